@@ -1,0 +1,47 @@
+#pragma once
+// Failures raised by the client. Screens show displayText() after their own Arabic prefix.
+#include <QString>
+#include <exception>
+
+class AppException : public std::exception
+{
+public:
+    explicit AppException(QString message) : m_message(std::move(message)), m_what(m_message.toUtf8()) {}
+    const QString &message() const { return m_message; }
+    // The text a screen shows after its prefix.
+    virtual QString displayText() const { return m_message; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_what;
+};
+
+// Every failure the client raises itself (refused statuses, rule checks): "Exception: " + message.
+class ApiException : public AppException
+{
+public:
+    using AppException::AppException;
+    QString displayText() const override { return QStringLiteral("Exception: ") + message(); }
+};
+
+// No connection, refused, reset, unparsable address: the transport's own text.
+class TransportException : public AppException
+{
+public:
+    using AppException::AppException;
+};
+
+// A deadline of our own (probe, next-number readers) passed.
+class TimeoutException : public AppException
+{
+public:
+    using AppException::AppException;
+};
+
+// An answer that is not JSON, or a field of the wrong kind or missing.
+class FormatException : public AppException
+{
+public:
+    using AppException::AppException;
+};

@@ -1,0 +1,142 @@
+#include "support/scripted_server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace TestSupport {
+
+struct ScriptedServer::Impl
+{
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    mutable std::mutex mutex;
+    std::condition_variable stopping;
+    bool stopped = false;
+    std::map<std::pair<QString, QString>, std::deque<ScriptedResponse>> scripts;
+    ScriptedResponse fallback{404, {}, "text/plain", 0, false};
+    QList<RecordedRequest> requests;
+
+    ScriptedResponse take(const QString &method, const QString &fullPath, const QString &path)
+    {
+        std::lock_guard lock(mutex);
+        for (const QString &key : {fullPath, path}) {
+            auto it = scripts.find({method, key});
+            if (it == scripts.end() || it->second.empty()) continue;
+            ScriptedResponse r = it->second.front();
+            if (it->second.size() > 1) it->second.pop_front();
+            return r;
+        }
+        return fallback;
+    }
+
+    void handle(const httplib::Request &req, httplib::Response &res)
+    {
+        RecordedRequest rec;
+        rec.method = QString::fromStdString(req.method);
+        QString path = QString::fromStdString(req.path);
+        QString full = path;
+        if (!req.params.empty()) {
+            QStringList parts;
+            for (const auto &[k, v] : req.params)
+                parts << QString::fromStdString(k) + '=' + QString::fromStdString(v);
+            full += '?' + parts.join('&');
+        }
+        rec.path = full;
+        for (const auto &[k, v] : req.headers)
+            rec.headers.insert(QString::fromStdString(k).toLower(), QString::fromStdString(v));
+        rec.body = QByteArray::fromStdString(req.body);
+        {
+            std::lock_guard lock(mutex);
+            requests.append(rec);
+        }
+        ScriptedResponse r = take(rec.method, full, path);
+        if (r.noAnswer) {
+            std::unique_lock lock(mutex);
+            stopping.wait(lock, [this] { return stopped; });
+            return;
+        }
+        if (r.delayMs > 0) {
+            std::unique_lock lock(mutex);
+            stopping.wait_for(lock, std::chrono::milliseconds(r.delayMs), [this] { return stopped; });
+        }
+        res.status = r.status;
+        if (!r.contentType.isEmpty())
+            res.set_content(r.body.toStdString(), r.contentType.toStdString());
+        else
+            res.body = r.body.toStdString();
+    }
+};
+
+ScriptedServer::ScriptedServer() : d(std::make_unique<Impl>())
+{
+    auto handler = [this](const httplib::Request &req, httplib::Response &res) { d->handle(req, res); };
+    d->server.Get(".*", handler);
+    d->server.Post(".*", handler);
+    d->server.Put(".*", handler);
+    d->server.Delete(".*", handler);
+    d->server.Patch(".*", handler);
+    d->port = d->server.bind_to_any_port("127.0.0.1");
+    d->thread = std::thread([this] { d->server.listen_after_bind(); });
+    while (!d->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+ScriptedServer::~ScriptedServer()
+{
+    {
+        std::lock_guard lock(d->mutex);
+        d->stopped = true;
+    }
+    d->stopping.notify_all();
+    d->server.stop();
+    if (d->thread.joinable()) d->thread.join();
+}
+
+int ScriptedServer::port() const { return d->port; }
+QString ScriptedServer::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(d->port); }
+QString ScriptedServer::apiBase() const { return origin() + QStringLiteral("/api"); }
+
+void ScriptedServer::script(const QString &method, const QString &path, ScriptedResponse response)
+{
+    std::lock_guard lock(d->mutex);
+    d->scripts[{method.toUpper(), path}].push_back(std::move(response));
+}
+
+void ScriptedServer::script(const QString &method, const QString &path, int status, const QByteArray &body,
+                            const QByteArray &contentType)
+{
+    script(method, path, ScriptedResponse{status, body, contentType, 0, false});
+}
+
+void ScriptedServer::setFallback(ScriptedResponse response)
+{
+    std::lock_guard lock(d->mutex);
+    d->fallback = std::move(response);
+}
+
+QList<RecordedRequest> ScriptedServer::requests() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->requests;
+}
+
+RecordedRequest ScriptedServer::lastRequest() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->requests.isEmpty() ? RecordedRequest{} : d->requests.last();
+}
+
+void ScriptedServer::clear()
+{
+    std::lock_guard lock(d->mutex);
+    d->scripts.clear();
+    d->requests.clear();
+}
+
+} // namespace TestSupport

@@ -1,0 +1,62 @@
+#pragma once
+// A scripted HTTP server on 127.0.0.1 for wire tests: records every request and answers
+// what the test scripts. Runs in its own thread; unscripted requests get 404.
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <memory>
+
+namespace TestSupport {
+
+struct ScriptedResponse
+{
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json";
+    int delayMs = 0;        // wait before answering
+    bool noAnswer = false;  // hold the connection until the server stops
+};
+
+struct RecordedRequest
+{
+    QString method;
+    QString path;   // path with the query, as sent
+    QMap<QString, QString> headers;  // names in lower case
+    QByteArray body;
+    bool hasHeader(const QString &name) const { return headers.contains(name.toLower()); }
+    QString header(const QString &name) const { return headers.value(name.toLower()); }
+};
+
+class ScriptedServer
+{
+public:
+    ScriptedServer();
+    ~ScriptedServer();
+    ScriptedServer(const ScriptedServer &) = delete;
+    ScriptedServer &operator=(const ScriptedServer &) = delete;
+
+    int port() const;
+    // "http://127.0.0.1:<port>"
+    QString origin() const;
+    // origin() + "/api"
+    QString apiBase() const;
+
+    // Queue an answer for METHOD PATH (path without the query is also matched). Answers
+    // queued for one route are used in order; the last one repeats.
+    void script(const QString &method, const QString &path, ScriptedResponse response);
+    void script(const QString &method, const QString &path, int status, const QByteArray &body = {},
+                const QByteArray &contentType = "application/json");
+    // Answer for any route not scripted (default: 404 with an empty body).
+    void setFallback(ScriptedResponse response);
+
+    QList<RecordedRequest> requests() const;
+    RecordedRequest lastRequest() const;
+    void clear();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace TestSupport
