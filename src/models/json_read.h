@@ -1,0 +1,104 @@
+#pragma once
+// Field readers shared by every record reader: one rule per kind of value, so that all
+// records default, fall back and fail the same way. A failure is a FormatException naming
+// the key and what was expected; nothing here catches.
+#include "services/app_exception.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <array>
+#include <initializer_list>
+#include <optional>
+
+namespace JsonRead {
+
+// One key, or up to three keys in order of preference: a later key is consulted only when
+// the earlier ones are absent or hold null.
+class Keys
+{
+public:
+    Keys(const char *key) : m_keys{key}, m_count(1) {}
+    Keys(std::initializer_list<const char *> keys);
+
+    const char *const *begin() const { return m_keys.data(); }
+    const char *const *end() const { return m_keys.data() + m_count; }
+    const char *first() const { return m_keys[0]; }
+
+private:
+    std::array<const char *, 3> m_keys{};
+    int m_count = 0;
+};
+
+// The value found under the keys, and the key it was found under.
+struct Found
+{
+    QString key;
+    QJsonValue value; // Undefined when every key is absent or null
+    bool present() const { return !value.isUndefined(); }
+};
+
+// First value that is neither absent nor null.
+Found find(const QJsonObject &map, const Keys &keys);
+
+// Texts: the value must be a JSON string.
+QString text(const QJsonObject &map, const Keys &keys, const QString &fallback = {});
+std::optional<QString> optionalText(const QJsonObject &map, const Keys &keys);
+QString requiredText(const QJsonObject &map, const Keys &keys);
+
+// Integers: the value must be a whole JSON number within the range of int; a fraction,
+// a text or a flag fails. (Qt's JSON decoding stores 12.0 as the integer 12, so the two
+// cannot be told apart once decoded.)
+int integer(const QJsonObject &map, const Keys &keys, int fallback = 0);
+std::optional<int> optionalInteger(const QJsonObject &map, const Keys &keys);
+
+// Reals: any JSON number.
+double real(const QJsonObject &map, const Keys &keys, double fallback = 0);
+std::optional<double> optionalReal(const QJsonObject &map, const Keys &keys);
+
+// Flags of records: true only for a number equal to 1 (JSON true and the text "1" are
+// false). Never fails.
+bool flag(const QJsonObject &map, const Keys &keys);
+bool isOne(const QJsonValue &value);
+
+// A whole JSON number (see integer()).
+bool isWholeNumber(const QJsonValue &value);
+
+// Date-times, strict: an ISO-8601 date, or a date followed by "T" or a blank and a time,
+// with an optional zone ("Z" or an offset). With a zone the result is held in UTC,
+// without one in local time. Returns none for a text that does not parse.
+std::optional<QDateTime> parseIsoDateTime(const QString &text);
+QDateTime requiredDateTime(const QJsonObject &map, const Keys &keys);
+
+// Checks that a key the record does not keep has the right kind when present.
+void checkTextIfPresent(const QJsonObject &map, const Keys &keys);
+void checkNumberIfPresent(const QJsonObject &map, const Keys &keys);
+
+// The failure for a value of the wrong kind, e.g. wrongKind("total", value, "a number").
+FormatException wrongKind(const QString &key, const QJsonValue &value, const char *expected);
+
+// Reads a list of JSON objects with the given reader: absent or null is the empty list,
+// anything but an array of objects fails. One element that cannot be read fails the list.
+template <typename Reader>
+auto objectList(const QJsonValue &value, const char *what, Reader read)
+    -> QList<decltype(read(QJsonObject()))>
+{
+    QList<decltype(read(QJsonObject()))> result;
+    if (value.isUndefined() || value.isNull())
+        return result;
+    if (!value.isArray())
+        throw wrongKind(QString::fromLatin1(what), value, "a list");
+    const QJsonArray array = value.toArray();
+    result.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        if (!element.isObject())
+            throw wrongKind(QString::fromLatin1(what), element, "a list of objects");
+        result.append(read(element.toObject()));
+    }
+    return result;
+}
+
+} // namespace JsonRead

@@ -1,0 +1,43 @@
+#pragma once
+// The catalogue: one title with its stock, and the categories books are filed under.
+// Keys are read in one spelling only (the server answers these in camelCase).
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+struct PublishingBook
+{
+    QString id;
+    std::optional<QString> categoryId;
+    std::optional<QString> categoryName;
+    QString bookName;
+    QString authorName;
+    QString publicationYear;
+    double price = 0;
+    double cost = 0;
+    QString depositNumber;
+    QString isbn; // "-" or empty: the book has none
+    std::optional<QString> publisherId;
+    std::optional<QString> publisherName;
+    int quantity = 0; // stock kept by the server
+    std::optional<QString> coverPath; // a file on this computer
+
+    // "id" is required.
+    static PublishingBook fromMap(const QJsonObject &map);
+    // The same map is sent when a book is added and when it is changed.
+    QJsonObject toMap() const;
+
+    bool operator==(const PublishingBook &) const = default;
+};
+
+struct BookCategory
+{
+    QString id;
+    QString name;
+
+    // "id" is required.
+    static BookCategory fromMap(const QJsonObject &map);
+    QJsonObject toMap() const;
+
+    bool operator==(const BookCategory &) const = default;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// A client or, with isSupplier set, a supplier. Keys are read in one spelling only.
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+struct PublishingClient
+{
+    QString id;
+    QString companyName;
+    QString managerName;
+    std::optional<QString> address;
+    std::optional<QString> landline;
+    QString mobile1;
+    bool isWhatsApp1 = false;
+    std::optional<QString> mobile2;
+    bool isWhatsApp2 = false;
+    bool isSupplier = false;
+
+    // "id" is required; flags are true only for the number 1.
+    static PublishingClient fromMap(const QJsonObject &map);
+    // Flags go out as 1 and 0.
+    QJsonObject toMap() const;
+
+    bool operator==(const PublishingClient &) const = default;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// Money movements: on a client's or supplier's account (written by the server, only read
+// here) and in the house treasury. Keys are read in one spelling only.
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+struct PublishingTransaction
+{
+    QString id;
+    QString clientId;
+    QString type; // an Arabic kind such as "فاتورة مبيعات" or "قبض"
+    double amount = 0;
+    QString date;
+    QString description;
+    std::optional<QString> currencyName;
+    bool isCash = false;
+
+    // "id" is required. Unlike the other records, "isCash" is also true for JSON true and
+    // the text "1". "balanceAfter" must be a number when present but is not kept.
+    static PublishingTransaction fromMap(const QJsonObject &map);
+
+    bool operator==(const PublishingTransaction &) const = default;
+};
+
+struct HouseTransaction
+{
+    QString id;
+    QString type; // "إيراد" (income) or "مصاريف" (expense)
+    double amount = 0;
+    QString date;
+    QString description;
+    double balanceAfter = 0; // as the server reports it; new movements send 0
+    std::optional<QString> currencyName;
+    std::optional<QString> accountId;
+    std::optional<QString> clientId;
+    std::optional<QString> clientName; // key "clientname" both ways
+
+    // "id" is required.
+    static HouseTransaction fromMap(const QJsonObject &map);
+    QJsonObject toMap() const;
+
+    bool operator==(const HouseTransaction &) const = default;
+};

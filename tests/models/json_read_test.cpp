@@ -1,0 +1,201 @@
+// The shared field readers and writers that every record is built on.
+#include "model_test_util.h"
+#include "models/json_read.h"
+#include "models/json_write.h"
+#include "support/test_registry.h"
+
+#include <QTest>
+
+using namespace ModelTest;
+
+namespace {
+// Reads keys "a", else "b", with the reader named by kind; none becomes an invalid QVariant.
+QVariant readField(const QString &kind, const QJsonObject &map)
+{
+    const JsonRead::Keys keys{"a", "b"};
+    auto wrap = [](const auto &optional) { return optional ? QVariant(*optional) : QVariant(); };
+    if (kind == u"text")
+        return JsonRead::text(map, keys, QStringLiteral("fallback"));
+    if (kind == u"optText")
+        return wrap(JsonRead::optionalText(map, keys));
+    if (kind == u"reqText")
+        return JsonRead::requiredText(map, keys);
+    if (kind == u"int")
+        return JsonRead::integer(map, keys, -1);
+    if (kind == u"optInt")
+        return wrap(JsonRead::optionalInteger(map, keys));
+    if (kind == u"real")
+        return JsonRead::real(map, keys, -1.5);
+    if (kind == u"optReal")
+        return wrap(JsonRead::optionalReal(map, keys));
+    if (kind == u"flag")
+        return JsonRead::flag(map, keys);
+    qFatal("unknown kind");
+}
+} // namespace
+
+class JsonReadTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void fields_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("map");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QVariant>("expected");
+
+        auto row = [](const char *name, const char *kind, const char *map, bool fails, QVariant expected = {}) {
+            QTest::newRow(name) << QString::fromLatin1(kind) << QByteArray(map) << fails << expected;
+        };
+        // Texts
+        row("text", "text", R"({"a":"x"})", false, QStringLiteral("x"));
+        row("text absent", "text", R"({})", false, QStringLiteral("fallback"));
+        row("text null", "text", R"({"a":null})", false, QStringLiteral("fallback"));
+        row("text null takes second key", "text", R"({"a":null,"b":"y"})", false, QStringLiteral("y"));
+        row("text first key wins", "text", R"({"a":"x","b":"y"})", false, QStringLiteral("x"));
+        row("text empty is kept", "text", R"({"a":"","b":"y"})", false, QString(""));
+        row("text from number", "text", R"({"a":5})", true);
+        row("text from flag", "text", R"({"a":true})", true);
+        row("text from object", "text", R"({"a":{}})", true);
+        row("text wrong kind in second key", "text", R"({"b":5})", true);
+        row("optional text absent", "optText", R"({})", false, QVariant());
+        row("optional text", "optText", R"({"b":"y"})", false, QStringLiteral("y"));
+        row("optional text from number", "optText", R"({"a":1})", true);
+        row("required text", "reqText", R"({"a":"id1"})", false, QStringLiteral("id1"));
+        row("required text absent", "reqText", R"({})", true);
+        row("required text null", "reqText", R"({"a":null})", true);
+        row("required text from number", "reqText", R"({"a":7})", true);
+        // Integers
+        row("integer", "int", R"({"a":12})", false, 12);
+        row("integer negative", "int", R"({"a":-3})", false, -3);
+        row("integer absent", "int", R"({})", false, -1);
+        row("integer second key", "int", R"({"b":4})", false, 4);
+        row("integer from fraction", "int", R"({"a":12.5})", true);
+        row("integer from text", "int", R"({"a":"12"})", true);
+        row("integer from flag", "int", R"({"a":true})", true);
+        row("integer out of range", "int", R"({"a":3000000000})", true);
+        row("optional integer absent", "optInt", R"({"a":null})", false, QVariant());
+        row("optional integer", "optInt", R"({"a":9})", false, 9);
+        row("optional integer from text", "optInt", R"({"a":"9"})", true);
+        // Reals
+        row("real from integer", "real", R"({"a":100})", false, 100.0);
+        row("real", "real", R"({"a":12.75})", false, 12.75);
+        row("real absent", "real", R"({})", false, -1.5);
+        row("real from text", "real", R"({"a":"12.5"})", true);
+        row("real from flag", "real", R"({"a":false})", true);
+        row("optional real absent", "optReal", R"({})", false, QVariant());
+        row("optional real", "optReal", R"({"b":0.5})", false, 0.5);
+        row("optional real from list", "optReal", R"({"a":[1]})", true);
+        // Flags: true only for the number 1; never a failure
+        row("flag 1", "flag", R"({"a":1})", false, true);
+        row("flag 1.0", "flag", R"({"a":1.0})", false, true);
+        row("flag 0", "flag", R"({"a":0})", false, false);
+        row("flag 2", "flag", R"({"a":2})", false, false);
+        row("flag JSON true", "flag", R"({"a":true})", false, false);
+        row("flag text 1", "flag", R"({"a":"1"})", false, false);
+        row("flag absent", "flag", R"({})", false, false);
+        row("flag null takes second key", "flag", R"({"a":null,"b":1})", false, true);
+        row("flag first key wins", "flag", R"({"a":0,"b":1})", false, false);
+    }
+
+    void fields()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, map);
+        QFETCH(bool, fails);
+        QFETCH(QVariant, expected);
+        const QJsonObject object = json(map.constData());
+        if (fails) {
+            try {
+                readField(kind, object);
+                QFAIL("the read did not fail");
+            } catch (const FormatException &error) {
+                // The text names the field so that a failed list read can be traced.
+                QVERIFY2(error.message().contains(u"\"a\"") || error.message().contains(u"\"b\""),
+                         qPrintable(error.message()));
+            }
+        } else {
+            QCOMPARE(readField(kind, object), expected);
+        }
+    }
+
+    void isoDateTimes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("parses");
+        QTest::addColumn<QDateTime>("expected");
+
+        const QDate day(2024, 3, 5);
+        QTest::newRow("date alone") << "2024-03-05" << true << QDateTime(day, QTime(0, 0), Qt::LocalTime);
+        QTest::newRow("T separator") << "2024-03-05T14:30:00" << true << QDateTime(day, QTime(14, 30), Qt::LocalTime);
+        QTest::newRow("blank separator") << "2024-03-05 14:30" << true << QDateTime(day, QTime(14, 30), Qt::LocalTime);
+        QTest::newRow("fraction") << "2024-03-05 14:30:00.123456" << true
+                                  << QDateTime(day, QTime(14, 30, 0, 123), Qt::LocalTime);
+        QTest::newRow("short fraction") << "2024-03-05T14:30:00.5" << true
+                                        << QDateTime(day, QTime(14, 30, 0, 500), Qt::LocalTime);
+        QTest::newRow("zone Z") << "2024-03-05T14:30:00.000Z" << true << QDateTime(day, QTime(14, 30), Qt::UTC);
+        QTest::newRow("offset") << "2024-03-05T14:30:00+02:00" << true << QDateTime(day, QTime(12, 30), Qt::UTC);
+        QTest::newRow("negative offset") << "2024-03-05T23:30:00-0100" << true
+                                         << QDateTime(QDate(2024, 3, 6), QTime(0, 30), Qt::UTC);
+        QTest::newRow("empty") << "" << false << QDateTime();
+        QTest::newRow("words") << "yesterday" << false << QDateTime();
+        QTest::newRow("day out of month") << "2024-02-30" << false << QDateTime();
+        QTest::newRow("hour 25") << "2024-03-05T25:00" << false << QDateTime();
+        QTest::newRow("slashes") << "2024/03/05" << false << QDateTime();
+        QTest::newRow("trailing text") << "2024-03-05T14:30:00 extra" << false << QDateTime();
+    }
+
+    void isoDateTimes()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, parses);
+        QFETCH(QDateTime, expected);
+        const std::optional<QDateTime> parsed = JsonRead::parseIsoDateTime(text);
+        QCOMPARE(parsed.has_value(), parses);
+        if (parses) {
+            QCOMPARE(*parsed, expected);
+            QCOMPARE(parsed->timeSpec(), expected.timeSpec());
+        }
+    }
+
+    void requiredDateTimeFailsOnUnparsableText()
+    {
+        QCOMPARE(JsonRead::requiredDateTime(json(R"({"a":"2024-03-05"})"), "a"),
+                 QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+        QVERIFY_THROWS_EXCEPTION(FormatException, JsonRead::requiredDateTime(json(R"({"a":"05/03/2024"})"), "a"));
+        QVERIFY_THROWS_EXCEPTION(FormatException, JsonRead::requiredDateTime(json(R"({"a":20240305})"), "a"));
+        QVERIFY_THROWS_EXCEPTION(FormatException, JsonRead::requiredDateTime(json(R"({})"), "a"));
+    }
+
+    void writesIsoDateTimes()
+    {
+        const QDate day(2024, 3, 5);
+        QCOMPARE(JsonWrite::isoDateTime(QDateTime(day, QTime(14, 30, 5, 7), Qt::LocalTime)),
+                 QStringLiteral("2024-03-05T14:30:05.007"));
+        QCOMPARE(JsonWrite::isoDateTime(QDateTime(day, QTime(14, 30), Qt::UTC)), QStringLiteral("2024-03-05T14:30:00.000Z"));
+        QCOMPARE(JsonWrite::isoLocalMidnight(QDateTime(day, QTime(14, 30), Qt::LocalTime)),
+                 QStringLiteral("2024-03-05T00:00:00.000"));
+        // The calendar day of the value as held, even when held in UTC.
+        QCOMPARE(JsonWrite::isoLocalMidnight(QDateTime(day, QTime(23, 59), Qt::UTC)),
+                 QStringLiteral("2024-03-05T00:00:00.000"));
+        // What the writer produces, the strict reader takes back unchanged.
+        const QDateTime local(day, QTime(9, 1, 2, 345), Qt::LocalTime);
+        QCOMPARE(JsonRead::parseIsoDateTime(JsonWrite::isoDateTime(local)), local);
+    }
+
+    void objectLists()
+    {
+        auto readId = [](const QJsonObject &map) { return JsonRead::requiredText(map, "id"); };
+        QCOMPARE(JsonRead::objectList(QJsonValue(), "items", readId), QStringList());
+        QCOMPARE(JsonRead::objectList(QJsonValue(QJsonValue::Null), "items", readId), QStringList());
+        const QJsonObject map = json(R"({"items":[{"id":"a"},{"id":"b"}],"bad":[{"id":"a"},3],"text":"x","noid":[{}]})");
+        QCOMPARE(JsonRead::objectList(map.value("items"), "items", readId), (QStringList{"a", "b"}));
+        QVERIFY_THROWS_EXCEPTION(FormatException, JsonRead::objectList(map.value("bad"), "items", readId));
+        QVERIFY_THROWS_EXCEPTION(FormatException, JsonRead::objectList(map.value("text"), "items", readId));
+        QVERIFY_THROWS_EXCEPTION(FormatException, JsonRead::objectList(map.value("noid"), "items", readId));
+    }
+};
+
+PUBLISHING_TEST(JsonReadTest)
+#include "json_read_test.moc"
