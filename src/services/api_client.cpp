@@ -1,8 +1,98 @@
 #include "services/api_client.h"
 
+#include "build_config.h"
+
+#include <QCoroNetworkReply>
 #include <QHash>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrl>
+#include <cmath>
+#include <memory>
 
 namespace {
+struct ClientState
+{
+    QString baseUrl = ApiClient::defaultBaseUrl();
+    std::optional<QString> token;
+    std::optional<QString> currentDatabase;
+    QStringList savedServers;
+};
+
+ClientState &state()
+{
+    static ClientState s;
+    return s;
+}
+
+QByteArray verbOf(HttpMethod method)
+{
+    switch (method) {
+    case HttpMethod::Get: return "GET";
+    case HttpMethod::Post: return "POST";
+    case HttpMethod::Put: return "PUT";
+    case HttpMethod::Delete: return "DELETE";
+    }
+    return "GET";
+}
+
+QString kindOfJson(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Bool: return QStringLiteral("a boolean");
+    case QJsonValue::Double: return QStringLiteral("a number");
+    case QJsonValue::String: return QStringLiteral("a text");
+    case QJsonValue::Array: return QStringLiteral("a JSON array");
+    case QJsonValue::Object: return QStringLiteral("a JSON object");
+    case QJsonValue::Undefined: break;
+    }
+    return QStringLiteral("nothing");
+}
+
+// Qt turns many HTTP statuses into errors too (400 becomes ProtocolInvalidOperationError,
+// 404 ContentNotFoundError, ...). An answer with a status counts as an answer unless the
+// connection itself failed (network-layer codes below 100) or the HTTP exchange broke.
+bool isHttpAnswer(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    if (code > 0 && code < 100) return false;
+    return error != QNetworkReply::ProtocolUnknownError && error != QNetworkReply::ProtocolFailure;
+}
+
+QString refusalMessage(const ApiRequest &request, const ApiResponse &response)
+{
+    const QString &message = request.failureMessage();
+    const QString status = QString::number(response.status);
+    switch (request.failureText()) {
+    case FailureText::Message:
+        return message;
+    case FailureText::MessageBody:
+        return message + QStringLiteral(": ") + response.text();
+    case FailureText::MessageStatusBody:
+        return message + QStringLiteral(" [") + status + QStringLiteral("]: ") + response.text();
+    case FailureText::HttpStatusBody:
+        return QStringLiteral("HTTP ") + status + QStringLiteral(": ") + response.text();
+    case FailureText::ServerError:
+    case FailureText::ServerErrorAnyText: {
+        QJsonValue error;
+        try {
+            error = response.json().toObject().value(QStringLiteral("error"));
+        } catch (const FormatException &) {
+            return message;
+        }
+        if (!error.isString()) return message;
+        if (request.failureText() == FailureText::ServerError && error.toString().isEmpty()) return message;
+        return error.toString();
+    }
+    }
+    return message;
+}
+
 const QHash<QString, QString> &serverKeyNames()
 {
     static const QHash<QString, QString> names{
@@ -46,10 +136,270 @@ const QHash<QString, QString> &serverKeyNames()
 }
 } // namespace
 
+ApiRequest ApiRequest::absolute(HttpMethod method, const QString &url)
+{
+    ApiRequest request(method, url);
+    request.m_absolute = true;
+    return request;
+}
+
+ApiRequest &ApiRequest::body(const QJsonObject &json)
+{
+    m_hasBody = true;
+    m_body = QJsonDocument(json).toJson(QJsonDocument::Compact);
+    return *this;
+}
+
+ApiRequest &ApiRequest::body(const QJsonArray &json)
+{
+    m_hasBody = true;
+    m_body = QJsonDocument(json).toJson(QJsonDocument::Compact);
+    return *this;
+}
+
+ApiRequest &ApiRequest::rawBody(const QByteArray &bytes)
+{
+    m_hasBody = true;
+    m_body = bytes;
+    m_headers = HeaderSet::OctetStream;
+    return *this;
+}
+
+ApiRequest &ApiRequest::headers(HeaderSet set)
+{
+    m_headers = set;
+    return *this;
+}
+
+ApiRequest &ApiRequest::accept(std::initializer_list<int> statuses)
+{
+    m_accept = QList<int>(statuses);
+    return *this;
+}
+
+ApiRequest &ApiRequest::acceptAny()
+{
+    m_accept.clear();
+    return *this;
+}
+
+ApiRequest &ApiRequest::failure(const QString &message, FailureText text)
+{
+    m_failure = message;
+    m_failureText = text;
+    return *this;
+}
+
+ApiRequest &ApiRequest::deadline(int milliseconds)
+{
+    m_deadlineMs = milliseconds;
+    return *this;
+}
+
+// ---- ApiResponse ----
+
+QString ApiResponse::text() const
+{
+    const QList<QByteArray> parts = contentType.split(';');
+    const QByteArray mime = parts.value(0).trimmed().toLower();
+    QByteArray charset;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray param = parts.at(i).trimmed();
+        if (param.toLower().startsWith("charset=")) {
+            charset = param.mid(8).trimmed();
+            if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
+                charset = charset.mid(1, charset.size() - 2);
+        }
+    }
+    if (charset.isEmpty()) charset = mime == "application/json" ? "utf-8" : "latin1";
+    QStringDecoder decoder(charset.constData());
+    if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Latin1);
+    QString result = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw FormatException(QStringLiteral("The answer is not valid %1 text").arg(QString::fromLatin1(charset)));
+    return result;
+}
+
+QJsonValue ApiResponse::json() const
+{
+    return ApiClient::decodeJson(text());
+}
+
+QJsonObject ApiResponse::object() const
+{
+    const QJsonValue value = json();
+    if (!value.isObject())
+        throw FormatException(QStringLiteral("Expected a JSON object in the answer, got %1").arg(kindOfJson(value)));
+    return value.toObject();
+}
+
+QJsonArray ApiResponse::array() const
+{
+    const QJsonValue value = json();
+    if (!value.isArray())
+        throw FormatException(QStringLiteral("Expected a JSON array in the answer, got %1").arg(kindOfJson(value)));
+    return value.toArray();
+}
+
+QList<QJsonObject> ApiResponse::objects() const
+{
+    return ApiClient::objectsOf(array());
+}
+
+// ---- ApiClient ----
+
+QString ApiClient::defaultBaseUrl()
+{
+    return QStringLiteral("http://") + QString::fromUtf8(BuildConfig::defaultServerHost) + QStringLiteral(":4000/api");
+}
+
+QString ApiClient::baseUrl() { return state().baseUrl; }
+std::optional<QString> ApiClient::token() { return state().token; }
+std::optional<QString> ApiClient::currentDatabase() { return state().currentDatabase; }
+QStringList ApiClient::savedServers() { return state().savedServers; }
+
+QMap<QString, QString> ApiClient::headers()
+{
+    QMap<QString, QString> result{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
+    if (state().token)
+        result.insert(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *state().token);
+    return result;
+}
+
+QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
+{
+    // Address and headers are fixed now, before the first wait.
+    const QString address = request.isAbsolute() ? request.path() : state().baseUrl + request.path();
+    QNetworkRequest netRequest{QUrl(address)};
+    QMap<QString, QString> chosen;
+    switch (request.headerSet()) {
+    case HeaderSet::Standard: chosen = headers(); break;
+    case HeaderSet::ContentTypeOnly:
+        chosen.insert(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+        break;
+    case HeaderSet::None: break;
+    case HeaderSet::OctetStream:
+        chosen = headers();
+        chosen.insert(QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream"));
+        break;
+    }
+    for (auto it = chosen.cbegin(); it != chosen.cend(); ++it)
+        netRequest.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+
+    // A manager per request: its connection is closed when it goes away, so no request
+    // ever reuses another's connection.
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    std::unique_ptr<QNetworkReply> reply;
+    // POST and PUT always carry a body, an empty one when there is none, so that the
+    // server sees "Content-Length: 0".
+    const bool withBody = request.hasBody() || request.method() == HttpMethod::Post || request.method() == HttpMethod::Put;
+    if (request.method() == HttpMethod::Get && !withBody)
+        reply.reset(manager->get(netRequest));
+    else if (withBody)
+        reply.reset(manager->sendCustomRequest(netRequest, verbOf(request.method()), request.bodyBytes()));
+    else
+        reply.reset(manager->sendCustomRequest(netRequest, verbOf(request.method())));
+
+    bool deadlinePassed = false;
+    QTimer deadline;
+    if (request.deadlineMs() > 0) {
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&deadlinePassed, r = reply.get()] {
+            deadlinePassed = true;
+            r->abort();
+        });
+        deadline.start(request.deadlineMs());
+    }
+
+    co_await reply.get();
+    deadline.stop();
+
+    const QNetworkReply::NetworkError error = reply->error();
+    // Qt reports its own transfer time-out and an abort alike as OperationCanceledError;
+    // we abort only when our deadline passed, so both mean a time-out.
+    if (deadlinePassed || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+        const QString limit = request.deadlineMs() > 0
+            ? QStringLiteral("%1 seconds").arg(request.deadlineMs() / 1000.0)
+            : QStringLiteral("the transfer limit");
+        throw TimeoutException(QStringLiteral("No answer from the server within %1").arg(limit));
+    }
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid() || !isHttpAnswer(error))
+        throw TransportException(reply->errorString());
+
+    ApiResponse response;
+    response.status = statusAttribute.toInt();
+    response.bytes = reply->readAll();
+    response.contentType = reply->rawHeader("Content-Type");
+
+    const QList<int> &accepted = request.acceptedStatuses();
+    if (!accepted.isEmpty() && !accepted.contains(response.status))
+        throw ApiException(refusalMessage(request, response));
+    co_return response;
+}
+
+QString ApiClient::pathSegment(const QString &segment)
+{
+    // "." and ".." are unreserved characters, but as a whole segment they would move the
+    // request to another resource.
+    if (segment == QStringLiteral(".") || segment == QStringLiteral(".."))
+        return QString(segment).replace(QLatin1Char('.'), QStringLiteral("%2E"));
+    return QString::fromLatin1(QUrl::toPercentEncoding(segment));
+}
+
+QJsonValue ApiClient::decodeJson(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+    if (error.error == QJsonParseError::NoError) {
+        if (document.isObject()) return document.object();
+        if (document.isArray()) return document.array();
+    }
+    // A single scalar (a number, a text, true, null) is JSON too.
+    QJsonParseError wrappedError;
+    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + utf8 + "]", &wrappedError);
+    if (wrappedError.error == QJsonParseError::NoError && wrapped.array().size() == 1)
+        return wrapped.array().first();
+    const QString start = text.left(60);
+    throw FormatException(QStringLiteral("The answer is not JSON (%1 at offset %2): %3")
+                              .arg(error.errorString())
+                              .arg(error.offset)
+                              .arg(start.isEmpty() ? QStringLiteral("empty body") : start));
+}
+
+void ApiClient::throwIfNotObject(const QJsonValue &value, int index)
+{
+    if (!value.isObject())
+        throw FormatException(
+            QStringLiteral("Expected a JSON object at position %1 of the list, got %2").arg(index).arg(kindOfJson(value)));
+}
+
+QList<QJsonObject> ApiClient::objectsOf(const QJsonArray &array)
+{
+    QList<QJsonObject> result;
+    result.reserve(array.size());
+    for (int i = 0; i < array.size(); ++i) {
+        throwIfNotObject(array.at(i), i);
+        result.append(array.at(i).toObject());
+    }
+    return result;
+}
+
+int ApiClient::intField(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    const double number = value.toDouble();
+    if (!value.isDouble() || std::trunc(number) != number || number < INT_MIN || number > INT_MAX)
+        throw FormatException(QStringLiteral("Expected an integer under \"%1\", got %2").arg(key, kindOfJson(value)));
+    return int(number);
+}
+
 QJsonObject ApiClient::normalizeKeys(const QJsonObject &source)
 {
-    // QJsonObject keeps keys sorted, so the server's key order is already gone here. When
-    // both spellings arrive, the lower-case one sorts after the camelCase one and wins.
+    // QJsonObject keeps its keys sorted, so the server's order is already gone here. When a
+    // key and its target spelling both arrive, the one that sorts later wins (for example
+    // "clientid" over "clientId", but "multiplyBy" over "currencyrate").
     QJsonObject result;
     for (auto it = source.begin(); it != source.end(); ++it) {
         const QString key = serverKeyNames().value(it.key(), it.key());

@@ -3,15 +3,196 @@
 // path and the key normalisation. The resource operations live in ApiService
 // (services/api_service.h), which derives from this class so that every static member is
 // reachable as ApiService::name.
+//
+// Writing a resource operation
+// ----------------------------
+// Every operation is one ApiRequest handed to ApiClient::send(), then a decode of the answer:
+//
+//   QCoro::Task<QList<PublishingBook>> ApiService::getBooks()
+//   {
+//       const ApiResponse r = co_await send(ApiRequest::get("/books").failure("Failed to load books"));
+//       co_return readList<PublishingBook>(r.array());
+//   }
+//
+//   QCoro::Task<void> ApiService::deleteSalesReturn(QString id)
+//   {
+//       co_await send(ApiRequest::del("/sales-returns/" + pathSegment(id))
+//                         .failure("Failed to delete sales return", FailureText::MessageBody));
+//   }
+//
+//   co_await send(ApiRequest::post("/books").body(book.toMap()).accept({201}).failure("Failed to add book"));
+//   co_await send(ApiRequest::post("/backup/restore-db-file").rawBody(bytes).failure("..."));
+//   co_await send(ApiRequest::get("/quotations/next-number").deadline(10000).failure("..."));
+//   co_await send(ApiRequest::put("/settings").body(map).acceptAny());   // status not examined
+//
+// - The path is relative to baseUrl() and begins with "/". Every id or name that comes from
+//   data goes through pathSegment() (it percent-encodes "/", "?", "#", "..", blanks, Arabic).
+// - Defaults: header set HeaderSet::Standard (headers()), accepted status 200 only, no body,
+//   no deadline. rawBody() switches to HeaderSet::OctetStream.
+// - A status outside accept() throws ApiException with the text built by FailureText from the
+//   failure() message; acceptAny() never throws on a status (check r.status yourself).
+// - A transport failure throws TransportException (Qt's error text); a passed deadline
+//   throws TimeoutException; an answer body that is not text in its charset, not JSON, or of
+//   the wrong shape throws FormatException from r.text()/r.json()/r.object()/r.array().
+// - Each request uses a connection of its own; nothing is retried.
+#include "services/app_exception.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
 #include <QString>
+#include <QStringList>
+#include <initializer_list>
+#include <optional>
+
+class AppUser;
+
+enum class HttpMethod { Get, Post, Put, Delete };
+
+// The header set a request carries.
+enum class HeaderSet {
+    Standard,        // ApiClient::headers(): JSON content type, bearer token while one is held
+    ContentTypeOnly, // "Content-Type: application/json" alone, even while a token is held
+    None,            // none of ours at all
+    OctetStream,     // headers() with "Content-Type: application/octet-stream"
+};
+
+// How a refused status turns into the ApiException's message.
+enum class FailureText {
+    Message,            // message
+    MessageBody,        // message + ": " + body
+    MessageStatusBody,  // message + " [" + status + "]: " + body
+    HttpStatusBody,     // "HTTP " + status + ": " + body  (message unused)
+    ServerError,        // the answer's "error" when it is a non-empty text, else message
+    ServerErrorAnyText, // the answer's "error" when it is a text (empty too), else message
+};
+
+class ApiRequest
+{
+public:
+    static ApiRequest get(const QString &path) { return ApiRequest(HttpMethod::Get, path); }
+    static ApiRequest post(const QString &path) { return ApiRequest(HttpMethod::Post, path); }
+    static ApiRequest put(const QString &path) { return ApiRequest(HttpMethod::Put, path); }
+    static ApiRequest del(const QString &path) { return ApiRequest(HttpMethod::Delete, path); }
+    // A full address, not relative to the base address (downloads by address, the probe).
+    static ApiRequest absolute(HttpMethod method, const QString &url);
+
+    ApiRequest &body(const QJsonObject &json);
+    ApiRequest &body(const QJsonArray &json);
+    // Raw bytes sent unchanged with the octet-stream header set.
+    ApiRequest &rawBody(const QByteArray &bytes);
+    ApiRequest &headers(HeaderSet set);
+    ApiRequest &accept(std::initializer_list<int> statuses);
+    ApiRequest &acceptAny();
+    ApiRequest &failure(const QString &message, FailureText text = FailureText::Message);
+    // A hard limit for the whole exchange; when it passes the request is aborted and
+    // TimeoutException is thrown.
+    ApiRequest &deadline(int milliseconds);
+
+    HttpMethod method() const { return m_method; }
+    const QString &path() const { return m_path; }
+    bool isAbsolute() const { return m_absolute; }
+    bool hasBody() const { return m_hasBody; }
+    const QByteArray &bodyBytes() const { return m_body; }
+    HeaderSet headerSet() const { return m_headers; }
+    const QList<int> &acceptedStatuses() const { return m_accept; }
+    const QString &failureMessage() const { return m_failure; }
+    FailureText failureText() const { return m_failureText; }
+    int deadlineMs() const { return m_deadlineMs; }
+
+private:
+    ApiRequest(HttpMethod method, QString path) : m_method(method), m_path(std::move(path)) {}
+
+    HttpMethod m_method;
+    QString m_path;
+    bool m_absolute = false;
+    bool m_hasBody = false;
+    QByteArray m_body;
+    HeaderSet m_headers = HeaderSet::Standard;
+    QList<int> m_accept{200};
+    QString m_failure;
+    FailureText m_failureText = FailureText::HttpStatusBody;
+    int m_deadlineMs = 0;
+};
+
+// An answer with an HTTP status (any status).
+class ApiResponse
+{
+public:
+    int status = 0;
+    QByteArray bytes;        // the body as received
+    QByteArray contentType;  // the "Content-Type" header, empty when absent
+
+    // The body as text, by the content type's charset: "application/json" without a charset
+    // is UTF-8, anything else without one Latin-1. Throws FormatException on bytes that are
+    // not valid in that charset.
+    QString text() const;
+    // The body decoded as JSON (any value); throws FormatException when it is not JSON.
+    QJsonValue json() const;
+    // The body as a JSON object / array; throws FormatException on anything else.
+    QJsonObject object() const;
+    QJsonArray array() const;
+    // The body as a JSON array whose elements are all objects.
+    QList<QJsonObject> objects() const;
+};
 
 class ApiClient
 {
 public:
     ApiClient() = delete;
 
+    // ---- process-wide state ----
+    static QString baseUrl();
+    static std::optional<QString> token();
+    static std::optional<QString> currentDatabase();
+    static QStringList savedServers();
+    // "http://" + the built-in host + ":4000/api".
+    static QString defaultBaseUrl();
+
+    // "Content-Type": "application/json" and, while a token is held, "Authorization":
+    // "Bearer " + token. Built afresh on every call.
+    static QMap<QString, QString> headers();
+
+    // ---- the shared request path ----
+    // Sends the request (address and headers taken now) and waits for the answer. Throws
+    // TransportException, TimeoutException, or ApiException for a refused status.
+    static QCoro::Task<ApiResponse> send(ApiRequest request);
+
+    // Percent-encodes one path segment (or query value) that comes from data, so that an id
+    // can never change which resource a request reaches.
+    static QString pathSegment(const QString &segment);
+
+    // Decodes a JSON text; throws FormatException when it is not JSON.
+    static QJsonValue decodeJson(const QString &text);
+    // Builds one record per element of a JSON array by T::fromMap; an element that is not an
+    // object (or that the reader refuses) fails the whole list.
+    template <typename T>
+    static QList<T> readList(const QJsonArray &array);
+    // The objects of a JSON array; throws FormatException when an element is not an object.
+    static QList<QJsonObject> objectsOf(const QJsonArray &array);
+    // The integer under key; throws FormatException when it is absent or not an integer.
+    static int intField(const QJsonObject &object, const QString &key);
+
     // Renames the server's all-lower-case keys to the application's camelCase keys.
     // Nested maps and lists are left as they are.
     static QJsonObject normalizeKeys(const QJsonObject &source);
+
+protected:
+    static void throwIfNotObject(const QJsonValue &value, int index);
 };
+
+template <typename T>
+QList<T> ApiClient::readList(const QJsonArray &array)
+{
+    QList<T> result;
+    result.reserve(array.size());
+    for (int i = 0; i < array.size(); ++i) {
+        throwIfNotObject(array.at(i), i);
+        result.append(T::fromMap(array.at(i).toObject()));
+    }
+    return result;
+}

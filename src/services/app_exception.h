@@ -10,6 +10,8 @@ public:
     const QString &message() const { return m_message; }
     // The text a screen shows after its prefix.
     virtual QString displayText() const { return m_message; }
+    // The failure's kind, as the login log names it.
+    virtual QString kindName() const { return QStringLiteral("AppException"); }
     const char *what() const noexcept override { return m_what.constData(); }
 
 private:
@@ -22,6 +24,7 @@ class ApiException : public AppException
 {
 public:
     using AppException::AppException;
+    QString kindName() const override { return QStringLiteral("ApiException"); }
     QString displayText() const override { return QStringLiteral("Exception: ") + message(); }
 };
 
@@ -30,6 +33,7 @@ class TransportException : public AppException
 {
 public:
     using AppException::AppException;
+    QString kindName() const override { return QStringLiteral("TransportException"); }
 };
 
 // A deadline of our own (probe, next-number readers) passed.
@@ -37,6 +41,7 @@ class TimeoutException : public AppException
 {
 public:
     using AppException::AppException;
+    QString kindName() const override { return QStringLiteral("TimeoutException"); }
 };
 
 // An answer that is not JSON, or a field of the wrong kind or missing.
@@ -44,4 +49,13 @@ class FormatException : public AppException
 {
 public:
     using AppException::AppException;
+    QString kindName() const override { return QStringLiteral("FormatException"); }
+};
+
+// The preference store or the secret store could not be read or written.
+class StorageException : public AppException
+{
+public:
+    using AppException::AppException;
+    QString kindName() const override { return QStringLiteral("StorageException"); }
 };

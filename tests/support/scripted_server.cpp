@@ -52,6 +52,7 @@ struct ScriptedServer::Impl
         for (const auto &[k, v] : req.headers)
             rec.headers.insert(QString::fromStdString(k).toLower(), QString::fromStdString(v));
         rec.body = QByteArray::fromStdString(req.body);
+        rec.remotePort = req.remote_port;
         {
             std::lock_guard lock(mutex);
             requests.append(rec);

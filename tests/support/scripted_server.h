@@ -24,6 +24,7 @@ struct RecordedRequest
     QString path;   // path with the query, as sent
     QMap<QString, QString> headers;  // names in lower case
     QByteArray body;
+    int remotePort = -1;  // the client's port: differs per connection
     bool hasHeader(const QString &name) const { return headers.contains(name.toLower()); }
     QString header(const QString &name) const { return headers.value(name.toLower()); }
 };
