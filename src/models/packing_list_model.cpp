@@ -1,0 +1,102 @@
+#include "models/packing_list_model.h"
+
+#include "models/json_read.h"
+#include "models/json_write.h"
+
+#include <QJsonDocument>
+
+using namespace JsonRead;
+using JsonWrite::orNull;
+
+const QString PackingList::yearColumn = QStringLiteral("السنة");
+const QString PackingList::categoryColumn = QStringLiteral("التصنيف");
+const QString PackingList::priceColumn = QStringLiteral("السعر");
+const QString PackingList::isbnColumn = QStringLiteral("الترقيم الدولي");
+
+PackingListItem PackingListItem::fromMap(const QJsonObject &map)
+{
+    PackingListItem item;
+    item.id = text(map, "id");
+    item.bookId = text(map, {"bookId", "bookid"});
+    item.bookName = text(map, {"bookName", "bookname"});
+    item.authorName = optionalText(map, {"authorName", "authorname"});
+    item.quantity = integer(map, "quantity");
+    item.parcelNumber = text(map, {"parcelNumber", "parcelnumber"});
+    return item;
+}
+
+QJsonObject PackingListItem::toMap(const QString &packingListId) const
+{
+    return QJsonObject{
+        {"id", id},
+        {"packingListId", packingListId},
+        {"bookId", bookId},
+        {"bookName", bookName},
+        {"authorName", orNull(authorName)},
+        {"quantity", quantity},
+        {"parcelNumber", parcelNumber},
+    };
+}
+
+PackingList PackingList::fromMap(const QJsonObject &map, QList<PackingListItem> items)
+{
+    PackingList list;
+    list.id = text(map, "id");
+    list.packingNumber = integer(map, {"packingNumber", "packingnumber"});
+    list.date = text(map, "date");
+    list.invoiceType = text(map, {"invoiceType", "invoicetype"});
+    list.invoiceId = text(map, {"invoiceId", "invoiceid"});
+    list.invoiceNumber = integer(map, {"invoiceNumber", "invoicenumber"});
+    list.clientName = optionalText(map, {"clientName", "clientname"});
+    list.items = std::move(items);
+    list.config = text(map, "config", QStringLiteral("{}"));
+    return list;
+}
+
+QJsonObject PackingList::toMap() const
+{
+    return QJsonObject{
+        {"id", id},
+        {"packingNumber", packingNumber},
+        {"date", date},
+        {"invoiceType", invoiceType},
+        {"invoiceId", invoiceId},
+        {"invoiceNumber", invoiceNumber},
+        {"clientName", orNull(clientName)},
+        {"config", config},
+    };
+}
+
+QStringList PackingList::configKeys()
+{
+    return {yearColumn, categoryColumn, priceColumn, isbnColumn};
+}
+
+QHash<QString, bool> PackingList::decodeConfig(const QString &configText)
+{
+    const QJsonObject object = QJsonDocument::fromJson(configText.toUtf8()).object();
+    QHash<QString, bool> chosen;
+    for (const QString &key : configKeys()) {
+        const QJsonValue value = object.value(key);
+        chosen.insert(key, value.isBool() && value.toBool());
+    }
+    return chosen;
+}
+
+bool PackingList::isColumnChosen(const QString &key) const
+{
+    return decodeConfig(config).value(key, false);
+}
+
+QString PackingList::encodeConfig(const QHash<QString, bool> &chosen)
+{
+    // Written by hand: QJsonDocument would sort the keys, and the server keeps the text as
+    // given.
+    QStringList members;
+    for (const QString &key : configKeys()) {
+        const QString name = QString::fromUtf8(
+            QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+        members << name + QLatin1Char(':') + (chosen.value(key, false) ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+    return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
+}

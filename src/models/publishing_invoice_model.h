@@ -1,0 +1,57 @@
+#pragma once
+// The sales invoice and its lines. The REST client hands the server's answers over after
+// ApiService::normalizeKeys; the reader still accepts the lower-case spellings itself.
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+
+struct PublishingSaleItem
+{
+    QString id;
+    QString bookId;
+    QString bookName;
+    int quantity = 0;
+    double price = 0;
+    double total = 0;
+    std::optional<double> currencyPrice;
+    std::optional<double> currencyTotal;
+    std::optional<double> cost; // the book's cost when the line was made
+
+    // No key is required; the cost is read from "cost", else "cost_".
+    static PublishingSaleItem fromMap(const QJsonObject &map);
+    // The line carries its invoice's id under "invoiceId".
+    QJsonObject toMap(const QString &invoiceId) const;
+
+    bool operator==(const PublishingSaleItem &) const = default;
+};
+
+struct PublishingSalesInvoice
+{
+    QString id;
+    int invoiceNumber = 0;
+    QString date;
+    std::optional<QString> clientId;
+    std::optional<QString> clientName;
+    double total = 0;
+    double cashDiscount = 0;
+    double percentageDiscount = 0;
+    double netTotal = 0;
+    std::optional<QString> currencyName;
+    std::optional<double> multiplyBy;
+    std::optional<double> divideBy;
+    std::optional<double> currencyNetTotal;
+    QList<PublishingSaleItem> items;
+    bool isCash = false;
+    QString paymentSource; // "bank" or "treasury"
+    std::optional<QString> buyerName; // walk-in buyer
+    std::optional<QString> buyerPhone;
+
+    // The lines are read first by the caller. No key is required; without currency keys
+    // multiplyBy and divideBy read 1 and currencyNetTotal 0; paymentSource defaults to "bank".
+    static PublishingSalesInvoice fromMap(const QJsonObject &map, QList<PublishingSaleItem> items);
+    // The header without its lines.
+    QJsonObject toMap() const;
+
+    bool operator==(const PublishingSalesInvoice &) const = default;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// The quotation and its lines: the shape of the sales invoice without payment and buyer.
+// Quotations reach the reader as the server sent them, so it accepts the lower-case
+// spellings itself.
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+
+struct PublishingQuotationItem
+{
+    QString id;
+    QString bookId;
+    QString bookName;
+    int quantity = 0;
+    double price = 0; // as typed, not rounded
+    double total = 0;
+    std::optional<double> currencyPrice;
+    std::optional<double> currencyTotal;
+    std::optional<double> cost;
+
+    // No key is required; the cost is read from "cost" only.
+    static PublishingQuotationItem fromMap(const QJsonObject &map);
+    // The line carries its quotation's id under "quotationId".
+    QJsonObject toMap(const QString &quotationId) const;
+
+    bool operator==(const PublishingQuotationItem &) const = default;
+};
+
+struct PublishingQuotation
+{
+    QString id;
+    int quotationNumber = 0;
+    QString date;
+    std::optional<QString> clientId;
+    std::optional<QString> clientName;
+    double total = 0;
+    double cashDiscount = 0;
+    double percentageDiscount = 0;
+    double netTotal = 0;
+    std::optional<QString> currencyName;
+    std::optional<double> multiplyBy;
+    std::optional<double> divideBy;
+    std::optional<double> currencyNetTotal;
+    QList<PublishingQuotationItem> items;
+    int isConverted = 0; // 0 until the quotation has been made into a sales invoice
+
+    // The lines are read first by the caller. No key is required; without currency keys
+    // multiplyBy and divideBy read 1 and currencyNetTotal none.
+    static PublishingQuotation fromMap(const QJsonObject &map, QList<PublishingQuotationItem> items);
+    // The header without its lines.
+    QJsonObject toMap() const;
+
+    bool operator==(const PublishingQuotation &) const = default;
+};
