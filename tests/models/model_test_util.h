@@ -19,6 +19,21 @@ inline QJsonObject json(const char *text)
     return document.object();
 }
 
+// The same map with every key in lower case, as the server spells some answers.
+inline QJsonObject lowerCased(const QJsonObject &map)
+{
+    QJsonObject result;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        result.insert(it.key().toLower(), it.value());
+    return result;
+}
+
+inline QJsonObject with(QJsonObject map, const QString &key, const QJsonValue &value)
+{
+    map.insert(key, value);
+    return map;
+}
+
 // Every key of expected is in actual with an equal value, and actual has no other key.
 inline bool sameMap(const QJsonObject &actual, const QJsonObject &expected)
 {

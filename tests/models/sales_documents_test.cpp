@@ -30,20 +30,6 @@ const char *lineJson = R"({
     "id":"l-1","bookId":"b1","bookName":"الطريق","quantity":5,"price":300,"total":1500,
     "currencyPrice":6.19,"currencyTotal":31,"cost":120})";
 
-QJsonObject lowerCased(const QJsonObject &map)
-{
-    QJsonObject result;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        result.insert(it.key().toLower(), it.value());
-    return result;
-}
-
-QJsonObject with(QJsonObject map, const QString &key, const QJsonValue &value)
-{
-    map.insert(key, value);
-    return map;
-}
-
 // Reads a header of the given kind and writes it back; fails like the reader does.
 QJsonObject readAndWrite(const QString &kind, const QJsonObject &map)
 {
