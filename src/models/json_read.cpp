@@ -1,7 +1,6 @@
 #include "models/json_read.h"
 
 #include <QRegularExpression>
-#include <QTimeZone>
 #include <cmath>
 #include <limits>
 

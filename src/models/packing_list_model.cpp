@@ -3,6 +3,7 @@
 #include "models/json_read.h"
 #include "models/json_write.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 using namespace JsonRead;
