@@ -1,8 +1,12 @@
 #include "services/api_client.h"
 
 #include "build_config.h"
+#include "platform/preferences.h"
+#include "platform/secret_store.h"
+#include "services/file_logger.h"
 
 #include <QCoroNetworkReply>
+#include <QDebug>
 #include <QHash>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -28,6 +32,11 @@ ClientState &state()
     static ClientState s;
     return s;
 }
+
+const QString tokenKey = QStringLiteral("auth_token");
+const QString serverUrlKey = QStringLiteral("server_url");
+const QString configuredKey = QStringLiteral("server_url_configured");
+const QString savedServersKey = QStringLiteral("saved_servers");
 
 QByteArray verbOf(HttpMethod method)
 {
@@ -171,9 +180,15 @@ ApiRequest &ApiRequest::headers(HeaderSet set)
     return *this;
 }
 
-ApiRequest &ApiRequest::accept(std::initializer_list<int> statuses)
+ApiRequest &ApiRequest::accept(int status)
 {
-    m_accept = QList<int>(statuses);
+    m_accept = QList<int>{status};
+    return *this;
+}
+
+ApiRequest &ApiRequest::accept(int status, int alsoStatus)
+{
+    m_accept = QList<int>{status, alsoStatus};
     return *this;
 }
 
@@ -257,6 +272,216 @@ QString ApiClient::baseUrl() { return state().baseUrl; }
 std::optional<QString> ApiClient::token() { return state().token; }
 std::optional<QString> ApiClient::currentDatabase() { return state().currentDatabase; }
 QStringList ApiClient::savedServers() { return state().savedServers; }
+
+QCoro::Task<void> ApiClient::init()
+{
+    const std::shared_ptr<SecretStore> secrets = SecretStore::instance();
+    state().token = co_await secrets->read(tokenKey);
+    const std::optional<QString> stored = Preferences::instance().getString(serverUrlKey);
+    state().baseUrl = stored && !stored->trimmed().isEmpty() ? normalizeServerUrl(*stored) : defaultBaseUrl();
+    co_await loadSavedServers();
+}
+
+QString ApiClient::normalizeServerUrl(const QString &url)
+{
+    QString text = url.trimmed();
+    if (text.isEmpty()) return text;
+    if (!text.contains(QStringLiteral("://"))) text = QStringLiteral("http://") + text;
+
+    const QUrl parsed(text, QUrl::StrictMode);
+    if (parsed.isValid() && !parsed.host().isEmpty()) {
+        const QString scheme = parsed.scheme().toLower();
+        const QString host = parsed.host().toLower();
+        int port = parsed.port(-1);
+        if ((scheme == QStringLiteral("http") && port == 80) || (scheme == QStringLiteral("https") && port == 443))
+            port = -1;
+        const QString tunnelSuffix = QString::fromUtf8(BuildConfig::tunnelDomainSuffix).toLower();
+        if (!tunnelSuffix.isEmpty() && host.endsWith(tunnelSuffix)) port = -1;
+        // An IPv6 address needs its brackets back in the rebuilt address.
+        text = scheme + QStringLiteral("://") + (host.contains(QLatin1Char(':')) ? '[' + host + ']' : host);
+        if (port >= 0) text += QLatin1Char(':') + QString::number(port);
+    }
+    while (text.endsWith(QLatin1Char('/'))) text.chop(1);
+    if (text.toLower().endsWith(QStringLiteral("/api"))) return text;
+    return text + QStringLiteral("/api");
+}
+
+QCoro::Task<void> ApiClient::setServerUrl(QString url)
+{
+    const QString normalized = normalizeServerUrl(url);
+    Preferences &preferences = Preferences::instance();
+    preferences.setString(serverUrlKey, normalized);
+    preferences.setBool(configuredKey, true);
+    state().baseUrl = normalized;
+    QStringList saved = preferences.getStringList(savedServersKey).value_or(QStringList());
+    if (!saved.contains(normalized)) {
+        saved.append(normalized);
+        preferences.setStringList(savedServersKey, saved);
+    }
+    co_return;
+}
+
+QCoro::Task<bool> ApiClient::isServerUrlConfigured()
+{
+    co_return Preferences::instance().getBool(configuredKey) == true;
+}
+
+QCoro::Task<void> ApiClient::loadSavedServers()
+{
+    Preferences &preferences = Preferences::instance();
+    state().savedServers = preferences.getStringList(savedServersKey).value_or(QStringList());
+    if (state().savedServers.isEmpty() && !state().baseUrl.isEmpty()) {
+        state().savedServers.append(state().baseUrl);
+        preferences.setStringList(savedServersKey, state().savedServers);
+    }
+    co_return;
+}
+
+QCoro::Task<QJsonObject> ApiClient::testServerConnection(QString url)
+{
+    const auto result = [](bool success, const QString &message) {
+        return QJsonObject{{QStringLiteral("success"), success}, {QStringLiteral("message"), message}};
+    };
+    const QString normalized = normalizeServerUrl(url);
+    if (normalized.isEmpty()) co_return result(false, QStringLiteral("الرجاء إدخال عنوان السيرفر"));
+
+    QString lastMessage;
+    for (const QString &probe : {QStringLiteral("/ping"), QStringLiteral("/demo/ping")}) {
+        try {
+            const ApiResponse response = co_await send(ApiRequest::absolute(HttpMethod::Get, normalized + probe)
+                                                           .headers(HeaderSet::None)
+                                                           .acceptAny()
+                                                           .deadline(5000));
+            if (response.status == 200) co_return result(true, QStringLiteral("تم الاتصال بنجاح"));
+            if (response.status == 401)
+                co_return result(true, QStringLiteral("تم الاتصال بنجاح (يتطلب تسجيل الدخول)"));
+            lastMessage = QStringLiteral("السيرفر يرد بحالة: ") + QString::number(response.status);
+        } catch (const AppException &e) {
+            lastMessage = QStringLiteral("تعذر الاتصال: ") + e.message();
+        } catch (const std::exception &e) {
+            lastMessage = QStringLiteral("تعذر الاتصال: ") + QString::fromLocal8Bit(e.what());
+        }
+    }
+    co_return result(false, lastMessage);
+}
+
+// GCC 12 cannot keep array temporaries (initializer lists, literals) alive across a
+// co_await inside one expression, so arguments are built in locals first.
+QCoro::Task<AppUser> ApiClient::login(QString username, QString password)
+{
+    const QString url = state().baseUrl + QStringLiteral("/auth/login");
+    // The debug console gets the address and the user name, never the password or token.
+    qDebug().noquote() << "===== NORMAL LOGIN API =====";
+    qDebug().noquote() << "Calling: " + url;
+    qDebug().noquote() << "username: " + username;
+    const QString sending = QStringLiteral("SENDING");
+    co_await FileLogger::logLogin(url, username, sending);
+
+    std::exception_ptr failure;
+    QString errorText;
+    try {
+        QJsonObject credentials;
+        credentials.insert(QStringLiteral("username"), username);
+        credentials.insert(QStringLiteral("password"), password);
+        ApiRequest request = ApiRequest::absolute(HttpMethod::Post, url);
+        request.headers(HeaderSet::ContentTypeOnly).body(credentials).acceptAny();
+        const ApiResponse response = co_await send(std::move(request));
+        if (response.status != 200) {
+            const QString body = response.text();
+            const QString status = QStringLiteral("FAILED HTTP ") + QString::number(response.status);
+            co_await FileLogger::logLogin(url, username, status, body);
+            throw ApiException(QStringLiteral("Login failed: ") + body);
+        }
+        const QJsonObject answer = response.object();
+        const QJsonValue tokenValue = answer.value(QStringLiteral("token"));
+        if (tokenValue.isUndefined() || tokenValue.isNull()) {
+            state().token.reset();
+            throw FormatException(QStringLiteral("The login answer holds no \"token\""));
+        }
+        if (!tokenValue.isString())
+            throw FormatException(QStringLiteral("The login answer's \"token\" is not a text"));
+        const QString token = tokenValue.toString();
+        state().token = token;
+        state().currentDatabase = extractDatabase(token);
+        const std::shared_ptr<SecretStore> secrets = SecretStore::instance();
+        co_await secrets->write(tokenKey, token);
+        const QJsonValue userValue = answer.value(QStringLiteral("user"));
+        if (!userValue.isObject())
+            throw FormatException(QStringLiteral("The login answer's \"user\" is not a JSON object"));
+        const AppUser user = AppUser::fromMap(userValue.toObject());
+        const QString success = QStringLiteral("SUCCESS");
+        const QString summary = QStringLiteral("User: ") + user.username + QStringLiteral(", Role: ") + user.role;
+        co_await FileLogger::logLogin(url, username, success, summary);
+        co_return user;
+    } catch (const AppException &e) {
+        failure = std::current_exception();
+        errorText = e.kindName() + QStringLiteral(": ") + e.message();
+    } catch (const std::exception &e) {
+        failure = std::current_exception();
+        errorText = QStringLiteral("std::exception: ") + QString::fromLocal8Bit(e.what());
+    }
+    // Waiting is not allowed inside a handler, so the block is written here.
+    const QString stack = QStringLiteral("at ApiService::login (POST ") + url + QLatin1Char(')');
+    const QString status = QStringLiteral("EXCEPTION");
+    co_await FileLogger::logLogin(url, username, status, std::nullopt, errorText, stack);
+    std::rethrow_exception(failure);
+}
+
+std::optional<QString> ApiClient::extractDatabase(const QString &token)
+{
+    const QStringList parts = token.split(QLatin1Char('.'));
+    if (parts.size() < 2) return std::nullopt;
+    // Both alphabets, with the padding the compact form leaves out.
+    QByteArray payload = parts.at(1).toLatin1();
+    if (parts.at(1).size() != payload.size()) return std::nullopt;
+    payload.replace('-', '+').replace('_', '/');
+    while (payload.size() % 4 != 0) payload.append('=');
+    const auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(*decoded);
+    if (utf8.hasError()) return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+    const QJsonValue database = document.object().value(QStringLiteral("database"));
+    if (!database.isString()) return std::nullopt;
+    return database.toString();
+}
+
+QCoro::Task<void> ApiClient::logout()
+{
+    state().token.reset();
+    state().currentDatabase.reset();
+    const std::shared_ptr<SecretStore> secrets = SecretStore::instance();
+    co_await secrets->remove(tokenKey);
+}
+
+QCoro::Task<QList<AppUser>> ApiClient::getUsers()
+{
+    const ApiResponse response = co_await send(ApiRequest::get(QStringLiteral("/users")).failure(QStringLiteral("Failed to load users")));
+    co_return readList<AppUser>(response.array());
+}
+
+QCoro::Task<void> ApiClient::addUser(AppUser user)
+{
+    co_await send(ApiRequest::post(QStringLiteral("/users"))
+                      .body(user.toMap())
+                      .accept(201)
+                      .failure(QStringLiteral("Failed to add user")));
+}
+
+QCoro::Task<void> ApiClient::updateUser(AppUser user)
+{
+    co_await send(ApiRequest::put(QStringLiteral("/users/") + pathSegment(user.id))
+                      .body(user.toMap())
+                      .failure(QStringLiteral("Failed to update user")));
+}
+
+QCoro::Task<void> ApiClient::deleteUser(QString id)
+{
+    co_await send(ApiRequest::del(QStringLiteral("/users/") + pathSegment(id)).failure(QStringLiteral("Failed to delete user")));
+}
 
 QMap<QString, QString> ApiClient::headers()
 {

@@ -20,7 +20,7 @@
 //                         .failure("Failed to delete sales return", FailureText::MessageBody));
 //   }
 //
-//   co_await send(ApiRequest::post("/books").body(book.toMap()).accept({201}).failure("Failed to add book"));
+//   co_await send(ApiRequest::post("/books").body(book.toMap()).accept(201).failure("Failed to add book"));
 //   co_await send(ApiRequest::post("/backup/restore-db-file").rawBody(bytes).failure("..."));
 //   co_await send(ApiRequest::get("/quotations/next-number").deadline(10000).failure("..."));
 //   co_await send(ApiRequest::put("/settings").body(map).acceptAny());   // status not examined
@@ -35,6 +35,10 @@
 //   throws TimeoutException; an answer body that is not text in its charset, not JSON, or of
 //   the wrong shape throws FormatException from r.text()/r.json()/r.object()/r.array().
 // - Each request uses a connection of its own; nothing is retried.
+// - GCC 12 fails ("array used as initializer") on an initializer list inside a co_await
+//   expression, e.g. co_await send(...body(QJsonObject{{"a", 1}})): build such bodies in a
+//   local first.
+#include "models/app_user.h"
 #include "services/app_exception.h"
 
 #include <QByteArray>
@@ -46,10 +50,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <initializer_list>
 #include <optional>
-
-class AppUser;
 
 enum class HttpMethod { Get, Post, Put, Delete };
 
@@ -86,7 +87,9 @@ public:
     // Raw bytes sent unchanged with the octet-stream header set.
     ApiRequest &rawBody(const QByteArray &bytes);
     ApiRequest &headers(HeaderSet set);
-    ApiRequest &accept(std::initializer_list<int> statuses);
+    // The accepted statuses (default 200 only).
+    ApiRequest &accept(int status);
+    ApiRequest &accept(int status, int alsoStatus);
     ApiRequest &acceptAny();
     ApiRequest &failure(const QString &message, FailureText text = FailureText::Message);
     // A hard limit for the whole exchange; when it passes the request is aborted and
@@ -152,6 +155,35 @@ public:
     static QStringList savedServers();
     // "http://" + the built-in host + ":4000/api".
     static QString defaultBaseUrl();
+
+    // Start-up: the token from the secret store, the base address from the preferences (else
+    // the built-in one), then the saved addresses. The database name stays none until login.
+    static QCoro::Task<void> init();
+    // Trims, adds "http://" when no scheme is given, keeps only scheme, host and a
+    // non-default port (none for a tunnel host), and ends the address in exactly "/api".
+    static QString normalizeServerUrl(const QString &url);
+    // Normalises and stores the address, marks it confirmed, makes it the base address and
+    // adds it to "saved_servers" when it is new.
+    static QCoro::Task<void> setServerUrl(QString url);
+    static QCoro::Task<bool> isServerUrlConfigured();
+    // Reads "saved_servers" into savedServers(); an empty list gets the base address.
+    static QCoro::Task<void> loadSavedServers();
+    // GET <address>/ping, then <address>/demo/ping, no headers, 5 seconds each; 200 or 401
+    // is reachable. Keys "success" (bool) and "message" (text). Never throws.
+    static QCoro::Task<QJsonObject> testServerConnection(QString url);
+
+    // ---- login and user accounts ----
+    // POST /auth/login; keeps the token (memory and secret store) and its database name, and
+    // logs every step. Throws ApiException "Login failed: " + body on a refused status.
+    static QCoro::Task<AppUser> login(QString username, QString password);
+    // The "database" claim of a token's payload; none on any fault. Never throws.
+    static std::optional<QString> extractDatabase(const QString &token);
+    // Forgets token and database name and deletes the stored token; no request.
+    static QCoro::Task<void> logout();
+    static QCoro::Task<QList<AppUser>> getUsers();
+    static QCoro::Task<void> addUser(AppUser user);
+    static QCoro::Task<void> updateUser(AppUser user);
+    static QCoro::Task<void> deleteUser(QString id);
 
     // "Content-Type": "application/json" and, while a token is held, "Authorization":
     // "Bearer " + token. Built afresh on every call.

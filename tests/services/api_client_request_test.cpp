@@ -115,9 +115,9 @@ private slots:
         if (accepted.isEmpty())
             request.acceptAny();
         else if (accepted.size() == 1)
-            request.accept({accepted[0]});
+            request.accept(accepted[0]);
         else
-            request.accept({accepted[0], accepted[1]});
+            request.accept(accepted[0], accepted[1]);
         if (ok) {
             QCOMPARE(run(request).status, status);
         } else {
