@@ -49,6 +49,7 @@ struct ScriptedServer::Impl
             full += '?' + parts.join('&');
         }
         rec.path = full;
+        rec.target = QString::fromStdString(req.target);
         for (const auto &[k, v] : req.headers)
             rec.headers.insert(QString::fromStdString(k).toLower(), QString::fromStdString(v));
         rec.body = QByteArray::fromStdString(req.body);

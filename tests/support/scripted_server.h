@@ -22,6 +22,7 @@ struct RecordedRequest
 {
     QString method;
     QString path;   // path with the query, as sent
+    QString target; // the request target exactly as on the wire (percent-encoding kept)
     QMap<QString, QString> headers;  // names in lower case
     QByteArray body;
     int remotePort = -1;  // the client's port: differs per connection
