@@ -1,9 +1,186 @@
 #pragma once
-// The REST client: one asynchronous operation per server resource and action.
+// The REST client: one asynchronous operation per server resource and action. Every
+// operation makes at most one request through ApiClient::send(); ids and names from data
+// are percent-encoded into the path. Failures: ApiException with the texts below for a
+// refused status, TransportException, TimeoutException and FormatException otherwise.
 #include "services/api_client.h"
+
+#include "models/accounting_models.h"
+#include "models/publishing_book_model.h"
+#include "models/publishing_client_model.h"
+#include "models/publishing_invoice_model.h"
+#include "models/publishing_purchase_invoice_model.h"
+#include "models/publishing_purchase_return_model.h"
+#include "models/publishing_sales_return_model.h"
+#include "models/transaction_models.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
 
 class ApiService : public ApiClient
 {
 public:
     ApiService() = delete;
+
+    // ---- catalogue ----
+    static QCoro::Task<QList<PublishingBook>> getBooks();
+    static QCoro::Task<void> saveBook(PublishingBook book);
+    static QCoro::Task<void> updateBook(PublishingBook book);
+    static QCoro::Task<void> deleteBook(QString id);
+    // The map is sent unchanged ("method", "amount", "type", "categoryId", "author", "year",
+    // "publisher").
+    static QCoro::Task<void> bulkUpdateBookPrices(QJsonObject changes);
+    static QCoro::Task<QList<BookCategory>> getCategories();
+    static QCoro::Task<void> addCategory(BookCategory category);
+    static QCoro::Task<void> updateCategory(QString id, QString name);
+    static QCoro::Task<void> deleteCategory(QString id);
+
+    // ---- clients and suppliers ----
+    static QCoro::Task<QList<PublishingClient>> getClients(bool isSupplier);
+    static QCoro::Task<void> addClient(PublishingClient client);
+    static QCoro::Task<void> updateClient(PublishingClient client);
+    static QCoro::Task<void> deleteClient(QString id);
+    static QCoro::Task<QList<PublishingTransaction>> getClientTransactions();
+
+    // ---- sales invoices and the walk-in register ----
+    // Header and line keys are normalised before the readers see them.
+    static QCoro::Task<QList<PublishingSalesInvoice>> getSalesInvoices();
+    // The next-number readers wait at most 10 seconds (TimeoutException after that).
+    static QCoro::Task<int> getNextSalesInvoiceNumber();
+    static QCoro::Task<void> saveSalesInvoice(PublishingSalesInvoice invoice, QList<PublishingSaleItem> items);
+    static QCoro::Task<void> deleteSalesInvoice(QString id);
+    // The register's rows with their keys normalised; a refused status fails with
+    // "HTTP <status>: <body>".
+    static QCoro::Task<QList<QJsonObject>> getPublicSalesRegister();
+
+    // ---- quotations (maps built by the store, sent and returned unchanged) ----
+    static QCoro::Task<QList<QJsonObject>> getQuotations();
+    static QCoro::Task<int> getNextQuotationNumber();
+    static QCoro::Task<void> saveQuotation(QJsonObject quotation, QList<QJsonObject> items);
+    // The path takes the map's "id".
+    static QCoro::Task<void> updateQuotation(QJsonObject quotation, QList<QJsonObject> items);
+    static QCoro::Task<void> deleteQuotation(QString id);
+    // A PUT without a body.
+    static QCoro::Task<void> markQuotationAsConverted(QString id);
+
+    // ---- sales returns ----
+    static QCoro::Task<QList<PublishingSalesReturn>> getSalesReturns();
+    // Fails on a refused status like the other readers, so that a server fault never hands
+    // out a number that may already be taken.
+    static QCoro::Task<int> getNextSalesReturnNumber();
+    static QCoro::Task<void> saveSalesReturn(PublishingSalesReturn salesReturn, QList<PublishingReturnItem> items);
+    static QCoro::Task<void> deleteSalesReturn(QString id);
+
+    // ---- packing lists (maps built by the store) ----
+    static QCoro::Task<QList<QJsonObject>> getPackingLists();
+    static QCoro::Task<int> getNextPackingNumber();
+    static QCoro::Task<void> savePackingList(QJsonObject packing, QList<QJsonObject> items);
+    static QCoro::Task<void> deletePackingList(QString id);
+
+    // ---- purchase invoices and purchase returns ----
+    static QCoro::Task<QList<PublishingPurchaseInvoice>> getPurchaseInvoices();
+    // Both next-number readers fail on a refused status (no fallback number).
+    static QCoro::Task<int> getNextPurchaseInvoiceNumber();
+    static QCoro::Task<void> savePurchaseInvoice(PublishingPurchaseInvoice invoice, QList<PublishingPurchaseItem> items);
+    static QCoro::Task<void> deletePurchaseInvoice(QString id);
+    static QCoro::Task<QList<PublishingPurchaseReturn>> getPurchaseReturns();
+    static QCoro::Task<int> getNextPurchaseReturnNumber();
+    static QCoro::Task<void> savePurchaseReturn(PublishingPurchaseReturn purchaseReturn,
+                                                QList<PublishingPurchaseReturnItem> items);
+    static QCoro::Task<void> deletePurchaseReturn(QString id);
+
+    // ---- house treasury and bank ----
+    static QCoro::Task<QList<HouseTransaction>> getHouseTransactions();
+    // Accepts 200 as well as 201.
+    static QCoro::Task<void> addHouseTransaction(HouseTransaction movement);
+    static QCoro::Task<void> updateHouseTransaction(HouseTransaction movement);
+    static QCoro::Task<void> deleteHouseTransaction(QString id);
+    static QCoro::Task<QList<QJsonObject>> getAccountStatement(QString accountId);
+    static QCoro::Task<void> addBankDirectTransaction(QJsonObject movement);
+    static QCoro::Task<void> updateBankDirectTransaction(QString id, QJsonObject movement);
+    static QCoro::Task<void> deleteBankDirectTransaction(QString id);
+
+    // ---- chart of accounts ----
+    static QCoro::Task<QList<Account>> getAccounts();
+    static QCoro::Task<void> addAccount(Account account);
+    // Sends the maps as one JSON array; the answer object carries the server's "message".
+    static QCoro::Task<QJsonObject> bulkAddAccounts(QList<QJsonObject> accounts);
+    static QCoro::Task<void> deleteAccount(QString id);
+
+    // ---- journal ----
+    static QCoro::Task<QList<QJsonObject>> getJournalEntriesRaw();
+    static QCoro::Task<void> addJournalEntry(QJsonObject entry, QList<QJsonObject> items);
+    static QCoro::Task<void> updateJournalEntry(QString id, QJsonObject entry, QList<QJsonObject> items);
+    static QCoro::Task<void> deleteJournalEntry(QString id);
+    // The answer object ("automated", "manual", "total").
+    static QCoro::Task<QJsonObject> getJournalCounts();
+    static QCoro::Task<QList<QJsonObject>> getTrialBalance();
+    // A refusal carries the server's "error" when it is a non-empty text, else
+    // "فشل ترحيل الفترة".
+    static QCoro::Task<void> finalizePeriod(QString date);
+
+    // ---- staff ----
+    static QCoro::Task<QList<QJsonObject>> getEmployees(QString division);
+    static QCoro::Task<void> addEmployee(QJsonObject employee);
+    static QCoro::Task<void> updateEmployee(QString id, QJsonObject employee);
+    static QCoro::Task<void> deleteEmployee(QString id);
+    static QCoro::Task<QList<QJsonObject>> getEmployeeTransactions(QString employeeId);
+    static QCoro::Task<void> addEmployeeTransaction(QString employeeId, QJsonObject movement);
+    // The path takes the movement map's "id".
+    static QCoro::Task<void> updateEmployeeTransaction(QString employeeId, QJsonObject movement);
+    static QCoro::Task<void> deleteEmployeeTransaction(QString employeeId, QString movementId);
+    static QCoro::Task<QList<QJsonObject>> getEmployeeAttendance(QString employeeId);
+    static QCoro::Task<void> addAttendance(QJsonObject attendance);
+    static QCoro::Task<void> updateAttendance(QString id, QJsonObject attendance);
+
+    // ---- notes, settings, configuration, logo, clearing ----
+    static QCoro::Task<QList<QJsonObject>> getNotes();
+    static QCoro::Task<QJsonObject> getSettings();
+    // Succeeds on 200 only, so that a refused save is never cached as if it were stored;
+    // otherwise "Failed to save settings: <body>".
+    static QCoro::Task<void> saveSettings(QJsonObject settings);
+    static QCoro::Task<QJsonObject> getAppConfig();
+    // A refusal carries the server's "error" when it is a text, else "Failed to save config".
+    static QCoro::Task<void> saveAppConfig(QJsonObject config);
+    // The Base64 text of the logo; none when the server has none.
+    static QCoro::Task<std::optional<QString>> getCompanyLogo();
+    // An empty text removes the logo.
+    static QCoro::Task<void> saveCompanyLogo(QString base64);
+    static QCoro::Task<void> clearAllData();
+
+    // ---- server-side backups (200 only, Arabic failure texts, answers returned whole) ----
+    // A backup name (or kind) that holds "/" or "\", or is "." or "..", is refused with the
+    // operation's own failure text before any request.
+    static QCoro::Task<QJsonObject> listBackups();
+    static QCoro::Task<QJsonObject> createDbBackup();
+    static QCoro::Task<QJsonObject> restoreDbBackup(QString fileName);
+    static QCoro::Task<QJsonObject> restoreDbFromFile(QByteArray bytes);
+    static QCoro::Task<void> deleteBackup(QString kind, QString fileName);
+    static QCoro::Task<QJsonObject> getBackupSchedule();
+    static QCoro::Task<QJsonObject> saveBackupSchedule(bool enabled, int hour, int minute);
+    static QCoro::Task<QJsonObject> listFullBackups();
+    static QCoro::Task<QJsonObject> createFullBackup();
+    static QCoro::Task<QJsonObject> restoreFullBackup(QString folderName);
+    static QCoro::Task<QJsonObject> restoreFullBackupUpload(QByteArray bytes);
+    static QCoro::Task<void> deleteFullBackup(QString name);
+    // Download addresses; no request is made. The name is percent-encoded; a name refused as
+    // above throws ApiException "فشل التحميل".
+    static QString getDownloadBackupUrl(const QString &fileName);
+    static QString getFullBackupDownloadUrl(const QString &name);
+
+private:
+    // Sends the request and discards the answer.
+    static QCoro::Task<void> perform(ApiRequest request);
+    // GET path, 10-second limit, the answer's integer "nextNumber".
+    static QCoro::Task<int> nextNumber(QString path, QString failure);
+    // The body of a document save: {documentKey: header, "items": lines}.
+    static QJsonObject documentBody(const QString &documentKey, const QJsonObject &header,
+                                    const QList<QJsonObject> &items);
+    // A backup name as one path segment; throws ApiException(failure) for a name that could
+    // leave its folder.
+    static QString backupSegment(const QString &name, const QString &failure);
 };

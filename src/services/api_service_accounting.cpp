@@ -1,0 +1,138 @@
+// House treasury, bank account, chart of accounts and journal.
+#include "services/api_service.h"
+
+#include <QJsonArray>
+
+// ---- house treasury ----
+
+QCoro::Task<QList<HouseTransaction>> ApiService::getHouseTransactions()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/house-treasury").failure("Failed to load house transactions"));
+    co_return readList<HouseTransaction>(r.array());
+}
+
+QCoro::Task<void> ApiService::addHouseTransaction(HouseTransaction movement)
+{
+    return perform(ApiRequest::post("/house-treasury")
+                       .body(movement.toMap())
+                       .accept(200, 201)
+                       .failure("Failed to add house transaction", FailureText::MessageBody));
+}
+
+QCoro::Task<void> ApiService::updateHouseTransaction(HouseTransaction movement)
+{
+    return perform(ApiRequest::put("/house-treasury/" + pathSegment(movement.id))
+                       .body(movement.toMap())
+                       .failure("Failed to update house transaction", FailureText::MessageBody));
+}
+
+QCoro::Task<void> ApiService::deleteHouseTransaction(QString id)
+{
+    return perform(ApiRequest::del("/house-treasury/" + pathSegment(id))
+                       .failure("Failed to delete house transaction", FailureText::MessageBody));
+}
+
+// ---- bank ----
+
+QCoro::Task<QList<QJsonObject>> ApiService::getAccountStatement(QString accountId)
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/journal-entries/account-statement/" + pathSegment(accountId))
+                                            .failure("Failed to load account statement"));
+    co_return r.objects();
+}
+
+QCoro::Task<void> ApiService::addBankDirectTransaction(QJsonObject movement)
+{
+    return perform(ApiRequest::post("/house-treasury/bank-transactions")
+                       .body(movement)
+                       .accept(201)
+                       .failure("Failed to add bank transaction"));
+}
+
+QCoro::Task<void> ApiService::updateBankDirectTransaction(QString id, QJsonObject movement)
+{
+    return perform(ApiRequest::put("/house-treasury/bank-transactions/" + pathSegment(id))
+                       .body(movement)
+                       .failure("Failed to update bank transaction"));
+}
+
+QCoro::Task<void> ApiService::deleteBankDirectTransaction(QString id)
+{
+    return perform(ApiRequest::del("/house-treasury/bank-transactions/" + pathSegment(id))
+                       .failure("Failed to delete bank transaction"));
+}
+
+// ---- chart of accounts ----
+
+QCoro::Task<QList<Account>> ApiService::getAccounts()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/accounts").failure("Failed to load accounts"));
+    QList<Account> accounts;
+    for (const QJsonObject &map : r.objects()) accounts.append(Account::fromServerMap(map));
+    co_return accounts;
+}
+
+QCoro::Task<void> ApiService::addAccount(Account account)
+{
+    return perform(ApiRequest::post("/accounts").body(account.toServerMap()).accept(201).failure("Failed to add account"));
+}
+
+QCoro::Task<QJsonObject> ApiService::bulkAddAccounts(QList<QJsonObject> accounts)
+{
+    QJsonArray body;
+    for (const QJsonObject &account : accounts) body.append(account);
+    const ApiResponse r = co_await send(ApiRequest::post("/accounts/bulk").body(body).accept(201).failure("Failed to bulk add accounts"));
+    co_return r.object();
+}
+
+QCoro::Task<void> ApiService::deleteAccount(QString id)
+{
+    return perform(ApiRequest::del("/accounts/" + pathSegment(id)).failure("Failed to delete account"));
+}
+
+// ---- journal ----
+
+QCoro::Task<QList<QJsonObject>> ApiService::getJournalEntriesRaw()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/journal-entries").failure("Failed to load journal entries"));
+    co_return r.objects();
+}
+
+QCoro::Task<void> ApiService::addJournalEntry(QJsonObject entry, QList<QJsonObject> items)
+{
+    return perform(ApiRequest::post("/journal-entries")
+                       .body(documentBody("entry", entry, items))
+                       .accept(201)
+                       .failure("Failed to add journal entry"));
+}
+
+QCoro::Task<void> ApiService::updateJournalEntry(QString id, QJsonObject entry, QList<QJsonObject> items)
+{
+    return perform(ApiRequest::put("/journal-entries/" + pathSegment(id))
+                       .body(documentBody("entry", entry, items))
+                       .failure("Failed to update journal entry"));
+}
+
+QCoro::Task<void> ApiService::deleteJournalEntry(QString id)
+{
+    return perform(ApiRequest::del("/journal-entries/" + pathSegment(id)).failure("Failed to delete journal entry"));
+}
+
+QCoro::Task<QJsonObject> ApiService::getJournalCounts()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/journal-entries/counts").failure("Failed to load journal counts"));
+    co_return r.object();
+}
+
+QCoro::Task<QList<QJsonObject>> ApiService::getTrialBalance()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/journal-entries/trial-balance").failure("Failed to load trial balance"));
+    co_return r.objects();
+}
+
+QCoro::Task<void> ApiService::finalizePeriod(QString date)
+{
+    return perform(ApiRequest::post("/journal-entries/finalize")
+                       .body(QJsonObject{{"date", date}})
+                       .failure(QStringLiteral("فشل ترحيل الفترة"), FailureText::ServerError));
+}

@@ -1,0 +1,120 @@
+// Server-side backups: database backups, full backups and the backup schedule.
+#include "services/api_service.h"
+
+namespace {
+// Failure texts shown to the user after the settings screen's own prefix.
+const QString kListFailed = QStringLiteral("فشل جلب قائمة النسخ الاحتياطية");
+const QString kCreateFailed = QStringLiteral("فشل إنشاء النسخة الاحتياطية");
+const QString kRestoreFailed = QStringLiteral("فشل استرجاع النسخة الاحتياطية");
+const QString kDeleteFailed = QStringLiteral("فشل الحذف");
+const QString kDownloadFailed = QStringLiteral("فشل التحميل");
+const QString kScheduleLoadFailed = QStringLiteral("فشل جلب الجدولة");
+const QString kScheduleSaveFailed = QStringLiteral("فشل حفظ الجدولة");
+const QString kFullListFailed = QStringLiteral("فشل جلب قائمة النسخ الكاملة");
+const QString kFullCreateFailed = QStringLiteral("فشل إنشاء النسخة الكاملة");
+const QString kFullRestoreFailed = QStringLiteral("فشل الاستعادة الكاملة");
+const QString kUploadRestoreFailed = QStringLiteral("فشل الاستعادة من الملف");
+} // namespace
+
+QString ApiService::backupSegment(const QString &name, const QString &failure)
+{
+    // The server joins the name to its backup folder; a separator or a dot segment would
+    // reach a file outside it.
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QStringLiteral(".")
+        || name == QStringLiteral(".."))
+        throw ApiException(failure);
+    return pathSegment(name);
+}
+
+QCoro::Task<QJsonObject> ApiService::listBackups()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/backup/list").failure(kListFailed));
+    co_return r.object();
+}
+
+QCoro::Task<QJsonObject> ApiService::createDbBackup()
+{
+    const ApiResponse r = co_await send(ApiRequest::post("/backup/create-db").failure(kCreateFailed));
+    co_return r.object();
+}
+
+QCoro::Task<QJsonObject> ApiService::restoreDbBackup(QString fileName)
+{
+    // Bodies are built before the wait: GCC 12 cannot keep an initializer list alive across a
+    // suspension.
+    const QJsonObject body{{"fileName", fileName}};
+    const ApiResponse r = co_await send(ApiRequest::post("/backup/restore-db").body(body).failure(kRestoreFailed));
+    co_return r.object();
+}
+
+QCoro::Task<QJsonObject> ApiService::restoreDbFromFile(QByteArray bytes)
+{
+    const ApiResponse r = co_await send(ApiRequest::post("/backup/restore-db-file")
+                                            .rawBody(bytes)
+                                            .failure(kRestoreFailed));
+    co_return r.object();
+}
+
+QCoro::Task<void> ApiService::deleteBackup(QString kind, QString fileName)
+{
+    const QString path = "/backup/" + backupSegment(kind, kDeleteFailed) + "/" + backupSegment(fileName, kDeleteFailed);
+    co_await send(ApiRequest::del(path).failure(kDeleteFailed));
+}
+
+QString ApiService::getDownloadBackupUrl(const QString &fileName)
+{
+    return baseUrl() + "/backup/download-db/" + backupSegment(fileName, kDownloadFailed);
+}
+
+QCoro::Task<QJsonObject> ApiService::getBackupSchedule()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/backup/schedule").failure(kScheduleLoadFailed));
+    co_return r.object();
+}
+
+QCoro::Task<QJsonObject> ApiService::saveBackupSchedule(bool enabled, int hour, int minute)
+{
+    const QJsonObject body{{"enabled", enabled}, {"hour", hour}, {"minute", minute}};
+    const ApiResponse r = co_await send(ApiRequest::post("/backup/schedule").body(body).failure(kScheduleSaveFailed));
+    co_return r.object();
+}
+
+QCoro::Task<QJsonObject> ApiService::listFullBackups()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/backup/full-list").failure(kFullListFailed));
+    co_return r.object();
+}
+
+QCoro::Task<QJsonObject> ApiService::createFullBackup()
+{
+    // The server picks the folder; this program never names one.
+    const QJsonObject body{{"backupPath", QJsonValue(QJsonValue::Null)}};
+    const ApiResponse r = co_await send(ApiRequest::post("/backup/full-create").body(body).failure(kFullCreateFailed));
+    co_return r.object();
+}
+
+QCoro::Task<QJsonObject> ApiService::restoreFullBackup(QString folderName)
+{
+    const QJsonObject body{{"folderName", folderName}};
+    const ApiResponse r = co_await send(ApiRequest::post("/backup/full-restore").body(body).failure(kFullRestoreFailed));
+    co_return r.object();
+}
+
+QCoro::Task<QJsonObject> ApiService::restoreFullBackupUpload(QByteArray bytes)
+{
+    const ApiResponse r = co_await send(ApiRequest::post("/backup/full-restore-upload")
+                                            .rawBody(bytes)
+                                            .failure(kUploadRestoreFailed));
+    co_return r.object();
+}
+
+QCoro::Task<void> ApiService::deleteFullBackup(QString name)
+{
+    const QString path = "/backup/full/" + backupSegment(name, kDeleteFailed);
+    co_await send(ApiRequest::del(path).failure(kDeleteFailed));
+}
+
+QString ApiService::getFullBackupDownloadUrl(const QString &name)
+{
+    return baseUrl() + "/backup/full-download/" + backupSegment(name, kDownloadFailed);
+}

@@ -1,0 +1,84 @@
+// Books, categories, clients and suppliers, and the movements on their accounts.
+#include "services/api_service.h"
+
+QCoro::Task<void> ApiService::perform(ApiRequest request)
+{
+    co_await send(std::move(request));
+}
+
+QCoro::Task<QList<PublishingBook>> ApiService::getBooks()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/books").failure("Failed to load books"));
+    co_return readList<PublishingBook>(r.array());
+}
+
+QCoro::Task<void> ApiService::saveBook(PublishingBook book)
+{
+    return perform(ApiRequest::post("/books").body(book.toMap()).accept(201).failure("Failed to add book"));
+}
+
+QCoro::Task<void> ApiService::updateBook(PublishingBook book)
+{
+    return perform(ApiRequest::put("/books/" + pathSegment(book.id)).body(book.toMap()).failure("Failed to update book"));
+}
+
+QCoro::Task<void> ApiService::deleteBook(QString id)
+{
+    return perform(ApiRequest::del("/books/" + pathSegment(id)).failure("Failed to delete book"));
+}
+
+QCoro::Task<void> ApiService::bulkUpdateBookPrices(QJsonObject changes)
+{
+    return perform(ApiRequest::put("/books/bulk-update-prices").body(changes).failure("Failed to bulk update prices"));
+}
+
+QCoro::Task<QList<BookCategory>> ApiService::getCategories()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/books/categories").failure("Failed to load categories"));
+    co_return readList<BookCategory>(r.array());
+}
+
+QCoro::Task<void> ApiService::addCategory(BookCategory category)
+{
+    return perform(ApiRequest::post("/books/categories").body(category.toMap()).accept(201).failure("Failed to add category"));
+}
+
+QCoro::Task<void> ApiService::updateCategory(QString id, QString name)
+{
+    return perform(ApiRequest::put("/books/categories/" + pathSegment(id))
+                       .body(QJsonObject{{"name", name}})
+                       .failure("Failed to update category"));
+}
+
+QCoro::Task<void> ApiService::deleteCategory(QString id)
+{
+    return perform(ApiRequest::del("/books/categories/" + pathSegment(id)).failure("Failed to delete category"));
+}
+
+QCoro::Task<QList<PublishingClient>> ApiService::getClients(bool isSupplier)
+{
+    const QString path = QStringLiteral("/clients?isSupplier=") + (isSupplier ? "true" : "false");
+    const ApiResponse r = co_await send(ApiRequest::get(path).failure("Failed to load clients"));
+    co_return readList<PublishingClient>(r.array());
+}
+
+QCoro::Task<void> ApiService::addClient(PublishingClient client)
+{
+    return perform(ApiRequest::post("/clients").body(client.toMap()).accept(201).failure("Failed to add client"));
+}
+
+QCoro::Task<void> ApiService::updateClient(PublishingClient client)
+{
+    return perform(ApiRequest::put("/clients/" + pathSegment(client.id)).body(client.toMap()).failure("Failed to update client"));
+}
+
+QCoro::Task<void> ApiService::deleteClient(QString id)
+{
+    return perform(ApiRequest::del("/clients/" + pathSegment(id)).failure("Failed to delete client"));
+}
+
+QCoro::Task<QList<PublishingTransaction>> ApiService::getClientTransactions()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/client-transactions").failure("Failed to load client transactions"));
+    co_return readList<PublishingTransaction>(r.array());
+}

@@ -1,0 +1,244 @@
+// Commercial documents: sales invoices with the walk-in register, quotations, sales returns,
+// packing lists, purchase invoices and purchase returns, with their next-number readers.
+#include "services/api_service.h"
+
+#include <QJsonArray>
+
+namespace {
+// Next-number answers are small and the editors wait on them before opening.
+constexpr int kNextNumberDeadlineMs = 10000;
+
+QJsonArray arrayOf(const QList<QJsonObject> &maps)
+{
+    QJsonArray array;
+    for (const QJsonObject &map : maps) array.append(map);
+    return array;
+}
+
+// Documents with lines: header and lines pass through the key normalisation, the lines are
+// read first and handed to the document reader. A header without an "items" array fails
+// the whole list.
+template <typename Document, typename Line>
+QList<Document> readDocuments(const QJsonArray &array)
+{
+    QList<Document> documents;
+    const QList<QJsonObject> elements = ApiClient::objectsOf(array);
+    documents.reserve(elements.size());
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        const QJsonObject header = ApiClient::normalizeKeys(elements.at(i));
+        const QJsonValue items = header.value(QStringLiteral("items"));
+        if (!items.isArray())
+            throw FormatException(QStringLiteral("Expected a JSON array under \"items\" of element %1").arg(i));
+        QList<Line> lines;
+        for (const QJsonObject &line : ApiClient::objectsOf(items.toArray()))
+            lines.append(Line::fromMap(ApiClient::normalizeKeys(line)));
+        documents.append(Document::fromMap(header, std::move(lines)));
+    }
+    return documents;
+}
+
+template <typename Line>
+QList<QJsonObject> lineMaps(const QList<Line> &lines, const QString &parentId)
+{
+    QList<QJsonObject> maps;
+    maps.reserve(lines.size());
+    for (const Line &line : lines) maps.append(line.toMap(parentId));
+    return maps;
+}
+} // namespace
+
+QCoro::Task<int> ApiService::nextNumber(QString path, QString failure)
+{
+    const ApiResponse r = co_await send(ApiRequest::get(path).deadline(kNextNumberDeadlineMs).failure(failure));
+    co_return intField(r.object(), QStringLiteral("nextNumber"));
+}
+
+QJsonObject ApiService::documentBody(const QString &documentKey, const QJsonObject &header,
+                                     const QList<QJsonObject> &items)
+{
+    return QJsonObject{{documentKey, header}, {QStringLiteral("items"), arrayOf(items)}};
+}
+
+// ---- sales invoices and the walk-in register ----
+
+QCoro::Task<QList<PublishingSalesInvoice>> ApiService::getSalesInvoices()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/sales-invoices").failure("Failed to load sales invoices"));
+    co_return readDocuments<PublishingSalesInvoice, PublishingSaleItem>(r.array());
+}
+
+QCoro::Task<int> ApiService::getNextSalesInvoiceNumber()
+{
+    return nextNumber("/sales-invoices/next-number", "Failed to get next invoice number");
+}
+
+QCoro::Task<void> ApiService::saveSalesInvoice(PublishingSalesInvoice invoice, QList<PublishingSaleItem> items)
+{
+    return perform(ApiRequest::post("/sales-invoices")
+                       .body(documentBody("invoice", invoice.toMap(), lineMaps(items, invoice.id)))
+                       .accept(201)
+                       .failure("Failed to save sales invoice"));
+}
+
+QCoro::Task<void> ApiService::deleteSalesInvoice(QString id)
+{
+    return perform(ApiRequest::del("/sales-invoices/" + pathSegment(id)).failure("Failed to delete sales invoice"));
+}
+
+
+QCoro::Task<QList<QJsonObject>> ApiService::getPublicSalesRegister()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/sales-invoices/public-sales")
+                                            .failure(QString(), FailureText::HttpStatusBody));
+    QList<QJsonObject> rows = r.objects();
+    for (QJsonObject &row : rows) row = normalizeKeys(row);
+    co_return rows;
+}
+
+// ---- quotations ----
+
+QCoro::Task<QList<QJsonObject>> ApiService::getQuotations()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/quotations").failure("Failed to load quotations"));
+    co_return r.objects();
+}
+
+QCoro::Task<int> ApiService::getNextQuotationNumber()
+{
+    return nextNumber("/quotations/next-number", "Failed to get next quotation number");
+}
+
+QCoro::Task<void> ApiService::saveQuotation(QJsonObject quotation, QList<QJsonObject> items)
+{
+    return perform(ApiRequest::post("/quotations")
+                       .body(documentBody("quotation", quotation, items))
+                       .accept(201)
+                       .failure("Failed to save quotation", FailureText::MessageStatusBody));
+}
+
+QCoro::Task<void> ApiService::updateQuotation(QJsonObject quotation, QList<QJsonObject> items)
+{
+    const QString id = quotation.value("id").toString();
+    return perform(ApiRequest::put("/quotations/" + pathSegment(id))
+                       .body(documentBody("quotation", quotation, items))
+                       .failure("Failed to update quotation"));
+}
+
+QCoro::Task<void> ApiService::deleteQuotation(QString id)
+{
+    return perform(ApiRequest::del("/quotations/" + pathSegment(id)).failure("Failed to delete quotation"));
+}
+
+QCoro::Task<void> ApiService::markQuotationAsConverted(QString id)
+{
+    return perform(ApiRequest::put("/quotations/" + pathSegment(id) + "/convert")
+                       .failure("Failed to mark quotation as converted"));
+}
+
+// ---- sales returns ----
+
+QCoro::Task<QList<PublishingSalesReturn>> ApiService::getSalesReturns()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/sales-returns").failure("Failed to load sales returns"));
+    co_return readDocuments<PublishingSalesReturn, PublishingReturnItem>(r.array());
+}
+
+QCoro::Task<int> ApiService::getNextSalesReturnNumber()
+{
+    return nextNumber("/sales-returns/next-number", "Failed to get next return number");
+}
+
+QCoro::Task<void> ApiService::saveSalesReturn(PublishingSalesReturn salesReturn, QList<PublishingReturnItem> items)
+{
+    return perform(ApiRequest::post("/sales-returns")
+                       .body(documentBody("return", salesReturn.toMap(), lineMaps(items, salesReturn.id)))
+                       .accept(201)
+                       .failure("Failed to save sales return", FailureText::MessageBody));
+}
+
+QCoro::Task<void> ApiService::deleteSalesReturn(QString id)
+{
+    return perform(ApiRequest::del("/sales-returns/" + pathSegment(id))
+                       .failure("Failed to delete sales return", FailureText::MessageBody));
+}
+
+// ---- packing lists ----
+
+QCoro::Task<QList<QJsonObject>> ApiService::getPackingLists()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/packing-lists").failure("Failed to load packing lists"));
+    co_return r.objects();
+}
+
+QCoro::Task<int> ApiService::getNextPackingNumber()
+{
+    return nextNumber("/packing-lists/next-number", "Failed to get next packing number");
+}
+
+QCoro::Task<void> ApiService::savePackingList(QJsonObject packing, QList<QJsonObject> items)
+{
+    return perform(ApiRequest::post("/packing-lists")
+                       .body(documentBody("packing", packing, items))
+                       .accept(201)
+                       .failure("Failed to save packing list", FailureText::MessageStatusBody));
+}
+
+QCoro::Task<void> ApiService::deletePackingList(QString id)
+{
+    return perform(ApiRequest::del("/packing-lists/" + pathSegment(id)).failure("Failed to delete packing list"));
+}
+
+// ---- purchase invoices ----
+
+QCoro::Task<QList<PublishingPurchaseInvoice>> ApiService::getPurchaseInvoices()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/purchase-invoices").failure("Failed to load purchase invoices"));
+    co_return readDocuments<PublishingPurchaseInvoice, PublishingPurchaseItem>(r.array());
+}
+
+QCoro::Task<int> ApiService::getNextPurchaseInvoiceNumber()
+{
+    return nextNumber("/purchase-invoices/next-number", "Failed to get next purchase invoice number");
+}
+
+QCoro::Task<void> ApiService::savePurchaseInvoice(PublishingPurchaseInvoice invoice, QList<PublishingPurchaseItem> items)
+{
+    return perform(ApiRequest::post("/purchase-invoices")
+                       .body(documentBody("invoice", invoice.toMap(), lineMaps(items, invoice.id)))
+                       .accept(201)
+                       .failure("Failed to save purchase invoice", FailureText::MessageBody));
+}
+
+QCoro::Task<void> ApiService::deletePurchaseInvoice(QString id)
+{
+    return perform(ApiRequest::del("/purchase-invoices/" + pathSegment(id))
+                       .failure("Failed to delete purchase invoice", FailureText::MessageBody));
+}
+
+// ---- purchase returns ----
+
+QCoro::Task<QList<PublishingPurchaseReturn>> ApiService::getPurchaseReturns()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/purchase-returns").failure("Failed to load purchase returns"));
+    co_return readDocuments<PublishingPurchaseReturn, PublishingPurchaseReturnItem>(r.array());
+}
+
+QCoro::Task<int> ApiService::getNextPurchaseReturnNumber()
+{
+    return nextNumber("/purchase-returns/next-number", "Failed to get next purchase return number");
+}
+
+QCoro::Task<void> ApiService::savePurchaseReturn(PublishingPurchaseReturn purchaseReturn,
+                                                 QList<PublishingPurchaseReturnItem> items)
+{
+    return perform(ApiRequest::post("/purchase-returns")
+                       .body(documentBody("return", purchaseReturn.toMap(), lineMaps(items, purchaseReturn.id)))
+                       .accept(201)
+                       .failure("Failed to save purchase return", FailureText::MessageBody));
+}
+
+QCoro::Task<void> ApiService::deletePurchaseReturn(QString id)
+{
+    return perform(ApiRequest::del("/purchase-returns/" + pathSegment(id))
+                       .failure("Failed to delete purchase return", FailureText::MessageBody));
+}

@@ -1,0 +1,129 @@
+// Staff with their money movements and attendance, notes, company settings, login
+// configuration, company logo and clearing all data.
+#include "services/api_service.h"
+
+// ---- employees ----
+
+QCoro::Task<QList<QJsonObject>> ApiService::getEmployees(QString division)
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/employees?division=" + pathSegment(division))
+                                            .failure("Failed to load employees"));
+    co_return r.objects();
+}
+
+QCoro::Task<void> ApiService::addEmployee(QJsonObject employee)
+{
+    return perform(ApiRequest::post("/employees").body(employee).accept(201).failure("Failed to add employee"));
+}
+
+QCoro::Task<void> ApiService::updateEmployee(QString id, QJsonObject employee)
+{
+    return perform(ApiRequest::put("/employees/" + pathSegment(id)).body(employee).failure("Failed to update employee"));
+}
+
+QCoro::Task<void> ApiService::deleteEmployee(QString id)
+{
+    return perform(ApiRequest::del("/employees/" + pathSegment(id)).failure("Failed to delete employee"));
+}
+
+QCoro::Task<QList<QJsonObject>> ApiService::getEmployeeTransactions(QString employeeId)
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/employees/" + pathSegment(employeeId) + "/transactions")
+                                            .failure("Failed to load employee transactions"));
+    co_return r.objects();
+}
+
+QCoro::Task<void> ApiService::addEmployeeTransaction(QString employeeId, QJsonObject movement)
+{
+    return perform(ApiRequest::post("/employees/" + pathSegment(employeeId) + "/transactions")
+                       .body(movement)
+                       .accept(201)
+                       .failure("Failed to add employee transaction"));
+}
+
+QCoro::Task<void> ApiService::updateEmployeeTransaction(QString employeeId, QJsonObject movement)
+{
+    const QString id = movement.value("id").toString();
+    return perform(ApiRequest::put("/employees/" + pathSegment(employeeId) + "/transactions/" + pathSegment(id))
+                       .body(movement)
+                       .failure("Failed to update employee transaction"));
+}
+
+QCoro::Task<void> ApiService::deleteEmployeeTransaction(QString employeeId, QString movementId)
+{
+    return perform(ApiRequest::del("/employees/" + pathSegment(employeeId) + "/transactions/" + pathSegment(movementId))
+                       .failure("Failed to delete employee transaction"));
+}
+
+QCoro::Task<QList<QJsonObject>> ApiService::getEmployeeAttendance(QString employeeId)
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/employees/" + pathSegment(employeeId) + "/attendance")
+                                            .failure("Failed to load attendance"));
+    co_return r.objects();
+}
+
+QCoro::Task<void> ApiService::addAttendance(QJsonObject attendance)
+{
+    return perform(ApiRequest::post("/employees/attendance").body(attendance).accept(201).failure("Failed to add attendance"));
+}
+
+QCoro::Task<void> ApiService::updateAttendance(QString id, QJsonObject attendance)
+{
+    return perform(ApiRequest::put("/employees/attendance/" + pathSegment(id))
+                       .body(attendance)
+                       .failure("Failed to update attendance"));
+}
+
+// ---- notes and settings ----
+
+QCoro::Task<QList<QJsonObject>> ApiService::getNotes()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/notes").failure("Failed to load notes"));
+    co_return r.objects();
+}
+
+QCoro::Task<QJsonObject> ApiService::getSettings()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/settings").failure("Failed to load settings"));
+    co_return r.object();
+}
+
+QCoro::Task<void> ApiService::saveSettings(QJsonObject settings)
+{
+    // The company-identity store caches what it saved, so a refused save must not pass.
+    return perform(ApiRequest::put("/settings").body(settings).failure("Failed to save settings", FailureText::MessageBody));
+}
+
+QCoro::Task<QJsonObject> ApiService::getAppConfig()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/settings/config").failure("Failed to load config"));
+    co_return r.object();
+}
+
+QCoro::Task<void> ApiService::saveAppConfig(QJsonObject config)
+{
+    return perform(ApiRequest::put("/settings/config")
+                       .body(config)
+                       .failure("Failed to save config", FailureText::ServerErrorAnyText));
+}
+
+QCoro::Task<std::optional<QString>> ApiService::getCompanyLogo()
+{
+    const ApiResponse r = co_await send(ApiRequest::get("/settings/logo").failure("Failed to load company logo"));
+    const QJsonValue logo = r.object().value("logo");
+    if (logo.isUndefined() || logo.isNull()) co_return std::nullopt;
+    if (!logo.isString()) throw FormatException(QStringLiteral("Expected a text under \"logo\""));
+    const QString text = logo.toString();
+    if (text.isEmpty()) co_return std::nullopt;
+    co_return text;
+}
+
+QCoro::Task<void> ApiService::saveCompanyLogo(QString base64)
+{
+    return perform(ApiRequest::put("/settings/logo").body(QJsonObject{{"logo", base64}}).failure("Failed to save company logo"));
+}
+
+QCoro::Task<void> ApiService::clearAllData()
+{
+    return perform(ApiRequest::del("/settings/clear-data").failure("Failed to clear data"));
+}
