@@ -1,0 +1,135 @@
+#include "platform/print_service.h"
+
+#include "services/app_exception.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+PrintService *replacement = nullptr;
+
+// The printer's paper for a PDF page of this size; the page is drawn from the paper's corner,
+// since the document carries its own margins.
+void usePaperOf(QPrinter &printer, const QSizeF &points)
+{
+    const bool landscape = points.width() > points.height();
+    printer.setFullPage(true);
+    printer.setPageSize(QPageSize(landscape ? points.transposed() : points, QPageSize::Point, QString(),
+                                  QPageSize::FuzzyMatch));
+    printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+}
+
+PrintService &PrintService::instance()
+{
+    static SystemPrintService system;
+    return replacement ? *replacement : system;
+}
+
+void PrintService::setInstance(PrintService *service) { replacement = service; }
+
+// ---- system service ----
+
+void SystemPrintService::renderToPrinter(const QByteArray &bytes, QPrinter &printer)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
+        throw AppException(QStringLiteral("تعذر قراءة المستند للطباعة"));
+
+    const int dpi = std::min(printer.resolution(), maxRenderDpi);
+    QPainter painter;
+    for (int page = 0; page < document.pageCount(); ++page) {
+        const QSizeF points = document.pagePointSize(page);
+        usePaperOf(printer, points);
+        if (page == 0) {
+            if (!painter.begin(&printer))
+                throw AppException(QStringLiteral("تعذر بدء الطباعة"));
+        } else if (!printer.newPage()) {
+            throw AppException(QStringLiteral("تعذر متابعة الطباعة"));
+        }
+        // The page at the print resolution, shrunk if needed to the printable area; the
+        // painter's unit is the printer's device pixel.
+        const QRectF area = printer.paperRect(QPrinter::DevicePixel);
+        const QSizeF full = points * (printer.resolution() / 72.0);
+        const QSizeF target = full.width() > area.width() || full.height() > area.height()
+                                  ? full.scaled(area.size(), Qt::KeepAspectRatio)
+                                  : full;
+        const QSize pixels = (target * (double(dpi) / printer.resolution())).toSize();
+        const QImage image = document.render(page, pixels.expandedTo(QSize(1, 1)));
+        painter.drawImage(QRectF(QPointF(0, 0), target), image);
+    }
+    painter.end();
+}
+
+QString SystemPrintService::suggestedPath(const QString &fileName)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) folder = QDir::homePath();
+    // Only a name: the dialog starts in the Documents folder whatever the caller passed.
+    return QDir(folder).filePath(QFileInfo(fileName).fileName());
+}
+
+void SystemPrintService::writeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw AppException(QStringLiteral("تعذر حفظ الملف: ") + file.errorString());
+}
+
+QCoro::Task<bool> SystemPrintService::printPdf(QByteArray bytes, QString jobName)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(jobName);
+    {
+        // The dialog offers the document's own paper.
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument document;
+        document.load(&buffer);
+        if (document.status() == QPdfDocument::Status::Ready && document.pageCount() > 0)
+            usePaperOf(printer, document.pagePointSize(0));
+    }
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    dialog.setWindowTitle(QStringLiteral("طباعة"));
+    if (dialog.exec() != QDialog::Accepted) co_return false;
+    renderToPrinter(bytes, printer);
+    co_return true;
+}
+
+QCoro::Task<bool> SystemPrintService::sharePdf(QByteArray bytes, QString fileName)
+{
+    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("حفظ الملف"),
+                                                      suggestedPath(fileName), QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty()) co_return false;
+    writeFile(path, bytes);
+    co_return true;
+}
+
+// ---- recording double ----
+
+QCoro::Task<bool> RecordingPrintService::printPdf(QByteArray bytes, QString jobName)
+{
+    printed.append({jobName, bytes});
+    co_return accept;
+}
+
+QCoro::Task<bool> RecordingPrintService::sharePdf(QByteArray bytes, QString fileName)
+{
+    shared.append({fileName, bytes});
+    co_return accept;
+}

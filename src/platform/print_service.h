@@ -1,0 +1,63 @@
+#pragma once
+// What screens do with finished PDF bytes: print them under a job name, or share-or-save them
+// under a file name. Behind an interface so that screen tests record instead of printing.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QCoroTask>
+
+class QPrinter;
+
+class PrintService
+{
+public:
+    virtual ~PrintService() = default;
+
+    // Shows the print dialog and prints the document; false when the user cancels.
+    virtual QCoro::Task<bool> printPdf(QByteArray bytes, QString jobName) = 0;
+    // Offers to save the document under the file name; false when the user cancels.
+    virtual QCoro::Task<bool> sharePdf(QByteArray bytes, QString fileName) = 0;
+
+    // The service screens use: the system one unless a test has set another.
+    static PrintService &instance();
+    // Replaces the service (not owned); nullptr restores the system one.
+    static void setInstance(PrintService *service);
+};
+
+// The system print dialog and a save dialog that starts in the Documents folder.
+class SystemPrintService : public PrintService
+{
+public:
+    QCoro::Task<bool> printPdf(QByteArray bytes, QString jobName) override;
+    QCoro::Task<bool> sharePdf(QByteArray bytes, QString fileName) override;
+
+    // Renders each page of the document onto the printer at the printer's resolution (at
+    // most maxRenderDpi). Throws AppException when the bytes are not a readable PDF.
+    static void renderToPrinter(const QByteArray &bytes, QPrinter &printer);
+    // Where the save dialog starts: the file name in the user's Documents folder.
+    static QString suggestedPath(const QString &fileName);
+    // Writes the bytes as they are; throws AppException when the file cannot be written.
+    static void writeFile(const QString &path, const QByteArray &bytes);
+
+    // A page image at 600 dpi is about 140 MB for A4; higher resolutions add nothing to print.
+    static constexpr int maxRenderDpi = 600;
+};
+
+// A test double: records every request (job name or file name, and the bytes) and answers
+// `accept` as the dialog would.
+class RecordingPrintService : public PrintService
+{
+public:
+    struct Job
+    {
+        QString name; // the job name or the file name
+        QByteArray bytes;
+    };
+
+    QCoro::Task<bool> printPdf(QByteArray bytes, QString jobName) override;
+    QCoro::Task<bool> sharePdf(QByteArray bytes, QString fileName) override;
+
+    QList<Job> printed;
+    QList<Job> shared;
+    bool accept = true; // false: as if the user cancelled the dialog
+};

@@ -1,0 +1,21 @@
+#pragma once
+// Failures of the PDF layer; they pass to the screen that asked for the document.
+#include "services/app_exception.h"
+
+namespace Pdf {
+
+// A document font could not be obtained.
+class PdfFontException : public AppException
+{
+public:
+    using AppException::AppException;
+};
+
+// The content cannot be laid out (a block that cannot be split is taller than a page).
+class PdfLayoutException : public AppException
+{
+public:
+    using AppException::AppException;
+};
+
+} // namespace Pdf

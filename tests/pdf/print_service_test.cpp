@@ -1,0 +1,120 @@
+// The print service: the recording double that screen tests use, rendering PDF pages onto a
+// printer, and writing a saved document.
+#include "platform/print_service.h"
+#include "services/app_exception.h"
+#include "services/pdf/pdf_document.h"
+#include "support/await.h"
+#include "support/pdf_test_util.h"
+#include "support/test_registry.h"
+
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace TestSupport;
+
+namespace {
+// Two pages, a red block near the top-right corner of the first and a blue one on the second.
+QByteArray twoPageDocument(const Pdf::PageSetup &setup)
+{
+    Pdf::Document document(setup);
+    document.add(Pdf::row({Pdf::box(nullptr, {.width = 100, .height = 50, .background = QColor(Qt::red)})}));
+    document.add(Pdf::pageBreak());
+    document.add(Pdf::box(nullptr, {.width = 100, .height = 50, .background = QColor(Qt::blue)}));
+    return document.save();
+}
+}
+
+class PrintServiceTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void recordingDoubleStandsInForTheSystemService()
+    {
+        RecordingPrintService recorder;
+        PrintService::setInstance(&recorder);
+        const QByteArray bytes("%PDF-1.4 test");
+        QVERIFY(await(PrintService::instance().printPdf(bytes, QStringLiteral("invoice_12"))));
+        QVERIFY(await(PrintService::instance().sharePdf(bytes, QStringLiteral("invoice_12.pdf"))));
+        recorder.accept = false;
+        QVERIFY(!await(PrintService::instance().printPdf(bytes, QStringLiteral("sales_report"))));
+        PrintService::setInstance(nullptr);
+
+        QCOMPARE(recorder.printed.size(), 2);
+        QCOMPARE(recorder.printed[0].name, QStringLiteral("invoice_12"));
+        QCOMPARE(recorder.printed[0].bytes, bytes);
+        QCOMPARE(recorder.printed[1].name, QStringLiteral("sales_report"));
+        QCOMPARE(recorder.shared.size(), 1);
+        QCOMPARE(recorder.shared[0].name, QStringLiteral("invoice_12.pdf"));
+        QVERIFY(dynamic_cast<SystemPrintService *>(&PrintService::instance()));
+    }
+
+    void pagesAreRenderedOntoThePrinter_data()
+    {
+        QTest::addColumn<Pdf::PageSetup>("setup");
+        QTest::newRow("A4 portrait") << Pdf::PageSetup::a4Portrait();
+        QTest::newRow("A4 landscape") << Pdf::PageSetup::a4Landscape();
+        QTest::newRow("receipt") << Pdf::PageSetup::custom(227, 600, 8);
+    }
+    void pagesAreRenderedOntoThePrinter()
+    {
+        QFETCH(Pdf::PageSetup, setup);
+        QTemporaryDir dir;
+        const QString output = dir.filePath(QStringLiteral("printed.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(output);
+        printer.setResolution(100);
+        SystemPrintService::renderToPrinter(twoPageDocument(setup), printer);
+
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const PdfReader printed(file.readAll());
+        QVERIFY(printed.isValid());
+        QCOMPARE(printed.pageCount(), 2);
+        QVERIFY2(std::abs(printed.pageSize(0).width() - setup.size.width()) <= 1
+                     && std::abs(printed.pageSize(0).height() - setup.size.height()) <= 1,
+                 qPrintable(QString("%1x%2").arg(printed.pageSize(0).width()).arg(printed.pageSize(0).height())));
+        // The red block where the document put it: at the right margin, under the top margin.
+        const QRect red = colorBounds(printed.render(0), Qt::red, 0.8);
+        const double right = setup.size.width() - setup.margins.right();
+        QVERIFY2(std::abs(red.right() + 1 - right) <= 2 && std::abs(red.top() - setup.margins.top()) <= 2
+                     && std::abs(red.width() - 100) <= 2,
+                 qPrintable(QString("%1,%2 %3x%4").arg(red.x()).arg(red.y()).arg(red.width()).arg(red.height())));
+        QVERIFY(colorBounds(printed.render(0), Qt::blue).isEmpty());
+        QVERIFY(!colorBounds(printed.render(1), Qt::blue).isEmpty());
+    }
+
+    void unreadableBytesAreNotPrinted()
+    {
+        QTemporaryDir dir;
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("x.pdf")));
+        QVERIFY_THROWS_EXCEPTION(AppException, SystemPrintService::renderToPrinter("not a pdf", printer));
+    }
+
+    void savedFileHoldsTheBytes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("invoice_7.pdf"));
+        const QByteArray bytes = twoPageDocument(Pdf::PageSetup::a4Portrait());
+        SystemPrintService::writeFile(path, bytes);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+
+        QVERIFY_THROWS_EXCEPTION(AppException, SystemPrintService::writeFile(dir.filePath(QStringLiteral("missing/x.pdf")), bytes));
+    }
+
+    void saveDialogStartsInDocuments()
+    {
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(SystemPrintService::suggestedPath(QStringLiteral("invoice_7.pdf")), QDir(documents).filePath(QStringLiteral("invoice_7.pdf")));
+        // Only the name counts: a caller's folder part cannot move the file elsewhere.
+        QCOMPARE(SystemPrintService::suggestedPath(QStringLiteral("../../etc/x.pdf")), QDir(documents).filePath(QStringLiteral("x.pdf")));
+    }
+};
+
+PUBLISHING_TEST(PrintServiceTest)
+#include "print_service_test.moc"
