@@ -1,0 +1,159 @@
+#include "database.h"
+
+#include <sqlite3.h>
+
+namespace pubserver {
+
+namespace {
+[[noreturn]] void fail(sqlite3 *db, const std::string &what)
+{
+    throw DbError(what + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+}
+} // namespace
+
+Statement::Statement(sqlite3 *db, std::string_view sql) : db_(db)
+{
+    if (sqlite3_prepare_v2(db_, sql.data(), int(sql.size()), &stmt_, nullptr) != SQLITE_OK)
+        fail(db_, "prepare");
+}
+
+Statement::~Statement()
+{
+    if (stmt_) sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement &&other) noexcept : db_(other.db_), stmt_(other.stmt_)
+{
+    other.stmt_ = nullptr;
+}
+
+Statement &Statement::bind(int index, std::string_view value)
+{
+    if (sqlite3_bind_text(stmt_, index, value.data(), int(value.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        fail(db_, "bind");
+    return *this;
+}
+
+Statement &Statement::bind(int index, std::int64_t value)
+{
+    if (sqlite3_bind_int64(stmt_, index, value) != SQLITE_OK) fail(db_, "bind");
+    return *this;
+}
+
+Statement &Statement::bind(int index, double value)
+{
+    if (sqlite3_bind_double(stmt_, index, value) != SQLITE_OK) fail(db_, "bind");
+    return *this;
+}
+
+Statement &Statement::bind(int index, Null)
+{
+    if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) fail(db_, "bind");
+    return *this;
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    fail(db_, "step");
+}
+
+void Statement::run()
+{
+    while (step()) {
+    }
+}
+
+bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+std::string Statement::text(int column) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+    return data ? std::string(data, std::size_t(sqlite3_column_bytes(stmt_, column))) : std::string();
+}
+
+std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
+
+Connection::Connection(const std::filesystem::path &file)
+{
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        throw DbError("open " + file.string() + ": " + message);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 10000);
+    exec("PRAGMA foreign_keys = ON;");
+}
+
+Connection::~Connection() { sqlite3_close_v2(db_); }
+
+void Connection::exec(const std::string &sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : "unknown error";
+        sqlite3_free(error);
+        throw DbError("exec: " + message);
+    }
+}
+
+int Connection::changes() const { return sqlite3_changes(db_); }
+
+Transaction::Transaction(Connection &connection) : connection_(connection)
+{
+    connection_.exec("BEGIN IMMEDIATE;");
+}
+
+Transaction::~Transaction()
+{
+    if (done_) return;
+    try {
+        connection_.exec("ROLLBACK;");
+    } catch (...) {
+    }
+}
+
+void Transaction::commit()
+{
+    connection_.exec("COMMIT;");
+    done_ = true;
+}
+
+Database::Database(std::filesystem::path file) : file_(std::move(file)) {}
+Database::~Database() = default;
+
+Database::Lease::Lease(Database &owner, std::unique_ptr<Connection> connection)
+    : owner_(&owner), connection_(std::move(connection))
+{
+}
+
+Database::Lease::~Lease()
+{
+    if (connection_) owner_->release(std::move(connection_));
+}
+
+Database::Lease Database::acquire()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!idle_.empty()) {
+            auto connection = std::move(idle_.back());
+            idle_.pop_back();
+            return Lease(*this, std::move(connection));
+        }
+    }
+    return Lease(*this, std::make_unique<Connection>(file_));
+}
+
+void Database::release(std::unique_ptr<Connection> connection)
+{
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(connection));
+}
+
+} // namespace pubserver

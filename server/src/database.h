@@ -1,0 +1,142 @@
+#pragma once
+// Thin RAII layer over the SQLite C API. Values only ever reach SQL as bound parameters.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace pubserver {
+
+class DbError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Null {};
+
+class Statement
+{
+public:
+    Statement(sqlite3 *db, std::string_view sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    Statement(Statement &&other) noexcept;
+
+    Statement &bind(int index, std::string_view value);
+    Statement &bind(int index, const std::string &value) { return bind(index, std::string_view(value)); }
+    Statement &bind(int index, const char *value) { return bind(index, std::string_view(value)); }
+    Statement &bind(int index, std::int64_t value);
+    Statement &bind(int index, int value) { return bind(index, std::int64_t(value)); }
+    Statement &bind(int index, double value);
+    Statement &bind(int index, Null);
+    template <typename T>
+    Statement &bind(int index, const std::optional<T> &value)
+    {
+        return value ? bind(index, *value) : bind(index, Null{});
+    }
+
+    // Next row: true while a row is available.
+    bool step();
+    // Runs the statement to its end.
+    void run();
+
+    bool isNull(int column) const;
+    std::string text(int column) const;
+    std::int64_t integer(int column) const;
+    double real(int column) const;
+
+private:
+    sqlite3 *db_;
+    sqlite3_stmt *stmt_ = nullptr;
+};
+
+class Connection
+{
+public:
+    explicit Connection(const std::filesystem::path &file);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    Statement prepare(std::string_view sql) { return Statement(db_, sql); }
+    // Runs one or more statements without parameters (schema, pragmas, transactions).
+    void exec(const std::string &sql);
+
+    template <typename... Args>
+    Statement query(std::string_view sql, const Args &...args)
+    {
+        Statement stmt(db_, sql);
+        int index = 1;
+        (stmt.bind(index++, args), ...);
+        return stmt;
+    }
+    template <typename... Args>
+    void run(std::string_view sql, const Args &...args)
+    {
+        query(sql, args...).run();
+    }
+    int changes() const;
+
+private:
+    sqlite3 *db_ = nullptr;
+};
+
+// BEGIN IMMEDIATE on construction (the write lock is taken up front, so that two writers
+// wait for each other instead of failing on the upgrade); rolls back unless committed.
+class Transaction
+{
+public:
+    explicit Transaction(Connection &connection);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();
+
+private:
+    Connection &connection_;
+    bool done_ = false;
+};
+
+// Connections to one database file, handed out one per request and reused.
+class Database
+{
+public:
+    explicit Database(std::filesystem::path file);
+    ~Database();
+
+    class Lease
+    {
+    public:
+        Lease(Database &owner, std::unique_ptr<Connection> connection);
+        ~Lease();
+        Lease(Lease &&) noexcept = default;
+        Connection &operator*() const { return *connection_; }
+        Connection *operator->() const { return connection_.get(); }
+
+    private:
+        Database *owner_;
+        std::unique_ptr<Connection> connection_;
+    };
+
+    Lease acquire();
+    const std::filesystem::path &file() const { return file_; }
+
+private:
+    void release(std::unique_ptr<Connection> connection);
+
+    std::filesystem::path file_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+};
+
+} // namespace pubserver

@@ -1,0 +1,68 @@
+#include "document_store.h"
+
+namespace pubserver {
+
+namespace {
+std::string t(const Table &table) { return table.name; }
+}
+
+std::vector<Json> DocumentStore::list(const Table &table, Order order)
+{
+    std::string orderBy = " ORDER BY seq";
+    if (order == Order::NewestNumberFirst) orderBy = " ORDER BY number DESC, seq DESC";
+    if (order == Order::ByDate) orderBy = " ORDER BY date, seq";
+    auto stmt = c_.query("SELECT body FROM " + t(table) + orderBy);
+    std::vector<Json> out;
+    while (stmt.step()) out.push_back(Json::parse(stmt.text(0)));
+    return out;
+}
+
+std::optional<Json> DocumentStore::find(const Table &table, const std::string &id)
+{
+    auto stmt = c_.query("SELECT body FROM " + t(table) + " WHERE id = ?", id);
+    if (!stmt.step()) return std::nullopt;
+    return Json::parse(stmt.text(0));
+}
+
+bool DocumentStore::exists(const Table &table, const std::string &id)
+{
+    return c_.query("SELECT 1 FROM " + t(table) + " WHERE id = ?", id).step();
+}
+
+void DocumentStore::insert(const Table &table, const std::string &id, const Json &body, const RecordKeys &keys)
+{
+    c_.run("INSERT INTO " + t(table) + " (id, body, number, party_id, date, source_id) VALUES (?, ?, ?, ?, ?, ?)",
+           id, body.dump(), keys.number, keys.partyId, keys.date, keys.sourceId);
+}
+
+bool DocumentStore::update(const Table &table, const std::string &id, const Json &body, const RecordKeys &keys)
+{
+    c_.run("UPDATE " + t(table) + " SET body = ?, number = ?, party_id = ?, date = ?, source_id = ? WHERE id = ?",
+           body.dump(), keys.number, keys.partyId, keys.date, keys.sourceId, id);
+    return c_.changes() > 0;
+}
+
+bool DocumentStore::remove(const Table &table, const std::string &id)
+{
+    c_.run("DELETE FROM " + t(table) + " WHERE id = ?", id);
+    return c_.changes() > 0;
+}
+
+void DocumentStore::removeBySource(const Table &table, const std::string &sourceId)
+{
+    c_.run("DELETE FROM " + t(table) + " WHERE source_id = ?", sourceId);
+}
+
+std::int64_t DocumentStore::nextNumber(const Table &table)
+{
+    auto stmt = c_.query("SELECT MAX(number) FROM " + t(table));
+    if (!stmt.step() || stmt.isNull(0)) return 1;
+    return stmt.integer(0) + 1;
+}
+
+bool DocumentStore::numberTaken(const Table &table, std::int64_t number, const std::string &exceptId)
+{
+    return c_.query("SELECT 1 FROM " + t(table) + " WHERE number = ? AND id <> ?", number, exceptId).step();
+}
+
+} // namespace pubserver

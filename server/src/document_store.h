@@ -1,0 +1,49 @@
+#pragma once
+// Records of the JSON-document tables: the body is kept as the client sent it; the indexed
+// columns (number, party, date, source) are what the server itself searches by.
+#include "database.h"
+#include "json.h"
+#include "schema.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pubserver {
+
+struct RecordKeys
+{
+    std::optional<std::int64_t> number;
+    std::optional<std::string> partyId;
+    std::optional<std::string> date;
+    std::optional<std::string> sourceId;
+};
+
+enum class Order { Inserted, NewestNumberFirst, ByDate };
+
+class DocumentStore
+{
+public:
+    explicit DocumentStore(Connection &connection) : c_(connection) {}
+
+    std::vector<Json> list(const Table &table, Order order = Order::Inserted);
+    std::optional<Json> find(const Table &table, const std::string &id);
+    bool exists(const Table &table, const std::string &id);
+    void insert(const Table &table, const std::string &id, const Json &body, const RecordKeys &keys = {});
+    // Replaces body and keys; false when there is no such record.
+    bool update(const Table &table, const std::string &id, const Json &body, const RecordKeys &keys = {});
+    bool remove(const Table &table, const std::string &id);
+    void removeBySource(const Table &table, const std::string &sourceId);
+
+    // Numbered documents: max(number) + 1, 1 when there is none.
+    std::int64_t nextNumber(const Table &table);
+    bool numberTaken(const Table &table, std::int64_t number, const std::string &exceptId = {});
+
+    Connection &connection() { return c_; }
+
+private:
+    Connection &c_;
+};
+
+} // namespace pubserver

@@ -1,0 +1,124 @@
+#pragma once
+// Request context, answers and route registration shared by every resource.
+#include "document_store.h"
+#include "json.h"
+#include "server_state.h"
+
+#include <httplib.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pubserver {
+
+struct AuthUser
+{
+    std::string id;
+    std::string username;
+    std::string role;
+    std::string permissions;  // JSON text of an array of keys
+};
+
+// A refusal with its status and a short Arabic text for the user. `asJsonError` answers
+// {"error": text} for the routes whose client reads the text from there.
+class HttpError : public std::exception
+{
+public:
+    HttpError(int status, std::string message, bool asJsonError = false)
+        : status(status), message(std::move(message)), asJsonError(asJsonError)
+    {
+    }
+    const char *what() const noexcept override { return message.c_str(); }
+    int status;
+    std::string message;
+    bool asJsonError;
+};
+
+namespace texts {
+inline constexpr std::string_view badJson = "البيانات المرسلة غير صالحة";
+inline constexpr std::string_view notFound = "السجل غير موجود";
+inline constexpr std::string_view duplicateId = "يوجد سجل محفوظ بنفس المعرف";
+inline constexpr std::string_view missingId = "معرف السجل مطلوب";
+inline constexpr std::string_view loginRequired = "يجب تسجيل الدخول أولاً";
+inline constexpr std::string_view serverError = "حدث خطأ في الخادم، حاول مرة أخرى";
+} // namespace texts
+
+class Context
+{
+public:
+    Context(const httplib::Request &req, httplib::Response &res, ServerState &state)
+        : req(req), res(res), state(state)
+    {
+    }
+
+    const httplib::Request &req;
+    httplib::Response &res;
+    ServerState &state;
+    std::optional<AuthUser> user;
+
+    Connection &db();
+    DocumentStore store() { return DocumentStore(db()); }
+
+    // The request's JSON; an empty body reads as null. HttpError 400 when it is not JSON.
+    Json body() const;
+    // The request's JSON object; HttpError 400 otherwise.
+    Json bodyObject() const;
+    // Capture group `index` of the route's pattern (the ids of the path).
+    std::string param(std::size_t index = 1) const { return req.matches[index].str(); }
+    std::string query(const char *name) const { return req.has_param(name) ? req.get_param_value(name) : std::string(); }
+
+    void json(int status, const Json &value);
+    void text(int status, std::string_view message);
+
+private:
+    std::optional<Database::Lease> lease_;
+};
+
+using RouteHandler = std::function<void(Context &)>;
+enum class Access { Public, SignedIn };
+
+class Router
+{
+public:
+    Router(httplib::Server &server, ServerState &state) : server_(server), state_(state) {}
+
+    // Paths are relative to "/api"; "{id}" stands for one path segment, read by param().
+    // Literal paths must be registered before patterns that would also match them.
+    void get(const std::string &path, RouteHandler handler, Access access = Access::SignedIn);
+    void post(const std::string &path, RouteHandler handler, Access access = Access::SignedIn);
+    void put(const std::string &path, RouteHandler handler, Access access = Access::SignedIn);
+    void del(const std::string &path, RouteHandler handler, Access access = Access::SignedIn);
+
+private:
+    httplib::Server::Handler wrap(RouteHandler handler, Access access);
+
+    httplib::Server &server_;
+    ServerState &state_;
+};
+
+// JSON helpers for bodies as the client sends them.
+std::string requireId(const Json &record);                 // non-empty string "id", else 400
+std::optional<std::string> textOf(const Json &object, const char *key);   // string values only
+std::string trimmed(std::string_view text);
+std::string lowerAscii(std::string_view text);
+// The client's flag rule: set only when the value is the number 1 (true and "1" are not).
+bool isFlagSet(const Json &object, const char *key);
+
+// Plain records (books, categories, clients): stored as sent under their own id. `after`
+// runs inside the same transaction, for what the server derives from the record.
+using RecordHook = std::function<void(DocumentStore &, const Json &record)>;
+void addRecord(Context &ctx, const Table &table, const RecordHook &after = {});
+// The whole record is replaced; the id of the path is the one kept.
+void replaceRecord(Context &ctx, const Table &table, const RecordHook &after = {});
+void deleteRecord(Context &ctx, const Table &table, const RecordHook &after = {});
+
+void registerAuthRoutes(Router &router);
+void registerCatalogueRoutes(Router &router);
+void registerPartyRoutes(Router &router);
+void registerDocumentRoutes(Router &router);
+void registerSettingsRoutes(Router &router);
+void registerUserRoutes(Router &router);
+
+} // namespace pubserver

@@ -1,0 +1,57 @@
+#pragma once
+// The stand-in REST server of the publishing application, as a library: the executable
+// publishing-server and the client tests (TestSupport::LocalServer) both start it from here.
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace pubserver {
+
+struct ServerConfig
+{
+    std::string bindAddress = "127.0.0.1";
+    int port = 4000;                     // 0 picks a free port
+    std::filesystem::path dataDir;       // SQLite file, token-signing secret (and backups)
+    std::string databaseName = "main";   // the token's "database" claim and the file's name
+    // Password of the administrator made on the first start; none: a random one, readable
+    // once through Server::generatedAdminPassword().
+    std::optional<std::string> adminPassword;
+    int passwordIterations = 600000;     // PBKDF2-HMAC-SHA256 rounds for new hashes
+    std::chrono::seconds tokenLifetime = std::chrono::hours(12);
+    int loginFailuresBeforeLock = 5;
+    std::chrono::milliseconds loginLockTime = std::chrono::seconds(60);
+    std::size_t maxJsonBody = 8 * 1024 * 1024;
+};
+
+class StartError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Server
+{
+public:
+    explicit Server(ServerConfig config);
+    ~Server();  // stops
+    Server(const Server &) = delete;
+    Server &operator=(const Server &) = delete;
+
+    // Opens the storage, binds and serves on a thread of its own. Throws StartError.
+    void start();
+    void stop();
+    int port() const;
+    const ServerConfig &config() const;
+    // The random administrator password made by this start; empty when none was made.
+    std::string generatedAdminPassword() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace pubserver

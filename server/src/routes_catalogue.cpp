@@ -1,0 +1,89 @@
+// Books, categories and the bulk price change.
+#include "http_support.h"
+
+#include <cmath>
+
+namespace pubserver {
+
+namespace {
+constexpr std::string_view kBadPriceRule = "قاعدة تغيير الأسعار غير صالحة";
+
+void renameCategory(Context &ctx)
+{
+    const std::string id = ctx.param();
+    const Json body = ctx.bodyObject();
+    const auto name = textOf(body, "name");
+    if (!name) throw HttpError(400, "اسم التصنيف مطلوب");
+    DocumentStore store = ctx.store();
+    Transaction tx(store.connection());
+    auto category = store.find(tables::categories, id);
+    if (!category) throw HttpError(404, std::string(texts::notFound));
+    (*category)["name"] = *name;
+    store.update(tables::categories, id, *category);
+    tx.commit();
+    ctx.json(200, *category);
+}
+
+double numberOr(const Json &object, const char *key, double fallback)
+{
+    auto it = object.find(key);
+    return it != object.end() && it->is_number() ? it->get<double>() : fallback;
+}
+
+// A filter given as null (or absent) means "every book".
+bool matchesFilter(const Json &book, const Json &rule, const char *ruleKey, const char *bookKey)
+{
+    auto it = rule.find(ruleKey);
+    if (it == rule.end() || it->is_null()) return true;
+    if (!it->is_string()) throw HttpError(400, std::string(kBadPriceRule));
+    return textOf(book, bookKey).value_or("") == it->get<std::string>();
+}
+
+void bulkUpdatePrices(Context &ctx)
+{
+    const Json rule = ctx.bodyObject();
+    const auto method = textOf(rule, "method");
+    const auto type = textOf(rule, "type");
+    const double amount = numberOr(rule, "amount", 0.0);
+    if (!method || (*method != "fixed" && *method != "percentage") || !type
+        || (*type != "increase" && *type != "decrease") || !(amount > 0.0) || !std::isfinite(amount))
+        throw HttpError(400, std::string(kBadPriceRule));
+    const double sign = *type == "increase" ? 1.0 : -1.0;
+
+    DocumentStore store = ctx.store();
+    Transaction tx(store.connection());
+    int changed = 0;
+    for (Json book : store.list(tables::books)) {
+        if (!matchesFilter(book, rule, "categoryId", "categoryId") || !matchesFilter(book, rule, "author", "authorName")
+            || !matchesFilter(book, rule, "year", "publicationYear")
+            || !matchesFilter(book, rule, "publisher", "publisherName"))
+            continue;
+        const double price = numberOr(book, "price", 0.0);
+        double next = *method == "fixed" ? price + sign * amount : price * (1.0 + sign * amount / 100.0);
+        // Whole piastres, and never a negative price.
+        next = std::max(0.0, std::round(next * 100.0) / 100.0);
+        book["price"] = next;
+        store.update(tables::books, book["id"].get<std::string>(), book);
+        ++changed;
+    }
+    tx.commit();
+    ctx.json(200, Json{{"updated", changed}});
+}
+} // namespace
+
+void registerCatalogueRoutes(Router &router)
+{
+    // Literal paths first: "categories" and "bulk-update-prices" would match "{id}".
+    router.get("/books/categories", [](Context &ctx) { ctx.json(200, ctx.store().list(tables::categories)); });
+    router.post("/books/categories", [](Context &ctx) { addRecord(ctx, tables::categories); });
+    router.put("/books/categories/{id}", renameCategory);
+    router.del("/books/categories/{id}", [](Context &ctx) { deleteRecord(ctx, tables::categories); });
+    router.put("/books/bulk-update-prices", bulkUpdatePrices);
+
+    router.get("/books", [](Context &ctx) { ctx.json(200, ctx.store().list(tables::books)); });
+    router.post("/books", [](Context &ctx) { addRecord(ctx, tables::books); });
+    router.put("/books/{id}", [](Context &ctx) { replaceRecord(ctx, tables::books); });
+    router.del("/books/{id}", [](Context &ctx) { deleteRecord(ctx, tables::books); });
+}
+
+} // namespace pubserver

@@ -1,0 +1,344 @@
+// The six document kinds: numbering, stock, books made from purchase lines, and the
+// movements on the parties' accounts. Every save or delete runs with all its side effects
+// in one transaction.
+#include "crypto.h"
+#include "http_support.h"
+
+#include <cmath>
+
+namespace pubserver {
+
+namespace {
+struct DocumentKind
+{
+    const Table &table;
+    const char *path;
+    const char *bodyKey;        // key of the header in a save body
+    const char *numberKey;
+    const char *partyKey;       // nullptr: no party column
+    int stockSign;              // change of each line's book on save (reversed on delete)
+    const char *movementType;   // movement on the party's account, nullptr: none
+    const char *title;          // words in front of the number in movement texts
+    const char *refundType;     // cash returns: the money paid back, as a second movement
+    const char *refundTitle;
+    bool makesBooks;            // lines without a book create one
+};
+
+const DocumentKind kSalesInvoices{tables::salesInvoices, "/sales-invoices", "invoice", "invoiceNumber", "clientId",
+                                  -1, "فاتورة مبيعات", "فاتورة مبيعات رقم ", nullptr, nullptr, false};
+const DocumentKind kQuotations{tables::quotations, "/quotations", "quotation", "quotationNumber", "clientId",
+                               0, nullptr, nullptr, nullptr, nullptr, false};
+const DocumentKind kSalesReturns{tables::salesReturns, "/sales-returns", "return", "returnNumber", "clientId",
+                                 +1, "مرتجع مبيعات", "مرتجع مبيعات رقم ", "صرف", "رد نقدية مرتجع مبيعات رقم ",
+                                 false};
+const DocumentKind kPackingLists{tables::packingLists, "/packing-lists", "packing", "packingNumber", nullptr,
+                                 0, nullptr, nullptr, nullptr, nullptr, false};
+const DocumentKind kPurchaseInvoices{tables::purchaseInvoices, "/purchase-invoices", "invoice", "invoiceNumber",
+                                     "supplierId", +1, "فاتورة مشتريات", "فاتورة مشتريات رقم ", nullptr, nullptr,
+                                     true};
+const DocumentKind kPurchaseReturns{tables::purchaseReturns, "/purchase-returns", "return", "returnNumber",
+                                    "supplierId", -1, "مرتجع مشتريات", "مرتجع مشتريات رقم ", "قبض",
+                                    "استرداد نقدية مرتجع مشتريات رقم ", false};
+
+std::int64_t integerOf(const Json &object, const char *key)
+{
+    auto it = object.find(key);
+    if (it == object.end()) return 0;
+    if (it->is_number_integer()) return it->get<std::int64_t>();
+    if (it->is_number_float() && std::isfinite(it->get<double>())) return std::llround(it->get<double>());
+    return 0;
+}
+
+Json textOrNull(const Json &object, const char *key)
+{
+    auto value = textOf(object, key);
+    return value ? Json(*value) : Json();
+}
+
+RecordKeys keysOf(const DocumentKind &kind, const Json &doc)
+{
+    RecordKeys keys;
+    keys.number = integerOf(doc, kind.numberKey);
+    if (kind.partyKey) keys.partyId = textOf(doc, kind.partyKey);
+    keys.date = textOf(doc, "date");
+    return keys;
+}
+
+// Header and lines of a save body; 400 when they are not objects.
+std::pair<Json, Json> readDocument(const Context &ctx, const DocumentKind &kind)
+{
+    const Json body = ctx.bodyObject();
+    auto header = body.find(kind.bodyKey);
+    if (header == body.end() || !header->is_object()) throw HttpError(400, std::string(texts::badJson));
+    Json items = Json::array();
+    if (auto it = body.find("items"); it != body.end() && !it->is_null()) {
+        if (!it->is_array()) throw HttpError(400, std::string(texts::badJson));
+        for (const Json &line : *it)
+            if (!line.is_object()) throw HttpError(400, std::string(texts::badJson));
+        items = *it;
+    }
+    return {*header, items};
+}
+
+Json withItems(Json header, Json items)
+{
+    header["items"] = std::move(items);
+    return header;
+}
+
+// --- books ---------------------------------------------------------------------------
+
+std::optional<std::string> bookByName(DocumentStore &store, const std::string &name)
+{
+    const std::string wanted = lowerAscii(trimmed(name));
+    if (wanted.empty()) return std::nullopt;
+    for (const Json &book : store.list(tables::books))
+        if (lowerAscii(trimmed(textOf(book, "bookName").value_or(""))) == wanted) return book["id"].get<std::string>();
+    return std::nullopt;
+}
+
+std::optional<std::string> bookOfLine(DocumentStore &store, const Json &line)
+{
+    if (auto id = textOf(line, "bookId"); id && !id->empty()) return id;
+    // Lines of books that had no id when written (a purchase return of such a line) are
+    // matched by name.
+    return bookByName(store, textOf(line, "bookName").value_or(""));
+}
+
+void changeStock(DocumentStore &store, const Json &items, int sign)
+{
+    if (sign == 0 || !items.is_array()) return;
+    for (const Json &line : items) {
+        const std::int64_t quantity = integerOf(line, "quantity");
+        if (quantity == 0) continue;
+        const auto bookId = bookOfLine(store, line);
+        if (!bookId) continue;
+        auto book = store.find(tables::books, *bookId);
+        if (!book) continue;  // deleted since: nothing to keep in step
+        (*book)["quantity"] = integerOf(*book, "quantity") + sign * quantity;
+        store.update(tables::books, *bookId, *book);
+    }
+}
+
+// A purchase line without a book describes a new title: the book is made (or an existing
+// one with the same name or ISBN is used) and its id written into the stored line.
+void makeBooksFromLines(DocumentStore &store, Json &items, const std::string &documentId)
+{
+    for (Json &line : items) {
+        if (auto id = textOf(line, "bookId"); id && !id->empty()) continue;
+        const std::string name = trimmed(textOf(line, "bookName").value_or(""));
+        if (name.empty()) continue;
+        const std::string isbn = trimmed(textOf(line, "isbn").value_or(""));
+
+        std::optional<std::string> found = bookByName(store, name);
+        if (!found && !isbn.empty() && isbn != "-") {
+            for (const Json &book : store.list(tables::books))
+                if (trimmed(textOf(book, "isbn").value_or("")) == isbn) {
+                    found = book["id"].get<std::string>();
+                    break;
+                }
+        }
+        if (!found) {
+            Json book;
+            book["id"] = crypto::uuidV4();
+            book["categoryId"] = textOrNull(line, "categoryId");
+            book["categoryName"] = textOrNull(line, "categoryName");
+            book["bookName"] = name;
+            book["authorName"] = textOf(line, "authorName").value_or("");
+            Json year = textOf(line, "publicationYear").value_or("");
+            if (auto it = line.find("publicationYear"); it != line.end() && it->is_number_integer())
+                year = std::to_string(it->get<std::int64_t>());
+            book["publicationYear"] = year;
+            auto number = [&](const char *key) {
+                auto it = line.find(key);
+                return it != line.end() && it->is_number() ? it->get<double>() : 0.0;
+            };
+            book["price"] = number("sellingPrice");
+            book["cost"] = number("price");
+            book["depositNumber"] = textOf(line, "depositNumber").value_or("");
+            book["isbn"] = textOf(line, "isbn").value_or("");
+            book["publisherId"] = textOrNull(line, "publisherId");
+            book["publisherName"] = textOrNull(line, "publisherName");
+            book["quantity"] = 0;  // the purchase itself adds the line's quantity
+            book["coverPath"] = textOrNull(line, "coverPath");
+            found = book["id"].get<std::string>();
+            RecordKeys keys;
+            keys.sourceId = documentId;
+            store.insert(tables::books, *found, book, keys);
+        }
+        line["bookId"] = *found;
+    }
+}
+
+// --- movements on the parties' accounts ---------------------------------------------------
+
+void writeMovements(DocumentStore &store, const DocumentKind &kind, const Json &doc, const std::string &id)
+{
+    if (!kind.movementType) return;
+    const std::string party = textOf(doc, kind.partyKey).value_or("");
+    if (party.empty()) return;
+    const std::string date = textOf(doc, "date").value_or("");
+    const Json currency = textOrNull(doc, "currencyName");
+    // In the document's currency when it has one, else in pounds.
+    const char *amountKey =
+        currency.is_string() && !currency.get_ref<const std::string &>().empty() && doc.contains("currencyNetTotal")
+                && doc["currencyNetTotal"].is_number()
+            ? "currencyNetTotal"
+            : "netTotal";
+    const Json amount = doc.contains(amountKey) && doc[amountKey].is_number() ? doc[amountKey] : Json(0.0);
+    const bool cash = isFlagSet(doc, "isCash");
+    const std::string number = std::to_string(integerOf(doc, kind.numberKey));
+
+    auto movement = [&](const std::string &movementId, const char *type, std::string description, bool isCash) {
+        Json m;
+        m["id"] = movementId;
+        m["clientId"] = party;
+        m["type"] = type;
+        m["amount"] = amount;
+        m["date"] = date;
+        m["description"] = std::move(description);
+        m["currencyName"] = currency;
+        m["isCash"] = isCash ? 1 : 0;
+        RecordKeys keys;
+        keys.partyId = party;
+        keys.date = date;
+        keys.sourceId = id;
+        store.insert(tables::clientMovements, movementId, m, keys);
+    };
+    // The movement of a document carries the document's id: the client finds the
+    // document (and its payment source) through it.
+    movement(id, kind.movementType, kind.title + number, cash);
+    // The client adds its own settlement row only for cash invoices; a cash return gets
+    // its refund here so that the party's balance nets to zero.
+    if (cash && kind.refundType) movement(id + "-refund", kind.refundType, kind.refundTitle + number, false);
+}
+
+// --- handlers -----------------------------------------------------------------------------
+
+void listDocuments(Context &ctx, const DocumentKind &kind)
+{
+    ctx.json(200, ctx.store().list(kind.table, Order::NewestNumberFirst));
+}
+
+void nextNumber(Context &ctx, const DocumentKind &kind)
+{
+    ctx.json(200, Json{{"nextNumber", ctx.store().nextNumber(kind.table)}});
+}
+
+void saveDocument(Context &ctx, const DocumentKind &kind)
+{
+    auto [header, items] = readDocument(ctx, kind);
+    const std::string id = requireId(header);
+
+    DocumentStore store = ctx.store();
+    Transaction tx(store.connection());
+    if (store.exists(kind.table, id)) throw HttpError(409, std::string(texts::duplicateId));
+    // Two editors opened at once offer the same number: the later save takes the next
+    // free one rather than being refused, so nothing typed is lost.
+    std::int64_t number = header.contains(kind.numberKey) && header[kind.numberKey].is_number_integer()
+                              ? header[kind.numberKey].get<std::int64_t>()
+                              : 0;
+    if (number <= 0 || store.numberTaken(kind.table, number)) number = store.nextNumber(kind.table);
+    header[kind.numberKey] = number;
+
+    if (kind.makesBooks) makeBooksFromLines(store, items, id);
+    changeStock(store, items, kind.stockSign);
+    writeMovements(store, kind, header, id);
+    const Json doc = withItems(std::move(header), std::move(items));
+    store.insert(kind.table, id, doc, keysOf(kind, doc));
+    tx.commit();
+    ctx.json(201, doc);
+}
+
+void deleteDocument(Context &ctx, const DocumentKind &kind)
+{
+    const std::string id = ctx.param();
+    DocumentStore store = ctx.store();
+    Transaction tx(store.connection());
+    auto doc = store.find(kind.table, id);
+    if (!doc) throw HttpError(404, std::string(texts::notFound));
+    changeStock(store, doc->value("items", Json::array()), -kind.stockSign);
+    store.removeBySource(tables::clientMovements, id);
+    store.remove(kind.table, id);
+    tx.commit();
+    ctx.json(200, Json{{"id", id}});
+}
+
+void updateQuotation(Context &ctx)
+{
+    const DocumentKind &kind = kQuotations;
+    const std::string id = ctx.param();
+    auto [header, items] = readDocument(ctx, kind);
+    header["id"] = id;
+
+    DocumentStore store = ctx.store();
+    Transaction tx(store.connection());
+    auto stored = store.find(kind.table, id);
+    if (!stored) throw HttpError(404, std::string(texts::notFound));
+    // Once converted, a quotation stays marked whatever a later edit sends.
+    if (isFlagSet(*stored, "isConverted")) header["isConverted"] = 1;
+    std::int64_t number = header.contains(kind.numberKey) && header[kind.numberKey].is_number_integer()
+                              ? header[kind.numberKey].get<std::int64_t>()
+                              : 0;
+    if (number <= 0 || store.numberTaken(kind.table, number, id)) number = integerOf(*stored, kind.numberKey);
+    header[kind.numberKey] = number;
+    const Json doc = withItems(std::move(header), std::move(items));
+    store.update(kind.table, id, doc, keysOf(kind, doc));
+    tx.commit();
+    ctx.json(200, doc);
+}
+
+void markConverted(Context &ctx)
+{
+    const std::string id = ctx.param();
+    DocumentStore store = ctx.store();
+    Transaction tx(store.connection());
+    auto doc = store.find(tables::quotations, id);
+    if (!doc) throw HttpError(404, std::string(texts::notFound));
+    (*doc)["isConverted"] = 1;
+    store.update(tables::quotations, id, *doc, keysOf(kQuotations, *doc));
+    tx.commit();
+    ctx.json(200, *doc);
+}
+
+// Walk-in sales: the sales invoices that name a buyer, one summary row each.
+void publicSalesRegister(Context &ctx)
+{
+    Json rows = Json::array();
+    for (const Json &invoice : ctx.store().list(tables::salesInvoices, Order::NewestNumberFirst)) {
+        const std::string buyer = textOf(invoice, "buyerName").value_or("");
+        if (trimmed(buyer).empty()) continue;
+        Json row;
+        row["invoiceId"] = invoice["id"];
+        row["invoiceNumber"] = integerOf(invoice, kSalesInvoices.numberKey);
+        row["invoiceDate"] = textOf(invoice, "date").value_or("");
+        row["invoiceTotal"] = invoice.contains("netTotal") && invoice["netTotal"].is_number() ? invoice["netTotal"]
+                                                                                              : Json(0.0);
+        row["buyerName"] = buyer;
+        row["buyerPhone"] = textOf(invoice, "buyerPhone").value_or("");
+        rows.push_back(std::move(row));
+    }
+    ctx.json(200, rows);
+}
+
+void registerKind(Router &router, const DocumentKind &kind)
+{
+    const std::string path = kind.path;
+    router.get(path + "/next-number", [&kind](Context &ctx) { nextNumber(ctx, kind); });
+    router.get(path, [&kind](Context &ctx) { listDocuments(ctx, kind); });
+    router.post(path, [&kind](Context &ctx) { saveDocument(ctx, kind); });
+    router.del(path + "/{id}", [&kind](Context &ctx) { deleteDocument(ctx, kind); });
+}
+} // namespace
+
+void registerDocumentRoutes(Router &router)
+{
+    router.get("/sales-invoices/public-sales", publicSalesRegister);
+    router.put("/quotations/{id}/convert", markConverted);
+    router.put("/quotations/{id}", updateQuotation);
+    for (const DocumentKind *kind :
+         {&kSalesInvoices, &kQuotations, &kSalesReturns, &kPackingLists, &kPurchaseInvoices, &kPurchaseReturns})
+        registerKind(router, *kind);
+}
+
+} // namespace pubserver

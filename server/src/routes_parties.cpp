@@ -1,0 +1,27 @@
+// Clients and suppliers, and the movements on their accounts.
+#include "http_support.h"
+
+namespace pubserver {
+
+void registerPartyRoutes(Router &router)
+{
+    router.get("/clients", [](Context &ctx) {
+        const std::string kind = ctx.query("isSupplier");
+        Json out = Json::array();
+        for (Json &client : ctx.store().list(tables::clients)) {
+            const bool supplier = isFlagSet(client, "isSupplier");
+            if ((kind == "true" && !supplier) || (kind == "false" && supplier)) continue;
+            out.push_back(std::move(client));
+        }
+        ctx.json(200, out);
+    });
+    router.post("/clients", [](Context &ctx) { addRecord(ctx, tables::clients); });
+    router.put("/clients/{id}", [](Context &ctx) { replaceRecord(ctx, tables::clients); });
+    // A deleted party's movements stay: the client simply no longer lists them.
+    router.del("/clients/{id}", [](Context &ctx) { deleteRecord(ctx, tables::clients); });
+
+    router.get("/client-transactions",
+               [](Context &ctx) { ctx.json(200, ctx.store().list(tables::clientMovements, Order::ByDate)); });
+}
+
+} // namespace pubserver

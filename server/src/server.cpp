@@ -1,0 +1,163 @@
+#include "publishing_server.h"
+
+#include "crypto.h"
+#include "http_support.h"
+#include "schema.h"
+#include "server_state.h"
+#include "users.h"
+
+#include <httplib.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+namespace pubserver {
+
+namespace {
+constexpr std::size_t kSecretBytes = 32;
+
+void makePrivateDirectory(const std::filesystem::path &dir)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw StartError("cannot create the data folder " + dir.string() + ": " + ec.message());
+    ::chmod(dir.c_str(), 0700);
+}
+
+// The token-signing secret lives beside the database, not in it, so that restoring or
+// clearing data never changes it. Created once, readable by the owner only.
+std::string loadOrCreateSecret(const std::filesystem::path &file)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        const std::string secret = crypto::randomBytes(kSecretBytes);
+        const bool ok = ::write(fd, secret.data(), secret.size()) == ssize_t(secret.size()) && ::fsync(fd) == 0;
+        ::close(fd);
+        if (!ok) throw StartError("cannot write " + file.string());
+        return secret;
+    }
+    if (errno != EEXIST) throw StartError("cannot create " + file.string() + ": " + std::strerror(errno));
+    ::chmod(file.c_str(), 0600);
+    std::ifstream in(file, std::ios::binary);
+    std::string secret((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (secret.size() < kSecretBytes) throw StartError("the token secret " + file.string() + " is too short");
+    return secret;
+}
+
+std::string defaultErrorText(int status)
+{
+    switch (status) {
+    case 400: return "الطلب غير صالح";
+    case 401: return std::string(texts::loginRequired);
+    case 404: return "المسار المطلوب غير موجود";
+    case 405: return "الطريقة غير مسموحة لهذا المسار";
+    case 413: return "حجم البيانات المرسلة أكبر من المسموح";
+    default: return status >= 500 ? std::string(texts::serverError) : "تعذر تنفيذ الطلب";
+    }
+}
+} // namespace
+
+struct Server::Impl
+{
+    ServerState state;
+    httplib::Server http;
+    std::thread thread;
+    int port = 0;
+    std::string generatedPassword;
+    bool started = false;
+};
+
+Server::Server(ServerConfig config) : d(std::make_unique<Impl>())
+{
+    d->state.config = std::move(config);
+}
+
+Server::~Server() { stop(); }
+
+void Server::start()
+{
+    if (d->started) return;
+    ServerConfig &config = d->state.config;
+    static const std::regex safeName("[A-Za-z0-9_-]+");
+    if (!std::regex_match(config.databaseName, safeName))
+        throw StartError("the database name may hold only letters, digits, '-' and '_'");
+    if (config.dataDir.empty()) throw StartError("no data folder given");
+
+    makePrivateDirectory(config.dataDir);
+    d->state.signer = std::make_unique<TokenSigner>(loadOrCreateSecret(config.dataDir / "token-secret"));
+    d->state.throttle = std::make_unique<LoginThrottle>(
+        config.loginFailuresBeforeLock, std::chrono::duration_cast<LoginThrottle::Clock::duration>(config.loginLockTime));
+    d->state.dummyPasswordHash = crypto::hashPassword(crypto::randomBytes(16), config.passwordIterations);
+
+    try {
+        d->state.database = std::make_unique<Database>(config.dataDir / (config.databaseName + ".sqlite3"));
+        auto connection = d->state.database->acquire();
+        prepareSchema(*connection);
+        d->generatedPassword = ensureAdministrator(*connection, config);
+        ensureCreatedAt(*connection);
+    } catch (const DbError &error) {
+        throw StartError(error.what());
+    }
+
+    httplib::Server &http = d->http;
+    // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which would let a
+    // second server bind the same port and share its connections with the first.
+    http.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    http.set_payload_max_length(config.maxJsonBody);
+    http.set_keep_alive_max_count(100);
+    http.set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request &, httplib::Response &res) {
+            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            res.set_content(defaultErrorText(res.status), "text/plain; charset=utf-8");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    http.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
+        res.status = 500;
+        res.set_content(std::string(texts::serverError), "text/plain; charset=utf-8");
+    });
+
+    Router router(http, d->state);
+    registerAuthRoutes(router);
+    registerCatalogueRoutes(router);
+    registerPartyRoutes(router);
+    registerDocumentRoutes(router);
+    registerSettingsRoutes(router);
+    registerUserRoutes(router);
+
+    if (config.port == 0) {
+        d->port = http.bind_to_any_port(config.bindAddress);
+        if (d->port <= 0) throw StartError("cannot listen on " + config.bindAddress);
+    } else {
+        if (!http.bind_to_port(config.bindAddress, config.port))
+            throw StartError("cannot listen on " + config.bindAddress + ":" + std::to_string(config.port)
+                             + " (is another server running there?)");
+        d->port = config.port;
+    }
+    d->thread = std::thread([this] { d->http.listen_after_bind(); });
+    while (!d->http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    d->started = true;
+}
+
+void Server::stop()
+{
+    if (!d->started) return;
+    d->http.stop();
+    if (d->thread.joinable()) d->thread.join();
+    d->started = false;
+}
+
+int Server::port() const { return d->port; }
+const ServerConfig &Server::config() const { return d->state.config; }
+std::string Server::generatedAdminPassword() const { return d->generatedPassword; }
+
+} // namespace pubserver

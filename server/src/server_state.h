@@ -1,0 +1,22 @@
+#pragma once
+// What every request handler shares: settings, storage, token signer, login brake.
+#include "auth.h"
+#include "database.h"
+#include "publishing_server.h"
+
+#include <memory>
+#include <string>
+
+namespace pubserver {
+
+struct ServerState
+{
+    ServerConfig config;
+    std::unique_ptr<Database> database;
+    std::unique_ptr<TokenSigner> signer;
+    std::unique_ptr<LoginThrottle> throttle;
+    // Checked against when a login names no known user, so that both cost the same time.
+    std::string dummyPasswordHash;
+};
+
+} // namespace pubserver

@@ -1,0 +1,112 @@
+// Books, categories and the bulk price change.
+#include "server_fixture.h"
+
+using namespace testing_server;
+using pubserver::Json;
+
+class CatalogueTest : public ServerTest
+{
+};
+
+TEST_F(CatalogueTest, BooksComeBackExactlyAsTheClientWroteThem)
+{
+    const Json b = book("b-1", "الأيام", 5, 100.0);
+    const Reply created = post("/books", b);
+    EXPECT_EQ(created.status, 201);
+    const Reply list = get("/books");
+    ASSERT_EQ(list.status, 200);
+    EXPECT_EQ(list.contentType, "application/json");
+    // Same keys in the same order, reals with their fraction, integers as integers,
+    // the year as a text and nulls kept.
+    EXPECT_EQ(list.body, "[" + b.dump() + "]");
+    EXPECT_NE(list.body.find(R"("price":100.0)"), std::string::npos);
+    EXPECT_NE(list.body.find(R"("quantity":5,)"), std::string::npos);
+    EXPECT_NE(list.body.find(R"("publicationYear":"2023")"), std::string::npos);
+}
+
+TEST_F(CatalogueTest, BookUpdateAndDeleteWithTheirStatuses)
+{
+    ASSERT_EQ(post("/books", book("b-1", "أ", 5)).status, 201);
+    EXPECT_EQ(post("/books", book("b-1", "ب", 1)).status, 409) << "an id is saved once";
+    EXPECT_EQ(post("/books", Json{{"bookName", "بلا معرف"}}).status, 400);
+
+    Json changed = book("b-1", "أ", -2, 120.0);  // stock typed by hand may be negative
+    EXPECT_EQ(put("/books/b-1", changed).status, 200);
+    EXPECT_EQ(get("/books").json(), Json::array({changed}));
+    EXPECT_EQ(put("/books/nope", book("nope", "x", 1)).status, 404);
+
+    EXPECT_EQ(del("/books/b-1").status, 200);
+    EXPECT_EQ(get("/books").json(), Json::array());
+    EXPECT_EQ(del("/books/b-1").status, 404);
+}
+
+TEST_F(CatalogueTest, CategoriesLiveBesideBookIds)
+{
+    ASSERT_EQ(post("/books", book("categories", "كتاب اسمه غريب", 1)).status, 201);
+    EXPECT_EQ(post("/books/categories", Json{{"id", "c-1"}, {"name", "شعر"}}).status, 201);
+    EXPECT_EQ(post("/books/categories", Json{{"id", "c-2"}, {"name", "تاريخ"}}).status, 201);
+    EXPECT_EQ(get("/books/categories").json(),
+              Json::parse(R"([{"id":"c-1","name":"شعر"},{"id":"c-2","name":"تاريخ"}])"));
+
+    EXPECT_EQ(put("/books/categories/c-1", Json{{"name", "شعر حديث"}}).status, 200);
+    EXPECT_EQ(get("/books/categories").json()[0], Json::parse(R"({"id":"c-1","name":"شعر حديث"})"));
+    EXPECT_EQ(put("/books/categories/c-9", Json{{"name", "x"}}).status, 404);
+    EXPECT_EQ(del("/books/categories/c-2").status, 200);
+    EXPECT_EQ(get("/books/categories").json().size(), 1u);
+    EXPECT_EQ(get("/books").json().size(), 1u) << "the book with the id \"categories\" is untouched";
+}
+
+TEST_F(CatalogueTest, BulkPriceChangeFollowsMethodDirectionAndFilters)
+{
+    Json b1 = book("b-1", "أ", 1, 100.0);
+    Json b2 = book("b-2", "ب", 1, 50.0);
+    b2["categoryId"] = "cat-2";
+    b2["authorName"] = "طه";
+    Json b3 = book("b-3", "ج", 1, 5.0);
+    b3["publicationYear"] = "1999";
+    b3["publisherName"] = "دار النيل";
+    const Json base[] = {b1, b2, b3};
+    for (const Json &b : base) ASSERT_EQ(post("/books", b).status, 201);
+
+    struct Case
+    {
+        const char *name;
+        Json rule;
+        double expected[3];
+    };
+    auto rule = [](const char *method, double amount, const char *type) {
+        return Json{{"method", method}, {"amount", amount},  {"type", type},     {"categoryId", nullptr},
+                    {"author", nullptr}, {"year", nullptr}, {"publisher", nullptr}};
+    };
+    auto with = [](Json r, const char *key, Json value) {
+        r[key] = value;
+        return r;
+    };
+    const Case cases[] = {
+        {"fixed increase", rule("fixed", 10.0, "increase"), {110, 60, 15}},
+        {"percentage increase", rule("percentage", 10.0, "increase"), {110, 55, 5.5}},
+        {"fixed decrease never below zero", rule("fixed", 20.0, "decrease"), {80, 30, 0}},
+        {"percentage decrease never below zero", rule("percentage", 150.0, "decrease"), {0, 0, 0}},
+        {"category filter", with(rule("fixed", 1.0, "increase"), "categoryId", "cat-2"), {100, 51, 5}},
+        {"author filter", with(rule("fixed", 1.0, "increase"), "author", "طه"), {100, 51, 5}},
+        {"year filter", with(rule("fixed", 1.0, "increase"), "year", "1999"), {100, 50, 6}},
+        {"publisher filter", with(rule("fixed", 1.0, "increase"), "publisher", "دار النيل"), {100, 50, 6}},
+    };
+    for (const Case &c : cases) {
+        for (const Json &b : base) ASSERT_EQ(put("/books/" + b["id"].get<std::string>(), b).status, 200);
+        const Reply reply = put("/books/bulk-update-prices", c.rule);
+        EXPECT_EQ(reply.status, 200) << c.name << ": " << reply.body;
+        const Json books = get("/books").json();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(books[i]["price"].is_number_float()) << c.name;
+            EXPECT_DOUBLE_EQ(books[i]["price"].get<double>(), c.expected[i]) << c.name << " book " << i;
+        }
+    }
+
+    const Json refused[] = {rule("fixed", 0.0, "increase"), rule("fixed", -5.0, "increase"),
+                            rule("other", 5.0, "increase"), rule("fixed", 5.0, "sideways"),
+                            with(rule("fixed", 5.0, "increase"), "type", nullptr),
+                            Json{{"method", "fixed"}, {"type", "increase"}},
+                            [&] { Json r = rule("fixed", 5.0, "increase"); r["year"] = 1999; return r; }()};
+    for (const Json &r : refused) EXPECT_EQ(put("/books/bulk-update-prices", r).status, 400) << r.dump();
+}

@@ -1,0 +1,343 @@
+// The six document kinds: numbers, stock, books from purchase lines, party movements,
+// the walk-in register and the quotation mark.
+#include "server_fixture.h"
+
+#include <map>
+#include <set>
+#include <thread>
+
+using namespace testing_server;
+using pubserver::Json;
+
+namespace {
+struct Kind
+{
+    const char *path;
+    const char *bodyKey;
+    const char *numberKey;
+    const char *lineParent;
+    const char *partyKey;
+    int stockSign;  // stock change of a save
+};
+
+const Kind kSalesInvoice{"/sales-invoices", "invoice", "invoiceNumber", "invoiceId", "clientId", -1};
+const Kind kQuotation{"/quotations", "quotation", "quotationNumber", "quotationId", "clientId", 0};
+const Kind kSalesReturn{"/sales-returns", "return", "returnNumber", "returnId", "clientId", +1};
+const Kind kPackingList{"/packing-lists", "packing", "packingNumber", "packingListId", nullptr, 0};
+const Kind kPurchaseInvoice{"/purchase-invoices", "invoice", "invoiceNumber", "invoiceId", "supplierId", +1};
+const Kind kPurchaseReturn{"/purchase-returns", "return", "returnNumber", "returnId", "supplierId", -1};
+const Kind kKinds[] = {kSalesInvoice, kQuotation, kSalesReturn, kPackingList, kPurchaseInvoice, kPurchaseReturn};
+
+Json header(const Kind &kind, const std::string &id, Json number, const std::string &party = "")
+{
+    Json h;
+    h["id"] = id;
+    h[kind.numberKey] = number;
+    h["date"] = "2024-05-01 10:00";
+    if (kind.partyKey) h[kind.partyKey] = party.empty() ? Json() : Json(party);
+    h["total"] = 300.0;
+    h["cashDiscount"] = 0.0;
+    h["percentageDiscount"] = 0.0;
+    h["netTotal"] = 300.0;
+    h["currencyName"] = nullptr;
+    h["multiplyBy"] = nullptr;
+    h["divideBy"] = nullptr;
+    h["currencyNetTotal"] = nullptr;
+    h["isCash"] = 0;
+    h["paymentSource"] = nullptr;
+    return h;
+}
+
+Json lines(const Kind &kind, const std::string &docId, std::initializer_list<std::pair<std::string, int>> items)
+{
+    Json out = Json::array();
+    int n = 0;
+    for (const auto &[bookId, quantity] : items) {
+        Json line = saleLine(docId + "-l" + std::to_string(++n), bookId, quantity);
+        line[kind.lineParent] = docId;
+        out.push_back(line);
+    }
+    return out;
+}
+
+Json body(const Kind &kind, const Json &h, const Json &items)
+{
+    return Json{{kind.bodyKey, h}, {"items", items}};
+}
+} // namespace
+
+class DocumentsTest : public ServerTest
+{
+protected:
+    int stockOf(const std::string &bookId)
+    {
+        for (const Json &b : get("/books").json())
+            if (b["id"] == bookId) {
+                EXPECT_TRUE(b["quantity"].is_number_integer());
+                return b["quantity"].get<int>();
+            }
+        ADD_FAILURE() << "no book " << bookId;
+        return 0;
+    }
+    Json movements() { return get("/client-transactions").json(); }
+};
+
+TEST_F(DocumentsTest, EveryKindIsSavedListedAndDeletedWithItsLines)
+{
+    for (const Kind &kind : kKinds) {
+        SCOPED_TRACE(kind.path);
+        EXPECT_EQ(get(std::string(kind.path) + "/next-number").json(), (Json{{"nextNumber", 1}}));
+        const Json h = header(kind, "d-1", 1);
+        const Json items = lines(kind, "d-1", {{"no-such-book", 2}});
+        const Reply saved = post(kind.path, body(kind, h, items));
+        EXPECT_EQ(saved.status, 201) << saved.body;
+
+        const Reply list = get(kind.path);
+        ASSERT_EQ(list.status, 200);
+        Json expected = h;
+        expected["items"] = items;
+        EXPECT_EQ(list.json(), Json::array({expected}));
+        EXPECT_EQ(get(std::string(kind.path) + "/next-number").json(), (Json{{"nextNumber", 2}}));
+
+        // A document sent without lines still comes back with "items".
+        EXPECT_EQ(post(kind.path, Json{{kind.bodyKey, header(kind, "d-2", 2)}}).status, 201);
+        EXPECT_EQ(get(kind.path).json()[0]["items"], Json::array()) << "newest first";
+
+        EXPECT_EQ(post(kind.path, body(kind, h, items)).status, 409) << "the same id twice";
+        EXPECT_EQ(post(kind.path, Json{{"items", items}}).status, 400);
+        EXPECT_EQ(post(kind.path, Json{{kind.bodyKey, Json{{"date", "x"}}}}).status, 400) << "no id";
+
+        EXPECT_EQ(del(std::string(kind.path) + "/d-1").status, 200);
+        EXPECT_EQ(del(std::string(kind.path) + "/d-2").status, 200);
+        EXPECT_EQ(del(std::string(kind.path) + "/d-1").status, 404);
+        EXPECT_EQ(get(kind.path).json(), Json::array());
+        EXPECT_EQ(get(std::string(kind.path) + "/next-number").json(), (Json{{"nextNumber", 1}}));
+    }
+}
+
+TEST_F(DocumentsTest, TakenNumbersAreRenumberedNotRefused)
+{
+    for (const Kind &kind : kKinds) {
+        SCOPED_TRACE(kind.path);
+        ASSERT_EQ(post(kind.path, body(kind, header(kind, "a", 1), Json::array())).status, 201);
+        // A second editor opened at the same time offers the same number.
+        const Reply second = post(kind.path, body(kind, header(kind, "b", 1), Json::array()));
+        ASSERT_EQ(second.status, 201);
+        EXPECT_EQ(second.json()[kind.numberKey], 2);
+        // No number, or a nonsensical one, gets the next free one.
+        ASSERT_EQ(post(kind.path, body(kind, header(kind, "c", nullptr), Json::array())).status, 201);
+        ASSERT_EQ(post(kind.path, body(kind, header(kind, "d", 12.5), Json::array())).status, 201);
+        ASSERT_EQ(post(kind.path, body(kind, header(kind, "e", 10), Json::array())).status, 201);
+
+        std::map<std::string, Json> numbers;
+        for (const Json &d : get(kind.path).json()) numbers[d["id"]] = d[kind.numberKey];
+        EXPECT_EQ(numbers, (std::map<std::string, Json>{{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 10}}));
+        EXPECT_EQ(get(std::string(kind.path) + "/next-number").json(), (Json{{"nextNumber", 11}}));
+    }
+}
+
+TEST_F(DocumentsTest, ParallelSavesOfOneNumberAllLandWithTheirStock)
+{
+    ASSERT_EQ(post("/books", book("b-1", "أ", 100)).status, 201);
+    std::vector<std::thread> threads;
+    std::vector<int> statuses(8);
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] {
+            const std::string id = "inv-" + std::to_string(i);
+            statuses[i] = post("/sales-invoices", body(kSalesInvoice, header(kSalesInvoice, id, 1),
+                                                      lines(kSalesInvoice, id, {{"b-1", 3}})))
+                              .status;
+        });
+    for (auto &t : threads) t.join();
+    for (int s : statuses) EXPECT_EQ(s, 201);
+    std::set<int> numbers;
+    for (const Json &d : get("/sales-invoices").json()) numbers.insert(d["invoiceNumber"].get<int>());
+    EXPECT_EQ(numbers, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(stockOf("b-1"), 100 - 8 * 3);
+}
+
+TEST_F(DocumentsTest, StockFollowsSavesAndDeletesOfEachKind)
+{
+    ASSERT_EQ(post("/books", book("b-1", "أ", 10)).status, 201);
+    ASSERT_EQ(post("/books", book("b-2", "ب", 0)).status, 201);
+    for (const Kind &kind : kKinds) {
+        SCOPED_TRACE(kind.path);
+        const Json items = lines(kind, "doc", {{"b-1", 3}, {"b-2", 4}, {"b-1", 1}});
+        ASSERT_EQ(post(kind.path, body(kind, header(kind, "doc", 1), items)).status, 201);
+        EXPECT_EQ(stockOf("b-1"), 10 + kind.stockSign * 4);
+        EXPECT_EQ(stockOf("b-2"), 0 + kind.stockSign * 4) << "stock may go below zero";
+        ASSERT_EQ(del(std::string(kind.path) + "/doc").status, 200);
+        EXPECT_EQ(stockOf("b-1"), 10);
+        EXPECT_EQ(stockOf("b-2"), 0);
+    }
+    // A document whose book has gone since can still be deleted.
+    ASSERT_EQ(post("/sales-invoices", body(kSalesInvoice, header(kSalesInvoice, "x", 1),
+                                           lines(kSalesInvoice, "x", {{"b-2", 1}})))
+                  .status,
+              201);
+    ASSERT_EQ(del("/books/b-2").status, 200);
+    EXPECT_EQ(del("/sales-invoices/x").status, 200);
+}
+
+TEST_F(DocumentsTest, PurchaseLinesWithoutBookMakeTheBookOnce)
+{
+    auto newBookLine = [](const std::string &id, const std::string &name, int quantity) {
+        return Json{{"id", id},
+                    {"invoiceId", "p-1"},
+                    {"bookId", nullptr},
+                    {"categoryId", "cat-1"},
+                    {"categoryName", "روايات"},
+                    {"bookName", name},
+                    {"authorName", "نجيب"},
+                    {"quantity", quantity},
+                    {"price", 50.0},
+                    {"total", 50.0 * quantity},
+                    {"publicationYear", "2024"},
+                    {"depositNumber", "123/2024"},
+                    {"isbn", "978-1"},
+                    {"publisherId", "دار الشروق"},
+                    {"publisherName", "دار الشروق"},
+                    {"coverPath", nullptr},
+                    {"sellingPrice", 80.0},
+                    {"currencyPrice", nullptr},
+                    {"currencyTotal", nullptr}};
+    };
+    Json items = Json::array({newBookLine("l-1", "Cairo Trilogy", 4)});
+    ASSERT_EQ(post("/purchase-invoices", body(kPurchaseInvoice, header(kPurchaseInvoice, "p-1", 1, "s-1"), items)).status,
+              201);
+    const Json books = get("/books").json();
+    ASSERT_EQ(books.size(), 1u);
+    const Json &made = books[0];
+    EXPECT_EQ(made["bookName"], "Cairo Trilogy");
+    EXPECT_EQ(made["authorName"], "نجيب");
+    EXPECT_EQ(made["publicationYear"], "2024");
+    EXPECT_EQ(made["isbn"], "978-1");
+    EXPECT_EQ(made["categoryId"], "cat-1");
+    EXPECT_EQ(made["publisherName"], "دار الشروق");
+    EXPECT_EQ(made["quantity"], 4);
+    EXPECT_TRUE(made["price"].is_number_float());
+    EXPECT_DOUBLE_EQ(made["price"].get<double>(), 80.0);
+    EXPECT_DOUBLE_EQ(made["cost"].get<double>(), 50.0);
+    const std::string bookId = made["id"];
+    EXPECT_EQ(get("/purchase-invoices").json()[0]["items"][0]["bookId"], bookId) << "the id is written back";
+
+    // The same title again (other spacing and capitals) adds to the same book.
+    items = Json::array({newBookLine("l-2", "  cairo trilogy ", 2)});
+    ASSERT_EQ(post("/purchase-invoices", body(kPurchaseInvoice, header(kPurchaseInvoice, "p-2", 2, "s-1"), items)).status,
+              201);
+    ASSERT_EQ(get("/books").json().size(), 1u);
+    EXPECT_EQ(stockOf(bookId), 6);
+
+    // A return line that still carries no book is matched by its name.
+    Json returnLine{{"id", "r-l"}, {"returnId", "r-1"}, {"bookId", ""}, {"bookName", "Cairo Trilogy "},
+                    {"quantity", 1}, {"price", 50.0}, {"total", 50.0}, {"currencyPrice", nullptr},
+                    {"currencyTotal", nullptr}};
+    ASSERT_EQ(post("/purchase-returns",
+                   body(kPurchaseReturn, header(kPurchaseReturn, "r-1", 1, "s-1"), Json::array({returnLine})))
+                  .status,
+              201);
+    EXPECT_EQ(stockOf(bookId), 5);
+
+    // Deleting a purchase keeps the book and takes back its quantity.
+    ASSERT_EQ(del("/purchase-invoices/p-1").status, 200);
+    EXPECT_EQ(stockOf(bookId), 1);
+}
+
+TEST_F(DocumentsTest, PartyMovementsAreWrittenAndRemovedWithTheirDocuments)
+{
+    Json sale = header(kSalesInvoice, "inv-1", 7, "c-1");
+    sale["netTotal"] = 500.0;
+    ASSERT_EQ(post("/sales-invoices", body(kSalesInvoice, sale, Json::array())).status, 201);
+    Json foreign = header(kSalesInvoice, "inv-2", 8, "c-1");
+    foreign["currencyName"] = "دولار";
+    foreign["currencyNetTotal"] = 10.0;
+    foreign["isCash"] = 1;
+    ASSERT_EQ(post("/sales-invoices", body(kSalesInvoice, foreign, Json::array())).status, 201);
+    ASSERT_EQ(post("/sales-invoices", body(kSalesInvoice, header(kSalesInvoice, "inv-3", 9), Json::array())).status,
+              201)
+        << "an invoice without a client writes no movement";
+    Json cashReturn = header(kSalesReturn, "sr-1", 1, "c-1");
+    cashReturn["isCash"] = 1;
+    ASSERT_EQ(post("/sales-returns", body(kSalesReturn, cashReturn, Json::array())).status, 201);
+    ASSERT_EQ(post("/purchase-invoices", body(kPurchaseInvoice, header(kPurchaseInvoice, "pi-1", 1, "s-1"),
+                                              Json::array()))
+                  .status,
+              201);
+    Json purchaseReturn = header(kPurchaseReturn, "pr-1", 1, "s-1");
+    purchaseReturn["isCash"] = 1;
+    ASSERT_EQ(post("/purchase-returns", body(kPurchaseReturn, purchaseReturn, Json::array())).status, 201);
+    ASSERT_EQ(post("/quotations", body(kQuotation, header(kQuotation, "q-1", 1, "c-1"), Json::array())).status, 201);
+
+    const Json expected = Json::parse(R"([
+      {"id":"inv-1","clientId":"c-1","type":"فاتورة مبيعات","amount":500.0,"date":"2024-05-01 10:00",
+       "description":"فاتورة مبيعات رقم 7","currencyName":null,"isCash":0},
+      {"id":"inv-2","clientId":"c-1","type":"فاتورة مبيعات","amount":10.0,"date":"2024-05-01 10:00",
+       "description":"فاتورة مبيعات رقم 8","currencyName":"دولار","isCash":1},
+      {"id":"sr-1","clientId":"c-1","type":"مرتجع مبيعات","amount":300.0,"date":"2024-05-01 10:00",
+       "description":"مرتجع مبيعات رقم 1","currencyName":null,"isCash":1},
+      {"id":"sr-1-refund","clientId":"c-1","type":"صرف","amount":300.0,"date":"2024-05-01 10:00",
+       "description":"رد نقدية مرتجع مبيعات رقم 1","currencyName":null,"isCash":0},
+      {"id":"pi-1","clientId":"s-1","type":"فاتورة مشتريات","amount":300.0,"date":"2024-05-01 10:00",
+       "description":"فاتورة مشتريات رقم 1","currencyName":null,"isCash":0},
+      {"id":"pr-1","clientId":"s-1","type":"مرتجع مشتريات","amount":300.0,"date":"2024-05-01 10:00",
+       "description":"مرتجع مشتريات رقم 1","currencyName":null,"isCash":1},
+      {"id":"pr-1-refund","clientId":"s-1","type":"قبض","amount":300.0,"date":"2024-05-01 10:00",
+       "description":"استرداد نقدية مرتجع مشتريات رقم 1","currencyName":null,"isCash":0}
+    ])");
+    EXPECT_EQ(movements(), expected);
+
+    for (const char *path : {"/sales-invoices/inv-1", "/sales-invoices/inv-2", "/sales-returns/sr-1",
+                             "/purchase-invoices/pi-1", "/purchase-returns/pr-1"})
+        ASSERT_EQ(del(path).status, 200) << path;
+    EXPECT_EQ(movements(), Json::array());
+}
+
+TEST_F(DocumentsTest, WalkInRegisterListsSalesWithABuyer)
+{
+    Json walkIn = header(kSalesInvoice, "w-1", 3, "cash-client");
+    walkIn["netTotal"] = 250.0;
+    walkIn["isCash"] = 1;
+    walkIn["buyerName"] = "أحمد علي";
+    walkIn["buyerPhone"] = "01001234567";
+    ASSERT_EQ(post("/sales-invoices", body(kSalesInvoice, walkIn, Json::array())).status, 201);
+    Json other = header(kSalesInvoice, "o-1", 4, "c-1");
+    other["buyerName"] = nullptr;
+    ASSERT_EQ(post("/sales-invoices", body(kSalesInvoice, other, Json::array())).status, 201);
+
+    EXPECT_EQ(get("/sales-invoices/public-sales").json(), Json::parse(R"([{"invoiceId":"w-1","invoiceNumber":3,
+        "invoiceDate":"2024-05-01 10:00","invoiceTotal":250.0,"buyerName":"أحمد علي","buyerPhone":"01001234567"}])"));
+    ASSERT_EQ(del("/sales-invoices/w-1").status, 200);
+    EXPECT_EQ(get("/sales-invoices/public-sales").json(), Json::array());
+}
+
+TEST_F(DocumentsTest, QuotationUpdateAndConversionMark)
+{
+    ASSERT_EQ(post("/quotations", body(kQuotation, header(kQuotation, "q-1", 1, "c-1"), Json::array())).status, 201);
+    ASSERT_EQ(post("/quotations", body(kQuotation, header(kQuotation, "q-2", 2, "c-1"), Json::array())).status, 201);
+    auto quotation = [&](const std::string &id) {
+        for (const Json &q : get("/quotations").json())
+            if (q["id"] == id) return q;
+        return Json();
+    };
+
+    Json h = header(kQuotation, "q-1", 1, "c-1");
+    h["isConverted"] = 0;
+    h["netTotal"] = 999.0;
+    const Json items = lines(kQuotation, "q-1", {{"b-1", 2}});
+    ASSERT_EQ(put("/quotations/q-1", body(kQuotation, h, items)).status, 200);
+    EXPECT_EQ(quotation("q-1")["netTotal"], 999.0);
+    EXPECT_EQ(quotation("q-1")["items"], items);
+
+    EXPECT_EQ(putEmpty("/quotations/q-1/convert").status, 200);
+    EXPECT_EQ(quotation("q-1")["isConverted"], 1);
+    // A later edit that sends the old flag keeps the mark.
+    ASSERT_EQ(put("/quotations/q-1", body(kQuotation, h, items)).status, 200);
+    EXPECT_EQ(quotation("q-1")["isConverted"], 1);
+    // An edit may not take another quotation's number.
+    h[kQuotation.numberKey] = 2;
+    ASSERT_EQ(put("/quotations/q-1", body(kQuotation, h, items)).status, 200);
+    EXPECT_EQ(quotation("q-1")["quotationNumber"], 1);
+
+    EXPECT_EQ(putEmpty("/quotations/nope/convert").status, 404);
+    EXPECT_EQ(put("/quotations/nope", body(kQuotation, h, items)).status, 404);
+}

@@ -1,0 +1,132 @@
+#include "server_fixture.h"
+
+#include <httplib.h>
+
+#include <cstdlib>
+
+namespace testing_server {
+
+Json Reply::json() const
+{
+    Json value = Json::parse(body, nullptr, false);
+    if (value.is_discarded()) ADD_FAILURE() << "answer is not JSON: " << body;
+    return value;
+}
+
+std::filesystem::path makeTempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "pubserver-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+void ServerTest::SetUp()
+{
+    dataDir = makeTempDir();
+    config.port = 0;
+    config.dataDir = dataDir;
+    config.adminPassword = kAdminPassword;
+    config.passwordIterations = 1000;  // the production count is checked on its own
+    adjust(config);
+    startServer();
+    token = login("admin", kAdminPassword);
+}
+
+void ServerTest::TearDown()
+{
+    stopServer();
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
+}
+
+void ServerTest::startServer()
+{
+    server = std::make_unique<pubserver::Server>(config);
+    server->start();
+}
+
+void ServerTest::stopServer() { server.reset(); }
+
+Reply ServerTest::loginReply(const std::string &username, const std::string &password)
+{
+    return send("POST", "/api/auth/login", Json{{"username", username}, {"password", password}}.dump(),
+                {{"Content-Type", "application/json"}});
+}
+
+std::string ServerTest::login(const std::string &username, const std::string &password)
+{
+    const Reply reply = loginReply(username, password);
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    const Json answer = reply.json();
+    return answer.is_object() && answer.contains("token") ? answer["token"].get<std::string>() : std::string();
+}
+
+Reply ServerTest::send(const std::string &method, const std::string &path, const std::optional<std::string> &body,
+                       const std::map<std::string, std::string> &headers)
+{
+    httplib::Client cli("127.0.0.1", server->port());
+    cli.set_keep_alive(false);
+    httplib::Headers h;
+    std::string contentType = "application/json";
+    for (const auto &[k, v] : headers) {
+        if (k == "Content-Type")
+            contentType = v;
+        else
+            h.emplace(k, v);
+    }
+    if (method == "GET" || method == "DELETE") h.emplace("Content-Type", contentType);
+    httplib::Result result = method == "GET"      ? cli.Get(path, h)
+                             : method == "DELETE" ? cli.Delete(path, h)
+                             : method == "POST"   ? cli.Post(path, h, body.value_or(""), contentType)
+                                                  : cli.Put(path, h, body.value_or(""), contentType);
+    if (!result) {
+        ADD_FAILURE() << method << " " << path << ": no answer";
+        return {};
+    }
+    return Reply{result->status, result->body, result->get_header_value("Content-Type")};
+}
+
+namespace {
+std::map<std::string, std::string> headersWith(const std::string &token)
+{
+    std::map<std::string, std::string> h{{"Content-Type", "application/json"}};
+    if (!token.empty()) h["Authorization"] = "Bearer " + token;
+    return h;
+}
+} // namespace
+
+Reply ServerTest::get(const std::string &path) { return send("GET", "/api" + path, std::nullopt, headersWith(token)); }
+Reply ServerTest::post(const std::string &path, const Json &body)
+{
+    return send("POST", "/api" + path, body.dump(), headersWith(token));
+}
+Reply ServerTest::put(const std::string &path, const Json &body)
+{
+    return send("PUT", "/api" + path, body.dump(), headersWith(token));
+}
+Reply ServerTest::putEmpty(const std::string &path) { return send("PUT", "/api" + path, std::string(), headersWith(token)); }
+Reply ServerTest::del(const std::string &path) { return send("DELETE", "/api" + path, std::nullopt, headersWith(token)); }
+
+Json book(const std::string &id, const std::string &name, int quantity, double price)
+{
+    return Json{{"id", id},           {"categoryId", "cat-1"}, {"categoryName", "روايات"}, {"bookName", name},
+                {"authorName", "كاتب"}, {"publicationYear", "2023"}, {"price", price}, {"cost", price / 2},
+                {"depositNumber", ""}, {"isbn", ""},            {"publisherId", nullptr},  {"publisherName", nullptr},
+                {"quantity", quantity}, {"coverPath", nullptr}};
+}
+
+Json client(const std::string &id, const std::string &name, bool supplier)
+{
+    return Json{{"id", id},          {"companyName", name}, {"managerName", ""}, {"address", nullptr},
+                {"landline", nullptr}, {"mobile1", "0100"}, {"isWhatsApp1", 1},  {"mobile2", nullptr},
+                {"isWhatsApp2", 0},    {"isSupplier", supplier ? 1 : 0}};
+}
+
+Json saleLine(const std::string &id, const std::string &bookId, int quantity, double price)
+{
+    return Json{{"id", id},         {"bookId", bookId}, {"bookName", "كتاب"}, {"quantity", quantity},
+                {"price", price},   {"total", price * quantity}, {"currencyPrice", nullptr},
+                {"currencyTotal", nullptr}, {"cost", price / 2}};
+}
+
+} // namespace testing_server

@@ -1,0 +1,64 @@
+#pragma once
+// A fresh server per test on 127.0.0.1 (any free port) in a temporary data folder, and
+// small HTTP helpers that speak to it the way the client does.
+#include "json.h"
+#include "publishing_server.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace testing_server {
+
+using pubserver::Json;
+
+struct Reply
+{
+    int status = 0;
+    std::string body;
+    std::string contentType;
+    Json json() const;
+};
+
+std::filesystem::path makeTempDir();
+
+class ServerTest : public ::testing::Test
+{
+protected:
+    static constexpr const char *kAdminPassword = "admin-secret-1";
+
+    void SetUp() override;
+    void TearDown() override;
+    // Settings for the server of this test; tests may change them before startServer().
+    virtual void adjust(pubserver::ServerConfig &) {}
+    void startServer();
+    void stopServer();
+
+    std::string login(const std::string &username, const std::string &password);
+    Reply loginReply(const std::string &username, const std::string &password);
+
+    // Requests with the JSON content type and, while `token` is set, the bearer header.
+    Reply get(const std::string &path);
+    Reply post(const std::string &path, const Json &body);
+    Reply put(const std::string &path, const Json &body);
+    Reply putEmpty(const std::string &path);  // JSON content type, no body
+    Reply del(const std::string &path);
+    Reply send(const std::string &method, const std::string &path, const std::optional<std::string> &body,
+               const std::map<std::string, std::string> &headers);
+
+    std::filesystem::path dataDir;
+    pubserver::ServerConfig config;
+    std::unique_ptr<pubserver::Server> server;
+    std::string token;
+};
+
+// Records as the client writes them.
+Json book(const std::string &id, const std::string &name, int quantity, double price = 100.0);
+Json client(const std::string &id, const std::string &name, bool supplier = false);
+Json saleLine(const std::string &id, const std::string &bookId, int quantity, double price = 100.0);
+
+} // namespace testing_server

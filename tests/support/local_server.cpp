@@ -1,0 +1,42 @@
+#include "support/local_server.h"
+
+#include "publishing_server.h"
+
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace TestSupport {
+
+struct LocalServer::Impl
+{
+    QTemporaryDir dir;
+    std::unique_ptr<pubserver::Server> server;
+};
+
+LocalServer::LocalServer() : d(std::make_unique<Impl>())
+{
+    if (!d->dir.isValid()) throw std::runtime_error("LocalServer: no temporary folder");
+    pubserver::ServerConfig config;
+    config.bindAddress = "127.0.0.1";
+    config.port = 0;
+    config.dataDir = d->dir.path().toStdString();
+    config.databaseName = databaseName().toStdString();
+    config.adminPassword = adminPassword().toStdString();
+    // Few hashing rounds keep logins fast in tests; the hash scheme is the production one.
+    config.passwordIterations = 1000;
+    d->server = std::make_unique<pubserver::Server>(config);
+    d->server->start();
+}
+
+LocalServer::~LocalServer()
+{
+    d->server.reset();
+}
+
+int LocalServer::port() const { return d->server->port(); }
+QString LocalServer::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+QString LocalServer::apiBase() const { return origin() + QStringLiteral("/api"); }
+QString LocalServer::dataDir() const { return d->dir.path(); }
+
+} // namespace TestSupport
