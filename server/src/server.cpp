@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -105,6 +106,11 @@ void Server::start()
     } catch (const DbError &error) {
         throw StartError(error.what());
     }
+
+    // The HTTP library writes to sockets without MSG_NOSIGNAL: a client that hangs up during
+    // an answer would otherwise end the whole process (also a test process hosting us).
+    struct sigaction current{};
+    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
 
     httplib::Server &http = d->http;
     // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which would let a
