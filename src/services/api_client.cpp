@@ -493,6 +493,16 @@ QMap<QString, QString> ApiClient::headers()
 
 QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
 {
+    // Qt decodes "%2E" and then resolves dot segments, so an id "." or ".." would reach
+    // another resource however it is encoded: refuse it before anything is sent.
+    if (!request.isAbsolute()) {
+        const QStringList segments = request.path().section(QLatin1Char('?'), 0, 0).split(QLatin1Char('/'));
+        for (const QString &segment : segments) {
+            const QString decoded = QUrl::fromPercentEncoding(segment.toUtf8());
+            if (decoded == QLatin1String(".") || decoded == QLatin1String(".."))
+                throw ApiException(request.failureMessage());
+        }
+    }
     // Address and headers are fixed now, before the first wait.
     const QString address = request.isAbsolute() ? request.path() : state().baseUrl + request.path();
     QNetworkRequest netRequest{QUrl(address)};
