@@ -120,5 +120,6 @@ void registerPartyRoutes(Router &router);
 void registerDocumentRoutes(Router &router);
 void registerSettingsRoutes(Router &router);
 void registerUserRoutes(Router &router);
+void registerStaffRoutes(Router &router);
 
 } // namespace pubserver

@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include <iterator>
 #include <string>
 
 namespace pubserver {
@@ -42,25 +43,52 @@ void createVersion1(Connection &c)
                       "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);\n";
     for (const Table &table : tables::all) sql += documentTable(table);
     c.exec(sql);
-    c.run("INSERT INTO schema_version (version) VALUES (?)", kSchemaVersion);
+    c.run("INSERT INTO schema_version (version) VALUES (1)");
+}
+
+void upgradeToVersion2(Connection &c)
+{
+    std::string sql = documentTable(tables::employees) + documentTable(tables::employeeTransactions)
+                      + documentTable(tables::attendance);
+    sql += "CREATE UNIQUE INDEX attendance_day ON attendance(party_id, date);\n";
+    c.exec(sql);
+}
+
+// Upgrade steps: entry i brings version i + 1 to version i + 2. A new file is made as
+// version 1 and then runs every step, so new and upgraded files end up alike.
+using Upgrade = void (*)(Connection &);
+constexpr Upgrade kUpgrades[] = {upgradeToVersion2};
+static_assert(std::size(kUpgrades) == kSchemaVersion - 1, "one upgrade step per schema version");
+
+bool hasVersionTable(Connection &c)
+{
+    return c.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'").step();
+}
+
+std::int64_t storedVersion(Connection &c)
+{
+    auto version = c.query("SELECT MAX(version) FROM schema_version");
+    return version.step() ? version.integer(0) : 0;
 }
 } // namespace
+
+void migrateSchema(Connection &c)
+{
+    Transaction tx(c);
+    if (!hasVersionTable(c)) createVersion1(c);
+    const std::int64_t v = storedVersion(c);
+    if (v > kSchemaVersion)
+        throw DbError("the database was written by a newer server (schema " + std::to_string(v) + ")");
+    if (v < 1) throw DbError("the database has no schema version");
+    for (std::int64_t next = v + 1; next <= kSchemaVersion; ++next) kUpgrades[next - 2](c);
+    if (v < kSchemaVersion) c.run("UPDATE schema_version SET version = ?", std::int64_t(kSchemaVersion));
+    tx.commit();
+}
 
 void prepareSchema(Connection &c)
 {
     c.exec("PRAGMA journal_mode = WAL;");
-    Transaction tx(c);
-    auto exists = c.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'");
-    if (!exists.step()) {
-        createVersion1(c);
-    } else {
-        auto version = c.query("SELECT MAX(version) FROM schema_version");
-        const std::int64_t v = version.step() ? version.integer(0) : 0;
-        if (v > kSchemaVersion)
-            throw DbError("the database was written by a newer server (schema " + std::to_string(v) + ")");
-        // Later versions add their upgrade steps here, one per version.
-    }
-    tx.commit();
+    migrateSchema(c);
 }
 
 } // namespace pubserver

@@ -22,15 +22,23 @@ inline constexpr Table salesReturns{"sales_returns", true};
 inline constexpr Table packingLists{"packing_lists", true};
 inline constexpr Table purchaseInvoices{"purchase_invoices", true};
 inline constexpr Table purchaseReturns{"purchase_returns", true};
+// The tables of the first schema version; later versions add theirs in their upgrade step.
 inline constexpr Table all[] = {books,          categories,   clients,      clientMovements,
                                 salesInvoices,  quotations,   salesReturns, packingLists,
                                 purchaseInvoices, purchaseReturns};
+// Version 2: staff. Transactions and attendance keep the employee in party_id; an
+// attendance row keeps its calendar day (yyyy-MM-dd) in date, unique per employee.
+inline constexpr Table employees{"employees", false};
+inline constexpr Table employeeTransactions{"employee_transactions", false};
+inline constexpr Table attendance{"attendance", false};
 } // namespace tables
 
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
-// Creates the tables of a new file, or checks the version of an existing one (throws
-// DbError when the file was written by a newer server).
+// Creates the tables of a new file, or brings an existing one up to kSchemaVersion
+// (throws DbError when the file was written by a newer server). Sets WAL mode.
 void prepareSchema(Connection &connection);
+// The same without touching the journal mode: for scratch copies checked before a restore.
+void migrateSchema(Connection &connection);
 
 } // namespace pubserver

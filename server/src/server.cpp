@@ -139,6 +139,7 @@ void Server::start()
     registerDocumentRoutes(router);
     registerSettingsRoutes(router);
     registerUserRoutes(router);
+    registerStaffRoutes(router);
 
     if (config.port == 0) {
         d->port = http.bind_to_any_port(config.bindAddress);
