@@ -3,11 +3,11 @@
 // printed documents. One store per run; document writers reach it through
 // AppSettingsHelper, which falls back to the built-in values while no store exists.
 #include <QByteArray>
+#include <QCoroTask>
 #include <QMap>
 #include <QObject>
 #include <QPixmap>
 #include <QString>
-#include <QVariant>
 #include <optional>
 
 // The four identity texts as documents print them: name, address, phone, e-mail.
@@ -48,6 +48,10 @@ public:
     // it cannot be read.
     static QByteArray defaultLogoBytes();
 
+    // "app_company_cache:" + the database named by the login token (or "anon") + ":",
+    // computed at the moment of the call.
+    static QString cachePrefix();
+
     const QString &companyName() const { return m_companyName; }
     const QString &address() const { return m_address; }
     const QString &phone() const { return m_phone; }
@@ -63,6 +67,36 @@ public:
     bool phoneBold() const { return m_phoneBold; }
     bool emailBold() const { return m_emailBold; }
 
+    // ---- identity ----
+    // Reads the identity from the server and caches it for the current database; when that
+    // fails, takes it from that cache (key by key, built-in values for missing keys). Never
+    // fails.
+    QCoro::Task<void> loadFromServer();
+    // Back to the built-in identity at once; the cache under the prefix of that moment is
+    // removed on the next turn of the event loop, so that a logout, which drops the database
+    // name right after calling this, removes the "anon" cache and keeps the database's own.
+    // The header style is kept.
+    QCoro::Task<void> clearState();
+    // Set the field, notify, then save the four identity texts to the server. A failure of
+    // the save reaches the caller; the field keeps its new value.
+    QCoro::Task<void> setCompanyName(QString value);
+    QCoro::Task<void> setAddress(QString value);
+    QCoro::Task<void> setPhone(QString value);
+    QCoro::Task<void> setEmail(QString value);
+    QCoro::Task<void> syncToServer();
+    // A non-empty path names an image file: it is read and saved as the logo when it exists,
+    // ignored otherwise. An empty path removes the logo.
+    QCoro::Task<void> setLogoPath(QString path);
+    // Saves the logo on the server, then keeps and caches it. On failure nothing changes and
+    // the error reaches the caller.
+    QCoro::Task<void> setLogoBytes(QByteArray bytes);
+    QCoro::Task<void> removeLogo();
+
+    // ---- header style (local preferences only) ----
+    // Reads the eight header-style preferences (defaults for missing keys) and notifies.
+    void loadDisplayPrefs();
+    // Each setter sets the field, notifies and writes its preference; a preference that
+    // cannot be written throws StorageException.
     void setNameFontSize(int size);
     void setAddressFontSize(int size);
     void setPhoneFontSize(int size);
@@ -85,8 +119,11 @@ signals:
     void changed();
 
 private:
-    // Writes one header-style preference and notifies.
-    void storeHeaderStyle(const QString &key, const QVariant &value);
+    void storeHeaderStyle(const QString &key, int value);
+    void storeHeaderStyle(const QString &key, bool value);
+    void readCache();
+    void writeCache();
+    void resetIdentity();
 
     QString m_companyName;
     QString m_address;

@@ -4,6 +4,7 @@
 #include "services/app_settings_helper.h"
 #include "support/test_registry.h"
 
+#include <QImage>
 #include <QTest>
 #include <memory>
 
@@ -28,6 +29,8 @@ private slots:
         QCOMPARE(AppSettingsHelper::getAddressBold(), false);
         QCOMPARE(AppSettingsHelper::getPhoneBold(), false);
         QCOMPARE(AppSettingsHelper::getEmailBold(), false);
+        const QByteArray logo = AppSettingsHelper::getLogoBytes();
+        QVERIFY(!QImage::fromData(logo).isNull());
     }
 
     void withStoreGivesItsCurrentValuesAndDefaultsAfterItIsGone()

@@ -1,0 +1,619 @@
+#include "providers/publishing_provider.h"
+
+#include "services/api_service.h"
+#include "services/app_exception.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QPointer>
+#include <QUuid>
+#include <array>
+
+namespace {
+const QString kBankAccountId = QStringLiteral("acc_bank");
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString errorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &e) {
+        return e.displayText();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+// The lines of a quotation or packing list map: "items" absent or null is no line; anything
+// but a list of objects fails the whole reload.
+template <typename Line>
+QList<Line> readLines(const QJsonObject &map, const char *what)
+{
+    QList<Line> lines;
+    const QJsonValue items = map.value(QStringLiteral("items"));
+    if (items.isUndefined() || items.isNull())
+        return lines;
+    if (!items.isArray())
+        throw FormatException(QStringLiteral("%1 \"items\" is not a list").arg(QLatin1String(what)));
+    for (const QJsonValue &item : items.toArray()) {
+        if (!item.isObject())
+            throw FormatException(QStringLiteral("%1 line is not an object").arg(QLatin1String(what)));
+        lines.append(Line::fromMap(item.toObject()));
+    }
+    return lines;
+}
+
+template <typename Line>
+QList<QJsonObject> lineMaps(const QList<Line> &lines, const QString &parentId)
+{
+    QList<QJsonObject> maps;
+    maps.reserve(lines.size());
+    for (const Line &line : lines)
+        maps.append(line.toMap(parentId));
+    return maps;
+}
+
+QJsonValue optionalText(const std::optional<QString> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonObject bankBody(const QString &id, const BankDirectTransaction &t)
+{
+    return QJsonObject{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("amount"), t.amount},
+        {QStringLiteral("statement"), t.statement},
+        {QStringLiteral("description"), QString()},
+        {QStringLiteral("isRevenue"), t.isRevenue},
+        {QStringLiteral("accountIdentity"), t.accountIdentity},
+        {QStringLiteral("date"), t.date},
+        {QStringLiteral("clientId"), optionalText(t.clientId)},
+        {QStringLiteral("accountId"), optionalText(t.accountId)},
+    };
+}
+
+double bankAmount(const QJsonObject &row, const QString &key)
+{
+    const QJsonValue value = row.value(key);
+    if (value.isUndefined() || value.isNull())
+        return 0;
+    if (!value.isDouble())
+        throw FormatException(QStringLiteral("Bank row \"%1\" is not a number").arg(key));
+    return value.toDouble();
+}
+
+bool isBlank(const std::optional<QString> &value)
+{
+    return !value || value->isEmpty();
+}
+} // namespace
+
+PublishingProvider::PublishingProvider(QObject *parent) : QObject(parent)
+{
+    init();
+}
+
+PublishingProvider::~PublishingProvider() = default;
+
+QString PublishingProvider::lastLoadError() const
+{
+    return m_loadFailures.isEmpty() ? QString() : m_loadFailures.constLast().second;
+}
+
+void PublishingProvider::loadFailed(const QString &list, const std::exception_ptr &error)
+{
+    for (qsizetype i = 0; i < m_loadFailures.size(); ++i) {
+        if (m_loadFailures.at(i).first == list) {
+            m_loadFailures.removeAt(i);
+            break;
+        }
+    }
+    m_loadFailures.append({list, errorText(error)});
+    emit changed();
+}
+
+void PublishingProvider::loadSucceeded(const QString &list)
+{
+    for (qsizetype i = 0; i < m_loadFailures.size(); ++i) {
+        if (m_loadFailures.at(i).first == list) {
+            m_loadFailures.removeAt(i);
+            break;
+        }
+    }
+    emit changed();
+}
+
+template <typename T, typename Assign>
+QCoro::Task<void> PublishingProvider::reload(QString list, QCoro::Task<T> request, Assign assign)
+{
+    QPointer<PublishingProvider> self(this);
+    try {
+        T value = co_await std::move(request);
+        if (!self) co_return;
+        assign(std::move(value));
+    } catch (...) {
+        if (self) self->loadFailed(list, std::current_exception());
+        throw;
+    }
+    loadSucceeded(list);
+}
+
+QCoro::Task<void> PublishingProvider::reloadAfterWrite(Reload first, Reload second)
+{
+    QPointer<PublishingProvider> self(this);
+    const std::array<Reload, 2> reloads{first, second};
+    for (Reload reloadList : reloads) {
+        if (!self || !reloadList) co_return;
+        try {
+            co_await (this->*reloadList)();
+        } catch (...) {
+            // Kept as the store's load failure by the reload itself.
+        }
+    }
+}
+
+// ---- loading ----
+
+QCoro::Task<void> PublishingProvider::init()
+{
+    QPointer<PublishingProvider> self(this);
+    m_isLoading = true;
+    emit changed();
+    const QList<Reload> steps{
+        &PublishingProvider::fetchCategories,   &PublishingProvider::fetchBooks,
+        &PublishingProvider::fetchClients,      &PublishingProvider::fetchSales,
+        &PublishingProvider::fetchReturns,      &PublishingProvider::fetchQuotations,
+        &PublishingProvider::fetchPackingLists, &PublishingProvider::fetchPurchaseInvoices,
+        &PublishingProvider::fetchPurchaseReturns, &PublishingProvider::fetchClientTransactions,
+        &PublishingProvider::fetchHouseTransactions,
+    };
+    try {
+        for (Reload step : steps) {
+            co_await (this->*step)();
+            if (!self) co_return;
+        }
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Error initializing PublishingProvider: ")
+                                  + errorText(std::current_exception());
+    }
+    if (!self) co_return;
+    m_isLoading = false;
+    emit changed();
+}
+
+QCoro::Task<void> PublishingProvider::fetchCategories()
+{
+    co_await reload(QStringLiteral("categories"), ApiService::getCategories(),
+                    [this](QList<BookCategory> v) { m_categories = std::move(v); });
+}
+
+QCoro::Task<void> PublishingProvider::fetchBooks()
+{
+    co_await reload(QStringLiteral("books"), ApiService::getBooks(),
+                    [this](QList<PublishingBook> v) { m_books = std::move(v); });
+}
+
+QCoro::Task<void> PublishingProvider::fetchClients()
+{
+    const QString list = QStringLiteral("clients");
+    QPointer<PublishingProvider> self(this);
+    try {
+        QList<PublishingClient> clients = co_await ApiService::getClients(false);
+        if (!self) co_return;
+        m_clients = std::move(clients);
+        QList<PublishingClient> suppliers = co_await ApiService::getClients(true);
+        if (!self) co_return;
+        m_suppliers = std::move(suppliers);
+    } catch (...) {
+        if (self) self->loadFailed(list, std::current_exception());
+        throw;
+    }
+    loadSucceeded(list);
+}
+
+QCoro::Task<void> PublishingProvider::fetchSales()
+{
+    co_await reload(QStringLiteral("sales"), ApiService::getSalesInvoices(),
+                    [this](QList<PublishingSalesInvoice> v) { m_salesInvoices = std::move(v); });
+}
+
+QCoro::Task<void> PublishingProvider::fetchReturns()
+{
+    co_await reload(QStringLiteral("returns"), ApiService::getSalesReturns(),
+                    [this](QList<PublishingSalesReturn> v) { m_salesReturns = std::move(v); });
+}
+
+QCoro::Task<void> PublishingProvider::fetchQuotations()
+{
+    co_await reload(QStringLiteral("quotations"), ApiService::getQuotations(),
+                    [this](const QList<QJsonObject> &maps) {
+                        QList<PublishingQuotation> quotations;
+                        quotations.reserve(maps.size());
+                        for (const QJsonObject &map : maps)
+                            quotations.append(PublishingQuotation::fromMap(
+                                map, readLines<PublishingQuotationItem>(map, "Quotation")));
+                        m_quotations = std::move(quotations);
+                    });
+}
+
+QCoro::Task<void> PublishingProvider::fetchPackingLists()
+{
+    co_await reload(QStringLiteral("packingLists"), ApiService::getPackingLists(),
+                    [this](const QList<QJsonObject> &maps) {
+                        QList<PackingList> packingLists;
+                        packingLists.reserve(maps.size());
+                        for (const QJsonObject &map : maps)
+                            packingLists.append(PackingList::fromMap(
+                                map, readLines<PackingListItem>(map, "Packing list")));
+                        m_packingLists = std::move(packingLists);
+                    });
+}
+
+QCoro::Task<void> PublishingProvider::fetchPurchaseInvoices()
+{
+    co_await reload(QStringLiteral("purchaseInvoices"), ApiService::getPurchaseInvoices(),
+                    [this](QList<PublishingPurchaseInvoice> v) { m_purchaseInvoices = std::move(v); });
+}
+
+QCoro::Task<void> PublishingProvider::fetchPurchaseReturns()
+{
+    co_await reload(QStringLiteral("purchaseReturns"), ApiService::getPurchaseReturns(),
+                    [this](QList<PublishingPurchaseReturn> v) { m_purchaseReturns = std::move(v); });
+}
+
+QCoro::Task<void> PublishingProvider::fetchClientTransactions()
+{
+    co_await reload(QStringLiteral("clientTransactions"), ApiService::getClientTransactions(),
+                    [this](QList<PublishingTransaction> v) { m_clientTransactions = std::move(v); });
+}
+
+QCoro::Task<void> PublishingProvider::fetchHouseTransactions()
+{
+    co_await reload(QStringLiteral("houseTransactions"), ApiService::getHouseTransactions(),
+                    [this](QList<HouseTransaction> v) { m_houseTransactions = std::move(v); });
+}
+
+QCoro::Task<void> PublishingProvider::fetchBankTransactions()
+{
+    co_await reload(QStringLiteral("bankTransactions"), ApiService::getAccountStatement(kBankAccountId),
+                    [this](QList<QJsonObject> v) { m_bankTransactions = std::move(v); });
+}
+
+// ---- next document numbers ----
+
+QCoro::Task<int> PublishingProvider::getNextInvoiceNumber()
+{
+    co_return co_await ApiService::getNextSalesInvoiceNumber();
+}
+
+QCoro::Task<int> PublishingProvider::getNextReturnNumber()
+{
+    co_return co_await ApiService::getNextSalesReturnNumber();
+}
+
+QCoro::Task<int> PublishingProvider::getNextQuotationNumber()
+{
+    co_return co_await ApiService::getNextQuotationNumber();
+}
+
+QCoro::Task<int> PublishingProvider::getNextPackingNumber()
+{
+    co_return co_await ApiService::getNextPackingNumber();
+}
+
+QCoro::Task<int> PublishingProvider::getNextPurchaseInvoiceNumber()
+{
+    co_return co_await ApiService::getNextPurchaseInvoiceNumber();
+}
+
+QCoro::Task<int> PublishingProvider::getNextPurchaseReturnNumber()
+{
+    co_return co_await ApiService::getNextPurchaseReturnNumber();
+}
+
+// ---- catalogue ----
+
+QCoro::Task<std::optional<QString>> PublishingProvider::addPublishingBook(PublishingBook book)
+{
+    if (auto message = validateBook(book))
+        co_return message;
+    co_await ApiService::saveBook(book);
+    co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> PublishingProvider::updatePublishingBook(PublishingBook book)
+{
+    if (auto message = validateBook(book, true))
+        co_return message;
+    co_await ApiService::updateBook(book);
+    co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> PublishingProvider::deletePublishingBook(QString id)
+{
+    co_await ApiService::deleteBook(id);
+    co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
+}
+
+QCoro::Task<DeleteAllBooksResult> PublishingProvider::deleteAllBooks()
+{
+    // The server's current list, not ours: books added elsewhere go too.
+    const QList<PublishingBook> serverBooks = co_await ApiService::getBooks();
+    DeleteAllBooksResult result;
+    result.total = int(serverBooks.size());
+    for (const PublishingBook &book : serverBooks) {
+        try {
+            co_await ApiService::deleteBook(book.id);
+        } catch (...) {
+            const QString text = errorText(std::current_exception());
+            qDebug().noquote() << QStringLiteral("Error deleting book ") + book.id + QStringLiteral(": ") + text;
+            if (result.failed == 0)
+                result.firstError = text;
+            ++result.failed;
+        }
+    }
+    co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
+    co_return result;
+}
+
+QCoro::Task<void> PublishingProvider::addCategory(QString name)
+{
+    const BookCategory category{newId(), name};
+    co_await ApiService::addCategory(category);
+    co_await reloadAfterWrite(&PublishingProvider::fetchCategories);
+}
+
+QCoro::Task<void> PublishingProvider::updateCategory(QString id, QString name)
+{
+    co_await ApiService::updateCategory(id, name);
+    co_await reloadAfterWrite(&PublishingProvider::fetchCategories);
+}
+
+QCoro::Task<void> PublishingProvider::deleteCategory(QString id)
+{
+    co_await ApiService::deleteCategory(id);
+    co_await reloadAfterWrite(&PublishingProvider::fetchCategories);
+}
+
+QCoro::Task<void> PublishingProvider::bulkUpdatePublishingBookPrices(BookPriceUpdate update)
+{
+    const QJsonObject body{
+        {QStringLiteral("method"), update.method},
+        {QStringLiteral("amount"), update.amount},
+        {QStringLiteral("type"), update.type},
+        {QStringLiteral("categoryId"), optionalText(update.categoryId)},
+        {QStringLiteral("author"), optionalText(update.author)},
+        {QStringLiteral("year"), optionalText(update.year)},
+        {QStringLiteral("publisher"), optionalText(update.publisher)},
+    };
+    co_await ApiService::bulkUpdateBookPrices(body);
+    co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
+}
+
+// ---- parties ----
+
+QCoro::Task<std::optional<QString>> PublishingProvider::addPublishingClient(NewPublishingClient values)
+{
+    if (auto message = validateClient(values.companyName, values.isSupplier))
+        co_return message;
+    const PublishingClient client{
+        .id = newId(),
+        .companyName = values.companyName,
+        .managerName = values.managerName,
+        .address = values.address,
+        .landline = values.landline,
+        .mobile1 = values.mobile1,
+        .isWhatsApp1 = values.isWhatsApp1,
+        .mobile2 = values.mobile2,
+        .isWhatsApp2 = values.isWhatsApp2,
+        .isSupplier = values.isSupplier,
+    };
+    co_await ApiService::addClient(client);
+    co_await reloadAfterWrite(&PublishingProvider::fetchClients);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> PublishingProvider::updatePublishingClient(PublishingClient client)
+{
+    if (auto message = validateClient(client.companyName, client.isSupplier, client.id))
+        co_return message;
+    co_await ApiService::updateClient(client);
+    co_await reloadAfterWrite(&PublishingProvider::fetchClients);
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> PublishingProvider::deletePublishingClient(QString id)
+{
+    co_await ApiService::deleteClient(id);
+    co_await reloadAfterWrite(&PublishingProvider::fetchClients);
+}
+
+// ---- documents ----
+
+QCoro::Task<void> PublishingProvider::addPublishingInvoice(PublishingSalesInvoice invoice)
+{
+    co_await ApiService::saveSalesInvoice(invoice, invoice.items);
+    co_await reloadAfterWrite(&PublishingProvider::fetchSales, &PublishingProvider::fetchBooks);
+}
+
+QCoro::Task<void> PublishingProvider::deletePublishingInvoice(QString id)
+{
+    co_await ApiService::deleteSalesInvoice(id);
+    co_await reloadAfterWrite(&PublishingProvider::fetchSales, &PublishingProvider::fetchBooks);
+}
+
+QCoro::Task<void> PublishingProvider::addPublishingReturn(PublishingSalesReturn salesReturn)
+{
+    co_await ApiService::saveSalesReturn(salesReturn, salesReturn.items);
+    co_await reloadAfterWrite(&PublishingProvider::fetchReturns, &PublishingProvider::fetchBooks);
+}
+
+QCoro::Task<void> PublishingProvider::deletePublishingReturn(QString id)
+{
+    co_await ApiService::deleteSalesReturn(id);
+    co_await reloadAfterWrite(&PublishingProvider::fetchReturns, &PublishingProvider::fetchBooks);
+}
+
+QCoro::Task<void> PublishingProvider::addPurchaseInvoice(PublishingPurchaseInvoice invoice)
+{
+    co_await ApiService::savePurchaseInvoice(invoice, invoice.items);
+    co_await reloadAfterWrite(&PublishingProvider::fetchPurchaseInvoices, &PublishingProvider::fetchBooks);
+}
+
+QCoro::Task<void> PublishingProvider::deletePurchaseInvoice(QString id)
+{
+    co_await ApiService::deletePurchaseInvoice(id);
+    co_await reloadAfterWrite(&PublishingProvider::fetchPurchaseInvoices, &PublishingProvider::fetchBooks);
+}
+
+QCoro::Task<void> PublishingProvider::addPurchaseReturn(PublishingPurchaseReturn purchaseReturn)
+{
+    co_await ApiService::savePurchaseReturn(purchaseReturn, purchaseReturn.items);
+    co_await reloadAfterWrite(&PublishingProvider::fetchPurchaseReturns, &PublishingProvider::fetchBooks);
+}
+
+QCoro::Task<void> PublishingProvider::deletePurchaseReturn(QString id)
+{
+    co_await ApiService::deletePurchaseReturn(id);
+    co_await reloadAfterWrite(&PublishingProvider::fetchPurchaseReturns, &PublishingProvider::fetchBooks);
+}
+
+QCoro::Task<void> PublishingProvider::addPublishingQuotation(PublishingQuotation quotation)
+{
+    const QList<QJsonObject> lines = lineMaps(quotation.items, quotation.id);
+    co_await ApiService::saveQuotation(quotation.toMap(), lines);
+    co_await reloadAfterWrite(&PublishingProvider::fetchQuotations);
+}
+
+QCoro::Task<void> PublishingProvider::updatePublishingQuotation(PublishingQuotation quotation)
+{
+    const QList<QJsonObject> lines = lineMaps(quotation.items, quotation.id);
+    co_await ApiService::updateQuotation(quotation.toMap(), lines);
+    co_await reloadAfterWrite(&PublishingProvider::fetchQuotations);
+}
+
+QCoro::Task<void> PublishingProvider::deletePublishingQuotation(QString id)
+{
+    co_await ApiService::deleteQuotation(id);
+    co_await reloadAfterWrite(&PublishingProvider::fetchQuotations);
+}
+
+QCoro::Task<void> PublishingProvider::addPackingList(PackingList packingList)
+{
+    const QList<QJsonObject> lines = lineMaps(packingList.items, packingList.id);
+    co_await ApiService::savePackingList(packingList.toMap(), lines);
+    co_await reloadAfterWrite(&PublishingProvider::fetchPackingLists);
+}
+
+QCoro::Task<void> PublishingProvider::deletePackingList(QString id)
+{
+    co_await ApiService::deletePackingList(id);
+    co_await reloadAfterWrite(&PublishingProvider::fetchPackingLists);
+}
+
+// ---- treasury and bank ----
+
+QCoro::Task<void> PublishingProvider::addHouseTransaction(HouseTransaction transaction)
+{
+    co_await ApiService::addHouseTransaction(transaction);
+    co_await reloadAfterWrite(&PublishingProvider::fetchHouseTransactions);
+}
+
+QCoro::Task<void> PublishingProvider::updateHouseTransaction(HouseTransaction transaction)
+{
+    co_await ApiService::updateHouseTransaction(transaction);
+    co_await reloadAfterWrite(&PublishingProvider::fetchHouseTransactions);
+}
+
+QCoro::Task<void> PublishingProvider::deleteHouseTransaction(QString id)
+{
+    QPointer<PublishingProvider> self(this);
+    co_await ApiService::deleteHouseTransaction(id);
+    if (!self) co_return;
+    co_await reloadAfterWrite(&PublishingProvider::fetchHouseTransactions, &PublishingProvider::fetchClientTransactions);
+    if (self) emit changed();
+}
+
+QCoro::Task<void> PublishingProvider::addBankDirectTransaction(BankDirectTransaction transaction)
+{
+    const QJsonObject body = bankBody(QStringLiteral("bank_") + newId(), transaction);
+    co_await ApiService::addBankDirectTransaction(body);
+    co_await reloadAfterWrite(&PublishingProvider::fetchBankTransactions);
+}
+
+QCoro::Task<void> PublishingProvider::updateBankDirectTransaction(QString id, BankDirectTransaction transaction)
+{
+    const QJsonObject body = bankBody(id, transaction);
+    co_await ApiService::updateBankDirectTransaction(id, body);
+    co_await reloadAfterWrite(&PublishingProvider::fetchBankTransactions);
+}
+
+QCoro::Task<void> PublishingProvider::deleteBankDirectTransaction(QString id)
+{
+    co_await ApiService::deleteBankDirectTransaction(id);
+    co_await reloadAfterWrite(&PublishingProvider::fetchBankTransactions);
+}
+
+// ---- checks and figures ----
+
+std::optional<QString> PublishingProvider::validateBook(const PublishingBook &book, bool isUpdate) const
+{
+    if (book.bookName.trimmed().isEmpty())
+        return QStringLiteral("اسم الكتاب إلزامي ولا يمكن أن يكون فارغاً");
+    if (book.authorName.trimmed().isEmpty())
+        return QStringLiteral("اسم المؤلف إلزامي");
+    if (!(book.price > 0))
+        return QStringLiteral("السعر إلزامي ويجب أن يكون أكبر من صفر");
+    if (isBlank(book.categoryId) && isBlank(book.categoryName))
+        return QStringLiteral("تصنيف الكتاب إلزامي");
+
+    const QString name = book.bookName.trimmed().toLower();
+    for (const PublishingBook &other : m_books) {
+        if (isUpdate && other.id == book.id) continue;
+        if (other.bookName.trimmed().toLower() == name)
+            return QStringLiteral("اسم الكتاب \"") + book.bookName + QStringLiteral("\" موجود بالفعل في المخزن");
+    }
+
+    const QString isbn = book.isbn.trimmed();
+    if (!isbn.isEmpty() && isbn != QLatin1String("-")) {
+        for (const PublishingBook &other : m_books) {
+            if (isUpdate && other.id == book.id) continue;
+            if (other.isbn.trimmed() == isbn)
+                return QStringLiteral("الترقيم الدولي (ISBN) \"") + book.isbn
+                       + QStringLiteral("\" موجود بالفعل لكتاب آخر");
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> PublishingProvider::validateClient(const QString &companyName, bool isSupplier,
+                                                          const std::optional<QString> &excludeId) const
+{
+    const QList<PublishingClient> &list = isSupplier ? m_suppliers : m_clients;
+    const QString name = companyName.trimmed().toLower();
+    for (const PublishingClient &other : list) {
+        if (excludeId && other.id == *excludeId) continue;
+        if (other.companyName.trimmed().toLower() == name)
+            return QStringLiteral("اسم الشركة \"") + companyName + QStringLiteral("\" مسجل بالفعل ك")
+                   + (isSupplier ? QStringLiteral("مورد") : QStringLiteral("عميل"))
+                   + QStringLiteral(". يرجى استخدام اسم مختلف أو تعديل الحساب الموجود.");
+    }
+    return std::nullopt;
+}
+
+double PublishingProvider::bankBalance() const
+{
+    double balance = 0;
+    for (const QJsonObject &row : m_bankTransactions)
+        balance += bankAmount(row, QStringLiteral("debit")) - bankAmount(row, QStringLiteral("credit"));
+    return balance;
+}

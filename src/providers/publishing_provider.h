@@ -1,0 +1,205 @@
+#pragma once
+// The shared store of the business lists. Every write sends one request and then reloads,
+// from the server, the lists it changed; lists are replaced whole, never patched.
+//
+// A write succeeds when its request succeeded: a reload failing after it is kept as the
+// store's load failure (lastLoadError) instead of reaching the writer, so a saved record is
+// never reported as unsaved. Failed loads are kept the same way, so that an unreachable
+// server does not look like an empty business.
+#include "models/packing_list_model.h"
+#include "models/publishing_book_model.h"
+#include "models/publishing_client_model.h"
+#include "models/publishing_invoice_model.h"
+#include "models/publishing_purchase_invoice_model.h"
+#include "models/publishing_purchase_return_model.h"
+#include "models/publishing_quotation_model.h"
+#include "models/publishing_sales_return_model.h"
+#include "models/transaction_models.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+// Outcome of deleting every book: the books that could not be deleted are counted, and the
+// first failure's text is kept for the screen.
+struct DeleteAllBooksResult
+{
+    int total = 0;
+    int failed = 0;
+    QString firstError{};
+};
+
+// The values of a new client or supplier (addPublishingClient).
+struct NewPublishingClient
+{
+    QString companyName{};
+    QString managerName{};
+    std::optional<QString> address{};
+    std::optional<QString> landline{};
+    QString mobile1{};
+    bool isWhatsApp1 = false;
+    std::optional<QString> mobile2{};
+    bool isWhatsApp2 = false;
+    bool isSupplier = false;
+};
+
+// A bulk price change; the server computes the new prices. A scope left as none is sent as
+// null and means "all".
+struct BookPriceUpdate
+{
+    QString method{};  // "fixed" or "percentage"
+    double amount = 0;
+    QString type{};    // "increase" or "decrease"
+    std::optional<QString> categoryId{};
+    std::optional<QString> author{};
+    std::optional<QString> year{};
+    std::optional<QString> publisher{};
+};
+
+// A manual bank deposit or withdrawal.
+struct BankDirectTransaction
+{
+    std::optional<QString> accountId{};  // an account of the chart of accounts
+    QString accountIdentity{};           // "client", "supplier", "misc" or "expense"
+    double amount = 0;
+    std::optional<QString> clientId{};
+    QString date{};                      // "yyyy-MM-dd HH:mm"
+    bool isRevenue = false;            // true for a deposit
+    QString statement{};
+};
+
+class PublishingProvider : public QObject
+{
+    Q_OBJECT
+public:
+    // Starts the full load without waiting for it.
+    explicit PublishingProvider(QObject *parent = nullptr);
+    ~PublishingProvider() override;
+
+    const QList<BookCategory> &categories() const { return m_categories; }
+    const QList<PublishingBook> &books() const { return m_books; }
+    const QList<PublishingClient> &clients() const { return m_clients; }
+    const QList<PublishingClient> &suppliers() const { return m_suppliers; }
+    const QList<PublishingSalesInvoice> &salesInvoices() const { return m_salesInvoices; }
+    const QList<PublishingSalesReturn> &salesReturns() const { return m_salesReturns; }
+    const QList<PublishingQuotation> &quotations() const { return m_quotations; }
+    const QList<PackingList> &packingLists() const { return m_packingLists; }
+    const QList<PublishingPurchaseInvoice> &purchaseInvoices() const { return m_purchaseInvoices; }
+    const QList<PublishingPurchaseReturn> &purchaseReturns() const { return m_purchaseReturns; }
+    const QList<PublishingTransaction> &clientTransactions() const { return m_clientTransactions; }
+    const QList<HouseTransaction> &houseTransactions() const { return m_houseTransactions; }
+    // The bank statement rows exactly as the server sent them.
+    const QList<QJsonObject> &bankTransactions() const { return m_bankTransactions; }
+    // A full load is running.
+    bool isLoading() const { return m_isLoading; }
+
+    // The text of the most recent load failure whose list has not loaded since; empty when
+    // every list loaded. The frame shows it with a retry action.
+    QString lastLoadError() const;
+    bool hasLoadError() const { return !m_loadFailures.isEmpty(); }
+
+    // ---- loading ----
+    QCoro::Task<void> init();
+    QCoro::Task<void> fetchCategories();
+    QCoro::Task<void> fetchBooks();
+    QCoro::Task<void> fetchClients();
+    QCoro::Task<void> fetchSales();
+    QCoro::Task<void> fetchReturns();
+    QCoro::Task<void> fetchQuotations();
+    QCoro::Task<void> fetchPackingLists();
+    QCoro::Task<void> fetchPurchaseInvoices();
+    QCoro::Task<void> fetchPurchaseReturns();
+    QCoro::Task<void> fetchClientTransactions();
+    QCoro::Task<void> fetchHouseTransactions();
+    QCoro::Task<void> fetchBankTransactions();
+
+    // ---- next document numbers ----
+    QCoro::Task<int> getNextInvoiceNumber();
+    QCoro::Task<int> getNextReturnNumber();
+    QCoro::Task<int> getNextQuotationNumber();
+    QCoro::Task<int> getNextPackingNumber();
+    QCoro::Task<int> getNextPurchaseInvoiceNumber();
+    QCoro::Task<int> getNextPurchaseReturnNumber();
+
+    // ---- catalogue ----
+    // The broken rule's message (nothing sent), or none once saved.
+    QCoro::Task<std::optional<QString>> addPublishingBook(PublishingBook book);
+    QCoro::Task<std::optional<QString>> updatePublishingBook(PublishingBook book);
+    QCoro::Task<void> deletePublishingBook(QString id);
+    QCoro::Task<DeleteAllBooksResult> deleteAllBooks();
+    QCoro::Task<void> addCategory(QString name);
+    QCoro::Task<void> updateCategory(QString id, QString name);
+    QCoro::Task<void> deleteCategory(QString id);
+    QCoro::Task<void> bulkUpdatePublishingBookPrices(BookPriceUpdate update);
+
+    // ---- parties ----
+    QCoro::Task<std::optional<QString>> addPublishingClient(NewPublishingClient values);
+    QCoro::Task<std::optional<QString>> updatePublishingClient(PublishingClient client);
+    QCoro::Task<void> deletePublishingClient(QString id);
+
+    // ---- documents ----
+    QCoro::Task<void> addPublishingInvoice(PublishingSalesInvoice invoice);
+    QCoro::Task<void> deletePublishingInvoice(QString id);
+    QCoro::Task<void> addPublishingReturn(PublishingSalesReturn salesReturn);
+    QCoro::Task<void> deletePublishingReturn(QString id);
+    QCoro::Task<void> addPurchaseInvoice(PublishingPurchaseInvoice invoice);
+    QCoro::Task<void> deletePurchaseInvoice(QString id);
+    QCoro::Task<void> addPurchaseReturn(PublishingPurchaseReturn purchaseReturn);
+    QCoro::Task<void> deletePurchaseReturn(QString id);
+    QCoro::Task<void> addPublishingQuotation(PublishingQuotation quotation);
+    QCoro::Task<void> updatePublishingQuotation(PublishingQuotation quotation);
+    QCoro::Task<void> deletePublishingQuotation(QString id);
+    QCoro::Task<void> addPackingList(PackingList packingList);
+    QCoro::Task<void> deletePackingList(QString id);
+
+    // ---- treasury and bank ----
+    QCoro::Task<void> addHouseTransaction(HouseTransaction transaction);
+    QCoro::Task<void> updateHouseTransaction(HouseTransaction transaction);
+    QCoro::Task<void> deleteHouseTransaction(QString id);
+    QCoro::Task<void> addBankDirectTransaction(BankDirectTransaction transaction);
+    QCoro::Task<void> updateBankDirectTransaction(QString id, BankDirectTransaction transaction);
+    QCoro::Task<void> deleteBankDirectTransaction(QString id);
+
+    // ---- checks and figures ----
+    // The first broken rule's message, or none. Compares with the lists as held now.
+    std::optional<QString> validateBook(const PublishingBook &book, bool isUpdate = false) const;
+    std::optional<QString> validateClient(const QString &companyName, bool isSupplier,
+                                          const std::optional<QString> &excludeId = std::nullopt) const;
+    // Sum of "debit" minus "credit" over the bank rows (absent or null counts as 0). Throws
+    // FormatException when a row holds something other than a number there.
+    double bankBalance() const;
+
+signals:
+    void changed();
+
+private:
+    using Reload = QCoro::Task<void> (PublishingProvider::*)();
+    // Runs the reloads that follow a successful write. Their failures are already kept as
+    // the load failure; the write itself stands.
+    QCoro::Task<void> reloadAfterWrite(Reload first, Reload second = nullptr);
+    // Replaces one list with the answer of its request; a failure is kept and passed on.
+    template <typename T, typename Assign>
+    QCoro::Task<void> reload(QString list, QCoro::Task<T> request, Assign assign);
+    void loadFailed(const QString &list, const std::exception_ptr &error);
+    void loadSucceeded(const QString &list);
+
+    QList<BookCategory> m_categories;
+    QList<PublishingBook> m_books;
+    QList<PublishingClient> m_clients;
+    QList<PublishingClient> m_suppliers;
+    QList<PublishingSalesInvoice> m_salesInvoices;
+    QList<PublishingSalesReturn> m_salesReturns;
+    QList<PublishingQuotation> m_quotations;
+    QList<PackingList> m_packingLists;
+    QList<PublishingPurchaseInvoice> m_purchaseInvoices;
+    QList<PublishingPurchaseReturn> m_purchaseReturns;
+    QList<PublishingTransaction> m_clientTransactions;
+    QList<HouseTransaction> m_houseTransactions;
+    QList<QJsonObject> m_bankTransactions;
+    bool m_isLoading = false;
+    // Lists whose last load failed, oldest first, with the failure's text.
+    QList<QPair<QString, QString>> m_loadFailures;
+};

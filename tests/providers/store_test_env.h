@@ -1,0 +1,117 @@
+#pragma once
+// What every store test needs: preferences, secret store and user folders in a throwaway
+// place, and the REST client pointed at a local server.
+#include "platform/preferences.h"
+#include "platform/secret_store.h"
+#include "platform/user_folders.h"
+#include "services/api_service.h"
+#include "support/await.h"
+#include "support/scripted_server.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace StoreTest {
+
+class Environment
+{
+public:
+    Environment()
+    {
+        Preferences::install(std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.ini"))));
+        SecretStore::install(std::make_shared<MemorySecretStore>());
+        UserFolders::setOverride(dir.filePath(QStringLiteral("Documents")),
+                                 dir.filePath(QStringLiteral("Downloads")));
+    }
+    ~Environment()
+    {
+        TestSupport::await(ApiService::logout());
+        Preferences::install(nullptr);
+        SecretStore::install(nullptr);
+        UserFolders::clearOverride();
+    }
+    Environment(const Environment &) = delete;
+    Environment &operator=(const Environment &) = delete;
+
+    static void pointAt(const QString &apiBase) { TestSupport::await(ApiService::setServerUrl(apiBase)); }
+
+    QTemporaryDir dir;
+};
+
+// An address on 127.0.0.1 where nothing listens.
+inline QString unreachableApiBase()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/api").arg(port);
+}
+
+inline QByteArray json(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+inline QByteArray json(const QJsonArray &array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+// A token whose payload carries the given "database" claim (none: no claim).
+inline QString tokenFor(const std::optional<QString> &database)
+{
+    QJsonObject payload{{QStringLiteral("sub"), QStringLiteral("u1")}};
+    if (database) payload.insert(QStringLiteral("database"), *database);
+    const auto part = [](const QJsonObject &o) {
+        return QString::fromLatin1(QJsonDocument(o).toJson(QJsonDocument::Compact).toBase64(
+            QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    };
+    return part(QJsonObject{{QStringLiteral("alg"), QStringLiteral("HS256")}}) + QLatin1Char('.') + part(payload)
+           + QStringLiteral(".c2ln");
+}
+
+// Queues one successful login answer whose token names the database (none: no claim). The
+// scripted server answers a route's queue in order, so queue every login of a test first.
+inline void scriptLogin(TestSupport::ScriptedServer &server, const std::optional<QString> &database)
+{
+    const QJsonObject user{
+        {QStringLiteral("id"), QStringLiteral("u1")},
+        {QStringLiteral("username"), QStringLiteral("admin")},
+        {QStringLiteral("displayName"), QStringLiteral("Admin")},
+        {QStringLiteral("role"), QStringLiteral("admin")},
+        {QStringLiteral("isActive"), 1},
+        {QStringLiteral("permissions"), QStringLiteral("[]")},
+    };
+    server.script(QStringLiteral("POST"), QStringLiteral("/api/auth/login"), 200,
+                  json(QJsonObject{{QStringLiteral("token"), tokenFor(database)}, {QStringLiteral("user"), user}}));
+}
+
+// Logs in with the next queued answer, so that the REST client holds a token and its
+// database name.
+inline void login()
+{
+    TestSupport::await(ApiService::login(QStringLiteral("admin"), QStringLiteral("pw")));
+}
+
+inline void loginAs(TestSupport::ScriptedServer &server, const std::optional<QString> &database)
+{
+    scriptLogin(server, database);
+    login();
+}
+
+// The requests made since an earlier count of them, as "METHOD path".
+inline QStringList requestsSince(const TestSupport::ScriptedServer &server, qsizetype mark)
+{
+    QStringList lines;
+    const auto requests = server.requests();
+    for (qsizetype i = mark; i < requests.size(); ++i)
+        lines << requests.at(i).method + QLatin1Char(' ') + requests.at(i).path;
+    return lines;
+}
+
+} // namespace StoreTest
