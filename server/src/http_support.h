@@ -121,5 +121,8 @@ void registerDocumentRoutes(Router &router);
 void registerSettingsRoutes(Router &router);
 void registerUserRoutes(Router &router);
 void registerStaffRoutes(Router &router);
+void registerBankRoutes(Router &router);
+void registerTreasuryRoutes(Router &router);
+void registerAccountingRoutes(Router &router);
 
 } // namespace pubserver

@@ -3,6 +3,7 @@
 // in one transaction.
 #include "crypto.h"
 #include "http_support.h"
+#include "ledger.h"
 
 #include <cmath>
 
@@ -246,6 +247,7 @@ void saveDocument(Context &ctx, const DocumentKind &kind)
     writeMovements(store, kind, header, id);
     const Json doc = withItems(std::move(header), std::move(items));
     store.insert(kind.table, id, doc, keysOf(kind, doc));
+    ledger::documentSaved(store, kind.table, doc);
     tx.commit();
     ctx.json(201, doc);
 }
@@ -259,6 +261,7 @@ void deleteDocument(Context &ctx, const DocumentKind &kind)
     if (!doc) throw HttpError(404, std::string(texts::notFound));
     changeStock(store, doc->value("items", Json::array()), -kind.stockSign);
     store.removeBySource(tables::clientMovements, id);
+    ledger::documentDeleted(store, id);
     store.remove(kind.table, id);
     tx.commit();
     ctx.json(200, Json{{"id", id}});

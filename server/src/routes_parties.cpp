@@ -1,5 +1,6 @@
 // Clients and suppliers, and the movements on their accounts.
 #include "http_support.h"
+#include "ledger.h"
 
 namespace pubserver {
 
@@ -15,10 +16,11 @@ void registerPartyRoutes(Router &router)
         }
         ctx.json(200, out);
     });
-    router.post("/clients", [](Context &ctx) { addRecord(ctx, tables::clients); });
-    router.put("/clients/{id}", [](Context &ctx) { replaceRecord(ctx, tables::clients); });
+    // Each party has its own sub-account in the ledger, kept in step with the record.
+    router.post("/clients", [](Context &ctx) { addRecord(ctx, tables::clients, ledger::partySaved); });
+    router.put("/clients/{id}", [](Context &ctx) { replaceRecord(ctx, tables::clients, ledger::partySaved); });
     // A deleted party's movements stay: the client simply no longer lists them.
-    router.del("/clients/{id}", [](Context &ctx) { deleteRecord(ctx, tables::clients); });
+    router.del("/clients/{id}", [](Context &ctx) { deleteRecord(ctx, tables::clients, ledger::partyDeleted); });
 
     router.get("/client-transactions",
                [](Context &ctx) { ctx.json(200, ctx.store().list(tables::clientMovements, Order::ByDate)); });

@@ -1,5 +1,7 @@
 #include "schema.h"
 
+#include "ledger.h"
+
 #include <iterator>
 #include <string>
 
@@ -54,10 +56,17 @@ void upgradeToVersion2(Connection &c)
     c.exec(sql);
 }
 
+// Treasury and bank movements, the chart of accounts and the journal.
+void upgradeToVersion3(Connection &c)
+{
+    c.exec(documentTable(tables::houseMovements) + documentTable(tables::bankMovements));
+    ledger::createLedger(c);
+}
+
 // Upgrade steps: entry i brings version i + 1 to version i + 2. A new file is made as
 // version 1 and then runs every step, so new and upgraded files end up alike.
 using Upgrade = void (*)(Connection &);
-constexpr Upgrade kUpgrades[] = {upgradeToVersion2};
+constexpr Upgrade kUpgrades[] = {upgradeToVersion2, upgradeToVersion3};
 static_assert(std::size(kUpgrades) == kSchemaVersion - 1, "one upgrade step per schema version");
 
 bool hasVersionTable(Connection &c)

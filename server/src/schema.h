@@ -31,9 +31,12 @@ inline constexpr Table all[] = {books,          categories,   clients,      clie
 inline constexpr Table employees{"employees", false};
 inline constexpr Table employeeTransactions{"employee_transactions", false};
 inline constexpr Table attendance{"attendance", false};
+// Version 3: treasury and bank movements (the ledger's own tables are in ledger.cpp).
+inline constexpr Table houseMovements{"house_movements", false};
+inline constexpr Table bankMovements{"bank_movements", false};
 } // namespace tables
 
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // Creates the tables of a new file, or brings an existing one up to kSchemaVersion
 // (throws DbError when the file was written by a newer server). Sets WAL mode.

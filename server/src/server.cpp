@@ -140,6 +140,9 @@ void Server::start()
     registerSettingsRoutes(router);
     registerUserRoutes(router);
     registerStaffRoutes(router);
+    registerBankRoutes(router);
+    registerTreasuryRoutes(router);
+    registerAccountingRoutes(router);
 
     if (config.port == 0) {
         d->port = http.bind_to_any_port(config.bindAddress);

@@ -202,6 +202,8 @@ TEST_F(StaffTest, AnOlderDatabaseGainsTheStaffTables)
     ASSERT_EQ(sqlite3_open((dataDir / "main.sqlite3").c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
                            "DROP TABLE employees; DROP TABLE employee_transactions; DROP TABLE attendance;"
+                           "DROP TABLE house_movements; DROP TABLE bank_movements; DROP TABLE journal_lines;"
+                           "DROP TABLE journal_entries; DROP TABLE accounts;"
                            "UPDATE schema_version SET version = 1;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);

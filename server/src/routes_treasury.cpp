@@ -1,0 +1,192 @@
+// The house treasury: manual income and expense movements with their postings and party
+// movements, and the "house_" movements that cash documents paid through the treasury
+// bring (written by the ledger with their documents, locked here).
+#include "http_support.h"
+#include "ledger.h"
+
+#include <cmath>
+#include <map>
+
+namespace pubserver {
+
+namespace {
+constexpr std::string_view kIncome = "إيراد";
+constexpr std::string_view kExpense = "مصاريف";
+constexpr std::string_view kDocumentPrefix = "house_";
+
+bool fromDocument(const std::string &id) { return id.compare(0, kDocumentPrefix.size(), kDocumentPrefix) == 0; }
+
+std::optional<std::string> nonEmptyText(const Json &object, const char *key)
+{
+    auto value = textOf(object, key);
+    if (value && value->empty()) value.reset();
+    return value;
+}
+
+double amountOf(const Json &m)
+{
+    auto it = m.find("amount");
+    if (it == m.end() || !it->is_number() || !std::isfinite(it->get<double>()) || !(it->get<double>() > 0))
+        throw HttpError(400, "المبلغ يجب أن يكون رقماً أكبر من صفر");
+    return it->get<double>();
+}
+
+// A movement as the treasury screen writes it; 400 on what cannot be booked.
+void checkMovement(const Json &m)
+{
+    const auto type = textOf(m, "type");
+    if (!type || (*type != kIncome && *type != kExpense)) throw HttpError(400, "نوع حركة الخزينة غير صالح");
+    amountOf(m);
+    if (!nonEmptyText(m, "date")) throw HttpError(400, "تاريخ الحركة مطلوب");
+}
+
+// The balance after each movement, in date order, kept per currency (none means pounds).
+Json withBalances(std::vector<Json> movements)
+{
+    std::map<std::string, double> balances;
+    Json out = Json::array();
+    for (Json &m : movements) {
+        double &balance = balances[textOf(m, "currencyName").value_or("")];
+        auto amount = m.find("amount");
+        const double value = amount != m.end() && amount->is_number() ? amount->get<double>() : 0.0;
+        balance += textOf(m, "type").value_or("") == kIncome ? value : -value;
+        m["balanceAfter"] = ledger::money(balance);
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+// Party movement and journal entry of a manual movement. With a party the party's account
+// is the other side; without one, the chosen account, else miscellaneous revenue or general
+// expense.
+void derive(DocumentStore &store, const Json &m)
+{
+    const std::string id = m["id"].get<std::string>();
+    const bool income = textOf(m, "type").value_or("") == kIncome;
+    const double amount = amountOf(m);
+    const std::string date = textOf(m, "date").value_or("");
+    const auto party = nonEmptyText(m, "clientId");
+    const auto account = nonEmptyText(m, "accountId");
+    const std::string description = textOf(m, "description").value_or("");
+
+    ledger::Posting posting;
+    posting.date = date;
+    posting.description = description.empty() ? std::string(income ? "إيراد خزينة" : "مصروف خزينة") : description;
+    posting.referenceType = income ? "treasury_income" : "treasury_expense";
+    posting.referenceId = id;
+    posting.statement = description;
+    posting.partyId = party;
+
+    std::string other = account ? *account : income ? ledger::accounts::miscRevenue : ledger::accounts::generalExpense;
+    if (party) {
+        std::string name = textOf(m, "clientname").value_or("");
+        if (auto current = ledger::partyName(store, *party)) name = *current;
+        other = ledger::partyAccount(store, *party, false, name);
+        const bool supplier = other.compare(0, 9, "supplier_") == 0;
+        posting.accountIdentity = supplier ? "supplier" : "client";
+
+        // Shown on the party's statement (isCash 0: the client hides cash-flagged receipts).
+        Json movement;
+        movement["id"] = id;
+        movement["clientId"] = *party;
+        movement["type"] = income ? "قبض" : "صرف";
+        movement["amount"] = m["amount"];
+        movement["date"] = date;
+        movement["description"] = posting.description;
+        movement["currencyName"] = m.contains("currencyName") ? m["currencyName"] : Json();
+        movement["isCash"] = 0;
+        RecordKeys keys;
+        keys.partyId = party;
+        keys.date = date;
+        keys.sourceId = id;
+        store.insert(tables::clientMovements, id, movement, keys);
+    } else {
+        posting.accountIdentity = "general";
+    }
+    ledger::Leg leg;
+    leg.debit = income ? ledger::accounts::cash : other;
+    leg.credit = income ? other : ledger::accounts::cash;
+    leg.amount = amount;
+    posting.legs.push_back(leg);
+    ledger::post(store.connection(), id, posting);
+}
+
+void removeDerived(DocumentStore &store, const std::string &id)
+{
+    store.removeBySource(tables::clientMovements, id);
+    ledger::removePostings(store.connection(), id);
+}
+
+RecordKeys keysOf(const Json &m)
+{
+    RecordKeys keys;
+    keys.date = textOf(m, "date");
+    keys.partyId = nonEmptyText(m, "clientId");
+    return keys;
+}
+
+void checkAccount(Connection &c, const Json &m)
+{
+    if (auto account = nonEmptyText(m, "accountId"); account && !ledger::accountExists(c, *account))
+        throw HttpError(400, "الحساب المختار غير موجود");
+}
+
+void listMovements(Context &ctx) { ctx.json(200, withBalances(ctx.store().list(tables::houseMovements, Order::ByDate))); }
+
+void addMovement(Context &ctx)
+{
+    const Json m = ctx.bodyObject();
+    const std::string id = requireId(m);
+    if (fromDocument(id)) throw HttpError(400, "هذا المعرف محجوز لحركات المستندات");
+    checkMovement(m);
+    DocumentStore store = ctx.store();
+    Transaction tx(store.connection());
+    if (store.exists(tables::houseMovements, id) || store.exists(tables::clientMovements, id))
+        throw HttpError(409, std::string(texts::duplicateId));
+    checkAccount(store.connection(), m);
+    store.insert(tables::houseMovements, id, m, keysOf(m));
+    derive(store, m);
+    tx.commit();
+    ctx.json(201, m);
+}
+
+void updateMovement(Context &ctx)
+{
+    const std::string id = ctx.param();
+    if (fromDocument(id)) throw HttpError(409, "حركات المستندات تعدل من مستنداتها");
+    Json m = ctx.bodyObject();
+    m["id"] = id;
+    checkMovement(m);
+    DocumentStore store = ctx.store();
+    Transaction tx(store.connection());
+    if (!store.exists(tables::houseMovements, id)) throw HttpError(404, std::string(texts::notFound));
+    checkAccount(store.connection(), m);
+    removeDerived(store, id);
+    store.update(tables::houseMovements, id, m, keysOf(m));
+    derive(store, m);
+    tx.commit();
+    ctx.json(200, m);
+}
+
+void deleteMovement(Context &ctx)
+{
+    const std::string id = ctx.param();
+    if (fromDocument(id)) throw HttpError(409, "حركات المستندات تحذف مع مستنداتها");
+    DocumentStore store = ctx.store();
+    Transaction tx(store.connection());
+    if (!store.remove(tables::houseMovements, id)) throw HttpError(404, std::string(texts::notFound));
+    removeDerived(store, id);
+    tx.commit();
+    ctx.json(200, Json{{"id", id}});
+}
+} // namespace
+
+void registerTreasuryRoutes(Router &router)
+{
+    router.get("/house-treasury", listMovements);
+    router.post("/house-treasury", addMovement);
+    router.put("/house-treasury/{id}", updateMovement);
+    router.del("/house-treasury/{id}", deleteMovement);
+}
+
+} // namespace pubserver
