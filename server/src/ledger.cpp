@@ -132,9 +132,12 @@ void makePartyAccount(Connection &c, const std::string &accountId, const std::st
           accountId, nextChildCode(c, parent), name, supplier ? kinds::liability : kinds::asset, parent, partyId);
 }
 
+enum class Role { Sale, SaleReturn, Purchase, PurchaseReturn };
+
 struct DocumentPosting
 {
     const Table &table;
+    Role role;
     const char *code;
     const char *numberKey;
     const char *partyKey;
@@ -145,13 +148,13 @@ struct DocumentPosting
 };
 
 const DocumentPosting kDocumentPostings[] = {
-    {tables::salesInvoices, "publishing_invoice", "invoiceNumber", "clientId", "clientName", false,
+    {tables::salesInvoices, Role::Sale, "publishing_invoice", "invoiceNumber", "clientId", "clientName", false,
      "فاتورة مبيعات رقم ", "إيراد"},
-    {tables::salesReturns, "sales_return", "returnNumber", "clientId", "clientName", false, "مرتجع مبيعات رقم ",
+    {tables::salesReturns, Role::SaleReturn, "sales_return", "returnNumber", "clientId", "clientName", false, "مرتجع مبيعات رقم ",
      "مصاريف"},
-    {tables::purchaseInvoices, "purchase_invoice", "invoiceNumber", "supplierId", "supplierName", true,
+    {tables::purchaseInvoices, Role::Purchase, "purchase_invoice", "invoiceNumber", "supplierId", "supplierName", true,
      "فاتورة مشتريات رقم ", "مصاريف"},
-    {tables::purchaseReturns, "purchase_return", "returnNumber", "supplierId", "supplierName", true,
+    {tables::purchaseReturns, Role::PurchaseReturn, "purchase_return", "returnNumber", "supplierId", "supplierName", true,
      "مرتجع مشتريات رقم ", "إيراد"},
 };
 
@@ -326,7 +329,6 @@ void documentSaved(DocumentStore &store, const Table &table, const Json &documen
 {
     const DocumentPosting *p = postingOf(table);
     if (!p) return;
-    Connection &c = store.connection();
     const std::string id = document["id"].get<std::string>();
     const double net = numberOf(document, "netTotal");
     const bool cash = isFlagSet(document, "isCash");
@@ -336,44 +338,41 @@ void documentSaved(DocumentStore &store, const Table &table, const Json &documen
     std::optional<std::string> party = textOf(document, p->partyKey);
     if (party && party->empty()) party.reset();
     std::optional<std::string> name = textOf(document, p->partyNameKey);
-    if (party)
-        if (auto current = partyName(store, *party)) name = current;
+    if (auto current = party ? partyName(store, *party) : std::nullopt) name = current;
     if (name && name->empty()) name.reset();
 
-    // Without a party a cash document books straight to the cash account; a credit one
-    // stays on the receivables or payables account itself, so that the entry balances.
-    std::string partyAcc;
+    // The party's side. Without a party a cash document books straight to the cash account;
+    // a credit one stays on the receivables or payables account itself, so that it balances.
+    std::string partySide;
     if (party)
-        partyAcc = partyAccount(store, *party, p->supplier, name.value_or(""));
+        partySide = partyAccount(store, *party, p->supplier, name.value_or(""));
     else if (cash)
-        partyAcc = cashAccount;
+        partySide = cashAccount;
     else
-        partyAcc = p->supplier ? accounts::payable : accounts::receivable;
-    const bool settle = cash && party;
+        partySide = p->supplier ? accounts::payable : accounts::receivable;
 
-    Leg settlement;
-    if (const auto currency = textOf(document, "currencyName");
-        currency && !currency->empty() && document.contains("currencyNetTotal")
+    // What the bank or treasury saw of a foreign-currency document.
+    Leg currency;
+    if (const auto currencyName = textOf(document, "currencyName");
+        currencyName && !currencyName->empty() && document.contains("currencyNetTotal")
         && document["currencyNetTotal"].is_number()) {
-        settlement.currencyName = *currency;
-        settlement.currencyAmount = numberOf(document, "currencyNetTotal");
+        currency.currencyName = *currencyName;
+        currency.currencyAmount = numberOf(document, "currencyNetTotal");
     }
-    auto cashLeg = [&](const std::string &debit, const std::string &credit) {
-        Leg leg = settlement;
-        leg.debit = debit;
-        leg.credit = credit;
-        leg.amount = net;
-        return leg;
-    };
-    // The leg that touches the cash account carries the currency when it is the party leg.
-    auto main = [&](const std::string &debit, const std::string &credit) {
-        Leg leg = party ? Leg{} : settlement;
-        leg.debit = debit;
-        leg.credit = credit;
-        leg.amount = net;
-        return leg;
+    auto leg = [&](const std::string &debit, const std::string &credit, bool touchesCash) {
+        Leg l = touchesCash ? currency : Leg{};
+        l.debit = debit;
+        l.credit = credit;
+        l.amount = net;
+        return l;
     };
 
+    // Sales and purchase returns make the party owe the house; sales returns and purchases
+    // the other way round.
+    const bool partyOwes = p->role == Role::Sale || p->role == Role::PurchaseReturn;
+    const char *counter = p->role == Role::Sale         ? accounts::sales
+                          : p->role == Role::SaleReturn ? accounts::salesReturns
+                                                        : accounts::inventory;
     Posting posting;
     posting.date = textOf(document, "date").value_or("");
     posting.description = p->title + numberText(document, p->numberKey) + (name ? " - " + *name : std::string());
@@ -383,24 +382,15 @@ void documentSaved(DocumentStore &store, const Table &table, const Json &documen
     if (party) posting.accountIdentity = p->supplier ? "supplier" : "client";
     posting.partyId = party;
 
+    posting.legs.push_back(partyOwes ? leg(partySide, counter, !party) : leg(counter, partySide, !party));
+    // The goods at their cost (lines without a cost count 0).
     const double cost = costOf(document);
-    const std::string code = p->code;
-    if (code == "publishing_invoice") {
-        posting.legs.push_back(main(partyAcc, accounts::sales));
-        posting.legs.push_back(Leg{accounts::cogs, accounts::inventory, cost, {}, {}, {}});
-        if (settle) posting.legs.push_back(cashLeg(cashAccount, partyAcc));
-    } else if (code == "sales_return") {
-        posting.legs.push_back(main(accounts::salesReturns, partyAcc));
-        posting.legs.push_back(Leg{accounts::inventory, accounts::cogs, cost, {}, {}, {}});
-        if (settle) posting.legs.push_back(cashLeg(partyAcc, cashAccount));
-    } else if (code == "purchase_invoice") {
-        posting.legs.push_back(main(accounts::inventory, partyAcc));
-        if (settle) posting.legs.push_back(cashLeg(partyAcc, cashAccount));
-    } else {
-        posting.legs.push_back(main(partyAcc, accounts::inventory));
-        if (settle) posting.legs.push_back(cashLeg(cashAccount, partyAcc));
-    }
-    post(c, id, posting);
+    if (p->role == Role::Sale) posting.legs.push_back(Leg{accounts::cogs, accounts::inventory, cost, {}, {}, {}});
+    if (p->role == Role::SaleReturn) posting.legs.push_back(Leg{accounts::inventory, accounts::cogs, cost, {}, {}, {}});
+    // A party's cash document is settled at once through the bank or the treasury.
+    if (cash && party)
+        posting.legs.push_back(partyOwes ? leg(cashAccount, partySide, true) : leg(partySide, cashAccount, true));
+    post(store.connection(), id, posting);
 
     if (cash && treasury) writeHouseMovement(store, *p, document, id, party, name);
 }

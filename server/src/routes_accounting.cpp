@@ -450,8 +450,8 @@ void trialBalance(Context &ctx)
         r["code"] = row.text(1);
         r["name"] = row.text(2);
         r["type"] = row.text(3);
-        r["parentid"] = textOrNull(row, 4);
-        r["parentId"] = textOrNull(row, 4);
+        // A text in every row: the client's final accounts read it as one ("" = top level).
+        r["parentid"] = row.isNull(4) ? std::string() : row.text(4);
         r["debit"] = ledger::money(row.real(5));
         r["credit"] = ledger::money(row.real(6));
         out.push_back(std::move(r));
@@ -478,7 +478,7 @@ void accountStatement(Context &ctx)
     auto nameOf = [&](const std::string &partyId) -> Json {
         auto it = partyNames.find(partyId);
         if (it != partyNames.end()) return it->second;
-        Json name;
+        Json name = "";
         if (auto current = ledger::partyName(store, partyId)) {
             name = *current;
         } else {
@@ -496,12 +496,14 @@ void accountStatement(Context &ctx)
         r["referenceType"] = manual ? Json() : textOrNull(row, 2);
         r["referenceid"] = textOrNull(row, 3);
         r["referenceId"] = textOrNull(row, 3);
+        // Texts throughout ("" for none): the screen and the printed statement show them as
+        // they are.
         r["entryLabel"] = row.text(4);
-        r["memo"] = textOrNull(row, 5);
-        r["statement"] = textOrNull(row, 6);
-        r["accountIdentity"] = textOrNull(row, 7);
-        r["offsetAccountName"] = textOrNull(row, 8);
-        r["clientName"] = row.isNull(9) ? Json() : nameOf(row.text(9));
+        r["memo"] = row.text(5);
+        r["statement"] = row.text(6);
+        r["accountIdentity"] = row.text(7);
+        r["offsetAccountName"] = row.text(8);
+        r["clientName"] = row.isNull(9) ? Json("") : nameOf(row.text(9));
         r["debit"] = row.real(10);
         r["credit"] = row.real(11);
         if (!row.isNull(12)) {

@@ -47,7 +47,7 @@ TEST_F(BankTest, DirectMovementsReachTheStatementWithTheirCodes)
         double debit;               // into the bank
         double credit;              // out of the bank
         const char *offsetName;     // the other account
-        Json clientName;
+        const char *clientName;
         const char *partyType;      // movement on the party's statement, nullptr: none
     };
     const std::vector<Case> cases = {
@@ -59,14 +59,12 @@ TEST_F(BankTest, DirectMovementsReachTheStatementWithTheirCodes)
          "مطبعة النور", "صرف"},
         {bankMovement("bank_4", 60.0, true, "supplier", "s-1"), "supplier_refund", 60.0, 0.0, "مطبعة النور",
          "مطبعة النور", "قبض"},
-        {bankMovement("bank_5", 25.0, true, "misc"), "bank_revenue", 25.0, 0.0, "إيرادات متنوعة", nullptr,
-         nullptr},
+        {bankMovement("bank_5", 25.0, true, "misc"), "bank_revenue", 25.0, 0.0, "إيرادات متنوعة", "", nullptr},
         {bankMovement("bank_6", 15.0, false, "expense", nullptr, "a-fees"), "bank_expense", 0.0, 15.0,
-         "مصاريف بنكية", nullptr, nullptr},
-        {bankMovement("bank_7", 10.0, false, "expense"), "bank_expense", 0.0, 10.0, "مصروفات عامة", nullptr,
-         nullptr},
+         "مصاريف بنكية", "", nullptr},
+        {bankMovement("bank_7", 10.0, false, "expense"), "bank_expense", 0.0, 10.0, "مصروفات عامة", "", nullptr},
         // A party kind with no party chosen: booked on receivables itself, no party movement.
-        {bankMovement("bank_8", 30.0, true, "client"), "client_receipt", 30.0, 0.0, "العملاء", nullptr, nullptr},
+        {bankMovement("bank_8", 30.0, true, "client"), "client_receipt", 30.0, 0.0, "العملاء", "", nullptr},
     };
     for (const Case &c : cases) {
         const Reply r = post("/house-treasury/bank-transactions", c.body);

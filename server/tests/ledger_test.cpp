@@ -74,7 +74,10 @@ TEST_F(LedgerTest, DocumentsPostBalancedEntriesAndTakeThemAlongWhenDeleted)
     EXPECT_EQ(get("/journal-entries/counts").json(), (Json{{"total", 7}, {"manual", 0}, {"automated", 7}}));
 
     // The trial balance rows carry the client's keys; a client's account hangs under receivables.
-    for (const Json &row : get("/journal-entries/trial-balance").json())
+    for (const Json &row : get("/journal-entries/trial-balance").json()) {
+        if (row["id"] == "acc_sales") {
+            EXPECT_EQ(row["parentid"], "") << "a text even at the top level";
+        }
         if (row["id"] == "client_c-1") {
             EXPECT_EQ(row["parentid"], "acc_receivable");
             EXPECT_EQ(row["type"], "الأصول");
@@ -83,6 +86,7 @@ TEST_F(LedgerTest, DocumentsPostBalancedEntriesAndTakeThemAlongWhenDeleted)
             EXPECT_EQ(row["debit"], 500.0);
             EXPECT_EQ(row["credit"], 300.0);
         }
+    }
 
     // Deleting takes each document's postings along, step by step.
     for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
