@@ -1,5 +1,6 @@
 #include "platform/print_service.h"
 
+#include "platform/user_folders.h"
 #include "services/app_exception.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace {
 PrintService *replacement = nullptr;
@@ -77,7 +77,7 @@ void SystemPrintService::renderToPrinter(const QByteArray &bytes, QPrinter &prin
 
 QString SystemPrintService::suggestedPath(const QString &fileName)
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString folder = UserFolders::documents();
     if (folder.isEmpty()) folder = QDir::homePath();
     // Only a name: the dialog starts in the Documents folder whatever the caller passed.
     return QDir(folder).filePath(QFileInfo(fileName).fileName());

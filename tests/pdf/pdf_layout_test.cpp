@@ -12,6 +12,7 @@ using namespace Pdf;
 using TestSupport::PdfReader;
 using TestSupport::colorBounds;
 using TestSupport::compact;
+using TestSupport::inkBounds;
 
 namespace {
 const QColor red(255, 0, 0);
@@ -34,15 +35,6 @@ TableRow textRow(const QStringList &texts, bool repeat = false)
 ElementPtr counterFooter(const Context &context)
 {
     return text(QStringLiteral("صفحة %1 من %2").arg(context.pageNumber).arg(context.pagesCount), style());
-}
-
-// Where a colour's ink lies on a page, in points (rendered at 2 pixels a point, so that the
-// faint edges of small glyphs count).
-QRectF inkPoints(const PdfReader &pdf, int page, const QColor &color)
-{
-    const QRect r = colorBounds(pdf.render(page, 144), color);
-    if (r.isEmpty()) return QRectF();
-    return QRectF(r.left() / 2.0, r.top() / 2.0, r.width() / 2.0, r.height() / 2.0);
 }
 
 QImage filled(const QColor &color, int width, int height)
@@ -171,7 +163,7 @@ private slots:
         document.add(row({text(QStringLiteral("الأول"), style(12, red)), text(QStringLiteral("الأخير"), style(12, blue))},
                          {.main = align}));
         const PdfReader pdf(document.save());
-        const QRectF first = inkPoints(pdf, 0, red), last = inkPoints(pdf, 0, blue);
+        const QRectF first = inkBounds(pdf, 0, red), last = inkBounds(pdf, 0, blue);
         QVERIFY(!first.isEmpty() && !last.isEmpty());
         // Glyphs keep a side bearing of a point or two inside their box.
         const double rightEdge = page.size.width() - 40;
@@ -190,7 +182,7 @@ private slots:
                   << cell(QStringLiteral("العمود الثاني"), style(10, blue, TextAlign::Start), Insets::all(4));
         document.add(table({row}, {.columns = {ColumnWidth::fixed(200), ColumnWidth::flex()}}));
         const PdfReader pdf(document.save());
-        const QRectF first = inkPoints(pdf, 0, red), second = inkPoints(pdf, 0, blue);
+        const QRectF first = inkBounds(pdf, 0, red), second = inkBounds(pdf, 0, blue);
         QVERIFY(!first.isEmpty() && !second.isEmpty());
         // The first column stands at the left edge; its text keeps to the column's right side.
         QVERIFY(first.right() < second.left());

@@ -1,6 +1,7 @@
 // The print service: the recording double that screen tests use, rendering PDF pages onto a
 // printer, and writing a saved document.
 #include "platform/print_service.h"
+#include "platform/user_folders.h"
 #include "services/app_exception.h"
 #include "services/pdf/pdf_document.h"
 #include "support/await.h"
@@ -109,10 +110,13 @@ private slots:
 
     void saveDialogStartsInDocuments()
     {
-        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QTemporaryDir dir;
+        const QString documents = dir.filePath(QStringLiteral("Documents"));
+        UserFolders::setOverride(documents, QString());
         QCOMPARE(SystemPrintService::suggestedPath(QStringLiteral("invoice_7.pdf")), QDir(documents).filePath(QStringLiteral("invoice_7.pdf")));
         // Only the name counts: a caller's folder part cannot move the file elsewhere.
         QCOMPARE(SystemPrintService::suggestedPath(QStringLiteral("../../etc/x.pdf")), QDir(documents).filePath(QStringLiteral("x.pdf")));
+        UserFolders::clearOverride();
     }
 };
 

@@ -85,7 +85,7 @@ QRect colorBounds(const QImage &source, const QColor &color, double minCoverage)
             const int p[3] = {qRed(px), qGreen(px), qBlue(px)};
             // A pixel of the colour blended with white at some coverage a.
             const double a = (255 - p[key]) / keyRange;
-            if (a < minCoverage) continue;
+            if (a < minCoverage || a > 1.15) continue; // a darker colour is not this one
             bool match = true;
             for (int ch = 0; ch < 3 && match; ++ch)
                 match = std::abs(p[ch] - (255 - a * (255 - c[ch]))) <= 40;
@@ -98,6 +98,23 @@ QRect colorBounds(const QImage &source, const QColor &color, double minCoverage)
     }
     if (right < 0) return QRect();
     return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+QRectF inkBounds(const PdfReader &pdf, int page, const QColor &color, const QRectF &area)
+{
+    constexpr double scale = 2;
+    QImage image = pdf.render(page, 72 * scale);
+    QPointF offset;
+    if (!area.isNull()) {
+        const QRect pixels(QPoint(int(area.left() * scale), int(area.top() * scale)),
+                           QPoint(int(area.right() * scale), int(area.bottom() * scale)));
+        image = image.copy(pixels);
+        offset = pixels.topLeft() / scale;
+    }
+    const QRect r = colorBounds(image, color);
+    if (r.isEmpty()) return QRectF();
+    return QRectF(offset.x() + r.left() / scale, offset.y() + r.top() / scale, (r.width()) / scale,
+                  (r.height()) / scale);
 }
 
 QStringList pdftotextPages(const QByteArray &bytes)

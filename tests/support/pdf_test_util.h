@@ -40,6 +40,9 @@ private:
 // The bounding box of the pixels drawn in `color` on white, antialiased edges included down
 // to `minCoverage`; an empty rectangle when there is none.
 QRect colorBounds(const QImage &image, const QColor &color, double minCoverage = 0.2);
+// The same on a page, in points, within `area` (points; the whole page when null), rendered
+// at two pixels a point.
+QRectF inkBounds(const PdfReader &pdf, int page, const QColor &color, const QRectF &area = QRectF());
 
 // pdftotext's reading of the file, page by page, with the right-to-left marks (U+202A..U+202E)
 // stripped and NFKC applied, so that Arabic presentation forms compare as plain letters.

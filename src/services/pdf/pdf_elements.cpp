@@ -1,5 +1,7 @@
 #include "services/pdf/pdf_elements.h"
 
+#include "services/pdf/pdf_exception.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -242,6 +244,15 @@ ElementPtr gap(double width, double height) { return std::make_shared<Gap>(width
 ElementPtr rule(const RuleOptions &options) { return std::make_shared<Rule>(options); }
 
 ElementPtr pageBreak() { return std::make_shared<PageBreak>(); }
+
+std::optional<QImage> decodeImage(const QByteArray &bytes)
+{
+    if (bytes.isEmpty()) return std::nullopt;
+    QImage image;
+    if (!image.loadFromData(bytes) || image.isNull())
+        throw PdfImageException(QStringLiteral("تعذر قراءة الصورة: صيغة غير معروفة"));
+    return image;
+}
 
 ElementPtr image(const std::optional<QImage> &image, double width, double height)
 {

@@ -206,6 +206,10 @@ ElementPtr rule(const RuleOptions &options = {});
 // Starts a new page in the page flow.
 ElementPtr pageBreak();
 
+// An image from its bytes (PNG, JPEG and the other formats Qt reads); none for no bytes.
+// Throws PdfImageException when the bytes cannot be decoded.
+std::optional<QImage> decodeImage(const QByteArray &bytes);
+
 // A box of this size with the image scaled to fit and centred; empty without an image.
 ElementPtr image(const std::optional<QImage> &image, double width, double height);
 // The image scaled to a height, as wide as its proportions make it (nothing without one).

@@ -11,6 +11,13 @@ public:
     using AppException::AppException;
 };
 
+// Image bytes that are not an image the layer can decode.
+class PdfImageException : public AppException
+{
+public:
+    using AppException::AppException;
+};
+
 // The content cannot be laid out (a block that cannot be split is taller than a page).
 class PdfLayoutException : public AppException
 {
