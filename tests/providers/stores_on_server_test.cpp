@@ -106,6 +106,16 @@ private slots:
         QVERIFY(store.salesInvoices().isEmpty());
         QCOMPARE(stockOf(store, book.id), 10);
 
+        // A manual bank deposit and withdrawal show in the statement and its balance.
+        await(store.addBankDirectTransaction({.accountIdentity = QStringLiteral("misc"), .amount = 1000,
+                                              .date = QStringLiteral("2024-05-02 09:00"), .isRevenue = true,
+                                              .statement = QStringLiteral("إيداع")}));
+        await(store.addBankDirectTransaction({.accountIdentity = QStringLiteral("misc"), .amount = 250,
+                                              .date = QStringLiteral("2024-05-03 09:00"), .isRevenue = false,
+                                              .statement = QStringLiteral("سحب")}));
+        QCOMPARE(store.bankTransactions().size(), 2);
+        QCOMPARE(store.bankBalance(), 750.0);
+
         const DeleteAllBooksResult result = await(store.deleteAllBooks());
         QCOMPARE(result.total, 1);
         QCOMPARE(result.failed, 0);
