@@ -173,6 +173,19 @@ private slots:
             QVERIFY2(last.left() >= 38.5 && last.left() <= 42.5, qPrintable(QString::number(last.left())));
     }
 
+    void fixedWidthBlocksStandAtTheStart()
+    {
+        const PageSetup page = PageSetup::a4Portrait(40, 40);
+        Document document(page);
+        document.add(box(nullptr, {.width = 100, .height = 20, .background = red}));
+        document.add(column({box(nullptr, {.width = 100, .height = 20, .background = blue})}, {.cross = CrossAlign::End}));
+        const PdfReader pdf(document.save());
+        const QRectF first = inkBounds(pdf, 0, red), second = inkBounds(pdf, 0, blue);
+        const double right = page.size.width() - 40;
+        QVERIFY2(std::abs(first.right() - right) < 1 && std::abs(first.width() - 100) < 1, qPrintable(QString::number(first.right())));
+        QVERIFY2(std::abs(second.left() - 40) < 1, qPrintable(QString::number(second.left())));
+    }
+
     void tableColumnsRunLeftToRight()
     {
         const PageSetup page = PageSetup::a4Portrait(40, 40);

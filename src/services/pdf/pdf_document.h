@@ -3,6 +3,13 @@
 // at the bottom of every page. The flow is laid out first, so that each footer knows its
 // page's number and the document's page count; then everything is painted through
 // QPdfWriter and the bytes are answered.
+//
+//   Pdf::Document document(PdfService::reportPage());
+//   document.setFooter([&](const Pdf::Context &c) { return PdfService::buildFooter(c, regular, mark); });
+//   document.add(header);
+//   document.add(Pdf::table(rows, {.columns = {Pdf::ColumnWidth::fixed(60), Pdf::ColumnWidth::flex()},
+//                                  .borderWidth = 1, .borderColor = QColor(0xE0, 0xE0, 0xE0)}));
+//   co_return document.save();
 #include "services/pdf/pdf_elements.h"
 
 #include <QByteArray>

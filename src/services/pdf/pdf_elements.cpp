@@ -215,10 +215,15 @@ public:
     }
     double naturalWidth() const override { return m_width; }
     double minWidth() const override { return m_width; }
-    double layout(double) override { return m_height; }
+    double layout(double width) override
+    {
+        m_start = std::max(0.0, width - m_width);
+        return m_height;
+    }
     void paint(QPainter &painter, QPointF origin) const override
     {
         if (!m_image || m_width <= 0 || m_height <= 0) return;
+        origin.rx() += m_start;
         const QSizeF size = QSizeF(m_image->size()).scaled(m_width, m_height, Qt::KeepAspectRatio);
         const QPointF topLeft(origin.x() + (m_width - size.width()) / 2,
                               origin.y() + (m_height - size.height()) / 2);
@@ -231,6 +236,7 @@ public:
 private:
     std::optional<QImage> m_image;
     double m_width, m_height;
+    double m_start = 0; // given more room than its width, it stands at the start (right)
 };
 }
 
@@ -479,24 +485,27 @@ double Box::minWidth() const
 double Box::layout(double width)
 {
     const Insets &pad = m_options.padding;
-    m_width = m_options.width ? *m_options.width : std::max(0.0, width - m_options.margin.horizontal());
+    const double room = std::max(0.0, width - m_options.margin.horizontal());
+    m_width = m_options.width ? *m_options.width : room;
+    // A fixed-width box given more room stands at the start (right) of it.
+    m_start = std::max(0.0, room - m_width);
     const double innerWidth = std::max(0.0, m_width - pad.horizontal());
     const double childHeight = m_child ? m_child->layout(innerWidth) : 0;
     m_height = m_options.height ? *m_options.height
                                 : std::max(m_options.minHeight, childHeight + pad.vertical());
-    const double room = m_height - pad.vertical() - childHeight;
+    const double spare = m_height - pad.vertical() - childHeight;
     switch (m_options.vertical) {
     case CrossAlign::Start:
     case CrossAlign::Stretch: m_childY = pad.top; break;
-    case CrossAlign::Center: m_childY = pad.top + room / 2; break;
-    case CrossAlign::End: m_childY = pad.top + room; break;
+    case CrossAlign::Center: m_childY = pad.top + spare / 2; break;
+    case CrossAlign::End: m_childY = pad.top + spare; break;
     }
     return m_height + m_options.margin.vertical();
 }
 
 void Box::paint(QPainter &painter, QPointF origin) const
 {
-    const QRectF rect(origin.x() + m_options.margin.left, origin.y() + m_options.margin.top, m_width,
+    const QRectF rect(origin.x() + m_start + m_options.margin.left, origin.y() + m_options.margin.top, m_width,
                       m_height);
     const Border &border = m_options.border;
     if (m_options.radius > 0) {
@@ -608,6 +617,8 @@ double Table::layout(double width)
             m_columnWidths[size_t(c)] = flexSum > 0 ? content[size_t(c)] : room * content[size_t(c)] / contentSum;
     }
     m_width = std::accumulate(m_columnWidths.begin(), m_columnWidths.end(), 0.0);
+    // A table of fixed columns narrower than its room stands at the start (right) of it.
+    m_start = std::max(0.0, width - m_width);
 
     m_rowHeights.assign(size_t(m_rows.size()), 0.0);
     m_cellHeights.assign(size_t(m_rows.size()) * size_t(count), 0.0);
@@ -661,7 +672,7 @@ void Table::paint(QPainter &painter, QPointF origin) const
 {
     double y = origin.y();
     for (int r = 0; r < m_rows.size(); ++r) {
-        paintRow(painter, QPointF(origin.x(), y), r);
+        paintRow(painter, QPointF(origin.x() + m_start, y), r);
         y += m_rowHeights[size_t(r)];
     }
 }
@@ -672,6 +683,7 @@ void Table::split(double width, std::vector<Piece> &out)
     auto self = std::static_pointer_cast<Table>(shared_from_this());
     auto makePiece = [&](int r) {
         Piece piece;
+        piece.x = m_start;
         piece.width = m_width;
         piece.height = m_rowHeights[size_t(r)];
         piece.paint = [self, r](QPainter &painter, QPointF origin) { self->paintRow(painter, origin, r); };

@@ -161,6 +161,8 @@ struct ColumnOptions
 };
 
 // Children from top to bottom; in the page flow a column may be broken between children.
+// (The page flow itself lays each block out at the full width; an element of fixed width
+// given more room than it needs stands at the start, the right side.)
 class Column : public Element
 {
 public:
@@ -243,7 +245,7 @@ public:
 private:
     ElementPtr m_child;
     BoxOptions m_options;
-    double m_width = 0, m_height = 0, m_childY = 0;
+    double m_width = 0, m_height = 0, m_childY = 0, m_start = 0;
 };
 
 ElementPtr box(ElementPtr child, const BoxOptions &options = {});
@@ -305,6 +307,7 @@ private:
     std::vector<double> m_rowHeights;
     std::vector<double> m_cellHeights; // row by row
     double m_width = 0;
+    double m_start = 0;
 };
 
 ElementPtr table(QList<TableRow> rows, const TableOptions &options = {});
