@@ -73,6 +73,17 @@ bool isHttpAnswer(QNetworkReply::NetworkError error)
     return error != QNetworkReply::ProtocolUnknownError && error != QNetworkReply::ProtocolFailure;
 }
 
+// Resumes the awaiting coroutine from the event loop, outside any signal emission.
+struct NextEventLoopTurn
+{
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) const
+    {
+        QTimer::singleShot(0, [waiting] { waiting.resume(); });
+    }
+    void await_resume() const noexcept {}
+};
+
 QString refusalMessage(const ApiRequest &request, const ApiResponse &response)
 {
     const QString &message = request.failureMessage();
@@ -284,6 +295,11 @@ QCoro::Task<void> ApiClient::init()
 
 QString ApiClient::normalizeServerUrl(const QString &url)
 {
+    return normalizeServerUrl(url, QString::fromUtf8(BuildConfig::tunnelDomainSuffix));
+}
+
+QString ApiClient::normalizeServerUrl(const QString &url, const QString &tunnelSuffixSetting)
+{
     QString text = url.trimmed();
     if (text.isEmpty()) return text;
     if (!text.contains(QStringLiteral("://"))) text = QStringLiteral("http://") + text;
@@ -295,7 +311,7 @@ QString ApiClient::normalizeServerUrl(const QString &url)
         int port = parsed.port(-1);
         if ((scheme == QStringLiteral("http") && port == 80) || (scheme == QStringLiteral("https") && port == 443))
             port = -1;
-        const QString tunnelSuffix = QString::fromUtf8(BuildConfig::tunnelDomainSuffix).toLower();
+        const QString tunnelSuffix = tunnelSuffixSetting.toLower();
         if (!tunnelSuffix.isEmpty() && host.endsWith(tunnelSuffix)) port = -1;
         // An IPv6 address needs its brackets back in the rebuilt address.
         text = scheme + QStringLiteral("://") + (host.contains(QLatin1Char(':')) ? '[' + host + ']' : host);
@@ -346,12 +362,12 @@ QCoro::Task<QJsonObject> ApiClient::testServerConnection(QString url)
     if (normalized.isEmpty()) co_return result(false, QStringLiteral("الرجاء إدخال عنوان السيرفر"));
 
     QString lastMessage;
-    for (const QString &probe : {QStringLiteral("/ping"), QStringLiteral("/demo/ping")}) {
+    const QStringList probes{QStringLiteral("/ping"), QStringLiteral("/demo/ping")};
+    for (const QString &probe : probes) {
         try {
-            const ApiResponse response = co_await send(ApiRequest::absolute(HttpMethod::Get, normalized + probe)
-                                                           .headers(HeaderSet::None)
-                                                           .acceptAny()
-                                                           .deadline(5000));
+            ApiRequest request = ApiRequest::absolute(HttpMethod::Get, normalized + probe);
+            request.headers(HeaderSet::None).acceptAny().deadline(5000);
+            const ApiResponse response = co_await send(std::move(request));
             if (response.status == 200) co_return result(true, QStringLiteral("تم الاتصال بنجاح"));
             if (response.status == 401)
                 co_return result(true, QStringLiteral("تم الاتصال بنجاح (يتطلب تسجيل الدخول)"));
@@ -524,52 +540,62 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     // A manager per request: its connection is closed when it goes away, so no request
     // ever reuses another's connection.
     auto manager = std::make_unique<QNetworkAccessManager>();
-    std::unique_ptr<QNetworkReply> reply;
+    QNetworkReply *reply = nullptr;
     // POST and PUT always carry a body, an empty one when there is none, so that the
     // server sees "Content-Length: 0".
     const bool withBody = request.hasBody() || request.method() == HttpMethod::Post || request.method() == HttpMethod::Put;
     if (request.method() == HttpMethod::Get && !withBody)
-        reply.reset(manager->get(netRequest));
+        reply = manager->get(netRequest);
     else if (withBody)
-        reply.reset(manager->sendCustomRequest(netRequest, verbOf(request.method()), request.bodyBytes()));
+        reply = manager->sendCustomRequest(netRequest, verbOf(request.method()), request.bodyBytes());
     else
-        reply.reset(manager->sendCustomRequest(netRequest, verbOf(request.method())));
+        reply = manager->sendCustomRequest(netRequest, verbOf(request.method()));
 
-    bool deadlinePassed = false;
-    QTimer deadline;
+    const auto deadlinePassed = std::make_shared<bool>(false);
+    QTimer *deadline = nullptr;
     if (request.deadlineMs() > 0) {
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&deadlinePassed, r = reply.get()] {
-            deadlinePassed = true;
-            r->abort();
+        deadline = new QTimer(manager.get());
+        deadline->setSingleShot(true);
+        QObject::connect(deadline, &QTimer::timeout, reply, [deadlinePassed, reply] {
+            *deadlinePassed = true;
+            reply->abort();
         });
-        deadline.start(request.deadlineMs());
+        deadline->start(request.deadlineMs());
     }
 
-    co_await reply.get();
-    deadline.stop();
-
-    const QNetworkReply::NetworkError error = reply->error();
-    // Qt reports its own transfer time-out and an abort alike as OperationCanceledError;
-    // we abort only when our deadline passed, so both mean a time-out.
-    if (deadlinePassed || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
-        const QString limit = request.deadlineMs() > 0
-            ? QStringLiteral("%1 seconds").arg(request.deadlineMs() / 1000.0)
-            : QStringLiteral("the transfer limit");
-        throw TimeoutException(QStringLiteral("No answer from the server within %1").arg(limit));
-    }
-    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid() || !isHttpAnswer(error))
-        throw TransportException(reply->errorString());
+    co_await reply;
+    if (deadline) deadline->stop();
 
     ApiResponse response;
-    response.status = statusAttribute.toInt();
-    response.bytes = reply->readAll();
-    response.contentType = reply->rawHeader("Content-Type");
+    std::exception_ptr failure;
+    try {
+        const QNetworkReply::NetworkError error = reply->error();
+        // Qt reports its own transfer time-out and an abort alike as OperationCanceledError;
+        // we abort only when our deadline passed, so both mean a time-out.
+        if (*deadlinePassed || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+            const QString limit = request.deadlineMs() > 0
+                ? QStringLiteral("%1 seconds").arg(request.deadlineMs() / 1000.0)
+                : QStringLiteral("the transfer limit");
+            throw TimeoutException(QStringLiteral("No answer from the server within %1").arg(limit));
+        }
+        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!statusAttribute.isValid() || !isHttpAnswer(error)) throw TransportException(reply->errorString());
 
-    const QList<int> &accepted = request.acceptedStatuses();
-    if (!accepted.isEmpty() && !accepted.contains(response.status))
-        throw ApiException(refusalMessage(request, response));
+        response.status = statusAttribute.toInt();
+        response.bytes = reply->readAll();
+        response.contentType = reply->rawHeader("Content-Type");
+        const QList<int> &accepted = request.acceptedStatuses();
+        if (!accepted.isEmpty() && !accepted.contains(response.status))
+            throw ApiException(refusalMessage(request, response));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    // We were resumed inside the reply's (or the timer's) signal: leave it before the
+    // manager goes, and with it the reply, the timer and the connection.
+    co_await NextEventLoopTurn{};
+    manager.reset();
+    if (failure) std::rethrow_exception(failure);
     co_return response;
 }
 

@@ -162,6 +162,8 @@ public:
     // Trims, adds "http://" when no scheme is given, keeps only scheme, host and a
     // non-default port (none for a tunnel host), and ends the address in exactly "/api".
     static QString normalizeServerUrl(const QString &url);
+    // The same with a given tunnel-domain suffix in place of the build setting (tests).
+    static QString normalizeServerUrl(const QString &url, const QString &tunnelSuffix);
     // Normalises and stores the address, marks it confirmed, makes it the base address and
     // adds it to "saved_servers" when it is new.
     static QCoro::Task<void> setServerUrl(QString url);

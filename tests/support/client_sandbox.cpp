@@ -1,0 +1,50 @@
+#include "support/client_sandbox.h"
+
+#include "platform/preferences.h"
+#include "platform/secret_store.h"
+#include "platform/user_folders.h"
+#include "services/api_client.h"
+#include "services/file_logger.h"
+#include "support/await.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace TestSupport {
+
+ClientSandbox::ClientSandbox() : m_secrets(std::make_shared<MemorySecretStore>())
+{
+    QDir().mkpath(documents());
+    QDir().mkpath(downloads());
+    Preferences::install(std::make_unique<Preferences>(preferencesFile()));
+    SecretStore::install(m_secrets);
+    UserFolders::setOverride(documents(), downloads());
+    FileLogger::reset();
+}
+
+ClientSandbox::~ClientSandbox()
+{
+    m_secrets->setFailure(std::nullopt);
+    try {
+        await(ApiClient::logout());
+    } catch (...) {
+    }
+    FileLogger::reset();
+    UserFolders::clearOverride();
+    SecretStore::install(std::make_shared<MemorySecretStore>());
+    // A fresh throwaway store, so that nothing after this test reaches the real one.
+    Preferences::install(std::make_unique<Preferences>(
+        QDir::tempPath() + QStringLiteral("/publishing-test-prefs-%1.ini").arg(QCoreApplication::applicationPid())));
+}
+
+void ClientSandbox::connect(const QString &apiBase, std::optional<QString> token)
+{
+    if (token)
+        await(m_secrets->write(QStringLiteral("auth_token"), *token));
+    else
+        await(m_secrets->remove(QStringLiteral("auth_token")));
+    await(ApiClient::init());
+    await(ApiClient::setServerUrl(apiBase));
+}
+
+} // namespace TestSupport

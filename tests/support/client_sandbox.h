@@ -1,0 +1,41 @@
+#pragma once
+// Points the client's platform layer at throwaway places for one test: preferences in a
+// temporary INI file, a MemorySecretStore, Documents and Downloads in a temporary folder,
+// and the file log off. Restores a clean client state when it goes away.
+//
+//   ClientSandbox sandbox;
+//   ScriptedServer server;
+//   sandbox.connect(server.apiBase(), "header.payload.sig");   // base address + held token
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+
+class MemorySecretStore;
+
+namespace TestSupport {
+
+class ClientSandbox
+{
+public:
+    ClientSandbox();
+    ~ClientSandbox();
+    ClientSandbox(const ClientSandbox &) = delete;
+    ClientSandbox &operator=(const ClientSandbox &) = delete;
+
+    // Runs the client's start-up with the given token in the secret store, then makes
+    // apiBase the base address.
+    void connect(const QString &apiBase, std::optional<QString> token = std::nullopt);
+
+    QString path() const { return m_dir.path(); }
+    QString preferencesFile() const { return m_dir.path() + QStringLiteral("/prefs.ini"); }
+    QString documents() const { return m_dir.path() + QStringLiteral("/Documents"); }
+    QString downloads() const { return m_dir.path() + QStringLiteral("/Downloads"); }
+    std::shared_ptr<MemorySecretStore> secrets() const { return m_secrets; }
+
+private:
+    QTemporaryDir m_dir;
+    std::shared_ptr<MemorySecretStore> m_secrets;
+};
+
+} // namespace TestSupport
