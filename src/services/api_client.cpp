@@ -601,10 +601,10 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
 
 QString ApiClient::pathSegment(const QString &segment)
 {
-    // "." and ".." are unreserved characters, but as a whole segment they would move the
-    // request to another resource.
+    // As a whole segment "." and ".." would move the request to another resource, and no
+    // encoding survives: URLs treat "%2E" as ".".
     if (segment == QStringLiteral(".") || segment == QStringLiteral(".."))
-        return QString(segment).replace(QLatin1Char('.'), QStringLiteral("%2E"));
+        throw ApiException(QStringLiteral("Invalid identifier in a request path: \"%1\"").arg(segment));
     return QString::fromLatin1(QUrl::toPercentEncoding(segment));
 }
 

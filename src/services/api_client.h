@@ -26,7 +26,8 @@
 //   co_await send(ApiRequest::put("/settings").body(map).acceptAny());   // status not examined
 //
 // - The path is relative to baseUrl() and begins with "/". Every id or name that comes from
-//   data goes through pathSegment() (it percent-encodes "/", "?", "#", "..", blanks, Arabic).
+//   data goes through pathSegment() (it percent-encodes "/", "?", "#", blanks, Arabic, and
+//   refuses "." and "..").
 // - Defaults: header set HeaderSet::Standard (headers()), accepted status 200 only, no body,
 //   no deadline. rawBody() switches to HeaderSet::OctetStream.
 // - A status outside accept() throws ApiException with the text built by FailureText from the
@@ -197,7 +198,8 @@ public:
     static QCoro::Task<ApiResponse> send(ApiRequest request);
 
     // Percent-encodes one path segment (or query value) that comes from data, so that an id
-    // can never change which resource a request reaches.
+    // can never change which resource a request reaches. Throws ApiException for "." and
+    // "..", which no encoding can keep from being resolved.
     static QString pathSegment(const QString &segment);
 
     // Decodes a JSON text; throws FormatException when it is not JSON.

@@ -329,11 +329,11 @@ private slots:
         QTest::newRow("uuid") << "3f2a-11" << "3f2a-11";
         QTest::newRow("slash") << "a/b" << "a%2Fb";
         QTest::newRow("query and fragment") << "x?y#z" << "x%3Fy%23z";
-        QTest::newRow("dot dot") << ".." << "%2E%2E";
-        QTest::newRow("dot") << "." << "%2E";
         QTest::newRow("dots inside") << "a..b" << "a..b";
         QTest::newRow("blank") << "a b" << "a%20b";
         QTest::newRow("percent") << "100%" << "100%25";
+        QTest::newRow("dot dot with more") << "..%2F" << "..%252F";
+        QTest::newRow("empty") << "" << "";
         QTest::newRow("arabic") << "كتب" << "%D9%83%D8%AA%D8%A8";
     }
     void pathSegments()
@@ -348,8 +348,10 @@ private slots:
         ScriptedServer server;
         server.setFallback(ScriptedResponse{200, "{}", "application/json", 0, false});
         run(ApiRequest::absolute(HttpMethod::Delete, server.apiBase() + "/books/" + ApiClient::pathSegment("../users")));
-        // The server decodes the path; the request still went under /api/books/.
-        QVERIFY2(server.lastRequest().path.startsWith("/api/books/"), qPrintable(server.lastRequest().path));
+        QCOMPARE(server.lastRequest().target, QStringLiteral("/api/books/..%2Fusers"));
+        // A whole "." or ".." segment cannot be encoded (URLs read "%2E" as "."): refused.
+        QVERIFY_THROWS_EXCEPTION(ApiException, ApiClient::pathSegment(".."));
+        QVERIFY_THROWS_EXCEPTION(ApiException, ApiClient::pathSegment("."));
     }
 };
 
