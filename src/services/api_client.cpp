@@ -601,10 +601,8 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
 
 QString ApiClient::pathSegment(const QString &segment)
 {
-    // As a whole segment "." and ".." would move the request to another resource, and no
-    // encoding survives: URLs treat "%2E" as ".".
-    if (segment == QStringLiteral(".") || segment == QStringLiteral(".."))
-        throw ApiException(QStringLiteral("Invalid identifier in a request path: \"%1\"").arg(segment));
+    // A whole "." or ".." segment survives no encoding (URLs read "%2E" as "."); send()
+    // refuses such paths.
     return QString::fromLatin1(QUrl::toPercentEncoding(segment));
 }
 

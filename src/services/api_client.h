@@ -26,8 +26,8 @@
 //   co_await send(ApiRequest::put("/settings").body(map).acceptAny());   // status not examined
 //
 // - The path is relative to baseUrl() and begins with "/". Every id or name that comes from
-//   data goes through pathSegment() (it percent-encodes "/", "?", "#", blanks, Arabic, and
-//   refuses "." and "..").
+//   data goes through pathSegment() (it percent-encodes "/", "?", "#", blanks, Arabic);
+//   a path with a "." or ".." segment is refused by send() with the failure() message.
 // - Defaults: header set HeaderSet::Standard (headers()), accepted status 200 only, no body,
 //   no deadline. rawBody() switches to HeaderSet::OctetStream.
 // - A status outside accept() throws ApiException with the text built by FailureText from the
@@ -198,8 +198,8 @@ public:
     static QCoro::Task<ApiResponse> send(ApiRequest request);
 
     // Percent-encodes one path segment (or query value) that comes from data, so that an id
-    // can never change which resource a request reaches. Throws ApiException for "." and
-    // "..", which no encoding can keep from being resolved.
+    // can never change which resource a request reaches. A whole "." or ".." cannot be
+    // encoded; send() refuses a path holding such a segment.
     static QString pathSegment(const QString &segment);
 
     // Decodes a JSON text; throws FormatException when it is not JSON.

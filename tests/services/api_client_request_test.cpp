@@ -333,6 +333,7 @@ private slots:
         QTest::newRow("blank") << "a b" << "a%20b";
         QTest::newRow("percent") << "100%" << "100%25";
         QTest::newRow("dot dot with more") << "..%2F" << "..%252F";
+        QTest::newRow("dot dot") << ".." << "..";
         QTest::newRow("empty") << "" << "";
         QTest::newRow("arabic") << "كتب" << "%D9%83%D8%AA%D8%A8";
     }
@@ -349,9 +350,19 @@ private slots:
         server.setFallback(ScriptedResponse{200, "{}", "application/json", 0, false});
         run(ApiRequest::absolute(HttpMethod::Delete, server.apiBase() + "/books/" + ApiClient::pathSegment("../users")));
         QCOMPARE(server.lastRequest().target, QStringLiteral("/api/books/..%2Fusers"));
-        // A whole "." or ".." segment cannot be encoded (URLs read "%2E" as "."): refused.
-        QVERIFY_THROWS_EXCEPTION(ApiException, ApiClient::pathSegment(".."));
-        QVERIFY_THROWS_EXCEPTION(ApiException, ApiClient::pathSegment("."));
+        // A whole "." or ".." segment cannot be encoded (URLs read "%2E" as "."): refused
+        // with the operation's message, nothing sent.
+        const int before = server.requests().size();
+        for (const QString &path : {"/books/" + ApiClient::pathSegment("."), "/books/" + ApiClient::pathSegment(".."),
+                                   QString("/books/%2E%2e/x?y=1")}) {
+            try {
+                run(ApiRequest::del(path).failure("Failed to delete book"));
+                QFAIL("dot segment sent");
+            } catch (const ApiException &e) {
+                QCOMPARE(e.message(), QStringLiteral("Failed to delete book"));
+            }
+        }
+        QCOMPARE(server.requests().size(), before);
     }
 };
 
