@@ -1,0 +1,86 @@
+#include "app/my_app.h"
+
+#include "app/navigator.h"
+#include "app/theme.h"
+#include "providers/app_settings_provider.h"
+#include "providers/notes_provider.h"
+#include "providers/publishing_provider.h"
+#include "providers/settings_provider.h"
+#include "providers/user_provider.h"
+#include "screens/startup_gate.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+namespace {
+QPointer<MyApp> s_instance;
+}
+
+MyApp::MyApp(QObject *parent) : QObject(parent)
+{
+    s_instance = this;
+}
+
+MyApp::~MyApp()
+{
+    // Screens go before the stores they observe.
+    m_window.reset();
+}
+
+MyApp *MyApp::instance()
+{
+    return s_instance.data();
+}
+
+void MyApp::run()
+{
+    openWindow(new StartupGate);
+}
+
+void MyApp::openWindow(QWidget *firstScreen)
+{
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        Theme::apply(*app);
+    m_window = std::make_unique<QMainWindow>();
+    m_window->setWindowTitle(QStringLiteral("نظام إدارة النشر"));
+    m_navigator = new Navigator(m_window.get());
+    m_window->setCentralWidget(m_navigator);
+    m_window->resize(1280, 800);
+    m_navigator->push(firstScreen);
+    m_window->show();
+}
+
+// ---- store registry ----
+
+SettingsProvider *MyApp::settingsProvider()
+{
+    return store(m_settingsProvider);
+}
+
+AppSettingsProvider *MyApp::appSettingsProvider()
+{
+    return store(m_appSettingsProvider);
+}
+
+NotesProvider *MyApp::notesProvider()
+{
+    return store(m_notesProvider);
+}
+
+UserProvider *MyApp::userProvider()
+{
+    return store(m_userProvider);
+}
+
+PublishingProvider *MyApp::publishingProvider()
+{
+    return store(m_publishingProvider);
+}
+
+QStringList MyApp::existingStores() const
+{
+    QStringList names;
+    for (QObject *child : children())
+        names << QString::fromLatin1(child->metaObject()->className());
+    return names;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The root view: the store registry, the theme and locale, and the main window whose
+// first screen is the start gate. Each store is created the first time a screen reads it
+// and then lives for the whole run, above the navigation stack (it survives logout).
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+class AppSettingsProvider;
+class Navigator;
+class NotesProvider;
+class PublishingProvider;
+class QMainWindow;
+class QWidget;
+class SettingsProvider;
+class UserProvider;
+// Stores still to come register here as well (one member and one accessor each):
+// class PublishingEmployeeProvider; class AccountingProvider;
+
+class MyApp : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MyApp(QObject *parent = nullptr);
+    ~MyApp() override;
+
+    // The running root view (null before one exists).
+    static MyApp *instance();
+
+    // Applies theme and locale and shows the main window with the start gate.
+    void run();
+    // Applies theme and locale and shows the main window with `firstScreen` (run() uses
+    // the start gate; tests start elsewhere).
+    void openWindow(QWidget *firstScreen);
+    QMainWindow *window() const { return m_window.get(); }
+    Navigator *navigator() const { return m_navigator; }
+
+    // ---- store registry, in the order of registration ----
+    SettingsProvider *settingsProvider();
+    AppSettingsProvider *appSettingsProvider();
+    NotesProvider *notesProvider();
+    UserProvider *userProvider();
+    PublishingProvider *publishingProvider();
+    // PublishingEmployeeProvider *publishingEmployeeProvider();   (slot 6, to come)
+    // AccountingProvider *accountingProvider();                   (slot 7, to come)
+
+    // Class names of the stores created so far, in order of creation.
+    QStringList existingStores() const;
+
+signals:
+    void storeCreated(QObject *store);
+
+private:
+    template <typename T>
+    T *store(QPointer<T> &slot)
+    {
+        if (!slot) {
+            slot = new T(this);
+            emit storeCreated(slot);
+        }
+        return slot;
+    }
+
+    QPointer<SettingsProvider> m_settingsProvider;
+    QPointer<AppSettingsProvider> m_appSettingsProvider;
+    QPointer<NotesProvider> m_notesProvider;
+    QPointer<UserProvider> m_userProvider;
+    QPointer<PublishingProvider> m_publishingProvider;
+    // QPointer<PublishingEmployeeProvider> m_publishingEmployeeProvider;   (slot 6)
+    // QPointer<AccountingProvider> m_accountingProvider;                   (slot 7)
+
+    std::unique_ptr<QMainWindow> m_window;
+    Navigator *m_navigator = nullptr;
+};

@@ -1,0 +1,92 @@
+#include "app/navigator.h"
+
+#include "app/my_app.h"
+
+#include <QApplication>
+
+Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
+{
+    setObjectName(QStringLiteral("Navigator"));
+}
+
+Navigator *Navigator::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *nav = qobject_cast<Navigator *>(const_cast<QWidget *>(w)))
+            return nav;
+        if (w->isWindow() && w->parentWidget() == nullptr) {
+            if (auto *nav = w->findChild<Navigator *>())
+                return nav;
+        }
+    }
+    if (MyApp *app = MyApp::instance())
+        return app->navigator();
+    return nullptr;
+}
+
+void Navigator::push(QWidget *screen)
+{
+    m_screens.append(screen);
+    show(screen);
+}
+
+void Navigator::replace(QWidget *screen)
+{
+    QWidget *old = m_screens.isEmpty() ? nullptr : m_screens.takeLast();
+    m_screens.append(screen);
+    show(screen);
+    discard(old);
+}
+
+void Navigator::clearAndShow(QWidget *screen)
+{
+    const QList<QWidget *> old = m_screens;
+    m_screens = {screen};
+    show(screen);
+    for (QWidget *w : old)
+        discard(w);
+}
+
+bool Navigator::pop()
+{
+    if (m_screens.size() < 2)
+        return false;
+    QWidget *old = m_screens.takeLast();
+    show(m_screens.last());
+    discard(old);
+    return true;
+}
+
+bool Navigator::isMounted(const QWidget *widget)
+{
+    if (!widget)
+        return false;
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->property("navigatorDiscarded").toBool())
+            return false;
+    }
+    return true;
+}
+
+QWidget *Navigator::current() const
+{
+    return m_screens.isEmpty() ? nullptr : m_screens.last();
+}
+
+void Navigator::show(QWidget *screen)
+{
+    if (indexOf(screen) < 0)
+        addWidget(screen);
+    setCurrentWidget(screen);
+    emit screenChanged(screen);
+}
+
+void Navigator::discard(QWidget *screen)
+{
+    if (!screen || screen == current())
+        return;
+    screen->setProperty("navigatorDiscarded", true);
+    removeWidget(screen);
+    screen->hide();
+    screen->deleteLater();
+}

@@ -1,0 +1,114 @@
+#include "app/theme.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPainter>
+#include <QStyle>
+#include <QSvgRenderer>
+#include <QTranslator>
+
+namespace Theme {
+
+namespace {
+QString s_family = QStringLiteral("Cairo");
+}
+
+
+QString fontFamily()
+{
+    return s_family;
+}
+
+QFont font(int pixelSize, bool bold)
+{
+    QFont f(s_family);
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+void apply(QApplication &app)
+{
+    static bool loaded = false;
+    if (!loaded) {
+        loaded = true;
+        const int regular = QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Cairo-Regular.ttf"));
+        QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Cairo-Bold.ttf"));
+        const QStringList families = QFontDatabase::applicationFontFamilies(regular);
+        if (!families.isEmpty())
+            s_family = families.first();
+        // Qt's own texts of its standard dialogs and controls, in Arabic.
+        auto *translator = new QTranslator(&app);
+        if (translator->load(QStringLiteral("qtbase_ar"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QApplication::installTranslator(translator);
+    }
+
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    QApplication::setFont(font(14));
+
+    QPalette palette = app.palette();
+    palette.setColor(QPalette::Window, pageBackground);
+    palette.setColor(QPalette::Base, surface);
+    palette.setColor(QPalette::AlternateBase, QColor(0xF3, 0xF4, 0xF9));
+    palette.setColor(QPalette::Text, onSurface);
+    palette.setColor(QPalette::WindowText, onSurface);
+    palette.setColor(QPalette::ButtonText, primary);
+    palette.setColor(QPalette::Button, surface);
+    palette.setColor(QPalette::Highlight, primary);
+    palette.setColor(QPalette::HighlightedText, onPrimary);
+    palette.setColor(QPalette::PlaceholderText, onSurfaceMuted);
+    palette.setColor(QPalette::ToolTipBase, QColor(0x61, 0x61, 0x61));
+    palette.setColor(QPalette::ToolTipText, white);
+    QApplication::setPalette(palette);
+
+    QFile sheet(QStringLiteral(":/assets/style/app.qss"));
+    if (sheet.open(QIODevice::ReadOnly))
+        app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+}
+
+QPixmap iconPixmap(const QString &name, const QColor &color, int size)
+{
+    QFile file(QStringLiteral(":/assets/icons/%1.svg").arg(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray svg = file.readAll();
+    svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
+    QSvgRenderer renderer(svg);
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (color.alpha() < 255)
+            painter.setOpacity(color.alphaF());
+        renderer.render(&painter);
+    }
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+QIcon icon(const QString &name, const QColor &color, int size)
+{
+    QIcon result;
+    const QPixmap pixmap = iconPixmap(name, color, size);
+    result.addPixmap(pixmap, QIcon::Normal);
+    result.addPixmap(pixmap, QIcon::Active);
+    QColor disabled = color;
+    disabled.setAlphaF(0.38f);
+    result.addPixmap(iconPixmap(name, disabled, size), QIcon::Disabled);
+    return result;
+}
+
+void repolish(QWidget *widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+} // namespace Theme

@@ -1,0 +1,140 @@
+#include "providers/user_provider.h"
+
+#include "app/error_text.h"
+#include "app/my_app.h"
+#include "app/theme.h"
+#include "providers/app_settings_provider.h"
+#include "services/api_service.h"
+#include "widgets/app_dialog.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+UserProvider::UserProvider(QObject *parent) : QObject(parent) {}
+
+QCoro::Task<void> UserProvider::login(QString username, QString password)
+{
+    QPointer<UserProvider> self(this);
+    AppUser user = co_await ApiService::login(username, password);
+    if (!self)
+        co_return;
+    m_currentUser = user;
+    // The identity store is created here when no screen has read it yet.
+    AppSettingsProvider *identity = MyApp::instance() ? MyApp::instance()->appSettingsProvider()
+                                                      : AppSettingsProvider::instance();
+    if (identity)
+        co_await identity->loadFromServer();
+    if (!self)
+        co_return;
+    emit changed();
+}
+
+void UserProvider::logout()
+{
+    m_currentUser.reset();
+    // The client drops the token and the database name at once, before it deletes the
+    // stored token; starting it first makes the identity store clear the cache under the
+    // "anon" prefix, so the cached identity of the database just used stays.
+    ApiService::logout();
+    if (AppSettingsProvider *identity = AppSettingsProvider::instance())
+        identity->clearState();
+    emit changed();
+}
+
+bool UserProvider::hasPermission(const QString &key) const
+{
+    return m_currentUser && m_currentUser->hasPermission(key);
+}
+
+bool UserProvider::isAdmin() const
+{
+    return m_currentUser && m_currentUser->isAdmin();
+}
+
+void UserProvider::showPermissionDeniedDialog(QWidget *context, const QString &what)
+{
+    auto *dialog = new AppDialog(context, true);
+    dialog->setObjectName(QStringLiteral("PermissionDeniedDialog"));
+    dialog->setHeading(QStringLiteral("صلاحية محدودة"), QStringLiteral("lock"), Theme::brandOrange);
+    dialog->titleLabel()->setFont(Theme::font(18, true));
+    auto *text = new QLabel(QStringLiteral("ليس لديك صلاحية ") + what
+                                + QStringLiteral(".\nيرجى التواصل مع مدير النظام."),
+                            dialog);
+    text->setObjectName(QStringLiteral("DialogText"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setMinimumWidth(320);
+    dialog->contentLayout()->addWidget(text);
+    QPushButton *ok = dialog->addAction(QStringLiteral("فهمت"), QStringLiteral("accent"));
+    ok->setFont(Theme::font(15, true));
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->open();
+}
+
+QCoro::Task<void> UserProvider::loadUsers()
+{
+    QPointer<UserProvider> self(this);
+    m_isLoading = true;
+    emit changed();
+    try {
+        QList<AppUser> users = co_await ApiService::getUsers();
+        if (!self)
+            co_return;
+        m_users = users;
+        m_usersLoaded = true;
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        qDebug().noquote() << QStringLiteral("Failed to load users: ") + errorText(e);
+    }
+    m_isLoading = false;
+    emit changed();
+}
+
+QCoro::Task<std::optional<QString>> UserProvider::addUser(AppUser user)
+{
+    QPointer<UserProvider> self(this);
+    try {
+        co_await ApiService::addUser(user);
+        if (self)
+            co_await loadUsers();
+        co_return std::nullopt;
+    } catch (...) {
+        co_return QStringLiteral("فشل إضافة المستخدم. قد يكون اسم المستخدم موجود بالفعل.");
+    }
+}
+
+QCoro::Task<std::optional<QString>> UserProvider::updateUser(AppUser user)
+{
+    QPointer<UserProvider> self(this);
+    try {
+        co_await ApiService::updateUser(user);
+        if (!self)
+            co_return std::nullopt;
+        // A change of one's own account (permissions) takes effect at once.
+        if (m_currentUser && m_currentUser->id == user.id)
+            m_currentUser = user;
+        co_await loadUsers();
+        co_return std::nullopt;
+    } catch (...) {
+        co_return QStringLiteral("فشل تحديث المستخدم.");
+    }
+}
+
+QCoro::Task<std::optional<QString>> UserProvider::deleteUser(QString id)
+{
+    if (m_currentUser && m_currentUser->id == id)
+        co_return QStringLiteral("لا يمكن حذف المستخدم الحالي");
+    QPointer<UserProvider> self(this);
+    try {
+        co_await ApiService::deleteUser(id);
+        if (self)
+            co_await loadUsers();
+        co_return std::nullopt;
+    } catch (...) {
+        co_return QStringLiteral("فشل حذف المستخدم.");
+    }
+}

@@ -1,0 +1,205 @@
+#include "screens/login_page.h"
+
+#include "app/error_text.h"
+#include "app/my_app.h"
+#include "app/navigator.h"
+#include "app/theme.h"
+#include "providers/settings_provider.h"
+#include "providers/user_provider.h"
+#include "screens/publishing_dashboard_page.h"
+#include "widgets/server_config_dialog.h"
+#include "widgets/spinner.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+QLabel *fieldError(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setProperty("role", "fieldError");
+    label->hide();
+    return label;
+}
+}
+
+LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_users(MyApp::instance()->userProvider())
+{
+    setObjectName(QStringLiteral("LoginPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    m_stack = new QStackedLayout(this);
+
+    // While the user list loads for the first time: a spinner alone.
+    m_loading = new QWidget(this);
+    auto *loadingLayout = new QVBoxLayout(m_loading);
+    loadingLayout->addStretch(1);
+    loadingLayout->addWidget(new Spinner(m_loading, 40, Theme::white), 0, Qt::AlignHCenter);
+    auto *loadingText = new QLabel(QStringLiteral("جاري التحميل..."), m_loading);
+    loadingText->setProperty("role", "muted");
+    loadingText->setAlignment(Qt::AlignCenter);
+    loadingLayout->addWidget(loadingText);
+    loadingLayout->addStretch(1);
+    m_stack->addWidget(m_loading);
+
+    m_form = new QWidget(this);
+    auto *outer = new QVBoxLayout(m_form);
+    outer->addStretch(1);
+    auto *card = new QFrame(m_form);
+    card->setObjectName(QStringLiteral("LoginCard"));
+    card->setProperty("role", "card");
+    card->setMaximumWidth(400);
+    card->setMinimumWidth(340);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(8);
+
+    auto *mark = new QLabel(card);
+    mark->setObjectName(QStringLiteral("ProductMark"));
+    mark->setPixmap(QPixmap(QStringLiteral(":/assets/images/logo_1.png")).scaledToHeight(100, Qt::SmoothTransformation));
+    mark->setAlignment(Qt::AlignCenter);
+    layout->addWidget(mark);
+
+    auto *title = new QLabel(QStringLiteral("تسجيل الدخول"), card);
+    title->setObjectName(QStringLiteral("LoginTitle"));
+    title->setFont(Theme::font(24, true));
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText, Theme::titleText);
+    title->setPalette(titlePalette);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    layout->addSpacing(12);
+
+    auto *userLabel = new QLabel(QStringLiteral("اسم المستخدم"), card);
+    userLabel->setProperty("role", "fieldLabel");
+    layout->addWidget(userLabel);
+    m_userName = new QLineEdit(card);
+    m_userName->setObjectName(QStringLiteral("UserNameField"));
+    m_userName->addAction(Theme::icon(QStringLiteral("user"), Theme::onSurfaceMuted, 18), QLineEdit::LeadingPosition);
+    userLabel->setBuddy(m_userName);
+    layout->addWidget(m_userName);
+    m_userNameError = fieldError(card);
+    layout->addWidget(m_userNameError);
+
+    auto *passwordLabel = new QLabel(QStringLiteral("كلمة المرور"), card);
+    passwordLabel->setProperty("role", "fieldLabel");
+    layout->addWidget(passwordLabel);
+    auto *passwordRow = new QHBoxLayout;
+    passwordRow->setSpacing(4);
+    m_password = new QLineEdit(card);
+    m_password->setObjectName(QStringLiteral("PasswordField"));
+    m_password->addAction(Theme::icon(QStringLiteral("lock"), Theme::onSurfaceMuted, 18), QLineEdit::LeadingPosition);
+    passwordLabel->setBuddy(m_password);
+    m_toggle = new QToolButton(card);
+    m_toggle->setObjectName(QStringLiteral("PasswordVisibilityButton"));
+    m_toggle->setIconSize({20, 20});
+    m_toggle->setFocusPolicy(Qt::NoFocus);
+    passwordRow->addWidget(m_password, 1);
+    passwordRow->addWidget(m_toggle);
+    layout->addLayout(passwordRow);
+    m_passwordError = fieldError(card);
+    layout->addWidget(m_passwordError);
+
+    m_error = new QLabel(card);
+    m_error->setObjectName(QStringLiteral("LoginError"));
+    m_error->setWordWrap(true);
+    m_error->setFont(Theme::font(14));
+    m_error->setProperty("role", "formError");
+    m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_error->hide();
+    layout->addWidget(m_error);
+    layout->addSpacing(8);
+
+    m_loginButton = new QPushButton(QStringLiteral("دخول"), card);
+    m_loginButton->setObjectName(QStringLiteral("LoginButton"));
+    m_loginButton->setProperty("kind", "accent");
+    m_loginButton->setFixedHeight(50);
+    layout->addWidget(m_loginButton);
+
+    m_serverButton = new QPushButton(Theme::icon(QStringLiteral("server"), Theme::accentPurple, 18),
+                                     QStringLiteral("السيرفر"), card);
+    m_serverButton->setObjectName(QStringLiteral("ServerButton"));
+    m_serverButton->setProperty("kind", "accentOutlined");
+    m_serverButton->setFixedHeight(40);
+    layout->addWidget(m_serverButton);
+
+    outer->addWidget(card, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    m_stack->addWidget(m_form);
+
+    connect(m_userName, &QLineEdit::returnPressed, m_password, [this] { m_password->setFocus(); });
+    connect(m_password, &QLineEdit::returnPressed, this, [this] { login(); });
+    connect(m_loginButton, &QPushButton::clicked, this, [this] { login(); });
+    connect(m_toggle, &QToolButton::clicked, this, &LoginPage::toggleObscure);
+    connect(m_serverButton, &QPushButton::clicked, this, [this] { showServerConfigDialog(this); });
+    connect(m_users, &UserProvider::changed, this, &LoginPage::render);
+    render();
+}
+
+bool LoginPage::isShowingSpinner() const
+{
+    return m_stack->currentWidget() == m_loading;
+}
+
+void LoginPage::toggleObscure()
+{
+    m_obscurePassword = !m_obscurePassword;
+    render();
+}
+
+void LoginPage::render()
+{
+    m_stack->setCurrentWidget(m_users->isLoading() && !m_users->usersLoaded() ? m_loading : m_form);
+    m_password->setEchoMode(m_obscurePassword ? QLineEdit::Password : QLineEdit::Normal);
+    m_toggle->setIcon(Theme::icon(m_obscurePassword ? QStringLiteral("eye") : QStringLiteral("eye-off"),
+                                  Theme::onSurfaceMuted, 20));
+    m_toggle->setToolTip(m_obscurePassword ? QStringLiteral("إظهار كلمة المرور") : QStringLiteral("إخفاء كلمة المرور"));
+    m_error->setText(m_errorMessage);
+    m_error->setVisible(!m_errorMessage.isEmpty());
+}
+
+bool LoginPage::validate()
+{
+    // The texts as typed are checked: a name of blanks passes and is sent trimmed.
+    const bool userOk = !m_userName->text().isEmpty();
+    const bool passwordOk = !m_password->text().isEmpty();
+    m_userNameError->setText(userOk ? QString() : QStringLiteral("الرجاء إدخال اسم المستخدم"));
+    m_userNameError->setVisible(!userOk);
+    m_passwordError->setText(passwordOk ? QString() : QStringLiteral("الرجاء إدخال كلمة المرور"));
+    m_passwordError->setVisible(!passwordOk);
+    m_userName->setProperty("invalid", !userOk);
+    m_password->setProperty("invalid", !passwordOk);
+    Theme::repolish(m_userName);
+    Theme::repolish(m_password);
+    return userOk && passwordOk;
+}
+
+QCoro::Task<void> LoginPage::login()
+{
+    if (!validate())
+        co_return;
+    QPointer<LoginPage> self(this);
+    const QString userName = m_userName->text().trimmed();
+    const QString password = m_password->text();
+    try {
+        co_await m_users->login(userName, password);
+        if (!self || !Navigator::isMounted(this))
+            co_return;
+        // The configuration credentials reload in the background (the store is created
+        // here on the first login, and its creation loads them as well).
+        MyApp::instance()->settingsProvider()->loadAuth();
+        if (Navigator *nav = Navigator::of(this))
+            nav->replace(new PublishingDashboardPage);
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        m_errorMessage = errorText(e);
+        render();
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The login screen: user name and password, the server-address dialog behind "السيرفر".
+// A successful login replaces the current screen with the home dashboard.
+#include <QCoroTask>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedLayout;
+class QToolButton;
+class UserProvider;
+
+class LoginPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LoginPage(QWidget *parent = nullptr);
+
+    // The login action of "دخول" and of Enter in the password field.
+    QCoro::Task<void> login();
+
+    bool obscurePassword() const { return m_obscurePassword; }
+    QString errorMessage() const { return m_errorMessage; }
+
+    QLineEdit *userNameField() const { return m_userName; }
+    QLineEdit *passwordField() const { return m_password; }
+    QLabel *userNameError() const { return m_userNameError; }
+    QLabel *passwordError() const { return m_passwordError; }
+    QLabel *errorLabel() const { return m_error; }
+    QToolButton *visibilityButton() const { return m_toggle; }
+    QPushButton *loginButton() const { return m_loginButton; }
+    QPushButton *serverButton() const { return m_serverButton; }
+    bool isShowingSpinner() const;
+
+private:
+    void render();
+    bool validate();
+    void toggleObscure();
+
+    UserProvider *m_users;
+    bool m_obscurePassword = true;
+    QString m_errorMessage;
+
+    QStackedLayout *m_stack;
+    QWidget *m_loading;
+    QWidget *m_form;
+    QLineEdit *m_userName;
+    QLineEdit *m_password;
+    QLabel *m_userNameError;
+    QLabel *m_passwordError;
+    QLabel *m_error;
+    QToolButton *m_toggle;
+    QPushButton *m_loginButton;
+    QPushButton *m_serverButton;
+};

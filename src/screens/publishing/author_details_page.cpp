@@ -1,0 +1,7 @@
+#include "screens/publishing/author_details_page.h"
+
+AuthorDetailsPage::AuthorDetailsPage(QWidget *parent)
+    : ScreenFrame(QStringLiteral("تفاصيل مؤلف"), Variant::Standard, parent)
+{
+    setObjectName(QStringLiteral("AuthorDetailsPage"));
+}

@@ -1,0 +1,7 @@
+#include "screens/publishing/bank_transactions_page.h"
+
+BankTransactionsPage::BankTransactionsPage(QWidget *parent)
+    : ScreenFrame(QStringLiteral("حساب البنك"), Variant::Dark, parent)
+{
+    setObjectName(QStringLiteral("BankTransactionsPage"));
+}

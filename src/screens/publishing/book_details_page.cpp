@@ -1,0 +1,7 @@
+#include "screens/publishing/book_details_page.h"
+
+BookDetailsPage::BookDetailsPage(QWidget *parent)
+    : ScreenFrame(QStringLiteral("تفاصيل كتاب"), Variant::Standard, parent)
+{
+    setObjectName(QStringLiteral("BookDetailsPage"));
+}

@@ -1,0 +1,7 @@
+#include "screens/publishing/book_warehouse_page.h"
+
+BookWarehousePage::BookWarehousePage(QWidget *parent)
+    : ScreenFrame(QStringLiteral("مخزن الكتب"), Variant::Standard, parent)
+{
+    setObjectName(QStringLiteral("BookWarehousePage"));
+}

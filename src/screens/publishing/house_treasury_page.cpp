@@ -1,0 +1,7 @@
+#include "screens/publishing/house_treasury_page.h"
+
+HouseTreasuryPage::HouseTreasuryPage(QWidget *parent)
+    : ScreenFrame(QStringLiteral("الخزينة الرئيسية"), Variant::Dark, parent)
+{
+    setObjectName(QStringLiteral("HouseTreasuryPage"));
+}

@@ -1,0 +1,7 @@
+#include "screens/publishing/packing_list_page.h"
+
+PackingListPage::PackingListPage(QWidget *parent)
+    : ScreenFrame(QStringLiteral("كشوف التعبئة"), Variant::Standard, parent)
+{
+    setObjectName(QStringLiteral("PackingListPage"));
+}

@@ -1,0 +1,7 @@
+#include "screens/publishing/price_change_page.h"
+
+PriceChangePage::PriceChangePage(QWidget *parent)
+    : ScreenFrame(QStringLiteral("تغيير الأسعار الذكي"), Variant::Standard, parent)
+{
+    setObjectName(QStringLiteral("PriceChangePage"));
+}

@@ -1,0 +1,7 @@
+#include "screens/publishing/public_sales_invoices_page.h"
+
+PublicSalesInvoicesPage::PublicSalesInvoicesPage(QWidget *parent)
+    : ScreenFrame(QStringLiteral("فواتير الجمهور"), Variant::Standard, parent)
+{
+    setObjectName(QStringLiteral("PublicSalesInvoicesPage"));
+}

@@ -1,0 +1,7 @@
+#include "screens/publishing/publishing_client_treasury_page.h"
+
+PublishingClientTreasuryPage::PublishingClientTreasuryPage(QWidget *parent)
+    : ScreenFrame(QStringLiteral("حسابات العملاء"), Variant::Standard, parent)
+{
+    setObjectName(QStringLiteral("PublishingClientTreasuryPage"));
+}

@@ -1,0 +1,7 @@
+#include "screens/publishing/publishing_employee_list_page.h"
+
+PublishingEmployeeListPage::PublishingEmployeeListPage(QWidget *parent)
+    : ScreenFrame(QStringLiteral("شؤون العاملين"), Variant::Standard, parent)
+{
+    setObjectName(QStringLiteral("PublishingEmployeeListPage"));
+}

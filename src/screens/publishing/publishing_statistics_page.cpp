@@ -1,0 +1,7 @@
+#include "screens/publishing/publishing_statistics_page.h"
+
+PublishingStatisticsPage::PublishingStatisticsPage(QWidget *parent)
+    : ScreenFrame(QStringLiteral("الإحصائيات والتقارير"), Variant::Statistics, parent)
+{
+    setObjectName(QStringLiteral("PublishingStatisticsPage"));
+}

@@ -1,0 +1,7 @@
+#include "screens/publishing/publishing_supplier_accounts_page.h"
+
+PublishingSupplierAccountsPage::PublishingSupplierAccountsPage(QWidget *parent)
+    : ScreenFrame(QStringLiteral("حسابات الموردين"), Variant::Standard, parent)
+{
+    setObjectName(QStringLiteral("PublishingSupplierAccountsPage"));
+}

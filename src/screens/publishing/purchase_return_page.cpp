@@ -1,0 +1,7 @@
+#include "screens/publishing/purchase_return_page.h"
+
+PurchaseReturnPage::PurchaseReturnPage(QWidget *parent)
+    : ScreenFrame(QStringLiteral("مرتجع مشتريات"), Variant::Standard, parent)
+{
+    setObjectName(QStringLiteral("PurchaseReturnPage"));
+}

@@ -1,0 +1,7 @@
+#include "screens/publishing/quotation_page.h"
+
+QuotationPage::QuotationPage(QWidget *parent)
+    : ScreenFrame(QStringLiteral("عروض الأسعار"), Variant::Standard, parent)
+{
+    setObjectName(QStringLiteral("QuotationPage"));
+}

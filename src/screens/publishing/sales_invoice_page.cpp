@@ -1,0 +1,7 @@
+#include "screens/publishing/sales_invoice_page.h"
+
+SalesInvoicePage::SalesInvoicePage(QWidget *parent)
+    : ScreenFrame(QStringLiteral("فاتورة مبيعات"), Variant::Standard, parent)
+{
+    setObjectName(QStringLiteral("SalesInvoicePage"));
+}

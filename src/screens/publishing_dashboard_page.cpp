@@ -1,0 +1,166 @@
+#include "screens/publishing_dashboard_page.h"
+
+#include "app/my_app.h"
+#include "app/navigator.h"
+#include "app/theme.h"
+#include "providers/app_settings_provider.h"
+#include "providers/user_provider.h"
+#include "screens/login_page.h"
+#include "widgets/scaled_text_label.h"
+
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+QPixmap rounded(const QPixmap &source, qreal radius)
+{
+    QPixmap result(source.size());
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(result.rect()), radius, radius);
+    painter.setClipPath(path);
+    painter.drawPixmap(0, 0, source);
+    return result;
+}
+}
+
+PublishingDashboardPage::PublishingDashboardPage(QWidget *parent)
+    : ScreenFrame(QString(), Variant::Home, parent)
+{
+    setObjectName(QStringLiteral("PublishingDashboardPage"));
+
+    QColor translucent = Theme::white;
+    translucent.setAlphaF(0.85f);
+    m_logout = new QPushButton(Theme::icon(QStringLiteral("log-out"), translucent, 20), QStringLiteral("خروج"));
+    m_logout->setObjectName(QStringLiteral("DashboardLogoutButton"));
+    m_logout->setProperty("kind", "onDark");
+    addActionWidget(m_logout);
+    connect(m_logout, &QPushButton::clicked, this, &PublishingDashboardPage::logout);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 12, 24, 12);
+    layout->setSpacing(0);
+
+    // Top group: the company name and the logo tile.
+    m_line1 = new ScaledTextLabel(QString(), Theme::font(28, true), Theme::white, content);
+    m_line1->setObjectName(QStringLiteral("CompanyNameLine1"));
+    m_line2 = new ScaledTextLabel(QString(), Theme::font(28, true), Theme::white, content);
+    m_line2->setObjectName(QStringLiteral("CompanyNameLine2"));
+    layout->addWidget(m_line1);
+    layout->addSpacing(4);
+    layout->addWidget(m_line2);
+    layout->addSpacing(12);
+    auto *tile = new QFrame(content);
+    tile->setObjectName(QStringLiteral("LogoTile"));
+    tile->setStyleSheet(QStringLiteral("#LogoTile { background: %1; border-radius: 24px; }").arg(Theme::white.name()));
+    auto *shadow = new QGraphicsDropShadowEffect(tile);
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 6);
+    shadow->setColor(QColor(0, 0, 0, 70));
+    tile->setGraphicsEffect(shadow);
+    auto *tileLayout = new QVBoxLayout(tile);
+    tileLayout->setContentsMargins(20, 16, 20, 16);
+    m_logo = new QLabel(tile);
+    m_logo->setObjectName(QStringLiteral("DashboardLogo"));
+    m_logo->setAlignment(Qt::AlignCenter);
+    tileLayout->addWidget(m_logo);
+    layout->addWidget(tile, 0, Qt::AlignHCenter);
+
+    layout->addStretch(1);
+
+    // Bottom group: the product name and image.
+    auto *product = new QLabel(QStringLiteral("rivozarade"), content);
+    product->setFont(Theme::font(22, true));
+    product->setProperty("role", "onDark");
+    product->setAlignment(Qt::AlignCenter);
+    layout->addWidget(product);
+    auto *subtitle = new QLabel(QStringLiteral("برنامج حسابات الناشرين 2026"), content);
+    subtitle->setFont(Theme::font(14));
+    subtitle->setProperty("role", "onDarkMuted");
+    subtitle->setAlignment(Qt::AlignCenter);
+    layout->addWidget(subtitle);
+    layout->addSpacing(12);
+    auto *image = new QLabel(content);
+    image->setObjectName(QStringLiteral("DashboardImage"));
+    image->setPixmap(rounded(QPixmap(QStringLiteral(":/assets/images/logo_1.jpg")).scaledToHeight(40, Qt::SmoothTransformation), 8));
+    image->setAlignment(Qt::AlignCenter);
+    layout->addWidget(image);
+
+    scroll->setWidget(content);
+    setBody(scroll);
+
+    MyApp *app = MyApp::instance();
+    connect(app->userProvider(), &UserProvider::changed, this, &PublishingDashboardPage::render);
+    connect(app->appSettingsProvider(), &AppSettingsProvider::changed, this, &PublishingDashboardPage::render);
+    render();
+}
+
+QPair<QString, QString> PublishingDashboardPage::companyNameLines(const QString &companyName)
+{
+    const QStringList pieces = companyName.trimmed().split(QLatin1Char('\n'));
+    QString first = pieces.value(0).trimmed();
+    QString second;
+    if (pieces.size() >= 2)
+        second = pieces.mid(1).join(QLatin1Char(' ')).trimmed();
+    if (second.isEmpty()) {
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        const QStringList words = first.split(blanks, Qt::SkipEmptyParts);
+        if (words.size() >= 2) {
+            int best = 1;
+            qsizetype bestDiff = -1;
+            for (int c = 1; c < words.size(); ++c) {
+                const qsizetype left = words.mid(0, c).join(QLatin1Char(' ')).size();
+                const qsizetype right = words.mid(c).join(QLatin1Char(' ')).size();
+                const qsizetype diff = qAbs(left - right);
+                if (bestDiff < 0 || diff < bestDiff) {
+                    bestDiff = diff;
+                    best = c;
+                }
+            }
+            first = words.mid(0, best).join(QLatin1Char(' '));
+            second = words.mid(best).join(QLatin1Char(' '));
+        }
+    }
+    return {first, second};
+}
+
+QStringList PublishingDashboardPage::shownNameLines() const
+{
+    QStringList lines{m_line1->text()};
+    if (!m_line2->isHidden())
+        lines << m_line2->text();
+    return lines;
+}
+
+void PublishingDashboardPage::render()
+{
+    MyApp *app = MyApp::instance();
+    const auto &user = app->userProvider()->currentUser();
+    setTitle(user ? user->displayName : QString());
+    AppSettingsProvider *identity = app->appSettingsProvider();
+    const auto [first, second] = companyNameLines(identity->companyName());
+    m_line1->setText(first);
+    m_line2->setText(second);
+    m_line2->setVisible(!second.isEmpty());
+    m_logo->setPixmap(identity->buildLogo(64));
+}
+
+void PublishingDashboardPage::logout()
+{
+    MyApp::instance()->userProvider()->logout();
+    if (Navigator *nav = Navigator::of(this))
+        nav->replace(new LoginPage);
+}

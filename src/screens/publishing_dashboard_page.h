@@ -1,0 +1,34 @@
+#pragma once
+// The home screen after login: the company name and logo, the logged-in user's name, the
+// side menu, and an immediate logout.
+#include "widgets/screen_frame.h"
+
+#include <QPair>
+
+class ScaledTextLabel;
+class QLabel;
+class QPushButton;
+
+class PublishingDashboardPage : public ScreenFrame
+{
+    Q_OBJECT
+public:
+    explicit PublishingDashboardPage(QWidget *parent = nullptr);
+
+    // The company name as one or two lines: a line break decides; otherwise a name of at
+    // least two words is split where the two halves differ least in length.
+    static QPair<QString, QString> companyNameLines(const QString &companyName);
+
+    QStringList shownNameLines() const;
+    QPushButton *logoutButton() const { return m_logout; }
+    QLabel *logoLabel() const { return m_logo; }
+
+private:
+    void render();
+    void logout();
+
+    ScaledTextLabel *m_line1;
+    ScaledTextLabel *m_line2;
+    QLabel *m_logo;
+    QPushButton *m_logout;
+};

@@ -1,0 +1,58 @@
+#pragma once
+// The first screen: makes sure a server address is configured and reachable before the
+// login screen shows. On a first run it opens the server-address dialog; later runs probe
+// the saved address and show a connection-error screen when it cannot be reached.
+#include <QCoroTask>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+
+class StartupGate : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit StartupGate(QWidget *parent = nullptr);
+
+    bool checkDone() const { return m_checkDone; }
+    bool serverError() const { return m_serverError; }
+    QString message() const { return m_message; }
+
+    // The server check: first-run dialog, or a probe of the saved address.
+    QCoro::Task<void> ensureServerUrl();
+    // Opens the server-address dialog over the gate and waits until it closes.
+    QCoro::Task<void> showServerConfigDialog();
+    // "إعادة المحاولة" and "تغيير إعدادات السيرفر" of the error screen.
+    QCoro::Task<void> retry();
+    QCoro::Task<void> changeServer();
+
+    QWidget *errorScreen() const { return m_error; }
+    QPushButton *retryButton() const { return m_retryButton; }
+    QPushButton *changeServerButton() const { return m_changeButton; }
+
+signals:
+    void stateChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *buildWaitingScreen();
+    QWidget *buildServerErrorScreen();
+    void rebuild();
+    QCoro::Task<void> probeAndShow();
+    bool shown() const;
+
+    bool m_checkDone = false;
+    bool m_serverError = false;
+    QString m_message;
+    bool m_started = false;
+
+    QStackedLayout *m_stack;
+    QWidget *m_waiting = nullptr;
+    QWidget *m_error = nullptr;
+    QWidget *m_login = nullptr;
+    QPushButton *m_retryButton = nullptr;
+    QPushButton *m_changeButton = nullptr;
+};

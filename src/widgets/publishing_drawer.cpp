@@ -1,0 +1,263 @@
+#include "widgets/publishing_drawer.h"
+
+#include "app/my_app.h"
+#include "app/navigator.h"
+#include "app/theme.h"
+#include "providers/app_settings_provider.h"
+#include "providers/user_provider.h"
+#include "screens/accounting/accounting_dashboard_page.h"
+#include "screens/login_page.h"
+#include "screens/publishing/author_details_page.h"
+#include "screens/publishing/bank_transactions_page.h"
+#include "screens/publishing/book_details_page.h"
+#include "screens/publishing/book_warehouse_page.h"
+#include "screens/publishing/house_treasury_page.h"
+#include "screens/publishing/packing_list_page.h"
+#include "screens/publishing/price_change_page.h"
+#include "screens/publishing/public_sales_invoices_page.h"
+#include "screens/publishing/publishing_client_treasury_page.h"
+#include "screens/publishing/publishing_clients_page.h"
+#include "screens/publishing/publishing_employee_list_page.h"
+#include "screens/publishing/publishing_settings_page.h"
+#include "screens/publishing/publishing_statistics_page.h"
+#include "screens/publishing/publishing_supplier_accounts_page.h"
+#include "screens/publishing/publishing_suppliers_page.h"
+#include "screens/publishing/purchase_invoice_page.h"
+#include "screens/publishing/purchase_return_page.h"
+#include "screens/publishing/quotation_page.h"
+#include "screens/publishing/sales_invoice_page.h"
+#include "screens/publishing/sales_return_page.h"
+#include "screens/publishing/user_management_page.h"
+#include "screens/publishing_dashboard_page.h"
+#include "widgets/confirm_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+DrawerMenuItem::DrawerMenuItem(const QString &iconName, const QString &title, const QColor &iconColor,
+                               QWidget *parent)
+    : QPushButton(parent), m_title(title)
+{
+    setProperty("role", "menuItem");
+    setObjectName(QStringLiteral("DrawerMenuItem"));
+    setAccessibleName(title);
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(48);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 0, 16, 0);
+    layout->setSpacing(16);
+    auto *icon = new QLabel(this);
+    icon->setPixmap(Theme::iconPixmap(iconName, iconColor, 22));
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *text = new QLabel(title, this);
+    text->setFont(Theme::font(15));
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(icon);
+    layout->addWidget(text, 1);
+}
+
+namespace {
+template <typename Page>
+PublishingDrawer::PageFactory pageOf()
+{
+    return [] { return new Page; };
+}
+}
+
+PublishingDrawer::PublishingDrawer(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_StyledBackground);
+    MyApp *app = MyApp::instance();
+    UserProvider *users = app->userProvider();
+    AppSettingsProvider *identity = app->appSettingsProvider();
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // Header: the company logo in a white box on the orange gradient.
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("DrawerHeader"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setFixedHeight(160);
+    auto *headerLayout = new QVBoxLayout(header);
+    auto *logoBox = new QFrame(header);
+    logoBox->setObjectName(QStringLiteral("DrawerLogoBox"));
+    auto *logoLayout = new QVBoxLayout(logoBox);
+    logoLayout->setContentsMargins(16, 12, 16, 12);
+    m_logo = new QLabel(logoBox);
+    m_logo->setObjectName(QStringLiteral("DrawerLogo"));
+    m_logo->setAlignment(Qt::AlignCenter);
+    logoLayout->addWidget(m_logo);
+    headerLayout->addWidget(logoBox, 0, Qt::AlignCenter);
+    outer->addWidget(header);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *listHolder = new QWidget(scroll);
+    m_list = new QVBoxLayout(listHolder);
+    m_list->setContentsMargins(0, 4, 0, 4);
+    m_list->setSpacing(0);
+    scroll->setWidget(listHolder);
+    outer->addWidget(scroll, 1);
+
+    QPointer<UserProvider> u(users);
+    auto has = [u](const char *key) {
+        return [u, key] { return u && u->hasPermission(QString::fromLatin1(key)); };
+    };
+    const auto always = [] { return true; };
+
+    addDivider();
+    addGroup(always);
+    buildMenuItem(QStringLiteral("house"), pageOf<PublishingDashboardPage>(), QStringLiteral("الرئيسية"));
+    addDivider();
+    addGroup(has("edit_invoices"));
+    buildMenuItem(QStringLiteral("file-text"), pageOf<QuotationPage>(), QStringLiteral("عرض سعر"));
+    buildMenuItem(QStringLiteral("receipt"), pageOf<SalesInvoicePage>(), QStringLiteral("فاتورة مبيعات"));
+    buildMenuItem(QStringLiteral("users"), pageOf<PublicSalesInvoicesPage>(), QStringLiteral("فواتير الجمهور"));
+    buildMenuItem(QStringLiteral("shopping-cart"), pageOf<PurchaseInvoicePage>(), QStringLiteral("فاتورة مشتريات"));
+    buildMenuItem(QStringLiteral("undo-2"), pageOf<SalesReturnPage>(), QStringLiteral("فاتورة مرتجع مبيعات"));
+    buildMenuItem(QStringLiteral("redo-2"), pageOf<PurchaseReturnPage>(), QStringLiteral("مرتجع المشتريات"));
+    buildMenuItem(QStringLiteral("package"), pageOf<PackingListPage>(), QStringLiteral("كشف التعبئة"));
+    addDivider();
+    addGroup(has("view_client_accounts"));
+    buildMenuItem(QStringLiteral("wallet"), pageOf<PublishingClientTreasuryPage>(), QStringLiteral("حسابات العملاء"));
+    buildMenuItem(QStringLiteral("wallet"), pageOf<PublishingSupplierAccountsPage>(), QStringLiteral("حسابات الموردين"));
+    addGroup(has("view_bank"));
+    buildMenuItem(QStringLiteral("landmark"), pageOf<BankTransactionsPage>(), QStringLiteral("البنك"));
+    addGroup(has("view_house_treasury"));
+    buildMenuItem(QStringLiteral("wallet"), pageOf<HouseTreasuryPage>(), QStringLiteral("الخزينة الرئيسية"));
+    addDivider();
+    addGroup([u] {
+        return u && (u->hasPermission(QStringLiteral("add_client")) || u->hasPermission(QStringLiteral("edit_client"))
+                     || u->hasPermission(QStringLiteral("delete_client")));
+    });
+    buildMenuItem(QStringLiteral("users"), pageOf<PublishingClientsPage>(), QStringLiteral("بيانات العملاء"));
+    buildMenuItem(QStringLiteral("truck"), pageOf<PublishingSuppliersPage>(), QStringLiteral("بيانات الموردين"));
+    addDivider();
+    addGroup(has("view_accounting"));
+    buildMenuItem(QStringLiteral("calculator"), pageOf<AccountingDashboardPage>(), QStringLiteral("الإدارة المالية"));
+    addDivider();
+    addGroup(has("view_warehouse"));
+    buildMenuItem(QStringLiteral("library"), pageOf<BookWarehousePage>(), QStringLiteral("مخزن الكتب"));
+    buildMenuItem(QStringLiteral("tag"), pageOf<PriceChangePage>(), QStringLiteral("تغيير الأسعار"));
+    buildMenuItem(QStringLiteral("book-open"), pageOf<BookDetailsPage>(), QStringLiteral("تفاصيل كتاب"));
+    buildMenuItem(QStringLiteral("user-round"), pageOf<AuthorDetailsPage>(), QStringLiteral("تفاصيل مؤلف"));
+    addDivider();
+    addGroup(has("view_employees"));
+    buildMenuItem(QStringLiteral("briefcase"), pageOf<PublishingEmployeeListPage>(), QStringLiteral("شؤون العاملين"));
+    addDivider();
+    addGroup(has("view_statistics"));
+    buildMenuItem(QStringLiteral("chart-bar"), pageOf<PublishingStatisticsPage>(), QStringLiteral("إحصائيات"));
+    addDivider();
+    addGroup([u] { return u && u->isAdmin(); });
+    buildMenuItem(QStringLiteral("user-cog"), pageOf<UserManagementPage>(), QStringLiteral("إدارة المستخدمين"));
+    addGroup(has("view_settings"));
+    buildMenuItem(QStringLiteral("settings"), pageOf<PublishingSettingsPage>(), QStringLiteral("الإعدادات"));
+    addDivider();
+    addGroup(always);
+    auto *logout = new DrawerMenuItem(QStringLiteral("log-out"), QStringLiteral("تسجيل الخروج"), Theme::error,
+                                      m_currentGroup);
+    m_currentGroup->layout()->addWidget(logout);
+    connect(logout, &QPushButton::clicked, this, [this] {
+        emit entryChosen();
+        showLogoutDialog(this);
+    });
+    m_list->addStretch(1);
+
+    connect(users, &UserProvider::changed, this, &PublishingDrawer::updateGroups);
+    connect(identity, &AppSettingsProvider::changed, this, &PublishingDrawer::updateLogo);
+    updateGroups();
+    updateLogo();
+}
+
+void PublishingDrawer::addDivider()
+{
+    auto *line = new QFrame(this);
+    line->setProperty("role", "divider");
+    line->setProperty("drawerDivider", true);
+    m_list->addWidget(line);
+}
+
+QWidget *PublishingDrawer::addGroup(std::function<bool()> shown)
+{
+    auto *group = new QWidget(this);
+    auto *layout = new QVBoxLayout(group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_list->addWidget(group);
+    m_groups.append({group, std::move(shown)});
+    m_currentGroup = group;
+    return group;
+}
+
+DrawerMenuItem *PublishingDrawer::buildMenuItem(const QString &iconName, PageFactory page, const QString &title)
+{
+    QWidget *group = m_currentGroup ? m_currentGroup : addGroup([] { return true; });
+    auto *item = new DrawerMenuItem(iconName, title, Theme::deepOrange, group);
+    group->layout()->addWidget(item);
+    connect(item, &QPushButton::clicked, this, [this, page] {
+        Navigator *nav = Navigator::of(this);
+        emit entryChosen();
+        if (nav)
+            nav->replace(page());
+    });
+    return item;
+}
+
+QCoro::Task<void> PublishingDrawer::showLogoutDialog(QWidget *context)
+{
+    QPointer<Navigator> nav(Navigator::of(context));
+    const bool confirmed = co_await ConfirmDialog::ask(context, QStringLiteral("تأكيد تسجيل الخروج"),
+                                                       QStringLiteral("هل أنت متأكد من تسجيل الخروج؟"),
+                                                       QStringLiteral("خروج"), QStringLiteral("إلغاء"), true);
+    if (!confirmed || !nav)
+        co_return;
+    if (MyApp *app = MyApp::instance())
+        app->userProvider()->logout();
+    nav->clearAndShow(new LoginPage);
+}
+
+void PublishingDrawer::updateGroups()
+{
+    for (const auto &[group, shown] : std::as_const(m_groups))
+        group->setVisible(shown());
+}
+
+void PublishingDrawer::updateLogo()
+{
+    if (AppSettingsProvider *identity = AppSettingsProvider::instance())
+        m_logo->setPixmap(identity->buildLogo(60));
+}
+
+QStringList PublishingDrawer::visibleEntries() const
+{
+    QStringList result;
+    for (int i = 0; i < m_list->count(); ++i) {
+        QWidget *w = m_list->itemAt(i)->widget();
+        if (!w)
+            continue;
+        if (w->property("drawerDivider").toBool()) {
+            result << QStringLiteral("|");
+            continue;
+        }
+        if (w->isHidden())
+            continue;
+        for (auto *item : w->findChildren<DrawerMenuItem *>())
+            result << item->title();
+    }
+    return result;
+}
+
+DrawerMenuItem *PublishingDrawer::item(const QString &title) const
+{
+    for (auto *item : findChildren<DrawerMenuItem *>()) {
+        if (item->title() == title)
+            return item;
+    }
+    return nullptr;
+}

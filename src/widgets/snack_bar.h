@@ -1,0 +1,54 @@
+#pragma once
+// Short notices at the bottom of the main window: green for success, red for failure.
+// A notice stays 4 seconds unless told otherwise; one with an action (such as "فتح")
+// stays until the user dismisses it or takes the action. A new notice replaces the one
+// on screen.
+#include <QFrame>
+#include <QPointer>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+class SnackBar : public QFrame
+{
+    Q_OBJECT
+public:
+    enum class Kind { Success, Error, Info };
+    static constexpr int defaultDurationMs = 4000;
+    static constexpr int longDurationMs = 6000;
+
+    static SnackBar *show(QWidget *context, const QString &text, Kind kind = Kind::Success,
+                          int durationMs = defaultDurationMs);
+    static SnackBar *success(QWidget *context, const QString &text, int durationMs = defaultDurationMs);
+    static SnackBar *error(QWidget *context, const QString &text, int durationMs = defaultDurationMs);
+    // A notice with an action; it stays until dismissed (its close button) or the action.
+    static SnackBar *showWithAction(QWidget *context, const QString &text, const QString &actionText,
+                                    std::function<void()> action, Kind kind = Kind::Success);
+
+    // The notice on the window of `context`, if any.
+    static SnackBar *current(QWidget *context);
+
+    QString text() const;
+    Kind kind() const { return m_kind; }
+    QPushButton *actionButton() const { return m_action; }
+    QPushButton *closeButton() const { return m_close; }
+    int durationMs() const { return m_durationMs; }
+    void dismiss();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    SnackBar(QWidget *host, const QString &text, Kind kind, int durationMs);
+    void place();
+
+    Kind m_kind;
+    int m_durationMs;
+    QLabel *m_label;
+    QPushButton *m_action = nullptr;
+    QPushButton *m_close = nullptr;
+    QTimer *m_timer = nullptr;
+    QPointer<QWidget> m_host;
+};

@@ -1,0 +1,304 @@
+// The user-interface kit: navigation stack, snack bars, alert and confirmation dialogs,
+// the working-screen frame with its spinner and load-failure notice.
+#include "shell_fixture.h"
+
+#include "app/theme.h"
+#include "providers/user_provider.h"
+#include "screens/publishing/house_treasury_page.h"
+#include "screens/publishing/sales_invoice_page.h"
+#include "screens/publishing_dashboard_page.h"
+#include "support/await.h"
+#include "support/test_registry.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/publishing_drawer.h"
+#include "widgets/screen_frame.h"
+#include "widgets/server_config_dialog.h"
+#include "widgets/snack_bar.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace ShellTest;
+
+namespace {
+// A store as the screens see one: flags and a changed() signal.
+class FakeStore : public QObject
+{
+    Q_OBJECT
+public:
+    bool loading = false;
+    QString failure;
+    int retries = 0;
+    void set(bool l, const QString &f)
+    {
+        loading = l;
+        failure = f;
+        emit changed();
+    }
+signals:
+    void changed();
+};
+
+QWidget *labelled(const QString &name)
+{
+    auto *w = new QWidget;
+    w->setObjectName(name);
+    return w;
+}
+}
+
+class WidgetKitTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<MyApp> app;
+
+private slots:
+    void init()
+    {
+        app = std::make_unique<MyApp>();
+        app->openWindow(labelled(QStringLiteral("first")));
+    }
+    void cleanup()
+    {
+        closeAllDialogs();
+        app.reset();
+        flushDeletes();
+    }
+
+    void themeIsArabicRightToLeftWithCairo()
+    {
+        QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(QLocale().language(), QLocale::Arabic);
+        QCOMPARE(QLocale().territory(), QLocale::Egypt);
+        QCOMPARE(QApplication::font().family(), Theme::fontFamily());
+        QVERIFY(Theme::fontFamily().startsWith(QStringLiteral("Cairo")));
+        QCOMPARE(app->window()->windowTitle(), QStringLiteral("نظام إدارة النشر"));
+        // Qt's own dialog texts come in Arabic.
+        QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel") != QStringLiteral("Cancel"));
+        // Icons are drawn from the shipped line-icon set.
+        QVERIFY(!Theme::iconPixmap(QStringLiteral("house"), Theme::brandOrange, 24).isNull());
+        QVERIFY(Theme::iconPixmap(QStringLiteral("no-such-icon"), Theme::brandOrange).isNull());
+    }
+
+    void navigatorReplacePushClearAndPop()
+    {
+        Navigator *nav = app->navigator();
+        QPointer<QWidget> first = nav->current();
+        QWidget *second = labelled(QStringLiteral("second"));
+        nav->push(second);
+        QCOMPARE(nav->depth(), 2);
+        QCOMPARE(nav->current(), second);
+
+        QWidget *third = labelled(QStringLiteral("third"));
+        nav->replace(third);
+        QCOMPARE(nav->depth(), 2);
+        QCOMPARE(nav->screens().first(), first.data());
+        QVERIFY(!Navigator::isMounted(second));
+        QVERIFY(Navigator::isMounted(third));
+        QPointer<QWidget> secondGuard(second);
+        flushDeletes();
+        QVERIFY(secondGuard.isNull());
+
+        QVERIFY(nav->pop());
+        QCOMPARE(nav->current(), first.data());
+        QVERIFY(!nav->pop());  // the last screen stays
+
+        QPointer<QWidget> thirdGuard(third);
+        QWidget *only = labelled(QStringLiteral("only"));
+        nav->push(labelled(QStringLiteral("x")));
+        nav->clearAndShow(only);
+        QCOMPARE(nav->depth(), 1);
+        QCOMPARE(nav->current(), only);
+        flushDeletes();
+        QVERIFY(first.isNull());
+        QVERIFY(thirdGuard.isNull());
+        QCOMPARE(Navigator::of(only), nav);
+    }
+
+    void snackBarsKindsDurationsAndReplacement()
+    {
+        QWidget *screen = app->navigator()->current();
+        SnackBar *ok = SnackBar::success(screen, QStringLiteral("تم الحفظ"));
+        QVERIFY(ok);
+        QCOMPARE(ok->kind(), SnackBar::Kind::Success);
+        QCOMPARE(ok->durationMs(), 4000);
+        QCOMPARE(ok->property("kind").toString(), QStringLiteral("success"));
+        QCOMPARE(SnackBar::current(screen), ok);
+
+        // A new notice replaces the one on screen.
+        SnackBar *failed = SnackBar::error(screen, QStringLiteral("خطأ في الحفظ: x"), SnackBar::longDurationMs);
+        QCOMPARE(SnackBar::current(screen), failed);
+        QCOMPARE(failed->durationMs(), 6000);
+        QCOMPARE(failed->property("kind").toString(), QStringLiteral("error"));
+        QVERIFY(failed->isVisible());
+
+        // It disappears by itself after its time.
+        QPointer<SnackBar> brief = SnackBar::show(screen, QStringLiteral("قصير"), SnackBar::Kind::Info, 50);
+        QTRY_VERIFY_WITH_TIMEOUT(brief.isNull(), 2000);
+        QVERIFY(!SnackBar::current(screen));
+    }
+
+    void snackBarWithActionStaysUntilDismissed()
+    {
+        QWidget *screen = app->navigator()->current();
+        int opened = 0;
+        QPointer<SnackBar> bar = SnackBar::showWithAction(screen, QStringLiteral("تم تحميل النموذج بنجاح في: /tmp/x.xlsx"),
+                                                          QStringLiteral("فتح"), [&] { ++opened; });
+        QVERIFY(bar);
+        QCOMPARE(bar->actionButton()->text(), QStringLiteral("فتح"));
+        QTest::qWait(300);
+        QVERIFY(bar);  // no timer
+        bar->actionButton()->click();
+        QCOMPARE(opened, 1);
+        QTRY_VERIFY(bar.isNull());
+
+        bar = SnackBar::showWithAction(screen, QStringLiteral("x"), QStringLiteral("فتح"), [&] { ++opened; });
+        bar->closeButton()->click();
+        QTRY_VERIFY(bar.isNull());
+        QCOMPARE(opened, 1);
+    }
+
+    void confirmDialogAnswers_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("confirm") << "confirm" << true;
+        QTest::newRow("cancel") << "cancel" << false;
+        QTest::newRow("escape") << "escape" << false;
+    }
+    void confirmDialogAnswers()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, expected);
+        QWidget *screen = app->navigator()->current();
+        auto task = ConfirmDialog::ask(screen, QStringLiteral("تأكيد الحذف"), QStringLiteral("هل أنت متأكد؟"),
+                                       QStringLiteral("حذف"));
+        auto *dialog = waitForDialog<ConfirmDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("تأكيد الحذف"));
+        QCOMPARE(dialog->cancelButton()->text(), QStringLiteral("إلغاء"));
+        if (how == "confirm")
+            dialog->confirmButton()->click();
+        else if (how == "cancel")
+            dialog->cancelButton()->click();
+        else
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        QCOMPARE(TestSupport::await(std::move(task), 2000), expected);
+    }
+
+    void alertClosesOnItsButton()
+    {
+        QWidget *screen = app->navigator()->current();
+        auto task = AlertDialog::show(screen, QStringLiteral("تنبيه"), QStringLiteral("الكمية غير صحيحة"),
+                                      QStringLiteral("حسنا"), QStringLiteral("triangle-alert"), Theme::brandOrange);
+        auto *dialog = waitForDialog<AlertDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->messageLabel()->text(), QStringLiteral("الكمية غير صحيحة"));
+        QCOMPARE(dialog->button()->text(), QStringLiteral("حسنا"));
+        dialog->button()->click();
+        TestSupport::await(std::move(task), 2000);
+    }
+
+    void awaitedDialogDestroyedFirstCompletes()
+    {
+        QWidget *screen = app->navigator()->current();
+        auto task = ConfirmDialog::ask(screen, QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("ok"));
+        auto *dialog = waitForDialog<ConfirmDialog>();
+        QVERIFY(dialog);
+        delete dialog;
+        QCOMPARE(TestSupport::await(std::move(task), 2000), false);
+    }
+
+    void undismissableDialogIgnoresEscapeAndClose()
+    {
+        auto *dialog = new AppDialog(app->navigator()->current(), false);
+        dialog->setHeading(QStringLiteral("x"));
+        dialog->open();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(dialog->isVisible());
+        dialog->close();
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!(dialog->windowFlags() & Qt::WindowCloseButtonHint));
+        dialog->accept();
+        QVERIFY(!dialog->isVisible());
+    }
+
+    void permissionDeniedDialogText()
+    {
+        UserProvider::showPermissionDeniedDialog(app->navigator()->current(), QStringLiteral("حذف الفواتير"));
+        auto *dialog = waitForDialog<AppDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("صلاحية محدودة"));
+        const auto labels = dialog->findChildren<QLabel *>(QStringLiteral("DialogText"));
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first()->text(), QStringLiteral("ليس لديك صلاحية حذف الفواتير.\nيرجى التواصل مع مدير النظام."));
+        auto *ok = dialog->findChild<QPushButton *>();
+        QCOMPARE(ok->text(), QStringLiteral("فهمت"));
+        ok->click();
+        QTRY_VERIFY(!openDialog<AppDialog>());
+    }
+
+    void frameShowsSpinnerAndFailureNoticeOfItsStore()
+    {
+        auto *frame = new SalesInvoicePage;
+        app->navigator()->replace(frame);
+        QCOMPARE(frame->title(), QStringLiteral("فاتورة مبيعات"));
+        QCOMPARE(frame->property("variant").toString(), QStringLiteral("standard"));
+        QCOMPARE(frame->homeButton()->toolTip(), QStringLiteral("الشاشة الرئيسية"));
+        auto *refresh = frame->addRefreshButton();
+        QCOMPARE(refresh->toolTip(), QStringLiteral("تحديث"));
+        QSignalSpy refreshed(frame, &ScreenFrame::refreshRequested);
+        refresh->click();
+        QCOMPARE(refreshed.size(), 1);
+
+        FakeStore store;
+        frame->bindStore(&store, [&] { return store.loading; }, [&] { return store.failure; },
+                         [&] { ++store.retries; });
+        QVERIFY(!frame->isLoading());
+        store.set(true, {});
+        QVERIFY(frame->isLoading());
+        store.set(false, QStringLiteral("Exception: Failed to load books"));
+        QVERIFY(!frame->isLoading());
+        QCOMPARE(frame->loadFailure(), QStringLiteral("Exception: Failed to load books"));
+        QCOMPARE(frame->retryButton()->text(), QStringLiteral("إعادة المحاولة"));
+        QVERIFY(frame->retryButton()->isVisible());
+        frame->retryButton()->click();
+        QCOMPARE(store.retries, 1);
+        store.set(false, {});
+        QVERIFY(frame->loadFailure().isEmpty());
+    }
+
+    void homeButtonClearsTheStackAndShowsDashboard()
+    {
+        app->navigator()->push(new HouseTreasuryPage);
+        auto *treasury = currentScreen<HouseTreasuryPage>(*app);
+        QVERIFY(treasury);
+        QCOMPARE(treasury->property("variant").toString(), QStringLiteral("dark"));
+        QCOMPARE(app->navigator()->depth(), 2);
+        treasury->homeButton()->click();
+        QCOMPARE(app->navigator()->depth(), 1);
+        QVERIFY(currentScreen<PublishingDashboardPage>(*app));
+    }
+
+    void drawerOpensFromTheStartSide()
+    {
+        auto *frame = new SalesInvoicePage;
+        app->navigator()->replace(frame);
+        QVERIFY(!frame->drawer());
+        frame->menuButton()->click();
+        QVERIFY(frame->isDrawerOpen());
+        // Under right to left the menu sits at the right edge.
+        QCOMPARE(frame->drawer()->geometry().right(), frame->width() - 1);
+        QCOMPARE(frame->drawer()->item(QStringLiteral("الرئيسية"))->title(), QStringLiteral("الرئيسية"));
+        // A click on the dimmed page closes it.
+        auto *scrim = frame->findChild<QWidget *>(QStringLiteral("Scrim"));
+        QVERIFY(scrim && scrim->isVisible());
+        QTest::mouseClick(scrim, Qt::LeftButton, {}, QPoint(10, frame->height() / 2));
+        QVERIFY(!frame->isDrawerOpen());
+    }
+};
+
+PUBLISHING_TEST(WidgetKitTest)
+#include "widget_kit_test.moc"
