@@ -61,3 +61,152 @@ inline void flushDeletes()
 }
 
 } // namespace ShellTest
+
+#include "platform/preferences.h"
+#include "platform/secret_store.h"
+#include "platform/user_folders.h"
+#include "services/api_service.h"
+#include "services/file_logger.h"
+#include "support/await.h"
+#include "support/scripted_server.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+namespace ShellTest {
+
+// Preferences, secret store, user folders and log in a throwaway place, and a fresh root
+// view; the client starts as the program does (saved address and token loaded).
+class Environment
+{
+public:
+    Environment()
+    {
+        Preferences::install(std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.ini"))));
+        secrets = std::make_shared<MemorySecretStore>();
+        SecretStore::install(secrets);
+        UserFolders::setOverride(dir.filePath(QStringLiteral("Documents")), dir.filePath(QStringLiteral("Downloads")));
+        FileLogger::reset();
+        TestSupport::await(FileLogger::init());
+    }
+    ~Environment()
+    {
+        closeAllDialogs();
+        app.reset();
+        flushDeletes();
+        TestSupport::await(ApiService::logout());
+        FileLogger::reset();
+        Preferences::install(nullptr);
+        SecretStore::install(nullptr);
+        UserFolders::clearOverride();
+    }
+    Environment(const Environment &) = delete;
+    Environment &operator=(const Environment &) = delete;
+
+    // A saved, confirmed server address, as a later run finds it.
+    void saveServer(const QString &apiBase)
+    {
+        Preferences::instance().setString(QStringLiteral("server_url"), apiBase);
+        Preferences::instance().setBool(QStringLiteral("server_url_configured"), true);
+    }
+    // Loads the saved address and token into the client and starts the root view with
+    // the start gate, as main() does.
+    MyApp &start()
+    {
+        TestSupport::await(ApiService::init());
+        app = std::make_unique<MyApp>();
+        app->run();
+        return *app;
+    }
+    // The root view with `screen` as its first screen (no start gate).
+    MyApp &startWith(QWidget *screen)
+    {
+        TestSupport::await(ApiService::init());
+        app = std::make_unique<MyApp>();
+        app->openWindow(screen);
+        return *app;
+    }
+    QStringList logLines() const
+    {
+        QFile file(FileLogger::logFile().value_or(QString()));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<MemorySecretStore> secrets;
+    std::unique_ptr<MyApp> app;
+};
+
+// An address on 127.0.0.1 where nothing listens.
+inline QString unreachableApiBase()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/api").arg(port);
+}
+
+inline QByteArray json(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// A token whose payload names the database (none: no claim).
+inline QString tokenFor(const std::optional<QString> &database)
+{
+    QJsonObject payload{{QStringLiteral("sub"), QStringLiteral("u1")}};
+    if (database)
+        payload.insert(QStringLiteral("database"), *database);
+    const auto part = [](const QJsonObject &o) {
+        return QString::fromLatin1(QJsonDocument(o).toJson(QJsonDocument::Compact).toBase64(
+            QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    };
+    return part(QJsonObject{{QStringLiteral("alg"), QStringLiteral("HS256")}}) + QLatin1Char('.') + part(payload)
+           + QStringLiteral(".c2ln");
+}
+
+// Queues a successful login of a user with the role and permission keys given.
+inline void scriptLogin(TestSupport::ScriptedServer &server, const QString &role, const QStringList &permissions,
+                        const std::optional<QString> &database = QStringLiteral("db1"),
+                        const QString &displayName = QStringLiteral("مدير النظام"))
+{
+    const QJsonObject user{
+        {QStringLiteral("id"), QStringLiteral("u1")},
+        {QStringLiteral("username"), QStringLiteral("admin")},
+        {QStringLiteral("displayName"), displayName},
+        {QStringLiteral("role"), role},
+        {QStringLiteral("isActive"), 1},
+        {QStringLiteral("permissions"),
+         QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(permissions)).toJson(QJsonDocument::Compact))},
+    };
+    server.script(QStringLiteral("POST"), QStringLiteral("/api/auth/login"), 200,
+                  json(QJsonObject{{QStringLiteral("token"), tokenFor(database)}, {QStringLiteral("user"), user}}));
+}
+
+// Answers for the identity load after a login.
+inline void scriptIdentity(TestSupport::ScriptedServer &server, const QString &companyName)
+{
+    server.script(QStringLiteral("GET"), QStringLiteral("/api/settings"), 200,
+                  json(QJsonObject{{QStringLiteral("company_name"), companyName}}));
+    server.script(QStringLiteral("GET"), QStringLiteral("/api/settings/logo"), 200,
+                  json(QJsonObject{{QStringLiteral("logo"), QString()}}));
+    server.script(QStringLiteral("GET"), QStringLiteral("/api/settings/config"), 200,
+                  json(QJsonObject{{QStringLiteral("username"), QStringLiteral("admin")}}));
+}
+
+inline int countRequests(const TestSupport::ScriptedServer &server, const QString &method, const QString &path)
+{
+    int n = 0;
+    for (const auto &r : server.requests())
+        n += (r.method == method && r.path == path) ? 1 : 0;
+    return n;
+}
+
+} // namespace ShellTest
