@@ -67,6 +67,14 @@ void Statement::run()
 }
 
 bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+int Statement::columnType(int column) const { return sqlite3_column_type(stmt_, column); }
+
+std::string Statement::blob(int column) const
+{
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt_, column));
+    return data ? std::string(data, std::size_t(sqlite3_column_bytes(stmt_, column))) : std::string();
+}
 
 std::string Statement::text(int column) const
 {
@@ -140,20 +148,55 @@ Database::Lease::~Lease()
 Database::Lease Database::acquire()
 {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !exclusive_; });
+        ++leased_;
         if (!idle_.empty()) {
             auto connection = std::move(idle_.back());
             idle_.pop_back();
             return Lease(*this, std::move(connection));
         }
     }
-    return Lease(*this, std::make_unique<Connection>(file_));
+    try {
+        return Lease(*this, std::make_unique<Connection>(file_));
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        --leased_;
+        changed_.notify_all();
+        throw;
+    }
 }
 
 void Database::release(std::unique_ptr<Connection> connection)
 {
     std::lock_guard lock(mutex_);
     idle_.push_back(std::move(connection));
+    --leased_;
+    changed_.notify_all();
+}
+
+void Database::exclusively(const std::function<void()> &work)
+{
+    std::vector<std::unique_ptr<Connection>> closing;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !exclusive_; });
+        exclusive_ = true;  // from here no new lease is handed out
+        changed_.wait(lock, [this] { return leased_ == 0; });
+        closing.swap(idle_);
+    }
+    struct Reopen
+    {
+        Database &db;
+        ~Reopen()
+        {
+            std::lock_guard lock(db.mutex_);
+            db.exclusive_ = false;
+            db.changed_.notify_all();
+        }
+    } reopen{*this};
+    closing.clear();  // the last connection to close checkpoints and removes the WAL
+    work();
 }
 
 } // namespace pubserver

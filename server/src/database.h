@@ -1,7 +1,9 @@
 #pragma once
 // Thin RAII layer over the SQLite C API. Values only ever reach SQL as bound parameters.
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,6 +53,9 @@ public:
     void run();
 
     bool isNull(int column) const;
+    int columnCount() const;
+    int columnType(int column) const;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
+    std::string blob(int column) const;
     std::string text(int column) const;
     std::int64_t integer(int column) const;
     double real(int column) const;
@@ -107,7 +112,9 @@ private:
     bool done_ = false;
 };
 
-// Connections to one database file, handed out one per request and reused.
+// Connections to one database file, handed out one per request and reused. A restore
+// replaces the file while the server runs: `exclusively` waits until every lease is back,
+// closes all connections and holds new leases until the work is done.
 class Database
 {
 public:
@@ -128,15 +135,24 @@ public:
         std::unique_ptr<Connection> connection_;
     };
 
+    // Blocks while an exclusive section runs. A thread must not hold a lease while it asks
+    // for a second one or enters `exclusively`.
     Lease acquire();
     const std::filesystem::path &file() const { return file_; }
+
+    // Runs `work` with no connection of this object open (it may open its own to the
+    // file, and replace the file); requests wait meanwhile.
+    void exclusively(const std::function<void()> &work);
 
 private:
     void release(std::unique_ptr<Connection> connection);
 
     std::filesystem::path file_;
     std::mutex mutex_;
+    std::condition_variable changed_;
     std::vector<std::unique_ptr<Connection>> idle_;
+    int leased_ = 0;
+    bool exclusive_ = false;
 };
 
 } // namespace pubserver

@@ -1,5 +1,7 @@
 #include "http_support.h"
 
+#include "permissions.h"
+
 #include <cstdio>
 #include <regex>
 
@@ -61,15 +63,21 @@ std::optional<AuthUser> authenticate(Context &ctx)
 }
 } // namespace
 
-httplib::Server::Handler Router::wrap(RouteHandler handler, Access access)
+httplib::Server::Handler Router::wrap(const char *method, const std::string &path, RouteHandler handler,
+                                      Access access, bool rawBody)
 {
-    return [handler = std::move(handler), access, &state = state_](const httplib::Request &req,
-                                                                   httplib::Response &res) {
+    // The rule is looked up once, here; see permissions.cpp for the table.
+    return [handler = std::move(handler), access, rawBody, rule = permissionFor(method, path),
+            &state = state_](const httplib::Request &req, httplib::Response &res) {
         Context ctx(req, res, state);
         try {
+            // Raw uploads have a limit of their own; the library's limit is the larger one.
+            if (req.body.size() > (rawBody ? state.config.maxUploadBody : state.config.maxJsonBody))
+                throw HttpError(413, std::string(texts::tooLarge));
             if (access == Access::SignedIn) {
                 ctx.user = authenticate(ctx);
                 if (!ctx.user) throw HttpError(401, std::string(texts::loginRequired));
+                checkPermission(ctx, rule);
             }
             handler(ctx);
         } catch (const HttpError &error) {
@@ -88,19 +96,23 @@ httplib::Server::Handler Router::wrap(RouteHandler handler, Access access)
 
 void Router::get(const std::string &path, RouteHandler handler, Access access)
 {
-    server_.Get(pattern(path), wrap(std::move(handler), access));
+    server_.Get(pattern(path), wrap("GET", path, std::move(handler), access));
 }
 void Router::post(const std::string &path, RouteHandler handler, Access access)
 {
-    server_.Post(pattern(path), wrap(std::move(handler), access));
+    server_.Post(pattern(path), wrap("POST", path, std::move(handler), access));
 }
 void Router::put(const std::string &path, RouteHandler handler, Access access)
 {
-    server_.Put(pattern(path), wrap(std::move(handler), access));
+    server_.Put(pattern(path), wrap("PUT", path, std::move(handler), access));
 }
 void Router::del(const std::string &path, RouteHandler handler, Access access)
 {
-    server_.Delete(pattern(path), wrap(std::move(handler), access));
+    server_.Delete(pattern(path), wrap("DELETE", path, std::move(handler), access));
+}
+void Router::upload(const std::string &path, RouteHandler handler)
+{
+    server_.Post(pattern(path), wrap("POST", path, std::move(handler), Access::SignedIn, true));
 }
 
 std::string requireId(const Json &record)

@@ -43,6 +43,7 @@ inline constexpr std::string_view duplicateId = "يوجد سجل محفوظ بن
 inline constexpr std::string_view missingId = "معرف السجل مطلوب";
 inline constexpr std::string_view loginRequired = "يجب تسجيل الدخول أولاً";
 inline constexpr std::string_view serverError = "حدث خطأ في الخادم، حاول مرة أخرى";
+inline constexpr std::string_view tooLarge = "حجم البيانات المرسلة أكبر من المسموح";
 } // namespace texts
 
 class Context
@@ -60,6 +61,8 @@ public:
 
     Connection &db();
     DocumentStore store() { return DocumentStore(db()); }
+    // Gives the request's connection back (before work that needs the database alone).
+    void releaseDb() { lease_.reset(); }
 
     // The request's JSON; an empty body reads as null. HttpError 400 when it is not JSON.
     Json body() const;
@@ -90,9 +93,12 @@ public:
     void post(const std::string &path, RouteHandler handler, Access access = Access::SignedIn);
     void put(const std::string &path, RouteHandler handler, Access access = Access::SignedIn);
     void del(const std::string &path, RouteHandler handler, Access access = Access::SignedIn);
+    // POST of raw bytes (application/octet-stream) up to ServerConfig::maxUploadBody.
+    void upload(const std::string &path, RouteHandler handler);
 
 private:
-    httplib::Server::Handler wrap(RouteHandler handler, Access access);
+    httplib::Server::Handler wrap(const char *method, const std::string &path, RouteHandler handler, Access access,
+                                  bool rawBody = false);
 
     httplib::Server &server_;
     ServerState &state_;
@@ -124,5 +130,7 @@ void registerStaffRoutes(Router &router);
 void registerBankRoutes(Router &router);
 void registerTreasuryRoutes(Router &router);
 void registerAccountingRoutes(Router &router);
+void registerBackupRoutes(Router &router);
+void registerClearDataRoutes(Router &router);
 
 } // namespace pubserver

@@ -1,5 +1,6 @@
 #include "publishing_server.h"
 
+#include "backups.h"
 #include "crypto.h"
 #include "http_support.h"
 #include "schema.h"
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -106,6 +108,11 @@ void Server::start()
     } catch (const DbError &error) {
         throw StartError(error.what());
     }
+    try {
+        d->state.backups = std::make_unique<Backups>(d->state);
+    } catch (const std::exception &error) {
+        throw StartError(error.what());
+    }
 
     // The HTTP library writes to sockets without MSG_NOSIGNAL: a client that hangs up during
     // an answer would otherwise end the whole process (also a test process hosting us).
@@ -119,7 +126,9 @@ void Server::start()
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    http.set_payload_max_length(config.maxJsonBody);
+    // The library reads bodies up to the larger limit (and drains what is above it, so the
+    // client gets its 413); each route then applies its own (Router::wrap).
+    http.set_payload_max_length(std::max(config.maxJsonBody, config.maxUploadBody));
     http.set_keep_alive_max_count(100);
     http.set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request &, httplib::Response &res) {
@@ -143,6 +152,8 @@ void Server::start()
     registerBankRoutes(router);
     registerTreasuryRoutes(router);
     registerAccountingRoutes(router);
+    registerBackupRoutes(router);
+    registerClearDataRoutes(router);
 
     if (config.port == 0) {
         d->port = http.bind_to_any_port(config.bindAddress);
@@ -154,6 +165,7 @@ void Server::start()
         d->port = config.port;
     }
     d->thread = std::thread([this] { d->http.listen_after_bind(); });
+    d->state.backups->startScheduler();
     while (!d->http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     d->started = true;
 }
@@ -163,6 +175,7 @@ void Server::stop()
     if (!d->started) return;
     d->http.stop();
     if (d->thread.joinable()) d->thread.join();
+    d->state.backups->stopScheduler();
     d->started = false;
 }
 

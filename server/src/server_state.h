@@ -9,6 +9,8 @@
 
 namespace pubserver {
 
+class Backups;
+
 struct ServerState
 {
     ServerConfig config;
@@ -17,6 +19,7 @@ struct ServerState
     std::unique_ptr<LoginThrottle> throttle;
     // Checked against when a login names no known user, so that both cost the same time.
     std::string dummyPasswordHash;
+    std::unique_ptr<Backups> backups;
 };
 
 } // namespace pubserver

@@ -122,6 +122,8 @@ TEST_F(UsersTest, TheLastActiveAdministratorStays)
 
     ASSERT_EQ(post("/users", user("u-3", "chief", "pw", "admin")).status, 201);
     EXPECT_EQ(put("/users/" + adminId, demoted).status, 200);
+    EXPECT_EQ(del("/users/u-3").status, 403) << "a demoted account manages users no more";
+    token = login("chief", "pw");
     EXPECT_EQ(del("/users/u-3").status, 409) << "now u-3 is the last one";
     EXPECT_EQ(del("/users/" + adminId).status, 200);
 }

@@ -1,0 +1,220 @@
+#include "archive.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace pubserver::archive {
+
+namespace {
+constexpr std::size_t kBlock = 512;
+
+void putOctal(char *field, std::size_t width, unsigned long long value)
+{
+    // width - 1 digits and a terminating NUL.
+    std::snprintf(field, width, "%0*llo", int(width - 1), value);
+}
+
+unsigned checksumOf(const char *header)
+{
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < kBlock; ++i)
+        sum += (i >= 148 && i < 156) ? unsigned(' ') : static_cast<unsigned char>(header[i]);
+    return sum;
+}
+
+// An octal number field (NUL- or blank-terminated); false when it holds anything else.
+bool readOctal(const char *field, std::size_t width, unsigned long long &value)
+{
+    value = 0;
+    std::size_t i = 0;
+    while (i < width && field[i] == ' ') ++i;
+    bool digits = false;
+    for (; i < width && field[i] >= '0' && field[i] <= '7'; ++i) {
+        if (value > (~0ULL >> 3)) return false;
+        value = value * 8 + unsigned(field[i] - '0');
+        digits = true;
+    }
+    for (; i < width; ++i)
+        if (field[i] != '\0' && field[i] != ' ') return false;
+    return digits;
+}
+
+std::string fieldText(const char *field, std::size_t width)
+{
+    return std::string(field, strnlen(field, width));
+}
+
+void checkName(const std::string &name)
+{
+    if (name.empty()) throw ArchiveError("a member without a name");
+    if (name.front() == '/') throw ArchiveError("a member with an absolute path: " + name);
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        if (name.compare(start, end - start, "..") == 0) throw ArchiveError("a member outside the archive: " + name);
+        start = end + 1;
+    }
+}
+} // namespace
+
+std::string writeTar(const std::vector<Member> &members)
+{
+    std::string out;
+    for (const Member &m : members) {
+        if (m.name.size() >= 100 || m.linkTarget.size() >= 100) throw ArchiveError("member name too long");
+        char header[kBlock] = {};
+        std::memcpy(header, m.name.data(), m.name.size());
+        putOctal(header + 100, 8, m.type == '5' ? 0755 : 0644);
+        putOctal(header + 108, 8, 0);
+        putOctal(header + 116, 8, 0);
+        putOctal(header + 124, 12, m.type == '0' ? m.data.size() : 0);
+        putOctal(header + 136, 12, 0);
+        header[156] = m.type;
+        std::memcpy(header + 157, m.linkTarget.data(), m.linkTarget.size());
+        std::memcpy(header + 257, "ustar", 6);
+        std::memcpy(header + 263, "00", 2);
+        char sum[8];
+        std::snprintf(sum, sizeof sum, "%06o", checksumOf(header));
+        std::memcpy(header + 148, sum, 7);
+        header[155] = ' ';
+        out.append(header, kBlock);
+        if (m.type == '0') {
+            out += m.data;
+            out.append((kBlock - m.data.size() % kBlock) % kBlock, '\0');
+        }
+    }
+    out.append(2 * kBlock, '\0');
+    return out;
+}
+
+std::vector<Member> readTar(const std::string &tar)
+{
+    std::vector<Member> members;
+    std::size_t offset = 0;
+    while (true) {
+        if (offset + kBlock > tar.size()) throw ArchiveError("the archive ends early");
+        const char *header = tar.data() + offset;
+        if (std::all_of(header, header + kBlock, [](char c) { return c == '\0'; })) break;
+
+        unsigned long long stored = 0;
+        if (!readOctal(header + 148, 8, stored) || stored != checksumOf(header))
+            throw ArchiveError("a damaged member header");
+        unsigned long long size = 0;
+        if (!readOctal(header + 124, 12, size)) throw ArchiveError("a damaged member size");
+
+        std::string name = fieldText(header, 100);
+        if (std::memcmp(header + 257, "ustar", 5) == 0) {
+            const std::string prefix = fieldText(header + 345, 155);
+            if (!prefix.empty()) name = prefix + "/" + name;
+        }
+        checkName(name);
+        while (name.rfind("./", 0) == 0) name.erase(0, 2);
+
+        const char type = header[156];
+        switch (type) {
+        case '0':
+        case '\0':
+        case '7': break;
+        case '5': break;
+        case '1':
+        case '2': throw ArchiveError("a link in the archive: " + name);
+        case '3':
+        case '4':
+        case '6': throw ArchiveError("a device or pipe in the archive: " + name);
+        default: throw ArchiveError(std::string("an unsupported member kind '") + type + "': " + name);
+        }
+
+        offset += kBlock;
+        const bool isFile = type != '5';
+        const unsigned long long dataSize = isFile ? size : 0;
+        if (dataSize > tar.size() - offset) throw ArchiveError("the archive ends early");
+        if (isFile || !name.empty()) {
+            Member m;
+            m.name = name;
+            m.type = isFile ? '0' : '5';
+            m.data = tar.substr(offset, dataSize);
+            members.push_back(std::move(m));
+        }
+        offset += (dataSize + kBlock - 1) / kBlock * kBlock;
+    }
+    return members;
+}
+
+std::string gzip(const std::string &data)
+{
+    z_stream zs{};
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw ArchiveError("gzip: cannot start");
+    std::string out;
+    out.resize(deflateBound(&zs, uLong(data.size())) + 64);
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+    zs.avail_in = uInt(data.size());
+    zs.next_out = reinterpret_cast<Bytef *>(out.data());
+    zs.avail_out = uInt(out.size());
+    const int rc = deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END) throw ArchiveError("gzip: cannot compress");
+    return out;
+}
+
+namespace {
+// Unpacks up to `limit` bytes; `complete` tells whether the stream ended within them.
+std::string inflateUpTo(const std::string &data, std::size_t limit, bool &complete, bool &damaged)
+{
+    complete = false;
+    damaged = false;
+    z_stream zs{};
+    if (inflateInit2(&zs, 15 + 16) != Z_OK) {
+        damaged = true;
+        return {};
+    }
+    std::string out;
+    char chunk[64 * 1024];
+    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+    zs.avail_in = uInt(data.size());
+    while (true) {
+        zs.next_out = reinterpret_cast<Bytef *>(chunk);
+        zs.avail_out = sizeof chunk;
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        const std::size_t produced = sizeof chunk - zs.avail_out;
+        if (out.size() + produced > limit) {
+            out.append(chunk, limit - out.size());
+            break;
+        }
+        out.append(chunk, produced);
+        if (rc == Z_STREAM_END) {
+            complete = true;
+            break;
+        }
+        if (rc != Z_OK || (zs.avail_in == 0 && produced == 0)) {
+            damaged = true;
+            break;
+        }
+    }
+    inflateEnd(&zs);
+    return out;
+}
+} // namespace
+
+std::string gunzip(const std::string &data, std::size_t limit)
+{
+    bool complete = false;
+    bool damaged = false;
+    std::string out = inflateUpTo(data, limit, complete, damaged);
+    if (damaged) throw ArchiveError("not a gzip stream, or a damaged one");
+    if (!complete) throw ArchiveError("the archive unpacks to more than allowed");
+    return out;
+}
+
+std::string gunzipPrefix(const std::string &data, std::size_t count)
+{
+    bool complete = false;
+    bool damaged = false;
+    return inflateUpTo(data, count, complete, damaged);
+}
+
+} // namespace pubserver::archive

@@ -1,0 +1,712 @@
+#include "backups.h"
+
+#include "archive.h"
+#include "crypto.h"
+#include "http_support.h"
+#include "schema.h"
+#include "server_state.h"
+#include "users.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+
+namespace pubserver {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr std::string_view kBadName = "اسم النسخة الاحتياطية غير صالح";
+constexpr std::string_view kNoBackup = "النسخة الاحتياطية غير موجودة";
+constexpr std::string_view kTooLarge = "حجم النسخة الاحتياطية أكبر من المسموح";
+constexpr std::string_view kDamaged = "ملف النسخة الاحتياطية تالف أو غير مكتمل";
+constexpr std::string_view kForbidden = "ملف النسخة الاحتياطية يحتوي على أوامر غير مسموح بها";
+constexpr std::string_view kForeign = "الملف ليس نسخة احتياطية لقاعدة بيانات هذا البرنامج";
+constexpr std::string_view kNewer = "النسخة الاحتياطية من إصدار أحدث من الخادم";
+constexpr std::string_view kNoAdministrator = "النسخة الاحتياطية لا تحتوي على حساب مدير نشط";
+constexpr std::string_view kBadArchive = "ملف النسخة الكاملة غير صالح أو يحتوي على مسارات غير مسموح بها";
+
+constexpr const char *kFullFormat = "publishing-server-full-backup";
+constexpr const char *kDumpMember = "database.sql";
+constexpr const char *kManifestMember = "manifest.json";
+constexpr const char *kSettingsMember = "settings.json";
+constexpr const char *kScheduleKey = "backup_schedule";
+
+void logProblem(const std::string &what)
+{
+    constexpr std::size_t kShown = 300;  // error texts may quote a whole statement
+    std::fprintf(stderr, "publishing-server: %s%s\n", what.substr(0, kShown).c_str(), what.size() > kShown ? "..." : "");
+}
+
+std::tm localTime(std::chrono::system_clock::time_point tp)
+{
+    const std::time_t t = std::chrono::system_clock::to_time_t(tp);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local;
+}
+
+std::string formatTime(std::chrono::system_clock::time_point tp, const char *format)
+{
+    const std::tm local = localTime(tp);
+    char text[64];
+    std::strftime(text, sizeof text, format, &local);
+    return text;
+}
+
+bool isPlainName(const std::string &name)
+{
+    static const std::regex allowed("[A-Za-z0-9._-]+");
+    return name != "." && name != ".." && std::regex_match(name, allowed);
+}
+
+bool endsWith(const std::string &text, const std::string &suffix)
+{
+    return text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string quoteIdentifier(const std::string &name)
+{
+    std::string out = "\"";
+    for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+std::string hexOf(const std::string &bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string sqlValue(const Statement &row, int column)
+{
+    switch (row.columnType(column)) {
+    case SQLITE_NULL: return "NULL";
+    case SQLITE_INTEGER: return std::to_string(row.integer(column));
+    case SQLITE_FLOAT: {
+        const double value = row.real(column);
+        if (std::isinf(value)) return value > 0 ? "1e999" : "-1e999";
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", value);
+        std::string out = text;
+        // Kept a real when read back.
+        if (out.find_first_of(".e") == std::string::npos) out += ".0";
+        return out;
+    }
+    case SQLITE_BLOB: return "X'" + hexOf(row.blob(column)) + "'";
+    default: {
+        const std::string text = row.text(column);
+        if (text.find('\0') != std::string::npos) return "CAST(X'" + hexOf(text) + "' AS TEXT)";
+        std::string out = "'";
+        for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+        return out + "'";
+    }
+    }
+}
+
+void writeFileAtomically(const fs::path &target, const std::string &content)
+{
+    const fs::path temporary = target.parent_path() / ("." + target.filename().string() + ".tmp");
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot create " + temporary.string());
+    std::size_t written = 0;
+    bool ok = true;
+    while (ok && written < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        ok = n > 0;
+        if (ok) written += std::size_t(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        throw std::runtime_error("cannot write " + target.string());
+    }
+}
+
+void syncFolder(const fs::path &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::string readWhole(const fs::path &file, std::size_t limit)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw HttpError(404, std::string(kNoBackup));
+    std::string out;
+    char chunk[64 * 1024];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        if (out.size() + std::size_t(in.gcount()) > limit) throw HttpError(413, std::string(kTooLarge));
+        out.append(chunk, std::size_t(in.gcount()));
+    }
+    return out;
+}
+
+// --- loading a dump into a scratch database ------------------------------------------------
+
+// Only what a dump of ours holds: tables, indexes, rows, one transaction and the leading
+// "PRAGMA foreign_keys=OFF". No ATTACH, triggers, views, functions (load_extension), reads,
+// updates, deletes or other pragmas.
+int authorizeDumpStatement(void *, int action, const char *first, const char *second, const char *, const char *)
+{
+    switch (action) {
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_REINDEX:  // CREATE INDEX fills the new index
+    case SQLITE_INSERT: return SQLITE_OK;
+    // Reads happen inside the allowed statements (unique checks, index building); a
+    // statement of its own that reads is a SELECT, refused above. Only what the dump itself
+    // holds can be read: no other database can be attached.
+    case SQLITE_READ: return SQLITE_OK;
+    // CREATE TABLE fills in its row of the schema table; an UPDATE statement of the dump
+    // is refused by the keyword check, and the schema table is read-only anyway.
+    case SQLITE_UPDATE:
+        return first && (sqlite3_stricmp(first, "sqlite_master") == 0 || sqlite3_stricmp(first, "sqlite_schema") == 0)
+                   ? SQLITE_OK
+                   : SQLITE_DENY;
+    case SQLITE_TRANSACTION:
+        return first && (sqlite3_stricmp(first, "BEGIN") == 0 || sqlite3_stricmp(first, "COMMIT") == 0) ? SQLITE_OK
+                                                                                                      : SQLITE_DENY;
+    case SQLITE_PRAGMA:
+        return first && second && sqlite3_stricmp(first, "foreign_keys") == 0
+                       && (sqlite3_stricmp(second, "OFF") == 0 || std::string(second) == "0")
+                   ? SQLITE_OK
+                   : SQLITE_DENY;
+    default: return SQLITE_DENY;
+    }
+}
+
+// The statement's first words, upper-cased, comments and blanks skipped.
+std::string leadingWords(const char *sql, int count)
+{
+    std::string words;
+    const char *p = sql;
+    while (*p && count > 0) {
+        if (std::isspace(static_cast<unsigned char>(*p))) {
+            ++p;
+        } else if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n') ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char *end = std::strstr(p + 2, "*/");
+            p = end ? end + 2 : p + std::strlen(p);
+        } else {
+            std::string word;
+            while (*p && (std::isalpha(static_cast<unsigned char>(*p)) || *p == '_'))
+                word += char(std::toupper(static_cast<unsigned char>(*p++)));
+            if (word.empty()) break;
+            if (!words.empty()) words += ' ';
+            words += word;
+            --count;
+        }
+    }
+    return words;
+}
+
+bool allowedStatement(const char *sql)
+{
+    const std::string words = leadingWords(sql, 3);
+    for (const char *allowed : {"CREATE TABLE", "CREATE INDEX", "CREATE UNIQUE INDEX", "INSERT INTO", "BEGIN", "COMMIT",
+                                "END", "PRAGMA"})
+        if (words == allowed || words.rfind(std::string(allowed) + " ", 0) == 0) return true;
+    return false;
+}
+
+class RawDb
+{
+public:
+    explicit RawDb(const fs::path &file)
+    {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr)
+            != SQLITE_OK)
+            throw std::runtime_error("cannot open the scratch database");
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
+    }
+    ~RawDb() { sqlite3_close_v2(db_); }
+    RawDb(const RawDb &) = delete;
+    RawDb &operator=(const RawDb &) = delete;
+    sqlite3 *get() const { return db_; }
+
+private:
+    sqlite3 *db_ = nullptr;
+};
+
+void loadDump(const fs::path &scratch, const std::string &sql)
+{
+    if (sql.find('\0') != std::string::npos) throw HttpError(400, std::string(kDamaged));
+    RawDb db(scratch);
+    sqlite3_set_authorizer(db.get(), authorizeDumpStatement, nullptr);
+    const char *tail = sql.c_str();
+    const char *const end = tail + sql.size();
+    while (tail < end) {
+        sqlite3_stmt *stmt = nullptr;
+        const char *next = nullptr;
+        const int rc = sqlite3_prepare_v2(db.get(), tail, int(end - tail), &stmt, &next);
+        if (rc != SQLITE_OK) {
+            const bool refused = sqlite3_errcode(db.get()) == SQLITE_AUTH;
+            logProblem(std::string("restore refused: ") + sqlite3_errmsg(db.get()));
+            throw HttpError(400, std::string(refused ? kForbidden : kDamaged));
+        }
+        if (!stmt) break;  // only blanks or comments were left
+        struct Finalize
+        {
+            sqlite3_stmt *s;
+            ~Finalize() { sqlite3_finalize(s); }
+        } finalize{stmt};
+        if (!allowedStatement(sqlite3_sql(stmt))) throw HttpError(400, std::string(kForbidden));
+        int step;
+        while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (step != SQLITE_DONE) {
+            logProblem(std::string("restore refused: ") + sqlite3_errmsg(db.get()));
+            throw HttpError(400, std::string(kDamaged));
+        }
+        tail = next;
+    }
+    // A dump cut short leaves its transaction open.
+    if (!sqlite3_get_autocommit(db.get())) throw HttpError(400, std::string(kDamaged));
+}
+
+struct SchemaShape
+{
+    std::map<std::string, std::vector<std::string>> tables;  // columns in order
+    std::set<std::string> indexes;
+    bool operator==(const SchemaShape &other) const { return tables == other.tables && indexes == other.indexes; }
+};
+
+SchemaShape shapeOf(Connection &c)
+{
+    SchemaShape shape;
+    auto tables = c.query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    while (tables.step()) {
+        const std::string table = tables.text(0);
+        auto columns = c.query("SELECT name FROM pragma_table_info(?)", table);
+        auto &list = shape.tables[table];
+        while (columns.step()) list.push_back(columns.text(0));
+    }
+    auto indexes = c.query("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
+    while (indexes.step()) shape.indexes.insert(indexes.text(0));
+    auto others = c.query("SELECT 1 FROM sqlite_master WHERE type NOT IN ('table', 'index')");
+    if (others.step()) shape.indexes.insert("(views or triggers)");
+    return shape;
+}
+
+bool hasTable(Connection &c, const char *name)
+{
+    return c.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", std::string(name)).step();
+}
+
+// The loaded dump must be a sound database of this server: intact, with our tables (after
+// bringing an older schema up to date), someone who can sign in, and readable records.
+void checkLoaded(const fs::path &scratch)
+{
+    Connection c(scratch);
+    {
+        auto check = c.query("PRAGMA integrity_check");
+        if (!check.step() || check.text(0) != "ok") throw HttpError(400, std::string(kDamaged));
+    }
+    for (const char *required : {"schema_version", "users", "settings"})
+        if (!hasTable(c, required)) throw HttpError(400, std::string(kForeign));
+    try {
+        migrateSchema(c);
+    } catch (const DbError &error) {
+        logProblem(std::string("restore refused: ") + error.what());
+        const bool newer = std::string(error.what()).find("newer") != std::string::npos;
+        throw HttpError(400, std::string(newer ? kNewer : kForeign));
+    }
+    Connection reference(":memory:");
+    migrateSchema(reference);
+    if (!(shapeOf(c) == shapeOf(reference))) throw HttpError(400, std::string(kForeign));
+
+    if (!c.query("SELECT 1 FROM users WHERE role = 'admin' AND is_active = 1").step())
+        throw HttpError(400, std::string(kNoAdministrator));
+    for (const auto &[table, columns] : shapeOf(c).tables) {
+        if (std::find(columns.begin(), columns.end(), "body") == columns.end()) continue;
+        auto rows = c.query("SELECT body FROM " + quoteIdentifier(table));
+        while (rows.step()) {
+            const Json body = Json::parse(rows.text(0), nullptr, false);
+            if (!body.is_object()) throw HttpError(400, std::string(kDamaged));
+        }
+    }
+}
+
+// A scratch file beside the live database (same file system, so the swap is a rename),
+// removed unless it was moved into place.
+class ScratchFile
+{
+public:
+    explicit ScratchFile(const fs::path &folder)
+        : path_(folder / ("restore-" + hexOf(crypto::randomBytes(8)) + ".sqlite3"))
+    {
+    }
+    ~ScratchFile()
+    {
+        std::error_code ec;
+        for (const char *suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(path_.string() + suffix, ec);
+    }
+    const fs::path &path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+void syncFile(const fs::path &file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::optional<Json> manifestVersion(const fs::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string head(64 * 1024, '\0');
+    in.read(head.data(), std::streamsize(head.size()));
+    head.resize(std::size_t(in.gcount()));
+    // The manifest is the first member: its header and its few bytes.
+    const std::string tar = archive::gunzipPrefix(head, 16 * 1024);
+    if (tar.size() < 512 || tar.compare(0, std::strlen(kManifestMember) + 1,
+                                        std::string(kManifestMember) + '\0') != 0)
+        return std::nullopt;
+    const std::size_t size = std::strtoull(tar.substr(124, 12).c_str(), nullptr, 8);
+    if (size > tar.size() - 512) return std::nullopt;
+    const Json manifest = Json::parse(tar.substr(512, size), nullptr, false);
+    if (!manifest.is_object() || !manifest.contains("version")) return std::nullopt;
+    return manifest["version"];
+}
+} // namespace
+
+Json BackupInfo::toJson() const
+{
+    Json out{{"name", name}, {"size", size}, {"date", date}};
+    if (version) out["version"] = *version;
+    return out;
+}
+
+std::string dumpDatabase(Connection &c)
+{
+    c.exec("BEGIN;");
+    try {
+        std::string out = "PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\n";
+        std::vector<std::pair<std::string, std::string>> tables;
+        {
+            auto rows = c.query("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
+                                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid");
+            while (rows.step()) tables.emplace_back(rows.text(0), rows.text(1));
+        }
+        for (const auto &[name, sql] : tables) {
+            out += sql + ";\n";
+            auto rows = c.query("SELECT * FROM " + quoteIdentifier(name));
+            while (rows.step()) {
+                out += "INSERT INTO " + quoteIdentifier(name) + " VALUES(";
+                for (int i = 0; i < rows.columnCount(); ++i) out += (i ? "," : "") + sqlValue(rows, i);
+                out += ");\n";
+            }
+        }
+        auto indexes = c.query("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid");
+        while (indexes.step()) out += indexes.text(0) + ";\n";
+        out += "COMMIT;\n";
+        c.exec("COMMIT;");
+        return out;
+    } catch (...) {
+        try {
+            c.exec("ROLLBACK;");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+bool scheduleDue(const BackupSchedule &schedule, std::chrono::system_clock::time_point previous,
+                 std::chrono::system_clock::time_point now)
+{
+    if (!schedule.enabled || now <= previous) return false;
+    // The run time on the calendar days of both ends (they differ at most by the tick).
+    for (auto day : {previous, now}) {
+        std::tm at = localTime(day);
+        at.tm_hour = schedule.hour;
+        at.tm_min = schedule.minute;
+        at.tm_sec = 0;
+        at.tm_isdst = -1;
+        const auto due = std::chrono::system_clock::from_time_t(std::mktime(&at));
+        if (previous < due && due <= now) return true;
+    }
+    return false;
+}
+
+Backups::Backups(ServerState &state) : state_(state), folder_(state.config.dataDir / "backups")
+{
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    if (ec) throw std::runtime_error("cannot create the backup folder " + folder_.string() + ": " + ec.message());
+    ::chmod(folder_.c_str(), 0700);
+}
+
+Backups::~Backups() { stopScheduler(); }
+
+std::chrono::system_clock::time_point Backups::now() const
+{
+    return state_.config.clock ? state_.config.clock() : std::chrono::system_clock::now();
+}
+
+std::string Backups::writeBackupFile(const std::string &prefix, const std::string &suffix, const std::string &content)
+{
+    std::lock_guard lock(writeMutex_);
+    const std::string stamp = formatTime(now(), "%Y-%m-%d_%H-%M-%S");
+    std::string name = prefix + stamp + suffix;
+    for (int n = 2; fs::exists(folder_ / name); ++n) name = prefix + stamp + "_" + std::to_string(n) + suffix;
+    writeFileAtomically(folder_ / name, content);
+    syncFolder(folder_);
+    return name;
+}
+
+std::vector<BackupInfo> Backups::listing(const std::string &suffix)
+{
+    std::vector<std::pair<fs::file_time_type, BackupInfo>> found;
+    std::error_code ec;
+    for (const auto &entry : fs::directory_iterator(folder_, ec)) {
+        const std::string file = entry.path().filename().string();
+        // Plain files only: a link placed in the folder is never followed.
+        if (!isPlainName(file) || !endsWith(file, suffix) || !entry.is_regular_file(ec) || entry.is_symlink(ec))
+            continue;
+        BackupInfo info;
+        info.name = suffix == ".sql" ? file : file.substr(0, file.size() - suffix.size());
+        info.size = entry.file_size(ec);
+        const auto modified = entry.last_write_time(ec);
+        const auto system = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+            modified - fs::file_time_type::clock::now() + std::chrono::system_clock::now());
+        info.date = formatTime(system, "%Y-%m-%dT%H:%M:%S");
+        found.emplace_back(modified, std::move(info));
+    }
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first > b.first : a.second.name > b.second.name;
+    });
+    std::vector<BackupInfo> out;
+    for (auto &[time, info] : found) out.push_back(std::move(info));
+    return out;
+}
+
+std::vector<BackupInfo> Backups::databaseBackups() { return listing(".sql"); }
+
+std::vector<BackupInfo> Backups::fullBackups()
+{
+    std::vector<BackupInfo> out = listing(".tar.gz");
+    for (BackupInfo &info : out) info.version = manifestVersion(folder_ / (info.name + ".tar.gz"));
+    return out;
+}
+
+fs::path Backups::listed(const std::string &name, const std::string &suffix)
+{
+    // Names arrive unescaped in paths and bodies: only plain file names that the folder's
+    // own listing holds are ever resolved.
+    if (!isPlainName(name)) throw HttpError(400, std::string(kBadName));
+    for (const BackupInfo &info : listing(suffix))
+        if (info.name == name) return folder_ / (suffix == ".sql" ? name : name + suffix);
+    throw HttpError(404, std::string(kNoBackup));
+}
+
+fs::path Backups::databaseBackup(const std::string &name) { return listed(name, ".sql"); }
+fs::path Backups::fullBackup(const std::string &name) { return listed(name, ".tar.gz"); }
+
+std::string Backups::readBackup(const fs::path &file)
+{
+    return readWhole(file, std::max(state_.config.maxRestoreBytes, state_.config.maxUploadBody));
+}
+
+std::string Backups::createDatabaseBackup()
+{
+    std::string dump;
+    {
+        auto lease = state_.database->acquire();
+        dump = dumpDatabase(*lease);
+    }
+    return writeBackupFile("db_", ".sql", dump);
+}
+
+BackupInfo Backups::createFullBackup()
+{
+    std::string dump;
+    Json settings = Json::object();
+    {
+        auto lease = state_.database->acquire();
+        dump = dumpDatabase(*lease);
+        auto rows = lease->query("SELECT key, value FROM settings ORDER BY key");
+        while (rows.step()) settings[rows.text(0)] = rows.text(1);
+    }
+    const ServerConfig &config = state_.config;
+    // Nothing secret: the token-signing secret stays out, and the password hashes are only
+    // in the dump, as in any database backup.
+    const Json serverSettings{{"server",
+                               {{"databaseName", config.databaseName},
+                                {"bindAddress", config.bindAddress},
+                                {"port", config.port}}},
+                              {"settings", settings}};
+    const Json manifest{{"format", kFullFormat},
+                        {"version", kFullBackupVersion},
+                        {"createdAt", formatTime(now(), "%Y-%m-%dT%H:%M:%S")},
+                        {"database", config.databaseName},
+                        {"schemaVersion", kSchemaVersion},
+                        {"members", Json::array({kDumpMember, kSettingsMember})}};
+    const std::string tar = archive::writeTar({{kManifestMember, manifest.dump(2) + "\n", '0', {}},
+                                               {kDumpMember, dump, '0', {}},
+                                               {kSettingsMember, serverSettings.dump(2) + "\n", '0', {}}});
+    const std::string file = writeBackupFile("full_", ".tar.gz", archive::gzip(tar));
+    const std::string name = file.substr(0, file.size() - std::strlen(".tar.gz"));
+    for (BackupInfo info : fullBackups())
+        if (info.name == name) return info;
+    throw std::runtime_error("the new full backup is not listed");
+}
+
+std::string Backups::restoreDump(const std::string &sql)
+{
+    if (sql.size() > state_.config.maxRestoreBytes) throw HttpError(413, std::string(kTooLarge));
+    Database &database = *state_.database;
+    ScratchFile scratch(database.file().parent_path());
+    loadDump(scratch.path(), sql);
+    checkLoaded(scratch.path());
+    syncFile(scratch.path());
+
+    std::string taken;
+    database.exclusively([&] {
+        // The database being replaced is kept as a backup first; without it, no swap.
+        {
+            Connection live(database.file());
+            taken = writeBackupFile("db_", ".sql", dumpDatabase(live));
+        }
+        // Every connection is closed, so the WAL has been written back; what is left of it
+        // belongs to the old file and must not meet the new one.
+        std::error_code ec;
+        for (const char *suffix : {"-wal", "-shm"}) fs::remove(database.file().string() + suffix, ec);
+        if (::rename(scratch.path().c_str(), database.file().c_str()) != 0)
+            throw std::runtime_error("cannot move the restored database into place");
+        syncFolder(database.file().parent_path());
+        Connection restored(database.file());
+        prepareSchema(restored);
+        ensureCreatedAt(restored);
+    });
+    return taken;
+}
+
+std::string Backups::restoreArchive(const std::string &bytes)
+{
+    if (bytes.size() > std::max(state_.config.maxUploadBody, state_.config.maxRestoreBytes))
+        throw HttpError(413, std::string(kTooLarge));
+    std::vector<archive::Member> members;
+    try {
+        members = archive::readTar(archive::gunzip(bytes, state_.config.maxRestoreBytes));
+    } catch (const archive::ArchiveError &error) {
+        logProblem(std::string("full restore refused: ") + error.what());
+        const bool tooBig = std::string(error.what()).find("more than allowed") != std::string::npos;
+        throw HttpError(tooBig ? 413 : 400, std::string(tooBig ? kTooLarge : kBadArchive));
+    }
+    // Only the members a full backup of ours holds, each once.
+    std::map<std::string, std::string> files;
+    for (archive::Member &m : members) {
+        const bool known = m.name == kManifestMember || m.name == kDumpMember || m.name == kSettingsMember;
+        if (!known || m.type != '0' || files.count(m.name)) {
+            logProblem("full restore refused: unexpected member " + m.name);
+            throw HttpError(400, std::string(kBadArchive));
+        }
+        files[m.name] = std::move(m.data);
+    }
+    const Json manifest = Json::parse(files[kManifestMember], nullptr, false);
+    if (!manifest.is_object() || manifest.value("format", "") != kFullFormat || !manifest.contains("version")
+        || !manifest["version"].is_number_integer())
+        throw HttpError(400, std::string(kBadArchive));
+    if (manifest["version"].get<std::int64_t>() > kFullBackupVersion) throw HttpError(400, std::string(kNewer));
+    if (files.count(kSettingsMember) && !Json::parse(files[kSettingsMember], nullptr, false).is_object())
+        throw HttpError(400, std::string(kBadArchive));
+    if (!files.count(kDumpMember)) throw HttpError(400, std::string(kBadArchive));
+    // The database holds the settings as well; the settings member is there to be read.
+    return restoreDump(files[kDumpMember]);
+}
+
+BackupSchedule Backups::schedule()
+{
+    BackupSchedule s;
+    auto lease = state_.database->acquire();
+    const Json stored = Json::parse(readSetting(*lease, kScheduleKey).value_or("{}"), nullptr, false);
+    if (!stored.is_object()) return s;
+    if (auto it = stored.find("enabled"); it != stored.end() && it->is_boolean()) s.enabled = it->get<bool>();
+    if (auto it = stored.find("hour"); it != stored.end() && it->is_number_integer()) s.hour = it->get<int>();
+    if (auto it = stored.find("minute"); it != stored.end() && it->is_number_integer()) s.minute = it->get<int>();
+    return s;
+}
+
+// The scheduler reads the schedule on every tick, so a change takes effect at the next one.
+void Backups::setSchedule(const BackupSchedule &schedule)
+{
+    auto lease = state_.database->acquire();
+    writeSetting(*lease, kScheduleKey,
+                 Json{{"enabled", schedule.enabled}, {"hour", schedule.hour}, {"minute", schedule.minute}}.dump());
+}
+
+void Backups::startScheduler()
+{
+    std::lock_guard lock(scheduleMutex_);
+    if (scheduler_.joinable()) return;
+    stopping_ = false;
+    scheduler_ = std::thread([this] { runScheduler(); });
+}
+
+void Backups::stopScheduler()
+{
+    {
+        std::lock_guard lock(scheduleMutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (scheduler_.joinable()) scheduler_.join();
+}
+
+void Backups::runScheduler()
+{
+    auto previous = now();
+    std::unique_lock lock(scheduleMutex_);
+    while (!stopping_) {
+        wake_.wait_for(lock, state_.config.backupCheckInterval, [this] { return stopping_; });
+        if (stopping_) break;
+        lock.unlock();
+        const auto current = now();
+        try {
+            if (scheduleDue(schedule(), previous, current)) {
+                const std::string name = createDatabaseBackup();
+                std::printf("publishing-server: scheduled backup %s\n", name.c_str());
+                std::fflush(stdout);
+            }
+        } catch (const std::exception &error) {
+            logProblem(std::string("scheduled backup failed: ") + error.what());
+        }
+        if (current > previous) previous = current;
+        lock.lock();
+    }
+}
+
+} // namespace pubserver

@@ -1,0 +1,100 @@
+// Clearing all data: business records go, accounts, settings, backups and the schedule stay,
+// and the backup taken first brings everything back.
+#include "server_fixture.h"
+
+using namespace testing_server;
+using pubserver::Json;
+
+class ClearDataTest : public ServerTest
+{
+protected:
+    // One of everything the settings screen lists.
+    void fill()
+    {
+        ASSERT_EQ(post("/books/categories", Json{{"id", "cat-1"}, {"name", "روايات"}}).status, 201);
+        ASSERT_EQ(post("/books", book("b-1", "كتاب", 10)).status, 201);
+        ASSERT_EQ(post("/clients", client("c-1", "عميل")).status, 201);
+        ASSERT_EQ(post("/clients", client("s-1", "مورد", true)).status, 201);
+        Json invoice{{"id", "si-1"}, {"invoiceNumber", 1}, {"date", "2024-05-01 10:00"}, {"clientId", "c-1"},
+                     {"netTotal", 200.0}, {"isCash", 0}};
+        Json line = saleLine("si-1-l1", "b-1", 2);
+        line["invoiceId"] = "si-1";
+        ASSERT_EQ(post("/sales-invoices", Json{{"invoice", invoice}, {"items", Json::array({line})}}).status, 201);
+        ASSERT_EQ(post("/sales-returns", Json{{"return", {{"id", "sr-1"}, {"returnNumber", 1}, {"clientId", "c-1"}}},
+                                              {"items", Json::array()}})
+                      .status,
+                  201);
+        ASSERT_EQ(post("/purchase-invoices",
+                       Json{{"invoice", {{"id", "pi-1"}, {"invoiceNumber", 1}, {"supplierId", "s-1"}}}, {"items", Json::array()}})
+                      .status,
+                  201);
+        ASSERT_EQ(post("/purchase-returns",
+                       Json{{"return", {{"id", "pr-1"}, {"returnNumber", 1}, {"supplierId", "s-1"}}}, {"items", Json::array()}})
+                      .status,
+                  201);
+        ASSERT_EQ(post("/quotations", Json{{"quotation", {{"id", "q-1"}, {"quotationNumber", 1}}}, {"items", Json::array()}})
+                      .status,
+                  201);
+        ASSERT_EQ(post("/packing-lists", Json{{"packing", {{"id", "p-1"}, {"packingNumber", 1}}}, {"items", Json::array()}})
+                      .status,
+                  201);
+        ASSERT_EQ(post("/employees", Json{{"id", "e-1"}, {"name", "أحمد"}, {"division", "publishing"}}).status, 201);
+        ASSERT_EQ(post("/employees/e-1/transactions",
+                       Json{{"id", "t-1"}, {"type", "سلفة"}, {"amount", 100.0}, {"date", "2024-05-01T00:00:00.000"}})
+                      .status,
+                  201);
+        ASSERT_EQ(post("/employees/attendance",
+                       Json{{"id", "a-1"}, {"employeeId", "e-1"}, {"date", "2024-05-01T00:00:00.000"}, {"isPresent", 1}})
+                      .status,
+                  201);
+    }
+
+    // The lists the client reads after a clearing, with the resource each one is.
+    std::vector<std::string> businessLists() const
+    {
+        return {"/books",          "/books/categories", "/clients",        "/client-transactions",
+                "/sales-invoices", "/sales-returns",    "/purchase-invoices", "/purchase-returns",
+                "/quotations",     "/packing-lists",    "/sales-invoices/public-sales", "/employees"};
+    }
+};
+
+TEST_F(ClearDataTest, BusinessRecordsGoAndTheRestStays)
+{
+    fill();
+    ASSERT_EQ(post("/users", Json{{"id", "u-1"}, {"username", "sara"}, {"password", "pw"}}).status, 201);
+    ASSERT_EQ(put("/settings", Json{{"company_name", "دار النشر"}, {"address", "القاهرة"}}).status, 200);
+    ASSERT_EQ(put("/settings/logo", Json{{"logo", "iVBORw0KGgo="}}).status, 200);
+    const Json schedule{{"enabled", true}, {"hour", 3}, {"minute", 30}};
+    ASSERT_EQ(post("/backup/schedule", schedule).status, 200);
+    const Reply earlier = send("POST", "/api/backup/create-db", std::nullopt,
+                               {{"Content-Type", "application/json"}, {"Authorization", "Bearer " + token}});
+    ASSERT_EQ(earlier.status, 200);
+    const Json users = get("/users").json();
+    const Json settings = get("/settings").json();
+
+    const Reply cleared = del("/settings/clear-data");
+    ASSERT_EQ(cleared.status, 200) << cleared.body;
+
+    for (const std::string &path : businessLists()) EXPECT_EQ(get(path).json(), Json::array()) << path;
+    EXPECT_EQ(get("/employees/e-1/transactions").status, 404);
+    for (const char *kind : {"/sales-invoices", "/sales-returns", "/purchase-invoices", "/purchase-returns", "/quotations",
+                             "/packing-lists"})
+        EXPECT_EQ(get(std::string(kind) + "/next-number").json()["nextNumber"], 1) << kind << ": numbering restarts";
+
+    EXPECT_EQ(get("/users").json(), users);
+    EXPECT_EQ(get("/settings").json(), settings);
+    EXPECT_EQ(get("/settings/logo").json()["logo"], "iVBORw0KGgo=");
+    EXPECT_EQ(get("/backup/schedule").json(), schedule);
+    EXPECT_EQ(loginReply("sara", "pw").status, 200);
+
+    // The backup taken first holds everything that was cleared.
+    const Json backups = get("/backup/list").json()["databases"];
+    ASSERT_EQ(backups.size(), 2u);
+    const std::string taken = cleared.json()["backup"];
+    EXPECT_NE(taken, earlier.json()["file"].get<std::string>());
+    ASSERT_EQ(post("/backup/restore-db", Json{{"fileName", taken}}).status, 200);
+    EXPECT_EQ(get("/books").json().size(), 1u);
+    EXPECT_EQ(get("/books").json()[0]["quantity"], 8) << "the stock as it was, sale included";
+    EXPECT_EQ(get("/employees/e-1/attendance").json().size(), 1u);
+    EXPECT_EQ(get("/client-transactions").json().size(), 4u);
+}
