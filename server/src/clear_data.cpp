@@ -2,6 +2,7 @@
 // accounts, the backups and their schedule stay. A database backup is taken first.
 #include "backups.h"
 #include "http_support.h"
+#include "ledger.h"
 
 namespace pubserver {
 
@@ -19,7 +20,8 @@ void clearBusinessData(Connection &c)
 {
     for (const Table *table : kBusinessTables) c.run(std::string("DELETE FROM ") + table->name);
     // The treasury and bank movements, the parties' sub-accounts and the journal derived
-    // from all of the above belong to the ledger, which clears them here.
+    // from all of the above.
+    ledger::clearLedger(c);
 }
 
 void clearAllData(Context &ctx)
