@@ -122,12 +122,12 @@ public:
         app->run();
         return *app;
     }
-    // The root view with `screen` as its first screen (no start gate).
-    MyApp &startWith(QWidget *screen)
+    // The root view with the screen `make` builds as its first screen (no start gate).
+    MyApp &startWith(const std::function<QWidget *()> &make)
     {
         TestSupport::await(ApiService::init());
         app = std::make_unique<MyApp>();
-        app->openWindow(screen);
+        app->openWindow(make());
         return *app;
     }
     QStringList logLines() const

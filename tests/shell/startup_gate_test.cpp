@@ -187,7 +187,7 @@ private slots:
         Environment env;
         ScriptedServer server;
         server.script("GET", "/api/ping", 200);
-        MyApp &app = env.startWith(new QWidget);
+        MyApp &app = env.startWith([] { return new QWidget; });
         auto task = showServerConfigDialog(app.navigator()->current());
         auto *dialog = waitForDialog<ServerConfigDialog>();
         setField(dialog->addressField(), QStringLiteral("   "));
@@ -223,7 +223,7 @@ private slots:
         server.script("GET", "/api/ping", 401);
         server.script("GET", "/api/ping", 500);
         server.script("GET", "/api/demo/ping", 500);
-        MyApp &app = env.startWith(new QWidget);
+        MyApp &app = env.startWith([] { return new QWidget; });
         auto task = showServerConfigDialog(app.navigator()->current());
         auto *dialog = waitForDialog<ServerConfigDialog>();
         QCOMPARE(dialog->testButton()->text(), QStringLiteral("اختبار الاتصال"));
@@ -250,7 +250,7 @@ private slots:
         Environment env;
         ScriptedServer server;
         server.script("GET", "/api/ping", 200);
-        MyApp &app = env.startWith(new QWidget);
+        MyApp &app = env.startWith([] { return new QWidget; });
         for (int round = 0; round < 2; ++round) {
             auto task = showServerConfigDialog(app.navigator()->current());
             auto *dialog = waitForDialog<ServerConfigDialog>();

@@ -1,0 +1,351 @@
+// Login, dashboard and side menu against a scripted server: field checks, refusal with its
+// log blocks, success with the token stored and the identity loaded (server or cache),
+// the permission-filtered menu, and logout from the menu and from the dashboard.
+#include "shell_fixture.h"
+
+#include "providers/app_settings_provider.h"
+#include "providers/user_provider.h"
+#include "screens/login_page.h"
+#include "screens/publishing/sales_invoice_page.h"
+#include "screens/publishing_dashboard_page.h"
+#include "support/test_registry.h"
+#include "support/typing.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/publishing_drawer.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace ShellTest;
+using TestSupport::ScriptedServer;
+
+namespace {
+LoginPage *startAtLogin(Environment &env, const ScriptedServer &server)
+{
+    env.saveServer(server.apiBase());
+    MyApp &app = env.startWith([] { return new LoginPage; });
+    return currentScreen<LoginPage>(app);
+}
+
+void fillAndLogin(LoginPage *page, const QString &user, const QString &password)
+{
+    TestSupport::typeText(page->userNameField(), user);
+    TestSupport::typeText(page->passwordField(), password);
+    page->loginButton()->click();
+}
+
+// Logs in through the login screen and waits for the dashboard.
+PublishingDashboardPage *loginToDashboard(Environment &env, ScriptedServer &server, const QString &role,
+                                          const QStringList &permissions)
+{
+    scriptLogin(server, role, permissions);
+    scriptIdentity(server, QStringLiteral("دار النشر"));
+    LoginPage *page = startAtLogin(env, server);
+    fillAndLogin(page, QStringLiteral("admin"), QStringLiteral("pw"));
+    PublishingDashboardPage *dashboard = nullptr;
+    (void)QTest::qWaitFor([&] { return (dashboard = currentScreen<PublishingDashboardPage>(*env.app)) != nullptr; }, 5000);
+    // The configuration store's loads run on without waiting: let them finish, so that
+    // the test does not end with a request under way.
+    (void)QTest::qWaitFor([&] { return countRequests(server, "GET", "/api/settings/config") >= 2
+                                       && countRequests(server, "GET", "/api/settings") >= 2; }, 5000);
+    return dashboard;
+}
+
+QStringList blocksStatuses(const QStringList &lines)
+{
+    QStringList statuses;
+    for (const QString &line : lines) {
+        const int at = line.indexOf(QStringLiteral("[LOGIN] Status: "));
+        if (at >= 0)
+            statuses << line.mid(at + 16);
+    }
+    return statuses;
+}
+}
+
+class LoginTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyFieldsShowBothMessagesAndSendNothing()
+    {
+        Environment env;
+        ScriptedServer server;
+        LoginPage *page = startAtLogin(env, server);
+        page->loginButton()->click();
+        QCOMPARE(page->userNameError()->text(), QStringLiteral("الرجاء إدخال اسم المستخدم"));
+        QCOMPARE(page->passwordError()->text(), QStringLiteral("الرجاء إدخال كلمة المرور"));
+        QVERIFY(page->userNameError()->isVisible() && page->passwordError()->isVisible());
+        QTest::qWait(50);
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    void refusedLoginShowsTheFailureAndLogsThreeBlocks()
+    {
+        Environment env;
+        ScriptedServer server;
+        server.script("POST", "/api/auth/login", 401, "bad", "text/plain");
+        LoginPage *page = startAtLogin(env, server);
+        fillAndLogin(page, QStringLiteral("  admin  "), QStringLiteral(" p w "));
+        QTRY_COMPARE(page->errorLabel()->text(), QStringLiteral("Exception: Login failed: bad"));
+        QVERIFY(page->errorLabel()->isVisible());
+        QCOMPARE(page->userNameField()->text(), QStringLiteral("  admin  "));  // fields keep their text
+        const QJsonObject body = QJsonDocument::fromJson(server.lastRequest().body).object();
+        QCOMPARE(body.value("username").toString(), QStringLiteral("admin"));
+        QCOMPARE(body.value("password").toString(), QStringLiteral(" p w "));
+        QCOMPARE(blocksStatuses(env.logLines()),
+                 (QStringList{"SENDING", "FAILED HTTP 401", "EXCEPTION"}));
+        QVERIFY(currentScreen<LoginPage>(*env.app));
+        QVERIFY(!env.app->userProvider()->currentUser());
+    }
+
+    void enterMovesToPasswordThenLogsIn()
+    {
+        Environment env;
+        ScriptedServer server;
+        server.script("POST", "/api/auth/login", 500, "down", "text/plain");
+        LoginPage *page = startAtLogin(env, server);
+        env.app->window()->activateWindow();
+        page->userNameField()->setFocus();
+        TestSupport::typeText(page->userNameField(), QStringLiteral("أحمد"));
+        QTest::keyClick(page->userNameField(), Qt::Key_Return);
+        QCOMPARE(page->window()->focusWidget(), page->passwordField());
+        TestSupport::typeText(page->passwordField(), QStringLiteral("سر"));
+        QTest::keyClick(page->passwordField(), Qt::Key_Return);
+        QTRY_COMPARE(page->errorLabel()->text(), QStringLiteral("Exception: Login failed: down"));
+        QCOMPARE(QJsonDocument::fromJson(server.lastRequest().body).object().value("username").toString(),
+                 QStringLiteral("أحمد"));
+    }
+
+    void passwordVisibilityToggles()
+    {
+        Environment env;
+        ScriptedServer server;
+        LoginPage *page = startAtLogin(env, server);
+        QCOMPARE(page->passwordField()->echoMode(), QLineEdit::Password);
+        page->visibilityButton()->click();
+        QCOMPARE(page->passwordField()->echoMode(), QLineEdit::Normal);
+        page->visibilityButton()->click();
+        QVERIFY(page->obscurePassword());
+    }
+
+    void successStoresTokenLoadsIdentityAndShowsDashboard()
+    {
+        Environment env;
+        ScriptedServer server;
+        PublishingDashboardPage *dashboard = loginToDashboard(env, server, "editor", {"view_bank"});
+        QVERIFY(dashboard);
+        QCOMPARE(env.app->navigator()->depth(), 1);
+        QCOMPARE(env.secrets->values().value("auth_token"), tokenFor(QStringLiteral("db1")));
+        QCOMPARE(blocksStatuses(env.logLines()), (QStringList{"SENDING", "SUCCESS"}));
+        // The identity came from the server before the dashboard showed.
+        QCOMPARE(dashboard->shownNameLines(), (QStringList{QStringLiteral("دار"), QStringLiteral("النشر")}));
+        QCOMPARE(dashboard->title(), QStringLiteral("مدير النظام"));
+        QVERIFY(env.app->existingStores().contains("SettingsProvider"));
+        QVERIFY(env.app->existingStores().contains("AppSettingsProvider"));
+        QVERIFY(!env.app->existingStores().contains("PublishingProvider"));
+        QTRY_VERIFY(countRequests(server, "GET", "/api/settings/config") >= 1);
+    }
+
+    void identityFallsBackToTheDatabaseCache()
+    {
+        Environment env;
+        ScriptedServer server;
+        Preferences::instance().setString("app_company_cache:db1:company_name", QStringLiteral("مكتبة مخزنة"));
+        scriptLogin(server, "admin", {});
+        server.script("GET", "/api/settings", 500);
+        LoginPage *page = startAtLogin(env, server);
+        fillAndLogin(page, "admin", "pw");
+        PublishingDashboardPage *dashboard = nullptr;
+        QTRY_VERIFY((dashboard = currentScreen<PublishingDashboardPage>(*env.app)) != nullptr);
+        QCOMPARE(dashboard->shownNameLines(), (QStringList{QStringLiteral("مكتبة"), QStringLiteral("مخزنة")}));
+        QCOMPARE(env.app->appSettingsProvider()->address(), AppSettingsProvider::builtInAddress());
+    }
+
+    void dashboardLogoutAsksNothingAndKeepsTheDatabaseCache()
+    {
+        Environment env;
+        ScriptedServer server;
+        PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
+        QVERIFY(dashboard);
+        QVERIFY(Preferences::instance().contains("app_company_cache:db1:company_name"));
+        Preferences::instance().setString("app_company_cache:anon:company_name", "x");
+        QCOMPARE(dashboard->logoutButton()->text(), QStringLiteral("خروج"));
+        dashboard->logoutButton()->click();
+        QVERIFY(!openDialog<ConfirmDialog>());
+        QVERIFY(currentScreen<LoginPage>(*env.app));
+        QCOMPARE(env.app->navigator()->depth(), 1);
+        QVERIFY(!env.app->userProvider()->currentUser());
+        QTRY_VERIFY(!env.secrets->values().contains("auth_token"));
+        QTRY_VERIFY(!Preferences::instance().contains("app_company_cache:anon:company_name"));
+        QVERIFY(Preferences::instance().contains("app_company_cache:db1:company_name"));
+        QCOMPARE(env.app->appSettingsProvider()->companyName(), AppSettingsProvider::builtInCompanyName());
+    }
+};
+
+class SideMenuTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void entriesFollowPermissions_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QStringList>("permissions");
+        QTest::addColumn<QStringList>("expected");
+        // The menu's ten sections between its dividers ("|"), as a user may see them.
+        const auto menu = [](QStringList invoices, QStringList accounts, QStringList registers,
+                             QStringList accounting, QStringList warehouse, QStringList staff,
+                             QStringList statistics, QStringList administration) {
+            const QList<QStringList> sections{{"الرئيسية"}, invoices, accounts, registers, accounting, warehouse,
+                                              staff, statistics, administration, {"تسجيل الخروج"}};
+            QStringList entries;
+            for (const QStringList &section : sections)
+                entries << QStringLiteral("|") << section;
+            return entries;
+        };
+        const QStringList invoices{"عرض سعر", "فاتورة مبيعات", "فواتير الجمهور", "فاتورة مشتريات",
+                                   "فاتورة مرتجع مبيعات", "مرتجع المشتريات", "كشف التعبئة"};
+        const QStringList accounts{"حسابات العملاء", "حسابات الموردين"};
+        const QStringList registers{"بيانات العملاء", "بيانات الموردين"};
+        const QStringList warehouse{"مخزن الكتب", "تغيير الأسعار", "تفاصيل كتاب", "تفاصيل مؤلف"};
+
+        QTest::newRow("no permission") << "editor" << QStringList{} << menu({}, {}, {}, {}, {}, {}, {}, {});
+        QTest::newRow("delete_client alone") << "editor" << QStringList{"delete_client"}
+                                             << menu({}, {}, registers, {}, {}, {}, {}, {});
+        QTest::newRow("add_client alone") << "editor" << QStringList{"add_client"}
+                                          << menu({}, {}, registers, {}, {}, {}, {}, {});
+        QTest::newRow("view_client_accounts") << "editor" << QStringList{"view_client_accounts"}
+                                              << menu({}, accounts, {}, {}, {}, {}, {}, {});
+        QTest::newRow("view_supplier_accounts shows nothing") << "editor" << QStringList{"view_supplier_accounts"}
+                                                              << menu({}, {}, {}, {}, {}, {}, {}, {});
+        QTest::newRow("invoices and warehouse") << "editor" << QStringList{"edit_invoices", "view_warehouse"}
+                                                << menu(invoices, {}, {}, {}, warehouse, {}, {}, {});
+        QTest::newRow("bank, treasury, accounting, staff, statistics, settings")
+            << "editor"
+            << QStringList{"view_bank", "view_house_treasury", "view_accounting", "view_employees", "view_statistics",
+                           "view_settings"}
+            << menu({}, {"البنك", "الخزينة الرئيسية"}, {}, {"الإدارة المالية"}, {}, {"شؤون العاملين"},
+                    {"إحصائيات"}, {"الإعدادات"});
+        QTest::newRow("Admin with a capital is no administrator") << "Admin" << QStringList{}
+                                                                  << menu({}, {}, {}, {}, {}, {}, {}, {});
+        QTest::newRow("administrator") << "admin" << QStringList{}
+                                       << menu(invoices, accounts + QStringList{"البنك", "الخزينة الرئيسية"},
+                                               registers, {"الإدارة المالية"}, warehouse, {"شؤون العاملين"},
+                                               {"إحصائيات"}, {"إدارة المستخدمين", "الإعدادات"});
+    }
+    void entriesFollowPermissions()
+    {
+        QFETCH(QString, role);
+        QFETCH(QStringList, permissions);
+        QFETCH(QStringList, expected);
+        Environment env;
+        ScriptedServer server;
+        PublishingDashboardPage *dashboard = loginToDashboard(env, server, role, permissions);
+        QVERIFY(dashboard);
+        dashboard->menuButton()->click();
+        QVERIFY(dashboard->isDrawerOpen());
+        QCOMPARE(dashboard->drawer()->visibleEntries(), expected);
+    }
+
+    void menuFollowsAChangeOfOwnPermissions()
+    {
+        Environment env;
+        ScriptedServer server;
+        PublishingDashboardPage *dashboard = loginToDashboard(env, server, "editor", {});
+        dashboard->openDrawer();
+        QVERIFY(!dashboard->drawer()->visibleEntries().contains("مخزن الكتب"));
+        server.script("PUT", "/api/users/u1", 200, "{}");
+        server.script("GET", "/api/users", 200, "[]");
+        AppUser me = *env.app->userProvider()->currentUser();
+        QCOMPARE(TestSupport::await(env.app->userProvider()->updateUser(me.copyWith({"view_warehouse"}))),
+                 std::optional<QString>());
+        QVERIFY(dashboard->drawer()->visibleEntries().contains("مخزن الكتب"));
+    }
+
+    void entryReplacesTheCurrentScreen()
+    {
+        Environment env;
+        ScriptedServer server;
+        PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
+        env.app->navigator()->push(new QWidget);  // a screen below the menu's screen stays
+        env.app->navigator()->replace(dashboard = new PublishingDashboardPage);
+        dashboard->openDrawer();
+        dashboard->drawer()->item("فاتورة مبيعات")->click();
+        QVERIFY(currentScreen<SalesInvoicePage>(*env.app));
+        QCOMPARE(env.app->navigator()->depth(), 2);
+        auto *sales = currentScreen<SalesInvoicePage>(*env.app);
+        sales->openDrawer();
+        sales->drawer()->item("الرئيسية")->click();
+        QVERIFY(currentScreen<PublishingDashboardPage>(*env.app));
+        QCOMPARE(env.app->navigator()->depth(), 2);
+    }
+
+    void logoutFromTheMenuAsksFirst()
+    {
+        Environment env;
+        ScriptedServer server;
+        PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
+        env.app->navigator()->push(new SalesInvoicePage);
+        auto *sales = currentScreen<SalesInvoicePage>(*env.app);
+        sales->openDrawer();
+        sales->drawer()->item("تسجيل الخروج")->click();
+        auto *dialog = waitForDialog<ConfirmDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("تأكيد تسجيل الخروج"));
+        QCOMPARE(dialog->messageLabel()->text(), QStringLiteral("هل أنت متأكد من تسجيل الخروج؟"));
+        dialog->cancelButton()->click();
+        QTRY_VERIFY(!openDialog<ConfirmDialog>());
+        QCOMPARE(currentScreen<SalesInvoicePage>(*env.app), sales);
+        QVERIFY(env.app->userProvider()->currentUser());
+
+        sales->openDrawer();
+        sales->drawer()->item("تسجيل الخروج")->click();
+        dialog = waitForDialog<ConfirmDialog>();
+        QCOMPARE(dialog->confirmButton()->text(), QStringLiteral("خروج"));
+        dialog->confirmButton()->click();
+        QTRY_VERIFY(currentScreen<LoginPage>(*env.app));
+        QCOMPARE(env.app->navigator()->depth(), 1);
+        QVERIFY(!env.app->userProvider()->currentUser());
+        QVERIFY(!env.app->userProvider()->hasPermission("view_bank"));
+        Q_UNUSED(dashboard);
+    }
+};
+
+class DashboardNameTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void companyNameLines_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("two words") << "دار النشر" << "دار" << "النشر";
+        QTest::newRow("3,3,4 letters") << "abc def ghij" << "abc def" << "ghij";
+        QTest::newRow("four equal words") << "aaa bbb ccc ddd" << "aaa bbb" << "ccc ddd";
+        QTest::newRow("tie takes the earlier split") << "ab cd ef" << "ab" << "cd ef";
+        QTest::newRow("line break decides") << " first line \nsecond\nthird " << "first line" << "second third";
+        QTest::newRow("one word") << "  مكتبة  " << "مكتبة" << "";
+        QTest::newRow("runs of blanks") << "a   b\tc" << "a" << "b c";
+        QTest::newRow("built-in name") << "مؤسسة تافولين للطباعة والنشر" << "مؤسسة تافولين" << "للطباعة والنشر";
+        QTest::newRow("empty") << "" << "" << "";
+    }
+    void companyNameLines()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        const auto lines = PublishingDashboardPage::companyNameLines(name);
+        QCOMPARE(lines.first, first);
+        QCOMPARE(lines.second, second);
+    }
+};
+
+PUBLISHING_TEST(LoginTest)
+PUBLISHING_TEST(SideMenuTest)
+PUBLISHING_TEST(DashboardNameTest)
+#include "login_and_menu_test.moc"
