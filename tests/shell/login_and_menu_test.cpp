@@ -71,8 +71,8 @@ class LoginTest : public QObject
 private slots:
     void emptyFieldsShowBothMessagesAndSendNothing()
     {
+        ScriptedServer server;  // outlives the client's connections
         Environment env;
-        ScriptedServer server;
         LoginPage *page = startAtLogin(env, server);
         page->loginButton()->click();
         QCOMPARE(page->userNameError()->text(), QStringLiteral("الرجاء إدخال اسم المستخدم"));
@@ -84,8 +84,8 @@ private slots:
 
     void refusedLoginShowsTheFailureAndLogsThreeBlocks()
     {
+        ScriptedServer server;  // outlives the client's connections
         Environment env;
-        ScriptedServer server;
         server.script("POST", "/api/auth/login", 401, "bad", "text/plain");
         LoginPage *page = startAtLogin(env, server);
         fillAndLogin(page, QStringLiteral("  admin  "), QStringLiteral(" p w "));
@@ -103,8 +103,8 @@ private slots:
 
     void enterMovesToPasswordThenLogsIn()
     {
+        ScriptedServer server;  // outlives the client's connections
         Environment env;
-        ScriptedServer server;
         server.script("POST", "/api/auth/login", 500, "down", "text/plain");
         LoginPage *page = startAtLogin(env, server);
         env.app->window()->activateWindow();
@@ -121,8 +121,8 @@ private slots:
 
     void passwordVisibilityToggles()
     {
+        ScriptedServer server;  // outlives the client's connections
         Environment env;
-        ScriptedServer server;
         LoginPage *page = startAtLogin(env, server);
         QCOMPARE(page->passwordField()->echoMode(), QLineEdit::Password);
         page->visibilityButton()->click();
@@ -133,8 +133,8 @@ private slots:
 
     void successStoresTokenLoadsIdentityAndShowsDashboard()
     {
+        ScriptedServer server;  // outlives the client's connections
         Environment env;
-        ScriptedServer server;
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, "editor", {"view_bank"});
         QVERIFY(dashboard);
         QCOMPARE(env.app->navigator()->depth(), 1);
@@ -151,8 +151,8 @@ private slots:
 
     void identityFallsBackToTheDatabaseCache()
     {
+        ScriptedServer server;  // outlives the client's connections
         Environment env;
-        ScriptedServer server;
         Preferences::instance().setString("app_company_cache:db1:company_name", QStringLiteral("مكتبة مخزنة"));
         scriptLogin(server, "admin", {});
         server.script("GET", "/api/settings", 500);
@@ -166,8 +166,8 @@ private slots:
 
     void dashboardLogoutAsksNothingAndKeepsTheDatabaseCache()
     {
+        ScriptedServer server;  // outlives the client's connections
         Environment env;
-        ScriptedServer server;
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
         QVERIFY(dashboard);
         QVERIFY(Preferences::instance().contains("app_company_cache:db1:company_name"));
@@ -241,8 +241,8 @@ private slots:
         QFETCH(QString, role);
         QFETCH(QStringList, permissions);
         QFETCH(QStringList, expected);
+        ScriptedServer server;  // outlives the client's connections
         Environment env;
-        ScriptedServer server;
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, role, permissions);
         QVERIFY(dashboard);
         dashboard->menuButton()->click();
@@ -252,8 +252,8 @@ private slots:
 
     void menuFollowsAChangeOfOwnPermissions()
     {
+        ScriptedServer server;  // outlives the client's connections
         Environment env;
-        ScriptedServer server;
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, "editor", {});
         dashboard->openDrawer();
         QVERIFY(!dashboard->drawer()->visibleEntries().contains("مخزن الكتب"));
@@ -267,8 +267,8 @@ private slots:
 
     void entryReplacesTheCurrentScreen()
     {
+        ScriptedServer server;  // outlives the client's connections
         Environment env;
-        ScriptedServer server;
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
         env.app->navigator()->push(new QWidget);  // a screen below the menu's screen stays
         env.app->navigator()->replace(dashboard = new PublishingDashboardPage);
@@ -285,8 +285,8 @@ private slots:
 
     void logoutFromTheMenuAsksFirst()
     {
+        ScriptedServer server;  // outlives the client's connections
         Environment env;
-        ScriptedServer server;
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
         env.app->navigator()->push(new SalesInvoicePage);
         auto *sales = currentScreen<SalesInvoicePage>(*env.app);

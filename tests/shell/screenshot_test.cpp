@@ -29,8 +29,8 @@ class ScreenshotTest : public QObject
 private slots:
     void loginAndDashboard()
     {
+        TestSupport::ScriptedServer server;  // outlives the client's connections
         Environment env;
-        TestSupport::ScriptedServer server;
         scriptLogin(server, QStringLiteral("admin"), {});
         scriptIdentity(server, QStringLiteral("مؤسسة تافولين للطباعة والنشر"));
         env.saveServer(server.apiBase());

@@ -95,6 +95,9 @@ public:
     }
     ~Environment()
     {
+        // Let answers under way arrive and their connections close before the test's
+        // server stops (it would otherwise wait for them).
+        QTest::qWait(20);
         closeAllDialogs();
         app.reset();
         flushDeletes();

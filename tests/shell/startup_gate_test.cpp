@@ -48,8 +48,8 @@ class StartupGateTest : public QObject
 private slots:
     void firstRunAsksForAnAddressThenShowsLogin()
     {
+        ScriptedServer server;  // outlives the client's connections
         Environment env;
-        ScriptedServer server;
         server.script("GET", "/api/ping", 200, "{}");
         MyApp &app = env.start();
         StartupGate *gate = gateOf(app);
@@ -93,8 +93,8 @@ private slots:
     {
         QFETCH(int, pingStatus);
         QFETCH(int, demoStatus);
+        ScriptedServer server;  // outlives the client's connections
         Environment env;
-        ScriptedServer server;
         server.script("GET", "/api/ping", pingStatus);
         server.script("GET", "/api/demo/ping", demoStatus);
         env.saveServer(server.apiBase());
@@ -108,8 +108,8 @@ private slots:
 
     void unreachableAddressShowsErrorThenRetrySucceeds()
     {
+        ScriptedServer server;  // outlives the client's connections
         Environment env;
-        ScriptedServer server;
         server.script("GET", "/api/ping", 500);
         server.script("GET", "/api/demo/ping", 500);
         env.saveServer(server.apiBase());
@@ -147,8 +147,8 @@ private slots:
 
     void changeServerToAnotherFailingAddress()
     {
-        Environment env;
         ScriptedServer first;
+        Environment env;
         first.script("GET", "/api/ping", 500);
         first.script("GET", "/api/demo/ping", 500);
         ScriptedServer second;
@@ -184,8 +184,8 @@ class ServerDialogTest : public QObject
 private slots:
     void blankFieldNeitherTestsNorSaves()
     {
+        ScriptedServer server;  // outlives the client's connections
         Environment env;
-        ScriptedServer server;
         server.script("GET", "/api/ping", 200);
         MyApp &app = env.startWith([] { return new QWidget; });
         auto task = showServerConfigDialog(app.navigator()->current());
@@ -218,8 +218,8 @@ private slots:
 
     void testOutcomesEnableAndDisableSaving()
     {
+        ScriptedServer server;  // outlives the client's connections
         Environment env;
-        ScriptedServer server;
         server.script("GET", "/api/ping", 401);
         server.script("GET", "/api/ping", 500);
         server.script("GET", "/api/demo/ping", 500);
@@ -247,8 +247,8 @@ private slots:
 
     void savingAKnownAddressKeepsOneEntry()
     {
+        ScriptedServer server;  // outlives the client's connections
         Environment env;
-        ScriptedServer server;
         server.script("GET", "/api/ping", 200);
         MyApp &app = env.startWith([] { return new QWidget; });
         for (int round = 0; round < 2; ++round) {
