@@ -1,5 +1,6 @@
 #include "screens/startup_gate.h"
 
+#include "app/error_text.h"
 #include "app/navigator.h"
 #include "app/theme.h"
 #include "screens/login_page.h"
@@ -7,6 +8,7 @@
 #include "widgets/server_config_dialog.h"
 #include "widgets/spinner.h"
 
+#include <QDebug>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -161,7 +163,13 @@ void StartupGate::rebuild()
 QCoro::Task<void> StartupGate::ensureServerUrl()
 {
     QPointer<StartupGate> self(this);
-    const bool configured = co_await ApiService::isServerUrlConfigured();
+    bool configured = false;
+    try {
+        configured = co_await ApiService::isServerUrlConfigured();
+    } catch (const std::exception &e) {
+        // Unreadable preferences: ask for the address as on a first run.
+        qWarning().noquote() << "Reading the server preference failed:" << errorText(e);
+    }
     if (!self || !shown())
         co_return;
     if (configured) {
