@@ -26,8 +26,8 @@ struct ServerConfig
     int loginFailuresBeforeLock = 5;
     std::chrono::milliseconds loginLockTime = std::chrono::seconds(60);
     std::size_t maxJsonBody = 8 * 1024 * 1024;
-    std::size_t maxUploadBody = 128 * 1024 * 1024;     // raw uploads: a dump or a full backup
-    std::size_t maxRestoreBytes = 512 * 1024 * 1024;   // a dump, or an archive unpacked
+    std::size_t maxUploadBody = 64 * 1024 * 1024;      // raw uploads: a dump or a full backup
+    std::size_t maxRestoreBytes = 256 * 1024 * 1024;   // a dump, or an archive unpacked
     std::chrono::milliseconds backupCheckInterval = std::chrono::seconds(20);  // the daily schedule's tick
     std::function<std::chrono::system_clock::time_point()> clock;  // none: the system clock
 };

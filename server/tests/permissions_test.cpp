@@ -2,6 +2,8 @@
 // screens ask for, user accounts are for administrators only.
 #include "server_fixture.h"
 
+#include "permissions.h"
+
 #include <algorithm>
 
 using namespace testing_server;
@@ -270,4 +272,21 @@ TEST_F(PermissionsTest, SupplierKeysFollowTheRecord)
     token = editorToken;
     EXPECT_EQ(del("/clients/c-1").status, 403) << "c-1 is a supplier now";
     EXPECT_EQ(del("/clients/c-none").status, 404) << "an unknown record counts as a client";
+}
+
+// A route's rule is found whatever its placeholders are called; a write route missing from
+// the table is for administrators only, a read is open to every signed-in user.
+TEST(PermissionTable, LookupAndDefaults)
+{
+    using pubserver::Permission;
+    using pubserver::permissionFor;
+    const Permission tx = permissionFor("PUT", "/employees/{employee}/transactions/{txId}");
+    EXPECT_EQ(tx.kind, Permission::Kind::AnyOf);
+    EXPECT_EQ(tx.keys, std::vector<std::string>{"view_employees"});
+    EXPECT_EQ(permissionFor("DELETE", "/books/{bookId}").keys, std::vector<std::string>{"delete_book"});
+    EXPECT_EQ(permissionFor("POST", "/no-such-route").kind, Permission::Kind::AdminOnly);
+    EXPECT_EQ(permissionFor("DELETE", "/no-such-route/{id}").kind, Permission::Kind::AdminOnly);
+    EXPECT_EQ(permissionFor("GET", "/no-such-route").kind, Permission::Kind::SignedIn);
+    EXPECT_EQ(permissionFor("GET", "/users").kind, Permission::Kind::AdminOnly);
+    EXPECT_TRUE(permissionFor("POST", "/journal-entries/finalize").jsonError);
 }
