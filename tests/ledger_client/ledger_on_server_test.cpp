@@ -1,0 +1,308 @@
+// The client's treasury, bank, chart-of-accounts and journal operations against the
+// project's server started in-process: every answer must pass the client's strict readers,
+// and the postings must show where the accounting and bank screens look for them.
+#include "models/accounting_models.h"
+#include "models/publishing_book_model.h"
+#include "models/publishing_client_model.h"
+#include "models/publishing_invoice_model.h"
+#include "models/transaction_models.h"
+#include "platform/preferences.h"
+#include "platform/secret_store.h"
+#include "services/api_service.h"
+#include "services/app_exception.h"
+#include "support/await.h"
+#include "support/local_server.h"
+#include "support/test_registry.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+using namespace TestSupport;
+
+namespace {
+QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+PublishingClient makeParty(const QString &name, bool supplier)
+{
+    PublishingClient party;
+    party.id = newId();
+    party.companyName = name;
+    party.isSupplier = supplier;
+    return party;
+}
+
+// A cash sale of one book through the bank.
+QCoro::Task<PublishingSalesInvoice> sellForCash(PublishingClient client, double amount)
+{
+    PublishingBook book;
+    book.id = newId();
+    book.bookName = QStringLiteral("بين القصرين ") + book.id.left(4);
+    book.publicationYear = "1956";
+    book.price = amount;
+    book.cost = amount / 2;
+    book.quantity = 5;
+    co_await ApiService::saveBook(book);
+    PublishingSaleItem line;
+    line.id = newId();
+    line.bookId = book.id;
+    line.bookName = book.bookName;
+    line.quantity = 1;
+    line.price = amount;
+    line.total = amount;
+    line.cost = amount / 2;
+    PublishingSalesInvoice invoice;
+    invoice.id = newId();
+    invoice.invoiceNumber = co_await ApiService::getNextSalesInvoiceNumber();
+    invoice.date = "2025-03-01 11:15";
+    invoice.clientId = client.id;
+    invoice.clientName = client.companyName;
+    invoice.total = amount;
+    invoice.netTotal = amount;
+    invoice.isCash = true;
+    invoice.paymentSource = "bank";
+    const QList<PublishingSaleItem> lines{line};
+    co_await ApiService::saveSalesInvoice(invoice, lines);
+    co_return invoice;
+}
+
+// The accounting store's request body of a manual two-line entry.
+QJsonObject entryMap(const QString &id, const QString &date)
+{
+    return QJsonObject{{"id", id},
+                       {"date", date},
+                       {"description", QStringLiteral("شراء أثاث للمكتب نقداً")},
+                       {"reference", ""},
+                       {"referenceType", "manual"},
+                       {"isPosted", 1},
+                       {"type", "manual"},
+                       {"entryNumber", 0}};
+}
+
+QList<QJsonObject> lineMaps(const QString &debitAccount, const QString &creditAccount, double amount)
+{
+    auto line = [](const QString &account, double debit, double credit) {
+        return QJsonObject{{"id", newId()},     {"accountId", account}, {"debit", debit},  {"credit", credit},
+                           {"description", ""}, {"statement", ""},      {"identity", ""}};
+    };
+    return {line(debitAccount, amount, 0), line(creditAccount, 0, amount)};
+}
+
+// The accounting store's reading of the journal.
+QList<JournalEntry> readJournal(const QList<QJsonObject> &raw)
+{
+    QList<JournalEntry> entries;
+    for (const QJsonObject &map : raw) {
+        QList<JournalItem> items;
+        for (const QJsonValue &line : map.value("items").toArray()) items.append(JournalItem::fromMap(line.toObject()));
+        entries.append(JournalEntry::fromMap(map, items));
+    }
+    return entries;
+}
+
+QString failureOf(QCoro::Task<void> task)
+{
+    try {
+        await(std::move(task));
+    } catch (const ApiException &e) {
+        return e.message();
+    }
+    return QString();
+}
+} // namespace
+
+class LedgerOnServerTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<LocalServer> server;
+    std::unique_ptr<QTemporaryDir> dir;
+
+private slots:
+    void init()
+    {
+        server = std::make_unique<LocalServer>();
+        dir = std::make_unique<QTemporaryDir>();
+        Preferences::install(std::make_unique<Preferences>(dir->filePath("preferences.ini")));
+        Preferences::instance().setString("server_url", server->origin());
+        SecretStore::install(std::make_shared<MemorySecretStore>());
+        await(ApiService::init());
+        await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+    }
+
+    void cleanup()
+    {
+        await(ApiService::logout());
+        Preferences::install(nullptr);
+        SecretStore::install(nullptr);
+        server.reset();
+    }
+
+    void treasuryAndBankMovementsReadBackWithTheirPostings()
+    {
+        const PublishingClient client = makeParty(QStringLiteral("مكتبة الشروق"), false);
+        await(ApiService::addClient(client));
+        const PublishingSalesInvoice invoice = await(sellForCash(client, 450));
+
+        HouseTransaction expense;
+        expense.id = newId();
+        expense.type = QStringLiteral("مصاريف");
+        expense.amount = 200;
+        expense.date = "2025-03-02 10:00";
+        expense.description = QStringLiteral("صرف إلى مكتبة الشروق");
+        expense.clientId = client.id;
+        expense.clientName = client.companyName;
+        await(ApiService::addHouseTransaction(expense));
+        HouseTransaction expected = expense;
+        expected.balanceAfter = -200;
+        QCOMPARE(await(ApiService::getHouseTransactions()), QList<HouseTransaction>{expected});
+
+        const QString bankId = "bank_" + newId();
+        QJsonObject deposit{{"id", bankId},
+                            {"amount", 300.0},
+                            {"statement", QStringLiteral("تحصيل بنكي من مكتبة الشروق")},
+                            {"description", ""},
+                            {"isRevenue", true},
+                            {"accountIdentity", "client"},
+                            {"date", "2025-03-03 09:30"},
+                            {"clientId", client.id},
+                            {"accountId", QJsonValue::Null}};
+        await(ApiService::addBankDirectTransaction(deposit));
+
+        // The bank screen: the sale and the deposit, the deposit editable through its id.
+        QList<QJsonObject> rows = await(ApiService::getAccountStatement("acc_bank"));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].value("referenceid").toString(), invoice.id);
+        QCOMPARE(rows[0].value("referenceType").toString(), QStringLiteral("publishing_invoice"));
+        QCOMPARE(rows[0].value("debit").toDouble(), 450.0);
+        QCOMPARE(rows[1].value("referenceid").toString(), bankId);
+        QCOMPARE(rows[1].value("referenceType").toString(), QStringLiteral("client_receipt"));
+        QCOMPARE(rows[1].value("offsetAccountName").toString(), client.companyName);
+        QCOMPARE(rows[1].value("clientName").toString(), client.companyName);
+        QCOMPARE(rows[1].value("accountIdentity").toString(), QStringLiteral("client"));
+
+        // The client's statement: the invoice, the treasury payment and the bank receipt.
+        QStringList kinds;
+        for (const PublishingTransaction &m : await(ApiService::getClientTransactions())) {
+            if (m.clientId == client.id) kinds << m.type + (m.isCash ? "*" : "");
+        }
+        QCOMPARE(kinds, (QStringList{QStringLiteral("فاتورة مبيعات*"), QStringLiteral("صرف"), QStringLiteral("قبض")}));
+
+        deposit["amount"] = 120.0;
+        deposit["isRevenue"] = false;
+        deposit["accountIdentity"] = "expense";
+        deposit["clientId"] = QJsonValue::Null;
+        deposit["accountId"] = "acc_general_expense";
+        await(ApiService::updateBankDirectTransaction(bankId, deposit));
+        rows = await(ApiService::getAccountStatement("acc_bank"));
+        QCOMPARE(rows[1].value("referenceType").toString(), QStringLiteral("bank_expense"));
+        QCOMPARE(rows[1].value("credit").toDouble(), 120.0);
+        await(ApiService::deleteBankDirectTransaction(bankId));
+        QCOMPARE(await(ApiService::getAccountStatement("acc_bank")).size(), 1);
+
+        expense.amount = 50;
+        await(ApiService::updateHouseTransaction(expense));
+        QCOMPARE(await(ApiService::getHouseTransactions()).first().balanceAfter, -50.0);
+        await(ApiService::deleteHouseTransaction(expense.id));
+        QVERIFY(await(ApiService::getHouseTransactions()).isEmpty());
+
+        // A bank create answered with anything but 201 would fail; a refused one names itself.
+        deposit["id"] = newId();
+        QCOMPARE(failureOf(ApiService::addBankDirectTransaction(deposit)), QStringLiteral("Failed to add bank transaction"));
+    }
+
+    void chartAndJournalReadAsTheAccountingStoreReadsThem()
+    {
+        const PublishingClient client = makeParty(QStringLiteral("مكتبة الشروق"), false);
+        await(ApiService::addClient(client));
+        const PublishingSalesInvoice invoice = await(sellForCash(client, 300));
+
+        QList<Account> accounts = await(ApiService::getAccounts());
+        auto find = [&](const QString &id) {
+            for (const Account &a : accounts)
+                if (a.id == id) return std::optional<Account>(a);
+            return std::optional<Account>();
+        };
+        QVERIFY(find("acc_bank") && find("acc_bank")->isSystem);
+        QCOMPARE(find("acc_sales")->type, AccountType::revenue);
+        QCOMPARE(find("acc_receivable")->parentId, std::optional<QString>());
+        const std::optional<Account> own = find("client_" + client.id);
+        QVERIFY(own);
+        QCOMPARE(own->parentId, std::optional<QString>("acc_receivable"));
+        QCOMPARE(own->name, client.companyName);
+        QVERIFY(!own->isSystem);
+
+        Account rent;
+        rent.id = newId();
+        rent.code = "6102";
+        rent.name = QStringLiteral("الإيجار");
+        rent.type = AccountType::expense;
+        await(ApiService::addAccount(rent));
+        const QJsonObject answer = await(ApiService::bulkAddAccounts(
+            {QJsonObject{{"id", newId()}, {"code", "1201"}, {"name", QStringLiteral("الأثاث")}, {"type", QStringLiteral("الأصول")},
+                         {"parentId", QJsonValue::Null}, {"balance", 0}, {"isSystemAccount", false}}}));
+        QCOMPARE(answer.value("message").toString(), QStringLiteral("1 حساب"));
+        accounts = await(ApiService::getAccounts());
+        QVERIFY(find(rent.id) == std::optional<Account>(rent));
+
+        const QString entryId = newId();
+        await(ApiService::addJournalEntry(entryMap(entryId, "2025-03-07 14:05:09.250"), lineMaps(rent.id, "acc_cash", 150)));
+        QList<JournalEntry> journal = readJournal(await(ApiService::getJournalEntriesRaw()));
+        QCOMPARE(journal.size(), 2);
+        const JournalEntry automatic = journal[0];
+        QCOMPARE(automatic.referenceId, std::optional<QString>(invoice.id));
+        QCOMPARE(automatic.referenceType, std::optional<QString>("publishing_invoice"));
+        const JournalEntry manual = journal[1];
+        QCOMPARE(manual.id, entryId);
+        QCOMPARE(manual.referenceType, std::optional<QString>());
+        QCOMPARE(manual.referenceId, std::optional<QString>());
+        QCOMPARE(manual.date, QStringLiteral("2025-03-07 14:05:09.250"));
+        QCOMPARE(manual.items.size(), 2);
+        QCOMPARE(manual.items[0].accountId, rent.id);
+        QCOMPARE(manual.items[0].debit, 150.0);
+        QCOMPARE(manual.items[0].memo, std::optional<QString>());
+
+        await(ApiService::updateJournalEntry(entryId, entryMap(entryId, "2025-03-08 00:00:00.000"),
+                                             lineMaps(rent.id, "acc_bank", 90)));
+        journal = readJournal(await(ApiService::getJournalEntriesRaw()));
+        QCOMPARE(journal[1].items[1].accountId, QStringLiteral("acc_bank"));
+        QCOMPARE(journal[1].items[1].credit, 90.0);
+        QCOMPARE(failureOf(ApiService::deleteJournalEntry(automatic.id)), QStringLiteral("Failed to delete journal entry"));
+
+        const QJsonObject counts = await(ApiService::getJournalCounts());
+        QCOMPARE(counts.value("total").toInteger(), 2);
+        QCOMPARE(counts.value("manual").toInteger(), 1);
+        QCOMPARE(counts.value("automated").toInteger(), 1);
+
+        // Trial-balance rows: texts where the final accounts read texts, and balanced totals.
+        double debit = 0;
+        double credit = 0;
+        for (const QJsonObject &row : await(ApiService::getTrialBalance())) {
+            for (const char *key : {"id", "code", "name", "type", "parentid"}) QVERIFY2(row.value(key).isString(), key);
+            debit += row.value("debit").toDouble();
+            credit += row.value("credit").toDouble();
+        }
+        QVERIFY(debit > 0);
+        QCOMPARE(debit, credit);
+
+        QCOMPARE(failureOf(ApiService::deleteAccount("acc_cash")), QStringLiteral("Failed to delete account"));
+        QCOMPARE(failureOf(ApiService::deleteAccount(rent.id)), QStringLiteral("Failed to delete account"));
+        await(ApiService::deleteJournalEntry(entryId));
+        await(ApiService::deleteAccount(rent.id));
+        accounts = await(ApiService::getAccounts());
+        QVERIFY(!find(rent.id));
+    }
+
+    void periodClosingRefusalsCarryTheServersText()
+    {
+        QCOMPARE(failureOf(ApiService::finalizePeriod("2025-03-31")), QStringLiteral("لا توجد أرصدة لإقفالها"));
+        await(sellForCash(makeParty(QStringLiteral("عميل نقدى"), false), 100));
+        await(ApiService::finalizePeriod("2025-03-31"));
+        QCOMPARE(failureOf(ApiService::finalizePeriod("2025-03-31")),
+                 QStringLiteral("تم إقفال الفترة المالية بهذا التاريخ من قبل"));
+    }
+};
+
+PUBLISHING_TEST(LedgerOnServerTest)
+#include "ledger_on_server_test.moc"
