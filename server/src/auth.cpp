@@ -3,6 +3,7 @@
 #include "crypto.h"
 #include "json.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace pubserver {
@@ -66,40 +67,122 @@ std::optional<TokenClaims> TokenSigner::verify(const std::string &token, std::in
     return claims;
 }
 
-bool LoginThrottle::locked(const std::string &username)
+namespace {
+std::string pairKey(const std::string &username, const std::string &address) { return "n\n" + address + "\n" + username; }
+std::string addressKey(const std::string &address) { return "a\n" + address; }
+} // namespace
+
+LoginThrottle::Entry *LoginThrottle::entryFor(const std::string &key, Clock::time_point now, bool create)
 {
-    std::lock_guard lock(mutex_);
-    auto it = entries_.find(username);
-    return it != entries_.end() && it->second.lockedUntil > Clock::now();
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        if (!create || (entries_.size() >= limits_.maxEntries && !makeRoom(now))) return nullptr;
+        it = entries_.emplace(key, Entry{}).first;
+    }
+    Entry &entry = it->second;
+    // A lock that has run out starts the count afresh.
+    if (entry.lockedUntil != Clock::time_point{} && entry.lockedUntil <= now) {
+        entry.failures = 0;
+        entry.lockedUntil = {};
+    }
+    entry.lastSeen = now;
+    return &entry;
 }
 
-void LoginThrottle::failed(const std::string &username)
+bool LoginThrottle::makeRoom(Clock::time_point now)
+{
+    // Entries without a lock or an attempt under way go first, the longest unseen first;
+    // locks are never dropped to make room (a flood would otherwise lift them).
+    std::vector<std::map<std::string, Entry>::iterator> idle;
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+        if (it->second.pending == 0 && it->second.lockedUntil <= now) idle.push_back(it);
+    if (idle.empty()) return false;
+    const std::size_t drop = std::max<std::size_t>(1, idle.size() / 4);
+    std::nth_element(idle.begin(), idle.begin() + std::ptrdiff_t(drop - 1), idle.end(),
+                     [](auto a, auto b) { return a->second.lastSeen < b->second.lastSeen; });
+    for (std::size_t i = 0; i < drop; ++i) entries_.erase(idle[i]);
+    return true;
+}
+
+bool LoginThrottle::reserve(const std::string &username, const std::string &address)
 {
     std::lock_guard lock(mutex_);
     const auto now = Clock::now();
-    prune(now);
-    Entry &entry = entries_[username];
-    if (entry.lockedUntil != Clock::time_point{} && entry.lockedUntil <= now) entry = Entry{};
-    entry.lastFailure = now;
-    if (++entry.failures >= maxFailures_) entry.lockedUntil = now + lockTime_;
+    const std::string keys[] = {pairKey(username, address), addressKey(address)};
+    const int limits[] = {limits_.failuresPerName, limits_.failuresPerAddress};
+    Entry *entries[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        entries[i] = entryFor(keys[i], now, true);
+        if (!entries[i]) return false;
+        if (entries[i]->lockedUntil > now || entries[i]->failures + entries[i]->pending >= limits[i]) return false;
+    }
+    for (Entry *entry : entries) ++entry->pending;
+    return true;
 }
 
-void LoginThrottle::succeeded(const std::string &username)
+void LoginThrottle::close(const std::string &key, Clock::time_point now, bool failure, int limit)
+{
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return;
+    Entry &entry = it->second;
+    if (entry.pending > 0) --entry.pending;
+    entry.lastSeen = now;
+    if (failure && ++entry.failures >= limit && entry.lockedUntil <= now) entry.lockedUntil = now + limits_.lockTime;
+}
+
+void LoginThrottle::failed(const std::string &username, const std::string &address)
 {
     std::lock_guard lock(mutex_);
-    entries_.erase(username);
+    const auto now = Clock::now();
+    close(pairKey(username, address), now, true, limits_.failuresPerName);
+    close(addressKey(address), now, true, limits_.failuresPerAddress);
 }
 
-void LoginThrottle::prune(Clock::time_point now)
+void LoginThrottle::succeeded(const std::string &username, const std::string &address)
 {
-    // Bounded memory against floods of invented names: drop entries idle for an hour.
-    if (entries_.size() < 10000) return;
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (it->second.lockedUntil <= now && now - it->second.lastFailure > std::chrono::hours(1))
-            it = entries_.erase(it);
-        else
-            ++it;
+    std::lock_guard lock(mutex_);
+    const auto now = Clock::now();
+    close(addressKey(address), now, false, limits_.failuresPerAddress);
+    auto it = entries_.find(pairKey(username, address));
+    if (it == entries_.end()) return;
+    // Other attempts of the same pair may still be under way.
+    if (it->second.pending > 1) {
+        --it->second.pending;
+        it->second.failures = 0;
+    } else {
+        entries_.erase(it);
     }
+}
+
+void LoginThrottle::released(const std::string &username, const std::string &address)
+{
+    std::lock_guard lock(mutex_);
+    const auto now = Clock::now();
+    close(pairKey(username, address), now, false, limits_.failuresPerName);
+    close(addressKey(address), now, false, limits_.failuresPerAddress);
+}
+
+std::size_t LoginThrottle::size()
+{
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+}
+
+bool HashSlots::acquire(std::chrono::milliseconds wait)
+{
+    std::unique_lock lock(mutex_);
+    if (!freed_.wait_for(lock, wait, [this] { return free_ > 0; })) return false;
+    --free_;
+    return true;
+}
+
+void HashSlots::release()
+{
+    {
+        std::lock_guard lock(mutex_);
+        ++free_;
+    }
+    freed_.notify_one();
 }
 
 } // namespace pubserver

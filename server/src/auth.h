@@ -1,6 +1,8 @@
 #pragma once
 // Login tokens (HS256 JSON Web Tokens) and the per-name brake on failed logins.
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -34,29 +36,64 @@ private:
 
 std::int64_t unixNow();
 
+// The brake on password guessing. Failures are counted per user name and client address
+// (a stranger's guesses do not lock the owner out at their own desk) and per address over
+// all names (inventing names does not get around it). An attempt is reserved before its
+// hash is checked, so simultaneous guesses cannot pass the count together.
 class LoginThrottle
 {
 public:
     using Clock = std::chrono::steady_clock;
-    LoginThrottle(int maxFailures, Clock::duration lockTime) : maxFailures_(maxFailures), lockTime_(lockTime) {}
+    struct Limits
+    {
+        int failuresPerName = 5;
+        int failuresPerAddress = 50;
+        Clock::duration lockTime = std::chrono::seconds(60);
+        std::size_t maxEntries = 10000;  // remembered pairs and addresses
+    };
+    explicit LoginThrottle(Limits limits) : limits_(limits) {}
 
-    bool locked(const std::string &username);
-    void failed(const std::string &username);
-    void succeeded(const std::string &username);
+    // False while the name from this address, or the address, is locked (or when every
+    // remembered entry is locked and no room is left). Otherwise the attempt is reserved
+    // and must be closed with exactly one of the calls below.
+    bool reserve(const std::string &username, const std::string &address);
+    void failed(const std::string &username, const std::string &address);
+    void succeeded(const std::string &username, const std::string &address);
+    void released(const std::string &username, const std::string &address);  // not counted
+
+    std::size_t size();
 
 private:
     struct Entry
     {
         int failures = 0;
+        int pending = 0;
         Clock::time_point lockedUntil{};
-        Clock::time_point lastFailure{};
+        Clock::time_point lastSeen{};
     };
-    void prune(Clock::time_point now);
+    Entry *entryFor(const std::string &key, Clock::time_point now, bool create);
+    bool makeRoom(Clock::time_point now);
+    void close(const std::string &key, Clock::time_point now, bool failure, int limit);
 
-    int maxFailures_;
-    Clock::duration lockTime_;
+    Limits limits_;
     std::mutex mutex_;
     std::map<std::string, Entry> entries_;
+};
+
+// A bound on password hashes computed at once, so that a flood of logins leaves cores to
+// everything else.
+class HashSlots
+{
+public:
+    explicit HashSlots(int count) : free_(count) {}
+    // False when no slot came free within `wait`.
+    bool acquire(std::chrono::milliseconds wait);
+    void release();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    int free_;
 };
 
 } // namespace pubserver

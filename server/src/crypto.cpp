@@ -158,7 +158,9 @@ std::string hashPassword(std::string_view password, int iterations)
 bool verifyPassword(std::string_view password, std::string_view stored)
 {
     ParsedHash parsed;
-    if (!parseHash(stored, parsed)) return false;
+    if (!parseHash(stored, parsed) || parsed.iterations < kMinPasswordIterations
+        || parsed.iterations > kMaxPasswordIterations)
+        return false;
     return constantTimeEquals(pbkdf2(password, parsed.salt, parsed.iterations), parsed.hash);
 }
 

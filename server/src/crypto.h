@@ -20,6 +20,11 @@ std::string hmacSha256(std::string_view key, std::string_view message);
 // Compares in time that depends only on the lengths.
 bool constantTimeEquals(std::string_view a, std::string_view b);
 
+// The rounds this server writes and accepts. A stored hash outside the range never verifies:
+// one restored with a count of billions would hold a worker for hours per login.
+inline constexpr int kMinPasswordIterations = 1000;
+inline constexpr int kMaxPasswordIterations = 2000000;
+
 // "pbkdf2-sha256$<iterations>$<salt>$<hash>" (salt and hash in standard Base64).
 std::string hashPassword(std::string_view password, int iterations);
 bool verifyPassword(std::string_view password, std::string_view stored);

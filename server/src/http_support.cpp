@@ -2,6 +2,9 @@
 
 #include "permissions.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <regex>
 
@@ -13,10 +16,72 @@ Connection &Context::db()
     return **lease_;
 }
 
+bool nestingWithin(std::string_view json, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : json) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+Json parseJson(std::string_view text)
+{
+    if (!nestingWithin(text)) return Json(Json::value_t::discarded);
+    return Json::parse(text, nullptr, false);
+}
+
+bool isAmount(const Json &value)
+{
+    if (!value.is_number()) return false;
+    const double x = value.get<double>();
+    return std::isfinite(x) && std::fabs(x) <= kMaxAmount;
+}
+
+bool isWholeWithin(const Json &value, std::int64_t low, std::int64_t high)
+{
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= std::uint64_t(std::max<std::int64_t>(high, 0))
+                                           && std::int64_t(value.get<std::uint64_t>()) >= low;
+    if (value.is_number_integer()) return value.get<std::int64_t>() >= low && value.get<std::int64_t>() <= high;
+    if (!value.is_number_float()) return false;
+    const double x = value.get<double>();
+    return std::isfinite(x) && x == std::floor(x) && x >= double(low) && x <= double(high);
+}
+
+void checkFields(const Json &record, std::initializer_list<Field> fields)
+{
+    for (const Field &field : fields) {
+        auto it = record.find(field.key);
+        if (it == record.end() || it->is_null()) continue;
+        bool ok = true;
+        switch (field.kind) {
+        case FieldKind::Text: ok = it->is_string(); break;
+        case FieldKind::Integer: ok = isWholeWithin(*it, INT32_MIN, INT32_MAX); break;
+        case FieldKind::Amount: ok = isAmount(*it); break;
+        }
+        if (!ok) throw HttpError(400, std::string(field.label) + " غير صالح");
+    }
+}
+
 Json Context::body() const
 {
     if (req.body.empty()) return Json();
-    Json value = Json::parse(req.body, nullptr, false);
+    Json value = parseJson(req.body);
     if (value.is_discarded()) throw HttpError(400, std::string(texts::badJson));
     return value;
 }
@@ -56,10 +121,12 @@ std::optional<AuthUser> authenticate(Context &ctx)
     if (!claims || claims->database != ctx.state.config.databaseName) return std::nullopt;
     // The account is looked up on every request: a deleted or deactivated user's token
     // stops working at once.
-    auto row = ctx.db().query("SELECT id, username, role, permissions FROM users WHERE id = ? AND is_active = 1",
-                              claims->userId);
+    // A password change or deactivation revokes the tokens issued until then.
+    auto row = ctx.db().query("SELECT id, username, role, permissions FROM users WHERE id = ? AND is_active = 1"
+                              " AND (tokens_valid_after < ?2 OR token_kept_issued_at = ?2)",
+                              claims->userId, claims->issuedAt);
     if (!row.step()) return std::nullopt;
-    return AuthUser{row.text(0), row.text(1), row.text(2), row.text(3)};
+    return AuthUser{row.text(0), row.text(1), row.text(2), row.text(3), claims->issuedAt};
 }
 } // namespace
 

@@ -6,7 +6,9 @@
 
 #include <httplib.h>
 
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,7 @@ struct AuthUser
     std::string username;
     std::string role;
     std::string permissions;  // JSON text of an array of keys
+    std::int64_t tokenIssuedAt = 0;  // "iat" of the token the request came with
 };
 
 // A refusal with its status and a short Arabic text for the user. `asJsonError` answers
@@ -104,6 +107,39 @@ private:
     ServerState &state_;
 };
 
+// Limits on what the server computes with and writes back out.
+inline constexpr int kMaxJsonDepth = 64;                    // nesting of arrays and objects
+inline constexpr double kMaxAmount = 1e12;                  // money, either sign
+inline constexpr std::int64_t kMaxDocumentNumber = 2147483647;
+inline constexpr std::int64_t kMaxLineQuantity = 1000000;
+inline constexpr std::size_t kMaxDocumentLines = 5000;
+
+// True when no array or object in the JSON text lies deeper than `limit` levels (the outer
+// value is level 1). Checked before parsing: writing a deeper value back out would recurse
+// past the stack.
+bool nestingWithin(std::string_view json, int limit = kMaxJsonDepth);
+// The parsed text; discarded when it is not JSON or nests deeper than kMaxJsonDepth.
+Json parseJson(std::string_view text);
+
+// Kinds of values the client's readers insist on: a record holding one of the wrong kind
+// would fail the whole list it arrives in, so it is refused (400) when written.
+enum class FieldKind {
+    Text,     // a string
+    Integer,  // a whole number within the range of a 32-bit int
+    Amount,   // a finite number within +/- kMaxAmount
+};
+struct Field
+{
+    const char *key;
+    FieldKind kind;
+    const char *label;  // what the refusal names
+};
+// Absent and null pass; HttpError 400 ("<label> غير صالح") for a value of another kind.
+void checkFields(const Json &record, std::initializer_list<Field> fields);
+bool isAmount(const Json &value);
+// A whole number (12 and 12.0 alike) within [low, high].
+bool isWholeWithin(const Json &value, std::int64_t low, std::int64_t high);
+
 // JSON helpers for bodies as the client sends them.
 std::string requireId(const Json &record);                 // non-empty string "id", else 400
 std::optional<std::string> textOf(const Json &object, const char *key);   // string values only
@@ -115,9 +151,11 @@ bool isFlagSet(const Json &object, const char *key);
 // Plain records (books, categories, clients): stored as sent under their own id. `after`
 // runs inside the same transaction, for what the server derives from the record.
 using RecordHook = std::function<void(DocumentStore &, const Json &record)>;
-void addRecord(Context &ctx, const Table &table, const RecordHook &after = {});
+// Throws HttpError for a record that must not be stored (checkFields).
+using RecordCheck = std::function<void(const Json &record)>;
+void addRecord(Context &ctx, const Table &table, const RecordHook &after = {}, const RecordCheck &check = {});
 // The whole record is replaced; the id of the path is the one kept.
-void replaceRecord(Context &ctx, const Table &table, const RecordHook &after = {});
+void replaceRecord(Context &ctx, const Table &table, const RecordHook &after = {}, const RecordCheck &check = {});
 void deleteRecord(Context &ctx, const Table &table, const RecordHook &after = {});
 
 void registerAuthRoutes(Router &router);

@@ -14,6 +14,10 @@ constexpr std::string_view kAdministratorsOnly = "هذه العملية متاح
 Permission key(const char *name) { return Permission{Permission::Kind::AnyOf, {name}, {}, false}; }
 Permission anyOf(std::vector<std::string> names) { return Permission{Permission::Kind::AnyOf, std::move(names), {}, false}; }
 Permission administrators() { return Permission{Permission::Kind::AdminOnly, {}, {}, false}; }
+// What hands out the whole database, or replaces it: the administrator's own login, the
+// users table inside a restore, every record in a download. Editors are refused whatever
+// keys they hold, with the text in "error" for the settings screen.
+Permission administratorsWithText() { return Permission{Permission::Kind::AdminOnly, {}, {}, true}; }
 Permission withJsonError(Permission rule)
 {
     rule.jsonError = true;
@@ -24,7 +28,7 @@ Permission withJsonError(Permission rule)
 
 bool bodyIsSupplier(const Context &ctx)
 {
-    const Json body = Json::parse(ctx.req.body, nullptr, false);
+    const Json body = parseJson(ctx.req.body);
     return !body.is_discarded() && isFlagSet(body, "isSupplier");
 }
 
@@ -120,22 +124,23 @@ const std::vector<Entry> &table()
         // Settings and clearing
         {"PUT", "/settings", key("view_settings")},
         {"PUT", "/settings/logo", key("view_settings")},
-        {"PUT", "/settings/config", withJsonError(key("view_settings"))},
-        {"DELETE", "/settings/clear-data", key("view_settings")},
-        // Backups, reads included
+        {"PUT", "/settings/config", administratorsWithText()},
+        {"DELETE", "/settings/clear-data", administratorsWithText()},
+        // Backups, reads included: listing and making them is settings work; downloads and
+        // restores are for administrators (administratorsWithText).
         {"GET", "/backup/list", key("view_settings")},
         {"POST", "/backup/create-db", key("view_settings")},
-        {"GET", "/backup/download-db/{id}", key("view_settings")},
-        {"POST", "/backup/restore-db", key("view_settings")},
-        {"POST", "/backup/restore-db-file", key("view_settings")},
+        {"GET", "/backup/download-db/{id}", administratorsWithText()},
+        {"POST", "/backup/restore-db", administratorsWithText()},
+        {"POST", "/backup/restore-db-file", administratorsWithText()},
         {"DELETE", "/backup/db/{id}", key("view_settings")},
         {"GET", "/backup/schedule", key("view_settings")},
         {"POST", "/backup/schedule", key("view_settings")},
         {"GET", "/backup/full-list", key("view_settings")},
         {"POST", "/backup/full-create", key("view_settings")},
-        {"GET", "/backup/full-download/{id}", key("view_settings")},
-        {"POST", "/backup/full-restore", key("view_settings")},
-        {"POST", "/backup/full-restore-upload", key("view_settings")},
+        {"GET", "/backup/full-download/{id}", administratorsWithText()},
+        {"POST", "/backup/full-restore", administratorsWithText()},
+        {"POST", "/backup/full-restore-upload", administratorsWithText()},
         {"DELETE", "/backup/full/{id}", key("view_settings")},
         // User accounts, the list included
         {"GET", "/users", administrators()},

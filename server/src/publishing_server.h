@@ -23,8 +23,12 @@ struct ServerConfig
     std::optional<std::string> adminPassword;
     int passwordIterations = 600000;     // PBKDF2-HMAC-SHA256 rounds for new hashes
     std::chrono::seconds tokenLifetime = std::chrono::hours(12);
-    int loginFailuresBeforeLock = 5;
+    int loginFailuresBeforeLock = 5;     // per user name and client address
+    int loginFailuresPerAddress = 50;    // per client address, over all names
     std::chrono::milliseconds loginLockTime = std::chrono::seconds(60);
+    std::size_t loginThrottleEntries = 10000;
+    int concurrentPasswordHashes = 0;    // 0: half the cores, at least 1
+    std::chrono::milliseconds passwordHashWait = std::chrono::seconds(5);  // then 503
     std::size_t maxJsonBody = 8 * 1024 * 1024;
     std::size_t maxUploadBody = 64 * 1024 * 1024;      // raw uploads: a dump or a full backup
     std::size_t maxRestoreBytes = 256 * 1024 * 1024;   // a dump, or an archive unpacked

@@ -2,10 +2,11 @@
 
 namespace pubserver {
 
-void addRecord(Context &ctx, const Table &table, const RecordHook &after)
+void addRecord(Context &ctx, const Table &table, const RecordHook &after, const RecordCheck &check)
 {
     const Json body = ctx.bodyObject();
     const std::string id = requireId(body);
+    if (check) check(body);
     DocumentStore store = ctx.store();
     Transaction tx(store.connection());
     if (store.exists(table, id)) throw HttpError(409, std::string(texts::duplicateId));
@@ -15,11 +16,12 @@ void addRecord(Context &ctx, const Table &table, const RecordHook &after)
     ctx.json(201, body);
 }
 
-void replaceRecord(Context &ctx, const Table &table, const RecordHook &after)
+void replaceRecord(Context &ctx, const Table &table, const RecordHook &after, const RecordCheck &check)
 {
     const std::string id = ctx.param();
     Json body = ctx.bodyObject();
     body["id"] = id;
+    if (check) check(body);
     DocumentStore store = ctx.store();
     Transaction tx(store.connection());
     if (!store.update(table, id, body)) throw HttpError(404, std::string(texts::notFound));

@@ -108,7 +108,7 @@ NewAccount readAccount(const Json &body)
     a.type = *type;
     if (auto parent = textOf(body, "parentId"); parent && !parent->empty()) a.parentId = parent;
     if (auto it = body.find("balance"); it != body.end() && !it->is_null()) {
-        if (!it->is_number() || !std::isfinite(it->get<double>())) throw HttpError(400, "الرصيد الافتتاحي غير صالح");
+        if (!isAmount(*it)) throw HttpError(400, "الرصيد الافتتاحي غير صالح");
         a.balance = ledger::money(it->get<double>());
     }
     if (auto it = body.find("isSystemAccount"); it != body.end())
@@ -299,8 +299,7 @@ double amountOf(const Json &line, const char *key)
 {
     auto it = line.find(key);
     if (it == line.end() || it->is_null()) return 0.0;
-    if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < 0)
-        throw HttpError(400, "مبالغ القيد غير صالحة");
+    if (!isAmount(*it) || it->get<double>() < 0) throw HttpError(400, "مبالغ القيد غير صالحة");
     return ledger::money(it->get<double>());
 }
 

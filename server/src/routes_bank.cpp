@@ -36,8 +36,7 @@ BankMovement readMovement(const Json &body, const std::string &id)
     BankMovement m;
     m.id = id;
     auto amount = body.find("amount");
-    if (amount == body.end() || !amount->is_number() || !std::isfinite(amount->get<double>())
-        || !(amount->get<double>() > 0))
+    if (amount == body.end() || !isAmount(*amount) || !(amount->get<double>() > 0))
         throw HttpError(400, "المبلغ يجب أن يكون رقماً أكبر من صفر");
     m.amount = amount->get<double>();
     auto revenue = body.find("isRevenue");

@@ -24,6 +24,25 @@ void renameCategory(Context &ctx)
     ctx.json(200, *category);
 }
 
+void checkBook(const Json &book)
+{
+    checkFields(book, {{"categoryId", FieldKind::Text, "التصنيف"},
+                       {"categoryName", FieldKind::Text, "اسم التصنيف"},
+                       {"bookName", FieldKind::Text, "اسم الكتاب"},
+                       {"authorName", FieldKind::Text, "اسم المؤلف"},
+                       {"publicationYear", FieldKind::Text, "سنة النشر"},
+                       {"price", FieldKind::Amount, "السعر"},
+                       {"cost", FieldKind::Amount, "التكلفة"},
+                       {"depositNumber", FieldKind::Text, "رقم الإيداع"},
+                       {"isbn", FieldKind::Text, "الترقيم الدولي"},
+                       {"publisherId", FieldKind::Text, "الناشر"},
+                       {"publisherName", FieldKind::Text, "اسم الناشر"},
+                       {"quantity", FieldKind::Integer, "الكمية"},
+                       {"coverPath", FieldKind::Text, "صورة الغلاف"}});
+}
+
+void checkCategory(const Json &category) { checkFields(category, {{"name", FieldKind::Text, "اسم التصنيف"}}); }
+
 double numberOr(const Json &object, const char *key, double fallback)
 {
     auto it = object.find(key);
@@ -46,7 +65,7 @@ void bulkUpdatePrices(Context &ctx)
     const auto type = textOf(rule, "type");
     const double amount = numberOr(rule, "amount", 0.0);
     if (!method || (*method != "fixed" && *method != "percentage") || !type
-        || (*type != "increase" && *type != "decrease") || !(amount > 0.0) || !std::isfinite(amount))
+        || (*type != "increase" && *type != "decrease") || !(amount > 0.0) || !(amount <= kMaxAmount))
         throw HttpError(400, std::string(kBadPriceRule));
     const double sign = *type == "increase" ? 1.0 : -1.0;
 
@@ -62,6 +81,7 @@ void bulkUpdatePrices(Context &ctx)
         double next = *method == "fixed" ? price + sign * amount : price * (1.0 + sign * amount / 100.0);
         // Whole piastres, and never a negative price.
         next = std::max(0.0, std::round(next * 100.0) / 100.0);
+        if (!(next <= kMaxAmount)) throw HttpError(400, std::string(kBadPriceRule));
         book["price"] = next;
         store.update(tables::books, book["id"].get<std::string>(), book);
         ++changed;
@@ -75,14 +95,14 @@ void registerCatalogueRoutes(Router &router)
 {
     // Literal paths first: "categories" and "bulk-update-prices" would match "{id}".
     router.get("/books/categories", [](Context &ctx) { ctx.json(200, ctx.store().list(tables::categories)); });
-    router.post("/books/categories", [](Context &ctx) { addRecord(ctx, tables::categories); });
+    router.post("/books/categories", [](Context &ctx) { addRecord(ctx, tables::categories, {}, checkCategory); });
     router.put("/books/categories/{id}", renameCategory);
     router.del("/books/categories/{id}", [](Context &ctx) { deleteRecord(ctx, tables::categories); });
     router.put("/books/bulk-update-prices", bulkUpdatePrices);
 
     router.get("/books", [](Context &ctx) { ctx.json(200, ctx.store().list(tables::books)); });
-    router.post("/books", [](Context &ctx) { addRecord(ctx, tables::books); });
-    router.put("/books/{id}", [](Context &ctx) { replaceRecord(ctx, tables::books); });
+    router.post("/books", [](Context &ctx) { addRecord(ctx, tables::books, {}, checkBook); });
+    router.put("/books/{id}", [](Context &ctx) { replaceRecord(ctx, tables::books, {}, checkBook); });
     router.del("/books/{id}", [](Context &ctx) { deleteRecord(ctx, tables::books); });
 }
 

@@ -6,6 +6,8 @@
 #include "ledger.h"
 
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 namespace pubserver {
 
@@ -65,7 +67,95 @@ RecordKeys keysOf(const DocumentKind &kind, const Json &doc)
     return keys;
 }
 
-// Header and lines of a save body; 400 when they are not objects.
+constexpr std::string_view kBadNumber = "رقم المستند يجب ألا يزيد عن 2147483647";
+constexpr std::string_view kBadQuantity = "الكمية يجب أن تكون عدداً صحيحاً من 0 إلى 1000000";
+constexpr std::string_view kTooManyLines = "عدد بنود المستند أكبر من المسموح (5000 بند)";
+constexpr std::string_view kStockOutOfRange = "رصيد الكتاب يتجاوز الحد المسموح";
+
+// The union of what the client reads from the headers and lines of the six kinds (the
+// lower-case spellings are read where the others are missing). Numbers of documents and
+// line quantities have rules of their own.
+void checkHeader(const Json &header)
+{
+    checkFields(header, {{"id", FieldKind::Text, "المعرف"},
+                         {"date", FieldKind::Text, "التاريخ"},
+                         {"clientId", FieldKind::Text, "العميل"},
+                         {"clientid", FieldKind::Text, "العميل"},
+                         {"clientName", FieldKind::Text, "اسم العميل"},
+                         {"clientname", FieldKind::Text, "اسم العميل"},
+                         {"supplierId", FieldKind::Text, "المورد"},
+                         {"supplierName", FieldKind::Text, "اسم المورد"},
+                         {"currencyName", FieldKind::Text, "العملة"},
+                         {"currencyname", FieldKind::Text, "العملة"},
+                         {"paymentSource", FieldKind::Text, "مصدر الدفع"},
+                         {"paymentsource", FieldKind::Text, "مصدر الدفع"},
+                         {"buyerName", FieldKind::Text, "اسم المشتري"},
+                         {"buyername", FieldKind::Text, "اسم المشتري"},
+                         {"buyerPhone", FieldKind::Text, "هاتف المشتري"},
+                         {"buyerphone", FieldKind::Text, "هاتف المشتري"},
+                         {"originalInvoiceId", FieldKind::Text, "الفاتورة الأصلية"},
+                         {"originalinvoiceid", FieldKind::Text, "الفاتورة الأصلية"},
+                         {"originalInvoiceNumber", FieldKind::Integer, "رقم الفاتورة الأصلية"},
+                         {"originalinvoicenumber", FieldKind::Integer, "رقم الفاتورة الأصلية"},
+                         {"invoiceType", FieldKind::Text, "نوع الفاتورة"},
+                         {"invoicetype", FieldKind::Text, "نوع الفاتورة"},
+                         {"invoiceId", FieldKind::Text, "الفاتورة"},
+                         {"invoiceid", FieldKind::Text, "الفاتورة"},
+                         {"invoicenumber", FieldKind::Integer, "رقم الفاتورة"},
+                         {"config", FieldKind::Text, "الإعدادات"},
+                         {"isConverted", FieldKind::Integer, "حالة التحويل"},
+                         {"isconverted", FieldKind::Integer, "حالة التحويل"},
+                         {"total", FieldKind::Amount, "الإجمالي"},
+                         {"cashDiscount", FieldKind::Amount, "الخصم النقدي"},
+                         {"cashdiscount", FieldKind::Amount, "الخصم النقدي"},
+                         {"percentageDiscount", FieldKind::Amount, "نسبة الخصم"},
+                         {"percentagediscount", FieldKind::Amount, "نسبة الخصم"},
+                         {"netTotal", FieldKind::Amount, "الصافي"},
+                         {"nettotal", FieldKind::Amount, "الصافي"},
+                         {"multiplyBy", FieldKind::Amount, "معامل الضرب"},
+                         {"multiplyby", FieldKind::Amount, "معامل الضرب"},
+                         {"divideBy", FieldKind::Amount, "معامل القسمة"},
+                         {"divideby", FieldKind::Amount, "معامل القسمة"},
+                         {"currencyNetTotal", FieldKind::Amount, "الصافي بالعملة"},
+                         {"currencynettotal", FieldKind::Amount, "الصافي بالعملة"}});
+}
+
+void checkLine(const Json &line)
+{
+    checkFields(line, {{"id", FieldKind::Text, "معرف البند"},
+                       {"bookId", FieldKind::Text, "الكتاب"},
+                       {"bookid", FieldKind::Text, "الكتاب"},
+                       {"bookName", FieldKind::Text, "اسم الكتاب"},
+                       {"bookname", FieldKind::Text, "اسم الكتاب"},
+                       {"authorName", FieldKind::Text, "اسم المؤلف"},
+                       {"authorname", FieldKind::Text, "اسم المؤلف"},
+                       {"categoryId", FieldKind::Text, "التصنيف"},
+                       {"categoryName", FieldKind::Text, "اسم التصنيف"},
+                       {"depositNumber", FieldKind::Text, "رقم الإيداع"},
+                       {"isbn", FieldKind::Text, "الترقيم الدولي"},
+                       {"publisherId", FieldKind::Text, "الناشر"},
+                       {"publisherName", FieldKind::Text, "اسم الناشر"},
+                       {"coverPath", FieldKind::Text, "صورة الغلاف"},
+                       {"parcelNumber", FieldKind::Text, "رقم الطرد"},
+                       {"parcelnumber", FieldKind::Text, "رقم الطرد"},
+                       {"price", FieldKind::Amount, "السعر"},
+                       {"total", FieldKind::Amount, "الإجمالي"},
+                       {"currencyPrice", FieldKind::Amount, "السعر بالعملة"},
+                       {"currencyprice", FieldKind::Amount, "السعر بالعملة"},
+                       {"currencyTotal", FieldKind::Amount, "الإجمالي بالعملة"},
+                       {"currencytotal", FieldKind::Amount, "الإجمالي بالعملة"},
+                       {"cost", FieldKind::Amount, "التكلفة"},
+                       {"cost_", FieldKind::Amount, "التكلفة"},
+                       {"sellingPrice", FieldKind::Amount, "سعر البيع"}});
+    // Stock moves by the quantity: whole copies only. Lines of 0 are what the client's
+    // editors make of a quantity text that is not a number, and move nothing.
+    auto quantity = line.find("quantity");
+    if (quantity == line.end() || !isWholeWithin(*quantity, 0, kMaxLineQuantity))
+        throw HttpError(400, std::string(kBadQuantity));
+}
+
+// Header and lines of a save body; 400 when they are not objects or hold values the
+// client could not read back.
 std::pair<Json, Json> readDocument(const Context &ctx, const DocumentKind &kind)
 {
     const Json body = ctx.bodyObject();
@@ -74,11 +164,42 @@ std::pair<Json, Json> readDocument(const Context &ctx, const DocumentKind &kind)
     Json items = Json::array();
     if (auto it = body.find("items"); it != body.end() && !it->is_null()) {
         if (!it->is_array()) throw HttpError(400, std::string(texts::badJson));
-        for (const Json &line : *it)
+        if (it->size() > kMaxDocumentLines) throw HttpError(400, std::string(kTooManyLines));
+        for (const Json &line : *it) {
             if (!line.is_object()) throw HttpError(400, std::string(texts::badJson));
+            checkLine(line);
+        }
         items = *it;
     }
+    checkHeader(*header);
     return {*header, items};
+}
+
+// The number the save asks for; 0 when it asks for none that could be kept (absent, not a
+// whole number, 0 or below): the next free one is given then, so nothing typed is lost.
+// A number beyond kMaxDocumentNumber is refused: kept, it would carry every later number
+// past the range.
+std::int64_t requestedNumber(const Json &header, const DocumentKind &kind)
+{
+    auto it = header.find(kind.numberKey);
+    if (it == header.end() || !it->is_number()) return 0;
+    if (!(it->get<double>() <= double(kMaxDocumentNumber))) throw HttpError(400, std::string(kBadNumber));
+    return isWholeWithin(*it, 1, kMaxDocumentNumber) ? integerOf(header, kind.numberKey) : 0;
+}
+
+// Max + 1 while that stays within the range, else the lowest free number: the range is
+// never left, and the answer always fits the client's 32-bit reader.
+std::int64_t freeNumber(DocumentStore &store, const Table &table)
+{
+    const std::int64_t next = store.nextNumber(table);
+    if (next <= kMaxDocumentNumber) return next;
+    auto row = store.connection().query(std::string("SELECT MIN(number + 1) FROM ") + table.name
+                                        + " WHERE number + 1 NOT IN (SELECT number FROM " + table.name
+                                        + " WHERE number IS NOT NULL)");
+    const std::int64_t gap = row.step() && !row.isNull(0) ? row.integer(0) : 1;
+    if (!store.numberTaken(table, 1)) return 1;
+    if (gap > kMaxDocumentNumber) throw HttpError(400, std::string(kBadNumber));
+    return gap;
 }
 
 Json withItems(Json header, Json items)
@@ -89,41 +210,85 @@ Json withItems(Json header, Json items)
 
 // --- books ---------------------------------------------------------------------------
 
-std::optional<std::string> bookByName(DocumentStore &store, const std::string &name)
+// The catalogue by name and by ISBN, read once per request (and only when a line without a
+// book id asks for it): matching line by line against every book held the write lock for
+// seconds on long documents. The first book of a name or ISBN wins, as a scan would find it.
+class BookIndex
 {
-    const std::string wanted = lowerAscii(trimmed(name));
-    if (wanted.empty()) return std::nullopt;
-    for (const Json &book : store.list(tables::books))
-        if (lowerAscii(trimmed(textOf(book, "bookName").value_or(""))) == wanted) return book["id"].get<std::string>();
-    return std::nullopt;
-}
+public:
+    explicit BookIndex(DocumentStore &store) : store_(store) {}
 
-std::optional<std::string> bookOfLine(DocumentStore &store, const Json &line)
+    std::optional<std::string> byName(const std::string &name)
+    {
+        const std::string wanted = lowerAscii(trimmed(name));
+        if (wanted.empty()) return std::nullopt;
+        load();
+        auto it = byName_.find(wanted);
+        return it == byName_.end() ? std::nullopt : std::optional(it->second);
+    }
+    std::optional<std::string> byIsbn(const std::string &isbn)
+    {
+        load();
+        auto it = byIsbn_.find(isbn);
+        return it == byIsbn_.end() ? std::nullopt : std::optional(it->second);
+    }
+    // A book made during this request.
+    void add(const Json &book)
+    {
+        if (loaded_) remember(book);
+    }
+
+private:
+    void load()
+    {
+        if (loaded_) return;
+        loaded_ = true;
+        for (const Json &book : store_.list(tables::books)) remember(book);
+    }
+    void remember(const Json &book)
+    {
+        const auto id = textOf(book, "id");
+        if (!id) return;
+        byName_.emplace(lowerAscii(trimmed(textOf(book, "bookName").value_or(""))), *id);
+        if (const std::string isbn = trimmed(textOf(book, "isbn").value_or("")); !isbn.empty())
+            byIsbn_.emplace(isbn, *id);
+    }
+
+    DocumentStore &store_;
+    bool loaded_ = false;
+    std::unordered_map<std::string, std::string> byName_;
+    std::unordered_map<std::string, std::string> byIsbn_;
+};
+
+std::optional<std::string> bookOfLine(BookIndex &books, const Json &line)
 {
     if (auto id = textOf(line, "bookId"); id && !id->empty()) return id;
     // Lines of books that had no id when written (a purchase return of such a line) are
     // matched by name.
-    return bookByName(store, textOf(line, "bookName").value_or(""));
+    return books.byName(textOf(line, "bookName").value_or(""));
 }
 
-void changeStock(DocumentStore &store, const Json &items, int sign)
+void changeStock(DocumentStore &store, BookIndex &books, const Json &items, int sign)
 {
     if (sign == 0 || !items.is_array()) return;
     for (const Json &line : items) {
         const std::int64_t quantity = integerOf(line, "quantity");
         if (quantity == 0) continue;
-        const auto bookId = bookOfLine(store, line);
+        const auto bookId = bookOfLine(books, line);
         if (!bookId) continue;
         auto book = store.find(tables::books, *bookId);
         if (!book) continue;  // deleted since: nothing to keep in step
-        (*book)["quantity"] = integerOf(*book, "quantity") + sign * quantity;
+        // The client reads the stock as a 32-bit number.
+        const std::int64_t stock = integerOf(*book, "quantity") + sign * quantity;
+        if (stock < INT32_MIN || stock > INT32_MAX) throw HttpError(400, std::string(kStockOutOfRange));
+        (*book)["quantity"] = stock;
         store.update(tables::books, *bookId, *book);
     }
 }
 
 // A purchase line without a book describes a new title: the book is made (or an existing
 // one with the same name or ISBN is used) and its id written into the stored line.
-void makeBooksFromLines(DocumentStore &store, Json &items, const std::string &documentId)
+void makeBooksFromLines(DocumentStore &store, BookIndex &books, Json &items, const std::string &documentId)
 {
     for (Json &line : items) {
         if (auto id = textOf(line, "bookId"); id && !id->empty()) continue;
@@ -131,14 +296,8 @@ void makeBooksFromLines(DocumentStore &store, Json &items, const std::string &do
         if (name.empty()) continue;
         const std::string isbn = trimmed(textOf(line, "isbn").value_or(""));
 
-        std::optional<std::string> found = bookByName(store, name);
-        if (!found && !isbn.empty() && isbn != "-") {
-            for (const Json &book : store.list(tables::books))
-                if (trimmed(textOf(book, "isbn").value_or("")) == isbn) {
-                    found = book["id"].get<std::string>();
-                    break;
-                }
-        }
+        std::optional<std::string> found = books.byName(name);
+        if (!found && !isbn.empty() && isbn != "-") found = books.byIsbn(isbn);
         if (!found) {
             Json book;
             book["id"] = crypto::uuidV4();
@@ -166,6 +325,7 @@ void makeBooksFromLines(DocumentStore &store, Json &items, const std::string &do
             RecordKeys keys;
             keys.sourceId = documentId;
             store.insert(tables::books, *found, book, keys);
+            books.add(book);
         }
         line["bookId"] = *found;
     }
@@ -223,7 +383,8 @@ void listDocuments(Context &ctx, const DocumentKind &kind)
 
 void nextNumber(Context &ctx, const DocumentKind &kind)
 {
-    ctx.json(200, Json{{"nextNumber", ctx.store().nextNumber(kind.table)}});
+    DocumentStore store = ctx.store();
+    ctx.json(200, Json{{"nextNumber", freeNumber(store, kind.table)}});
 }
 
 void saveDocument(Context &ctx, const DocumentKind &kind)
@@ -236,14 +397,13 @@ void saveDocument(Context &ctx, const DocumentKind &kind)
     if (store.exists(kind.table, id)) throw HttpError(409, std::string(texts::duplicateId));
     // Two editors opened at once offer the same number: the later save takes the next
     // free one rather than being refused, so nothing typed is lost.
-    std::int64_t number = header.contains(kind.numberKey) && header[kind.numberKey].is_number_integer()
-                              ? header[kind.numberKey].get<std::int64_t>()
-                              : 0;
-    if (number <= 0 || store.numberTaken(kind.table, number)) number = store.nextNumber(kind.table);
+    std::int64_t number = requestedNumber(header, kind);
+    if (number <= 0 || store.numberTaken(kind.table, number)) number = freeNumber(store, kind.table);
     header[kind.numberKey] = number;
 
-    if (kind.makesBooks) makeBooksFromLines(store, items, id);
-    changeStock(store, items, kind.stockSign);
+    BookIndex books(store);
+    if (kind.makesBooks) makeBooksFromLines(store, books, items, id);
+    changeStock(store, books, items, kind.stockSign);
     writeMovements(store, kind, header, id);
     const Json doc = withItems(std::move(header), std::move(items));
     store.insert(kind.table, id, doc, keysOf(kind, doc));
@@ -259,7 +419,8 @@ void deleteDocument(Context &ctx, const DocumentKind &kind)
     Transaction tx(store.connection());
     auto doc = store.find(kind.table, id);
     if (!doc) throw HttpError(404, std::string(texts::notFound));
-    changeStock(store, doc->value("items", Json::array()), -kind.stockSign);
+    BookIndex books(store);
+    changeStock(store, books, doc->value("items", Json::array()), -kind.stockSign);
     store.removeBySource(tables::clientMovements, id);
     ledger::documentDeleted(store, id);
     store.remove(kind.table, id);
@@ -280,9 +441,7 @@ void updateQuotation(Context &ctx)
     if (!stored) throw HttpError(404, std::string(texts::notFound));
     // Once converted, a quotation stays marked whatever a later edit sends.
     if (isFlagSet(*stored, "isConverted")) header["isConverted"] = 1;
-    std::int64_t number = header.contains(kind.numberKey) && header[kind.numberKey].is_number_integer()
-                              ? header[kind.numberKey].get<std::int64_t>()
-                              : 0;
+    std::int64_t number = requestedNumber(header, kind);
     if (number <= 0 || store.numberTaken(kind.table, number, id)) number = integerOf(*stored, kind.numberKey);
     header[kind.numberKey] = number;
     const Json doc = withItems(std::move(header), std::move(items));

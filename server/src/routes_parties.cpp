@@ -4,6 +4,18 @@
 
 namespace pubserver {
 
+namespace {
+void checkParty(const Json &party)
+{
+    checkFields(party, {{"companyName", FieldKind::Text, "اسم الشركة"},
+                        {"managerName", FieldKind::Text, "اسم المسؤول"},
+                        {"address", FieldKind::Text, "العنوان"},
+                        {"landline", FieldKind::Text, "الهاتف الأرضي"},
+                        {"mobile1", FieldKind::Text, "رقم الموبايل"},
+                        {"mobile2", FieldKind::Text, "رقم الموبايل الثاني"}});
+}
+} // namespace
+
 void registerPartyRoutes(Router &router)
 {
     router.get("/clients", [](Context &ctx) {
@@ -17,8 +29,8 @@ void registerPartyRoutes(Router &router)
         ctx.json(200, out);
     });
     // Each party has its own sub-account in the ledger, kept in step with the record.
-    router.post("/clients", [](Context &ctx) { addRecord(ctx, tables::clients, ledger::partySaved); });
-    router.put("/clients/{id}", [](Context &ctx) { replaceRecord(ctx, tables::clients, ledger::partySaved); });
+    router.post("/clients", [](Context &ctx) { addRecord(ctx, tables::clients, ledger::partySaved, checkParty); });
+    router.put("/clients/{id}", [](Context &ctx) { replaceRecord(ctx, tables::clients, ledger::partySaved, checkParty); });
     // A deleted party's movements stay: the client simply no longer lists them.
     router.del("/clients/{id}", [](Context &ctx) { deleteRecord(ctx, tables::clients, ledger::partyDeleted); });
 

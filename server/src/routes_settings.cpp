@@ -60,7 +60,10 @@ void saveConfig(Context &ctx)
     if (auto other = findUserByName(c, username); other && other->id != user->id)
         throw HttpError(409, "اسم المستخدم موجود بالفعل", true);
     c.run("UPDATE users SET username = ? WHERE id = ?", username, user->id);
-    if (!hash.empty()) c.run("UPDATE users SET password_hash = ? WHERE id = ?", hash, user->id);
+    if (!hash.empty()) {
+        c.run("UPDATE users SET password_hash = ? WHERE id = ?", hash, user->id);
+        revokeTokens(c, user->id, ctx.user && ctx.user->id == user->id ? ctx.user->tokenIssuedAt : 0);
+    }
     writeSetting(c, "config_user_id", user->id);
     tx.commit();
     ctx.json(200, Json{{"username", username}, {"password", ""}});

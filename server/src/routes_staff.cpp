@@ -53,7 +53,7 @@ void checkFields(const Json &record, std::initializer_list<Field> fields)
         bool ok = true;
         switch (field.kind) {
         case Kind::Text: ok = absent || it->is_string(); break;
-        case Kind::Number: ok = absent || it->is_number(); break;
+        case Kind::Number: ok = absent || isAmount(*it); break;
         case Kind::Date: ok = !absent && it->is_string() && isIsoDateTime(it->get<std::string>()); break;
         }
         if (!ok) throw HttpError(400, std::string(field.label) + " غير صالح");

@@ -26,7 +26,7 @@ std::optional<std::string> nonEmptyText(const Json &object, const char *key)
 double amountOf(const Json &m)
 {
     auto it = m.find("amount");
-    if (it == m.end() || !it->is_number() || !std::isfinite(it->get<double>()) || !(it->get<double>() > 0))
+    if (it == m.end() || !isAmount(*it) || !(it->get<double>() > 0))
         throw HttpError(400, "المبلغ يجب أن يكون رقماً أكبر من صفر");
     return it->get<double>();
 }

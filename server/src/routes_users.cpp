@@ -14,6 +14,31 @@ constexpr std::string_view kAccountInactive = "هذا الحساب موقوف، 
 constexpr std::string_view kLastAdministrator = "لا يمكن حذف أو إيقاف أو تغيير دور آخر مدير نشط في النظام";
 constexpr std::string_view kDuplicateUsername = "اسم المستخدم موجود بالفعل";
 
+constexpr std::string_view kBusy = "الخادم مشغول حالياً، حاول مرة أخرى بعد قليل";
+
+// One of the bounded password-hash slots, for the life of the object; 503 when none comes
+// free in time.
+class HashSlot
+{
+public:
+    explicit HashSlot(Context &ctx) : slots_(*ctx.state.hashSlots)
+    {
+        if (!slots_.acquire(ctx.state.config.passwordHashWait)) throw HttpError(503, std::string(kBusy));
+    }
+    ~HashSlot() { slots_.release(); }
+    HashSlot(const HashSlot &) = delete;
+    HashSlot &operator=(const HashSlot &) = delete;
+
+private:
+    HashSlots &slots_;
+};
+
+std::string hashNewPassword(Context &ctx, const std::string &password)
+{
+    HashSlot slot(ctx);
+    return crypto::hashPassword(password, ctx.state.config.passwordIterations);
+}
+
 void login(Context &ctx)
 {
     const Json body = ctx.bodyObject();
@@ -22,24 +47,44 @@ void login(Context &ctx)
     if (!name || !password) throw HttpError(400, "اسم المستخدم وكلمة المرور مطلوبان");
     const std::string username = trimmed(*name);
 
+    const std::string address = ctx.req.remote_addr;
     LoginThrottle &throttle = *ctx.state.throttle;
-    if (throttle.locked(username)) throw HttpError(429, std::string(kLoginLocked));
+    if (!throttle.reserve(username, address)) throw HttpError(429, std::string(kLoginLocked));
+    // The reservation is closed whatever happens below.
+    enum class Outcome { Failed, Succeeded, Released } outcome = Outcome::Released;
+    struct Close
+    {
+        LoginThrottle &throttle;
+        const std::string &username, &address;
+        const Outcome &outcome;
+        ~Close()
+        {
+            if (outcome == Outcome::Failed) throttle.failed(username, address);
+            else if (outcome == Outcome::Succeeded) throttle.succeeded(username, address);
+            else throttle.released(username, address);
+        }
+    } close{throttle, username, address, outcome};
 
     const auto user = findUserByName(ctx.db(), username);
-    // An unknown name costs the same hash as a known one.
-    const bool matches = crypto::verifyPassword(*password, user ? user->passwordHash : ctx.state.dummyPasswordHash);
+    ctx.releaseDb();  // not held while waiting for a hash slot
+    bool matches = false;
+    {
+        HashSlot slot(ctx);
+        // An unknown name costs the same hash as a known one.
+        matches = crypto::verifyPassword(*password, user ? user->passwordHash : ctx.state.dummyPasswordHash);
+    }
     if (!user || !matches) {
-        throttle.failed(username);
+        outcome = Outcome::Failed;
         throw HttpError(401, std::string(kLoginRefused));
     }
     if (!user->active) throw HttpError(401, std::string(kAccountInactive));
-    throttle.succeeded(username);
+    outcome = Outcome::Succeeded;
 
     TokenClaims claims;
     claims.userId = user->id;
     claims.role = user->role;
     claims.database = ctx.state.config.databaseName;
-    claims.issuedAt = unixNow();
+    claims.issuedAt = tokenIssueTime(ctx.db(), user->id);
     claims.expiresAt = claims.issuedAt + ctx.state.config.tokenLifetime.count();
     ctx.json(200, Json{{"token", ctx.state.signer->sign(claims)}, {"user", userJson(*user)}});
 }
@@ -119,7 +164,7 @@ void addUser(Context &ctx)
     in.id = textOf(body, "id").value_or("");
     if (in.id.empty()) in.id = crypto::uuidV4();
     // Hashing is slow on purpose: done before the write lock is taken.
-    const std::string hash = crypto::hashPassword(in.password, ctx.state.config.passwordIterations);
+    const std::string hash = hashNewPassword(ctx, in.password);
 
     Connection &c = ctx.db();
     Transaction tx(c);
@@ -141,7 +186,7 @@ void updateUser(Context &ctx)
     if (!before) throw HttpError(404, std::string(texts::notFound));
     const UserInput in = readUserInput(body, &*before);
     std::string hash;
-    if (!in.password.empty()) hash = crypto::hashPassword(in.password, ctx.state.config.passwordIterations);
+    if (!in.password.empty()) hash = hashNewPassword(ctx, in.password);
 
     Transaction tx(c);
     auto current = findUserById(c, id);  // again, under the write lock
@@ -155,6 +200,8 @@ void updateUser(Context &ctx)
     c.run("UPDATE users SET username = ?, display_name = ?, role = ?, is_active = ?, permissions = ? WHERE id = ?",
           in.username, in.displayName, in.role, in.active ? 1 : 0, in.permissions, id);
     if (!hash.empty()) c.run("UPDATE users SET password_hash = ? WHERE id = ?", hash, id);
+    if (!hash.empty() || (current->active && !in.active))
+        revokeTokens(c, id, ctx.user && ctx.user->id == id && in.active ? ctx.user->tokenIssuedAt : 0);
     tx.commit();
     ctx.json(200, userJson(*findUserById(c, id)));
 }

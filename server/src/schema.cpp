@@ -63,10 +63,19 @@ void upgradeToVersion3(Connection &c)
     ledger::createLedger(c);
 }
 
+// Tokens issued up to tokens_valid_after (unix seconds) are refused, set when the password
+// changes or the account is deactivated; but the one token of token_kept_issued_at, the
+// session that changed its own password, stays.
+void upgradeToVersion4(Connection &c)
+{
+    c.exec("ALTER TABLE users ADD COLUMN tokens_valid_after INTEGER NOT NULL DEFAULT 0;\n"
+           "ALTER TABLE users ADD COLUMN token_kept_issued_at INTEGER NOT NULL DEFAULT 0;");
+}
+
 // Upgrade steps: entry i brings version i + 1 to version i + 2. A new file is made as
 // version 1 and then runs every step, so new and upgraded files end up alike.
 using Upgrade = void (*)(Connection &);
-constexpr Upgrade kUpgrades[] = {upgradeToVersion2, upgradeToVersion3};
+constexpr Upgrade kUpgrades[] = {upgradeToVersion2, upgradeToVersion3, upgradeToVersion4};
 static_assert(std::size(kUpgrades) == kSchemaVersion - 1, "one upgrade step per schema version");
 
 bool hasVersionTable(Connection &c)

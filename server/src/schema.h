@@ -36,7 +36,8 @@ inline constexpr Table houseMovements{"house_movements", false};
 inline constexpr Table bankMovements{"bank_movements", false};
 } // namespace tables
 
-inline constexpr int kSchemaVersion = 3;
+// Version 4: users.tokens_valid_after and users.token_kept_issued_at.
+inline constexpr int kSchemaVersion = 4;
 
 // Creates the tables of a new file, or brings an existing one up to kSchemaVersion
 // (throws DbError when the file was written by a newer server). Sets WAL mode.

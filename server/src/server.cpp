@@ -95,8 +95,20 @@ void Server::start()
 
     makePrivateDirectory(config.dataDir);
     d->state.signer = std::make_unique<TokenSigner>(loadOrCreateSecret(config.dataDir / "token-secret"));
-    d->state.throttle = std::make_unique<LoginThrottle>(
-        config.loginFailuresBeforeLock, std::chrono::duration_cast<LoginThrottle::Clock::duration>(config.loginLockTime));
+    if (config.passwordIterations < crypto::kMinPasswordIterations
+        || config.passwordIterations > crypto::kMaxPasswordIterations)
+        throw StartError("the password hash rounds must lie within " + std::to_string(crypto::kMinPasswordIterations)
+                         + " and " + std::to_string(crypto::kMaxPasswordIterations));
+    LoginThrottle::Limits limits;
+    limits.failuresPerName = config.loginFailuresBeforeLock;
+    limits.failuresPerAddress = config.loginFailuresPerAddress;
+    limits.lockTime = std::chrono::duration_cast<LoginThrottle::Clock::duration>(config.loginLockTime);
+    limits.maxEntries = config.loginThrottleEntries;
+    d->state.throttle = std::make_unique<LoginThrottle>(limits);
+    const int hashes = config.concurrentPasswordHashes > 0
+                           ? config.concurrentPasswordHashes
+                           : std::max(1, int(std::thread::hardware_concurrency() / 2));
+    d->state.hashSlots = std::make_unique<HashSlots>(hashes);
     d->state.dummyPasswordHash = crypto::hashPassword(crypto::randomBytes(16), config.passwordIterations);
 
     try {

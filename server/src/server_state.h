@@ -17,6 +17,7 @@ struct ServerState
     std::unique_ptr<Database> database;
     std::unique_ptr<TokenSigner> signer;
     std::unique_ptr<LoginThrottle> throttle;
+    std::unique_ptr<HashSlots> hashSlots;
     // Checked against when a login names no known user, so that both cost the same time.
     std::string dummyPasswordHash;
     std::unique_ptr<Backups> backups;

@@ -1,8 +1,10 @@
 #include "users.h"
 
+#include "auth.h"
 #include "crypto.h"
 #include "http_support.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -99,6 +101,21 @@ void writeSetting(Connection &c, const std::string &key, const std::string &valu
 {
     c.run("INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
           key, value);
+}
+
+void revokeTokens(Connection &c, const std::string &userId, std::int64_t keepIssuedAt)
+{
+    c.run("UPDATE users SET tokens_valid_after = ?, token_kept_issued_at = ? WHERE id = ?", unixNow(), keepIssuedAt,
+          userId);
+}
+
+std::int64_t tokenIssueTime(Connection &c, const std::string &userId)
+{
+    // Token times are whole seconds: a token of the same second as the revocation counts
+    // as before it, so one issued after it is dated a second later.
+    auto row = c.query("SELECT tokens_valid_after FROM users WHERE id = ?", userId);
+    const std::int64_t revoked = row.step() ? row.integer(0) : 0;
+    return std::max(unixNow(), revoked + 1);
 }
 
 std::optional<UserRow> configUser(Connection &c)

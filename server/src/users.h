@@ -4,6 +4,7 @@
 #include "json.h"
 #include "publishing_server.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,13 @@ void ensureCreatedAt(Connection &c);
 // Settings rows.
 std::optional<std::string> readSetting(Connection &c, const std::string &key);
 void writeSetting(Connection &c, const std::string &key, const std::string &value);
+
+// Refuses every token of the user issued up to now (a password change, a deactivation),
+// except the one issued at `keepIssuedAt` when that is not 0: the session of a user who
+// changed their own password goes on.
+void revokeTokens(Connection &c, const std::string &userId, std::int64_t keepIssuedAt = 0);
+// The "iat" for a token issued now: always after the user's last revocation.
+std::int64_t tokenIssueTime(Connection &c, const std::string &userId);
 
 // The account the login configuration (/settings/config) stands for: the administrator
 // made on the first start, else the oldest active administrator.

@@ -138,10 +138,13 @@ TEST_F(AuthTest, DeletedOrDeactivatedUsersLoseTheirTokens)
     editor["isActive"] = 1;
     ASSERT_EQ(put("/users/u-1", editor).status, 200);
     token = editorToken;
+    EXPECT_EQ(get("/books").status, 401) << "reactivation does not revive the tokens of before";
+    const std::string afterReactivation = login("sara", "pw-123");
+    token = afterReactivation;
     EXPECT_EQ(get("/books").status, 200);
     token = adminToken;
     ASSERT_EQ(del("/users/u-1").status, 200);
-    token = editorToken;
+    token = afterReactivation;
     EXPECT_EQ(get("/books").status, 401);
 }
 

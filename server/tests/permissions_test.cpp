@@ -123,22 +123,22 @@ const std::vector<Guarded> &guardedRoutes()
         {"PUT", "/employees/attendance/a-1", Json{{"employeeId", "e-1"}, {"date", "2024-05-01"}}, {"view_employees"}},
         {"PUT", "/settings", Json{{"company_name", "دار"}}, {"view_settings"}},
         {"PUT", "/settings/logo", Json{{"logo", ""}}, {"view_settings"}},
-        {"PUT", "/settings/config", Json{{"username", {"admin"}}, {"password", ""}}, {"view_settings"}, true},
+        {"PUT", "/settings/config", Json{{"username", {"admin"}}, {"password", ""}}, {}, true},
         {"GET", "/backup/list", nullptr, {"view_settings"}},
         {"POST", "/backup/create-db", nullptr, {"view_settings"}},
-        {"GET", "/backup/download-db/none.sql", nullptr, {"view_settings"}},
-        {"POST", "/backup/restore-db", Json{{"fileName", "none.sql"}}, {"view_settings"}},
-        {"POST", "/backup/restore-db-file", nullptr, {"view_settings"}},
+        {"GET", "/backup/download-db/none.sql", nullptr, {}, true},
+        {"POST", "/backup/restore-db", Json{{"fileName", "none.sql"}}, {}, true},
+        {"POST", "/backup/restore-db-file", nullptr, {}, true},
         {"DELETE", "/backup/db/none.sql", nullptr, {"view_settings"}},
         {"GET", "/backup/schedule", nullptr, {"view_settings"}},
         {"POST", "/backup/schedule", Json{{"enabled", false}, {"hour", 2}, {"minute", 0}}, {"view_settings"}},
         {"GET", "/backup/full-list", nullptr, {"view_settings"}},
         {"POST", "/backup/full-create", Json{{"backupPath", nullptr}}, {"view_settings"}},
-        {"GET", "/backup/full-download/none", nullptr, {"view_settings"}},
-        {"POST", "/backup/full-restore", Json{{"folderName", "none"}}, {"view_settings"}},
-        {"POST", "/backup/full-restore-upload", nullptr, {"view_settings"}},
+        {"GET", "/backup/full-download/none", nullptr, {}, true},
+        {"POST", "/backup/full-restore", Json{{"folderName", "none"}}, {}, true},
+        {"POST", "/backup/full-restore-upload", nullptr, {}, true},
         {"DELETE", "/backup/full/none", nullptr, {"view_settings"}},
-        {"DELETE", "/settings/clear-data", nullptr, {"view_settings"}},
+        {"DELETE", "/settings/clear-data", nullptr, {}, true},
         {"GET", "/users", nullptr, {}},
         {"POST", "/users", Json{{"id", "u-new"}, {"username", {"new"}}, {"password", "pw"}}, {}},
         {"PUT", "/users/u-other", Json{{"id", "u-other"}, {"username", {"other"}}, {"password", ""}}, {}},
@@ -221,6 +221,7 @@ TEST_F(PermissionsTest, EachGuardedRouteNeedsItsKey)
         if (route.jsonError) {
             EXPECT_EQ(refused.contentType, "application/json");
             EXPECT_TRUE(refused.json()["error"].is_string());
+            if (route.keys.empty()) EXPECT_EQ(refused.json()["error"], "هذه العملية متاحة لمدير النظام فقط");
         } else {
             EXPECT_EQ(refused.contentType, "text/plain; charset=utf-8");
             EXPECT_EQ(refused.body,
