@@ -1,7 +1,7 @@
 // Times a list report of 100 pages built with the PDF kit: the list-report header, a
 // table with an orange title row repeated on every page, and the report footer.
 //   pdf_bench [rows] [--out file.pdf]
-#include "services/pdf_service.h"
+#include "services/pdf/pdf_service.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

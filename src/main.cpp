@@ -1,6 +1,6 @@
 // Entry point: open the log, load the server address and the saved login into the REST
 // client, then run the root view.
-#include "app/error_text.h"
+#include "services/error_text.h"
 #include "app/my_app.h"
 #include "services/api_service.h"
 #include "services/file_logger.h"

@@ -1,6 +1,6 @@
 #pragma once
-// Precompiled for every client translation unit: the Qt headers nearly all of them use.
+// Precompiled for the shell, widgets and screens.
 #include <QtCore>
 #include <QtGui>
 #include <QtWidgets>
-#include <QtNetwork>
+#include <QCoroTask>

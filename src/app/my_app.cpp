@@ -7,7 +7,7 @@
 #include "providers/publishing_provider.h"
 #include "providers/settings_provider.h"
 #include "providers/user_provider.h"
-#include "screens/startup_gate.h"
+#include "screens/shell/startup_gate.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -69,7 +69,10 @@ NotesProvider *MyApp::notesProvider()
 
 UserProvider *MyApp::userProvider()
 {
-    return store(m_userProvider);
+    if (!m_userProvider) {
+        store(m_userProvider)->setIdentitySource([this] { return appSettingsProvider(); });
+    }
+    return m_userProvider;
 }
 
 PublishingProvider *MyApp::publishingProvider()

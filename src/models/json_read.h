@@ -2,7 +2,7 @@
 // Field readers shared by every record reader: one rule per kind of value, so that all
 // records default, fall back and fail the same way. A failure is a FormatException naming
 // the key and what was expected; nothing here catches.
-#include "services/app_exception.h"
+#include "models/app_exception.h"
 
 #include <QDateTime>
 #include <QJsonArray>

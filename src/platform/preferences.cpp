@@ -1,6 +1,6 @@
 #include "platform/preferences.h"
 
-#include "services/app_exception.h"
+#include "models/app_exception.h"
 
 #include <QSettings>
 

@@ -1,6 +1,6 @@
 #include "platform/secret_store.h"
 
-#include "services/app_exception.h"
+#include "models/app_exception.h"
 
 #include <QCoroSignal>
 #include <QTimer>

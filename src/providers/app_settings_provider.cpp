@@ -3,7 +3,8 @@
 #include "build_config.h"
 #include "platform/preferences.h"
 #include "services/api_service.h"
-#include "services/app_exception.h"
+#include "models/app_exception.h"
+#include "services/error_text.h"
 
 #include <QCoroTimer>
 #include <QDebug>
@@ -32,19 +33,6 @@ const QString kCachePhone = QStringLiteral("phone");
 const QString kCacheEmail = QStringLiteral("email");
 const QString kCacheLogo = QStringLiteral("logo_b64");
 
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.displayText();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 void debugFailure(const QString &prefix, const std::exception_ptr &error)
 {
     qDebug().noquote() << prefix + errorText(error);
@@ -69,42 +57,20 @@ AppSettingsProvider::AppSettingsProvider(QObject *parent)
       m_email(builtInEmail())
 {
     s_instance = this;
+    // Document writers read the identity through AppSettingsHelper, never this store.
+    connect(this, &AppSettingsProvider::changed, this, [this] { AppSettingsHelper::publish(documentIdentity()); });
     loadDisplayPrefs();
+    AppSettingsHelper::publish(documentIdentity());
 }
 
-AppSettingsProvider::~AppSettingsProvider() = default;
+AppSettingsProvider::~AppSettingsProvider()
+{
+    AppSettingsHelper::withdraw();
+}
 
 AppSettingsProvider *AppSettingsProvider::instance()
 {
     return s_instance.data();
-}
-
-QString AppSettingsProvider::builtInCompanyName()
-{
-    return QStringLiteral("مؤسسة تافولين للطباعة والنشر");
-}
-
-QString AppSettingsProvider::builtInAddress()
-{
-    return QString::fromUtf8(BuildConfig::companyAddress);
-}
-
-QString AppSettingsProvider::builtInPhone()
-{
-    return QString::fromUtf8(BuildConfig::companyPhone);
-}
-
-QString AppSettingsProvider::builtInEmail()
-{
-    return QString::fromUtf8(BuildConfig::companyEmail);
-}
-
-QByteArray AppSettingsProvider::defaultLogoBytes()
-{
-    QFile file(QString::fromLatin1(kDefaultLogo));
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppException(QStringLiteral("Failed to read the application logo: ") + file.errorString());
-    return file.readAll();
 }
 
 QString AppSettingsProvider::cachePrefix()
@@ -126,6 +92,22 @@ QByteArray AppSettingsProvider::getLogoBytes() const
 CompanyInfo AppSettingsProvider::getCompanyInfo() const
 {
     return {m_companyName, m_address, m_phone, m_email};
+}
+
+DocumentIdentity AppSettingsProvider::documentIdentity() const
+{
+    DocumentIdentity identity;
+    identity.info = getCompanyInfo();
+    identity.customLogo = m_logoBytes;
+    identity.nameFontSize = m_nameFontSize;
+    identity.addressFontSize = m_addressFontSize;
+    identity.phoneFontSize = m_phoneFontSize;
+    identity.emailFontSize = m_emailFontSize;
+    identity.nameBold = m_nameBold;
+    identity.addressBold = m_addressBold;
+    identity.phoneBold = m_phoneBold;
+    identity.emailBold = m_emailBold;
+    return identity;
 }
 
 QPixmap AppSettingsProvider::buildLogo(int height) const

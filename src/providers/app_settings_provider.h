@@ -2,6 +2,8 @@
 // The company identity (name, address, phone line, e-mail, logo) and the header style of
 // printed documents. One store per run; document writers reach it through
 // AppSettingsHelper, which falls back to the built-in values while no store exists.
+#include "services/app_settings_helper.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QMap>
@@ -9,16 +11,6 @@
 #include <QPixmap>
 #include <QString>
 #include <optional>
-
-// The four identity texts as documents print them: name, address, phone, e-mail.
-struct CompanyInfo
-{
-    QString name;
-    QString address;
-    QString phone;
-    QString email;
-    bool operator==(const CompanyInfo &) const = default;
-};
 
 class AppSettingsProvider : public QObject
 {
@@ -30,23 +22,22 @@ public:
     // The one identity store, or null before it was created.
     static AppSettingsProvider *instance();
 
-    // Built-in identity: the defaults wherever an identity value is missing.
-    static QString builtInCompanyName();
-    static QString builtInAddress();
-    static QString builtInPhone();
-    static QString builtInEmail();
-    // Header-style defaults.
-    static constexpr int defaultNameFontSize = 20;
-    static constexpr int defaultAddressFontSize = 10;
-    static constexpr int defaultPhoneFontSize = 10;
-    static constexpr int defaultEmailFontSize = 10;
-    static constexpr bool defaultNameBold = true;
-    static constexpr bool defaultAddressBold = false;
-    static constexpr bool defaultPhoneBold = false;
-    static constexpr bool defaultEmailBold = false;
+    // Built-in identity and header-style defaults (kept by AppSettingsHelper).
+    static QString builtInCompanyName() { return AppSettingsHelper::builtInCompanyName(); }
+    static QString builtInAddress() { return AppSettingsHelper::builtInAddress(); }
+    static QString builtInPhone() { return AppSettingsHelper::builtInPhone(); }
+    static QString builtInEmail() { return AppSettingsHelper::builtInEmail(); }
+    static constexpr int defaultNameFontSize = DocumentIdentity::defaultNameFontSize;
+    static constexpr int defaultAddressFontSize = DocumentIdentity::defaultAddressFontSize;
+    static constexpr int defaultPhoneFontSize = DocumentIdentity::defaultPhoneFontSize;
+    static constexpr int defaultEmailFontSize = DocumentIdentity::defaultEmailFontSize;
+    static constexpr bool defaultNameBold = DocumentIdentity::defaultNameBold;
+    static constexpr bool defaultAddressBold = DocumentIdentity::defaultAddressBold;
+    static constexpr bool defaultPhoneBold = DocumentIdentity::defaultPhoneBold;
+    static constexpr bool defaultEmailBold = DocumentIdentity::defaultEmailBold;
     // The bytes of the application image "assets/images/logo.png"; throws AppException when
     // it cannot be read.
-    static QByteArray defaultLogoBytes();
+    static QByteArray defaultLogoBytes() { return AppSettingsHelper::defaultLogoBytes(); }
 
     // "app_company_cache:" + the database named by the login token (or "anon") + ":",
     // computed at the moment of the call.
@@ -112,6 +103,8 @@ public:
     // The custom logo, else the application image.
     QByteArray getLogoBytes() const;
     CompanyInfo getCompanyInfo() const;
+    // The values document writers read, as one value.
+    DocumentIdentity documentIdentity() const;
     // The logo scaled to the given height (the custom one when set).
     QPixmap buildLogo(int height) const;
 

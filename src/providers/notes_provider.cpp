@@ -2,7 +2,7 @@
 
 #include "models/note_model.h"
 #include "services/api_service.h"
-#include "services/app_exception.h"
+#include "models/app_exception.h"
 
 #include <QDebug>
 #include <QPointer>

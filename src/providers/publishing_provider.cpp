@@ -1,7 +1,8 @@
 #include "providers/publishing_provider.h"
 
 #include "services/api_service.h"
-#include "services/app_exception.h"
+#include "models/app_exception.h"
+#include "services/error_text.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -15,19 +16,6 @@ const QString kBankAccountId = QStringLiteral("acc_bank");
 QString newId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException &e) {
-        return e.displayText();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
 }
 
 // The lines of a quotation or packing list map: "items" absent or null is no line; anything

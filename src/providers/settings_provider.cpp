@@ -3,7 +3,7 @@
 #include "build_config.h"
 #include "models/printing_settings_model.h"
 #include "services/api_service.h"
-#include "services/app_exception.h"
+#include "models/app_exception.h"
 
 #include <QDebug>
 #include <QJsonObject>

@@ -1,17 +1,11 @@
 #include "providers/user_provider.h"
 
-#include "app/error_text.h"
-#include "app/my_app.h"
-#include "app/theme.h"
+#include "services/error_text.h"
 #include "providers/app_settings_provider.h"
 #include "services/api_service.h"
-#include "widgets/app_dialog.h"
 
 #include <QDebug>
-#include <QLabel>
 #include <QPointer>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 UserProvider::UserProvider(QObject *parent) : QObject(parent) {}
 
@@ -23,8 +17,7 @@ QCoro::Task<void> UserProvider::login(QString username, QString password)
         co_return;
     m_currentUser = user;
     // The identity store is created here when no screen has read it yet.
-    AppSettingsProvider *identity = MyApp::instance() ? MyApp::instance()->appSettingsProvider()
-                                                      : AppSettingsProvider::instance();
+    AppSettingsProvider *identity = m_identitySource ? m_identitySource() : AppSettingsProvider::instance();
     if (identity)
         co_await identity->loadFromServer();
     if (!self)
@@ -52,26 +45,6 @@ bool UserProvider::hasPermission(const QString &key) const
 bool UserProvider::isAdmin() const
 {
     return m_currentUser && m_currentUser->isAdmin();
-}
-
-void UserProvider::showPermissionDeniedDialog(QWidget *context, const QString &what)
-{
-    auto *dialog = new AppDialog(context, true);
-    dialog->setObjectName(QStringLiteral("PermissionDeniedDialog"));
-    dialog->setHeading(QStringLiteral("صلاحية محدودة"), QStringLiteral("lock"), Theme::brandOrange);
-    dialog->titleLabel()->setFont(Theme::font(18, true));
-    auto *text = new QLabel(QStringLiteral("ليس لديك صلاحية ") + what
-                                + QStringLiteral(".\nيرجى التواصل مع مدير النظام."),
-                            dialog);
-    text->setObjectName(QStringLiteral("DialogText"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    text->setMinimumWidth(320);
-    dialog->contentLayout()->addWidget(text);
-    QPushButton *ok = dialog->addAction(QStringLiteral("فهمت"), QStringLiteral("accent"));
-    ok->setFont(Theme::font(15, true));
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->open();
 }
 
 QCoro::Task<void> UserProvider::loadUsers()

@@ -7,9 +7,11 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QWidget;
+class AppSettingsProvider;
 
 class UserProvider : public QObject
 {
@@ -20,6 +22,10 @@ public:
     const std::optional<AppUser> &currentUser() const { return m_currentUser; }
     const QList<AppUser> &users() const { return m_users; }
     bool isLoading() const { return m_isLoading; }
+
+    // Where login finds the identity store to load (the root view creates it on demand);
+    // without one, the store that exists, if any.
+    void setIdentitySource(std::function<AppSettingsProvider *()> source) { m_identitySource = std::move(source); }
     bool usersLoaded() const { return m_usersLoaded; }
 
     // Logs in, loads the company identity (creating the identity store when missing) and
@@ -32,7 +38,8 @@ public:
     bool hasPermission(const QString &key) const;
     bool isAdmin() const;
 
-    // The refusal dialog "صلاحية محدودة" for the action `what`; returns at once.
+    // The refusal dialog "صلاحية محدودة" for the action `what`; returns at once. Defined
+    // with the widgets (widgets/permission_denied_dialog.cpp).
     static void showPermissionDeniedDialog(QWidget *context, const QString &what);
 
     // User accounts. The writes answer an Arabic error text, or none on success.
@@ -49,4 +56,5 @@ private:
     QList<AppUser> m_users;
     bool m_isLoading = false;
     bool m_usersLoaded = false;
+    std::function<AppSettingsProvider *()> m_identitySource;
 };

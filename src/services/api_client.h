@@ -40,7 +40,7 @@
 //   expression, e.g. co_await send(...body(QJsonObject{{"a", 1}})): build such bodies in a
 //   local first.
 #include "models/app_user.h"
-#include "services/app_exception.h"
+#include "models/app_exception.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -1,69 +1,94 @@
 #include "services/app_settings_helper.h"
 
+#include "build_config.h"
+#include "models/app_exception.h"
+
+#include <QFile>
+
+namespace {
+const char kDefaultLogo[] = ":/assets/images/logo.png";
+
+std::optional<DocumentIdentity> &published()
+{
+    static std::optional<DocumentIdentity> value;
+    return value;
+}
+
+const DocumentIdentity &current()
+{
+    static const DocumentIdentity builtIn = DocumentIdentity::builtIn();
+    const auto &value = published();
+    return value ? *value : builtIn;
+}
+}
+
+DocumentIdentity DocumentIdentity::builtIn()
+{
+    DocumentIdentity identity;
+    identity.info = {AppSettingsHelper::builtInCompanyName(), AppSettingsHelper::builtInAddress(),
+                     AppSettingsHelper::builtInPhone(), AppSettingsHelper::builtInEmail()};
+    return identity;
+}
+
+QString AppSettingsHelper::builtInCompanyName()
+{
+    return QStringLiteral("مؤسسة تافولين للطباعة والنشر");
+}
+
+QString AppSettingsHelper::builtInAddress()
+{
+    return QString::fromUtf8(BuildConfig::companyAddress);
+}
+
+QString AppSettingsHelper::builtInPhone()
+{
+    return QString::fromUtf8(BuildConfig::companyPhone);
+}
+
+QString AppSettingsHelper::builtInEmail()
+{
+    return QString::fromUtf8(BuildConfig::companyEmail);
+}
+
+QByteArray AppSettingsHelper::defaultLogoBytes()
+{
+    QFile file(QString::fromLatin1(kDefaultLogo));
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppException(QStringLiteral("Failed to read the application logo: ") + file.errorString());
+    return file.readAll();
+}
+
+void AppSettingsHelper::publish(const DocumentIdentity &identity)
+{
+    published() = identity;
+}
+
+void AppSettingsHelper::withdraw()
+{
+    published().reset();
+}
+
 QString AppSettingsHelper::getCompanyName()
 {
-    const auto *store = AppSettingsProvider::instance();
-    return store ? store->companyName() : AppSettingsProvider::builtInCompanyName();
+    return current().info.name;
 }
 
 CompanyInfo AppSettingsHelper::getCompanyInfo()
 {
-    if (const auto *store = AppSettingsProvider::instance())
-        return store->getCompanyInfo();
-    return {AppSettingsProvider::builtInCompanyName(), AppSettingsProvider::builtInAddress(),
-            AppSettingsProvider::builtInPhone(), AppSettingsProvider::builtInEmail()};
+    return current().info;
 }
 
 QByteArray AppSettingsHelper::getLogoBytes()
 {
-    const auto *store = AppSettingsProvider::instance();
-    return store ? store->getLogoBytes() : AppSettingsProvider::defaultLogoBytes();
+    const auto &logo = current().customLogo;
+    return logo && !logo->isEmpty() ? *logo : defaultLogoBytes();
 }
 
-int AppSettingsHelper::getNameFontSize()
-{
-    const auto *store = AppSettingsProvider::instance();
-    return store ? store->nameFontSize() : AppSettingsProvider::defaultNameFontSize;
-}
-
-int AppSettingsHelper::getAddressFontSize()
-{
-    const auto *store = AppSettingsProvider::instance();
-    return store ? store->addressFontSize() : AppSettingsProvider::defaultAddressFontSize;
-}
-
-int AppSettingsHelper::getPhoneFontSize()
-{
-    const auto *store = AppSettingsProvider::instance();
-    return store ? store->phoneFontSize() : AppSettingsProvider::defaultPhoneFontSize;
-}
-
-int AppSettingsHelper::getEmailFontSize()
-{
-    const auto *store = AppSettingsProvider::instance();
-    return store ? store->emailFontSize() : AppSettingsProvider::defaultEmailFontSize;
-}
-
-bool AppSettingsHelper::getNameBold()
-{
-    const auto *store = AppSettingsProvider::instance();
-    return store ? store->nameBold() : AppSettingsProvider::defaultNameBold;
-}
-
-bool AppSettingsHelper::getAddressBold()
-{
-    const auto *store = AppSettingsProvider::instance();
-    return store ? store->addressBold() : AppSettingsProvider::defaultAddressBold;
-}
-
-bool AppSettingsHelper::getPhoneBold()
-{
-    const auto *store = AppSettingsProvider::instance();
-    return store ? store->phoneBold() : AppSettingsProvider::defaultPhoneBold;
-}
-
-bool AppSettingsHelper::getEmailBold()
-{
-    const auto *store = AppSettingsProvider::instance();
-    return store ? store->emailBold() : AppSettingsProvider::defaultEmailBold;
-}
+int AppSettingsHelper::getNameFontSize() { return current().nameFontSize; }
+int AppSettingsHelper::getAddressFontSize() { return current().addressFontSize; }
+int AppSettingsHelper::getPhoneFontSize() { return current().phoneFontSize; }
+int AppSettingsHelper::getEmailFontSize() { return current().emailFontSize; }
+bool AppSettingsHelper::getNameBold() { return current().nameBold; }
+bool AppSettingsHelper::getAddressBold() { return current().addressBold; }
+bool AppSettingsHelper::getPhoneBold() { return current().phoneBold; }
+bool AppSettingsHelper::getEmailBold() { return current().emailBold; }

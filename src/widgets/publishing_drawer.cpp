@@ -3,32 +3,9 @@
 #include "app/my_app.h"
 #include "app/navigator.h"
 #include "app/theme.h"
+#include "app/app_screens.h"
 #include "providers/app_settings_provider.h"
 #include "providers/user_provider.h"
-#include "screens/accounting/accounting_dashboard_page.h"
-#include "screens/login_page.h"
-#include "screens/publishing/author_details_page.h"
-#include "screens/publishing/bank_transactions_page.h"
-#include "screens/publishing/book_details_page.h"
-#include "screens/publishing/book_warehouse_page.h"
-#include "screens/publishing/house_treasury_page.h"
-#include "screens/publishing/packing_list_page.h"
-#include "screens/publishing/price_change_page.h"
-#include "screens/publishing/public_sales_invoices_page.h"
-#include "screens/publishing/publishing_client_treasury_page.h"
-#include "screens/publishing/publishing_clients_page.h"
-#include "screens/publishing/publishing_employee_list_page.h"
-#include "screens/publishing/publishing_settings_page.h"
-#include "screens/publishing/publishing_statistics_page.h"
-#include "screens/publishing/publishing_supplier_accounts_page.h"
-#include "screens/publishing/publishing_suppliers_page.h"
-#include "screens/publishing/purchase_invoice_page.h"
-#include "screens/publishing/purchase_return_page.h"
-#include "screens/publishing/quotation_page.h"
-#include "screens/publishing/sales_invoice_page.h"
-#include "screens/publishing/sales_return_page.h"
-#include "screens/publishing/user_management_page.h"
-#include "screens/publishing_dashboard_page.h"
 #include "widgets/confirm_dialog.h"
 
 #include <QHBoxLayout>
@@ -57,14 +34,6 @@ DrawerMenuItem::DrawerMenuItem(const QString &iconName, const QString &title, co
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(icon);
     layout->addWidget(text, 1);
-}
-
-namespace {
-template <typename Page>
-PublishingDrawer::PageFactory pageOf()
-{
-    return [] { return new Page; };
-}
 }
 
 PublishingDrawer::PublishingDrawer(QWidget *parent) : QWidget(parent)
@@ -106,60 +75,16 @@ PublishingDrawer::PublishingDrawer(QWidget *parent) : QWidget(parent)
     outer->addWidget(scroll, 1);
 
     QPointer<UserProvider> u(users);
-    auto has = [u](const char *key) {
-        return [u, key] { return u && u->hasPermission(QString::fromLatin1(key)); };
-    };
-    const auto always = [] { return true; };
-
+    for (const AppScreens::MenuSection &section : AppScreens::menu()) {
+        addDivider();
+        for (const AppScreens::MenuGroup &group : section) {
+            addGroup([u, shown = group.shown] { return u && shown(*u); });
+            for (const AppScreens::MenuEntry &entry : group.entries)
+                buildMenuItem(entry.icon, entry.open, entry.title);
+        }
+    }
     addDivider();
-    addGroup(always);
-    buildMenuItem(QStringLiteral("house"), pageOf<PublishingDashboardPage>(), QStringLiteral("الرئيسية"));
-    addDivider();
-    addGroup(has("edit_invoices"));
-    buildMenuItem(QStringLiteral("file-text"), pageOf<QuotationPage>(), QStringLiteral("عرض سعر"));
-    buildMenuItem(QStringLiteral("receipt"), pageOf<SalesInvoicePage>(), QStringLiteral("فاتورة مبيعات"));
-    buildMenuItem(QStringLiteral("users"), pageOf<PublicSalesInvoicesPage>(), QStringLiteral("فواتير الجمهور"));
-    buildMenuItem(QStringLiteral("shopping-cart"), pageOf<PurchaseInvoicePage>(), QStringLiteral("فاتورة مشتريات"));
-    buildMenuItem(QStringLiteral("undo-2"), pageOf<SalesReturnPage>(), QStringLiteral("فاتورة مرتجع مبيعات"));
-    buildMenuItem(QStringLiteral("redo-2"), pageOf<PurchaseReturnPage>(), QStringLiteral("مرتجع المشتريات"));
-    buildMenuItem(QStringLiteral("package"), pageOf<PackingListPage>(), QStringLiteral("كشف التعبئة"));
-    addDivider();
-    addGroup(has("view_client_accounts"));
-    buildMenuItem(QStringLiteral("wallet"), pageOf<PublishingClientTreasuryPage>(), QStringLiteral("حسابات العملاء"));
-    buildMenuItem(QStringLiteral("wallet"), pageOf<PublishingSupplierAccountsPage>(), QStringLiteral("حسابات الموردين"));
-    addGroup(has("view_bank"));
-    buildMenuItem(QStringLiteral("landmark"), pageOf<BankTransactionsPage>(), QStringLiteral("البنك"));
-    addGroup(has("view_house_treasury"));
-    buildMenuItem(QStringLiteral("wallet"), pageOf<HouseTreasuryPage>(), QStringLiteral("الخزينة الرئيسية"));
-    addDivider();
-    addGroup([u] {
-        return u && (u->hasPermission(QStringLiteral("add_client")) || u->hasPermission(QStringLiteral("edit_client"))
-                     || u->hasPermission(QStringLiteral("delete_client")));
-    });
-    buildMenuItem(QStringLiteral("users"), pageOf<PublishingClientsPage>(), QStringLiteral("بيانات العملاء"));
-    buildMenuItem(QStringLiteral("truck"), pageOf<PublishingSuppliersPage>(), QStringLiteral("بيانات الموردين"));
-    addDivider();
-    addGroup(has("view_accounting"));
-    buildMenuItem(QStringLiteral("calculator"), pageOf<AccountingDashboardPage>(), QStringLiteral("الإدارة المالية"));
-    addDivider();
-    addGroup(has("view_warehouse"));
-    buildMenuItem(QStringLiteral("library"), pageOf<BookWarehousePage>(), QStringLiteral("مخزن الكتب"));
-    buildMenuItem(QStringLiteral("tag"), pageOf<PriceChangePage>(), QStringLiteral("تغيير الأسعار"));
-    buildMenuItem(QStringLiteral("book-open"), pageOf<BookDetailsPage>(), QStringLiteral("تفاصيل كتاب"));
-    buildMenuItem(QStringLiteral("user-round"), pageOf<AuthorDetailsPage>(), QStringLiteral("تفاصيل مؤلف"));
-    addDivider();
-    addGroup(has("view_employees"));
-    buildMenuItem(QStringLiteral("briefcase"), pageOf<PublishingEmployeeListPage>(), QStringLiteral("شؤون العاملين"));
-    addDivider();
-    addGroup(has("view_statistics"));
-    buildMenuItem(QStringLiteral("chart-bar"), pageOf<PublishingStatisticsPage>(), QStringLiteral("إحصائيات"));
-    addDivider();
-    addGroup([u] { return u && u->isAdmin(); });
-    buildMenuItem(QStringLiteral("user-cog"), pageOf<UserManagementPage>(), QStringLiteral("إدارة المستخدمين"));
-    addGroup(has("view_settings"));
-    buildMenuItem(QStringLiteral("settings"), pageOf<PublishingSettingsPage>(), QStringLiteral("الإعدادات"));
-    addDivider();
-    addGroup(always);
+    addGroup([] { return true; });
     auto *logout = new DrawerMenuItem(QStringLiteral("log-out"), QStringLiteral("تسجيل الخروج"), Theme::error,
                                       m_currentGroup);
     m_currentGroup->layout()->addWidget(logout);
@@ -219,7 +144,7 @@ QCoro::Task<void> PublishingDrawer::showLogoutDialog(QWidget *context)
         co_return;
     if (MyApp *app = MyApp::instance())
         app->userProvider()->logout();
-    nav->clearAndShow(new LoginPage);
+    nav->clearAndShow(AppScreens::login());
 }
 
 void PublishingDrawer::updateGroups()

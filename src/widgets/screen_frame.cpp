@@ -1,10 +1,10 @@
 #include "widgets/screen_frame.h"
 
+#include "app/app_screens.h"
 #include "app/my_app.h"
 #include "app/navigator.h"
 #include "providers/publishing_provider.h"
 #include "app/theme.h"
-#include "screens/publishing_dashboard_page.h"
 #include "widgets/publishing_drawer.h"
 #include "widgets/spinner.h"
 
@@ -288,7 +288,7 @@ bool ScreenFrame::isDrawerOpen() const
 void ScreenFrame::goHome(QWidget *context)
 {
     if (Navigator *nav = Navigator::of(context))
-        nav->clearAndShow(new PublishingDashboardPage);
+        nav->clearAndShow(AppScreens::dashboard());
 }
 
 void ScreenFrame::resizeEvent(QResizeEvent *event)

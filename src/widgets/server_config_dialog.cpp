@@ -1,6 +1,6 @@
 #include "widgets/server_config_dialog.h"
 
-#include "app/error_text.h"
+#include "services/error_text.h"
 #include "app/theme.h"
 #include "services/api_service.h"
 

@@ -9,7 +9,7 @@
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "services/api_service.h"
-#include "services/app_exception.h"
+#include "models/app_exception.h"
 #include "support/await.h"
 #include "support/local_server.h"
 #include "support/test_registry.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers for the record tests: maps written as JSON text, and key-by-key comparison
 // that names the first key that differs.
-#include "services/app_exception.h"
+#include "models/app_exception.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

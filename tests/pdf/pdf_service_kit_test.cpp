@@ -3,7 +3,7 @@
 #include "platform/preferences.h"
 #include "providers/app_settings_provider.h"
 #include "services/pdf/pdf_exception.h"
-#include "services/pdf_service.h"
+#include "services/pdf/pdf_service.h"
 #include "support/await.h"
 #include "support/pdf_test_util.h"
 #include "support/test_registry.h"

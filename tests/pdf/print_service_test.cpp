@@ -1,8 +1,8 @@
 // The print service: the recording double that screen tests use, rendering PDF pages onto a
 // printer, and writing a saved document.
-#include "platform/print_service.h"
+#include "platform/print/print_service.h"
 #include "platform/user_folders.h"
-#include "services/app_exception.h"
+#include "models/app_exception.h"
 #include "services/pdf/pdf_document.h"
 #include "support/await.h"
 #include "support/pdf_test_util.h"

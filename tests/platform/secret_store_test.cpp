@@ -2,7 +2,7 @@
 // reached, and the user folders.
 #include "platform/secret_store.h"
 #include "platform/user_folders.h"
-#include "services/app_exception.h"
+#include "models/app_exception.h"
 #include "support/await.h"
 #include "support/test_registry.h"
 

@@ -2,7 +2,7 @@
 // server cached per database, the fallback to that cache, the reset at logout, and the logo
 // and identity saves.
 #include "providers/app_settings_provider.h"
-#include "services/app_exception.h"
+#include "models/app_exception.h"
 #include "services/app_settings_helper.h"
 #include "store_test_env.h"
 #include "support/test_registry.h"

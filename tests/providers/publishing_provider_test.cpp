@@ -3,7 +3,7 @@
 // stands when only its reload failed), deleteAllBooks' report, the rule checks and the bank
 // balance.
 #include "providers/publishing_provider.h"
-#include "services/app_exception.h"
+#include "models/app_exception.h"
 #include "store_test_env.h"
 #include "support/test_registry.h"
 

@@ -1,7 +1,7 @@
 // The configuration store and the notes store against the scripted server.
 #include "providers/notes_provider.h"
 #include "providers/settings_provider.h"
-#include "services/app_exception.h"
+#include "models/app_exception.h"
 #include "store_test_env.h"
 #include "support/test_registry.h"
 

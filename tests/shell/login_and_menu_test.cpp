@@ -5,9 +5,9 @@
 
 #include "providers/app_settings_provider.h"
 #include "providers/user_provider.h"
-#include "screens/login_page.h"
-#include "screens/publishing/sales_invoice_page.h"
-#include "screens/publishing_dashboard_page.h"
+#include "screens/shell/login_page.h"
+#include "screens/sales/sales_invoice_page.h"
+#include "screens/shell/publishing_dashboard_page.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
 #include "widgets/confirm_dialog.h"

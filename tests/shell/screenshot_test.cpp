@@ -2,8 +2,8 @@
 // the build folder (tests/screenshots/), so that a reviewer can look at them.
 #include "shell_fixture.h"
 
-#include "screens/login_page.h"
-#include "screens/publishing_dashboard_page.h"
+#include "screens/shell/login_page.h"
+#include "screens/shell/publishing_dashboard_page.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
 

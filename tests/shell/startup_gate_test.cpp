@@ -3,8 +3,8 @@
 // test and save rules (a blank address is never saved).
 #include "shell_fixture.h"
 
-#include "screens/login_page.h"
-#include "screens/startup_gate.h"
+#include "screens/shell/login_page.h"
+#include "screens/shell/startup_gate.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
 #include "widgets/server_config_dialog.h"

@@ -4,9 +4,9 @@
 
 #include "app/theme.h"
 #include "providers/user_provider.h"
-#include "screens/publishing/house_treasury_page.h"
-#include "screens/publishing/sales_invoice_page.h"
-#include "screens/publishing_dashboard_page.h"
+#include "screens/treasury/house_treasury_page.h"
+#include "screens/sales/sales_invoice_page.h"
+#include "screens/shell/publishing_dashboard_page.h"
 #include "support/await.h"
 #include "support/test_registry.h"
 #include "widgets/alert_dialog.h"

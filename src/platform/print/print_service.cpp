@@ -1,7 +1,7 @@
-#include "platform/print_service.h"
+#include "platform/print/print_service.h"
 
 #include "platform/user_folders.h"
-#include "services/app_exception.h"
+#include "models/app_exception.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "screens/publishing/publishing_settings_page.h"
+#include "screens/admin/publishing_settings_page.h"
 
 PublishingSettingsPage::PublishingSettingsPage(QWidget *parent)
     : ScreenFrame(QStringLiteral("الإعدادات"), Variant::Standard, parent)

@@ -1,4 +1,4 @@
-#include "screens/publishing/user_management_page.h"
+#include "screens/admin/user_management_page.h"
 
 UserManagementPage::UserManagementPage(QWidget *parent)
     : ScreenFrame(QStringLiteral("إدارة المستخدمين"), Variant::Standard, parent)

@@ -1,4 +1,4 @@
-#include "screens/publishing/author_details_page.h"
+#include "screens/catalogue/author_details_page.h"
 
 AuthorDetailsPage::AuthorDetailsPage(QWidget *parent)
     : ScreenFrame(QStringLiteral("تفاصيل مؤلف"), Variant::Standard, parent)

@@ -1,4 +1,4 @@
-#include "screens/publishing/book_details_page.h"
+#include "screens/catalogue/book_details_page.h"
 
 BookDetailsPage::BookDetailsPage(QWidget *parent)
     : ScreenFrame(QStringLiteral("تفاصيل كتاب"), Variant::Standard, parent)

@@ -1,4 +1,4 @@
-#include "screens/publishing/book_warehouse_page.h"
+#include "screens/catalogue/book_warehouse_page.h"
 
 BookWarehousePage::BookWarehousePage(QWidget *parent)
     : ScreenFrame(QStringLiteral("مخزن الكتب"), Variant::Standard, parent)

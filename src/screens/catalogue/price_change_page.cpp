@@ -1,4 +1,4 @@
-#include "screens/publishing/price_change_page.h"
+#include "screens/catalogue/price_change_page.h"
 
 PriceChangePage::PriceChangePage(QWidget *parent)
     : ScreenFrame(QStringLiteral("تغيير الأسعار الذكي"), Variant::Standard, parent)

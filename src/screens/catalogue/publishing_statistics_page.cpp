@@ -1,4 +1,4 @@
-#include "screens/publishing/publishing_statistics_page.h"
+#include "screens/catalogue/publishing_statistics_page.h"
 
 PublishingStatisticsPage::PublishingStatisticsPage(QWidget *parent)
     : ScreenFrame(QStringLiteral("الإحصائيات والتقارير"), Variant::Statistics, parent)

@@ -1,4 +1,4 @@
-#include "screens/publishing/publishing_client_treasury_page.h"
+#include "screens/parties/publishing_client_treasury_page.h"
 
 PublishingClientTreasuryPage::PublishingClientTreasuryPage(QWidget *parent)
     : ScreenFrame(QStringLiteral("حسابات العملاء"), Variant::Standard, parent)

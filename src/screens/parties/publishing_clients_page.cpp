@@ -1,4 +1,4 @@
-#include "screens/publishing/publishing_clients_page.h"
+#include "screens/parties/publishing_clients_page.h"
 
 PublishingClientsPage::PublishingClientsPage(QWidget *parent)
     : ScreenFrame(QStringLiteral("بيانات العملاء"), Variant::Standard, parent)

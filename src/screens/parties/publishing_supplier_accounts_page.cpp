@@ -1,4 +1,4 @@
-#include "screens/publishing/publishing_supplier_accounts_page.h"
+#include "screens/parties/publishing_supplier_accounts_page.h"
 
 PublishingSupplierAccountsPage::PublishingSupplierAccountsPage(QWidget *parent)
     : ScreenFrame(QStringLiteral("حسابات الموردين"), Variant::Standard, parent)

@@ -1,4 +1,4 @@
-#include "screens/publishing/publishing_suppliers_page.h"
+#include "screens/parties/publishing_suppliers_page.h"
 
 PublishingSuppliersPage::PublishingSuppliersPage(QWidget *parent)
     : ScreenFrame(QStringLiteral("بيانات الموردين"), Variant::Standard, parent)

@@ -1,4 +1,4 @@
-#include "screens/publishing/purchase_invoice_page.h"
+#include "screens/purchases/purchase_invoice_page.h"
 
 PurchaseInvoicePage::PurchaseInvoicePage(QWidget *parent)
     : ScreenFrame(QStringLiteral("فاتورة مشتريات"), Variant::Standard, parent)

@@ -1,4 +1,4 @@
-#include "screens/publishing/purchase_return_page.h"
+#include "screens/purchases/purchase_return_page.h"
 
 PurchaseReturnPage::PurchaseReturnPage(QWidget *parent)
     : ScreenFrame(QStringLiteral("مرتجع مشتريات"), Variant::Standard, parent)

@@ -1,4 +1,4 @@
-#include "screens/publishing/packing_list_page.h"
+#include "screens/sales/packing_list_page.h"
 
 PackingListPage::PackingListPage(QWidget *parent)
     : ScreenFrame(QStringLiteral("كشوف التعبئة"), Variant::Standard, parent)

@@ -1,4 +1,4 @@
-#include "screens/publishing/public_sales_invoices_page.h"
+#include "screens/sales/public_sales_invoices_page.h"
 
 PublicSalesInvoicesPage::PublicSalesInvoicesPage(QWidget *parent)
     : ScreenFrame(QStringLiteral("فواتير الجمهور"), Variant::Standard, parent)

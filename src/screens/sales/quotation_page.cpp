@@ -1,4 +1,4 @@
-#include "screens/publishing/quotation_page.h"
+#include "screens/sales/quotation_page.h"
 
 QuotationPage::QuotationPage(QWidget *parent)
     : ScreenFrame(QStringLiteral("عروض الأسعار"), Variant::Standard, parent)

@@ -1,4 +1,4 @@
-#include "screens/publishing/sales_invoice_page.h"
+#include "screens/sales/sales_invoice_page.h"
 
 SalesInvoicePage::SalesInvoicePage(QWidget *parent)
     : ScreenFrame(QStringLiteral("فاتورة مبيعات"), Variant::Standard, parent)

@@ -1,4 +1,4 @@
-#include "screens/publishing/sales_return_page.h"
+#include "screens/sales/sales_return_page.h"
 
 SalesReturnPage::SalesReturnPage(QWidget *parent)
     : ScreenFrame(QStringLiteral("مرتجع مبيعات"), Variant::Standard, parent)

@@ -1,12 +1,12 @@
-#include "screens/login_page.h"
+#include "screens/shell/login_page.h"
 
-#include "app/error_text.h"
+#include "services/error_text.h"
 #include "app/my_app.h"
 #include "app/navigator.h"
 #include "app/theme.h"
 #include "providers/settings_provider.h"
 #include "providers/user_provider.h"
-#include "screens/publishing_dashboard_page.h"
+#include "screens/shell/publishing_dashboard_page.h"
 #include "widgets/server_config_dialog.h"
 #include "widgets/spinner.h"
 

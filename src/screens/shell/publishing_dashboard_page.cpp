@@ -1,11 +1,11 @@
-#include "screens/publishing_dashboard_page.h"
+#include "screens/shell/publishing_dashboard_page.h"
 
 #include "app/my_app.h"
 #include "app/navigator.h"
 #include "app/theme.h"
 #include "providers/app_settings_provider.h"
 #include "providers/user_provider.h"
-#include "screens/login_page.h"
+#include "screens/shell/login_page.h"
 #include "widgets/scaled_text_label.h"
 
 #include <QFrame>

@@ -1,9 +1,9 @@
-#include "screens/startup_gate.h"
+#include "screens/shell/startup_gate.h"
 
-#include "app/error_text.h"
+#include "services/error_text.h"
 #include "app/navigator.h"
 #include "app/theme.h"
-#include "screens/login_page.h"
+#include "screens/shell/login_page.h"
 #include "services/api_service.h"
 #include "widgets/server_config_dialog.h"
 #include "widgets/spinner.h"

@@ -1,4 +1,4 @@
-#include "screens/publishing/publishing_employee_list_page.h"
+#include "screens/staff/publishing_employee_list_page.h"
 
 PublishingEmployeeListPage::PublishingEmployeeListPage(QWidget *parent)
     : ScreenFrame(QStringLiteral("شؤون العاملين"), Variant::Standard, parent)

@@ -1,4 +1,4 @@
-#include "screens/publishing/bank_transactions_page.h"
+#include "screens/treasury/bank_transactions_page.h"
 
 BankTransactionsPage::BankTransactionsPage(QWidget *parent)
     : ScreenFrame(QStringLiteral("حساب البنك"), Variant::Dark, parent)

@@ -1,4 +1,4 @@
-#include "screens/publishing/house_treasury_page.h"
+#include "screens/treasury/house_treasury_page.h"
 
 HouseTreasuryPage::HouseTreasuryPage(QWidget *parent)
     : ScreenFrame(QStringLiteral("الخزينة الرئيسية"), Variant::Dark, parent)

@@ -1,6 +1,6 @@
 #pragma once
 // Failures of the PDF layer; they pass to the screen that asked for the document.
-#include "services/app_exception.h"
+#include "models/app_exception.h"
 
 namespace Pdf {
 

@@ -1,51 +1,12 @@
 #include "services/pdf/pdf_format.h"
 
-#include <QLocale>
-#include <algorithm>
-#include <cmath>
+#include "domain/money.h"
 
 namespace Pdf {
 
 QString formatFixed(double value, int decimals)
 {
-    if (!std::isfinite(value)) value = 0;
-    decimals = std::max(0, decimals);
-    const bool negative = value < 0;
-    // Shortest digits that read back as the same double, in fixed notation.
-    const QString shortest = QString::number(std::fabs(value), 'f', QLocale::FloatingPointShortest);
-    const qsizetype point = shortest.indexOf(QLatin1Char('.'));
-    QString whole = point < 0 ? shortest : shortest.left(point);
-    QString fraction = point < 0 ? QString() : shortest.mid(point + 1);
-
-    bool roundUp = false;
-    if (fraction.size() > decimals) {
-        roundUp = fraction.at(decimals) >= QLatin1Char('5');
-        fraction.truncate(decimals);
-    }
-    fraction = fraction.leftJustified(decimals, QLatin1Char('0'));
-
-    // Add one unit in the last kept place, carrying through the fraction into the whole part.
-    QString digits = whole + fraction;
-    if (roundUp) {
-        qsizetype i = digits.size() - 1;
-        for (; i >= 0; --i) {
-            if (digits[i] == QLatin1Char('9')) {
-                digits[i] = QLatin1Char('0');
-            } else {
-                digits[i] = QChar(digits[i].unicode() + 1);
-                break;
-            }
-        }
-        if (i < 0) digits.prepend(QLatin1Char('1'));
-    }
-    whole = digits.left(digits.size() - decimals);
-    fraction = digits.right(decimals);
-
-    QString result = whole;
-    if (decimals > 0) result += QLatin1Char('.') + fraction;
-    const bool zero = std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c == QLatin1Char('0'); });
-    if (negative && !zero) result.prepend(QLatin1Char('-'));
-    return result;
+    return Money::fixed(value, decimals);
 }
 
 } // namespace Pdf

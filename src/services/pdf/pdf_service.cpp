@@ -1,6 +1,5 @@
-#include "services/pdf_service.h"
+#include "services/pdf/pdf_service.h"
 
-#include "providers/app_settings_provider.h"
 #include "services/app_settings_helper.h"
 #include "services/pdf/pdf_exception.h"
 
@@ -27,7 +26,7 @@ QCoro::Task<ElementPtr> PdfService::buildPublishingReportHeader(const Font &bold
 {
     const int nameSize = AppSettingsHelper::getNameFontSize();
     const bool nameBold = AppSettingsHelper::getNameBold();
-    const QString name = companyName.isEmpty() ? AppSettingsProvider::builtInCompanyName() : companyName;
+    const QString name = companyName.isEmpty() ? AppSettingsHelper::builtInCompanyName() : companyName;
     const TextStyle secondary{regular, 10, secondaryTextColor()};
 
     co_return column({

@@ -1,0 +1,4 @@
+#pragma once
+// Precompiled for the documents and spreadsheets.
+#include <QtCore>
+#include <QtGui>

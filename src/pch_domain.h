@@ -1,0 +1,3 @@
+#pragma once
+// Precompiled for the records, rules and item models.
+#include <QtCore>
