@@ -107,7 +107,7 @@ void PublishingProvider::loadFailed(const QString &list, const std::exception_pt
     emit changed();
 }
 
-void PublishingProvider::loadSucceeded(const QString &list)
+void PublishingProvider::loadSucceeded(const QString &list, ListSignal listChanged)
 {
     for (qsizetype i = 0; i < m_loadFailures.size(); ++i) {
         if (m_loadFailures.at(i).first == list) {
@@ -115,11 +115,14 @@ void PublishingProvider::loadSucceeded(const QString &list)
             break;
         }
     }
+    if (listChanged)
+        emit (this->*listChanged)();
     emit changed();
 }
 
 template <typename T, typename Assign>
-QCoro::Task<void> PublishingProvider::reload(QString list, QCoro::Task<T> request, Assign assign)
+QCoro::Task<void> PublishingProvider::reload(QString list, QCoro::Task<T> request, Assign assign,
+                                             ListSignal listChanged)
 {
     QPointer<PublishingProvider> self(this);
     try {
@@ -130,7 +133,7 @@ QCoro::Task<void> PublishingProvider::reload(QString list, QCoro::Task<T> reques
         if (self) self->loadFailed(list, std::current_exception());
         throw;
     }
-    loadSucceeded(list);
+    loadSucceeded(list, listChanged);
 }
 
 QCoro::Task<void> PublishingProvider::reloadAfterWrite(Reload first, Reload second)
@@ -179,13 +182,15 @@ QCoro::Task<void> PublishingProvider::init()
 QCoro::Task<void> PublishingProvider::fetchCategories()
 {
     co_await reload(QStringLiteral("categories"), ApiService::getCategories(),
-                    [this](QList<BookCategory> v) { m_categories = std::move(v); });
+                    [this](QList<BookCategory> v) { m_categories = std::move(v); },
+                    &PublishingProvider::categoriesChanged);
 }
 
 QCoro::Task<void> PublishingProvider::fetchBooks()
 {
     co_await reload(QStringLiteral("books"), ApiService::getBooks(),
-                    [this](QList<PublishingBook> v) { m_books = std::move(v); });
+                    [this](QList<PublishingBook> v) { m_books = std::move(v); },
+                    &PublishingProvider::booksChanged);
 }
 
 QCoro::Task<void> PublishingProvider::fetchClients()
@@ -196,9 +201,11 @@ QCoro::Task<void> PublishingProvider::fetchClients()
         QList<PublishingClient> clients = co_await ApiService::getClients(false);
         if (!self) co_return;
         m_clients = std::move(clients);
+        emit clientsChanged();
         QList<PublishingClient> suppliers = co_await ApiService::getClients(true);
         if (!self) co_return;
         m_suppliers = std::move(suppliers);
+        emit suppliersChanged();
     } catch (...) {
         if (self) self->loadFailed(list, std::current_exception());
         throw;
@@ -209,13 +216,15 @@ QCoro::Task<void> PublishingProvider::fetchClients()
 QCoro::Task<void> PublishingProvider::fetchSales()
 {
     co_await reload(QStringLiteral("sales"), ApiService::getSalesInvoices(),
-                    [this](QList<PublishingSalesInvoice> v) { m_salesInvoices = std::move(v); });
+                    [this](QList<PublishingSalesInvoice> v) { m_salesInvoices = std::move(v); },
+                    &PublishingProvider::salesInvoicesChanged);
 }
 
 QCoro::Task<void> PublishingProvider::fetchReturns()
 {
     co_await reload(QStringLiteral("returns"), ApiService::getSalesReturns(),
-                    [this](QList<PublishingSalesReturn> v) { m_salesReturns = std::move(v); });
+                    [this](QList<PublishingSalesReturn> v) { m_salesReturns = std::move(v); },
+                    &PublishingProvider::salesReturnsChanged);
 }
 
 QCoro::Task<void> PublishingProvider::fetchQuotations()
@@ -228,7 +237,8 @@ QCoro::Task<void> PublishingProvider::fetchQuotations()
                             quotations.append(PublishingQuotation::fromMap(
                                 map, readLines<PublishingQuotationItem>(map, "Quotation")));
                         m_quotations = std::move(quotations);
-                    });
+                    },
+                    &PublishingProvider::quotationsChanged);
 }
 
 QCoro::Task<void> PublishingProvider::fetchPackingLists()
@@ -241,37 +251,43 @@ QCoro::Task<void> PublishingProvider::fetchPackingLists()
                             packingLists.append(PackingList::fromMap(
                                 map, readLines<PackingListItem>(map, "Packing list")));
                         m_packingLists = std::move(packingLists);
-                    });
+                    },
+                    &PublishingProvider::packingListsChanged);
 }
 
 QCoro::Task<void> PublishingProvider::fetchPurchaseInvoices()
 {
     co_await reload(QStringLiteral("purchaseInvoices"), ApiService::getPurchaseInvoices(),
-                    [this](QList<PublishingPurchaseInvoice> v) { m_purchaseInvoices = std::move(v); });
+                    [this](QList<PublishingPurchaseInvoice> v) { m_purchaseInvoices = std::move(v); },
+                    &PublishingProvider::purchaseInvoicesChanged);
 }
 
 QCoro::Task<void> PublishingProvider::fetchPurchaseReturns()
 {
     co_await reload(QStringLiteral("purchaseReturns"), ApiService::getPurchaseReturns(),
-                    [this](QList<PublishingPurchaseReturn> v) { m_purchaseReturns = std::move(v); });
+                    [this](QList<PublishingPurchaseReturn> v) { m_purchaseReturns = std::move(v); },
+                    &PublishingProvider::purchaseReturnsChanged);
 }
 
 QCoro::Task<void> PublishingProvider::fetchClientTransactions()
 {
     co_await reload(QStringLiteral("clientTransactions"), ApiService::getClientTransactions(),
-                    [this](QList<PublishingTransaction> v) { m_clientTransactions = std::move(v); });
+                    [this](QList<PublishingTransaction> v) { m_clientTransactions = std::move(v); },
+                    &PublishingProvider::clientTransactionsChanged);
 }
 
 QCoro::Task<void> PublishingProvider::fetchHouseTransactions()
 {
     co_await reload(QStringLiteral("houseTransactions"), ApiService::getHouseTransactions(),
-                    [this](QList<HouseTransaction> v) { m_houseTransactions = std::move(v); });
+                    [this](QList<HouseTransaction> v) { m_houseTransactions = std::move(v); },
+                    &PublishingProvider::houseTransactionsChanged);
 }
 
 QCoro::Task<void> PublishingProvider::fetchBankTransactions()
 {
     co_await reload(QStringLiteral("bankTransactions"), ApiService::getAccountStatement(kBankAccountId),
-                    [this](QList<QJsonObject> v) { m_bankTransactions = std::move(v); });
+                    [this](QList<QJsonObject> v) { m_bankTransactions = std::move(v); },
+                    &PublishingProvider::bankTransactionsChanged);
 }
 
 // ---- next document numbers ----

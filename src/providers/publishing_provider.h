@@ -173,18 +173,35 @@ public:
     double bankBalance() const;
 
 signals:
+    // Any change: a list replaced, a load failure kept or cleared, loading started or ended.
     void changed();
+    // One list replaced (always followed by changed()).
+    void categoriesChanged();
+    void booksChanged();
+    void clientsChanged();
+    void suppliersChanged();
+    void salesInvoicesChanged();
+    void salesReturnsChanged();
+    void quotationsChanged();
+    void packingListsChanged();
+    void purchaseInvoicesChanged();
+    void purchaseReturnsChanged();
+    void clientTransactionsChanged();
+    void houseTransactionsChanged();
+    void bankTransactionsChanged();
 
 private:
     using Reload = QCoro::Task<void> (PublishingProvider::*)();
     // Runs the reloads that follow a successful write. Their failures are already kept as
     // the load failure; the write itself stands.
     QCoro::Task<void> reloadAfterWrite(Reload first, Reload second = nullptr);
-    // Replaces one list with the answer of its request; a failure is kept and passed on.
+    using ListSignal = void (PublishingProvider::*)();
+    // Replaces one list with the answer of its request and announces it with listChanged;
+    // a failure is kept and passed on.
     template <typename T, typename Assign>
-    QCoro::Task<void> reload(QString list, QCoro::Task<T> request, Assign assign);
+    QCoro::Task<void> reload(QString list, QCoro::Task<T> request, Assign assign, ListSignal listChanged);
     void loadFailed(const QString &list, const std::exception_ptr &error);
-    void loadSucceeded(const QString &list);
+    void loadSucceeded(const QString &list, ListSignal listChanged = nullptr);
 
     QList<BookCategory> m_categories;
     QList<PublishingBook> m_books;
