@@ -30,6 +30,7 @@ std::string TokenSigner::sign(const TokenClaims &claims) const
     payload["database"] = claims.database;
     payload["iat"] = claims.issuedAt;
     payload["exp"] = claims.expiresAt;
+    if (!claims.tokenId.empty()) payload["jti"] = claims.tokenId;
     const std::string signingInput = headerPart() + '.' + crypto::base64UrlEncode(payload.dump());
     return signingInput + '.' + crypto::base64UrlEncode(crypto::hmacSha256(secret_, signingInput));
 }
@@ -63,6 +64,10 @@ std::optional<TokenClaims> TokenSigner::verify(const std::string &token, std::in
     claims.database = payload["database"].get<std::string>();
     claims.issuedAt = payload["iat"].get<std::int64_t>();
     claims.expiresAt = payload["exp"].get<std::int64_t>();
+    if (payload.contains("jti")) {
+        if (!str("jti")) return std::nullopt;
+        claims.tokenId = payload["jti"].get<std::string>();
+    }
     if (claims.expiresAt <= now) return std::nullopt;
     return claims;
 }

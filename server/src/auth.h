@@ -18,6 +18,7 @@ struct TokenClaims
     std::string database;
     std::int64_t issuedAt = 0;   // "iat", seconds since the epoch
     std::int64_t expiresAt = 0;  // "exp"
+    std::string tokenId;         // "jti", random; "" for tokens issued without one
 };
 
 class TokenSigner

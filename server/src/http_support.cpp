@@ -105,6 +105,23 @@ void Context::text(int status, std::string_view message)
     res.set_content(std::string(message), "text/plain; charset=utf-8");
 }
 
+std::string printable(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 namespace {
 std::string pattern(const std::string &path)
 {
@@ -114,21 +131,33 @@ std::string pattern(const std::string &path)
 
 std::optional<AuthUser> authenticate(Context &ctx)
 {
-    const std::string header = ctx.req.get_header_value("Authorization");
-    constexpr std::string_view scheme = "Bearer ";
-    if (header.size() <= scheme.size() || header.compare(0, scheme.size(), scheme) != 0) return std::nullopt;
-    const auto claims = ctx.state.signer->verify(header.substr(scheme.size()), unixNow());
-    if (!claims || claims->database != ctx.state.config.databaseName) return std::nullopt;
-    // The account is looked up on every request: a deleted or deactivated user's token
-    // stops working at once.
-    // A password change or deactivation revokes the tokens issued until then.
-    auto row = ctx.db().query("SELECT id, username, role, permissions FROM users WHERE id = ? AND is_active = 1"
-                              " AND (tokens_valid_after < ?2 OR token_kept_issued_at = ?2)",
-                              claims->userId, claims->issuedAt);
-    if (!row.step()) return std::nullopt;
-    return AuthUser{row.text(0), row.text(1), row.text(2), row.text(3), claims->issuedAt};
+    const auto claims = bearerClaims(ctx.req, ctx.state);
+    if (!claims) return std::nullopt;
+    return activeUser(ctx.db(), *claims);
 }
 } // namespace
+
+std::optional<TokenClaims> bearerClaims(const httplib::Request &req, const ServerState &state)
+{
+    const std::string header = req.get_header_value("Authorization");
+    constexpr std::string_view scheme = "Bearer ";
+    if (header.size() <= scheme.size() || header.compare(0, scheme.size(), scheme) != 0) return std::nullopt;
+    auto claims = state.signer->verify(header.substr(scheme.size()), unixNow());
+    if (!claims || claims->database != state.config.databaseName) return std::nullopt;
+    return claims;
+}
+
+std::optional<AuthUser> activeUser(Connection &c, const TokenClaims &claims)
+{
+    // The account is looked up on every request: a deleted or deactivated user's token
+    // stops working at once, and a password change or deactivation revokes the tokens
+    // issued until then.
+    auto row = c.query("SELECT id, username, role, permissions FROM users WHERE id = ?1 AND is_active = 1"
+                       " AND (tokens_valid_after < ?2 OR (kept_token_id <> '' AND kept_token_id = ?3))",
+                       claims.userId, claims.issuedAt, claims.tokenId);
+    if (!row.step()) return std::nullopt;
+    return AuthUser{row.text(0), row.text(1), row.text(2), row.text(3), claims.tokenId};
+}
 
 httplib::Server::Handler Router::wrap(const char *method, const std::string &path, RouteHandler handler,
                                       Access access, bool rawBody)
@@ -154,8 +183,8 @@ httplib::Server::Handler Router::wrap(const char *method, const std::string &pat
                 ctx.text(error.status, error.message);
         } catch (const std::exception &error) {
             // The details go to the server's own output; users get a short sentence.
-            std::fprintf(stderr, "publishing-server: %s %s failed: %s\n", req.method.c_str(), req.path.c_str(),
-                         error.what());
+            std::fprintf(stderr, "publishing-server: %s %s failed: %s\n", printable(req.method).c_str(),
+                         printable(req.path).c_str(), printable(error.what()).c_str());
             ctx.text(500, texts::serverError);
         }
     };
@@ -163,10 +192,12 @@ httplib::Server::Handler Router::wrap(const char *method, const std::string &pat
 
 void Router::get(const std::string &path, RouteHandler handler, Access access)
 {
+    if (access == Access::Public) publics_.insert("/api" + path);
     server_.Get(pattern(path), wrap("GET", path, std::move(handler), access));
 }
 void Router::post(const std::string &path, RouteHandler handler, Access access)
 {
+    if (access == Access::Public) publics_.insert("/api" + path);
     server_.Post(pattern(path), wrap("POST", path, std::move(handler), access));
 }
 void Router::put(const std::string &path, RouteHandler handler, Access access)
@@ -179,6 +210,7 @@ void Router::del(const std::string &path, RouteHandler handler, Access access)
 }
 void Router::upload(const std::string &path, RouteHandler handler)
 {
+    uploads_.insert("/api" + path);
     server_.Post(pattern(path), wrap("POST", path, std::move(handler), Access::SignedIn, true));
 }
 

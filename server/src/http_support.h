@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,7 @@ struct AuthUser
     std::string username;
     std::string role;
     std::string permissions;  // JSON text of an array of keys
-    std::int64_t tokenIssuedAt = 0;  // "iat" of the token the request came with
+    std::string tokenId;  // "jti" of the token the request came with
 };
 
 // A refusal with its status and a short Arabic text for the user. `asJsonError` answers
@@ -82,6 +83,12 @@ private:
     std::optional<Database::Lease> lease_;
 };
 
+// The claims of the request's bearer token when it is well signed, unexpired and for this
+// database; none otherwise.
+std::optional<TokenClaims> bearerClaims(const httplib::Request &req, const ServerState &state);
+// The token's user when the account is active and the token was not revoked.
+std::optional<AuthUser> activeUser(Connection &c, const TokenClaims &claims);
+
 using RouteHandler = std::function<void(Context &)>;
 enum class Access { Public, SignedIn };
 
@@ -99,12 +106,18 @@ public:
     // POST of raw bytes (application/octet-stream) up to ServerConfig::maxUploadBody.
     void upload(const std::string &path, RouteHandler handler);
 
+    // Full paths ("/api/...") of the raw uploads and of the routes open without a token.
+    const std::set<std::string> &uploadPaths() const { return uploads_; }
+    const std::set<std::string> &publicPaths() const { return publics_; }
+
 private:
     httplib::Server::Handler wrap(const char *method, const std::string &path, RouteHandler handler, Access access,
                                   bool rawBody = false);
 
     httplib::Server &server_;
     ServerState &state_;
+    std::set<std::string> uploads_;
+    std::set<std::string> publics_;
 };
 
 // Limits on what the server computes with and writes back out.
@@ -144,6 +157,9 @@ bool isWholeWithin(const Json &value, std::int64_t low, std::int64_t high);
 std::string requireId(const Json &record);                 // non-empty string "id", else 400
 std::optional<std::string> textOf(const Json &object, const char *key);   // string values only
 std::string trimmed(std::string_view text);
+// The text with control characters (and the backslash) as \xNN: paths arrive URL-decoded,
+// and a line break in one would forge a line of the log.
+std::string printable(std::string_view text);
 std::string lowerAscii(std::string_view text);
 // The client's flag rule: set only when the value is the number 1 (true and "1" are not).
 bool isFlagSet(const Json &object, const char *key);

@@ -32,6 +32,14 @@ struct ServerConfig
     std::size_t maxJsonBody = 8 * 1024 * 1024;
     std::size_t maxUploadBody = 64 * 1024 * 1024;      // raw uploads: a dump or a full backup
     std::size_t maxRestoreBytes = 256 * 1024 * 1024;   // a dump, or an archive unpacked
+    // Connections: a worker serves one connection at a time, so slow or idle clients are
+    // bounded by deadlines; 0 workers: four per core, at least 32.
+    int workerThreads = 0;
+    std::chrono::milliseconds requestHeaderTimeout = std::chrono::seconds(10);
+    std::chrono::milliseconds requestBodyTimeout = std::chrono::seconds(120);
+    std::chrono::milliseconds keepAliveTimeout = std::chrono::seconds(5);
+    std::chrono::milliseconds socketIoTimeout = std::chrono::seconds(10);  // a single read or write
+    std::size_t keepAliveMaxRequests = 100;
     std::chrono::milliseconds backupCheckInterval = std::chrono::seconds(20);  // the daily schedule's tick
     std::function<std::chrono::system_clock::time_point()> clock;  // none: the system clock
 };

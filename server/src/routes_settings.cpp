@@ -62,7 +62,7 @@ void saveConfig(Context &ctx)
     c.run("UPDATE users SET username = ? WHERE id = ?", username, user->id);
     if (!hash.empty()) {
         c.run("UPDATE users SET password_hash = ? WHERE id = ?", hash, user->id);
-        revokeTokens(c, user->id, ctx.user && ctx.user->id == user->id ? ctx.user->tokenIssuedAt : 0);
+        revokeTokens(c, user->id, ctx.user && ctx.user->id == user->id ? ctx.user->tokenId : std::string());
     }
     writeSetting(c, "config_user_id", user->id);
     tx.commit();

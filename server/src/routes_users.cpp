@@ -85,6 +85,7 @@ void login(Context &ctx)
     claims.role = user->role;
     claims.database = ctx.state.config.databaseName;
     claims.issuedAt = tokenIssueTime(ctx.db(), user->id);
+    claims.tokenId = crypto::base64UrlEncode(crypto::randomBytes(12));
     claims.expiresAt = claims.issuedAt + ctx.state.config.tokenLifetime.count();
     ctx.json(200, Json{{"token", ctx.state.signer->sign(claims)}, {"user", userJson(*user)}});
 }
@@ -201,7 +202,7 @@ void updateUser(Context &ctx)
           in.username, in.displayName, in.role, in.active ? 1 : 0, in.permissions, id);
     if (!hash.empty()) c.run("UPDATE users SET password_hash = ? WHERE id = ?", hash, id);
     if (!hash.empty() || (current->active && !in.active))
-        revokeTokens(c, id, ctx.user && ctx.user->id == id && in.active ? ctx.user->tokenIssuedAt : 0);
+        revokeTokens(c, id, ctx.user && ctx.user->id == id && in.active ? ctx.user->tokenId : std::string());
     tx.commit();
     ctx.json(200, userJson(*findUserById(c, id)));
 }

@@ -64,12 +64,12 @@ void upgradeToVersion3(Connection &c)
 }
 
 // Tokens issued up to tokens_valid_after (unix seconds) are refused, set when the password
-// changes or the account is deactivated; but the one token of token_kept_issued_at, the
+// changes or the account is deactivated; but the token whose "jti" is kept_token_id, the
 // session that changed its own password, stays.
 void upgradeToVersion4(Connection &c)
 {
     c.exec("ALTER TABLE users ADD COLUMN tokens_valid_after INTEGER NOT NULL DEFAULT 0;\n"
-           "ALTER TABLE users ADD COLUMN token_kept_issued_at INTEGER NOT NULL DEFAULT 0;");
+           "ALTER TABLE users ADD COLUMN kept_token_id TEXT NOT NULL DEFAULT '';");
 }
 
 // Upgrade steps: entry i brings version i + 1 to version i + 2. A new file is made as

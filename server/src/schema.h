@@ -36,7 +36,7 @@ inline constexpr Table houseMovements{"house_movements", false};
 inline constexpr Table bankMovements{"bank_movements", false};
 } // namespace tables
 
-// Version 4: users.tokens_valid_after and users.token_kept_issued_at.
+// Version 4: users.tokens_valid_after and users.kept_token_id.
 inline constexpr int kSchemaVersion = 4;
 
 // Creates the tables of a new file, or brings an existing one up to kSchemaVersion

@@ -2,6 +2,7 @@
 
 #include "backups.h"
 #include "crypto.h"
+#include "guarded_http.h"
 #include "http_support.h"
 #include "schema.h"
 #include "server_state.h"
@@ -19,6 +20,8 @@
 #include <cstring>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <string_view>
 #include <thread>
 
 namespace pubserver {
@@ -65,19 +68,76 @@ std::string defaultErrorText(int status)
     default: return status >= 500 ? std::string(texts::serverError) : "تعذر تنفيذ الطلب";
     }
 }
+ConnectionLimits limitsOf(const ServerConfig &config)
+{
+    ConnectionLimits limits;
+    limits.headerTimeout = config.requestHeaderTimeout;
+    limits.bodyTimeout = config.requestBodyTimeout;
+    limits.keepAliveTimeout = config.keepAliveTimeout;
+    limits.ioTimeout = config.socketIoTimeout;
+    limits.keepAliveMaxRequests = std::max<std::size_t>(1, config.keepAliveMaxRequests);
+    return limits;
+}
+
+bool isUnsignedNumber(const std::string &text)
+{
+    return !text.empty() && text.size() <= 19
+           && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Everything about a request that can be judged from its header is judged before its body is
+// read: the library would otherwise buffer (and unpack) the whole body for any client.
+httplib::Server::HandlerResponse screenRequest(const httplib::Request &req, httplib::Response &res,
+                                               ServerState &state, const std::set<std::string> &uploads,
+                                               const std::set<std::string> &publics)
+{
+    GuardedHttpServer::headerRead();
+    auto refuse = [&](int status, std::string_view text) {
+        GuardedHttpServer::closeAfterAnswer();
+        res.status = status;
+        res.set_content(std::string(text), "text/plain; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+    };
+    // The client sends neither; both would let a small request grow without a bound.
+    if (req.has_header("Transfer-Encoding")) return refuse(411, "يجب إرسال طول البيانات مع الطلب");
+    if (req.has_header("Content-Encoding") && lowerAscii(req.get_header_value("Content-Encoding")) != "identity")
+        return refuse(415, "ترميز البيانات المرسلة غير مدعوم");
+    std::size_t length = 0;
+    if (req.has_header("Content-Length")) {
+        const std::string value = req.get_header_value("Content-Length");
+        if (req.get_header_value_count("Content-Length") != 1 || !isUnsignedNumber(value))
+            return refuse(400, defaultErrorText(400));
+        length = std::stoull(value);
+    }
+    const std::size_t limit = uploads.count(req.path) ? state.config.maxUploadBody : state.config.maxJsonBody;
+    if (length > limit) return refuse(413, texts::tooLarge);
+    if (!publics.count(req.path)) {
+        // Cheap for every request; the account itself is looked up here only when a body
+        // would follow (the route looks it up again in any case).
+        const auto claims = bearerClaims(req, state);
+        bool allowed = claims.has_value();
+        if (allowed && length > 0) {
+            auto lease = state.database->acquire();
+            allowed = activeUser(*lease, *claims).has_value();
+        }
+        if (!allowed) return refuse(401, texts::loginRequired);
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+}
 } // namespace
 
 struct Server::Impl
 {
+    explicit Impl(const ServerConfig &config) : http(limitsOf(config)) {}
     ServerState state;
-    httplib::Server http;
+    GuardedHttpServer http;
     std::thread thread;
     int port = 0;
     std::string generatedPassword;
     bool started = false;
 };
 
-Server::Server(ServerConfig config) : d(std::make_unique<Impl>())
+Server::Server(ServerConfig config) : d(std::make_unique<Impl>(config))
 {
     d->state.config = std::move(config);
 }
@@ -141,7 +201,10 @@ void Server::start()
     // The library reads bodies up to the larger limit (and drains what is above it, so the
     // client gets its 413); each route then applies its own (Router::wrap).
     http.set_payload_max_length(std::max(config.maxJsonBody, config.maxUploadBody));
-    http.set_keep_alive_max_count(100);
+    const int workers = config.workerThreads > 0
+                            ? config.workerThreads
+                            : std::max(32, 4 * int(std::thread::hardware_concurrency()));
+    http.new_task_queue = [workers] { return new httplib::ThreadPool(std::size_t(workers)); };
     http.set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request &, httplib::Response &res) {
             if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
@@ -166,6 +229,10 @@ void Server::start()
     registerAccountingRoutes(router);
     registerBackupRoutes(router);
     registerClearDataRoutes(router);
+    http.set_pre_routing_handler([&state = d->state, uploads = router.uploadPaths(), publics = router.publicPaths()](
+                                     const httplib::Request &req, httplib::Response &res) {
+        return screenRequest(req, res, state, uploads, publics);
+    });
 
     if (config.port == 0) {
         d->port = http.bind_to_any_port(config.bindAddress);

@@ -103,10 +103,11 @@ void writeSetting(Connection &c, const std::string &key, const std::string &valu
           key, value);
 }
 
-void revokeTokens(Connection &c, const std::string &userId, std::int64_t keepIssuedAt)
+void revokeTokens(Connection &c, const std::string &userId, const std::string &keepTokenId)
 {
-    c.run("UPDATE users SET tokens_valid_after = ?, token_kept_issued_at = ? WHERE id = ?", unixNow(), keepIssuedAt,
-          userId);
+    // Past every token issued so far, those dated a second ahead by tokenIssueTime included.
+    c.run("UPDATE users SET tokens_valid_after = MAX(?, tokens_valid_after + 1), kept_token_id = ? WHERE id = ?",
+          unixNow(), keepTokenId, userId);
 }
 
 std::int64_t tokenIssueTime(Connection &c, const std::string &userId)

@@ -38,9 +38,9 @@ std::optional<std::string> readSetting(Connection &c, const std::string &key);
 void writeSetting(Connection &c, const std::string &key, const std::string &value);
 
 // Refuses every token of the user issued up to now (a password change, a deactivation),
-// except the one issued at `keepIssuedAt` when that is not 0: the session of a user who
-// changed their own password goes on.
-void revokeTokens(Connection &c, const std::string &userId, std::int64_t keepIssuedAt = 0);
+// except the one whose id is `keepTokenId` when that is not empty: the session of a user
+// who changed their own password goes on.
+void revokeTokens(Connection &c, const std::string &userId, const std::string &keepTokenId = {});
 // The "iat" for a token issued now: always after the user's last revocation.
 std::int64_t tokenIssueTime(Connection &c, const std::string &userId);
 

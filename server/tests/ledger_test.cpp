@@ -158,7 +158,7 @@ TEST_F(LedgerTest, AnOlderDatabaseGetsItsLedgerBuilt)
     ASSERT_EQ(sqlite3_exec(db,
                            "DROP TABLE house_movements; DROP TABLE bank_movements; DROP TABLE journal_lines;"
                            "DROP TABLE journal_entries; DROP TABLE accounts;"
-                           "ALTER TABLE users DROP COLUMN tokens_valid_after; ALTER TABLE users DROP COLUMN token_kept_issued_at;"
+                           "ALTER TABLE users DROP COLUMN tokens_valid_after; ALTER TABLE users DROP COLUMN kept_token_id;"
                            "UPDATE schema_version SET version = 2;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);

@@ -221,7 +221,9 @@ TEST_F(PermissionsTest, EachGuardedRouteNeedsItsKey)
         if (route.jsonError) {
             EXPECT_EQ(refused.contentType, "application/json");
             EXPECT_TRUE(refused.json()["error"].is_string());
-            if (route.keys.empty()) EXPECT_EQ(refused.json()["error"], "هذه العملية متاحة لمدير النظام فقط");
+            if (route.keys.empty()) {
+                EXPECT_EQ(refused.json()["error"], "هذه العملية متاحة لمدير النظام فقط");
+            }
         } else {
             EXPECT_EQ(refused.contentType, "text/plain; charset=utf-8");
             EXPECT_EQ(refused.body,

@@ -2,6 +2,13 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdlib>
 
 namespace testing_server {
@@ -106,6 +113,74 @@ Reply ServerTest::put(const std::string &path, const Json &body)
 }
 Reply ServerTest::putEmpty(const std::string &path) { return send("PUT", "/api" + path, std::string(), headersWith(token)); }
 Reply ServerTest::del(const std::string &path) { return send("DELETE", "/api" + path, std::nullopt, headersWith(token)); }
+
+RawConnection::RawConnection(int port, const char *source)
+{
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &from.sin_addr);
+    if (fd_ >= 0) ::bind(fd_, reinterpret_cast<sockaddr *>(&from), sizeof from);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(std::uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+RawConnection::~RawConnection()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool RawConnection::send(const std::string &bytes)
+{
+    std::size_t sent = 0;
+    while (fd_ >= 0 && sent < bytes.size()) {
+        const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += std::size_t(n);
+    }
+    return fd_ >= 0;
+}
+
+std::string RawConnection::readAll(std::chrono::milliseconds wait)
+{
+    std::string out;
+    char chunk[4096];
+    while (fd_ >= 0) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, int(wait.count())) <= 0) break;
+        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n <= 0) break;
+        out.append(chunk, std::size_t(n));
+    }
+    return out;
+}
+
+bool RawConnection::closedWithin(std::chrono::milliseconds wait)
+{
+    const auto until = std::chrono::steady_clock::now() + wait;
+    char chunk[4096];
+    while (fd_ >= 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, int(left.count())) <= 0) return false;
+        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n <= 0) return true;
+    }
+    return true;
+}
+
+int statusOf(const std::string &answer)
+{
+    if (answer.rfind("HTTP/1.", 0) != 0 || answer.size() < 12) return 0;
+    return std::atoi(answer.substr(9, 3).c_str());
+}
 
 Json book(const std::string &id, const std::string &name, int quantity, double price)
 {

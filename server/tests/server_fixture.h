@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -55,6 +56,29 @@ protected:
     std::unique_ptr<pubserver::Server> server;
     std::string token;
 };
+
+// A plain TCP connection to the server, for requests no HTTP client would send.
+class RawConnection
+{
+public:
+    // From `source` (any loopback address stands for another client machine).
+    explicit RawConnection(int port, const char *source = "127.0.0.1");
+    ~RawConnection();
+    RawConnection(const RawConnection &) = delete;
+    RawConnection &operator=(const RawConnection &) = delete;
+    bool connected() const { return fd_ >= 0; }
+    bool send(const std::string &bytes);  // false once the server has closed
+    // What arrives until the server closes or `wait` passes without a byte.
+    std::string readAll(std::chrono::milliseconds wait);
+    // True when the server has closed the connection within `wait`.
+    bool closedWithin(std::chrono::milliseconds wait);
+
+private:
+    int fd_ = -1;
+};
+
+// The status of an HTTP answer's first line; 0 when there is none.
+int statusOf(const std::string &answer);
 
 // Records as the client writes them.
 Json book(const std::string &id, const std::string &name, int quantity, double price = 100.0);

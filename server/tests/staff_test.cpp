@@ -204,7 +204,7 @@ TEST_F(StaffTest, AnOlderDatabaseGainsTheStaffTables)
                            "DROP TABLE employees; DROP TABLE employee_transactions; DROP TABLE attendance;"
                            "DROP TABLE house_movements; DROP TABLE bank_movements; DROP TABLE journal_lines;"
                            "DROP TABLE journal_entries; DROP TABLE accounts;"
-                           "ALTER TABLE users DROP COLUMN tokens_valid_after; ALTER TABLE users DROP COLUMN token_kept_issued_at;"
+                           "ALTER TABLE users DROP COLUMN tokens_valid_after; ALTER TABLE users DROP COLUMN kept_token_id;"
                            "UPDATE schema_version SET version = 1;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);

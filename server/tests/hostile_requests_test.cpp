@@ -1,0 +1,146 @@
+// Requests meant to exhaust the server: bodies it would have to buffer or unpack, values
+// nested past its stack, and connections that trickle their header or sit idle.
+#include "server_fixture.h"
+
+#include <thread>
+
+using namespace testing_server;
+using pubserver::Json;
+using namespace std::chrono_literals;
+
+class HostileRequestsTest : public ServerTest
+{
+protected:
+    void adjust(pubserver::ServerConfig &c) override
+    {
+        c.maxJsonBody = 16 * 1024;
+        c.maxUploadBody = 64 * 1024;
+        c.requestHeaderTimeout = 400ms;
+        c.keepAliveTimeout = 600ms;
+    }
+
+    bool pingAnswers()
+    {
+        const auto started = std::chrono::steady_clock::now();
+        const int status = send("GET", "/api/ping", std::nullopt, {}).status;
+        return status == 200 && std::chrono::steady_clock::now() - started < 300ms;
+    }
+};
+
+// Each request announces a body that is never sent: the answer comes from the header
+// alone, and the connection is closed so that what follows is not read as a request.
+TEST_F(HostileRequestsTest, BodiesAreJudgedFromTheHeaderBeforeTheyAreRead)
+{
+    const std::string bearer = "Authorization: Bearer " + token + "\r\n";
+    struct Case
+    {
+        const char *what;
+        std::string head;
+        int status;
+    };
+    const Case cases[] = {
+        {"gzip body, no token needed to send it", "POST /api/auth/login HTTP/1.1\r\nContent-Encoding: gzip\r\n"
+                                                  "Content-Type: application/json\r\nContent-Length: 1048576\r\n",
+         415},
+        {"gzip body on a signed-in route", "POST /api/books HTTP/1.1\r\nContent-Encoding: gzip\r\n" + bearer
+                                               + "Content-Length: 1000\r\n",
+         415},
+        {"chunked body", "POST /api/books HTTP/1.1\r\nTransfer-Encoding: chunked\r\n" + bearer, 411},
+        {"chunked login", "POST /api/auth/login HTTP/1.1\r\nTransfer-Encoding: chunked\r\n", 411},
+        {"JSON body above its limit", "POST /api/books HTTP/1.1\r\n" + bearer + "Content-Length: 1073741824\r\n", 413},
+        {"JSON body above the JSON limit, within the upload one",
+         "POST /api/books HTTP/1.1\r\n" + bearer + "Content-Length: 32768\r\n", 413},
+        {"upload above its limit", "POST /api/backup/restore-db-file HTTP/1.1\r\n" + bearer
+                                       + "Content-Length: 1073741824\r\n",
+         413},
+        {"login above the JSON limit", "POST /api/auth/login HTTP/1.1\r\nContent-Length: 1073741824\r\n", 413},
+        {"no token", "POST /api/books HTTP/1.1\r\nContent-Length: 1000\r\n", 401},
+        {"junk token", "POST /api/sales-invoices HTTP/1.1\r\nAuthorization: Bearer x.y.z\r\nContent-Length: 1000\r\n",
+         401},
+        {"two lengths", "POST /api/books HTTP/1.1\r\n" + bearer + "Content-Length: 10\r\nContent-Length: 20\r\n", 400},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RawConnection connection(server->port());
+        ASSERT_TRUE(connection.connected());
+        ASSERT_TRUE(connection.send(c.head + "Host: 127.0.0.1\r\n\r\n"));
+        const std::string answer = connection.readAll(2s);
+        EXPECT_EQ(statusOf(answer), c.status) << answer;
+        EXPECT_NE(answer.find("Content-Type: text/plain; charset=utf-8"), std::string::npos);
+        EXPECT_TRUE(pingAnswers());
+    }
+    // Within the limits the same routes take their bodies.
+    EXPECT_EQ(post("/books", book("b-1", std::string(8 * 1024, 'x'), 1)).status, 201);
+    const Reply upload = send("POST", "/api/backup/restore-db-file", std::string(32 * 1024, 'x'),
+                              {{"Content-Type", "application/octet-stream"}, {"Authorization", "Bearer " + token}});
+    EXPECT_EQ(upload.status, 400) << "read and judged as a dump: " << upload.body;
+}
+
+// One request nested tens of thousands deep crashed the server when the record was written
+// back out; an editor with only the key for invoices could send it. (The usual body limit,
+// so that only the nesting can refuse it.)
+class NestingTest : public ServerTest
+{
+};
+
+TEST_F(NestingTest, DeeplyNestedBodiesAreRefusedAtParseTime)
+{
+    ASSERT_EQ(post("/users", Json{{"id", "u-ed"}, {"username", "clerk"}, {"password", "pw"},
+                                  {"permissions", R"(["edit_invoices","add_book"])"}})
+                  .status,
+              201);
+    token = login("clerk", "pw");
+    auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const std::string head = R"({"invoice":{"id":"i-1","invoiceNumber":1,"date":"2024-05-01","note":)";
+    const std::map<std::string, std::string> headers{{"Content-Type", "application/json"},
+                                                     {"Authorization", "Bearer " + token}};
+    auto pingAnswers = [this] { return send("GET", "/api/ping", std::nullopt, {}).status == 200; };
+    struct Case
+    {
+        int depth;  // of the whole body
+        int status;
+    };
+    // The body's own object and the header's are two levels.
+    for (const Case c : {Case{65000, 400}, Case{65, 400}, Case{64, 201}}) {
+        SCOPED_TRACE(c.depth);
+        const std::string body = head + nested(c.depth - 2) + R"(},"items":[]})";
+        const Reply reply = send("POST", "/api/sales-invoices", body, headers);
+        EXPECT_EQ(reply.status, c.status) << reply.body.substr(0, 200);
+        EXPECT_TRUE(pingAnswers());
+    }
+    EXPECT_EQ(get("/sales-invoices").status, 200) << "the stored invoice is written back out";
+    const std::string deepBook = R"({"id":"b-deep","bookName":"x","extra":)" + nested(200) + "}";
+    EXPECT_EQ(send("POST", "/api/books", deepBook, headers).status, 400);
+}
+
+// Eight slow connections used to stop the whole API. Here sixteen trickle their header a
+// byte at a time while the API keeps answering, and each is dropped at the header deadline.
+TEST_F(HostileRequestsTest, SlowAndIdleConnectionsNeitherBlockNorLinger)
+{
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 16; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(server->port()));
+        ASSERT_TRUE(slow.back()->send("GET /api/books HTTP/1.1\r\n"));
+    }
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<bool> open(slow.size(), true);
+    // A byte per connection every 50 ms: each single read is quick, the header never ends.
+    while (std::chrono::steady_clock::now() - started < 1200ms) {
+        for (std::size_t i = 0; i < slow.size(); ++i)
+            if (open[i]) open[i] = slow[i]->send("X");
+        EXPECT_TRUE(pingAnswers());
+        std::this_thread::sleep_for(50ms);
+    }
+    for (std::size_t i = 0; i < slow.size(); ++i)
+        EXPECT_TRUE(!open[i] || slow[i]->closedWithin(100ms)) << "connection " << i << " outlived its deadline";
+
+    // An idle keep-alive connection is let go after its time, one that is used goes on.
+    RawConnection idle(server->port());
+    const std::string ping = "GET /api/ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_TRUE(idle.send(ping));
+    EXPECT_EQ(statusOf(idle.readAll(150ms)), 200);
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(idle.send(ping));
+    EXPECT_EQ(statusOf(idle.readAll(150ms)), 200) << "within the keep-alive time the connection serves again";
+    EXPECT_TRUE(idle.closedWithin(1s));
+}
