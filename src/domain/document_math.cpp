@@ -1,0 +1,142 @@
+#include "domain/document_math.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace DocumentMath {
+
+double roundHalfAway(double x)
+{
+    if (!std::isfinite(x))
+        return 0;
+    // std::round is exact; floor(x + 0.5) would give 1 for 0.49999999999999994.
+    const double r = std::round(x);
+    return r == 0 ? 0.0 : r; // no negative zero
+}
+
+NetTotal netTotal(double linesTotal, double cashDiscount, double percentDiscount)
+{
+    NetTotal t{};
+    t.total = roundHalfAway(linesTotal);
+    t.cashDiscount = roundHalfAway(cashDiscount);
+    t.percentDiscount = roundHalfAway(percentDiscount);
+    t.afterCash = roundHalfAway(t.total - t.cashDiscount);
+    t.net = roundHalfAway(t.afterCash - (t.percentDiscount / 100.0) * t.afterCash);
+    if (t.net < 0)
+        t.net = 0;
+    return t;
+}
+
+namespace {
+double factor(double f)
+{
+    return (!std::isfinite(f) || f == 0) ? 1.0 : f;
+}
+}
+
+double currencyAmount(double amount, double multiplyBy, double divideBy)
+{
+    return roundHalfAway((amount * factor(multiplyBy)) / factor(divideBy));
+}
+
+bool showsCurrencyDiscount(double total, double net, double multiplyBy, double divideBy)
+{
+    const double m = factor(multiplyBy), d = factor(divideBy);
+    return (total * m / d - net * m / d) > 0.5;
+}
+
+double returnCurrencyNet(double currencyReturnTotal, double cashDiscount, double percentDiscount,
+                         double multiplyBy, double divideBy)
+{
+    double c = roundHalfAway(cashDiscount);
+    const double d = std::isfinite(divideBy) ? divideBy : 1;
+    const double m = std::isfinite(multiplyBy) ? multiplyBy : 1;
+    if (d > 1)
+        c = c / d;
+    else if (m > 1)
+        c = c * m;
+    const double p = roundHalfAway(percentDiscount);
+    const double a = roundHalfAway(currencyReturnTotal - c);
+    double x = a - p / 100.0 * a;
+    if (x < 0)
+        x = 0;
+    return roundHalfAway(x);
+}
+
+int remainingReturnable(int sold, int alreadyReturned)
+{
+    return std::max(0, sold - alreadyReturned);
+}
+
+double cashDiscountShare(double cashDiscount, double returnTotal, double invoiceTotal)
+{
+    if (!(invoiceTotal > 0))
+        return cashDiscount;
+    const double share = cashDiscount * returnTotal / invoiceTotal;
+    return std::clamp(share, std::min(0.0, cashDiscount), std::max(0.0, cashDiscount));
+}
+
+bool isBelowCost(double price, double percentDiscount, double cost)
+{
+    return price * (1 - percentDiscount / 100.0) < cost;
+}
+
+std::optional<double> readNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+double readNumberOr(const QString &text, double fallback)
+{
+    return readNumber(text).value_or(fallback);
+}
+
+std::optional<int> readWhole(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString t = text.trimmed();
+    if (!pattern.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const int value = t.toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+double readFactor(const QString &text)
+{
+    const double f = readNumberOr(text, 1);
+    return f == 0 ? 1.0 : f;
+}
+
+QString shortestDecimal(double value)
+{
+    if (!std::isfinite(value))
+        value = 0;
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    if (text == QStringLiteral("-0.0"))
+        text = QStringLiteral("0.0");
+    return text;
+}
+
+QString whole(double value)
+{
+    return QString::number(roundHalfAway(value), 'f', 0);
+}
+
+bool isEgyptianMobile(const QString &phone)
+{
+    static const QRegularExpression pattern(QStringLiteral("^01[0125][0-9]{8}$"));
+    return pattern.match(phone).hasMatch();
+}
+
+} // namespace DocumentMath

@@ -1,0 +1,75 @@
+#pragma once
+// The amount rules of the commercial documents (sales invoices, quotations, returns). Every
+// editor, list, PDF and spreadsheet calls these; nothing re-derives them.
+//
+// Rounding: to the nearest whole number, halves away from zero (2.5 → 3, −2.5 → −3,
+// 2.4 → 2). A value that is not finite counts as 0.
+//
+// Net total of a document with lines summing to T, a cash discount and a percentage:
+//   T' = r(T), C = r(cash), P = r(percent), A = r(T' − C), N = r(A − P/100 × A), N < 0 → 0.
+// 1000 − 100 cash − 10 % gives A 900 and N 810; a percentage of 150 gives 0.
+//
+// Currency: an amount a in pounds is r(a × m / d) in the document's currency, the
+// multiplication first; a factor that is 0 or not a number counts as 1. 810 at 1/50 is 16.
+#include <QString>
+#include <optional>
+
+namespace DocumentMath {
+
+double roundHalfAway(double x);                       // 2.5 → 3, −2.5 → −3, 0.49999999999999994 → 0
+
+struct NetTotal
+{
+    double total;            // the rounded lines total
+    double cashDiscount;     // rounded
+    double percentDiscount;  // rounded
+    double afterCash;        // A
+    double net;              // N
+};
+NetTotal netTotal(double linesTotal, double cashDiscount, double percentDiscount);
+
+double currencyAmount(double amount, double multiplyBy, double divideBy);
+
+// The currency summary shows a discount row only when T·m/d − N·m/d exceeds 0.5.
+bool showsCurrencyDiscount(double total, double net, double multiplyBy, double divideBy);
+
+// Net of a return in the invoice's currency: the cash discount (in pounds, rounded) is
+// brought into the currency by one factor only — divided by d when d > 1, else multiplied
+// by m when m > 1 — then A = r(CR − c), x = A − P/100 × A (P rounded), floor 0, CN = r(x).
+// CR 6, cash 50 at 1/50 gives 5.
+double returnCurrencyNet(double currencyReturnTotal, double cashDiscount, double percentDiscount,
+                         double multiplyBy, double divideBy);
+
+// What is left to return of a sold quantity; never below 0.
+int remainingReturnable(int sold, int alreadyReturned);
+
+// The share of an invoice's cash discount a partial return carries back:
+// cash × returnTotal / invoiceTotal, not above the whole discount; the whole discount when
+// the invoice total is 0. A return of 100 from an invoice of 400 with 50 off carries 12.5.
+double cashDiscountShare(double cashDiscount, double returnTotal, double invoiceTotal);
+
+// A line sells below cost when price × (1 − percent/100) is under the book's cost; the
+// percentage is taken as typed (not rounded), the cash discount plays no part.
+bool isBelowCost(double price, double percentDiscount, double cost);
+
+// ---- reading the editors' texts ----
+
+// A decimal number, blanks around it ignored; none when the text is not one.
+std::optional<double> readNumber(const QString &text);
+// readNumber, or `fallback` when the text is empty or not a number.
+double readNumberOr(const QString &text, double fallback);
+// A whole number with an optional sign, blanks ignored; none when it is not one.
+std::optional<int> readWhole(const QString &text);
+// A factor of the currency box: 1 when empty, not a number or 0.
+double readFactor(const QString &text);
+
+// The shortest decimal text that reads back as the same number, ".0" after a whole
+// number: 150 → "150.0", 7.5 → "7.5".
+QString shortestDecimal(double value);
+// A whole amount without decimals ("810"), the rounding above.
+QString whole(double value);
+
+// An Egyptian mobile: 11 digits, "01" then 0, 1, 2 or 5.
+bool isEgyptianMobile(const QString &phone);
+
+} // namespace DocumentMath

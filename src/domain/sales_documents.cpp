@@ -1,0 +1,230 @@
+#include "domain/sales_documents.h"
+
+#include <QHash>
+#include <QSet>
+#include <QUuid>
+
+using DocumentMath::roundHalfAway;
+
+namespace SalesDocuments {
+
+QString documentDate(QDate day, QTime savedAt)
+{
+    return QDateTime(day, QTime(savedAt.hour(), savedAt.minute())).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+PublishingSalesInvoice salesInvoice(const DocumentEditorState &state, const SaleHeader &header)
+{
+    const DocumentMath::NetTotal t = state.totals();
+    PublishingSalesInvoice invoice;
+    invoice.id = header.id;
+    invoice.invoiceNumber = header.invoiceNumber;
+    invoice.date = header.date;
+    if (header.client) {
+        invoice.clientId = header.client->id;
+        invoice.clientName = header.client->companyName;
+    }
+    invoice.total = t.total;
+    invoice.cashDiscount = t.cashDiscount;
+    invoice.percentageDiscount = t.percentDiscount;
+    invoice.netTotal = t.net;
+    if (state.currencyOn) {
+        invoice.currencyName = state.currencyName;
+        invoice.multiplyBy = state.multiplier();
+        invoice.divideBy = state.divisor();
+        invoice.currencyNetTotal = state.converted(t.net);
+    } else {
+        invoice.multiplyBy = 1;
+        invoice.divideBy = 1;
+        invoice.currencyNetTotal = 0;
+    }
+    invoice.isCash = header.isCash;
+    invoice.paymentSource = header.paymentSource;
+    if (header.walkIn) {
+        invoice.buyerName = header.buyerName.trimmed();
+        invoice.buyerPhone = header.buyerPhone.trimmed();
+    }
+    for (const EditorLine &l : state.lines()) {
+        PublishingSaleItem item{l.id, l.bookId, l.bookName, l.quantity, l.price, l.total, {}, {}, l.cost};
+        if (state.currencyOn) {
+            item.currencyPrice = state.converted(l.price);
+            item.currencyTotal = state.converted(l.total);
+        }
+        invoice.items.append(item);
+    }
+    return invoice;
+}
+
+PublishingQuotation quotation(const DocumentEditorState &state, const QuotationHeader &header, const IdMaker &newLineId)
+{
+    const DocumentMath::NetTotal t = state.totals();
+    PublishingQuotation q;
+    q.id = header.id;
+    q.quotationNumber = header.quotationNumber;
+    q.date = header.date.toString(QStringLiteral("yyyy-MM-dd"));
+    if (header.client) {
+        q.clientId = header.client->id;
+        q.clientName = header.client->companyName;
+    }
+    q.total = t.total;
+    q.netTotal = t.net;
+    q.cashDiscount = state.cashDiscountValue();
+    q.percentageDiscount = state.percentDiscountValue();
+    if (state.currencyOn) {
+        q.currencyName = state.currencyName;
+        q.multiplyBy = state.multiplier();
+        q.divideBy = state.divisor();
+        q.currencyNetTotal = state.converted(t.net);
+    }
+    q.isConverted = header.isConverted;
+    for (const EditorLine &l : state.lines()) {
+        PublishingQuotationItem item{newLineId ? newLineId() : l.id, l.bookId, l.bookName, l.quantity, l.price, l.total,
+                                     {}, {}, std::nullopt};
+        if (state.currencyOn) {
+            item.currencyPrice = state.converted(l.price);
+            item.currencyTotal = state.converted(l.total);
+        }
+        q.items.append(item);
+    }
+    return q;
+}
+
+QList<EditorLine> quotationLines(const PublishingQuotation &quotation)
+{
+    QList<EditorLine> lines;
+    for (const PublishingQuotationItem &i : quotation.items)
+        lines.append(EditorLine{i.id, i.bookId, i.bookName, i.quantity, i.price, i.total, i.cost});
+    return lines;
+}
+
+QString convertedInvoiceId(const QString &quotationId)
+{
+    static const QUuid ns(QStringLiteral("{6f1c4d7e-2b9a-4c55-9f0e-8a3d2c1b7e64}"));
+    return QUuid::createUuidV5(ns, QStringLiteral("quotation-invoice:") + quotationId).toString(QUuid::WithoutBraces);
+}
+
+namespace {
+double fallbackCurrency(std::optional<double> stored, double pounds, const PublishingQuotation &q)
+{
+    if (stored)
+        return *stored;
+    return DocumentMath::currencyAmount(pounds, q.multiplyBy.value_or(1), q.divideBy.value_or(1));
+}
+}
+
+PublishingSalesInvoice invoiceFromQuotation(const PublishingQuotation &q, int invoiceNumber, QDate day, bool isCash,
+                                            const QString &paymentSource, const IdMaker &newLineId)
+{
+    PublishingSalesInvoice invoice;
+    invoice.id = convertedInvoiceId(q.id);
+    invoice.invoiceNumber = invoiceNumber;
+    invoice.date = day.toString(QStringLiteral("yyyy-MM-dd"));
+    invoice.clientId = q.clientId;
+    invoice.clientName = q.clientName;
+    invoice.total = q.total;
+    invoice.cashDiscount = q.cashDiscount;
+    invoice.percentageDiscount = q.percentageDiscount;
+    invoice.netTotal = q.netTotal;
+    invoice.currencyName = q.currencyName;
+    invoice.multiplyBy = q.multiplyBy;
+    invoice.divideBy = q.divideBy;
+    if (q.currencyName)
+        invoice.currencyNetTotal = fallbackCurrency(q.currencyNetTotal, q.netTotal, q);
+    invoice.isCash = isCash;
+    invoice.paymentSource = paymentSource;
+    for (const PublishingQuotationItem &l : q.items) {
+        PublishingSaleItem item{newLineId(), l.bookId, l.bookName, l.quantity, l.price, l.total, {}, {}, l.cost};
+        if (q.currencyName) {
+            item.currencyPrice = fallbackCurrency(l.currencyPrice, l.price, q);
+            item.currencyTotal = fallbackCurrency(l.currencyTotal, l.total, q);
+        }
+        invoice.items.append(item);
+    }
+    return invoice;
+}
+
+QString paymentWord(bool isCash, const QString &paymentSource)
+{
+    if (!isCash)
+        return QStringLiteral("آجلة");
+    return paymentSource == QStringLiteral("bank") ? QStringLiteral("نقدية (بنك)") : QStringLiteral("نقدية (خزينة)");
+}
+
+namespace {
+QHash<QString, const PublishingBook *> booksByTrimmedName(const QList<PublishingBook> &books)
+{
+    QHash<QString, const PublishingBook *> index;
+    for (const PublishingBook &book : books) {
+        const QString key = book.bookName.trimmed();
+        if (!index.contains(key))
+            index.insert(key, &book);
+    }
+    return index;
+}
+}
+
+SalesExcelImportResult matchSalesRows(const QList<SalesItemsRow> &rows, const QList<PublishingBook> &books,
+                                      const IdMaker &newId)
+{
+    const auto index = booksByTrimmedName(books);
+    SalesExcelImportResult result;
+    for (const SalesItemsRow &row : rows) {
+        const QString name = row.bookName.trimmed();
+        const PublishingBook *book = index.value(name, nullptr);
+        if (!book) {
+            if (!name.isEmpty() && !result.missingBookNames.contains(name))
+                result.missingBookNames.append(name);
+            continue;
+        }
+        const double price = roundHalfAway(book->price);
+        result.items.append(PublishingSaleItem{newId(), book->id, book->bookName, row.quantity, price,
+                                               roundHalfAway(row.quantity * price), {}, {}, book->cost});
+    }
+    return result;
+}
+
+QStringList duplicateBookNames(const QList<PublishingSaleItem> &imported, const QList<EditorLine> &existing)
+{
+    QSet<QString> inEditor;
+    for (const EditorLine &line : existing)
+        inEditor.insert(line.bookName.trimmed().toLower());
+    QSet<QString> seen;
+    QStringList names;
+    for (const PublishingSaleItem &item : imported) {
+        const QString key = item.bookName.trimmed().toLower();
+        if ((seen.contains(key) || inEditor.contains(key)) && !names.contains(item.bookName))
+            names.append(item.bookName);
+        seen.insert(key);
+    }
+    return names;
+}
+
+std::optional<QString> firstBadImportRow(const QList<SalesItemsRow> &rows, const QList<PublishingBook> &books,
+                                         bool checkStock)
+{
+    const auto index = booksByTrimmedName(books);
+    for (const SalesItemsRow &row : rows) {
+        const PublishingBook *book = index.value(row.bookName.trimmed(), nullptr);
+        if (!book)
+            continue;
+        const QString where = QStringLiteral("الورقة \"%1\" - الصف %2: ").arg(row.sheet).arg(row.row);
+        if (row.quantity < 1)
+            return where + QStringLiteral("العدد يجب أن يكون رقماً صحيحاً أكبر من صفر");
+        if (book->price < 0)
+            return where + QStringLiteral("السعر يجب أن يكون رقماً لا يقل عن صفر");
+        if (checkStock && book->quantity < row.quantity)
+            return where + QStringLiteral("عفواً، الكمية المطلوبة أكبر من المتاح في المخزن");
+    }
+    return std::nullopt;
+}
+
+QList<EditorLine> editorLines(const QList<PublishingSaleItem> &items, bool keepCost)
+{
+    QList<EditorLine> lines;
+    for (const PublishingSaleItem &i : items)
+        lines.append(EditorLine{i.id, i.bookId, i.bookName, i.quantity, i.price, i.total,
+                                keepCost ? i.cost : std::nullopt});
+    return lines;
+}
+
+} // namespace SalesDocuments

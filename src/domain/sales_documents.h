@@ -1,0 +1,95 @@
+#pragma once
+// Building the sales-side records from an editor's state, turning a quotation into a sales
+// invoice, and matching the rows of a sales-items spreadsheet against the catalogue.
+#include "domain/document_editor_state.h"
+#include "models/publishing_client_model.h"
+#include "models/publishing_invoice_model.h"
+#include "models/publishing_quotation_model.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QStringList>
+
+namespace SalesDocuments {
+
+using IdMaker = std::function<QString()>;
+
+// "yyyy-MM-dd HH:mm": the chosen day with the hour and minute of the moment of saving.
+QString documentDate(QDate day, QTime savedAt);
+
+struct SaleHeader
+{
+    QString id;
+    int invoiceNumber = 0;
+    QString date;                         // documentDate(...)
+    std::optional<PublishingClient> client;
+    bool isCash = false;
+    QString paymentSource = QStringLiteral("bank");
+    bool walkIn = false;
+    QString buyerName;                    // trimmed on save
+    QString buyerPhone;
+};
+// The invoice of a sales editor. With the currency option on every line carries its
+// converted price and total, and the factors are stored as they were used (0 → 1).
+PublishingSalesInvoice salesInvoice(const DocumentEditorState &state, const SaleHeader &header);
+
+struct QuotationHeader
+{
+    QString id;
+    int quotationNumber = 0;
+    QDate date;
+    std::optional<PublishingClient> client;
+    int isConverted = 0;
+};
+// The quotation of a quotation editor. `newLineId` gives each line a fresh id (a new
+// quotation); without it the lines keep theirs (an edited one).
+PublishingQuotation quotation(const DocumentEditorState &state, const QuotationHeader &header,
+                              const IdMaker &newLineId = {});
+// The editor lines of a stored quotation (editing it).
+QList<EditorLine> quotationLines(const PublishingQuotation &quotation);
+
+// ---- quotation → invoice ----
+
+// The id of the invoice a quotation becomes: derived from the quotation's id, so that a
+// conversion run again after a failure finds the invoice it already saved.
+QString convertedInvoiceId(const QString &quotationId);
+// The invoice, amounts copied from the quotation unchanged; dated `day` ("yyyy-MM-dd").
+PublishingSalesInvoice invoiceFromQuotation(const PublishingQuotation &quotation, int invoiceNumber, QDate day,
+                                            bool isCash, const QString &paymentSource, const IdMaker &newLineId);
+// The word of the success message: "آجلة", "نقدية (بنك)" or "نقدية (خزينة)".
+QString paymentWord(bool isCash, const QString &paymentSource);
+
+// ---- sales-items spreadsheet ----
+
+struct SalesItemsRow
+{
+    QString sheet;     // the sheet's name
+    int row = 0;       // its row number as the spreadsheet shows it
+    QString bookName;
+    int quantity = 1;
+};
+
+struct SalesExcelImportResult
+{
+    QList<PublishingSaleItem> items;  // one per row whose book was found, in row order
+    QStringList missingBookNames;     // trimmed, each once, in the order first met
+};
+
+// Matches each row's trimmed name exactly against the books' trimmed names (first book
+// wins); the line is priced at the book's price rounded, total rounded, with its cost.
+SalesExcelImportResult matchSalesRows(const QList<SalesItemsRow> &rows, const QList<PublishingBook> &books,
+                                      const IdMaker &newId);
+
+// The names of imported lines whose key (trimmed, lower case) repeats an earlier imported
+// line or a line already in the editor; each once, in the order first met.
+QStringList duplicateBookNames(const QList<PublishingSaleItem> &imported, const QList<EditorLine> &existing);
+
+// The first row that breaks a rule of typed lines (quantity at least 1, price not below 0,
+// and for a sale the stock), as "الورقة "X" - الصف N: " + the rule; none when all pass.
+std::optional<QString> firstBadImportRow(const QList<SalesItemsRow> &rows, const QList<PublishingBook> &books,
+                                         bool checkStock);
+
+// Import lines as editor lines (a quotation's carry no cost).
+QList<EditorLine> editorLines(const QList<PublishingSaleItem> &items, bool keepCost);
+
+} // namespace SalesDocuments
