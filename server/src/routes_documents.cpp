@@ -5,9 +5,12 @@
 #include "http_support.h"
 #include "ledger.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace pubserver {
 
@@ -374,6 +377,53 @@ void writeMovements(DocumentStore &store, const DocumentKind &kind, const Json &
     if (cash && kind.refundType) movement(id + "-refund", kind.refundType, kind.refundTitle + number, false);
 }
 
+// A sales return takes back at most what its invoice sold of each book (the invoice's first
+// line of the book, as the client counts it) less what earlier returns of that invoice took;
+// lines of one book count together. A return without a known invoice is not checked.
+void checkReturnable(DocumentStore &store, const Json &header, const Json &items)
+{
+    auto invoiceId = textOf(header, "originalInvoiceId");
+    if (!invoiceId) invoiceId = textOf(header, "originalinvoiceid");
+    if (!invoiceId) return;
+    const auto invoice = store.find(tables::salesInvoices, *invoiceId);
+    if (!invoice) return;
+    const auto bookOf = [](const Json &line) {
+        auto id = textOf(line, "bookId");
+        return id ? *id : textOf(line, "bookid").value_or("");
+    };
+    std::unordered_map<std::string, std::int64_t> left;
+    if (auto sold = invoice->find("items"); sold != invoice->end() && sold->is_array())
+        for (const Json &line : *sold)
+            left.try_emplace(bookOf(line), integerOf(line, "quantity"));
+    for (const Json &earlier : store.list(tables::salesReturns)) {
+        auto of = textOf(earlier, "originalInvoiceId");
+        if (!of) of = textOf(earlier, "originalinvoiceid");
+        if (of != invoiceId) continue;
+        if (auto lines = earlier.find("items"); lines != earlier.end() && lines->is_array())
+            for (const Json &line : *lines) left[bookOf(line)] -= integerOf(line, "quantity");
+    }
+    std::vector<std::string> order;
+    std::unordered_map<std::string, std::int64_t> wanted;
+    std::unordered_map<std::string, std::string> names;
+    for (const Json &line : items) {
+        const std::int64_t quantity = integerOf(line, "quantity");
+        if (quantity <= 0) continue;
+        const std::string book = bookOf(line);
+        if (!wanted.count(book)) {
+            order.push_back(book);
+            auto name = textOf(line, "bookName");
+            names[book] = name ? *name : textOf(line, "bookname").value_or(book);
+        }
+        wanted[book] += quantity;
+    }
+    for (const std::string &book : order) {
+        const std::int64_t remaining = std::max<std::int64_t>(0, left.count(book) ? left[book] : 0);
+        if (wanted[book] > remaining)
+            throw HttpError(400, "الكمية المرتجعة من الكتاب \"" + names[book] + "\" (" + std::to_string(wanted[book])
+                                     + ") تتجاوز المتبقي القابل للارتجاع (" + std::to_string(remaining) + ")");
+    }
+}
+
 // --- handlers -----------------------------------------------------------------------------
 
 void listDocuments(Context &ctx, const DocumentKind &kind)
@@ -400,6 +450,7 @@ void saveDocument(Context &ctx, const DocumentKind &kind)
     std::int64_t number = requestedNumber(header, kind);
     if (number <= 0 || store.numberTaken(kind.table, number)) number = freeNumber(store, kind.table);
     header[kind.numberKey] = number;
+    if (&kind == &kSalesReturns) checkReturnable(store, header, items);
 
     BookIndex books(store);
     if (kind.makesBooks) makeBooksFromLines(store, books, items, id);

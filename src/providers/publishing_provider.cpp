@@ -1,5 +1,8 @@
 #include "providers/publishing_provider.h"
 
+#include "domain/clock.h"
+#include "domain/sales_documents.h"
+
 #include "services/api_service.h"
 #include "models/app_exception.h"
 #include "services/error_text.h"
@@ -620,4 +623,39 @@ double PublishingProvider::bankBalance() const
     for (const QJsonObject &row : m_bankTransactions)
         balance += bankAmount(row, QStringLiteral("debit")) - bankAmount(row, QStringLiteral("credit"));
     return balance;
+}
+
+// ---- quotation conversion ----
+
+QCoro::Task<void> PublishingProvider::convertQuotationToInvoice(PublishingQuotation quotation, bool isCash,
+                                                                QString paymentSource)
+{
+    QPointer<PublishingProvider> self(this);
+    const int number = co_await getNextInvoiceNumber();
+    const PublishingSalesInvoice invoice =
+        SalesDocuments::invoiceFromQuotation(quotation, number, Clock::today(), isCash, paymentSource, newId);
+    std::exception_ptr failure;
+    try {
+        co_await addPublishingInvoice(invoice);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Refused because an earlier run saved this very invoice (its id is taken): go on
+        // to the mark. Any other refusal ends the conversion.
+        bool alreadySaved = false;
+        try {
+            const QList<PublishingSalesInvoice> onServer = co_await ApiService::getSalesInvoices();
+            alreadySaved = std::any_of(onServer.cbegin(), onServer.cend(),
+                                       [&](const PublishingSalesInvoice &i) { return i.id == invoice.id; });
+        } catch (...) {
+        }
+        if (!alreadySaved)
+            std::rethrow_exception(failure);
+        if (self)
+            co_await reloadAfterWrite(&PublishingProvider::fetchSales, &PublishingProvider::fetchBooks);
+    }
+    co_await ApiService::markQuotationAsConverted(quotation.id);
+    if (self)
+        co_await reloadAfterWrite(&PublishingProvider::fetchQuotations);
 }

@@ -152,6 +152,11 @@ public:
     QCoro::Task<void> addPublishingQuotation(PublishingQuotation quotation);
     QCoro::Task<void> updatePublishingQuotation(PublishingQuotation quotation);
     QCoro::Task<void> deletePublishingQuotation(QString id);
+    // Makes a sales invoice of the quotation (next invoice number, today, the payment given)
+    // and marks the quotation converted. The invoice's id is derived from the quotation's,
+    // so a run repeated after a failed mark finds the invoice already saved and only marks.
+    QCoro::Task<void> convertQuotationToInvoice(PublishingQuotation quotation, bool isCash,
+                                                QString paymentSource = QStringLiteral("bank"));
     QCoro::Task<void> addPackingList(PackingList packingList);
     QCoro::Task<void> deletePackingList(QString id);
 
