@@ -1,0 +1,70 @@
+#include "domain/printed_document.h"
+
+#include "domain/money.h"
+#include "utils/number_to_word_ar.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace PrintedDocument {
+
+double toCurrency(double pounds, const Amounts &a)
+{
+    const double m = a.multiplyBy.value_or(1);
+    const double d = a.divideBy.value_or(1) == 0 ? 1 : a.divideBy.value_or(1);
+    return Money::round(pounds * m / d, 0);
+}
+
+Totals totals(const Amounts &a)
+{
+    Totals t;
+    t.currencyMode = a.currencyName && !a.currencyName->isEmpty();
+    t.currencyLabel = t.currencyMode ? *a.currencyName : QStringLiteral("ج.م");
+    if (t.currencyMode) {
+        t.total = toCurrency(a.total, a);
+        t.net = a.currencyNetTotal && *a.currencyNetTotal > 0 ? *a.currencyNetTotal : toCurrency(a.netTotal, a);
+    } else {
+        t.total = a.total;
+        t.net = a.netTotal;
+    }
+    t.discount = t.total - t.net;
+    t.discountPercent = t.total > 0 ? int(Money::round((t.total - t.net) / t.total * 100, 0)) : 0;
+    t.showDiscount = t.discount > 0 && t.discountPercent > 0;
+    t.words = t.currencyMode ? NumberToArabicWords::convert(t.net, t.currencyLabel) : NumberToArabicWords::convert(t.net);
+    return t;
+}
+
+double lineValue(double pounds, const std::optional<double> &currencyValue, bool currencyMode)
+{
+    if (currencyMode && currencyValue && *currencyValue > 0) return std::trunc(*currencyValue);
+    return Money::round(pounds, 0);
+}
+
+QString dayOf(const QString &date)
+{
+    const qsizetype blank = date.indexOf(QLatin1Char(' '));
+    return blank < 0 ? date : date.left(blank);
+}
+
+QString paymentKind(bool isCash, const QString &paymentSource)
+{
+    if (!isCash) return QStringLiteral("آجلة");
+    return paymentSource == QLatin1String("treasury") ? QStringLiteral("نقدية خزينة") : QStringLiteral("نقدية بنك");
+}
+
+QString partyOrCash(const std::optional<QString> &name)
+{
+    return name ? *name : QStringLiteral("نقدي");
+}
+
+} // namespace PrintedDocument
+
+namespace PrintedDocument {
+QString shortestWithDecimal(double value)
+{
+    if (!std::isfinite(value)) value = 0;
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
+    return text;
+}
+} // namespace PrintedDocument

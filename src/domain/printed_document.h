@@ -1,0 +1,123 @@
+#pragma once
+// The figures a printed or exported commercial document shows (invoice, quotation, sales
+// return, purchase invoice, purchase return): the currency it is printed in, the shown
+// total, net and discount in whole units, the discount percent, the net in words, and the
+// price and total of each line. Worked out once here for the A4 document, the receipt and
+// the spreadsheet export.
+#include "models/publishing_invoice_model.h"
+#include "models/publishing_purchase_invoice_model.h"
+#include "models/publishing_purchase_return_model.h"
+#include "models/publishing_quotation_model.h"
+#include "models/publishing_sales_return_model.h"
+
+#include <QString>
+#include <optional>
+
+namespace PrintedDocument {
+
+// What the figures are worked out from; fromRecord() fills it from any of the five records.
+struct Amounts
+{
+    double total = 0;
+    double netTotal = 0;
+    std::optional<QString> currencyName;
+    std::optional<double> multiplyBy;
+    std::optional<double> divideBy;
+    std::optional<double> currencyNetTotal;
+};
+
+struct Totals
+{
+    bool currencyMode = false; // currencyName present and not empty
+    QString currencyLabel;     // the currency's name, or "ج.م"
+    double total = 0;          // T: in the printed currency, whole units in currency mode
+    double net = 0;            // N
+    double discount = 0;       // D = T - N
+    int discountPercent = 0;   // P = (T - N) / T * 100 rounded; 0 when T is not above 0
+    bool showDiscount = false; // D and P both above 0
+    QString words;             // N spelled in Arabic words, in the printed currency
+};
+
+// An amount in pounds in the document's currency: × multiplyBy ÷ divideBy, rounded to whole
+// units (each factor 1 when absent, a divisor of 0 counting as 1).
+double toCurrency(double pounds, const Amounts &amounts);
+
+Totals totals(const Amounts &amounts);
+
+// A line's printed price or total: the pound value rounded to whole pounds; in currency mode
+// the currency value with its fraction cut off when it is present and above 0.
+double lineValue(double pounds, const std::optional<double> &currencyValue, bool currencyMode);
+
+// The day of a date text: the part before the first blank, the whole text without one.
+QString dayOf(const QString &date);
+
+// "آجلة" when not cash; cash: "نقدية خزينة" for the treasury, "نقدية بنك" otherwise.
+QString paymentKind(bool isCash, const QString &paymentSource);
+
+// The party name, or "نقدي" when there is none.
+QString partyOrCash(const std::optional<QString> &name);
+
+template <typename Record>
+Amounts fromRecord(const Record &r)
+{
+    return Amounts{r.total, r.netTotal, r.currencyName, r.multiplyBy, r.divideBy, r.currencyNetTotal};
+}
+
+// The number and party of each kind of document.
+inline int numberOf(const PublishingSalesInvoice &d) { return d.invoiceNumber; }
+inline int numberOf(const PublishingQuotation &d) { return d.quotationNumber; }
+inline int numberOf(const PublishingSalesReturn &d) { return d.returnNumber; }
+inline int numberOf(const PublishingPurchaseInvoice &d) { return d.invoiceNumber; }
+inline int numberOf(const PublishingPurchaseReturn &d) { return d.returnNumber; }
+inline std::optional<QString> partyOf(const PublishingSalesInvoice &d) { return d.clientName; }
+inline std::optional<QString> partyOf(const PublishingQuotation &d) { return d.clientName; }
+inline std::optional<QString> partyOf(const PublishingSalesReturn &d) { return d.clientName; }
+inline std::optional<QString> partyOf(const PublishingPurchaseInvoice &d) { return d.supplierName; }
+inline std::optional<QString> partyOf(const PublishingPurchaseReturn &d) { return d.supplierName; }
+// One line as the documents print it.
+struct Line
+{
+    QString bookName;
+    int quantity = 0;
+    double price = 0;
+    double total = 0;
+    std::optional<double> currencyPrice;
+    std::optional<double> currencyTotal;
+};
+
+// One commercial document as the documents print it, whatever its kind.
+struct Document
+{
+    int number = 0;
+    QString party;       // the party's name, or "نقدي"
+    QString date;        // as stored
+    QString paymentKind; // empty for a quotation
+    Amounts amounts;
+    QList<Line> lines;
+};
+
+// A quotation has no payment kind.
+inline QString paymentKindOf(const PublishingQuotation &) { return QString(); }
+template <typename Record>
+QString paymentKindOf(const Record &d)
+{
+    return paymentKind(d.isCash, d.paymentSource);
+}
+
+template <typename Record, typename Item>
+Document make(const Record &record, const QList<Item> &items)
+{
+    Document d{numberOf(record), partyOrCash(partyOf(record)), record.date, paymentKindOf(record),
+               fromRecord(record), {}};
+    for (const Item &item : items)
+        d.lines.append(Line{item.bookName, item.quantity, item.price, item.total, item.currencyPrice, item.currencyTotal});
+    return d;
+}
+
+} // namespace PrintedDocument
+
+namespace PrintedDocument {
+// A price as the packing list prints it: the shortest decimal text that reads back exactly,
+// with at least one decimal (150 -> "150.0", 12.5 -> "12.5").
+QString shortestWithDecimal(double value);
+} // namespace PrintedDocument
