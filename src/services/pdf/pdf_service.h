@@ -7,7 +7,12 @@
 // setups, the company logo and product mark, the list-report header, the report footer,
 // the number reader and the way numbers are written (Pdf::formatFixed).
 #include "services/pdf/pdf_document.h"
+#include "services/app_settings_helper.h"
 #include "services/pdf/pdf_format.h"
+
+#include "domain/printed_document.h"
+#include "models/packing_list_model.h"
+#include "models/publishing_book_model.h"
 
 #include <QCoroTask>
 #include <QImage>
@@ -57,6 +62,69 @@ public:
     // left, or the counter alone, centred, without a mark.
     static Pdf::ElementPtr buildFooter(const Pdf::Context &context, const Pdf::Font &regular,
                                        const std::optional<QImage> &productMark);
+
+    // ---- commercial documents, receipt, packing list (services/reports/) ----
+    // The A4 document: header with the title and number, party, payment kind and day; the
+    // lines; total, discount and net; the net in words; the document footer on every page.
+    // Titles and party captions as the screens pass them ("فاتورة مبيعات", "اسم العميل" ...).
+    static QCoro::Task<QByteArray> generatePublishingInvoicePdf(QString partyCaption, PublishingSalesInvoice document,
+                                                                QList<PublishingSaleItem> lines, QString title,
+                                                                std::optional<QString> buyerName = std::nullopt,
+                                                                std::optional<QString> buyerPhone = std::nullopt);
+    static QCoro::Task<QByteArray> generatePublishingInvoicePdf(QString partyCaption, PublishingQuotation document,
+                                                                QList<PublishingQuotationItem> lines, QString title);
+    static QCoro::Task<QByteArray> generatePublishingInvoicePdf(QString partyCaption, PublishingSalesReturn document,
+                                                                QList<PublishingReturnItem> lines, QString title);
+    static QCoro::Task<QByteArray> generatePublishingInvoicePdf(QString partyCaption,
+                                                                PublishingPurchaseInvoice document,
+                                                                QList<PublishingPurchaseItem> lines, QString title);
+    static QCoro::Task<QByteArray> generatePublishingInvoicePdf(QString partyCaption, PublishingPurchaseReturn document,
+                                                                QList<PublishingPurchaseReturnItem> lines,
+                                                                QString title);
+    // The same from a document already in its printed form.
+    static QByteArray buildCommercialDocumentPdf(const QString &partyCaption, const PrintedDocument::Document &document,
+                                                 const QString &title, const std::optional<QString> &buyerName,
+                                                 const std::optional<QString> &buyerPhone);
+    // The payment kind a document prints: "آجلة", "نقدية خزينة", "نقدية بنك"; none for a quotation.
+    template <typename Record>
+    static QString getPaymentType(const Record &document) { return PrintedDocument::paymentKindOf(document); }
+    // The header block of the A4 document.
+    struct InvoiceHeader
+    {
+        QString companyName;
+        int nameSize = 20;
+        bool nameBold = true;
+        std::optional<QImage> logo;
+        QString title;
+        int number = 0;
+        QString partyCaption, partyName;
+        std::optional<QString> buyerName, buyerPhone;
+        QString paymentKind, day;
+    };
+    static Pdf::ElementPtr buildPublishingInvoiceHeader(const Pdf::Font &regular, const Pdf::Font &bold,
+                                                        const InvoiceHeader &header);
+    // The footer of one page of the A4 document and the packing list.
+    static Pdf::ElementPtr buildPublishingInvoiceFooter(const Pdf::Context &context, const Pdf::Font &regular,
+                                                        const Pdf::Font &bold, const CompanyInfo &info,
+                                                        const std::optional<QImage> &productMark);
+
+    // The 80 mm receipt of a sales invoice: one page 227 pt wide, as tall as its content and
+    // at least 600 pt (a roll has no fixed length, so a long invoice is never cut).
+    static QCoro::Task<QByteArray> generatePublishingInvoiceReceiptPdf(std::optional<QString> buyerName,
+                                                                       std::optional<QString> buyerPhone,
+                                                                       PublishingSalesInvoice invoice,
+                                                                       QList<PublishingSaleItem> lines);
+
+    // The packing list with the optional columns its config chooses, signatures at the end.
+    static QCoro::Task<QByteArray> generatePackingListPdf(QList<PublishingBook> catalogue, PackingList packingList);
+
+    // ---- the four document list reports ----
+    // `currency`: none or "الكل" for all, "ج.م", or a foreign currency (rows show its net).
+    static QCoro::Task<QByteArray> generatePublishingSalesReport(std::optional<QString> currency,
+                                                                 QList<PublishingSalesInvoice> invoices);
+    static QCoro::Task<QByteArray> generatePublishingSalesReturnsReport(QList<PublishingSalesReturn> returns);
+    static QCoro::Task<QByteArray> generatePublishingPurchaseReport(QList<PublishingPurchaseInvoice> invoices);
+    static QCoro::Task<QByteArray> generatePublishingPurchaseReturnsReport(QList<PublishingPurchaseReturn> returns);
 
     // ---- values ----
     // A number (integer or real) as a real; anything else (none, a text, even a numeric

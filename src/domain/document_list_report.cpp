@@ -1,0 +1,119 @@
+#include "domain/document_list_report.h"
+
+#include "domain/money.h"
+#include "domain/printed_document.h"
+
+namespace DocumentListReport {
+namespace {
+
+const QString pounds = QStringLiteral(" ج.م");
+
+QString numberCell(int number)
+{
+    return QLatin1Char('#') + QString::number(number);
+}
+
+QString originalCell(const std::optional<int> &number)
+{
+    return number ? numberCell(*number) : QStringLiteral("-");
+}
+
+QString amountCell(double amount)
+{
+    return Money::fixed(amount, 0);
+}
+
+template <typename Record>
+QStringList invoiceRow(const Record &d, const std::optional<QString> &party, double amount)
+{
+    return {numberCell(d.invoiceNumber), PrintedDocument::dayOf(d.date), PrintedDocument::partyOrCash(party),
+            kind(d.isCash, d.paymentSource), amountCell(amount)};
+}
+
+template <typename Record>
+QStringList returnRow(const Record &d, const std::optional<QString> &party)
+{
+    return {numberCell(d.returnNumber), originalCell(d.originalInvoiceNumber), PrintedDocument::dayOf(d.date),
+            PrintedDocument::partyOrCash(party), kind(d.isCash, d.paymentSource), amountCell(d.netTotal)};
+}
+
+} // namespace
+
+QString kind(bool isCash, const QString &paymentSource)
+{
+    if (!isCash) return QStringLiteral("آجلة");
+    return paymentSource == QLatin1String("treasury") ? QStringLiteral("خزينة") : QStringLiteral("بنك");
+}
+
+Report sales(const std::optional<QString> &currency, const QList<PublishingSalesInvoice> &invoices)
+{
+    const bool all = !currency || *currency == QLatin1String("الكل");
+    const bool foreign = !all && *currency != QLatin1String("ج.م");
+    const QString label = all ? pounds : QLatin1Char(' ') + *currency;
+
+    Report r;
+    r.title = QStringLiteral("تقرير مبيعات النشر");
+    r.subtitle = all ? QStringLiteral("كافة الفواتير المسجلة") : QStringLiteral("عملة التقرير: ") + *currency;
+    r.columns = {QStringLiteral("رقم الفاتورة"), QStringLiteral("التاريخ"), QStringLiteral("العميل"),
+                 QStringLiteral("نوع الفاتورة"), QStringLiteral("الصافي (") + label + QLatin1Char(')')};
+    for (const PublishingSalesInvoice &invoice : invoices) {
+        const double amount = foreign ? invoice.currencyNetTotal.value_or(0) : invoice.netTotal;
+        r.rows.append(invoiceRow(invoice, invoice.clientName, amount));
+        r.total += amount;
+    }
+    // The label begins with its own blank: two blanks between the total and the currency.
+    r.totalLine = QStringLiteral("إجمالي المبيعات: ") + amountCell(r.total) + QLatin1Char(' ') + label;
+    r.totalColour = 0x4CAF50;
+    r.smallTitleRow = true;
+    return r;
+}
+
+Report salesReturns(const QList<PublishingSalesReturn> &returns)
+{
+    Report r;
+    r.title = QStringLiteral("تقرير مرتجعات مبيعات النشر");
+    r.subtitle = QStringLiteral("كافة مرتجعات المبيعات المسجلة");
+    r.columns = {QStringLiteral("رقم المرتجع"), QStringLiteral("رقم الفاتورة"), QStringLiteral("التاريخ"),
+                 QStringLiteral("العميل"), QStringLiteral("نوع المرتجع"), QStringLiteral("الصافي")};
+    for (const PublishingSalesReturn &d : returns) {
+        r.rows.append(returnRow(d, d.clientName));
+        r.total += d.netTotal;
+    }
+    r.totalLine = QStringLiteral("إجمالي المرتجعات: ") + amountCell(r.total) + pounds;
+    r.totalColour = 0xF44336;
+    return r;
+}
+
+Report purchases(const QList<PublishingPurchaseInvoice> &invoices)
+{
+    Report r;
+    r.title = QStringLiteral("تقرير مشتريات النشر");
+    r.subtitle = QStringLiteral("كافة فواتير المشتريات المسجلة");
+    r.columns = {QStringLiteral("رقم الفاتورة"), QStringLiteral("التاريخ"), QStringLiteral("المورد"),
+                 QStringLiteral("نوع الفاتورة"), QStringLiteral("الصافي")};
+    for (const PublishingPurchaseInvoice &d : invoices) {
+        r.rows.append(invoiceRow(d, d.supplierName, d.netTotal));
+        r.total += d.netTotal;
+    }
+    r.totalLine = QStringLiteral("إجمالي المشتريات: ") + amountCell(r.total) + pounds;
+    r.totalColour = 0x3F51B5;
+    return r;
+}
+
+Report purchaseReturns(const QList<PublishingPurchaseReturn> &returns)
+{
+    Report r;
+    r.title = QStringLiteral("تقرير مرتجعات مشتريات النشر");
+    r.subtitle = QStringLiteral("كافة مرتجعات المشتريات المسجلة");
+    r.columns = {QStringLiteral("رقم المرتجع"), QStringLiteral("رقم الفاتورة"), QStringLiteral("التاريخ"),
+                 QStringLiteral("المورد"), QStringLiteral("نوع المرتجع"), QStringLiteral("الصافي")};
+    for (const PublishingPurchaseReturn &d : returns) {
+        r.rows.append(returnRow(d, d.supplierName));
+        r.total += d.netTotal;
+    }
+    r.totalLine = QStringLiteral("إجمالي المرتجعات: ") + amountCell(r.total) + pounds;
+    r.totalColour = 0xF44336;
+    return r;
+}
+
+} // namespace DocumentListReport

@@ -1,0 +1,186 @@
+// The A4 commercial document: sales invoice, quotation, sales return, purchase invoice and
+// purchase return. The figures come from PrintedDocument; this file only lays them out.
+#include "services/pdf/pdf_service.h"
+#include "services/reports/report_blocks.h"
+
+#include "domain/money.h"
+
+using namespace Pdf;
+using ReportBlocks::Fonts;
+
+namespace {
+
+// Widths of the columns from the right: number, book (the rest), quantity, price, total.
+constexpr double numberWidth = 28, quantityWidth = 35, priceWidth = 45, totalWidth = 55;
+// The title row's height estimate counts the book column as this wide.
+constexpr double bookWidthForTitles = 388;
+
+QString whole(double value)
+{
+    return Money::fixed(value, 0);
+}
+
+ElementPtr titleRow(const Fonts &fonts, const QString &priceTitle)
+{
+    const QList<std::pair<QString, double>> titles = {
+        {QStringLiteral("م"), numberWidth},
+        {QStringLiteral("اسم الكتاب"), bookWidthForTitles},
+        {QStringLiteral("العدد"), quantityWidth},
+        {priceTitle, priceWidth},
+        {QStringLiteral("الإجمالي"), totalWidth},
+    };
+    int lines = 1;
+    for (const auto &[title, width] : titles)
+        lines = std::max(lines, ReportBlocks::estimatedLines(title, width, 8, 4.95));
+    const double height = 10.8 * lines + 6;
+
+    QList<ElementPtr> cells;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        ElementPtr c = cell(titles[i].first, {fonts.bold, 9, Qt::black, TextAlign::Center}, Insets::symmetric(4, 3),
+                            {.width = i == 1 ? std::nullopt : std::optional<double>(titles[i].second),
+                             .height = height,
+                             .background = QColor(0xEE, 0xEE, 0xEE),
+                             .border = Border::all(0.5)});
+        cells.append(i == 1 ? expanded(c) : c);
+    }
+    return row(cells, {.cross = CrossAlign::Start});
+}
+
+ElementPtr lineRow(const Fonts &fonts, int position, const PrintedDocument::Line &line, bool currencyMode)
+{
+    const Insets padding = Insets::symmetric(4, 3);
+    const BoxOptions framed{.border = Border::all(0.5)};
+    auto centred = [&](const QString &value, double width) {
+        BoxOptions options = framed;
+        options.width = width;
+        return cell(value, {fonts.regular, 9, Qt::black, TextAlign::Center}, padding, options);
+    };
+    return row({centred(QString::number(position), numberWidth),
+                expanded(cell(line.bookName, {fonts.regular, 9, Qt::black, TextAlign::Start}, padding, framed)),
+                centred(QString::number(line.quantity), quantityWidth),
+                centred(whole(PrintedDocument::lineValue(line.price, line.currencyPrice, currencyMode)), priceWidth),
+                centred(whole(PrintedDocument::lineValue(line.total, line.currencyTotal, currencyMode)), totalWidth)},
+               {.cross = CrossAlign::Center});
+}
+
+template <typename Record, typename Item>
+QCoro::Task<QByteArray> generate(QString caption, Record document, QList<Item> lines, QString title,
+                                 std::optional<QString> buyerName, std::optional<QString> buyerPhone)
+{
+    co_return PdfService::buildCommercialDocumentPdf(caption, PrintedDocument::make(document, lines), title, buyerName,
+                                                     buyerPhone);
+}
+
+} // namespace
+
+ElementPtr PdfService::buildPublishingInvoiceHeader(const Font &regular, const Font &bold, const InvoiceHeader &h)
+{
+    const Fonts fonts{regular, bold};
+    QList<ElementPtr> party = {text(h.partyCaption, {regular, 12}), text(QStringLiteral(" : "), {regular, 12}),
+                               text(h.partyName, {bold, 12})};
+    if (h.buyerName && !h.buyerName->isEmpty()) party << hgap(6) << text(*h.buyerName, {bold, 12});
+    if (h.buyerPhone && !h.buyerPhone->isEmpty()) party << hgap(6) << text(*h.buyerPhone, {bold, 12});
+
+    return column({
+        ReportBlocks::companyRow(fonts, h.companyName, h.nameSize, h.nameBold, h.logo),
+        text(h.title + QLatin1Char(' ') + QString::number(h.number), {bold, 16, Qt::black, TextAlign::Center}),
+        row({row(party, {.fill = false}), text(h.paymentKind, {regular, 10, secondaryTextColor()}),
+             text(QStringLiteral("التاريخ: ") + h.day, {regular, 11})},
+            {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center}),
+    });
+}
+
+ElementPtr PdfService::buildPublishingInvoiceFooter(const Context &context, const Font &regular, const Font &bold,
+                                                    const CompanyInfo &info, const std::optional<QImage> &productMark)
+{
+    ReportBlocks::FooterLines lines = ReportBlocks::FooterLines::fromIdentity();
+    lines.address = info.address;
+    lines.phone = info.phone;
+    lines.email = info.email;
+    return ReportBlocks::documentFooter(context.pageNumber, context.pagesCount, {regular, bold}, lines, productMark);
+}
+
+QByteArray PdfService::buildCommercialDocumentPdf(const QString &partyCaption, const PrintedDocument::Document &d,
+                                                  const QString &title, const std::optional<QString> &buyerName,
+                                                  const std::optional<QString> &buyerPhone)
+{
+    const Fonts fonts = Fonts::load();
+    std::optional<QImage> logo;
+    try {
+        logo = decodeImage(AppSettingsHelper::getLogoBytes());
+    } catch (const std::exception &) {
+        // A logo that cannot be loaded leaves its box empty.
+    }
+    const PrintedDocument::Totals totals = PrintedDocument::totals(d.amounts);
+    const ReportBlocks::FooterLines footerLines = ReportBlocks::FooterLines::fromIdentity();
+    QImage markImage(QStringLiteral(":/assets/images/logo_1.png"));
+    const std::optional<QImage> mark = markImage.isNull() ? std::nullopt : std::optional<QImage>(markImage);
+
+    InvoiceHeader header;
+    header.companyName = AppSettingsHelper::getCompanyName();
+    header.nameSize = AppSettingsHelper::getNameFontSize();
+    header.nameBold = AppSettingsHelper::getNameBold();
+    header.logo = logo;
+    header.title = title;
+    header.number = d.number;
+    header.partyCaption = partyCaption;
+    header.partyName = d.party;
+    header.buyerName = buyerName;
+    header.buyerPhone = buyerPhone;
+    header.paymentKind = d.paymentKind;
+    header.day = PrintedDocument::dayOf(d.date);
+
+    QList<ElementPtr> body;
+    body.append(titleRow(fonts, totals.currencyMode ? totals.currencyLabel : QStringLiteral("السعر")));
+    for (qsizetype i = 0; i < d.lines.size(); ++i) body.append(lineRow(fonts, int(i + 1), d.lines[i], totals.currencyMode));
+    QList<ReportBlocks::SummaryRow> summary = {{QStringLiteral("الإجمالي"), whole(totals.total), true, false}};
+    if (totals.showDiscount)
+        summary.append({QStringLiteral("الخصم ") + QString::number(totals.discountPercent) + QLatin1Char('%'),
+                        whole(totals.discount), false, false});
+    summary.append({QStringLiteral("الصافي"), whole(totals.net), true, true});
+    body.append(ReportBlocks::summaryBox(fonts, summary));
+    body.append(ReportBlocks::wordsBox(fonts, totals.words));
+
+    Document document(documentPage());
+    document.setFooter([&](const Context &c) {
+        return ReportBlocks::documentFooter(c.pageNumber, c.pagesCount, fonts, footerLines, mark);
+    });
+    document.add(buildPublishingInvoiceHeader(fonts.regular, fonts.bold, header));
+    document.add(column(body, {.cross = CrossAlign::Stretch}));
+    document.add(vgap(20));
+    return document.save();
+}
+
+QCoro::Task<QByteArray> PdfService::generatePublishingInvoicePdf(QString partyCaption, PublishingSalesInvoice document,
+                                                                 QList<PublishingSaleItem> lines, QString title,
+                                                                 std::optional<QString> buyerName,
+                                                                 std::optional<QString> buyerPhone)
+{
+    return generate(partyCaption, document, lines, title, buyerName, buyerPhone);
+}
+
+QCoro::Task<QByteArray> PdfService::generatePublishingInvoicePdf(QString partyCaption, PublishingQuotation document,
+                                                                 QList<PublishingQuotationItem> lines, QString title)
+{
+    return generate(partyCaption, document, lines, title, std::nullopt, std::nullopt);
+}
+
+QCoro::Task<QByteArray> PdfService::generatePublishingInvoicePdf(QString partyCaption, PublishingSalesReturn document,
+                                                                 QList<PublishingReturnItem> lines, QString title)
+{
+    return generate(partyCaption, document, lines, title, std::nullopt, std::nullopt);
+}
+
+QCoro::Task<QByteArray> PdfService::generatePublishingInvoicePdf(QString partyCaption,
+                                                                 PublishingPurchaseInvoice document,
+                                                                 QList<PublishingPurchaseItem> lines, QString title)
+{
+    return generate(partyCaption, document, lines, title, std::nullopt, std::nullopt);
+}
+
+QCoro::Task<QByteArray> PdfService::generatePublishingInvoicePdf(QString partyCaption, PublishingPurchaseReturn document,
+                                                                 QList<PublishingPurchaseReturnItem> lines,
+                                                                 QString title)
+{
+    return generate(partyCaption, document, lines, title, std::nullopt, std::nullopt);
+}

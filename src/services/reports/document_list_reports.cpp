@@ -1,0 +1,57 @@
+// The four list reports of commercial documents: header, one table row per document, the
+// total line. Rows and total come from DocumentListReport; this file only lays them out.
+#include "services/pdf/pdf_service.h"
+#include "services/reports/report_blocks.h"
+
+#include "domain/document_list_report.h"
+
+using namespace Pdf;
+using ReportBlocks::Fonts;
+
+namespace {
+
+QCoro::Task<QByteArray> listReport(DocumentListReport::Report report)
+{
+    const Fonts fonts = Fonts::load();
+    std::optional<QImage> logo;
+    try {
+        logo = co_await PdfService::loadLogoImage();
+    } catch (const std::exception &) {
+        // The report goes on without a logo.
+    }
+    const QString companyName = AppSettingsHelper::getCompanyName();
+    const std::optional<QImage> mark = co_await PdfService::loadAssetLogo();
+    const ElementPtr header = co_await PdfService::buildPublishingReportHeader(fonts.bold, companyName, fonts.regular,
+                                                                               logo, report.subtitle, report.title);
+
+    Document document(PdfService::reportPage());
+    document.setFooter([&](const Context &c) { return PdfService::buildFooter(c, fonts.regular, mark); });
+    document.add(header);
+    document.add(ReportBlocks::listTable(fonts, report.columns, report.rows, report.smallTitleRow ? 10 : 12));
+    document.add(vgap(20));
+    document.add(text(report.totalLine, {fonts.bold, 14, QColor(QRgb(report.totalColour)), TextAlign::End}));
+    co_return document.save();
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> PdfService::generatePublishingSalesReport(std::optional<QString> currency,
+                                                                  QList<PublishingSalesInvoice> invoices)
+{
+    return listReport(DocumentListReport::sales(currency, invoices));
+}
+
+QCoro::Task<QByteArray> PdfService::generatePublishingSalesReturnsReport(QList<PublishingSalesReturn> returns)
+{
+    return listReport(DocumentListReport::salesReturns(returns));
+}
+
+QCoro::Task<QByteArray> PdfService::generatePublishingPurchaseReport(QList<PublishingPurchaseInvoice> invoices)
+{
+    return listReport(DocumentListReport::purchases(invoices));
+}
+
+QCoro::Task<QByteArray> PdfService::generatePublishingPurchaseReturnsReport(QList<PublishingPurchaseReturn> returns)
+{
+    return listReport(DocumentListReport::purchaseReturns(returns));
+}

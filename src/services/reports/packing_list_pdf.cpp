@@ -1,0 +1,152 @@
+// The packing list: the books of a sales invoice or purchase return with their parcels, the
+// optional columns its config chooses, and two signature lines.
+#include "services/pdf/pdf_service.h"
+#include "services/reports/report_blocks.h"
+
+#include <cmath>
+
+using namespace Pdf;
+using ReportBlocks::Fonts;
+
+namespace {
+
+struct ColumnSpec
+{
+    QString title;
+    double width; // 0: the book column, which takes the rest
+    double cellSize;
+    bool shown;
+};
+
+const PublishingBook *bookOf(const QList<PublishingBook> &catalogue, const PackingListItem &line)
+{
+    for (const PublishingBook &book : catalogue)
+        if (book.id == line.bookId) return &book;
+    for (const PublishingBook &book : catalogue)
+        if (book.bookName == line.bookName) return &book;
+    return nullptr;
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> PdfService::generatePackingListPdf(QList<PublishingBook> catalogue, PackingList list)
+{
+    const Fonts fonts = Fonts::load();
+    std::optional<QImage> logo;
+    try {
+        logo = decodeImage(AppSettingsHelper::getLogoBytes());
+    } catch (const std::exception &) {
+        // A logo that cannot be loaded leaves its box empty.
+    }
+    const bool category = list.isColumnChosen(PackingList::categoryColumn);
+    const bool year = list.isColumnChosen(PackingList::yearColumn);
+    const bool price = list.isColumnChosen(PackingList::priceColumn);
+    const bool isbn = list.isColumnChosen(PackingList::isbnColumn);
+    const ReportBlocks::FooterLines footerLines = ReportBlocks::FooterLines::fromIdentity();
+    QImage markImage(QStringLiteral(":/assets/images/logo_1.png"));
+    const std::optional<QImage> mark = markImage.isNull() ? std::nullopt : std::optional<QImage>(markImage);
+
+    // From the right edge; the optional ones in their places.
+    const QList<ColumnSpec> all = {
+        {QStringLiteral("م"), 20, 9, true},
+        {QStringLiteral("التصنيف"), 85, 10, category},
+        {QStringLiteral("اسم الكتاب"), 0, 9, true},
+        {QStringLiteral("اسم المؤلف"), 120, 9, true},
+        {QStringLiteral("العدد"), 35, 9, true},
+        {QStringLiteral("السنة"), 28, 9, year},
+        {QStringLiteral("السعر"), 32, 9, price},
+        {QStringLiteral("ISBN"), 80, 10, isbn},
+        {QStringLiteral("الطرد"), 30, 9, true},
+    };
+    double fixedWidths = 0;
+    for (const ColumnSpec &c : all)
+        if (c.shown) fixedWidths += c.width;
+    const double bookWidth = documentPage().contentWidth() - fixedWidths;
+
+    // The title row's height counts every title, shown or not.
+    int titleLines = 1;
+    for (const ColumnSpec &c : all) {
+        const double w = c.width > 0 ? c.width : std::max(10.0, bookWidth);
+        titleLines = std::max(titleLines, ReportBlocks::lineCount(c.title.size(), int(std::floor((w - 6) / 5.5))));
+    }
+    const double titleHeight = 12 * titleLines + 4;
+    const Insets padding = Insets::symmetric(3, 2);
+
+    QList<ElementPtr> titleCells;
+    for (const ColumnSpec &c : all) {
+        if (!c.shown) continue;
+        ElementPtr title = cell(c.title, {fonts.bold, 10, Qt::black, TextAlign::Center}, padding,
+                                {.width = c.width > 0 ? std::optional<double>(c.width) : std::nullopt,
+                                 .height = titleHeight,
+                                 .background = QColor(0xEE, 0xEE, 0xEE),
+                                 .border = Border::all(0.5)});
+        titleCells.append(c.width > 0 ? title : expanded(title));
+    }
+    QList<ElementPtr> rows = {row(titleCells, {.cross = CrossAlign::Start})};
+
+    for (qsizetype i = 0; i < list.items.size(); ++i) {
+        const PackingListItem &line = list.items[i];
+        const PublishingBook *book = bookOf(catalogue, line);
+        const QString dash = QStringLiteral("-");
+        QString author = line.authorName && !line.authorName->isEmpty() ? *line.authorName
+                         : book && !book->authorName.isEmpty()              ? book->authorName
+                                                                            : dash;
+        const QString categoryText = book && book->categoryName ? *book->categoryName : dash;
+        const QString isbnText = book ? book->isbn : dash;
+        const QStringList texts = {
+            QString::number(i + 1),
+            categoryText,
+            line.bookName,
+            author,
+            QString::number(line.quantity),
+            book ? book->publicationYear : dash,
+            book ? PrintedDocument::shortestWithDecimal(book->price) : dash,
+            isbnText,
+            line.parcelNumber,
+        };
+        int lines = std::max({1, line.bookName.isEmpty() ? 1 : ReportBlocks::lineCount(line.bookName.size(), 60),
+                              ReportBlocks::lineCount(author.size(), 23)});
+        if (category) lines = std::max(lines, ReportBlocks::lineCount(categoryText.size(), 14));
+        if (isbn) lines = std::max(lines, ReportBlocks::lineCount(isbnText.size(), 13));
+        const double minHeight = 11 * lines + 4;
+
+        QList<ElementPtr> cells;
+        for (qsizetype c = 0; c < all.size(); ++c) {
+            if (!all[c].shown) continue;
+            const bool bookColumn = all[c].width == 0;
+            ElementPtr e = cell(texts[c],
+                                {fonts.regular, all[c].cellSize, Qt::black, bookColumn ? TextAlign::Start : TextAlign::Center},
+                                padding,
+                                {.width = bookColumn ? std::nullopt : std::optional<double>(all[c].width),
+                                 .minHeight = minHeight,
+                                 .border = Border::all(0.5)});
+            cells.append(bookColumn ? expanded(e) : e);
+        }
+        rows.append(row(cells, {.cross = CrossAlign::Center}));
+    }
+
+    Document document(documentPage());
+    document.setFooter([&](const Context &c) {
+        return ReportBlocks::documentFooter(c.pageNumber, c.pagesCount, fonts, footerLines, mark);
+    });
+    const QString companyName = AppSettingsHelper::getCompanyName();
+    document.add(column({
+        ReportBlocks::companyRow(fonts, companyName, AppSettingsHelper::getNameFontSize(),
+                                 AppSettingsHelper::getNameBold(), logo),
+        text(QStringLiteral("كشف تعبئة رقم ") + QString::number(list.packingNumber),
+             {fonts.bold, 12, Qt::black, TextAlign::Center}),
+        row({row({text(QStringLiteral("العميل"), {fonts.regular, 12}), text(QStringLiteral(" / "), {fonts.regular, 12}),
+                  text(list.clientName.value_or(QString()), {fonts.bold, 12})},
+                 {.fill = false}),
+             text(QStringLiteral("التاريخ: ") + list.date, {fonts.regular, 11})},
+            {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center}),
+    }));
+    document.add(vgap(10));
+    document.add(column(rows, {.cross = CrossAlign::Stretch}));
+    document.add(vgap(20));
+    document.add(rule({.thickness = 1, .color = QColor(0x9E, 0x9E, 0x9E), .height = 16}));
+    document.add(row({text(QStringLiteral("توقيع المستلم: ........................"), {fonts.regular, 11}),
+                      text(QStringLiteral("توقيع أمين المخزن: ........................"), {fonts.regular, 11})},
+                     {.main = MainAlign::SpaceBetween}));
+    co_return document.save();
+}

@@ -1,0 +1,122 @@
+// The 80 mm receipt of a sales invoice. The figures come from PrintedDocument; this file
+// only lays them out.
+#include "services/pdf/pdf_service.h"
+#include "services/reports/report_blocks.h"
+
+#include "domain/money.h"
+
+using namespace Pdf;
+using ReportBlocks::Fonts;
+
+namespace {
+
+constexpr double rollWidth = 227, rollMargin = 8, minimumHeight = 600;
+
+// Quantity, price and total cells shrink for long values.
+double cellFontSize(const QString &text)
+{
+    return text.size() < 8 ? 8 : 6;
+}
+
+ElementPtr thinRule()
+{
+    return rule({.thickness = 0.5, .color = Qt::black, .height = 16});
+}
+
+ElementPtr fixedBox(ElementPtr child, double width)
+{
+    return box(std::move(child), {.width = width});
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> PdfService::generatePublishingInvoiceReceiptPdf(std::optional<QString> buyerName,
+                                                                        std::optional<QString> buyerPhone,
+                                                                        PublishingSalesInvoice invoice,
+                                                                        QList<PublishingSaleItem> lines)
+{
+    const Fonts fonts = Fonts::load();
+    std::optional<QImage> logo;
+    try {
+        logo = decodeImage(AppSettingsHelper::getLogoBytes());
+    } catch (const std::exception &) {
+        // A logo that cannot be loaded leaves its box empty.
+    }
+    const PrintedDocument::Document d = PrintedDocument::make(invoice, lines);
+    QString companyName = AppSettingsHelper::getCompanyName();
+    if (companyName.isEmpty()) companyName = AppSettingsHelper::builtInCompanyName();
+    const CompanyInfo info = AppSettingsHelper::getCompanyInfo();
+    const PrintedDocument::Totals totals = PrintedDocument::totals(d.amounts);
+    const double priceWidth = totals.currencyMode ? 40 : 30;
+    const double totalWidth = totals.currencyMode ? 45 : 35;
+    const QString label = totals.currencyLabel + QLatin1Char(' ');
+    auto t = [](const QString &s, const Font &font, double size, TextAlign align = TextAlign::Start) {
+        return text(s, {font, size, Qt::black, align});
+    };
+
+    QList<ElementPtr> content;
+    content << column({image(logo, 40, 40), vgap(2), t(companyName, fonts.bold, 11, TextAlign::Center)});
+    content << thinRule();
+
+    QList<ElementPtr> invoiceLines = {
+        row({t(QStringLiteral("فاتورة مبيعات #") + QString::number(d.number), fonts.bold, 9), hgap(4),
+             t(QStringLiteral("العميل: "), fonts.regular, 9), expanded(t(d.party, fonts.bold, 9))},
+            {.cross = CrossAlign::Start})};
+    if (buyerName && !buyerName->isEmpty())
+        invoiceLines << vgap(1)
+                     << row({t(QStringLiteral("المشتري: "), fonts.regular, 8), expanded(t(*buyerName, fonts.bold, 8))},
+                            {.cross = CrossAlign::Start});
+    if (buyerPhone && !buyerPhone->isEmpty())
+        invoiceLines << vgap(1)
+                     << row({t(QStringLiteral("التليفون: "), fonts.regular, 8), expanded(t(*buyerPhone, fonts.bold, 8))},
+                            {.cross = CrossAlign::Start});
+    content << row({expanded(column(invoiceLines, {.cross = CrossAlign::Start})), hgap(6),
+                    t(PrintedDocument::dayOf(d.date), fonts.regular, 9)},
+                   {.cross = CrossAlign::Start});
+    content << thinRule();
+
+    content << row({expanded(t(QStringLiteral("اسم الكتاب"), fonts.bold, 8)), hgap(2),
+                    fixedBox(t(QStringLiteral("العدد"), fonts.bold, 8, TextAlign::Center), 35), hgap(2),
+                    fixedBox(t(QStringLiteral("السعر"), fonts.bold, 8, TextAlign::Center), priceWidth), hgap(2),
+                    fixedBox(t(QStringLiteral("الإجمالي"), fonts.bold, 8, TextAlign::Center), totalWidth)});
+    for (qsizetype i = 0; i < d.lines.size(); ++i) {
+        const PrintedDocument::Line &line = d.lines[i];
+        const QString quantity = QString::number(line.quantity);
+        const QString price = Money::fixed(PrintedDocument::lineValue(line.price, line.currencyPrice, totals.currencyMode), 0);
+        const QString total = Money::fixed(PrintedDocument::lineValue(line.total, line.currencyTotal, totals.currencyMode), 0);
+        content << row({fixedBox(t(QString::number(i + 1), fonts.regular, 8), 12), expanded(t(line.bookName, fonts.regular, 8))},
+                       {.cross = CrossAlign::Start});
+        content << row({hgap(12), expanded(gap(0, 0)),
+                        fixedBox(t(quantity, fonts.regular, cellFontSize(quantity), TextAlign::Center), 35), hgap(2),
+                        fixedBox(t(price, fonts.regular, cellFontSize(price), TextAlign::Center), priceWidth), hgap(2),
+                        fixedBox(t(total, fonts.bold, cellFontSize(total), TextAlign::Center), totalWidth)});
+    }
+    content << thinRule();
+
+    auto amountRow = [&](const QString &caption, const Font &captionFont, double value, const Font &valueFont, double size) {
+        return row({t(caption, captionFont, size), t(label + Money::fixed(value, 0), valueFont, size)},
+                   {.main = MainAlign::SpaceBetween});
+    };
+    content << amountRow(QStringLiteral("الإجمالي"), fonts.regular, totals.total, fonts.bold, 9);
+    if (totals.showDiscount)
+        content << amountRow(QStringLiteral("الخصم ") + QString::number(totals.discountPercent) + QLatin1Char('%'),
+                             fonts.regular, totals.discount, fonts.regular, 9);
+    content << amountRow(QStringLiteral("الصافي"), fonts.bold, totals.net, fonts.bold, 10);
+    content << thinRule();
+    content << t(QStringLiteral("فقط وقدره ( ") + totals.words + QStringLiteral(" )"), fonts.bold, 8);
+    content << thinRule();
+    auto contact = [&](const QString &value, const QString &fallback) {
+        return t(value.isEmpty() ? fallback : value, fonts.regular, 7, TextAlign::Center);
+    };
+    content << contact(info.address, AppSettingsHelper::builtInAddress())
+            << contact(info.phone, AppSettingsHelper::builtInPhone())
+            << contact(info.email, AppSettingsHelper::builtInEmail());
+
+    // The roll has no fixed length: the page is as tall as the content, at least 600 pt.
+    const ElementPtr receipt = column(content, {.cross = CrossAlign::Stretch});
+    const double contentHeight = receipt->layout(rollWidth - 2 * rollMargin);
+    const double height = std::max(minimumHeight, contentHeight + 2 * rollMargin + 1);
+    Document document(PageSetup::custom(rollWidth, height, rollMargin), Document::Mode::SinglePage);
+    document.add(receipt);
+    co_return document.save();
+}

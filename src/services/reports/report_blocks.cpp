@@ -1,0 +1,119 @@
+#include "services/reports/report_blocks.h"
+
+#include "services/pdf/pdf_service.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Pdf;
+
+namespace ReportBlocks {
+
+Fonts Fonts::load()
+{
+    Fonts fonts;
+    fonts.regular = FontSource::regular();
+    fonts.bold = FontSource::bold();
+    return fonts;
+}
+
+ElementPtr companyRow(const Fonts &fonts, const QString &companyName, int nameSize, bool nameBold,
+                      const std::optional<QImage> &logo)
+{
+    return row({text(companyName, {nameBold ? fonts.bold : fonts.regular, double(nameSize), Qt::black, TextAlign::Center}),
+                image(logo, 55, 55)},
+               {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Start});
+}
+
+FooterLines FooterLines::fromIdentity()
+{
+    const CompanyInfo info = AppSettingsHelper::getCompanyInfo();
+    FooterLines lines;
+    lines.address = info.address;
+    lines.phone = info.phone;
+    lines.email = info.email;
+    lines.addressSize = AppSettingsHelper::getAddressFontSize();
+    lines.addressBold = AppSettingsHelper::getAddressBold();
+    lines.phoneSize = AppSettingsHelper::getPhoneFontSize();
+    lines.phoneBold = AppSettingsHelper::getPhoneBold();
+    lines.emailSize = AppSettingsHelper::getEmailFontSize();
+    lines.emailBold = AppSettingsHelper::getEmailBold();
+    return lines;
+}
+
+ElementPtr documentFooter(int pageNumber, int pagesCount, const Fonts &fonts, const FooterLines &lines,
+                          const std::optional<QImage> &productMark)
+{
+    auto line = [&](const QString &value, const QString &fallback, int size, bool bold) {
+        return text(value.isEmpty() ? fallback : value,
+                    {bold ? fonts.bold : fonts.regular, double(size), Qt::black, TextAlign::Center});
+    };
+    const QString counter = QString::number(pageNumber) + QStringLiteral(" - ") + QString::number(pagesCount);
+    const ElementPtr mark = productMark && !productMark->isNull()
+                                ? imageOfHeight(productMark, 14)
+                                : text(QStringLiteral("Tavolen Pro"), {fonts.regular, 10});
+    return column({
+        rule({.thickness = 1, .color = Qt::black, .height = 16}),
+        line(lines.address, AppSettingsHelper::builtInAddress(), lines.addressSize, lines.addressBold),
+        line(lines.phone, AppSettingsHelper::builtInPhone(), lines.phoneSize, lines.phoneBold),
+        line(lines.email, AppSettingsHelper::builtInEmail(), lines.emailSize, lines.emailBold),
+        row({text(counter, {fonts.regular, 8}), mark}, {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center}),
+    });
+}
+
+ElementPtr summaryBox(const Fonts &fonts, const QList<SummaryRow> &rows)
+{
+    const Insets padding = Insets::symmetric(4, 3);
+    QList<ElementPtr> lines;
+    for (const SummaryRow &r : rows) {
+        const Font &font = r.bold ? fonts.bold : fonts.regular;
+        const Border labelBorder = r.fullBorder ? Border::all(0.5) : Border{.left = 0.5};
+        const Border valueBorder = r.fullBorder ? Border::all(0.5) : Border{};
+        lines.append(row({expanded(cell(r.label, {font, 9, Qt::black, TextAlign::End}, padding, {.border = labelBorder})),
+                          cell(r.value, {font, 9, Qt::black, TextAlign::Center}, padding,
+                               {.width = 55, .border = valueBorder})},
+                         {.cross = CrossAlign::Stretch}));
+    }
+    return box(column(lines, {.cross = CrossAlign::Stretch}), {.border = Border::all(0.5)});
+}
+
+ElementPtr wordsBox(const Fonts &fonts, const QString &words)
+{
+    return box(text(QStringLiteral("فقط وقدره ( ") + words + QStringLiteral(" )"), {fonts.bold, 9}),
+               {.padding = Insets::all(6), .border = Border::all(0.5)});
+}
+
+ElementPtr listTable(const Fonts &fonts, const QStringList &columns, const QList<QStringList> &rows, double titleSize)
+{
+    const Insets padding = Insets::all(5);
+    QList<TableRow> tableRows;
+    TableRow title{.background = QColor(0xFF, 0x57, 0x22), .repeat = true};
+    for (const QString &c : columns)
+        title.cells.append(cell(c, {fonts.bold, titleSize, Qt::white, TextAlign::Center}, padding));
+    tableRows.append(title);
+    for (const QStringList &r : rows) {
+        TableRow body;
+        for (const QString &value : r) body.cells.append(cell(value, {fonts.regular, 10, Qt::black, TextAlign::Center}, padding));
+        tableRows.append(body);
+    }
+    return table(tableRows, {.borderWidth = 1, .borderColor = QColor(0xE0, 0xE0, 0xE0)});
+}
+
+int estimatedLines(const QString &text, double width, double inner, double charWidth)
+{
+    const qsizetype n = text.size();
+    if (n == 0) return 1;
+    const int c = std::max(1, int(std::floor((width - inner) / charWidth)));
+    return int(std::ceil(double(n + c - 1) / double(c)));
+}
+
+} // namespace ReportBlocks
+
+namespace ReportBlocks {
+int lineCount(qsizetype n, int c)
+{
+    if (n == 0) return 1;
+    c = std::max(1, c);
+    return int(std::ceil(double(n + c - 1) / double(c)));
+}
+} // namespace ReportBlocks

@@ -1,0 +1,67 @@
+// The rows several documents share: the company-name-and-logo row, the commercial document
+// footer, the summary (totals) box, the words box and the list table.
+#pragma once
+#include "services/app_settings_helper.h"
+#include "services/pdf/pdf_elements.h"
+
+#include <QImage>
+#include <QStringList>
+#include <optional>
+
+namespace ReportBlocks {
+
+struct Fonts
+{
+    Pdf::Font regular;
+    Pdf::Font bold;
+    static Fonts load(); // regular first; throws PdfFontException
+};
+
+// The company name at the right (centred in its place, in the header style's size and
+// weight) and the 55 x 55 pt logo box at the left, aligned at the top.
+Pdf::ElementPtr companyRow(const Fonts &fonts, const QString &companyName, int nameSize, bool nameBold,
+                           const std::optional<QImage> &logo);
+
+// The footer of the commercial documents and the packing list: a rule, the address, phone
+// and e-mail lines (the built-in ones for empty entries), then the page counter "n - m" at
+// the right and the product mark (or "Tavolen Pro") at the left.
+struct FooterLines
+{
+    QString address, phone, email;
+    int addressSize = 10, phoneSize = 10, emailSize = 10;
+    bool addressBold = false, phoneBold = false, emailBold = false;
+    static FooterLines fromIdentity(); // the company information and the header style
+};
+Pdf::ElementPtr documentFooter(int pageNumber, int pagesCount, const Fonts &fonts, const FooterLines &lines,
+                               const std::optional<QImage> &productMark);
+
+// A row of the summary box: the label filling the width, aligned to the end (left), and its
+// value in a 55 pt cell at the left edge.
+struct SummaryRow
+{
+    QString label;
+    QString value;
+    bool bold = false;
+    bool fullBorder = false; // both cells framed; otherwise a line at the label's left only
+};
+Pdf::ElementPtr summaryBox(const Fonts &fonts, const QList<SummaryRow> &rows);
+
+// "فقط وقدره ( " + words + " )" in a framed box, bold 9 pt, wrapping.
+Pdf::ElementPtr wordsBox(const Fonts &fonts, const QString &words);
+
+// The table of the list reports: orange title row (white bold, `titleSize` pt) repeated on
+// every page, body cells regular 10 pt, all centred, light grey lines; columns share the
+// width in proportion to their widest text, from the left edge.
+Pdf::ElementPtr listTable(const Fonts &fonts, const QStringList &columns, const QList<QStringList> &rows,
+                          double titleSize);
+
+// Estimated line count of a title in a column: c = floor((w - inner) / charWidth), at least
+// 1; ceil(n / c); an empty text counts 1.
+int estimatedLines(const QString &text, double width, double inner, double charWidth);
+
+} // namespace ReportBlocks
+
+namespace ReportBlocks {
+// ceil((n + c - 1) / c) for a text of n characters at c characters a line; 1 when n is 0.
+int lineCount(qsizetype n, int c);
+} // namespace ReportBlocks
