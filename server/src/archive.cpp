@@ -148,14 +148,27 @@ std::string gzip(const std::string &data)
     z_stream zs{};
     if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw ArchiveError("gzip: cannot start");
+    // zlib counts in 32 bits: the input goes in pieces, so that 4 GiB and more are
+    // compressed whole rather than cut at the wrap.
+    constexpr std::size_t kPiece = 1 << 30;
     std::string out;
-    out.resize(deflateBound(&zs, uLong(data.size())) + 64);
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-    zs.avail_in = uInt(data.size());
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = uInt(out.size());
-    const int rc = deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
+    char chunk[64 * 1024];
+    std::size_t offset = 0;
+    int rc = Z_OK;
+    do {
+        const std::size_t piece = std::min(kPiece, data.size() - offset);
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data() + offset));
+        zs.avail_in = uInt(piece);
+        offset += piece;
+        const int flush = offset == data.size() ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            zs.next_out = reinterpret_cast<Bytef *>(chunk);
+            zs.avail_out = sizeof chunk;
+            rc = deflate(&zs, flush);
+            if (rc == Z_STREAM_ERROR) break;
+            out.append(chunk, sizeof chunk - zs.avail_out);
+        } while (zs.avail_out == 0);
+    } while (offset < data.size() && rc != Z_STREAM_ERROR);
     deflateEnd(&zs);
     if (rc != Z_STREAM_END) throw ArchiveError("gzip: cannot compress");
     return out;
@@ -174,9 +187,15 @@ std::string inflateUpTo(const std::string &data, std::size_t limit, bool &comple
     }
     std::string out;
     char chunk[64 * 1024];
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-    zs.avail_in = uInt(data.size());
+    // Fed in pieces: zlib counts in 32 bits.
+    std::size_t offset = 0;
     while (true) {
+        if (zs.avail_in == 0 && offset < data.size()) {
+            const std::size_t piece = std::min<std::size_t>(std::size_t(1) << 30, data.size() - offset);
+            zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data() + offset));
+            zs.avail_in = uInt(piece);
+            offset += piece;
+        }
         zs.next_out = reinterpret_cast<Bytef *>(chunk);
         zs.avail_out = sizeof chunk;
         const int rc = inflate(&zs, Z_NO_FLUSH);
@@ -190,7 +209,7 @@ std::string inflateUpTo(const std::string &data, std::size_t limit, bool &comple
             complete = true;
             break;
         }
-        if (rc != Z_OK || (zs.avail_in == 0 && produced == 0)) {
+        if (rc != Z_OK || (zs.avail_in == 0 && offset == data.size() && produced == 0)) {
             damaged = true;
             break;
         }

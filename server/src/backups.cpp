@@ -293,28 +293,98 @@ void loadDump(const fs::path &scratch, const std::string &sql)
     if (!sqlite3_get_autocommit(db.get())) throw HttpError(400, std::string(kDamaged));
 }
 
-struct SchemaShape
+// Every table, index, view and trigger with its full text: a table that lost a foreign key
+// or a constraint differs here even when its columns are the same.
+std::set<std::vector<std::string>> schemaOf(Connection &c)
 {
-    std::map<std::string, std::vector<std::string>> tables;  // columns in order
-    std::set<std::string> indexes;
-    bool operator==(const SchemaShape &other) const { return tables == other.tables && indexes == other.indexes; }
-};
+    std::set<std::vector<std::string>> schema;
+    auto rows = c.query("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    while (rows.step()) schema.insert({rows.text(0), rows.text(1), rows.text(2), rows.isNull(3) ? "" : rows.text(3)});
+    return schema;
+}
 
-SchemaShape shapeOf(Connection &c)
+bool validUtf8(std::string_view text)
 {
-    SchemaShape shape;
-    auto tables = c.query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
-    while (tables.step()) {
-        const std::string table = tables.text(0);
-        auto columns = c.query("SELECT name FROM pragma_table_info(?)", table);
-        auto &list = shape.tables[table];
-        while (columns.step()) list.push_back(columns.text(0));
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        int length;
+        std::uint32_t point;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            length = 2;
+            point = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3;
+            point = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4;
+            point = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + std::size_t(length) > text.size()) return false;
+        for (int k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + std::size_t(k)]);
+            if ((next & 0xC0) != 0x80) return false;
+            point = point << 6 | (next & 0x3F);
+        }
+        static constexpr std::uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < kSmallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+        i += std::size_t(length);
     }
-    auto indexes = c.query("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
-    while (indexes.step()) shape.indexes.insert(indexes.text(0));
-    auto others = c.query("SELECT 1 FROM sqlite_master WHERE type NOT IN ('table', 'index')");
-    if (others.step()) shape.indexes.insert("(views or triggers)");
-    return shape;
+    return true;
+}
+
+// Each value the server reads back: texts valid UTF-8 (the answers are JSON), no blobs (the
+// server writes none), document bodies JSON objects it can write out again, numbers of
+// documents and entries within their range, password hashes within the rounds range.
+void checkValues(Connection &c)
+{
+    std::vector<std::string> tables;
+    {
+        auto rows = c.query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+        while (rows.step()) tables.push_back(rows.text(0));
+    }
+    for (const std::string &table : tables) {
+        auto rows = c.query("SELECT * FROM " + quoteIdentifier(table));
+        const int columns = rows.columnCount();
+        std::vector<std::string> names;
+        for (int i = 0; i < columns; ++i) names.push_back(rows.columnName(i));
+        while (rows.step()) {
+            for (int i = 0; i < columns; ++i) {
+                const int type = rows.columnType(i);
+                if (type == SQLITE_BLOB) throw HttpError(400, std::string(kDamaged));
+                if (type != SQLITE_TEXT) continue;
+                const std::string text = rows.text(i);
+                if (!validUtf8(text)) {
+                    logProblem("restore refused: text that is not UTF-8 in " + table + "." + names[std::size_t(i)]);
+                    throw HttpError(400, std::string(kDamaged));
+                }
+                if (names[std::size_t(i)] == "body") {
+                    const Json body = parseJson(text);
+                    if (!body.is_object() || !body.contains("id") || !body["id"].is_string())
+                        throw HttpError(400, std::string(kDamaged));
+                }
+                if (table == "users" && names[std::size_t(i)] == "password_hash") {
+                    const int rounds = crypto::passwordHashIterations(text);
+                    if (rounds < crypto::kMinPasswordIterations || rounds > crypto::kMaxPasswordIterations)
+                        throw HttpError(400, std::string(kDamaged));
+                }
+            }
+        }
+    }
+    for (const auto &[table, column] : std::vector<std::pair<std::string, std::string>>{
+             {"sales_invoices", "number"}, {"quotations", "number"}, {"sales_returns", "number"},
+             {"packing_lists", "number"}, {"purchase_invoices", "number"}, {"purchase_returns", "number"},
+             {"journal_entries", "entry_number"}}) {
+        auto outside = c.query("SELECT 1 FROM " + table + " WHERE " + column + " IS NOT NULL AND (typeof(" + column
+                                   + ") <> 'integer' OR " + column + " < 1 OR " + column + " > ?)",
+                               std::int64_t(kMaxDocumentNumber));
+        if (outside.step()) throw HttpError(400, std::string(kDamaged));
+    }
 }
 
 bool hasTable(Connection &c, const char *name)
@@ -342,18 +412,14 @@ void checkLoaded(const fs::path &scratch)
     }
     Connection reference(":memory:");
     migrateSchema(reference);
-    if (!(shapeOf(c) == shapeOf(reference))) throw HttpError(400, std::string(kForeign));
+    if (schemaOf(c) != schemaOf(reference)) throw HttpError(400, std::string(kForeign));
+    // Rows pointing nowhere (a journal line without its account) would unbalance the
+    // ledger; the dump's own "PRAGMA foreign_keys=OFF" let them in.
+    if (c.query("PRAGMA foreign_key_check").step()) throw HttpError(400, std::string(kDamaged));
 
     if (!c.query("SELECT 1 FROM users WHERE role = 'admin' AND is_active = 1").step())
         throw HttpError(400, std::string(kNoAdministrator));
-    for (const auto &[table, columns] : shapeOf(c).tables) {
-        if (std::find(columns.begin(), columns.end(), "body") == columns.end()) continue;
-        auto rows = c.query("SELECT body FROM " + quoteIdentifier(table));
-        while (rows.step()) {
-            const Json body = Json::parse(rows.text(0), nullptr, false);
-            if (!body.is_object()) throw HttpError(400, std::string(kDamaged));
-        }
-    }
+    checkValues(c);
 }
 
 // A scratch file beside the live database (same file system, so the swap is a rename),
@@ -467,6 +533,23 @@ Backups::Backups(ServerState &state) : state_(state), folder_(state.config.dataD
     fs::create_directories(folder_, ec);
     if (ec) throw std::runtime_error("cannot create the backup folder " + folder_.string() + ": " + ec.message());
     ::chmod(folder_.c_str(), 0700);
+    removeLeftovers();
+}
+
+// A restore or a backup killed half-way leaves its scratch database or its unfinished file;
+// nothing else uses them once the server starts again.
+void Backups::removeLeftovers()
+{
+    static const std::regex scratch(R"(restore-[0-9A-F]{16}\.sqlite3(-journal|-wal|-shm)?)");
+    static const std::regex unfinished(R"(\..+\.tmp)");
+    std::error_code ec;
+    for (const auto &[folder, pattern] : {std::pair{state_.database->file().parent_path(), &scratch},
+                                          std::pair{folder_, &unfinished}})
+        for (const auto &entry : fs::directory_iterator(folder, ec))
+            if (std::regex_match(entry.path().filename().string(), *pattern) && !entry.is_symlink(ec)) {
+                fs::remove(entry.path(), ec);
+                logProblem("removed the leftover " + entry.path().filename().string());
+            }
 }
 
 Backups::~Backups() { stopScheduler(); }

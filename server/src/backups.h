@@ -83,6 +83,7 @@ public:
 
 private:
     std::chrono::system_clock::time_point now() const;
+    void removeLeftovers();
     std::string writeBackupFile(const std::string &prefix, const std::string &suffix, const std::string &content);
     std::vector<BackupInfo> listing(const std::string &suffix);
     std::filesystem::path listed(const std::string &name, const std::string &suffix);

@@ -68,6 +68,11 @@ void Statement::run()
 
 bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+std::string Statement::columnName(int column) const
+{
+    const char *name = sqlite3_column_name(stmt_, column);
+    return name ? name : "";
+}
 int Statement::columnType(int column) const { return sqlite3_column_type(stmt_, column); }
 
 std::string Statement::blob(int column) const

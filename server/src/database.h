@@ -54,6 +54,7 @@ public:
 
     bool isNull(int column) const;
     int columnCount() const;
+    std::string columnName(int column) const;
     int columnType(int column) const;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
     std::string blob(int column) const;
     std::string text(int column) const;

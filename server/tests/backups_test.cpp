@@ -167,6 +167,30 @@ TEST_F(BackupsTest, RefusedDumpsLeaveLiveDataAlone)
                                             R"(INSERT INTO "schema_version" VALUES(99);)"),
          400},
         {"body that is not JSON", replaced(good, R"('{"id":"b-1")", R"('{"id":"b-1" oops)"), 400},
+        // Dumps that load, but would break the ledger or the reads afterwards.
+        {"journal lines without their foreign key",
+         replaced(good, "account_id TEXT NOT NULL REFERENCES accounts(id),", "account_id TEXT NOT NULL,"), 400},
+        {"journal line pointing nowhere",
+         withStatement("INSERT INTO journal_lines (id, entry_id, account_id, debit, credit) "
+                       "VALUES ('l-x', 'e-none', 'acc-none', 1000, 0);"),
+         400},
+        {"account name that is not UTF-8",
+         withStatement("INSERT INTO accounts (id, code, name, type) VALUES ('a-x', '9', CAST(X'C0AF' AS TEXT), 'x');"),
+         400},
+        {"blob in a text column", withStatement("INSERT INTO settings (key, value) VALUES ('k', X'00');"), 400},
+        {"invoice number 2^63-1",
+         withStatement(R"(INSERT INTO sales_invoices (id, body, number) VALUES ('i-x', '{"id":"i-x"}', 9223372036854775807);)"),
+         400},
+        {"body nested past the limit",
+         withStatement(R"(INSERT INTO categories (id, body) VALUES ('c-x', '{"id":"c-x","a":)" + std::string(100, '[')
+                       + std::string(100, ']') + "}');"),
+         400},
+        {"body without its id", withStatement(R"(INSERT INTO categories (id, body) VALUES ('c-x', '{"name":"x"}');)"), 400},
+        {"password hash of two billion rounds",
+         withStatement("INSERT INTO users (id, username, password_hash, display_name, role, is_active, permissions) "
+                       "VALUES ('u-x', 'slow', 'pbkdf2-sha256$2000000000$AAAAAAAAAAAAAAAAAAAAAA==$"
+                       "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=', 'x', 'editor', 1, '[]');"),
+         400},
         {"too large", good + std::string(600 * 1024, '\n'), 413},
     };
     const Snapshot before = snapshot();
@@ -449,4 +473,23 @@ TEST_F(ScheduledBackupTest, RunsOnceADayAtTheSetTime)
     fakeNow = fakeNow.load() + std::chrono::hours(24);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(get("/backup/list").json()["databases"].size(), 2u) << "switched off";
+}
+
+// A restore or backup killed half-way leaves scratch files; the next start removes them and
+// nothing else.
+TEST_F(BackupsTest, LeftoversOfAKilledRestoreAreRemovedAtStart)
+{
+    const std::string kept = createDb();
+    stopServer();
+    const std::vector<std::filesystem::path> leftovers = {
+        dataDir / "restore-0123456789ABCDEF.sqlite3", dataDir / "restore-0123456789ABCDEF.sqlite3-wal",
+        dataDir / "restore-0123456789ABCDEF.sqlite3-journal", backupDir() / ".db_2024-01-01_00-00-00.sql.tmp"};
+    for (const auto &file : leftovers) std::ofstream(file) << "half";
+    std::ofstream(dataDir / "notes.txt") << "mine";
+    startServer();
+    for (const auto &file : leftovers) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    EXPECT_TRUE(std::filesystem::exists(dataDir / "notes.txt"));
+    EXPECT_TRUE(std::filesystem::exists(backupDir() / kept));
+    token = login("admin", kAdminPassword);
+    EXPECT_EQ(get("/backup/list").json()["databases"].size(), 1u);
 }
