@@ -2,6 +2,7 @@
 
 #include "app/navigator.h"
 #include "app/theme.h"
+#include "providers/accounting_provider.h"
 #include "providers/app_settings_provider.h"
 #include "providers/notes_provider.h"
 #include "providers/publishing_provider.h"
@@ -78,6 +79,11 @@ UserProvider *MyApp::userProvider()
 PublishingProvider *MyApp::publishingProvider()
 {
     return store(m_publishingProvider);
+}
+
+AccountingProvider *MyApp::accountingProvider()
+{
+    return store(m_accountingProvider);
 }
 
 QStringList MyApp::existingStores() const

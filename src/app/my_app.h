@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <memory>
 
+class AccountingProvider;
 class AppSettingsProvider;
 class Navigator;
 class NotesProvider;
@@ -16,7 +17,7 @@ class QWidget;
 class SettingsProvider;
 class UserProvider;
 // Stores still to come register here as well (one member and one accessor each):
-// class PublishingEmployeeProvider; class AccountingProvider;
+// class PublishingEmployeeProvider;
 
 class MyApp : public QObject
 {
@@ -43,7 +44,7 @@ public:
     UserProvider *userProvider();
     PublishingProvider *publishingProvider();
     // PublishingEmployeeProvider *publishingEmployeeProvider();   (slot 6, to come)
-    // AccountingProvider *accountingProvider();                   (slot 7, to come)
+    AccountingProvider *accountingProvider();
 
     // Class names of the stores created so far, in order of creation.
     QStringList existingStores() const;
@@ -68,7 +69,7 @@ private:
     QPointer<UserProvider> m_userProvider;
     QPointer<PublishingProvider> m_publishingProvider;
     // QPointer<PublishingEmployeeProvider> m_publishingEmployeeProvider;   (slot 6)
-    // QPointer<AccountingProvider> m_accountingProvider;                   (slot 7)
+    QPointer<AccountingProvider> m_accountingProvider;
 
     std::unique_ptr<QMainWindow> m_window;
     Navigator *m_navigator = nullptr;

@@ -1,0 +1,135 @@
+#include "domain/trial_balance.h"
+
+#include "domain/money.h"
+#include "models/app_exception.h"
+
+#include <QJsonValue>
+#include <cmath>
+
+namespace TrialBalance {
+
+namespace {
+
+double amountUnder(const QJsonObject &row, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const QJsonValue value = row.value(QLatin1String(key));
+        if (value.isUndefined() || value.isNull())
+            continue;
+        if (value.isDouble())
+            return value.toDouble();
+        if (value.isString()) {
+            bool ok = false;
+            const double number = value.toString().trimmed().toDouble(&ok);
+            if (ok && std::isfinite(number))
+                return number;
+        }
+        throw FormatException(QStringLiteral("Trial-balance \"%1\" is not a number").arg(QLatin1String(key)));
+    }
+    return 0;
+}
+
+QString hundredths(qint64 piastres)
+{
+    return Money::fixed(double(piastres) / 100.0, 2);
+}
+
+} // namespace
+
+Amounts amountsOf(const QJsonObject &row)
+{
+    return Amounts{amountUnder(row, {"totalDebit", "totaldebit", "debit"}),
+                   amountUnder(row, {"totalCredit", "totalcredit", "credit"})};
+}
+
+Amounts totals(const QList<QJsonObject> &rows)
+{
+    Amounts sum;
+    for (const QJsonObject &row : rows) {
+        const Amounts amounts = amountsOf(row);
+        sum.debit += amounts.debit;
+        sum.credit += amounts.credit;
+    }
+    return sum;
+}
+
+qint64 piastres(double amount)
+{
+    return std::llround(Money::round(amount, 2) * 100.0);
+}
+
+QString Imbalance::amountText() const
+{
+    return hundredths(differencePiastres) + QStringLiteral(" ج.م");
+}
+
+std::optional<Imbalance> imbalance(double firstTotal, double secondTotal)
+{
+    const qint64 difference = piastres(firstTotal) - piastres(secondTotal);
+    if (difference <= 1 && difference >= -1)
+        return std::nullopt;
+    return Imbalance{difference < 0 ? -difference : difference, difference > 0};
+}
+
+namespace Card {
+
+QString title()
+{
+    return QStringLiteral("خطأ محاسبي جسيم: عدم توازن!");
+}
+
+QString explanation()
+{
+    return QStringLiteral("تنبيه: ميزان المراجعة لا يتزن. مجموع المدين لا يساوي مجموع الدائن، وهذا يشير إلى وجود "
+                          "خلل في تسجيل القيود أو ترحيل الأرصدة.");
+}
+
+QString sideText(const Imbalance &imbalance)
+{
+    return imbalance.firstIsGreater ? QStringLiteral("الجانب الدائن (Credit)") : QStringLiteral("الجانب المدين (Debit)");
+}
+
+QString suggestion(const Imbalance &imbalance)
+{
+    return QStringLiteral("يجب مراجعة آخر قيود اليومية المدخلة والتأكد من أن كل قيد متوازن داخلياً. لتحقيق التوازن "
+                          "فورياً، يجب إضافة مبلغ ")
+           + hundredths(imbalance.differencePiastres) + QStringLiteral(" ج.م إلى ")
+           + (imbalance.firstIsGreater ? QStringLiteral("أحد الحسابات الدائنة (مثل إيرادات متنوعة)")
+                                       : QStringLiteral("أحد الحسابات المدينة (مثل مصروفات متنوعة)"))
+           + QStringLiteral(" أو التحقق من حساب الأرباح والخسائر.");
+}
+
+} // namespace Card
+
+namespace BalanceSheetCard {
+
+QString title()
+{
+    return QStringLiteral("خطأ في توازن الميزانية العمومية!");
+}
+
+QString explanation()
+{
+    return QStringLiteral("تنبيه: إجمالي الأصول لا يتساوى مع إجمالي الخصوم وحقوق الملكية. هذا الخطأ يعني وجود خلل في "
+                          "ترحيل صافي الربح أو وجود قيود غير متزنة.");
+}
+
+QString sideText(const Imbalance &imbalance)
+{
+    return imbalance.firstIsGreater ? QStringLiteral("الخصوم وحقوق الملكية") : QStringLiteral("الأصول");
+}
+
+QString suggestion(const Imbalance &imbalance)
+{
+    return QStringLiteral("1. تأكد من توازن ميزان المراجعة أولاً.\n")
+           + QStringLiteral("2. تحقق من ترحيل \"صافي ربح الفترة\" بشكل صحيح إلى الميزانية.\n")
+           + QStringLiteral("3. في حال استمرار الخطأ، يجب إضافة قيد تسوية بقيمة ") + hundredths(imbalance.differencePiastres)
+           + QStringLiteral(" ج.م في ")
+           + (imbalance.firstIsGreater ? QStringLiteral("حقوق الملكية (مثل حساب الأرباح)")
+                                       : QStringLiteral("الأصول (مثل حساب البنك أو العهد)"))
+           + QStringLiteral(".");
+}
+
+} // namespace BalanceSheetCard
+
+} // namespace TrialBalance

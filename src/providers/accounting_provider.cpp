@@ -1,0 +1,220 @@
+#include "providers/accounting_provider.h"
+
+#include "domain/accounting_rules.h"
+#include "domain/final_accounts.h"
+#include "models/app_exception.h"
+#include "models/json_read.h"
+#include "services/api_service.h"
+#include "services/error_text.h"
+
+#include <QDebug>
+#include <QJsonArray>
+#include <QPointer>
+
+AccountingProvider::AccountingProvider(QObject *parent) : QObject(parent) {}
+
+AccountingProvider::~AccountingProvider() = default;
+
+// ---- request bodies ----
+
+QJsonObject AccountingProvider::entryRequestMap(const JournalEntry &entry)
+{
+    return QJsonObject{{QStringLiteral("id"), entry.id},
+                       {QStringLiteral("date"), entry.date},
+                       {QStringLiteral("description"), entry.description},
+                       {QStringLiteral("reference"), entry.referenceId.value_or(QString())},
+                       {QStringLiteral("referenceType"), entry.referenceType.value_or(QStringLiteral("manual"))},
+                       {QStringLiteral("isPosted"), 1},
+                       {QStringLiteral("type"), QStringLiteral("manual")},
+                       {QStringLiteral("entryNumber"), 0}};
+}
+
+QList<QJsonObject> AccountingProvider::lineRequestMaps(const JournalEntry &entry)
+{
+    QList<QJsonObject> lines;
+    lines.reserve(entry.items.size());
+    for (const JournalItem &line : entry.items) {
+        lines.append(QJsonObject{{QStringLiteral("id"), line.id},
+                                 {QStringLiteral("accountId"), line.accountId},
+                                 {QStringLiteral("debit"), line.debit},
+                                 {QStringLiteral("credit"), line.credit},
+                                 {QStringLiteral("description"), line.memo.value_or(QString())},
+                                 {QStringLiteral("statement"), QString()},
+                                 {QStringLiteral("identity"), QString()}});
+    }
+    return lines;
+}
+
+JournalEntry AccountingProvider::parseEntry(const QJsonObject &map)
+{
+    QList<JournalItem> lines;
+    const QJsonValue items = map.value(QStringLiteral("items"));
+    if (!items.isUndefined() && !items.isNull()) {
+        if (!items.isArray())
+            throw FormatException(QStringLiteral("Journal entry \"items\" is not a list"));
+        for (const QJsonValue &item : items.toArray()) {
+            if (!item.isObject())
+                throw FormatException(QStringLiteral("Journal line is not an object"));
+            lines.append(JournalItem::fromMap(item.toObject()));
+        }
+    }
+    return JournalEntry::fromMap(map, lines);
+}
+
+// ---- loading ----
+
+QCoro::Task<void> AccountingProvider::loadData()
+{
+    QPointer<AccountingProvider> self(this);
+    const quint64 load = ++m_loadsStarted;
+    ++m_activeLoads;
+    m_error.reset();
+    m_errorFrom = load;
+    emit changed();
+
+    std::optional<QString> failure;
+    try {
+        QList<Account> accounts = co_await ApiService::getAccounts();
+        if (!self) co_return;
+        if (load >= m_accountsFrom) {
+            m_accounts = std::move(accounts);
+            m_accountsFrom = load;
+            emit accountsChanged();
+        }
+        const QList<QJsonObject> raw = co_await ApiService::getJournalEntriesRaw();
+        if (!self) co_return;
+        QList<JournalEntry> entries;
+        entries.reserve(raw.size());
+        for (const QJsonObject &map : raw)
+            entries.append(parseEntry(map));
+        if (load >= m_entriesFrom) {
+            m_journalEntries = std::move(entries);
+            m_entriesFrom = load;
+            emit journalEntriesChanged();
+        }
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!self) co_return;
+    if (failure)
+        qDebug().noquote() << QStringLiteral("Error loading accounting data: ") + *failure;
+    if (load >= m_errorFrom) {
+        m_error = failure;
+        m_errorFrom = load;
+    }
+    --m_activeLoads;
+    emit changed();
+}
+
+QCoro::Task<void> AccountingProvider::reloadAfterWrite()
+{
+    co_await loadData();
+}
+
+QCoro::Task<void> AccountingProvider::addAccount(Account account)
+{
+    QPointer<AccountingProvider> self(this);
+    co_await ApiService::addAccount(std::move(account));
+    if (self) co_await reloadAfterWrite();
+}
+
+QCoro::Task<void> AccountingProvider::addJournalEntry(JournalEntry entry)
+{
+    QPointer<AccountingProvider> self(this);
+    co_await ApiService::addJournalEntry(entryRequestMap(entry), lineRequestMaps(entry));
+    if (self) co_await reloadAfterWrite();
+}
+
+QCoro::Task<void> AccountingProvider::updateJournalEntry(JournalEntry entry)
+{
+    QPointer<AccountingProvider> self(this);
+    co_await ApiService::updateJournalEntry(entry.id, entryRequestMap(entry), lineRequestMaps(entry));
+    if (self) co_await reloadAfterWrite();
+}
+
+QCoro::Task<void> AccountingProvider::deleteJournalEntry(QString id)
+{
+    QPointer<AccountingProvider> self(this);
+    co_await ApiService::deleteJournalEntry(std::move(id));
+    if (self) co_await reloadAfterWrite();
+}
+
+QCoro::Task<void> AccountingProvider::finalizePeriod(QString date)
+{
+    QPointer<AccountingProvider> self(this);
+    co_await ApiService::finalizePeriod(std::move(date));
+    if (self) co_await reloadAfterWrite();
+}
+
+// ---- reads ----
+
+QCoro::Task<QList<QJsonObject>> AccountingProvider::getTrialBalance()
+{
+    co_return co_await ApiService::getTrialBalance();
+}
+
+QCoro::Task<QJsonArray> AccountingProvider::trialBalanceRows()
+{
+    const QList<QJsonObject> rows = co_await ApiService::getTrialBalance();
+    QJsonArray array;
+    for (const QJsonObject &row : rows)
+        array.append(row);
+    co_return array;
+}
+
+QCoro::Task<int> AccountingProvider::journalCount(QString key)
+{
+    const QJsonObject answer = co_await ApiService::getJournalCounts();
+    const std::optional<int> count = JsonRead::optionalInteger(answer, key.toLatin1().constData());
+    co_return count.value_or(0);
+}
+
+QCoro::Task<int> AccountingProvider::getTotalJournalEntriesCount()
+{
+    return journalCount(QStringLiteral("total"));
+}
+
+QCoro::Task<int> AccountingProvider::getManualJournalEntriesCount()
+{
+    return journalCount(QStringLiteral("manual"));
+}
+
+QCoro::Task<int> AccountingProvider::getAutomatedJournalEntriesCount()
+{
+    return journalCount(QStringLiteral("automated"));
+}
+
+QCoro::Task<QList<QJsonObject>> AccountingProvider::getAccountsWithTransactionCount()
+{
+    const QList<QJsonObject> rows = co_await ApiService::getTrialBalance();
+    QList<QJsonObject> activity;
+    activity.reserve(rows.size());
+    for (const QJsonObject &row : rows)
+        activity.append(AccountingRules::activityRow(row));
+    co_return activity;
+}
+
+// Each statement comes from one trial balance, so that its figures agree with each other.
+QCoro::Task<QJsonObject> AccountingProvider::getTradingAccount()
+{
+    const QJsonArray rows = co_await trialBalanceRows();
+    co_return FinalAccounts::tradingAccount(rows);
+}
+
+QCoro::Task<QJsonObject> AccountingProvider::getProfitAndLoss()
+{
+    const QJsonArray rows = co_await trialBalanceRows();
+    co_return FinalAccounts::profitAndLoss(rows);
+}
+
+QCoro::Task<QJsonObject> AccountingProvider::getIncomeStatementData()
+{
+    const QJsonArray rows = co_await trialBalanceRows();
+    co_return FinalAccounts::incomeStatement(rows);
+}
+
+QCoro::Task<QJsonObject> AccountingProvider::getBalanceSheetData()
+{
+    const QJsonArray rows = co_await trialBalanceRows();
+    co_return FinalAccounts::balanceSheet(rows);
+}

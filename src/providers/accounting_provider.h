@@ -1,0 +1,89 @@
+#pragma once
+// The accounting store: the chart of accounts and the journal as last loaded, the account
+// and journal writes and the period closing (each followed by a reload), and the figures
+// the server computes or that are computed from its trial balance.
+//
+// A load never fails towards its caller: its failure is kept (error()) for the screens to
+// show with a retry, and a list that was not replaced keeps its previous content. A write
+// succeeds when its request succeeded; the reload after it keeps its own failure. The
+// reads (trial balance, counts, activity rows, final accounts) pass every failure on, so
+// that an unreachable server never looks like an empty ledger.
+#include "models/accounting_models.h"
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+class AccountingProvider : public QObject
+{
+    Q_OBJECT
+public:
+    // Loads nothing: the screens start the first load.
+    explicit AccountingProvider(QObject *parent = nullptr);
+    ~AccountingProvider() override;
+
+    const QList<Account> &accounts() const { return m_accounts; }
+    const QList<JournalEntry> &journalEntries() const { return m_journalEntries; }
+    bool isLoading() const { return m_activeLoads > 0; }
+    // Full text of the last completed load's failure ("Exception: ..." for the client's own).
+    const std::optional<QString> &error() const { return m_error; }
+    bool hasLoadError() const { return m_error.has_value(); }
+    QString lastLoadError() const { return m_error.value_or(QString()); }
+
+    // ---- loading and writes ----
+    // Accounts, then journal entries. Notifies when it starts and when it ends.
+    QCoro::Task<void> loadData();
+    QCoro::Task<void> addAccount(Account account);
+    // Sent as a manual entry; the server numbers it.
+    QCoro::Task<void> addJournalEntry(JournalEntry entry);
+    QCoro::Task<void> updateJournalEntry(JournalEntry entry);
+    QCoro::Task<void> deleteJournalEntry(QString id);
+    // The date text goes out as the caller wrote it.
+    QCoro::Task<void> finalizePeriod(QString date);
+
+    // ---- reads: a request each, no state change, failures passed on ----
+    QCoro::Task<QList<QJsonObject>> getTrialBalance();
+    QCoro::Task<int> getTotalJournalEntriesCount();
+    QCoro::Task<int> getManualJournalEntriesCount();
+    QCoro::Task<int> getAutomatedJournalEntriesCount();
+    // One activity row per trial-balance row (AccountingRules::activityRow).
+    QCoro::Task<QList<QJsonObject>> getAccountsWithTransactionCount();
+    // The final accounts of one trial balance (FinalAccounts).
+    QCoro::Task<QJsonObject> getTradingAccount();
+    QCoro::Task<QJsonObject> getProfitAndLoss();
+    QCoro::Task<QJsonObject> getIncomeStatementData();
+    QCoro::Task<QJsonObject> getBalanceSheetData();
+
+    // The request bodies of the two entry writes.
+    static QJsonObject entryRequestMap(const JournalEntry &entry);
+    static QList<QJsonObject> lineRequestMaps(const JournalEntry &entry);
+    // A server entry with its "items" (absent or null: no lines).
+    static JournalEntry parseEntry(const QJsonObject &map);
+
+signals:
+    // Loading started or ended, a list replaced, the load failure kept or cleared.
+    void changed();
+    // One list replaced (changed() follows when the load ends).
+    void accountsChanged();
+    void journalEntriesChanged();
+
+private:
+    QCoro::Task<void> reloadAfterWrite();
+    QCoro::Task<int> journalCount(QString key);
+    QCoro::Task<QJsonArray> trialBalanceRows();
+
+    QList<Account> m_accounts;
+    QList<JournalEntry> m_journalEntries;
+    std::optional<QString> m_error;
+    int m_activeLoads = 0;
+    // Overlapping loads: a list or failure is taken only from a load no older than the one
+    // that last set it.
+    quint64 m_loadsStarted = 0;
+    quint64 m_accountsFrom = 0;
+    quint64 m_entriesFrom = 0;
+    quint64 m_errorFrom = 0;
+};
