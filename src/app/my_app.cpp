@@ -5,6 +5,7 @@
 #include "providers/accounting_provider.h"
 #include "providers/app_settings_provider.h"
 #include "providers/notes_provider.h"
+#include "providers/publishing_employee_provider.h"
 #include "providers/publishing_provider.h"
 #include "providers/settings_provider.h"
 #include "providers/user_provider.h"
@@ -79,6 +80,11 @@ UserProvider *MyApp::userProvider()
 PublishingProvider *MyApp::publishingProvider()
 {
     return store(m_publishingProvider);
+}
+
+PublishingEmployeeProvider *MyApp::publishingEmployeeProvider()
+{
+    return store(m_publishingEmployeeProvider);
 }
 
 AccountingProvider *MyApp::accountingProvider()

@@ -11,13 +11,12 @@ class AccountingProvider;
 class AppSettingsProvider;
 class Navigator;
 class NotesProvider;
+class PublishingEmployeeProvider;
 class PublishingProvider;
 class QMainWindow;
 class QWidget;
 class SettingsProvider;
 class UserProvider;
-// Stores still to come register here as well (one member and one accessor each):
-// class PublishingEmployeeProvider;
 
 class MyApp : public QObject
 {
@@ -43,7 +42,7 @@ public:
     NotesProvider *notesProvider();
     UserProvider *userProvider();
     PublishingProvider *publishingProvider();
-    // PublishingEmployeeProvider *publishingEmployeeProvider();   (slot 6, to come)
+    PublishingEmployeeProvider *publishingEmployeeProvider();
     AccountingProvider *accountingProvider();
 
     // Class names of the stores created so far, in order of creation.
@@ -68,7 +67,7 @@ private:
     QPointer<NotesProvider> m_notesProvider;
     QPointer<UserProvider> m_userProvider;
     QPointer<PublishingProvider> m_publishingProvider;
-    // QPointer<PublishingEmployeeProvider> m_publishingEmployeeProvider;   (slot 6)
+    QPointer<PublishingEmployeeProvider> m_publishingEmployeeProvider;
     QPointer<AccountingProvider> m_accountingProvider;
 
     std::unique_ptr<QMainWindow> m_window;

@@ -1,0 +1,338 @@
+#include "providers/publishing_employee_provider.h"
+
+#include "domain/clock.h"
+#include "services/api_service.h"
+#include "services/error_text.h"
+#include "services/file_logger.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kEmployeesKind = QStringLiteral("employees");
+const QString kFiguresKind = QStringLiteral("figures");
+const QString kTransactionsKind = QStringLiteral("transactions");
+
+void logSkippedRow(const QString &what, const QString &owner, const QString &failure)
+{
+    const QString message = QStringLiteral("Skipped unreadable %1 row of %2: %3").arg(what, owner, failure);
+    qWarning().noquote() << message;
+    FileLogger::log(QStringLiteral("APP"), message);
+}
+
+// Every row its reader accepts; the others are logged and left out.
+template <typename T>
+QList<T> readRows(const QList<QJsonObject> &rows, const QString &what, const QString &owner)
+{
+    QList<T> records;
+    records.reserve(rows.size());
+    for (const QJsonObject &row : rows) {
+        try {
+            records.append(T::fromMap(row));
+        } catch (const std::exception &e) {
+            logSkippedRow(what, owner, errorText(e));
+        }
+    }
+    return records;
+}
+
+QCoro::Task<QList<Attendance>> attendanceOf(QString employeeId)
+{
+    const QList<QJsonObject> rows = co_await ApiService::getEmployeeAttendance(employeeId);
+    co_return readRows<Attendance>(rows, QStringLiteral("attendance"), QStringLiteral("employee ") + employeeId);
+}
+
+QCoro::Task<QList<EmployeeTransaction>> transactionsOf(QString employeeId)
+{
+    const QList<QJsonObject> rows = co_await ApiService::getEmployeeTransactions(employeeId);
+    co_return readRows<EmployeeTransaction>(rows, QStringLiteral("transaction"), QStringLiteral("employee ") + employeeId);
+}
+
+// One computation of the figures: the employees it was started for and their histories.
+struct FiguresRun
+{
+    struct History
+    {
+        QList<Attendance> attendance;
+        QList<EmployeeTransaction> transactions;
+        std::optional<QString> failure;
+    };
+    QList<Employee> employees;
+    std::vector<History> histories;
+    qsizetype next = 0;
+};
+
+// Takes the next employee not yet fetched until none is left; a worker holds one request
+// in flight at a time.
+QCoro::Task<void> fetchHistories(std::shared_ptr<FiguresRun> run)
+{
+    while (run->next < run->employees.size()) {
+        const qsizetype i = run->next++;
+        const QString id = run->employees.at(i).id;
+        FiguresRun::History history;
+        try {
+            history.attendance = co_await attendanceOf(id);
+            history.transactions = co_await transactionsOf(id);
+        } catch (...) {
+            history = FiguresRun::History{{}, {}, errorText(std::current_exception())};
+        }
+        run->histories[size_t(i)] = std::move(history);
+    }
+}
+
+} // namespace
+
+PublishingEmployeeProvider::PublishingEmployeeProvider(QObject *parent) : QObject(parent) {}
+
+PublishingEmployeeProvider::~PublishingEmployeeProvider() = default;
+
+QString PublishingEmployeeProvider::lastLoadError() const
+{
+    return m_loadFailures.isEmpty() ? QString() : m_loadFailures.constLast().second;
+}
+
+void PublishingEmployeeProvider::loadFailed(const QString &kind, const QString &text)
+{
+    for (qsizetype i = 0; i < m_loadFailures.size(); ++i) {
+        if (m_loadFailures.at(i).first == kind) {
+            m_loadFailures.removeAt(i);
+            break;
+        }
+    }
+    m_loadFailures.append({kind, text});
+}
+
+void PublishingEmployeeProvider::loadSucceeded(const QString &kind)
+{
+    for (qsizetype i = 0; i < m_loadFailures.size(); ++i) {
+        if (m_loadFailures.at(i).first == kind) {
+            m_loadFailures.removeAt(i);
+            break;
+        }
+    }
+}
+
+QCoro::Task<void> PublishingEmployeeProvider::keepReloadFailure(QCoro::Task<void> reload)
+{
+    QPointer<PublishingEmployeeProvider> self(this);
+    try {
+        co_await std::move(reload);
+    } catch (...) {
+        // The write itself stands; the failed reload is reported as a load failure.
+        if (!self) co_return;
+        loadFailed(kTransactionsKind, errorText(std::current_exception()));
+        emit changed();
+    }
+}
+
+// ---- employees ----
+
+QCoro::Task<void> PublishingEmployeeProvider::fetchEmployees()
+{
+    QPointer<PublishingEmployeeProvider> self(this);
+    const quint64 load = ++m_listLoads;
+    ++m_activeLoads;
+    emit changed();
+
+    bool listed = false;
+    try {
+        const QList<QJsonObject> rows = co_await ApiService::getEmployees(division());
+        if (!self) co_return;
+        if (load > m_listFrom) {
+            m_listFrom = load;
+            m_employees = readRows<Employee>(rows, QStringLiteral("employee"), QStringLiteral("the employee list"));
+            loadSucceeded(kEmployeesKind);
+            emit employeesChanged();
+        }
+        listed = true;
+    } catch (...) {
+        if (!self) co_return;
+        loadFailed(kEmployeesKind, errorText(std::current_exception()));
+    }
+    if (listed) {
+        co_await fetchTotalDues();
+        if (!self) co_return;
+    }
+    --m_activeLoads;
+    emit changed();
+}
+
+QCoro::Task<void> PublishingEmployeeProvider::addEmployee(Employee employee)
+{
+    QPointer<PublishingEmployeeProvider> self(this);
+    co_await ApiService::addEmployee(employee.toMap());
+    if (!self) co_return;
+    m_employees.append(employee);
+    emit employeesChanged();
+    emit changed();
+    co_await fetchEmployees();
+}
+
+QCoro::Task<void> PublishingEmployeeProvider::updateEmployee(Employee employee)
+{
+    QPointer<PublishingEmployeeProvider> self(this);
+    co_await ApiService::updateEmployee(employee.id, employee.toMap());
+    if (self) co_await fetchEmployees();
+}
+
+QCoro::Task<void> PublishingEmployeeProvider::deleteEmployee(QString employeeId)
+{
+    QPointer<PublishingEmployeeProvider> self(this);
+    co_await ApiService::deleteEmployee(std::move(employeeId));
+    if (self) co_await fetchEmployees();
+}
+
+// ---- figures ----
+
+QCoro::Task<void> PublishingEmployeeProvider::fetchTotalDues()
+{
+    QPointer<PublishingEmployeeProvider> self(this);
+    const quint64 computation = ++m_figureRuns;
+    const QDate reference = Clock::today();
+    auto run = std::make_shared<FiguresRun>();
+    run->employees = m_employees;
+    run->histories.resize(size_t(run->employees.size()));
+
+    std::vector<QCoro::Task<void>> workers;
+    const qsizetype workerCount = std::min<qsizetype>(maxRequestsInFlight, run->employees.size());
+    for (qsizetype i = 0; i < workerCount; ++i)
+        workers.push_back(fetchHistories(run));
+    for (QCoro::Task<void> &worker : workers)
+        co_await std::move(worker);
+    if (!self) co_return;
+
+    // An older computation that finishes after a newer one is dropped.
+    if (computation <= m_figuresFrom)
+        co_return;
+    m_figuresFrom = computation;
+    QHash<QString, StaffDues::Figures> figures;
+    std::optional<QString> failure;
+    for (qsizetype i = 0; i < run->employees.size(); ++i) {
+        const FiguresRun::History &history = run->histories[size_t(i)];
+        if (history.failure) {
+            if (!failure) failure = history.failure;
+            continue;
+        }
+        figures.insert(run->employees.at(i).id,
+                       StaffDues::compute(history.attendance, history.transactions, reference));
+    }
+    m_figures = std::move(figures);
+    if (failure)
+        loadFailed(kFiguresKind, *failure);
+    else
+        loadSucceeded(kFiguresKind);
+    emit figuresChanged();
+    emit changed();
+}
+
+// ---- transactions ----
+
+QCoro::Task<void> PublishingEmployeeProvider::addEmployeeTransaction(EmployeeTransaction transaction)
+{
+    QPointer<PublishingEmployeeProvider> self(this);
+    co_await ApiService::addEmployeeTransaction(transaction.employeeId, transaction.toMap());
+    if (self) co_await keepReloadFailure(fetchTransactions(transaction.employeeId));
+}
+
+QCoro::Task<void> PublishingEmployeeProvider::fetchTransactions(QString employeeId)
+{
+    QPointer<PublishingEmployeeProvider> self(this);
+    co_await transactionsOf(std::move(employeeId));
+    if (!self) co_return;
+    loadSucceeded(kTransactionsKind);
+    emit changed();
+}
+
+QCoro::Task<QList<EmployeeTransaction>> PublishingEmployeeProvider::fetchTransactionsForMonth(QString employeeId,
+                                                                                             int month, int year)
+{
+    QPointer<PublishingEmployeeProvider> self(this);
+    const StaffDues::Month wanted{year, month};
+    QList<EmployeeTransaction> inMonth;
+    for (const EmployeeTransaction &t : co_await transactionsOf(std::move(employeeId)))
+        if (wanted.contains(t.date)) inMonth.append(t);
+    if (self) {
+        loadSucceeded(kTransactionsKind);
+        emit changed();
+    }
+    co_return inMonth;
+}
+
+QCoro::Task<void> PublishingEmployeeProvider::updateEmployeeTransaction(EmployeeTransaction transaction)
+{
+    QPointer<PublishingEmployeeProvider> self(this);
+    co_await ApiService::updateEmployeeTransaction(transaction.employeeId, transaction.toMap());
+    if (!self) co_return;
+    const QDate day = transaction.date.date();
+    co_await keepReloadFailure(
+        [](PublishingEmployeeProvider *store, QString id, int month, int year) -> QCoro::Task<void> {
+            co_await store->fetchTransactionsForMonth(std::move(id), month, year);
+        }(this, transaction.employeeId, day.month(), day.year()));
+}
+
+QCoro::Task<void> PublishingEmployeeProvider::deleteEmployeeTransaction(QString transactionId, QString employeeId)
+{
+    QPointer<PublishingEmployeeProvider> self(this);
+    co_await ApiService::deleteEmployeeTransaction(employeeId, std::move(transactionId));
+    if (self) co_await keepReloadFailure(fetchTransactions(std::move(employeeId)));
+}
+
+// ---- attendance ----
+
+QCoro::Task<void> PublishingEmployeeProvider::recordAbsence(QString employeeId, QDateTime date, double dailyWage)
+{
+    QPointer<PublishingEmployeeProvider> self(this);
+    QSet<QDate> recordedDays;
+    for (const Attendance &record : co_await attendanceOf(employeeId))
+        recordedDays.insert(record.date.date());
+    const QDate day = date.date();
+    if (!recordedDays.contains(day)) {
+        Attendance absence;
+        absence.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        absence.employeeId = employeeId;
+        absence.date = day.startOfDay();
+        absence.isPresent = false;
+        absence.dailyWageAtTime = dailyWage;
+        absence.isPaid = false;
+        absence.division = division();
+        co_await ApiService::addAttendance(absence.toMap());
+    }
+    if (self) co_await fetchTotalDues();
+}
+
+QCoro::Task<QList<Attendance>> PublishingEmployeeProvider::getAttendance(QString employeeId, int month, int year)
+{
+    QPointer<PublishingEmployeeProvider> self(this);
+    const quint64 read = ++m_monthReads;
+    const StaffDues::Month wanted{year, month};
+    QList<Attendance> inMonth;
+    for (const Attendance &record : co_await attendanceOf(std::move(employeeId)))
+        if (wanted.contains(record.date)) inMonth.append(record);
+    // The month list decides between update and creation: an older read must not replace
+    // a newer one.
+    if (self && read > m_monthFrom) {
+        m_monthFrom = read;
+        m_monthAttendance = inMonth;
+        emit monthAttendanceChanged();
+        emit changed();
+    }
+    co_return inMonth;
+}
+
+QCoro::Task<void> PublishingEmployeeProvider::saveAttendance(Attendance attendance)
+{
+    QPointer<PublishingEmployeeProvider> self(this);
+    bool known = false;
+    for (const Attendance &record : m_monthAttendance)
+        known = known || record.date.date() == attendance.date.date();
+    if (known)
+        co_await ApiService::updateAttendance(attendance.id, attendance.toMap());
+    else
+        co_await ApiService::addAttendance(attendance.toMap());
+    if (self) emit changed();
+}
