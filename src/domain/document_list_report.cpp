@@ -47,8 +47,8 @@ QString kind(bool isCash, const QString &paymentSource)
 
 Report sales(const std::optional<QString> &currency, const QList<PublishingSalesInvoice> &invoices)
 {
-    const bool all = !currency || *currency == QLatin1String("الكل");
-    const bool foreign = !all && *currency != QLatin1String("ج.م");
+    const bool all = !currency || *currency == QStringLiteral("الكل");
+    const bool foreign = !all && *currency != QStringLiteral("ج.م");
     const QString label = all ? pounds : QLatin1Char(' ') + *currency;
 
     Report r;

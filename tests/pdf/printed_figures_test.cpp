@@ -1,0 +1,146 @@
+// The figures a printed commercial document and a list report show, from the records.
+#include "domain/document_list_report.h"
+#include "domain/printed_document.h"
+#include "support/test_registry.h"
+
+#include <QTest>
+
+using PrintedDocument::Amounts;
+
+class PrintedFiguresTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void totals_data()
+    {
+        QTest::addColumn<Amounts>("amounts");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("net");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<bool>("discountShown");
+        QTest::addColumn<QString>("words");
+        const QString usd = QStringLiteral("دولار");
+        QTest::newRow("pounds 1000 / 900") << Amounts{1000, 900} << 1000.0 << 900.0 << 10 << true
+                                           << "فقط تسعمائة جنيه مصري لا غير";
+        QTest::newRow("no discount") << Amounts{500, 500} << 500.0 << 500.0 << 0 << false << "فقط خمسمائة جنيه مصري لا غير";
+        QTest::newRow("total 0") << Amounts{0, 0} << 0.0 << 0.0 << 0 << false << "صفر جنيه مصري لا غير";
+        QTest::newRow("currency net stored") << Amounts{5000, 4500, usd, 1, 50, 90} << 100.0 << 90.0 << 10 << true
+                                             << "فقط تسعون دولار لا غير";
+        QTest::newRow("currency net absent") << Amounts{5000, 4500, usd, 1, 50, std::nullopt} << 100.0 << 90.0 << 10
+                                             << true << "فقط تسعون دولار لا غير";
+        QTest::newRow("currency net 0") << Amounts{5000, 4500, usd, 1, 50, 0.0} << 100.0 << 90.0 << 10 << true
+                                        << "فقط تسعون دولار لا غير";
+        QTest::newRow("divisor 0 counts 1") << Amounts{100, 100, usd, 2, 0, std::nullopt} << 200.0 << 200.0 << 0
+                                            << false << "فقط مائتان دولار لا غير";
+        QTest::newRow("empty currency name is pounds") << Amounts{100, 90, QString(), 1, 50, std::nullopt} << 100.0
+                                                       << 90.0 << 10 << true << "فقط تسعون جنيه مصري لا غير";
+        QTest::newRow("tiny discount rounds to 0 percent") << Amounts{1000, 999} << 1000.0 << 999.0 << 0 << false
+                                                            << "فقط تسعمائة و تسعة و تسعون جنيه مصري لا غير";
+    }
+    void totals()
+    {
+        QFETCH(Amounts, amounts);
+        QFETCH(double, total);
+        QFETCH(double, net);
+        QFETCH(int, percent);
+        QFETCH(bool, discountShown);
+        QFETCH(QString, words);
+        const PrintedDocument::Totals t = PrintedDocument::totals(amounts);
+        QCOMPARE(t.total, total);
+        QCOMPARE(t.net, net);
+        QCOMPARE(t.discount, total - net);
+        QCOMPARE(t.discountPercent, percent);
+        QCOMPARE(t.showDiscount, discountShown);
+        QCOMPARE(t.words, words);
+    }
+
+    void lineValues()
+    {
+        QCOMPARE(PrintedDocument::lineValue(12.5, 12.7, true), 12.0); // fraction cut off
+        QCOMPARE(PrintedDocument::lineValue(12.5, 0.0, true), 13.0);  // pound price, rounded
+        QCOMPARE(PrintedDocument::lineValue(12.5, std::nullopt, true), 13.0);
+        QCOMPARE(PrintedDocument::lineValue(12.4, 30.0, false), 12.0); // pound mode ignores currency
+    }
+
+    void textsOfADocument()
+    {
+        QCOMPARE(PrintedDocument::dayOf("2024-03-05 14:30"), QStringLiteral("2024-03-05"));
+        QCOMPARE(PrintedDocument::dayOf("2024-03-05"), QStringLiteral("2024-03-05"));
+        QCOMPARE(PrintedDocument::paymentKind(false, "treasury"), QStringLiteral("آجلة"));
+        QCOMPARE(PrintedDocument::paymentKind(true, "treasury"), QStringLiteral("نقدية خزينة"));
+        QCOMPARE(PrintedDocument::paymentKind(true, ""), QStringLiteral("نقدية بنك"));
+        QCOMPARE(PrintedDocument::paymentKindOf(PublishingQuotation{}), QString());
+        QCOMPARE(PrintedDocument::partyOrCash(std::nullopt), QStringLiteral("نقدي"));
+        QCOMPARE(PrintedDocument::shortestWithDecimal(150), QStringLiteral("150.0"));
+        QCOMPARE(PrintedDocument::shortestWithDecimal(12.5), QStringLiteral("12.5"));
+    }
+
+    void salesReportCurrencies()
+    {
+        PublishingSalesInvoice a, b;
+        a.invoiceNumber = 1;
+        a.date = "2024-03-05 14:30";
+        a.netTotal = 1234.5;
+        a.currencyNetTotal = 20;
+        a.isCash = true;
+        a.paymentSource = "treasury";
+        b.invoiceNumber = 2;
+        b.date = "2024-03-06";
+        b.clientName = "مكتبة";
+        b.netTotal = 1234.49;
+        const QList<PublishingSalesInvoice> list{a, b};
+
+        auto all = DocumentListReport::sales(std::nullopt, list);
+        QCOMPARE(all.subtitle, QStringLiteral("كافة الفواتير المسجلة"));
+        QCOMPARE(all.columns.last(), QStringLiteral("الصافي ( ج.م)"));
+        QCOMPARE(all.rows.at(0), (QStringList{"#1", "2024-03-05", "نقدي", "خزينة", "1235"}));
+        QCOMPARE(all.rows.at(1), (QStringList{"#2", "2024-03-06", "مكتبة", "آجلة", "1234"}));
+        QCOMPARE(all.totalLine, QStringLiteral("إجمالي المبيعات: 2469  ج.م"));
+        QCOMPARE(DocumentListReport::sales(QStringLiteral("الكل"), list).subtitle, QStringLiteral("كافة الفواتير المسجلة"));
+
+        auto pounds = DocumentListReport::sales(QStringLiteral("ج.م"), list);
+        QCOMPARE(pounds.subtitle, QStringLiteral("عملة التقرير: ج.م"));
+        QCOMPARE(pounds.columns.last(), QStringLiteral("الصافي ( ج.م)"));
+        QCOMPARE(pounds.total, 1234.5 + 1234.49);
+
+        auto usd = DocumentListReport::sales(QStringLiteral("USD"), list);
+        QCOMPARE(usd.subtitle, QStringLiteral("عملة التقرير: USD"));
+        QCOMPARE(usd.columns.last(), QStringLiteral("الصافي ( USD)"));
+        QCOMPARE(usd.rows.at(1).last(), QStringLiteral("0")); // no currencyNetTotal
+        QCOMPARE(usd.totalLine, QStringLiteral("إجمالي المبيعات: 20  USD"));
+    }
+
+    void listTotalsSumUnroundedAmounts()
+    {
+        QList<PublishingPurchaseInvoice> list(3);
+        for (auto &d : list) d.netTotal = 0.4;
+        const auto r = DocumentListReport::purchases(list);
+        QCOMPARE(r.rows.at(0).last(), QStringLiteral("0"));
+        QCOMPARE(r.totalLine, QStringLiteral("إجمالي المشتريات: 1 ج.م"));
+        QCOMPARE(DocumentListReport::purchases({}).totalLine, QStringLiteral("إجمالي المشتريات: 0 ج.م"));
+    }
+
+    void returnsAndNegativeAmounts()
+    {
+        PublishingSalesReturn r;
+        r.returnNumber = 4;
+        r.originalInvoiceNumber = 12;
+        r.date = "2024-01-02 10:00";
+        r.netTotal = -150;
+        r.isCash = true;
+        r.paymentSource = "bank";
+        PublishingSalesReturn noOriginal;
+        noOriginal.returnNumber = 5;
+        const auto report = DocumentListReport::salesReturns({r, noOriginal});
+        QCOMPARE(report.rows.at(0), (QStringList{"#4", "#12", "2024-01-02", "نقدي", "بنك", "-150"}));
+        QCOMPARE(report.rows.at(1).at(1), QStringLiteral("-"));
+        QCOMPARE(report.totalLine, QStringLiteral("إجمالي المرتجعات: -150 ج.م"));
+        PublishingPurchaseReturn p;
+        p.supplierName = "مورد";
+        QCOMPARE(DocumentListReport::purchaseReturns({p}).rows.at(0).at(3), QStringLiteral("مورد"));
+        QCOMPARE(DocumentListReport::purchaseReturns({p}).columns.at(3), QStringLiteral("المورد"));
+    }
+};
+
+PUBLISHING_TEST(PrintedFiguresTest)
+#include "printed_figures_test.moc"
