@@ -60,33 +60,44 @@ void checkName(const std::string &name)
 }
 } // namespace
 
+namespace {
+std::string headerOf(const Member &m, std::uint64_t size)
+{
+    if (m.name.size() >= 100 || m.linkTarget.size() >= 100) throw ArchiveError("member name too long");
+    char header[kBlock] = {};
+    std::memcpy(header, m.name.data(), m.name.size());
+    putOctal(header + 100, 8, m.type == '5' ? 0755 : 0644);
+    putOctal(header + 108, 8, 0);
+    putOctal(header + 116, 8, 0);
+    putOctal(header + 124, 12, m.type == '0' ? size : 0);
+    putOctal(header + 136, 12, 0);
+    header[156] = m.type;
+    std::memcpy(header + 157, m.linkTarget.data(), m.linkTarget.size());
+    std::memcpy(header + 257, "ustar", 6);
+    std::memcpy(header + 263, "00", 2);
+    char sum[8];
+    std::snprintf(sum, sizeof sum, "%06o", checksumOf(header));
+    std::memcpy(header + 148, sum, 7);
+    header[155] = ' ';
+    return std::string(header, kBlock);
+}
+} // namespace
+
+std::string tarHeader(const std::string &name, std::uint64_t size) { return headerOf(Member{name, {}, '0', {}}, size); }
+std::string tarPadding(std::uint64_t size) { return std::string((kBlock - size % kBlock) % kBlock, '\0'); }
+std::string tarEnd() { return std::string(2 * kBlock, '\0'); }
+
 std::string writeTar(const std::vector<Member> &members)
 {
     std::string out;
     for (const Member &m : members) {
-        if (m.name.size() >= 100 || m.linkTarget.size() >= 100) throw ArchiveError("member name too long");
-        char header[kBlock] = {};
-        std::memcpy(header, m.name.data(), m.name.size());
-        putOctal(header + 100, 8, m.type == '5' ? 0755 : 0644);
-        putOctal(header + 108, 8, 0);
-        putOctal(header + 116, 8, 0);
-        putOctal(header + 124, 12, m.type == '0' ? m.data.size() : 0);
-        putOctal(header + 136, 12, 0);
-        header[156] = m.type;
-        std::memcpy(header + 157, m.linkTarget.data(), m.linkTarget.size());
-        std::memcpy(header + 257, "ustar", 6);
-        std::memcpy(header + 263, "00", 2);
-        char sum[8];
-        std::snprintf(sum, sizeof sum, "%06o", checksumOf(header));
-        std::memcpy(header + 148, sum, 7);
-        header[155] = ' ';
-        out.append(header, kBlock);
+        out += headerOf(m, m.data.size());
         if (m.type == '0') {
             out += m.data;
-            out.append((kBlock - m.data.size() % kBlock) % kBlock, '\0');
+            out += tarPadding(m.data.size());
         }
     }
-    out.append(2 * kBlock, '\0');
+    out += tarEnd();
     return out;
 }
 
@@ -143,7 +154,7 @@ std::vector<Member> readTar(const std::string &tar)
     return members;
 }
 
-std::string gzip(const std::string &data)
+std::string gzip(std::string_view data)
 {
     z_stream zs{};
     if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -176,7 +187,7 @@ std::string gzip(const std::string &data)
 
 namespace {
 // Unpacks up to `limit` bytes; `complete` tells whether the stream ended within them.
-std::string inflateUpTo(const std::string &data, std::size_t limit, bool &complete, bool &damaged)
+std::string inflateUpTo(std::string_view data, std::size_t limit, bool &complete, bool &damaged)
 {
     complete = false;
     damaged = false;
@@ -219,7 +230,7 @@ std::string inflateUpTo(const std::string &data, std::size_t limit, bool &comple
 }
 } // namespace
 
-std::string gunzip(const std::string &data, std::size_t limit)
+std::string gunzip(std::string_view data, std::size_t limit)
 {
     bool complete = false;
     bool damaged = false;
@@ -229,11 +240,65 @@ std::string gunzip(const std::string &data, std::size_t limit)
     return out;
 }
 
-std::string gunzipPrefix(const std::string &data, std::size_t count)
+std::string gunzipPrefix(std::string_view data, std::size_t count)
 {
     bool complete = false;
     bool damaged = false;
     return inflateUpTo(data, count, complete, damaged);
+}
+
+struct GzipFileWriter::State
+{
+    z_stream zs{};
+};
+
+GzipFileWriter::GzipFileWriter(std::FILE *out) : out_(out), state_(new State)
+{
+    if (deflateInit2(&state_->zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        delete state_;
+        throw ArchiveError("gzip: cannot start");
+    }
+}
+
+GzipFileWriter::~GzipFileWriter()
+{
+    deflateEnd(&state_->zs);
+    delete state_;
+}
+
+void GzipFileWriter::pump(int flush)
+{
+    char chunk[64 * 1024];
+    z_stream &zs = state_->zs;
+    int rc;
+    do {
+        zs.next_out = reinterpret_cast<Bytef *>(chunk);
+        zs.avail_out = sizeof chunk;
+        rc = deflate(&zs, flush);
+        if (rc == Z_STREAM_ERROR) throw ArchiveError("gzip: cannot compress");
+        const std::size_t produced = sizeof chunk - zs.avail_out;
+        if (produced && std::fwrite(chunk, 1, produced, out_) != produced) throw ArchiveError("gzip: cannot write");
+    } while (zs.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+}
+
+void GzipFileWriter::write(std::string_view data)
+{
+    written_ += data.size();
+    while (!data.empty()) {
+        const std::size_t piece = std::min<std::size_t>(data.size(), std::size_t(1) << 30);
+        state_->zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
+        state_->zs.avail_in = uInt(piece);
+        pump(Z_NO_FLUSH);
+        data.remove_prefix(piece);
+    }
+}
+
+void GzipFileWriter::finish()
+{
+    if (finished_) return;
+    finished_ = true;
+    state_->zs.avail_in = 0;
+    pump(Z_FINISH);
 }
 
 } // namespace pubserver::archive

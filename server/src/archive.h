@@ -2,6 +2,9 @@
 // The full-backup archive format: a ustar tar stream, gzip-compressed (zlib). Archives are
 // built and read in memory; reading never touches the file system.
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,10 +33,38 @@ std::string writeTar(const std::vector<Member> &members);
 // members are refused. A leading "./" is dropped; the folder entry "./" itself is skipped.
 std::vector<Member> readTar(const std::string &tar);
 
-std::string gzip(const std::string &data);
+// The pieces of a tar stream written as it goes: the header of a plain file of `size`
+// bytes, the zeros after its data, and the end of the archive.
+std::string tarHeader(const std::string &name, std::uint64_t size);
+std::string tarPadding(std::uint64_t size);
+std::string tarEnd();
+
+std::string gzip(std::string_view data);
 // Throws ArchiveError when the data is not gzip or would unpack to more than `limit` bytes.
-std::string gunzip(const std::string &data, std::size_t limit);
+std::string gunzip(std::string_view data, std::size_t limit);
 // At most the first `count` unpacked bytes; never throws (a damaged stream gives less).
-std::string gunzipPrefix(const std::string &data, std::size_t count);
+std::string gunzipPrefix(std::string_view data, std::size_t count);
+
+// A gzip stream written to a file as it is produced, so that an archive never has to fit
+// in memory. Throws ArchiveError when the file cannot be written.
+class GzipFileWriter
+{
+public:
+    explicit GzipFileWriter(std::FILE *out);
+    ~GzipFileWriter();
+    GzipFileWriter(const GzipFileWriter &) = delete;
+    GzipFileWriter &operator=(const GzipFileWriter &) = delete;
+    void write(std::string_view data);
+    void finish();
+    std::uint64_t written() const { return written_; }  // bytes before compression
+
+private:
+    void pump(int flush);
+    std::FILE *out_;
+    struct State;
+    State *state_;
+    std::uint64_t written_ = 0;
+    bool finished_ = false;
+};
 
 } // namespace pubserver::archive

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,9 @@ constexpr const char *kDumpMember = "database.sql";
 constexpr const char *kManifestMember = "manifest.json";
 constexpr const char *kSettingsMember = "settings.json";
 constexpr const char *kScheduleKey = "backup_schedule";
+constexpr const char *kAutomaticList = ".automatic";
+constexpr std::string_view kBackupTooLarge =
+    "حجم البيانات أكبر من الحد المسموح لاسترجاع النسخة الاحتياطية، لذلك لم يتم إنشاؤها";
 
 void logProblem(const std::string &what)
 {
@@ -151,19 +155,6 @@ void syncFolder(const fs::path &folder)
     ::close(fd);
 }
 
-std::string readWhole(const fs::path &file, std::size_t limit)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw HttpError(404, std::string(kNoBackup));
-    std::string out;
-    char chunk[64 * 1024];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        if (out.size() + std::size_t(in.gcount()) > limit) throw HttpError(413, std::string(kTooLarge));
-        out.append(chunk, std::size_t(in.gcount()));
-    }
-    return out;
-}
-
 // --- loading a dump into a scratch database ------------------------------------------------
 
 // Only what a dump of ours holds: tables, indexes, rows, one transaction and the leading
@@ -257,12 +248,12 @@ private:
     sqlite3 *db_ = nullptr;
 };
 
-void loadDump(const fs::path &scratch, const std::string &sql)
+void loadDump(const fs::path &scratch, std::string_view sql)
 {
     if (sql.find('\0') != std::string::npos) throw HttpError(400, std::string(kDamaged));
     RawDb db(scratch);
     sqlite3_set_authorizer(db.get(), authorizeDumpStatement, nullptr);
-    const char *tail = sql.c_str();
+    const char *tail = sql.data();
     const char *const end = tail + sql.size();
     while (tail < end) {
         sqlite3_stmt *stmt = nullptr;
@@ -469,6 +460,36 @@ std::optional<Json> manifestVersion(const fs::path &file)
 }
 } // namespace
 
+MappedBackup::MappedBackup(const fs::path &file, std::size_t limit)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) throw HttpError(404, std::string(kNoBackup));
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw HttpError(404, std::string(kNoBackup));
+    }
+    if (std::uint64_t(info.st_size) > limit) {
+        ::close(fd);
+        throw HttpError(413, std::string(kTooLarge));
+    }
+    size_ = std::size_t(info.st_size);
+    if (size_ > 0) {
+        void *data = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (data == MAP_FAILED) {
+            ::close(fd);
+            throw std::runtime_error("cannot map " + file.string());
+        }
+        data_ = static_cast<const char *>(data);
+    }
+    ::close(fd);
+}
+
+MappedBackup::~MappedBackup()
+{
+    if (data_) ::munmap(const_cast<char *>(data_), size_);
+}
+
 Json BackupInfo::toJson() const
 {
     Json out{{"name", name}, {"size", size}, {"date", date}};
@@ -476,31 +497,32 @@ Json BackupInfo::toJson() const
     return out;
 }
 
-std::string dumpDatabase(Connection &c)
+void dumpDatabase(Connection &c, const std::function<void(std::string_view)> &sink)
 {
     c.exec("BEGIN;");
     try {
-        std::string out = "PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\n";
+        sink("PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\n");
         std::vector<std::pair<std::string, std::string>> tables;
         {
             auto rows = c.query("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
                                 "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid");
             while (rows.step()) tables.emplace_back(rows.text(0), rows.text(1));
         }
+        std::string line;
         for (const auto &[name, sql] : tables) {
-            out += sql + ";\n";
+            sink(sql + ";\n");
             auto rows = c.query("SELECT * FROM " + quoteIdentifier(name));
             while (rows.step()) {
-                out += "INSERT INTO " + quoteIdentifier(name) + " VALUES(";
-                for (int i = 0; i < rows.columnCount(); ++i) out += (i ? "," : "") + sqlValue(rows, i);
-                out += ");\n";
+                line = "INSERT INTO " + quoteIdentifier(name) + " VALUES(";
+                for (int i = 0; i < rows.columnCount(); ++i) line += (i ? "," : "") + sqlValue(rows, i);
+                line += ");\n";
+                sink(line);
             }
         }
         auto indexes = c.query("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid");
-        while (indexes.step()) out += indexes.text(0) + ";\n";
-        out += "COMMIT;\n";
+        while (indexes.step()) sink(indexes.text(0) + ";\n");
+        sink("COMMIT;\n");
         c.exec("COMMIT;");
-        return out;
     } catch (...) {
         try {
             c.exec("ROLLBACK;");
@@ -508,6 +530,13 @@ std::string dumpDatabase(Connection &c)
         }
         throw;
     }
+}
+
+std::string dumpDatabase(Connection &c)
+{
+    std::string out;
+    dumpDatabase(c, [&](std::string_view piece) { out += piece; });
+    return out;
 }
 
 bool scheduleDue(const BackupSchedule &schedule, std::chrono::system_clock::time_point previous,
@@ -559,15 +588,62 @@ std::chrono::system_clock::time_point Backups::now() const
     return state_.config.clock ? state_.config.clock() : std::chrono::system_clock::now();
 }
 
-std::string Backups::writeBackupFile(const std::string &prefix, const std::string &suffix, const std::string &content)
+std::string Backups::writeBackupFile(const std::string &prefix, const std::string &suffix,
+                                     const std::function<void(std::FILE *)> &produce, bool automatic)
 {
     std::lock_guard lock(writeMutex_);
     const std::string stamp = formatTime(now(), "%Y-%m-%d_%H-%M-%S");
     std::string name = prefix + stamp + suffix;
     for (int n = 2; fs::exists(folder_ / name); ++n) name = prefix + stamp + "_" + std::to_string(n) + suffix;
-    writeFileAtomically(folder_ / name, content);
+    const fs::path target = folder_ / name;
+    const fs::path temporary = folder_ / ("." + name + ".tmp");
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot create " + temporary.string());
+    std::FILE *out = ::fdopen(fd, "wb");
+    if (!out) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw std::runtime_error("cannot create " + temporary.string());
+    }
+    try {
+        produce(out);
+        if (std::fflush(out) != 0 || ::fsync(fd) != 0) throw std::runtime_error("cannot write " + target.string());
+    } catch (...) {
+        std::fclose(out);
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    std::fclose(out);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        throw std::runtime_error("cannot write " + target.string());
+    }
     syncFolder(folder_);
+    if (automatic) keepNewestAutomatic(name);
     return name;
+}
+
+// Automatic backups are listed, oldest first, in a file of the folder (their names are like
+// manual ones, which stay until deleted); beyond the number kept the oldest go.
+void Backups::keepNewestAutomatic(const std::string &added)
+{
+    const fs::path list = folder_ / kAutomaticList;
+    std::vector<std::string> names;
+    {
+        std::ifstream in(list);
+        for (std::string line; std::getline(in, line);)
+            if (isPlainName(line) && line != added && fs::exists(folder_ / line)) names.push_back(line);
+    }
+    names.push_back(added);
+    const std::size_t kept = std::max<std::size_t>(1, state_.config.automaticBackupsKept);
+    std::error_code ec;
+    while (names.size() > kept) {
+        fs::remove(folder_ / names.front(), ec);
+        names.erase(names.begin());
+    }
+    std::string text;
+    for (const std::string &n : names) text += n + "\n";
+    writeFileAtomically(list, text);
 }
 
 std::vector<BackupInfo> Backups::listing(const std::string &suffix)
@@ -618,28 +694,61 @@ fs::path Backups::listed(const std::string &name, const std::string &suffix)
 fs::path Backups::databaseBackup(const std::string &name) { return listed(name, ".sql"); }
 fs::path Backups::fullBackup(const std::string &name) { return listed(name, ".tar.gz"); }
 
-std::string Backups::readBackup(const fs::path &file)
+MappedBackup Backups::readBackup(const fs::path &file)
 {
-    return readWhole(file, std::max(state_.config.maxRestoreBytes, state_.config.maxUploadBody));
+    return MappedBackup(file, std::max(state_.config.maxRestoreBytes, state_.config.maxUploadBody));
 }
 
-std::string Backups::createDatabaseBackup()
+namespace {
+// Writes the dump into the file, refusing it (and so the backup) once it passes the limit
+// a restore accepts: a backup that cannot be restored is not made.
+void writeDump(Connection &c, std::FILE *out, std::size_t limit)
 {
-    std::string dump;
-    {
-        auto lease = state_.database->acquire();
-        dump = dumpDatabase(*lease);
-    }
-    return writeBackupFile("db_", ".sql", dump);
+    std::size_t written = 0;
+    dumpDatabase(c, [&](std::string_view piece) {
+        written += piece.size();
+        if (written > limit) throw HttpError(409, std::string(kBackupTooLarge), true);
+        if (std::fwrite(piece.data(), 1, piece.size(), out) != piece.size())
+            throw std::runtime_error("cannot write the backup");
+    });
+}
+} // namespace
+
+std::string Backups::createDatabaseBackup(bool automatic)
+{
+    auto lease = state_.database->acquire();
+    return writeBackupFile(
+        "db_", ".sql", [&](std::FILE *out) { writeDump(*lease, out, state_.config.maxRestoreBytes); }, automatic);
 }
 
 BackupInfo Backups::createFullBackup()
 {
-    std::string dump;
     Json settings = Json::object();
+    // The dump goes to a scratch file first: its size heads its member in the archive.
+    const fs::path dumpFile = folder_ / ("." + hexOf(crypto::randomBytes(8)) + ".dump.tmp");
+    struct Remove
+    {
+        const fs::path &file;
+        ~Remove()
+        {
+            std::error_code ec;
+            fs::remove(file, ec);
+        }
+    } remove{dumpFile};
+    std::uint64_t dumpSize = 0;
+    const std::size_t limit = state_.config.maxRestoreBytes;
     {
         auto lease = state_.database->acquire();
-        dump = dumpDatabase(*lease);
+        std::FILE *out = std::fopen(dumpFile.c_str(), "wbe");
+        if (!out) throw std::runtime_error("cannot create " + dumpFile.string());
+        try {
+            writeDump(*lease, out, limit);
+        } catch (...) {
+            std::fclose(out);
+            throw;
+        }
+        if (std::fclose(out) != 0) throw std::runtime_error("cannot write " + dumpFile.string());
+        dumpSize = fs::file_size(dumpFile);
         auto rows = lease->query("SELECT key, value FROM settings ORDER BY key");
         while (rows.step()) settings[rows.text(0)] = rows.text(1);
     }
@@ -657,17 +766,44 @@ BackupInfo Backups::createFullBackup()
                         {"database", config.databaseName},
                         {"schemaVersion", kSchemaVersion},
                         {"members", Json::array({kDumpMember, kSettingsMember})}};
-    const std::string tar = archive::writeTar({{kManifestMember, manifest.dump(2) + "\n", '0', {}},
-                                               {kDumpMember, dump, '0', {}},
-                                               {kSettingsMember, serverSettings.dump(2) + "\n", '0', {}}});
-    const std::string file = writeBackupFile("full_", ".tar.gz", archive::gzip(tar));
+    const std::string manifestText = manifest.dump(2) + "\n";
+    const std::string settingsText = serverSettings.dump(2) + "\n";
+    const std::uint64_t unpacked = 512 + manifestText.size() + 511 + 512 + dumpSize + 511 + 512 + settingsText.size()
+                                   + 511 + 1024;
+    if (unpacked > limit) throw HttpError(409, std::string(kBackupTooLarge), true);
+
+    const std::string file = writeBackupFile(
+        "full_", ".tar.gz",
+        [&](std::FILE *out) {
+            archive::GzipFileWriter gz(out);
+            auto member = [&](const char *name, const std::string &text) {
+                gz.write(archive::tarHeader(name, text.size()));
+                gz.write(text);
+                gz.write(archive::tarPadding(text.size()));
+            };
+            member(kManifestMember, manifestText);
+            gz.write(archive::tarHeader(kDumpMember, dumpSize));
+            std::ifstream in(dumpFile, std::ios::binary);
+            std::vector<char> chunk(256 * 1024);
+            std::uint64_t copied = 0;
+            while (in.read(chunk.data(), std::streamsize(chunk.size())) || in.gcount() > 0) {
+                gz.write(std::string_view(chunk.data(), std::size_t(in.gcount())));
+                copied += std::uint64_t(in.gcount());
+            }
+            if (copied != dumpSize) throw std::runtime_error("the dump changed while it was archived");
+            gz.write(archive::tarPadding(dumpSize));
+            member(kSettingsMember, settingsText);
+            gz.write(archive::tarEnd());
+            gz.finish();
+        },
+        false);
     const std::string name = file.substr(0, file.size() - std::strlen(".tar.gz"));
     for (BackupInfo info : fullBackups())
         if (info.name == name) return info;
     throw std::runtime_error("the new full backup is not listed");
 }
 
-std::string Backups::restoreDump(const std::string &sql)
+std::string Backups::restoreDump(std::string_view sql)
 {
     if (sql.size() > state_.config.maxRestoreBytes) throw HttpError(413, std::string(kTooLarge));
     Database &database = *state_.database;
@@ -681,7 +817,8 @@ std::string Backups::restoreDump(const std::string &sql)
         // The database being replaced is kept as a backup first; without it, no swap.
         {
             Connection live(database.file());
-            taken = writeBackupFile("db_", ".sql", dumpDatabase(live));
+            taken = writeBackupFile(
+                "db_", ".sql", [&](std::FILE *out) { writeDump(live, out, state_.config.maxRestoreBytes); }, true);
         }
         // Every connection is closed, so the WAL has been written back; what is left of it
         // belongs to the old file and must not meet the new one.
@@ -697,7 +834,7 @@ std::string Backups::restoreDump(const std::string &sql)
     return taken;
 }
 
-std::string Backups::restoreArchive(const std::string &bytes)
+std::string Backups::restoreArchive(std::string_view bytes)
 {
     if (bytes.size() > std::max(state_.config.maxUploadBody, state_.config.maxRestoreBytes))
         throw HttpError(413, std::string(kTooLarge));
@@ -780,7 +917,7 @@ void Backups::runScheduler()
         const auto current = now();
         try {
             if (scheduleDue(schedule(), previous, current)) {
-                const std::string name = createDatabaseBackup();
+                const std::string name = createDatabaseBackup(true);
                 std::printf("publishing-server: scheduled backup %s\n", name.c_str());
                 std::fflush(stdout);
             }

@@ -9,6 +9,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string_view>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -37,8 +40,26 @@ struct BackupSchedule
 };
 
 // The whole database as SQL text, read in one snapshot: CREATE TABLE, INSERT per row and
-// CREATE INDEX statements inside BEGIN/COMMIT, like the sqlite3 shell's ".dump".
+// CREATE INDEX statements inside BEGIN/COMMIT, like the sqlite3 shell's ".dump". Handed to
+// `sink` piece by piece; the second form collects it.
+void dumpDatabase(Connection &c, const std::function<void(std::string_view)> &sink);
 std::string dumpDatabase(Connection &c);
+
+// A backup file's bytes, mapped rather than read: restores never copy a whole file into
+// memory. HttpError 404 when it is not a regular file, 413 above `limit`.
+class MappedBackup
+{
+public:
+    MappedBackup(const std::filesystem::path &file, std::size_t limit);
+    ~MappedBackup();
+    MappedBackup(const MappedBackup &) = delete;
+    MappedBackup &operator=(const MappedBackup &) = delete;
+    std::string_view bytes() const { return {data_ ? data_ : "", size_}; }
+
+private:
+    const char *data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 // True when the daily time hour:minute (local time) falls after `previous` and not after `now`.
 bool scheduleDue(const BackupSchedule &schedule, std::chrono::system_clock::time_point previous,
@@ -64,17 +85,20 @@ public:
     std::filesystem::path databaseBackup(const std::string &name);
     std::filesystem::path fullBackup(const std::string &name);
     // A backup file's bytes, refused (413) above the restore limit.
-    std::string readBackup(const std::filesystem::path &file);
+    MappedBackup readBackup(const std::filesystem::path &file);
 
-    // Each answers the new backup's name. Must not be called while holding a lease.
-    std::string createDatabaseBackup();
+    // Each answers the new backup's name. Must not be called while holding a lease. A
+    // backup larger than a restore accepts is refused (409, an Arabic "error"). Automatic
+    // ones (the schedule, before clearing and restoring) are kept to the newest
+    // ServerConfig::automaticBackupsKept; manual ones stay until deleted.
+    std::string createDatabaseBackup(bool automatic = false);
     BackupInfo createFullBackup();
 
     // Replace the live database with the dump's or the archive's, after the checks. Must
     // not be called while holding a lease. Answer the name of the backup taken of the
     // database that was replaced.
-    std::string restoreDump(const std::string &sql);
-    std::string restoreArchive(const std::string &bytes);
+    std::string restoreDump(std::string_view sql);
+    std::string restoreArchive(std::string_view bytes);
 
     BackupSchedule schedule();
     void setSchedule(const BackupSchedule &schedule);
@@ -84,7 +108,10 @@ public:
 private:
     std::chrono::system_clock::time_point now() const;
     void removeLeftovers();
-    std::string writeBackupFile(const std::string &prefix, const std::string &suffix, const std::string &content);
+    // Writes a new backup through `produce` into a scratch file, then moves it into place.
+    std::string writeBackupFile(const std::string &prefix, const std::string &suffix,
+                                const std::function<void(std::FILE *)> &produce, bool automatic);
+    void keepNewestAutomatic(const std::string &added);
     std::vector<BackupInfo> listing(const std::string &suffix);
     std::filesystem::path listed(const std::string &name, const std::string &suffix);
     void runScheduler();

@@ -27,7 +27,7 @@ void clearBusinessData(Connection &c)
 void clearAllData(Context &ctx)
 {
     ctx.releaseDb();  // the backup takes a connection of its own
-    const std::string backup = ctx.state.backups->createDatabaseBackup();
+    const std::string backup = ctx.state.backups->createDatabaseBackup(true);
     Connection &c = ctx.db();
     Transaction tx(c);
     clearBusinessData(c);

@@ -3,6 +3,10 @@
 #include "backups.h"
 #include "http_support.h"
 
+#include <fstream>
+#include <memory>
+#include <vector>
+
 namespace pubserver {
 
 namespace {
@@ -28,22 +32,35 @@ std::string nameIn(Context &ctx, const char *key)
     return *name;
 }
 
+// Sent from the file in pieces as the client reads; never whole in memory.
 void download(Context &ctx, const std::filesystem::path &file)
 {
+    auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (!*in || ec) throw HttpError(404, "النسخة الاحتياطية غير موجودة");
     ctx.res.status = 200;
-    ctx.res.set_content(backups(ctx).readBackup(file), "application/octet-stream");
+    ctx.res.set_content_provider(
+        std::size_t(size), "application/octet-stream",
+        [in](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+            std::vector<char> chunk(std::min<std::size_t>(length, 256 * 1024));
+            in->seekg(std::streamoff(offset));
+            in->read(chunk.data(), std::streamsize(chunk.size()));
+            if (in->gcount() <= 0) return false;
+            return sink.write(chunk.data(), std::size_t(in->gcount()));
+        });
 }
 
 // A restore replaces the database under every connection: the request gives its own back
 // first (it was only needed to check the token).
-void restoreDump(Context &ctx, const std::string &sql)
+void restoreDump(Context &ctx, std::string_view sql)
 {
     ctx.releaseDb();
     const std::string saved = backups(ctx).restoreDump(sql);
     ctx.json(200, Json{{"message", std::string(kRestored)}, {"backup", saved}});
 }
 
-void restoreArchive(Context &ctx, const std::string &bytes)
+void restoreArchive(Context &ctx, std::string_view bytes)
 {
     ctx.releaseDb();
     const std::string saved = backups(ctx).restoreArchive(bytes);
@@ -82,7 +99,7 @@ void registerBackupRoutes(Router &router)
                [](Context &ctx) { download(ctx, backups(ctx).databaseBackup(ctx.param())); });
     router.post("/backup/restore-db", [](Context &ctx) {
         const std::string name = nameIn(ctx, "fileName");
-        restoreDump(ctx, backups(ctx).readBackup(backups(ctx).databaseBackup(name)));
+        restoreDump(ctx, backups(ctx).readBackup(backups(ctx).databaseBackup(name)).bytes());
     });
     router.upload("/backup/restore-db-file", [](Context &ctx) { restoreDump(ctx, ctx.req.body); });
     router.del("/backup/db/{name}", [](Context &ctx) {
@@ -116,7 +133,7 @@ void registerBackupRoutes(Router &router)
                [](Context &ctx) { download(ctx, backups(ctx).fullBackup(ctx.param())); });
     router.post("/backup/full-restore", [](Context &ctx) {
         const std::string name = nameIn(ctx, "folderName");
-        restoreArchive(ctx, backups(ctx).readBackup(backups(ctx).fullBackup(name)));
+        restoreArchive(ctx, backups(ctx).readBackup(backups(ctx).fullBackup(name)).bytes());
     });
     router.upload("/backup/full-restore-upload", [](Context &ctx) { restoreArchive(ctx, ctx.req.body); });
     router.del("/backup/full/{name}", [](Context &ctx) {

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <regex>
@@ -492,4 +493,58 @@ TEST_F(BackupsTest, LeftoversOfAKilledRestoreAreRemovedAtStart)
     EXPECT_TRUE(std::filesystem::exists(backupDir() / kept));
     token = login("admin", kAdminPassword);
     EXPECT_EQ(get("/backup/list").json()["databases"].size(), 1u);
+}
+
+// One limit for making and restoring: a backup that could not be restored is refused when
+// it would be made; automatic backups are kept to the newest few, manual ones stay.
+class BackupLimitsTest : public BackupsTest
+{
+protected:
+    void adjust(pubserver::ServerConfig &c) override
+    {
+        BackupsTest::adjust(c);
+        c.automaticBackupsKept = 3;
+    }
+};
+
+TEST_F(BackupLimitsTest, BackupsBeyondTheRestoreLimitAreRefusedWhenMade)
+{
+    for (int i = 0; i < 14; ++i)
+        ASSERT_EQ(post("/books", book("b-" + std::to_string(i), std::string(40 * 1024, 'x'), 1)).status, 201);
+    for (const char *path : {"/backup/create-db", "/backup/full-create"}) {
+        SCOPED_TRACE(path);
+        const Reply refused = post(path, Json{{"backupPath", nullptr}});
+        EXPECT_EQ(refused.status, 409);
+        EXPECT_EQ(refused.json()["error"], "حجم البيانات أكبر من الحد المسموح لاسترجاع النسخة الاحتياطية، لذلك لم يتم إنشاؤها");
+    }
+    EXPECT_EQ(get("/backup/list").json()["databases"].size(), 0u);
+    EXPECT_EQ(get("/backup/full-list").json()["backups"].size(), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(backupDir())) << "no half-made file is left";
+    // Clearing would start with such a backup: it is refused rather than done without one.
+    EXPECT_NE(del("/settings/clear-data").status, 200);
+    EXPECT_EQ(books().size(), 14u);
+
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(del("/books/b-" + std::to_string(i)).status, 200);
+    const Reply full = post("/backup/full-create", Json{{"backupPath", nullptr}});
+    ASSERT_EQ(full.status, 200);
+    const std::string name = full.json()["name"];
+    EXPECT_EQ(post("/backup/full-restore", Json{{"folderName", name}}).status, 200) << "what is made can be restored";
+    EXPECT_EQ(books().size(), 4u);
+}
+
+TEST_F(BackupLimitsTest, AutomaticBackupsKeepTheNewestManualOnesStay)
+{
+    const std::string manual1 = createDb();
+    const std::string manual2 = createDb();
+    std::vector<std::string> automatic;
+    for (int i = 0; i < 5; ++i) {
+        const Reply cleared = del("/settings/clear-data");
+        ASSERT_EQ(cleared.status, 200);
+        automatic.push_back(cleared.json()["backup"]);
+    }
+    std::vector<std::string> listed = namesOf(get("/backup/list").json()["databases"]);
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> expected{manual1, manual2, automatic[2], automatic[3], automatic[4]};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
 }
