@@ -52,11 +52,13 @@ View build(const QList<Account> &accounts, const QList<JournalEntry> &entries, c
     const AccountType type = found ? found->type : AccountType::asset;
 
     // The account itself and its direct sub-accounts (by parent id or by the parent's code).
+    // An empty code names no parent: top-level accounts written with an empty parent text
+    // are not anybody's sub-accounts.
     QHash<QString, QString> subAccountNames;
     for (const Account &account : accounts) {
         if (account.id == accountId || !account.parentId)
             continue;
-        if (*account.parentId == accountId || *account.parentId == code)
+        if (*account.parentId == accountId || (!code.isEmpty() && *account.parentId == code))
             subAccountNames.insert(account.id, account.name);
     }
 
@@ -105,7 +107,9 @@ Group groupOf(const QList<Account> &accounts, const QHash<QString, double> &bala
     const QString parentCode = parent ? parent->code : defaultCode;
     Group group;
     for (const Account &account : accounts) {
-        if (!account.parentId || (*account.parentId != parentId && *account.parentId != parentCode))
+        if (!account.parentId)
+            continue;
+        if (*account.parentId != parentId && (parentCode.isEmpty() || *account.parentId != parentCode))
             continue;
         const double shown = sign * balances.value(account.id, 0.0);
         group.accounts.append(account);

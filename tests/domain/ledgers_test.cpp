@@ -53,7 +53,7 @@ const QList<Account> &chart()
         account("acc_sales", "4101", "المبيعات", AccountType::revenue),
         account("acc_payable", "2101", "الموردون", AccountType::liability),
         account("supplier_1", "21010001", "مطبعة الأمل", AccountType::liability, QString("acc_payable")),
-        account("acc_rent", "6102", "الإيجار", AccountType::expense, QString("")),
+        account("rent", "6102", "الإيجار", AccountType::expense, QString("")),
     };
     return accounts;
 }
@@ -84,7 +84,7 @@ private slots:
         const QList<JournalEntry> journal{
             entry("2025-03-07 09:00", "تصحيح", {line("acc_cash", 80, 0), line("acc_sales", 20, 0), line("acc_gone", 0, 100)}),
             entry("2025-03-01 10:00", "مبيعات نقدية", {line("acc_cash", 500, 0), line("acc_sales", 0, 500)}),
-            entry("2025-03-05 12:00", "إيجار", {line("acc_rent", 120, 0), line("acc_cash", 0, 120)}),
+            entry("2025-03-05 12:00", "إيجار", {line("rent", 120, 0), line("acc_cash", 0, 120)}),
         };
         const Ledger::View view = Ledger::build(chart(), journal, accountId);
         QList<double> running;
