@@ -80,7 +80,7 @@ TEST_F(AuthTest, RejectedTokensGive401)
     ASSERT_EQ(secret.size(), 32u);
     const std::string good = token;
     const auto userId = claimOf(good, "sub");
-    pubserver::TokenClaims claims{userId, "admin", "main", pubserver::unixNow() - 100, pubserver::unixNow() + 100};
+    pubserver::TokenClaims claims{userId, "admin", "main", pubserver::unixNow() - 100, pubserver::unixNow() + 100, ""};
 
     struct Case
     {
