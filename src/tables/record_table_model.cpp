@@ -1,0 +1,17 @@
+#include "tables/record_table_model.h"
+
+QHash<int, QByteArray> RecordTableModelBase::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractTableModel::roleNames();
+    names.insert(RecordRoles::SortKey, "sortKey");
+    names.insert(RecordRoles::TextColor, "textColor");
+    names.insert(RecordRoles::Icon, "icon");
+    names.insert(RecordRoles::IconColor, "iconColor");
+    return names;
+}
+
+Qt::ItemFlags RecordTableModelBase::flags(const QModelIndex &index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}

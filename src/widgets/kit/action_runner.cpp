@@ -1,0 +1,55 @@
+#include "widgets/kit/action_runner.h"
+
+#include "app/my_app.h"
+#include "providers/user_provider.h"
+#include "services/error_text.h"
+#include "widgets/snack_bar.h"
+
+namespace ActionRunner {
+
+bool permit(QWidget *context, const QString &key, const QString &label)
+{
+    if (key.isEmpty()) return true;
+    MyApp *app = MyApp::instance();
+    if (app && app->userProvider()->hasPermission(key)) return true;
+    UserProvider::showPermissionDeniedDialog(context, label);
+    return false;
+}
+
+namespace {
+void setBusy(const Options &options, bool busy)
+{
+    for (const QPointer<QWidget> &trigger : options.triggers)
+        if (trigger) trigger->setEnabled(!busy);
+    if (options.busy) options.busy(busy);
+}
+}
+
+QCoro::Task<Outcome> run(QWidget *context, Options options, Work work)
+{
+    QPointer<QWidget> screen(context);
+    setBusy(options, true);
+    std::optional<QString> rejected;
+    QString failure;
+    bool failed = false;
+    try {
+        rejected = co_await work();
+    } catch (const std::exception &e) {
+        failed = true;
+        failure = errorText(e);
+    }
+    if (!screen) co_return Outcome::Gone;
+    setBusy(options, false);
+    if (failed) {
+        SnackBar::error(screen, options.failurePrefix + failure);
+        co_return Outcome::Failed;
+    }
+    if (rejected) {
+        SnackBar::error(screen, *rejected);
+        co_return Outcome::Rejected;
+    }
+    if (!options.successText.isEmpty()) SnackBar::success(screen, options.successText);
+    co_return Outcome::Done;
+}
+
+} // namespace ActionRunner

@@ -1,0 +1,53 @@
+#pragma once
+// How a screen runs a guarded action: ask the permission first (refusal dialog naming the
+// action), keep the trigger disabled while the request runs, then say how it went in a
+// snack bar. Every screen's writes go through here, so that none forgets a step.
+//
+//   if (!ActionRunner::permit(this, Permissions::deleteClient, "حذف عميل")) return;
+//   ...confirmation...
+//   co_await ActionRunner::run(this, {.trigger = button, .failurePrefix = "خطأ في الحذف: "},
+//                              [=]() -> QCoro::Task<std::optional<QString>> {
+//                                  co_await store->deletePublishingClient(id);
+//                                  co_return std::nullopt;
+//                              });
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace ActionRunner {
+
+// True when the logged-in user holds `key` (an empty key guards nothing); otherwise opens
+// the refusal dialog "صلاحية محدودة" naming `label` and answers false.
+bool permit(QWidget *context, const QString &key, const QString &label);
+
+struct Options
+{
+    // Disabled while the work runs (those still there are enabled again after).
+    QList<QPointer<QWidget>> triggers{};
+    // Told true while the work runs and false after (for triggers that are not widgets,
+    // such as a row's actions); empty for none.
+    std::function<void(bool)> busy{};
+    // Green snack bar after success; empty: none.
+    QString successText{};
+    // Red snack bar after a failure: this prefix and the failure's full text.
+    QString failurePrefix{};
+};
+
+enum class Outcome {
+    Done,     // the work succeeded
+    Rejected, // the work answered a broken rule's message (shown in a red snack bar)
+    Failed,   // the work threw (shown with the failure prefix)
+    Gone,     // the screen closed while the work ran: nothing was shown
+};
+
+using Work = std::function<QCoro::Task<std::optional<QString>>()>;
+
+// Runs `work` as described above. The snack bars appear only while `context` is still
+// there.
+QCoro::Task<Outcome> run(QWidget *context, Options options, Work work);
+
+} // namespace ActionRunner

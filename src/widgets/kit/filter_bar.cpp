@@ -1,0 +1,143 @@
+#include "widgets/kit/filter_bar.h"
+
+#include "app/theme.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace {
+// The earliest day stands for "no day chosen".
+const QDate kNoDay(1900, 1, 1);
+}
+
+DayField::DayField(QWidget *parent) : QDateEdit(parent)
+{
+    // Arabic month names with Western digits (the Egyptian locale writes Arabic-Indic ones).
+    setLocale(QLocale(QLocale::Arabic, QLocale::Tunisia));
+    setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    setCalendarPopup(true);
+    setMinimumDate(kNoDay);
+    setSpecialValueText(QStringLiteral("—"));
+    setDate(kNoDay);
+    connect(this, &QDateEdit::dateChanged, this, &DayField::dayChanged);
+}
+
+std::optional<QDate> DayField::day() const
+{
+    if (date() == kNoDay) return std::nullopt;
+    return date();
+}
+
+void DayField::setDay(const std::optional<QDate> &day)
+{
+    setDate(day.value_or(kNoDay));
+}
+
+void DayField::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+        setDay(std::nullopt);
+        event->accept();
+        return;
+    }
+    QDateEdit::keyPressEvent(event);
+}
+
+FilterBar::FilterBar(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("FilterBar"));
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(8);
+}
+
+QLineEdit *FilterBar::addSearch(const QString &placeholder)
+{
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("SearchField"));
+    m_search->setPlaceholderText(placeholder);
+    m_search->setClearButtonEnabled(true);
+    m_search->addAction(Theme::icon(QStringLiteral("search"), Theme::onSurfaceMuted, 18), QLineEdit::LeadingPosition);
+    m_search->setAccessibleName(placeholder);
+    m_layout->insertWidget(0, m_search, 2);
+    connect(m_search, &QLineEdit::textChanged, this, &FilterBar::searchChanged);
+    return m_search;
+}
+
+void FilterBar::addDateRange(const QString &fromLabel, const QString &toLabel)
+{
+    const auto add = [this](const QString &label) {
+        auto *caption = new QLabel(label, this);
+        caption->setProperty("role", "onDark");
+        auto *field = new DayField(this);
+        field->setAccessibleName(label);
+        caption->setBuddy(field);
+        m_layout->addWidget(caption);
+        m_layout->addWidget(field);
+        connect(field, &DayField::dayChanged, this, &FilterBar::datesChanged);
+        return field;
+    };
+    m_from = add(fromLabel);
+    m_to = add(toLabel);
+    m_clearDates = new QToolButton(this);
+    m_clearDates->setIcon(Theme::icon(QStringLiteral("x"), Theme::white, 18));
+    m_clearDates->setToolTip(QStringLiteral("مسح التاريخ"));
+    m_clearDates->setAutoRaise(true);
+    m_layout->addWidget(m_clearDates);
+    connect(m_clearDates, &QToolButton::clicked, this, [this] {
+        const QSignalBlocker blockFrom(m_from), blockTo(m_to);
+        m_from->setDay(std::nullopt);
+        m_to->setDay(std::nullopt);
+        emit datesChanged();
+    });
+}
+
+int FilterBar::addChoice(const QString &label, const QStringList &options, const QString &allText)
+{
+    auto *caption = new QLabel(label, this);
+    caption->setProperty("role", "onDark");
+    auto *box = new QComboBox(this);
+    box->addItem(allText);
+    box->addItems(options);
+    box->setAccessibleName(label);
+    caption->setBuddy(box);
+    m_layout->addWidget(caption);
+    m_layout->addWidget(box);
+    const int index = int(m_choices.size());
+    m_choices.append(box);
+    connect(box, &QComboBox::currentIndexChanged, this, [this, index] { emit choiceChanged(index); });
+    return index;
+}
+
+QString FilterBar::searchText() const
+{
+    return m_search ? m_search->text() : QString();
+}
+
+bool FilterBar::clearSearch()
+{
+    if (!m_search || m_search->text().isEmpty()) return false;
+    m_search->clear();
+    return true;
+}
+
+std::optional<QDate> FilterBar::fromDay() const
+{
+    return m_from ? m_from->day() : std::nullopt;
+}
+
+std::optional<QDate> FilterBar::toDay() const
+{
+    return m_to ? m_to->day() : std::nullopt;
+}
+
+std::optional<QString> FilterBar::choice(int index) const
+{
+    const QComboBox *box = m_choices.value(index);
+    if (!box || box->currentIndex() <= 0) return std::nullopt;
+    return box->currentText();
+}

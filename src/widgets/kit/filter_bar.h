@@ -1,0 +1,71 @@
+#pragma once
+// The filters above a list: a search field that filters as the user types, a range of two
+// day fields that may stay empty, and choice boxes whose first entry means "all". The list
+// screen connects them to its proxy; screens declare them through ListScreen.
+#include <QDate>
+#include <QDateEdit>
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+
+class QComboBox;
+class QHBoxLayout;
+class QLineEdit;
+class QToolButton;
+
+// A day box that may be empty ("—"); Western digits, "yyyy/MM/dd", calendar popup.
+class DayField : public QDateEdit
+{
+    Q_OBJECT
+public:
+    explicit DayField(QWidget *parent = nullptr);
+    std::optional<QDate> day() const;
+    void setDay(const std::optional<QDate> &day);
+
+signals:
+    void dayChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+class FilterBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FilterBar(QWidget *parent = nullptr);
+
+    // ---- declared by the list screen ----
+    QLineEdit *addSearch(const QString &placeholder);
+    void addDateRange(const QString &fromLabel, const QString &toLabel);
+    // A choice box: `allText` first (no condition), then the options. Answers its index.
+    int addChoice(const QString &label, const QStringList &options, const QString &allText);
+
+    // ---- state ----
+    QLineEdit *searchField() const { return m_search; }
+    QString searchText() const;
+    // Empties the search field; false when it was empty already.
+    bool clearSearch();
+    DayField *fromField() const { return m_from; }
+    DayField *toField() const { return m_to; }
+    std::optional<QDate> fromDay() const;
+    std::optional<QDate> toDay() const;
+    QToolButton *clearDatesButton() const { return m_clearDates; }
+    QComboBox *choiceBox(int index) const { return m_choices.value(index); }
+    // The chosen option, or none while the first entry ("all") is chosen.
+    std::optional<QString> choice(int index) const;
+
+signals:
+    void searchChanged(const QString &text);
+    void datesChanged();
+    void choiceChanged(int index);
+
+private:
+    QHBoxLayout *m_layout;
+    QLineEdit *m_search = nullptr;
+    DayField *m_from = nullptr;
+    DayField *m_to = nullptr;
+    QToolButton *m_clearDates = nullptr;
+    QList<QComboBox *> m_choices;
+};

@@ -1,0 +1,106 @@
+#include "widgets/kit/record_delegates.h"
+
+#include "app/theme.h"
+#include "tables/record_table_model.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+void RecordItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QVariant colour = index.data(RecordRoles::TextColor);
+    if (colour.isValid()) option->palette.setColor(QPalette::Text, QColor::fromRgba(colour.value<Rgb>()));
+    const QString icon = index.data(RecordRoles::Icon).toString();
+    if (!icon.isEmpty()) {
+        const Rgb iconColour = index.data(RecordRoles::IconColor).value<Rgb>();
+        const QString key = icon + QLatin1Char('#') + QString::number(iconColour, 16);
+        auto it = m_icons.find(key);
+        if (it == m_icons.end()) it = m_icons.insert(key, Theme::icon(icon, QColor::fromRgba(iconColour), 16));
+        option->icon = *it;
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->decorationSize = QSize(16, 16);
+        option->decorationPosition = QStyleOptionViewItem::Right; // after the text
+    }
+}
+
+RowActionsDelegate::RowActionsDelegate(QList<Look> looks, std::function<bool(const QModelIndex &)> isBusy,
+                                       QObject *parent)
+    : QStyledItemDelegate(parent), m_looks(std::move(looks)), m_isBusy(std::move(isBusy))
+{
+    for (const Look &look : std::as_const(m_looks)) {
+        m_icons.append(Theme::icon(look.icon, look.color, iconSize));
+        m_disabledIcons.append(Theme::icon(look.icon, QColor(0xBD, 0xBD, 0xBD), iconSize));
+    }
+}
+
+QRect RowActionsDelegate::buttonRect(const QRect &cell, int action, Qt::LayoutDirection direction) const
+{
+    const int count = int(m_looks.size());
+    const int width = count * buttonSize;
+    const int left = cell.left() + (cell.width() - width) / 2;
+    // The first action stands at the start of the row's reading direction.
+    const int slot = direction == Qt::RightToLeft ? count - 1 - action : action;
+    return QRect(left + slot * buttonSize, cell.top() + (cell.height() - buttonSize) / 2, buttonSize, buttonSize);
+}
+
+int RowActionsDelegate::actionAt(const QRect &cell, const QPoint &pos, Qt::LayoutDirection direction) const
+{
+    for (int i = 0; i < m_looks.size(); ++i)
+        if (buttonRect(cell, i, direction).contains(pos)) return i;
+    return -1;
+}
+
+void RowActionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem background(option);
+    initStyleOption(&background, index);
+    background.text.clear();
+    QStyledItemDelegate::paint(painter, background, index);
+    const bool busy = m_isBusy && m_isBusy(index);
+    for (int i = 0; i < m_looks.size(); ++i) {
+        const QRect button = buttonRect(option.rect, i, option.direction);
+        const QRect icon(button.center() - QPoint(iconSize / 2 - 1, iconSize / 2 - 1), QSize(iconSize, iconSize));
+        (busy ? m_disabledIcons : m_icons).at(i).paint(painter, icon);
+    }
+}
+
+QSize RowActionsDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setWidth(qMax(size.width(), int(m_looks.size()) * buttonSize + 8));
+    size.setHeight(qMax(size.height(), buttonSize + 4));
+    return size;
+}
+
+bool RowActionsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            const int action = actionAt(option.rect, mouse->position().toPoint(), option.direction);
+            if (action >= 0) {
+                if (!(m_isBusy && m_isBusy(index))) emit triggered(index, action);
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool RowActionsDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const int action = actionAt(option.rect, event->pos(), option.direction);
+        if (action >= 0) {
+            QToolTip::showText(event->globalPos(), m_looks.at(action).toolTip, view);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}

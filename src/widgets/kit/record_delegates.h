@@ -1,0 +1,59 @@
+#pragma once
+// How list cells are drawn: the record table's colours and marks (RecordRoles), and the
+// column of row actions (icon buttons drawn in the cell, not widgets, so that a list of
+// thousands of rows stays quick).
+#include <QColor>
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QStyledItemDelegate>
+#include <functional>
+
+class RecordItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+private:
+    mutable QHash<QString, QIcon> m_icons;
+};
+
+class RowActionsDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    struct Look
+    {
+        QString icon;
+        QColor color;
+        QString toolTip;
+    };
+    static constexpr int buttonSize = 32;
+    static constexpr int iconSize = 20;
+
+    RowActionsDelegate(QList<Look> looks, std::function<bool(const QModelIndex &)> isBusy, QObject *parent = nullptr);
+
+    // Where action `action` is drawn in a cell (view coordinates, direction followed).
+    QRect buttonRect(const QRect &cell, int action, Qt::LayoutDirection direction) const;
+    int actionAt(const QRect &cell, const QPoint &pos, Qt::LayoutDirection direction) const;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+signals:
+    void triggered(const QModelIndex &index, int action);
+
+private:
+    QList<Look> m_looks;
+    QList<QIcon> m_icons;
+    QList<QIcon> m_disabledIcons;
+    std::function<bool(const QModelIndex &)> m_isBusy;
+};
