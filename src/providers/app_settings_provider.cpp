@@ -4,10 +4,9 @@
 #include "platform/preferences.h"
 #include "services/api_service.h"
 #include "models/app_exception.h"
-#include "services/error_text.h"
+#include "providers/load_failures.h"
 
 #include <QCoroTimer>
-#include <QDebug>
 #include <QFile>
 #include <QJsonObject>
 #include <QPointer>
@@ -32,11 +31,6 @@ const QString kCacheAddress = QStringLiteral("address");
 const QString kCachePhone = QStringLiteral("phone");
 const QString kCacheEmail = QStringLiteral("email");
 const QString kCacheLogo = QStringLiteral("logo_b64");
-
-void debugFailure(const QString &prefix, const std::exception_ptr &error)
-{
-    qDebug().noquote() << prefix + errorText(error);
-}
 
 // Standard Base64; text that is not Base64 is refused rather than decoded to garbage.
 QByteArray decodeBase64(const QString &text)
@@ -149,7 +143,7 @@ QCoro::Task<void> AppSettingsProvider::loadFromServer()
         writeCache();
     } catch (...) {
         if (!self) co_return;
-        debugFailure(QStringLiteral("AppSettingsProvider.loadFromServer failed, using cache: "),
+        logFailure(QStringLiteral("AppSettingsProvider.loadFromServer failed, using cache: "),
                      std::current_exception());
         readCache();
     }
@@ -182,7 +176,7 @@ QCoro::Task<void> AppSettingsProvider::clearState()
         for (const QString &key : {kCacheCompanyName, kCacheAddress, kCachePhone, kCacheEmail, kCacheLogo})
             prefs.remove(prefix + key);
     } catch (...) {
-        debugFailure(QStringLiteral("AppSettingsProvider.clearState failed: "), std::current_exception());
+        logFailure(QStringLiteral("AppSettingsProvider.clearState failed: "), std::current_exception());
     }
     emit changed();
 }
@@ -227,7 +221,7 @@ QCoro::Task<void> AppSettingsProvider::syncToServer()
         };
         co_await ApiService::saveSettings(settings);
     } catch (...) {
-        debugFailure(QStringLiteral("AppSettingsProvider._syncToServer failed: "), std::current_exception());
+        logFailure(QStringLiteral("AppSettingsProvider._syncToServer failed: "), std::current_exception());
         throw;
     }
     if (self) writeCache();
@@ -255,7 +249,7 @@ QCoro::Task<void> AppSettingsProvider::setLogoBytes(QByteArray bytes)
     try {
         co_await ApiService::saveCompanyLogo(QString::fromLatin1(bytes.toBase64()));
     } catch (...) {
-        debugFailure(QStringLiteral("AppSettingsProvider._setLogoBytes failed: "), std::current_exception());
+        logFailure(QStringLiteral("AppSettingsProvider._setLogoBytes failed: "), std::current_exception());
         throw;
     }
     if (!self) co_return;
@@ -270,7 +264,7 @@ QCoro::Task<void> AppSettingsProvider::removeLogo()
     try {
         co_await ApiService::saveCompanyLogo(QString());
     } catch (...) {
-        debugFailure(QStringLiteral("AppSettingsProvider._removeLogo failed: "), std::current_exception());
+        logFailure(QStringLiteral("AppSettingsProvider._removeLogo failed: "), std::current_exception());
         throw;
     }
     if (!self) co_return;
@@ -293,7 +287,7 @@ void AppSettingsProvider::readCache()
         if (logo && !logo->isEmpty())
             m_logoBytes = decodeBase64(*logo);
     } catch (...) {
-        debugFailure(QStringLiteral("AppSettingsProvider._readCache failed: "), std::current_exception());
+        logFailure(QStringLiteral("AppSettingsProvider._readCache failed: "), std::current_exception());
     }
 }
 
@@ -311,7 +305,7 @@ void AppSettingsProvider::writeCache()
         else
             prefs.remove(prefix + kCacheLogo);
     } catch (...) {
-        debugFailure(QStringLiteral("AppSettingsProvider._writeCache failed: "), std::current_exception());
+        logFailure(QStringLiteral("AppSettingsProvider._writeCache failed: "), std::current_exception());
     }
 }
 

@@ -2,9 +2,8 @@
 
 #include "models/note_model.h"
 #include "services/api_service.h"
-#include "models/app_exception.h"
+#include "providers/load_failures.h"
 
-#include <QDebug>
 #include <QPointer>
 
 NotesProvider::NotesProvider(QObject *parent) : QObject(parent)
@@ -27,10 +26,8 @@ QCoro::Task<void> NotesProvider::loadNotes()
         const QList<QJsonObject> rows = co_await ApiService::getNotes();
         for (const QJsonObject &row : rows)
             NoteModel::fromServerMap(row);
-    } catch (const AppException &e) {
-        qDebug().noquote() << QStringLiteral("Error loading notes: ") + e.displayText();
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("Error loading notes: ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        logFailure(QStringLiteral("Error loading notes: "), std::current_exception());
     }
     if (self) emit self->changed();
 }

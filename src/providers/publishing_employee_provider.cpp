@@ -93,28 +93,17 @@ PublishingEmployeeProvider::~PublishingEmployeeProvider() = default;
 
 QString PublishingEmployeeProvider::lastLoadError() const
 {
-    return m_loadFailures.isEmpty() ? QString() : m_loadFailures.constLast().second;
+    return m_loadFailures.lastText();
 }
 
 void PublishingEmployeeProvider::loadFailed(const QString &kind, const QString &text)
 {
-    for (qsizetype i = 0; i < m_loadFailures.size(); ++i) {
-        if (m_loadFailures.at(i).first == kind) {
-            m_loadFailures.removeAt(i);
-            break;
-        }
-    }
-    m_loadFailures.append({kind, text});
+    m_loadFailures.fail(kind, text);
 }
 
 void PublishingEmployeeProvider::loadSucceeded(const QString &kind)
 {
-    for (qsizetype i = 0; i < m_loadFailures.size(); ++i) {
-        if (m_loadFailures.at(i).first == kind) {
-            m_loadFailures.removeAt(i);
-            break;
-        }
-    }
+    m_loadFailures.clear(kind);
 }
 
 QCoro::Task<void> PublishingEmployeeProvider::keepReloadFailure(QCoro::Task<void> reload)

@@ -10,6 +10,7 @@
 // the reload after it keeps its own failure.
 #include "domain/staff_dues.h"
 #include "models/employee_models.h"
+#include "providers/load_failures.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -102,8 +103,8 @@ private:
     QList<Employee> m_employees;
     QHash<QString, StaffDues::Figures> m_figures;
     QList<Attendance> m_monthAttendance;
-    // Kinds whose last load failed, oldest first, with the failure's text.
-    QList<QPair<QString, QString>> m_loadFailures;
+    // Kinds whose last load failed (employees, figures, transactions).
+    LoadFailures m_loadFailures;
     int m_activeLoads = 0;
     // Overlapping calls: results are taken only from a call newer than the one that last
     // set them.

@@ -4,10 +4,10 @@
 #include "domain/sales_documents.h"
 
 #include "services/api_service.h"
+#include "domain/bank_statement.h"
+#include "domain/record_rules.h"
 #include "models/app_exception.h"
-#include "services/error_text.h"
 
-#include <QDebug>
 #include <QJsonArray>
 #include <QPointer>
 #include <QUuid>
@@ -70,20 +70,6 @@ QJsonObject bankBody(const QString &id, const BankDirectTransaction &t)
     };
 }
 
-double bankAmount(const QJsonObject &row, const QString &key)
-{
-    const QJsonValue value = row.value(key);
-    if (value.isUndefined() || value.isNull())
-        return 0;
-    if (!value.isDouble())
-        throw FormatException(QStringLiteral("Bank row \"%1\" is not a number").arg(key));
-    return value.toDouble();
-}
-
-bool isBlank(const std::optional<QString> &value)
-{
-    return !value || value->isEmpty();
-}
 } // namespace
 
 PublishingProvider::PublishingProvider(QObject *parent) : QObject(parent)
@@ -95,29 +81,18 @@ PublishingProvider::~PublishingProvider() = default;
 
 QString PublishingProvider::lastLoadError() const
 {
-    return m_loadFailures.isEmpty() ? QString() : m_loadFailures.constLast().second;
+    return m_loadFailures.lastText();
 }
 
 void PublishingProvider::loadFailed(const QString &list, const std::exception_ptr &error)
 {
-    for (qsizetype i = 0; i < m_loadFailures.size(); ++i) {
-        if (m_loadFailures.at(i).first == list) {
-            m_loadFailures.removeAt(i);
-            break;
-        }
-    }
-    m_loadFailures.append({list, errorText(error)});
+    m_loadFailures.fail(list, error);
     emit changed();
 }
 
 void PublishingProvider::loadSucceeded(const QString &list, ListSignal listChanged)
 {
-    for (qsizetype i = 0; i < m_loadFailures.size(); ++i) {
-        if (m_loadFailures.at(i).first == list) {
-            m_loadFailures.removeAt(i);
-            break;
-        }
-    }
+    m_loadFailures.clear(list);
     if (listChanged)
         emit (this->*listChanged)();
     emit changed();
@@ -174,8 +149,7 @@ QCoro::Task<void> PublishingProvider::init()
             if (!self) co_return;
         }
     } catch (...) {
-        qDebug().noquote() << QStringLiteral("Error initializing PublishingProvider: ")
-                                  + errorText(std::current_exception());
+        logFailure(QStringLiteral("Error initializing PublishingProvider: "), std::current_exception());
     }
     if (!self) co_return;
     m_isLoading = false;
@@ -289,7 +263,13 @@ QCoro::Task<void> PublishingProvider::fetchHouseTransactions()
 QCoro::Task<void> PublishingProvider::fetchBankTransactions()
 {
     co_await reload(QStringLiteral("bankTransactions"), ApiService::getAccountStatement(kBankAccountId),
-                    [this](QList<QJsonObject> v) { m_bankTransactions = std::move(v); },
+                    [this](const QList<QJsonObject> &maps) {
+                        QList<BankStatementRow> rows;
+                        rows.reserve(maps.size());
+                        for (const QJsonObject &map : maps)
+                            rows.append(BankStatementRow::fromMap(map));
+                        m_bankTransactions = std::move(rows);
+                    },
                     &PublishingProvider::bankTransactionsChanged);
 }
 
@@ -361,8 +341,8 @@ QCoro::Task<DeleteAllBooksResult> PublishingProvider::deleteAllBooks()
         try {
             co_await ApiService::deleteBook(book.id);
         } catch (...) {
-            const QString text = errorText(std::current_exception());
-            qDebug().noquote() << QStringLiteral("Error deleting book ") + book.id + QStringLiteral(": ") + text;
+            const QString text =
+                logFailure(QStringLiteral("Error deleting book ") + book.id + QStringLiteral(": "), std::current_exception());
             if (result.failed == 0)
                 result.firstError = text;
             ++result.failed;
@@ -574,55 +554,18 @@ QCoro::Task<void> PublishingProvider::deleteBankDirectTransaction(QString id)
 
 std::optional<QString> PublishingProvider::validateBook(const PublishingBook &book, bool isUpdate) const
 {
-    if (book.bookName.trimmed().isEmpty())
-        return QStringLiteral("اسم الكتاب إلزامي ولا يمكن أن يكون فارغاً");
-    if (book.authorName.trimmed().isEmpty())
-        return QStringLiteral("اسم المؤلف إلزامي");
-    if (!(book.price > 0))
-        return QStringLiteral("السعر إلزامي ويجب أن يكون أكبر من صفر");
-    if (isBlank(book.categoryId) && isBlank(book.categoryName))
-        return QStringLiteral("تصنيف الكتاب إلزامي");
-
-    const QString name = book.bookName.trimmed().toLower();
-    for (const PublishingBook &other : m_books) {
-        if (isUpdate && other.id == book.id) continue;
-        if (other.bookName.trimmed().toLower() == name)
-            return QStringLiteral("اسم الكتاب \"") + book.bookName + QStringLiteral("\" موجود بالفعل في المخزن");
-    }
-
-    const QString isbn = book.isbn.trimmed();
-    if (!isbn.isEmpty() && isbn != QLatin1String("-")) {
-        for (const PublishingBook &other : m_books) {
-            if (isUpdate && other.id == book.id) continue;
-            if (other.isbn.trimmed() == isbn)
-                return QStringLiteral("الترقيم الدولي (ISBN) \"") + book.isbn
-                       + QStringLiteral("\" موجود بالفعل لكتاب آخر");
-        }
-    }
-    return std::nullopt;
+    return RecordRules::validateBook(book, m_books, isUpdate);
 }
 
 std::optional<QString> PublishingProvider::validateClient(const QString &companyName, bool isSupplier,
                                                           const std::optional<QString> &excludeId) const
 {
-    const QList<PublishingClient> &list = isSupplier ? m_suppliers : m_clients;
-    const QString name = companyName.trimmed().toLower();
-    for (const PublishingClient &other : list) {
-        if (excludeId && other.id == *excludeId) continue;
-        if (other.companyName.trimmed().toLower() == name)
-            return QStringLiteral("اسم الشركة \"") + companyName + QStringLiteral("\" مسجل بالفعل ك")
-                   + (isSupplier ? QStringLiteral("مورد") : QStringLiteral("عميل"))
-                   + QStringLiteral(". يرجى استخدام اسم مختلف أو تعديل الحساب الموجود.");
-    }
-    return std::nullopt;
+    return RecordRules::validateClient(companyName, isSupplier, isSupplier ? m_suppliers : m_clients, excludeId);
 }
 
 double PublishingProvider::bankBalance() const
 {
-    double balance = 0;
-    for (const QJsonObject &row : m_bankTransactions)
-        balance += bankAmount(row, QStringLiteral("debit")) - bankAmount(row, QStringLiteral("credit"));
-    return balance;
+    return BankStatement::bankBalance(m_bankTransactions);
 }
 
 // ---- quotation conversion ----

@@ -6,6 +6,7 @@
 // store's load failure (lastLoadError) instead of reaching the writer, so a saved record is
 // never reported as unsaved. Failed loads are kept the same way, so that an unreachable
 // server does not look like an empty business.
+#include "models/bank_statement_row.h"
 #include "models/packing_list_model.h"
 #include "models/publishing_book_model.h"
 #include "models/publishing_client_model.h"
@@ -15,6 +16,7 @@
 #include "models/publishing_quotation_model.h"
 #include "models/publishing_sales_return_model.h"
 #include "models/transaction_models.h"
+#include "providers/load_failures.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -91,8 +93,8 @@ public:
     const QList<PublishingPurchaseReturn> &purchaseReturns() const { return m_purchaseReturns; }
     const QList<PublishingTransaction> &clientTransactions() const { return m_clientTransactions; }
     const QList<HouseTransaction> &houseTransactions() const { return m_houseTransactions; }
-    // The bank statement rows exactly as the server sent them.
-    const QList<QJsonObject> &bankTransactions() const { return m_bankTransactions; }
+    // The bank account's statement rows, in the server's order.
+    const QList<BankStatementRow> &bankTransactions() const { return m_bankTransactions; }
     // A full load is running.
     bool isLoading() const { return m_isLoading; }
 
@@ -168,13 +170,12 @@ public:
     QCoro::Task<void> updateBankDirectTransaction(QString id, BankDirectTransaction transaction);
     QCoro::Task<void> deleteBankDirectTransaction(QString id);
 
-    // ---- checks and figures ----
+    // ---- checks and figures (domain/record_rules.h, domain/bank_statement.h) ----
     // The first broken rule's message, or none. Compares with the lists as held now.
     std::optional<QString> validateBook(const PublishingBook &book, bool isUpdate = false) const;
     std::optional<QString> validateClient(const QString &companyName, bool isSupplier,
                                           const std::optional<QString> &excludeId = std::nullopt) const;
-    // Sum of "debit" minus "credit" over the bank rows (absent or null counts as 0). Throws
-    // FormatException when a row holds something other than a number there.
+    // Debits less credits over all the bank rows held.
     double bankBalance() const;
 
 signals:
@@ -220,8 +221,7 @@ private:
     QList<PublishingPurchaseReturn> m_purchaseReturns;
     QList<PublishingTransaction> m_clientTransactions;
     QList<HouseTransaction> m_houseTransactions;
-    QList<QJsonObject> m_bankTransactions;
+    QList<BankStatementRow> m_bankTransactions;
     bool m_isLoading = false;
-    // Lists whose last load failed, oldest first, with the failure's text.
-    QList<QPair<QString, QString>> m_loadFailures;
+    LoadFailures m_loadFailures;
 };

@@ -3,9 +3,8 @@
 #include "build_config.h"
 #include "models/printing_settings_model.h"
 #include "services/api_service.h"
-#include "models/app_exception.h"
+#include "providers/load_failures.h"
 
-#include <QDebug>
 #include <QJsonObject>
 #include <QPointer>
 
@@ -66,10 +65,8 @@ QCoro::Task<void> SettingsProvider::fetchSettings()
         const QJsonObject settings = co_await ApiService::getSettings();
         if (!settings.isEmpty())
             PrintingSettings::fromMap(settings);
-    } catch (const AppException &e) {
-        qDebug().noquote() << QStringLiteral("Error loading settings: ") + e.displayText();
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("Error loading settings: ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        logFailure(QStringLiteral("Error loading settings: "), std::current_exception());
     }
     if (self) emit self->changed();
 }

@@ -1,10 +1,9 @@
 #include "providers/user_provider.h"
 
-#include "services/error_text.h"
+#include "providers/load_failures.h"
 #include "providers/app_settings_provider.h"
 #include "services/api_service.h"
 
-#include <QDebug>
 #include <QPointer>
 
 UserProvider::UserProvider(QObject *parent) : QObject(parent) {}
@@ -58,10 +57,10 @@ QCoro::Task<void> UserProvider::loadUsers()
             co_return;
         m_users = users;
         m_usersLoaded = true;
-    } catch (const std::exception &e) {
+    } catch (...) {
         if (!self)
             co_return;
-        qDebug().noquote() << QStringLiteral("Failed to load users: ") + errorText(e);
+        logFailure(QStringLiteral("Failed to load users: "), std::current_exception());
     }
     m_isLoading = false;
     emit changed();

@@ -1,10 +1,11 @@
 // The shared business store over HTTP against the scripted server: load order and its
 // stop at the first failure, the kept load failure, the reloads after each write (a write
-// stands when only its reload failed), deleteAllBooks' report, the rule checks and the bank
-// balance.
+// stands when only its reload failed), the per-list signals, deleteAllBooks' report, the
+// refusals of the rule checks (the rules themselves: tests/domain) and the bank rows.
 #include "providers/publishing_provider.h"
 #include "models/app_exception.h"
 #include "store_test_env.h"
+#include "support/record_builders.h"
 #include "support/test_registry.h"
 
 #include <QJsonArray>
@@ -14,6 +15,7 @@
 
 using namespace TestSupport;
 using StoreTest::json;
+namespace Records = TestSupport::Records;
 
 namespace {
 const QStringList kInitPaths{
@@ -22,17 +24,6 @@ const QStringList kInitPaths{
     "/api/quotations",           "/api/packing-lists",   "/api/purchase-invoices",
     "/api/purchase-returns",     "/api/client-transactions", "/api/house-treasury",
 };
-
-QJsonObject bookMap(const QString &id, const QString &name, const QString &isbn = QString())
-{
-    return {{"id", id}, {"bookName", name}, {"authorName", "مؤلف"}, {"price", 50.0},
-            {"categoryId", "cat1"}, {"isbn", isbn}, {"quantity", 3}};
-}
-
-QJsonObject clientMap(const QString &id, const QString &name, bool supplier)
-{
-    return {{"id", id}, {"companyName", name}, {"isSupplier", supplier ? 1 : 0}};
-}
 
 // Every list of the full load that the test scripts no answers of its own for answers an
 // empty array. (The server answers each route's queue in order, so a test queues all the
@@ -51,77 +42,57 @@ QStringList getPathsSince(const ScriptedServer &server, qsizetype mark)
     return paths;
 }
 
+// The per-list signals in the order they came.
+struct ListSignalLog
+{
+    QStringList names;
+    explicit ListSignalLog(PublishingProvider &store)
+    {
+        const QList<QPair<const char *, void (PublishingProvider::*)()>> signalsByName{
+            {"categories", &PublishingProvider::categoriesChanged},
+            {"books", &PublishingProvider::booksChanged},
+            {"clients", &PublishingProvider::clientsChanged},
+            {"suppliers", &PublishingProvider::suppliersChanged},
+            {"salesInvoices", &PublishingProvider::salesInvoicesChanged},
+            {"salesReturns", &PublishingProvider::salesReturnsChanged},
+            {"quotations", &PublishingProvider::quotationsChanged},
+            {"packingLists", &PublishingProvider::packingListsChanged},
+            {"purchaseInvoices", &PublishingProvider::purchaseInvoicesChanged},
+            {"purchaseReturns", &PublishingProvider::purchaseReturnsChanged},
+            {"clientTransactions", &PublishingProvider::clientTransactionsChanged},
+            {"houseTransactions", &PublishingProvider::houseTransactionsChanged},
+            {"bankTransactions", &PublishingProvider::bankTransactionsChanged},
+        };
+        for (const auto &[name, signal] : signalsByName)
+            QObject::connect(&store, signal, &store, [this, n = QString::fromLatin1(name)] { names << n; });
+    }
+};
+
+PublishingSalesInvoice invoiceWithOneLine()
+{
+    PublishingSalesInvoice invoice = Records::salesInvoice();
+    invoice.items = {Records::saleLine("l1", "b1", 2, 50)};
+    return invoice;
+}
+
 void waitLoaded(const PublishingProvider &store)
 {
     QTRY_VERIFY_WITH_TIMEOUT(!store.isLoading(), 10000);
 }
 
-PublishingBook book(const QString &id, const QString &name, const QString &isbn = QString())
-{
-    PublishingBook b;
-    b.id = id;
-    b.bookName = name;
-    b.authorName = QStringLiteral("مؤلف");
-    b.price = 50;
-    b.categoryId = QStringLiteral("cat1");
-    b.isbn = isbn;
-    return b;
-}
-
-PublishingSalesInvoice invoice()
-{
-    PublishingSalesInvoice inv;
-    inv.id = QStringLiteral("inv1");
-    inv.invoiceNumber = 7;
-    inv.date = QStringLiteral("2024-05-01 10:00");
-    PublishingSaleItem line;
-    line.id = QStringLiteral("l1");
-    line.bookId = QStringLiteral("b1");
-    line.bookName = QStringLiteral("كتاب");
-    line.quantity = 2;
-    line.price = 50;
-    line.total = 100;
-    inv.items = {line};
-    return inv;
-}
 } // namespace
 
 class PublishingProviderTest : public QObject
 {
     Q_OBJECT
-    // One loaded store for the rule-check tables; the checks only read its lists.
-    std::unique_ptr<PublishingProvider> m_checked;
 
 private slots:
-    void initTestCase()
-    {
-        StoreTest::Environment env;
-        ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
-        // Books: "Alpha Book" (isbn "978-1"), "Beta" (isbn "-"), "Gamma" (no isbn), "Delta".
-        server.script("GET", "/api/books", 200,
-                      json(QJsonArray{bookMap("b1", "Alpha Book", "978-1"), bookMap("b2", "Beta", "-"),
-                                      bookMap("b3", "Gamma"), bookMap("b4", "Delta", "978-x")}));
-        // Clients: "Nile House" (c1), "دار النيل" (c2). Suppliers: "Paper Co" (s1).
-        server.script("GET", "/api/clients?isSupplier=false", 200,
-                      json(QJsonArray{clientMap("c1", "Nile House", false), clientMap("c2", "دار النيل", false)}));
-        server.script("GET", "/api/clients?isSupplier=true", 200, json(QJsonArray{clientMap("s1", "Paper Co", true)}));
-        scriptEmptyLists(server, {"/api/books", "/api/clients?isSupplier=false", "/api/clients?isSupplier=true"});
-        m_checked = std::make_unique<PublishingProvider>();
-        waitLoaded(*m_checked);
-        QCOMPARE(m_checked->books().size(), 4);
-        QCOMPARE(m_checked->clients().size(), 2);
-        QCOMPARE(m_checked->suppliers().size(), 1);
-    }
-
-    void cleanupTestCase() { m_checked.reset(); }
-
     void fullLoadRequestsListsInOrderAndNotifiesPerList()
     {
         StoreTest::Environment env;
         ScriptedServer server;
         StoreTest::Environment::pointAt(server.apiBase());
-        server.script("GET", "/api/books", 200, json(QJsonArray{bookMap("b1", "ألف")}));
+        server.script("GET", "/api/books", 200, json(QJsonArray{Records::book("b1", "ألف").toMap()}));
         scriptEmptyLists(server, {"/api/books"});
 
         const qsizetype start = server.requests().size();
@@ -136,10 +107,15 @@ private slots:
         // Start, one per list (clients and suppliers together), end.
         const qsizetype mark = server.requests().size();
         QSignalSpy spy(&store, &PublishingProvider::changed);
+        ListSignalLog lists(store);
         await(store.init());
         QCOMPARE(spy.count(), 13);
         QCOMPARE(getPathsSince(server, mark), kInitPaths);
         QVERIFY(!store.isLoading());
+        // Each list once, as it is replaced; the bank rows are not part of the full load.
+        QCOMPARE(lists.names, (QStringList{"categories", "books", "clients", "suppliers", "salesInvoices",
+                                           "salesReturns", "quotations", "packingLists", "purchaseInvoices",
+                                           "purchaseReturns", "clientTransactions", "houseTransactions"}));
     }
 
     void fullLoadStopsAtFirstFailureAndKeepsIt()
@@ -147,8 +123,8 @@ private slots:
         StoreTest::Environment env;
         ScriptedServer server;
         StoreTest::Environment::pointAt(server.apiBase());
-        server.script("GET", "/api/books", 200, json(QJsonArray{bookMap("b1", "ألف")}));
-        server.script("GET", "/api/clients?isSupplier=true", 200, json(QJsonArray{clientMap("s1", "مورد", true)}));
+        server.script("GET", "/api/books", 200, json(QJsonArray{Records::book("b1", "ألف").toMap()}));
+        server.script("GET", "/api/clients?isSupplier=true", 200, json(QJsonArray{Records::client("s1", "مورد", true).toMap()}));
         server.script("GET", "/api/sales-invoices", 500, "down");
         server.script("GET", "/api/sales-invoices", 200, "[]");
         scriptEmptyLists(server, {"/api/books", "/api/clients?isSupplier=true", "/api/sales-invoices"});
@@ -197,7 +173,7 @@ private slots:
         StoreTest::Environment env;
         ScriptedServer server;
         StoreTest::Environment::pointAt(server.apiBase());
-        server.script("GET", "/api/books", 200, json(QJsonArray{bookMap("b1", "ألف")}));
+        server.script("GET", "/api/books", 200, json(QJsonArray{Records::book("b1", "ألف").toMap()}));
         server.script("GET", "/api/books", 500, "");
         server.script("GET", "/api/books", 200, "[]");
         scriptEmptyLists(server, {"/api/books"});
@@ -253,22 +229,35 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("notifications");
+        QTest::addColumn<QStringList>("lists");
         QTest::newRow("sales invoice") << "invoice"
-                                       << QStringList{"POST /api/sales-invoices", "GET /api/sales-invoices", "GET /api/books"} << 2;
+                                       << QStringList{"POST /api/sales-invoices", "GET /api/sales-invoices", "GET /api/books"} << 2
+                                       << QStringList{"salesInvoices", "books"};
         QTest::newRow("delete sales invoice") << "deleteInvoice"
-                                              << QStringList{"DELETE /api/sales-invoices/inv1", "GET /api/sales-invoices", "GET /api/books"} << 2;
-        QTest::newRow("quotation") << "quotation" << QStringList{"POST /api/quotations", "GET /api/quotations"} << 1;
-        QTest::newRow("packing list") << "packing" << QStringList{"POST /api/packing-lists", "GET /api/packing-lists"} << 1;
+                                              << QStringList{"DELETE /api/sales-invoices/inv1", "GET /api/sales-invoices", "GET /api/books"} << 2
+                                              << QStringList{"salesInvoices", "books"};
+        QTest::newRow("quotation") << "quotation" << QStringList{"POST /api/quotations", "GET /api/quotations"} << 1
+                                   << QStringList{"quotations"};
+        QTest::newRow("packing list") << "packing" << QStringList{"POST /api/packing-lists", "GET /api/packing-lists"} << 1
+                                      << QStringList{"packingLists"};
         QTest::newRow("delete purchase return")
             << "deletePurchaseReturn"
-            << QStringList{"DELETE /api/purchase-returns/r1", "GET /api/purchase-returns", "GET /api/books"} << 2;
-        QTest::newRow("category") << "category" << QStringList{"POST /api/books/categories", "GET /api/books/categories"} << 1;
+            << QStringList{"DELETE /api/purchase-returns/r1", "GET /api/purchase-returns", "GET /api/books"} << 2
+            << QStringList{"purchaseReturns", "books"};
+        QTest::newRow("category") << "category" << QStringList{"POST /api/books/categories", "GET /api/books/categories"} << 1
+                                  << QStringList{"categories"};
         QTest::newRow("delete client") << "deleteClient"
                                        << QStringList{"DELETE /api/clients/c1", "GET /api/clients?isSupplier=false",
-                                                      "GET /api/clients?isSupplier=true"} << 1;
+                                                      "GET /api/clients?isSupplier=true"} << 1
+                                       << QStringList{"clients", "suppliers"};
         QTest::newRow("house movement delete")
             << "deleteHouse"
-            << QStringList{"DELETE /api/house-treasury/h1", "GET /api/house-treasury", "GET /api/client-transactions"} << 3;
+            << QStringList{"DELETE /api/house-treasury/h1", "GET /api/house-treasury", "GET /api/client-transactions"} << 3
+            << QStringList{"houseTransactions", "clientTransactions"};
+        QTest::newRow("bank withdrawal delete")
+            << "deleteBank"
+            << QStringList{"DELETE /api/house-treasury/bank-transactions/k1", "GET /api/journal-entries/account-statement/acc_bank"} << 1
+            << QStringList{"bankTransactions"};
     }
 
     void writesReloadWhatTheyChanged()
@@ -276,6 +265,7 @@ private slots:
         QFETCH(QString, operation);
         QFETCH(QStringList, expected);
         QFETCH(int, notifications);
+        QFETCH(QStringList, lists);
         StoreTest::Environment env;
         ScriptedServer server;
         StoreTest::Environment::pointAt(server.apiBase());
@@ -289,8 +279,9 @@ private slots:
         const qsizetype mark = server.requests().size();
 
         QSignalSpy spy(&store, &PublishingProvider::changed);
+        ListSignalLog listLog(store);
         if (operation == "invoice") {
-            await(store.addPublishingInvoice(invoice()));
+            await(store.addPublishingInvoice(invoiceWithOneLine()));
         } else if (operation == "deleteInvoice") {
             await(store.deletePublishingInvoice("inv1"));
         } else if (operation == "quotation") {
@@ -309,10 +300,13 @@ private slots:
             await(store.deletePublishingClient("c1"));
         } else if (operation == "deleteHouse") {
             await(store.deleteHouseTransaction("h1"));
+        } else if (operation == "deleteBank") {
+            await(store.deleteBankDirectTransaction("k1"));
         }
         QCOMPARE(StoreTest::requestsSince(server, mark), expected);
         // One per reload (clients and suppliers together); the house movement delete once more.
         QCOMPARE(spy.count(), notifications);
+        QCOMPARE(listLog.names, lists);
     }
 
     void writeStandsWhenOnlyItsReloadFails()
@@ -329,12 +323,14 @@ private slots:
         const qsizetype mark = server.requests().size();
 
         QSignalSpy spy(&store, &PublishingProvider::changed);
-        await(store.addPublishingInvoice(invoice()));  // does not throw
+        ListSignalLog lists(store);
+        await(store.addPublishingInvoice(invoiceWithOneLine()));  // does not throw
         QCOMPARE(store.lastLoadError(), QStringLiteral("Exception: Failed to load sales invoices"));
         // The books are still reloaded, so the stock is current.
         QCOMPARE(StoreTest::requestsSince(server, mark),
                  (QStringList{"POST /api/sales-invoices", "GET /api/sales-invoices", "GET /api/books"}));
         QCOMPARE(spy.count(), 2);  // the kept failure, the books
+        QCOMPARE(lists.names, QStringList{"books"});  // the invoices were not replaced
     }
 
     void refusedWriteReachesCallerAndReloadsNothing()
@@ -350,7 +346,7 @@ private slots:
 
         QSignalSpy spy(&store, &PublishingProvider::changed);
         try {
-            await(store.addPublishingInvoice(invoice()));
+            await(store.addPublishingInvoice(invoiceWithOneLine()));
             QFAIL("the refused save must fail");
         } catch (const ApiException &e) {
             QCOMPARE(e.displayText(), QStringLiteral("Exception: Failed to save sales invoice"));
@@ -367,9 +363,9 @@ private slots:
         StoreTest::Environment::pointAt(server.apiBase());
         server.script("GET", "/api/books", 200, "[]");  // the full load
         server.script("GET", "/api/books", 200,
-                      json(QJsonArray{bookMap("b1", "ألف"), bookMap("b2", "باء"), bookMap("b3", "جيم")}));
-        server.script("GET", "/api/books", 200, json(QJsonArray{bookMap("b2", "باء")}));
-        server.script("GET", "/api/books", 200, json(QJsonArray{bookMap("b2", "باء")}));
+                      json(QJsonArray{Records::book("b1", "ألف").toMap(), Records::book("b2", "باء").toMap(), Records::book("b3", "جيم").toMap()}));
+        server.script("GET", "/api/books", 200, json(QJsonArray{Records::book("b2", "باء").toMap()}));
+        server.script("GET", "/api/books", 200, json(QJsonArray{Records::book("b2", "باء").toMap()}));
         server.script("GET", "/api/books", 200, "[]");
         server.script("GET", "/api/books", 500, "");
         server.script("DELETE", "/api/books/b1", 200, "{}");
@@ -400,77 +396,12 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ApiException, await(store.deleteAllBooks()));
     }
 
-    void validateBook_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("author");
-        QTest::addColumn<double>("price");
-        QTest::addColumn<QString>("categoryId");
-        QTest::addColumn<QString>("categoryName");
-        QTest::addColumn<QString>("isbn");
-        QTest::addColumn<QString>("id");
-        QTest::addColumn<bool>("isUpdate");
-        QTest::addColumn<QString>("expected");
-
-        QTest::newRow("blank name") << "   " << "a" << 10.0 << "cat1" << "" << "" << "n" << false
-                                    << "اسم الكتاب إلزامي ولا يمكن أن يكون فارغاً";
-        QTest::newRow("blank author") << "New" << "  " << 10.0 << "cat1" << "" << "" << "n" << false
-                                      << "اسم المؤلف إلزامي";
-        QTest::newRow("zero price before category") << "New" << "a" << 0.0 << "" << "" << "" << "n" << false
-                                                    << "السعر إلزامي ويجب أن يكون أكبر من صفر";
-        QTest::newRow("negative price") << "New" << "a" << -5.0 << "cat1" << "" << "" << "n" << false
-                                        << "السعر إلزامي ويجب أن يكون أكبر من صفر";
-        QTest::newRow("no category") << "New" << "a" << 10.0 << "" << "" << "" << "n" << false
-                                     << "تصنيف الكتاب إلزامي";
-        QTest::newRow("category name only") << "New" << "a" << 10.0 << "" << "روايات" << "" << "n" << false << "";
-        QTest::newRow("name in other case with blanks")
-            << " alpha BOOK " << "a" << 10.0 << "cat1" << "" << "" << "n" << false
-            << "اسم الكتاب \" alpha BOOK \" موجود بالفعل في المخزن";
-        QTest::newRow("update keeps own name") << "Alpha Book" << "a" << 10.0 << "cat1" << "" << "978-1" << "b1"
-                                               << true << "";
-        QTest::newRow("update to another's name") << "beta" << "a" << 10.0 << "cat1" << "" << "" << "b1" << true
-                                                  << "اسم الكتاب \"beta\" موجود بالفعل في المخزن";
-        QTest::newRow("same name as new book with own id") << "Alpha Book" << "a" << 10.0 << "cat1" << "" << ""
-                                                           << "b1" << false
-                                                           << "اسم الكتاب \"Alpha Book\" موجود بالفعل في المخزن";
-        QTest::newRow("isbn taken") << "New" << "a" << 10.0 << "cat1" << "" << " 978-1 " << "n" << false
-                                    << "الترقيم الدولي (ISBN) \" 978-1 \" موجود بالفعل لكتاب آخر";
-        QTest::newRow("isbn dash shared") << "New" << "a" << 10.0 << "cat1" << "" << "-" << "n" << false << "";
-        QTest::newRow("no isbn shared") << "New" << "a" << 10.0 << "cat1" << "" << "" << "n" << false << "";
-        QTest::newRow("update keeps own isbn") << "Alpha Book" << "a" << 10.0 << "cat1" << "" << "978-1" << "b1"
-                                               << true << "";
-        QTest::newRow("isbn differs in case") << "New" << "a" << 10.0 << "cat1" << "" << "978-X" << "n" << false << "";
-    }
-
-    void validateBook()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, author);
-        QFETCH(double, price);
-        QFETCH(QString, categoryId);
-        QFETCH(QString, categoryName);
-        QFETCH(QString, isbn);
-        QFETCH(QString, id);
-        QFETCH(bool, isUpdate);
-        QFETCH(QString, expected);
-
-        PublishingBook b;
-        b.id = id;
-        b.bookName = name;
-        b.authorName = author;
-        b.price = price;
-        if (!categoryId.isEmpty()) b.categoryId = categoryId;
-        if (!categoryName.isEmpty()) b.categoryName = categoryName;
-        b.isbn = isbn;
-        QCOMPARE(m_checked->validateBook(b, isUpdate).value_or(QString()), expected);
-    }
-
     void refusedBookIsNotSent()
     {
         StoreTest::Environment env;
         ScriptedServer server;
         StoreTest::Environment::pointAt(server.apiBase());
-        server.script("GET", "/api/books", 200, json(QJsonArray{bookMap("b1", "ألف")}));
+        server.script("GET", "/api/books", 200, json(QJsonArray{Records::book("b1", "ألف").toMap()}));
         scriptEmptyLists(server, {"/api/books"});
         server.script("POST", "/api/books", 201, "{}");
         server.script("PUT", "/api/books/b1", 200, "{}");
@@ -479,50 +410,17 @@ private slots:
         qsizetype mark = server.requests().size();
 
         QSignalSpy spy(&store, &PublishingProvider::changed);
-        const auto refused = await(store.addPublishingBook(book("b9", " ألف")));
+        const auto refused = await(store.addPublishingBook(Records::book("b9", " ألف")));
         QCOMPARE(refused.value_or(QString()), QStringLiteral("اسم الكتاب \" ألف\" موجود بالفعل في المخزن"));
         QCOMPARE(server.requests().size(), mark);
         QCOMPARE(spy.count(), 0);
 
-        QVERIFY(!await(store.addPublishingBook(book("b9", "باء"))).has_value());
+        QVERIFY(!await(store.addPublishingBook(Records::book("b9", "باء"))).has_value());
         QCOMPARE(StoreTest::requestsSince(server, mark), (QStringList{"POST /api/books", "GET /api/books"}));
         // Update of the book itself under its own name is accepted.
         mark = server.requests().size();
-        QVERIFY(!await(store.updatePublishingBook(book("b1", "ألف"))).has_value());
+        QVERIFY(!await(store.updatePublishingBook(Records::book("b1", "ألف"))).has_value());
         QCOMPARE(StoreTest::requestsSince(server, mark), (QStringList{"PUT /api/books/b1", "GET /api/books"}));
-    }
-
-    void validateClient_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("isSupplier");
-        QTest::addColumn<QString>("excludeId");
-        QTest::addColumn<QString>("expected");
-
-        const QString advice = QStringLiteral(". يرجى استخدام اسم مختلف أو تعديل الحساب الموجود.");
-        QTest::newRow("new client") << "Other" << false << "" << "";
-        QTest::newRow("client named like a supplier") << "Paper Co" << false << "" << "";
-        QTest::newRow("client in other case with blanks")
-            << "  nile HOUSE " << false << "" << QStringLiteral("اسم الشركة \"  nile HOUSE \" مسجل بالفعل كعميل") + advice;
-        QTest::newRow("arabic client") << "دار النيل" << false << ""
-                                       << QStringLiteral("اسم الشركة \"دار النيل\" مسجل بالفعل كعميل") + advice;
-        QTest::newRow("supplier taken") << "paper co" << true << ""
-                                        << QStringLiteral("اسم الشركة \"paper co\" مسجل بالفعل كمورد") + advice;
-        QTest::newRow("supplier named like a client") << "Nile House" << true << "" << "";
-        QTest::newRow("update keeps own name") << "Nile House" << false << "c1" << "";
-        QTest::newRow("update to another client's name")
-            << "دار النيل" << false << "c1" << QStringLiteral("اسم الشركة \"دار النيل\" مسجل بالفعل كعميل") + advice;
-    }
-
-    void validateClient()
-    {
-        QFETCH(QString, name);
-        QFETCH(bool, isSupplier);
-        QFETCH(QString, excludeId);
-        QFETCH(QString, expected);
-
-        const std::optional<QString> exclude = excludeId.isEmpty() ? std::nullopt : std::optional<QString>(excludeId);
-        QCOMPARE(m_checked->validateClient(name, isSupplier, exclude).value_or(QString()), expected);
     }
 
     void addClientSendsNewRecordOrRefuses()
@@ -530,7 +428,7 @@ private slots:
         StoreTest::Environment env;
         ScriptedServer server;
         StoreTest::Environment::pointAt(server.apiBase());
-        server.script("GET", "/api/clients?isSupplier=false", 200, json(QJsonArray{clientMap("c1", "Nile House", false)}));
+        server.script("GET", "/api/clients?isSupplier=false", 200, json(QJsonArray{Records::client("c1", "Nile House", false).toMap()}));
         scriptEmptyLists(server, {"/api/clients?isSupplier=false"});
         server.script("POST", "/api/clients", 201, "{}");
         PublishingProvider store;
@@ -554,28 +452,36 @@ private slots:
         QCOMPARE(QUuid::fromString(body.value("id").toString()).version(), QUuid::Random);
     }
 
-    void bankBalanceSumsDebitsLessCredits()
+    void bankRowsAreReadStrictlyAndBalanced()
     {
         StoreTest::Environment env;
         ScriptedServer server;
         StoreTest::Environment::pointAt(server.apiBase());
         scriptEmptyLists(server);
         server.script("GET", "/api/journal-entries/account-statement/acc_bank", 200,
-                      json(QJsonArray{QJsonObject{{"debit", 100}}, QJsonObject{{"credit", 30}},
+                      json(QJsonArray{QJsonObject{{"debit", 100}, {"referenceid", "bank_1"}}, QJsonObject{{"credit", 30}},
                                       QJsonObject{{"debit", 5}, {"credit", 5}},
                                       QJsonObject{{"debit", QJsonValue::Null}, {"memo", "x"}}}));
         server.script("GET", "/api/journal-entries/account-statement/acc_bank", 200,
-                      json(QJsonArray{QJsonObject{{"debit", "100"}}}));
+                      json(QJsonArray{QJsonObject{{"debit", 1}}, QJsonObject{{"debit", "100"}}}));
         PublishingProvider store;
         waitLoaded(store);
         QCOMPARE(store.bankBalance(), 0.0);
 
         await(store.fetchBankTransactions());
         QCOMPARE(store.bankTransactions().size(), 4);
+        QCOMPARE(store.bankTransactions().at(0).referenceId, QStringLiteral("bank_1"));
+        QCOMPARE(store.bankTransactions().at(3).memo, QStringLiteral("x"));
         QCOMPARE(store.bankBalance(), 70.0);
 
-        await(store.fetchBankTransactions());
-        QVERIFY_THROWS_EXCEPTION(FormatException, store.bankBalance());
+        // A debit that is not a number fails the whole reload: the rows and the balance
+        // stay as they were, and the failure is kept.
+        QSignalSpy rowsChanged(&store, &PublishingProvider::bankTransactionsChanged);
+        QVERIFY_THROWS_EXCEPTION(FormatException, await(store.fetchBankTransactions()));
+        QCOMPARE(rowsChanged.count(), 0);
+        QCOMPARE(store.bankTransactions().size(), 4);
+        QCOMPARE(store.bankBalance(), 70.0);
+        QVERIFY(store.hasLoadError());
     }
 
     void bankDepositIsSentWithItsOwnIdentifierAndJsonFlag()

@@ -3,6 +3,7 @@
 #include "app/my_app.h"
 #include "app/navigator.h"
 #include "app/theme.h"
+#include "domain/company_name.h"
 #include "providers/app_settings_provider.h"
 #include "providers/user_provider.h"
 #include "screens/shell/login_page.h"
@@ -14,7 +15,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -110,31 +110,7 @@ PublishingDashboardPage::PublishingDashboardPage(QWidget *parent)
 
 QPair<QString, QString> PublishingDashboardPage::companyNameLines(const QString &companyName)
 {
-    const QStringList pieces = companyName.trimmed().split(QLatin1Char('\n'));
-    QString first = pieces.value(0).trimmed();
-    QString second;
-    if (pieces.size() >= 2)
-        second = pieces.mid(1).join(QLatin1Char(' ')).trimmed();
-    if (second.isEmpty()) {
-        static const QRegularExpression blanks(QStringLiteral("\\s+"));
-        const QStringList words = first.split(blanks, Qt::SkipEmptyParts);
-        if (words.size() >= 2) {
-            int best = 1;
-            qsizetype bestDiff = -1;
-            for (int c = 1; c < words.size(); ++c) {
-                const qsizetype left = words.mid(0, c).join(QLatin1Char(' ')).size();
-                const qsizetype right = words.mid(c).join(QLatin1Char(' ')).size();
-                const qsizetype diff = qAbs(left - right);
-                if (bestDiff < 0 || diff < bestDiff) {
-                    bestDiff = diff;
-                    best = c;
-                }
-            }
-            first = words.mid(0, best).join(QLatin1Char(' '));
-            second = words.mid(best).join(QLatin1Char(' '));
-        }
-    }
-    return {first, second};
+    return CompanyName::companyNameLines(companyName);
 }
 
 QStringList PublishingDashboardPage::shownNameLines() const

@@ -15,8 +15,7 @@ class PublishingDashboardPage : public ScreenFrame
 public:
     explicit PublishingDashboardPage(QWidget *parent = nullptr);
 
-    // The company name as one or two lines: a line break decides; otherwise a name of at
-    // least two words is split where the two halves differ least in length.
+    // The company name as one or two lines (CompanyName::companyNameLines).
     static QPair<QString, QString> companyNameLines(const QString &companyName);
 
     QStringList shownNameLines() const;

@@ -1,0 +1,114 @@
+// Rounding of amounts (halves away from zero on the written value) and their two written
+// forms.
+#include "domain/money.h"
+#include "support/test_registry.h"
+
+#include <QTest>
+#include <limits>
+
+namespace {
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+} // namespace
+
+class MoneyTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void round_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<double>("rounded");
+        // Doubles just below the written half still round up.
+        QTest::newRow("2.675") << 2.675 << 2 << 2.68;
+        QTest::newRow("1.005") << 1.005 << 2 << 1.01;
+        QTest::newRow("0.125") << 0.125 << 2 << 0.13;
+        QTest::newRow("1.45 to one place") << 1.45 << 1 << 1.5;
+        QTest::newRow("-2.5 whole") << -2.5 << 0 << -3.0;
+        QTest::newRow("2.5 whole") << 2.5 << 0 << 3.0;
+        QTest::newRow("-0.5 whole") << -0.5 << 0 << -1.0;
+        QTest::newRow("below half") << 2.4999 << 0 << 2.0;
+        QTest::newRow("-2.675") << -2.675 << 2 << -2.68;
+        QTest::newRow("carry 9.995") << 9.995 << 2 << 10.0;
+        QTest::newRow("carry 99.5 whole") << 99.5 << 0 << 100.0;
+        QTest::newRow("tiny negative to zero") << -0.004 << 2 << 0.0;
+        QTest::newRow("already round") << 12.5 << 2 << 12.5;
+        QTest::newRow("not a number") << kNaN << 2 << 0.0;
+        QTest::newRow("infinite") << kInf << 2 << 0.0;
+        QTest::newRow("minus infinite") << -kInf << 0 << 0.0;
+    }
+
+    void round()
+    {
+        QFETCH(double, value);
+        QFETCH(int, decimals);
+        QFETCH(double, rounded);
+        QCOMPARE(Money::round(value, decimals), rounded);
+    }
+
+    void fixed_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("pads") << 2.5 << 2 << "2.50";
+        QTest::newRow("whole pads") << 3.0 << 2 << "3.00";
+        QTest::newRow("2.675") << 2.675 << 2 << "2.68";
+        QTest::newRow("1.005") << 1.005 << 2 << "1.01";
+        QTest::newRow("-2.5 whole") << -2.5 << 0 << "-3";
+        QTest::newRow("carry into whole") << 9.995 << 2 << "10.00";
+        QTest::newRow("negative carry") << -9.995 << 2 << "-10.00";
+        QTest::newRow("carry adds a digit") << 999.999 << 2 << "1000.00";
+        QTest::newRow("carry whole") << 99.5 << 0 << "100";
+        QTest::newRow("no grouping") << 1234567.891 << 2 << "1234567.89";
+        QTest::newRow("negative zero has no sign") << -0.001 << 2 << "0.00";
+        QTest::newRow("minus zero") << -0.0 << 2 << "0.00";
+        QTest::newRow("small") << 0.07 << 2 << "0.07";
+        QTest::newRow("tiny") << 1e-7 << 2 << "0.00";
+        QTest::newRow("three places") << 1.0005 << 3 << "1.001";
+        QTest::newRow("negative places as whole") << 2.5 << -1 << "3";
+        QTest::newRow("not a number") << kNaN << 2 << "0.00";
+        QTest::newRow("infinite") << kInf << 2 << "0.00";
+        QTest::newRow("minus infinite whole") << -kInf << 0 << "0";
+    }
+
+    void fixed()
+    {
+        QFETCH(double, value);
+        QFETCH(int, decimals);
+        QFETCH(QString, text);
+        QCOMPARE(Money::fixed(value, decimals), text);
+    }
+
+    void plain_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("maxDecimals");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("trailing zero") << 2.50 << 2 << "2.5";
+        QTest::newRow("whole") << 3.0 << 2 << "3";
+        QTest::newRow("ten keeps its zero") << 10.0 << 2 << "10";
+        QTest::newRow("hundred") << 100.0 << 2 << "100";
+        QTest::newRow("2.675") << 2.675 << 2 << "2.68";
+        QTest::newRow("carry drops decimals") << 9.995 << 2 << "10";
+        QTest::newRow("negative") << -1.10 << 2 << "-1.1";
+        QTest::newRow("negative rounds to zero") << -0.001 << 2 << "0";
+        QTest::newRow("more places") << 1234.5678 << 3 << "1234.568";
+        QTest::newRow("whole only") << 7.5 << 0 << "8";
+        QTest::newRow("not a number") << kNaN << 2 << "0";
+        QTest::newRow("infinite") << kInf << 2 << "0";
+    }
+
+    void plain()
+    {
+        QFETCH(double, value);
+        QFETCH(int, maxDecimals);
+        QFETCH(QString, text);
+        QCOMPARE(Money::plain(value, maxDecimals), text);
+    }
+};
+
+PUBLISHING_TEST(MoneyTest)
+#include "money_test.moc"
