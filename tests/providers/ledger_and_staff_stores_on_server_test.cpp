@@ -1,0 +1,399 @@
+// The accounting and staff stores against the project's own server, started in-process,
+// after a run of real documents: the trial balance balances through the store, the final
+// accounts agree with it and with each other, the staff figures of a monthly and a daily
+// employee follow what was recorded, and failed loads are kept and reported.
+#include "domain/accounting_rules.h"
+#include "domain/clock.h"
+#include "domain/final_accounts.h"
+#include "domain/trial_balance.h"
+#include "models/app_exception.h"
+#include "models/publishing_book_model.h"
+#include "models/publishing_client_model.h"
+#include "models/publishing_invoice_model.h"
+#include "models/publishing_purchase_invoice_model.h"
+#include "providers/accounting_provider.h"
+#include "providers/publishing_employee_provider.h"
+#include "store_test_env.h"
+#include "support/local_server.h"
+#include "support/test_registry.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUuid>
+#include <algorithm>
+
+using namespace TestSupport;
+
+namespace {
+
+QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+void loginAdmin()
+{
+    await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+}
+
+PublishingClient party(const QString &name, bool supplier)
+{
+    PublishingClient p;
+    p.id = newId();
+    p.companyName = name;
+    p.isSupplier = supplier;
+    await(ApiService::addClient(p));
+    return p;
+}
+
+// A purchase of `quantity` copies at `cost` on credit, then a sale of `sold` copies at
+// `price`, cash through the bank or on credit.
+void buyAndSell(const PublishingClient &supplier, const PublishingClient &client, int quantity, double cost, int sold,
+                double price, bool cash)
+{
+    PublishingBook book;
+    book.id = newId();
+    book.bookName = QStringLiteral("كتاب ") + book.id.left(6);
+    book.price = price;
+    book.cost = cost;
+    await(ApiService::saveBook(book));
+
+    PublishingPurchaseItem bought;
+    bought.id = newId();
+    bought.bookId = book.id;
+    bought.bookName = book.bookName;
+    bought.quantity = quantity;
+    bought.price = cost;
+    bought.total = quantity * cost;
+    PublishingPurchaseInvoice purchase;
+    purchase.id = newId();
+    purchase.invoiceNumber = await(ApiService::getNextPurchaseInvoiceNumber());
+    purchase.date = "2025-03-01 09:00";
+    purchase.supplierId = supplier.id;
+    purchase.supplierName = supplier.companyName;
+    purchase.total = bought.total;
+    purchase.netTotal = bought.total;
+    await(ApiService::savePurchaseInvoice(purchase, {bought}));
+
+    PublishingSaleItem line;
+    line.id = newId();
+    line.bookId = book.id;
+    line.bookName = book.bookName;
+    line.quantity = sold;
+    line.price = price;
+    line.total = sold * price;
+    line.cost = cost;
+    PublishingSalesInvoice sale;
+    sale.id = newId();
+    sale.invoiceNumber = await(ApiService::getNextSalesInvoiceNumber());
+    sale.date = "2025-03-02 11:15";
+    sale.clientId = client.id;
+    sale.clientName = client.companyName;
+    sale.total = line.total;
+    sale.netTotal = line.total;
+    sale.isCash = cash;
+    sale.paymentSource = cash ? "bank" : "";
+    await(ApiService::saveSalesInvoice(sale, {line}));
+}
+
+double bal(const QList<QJsonObject> &rows, const QString &id)
+{
+    QJsonArray array;
+    for (const QJsonObject &row : rows) array.append(row);
+    return FinalAccounts::balanceOf(array, id);
+}
+
+Attendance attendance(const QString &employeeId, const QDate &day, bool present, bool paid, double wage, double overtime,
+                      double deduction)
+{
+    Attendance a;
+    a.id = newId();
+    a.employeeId = employeeId;
+    a.date = day.startOfDay();
+    a.isPresent = present;
+    a.isPaid = paid;
+    a.dailyWageAtTime = wage;
+    a.overtime = overtime;
+    a.deduction = deduction;
+    a.division = "publishing";
+    return a;
+}
+
+EmployeeTransaction movement(const QString &employeeId, const QString &type, double amount, const QDate &day)
+{
+    EmployeeTransaction t;
+    t.id = newId();
+    t.employeeId = employeeId;
+    t.type = type;
+    t.amount = amount;
+    t.date = day.startOfDay();
+    t.description = QStringLiteral("بيان");
+    t.division = "publishing";
+    return t;
+}
+
+Employee employee(const QString &name, const QString &type, double salary, double wage)
+{
+    Employee e;
+    e.id = newId();
+    e.name = name;
+    e.job = QStringLiteral("مصحح");
+    e.hireDate = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
+    e.monthlySalary = salary;
+    e.dailyWage = wage;
+    e.type = type;
+    e.division = "publishing";
+    return e;
+}
+
+} // namespace
+
+class LedgerAndStaffStoresOnServerTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { Clock::reset(); }
+
+    void trialBalanceAndFinalAccountsAfterARunOfDocuments()
+    {
+        StoreTest::Environment env;
+        LocalServer server;
+        StoreTest::Environment::pointAt(server.apiBase());
+        loginAdmin();
+
+        const PublishingClient client = party(QStringLiteral("مكتبة الشروق"), false);
+        const PublishingClient supplier = party(QStringLiteral("مطبعة الأمل"), true);
+        buyAndSell(supplier, client, 10, 40, 4, 100, false);
+        buyAndSell(supplier, client, 5, 30, 5, 70, true);
+
+        AccountingProvider store;
+        await(store.loadData());
+        QVERIFY2(!store.error(), qPrintable(store.lastLoadError()));
+        QVERIFY(!store.isLoading());
+
+        Account rent;
+        rent.id = newId();
+        rent.code = "6102";
+        rent.name = QStringLiteral("الإيجار");
+        rent.type = AccountType::expense;
+        await(store.addAccount(rent));
+        QVERIFY(std::any_of(store.accounts().cbegin(), store.accounts().cend(),
+                            [&](const Account &a) { return a.id == rent.id; }));
+
+        JournalEntry manual;
+        manual.id = newId();
+        manual.date = "2025-03-07 14:05:09.250";
+        manual.description = QStringLiteral("إيجار مارس");
+        manual.items = {JournalItem{newId(), rent.id, 150, 0, std::nullopt},
+                        JournalItem{newId(), "acc_bank", 0, 150, std::nullopt}};
+        await(store.addJournalEntry(manual));
+        auto findEntry = [&](const QString &id) {
+            for (const JournalEntry &e : store.journalEntries())
+                if (e.id == id) return std::optional<JournalEntry>(e);
+            return std::optional<JournalEntry>();
+        };
+        QVERIFY(findEntry(manual.id));
+        QVERIFY(AccountingRules::isEditableEntry(*findEntry(manual.id)));
+        manual.items[0].debit = 120;
+        manual.items[1].credit = 120;
+        await(store.updateJournalEntry(manual));
+        QCOMPARE(findEntry(manual.id)->items[0].debit, 120.0);
+        int automatic = 0;
+        for (const JournalEntry &e : store.journalEntries()) automatic += AccountingRules::isManualEntry(e) ? 0 : 1;
+        QVERIFY(automatic >= 4);
+
+        QCOMPARE(await(store.getTotalJournalEntriesCount()), int(store.journalEntries().size()));
+        QCOMPARE(await(store.getManualJournalEntriesCount()), 1);
+        QCOMPARE(await(store.getAutomatedJournalEntriesCount()), automatic);
+
+        // The trial balance balances.
+        const QList<QJsonObject> rows = await(store.getTrialBalance());
+        const TrialBalance::Amounts totals = TrialBalance::totals(rows);
+        QVERIFY(totals.debit > 0);
+        QVERIFY(!TrialBalance::imbalance(totals.debit, totals.credit));
+        QCOMPARE(await(store.getAccountsWithTransactionCount()).size(), rows.size());
+
+        // Sales: 4 x 100 on credit and 5 x 70 cash; cost 4 x 40 + 5 x 30; rent 120.
+        const QJsonObject trading = await(store.getTradingAccount());
+        QCOMPARE(trading.value("sales").toDouble(), -bal(rows, "acc_sales"));
+        QCOMPARE(trading.value("sales").toDouble(), 750.0);
+        QCOMPARE(trading.value("cogs").toDouble(), 310.0);
+        QCOMPARE(trading.value("grossProfit").toDouble(), 440.0);
+        const QJsonObject pl = await(store.getProfitAndLoss());
+        QCOMPARE(pl.value("grossProfit"), trading.value("grossProfit"));
+        QCOMPARE(pl.value("totalExpenses").toDouble(), 120.0);
+        QCOMPARE(pl.value("netProfit").toDouble(), 320.0);
+        const QJsonObject income = await(store.getIncomeStatementData());
+        QCOMPARE(income.value("netProfit"), pl.value("netProfit"));
+        QCOMPARE(income.value("revenues").toObject().value("totalIncome").toDouble(), 750.0);
+
+        // The balance sheet balances against the same ledger.
+        const QJsonObject sheet = await(store.getBalanceSheetData());
+        QCOMPARE(sheet.value("netProfit"), pl.value("netProfit"));
+        QVERIFY2(!TrialBalance::imbalance(sheet.value("totalAssets").toDouble(),
+                                          sheet.value("totalLiabilitiesAndEquity").toDouble()),
+                 qPrintable(QStringLiteral("%1 against %2")
+                                .arg(sheet.value("totalAssets").toDouble())
+                                .arg(sheet.value("totalLiabilitiesAndEquity").toDouble())));
+        // The client still owes 400, the supplier is owed 550.
+        QStringList liabilities;
+        for (const QJsonValue &row : sheet.value("liabilities").toArray())
+            liabilities << row.toObject().value("name").toString() + "=" + QString::number(row.toObject().value("amount").toDouble());
+        QVERIFY2(liabilities.contains(supplier.companyName + "=550"), qPrintable(liabilities.join(", ")));
+        QCOMPARE(bal(rows, "client_" + client.id), 400.0);
+
+        await(store.deleteJournalEntry(manual.id));
+        QVERIFY(!findEntry(manual.id));
+
+        // Closing the period once, then refused with the server's text.
+        await(store.finalizePeriod("2025-03-31"));
+        try {
+            await(store.finalizePeriod("2025-03-31"));
+            QFAIL("second closing passed");
+        } catch (const ApiException &e) {
+            QCOMPARE(e.message(), QStringLiteral("تم إقفال الفترة المالية بهذا التاريخ من قبل"));
+        }
+        QVERIFY(!store.error());
+    }
+
+    void failedAccountingLoadIsKeptAndReported()
+    {
+        StoreTest::Environment env;
+        auto server = std::make_unique<LocalServer>();
+        StoreTest::Environment::pointAt(server->apiBase());
+        loginAdmin();
+        AccountingProvider store;
+        await(store.loadData());
+        const qsizetype accounts = store.accounts().size();
+        QVERIFY(accounts > 0);
+
+        server.reset();
+        QSignalSpy changed(&store, &AccountingProvider::changed);
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Error loading accounting data: "));
+        await(store.loadData());
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(!store.isLoading());
+        QVERIFY(store.error());
+        QCOMPARE(store.accounts().size(), accounts);
+        QVERIFY_THROWS_EXCEPTION(AppException, await(store.getTrialBalance()));
+        QVERIFY_THROWS_EXCEPTION(AppException, await(store.getTotalJournalEntriesCount()));
+        QVERIFY_THROWS_EXCEPTION(AppException, await(store.getAccountsWithTransactionCount()));
+    }
+
+    void staffFiguresOfMonthlyAndDailyEmployees()
+    {
+        StoreTest::Environment env;
+        LocalServer server;
+        StoreTest::Environment::pointAt(server.apiBase());
+        loginAdmin();
+        Clock::setFixed(QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
+
+        PublishingEmployeeProvider store;
+        QVERIFY(store.employees().isEmpty());
+        const Employee monthly = employee(QStringLiteral("سعاد"), "monthly", 3000, 0);
+        const Employee daily = employee(QStringLiteral("كريم"), "daily", 0, 150);
+        await(store.addEmployee(monthly));
+        await(store.addEmployee(daily));
+        QCOMPARE(store.employees().size(), 2);
+        QVERIFY(!store.isLoading());
+
+        // The monthly employee: a paid present day, an absence later charged 50, an unpaid
+        // present day of May, and his transactions.
+        QVERIFY(await(store.getAttendance(monthly.id, 6, 2025)).isEmpty());
+        await(store.saveAttendance(attendance(monthly.id, QDate(2025, 6, 2), true, true, 300, 20, 10)));
+        await(store.recordAbsence(monthly.id, QDateTime(QDate(2025, 6, 3), QTime(13, 30)), 300));
+        QList<Attendance> june = await(store.getAttendance(monthly.id, 6, 2025));
+        QCOMPARE(june.size(), 2);
+        QCOMPARE(june[1].isPresent, false);
+        QCOMPARE(june[1].dailyWageAtTime, 300.0);
+        Attendance charged = june[1];
+        charged.deduction = 50;
+        await(store.saveAttendance(charged)); // the day is in the month list: an update
+        await(store.saveAttendance(attendance(monthly.id, QDate(2025, 5, 28), true, false, 300, 20, 10)));
+        // A day that already has a record is left as it is.
+        await(store.recordAbsence(monthly.id, QDateTime(QDate(2025, 6, 2), QTime(9, 0)), 300));
+        QCOMPARE(await(store.getAttendance(monthly.id, 6, 2025)), (QList<Attendance>{june[0], charged}));
+        QCOMPARE(await(store.getAttendance(monthly.id, 5, 2025)).size(), 1);
+
+        for (const EmployeeTransaction &t :
+             {movement(monthly.id, "إضافة", 100, QDate(2025, 6, 1)), movement(monthly.id, "غياب", 150, QDate(2025, 5, 20)),
+              movement(monthly.id, "غياب", 50, QDate(2025, 6, 10)), movement(monthly.id, "خصم", 190, QDate(2025, 4, 1)),
+              movement(monthly.id, "سلفة", 400, QDate(2025, 6, 5))})
+            await(store.addEmployeeTransaction(t));
+        QList<EmployeeTransaction> juneMovements = await(store.fetchTransactionsForMonth(monthly.id, 6, 2025));
+        QCOMPARE(juneMovements.size(), 3);
+        // The server answers in date order.
+        QCOMPARE(juneMovements[1].type, QStringLiteral("سلفة"));
+        EmployeeTransaction advance = juneMovements[1];
+        advance.amount = 500;
+        await(store.updateEmployeeTransaction(advance));
+        const EmployeeTransaction stray = movement(monthly.id, "خصم", 999, QDate(2025, 6, 6));
+        await(store.addEmployeeTransaction(stray));
+        await(store.deleteEmployeeTransaction(stray.id, monthly.id));
+        QCOMPARE(await(store.fetchTransactionsForMonth(monthly.id, 6, 2025)).size(), 3);
+
+        // The daily employee: two unpaid present days of June and one of last year's June.
+        for (const QDate &d : {QDate(2025, 6, 9), QDate(2025, 6, 10), QDate(2024, 6, 10)})
+            await(store.saveAttendance(attendance(daily.id, d, true, false, 150, 0, 0)));
+
+        QSignalSpy figuresChanged(&store, &PublishingEmployeeProvider::figuresChanged);
+        await(store.fetchEmployees());
+        QCOMPARE(figuresChanged.count(), 1);
+        QVERIFY2(!store.hasLoadError(), qPrintable(store.lastLoadError()));
+        QCOMPARE(store.getEmployeeDue(monthly.id), 260.0);
+        QCOMPARE(store.getEmployeeOvertime(monthly.id), 140.0);
+        QCOMPARE(store.getEmployeeDeductions(monthly.id), 410.0);
+        QCOMPARE(store.getEmployeeAdvances(monthly.id), 550.0);
+        QCOMPARE(store.getEmployeeAbsentAmount(monthly.id), 200.0);
+        QCOMPARE(store.getEmployeePresent(monthly.id), 1);
+        QCOMPARE(store.getEmployeeAbsent(monthly.id), 1);
+        QCOMPARE(StaffDues::balance(monthly.monthlySalary, store.figuresOf(monthly.id)), 2180.0);
+
+        QCOMPARE(store.getEmployeeDue(daily.id), 450.0);
+        QCOMPARE(store.getEmployeePresent(daily.id), 2);
+        QCOMPARE(store.getEmployeeAbsent(daily.id), 0);
+        QCOMPARE(store.getEmployeeDue("nobody"), 0.0);
+
+        Employee renamed = daily;
+        renamed.name = QStringLiteral("كريم حسن");
+        await(store.updateEmployee(renamed));
+        QCOMPARE(store.employees()[1].name, renamed.name);
+        await(store.deleteEmployee(daily.id));
+        QCOMPARE(store.employees().size(), 1);
+        QVERIFY(!store.hasFigures(daily.id));
+        QVERIFY(store.hasFigures(monthly.id));
+    }
+
+    void failedStaffLoadsAreKeptAndReported()
+    {
+        StoreTest::Environment env;
+        auto server = std::make_unique<LocalServer>();
+        StoreTest::Environment::pointAt(server->apiBase());
+        loginAdmin();
+        PublishingEmployeeProvider store;
+        const Employee kept = employee(QStringLiteral("سعاد"), "monthly", 3000, 0);
+        const Employee gone = employee(QStringLiteral("كريم"), "monthly", 2000, 0);
+        await(store.addEmployee(kept));
+        await(store.addEmployee(gone));
+        await(store.addEmployeeTransaction(movement(kept.id, "سلفة", 300, QDate(2025, 6, 5))));
+
+        // Deleted behind the store's back: its history no longer loads; the other counts.
+        await(ApiService::deleteEmployee(gone.id));
+        await(store.fetchTotalDues());
+        QVERIFY(store.hasLoadError());
+        QVERIFY2(store.lastLoadError().contains("Failed to load attendance"), qPrintable(store.lastLoadError()));
+        QVERIFY(!store.hasFigures(gone.id));
+        QCOMPARE(store.getEmployeeAdvances(kept.id), 300.0);
+
+        // The server gone: the list stays, the failure is kept, loading ends.
+        server.reset();
+        await(store.fetchEmployees());
+        QVERIFY(!store.isLoading());
+        QCOMPARE(store.employees().size(), 2);
+        QVERIFY(store.hasLoadError());
+        QVERIFY_THROWS_EXCEPTION(AppException, await(store.getAttendance(kept.id, 6, 2025)));
+    }
+};
+
+PUBLISHING_TEST(LedgerAndStaffStoresOnServerTest)
+
+#include "ledger_and_staff_stores_on_server_test.moc"
