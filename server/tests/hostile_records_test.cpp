@@ -22,6 +22,12 @@ Json withKey(Json record, const std::string &key, const Json &value)
 }
 
 constexpr std::int64_t kInt64Max = 9223372036854775807;
+
+#ifdef __SANITIZE_ADDRESS__
+constexpr auto kLongDocumentsTime = std::chrono::seconds(90);  // the sanitizer build is many times slower
+#else
+constexpr auto kLongDocumentsTime = std::chrono::seconds(8);
+#endif
 } // namespace
 
 class HostileRecordsTest : public ServerTest
@@ -136,7 +142,8 @@ TEST_F(HostileRecordsTest, LongDocumentsAreCappedAndQuick)
                             {"quantity", 1}, {"price", 10.0}, {"total", 10.0}});
     ASSERT_EQ(post("/purchase-returns", Json{{"return", {{"id", "pr-1"}, {"returnNumber", 1}}}, {"items", back}}).status,
               201);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+    // A scan of the catalogue per line took tens of seconds for such a pair in a release build.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kLongDocumentsTime);
     const Json books = get("/books").json();
     ASSERT_EQ(books.size(), 5001u);
     EXPECT_EQ(books[1]["quantity"], 2);
