@@ -4,10 +4,8 @@
 #include "domain/final_accounts.h"
 #include "models/app_exception.h"
 #include "models/json_read.h"
+#include "providers/load_failures.h"
 #include "services/api_service.h"
-#include "services/error_text.h"
-
-#include <QDebug>
 #include <QJsonArray>
 #include <QPointer>
 
@@ -93,11 +91,9 @@ QCoro::Task<void> AccountingProvider::loadData()
             emit journalEntriesChanged();
         }
     } catch (...) {
-        failure = errorText(std::current_exception());
+        failure = logFailure(QStringLiteral("Error loading accounting data: "), std::current_exception());
     }
     if (!self) co_return;
-    if (failure)
-        qDebug().noquote() << QStringLiteral("Error loading accounting data: ") + *failure;
     if (load >= m_errorFrom) {
         m_error = failure;
         m_errorFrom = load;

@@ -91,21 +91,6 @@ PublishingEmployeeProvider::PublishingEmployeeProvider(QObject *parent) : QObjec
 
 PublishingEmployeeProvider::~PublishingEmployeeProvider() = default;
 
-QString PublishingEmployeeProvider::lastLoadError() const
-{
-    return m_loadFailures.lastText();
-}
-
-void PublishingEmployeeProvider::loadFailed(const QString &kind, const QString &text)
-{
-    m_loadFailures.fail(kind, text);
-}
-
-void PublishingEmployeeProvider::loadSucceeded(const QString &kind)
-{
-    m_loadFailures.clear(kind);
-}
-
 QCoro::Task<void> PublishingEmployeeProvider::keepReloadFailure(QCoro::Task<void> reload)
 {
     QPointer<PublishingEmployeeProvider> self(this);
@@ -114,7 +99,7 @@ QCoro::Task<void> PublishingEmployeeProvider::keepReloadFailure(QCoro::Task<void
     } catch (...) {
         // The write itself stands; the failed reload is reported as a load failure.
         if (!self) co_return;
-        loadFailed(kTransactionsKind, errorText(std::current_exception()));
+        m_loadFailures.fail(kTransactionsKind, std::current_exception());
         emit changed();
     }
 }
@@ -135,13 +120,13 @@ QCoro::Task<void> PublishingEmployeeProvider::fetchEmployees()
         if (load > m_listFrom) {
             m_listFrom = load;
             m_employees = readRows<Employee>(rows, QStringLiteral("employee"), QStringLiteral("the employee list"));
-            loadSucceeded(kEmployeesKind);
+            m_loadFailures.clear(kEmployeesKind);
             emit employeesChanged();
         }
         listed = true;
     } catch (...) {
         if (!self) co_return;
-        loadFailed(kEmployeesKind, errorText(std::current_exception()));
+        m_loadFailures.fail(kEmployeesKind, std::current_exception());
     }
     if (listed) {
         co_await fetchTotalDues();
@@ -212,9 +197,9 @@ QCoro::Task<void> PublishingEmployeeProvider::fetchTotalDues()
     }
     m_figures = std::move(figures);
     if (failure)
-        loadFailed(kFiguresKind, *failure);
+        m_loadFailures.fail(kFiguresKind, *failure);
     else
-        loadSucceeded(kFiguresKind);
+        m_loadFailures.clear(kFiguresKind);
     emit figuresChanged();
     emit changed();
 }
@@ -233,7 +218,7 @@ QCoro::Task<void> PublishingEmployeeProvider::fetchTransactions(QString employee
     QPointer<PublishingEmployeeProvider> self(this);
     co_await transactionsOf(std::move(employeeId));
     if (!self) co_return;
-    loadSucceeded(kTransactionsKind);
+    m_loadFailures.clear(kTransactionsKind);
     emit changed();
 }
 
@@ -246,7 +231,7 @@ QCoro::Task<QList<EmployeeTransaction>> PublishingEmployeeProvider::fetchTransac
     for (const EmployeeTransaction &t : co_await transactionsOf(std::move(employeeId)))
         if (wanted.contains(t.date)) inMonth.append(t);
     if (self) {
-        loadSucceeded(kTransactionsKind);
+        m_loadFailures.clear(kTransactionsKind);
         emit changed();
     }
     co_return inMonth;

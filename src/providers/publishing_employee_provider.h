@@ -11,13 +11,13 @@
 #include "domain/staff_dues.h"
 #include "models/employee_models.h"
 #include "providers/load_failures.h"
+#include "providers/load_failures.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QPair>
 #include <QString>
 
 class PublishingEmployeeProvider : public QObject
@@ -53,7 +53,7 @@ public:
     // The most recent load failure not yet followed by a successful load of the same kind
     // (the employee list, the figures, or a transaction reload after a write); empty when
     // none.
-    QString lastLoadError() const;
+    QString lastLoadError() const { return m_loadFailures.lastText(); }
     bool hasLoadError() const { return !m_loadFailures.isEmpty(); }
 
     // ---- employees ----
@@ -97,8 +97,6 @@ signals:
 private:
     // Runs a reload after a successful write; its failure is kept, not passed on.
     QCoro::Task<void> keepReloadFailure(QCoro::Task<void> reload);
-    void loadFailed(const QString &kind, const QString &text);
-    void loadSucceeded(const QString &kind);
 
     QList<Employee> m_employees;
     QHash<QString, StaffDues::Figures> m_figures;
