@@ -74,7 +74,7 @@ Reply ServerTest::send(const std::string &method, const std::string &path, const
     httplib::Client cli("127.0.0.1", server->port());
     cli.set_keep_alive(false);
     // Generous: the sanitizer build on a busy machine is many times slower than a release.
-    cli.set_read_timeout(std::chrono::seconds(60));
+    cli.set_read_timeout(std::chrono::seconds(120));
     httplib::Headers h;
     std::string contentType = "application/json";
     for (const auto &[k, v] : headers) {
