@@ -2,13 +2,14 @@
 
 #include "services/xlsx/xlsx_exception.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QLocale>
 #include <QXmlStreamReader>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
+#include <unzip.h>
+
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace Xlsx {
@@ -16,35 +17,136 @@ namespace {
 
 const QString notAWorkbook = QStringLiteral("الملف ليس ملف إكسيل صالحاً");
 
+// Zip access goes through minizip, the library libxlsxwriter itself uses: a second copy of
+// the zip functions in the process (as QuaZip bundles) would take over libxlsxwriter's calls.
+// The archive is read from memory through minizip's I/O hooks.
+struct MemoryFile
+{
+    const QByteArray *bytes = nullptr;
+    ZPOS64_T pos = 0;
+};
+
+voidpf memOpen(voidpf opaque, const void *, int)
+{
+    return opaque;
+}
+
+uLong memRead(voidpf, voidpf stream, void *buf, uLong size)
+{
+    auto *file = static_cast<MemoryFile *>(stream);
+    const auto total = static_cast<ZPOS64_T>(file->bytes->size());
+    const ZPOS64_T available = file->pos < total ? total - file->pos : 0;
+    const uLong n = static_cast<uLong>(std::min<ZPOS64_T>(size, available));
+    std::memcpy(buf, file->bytes->constData() + file->pos, n);
+    file->pos += n;
+    return n;
+}
+
+uLong memWrite(voidpf, voidpf, const void *, uLong)
+{
+    return 0;
+}
+
+ZPOS64_T memTell(voidpf, voidpf stream)
+{
+    return static_cast<MemoryFile *>(stream)->pos;
+}
+
+long memSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto *file = static_cast<MemoryFile *>(stream);
+    const auto total = static_cast<ZPOS64_T>(file->bytes->size());
+    ZPOS64_T base = 0;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+    case ZLIB_FILEFUNC_SEEK_CUR: base = file->pos; break;
+    case ZLIB_FILEFUNC_SEEK_END: base = total; break;
+    default: return -1;
+    }
+    if (base + offset > total) return -1;
+    file->pos = base + offset;
+    return 0;
+}
+
+int memClose(voidpf, voidpf)
+{
+    return 0;
+}
+
+int memError(voidpf, voidpf)
+{
+    return 0;
+}
+
+// A member larger than this is not a spreadsheet anyone typed: refuse it instead of
+// filling the memory.
+constexpr ZPOS64_T kMaxMemberSize = 256ull * 1024 * 1024;
+
 class Archive
 {
 public:
-    explicit Archive(const QByteArray &bytes) : m_bytes(bytes), m_buffer(&m_bytes), m_zip(&m_buffer)
+    explicit Archive(const QByteArray &bytes) : m_bytes(bytes)
     {
-        if (!m_zip.open(QuaZip::mdUnzip)) throw XlsxException(notAWorkbook);
-        const QStringList names = m_zip.getFileNameList();
-        for (const QString &name : names) m_names.insert(name.toLower(), name);
+        m_file.bytes = &m_bytes;
+        zlib_filefunc64_def io{};
+        io.zopen64_file = memOpen;
+        io.zread_file = memRead;
+        io.zwrite_file = memWrite;
+        io.ztell64_file = memTell;
+        io.zseek64_file = memSeek;
+        io.zclose_file = memClose;
+        io.zerror_file = memError;
+        io.opaque = &m_file;
+        m_zip = unzOpen2_64("workbook", &io);
+        if (!m_zip) throw XlsxException(notAWorkbook);
+        for (int rc = unzGoToFirstFile(m_zip); rc == UNZ_OK; rc = unzGoToNextFile(m_zip)) {
+            char name[1024];
+            unz_file_info64 info{};
+            if (unzGetCurrentFileInfo64(m_zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+                throw XlsxException(notAWorkbook);
+            unz64_file_pos pos{};
+            unzGetFilePos64(m_zip, &pos);
+            m_members.insert(QString::fromUtf8(name).toLower(), pos);
+        }
     }
+    ~Archive()
+    {
+        if (m_zip) unzClose(m_zip);
+    }
+    Archive(const Archive &) = delete;
+    Archive &operator=(const Archive &) = delete;
 
     // The member's bytes; none when the archive has no such member.
     std::optional<QByteArray> read(QString name)
     {
         if (name.startsWith(QLatin1Char('/'))) name.remove(0, 1);
-        const auto found = m_names.constFind(name.toLower());
-        if (found == m_names.constEnd() || !m_zip.setCurrentFile(found.value())) return std::nullopt;
-        QuaZipFile file(&m_zip);
-        if (!file.open(QIODevice::ReadOnly)) throw XlsxException(notAWorkbook);
-        QByteArray data = file.readAll();
-        file.close();
-        if (file.getZipError() != UNZ_OK) throw XlsxException(notAWorkbook);
+        const auto found = m_members.constFind(name.toLower());
+        if (found == m_members.constEnd()) return std::nullopt;
+        unz64_file_pos pos = found.value();
+        unz_file_info64 info{};
+        if (unzGoToFilePos64(m_zip, &pos) != UNZ_OK
+            || unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
+            || info.uncompressed_size > kMaxMemberSize || unzOpenCurrentFile(m_zip) != UNZ_OK)
+            throw XlsxException(notAWorkbook);
+        QByteArray data;
+        char chunk[65536];
+        int n = 0;
+        while ((n = unzReadCurrentFile(m_zip, chunk, sizeof chunk)) > 0) {
+            data.append(chunk, n);
+            if (static_cast<ZPOS64_T>(data.size()) > kMaxMemberSize) break;
+        }
+        // A bad checksum or a member longer than it claims shows here.
+        const int closed = unzCloseCurrentFile(m_zip);
+        if (n < 0 || closed != UNZ_OK || static_cast<ZPOS64_T>(data.size()) > kMaxMemberSize)
+            throw XlsxException(notAWorkbook);
         return data;
     }
 
 private:
     QByteArray m_bytes;
-    QBuffer m_buffer;
-    QuaZip m_zip;
-    QHash<QString, QString> m_names; // lower-cased -> as stored
+    MemoryFile m_file;
+    unzFile m_zip = nullptr;
+    QHash<QString, unz64_file_pos> m_members; // lower-cased name -> place in the archive
 };
 
 void failOnXmlError(const QXmlStreamReader &xml)

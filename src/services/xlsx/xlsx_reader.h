@@ -1,5 +1,5 @@
 #pragma once
-// Reading a workbook (QuaZip + QXmlStreamReader): the sheets in the workbook's order, each a
+// Reading a workbook (minizip + QXmlStreamReader): the sheets in the workbook's order, each a
 // grid of cell texts. Shared strings (rich text joined), inline strings, numbers, booleans
 // and formula results are read; a number is written in its shortest decimal form, so a 10
 // another tool stored as 10.0 reads "10". Styles and dates are not interpreted (a date
