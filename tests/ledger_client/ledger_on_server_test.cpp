@@ -12,6 +12,7 @@
 #include "models/app_exception.h"
 #include "support/await.h"
 #include "support/local_server.h"
+#include "support/record_builders.h"
 #include "support/test_registry.h"
 
 #include <QJsonArray>
@@ -20,37 +21,26 @@
 #include <QUuid>
 
 using namespace TestSupport;
+namespace Records = TestSupport::Records;
 
 namespace {
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 PublishingClient makeParty(const QString &name, bool supplier)
 {
-    PublishingClient party;
-    party.id = newId();
-    party.companyName = name;
-    party.isSupplier = supplier;
-    return party;
+    return Records::client(newId(), name, supplier);
 }
 
 // A cash sale of one book through the bank.
 QCoro::Task<PublishingSalesInvoice> sellForCash(PublishingClient client, double amount)
 {
-    PublishingBook book;
-    book.id = newId();
-    book.bookName = QStringLiteral("بين القصرين ") + book.id.left(4);
-    book.publicationYear = "1956";
+    const QString bookId = newId();
+    PublishingBook book = Records::book(bookId, QStringLiteral("بين القصرين ") + bookId.left(4));
     book.price = amount;
     book.cost = amount / 2;
-    book.quantity = 5;
     co_await ApiService::saveBook(book);
-    PublishingSaleItem line;
-    line.id = newId();
-    line.bookId = book.id;
+    PublishingSaleItem line = Records::saleLine(newId(), book.id, 1, amount);
     line.bookName = book.bookName;
-    line.quantity = 1;
-    line.price = amount;
-    line.total = amount;
     line.cost = amount / 2;
     PublishingSalesInvoice invoice;
     invoice.id = newId();

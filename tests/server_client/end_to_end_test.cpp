@@ -8,6 +8,7 @@
 #include "services/api_service.h"
 #include "support/await.h"
 #include "support/local_server.h"
+#include "support/record_builders.h"
 #include "support/test_registry.h"
 
 #include <QTemporaryDir>
@@ -15,21 +16,16 @@
 #include <QUuid>
 
 using namespace TestSupport;
+namespace Records = TestSupport::Records;
 
 namespace {
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
+// A book of the given category and stock, as the catalogue screens save it.
 PublishingBook makeBook(const QString &id, const QString &name, const QString &categoryId, int quantity)
 {
-    PublishingBook book;
-    book.id = id;
+    PublishingBook book = Records::book(id, name);
     book.categoryId = categoryId;
-    book.categoryName = QStringLiteral("روايات");
-    book.bookName = name;
-    book.authorName = QStringLiteral("نجيب محفوظ");
-    book.publicationYear = "1956";
-    book.price = 150;
-    book.cost = 90;
     book.isbn = "978-977";
     book.quantity = quantity;
     return book;
@@ -37,21 +33,7 @@ PublishingBook makeBook(const QString &id, const QString &name, const QString &c
 
 PublishingSaleItem makeSaleLine(const QString &bookId, int quantity)
 {
-    PublishingSaleItem line;
-    line.id = newId();
-    line.bookId = bookId;
-    line.bookName = QStringLiteral("بين القصرين");
-    line.quantity = quantity;
-    line.price = 150;
-    line.total = 150.0 * quantity;
-    line.cost = 90;
-    return line;
-}
-
-template <typename T>
-QCoro::Task<void> discard(QCoro::Task<T> task)
-{
-    co_await std::move(task);
+    return Records::saleLine(newId(), bookId, quantity, 150);
 }
 } // namespace
 

@@ -1,21 +1,31 @@
 // The resource operations' exceptions to the common rules: failure texts taken from the
 // answer, next-number readers, key normalisation of document lists, answers of the wrong
 // shape, ids and backup names in paths, and the company logo.
-#include "api_service_fixture.h"
-
+#include "services/api_service.h"
+#include "support/await.h"
+#include "support/client_sandbox.h"
+#include "support/record_builders.h"
+#include "support/scripted_server.h"
 #include "support/test_registry.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QJsonDocument>
 #include <QTest>
 #include <algorithm>
 #include <functional>
 #include <vector>
 
 using namespace TestSupport;
-using namespace ApiServiceFixture;
+namespace Records = TestSupport::Records;
 
 namespace {
+const QString kToken = QStringLiteral("header.payload.signature");
+
+QJsonObject objectOf(const QByteArray &body)
+{
+    return QJsonDocument::fromJson(body).object();
+}
 using Call = std::function<QCoro::Task<void>()>;
 
 // The message of the ApiException the call raises; fails the test when it raises none.
@@ -37,16 +47,16 @@ class ApiServiceExceptionsTest : public QObject
     Q_OBJECT
 
     TestSupport::ScriptedServer m_server;
-    QTemporaryDir m_dir;
+    std::unique_ptr<ClientSandbox> m_sandbox;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        connectTo(m_server, m_dir);
+        m_sandbox = std::make_unique<ClientSandbox>();
+        m_sandbox->connect(m_server.apiBase(), kToken);
     }
 
-    void cleanupTestCase() { disconnect(); }
+    void cleanupTestCase() { m_sandbox.reset(); }
 
     void init() { m_server.clear(); }
 
@@ -174,12 +184,8 @@ private slots:
         const ScriptedResponse silent{200, {}, "application/json", 0, true};
         ScriptedServer silentServer;
         silentServer.setFallback(silent);
-        Preferences::instance().setString("server_url", silentServer.origin());
-        await(ApiService::init());
-        auto restore = qScopeGuard([this] {
-            Preferences::instance().setString("server_url", m_server.origin());
-            await(ApiService::init());
-        });
+        m_sandbox->connect(silentServer.apiBase(), kToken);
+        auto restore = qScopeGuard([this] { m_sandbox->connect(m_server.apiBase(), kToken); });
 
         struct Outcome
         {
@@ -411,7 +417,7 @@ private slots:
         QCOMPARE(m_server.lastRequest().target, "/api/quotations/" + encoded);
         await(ApiService::markQuotationAsConverted(id));
         QCOMPARE(m_server.lastRequest().target, "/api/quotations/" + encoded + "/convert");
-        PublishingBook book = sampleBook();
+        PublishingBook book = Records::book();
         book.id = id;
         await(ApiService::updateBook(book));
         QCOMPARE(m_server.lastRequest().target, "/api/books/" + encoded);

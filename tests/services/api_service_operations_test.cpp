@@ -1,16 +1,30 @@
 // Every resource operation on the wire: method, request target, headers, body, the status it
 // accepts, and the exact failure text for refused statuses.
-#include "api_service_fixture.h"
-
+#include "services/api_service.h"
+#include "support/await.h"
+#include "support/client_sandbox.h"
+#include "support/record_builders.h"
+#include "support/scripted_server.h"
 #include "support/test_registry.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 #include <functional>
 
 using namespace TestSupport;
-using namespace ApiServiceFixture;
+namespace Records = TestSupport::Records;
 
 namespace {
+const QString kToken = QStringLiteral("header.payload.signature");
+
+QJsonValue jsonOf(const QByteArray &body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (document.isArray()) return document.array();
+    if (document.isObject()) return document.object();
+    return QJsonValue(QJsonValue::Undefined);
+}
 
 enum class BodyKind { None, Object, Array, Raw };
 
@@ -60,20 +74,20 @@ const QList<int> kOtherRefused{201, 500};
 
 QList<Operation> operations()
 {
-    const QJsonObject book = sampleBook().toMap();
-    const QJsonObject client = sampleClient().toMap();
-    const QJsonObject house = sampleHouseTransaction().toMap();
+    const QJsonObject book = Records::book().toMap();
+    const QJsonObject client = Records::client().toMap();
+    const QJsonObject house = Records::houseTransaction().toMap();
     const QJsonObject priceChange{{"method", "percent"}, {"amount", 10.0}, {"type", "increase"},
                                   {"categoryId", "c-1"}, {"author", QJsonValue::Null},
                                   {"year", QJsonValue::Null}, {"publisher", QJsonValue::Null}};
-    const PublishingSalesInvoice invoice = sampleInvoice();
-    const QList<PublishingSaleItem> invoiceLines{saleLine("l-1", "b-1", 2, 100), saleLine("l-2", "b-2", 1, 100)};
-    const PublishingSalesReturn salesReturn = sampleSalesReturn();
-    const QList<PublishingReturnItem> returnLines{returnLine("rl-1")};
-    const PublishingPurchaseInvoice purchase = samplePurchaseInvoice();
-    const QList<PublishingPurchaseItem> purchaseLines{purchaseLine("pl-1")};
-    const PublishingPurchaseReturn purchaseReturn = samplePurchaseReturn();
-    const QList<PublishingPurchaseReturnItem> purchaseReturnLines{purchaseReturnLine("prl-1")};
+    const PublishingSalesInvoice invoice = Records::salesInvoice();
+    const QList<PublishingSaleItem> invoiceLines{Records::saleLine("l-1", "b-1", 2, 100), Records::saleLine("l-2", "b-2", 1, 100)};
+    const PublishingSalesReturn salesReturn = Records::salesReturn();
+    const QList<PublishingReturnItem> returnLines{Records::returnLine("rl-1")};
+    const PublishingPurchaseInvoice purchase = Records::purchaseInvoice();
+    const QList<PublishingPurchaseItem> purchaseLines{Records::purchaseLine("pl-1")};
+    const PublishingPurchaseReturn purchaseReturn = Records::purchaseReturn();
+    const QList<PublishingPurchaseReturnItem> purchaseReturnLines{Records::purchaseReturnLine("prl-1")};
     const QJsonObject quotation{{"id", "q-1"}, {"quotationNumber", 3}, {"isConverted", 0}};
     const QList<QJsonObject> quotationLines{{{"id", "ql-1"}, {"quotationId", "q-1"}, {"quantity", 2}}};
     const QJsonObject packing{{"id", "p-1"}, {"packingNumber", 5}, {"config", "{}"}};
@@ -81,7 +95,7 @@ QList<Operation> operations()
     const QJsonObject bankMove{{"id", "bank_1"}, {"amount", 50.0}, {"statement", "s"}, {"description", "d"},
                                {"isRevenue", true}, {"accountIdentity", "x"}, {"date", "2025-01-01"},
                                {"clientId", QJsonValue::Null}, {"accountId", "acc_bank"}};
-    const QJsonObject account = sampleAccount().toServerMap();
+    const QJsonObject account = Records::account().toServerMap();
     const QList<QJsonObject> accountMaps{{{"code", "1"}, {"name", "a"}}, {{"code", "2"}, {"name", "b"}}};
     const QJsonObject entry{{"id", "je-1"}, {"date", "2025-01-01 10:00:00.000"}};
     const QList<QJsonObject> entryLines{{{"accountId", "acc-1"}, {"debit", 10.0}, {"credit", 0.0}}};
@@ -100,8 +114,8 @@ QList<Operation> operations()
     return {
         // catalogue
         {"getBooks", [] { return discard(ApiService::getBooks()); }, "GET", "/api/books", noBody(), {200}, list, kOtherRefused, "Failed to load books"},
-        {"saveBook", [] { return ApiService::saveBook(sampleBook()); }, "POST", "/api/books", jsonBody(book), {201}, object, kCreateRefused, "Failed to add book"},
-        {"updateBook", [] { return ApiService::updateBook(sampleBook()); }, "PUT", "/api/books/b-1", jsonBody(book), {200}, object, kOtherRefused, "Failed to update book"},
+        {"saveBook", [] { return ApiService::saveBook(Records::book()); }, "POST", "/api/books", jsonBody(book), {201}, object, kCreateRefused, "Failed to add book"},
+        {"updateBook", [] { return ApiService::updateBook(Records::book()); }, "PUT", "/api/books/b-1", jsonBody(book), {200}, object, kOtherRefused, "Failed to update book"},
         {"deleteBook", [] { return ApiService::deleteBook("b-1"); }, "DELETE", "/api/books/b-1", noBody(), {200}, object, {201, 204, 500}, "Failed to delete book"},
         {"bulkUpdateBookPrices", [=] { return ApiService::bulkUpdateBookPrices(priceChange); }, "PUT", "/api/books/bulk-update-prices", jsonBody(priceChange), {200}, object, kOtherRefused, "Failed to bulk update prices"},
         {"getCategories", [] { return discard(ApiService::getCategories()); }, "GET", "/api/books/categories", noBody(), {200}, list, kOtherRefused, "Failed to load categories"},
@@ -111,8 +125,8 @@ QList<Operation> operations()
         // parties
         {"getClients(false)", [] { return discard(ApiService::getClients(false)); }, "GET", "/api/clients?isSupplier=false", noBody(), {200}, list, kOtherRefused, "Failed to load clients"},
         {"getClients(true)", [] { return discard(ApiService::getClients(true)); }, "GET", "/api/clients?isSupplier=true", noBody(), {200}, list, kOtherRefused, "Failed to load clients"},
-        {"addClient", [] { return ApiService::addClient(sampleClient()); }, "POST", "/api/clients", jsonBody(client), {201}, object, kCreateRefused, "Failed to add client"},
-        {"updateClient", [] { return ApiService::updateClient(sampleClient()); }, "PUT", "/api/clients/cl-1", jsonBody(client), {200}, object, kOtherRefused, "Failed to update client"},
+        {"addClient", [] { return ApiService::addClient(Records::client()); }, "POST", "/api/clients", jsonBody(client), {201}, object, kCreateRefused, "Failed to add client"},
+        {"updateClient", [] { return ApiService::updateClient(Records::client()); }, "PUT", "/api/clients/cl-1", jsonBody(client), {200}, object, kOtherRefused, "Failed to update client"},
         {"deleteClient", [] { return ApiService::deleteClient("cl-1"); }, "DELETE", "/api/clients/cl-1", noBody(), {200}, object, kOtherRefused, "Failed to delete client"},
         {"getClientTransactions", [] { return discard(ApiService::getClientTransactions()); }, "GET", "/api/client-transactions", noBody(), {200}, list, kOtherRefused, "Failed to load client transactions"},
         // sales invoices and the walk-in register
@@ -153,8 +167,8 @@ QList<Operation> operations()
         {"deletePurchaseReturn", [] { return ApiService::deletePurchaseReturn("pr-1"); }, "DELETE", "/api/purchase-returns/pr-1", noBody(), {200}, object, kOtherRefused, "Failed to delete purchase return: {body}"},
         // house treasury and bank
         {"getHouseTransactions", [] { return discard(ApiService::getHouseTransactions()); }, "GET", "/api/house-treasury", noBody(), {200}, list, kOtherRefused, "Failed to load house transactions"},
-        {"addHouseTransaction", [] { return ApiService::addHouseTransaction(sampleHouseTransaction()); }, "POST", "/api/house-treasury", jsonBody(house), {200, 201}, object, {202, 500}, "Failed to add house transaction: {body}"},
-        {"updateHouseTransaction", [] { return ApiService::updateHouseTransaction(sampleHouseTransaction()); }, "PUT", "/api/house-treasury/h-1", jsonBody(house), {200}, object, kOtherRefused, "Failed to update house transaction: {body}"},
+        {"addHouseTransaction", [] { return ApiService::addHouseTransaction(Records::houseTransaction()); }, "POST", "/api/house-treasury", jsonBody(house), {200, 201}, object, {202, 500}, "Failed to add house transaction: {body}"},
+        {"updateHouseTransaction", [] { return ApiService::updateHouseTransaction(Records::houseTransaction()); }, "PUT", "/api/house-treasury/h-1", jsonBody(house), {200}, object, kOtherRefused, "Failed to update house transaction: {body}"},
         {"deleteHouseTransaction", [] { return ApiService::deleteHouseTransaction("h-1"); }, "DELETE", "/api/house-treasury/h-1", noBody(), {200}, object, kOtherRefused, "Failed to delete house transaction: {body}"},
         {"getAccountStatement", [] { return discard(ApiService::getAccountStatement("acc_bank")); }, "GET", "/api/journal-entries/account-statement/acc_bank", noBody(), {200}, list, kOtherRefused, "Failed to load account statement"},
         {"addBankDirectTransaction", [=] { return ApiService::addBankDirectTransaction(bankMove); }, "POST", "/api/house-treasury/bank-transactions", jsonBody(bankMove), {201}, object, kCreateRefused, "Failed to add bank transaction"},
@@ -162,7 +176,7 @@ QList<Operation> operations()
         {"deleteBankDirectTransaction", [] { return ApiService::deleteBankDirectTransaction("bank_1"); }, "DELETE", "/api/house-treasury/bank-transactions/bank_1", noBody(), {200}, object, kOtherRefused, "Failed to delete bank transaction"},
         // chart of accounts and journal
         {"getAccounts", [] { return discard(ApiService::getAccounts()); }, "GET", "/api/accounts", noBody(), {200}, list, kOtherRefused, "Failed to load accounts"},
-        {"addAccount", [] { return ApiService::addAccount(sampleAccount()); }, "POST", "/api/accounts", jsonBody(account), {201}, object, kCreateRefused, "Failed to add account"},
+        {"addAccount", [] { return ApiService::addAccount(Records::account()); }, "POST", "/api/accounts", jsonBody(account), {201}, object, kCreateRefused, "Failed to add account"},
         {"bulkAddAccounts", [=] { return discard(ApiService::bulkAddAccounts(accountMaps)); }, "POST", "/api/accounts/bulk", jsonBody(arrayOf(accountMaps)), {201}, R"({"message":"2"})", kCreateRefused, "Failed to bulk add accounts"},
         {"deleteAccount", [] { return ApiService::deleteAccount("acc-1"); }, "DELETE", "/api/accounts/acc-1", noBody(), {200}, object, kOtherRefused, "Failed to delete account"},
         {"getJournalEntriesRaw", [] { return discard(ApiService::getJournalEntriesRaw()); }, "GET", "/api/journal-entries", noBody(), {200}, list, kOtherRefused, "Failed to load journal entries"},
@@ -223,13 +237,13 @@ class ApiServiceOperationsTest : public QObject
     Q_OBJECT
 
     TestSupport::ScriptedServer m_server;
-    QTemporaryDir m_dir;
+    std::unique_ptr<ClientSandbox> m_sandbox;
 
     void checkRequest(const Operation &op, const RecordedRequest &request)
     {
         QCOMPARE(request.method, op.method);
         QCOMPARE(request.target, op.target);
-        QCOMPARE(request.header("Authorization"), "Bearer " + token);
+        QCOMPARE(request.header("Authorization"), "Bearer " + kToken);
         const QString contentType = op.body.kind == BodyKind::Raw ? "application/octet-stream" : "application/json";
         QCOMPARE(request.header("Content-Type"), contentType);
         switch (op.body.kind) {
@@ -249,12 +263,12 @@ class ApiServiceOperationsTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        connectTo(m_server, m_dir);
+        m_sandbox = std::make_unique<ClientSandbox>();
+        m_sandbox->connect(m_server.apiBase(), kToken);
         QCOMPARE(ApiService::baseUrl(), m_server.apiBase());
     }
 
-    void cleanupTestCase() { disconnect(); }
+    void cleanupTestCase() { m_sandbox.reset(); }
 
     void everyOperationIsInTheTable()
     {

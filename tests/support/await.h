@@ -77,4 +77,12 @@ auto await(QCoro::Task<T> task, int timeoutMs = 20000)
         return std::move(*state->value);
 }
 
+// Runs an operation and drops its result, so that operations of any result type fit one
+// std::function<QCoro::Task<void>()>.
+template <typename T>
+QCoro::Task<void> discard(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
 } // namespace TestSupport
