@@ -2,6 +2,7 @@
 
 #include "app/navigator.h"
 #include "app/theme.h"
+#include "app/window_placement.h"
 #include "providers/accounting_provider.h"
 #include "providers/app_settings_provider.h"
 #include "providers/notes_provider.h"
@@ -25,6 +26,7 @@ MyApp::MyApp(QObject *parent) : QObject(parent)
 
 MyApp::~MyApp()
 {
+    WindowPlacement::remember(m_window.get());
     // Screens go before the stores they observe.
     m_window.reset();
 }
@@ -47,7 +49,7 @@ void MyApp::openWindow(QWidget *firstScreen)
     m_window->setWindowTitle(QStringLiteral("نظام إدارة النشر"));
     m_navigator = new Navigator(m_window.get());
     m_window->setCentralWidget(m_navigator);
-    m_window->resize(1280, 800);
+    WindowPlacement::place(m_window.get());
     m_navigator->push(firstScreen);
     m_window->show();
 }

@@ -1,11 +1,15 @@
 #include "app/theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPainter>
+#include <QRadioButton>
 #include <QStyle>
 #include <QSvgRenderer>
 #include <QTranslator>
@@ -14,6 +18,43 @@ namespace Theme {
 
 namespace {
 QString s_family = QStringLiteral("Cairo");
+
+// Enter (and the keypad's Enter) presses the focused push or tool button, as Space does,
+// on every screen and in every dialog. Elsewhere it goes on as usual: a line edit reports
+// it and a dialog then presses its default button.
+class EnterPressesFocusedButton : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        // Check boxes and radio buttons leave Enter to their dialog.
+        if (!button || qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button)
+            || !button->hasFocus())
+            return false;
+        if (button->isEnabled() && !key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
+
+// Icons that point along the line of reading; they are drawn mirrored under right to left.
+bool pointsAlongTheLine(const QString &name)
+{
+    static const QStringList names{QStringLiteral("log-out"),      QStringLiteral("log-in"),
+                                   QStringLiteral("arrow-left"),   QStringLiteral("arrow-right"),
+                                   QStringLiteral("chevron-left"), QStringLiteral("chevron-right")};
+    return names.contains(name);
+}
 }
 
 
@@ -40,6 +81,7 @@ void apply(QApplication &app)
         const QStringList families = QFontDatabase::applicationFontFamilies(regular);
         if (!families.isEmpty())
             s_family = families.first();
+        app.installEventFilter(new EnterPressesFocusedButton(&app));
         // Qt's own texts of its standard dialogs and controls, in Arabic.
         auto *translator = new QTranslator(&app);
         if (translator->load(QStringLiteral("qtbase_ar"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -84,6 +126,10 @@ QPixmap iconPixmap(const QString &name, const QColor &color, int size)
     {
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
+        if (pointsAlongTheLine(name) && QGuiApplication::layoutDirection() == Qt::RightToLeft) {
+            painter.translate(pixmap.width(), 0);
+            painter.scale(-1, 1);
+        }
         if (color.alpha() < 255)
             painter.setOpacity(color.alphaF());
         renderer.render(&painter);

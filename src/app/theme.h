@@ -42,13 +42,16 @@ inline const QColor blue{0x19, 0x76, 0xD2};
 inline const QColor white{0xFF, 0xFF, 0xFF};
 
 // Loads the Cairo faces, sets the palette, the default font and the style sheet, the
-// right-to-left direction, the Arabic (Egypt) locale and Qt's own Arabic texts.
+// right-to-left direction, the Arabic (Egypt) locale and Qt's own Arabic texts. Also,
+// once for the whole program: Enter presses the focused button (as Space does).
 void apply(QApplication &app);
 
 // The family name of the loaded Cairo face ("Cairo" when loading failed).
 QString fontFamily();
 
-// A line icon from ":/assets/icons/<name>.svg" drawn in the given colour.
+// A line icon from ":/assets/icons/<name>.svg" drawn in the given colour. Icons that point
+// along the line (log-in, log-out, arrow-left/right, chevron-left/right) are named as for
+// left to right and drawn mirrored under right to left, so "arrow-left" is always "back".
 QPixmap iconPixmap(const QString &name, const QColor &color, int size = 24);
 QIcon icon(const QString &name, const QColor &color, int size = 24);
 

@@ -9,6 +9,7 @@
 #include "widgets/confirm_dialog.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -64,15 +65,18 @@ PublishingDrawer::PublishingDrawer(QWidget *parent) : QWidget(parent)
     headerLayout->addWidget(logoBox, 0, Qt::AlignCenter);
     outer->addWidget(header);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *listHolder = new QWidget(scroll);
+    // The entries scroll under the header, so that the last one is reachable at any height.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("DrawerScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    auto *listHolder = new QWidget(m_scroll);
     m_list = new QVBoxLayout(listHolder);
     m_list->setContentsMargins(0, 4, 0, 4);
     m_list->setSpacing(0);
-    scroll->setWidget(listHolder);
-    outer->addWidget(scroll, 1);
+    m_scroll->setWidget(listHolder);
+    outer->addWidget(m_scroll, 1);
 
     QPointer<UserProvider> u(users);
     for (const AppScreens::MenuSection &section : AppScreens::menu()) {
@@ -88,6 +92,7 @@ PublishingDrawer::PublishingDrawer(QWidget *parent) : QWidget(parent)
     auto *logout = new DrawerMenuItem(QStringLiteral("log-out"), QStringLiteral("تسجيل الخروج"), Theme::error,
                                       m_currentGroup);
     m_currentGroup->layout()->addWidget(logout);
+    watch(logout);
     connect(logout, &QPushButton::clicked, this, [this] {
         emit entryChosen();
         showLogoutDialog(this);
@@ -125,6 +130,7 @@ DrawerMenuItem *PublishingDrawer::buildMenuItem(const QString &iconName, PageFac
     QWidget *group = m_currentGroup ? m_currentGroup : addGroup([] { return true; });
     auto *item = new DrawerMenuItem(iconName, title, Theme::deepOrange, group);
     group->layout()->addWidget(item);
+    watch(item);
     connect(item, &QPushButton::clicked, this, [this, page] {
         Navigator *nav = Navigator::of(this);
         emit entryChosen();
@@ -185,4 +191,101 @@ DrawerMenuItem *PublishingDrawer::item(const QString &title) const
             return item;
     }
     return nullptr;
+}
+
+QList<DrawerMenuItem *> PublishingDrawer::reachableItems() const
+{
+    QList<DrawerMenuItem *> result;
+    for (int i = 0; i < m_list->count(); ++i) {
+        QWidget *group = m_list->itemAt(i)->widget();
+        if (!group || group->isHidden() || group->property("drawerDivider").toBool())
+            continue;
+        for (auto *item : group->findChildren<DrawerMenuItem *>()) {
+            if (!item->isHidden() && item->isEnabled())
+                result << item;
+        }
+    }
+    return result;
+}
+
+void PublishingDrawer::focusEntry(int index)
+{
+    const QList<DrawerMenuItem *> items = reachableItems();
+    if (items.isEmpty())
+        return;
+    if (index < 0)
+        index += items.size();
+    DrawerMenuItem *item = items.value(qBound(0, index, int(items.size()) - 1));
+    item->setFocus(Qt::TabFocusReason);
+    m_scroll->ensureWidgetVisible(item, 0, 0);
+}
+
+void PublishingDrawer::moveFocus(int step)
+{
+    const QList<DrawerMenuItem *> items = reachableItems();
+    if (items.isEmpty())
+        return;
+    const int at = int(items.indexOf(qobject_cast<DrawerMenuItem *>(window()->focusWidget())));
+    if (at < 0) {
+        focusEntry(step > 0 ? 0 : -1);
+        return;
+    }
+    const int n = int(items.size());
+    focusEntry(((at + step) % n + n) % n);
+}
+
+void PublishingDrawer::watch(DrawerMenuItem *item)
+{
+    item->installEventFilter(this);
+}
+
+bool PublishingDrawer::focusNextPrevChild(bool next)
+{
+    if (isHidden())
+        return QWidget::focusNextPrevChild(next);
+    moveFocus(next ? 1 : -1);
+    return true;
+}
+
+bool PublishingDrawer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !qobject_cast<DrawerMenuItem *>(watched))
+        return QWidget::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    switch (key->key()) {
+    case Qt::Key_Down:
+        moveFocus(1);
+        return true;
+    case Qt::Key_Up:
+        moveFocus(-1);
+        return true;
+    case Qt::Key_Tab:
+        if (modifiers & (Qt::ControlModifier | Qt::AltModifier))
+            break;
+        moveFocus(modifiers & Qt::ShiftModifier ? -1 : 1);
+        return true;
+    case Qt::Key_Backtab:
+        moveFocus(-1);
+        return true;
+    case Qt::Key_Home:
+        focusEntry(0);
+        return true;
+    case Qt::Key_End:
+        focusEntry(-1);
+        return true;
+    case Qt::Key_Escape:
+        emit closeRequested();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (modifiers == Qt::NoModifier) {
+            static_cast<DrawerMenuItem *>(watched)->click();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }

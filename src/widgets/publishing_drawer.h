@@ -7,6 +7,7 @@
 #include <functional>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 // One line of the menu: a deep-orange icon and the title.
@@ -36,18 +37,37 @@ public:
     // Titles of the entries a user sees now, top to bottom ("|" marks a divider).
     QStringList visibleEntries() const;
     DrawerMenuItem *item(const QString &title) const;
+    // The entries a user can reach now, top to bottom (the logout last).
+    QList<DrawerMenuItem *> reachableItems() const;
     QLabel *logoLabel() const { return m_logo; }
+    QScrollArea *scrollArea() const { return m_scroll; }
+
+    // Puts the focus on the reachable entry at `index` (a negative index counts from the
+    // end) and scrolls it into view.
+    void focusEntry(int index);
 
 signals:
     // An entry was chosen: the frame closes the menu.
     void entryChosen();
+    // Escape in the menu: the frame closes it.
+    void closeRequested();
+
+protected:
+    // The keyboard in the open menu: Up and Down (and Tab, Shift+Tab) move between the
+    // entries and wrap, Home and End go to the first and last, Escape asks to close; Enter
+    // and Space press the entry. The focus never leaves the menu by Tab.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    void watch(DrawerMenuItem *item);
+    void moveFocus(int step);
     void addDivider();
     QWidget *addGroup(std::function<bool()> shown);
     void updateGroups();
     void updateLogo();
 
+    QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_list = nullptr;
     QWidget *m_currentGroup = nullptr;
     QLabel *m_logo = nullptr;

@@ -9,6 +9,7 @@
 #include "widgets/spinner.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,8 +60,6 @@ ScreenFrame::ScreenFrame(const QString &title, Variant variant, QWidget *parent)
     setAttribute(Qt::WA_StyledBackground);
     setProperty("variant", variantName(variant));
 
-    const QColor barText = variant == Variant::Plain ? Theme::primary : Theme::white;
-
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -72,15 +71,16 @@ ScreenFrame::ScreenFrame(const QString &title, Variant variant, QWidget *parent)
     // the actions at the end.
     auto *bar = new QGridLayout(m_appBar);
     bar->setContentsMargins(8, 0, 8, 0);
-    m_menu = new QToolButton(m_appBar);
-    m_menu->setObjectName(QStringLiteral("MenuButton"));
-    m_menu->setIcon(Theme::icon(QStringLiteral("menu"), barText));
-    m_menu->setIconSize({24, 24});
-    m_menu->setToolTip(QStringLiteral("القائمة"));
-    connect(m_menu, &QToolButton::clicked, this, &ScreenFrame::openDrawer);
+    // The title spans the whole bar under the buttons: it lets every click through, and
+    // the buttons are stacked above it.
     m_title = new QLabel(title, m_appBar);
     m_title->setObjectName(QStringLiteral("AppBarTitle"));
     m_title->setAlignment(Qt::AlignCenter);
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_menu = makeBarButton(QStringLiteral("menu"), QStringLiteral("القائمة"));
+    m_menu->setObjectName(QStringLiteral("MenuButton"));
+    m_menu->setAccessibleName(QStringLiteral("القائمة"));
+    connect(m_menu, &QToolButton::clicked, this, &ScreenFrame::openDrawer);
     auto *actions = new QWidget(m_appBar);
     m_actions = new QHBoxLayout(actions);
     m_actions->setContentsMargins(0, 0, 0, 0);
@@ -89,6 +89,8 @@ ScreenFrame::ScreenFrame(const QString &title, Variant variant, QWidget *parent)
     bar->addWidget(m_menu, 0, 0, Qt::AlignLeading | Qt::AlignVCenter);
     bar->addWidget(actions, 0, 2, Qt::AlignTrailing | Qt::AlignVCenter);
     bar->setColumnStretch(1, 1);
+    m_menu->raise();
+    actions->raise();
     outer->addWidget(m_appBar);
 
     if (variant != Variant::Home) {
@@ -162,6 +164,9 @@ QToolButton *ScreenFrame::makeBarButton(const QString &iconName, const QString &
     button->setIcon(Theme::icon(iconName, m_variant == Variant::Plain ? Theme::primary : Theme::white));
     button->setIconSize({24, 24});
     button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoRaise(true);
     return button;
 }
 
@@ -264,18 +269,27 @@ void ScreenFrame::openDrawer()
         m_scrim = new Scrim(this, [this] { closeDrawer(); });
         m_drawer = new PublishingDrawer(this);
         connect(m_drawer, &PublishingDrawer::entryChosen, this, &ScreenFrame::closeDrawer);
+        connect(m_drawer, &PublishingDrawer::closeRequested, this, &ScreenFrame::closeDrawer);
     }
     placeDrawer();
     m_scrim->show();
     m_scrim->raise();
     m_drawer->show();
     m_drawer->raise();
+    // The keyboard works in the menu as soon as it is open.
+    m_drawer->focusEntry(0);
 }
 
 void ScreenFrame::closeDrawer()
 {
-    if (m_drawer)
-        m_drawer->hide();
+    if (!isDrawerOpen())
+        return;
+    // The focus goes back to where the menu was opened from (before the menu hides, so
+    // that it does not pass through the widgets behind).
+    QWidget *focused = window()->focusWidget();
+    if ((!focused || m_drawer->isAncestorOf(focused)) && m_menu->isVisible())
+        m_menu->setFocus(Qt::OtherFocusReason);
+    m_drawer->hide();
     if (m_scrim)
         m_scrim->hide();
 }
@@ -289,6 +303,17 @@ void ScreenFrame::goHome(QWidget *context)
 {
     if (Navigator *nav = Navigator::of(context))
         nav->clearAndShow(AppScreens::dashboard());
+}
+
+void ScreenFrame::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes the open menu wherever the focus is.
+    if (event->key() == Qt::Key_Escape && isDrawerOpen()) {
+        closeDrawer();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ScreenFrame::resizeEvent(QResizeEvent *event)

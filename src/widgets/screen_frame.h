@@ -72,7 +72,8 @@ public:
     // Applies the bound store's state again (also run after each changed()).
     void refreshStoreBinding();
 
-    // The side menu, made when first opened.
+    // The side menu, made when first opened. Opening it puts the focus on its first entry;
+    // closing it gives the focus back to the menu button when the menu had it.
     void openDrawer();
     void closeDrawer();
     bool isDrawerOpen() const;
@@ -87,6 +88,7 @@ signals:
     void retryRequested();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

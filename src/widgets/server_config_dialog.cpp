@@ -76,7 +76,9 @@ ServerConfigDialog::ServerConfigDialog(QWidget *context) : AppDialog(context, fa
 
     connect(m_test, &QPushButton::clicked, this, [this] { test(); });
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
-    connect(m_field, &QLineEdit::returnPressed, this, [this] { test(); });
+    // Enter in the field presses the dialog's default button: the test, or the save once
+    // the address as it stands has passed its test.
+    connect(m_field, &QLineEdit::textChanged, this, &ServerConfigDialog::updateDefaultButton);
     render();
 }
 
@@ -101,7 +103,19 @@ void ServerConfigDialog::render()
         Theme::repolish(m_message);
     }
     m_save->setEnabled(m_success);
+    updateDefaultButton();
     adjustSize();
+}
+
+QPushButton *ServerConfigDialog::defaultButton() const
+{
+    return m_save->isDefault() ? m_save : m_test;
+}
+
+void ServerConfigDialog::updateDefaultButton()
+{
+    const bool saveNext = m_success && m_field->text().trimmed() == m_testedAddress;
+    (saveNext ? m_save : m_test)->setDefault(true);
 }
 
 QCoro::Task<void> ServerConfigDialog::test()
@@ -118,6 +132,7 @@ QCoro::Task<void> ServerConfigDialog::test()
         co_return;
     m_testing = false;
     m_success = result.success;
+    m_testedAddress = address;
     m_lastMessage = result.message;
     render();
 }

@@ -37,8 +37,13 @@ public:
     // "حفظ واتصال": saves the trimmed address and closes; a blank field does nothing.
     QCoro::Task<void> save();
 
+    // The button Enter presses: "حفظ واتصال" when the address in the field has just passed
+    // its test, else "اختبار الاتصال".
+    QPushButton *defaultButton() const;
+
 private:
     void render();
+    void updateDefaultButton();
 
     QLineEdit *m_field;
     QPushButton *m_test;
@@ -50,6 +55,7 @@ private:
     bool m_success = false;
     std::optional<QString> m_lastMessage;
     bool m_saving = false;
+    QString m_testedAddress;
 };
 
 // Opens the dialog over `context` and completes when it has closed.

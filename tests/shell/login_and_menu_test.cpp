@@ -7,6 +7,7 @@
 #include "providers/user_provider.h"
 #include "screens/shell/login_page.h"
 #include "screens/sales/sales_invoice_page.h"
+#include "screens/treasury/house_treasury_page.h"
 #include "screens/shell/publishing_dashboard_page.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
@@ -16,42 +17,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
 
 using namespace ShellTest;
 using TestSupport::ScriptedServer;
 
 namespace {
-LoginPage *startAtLogin(Environment &env, const ScriptedServer &server)
-{
-    env.saveServer(server.apiBase());
-    MyApp &app = env.startWith([] { return new LoginPage; });
-    return currentScreen<LoginPage>(app);
-}
-
-void fillAndLogin(LoginPage *page, const QString &user, const QString &password)
-{
-    TestSupport::typeText(page->userNameField(), user);
-    TestSupport::typeText(page->passwordField(), password);
-    page->loginButton()->click();
-}
-
-// Logs in through the login screen and waits for the dashboard.
-PublishingDashboardPage *loginToDashboard(Environment &env, ScriptedServer &server, const QString &role,
-                                          const QStringList &permissions)
-{
-    scriptLogin(server, role, permissions);
-    scriptIdentity(server, QStringLiteral("دار النشر"));
-    LoginPage *page = startAtLogin(env, server);
-    fillAndLogin(page, QStringLiteral("admin"), QStringLiteral("pw"));
-    PublishingDashboardPage *dashboard = nullptr;
-    (void)QTest::qWaitFor([&] { return (dashboard = currentScreen<PublishingDashboardPage>(*env.app)) != nullptr; }, 5000);
-    // The configuration store's loads run on without waiting: let them finish, so that
-    // the test does not end with a request under way.
-    (void)QTest::qWaitFor([&] { return countRequests(server, "GET", "/api/settings/config") >= 2
-                                       && countRequests(server, "GET", "/api/settings") >= 2; }, 5000);
-    return dashboard;
-}
-
 QStringList blocksStatuses(const QStringList &lines)
 {
     QStringList statuses;
@@ -314,6 +286,155 @@ private slots:
     }
 };
 
+// The side menu as a user reaches it: by a mouse click on the menu button of the app bar,
+// and by the keyboard once it is open.
+class SideMenuInputTest : public QObject
+{
+    Q_OBJECT
+
+    static DrawerMenuItem *focusedEntry()
+    {
+        return qobject_cast<DrawerMenuItem *>(QApplication::focusWidget());
+    }
+    static QString focusedTitle()
+    {
+        DrawerMenuItem *item = focusedEntry();
+        return item ? item->title() : QString();
+    }
+
+private slots:
+    void aClickOnTheMenuButtonOpensTheMenu_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("dashboard") << "dashboard";
+        QTest::newRow("working screen") << "sales invoice";
+        QTest::newRow("dark working screen") << "house treasury";
+    }
+    void aClickOnTheMenuButtonOpensTheMenu()
+    {
+        QFETCH(QString, screen);
+        ScriptedServer server;  // outlives the client's connections
+        Environment env;
+        ScreenFrame *frame = loginToDashboard(env, server, "admin", {});
+        QVERIFY(frame);
+        if (screen == "sales invoice")
+            env.app->navigator()->replace(frame = new SalesInvoicePage);
+        else if (screen == "house treasury")
+            env.app->navigator()->replace(frame = new HouseTreasuryPage);
+        QMainWindow *window = env.app->window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QToolButton *menu = frame->menuButton();
+        const QPoint centre = menu->mapTo(window, menu->rect().center());
+        // Nothing lies over the button: the widget under its centre is the button itself.
+        QCOMPARE(window->childAt(centre), menu);
+        QCOMPARE(menu->toolTip(), QStringLiteral("القائمة"));
+        QVERIFY(menu->testAttribute(Qt::WA_Hover));  // the style sheet's hover look applies
+        QTest::mouseClick(window->childAt(centre), Qt::LeftButton, {}, menu->rect().center());
+        QVERIFY(frame->isDrawerOpen());
+    }
+
+    void keyboardOpensMovesAndChoosesAnEntry()
+    {
+        ScriptedServer server;  // outlives the client's connections
+        Environment env;
+        PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
+        QVERIFY(dashboard && activate(env.app->window()));
+        dashboard->menuButton()->setFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Space);
+        QVERIFY(dashboard->isDrawerOpen());
+        // The focus went into the menu, on its first entry.
+        QCOMPARE(focusedTitle(), QStringLiteral("الرئيسية"));
+        pressKey(Qt::Key_Down);
+        QCOMPARE(focusedTitle(), QStringLiteral("عرض سعر"));
+        pressKey(Qt::Key_Down);
+        QCOMPARE(focusedTitle(), QStringLiteral("فاتورة مبيعات"));
+        pressKey(Qt::Key_Up);
+        pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Return);
+        QVERIFY(currentScreen<SalesInvoicePage>(*env.app));
+        QCOMPARE(env.app->navigator()->depth(), 1);
+    }
+
+    void enterOnTheMenuButtonAndSpaceOnAnEntry()
+    {
+        ScriptedServer server;  // outlives the client's connections
+        Environment env;
+        PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
+        QVERIFY(dashboard && activate(env.app->window()));
+        env.app->navigator()->replace(new SalesInvoicePage);
+        auto *sales = currentScreen<SalesInvoicePage>(*env.app);
+        sales->menuButton()->setFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(sales->isDrawerOpen());
+        pressKey(Qt::Key_Space);  // on "الرئيسية"
+        QVERIFY(currentScreen<PublishingDashboardPage>(*env.app));
+    }
+
+    void escapeClosesAndGivesTheFocusBack()
+    {
+        ScriptedServer server;  // outlives the client's connections
+        Environment env;
+        PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
+        QVERIFY(dashboard && activate(env.app->window()));
+        QTest::mouseClick(dashboard->menuButton(), Qt::LeftButton);
+        QVERIFY(dashboard->isDrawerOpen());
+        pressKey(Qt::Key_Down);
+        pressKey(Qt::Key_Escape);
+        QVERIFY(!dashboard->isDrawerOpen());
+        QCOMPARE(QApplication::focusWidget(), dashboard->menuButton());
+        QVERIFY(currentScreen<PublishingDashboardPage>(*env.app));
+    }
+
+    void tabStaysInsideTheOpenMenu()
+    {
+        ScriptedServer server;  // outlives the client's connections
+        Environment env;
+        PublishingDashboardPage *dashboard = loginToDashboard(env, server, "editor", {"view_bank"});
+        QVERIFY(dashboard && activate(env.app->window()));
+        dashboard->openDrawer();
+        PublishingDrawer *drawer = dashboard->drawer();
+        const QStringList reachable{QStringLiteral("الرئيسية"), QStringLiteral("البنك"), QStringLiteral("تسجيل الخروج")};
+        QStringList visited;
+        for (int i = 0; i < 2 * reachable.size(); ++i) {
+            visited << focusedTitle();
+            QVERIFY(drawer->isAncestorOf(QApplication::focusWidget()));
+            pressKey(Qt::Key_Tab);
+        }
+        QCOMPARE(visited, reachable + reachable);  // round and round, nothing behind the menu
+        // Backwards, and the arrows and Home/End wrap and jump the same way.
+        pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(focusedTitle(), QStringLiteral("تسجيل الخروج"));
+        pressKey(Qt::Key_Down);
+        QCOMPARE(focusedTitle(), QStringLiteral("الرئيسية"));
+        pressKey(Qt::Key_Up);
+        QCOMPARE(focusedTitle(), QStringLiteral("تسجيل الخروج"));
+        pressKey(Qt::Key_Home);
+        QCOMPARE(focusedTitle(), QStringLiteral("الرئيسية"));
+        QVERIFY(dashboard->isDrawerOpen());
+        QVERIFY(env.app->userProvider()->currentUser());  // nothing behind was pressed
+    }
+
+    void theLastEntryIsReachableInALowWindow()
+    {
+        ScriptedServer server;  // outlives the client's connections
+        Environment env;
+        PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
+        QVERIFY(dashboard && activate(env.app->window()));
+        env.app->window()->resize(1024, 480);
+        dashboard->openDrawer();
+        pressKey(Qt::Key_End);
+        DrawerMenuItem *logout = focusedEntry();
+        QVERIFY(logout);
+        QCOMPARE(logout->title(), QStringLiteral("تسجيل الخروج"));
+        // Scrolled into view, whole, inside the menu's list.
+        QWidget *viewport = dashboard->drawer()->scrollArea()->viewport();
+        const QRect shown(logout->mapTo(viewport, QPoint(0, 0)), logout->size());
+        QVERIFY2(viewport->rect().contains(shown), qPrintable(QStringLiteral("%1,%2 in %3").arg(shown.top()).arg(shown.bottom()).arg(viewport->height())));
+        const QPoint centre = logout->mapTo(env.app->window(), logout->rect().center());
+        QVERIFY(logout->isAncestorOf(env.app->window()->childAt(centre)) || env.app->window()->childAt(centre) == logout);
+    }
+};
+
 class DashboardNameTest : public QObject
 {
     Q_OBJECT
@@ -347,5 +468,6 @@ private slots:
 
 PUBLISHING_TEST(LoginTest)
 PUBLISHING_TEST(SideMenuTest)
+PUBLISHING_TEST(SideMenuInputTest)
 PUBLISHING_TEST(DashboardNameTest)
 #include "login_and_menu_test.moc"

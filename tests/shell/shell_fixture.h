@@ -53,6 +53,20 @@ T *currentScreen(MyApp &app)
     return app.navigator() ? qobject_cast<T *>(app.navigator()->current()) : nullptr;
 }
 
+// Makes the window the active one, as a user's click on it does, so that key presses
+// reach its focused widget.
+inline bool activate(QWidget *window)
+{
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window);
+}
+
+// A key press as the user makes it: delivered to the widget that has the focus.
+inline void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
 // Runs posted deletions so that screens removed from the stack are really gone.
 inline void flushDeletes()
 {
@@ -63,17 +77,22 @@ inline void flushDeletes()
 } // namespace ShellTest
 
 #include "platform/preferences.h"
+#include "screens/shell/login_page.h"
+#include "screens/shell/publishing_dashboard_page.h"
 #include "platform/secret_store.h"
 #include "platform/user_folders.h"
 #include "services/api_service.h"
 #include "services/file_logger.h"
 #include "support/await.h"
 #include "support/scripted_server.h"
+#include "support/typing.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -210,6 +229,38 @@ inline int countRequests(const TestSupport::ScriptedServer &server, const QStrin
     for (const auto &r : server.requests())
         n += (r.method == method && r.path == path) ? 1 : 0;
     return n;
+}
+
+// The root view with the login screen first, against the server's saved address.
+inline LoginPage *startAtLogin(Environment &env, const TestSupport::ScriptedServer &server)
+{
+    env.saveServer(server.apiBase());
+    MyApp &app = env.startWith([] { return new LoginPage; });
+    return currentScreen<LoginPage>(app);
+}
+
+inline void fillAndLogin(LoginPage *page, const QString &user, const QString &password)
+{
+    TestSupport::typeText(page->userNameField(), user);
+    TestSupport::typeText(page->passwordField(), password);
+    page->loginButton()->click();
+}
+
+// Logs in through the login screen and waits for the dashboard.
+inline PublishingDashboardPage *loginToDashboard(Environment &env, TestSupport::ScriptedServer &server,
+                                                 const QString &role, const QStringList &permissions)
+{
+    scriptLogin(server, role, permissions);
+    scriptIdentity(server, QStringLiteral("دار النشر"));
+    LoginPage *page = startAtLogin(env, server);
+    fillAndLogin(page, QStringLiteral("admin"), QStringLiteral("pw"));
+    PublishingDashboardPage *dashboard = nullptr;
+    (void)QTest::qWaitFor([&] { return (dashboard = currentScreen<PublishingDashboardPage>(*env.app)) != nullptr; }, 5000);
+    // The configuration store's loads run on without waiting: let them finish, so that
+    // the test does not end with a request under way.
+    (void)QTest::qWaitFor([&] { return countRequests(server, "GET", "/api/settings/config") >= 2
+                                       && countRequests(server, "GET", "/api/settings") >= 2; }, 5000);
+    return dashboard;
 }
 
 } // namespace ShellTest

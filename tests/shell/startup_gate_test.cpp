@@ -9,6 +9,7 @@
 #include "support/typing.h"
 #include "widgets/server_config_dialog.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,11 +34,12 @@ QString errorMessageOf(StartupGate *gate)
     return gate->errorScreen()->findChild<QLabel *>(QStringLiteral("ServerErrorMessage"))->text();
 }
 
+// The caption and the address as they read together.
 QString currentServerOf(StartupGate *gate)
 {
-    QString text = gate->errorScreen()->findChild<QLabel *>(QStringLiteral("CurrentServerLabel"))->text();
-    text.remove(QChar(0x2066)).remove(QChar(0x2069));
-    return text;
+    const auto *caption = gate->errorScreen()->findChild<QLabel *>(QStringLiteral("CurrentServerCaption"));
+    const auto *address = gate->errorScreen()->findChild<QLabel *>(QStringLiteral("CurrentServerLabel"));
+    return caption->text() + QLatin1Char(' ') + address->text();
 }
 }
 
@@ -130,6 +132,30 @@ private slots:
         QTRY_VERIFY(gate->checkDone());
         QVERIFY(!gate->serverError());
         QVERIFY(gate->findChild<LoginPage *>());
+    }
+
+    void retryShowsTheSpinnerEvenForAnInstantFailure()
+    {
+        ScriptedServer server;  // outlives the client's connections
+        Environment env;
+        server.script("GET", "/api/ping", 500);
+        server.script("GET", "/api/demo/ping", 500);
+        env.saveServer(server.apiBase());
+        MyApp &app = env.start();
+        StartupGate *gate = gateOf(app);
+        QTRY_VERIFY(gate->checkDone() && gate->serverError());
+        server.clear();
+        server.script("GET", "/api/ping", 500);
+        server.script("GET", "/api/demo/ping", 500);
+        QElapsedTimer clock;
+        clock.start();
+        gate->retryButton()->click();
+        QVERIFY(!gate->checkDone());
+        QTRY_VERIFY(countRequests(server, "GET", "/api/demo/ping") == 1);  // the answer is in
+        QVERIFY(!gate->checkDone());  // and the spinner still shows
+        QTRY_VERIFY(gate->checkDone());
+        QVERIFY(gate->serverError());
+        QVERIFY(clock.elapsed() >= StartupGate::userAttemptWait.count());
     }
 
     void noServerListeningGivesTheTransportText()

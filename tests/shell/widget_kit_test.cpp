@@ -17,6 +17,7 @@
 #include "widgets/snack_bar.h"
 
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -53,10 +54,14 @@ class WidgetKitTest : public QObject
 {
     Q_OBJECT
     std::unique_ptr<MyApp> app;
+    std::unique_ptr<QTemporaryDir> dir;
 
 private slots:
     void init()
     {
+        // The window remembers its place: in a throwaway store, never the user's own.
+        dir = std::make_unique<QTemporaryDir>();
+        Preferences::install(std::make_unique<Preferences>(dir->filePath(QStringLiteral("prefs.ini"))));
         app = std::make_unique<MyApp>();
         app->openWindow(labelled(QStringLiteral("first")));
     }
@@ -65,6 +70,41 @@ private slots:
         closeAllDialogs();
         app.reset();
         flushDeletes();
+        Preferences::install(nullptr);
+        dir.reset();
+    }
+
+    void pointingIconsAreMirroredRightToLeft_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("mirrored");
+        QTest::newRow("logout") << "log-out" << true;
+        QTest::newRow("back") << "arrow-left" << true;
+        QTest::newRow("forward") << "arrow-right" << true;
+        QTest::newRow("users keep their look") << "users" << false;
+        QTest::newRow("wallet keeps its look") << "wallet" << false;
+    }
+    void pointingIconsAreMirroredRightToLeft()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, mirrored);
+        QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+        const QImage rightToLeft = Theme::iconPixmap(name, Theme::primary, 24).toImage();
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        const QImage leftToRight = Theme::iconPixmap(name, Theme::primary, 24).toImage();
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        // Alike up to the antialiasing of a few edge pixels.
+        const auto alike = [](const QImage &a, const QImage &b) {
+            qint64 difference = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x)
+                    difference += qAbs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y)));
+            return difference < 255 * 4;
+        };
+        const QImage flipped = leftToRight.mirrored(true, false);
+        QVERIFY(!alike(leftToRight, flipped));  // the icon is not symmetric
+        QCOMPARE(alike(rightToLeft, flipped), mirrored);
+        QCOMPARE(alike(rightToLeft, leftToRight), !mirrored);
     }
 
     void themeIsArabicRightToLeftWithCairo()

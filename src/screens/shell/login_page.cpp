@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -48,14 +49,23 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_users(MyApp::instance
     loadingLayout->addStretch(1);
     m_stack->addWidget(m_loading);
 
-    m_form = new QWidget(this);
-    auto *outer = new QVBoxLayout(m_form);
+    // The card, centred; it grows with its messages, and the page scrolls when the window
+    // is too low for it.
+    auto *formScroll = new QScrollArea(this);
+    formScroll->setObjectName(QStringLiteral("LoginScroll"));
+    formScroll->setWidgetResizable(true);
+    formScroll->setFrameShape(QFrame::NoFrame);
+    formScroll->setFocusPolicy(Qt::NoFocus);
+    m_form = formScroll;
+    auto *formPage = new QWidget(formScroll);
+    auto *outer = new QVBoxLayout(formPage);
     outer->addStretch(1);
-    auto *card = new QFrame(m_form);
+    auto *card = new QFrame(formPage);
     card->setObjectName(QStringLiteral("LoginCard"));
     card->setProperty("role", "card");
     card->setMaximumWidth(400);
     card->setMinimumWidth(340);
+    m_card = card;
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(28, 28, 28, 28);
     layout->setSpacing(8);
@@ -129,10 +139,20 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_users(MyApp::instance
     m_serverButton->setFixedHeight(40);
     layout->addWidget(m_serverButton);
 
-    outer->addWidget(card, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by an alignment: the layouts then measure the card at its
+    // own width (at most 400) and give it the whole height its wrapped texts need.
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(card, 100);
+    row->addStretch(1);
+    outer->addLayout(row);
     outer->addStretch(1);
+    formScroll->setWidget(formPage);
     m_stack->addWidget(m_form);
 
+    // A field's error goes as soon as the field is edited.
+    connect(m_userName, &QLineEdit::textEdited, this, [this] { clearFieldError(m_userName, m_userNameError); });
+    connect(m_password, &QLineEdit::textEdited, this, [this] { clearFieldError(m_password, m_passwordError); });
     connect(m_userName, &QLineEdit::returnPressed, m_password, [this] { m_password->setFocus(); });
     connect(m_password, &QLineEdit::returnPressed, this, [this] { login(); });
     connect(m_loginButton, &QPushButton::clicked, this, [this] { login(); });
@@ -178,6 +198,16 @@ bool LoginPage::validate()
     Theme::repolish(m_userName);
     Theme::repolish(m_password);
     return userOk && passwordOk;
+}
+
+void LoginPage::clearFieldError(QLineEdit *field, QLabel *error)
+{
+    if (error->isHidden() && !field->property("invalid").toBool())
+        return;
+    error->clear();
+    error->hide();
+    field->setProperty("invalid", false);
+    Theme::repolish(field);
 }
 
 QCoro::Task<void> LoginPage::login()

@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QWidget>
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -31,12 +32,14 @@ public:
     QToolButton *visibilityButton() const { return m_toggle; }
     QPushButton *loginButton() const { return m_loginButton; }
     QPushButton *serverButton() const { return m_serverButton; }
+    QFrame *card() const { return m_card; }
     bool isShowingSpinner() const;
 
 private:
     void render();
     bool validate();
     void toggleObscure();
+    void clearFieldError(QLineEdit *field, QLabel *error);
 
     UserProvider *m_users;
     bool m_obscurePassword = true;
@@ -45,6 +48,7 @@ private:
     QStackedLayout *m_stack;
     QWidget *m_loading;
     QWidget *m_form;
+    QFrame *m_card;
     QLineEdit *m_userName;
     QLineEdit *m_password;
     QLabel *m_userNameError;

@@ -8,7 +8,10 @@
 #include "widgets/server_config_dialog.h"
 #include "widgets/spinner.h"
 
+#include <QCoroTimer>
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -100,18 +103,31 @@ QWidget *StartupGate::buildServerErrorScreen()
     boxLayout->addWidget(message);
     layout->addWidget(box);
 
-    // The address as the client holds it, written left to right.
-    auto *current = new QLabel(QStringLiteral("السيرفر الحالي: ") + QChar(0x2066) + ApiService::baseUrl() + QChar(0x2069),
-                               column);
+    // The address as the client holds it, in a fixed-width face and written left to right,
+    // after its caption in the text face.
+    auto *currentRow = new QWidget(column);
+    auto *currentLayout = new QHBoxLayout(currentRow);
+    currentLayout->setContentsMargins(0, 0, 0, 0);
+    currentLayout->setSpacing(6);
+    auto *caption = new QLabel(QStringLiteral("السيرفر الحالي:"), currentRow);
+    caption->setObjectName(QStringLiteral("CurrentServerCaption"));
+    caption->setFont(Theme::font(13));
+    caption->setProperty("role", "muted");
+    auto *current = new QLabel(ApiService::baseUrl(), currentRow);
     current->setObjectName(QStringLiteral("CurrentServerLabel"));
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
     mono.setPixelSize(12);
     current->setFont(mono);
     current->setProperty("role", "muted");
-    current->setAlignment(Qt::AlignCenter);
-    current->setWordWrap(true);
-    layout->addWidget(current);
+    current->setLayoutDirection(Qt::LeftToRight);
+    current->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    current->setToolTip(ApiService::baseUrl());
+    currentLayout->addStretch(1);
+    currentLayout->addWidget(caption);
+    currentLayout->addWidget(current);
+    currentLayout->addStretch(1);
+    layout->addWidget(currentRow);
 
     m_changeButton = new QPushButton(Theme::icon(QStringLiteral("settings"), Theme::white, 18),
                                      QStringLiteral("تغيير إعدادات السيرفر"), column);
@@ -189,12 +205,22 @@ QCoro::Task<void> StartupGate::showServerConfigDialog()
     co_await ::showServerConfigDialog(this);
 }
 
-QCoro::Task<void> StartupGate::probeAndShow()
+QCoro::Task<void> StartupGate::probeAndShow(std::chrono::milliseconds minimumWait)
 {
     QPointer<StartupGate> self(this);
+    QElapsedTimer clock;
+    clock.start();
     const ServerProbeResult result = co_await probeServer(ApiService::baseUrl());
     if (!self || !shown())
         co_return;
+    // An attempt the user asked for shows its spinner long enough to be seen, even when
+    // the answer is instant.
+    const auto left = minimumWait - std::chrono::milliseconds(clock.elapsed());
+    if (left.count() > 0) {
+        co_await QCoro::sleepFor(left);
+        if (!self || !shown())
+            co_return;
+    }
     m_checkDone = true;
     m_serverError = !result.success;
     m_message = result.message;
@@ -206,7 +232,7 @@ QCoro::Task<void> StartupGate::retry()
     m_checkDone = false;
     m_serverError = false;
     rebuild();
-    co_await probeAndShow();
+    co_await probeAndShow(userAttemptWait);
 }
 
 QCoro::Task<void> StartupGate::changeServer()
@@ -218,5 +244,5 @@ QCoro::Task<void> StartupGate::changeServer()
     co_await showServerConfigDialog();
     if (!self || !shown())
         co_return;
-    co_await probeAndShow();
+    co_await probeAndShow(userAttemptWait);
 }

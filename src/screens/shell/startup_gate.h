@@ -4,6 +4,7 @@
 // the saved address and show a connection-error screen when it cannot be reached.
 #include <QCoroTask>
 #include <QWidget>
+#include <chrono>
 
 class QLabel;
 class QPushButton;
@@ -31,6 +32,9 @@ public:
     QPushButton *retryButton() const { return m_retryButton; }
     QPushButton *changeServerButton() const { return m_changeButton; }
 
+    // The least time the spinner shows for a retry or a change of server.
+    static constexpr std::chrono::milliseconds userAttemptWait{600};
+
 signals:
     void stateChanged();
 
@@ -41,7 +45,7 @@ private:
     QWidget *buildWaitingScreen();
     QWidget *buildServerErrorScreen();
     void rebuild();
-    QCoro::Task<void> probeAndShow();
+    QCoro::Task<void> probeAndShow(std::chrono::milliseconds minimumWait = std::chrono::milliseconds(0));
     bool shown() const;
 
     bool m_checkDone = false;

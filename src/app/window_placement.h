@@ -1,0 +1,25 @@
+#pragma once
+// Where the main window opens: the first time at a size that fits the screen (at most
+// 1280x800, never larger than the screen's available area) and centred on it; afterwards
+// where the user left it, kept in the preferences under `geometryKey`.
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+namespace WindowPlacement {
+
+inline constexpr QSize preferredSize{1280, 800};
+inline const QString geometryKey = QStringLiteral("main_window_geometry");
+
+// The first geometry of a window in `available`: `preferred` bounded by the area, centred.
+QRect firstGeometry(const QRect &available, QSize preferred = preferredSize);
+
+// Places `window` before it is first shown (the remembered place, else the first geometry
+// on its screen), and from then on remembers its place whenever it moves, resizes or closes.
+void place(QWidget *window);
+
+// Writes the window's place to the preferences now (a failed write is logged and ignored).
+void remember(QWidget *window);
+
+} // namespace WindowPlacement
