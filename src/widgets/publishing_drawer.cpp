@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 DrawerMenuItem::DrawerMenuItem(const QString &iconName, const QString &title, const QColor &iconColor,
@@ -77,6 +78,11 @@ PublishingDrawer::PublishingDrawer(QWidget *parent) : QWidget(parent)
     m_list->setSpacing(0);
     m_scroll->setWidget(listHolder);
     outer->addWidget(m_scroll, 1);
+    // The focused entry stays in view when the list lays out anew (on opening, on a resize).
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (auto *focused = qobject_cast<DrawerMenuItem *>(window()->focusWidget()); focused && isAncestorOf(focused))
+            m_scroll->ensureWidgetVisible(focused, 0, 0);
+    });
 
     QPointer<UserProvider> u(users);
     for (const AppScreens::MenuSection &section : AppScreens::menu()) {

@@ -182,6 +182,9 @@ private slots:
         }
         QTest::qWait(20);  // the layouts settle
         QFrame *card = page->card();
+        // Centred across the page.
+        const QPoint cardCentre = card->mapTo(env.app->window(), card->rect().center());
+        QVERIFY(qAbs(cardCentre.x() - env.app->window()->width() / 2) <= 8);
         auto *mark = card->findChild<QLabel *>(QStringLiteral("ProductMark"));
         const QSize markSize = mark->pixmap().deviceIndependentSize().toSize();
         // The product mark keeps its whole height, every line stays inside the card and

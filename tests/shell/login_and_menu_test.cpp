@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace ShellTest;
@@ -427,6 +428,13 @@ private slots:
         QVERIFY(logout);
         QCOMPARE(logout->title(), QStringLiteral("تسجيل الخروج"));
         // Scrolled into view, whole, inside the menu's list.
+        QTRY_VERIFY(dashboard->drawer()->scrollArea()->verticalScrollBar()->isVisible());
+        // Its handle shows on the white menu (at the end: the list is scrolled down).
+        {
+            const QImage bar = dashboard->drawer()->scrollArea()->verticalScrollBar()->grab().toImage();
+            const QColor handle = bar.pixelColor(bar.width() / 2, bar.height() - 10);
+            QVERIFY2(handle.alphaF() > 0.2 && handle.lightnessF() < 0.5, qPrintable(handle.name(QColor::HexArgb)));
+        }
         QWidget *viewport = dashboard->drawer()->scrollArea()->viewport();
         const QRect shown(logout->mapTo(viewport, QPoint(0, 0)), logout->size());
         QVERIFY2(viewport->rect().contains(shown), qPrintable(QStringLiteral("%1,%2 in %3").arg(shown.top()).arg(shown.bottom()).arg(viewport->height())));

@@ -61,6 +61,7 @@ private slots:
 
         auto *dashboard = currentScreen<PublishingDashboardPage>(app);
         dashboard->openDrawer();
+        QTest::qWait(50);  // the menu's list lays out and shows its scroll bar
         QVERIFY(!save(app.window(), QStringLiteral("dashboard_menu.png")).isEmpty());
         qInfo().noquote() << "screenshots in" << QFileInfo(loginPng).absolutePath();
     }
