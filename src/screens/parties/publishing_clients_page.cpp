@@ -1,7 +1,24 @@
 #include "screens/parties/publishing_clients_page.h"
 
+#include "domain/permission_catalogue.h"
+
 PublishingClientsPage::PublishingClientsPage(QWidget *parent)
-    : ScreenFrame(QStringLiteral("بيانات العملاء"), Variant::Standard, parent)
+    : PartyRegister({.isSupplier = false,
+                     .title = QStringLiteral("بيانات العملاء"),
+                     .addButton = QStringLiteral("اضافة عميل"),
+                     .addKey = Permissions::addClient,
+                     .editKey = Permissions::editClient,
+                     .deleteKey = Permissions::deleteClient,
+                     .addLabel = QStringLiteral("إضافة عميل"),
+                     .editLabel = QStringLiteral("تعديل عميل"),
+                     .deleteLabel = QStringLiteral("حذف عميل"),
+                     .emptyText = QStringLiteral("لا يوجد عملاء مسجلين حالياً"),
+                     .formAddTitle = QStringLiteral("اضافة عميل جديد"),
+                     .formEditTitle = QStringLiteral("تعديل بيانات العميل"),
+                     .deleteQuestion = QStringLiteral("هل أنت متأكد من حذف العميل"),
+                     .reportTitle = std::nullopt,
+                     .printJob = QStringLiteral("publishing_clients_report")},
+                    parent)
 {
     setObjectName(QStringLiteral("PublishingClientsPage"));
 }

@@ -1,10 +1,13 @@
 #pragma once
-// Screen "بيانات العملاء" (opened from the side menu). Only its frame so far.
-#include "widgets/screen_frame.h"
+// Screen "بيانات العملاء": the clients' register.
+#include "screens/parties/party_register.h"
 
-class PublishingClientsPage : public ScreenFrame
+class PublishingClientsPage : public PartyRegister
 {
     Q_OBJECT
 public:
     explicit PublishingClientsPage(QWidget *parent = nullptr);
+
+    void showClientFormDialog(const std::optional<PublishingClient> &client = std::nullopt) { showFormDialog(client); }
+    QCoro::Task<void> confirmDeleteClient(PublishingClient client) { return confirmDelete(std::move(client)); }
 };

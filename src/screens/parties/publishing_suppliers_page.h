@@ -1,10 +1,16 @@
 #pragma once
-// Screen "بيانات الموردين" (opened from the side menu). Only its frame so far.
-#include "widgets/screen_frame.h"
+// Screen "بيانات الموردين": the suppliers' register.
+#include "screens/parties/party_register.h"
 
-class PublishingSuppliersPage : public ScreenFrame
+class PublishingSuppliersPage : public PartyRegister
 {
     Q_OBJECT
 public:
     explicit PublishingSuppliersPage(QWidget *parent = nullptr);
+
+    void showSupplierFormDialog(const std::optional<PublishingClient> &supplier = std::nullopt)
+    {
+        showFormDialog(supplier);
+    }
+    QCoro::Task<void> confirmDeleteSupplier(PublishingClient supplier) { return confirmDelete(std::move(supplier)); }
 };

@@ -13,6 +13,7 @@
 #include "domain/printed_document.h"
 #include "models/packing_list_model.h"
 #include "models/publishing_book_model.h"
+#include "models/publishing_client_model.h"
 
 #include <QCoroTask>
 #include <QImage>
@@ -125,6 +126,12 @@ public:
     static QCoro::Task<QByteArray> generatePublishingSalesReturnsReport(QList<PublishingSalesReturn> returns);
     static QCoro::Task<QByteArray> generatePublishingPurchaseReport(QList<PublishingPurchaseInvoice> invoices);
     static QCoro::Task<QByteArray> generatePublishingPurchaseReturnsReport(QList<PublishingPurchaseReturn> returns);
+
+    // ---- register reports ----
+    // The contact list of clients or suppliers, one row per party in the order given, on
+    // landscape pages (services/reports/clients_report.cpp).
+    static QCoro::Task<QByteArray> generatePublishingClientsReport(QList<PublishingClient> clients,
+                                                                   QString title = QStringLiteral("تقرير العملاء"));
 
     // ---- values ----
     // A number (integer or real) as a real; anything else (none, a text, even a numeric

@@ -1,0 +1,39 @@
+// The contact list of the client and supplier registers: the list-report header, then one
+// table row per party in the order given. The cells are the register's own
+// (Parties::contactReportCells); nothing is summed.
+#include "services/pdf/pdf_service.h"
+#include "services/reports/report_blocks.h"
+
+#include "domain/party_rules.h"
+
+using namespace Pdf;
+using ReportBlocks::Fonts;
+
+QCoro::Task<QByteArray> PdfService::generatePublishingClientsReport(QList<PublishingClient> clients, QString title)
+{
+    const Fonts fonts = Fonts::load();
+    std::optional<QImage> logo;
+    try {
+        logo = co_await loadLogoImage();
+    } catch (const std::exception &) {
+        // The report goes on without a logo.
+    }
+    const QString companyName = AppSettingsHelper::getCompanyName();
+    const std::optional<QImage> mark = co_await loadAssetLogo();
+    const ElementPtr header = co_await buildPublishingReportHeader(
+        fonts.bold, companyName, fonts.regular, logo, QStringLiteral("بيانات الاتصال والعناوين"), title);
+
+    QList<QStringList> rows;
+    rows.reserve(clients.size());
+    for (const PublishingClient &party : std::as_const(clients))
+        rows.append(Parties::contactReportCells(party));
+    // Columns from the left edge: the table does not follow the page's direction.
+    const QStringList columns{QStringLiteral("اسم الشركة"), QStringLiteral("المدير"),   QStringLiteral("العنوان"),
+                              QStringLiteral("تليفون أرضي"), QStringLiteral("موبايل 1"), QStringLiteral("موبايل 2")};
+
+    Document document(landscapeReportPage());
+    document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, mark); });
+    document.add(header);
+    document.add(ReportBlocks::listTable(fonts, columns, rows, 12));
+    co_return document.save();
+}

@@ -1,0 +1,332 @@
+// The client and supplier registers against the in-process server, driven through their
+// widgets: add (an empty name sends nothing), edit under the same-kind duplicate rule, delete
+// confirmed, refused by the server and accepted, the keyboard, and a user without a key
+// refused by the refusal dialog naming the action.
+#include "shell/shell_fixture.h"
+
+#include "platform/print/print_service.h"
+#include "providers/publishing_provider.h"
+#include "providers/user_provider.h"
+#include "screens/parties/party_form_dialog.h"
+#include "screens/parties/publishing_clients_page.h"
+#include "screens/parties/publishing_suppliers_page.h"
+#include "support/local_server.h"
+#include "support/pdf_test_util.h"
+#include "support/test_registry.h"
+#include "support/typing.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/kit/form_field.h"
+#include "widgets/snack_bar.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QUuid>
+
+using namespace ShellTest;
+using TestSupport::LocalServer;
+using TestSupport::await;
+
+namespace {
+// Clicks a widget where the user would: the widget found at that point of its window.
+void clickThroughWindow(QWidget *target)
+{
+    QWidget *window = target->window();
+    const QPoint pos = target->mapTo(window, target->rect().center());
+    QWidget *hit = window->childAt(pos);
+    QVERIFY2(hit, "nothing under the widget");
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window, pos));
+}
+
+// Clicks row action `action` of a table row.
+void clickRowAction(PartyRegister *page, int row, int action)
+{
+    QWidget *viewport = page->table()->viewport();
+    const QPoint pos = page->rowActionRect(row, action).center();
+    QWidget *window = viewport->window();
+    const QPoint inWindow = viewport->mapTo(window, pos);
+    QCOMPARE(window->childAt(inWindow), viewport);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, pos);
+}
+
+QStringList rowTexts(PartyRegister *page, int row)
+{
+    QStringList cells;
+    const QAbstractItemModel *model = page->table()->model();
+    for (int c = 0; c < PartyRegister::Actions; ++c)
+        cells << model->index(row, c).data().toString();
+    return cells;
+}
+
+PublishingClient party(const QString &name, bool supplier = false)
+{
+    PublishingClient p;
+    p.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    p.companyName = name;
+    p.managerName = QStringLiteral("مدير");
+    p.mobile1 = QStringLiteral("0100");
+    p.isSupplier = supplier;
+    return p;
+}
+
+QString snackText(QWidget *page)
+{
+    SnackBar *bar = SnackBar::current(page);
+    return bar ? bar->text() : QString();
+}
+
+// The in-process server, a root view, and a user logged in through the login store.
+struct Session
+{
+    LocalServer server; // outlives the client's connections
+    Environment env;
+    MyApp *app = nullptr;
+
+    Session()
+    {
+        env.saveServer(server.apiBase());
+        app = &env.startWith([] { return new QWidget; });
+        await(app->userProvider()->login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+    }
+    // Creates an editor holding `keys` and logs in as that editor.
+    void becomeEditor(const QStringList &keys)
+    {
+        await(ApiService::addUser(AppUser(QStringLiteral("u-editor"), QStringLiteral("editor"),
+                                          QStringLiteral("editor-password-1"), QStringLiteral("محرر"),
+                                          QStringLiteral("editor"), true, keys)));
+        app->userProvider()->logout();
+        await(app->userProvider()->login(QStringLiteral("editor"), QStringLiteral("editor-password-1")));
+    }
+    template <typename Page>
+    Page *open()
+    {
+        auto *page = new Page;
+        app->navigator()->replace(page);
+        PublishingProvider *store = app->publishingProvider();
+        // The store's first full load has finished.
+        if (!QTest::qWaitFor([&] { return !store->isLoading(); }, 10000)) return nullptr;
+        app->window()->activateWindow();
+        return page;
+    }
+    PublishingProvider *store() { return app->publishingProvider(); }
+};
+
+PartyFormDialog *openAddForm(PartyRegister *page)
+{
+    clickThroughWindow(page->addEntryButton());
+    return waitForDialog<PartyFormDialog>();
+}
+} // namespace
+
+class PartyRegistersTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { closeAllDialogs(); }
+
+    void addsThroughTheFormAndRefusesADuplicateOnEdit()
+    {
+        Session s;
+        auto *page = s.open<PublishingClientsPage>();
+        QVERIFY(page);
+        QCOMPARE(page->title(), QStringLiteral("بيانات العملاء"));
+        QVERIFY(page->emptyLabel()->isVisible());
+        QCOMPARE(page->emptyLabel()->text(), QStringLiteral("لا يوجد عملاء مسجلين حالياً"));
+
+        PartyFormDialog *form = openAddForm(page);
+        QVERIFY(form);
+        QCOMPARE(form->titleLabel()->text(), QStringLiteral("اضافة عميل جديد"));
+        QTRY_COMPARE(QApplication::focusWidget(), form->nameField()->editor());
+        // No name at all: nothing is sent, the field says why.
+        form->saveButton()->click();
+        QCOMPARE(form->nameField()->error(), QStringLiteral("اسم الشركة مطلوب"));
+        TestSupport::typeText(form->nameField()->lineEdit(), QStringLiteral("مكتبة النيل"));
+        QVERIFY(form->nameField()->error().isEmpty());
+        TestSupport::typeText(form->managerField()->lineEdit(), QStringLiteral("أحمد"));
+        TestSupport::typeText(form->mobile1Field()->lineEdit(), QStringLiteral("0100"));
+        form->whatsApp1()->setChecked(true);
+        QTest::keyClick(form->mobile1Field()->lineEdit(), Qt::Key_Return); // Enter saves
+        QTRY_VERIFY(!openDialog<PartyFormDialog>());
+        QCOMPARE(s.store()->clients().size(), 1);
+        QVERIFY(s.store()->suppliers().isEmpty());
+        // Empty fields went out as empty texts, shown empty (not "-").
+        QCOMPARE(rowTexts(page, 0), (QStringList{"مكتبة النيل", "أحمد", "", "", "0100", ""}));
+        QCOMPARE(page->table()->model()->index(0, PartyRegister::Mobile1).data(RecordRoles::Icon).toString(),
+                 QStringLiteral("phone"));
+
+        await(ApiService::addClient(party(QStringLiteral("دار ألف"))));
+        await(s.store()->fetchClients());
+        QCOMPARE(page->entries().size(), 2);
+
+        // Editing "دار ألف" to the first name, in other letter case and blanks: refused.
+        page->table()->setFocus();
+        page->table()->setCurrentIndex(page->table()->model()->index(1, 0));
+        QTest::keyClick(page->table(), Qt::Key_Return); // Enter edits the row
+        form = waitForDialog<PartyFormDialog>();
+        QVERIFY(form);
+        QCOMPARE(form->titleLabel()->text(), QStringLiteral("تعديل بيانات العميل"));
+        QCOMPARE(form->nameField()->lineEdit()->text(), QStringLiteral("دار ألف"));
+        form->nameField()->lineEdit()->setText(QStringLiteral(" مكتبة النيل "));
+        form->saveButton()->click();
+        QTRY_COMPARE(snackText(page), QStringLiteral("اسم الشركة \" مكتبة النيل \" مسجل بالفعل كعميل. يرجى استخدام اسم "
+                                                     "مختلف أو تعديل الحساب الموجود."));
+        QVERIFY(openDialog<PartyFormDialog>() == form);
+        QVERIFY(form->saveButton()->isEnabled());
+        // Its own name, unchanged, is no duplicate; the id is kept.
+        const QString id = page->entries().at(1).id;
+        form->nameField()->lineEdit()->setText(QStringLiteral("دار ألف"));
+        form->landlineField()->lineEdit()->setText(QStringLiteral("022"));
+        form->saveButton()->click();
+        QTRY_VERIFY(!openDialog<PartyFormDialog>());
+        QCOMPARE(s.store()->clients().size(), 2);
+        QCOMPARE(s.store()->clients().at(1).id, id);
+        QCOMPARE(s.store()->clients().at(1).landline, std::optional<QString>(QStringLiteral("022")));
+        QVERIFY(!s.store()->clients().at(1).isSupplier);
+    }
+
+    void supplierRegisterKeepsItsOwnListAndName()
+    {
+        Session s;
+        await(ApiService::addClient(party(QStringLiteral("مطبعة الأمل"))));
+        auto *page = s.open<PublishingSuppliersPage>();
+        QVERIFY(page);
+        QCOMPARE(page->emptyLabel()->text(), QStringLiteral("لا يوجد موردين مسجلين حالياً"));
+        QCOMPARE(page->addEntryButton()->text(), QStringLiteral("اضافة مورد"));
+        PartyFormDialog *form = openAddForm(page);
+        QVERIFY(form);
+        QCOMPARE(form->titleLabel()->text(), QStringLiteral("اضافة مورد جديد"));
+        // A client's name is free among the suppliers; blanks are sent as typed.
+        form->nameField()->lineEdit()->setText(QStringLiteral("مطبعة الأمل "));
+        form->saveButton()->click();
+        QTRY_VERIFY(!openDialog<PartyFormDialog>());
+        QCOMPARE(s.store()->suppliers().size(), 1);
+        QCOMPARE(s.store()->suppliers().at(0).companyName, QStringLiteral("مطبعة الأمل "));
+        QVERIFY(s.store()->suppliers().at(0).isSupplier);
+        QCOMPARE(page->entries().size(), 1);
+        QVERIFY(page->table()->isVisible());
+    }
+
+    void deleteAsksThenShowsTheServersRefusalOrRemovesTheRow()
+    {
+        Session s;
+        const PublishingClient gone = party(QStringLiteral("دار محذوفة"));
+        const PublishingClient kept = party(QStringLiteral("مكتبة الشروق"));
+        await(ApiService::addClient(gone));
+        await(ApiService::addClient(kept));
+        auto *page = s.open<PublishingClientsPage>();
+        QVERIFY(page);
+        QCOMPARE(page->entries().size(), 2);
+
+        // Cancelling sends nothing.
+        clickRowAction(page, 1, 1);
+        auto *confirm = waitForDialog<ConfirmDialog>();
+        QVERIFY(confirm);
+        QCOMPARE(confirm->titleLabel()->text(), QStringLiteral("تأكيد الحذف"));
+        QCOMPARE(confirm->messageLabel()->text(), QStringLiteral("هل أنت متأكد من حذف العميل \"مكتبة الشروق\"؟"));
+        clickThroughWindow(confirm->cancelButton());
+        QTRY_VERIFY(!openDialog<ConfirmDialog>());
+        QCOMPARE(page->entries().size(), 2);
+
+        // Someone else deleted it meanwhile: the server refuses and the screen says why.
+        await(ApiService::deleteClient(gone.id));
+        clickRowAction(page, 0, 1);
+        confirm = waitForDialog<ConfirmDialog>();
+        QVERIFY(confirm);
+        clickThroughWindow(confirm->confirmButton());
+        QTRY_VERIFY(snackText(page).startsWith(QStringLiteral("خطأ في الحذف: Exception: Failed to delete client")));
+        QCOMPARE(SnackBar::current(page)->kind(), SnackBar::Kind::Error);
+        QVERIFY(!page->isRowBusy(0));
+
+        // Delete from the keyboard: the row goes once the list is reloaded.
+        page->table()->setFocus();
+        page->table()->setCurrentIndex(page->table()->model()->index(1, 0));
+        QTest::keyClick(page->table(), Qt::Key_Delete);
+        confirm = waitForDialog<ConfirmDialog>();
+        QVERIFY(confirm);
+        clickThroughWindow(confirm->confirmButton());
+        QTRY_COMPARE(page->entries().size(), 0);
+        QVERIFY(page->emptyLabel()->isVisible());
+    }
+
+    void userWithoutTheKeyIsRefusedWithTheActionsLabel_data()
+    {
+        QTest::addColumn<bool>("suppliers");
+        QTest::addColumn<QString>("action"); // add, edit, delete
+        QTest::addColumn<QString>("label");
+        QTest::newRow("add client") << false << "add" << "إضافة عميل";
+        QTest::newRow("edit client") << false << "edit" << "تعديل عميل";
+        QTest::newRow("delete client") << false << "delete" << "حذف عميل";
+        QTest::newRow("add supplier") << true << "add" << "إضافة مورد";
+        QTest::newRow("edit supplier") << true << "edit" << "تعديل مورد";
+        QTest::newRow("delete supplier") << true << "delete" << "حذف مورد";
+    }
+    void userWithoutTheKeyIsRefusedWithTheActionsLabel()
+    {
+        QFETCH(bool, suppliers);
+        QFETCH(QString, action);
+        QFETCH(QString, label);
+        Session s;
+        await(ApiService::addClient(party(QStringLiteral("مكتبة النيل"), suppliers)));
+        // Every other key of the registers, but not this one's.
+        QStringList keys{"add_client", "edit_client", "delete_client", "add_supplier", "edit_supplier", "delete_supplier"};
+        keys.removeAt((suppliers ? 3 : 0) + (action == "add" ? 0 : action == "edit" ? 1 : 2));
+        s.becomeEditor(keys);
+        PartyRegister *page = suppliers ? static_cast<PartyRegister *>(s.open<PublishingSuppliersPage>())
+                                        : s.open<PublishingClientsPage>();
+        QVERIFY(page);
+        QCOMPARE(page->entries().size(), 1);
+        if (action == "add")
+            clickThroughWindow(page->addEntryButton());
+        else
+            clickRowAction(page, 0, action == "edit" ? 0 : 1);
+        QDialog *refusal = nullptr;
+        QTRY_VERIFY((refusal = openDialog<QDialog>()) != nullptr);
+        QCOMPARE(refusal->objectName(), QStringLiteral("PermissionDeniedDialog"));
+        QCOMPARE(refusal->findChild<QLabel *>(QStringLiteral("DialogText"))->text(),
+                 QStringLiteral("ليس لديك صلاحية ") + label + QStringLiteral(".\nيرجى التواصل مع مدير النظام."));
+        QVERIFY(!openDialog<PartyFormDialog>());
+        QVERIFY(!openDialog<ConfirmDialog>());
+    }
+
+    void templateIsWrittenAndOfferedToOpen()
+    {
+        Session s;
+        auto *page = s.open<PublishingSuppliersPage>();
+        QVERIFY(page);
+        clickThroughWindow(page->templateButton());
+        QTRY_VERIFY(snackText(page).startsWith(QStringLiteral("تم تحميل النموذج بنجاح في: ")));
+        const QString path = snackText(page).mid(QStringLiteral("تم تحميل النموذج بنجاح في: ").size());
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("clients_import_template.xlsx"));
+        SnackBar *bar = SnackBar::current(page);
+        QCOMPARE(bar->actionButton()->text(), QStringLiteral("فتح"));
+        QCOMPARE(bar->durationMs(), 0); // stays until dismissed
+        QVERIFY(page->templateButton()->isEnabled());
+    }
+
+    void printsTheListAsShownUnderItsJobName()
+    {
+        Session s;
+        RecordingPrintService printer;
+        PrintService::setInstance(&printer);
+        await(ApiService::addClient(party(QStringLiteral("مطبعة الأمل"), true)));
+        auto *page = s.open<PublishingSuppliersPage>();
+        QVERIFY(page);
+        clickThroughWindow(page->printButton());
+        QTRY_COMPARE(printer.printed.size(), 1);
+        PrintService::setInstance(nullptr);
+        QCOMPARE(printer.printed.at(0).name, QStringLiteral("publishing_suppliers_report"));
+        const QString text = TestSupport::compact(TestSupport::PdfReader(printer.printed.at(0).bytes).allText());
+        QVERIFY(text.contains(TestSupport::compact(QStringLiteral("تقرير موردي النشر"))));
+        QVERIFY(text.contains(TestSupport::compact(QStringLiteral("مطبعة الأمل"))));
+        QTRY_VERIFY(page->printButton()->isEnabled());
+    }
+};
+
+PUBLISHING_TEST(PartyRegistersTest)
+
+#include "party_registers_test.moc"

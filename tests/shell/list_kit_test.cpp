@@ -1,0 +1,222 @@
+// The list-screen kit without a server: search as typed and Escape, Enter and Delete on a
+// row, the permission asked before a guarded action (nobody logged in holds none), a row's
+// actions ignored while its request runs, the runner's snack bars, and a form field whose
+// error goes when the field is edited.
+#include "shell_fixture.h"
+
+#include "models/app_exception.h"
+#include "support/test_registry.h"
+#include "support/typing.h"
+#include "tables/record_filter_proxy.h"
+#include "tables/record_table_model.h"
+#include "widgets/kit/action_runner.h"
+#include "widgets/kit/filter_bar.h"
+#include "widgets/kit/form_field.h"
+#include "widgets/kit/list_screen.h"
+#include "widgets/snack_bar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QCoroTimer>
+
+using namespace ShellTest;
+
+namespace {
+struct Item
+{
+    QString name;
+    QString kind;
+};
+
+// A small list screen as a register declares one.
+class ItemsScreen : public ListScreen
+{
+public:
+    explicit ItemsScreen(const QString &deleteKey = {})
+        : ListScreen(QStringLiteral("أصناف")),
+          model({{.title = QStringLiteral("الاسم"), .display = [](const Item &i) { return i.name; }},
+                 {.title = QStringLiteral("النوع"), .display = [](const Item &i) { return i.kind; }},
+                 {.title = QStringLiteral("إجراءات")}})
+    {
+        setModel(&model);
+        setEmptyText(QStringLiteral("لا يوجد"));
+        addSearch(QStringLiteral("بحث"), {0});
+        setRowActions(2, {{.icon = QStringLiteral("pencil"), .color = Qt::blue, .role = ActionRole::Main,
+                           .run = [this](int row) { opened << model.record(row).name; }},
+                          {.icon = QStringLiteral("trash-2"), .color = Qt::red, .role = ActionRole::Delete,
+                           .permission = deleteKey, .refusalLabel = QStringLiteral("حذف صنف"),
+                           .run = [this](int row) { deleted << model.record(row).name; }}});
+        model.setRecords({{QStringLiteral("مكتبة النيل"), QStringLiteral("أ")},
+                          {QStringLiteral("دار الشروق"), QStringLiteral("ب")},
+                          {QStringLiteral("مكتبة الأمل"), QStringLiteral("أ")}});
+    }
+    RecordTableModel<Item> model;
+    QStringList opened;
+    QStringList deleted;
+};
+
+// A request that finishes when told.
+struct Gate
+{
+    bool open = false;
+    QCoro::Task<void> wait()
+    {
+        while (!open)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    }
+};
+}
+
+class ListKitTest : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<MyApp> app;
+    ItemsScreen *screen = nullptr;
+
+    void openScreen(const QString &deleteKey = {})
+    {
+        app = std::make_unique<MyApp>();
+        screen = new ItemsScreen(deleteKey);
+        app->openWindow(screen);
+        app->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(app->window()));
+    }
+
+private slots:
+    void cleanup()
+    {
+        closeAllDialogs();
+        app.reset();
+        flushDeletes();
+    }
+
+    void searchFiltersAsTypedAndEscapeClearsIt()
+    {
+        openScreen();
+        QLineEdit *search = screen->filterBar()->searchField();
+        QTRY_COMPARE(QApplication::focusWidget(), search); // the first field has the focus
+        TestSupport::typeText(search, QStringLiteral("مكتبة"));
+        QCOMPARE(screen->proxy()->rowCount(), 2);
+        TestSupport::typeText(search, QStringLiteral(" الأ"));
+        QCOMPARE(screen->proxy()->rowCount(), 1);
+        QTest::keyClick(search, Qt::Key_Escape);
+        QCOMPARE(search->text(), QString());
+        QCOMPARE(screen->proxy()->rowCount(), 3);
+        screen->model.setRecords({});
+        QVERIFY(screen->emptyLabel()->isVisible());
+    }
+
+    void enterAndDeleteRunTheRowsActions()
+    {
+        openScreen();
+        TestSupport::typeText(screen->filterBar()->searchField(), QStringLiteral("الشروق"));
+        screen->table()->setFocus();
+        screen->table()->setCurrentIndex(screen->proxy()->index(0, 0));
+        QTest::keyClick(screen->table(), Qt::Key_Return);
+        QTest::keyClick(screen->table(), Qt::Key_Delete);
+        // The filtered row maps back to its record.
+        QCOMPARE(screen->opened, QStringList{QStringLiteral("دار الشروق")});
+        QCOMPARE(screen->deleted, QStringList{QStringLiteral("دار الشروق")});
+        // A click on the drawn button does the same.
+        QTest::mouseClick(screen->table()->viewport(), Qt::LeftButton, {}, screen->rowActionRect(0, 0).center());
+        QCOMPARE(screen->opened.size(), 2);
+    }
+
+    void guardedActionAsksThePermissionFirst()
+    {
+        openScreen(QStringLiteral("delete_book"));
+        QTest::mouseClick(screen->table()->viewport(), Qt::LeftButton, {}, screen->rowActionRect(1, 1).center());
+        QDialog *refusal = nullptr;
+        QTRY_VERIFY((refusal = openDialog<QDialog>()) != nullptr);
+        QCOMPARE(refusal->objectName(), QStringLiteral("PermissionDeniedDialog"));
+        QVERIFY(refusal->findChild<QLabel *>(QStringLiteral("DialogText"))->text().contains(QStringLiteral("حذف صنف")));
+        QVERIFY(screen->deleted.isEmpty());
+    }
+
+    void rowIsBusyWhileItsRequestRuns()
+    {
+        openScreen();
+        Gate gate;
+        ActionRunner::Outcome outcome = ActionRunner::Outcome::Gone;
+        bool finished = false;
+        auto run = [&]() -> QCoro::Task<void> {
+            ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في الحذف: ")};
+            ActionRunner::Work work = [&]() -> QCoro::Task<std::optional<QString>> {
+                co_await gate.wait();
+                throw ApiException(QStringLiteral("Failed to delete"));
+            };
+            outcome = co_await screen->runRowWork(1, std::move(options), std::move(work));
+            finished = true;
+        };
+        auto task = run();
+        QVERIFY(screen->isRowBusy(1));
+        QTest::mouseClick(screen->table()->viewport(), Qt::LeftButton, {}, screen->rowActionRect(1, 1).center());
+        QVERIFY(screen->deleted.isEmpty()); // ignored while busy
+        gate.open = true;
+        QTRY_VERIFY(finished);
+        QCOMPARE(outcome, ActionRunner::Outcome::Failed);
+        QVERIFY(!screen->isRowBusy(1));
+        QCOMPARE(SnackBar::current(screen)->text(), QStringLiteral("خطأ في الحذف: Exception: Failed to delete"));
+        QCOMPARE(SnackBar::current(screen)->kind(), SnackBar::Kind::Error);
+    }
+
+    void runnerDisablesItsTriggerAndReportsEachOutcome_data()
+    {
+        QTest::addColumn<int>("answer"); // 0 success, 1 rule message, 2 failure
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("snack");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("done") << 0 << int(ActionRunner::Outcome::Done) << "تم الحفظ" << false;
+        QTest::newRow("rule") << 1 << int(ActionRunner::Outcome::Rejected) << "الاسم مسجل" << true;
+        QTest::newRow("failure") << 2 << int(ActionRunner::Outcome::Failed) << "خطأ في الحفظ: Exception: down" << true;
+    }
+    void runnerDisablesItsTriggerAndReportsEachOutcome()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, outcome);
+        QFETCH(QString, snack);
+        QFETCH(bool, error);
+        openScreen();
+        auto *button = new QPushButton(QStringLiteral("حفظ"), screen);
+        Gate gate;
+        std::optional<ActionRunner::Outcome> result;
+        auto run = [&]() -> QCoro::Task<void> {
+            ActionRunner::Options options{.triggers = {button}, .successText = QStringLiteral("تم الحفظ"),
+                                          .failurePrefix = QStringLiteral("خطأ في الحفظ: ")};
+            ActionRunner::Work work = [&]() -> QCoro::Task<std::optional<QString>> {
+                co_await gate.wait();
+                if (answer == 2) throw ApiException(QStringLiteral("down"));
+                co_return answer == 1 ? std::optional<QString>(QStringLiteral("الاسم مسجل")) : std::nullopt;
+            };
+            result = co_await ActionRunner::run(screen, std::move(options), std::move(work));
+        };
+        auto task = run();
+        QVERIFY(!button->isEnabled());
+        gate.open = true;
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(button->isEnabled());
+        QCOMPARE(int(*result), outcome);
+        QCOMPARE(SnackBar::current(screen)->text(), snack);
+        QCOMPARE(SnackBar::current(screen)->kind() == SnackBar::Kind::Error, error);
+    }
+
+    void formFieldErrorClearsWhenEdited()
+    {
+        FormField field(QStringLiteral("اسم الشركة"), new QLineEdit);
+        field.setError(QStringLiteral("مطلوب"));
+        QCOMPARE(field.errorLabel()->text(), QStringLiteral("مطلوب"));
+        QVERIFY(!field.errorLabel()->isHidden());
+        QVERIFY(field.editor()->property("invalid").toBool());
+        TestSupport::typeText(field.lineEdit(), QStringLiteral("د"));
+        QVERIFY(field.error().isEmpty());
+        QVERIFY(field.errorLabel()->isHidden());
+        QVERIFY(!field.editor()->property("invalid").toBool());
+        QCOMPARE(field.label()->buddy(), field.editor());
+    }
+};
+
+PUBLISHING_TEST(ListKitTest)
+
+#include "list_kit_test.moc"
