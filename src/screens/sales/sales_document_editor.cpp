@@ -1,0 +1,905 @@
+#include "screens/sales/sales_document_editor.h"
+
+#include "app/theme.h"
+#include "domain/clock.h"
+#include "models/app_exception.h"
+#include "providers/publishing_provider.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/kit/line_table_view.h"
+#include "widgets/kit/totals_panel.h"
+#include "widgets/snack_bar.h"
+#include "widgets/spinner.h"
+
+#include <QAbstractListModel>
+#include <QCoroTimer>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDebug>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QToolButton>
+#include <QUrl>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace {
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// The failure's text as the screens show it after their prefix.
+QString failureText(const std::exception &e)
+{
+    if (const auto *app = dynamic_cast<const AppException *>(&e))
+        return app->displayText();
+    return QString::fromUtf8(e.what());
+}
+
+const Rgb kRed = rgb(0xC6, 0x28, 0x28);
+const Rgb kIndigo = rgb(0x3F, 0x51, 0xB5);
+
+QLabel *fieldLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("FieldLabel"));
+    return label;
+}
+
+QWidget *labelled(const QString &text, QWidget *field, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    QLabel *label = fieldLabel(text, box);
+    label->setBuddy(field);
+    layout->addWidget(label);
+    layout->addWidget(field);
+    return box;
+}
+} // namespace
+
+// The books matching the search, as the result list (name, author and ISBN) or as the
+// choice box (name and stock) shows them. Filled with indexes into the editor's book list,
+// so a keystroke replaces a list of integers, not widgets.
+class BookMatchesModel : public QAbstractListModel
+{
+public:
+    enum class Mode { List, Choice };
+    BookMatchesModel(const BookSearch &books, Mode mode, QObject *parent)
+        : QAbstractListModel(parent), m_books(books), m_mode(mode)
+    {
+    }
+    void setMatches(QList<int> matches)
+    {
+        beginResetModel();
+        m_matches = std::move(matches);
+        endResetModel();
+    }
+    const QList<int> &matches() const { return m_matches; }
+    void setSelectedBook(const QString &id)
+    {
+        m_selectedId = id;
+        if (!m_matches.isEmpty())
+            emit dataChanged(index(0), index(int(m_matches.size()) - 1), {Qt::BackgroundRole, Qt::DecorationRole});
+    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_matches.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_matches.size())
+            return {};
+        const PublishingBook &book = m_books.at(m_matches.at(index.row()));
+        const bool selected = book.id == m_selectedId;
+        switch (role) {
+        case Qt::DisplayRole:
+            if (m_mode == Mode::Choice)
+                return book.bookName + QStringLiteral(" (متاح: ") + QString::number(book.quantity) + QLatin1Char(')');
+            return book.bookName + QLatin1Char('\n') + book.authorName + QStringLiteral(" | ISBN: ") + book.isbn;
+        case Qt::BackgroundRole:
+            return (m_mode == Mode::List && selected) ? QVariant(Theme::successLight) : QVariant();
+        case Qt::DecorationRole:
+            return (m_mode == Mode::List && selected) ? QVariant(Theme::icon(QStringLiteral("circle-check"), Theme::success, 18))
+                                                      : QVariant();
+        case Qt::UserRole:
+            return m_matches.at(index.row());
+        default:
+            return {};
+        }
+    }
+
+private:
+    const BookSearch &m_books;
+    Mode m_mode;
+    QList<int> m_matches;
+    QString m_selectedId;
+};
+
+namespace {
+QHash<QString, double> costsOf(const QList<PublishingBook> &books)
+{
+    QHash<QString, double> costs;
+    costs.reserve(books.size());
+    for (const PublishingBook &book : books)
+        costs.insert(book.id, book.cost);
+    return costs;
+}
+} // namespace
+
+SalesDocumentEditor::SalesDocumentEditor(QWidget *context, PublishingProvider *store, Setup setup)
+    : AppDialog(context),
+      m_kind(setup.kind),
+      m_store(store),
+      m_context(context),
+      m_state(setup.kind == Kind::SalesInvoice ? DocumentEditorState::Kind::SalesInvoice
+                                               : DocumentEditorState::Kind::Quotation,
+              costsOf(setup.books)),
+      m_books(setup.books),
+      m_categories(setup.categories),
+      m_clients(setup.clients),
+      m_edit(setup.editQuotation),
+      m_number(setup.number),
+      m_beep(setup.beep),
+      m_readRows(setup.readRows),
+      m_writeTemplate(setup.writeTemplate)
+{
+    setObjectName(m_kind == Kind::SalesInvoice ? QStringLiteral("SalesInvoiceEditor") : QStringLiteral("QuotationEditor"));
+    setHeading(m_kind == Kind::SalesInvoice ? QStringLiteral("فاتورة مبيعات رقم #%1").arg(m_number)
+                                            : QStringLiteral("عرض سعر رقم #%1").arg(m_number));
+    titleLabel()->setAlignment(Qt::AlignCenter);
+    if (m_edit) {
+        m_state.setLines(SalesDocuments::quotationLines(*m_edit));
+        m_state.cashDiscountText = DocumentMath::shortestDecimal(m_edit->cashDiscount);
+        m_state.percentDiscountText = DocumentMath::shortestDecimal(m_edit->percentageDiscount);
+        m_state.currencyOn = m_edit->currencyName.has_value();
+        m_state.currencyName = m_edit->currencyName.value_or(QString());
+        m_state.multiplyText = m_edit->multiplyBy ? DocumentMath::shortestDecimal(*m_edit->multiplyBy) : QStringLiteral("1");
+        m_state.divideText = m_edit->divideBy ? DocumentMath::shortestDecimal(*m_edit->divideBy) : QStringLiteral("1");
+    }
+    buildForm(setup);
+    refresh();
+    resize(840, 760);
+}
+
+SalesDocumentEditor::~SalesDocumentEditor() = default;
+
+void SalesDocumentEditor::buildForm(const Setup &setup)
+{
+    const bool sales = m_kind == Kind::SalesInvoice;
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *page = new QWidget(scroll);
+    auto *form = new QVBoxLayout(page);
+    form->setSpacing(10);
+    scroll->setWidget(page);
+    contentLayout()->addWidget(scroll);
+
+    // Date, client, spreadsheet buttons.
+    auto *top = new QHBoxLayout;
+    m_date = new QDateEdit(page);
+    m_date->setObjectName(QStringLiteral("DateField"));
+    m_date->setCalendarPopup(true);
+    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_date->setDateRange(QDate(2020, 1, 1), QDate(2101, 1, 1));
+    QDate start = setup.openedAt.date();
+    if (m_edit) {
+        QDate stored = QDate::fromString(m_edit->date.left(10), Qt::ISODate);
+        if (stored.isValid())
+            start = stored;
+    }
+    m_date->setDate(start);
+    top->addWidget(labelled(sales ? QStringLiteral("تاريخ الفاتورة") : QStringLiteral("التاريخ"), m_date, page));
+
+    m_client = new QComboBox(page);
+    m_client->setObjectName(QStringLiteral("ClientBox"));
+    m_client->setPlaceholderText(sales ? QStringLiteral("اسم العميل (إجباري)") : QStringLiteral("العميل"));
+    for (const PublishingClient &c : m_clients)
+        m_client->addItem(c.companyName, c.id);
+    m_client->setCurrentIndex(-1);
+    if (m_edit && m_edit->clientId) {
+        for (int i = 0; i < m_clients.size(); ++i)
+            if (m_clients.at(i).id == *m_edit->clientId) {
+                m_client->setCurrentIndex(i);
+                break;
+            }
+    }
+    top->addWidget(labelled(sales ? QStringLiteral("اسم العميل (إجباري)") : QStringLiteral("العميل"), m_client, page), 2);
+
+    auto *download = new QPushButton(Theme::icon(QStringLiteral("download"), Theme::primary), QStringLiteral("تحميل اكسيل"), page);
+    download->setObjectName(QStringLiteral("TemplateButton"));
+    auto *upload = new QPushButton(Theme::icon(QStringLiteral("upload"), Theme::primary), QStringLiteral("رفع اكسيل"), page);
+    upload->setObjectName(QStringLiteral("ImportButton"));
+    connect(download, &QPushButton::clicked, this, [this] { downloadTemplate(); });
+    connect(upload, &QPushButton::clicked, this, [this] { pickAndImport(); });
+    top->addWidget(download, 0, Qt::AlignBottom);
+    top->addWidget(upload, 0, Qt::AlignBottom);
+    form->addLayout(top);
+
+    // Walk-in sale, currency and payment (the quotation has the currency box only).
+    auto *options = new QHBoxLayout;
+    m_walkIn = new QCheckBox(QStringLiteral("بيع للجمهور (عميل نقدى)"), page);
+    m_walkIn->setObjectName(QStringLiteral("WalkInBox"));
+    m_walkIn->setVisible(sales);
+    connect(m_walkIn, &QCheckBox::toggled, this, &SalesDocumentEditor::onWalkInToggled);
+    options->addWidget(m_walkIn);
+    m_currencyOn = new QCheckBox(sales ? QStringLiteral("عملة أجنبية") : QStringLiteral("إصدار عرض السعر بعملة أجنبية"), page);
+    m_currencyOn->setObjectName(QStringLiteral("CurrencyBox"));
+    m_currencyOn->setChecked(m_state.currencyOn);
+    connect(m_currencyOn, &QCheckBox::toggled, this, [this](bool on) {
+        m_state.currencyOn = on;
+        refresh();
+    });
+    options->addWidget(m_currencyOn);
+    options->addStretch(1);
+    auto *payLabel = new QLabel(QStringLiteral("طريقة الدفع: "), page);
+    m_cashButton = new QPushButton(QStringLiteral("نقدي"), page);
+    m_cashButton->setObjectName(QStringLiteral("CashButton"));
+    m_creditButton = new QPushButton(QStringLiteral("آجل"), page);
+    m_creditButton->setObjectName(QStringLiteral("CreditButton"));
+    for (QPushButton *b : {m_cashButton, m_creditButton}) {
+        b->setCheckable(true);
+        b->setAutoDefault(false);
+    }
+    auto *payGroup = new QButtonGroup(this);
+    payGroup->addButton(m_cashButton);
+    payGroup->addButton(m_creditButton);
+    m_creditButton->setChecked(true);
+    connect(m_cashButton, &QPushButton::clicked, this, [this] { setCash(true); });
+    connect(m_creditButton, &QPushButton::clicked, this, [this] { setCash(false); });
+    for (QWidget *w : std::initializer_list<QWidget *>{payLabel, m_cashButton, m_creditButton}) {
+        w->setVisible(sales);
+        options->addWidget(w);
+    }
+    form->addLayout(options);
+
+    m_buyerBox = new QWidget(page);
+    auto *buyer = new QHBoxLayout(m_buyerBox);
+    buyer->setContentsMargins(0, 0, 0, 0);
+    m_buyerName = new QLineEdit(m_buyerBox);
+    m_buyerName->setObjectName(QStringLiteral("BuyerNameField"));
+    m_buyerPhone = new QLineEdit(m_buyerBox);
+    m_buyerPhone->setObjectName(QStringLiteral("BuyerPhoneField"));
+    m_buyerPhone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    buyer->addWidget(labelled(QStringLiteral("اسم المشترى"), m_buyerName, m_buyerBox));
+    buyer->addWidget(labelled(QStringLiteral("التليفون"), m_buyerPhone, m_buyerBox));
+    form->addWidget(m_buyerBox);
+
+    m_sourceRow = new QWidget(page);
+    auto *sourceLayout = new QHBoxLayout(m_sourceRow);
+    sourceLayout->setContentsMargins(0, 0, 0, 0);
+    m_source = new QComboBox(m_sourceRow);
+    m_source->setObjectName(QStringLiteral("PaymentSourceBox"));
+    m_source->addItem(QStringLiteral("البنك"), QStringLiteral("bank"));
+    m_source->addItem(QStringLiteral("الخزينة الرئيسية"), QStringLiteral("treasury"));
+    sourceLayout->addWidget(new QLabel(QStringLiteral("مصدر الدفع:"), m_sourceRow));
+    sourceLayout->addWidget(m_source, 1);
+    form->addWidget(m_sourceRow);
+
+    m_currencyFrame = new QFrame(page);
+    m_currencyFrame->setObjectName(QStringLiteral("CurrencyFrame"));
+    m_currencyFrame->setFrameShape(QFrame::StyledPanel);
+    auto *currencyOuter = new QVBoxLayout(m_currencyFrame);
+    m_currencyFields = new QWidget(m_currencyFrame);
+    auto *currencyLayout = new QVBoxLayout(m_currencyFields);
+    currencyLayout->setContentsMargins(0, 0, 0, 0);
+    auto *currencyRow = new QHBoxLayout;
+    m_currencyName = new QLineEdit(m_state.currencyName, m_currencyFields);
+    m_currencyName->setObjectName(QStringLiteral("CurrencyNameField"));
+    m_multiply = new QLineEdit(m_state.multiplyText, m_currencyFields);
+    m_multiply->setObjectName(QStringLiteral("MultiplyField"));
+    m_divide = new QLineEdit(m_state.divideText, m_currencyFields);
+    m_divide->setObjectName(QStringLiteral("DivideField"));
+    currencyRow->addWidget(labelled(QStringLiteral("اسم العملة (مثال: دولار)"), m_currencyName, m_currencyFields), 2);
+    currencyRow->addWidget(labelled(QStringLiteral("اضرب في (×)"), m_multiply, m_currencyFields), 1);
+    currencyRow->addWidget(labelled(QStringLiteral("اقسم على (÷)"), m_divide, m_currencyFields), 1);
+    currencyLayout->addLayout(currencyRow);
+    auto *note = new QLabel(QStringLiteral("المعادلة: (السعر بالجنيه × رقم الضرب) ÷ رقم القسمة = الناتج (رقم صحيح)"), m_currencyFields);
+    note->setAlignment(Qt::AlignCenter);
+    currencyLayout->addWidget(note);
+    currencyOuter->addWidget(m_currencyFields);
+    connect(m_currencyName, &QLineEdit::textEdited, this, [this](const QString &t) {
+        m_state.currencyName = t;
+        refresh();
+    });
+    connect(m_multiply, &QLineEdit::textEdited, this, [this](const QString &t) {
+        m_state.multiplyText = t;
+        refresh();
+    });
+    connect(m_divide, &QLineEdit::textEdited, this, [this](const QString &t) {
+        m_state.divideText = t;
+        refresh();
+    });
+    form->addWidget(m_currencyFrame);
+
+    // Item entry.
+    auto *entry = new QFrame(page);
+    entry->setObjectName(QStringLiteral("ItemEntry"));
+    entry->setFrameShape(QFrame::StyledPanel);
+    auto *entryLayout = new QVBoxLayout(entry);
+    auto *findRow = new QHBoxLayout;
+    m_barcode = new QLineEdit(entry);
+    m_barcode->setObjectName(QStringLiteral("BarcodeField"));
+    m_barcode->setPlaceholderText(QStringLiteral("امسح الباركود هنا لإضافة الكتاب مباشرة"));
+    auto *scan = m_barcode->addAction(Theme::icon(QStringLiteral("search"), Theme::primary), QLineEdit::TrailingPosition);
+    connect(scan, &QAction::triggered, this, [this] {
+        const QString code = m_barcode->text().trimmed();
+        if (!code.isEmpty())
+            handleBarcodeSubmit(code);
+    });
+    connect(m_barcode, &QLineEdit::returnPressed, this, [this] { handleBarcodeSubmit(m_barcode->text()); });
+    findRow->addWidget(labelled(QStringLiteral("إضافة بالباركود (ISBN)"), m_barcode, entry), 2);
+
+    m_category = new QComboBox(entry);
+    m_category->setObjectName(QStringLiteral("CategoryBox"));
+    m_category->addItem(QStringLiteral("الكل"));
+    for (const BookCategory &c : m_categories)
+        m_category->addItem(c.name, c.id);
+    connect(m_category, &QComboBox::activated, this, &SalesDocumentEditor::onCategoryChosen);
+    findRow->addWidget(labelled(QStringLiteral("تصنيف الكتاب (فلتر - اختياري)"), m_category, entry), 1);
+
+    m_search = new QLineEdit(entry);
+    m_search->setObjectName(QStringLiteral("SearchField"));
+    m_search->setPlaceholderText(QStringLiteral("ابدأ الكتابة للبحث..."));
+    connect(m_search, &QLineEdit::textEdited, this, &SalesDocumentEditor::onSearchEdited);
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        if (m_selected)
+            m_quantity->setFocus();
+    });
+    findRow->addWidget(labelled(QStringLiteral("بحث بالاسم / المؤلف / ISBN"), m_search, entry), 2);
+    entryLayout->addLayout(findRow);
+
+    m_listModel = new BookMatchesModel(m_books, BookMatchesModel::Mode::List, this);
+    m_comboModel = new BookMatchesModel(m_books, BookMatchesModel::Mode::Choice, this);
+    const QList<int> all = m_books.filter(QString(), std::nullopt);
+    m_listModel->setMatches(all);
+    m_comboModel->setMatches(all);
+
+    m_results = new QListView(entry);
+    m_results->setObjectName(QStringLiteral("SearchResults"));
+    m_results->setModel(m_listModel);
+    m_results->setUniformItemSizes(true);
+    m_results->setMaximumHeight(150);
+    m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_results->hide();
+    const auto pickFromList = [this](const QModelIndex &index) {
+        if (!index.isValid())
+            return;
+        selectBook(index.data(Qt::UserRole).toInt(), true);
+        m_quantity->setFocus();
+    };
+    connect(m_results, &QListView::clicked, this, pickFromList);
+    connect(m_results, &QListView::activated, this, pickFromList);
+    entryLayout->addWidget(m_results);
+
+    auto *addRow = new QHBoxLayout;
+    m_matches = new QComboBox(entry);
+    m_matches->setObjectName(QStringLiteral("MatchesBox"));
+    m_matches->setModel(m_comboModel);
+    m_matches->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_matches->setMinimumContentsLength(20);
+    m_matches->setCurrentIndex(-1);
+    m_matches->setPlaceholderText(sales ? QStringLiteral("قائمة الكتب المطابقة للبحث") : QStringLiteral("اختر الكتاب"));
+    connect(m_matches, &QComboBox::activated, this, [this](int row) {
+        if (row >= 0)
+            selectBook(m_comboModel->matches().value(row), true);
+    });
+    addRow->addWidget(labelled(sales ? QStringLiteral("قائمة الكتب المطابقة للبحث") : QStringLiteral("اختر الكتاب"), m_matches, entry), 3);
+    m_quantity = new QLineEdit(QStringLiteral("1"), entry);
+    m_quantity->setObjectName(QStringLiteral("QuantityField"));
+    m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
+    connect(m_quantity, &QLineEdit::returnPressed, this, [this] {
+        if (m_selected)
+            executeAddItem(m_search);
+    });
+    addRow->addWidget(labelled(QStringLiteral("العدد"), m_quantity, entry), 1);
+    m_price = new QLineEdit(entry);
+    m_price->setObjectName(QStringLiteral("PriceField"));
+    m_price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    addRow->addWidget(labelled(QStringLiteral("السعر"), m_price, entry), 1);
+    m_add = new QPushButton(Theme::icon(QStringLiteral("plus"), Theme::white), QString(), entry);
+    m_add->setObjectName(QStringLiteral("AddLineButton"));
+    m_add->setProperty("kind", QStringLiteral("success"));
+    m_add->setToolTip(QStringLiteral("إضافة"));
+    m_add->setAutoDefault(false);
+    m_add->setEnabled(false);
+    connect(m_add, &QPushButton::clicked, this, [this] { executeAddItem(m_barcode); });
+    addRow->addWidget(m_add, 0, Qt::AlignBottom);
+    entryLayout->addLayout(addRow);
+    form->addWidget(entry);
+
+    // Lines, discounts, totals.
+    m_linesBox = new QWidget(page);
+    auto *linesLayout = new QVBoxLayout(m_linesBox);
+    linesLayout->setContentsMargins(0, 0, 0, 0);
+    auto *heading = new QLabel(sales ? QStringLiteral("قائمة محتويات الفاتورة") : QStringLiteral("قائمة محتويات عرض السعر"), m_linesBox);
+    heading->setObjectName(QStringLiteral("SectionHeading"));
+    linesLayout->addWidget(heading);
+    const auto below = [this](const EditorLine &l) { return m_state.isBelowCost(l); };
+    m_lines = new RecordTableModel<EditorLine>(
+        {
+            {.title = QStringLiteral("الكتاب"),
+             .display =
+                 [this, below](const EditorLine &l) {
+                     return below(l) ? l.bookName + QStringLiteral("  [تحت التكلفة (")
+                                           + DocumentMath::whole(m_state.costOf(l.bookId)) + QStringLiteral(")]")
+                                     : l.bookName;
+                 },
+             .alignment = Qt::AlignLeading | Qt::AlignVCenter,
+             .color = [below](const EditorLine &l) { return below(l) ? std::optional<Rgb>(kRed) : std::nullopt; }},
+            {.title = QStringLiteral("العدد × السعر"),
+             .display =
+                 [this](const EditorLine &l) {
+                     return QStringLiteral("العدد: ") + QString::number(l.quantity) + QStringLiteral(" × ")
+                            + m_state.shownPrice(l) + QLatin1Char(' ') + m_state.unit();
+                 },
+             .color = [below](const EditorLine &l) {
+                 return below(l) ? std::optional<Rgb>(rgb(0xB7, 0x1C, 0x1C)) : std::nullopt;
+             }},
+            {.title = QStringLiteral("الإجمالي"),
+             .display = [this](const EditorLine &l) { return m_state.shownTotal(l) + QLatin1Char(' ') + m_state.unit(); },
+             .color = [below](const EditorLine &l) { return std::optional<Rgb>(below(l) ? kRed : kIndigo); }},
+            {.title = QString()},
+        },
+        this);
+    m_table = new LineTableView(m_linesBox);
+    m_table->setModel(m_lines);
+    m_table->setRemoveColumn(3);
+    m_table->setMaximumRowsHeight(200);
+    connect(m_table, &LineTableView::removeRequested, this, [this](int row) {
+        m_state.removeLine(row);
+        refresh();
+    });
+    linesLayout->addWidget(m_table);
+
+    auto *discounts = new QHBoxLayout;
+    m_cash = new QLineEdit(m_state.cashDiscountText, m_linesBox);
+    m_cash->setObjectName(QStringLiteral("CashDiscountField"));
+    m_percent = new QLineEdit(m_state.percentDiscountText, m_linesBox);
+    m_percent->setObjectName(QStringLiteral("PercentDiscountField"));
+    connect(m_cash, &QLineEdit::textEdited, this, [this](const QString &t) {
+        m_state.cashDiscountText = t;
+        refresh();
+    });
+    connect(m_percent, &QLineEdit::textEdited, this, [this](const QString &t) {
+        m_state.percentDiscountText = t;
+        refresh();
+    });
+    discounts->addWidget(labelled(sales ? QStringLiteral("خصم نقدي (ج.م)") : QStringLiteral("خصم نقدي"), m_cash, m_linesBox));
+    discounts->addWidget(labelled(sales ? QStringLiteral("خصم نسبة (%)") : QStringLiteral("نسبة خصم %"), m_percent, m_linesBox));
+    linesLayout->addLayout(discounts);
+    m_totals = new TotalsPanel(m_linesBox);
+    linesLayout->addWidget(m_totals);
+    form->addWidget(m_linesBox);
+    form->addStretch(1);
+
+    auto *cancel = addAction(QStringLiteral("الغاء"));
+    cancel->setObjectName(QStringLiteral("CancelButton"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_save = addAction(sales ? QStringLiteral("حفظ الفاتورة")
+                             : (m_edit ? QStringLiteral("تحديث عرض السعر") : QStringLiteral("حفظ عرض السعر")),
+                       QStringLiteral("primary"));
+    m_save->setObjectName(QStringLiteral("SaveButton"));
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    auto *saveKey = new QShortcut(QKeySequence::Save, this);
+    connect(saveKey, &QShortcut::activated, this, [this] {
+        if (m_save->isEnabled())
+            save();
+    });
+
+    // Tab order, top to bottom.
+    QWidget *order[] = {m_date, m_client, download, upload, m_walkIn, m_currencyOn, m_cashButton, m_creditButton,
+                        m_buyerName, m_buyerPhone, m_source, m_currencyName, m_multiply, m_divide, m_barcode,
+                        m_category, m_search, m_results, m_matches, m_quantity, m_price, m_add, m_table, m_cash,
+                        m_percent, cancel, m_save};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    m_barcode->setFocus();
+}
+
+void SalesDocumentEditor::refresh()
+{
+    const bool sales = m_kind == Kind::SalesInvoice;
+    m_buyerBox->setVisible(sales && m_walkIn->isChecked());
+    m_sourceRow->setVisible(sales && m_cashPayment);
+    m_currencyFields->setVisible(m_state.currencyOn);
+    m_currencyFrame->setVisible(m_state.currencyOn || sales);
+    m_cashButton->setStyleSheet(m_cashPayment ? QStringLiteral("background:#2E7D32;color:white;") : QString());
+    m_creditButton->setStyleSheet(!m_cashPayment ? QStringLiteral("background:#EA580C;color:white;") : QString());
+    m_add->setEnabled(m_selected.has_value());
+    refreshLines();
+}
+
+void SalesDocumentEditor::refreshLines()
+{
+    m_lines->setRecords(m_state.lines());
+    const bool any = !m_state.lines().isEmpty();
+    m_linesBox->setVisible(any);
+    m_totals->setRows(m_state.summaryRows());
+    m_save->setEnabled(any && !m_saving);
+}
+
+void SalesDocumentEditor::selectBook(std::optional<int> index, bool setPrice)
+{
+    if (!index) {
+        m_selected.reset();
+        m_listModel->setSelectedBook(QString());
+        m_matches->setCurrentIndex(-1);
+        m_add->setEnabled(false);
+        return;
+    }
+    m_selected = m_books.at(*index);
+    if (setPrice)
+        m_price->setText(DocumentMath::shortestDecimal(m_selected->price));
+    m_listModel->setSelectedBook(m_selected->id);
+    m_matches->setCurrentIndex(int(m_comboModel->matches().indexOf(*index)));
+    m_add->setEnabled(true);
+}
+
+void SalesDocumentEditor::onSearchEdited(const QString &text)
+{
+    const QString q = BookSearch::typedQuery(text);
+    const QList<int> found = m_books.filter(q, m_categoryFilter);
+    m_listModel->setMatches(found);
+    m_comboModel->setMatches(found);
+    m_results->setVisible(!text.isEmpty());
+    if (!q.isEmpty() && !found.isEmpty())
+        selectBook(found.first(), true);
+    else
+        selectBook(std::nullopt, false);
+}
+
+void SalesDocumentEditor::onCategoryChosen(int comboIndex)
+{
+    m_categoryFilter = comboIndex <= 0 ? std::nullopt : std::optional<QString>(m_category->itemData(comboIndex).toString());
+    selectBook(std::nullopt, false);
+    m_price->clear();
+    const QList<int> found = m_books.filter(BookSearch::categoryQuery(m_search->text()), m_categoryFilter);
+    m_listModel->setMatches(found);
+    m_comboModel->setMatches(found);
+    m_matches->setCurrentIndex(-1);
+}
+
+void SalesDocumentEditor::onWalkInToggled(bool on)
+{
+    if (on) {
+        int cashClient = -1;
+        for (int i = 0; i < m_clients.size(); ++i)
+            if (m_clients.at(i).companyName == QStringLiteral("عميل نقدى")) {
+                cashClient = i;
+                break;
+            }
+        m_client->setCurrentIndex(cashClient);
+    } else {
+        m_buyerName->clear();
+        m_buyerPhone->clear();
+    }
+    refresh();
+}
+
+void SalesDocumentEditor::setCash(bool cash)
+{
+    m_cashPayment = cash;
+    m_cashButton->setChecked(cash);
+    m_creditButton->setChecked(!cash);
+    refresh();
+}
+
+void SalesDocumentEditor::handleBarcodeSubmit(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return;
+    const std::optional<int> found = m_books.findByBarcode(text);
+    if (!found) {
+        SnackBar::error(this, QStringLiteral("عفواً، لا يوجد كتاب مسجل بهذا الباركود"));
+        m_barcode->clear();
+        m_barcode->setFocus();
+        return;
+    }
+    if (m_beep)
+        m_beep();
+    selectBook(found, true);
+    m_quantity->setText(QStringLiteral("1"));
+    m_barcode->clear();
+    m_quantity->setFocus();
+    m_quantity->selectAll();
+}
+
+QCoro::Task<void> SalesDocumentEditor::executeAddItem(QWidget *focusAfter)
+{
+    if (!m_selected)
+        co_return;
+    QPointer<SalesDocumentEditor> self(this);
+    QPointer<QWidget> focus(focusAfter);
+    const LineEntry entry = m_state.prepareEntry(*m_selected, m_quantity->text(), m_price->text(), newId);
+    switch (entry.outcome) {
+    case LineEntry::Outcome::Ignored:
+        co_return;
+    case LineEntry::Outcome::Refused:
+        SnackBar::error(this, entry.message);
+        co_return;
+    case LineEntry::Outcome::ConfirmMerge: {
+        const bool yes = co_await ConfirmDialog::ask(this, QStringLiteral("الكتاب موجود بالفعل"), entry.message,
+                                                     QStringLiteral("نعم، أضف العدد"), QStringLiteral("إلغاء"), false);
+        if (!self || !yes)
+            co_return;
+        // The lines may have changed while the question was open.
+        if (entry.lineIndex >= m_state.lines().size() || m_state.lines().at(entry.lineIndex).id != entry.line.id)
+            co_return;
+        break;
+    }
+    case LineEntry::Outcome::Append:
+        break;
+    }
+    m_state.commit(entry);
+    m_quantity->setText(QStringLiteral("1"));
+    m_price->clear();
+    refresh();
+    if (focus)
+        focus->setFocus();
+}
+
+void SalesDocumentEditor::showAlert(const QString &message)
+{
+    AlertDialog::open(this, QStringLiteral("تنبيه"), message, QStringLiteral("حسنا"), QStringLiteral("triangle-alert"),
+                      Theme::error);
+}
+
+namespace {
+// The below-cost warning; true when the user goes on saving.
+QCoro::Task<bool> confirmBelowCost(QWidget *context, const QStringList &names)
+{
+    auto *dialog = new AppDialog(context);
+    dialog->setObjectName(QStringLiteral("BelowCostDialog"));
+    dialog->setHeading(QStringLiteral("تنبيه: بيع أقل من التكلفة"), QStringLiteral("circle-alert"), Theme::error);
+    dialog->titleLabel()->setStyleSheet(QStringLiteral("color:#C62828;font-weight:bold;"));
+    auto *text = new QLabel(QStringLiteral("لقد تم اكتشاف أن بعض الكتب في الفاتورة ستباع بسعر أقل من تكلفتها المسجلة نتيجة الخصم المطبق:"), dialog);
+    text->setWordWrap(true);
+    dialog->contentLayout()->addWidget(text);
+    auto *list = new QLabel(dialog);
+    QStringList rows;
+    for (const QString &name : names)
+        rows << QStringLiteral("✗ <b>%1</b>").arg(name.toHtmlEscaped());
+    list->setText(rows.join(QStringLiteral("<br>")));
+    list->setStyleSheet(QStringLiteral("background:#FFEBEE;padding:8px;border-radius:6px;"));
+    auto *scroll = new QScrollArea(dialog);
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    scroll->setMaximumHeight(150);
+    dialog->contentLayout()->addWidget(scroll);
+    auto *how = new QLabel(QStringLiteral("<b>كيف تود المتابعة؟</b>"), dialog);
+    dialog->contentLayout()->addWidget(how);
+    QPushButton *edit = dialog->addAction(QStringLiteral("تعديل الأسعار / الخصم"));
+    QPushButton *go = dialog->addAction(QStringLiteral("استمرار في الحفظ على بياض"), QStringLiteral("danger"));
+    go->setObjectName(QStringLiteral("ContinueButton"));
+    QObject::connect(edit, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(go, &QPushButton::clicked, dialog, &QDialog::accept);
+    const int result = co_await AppDialog::openAndWait(dialog);
+    co_return result == QDialog::Accepted;
+}
+} // namespace
+
+QCoro::Task<bool> SalesDocumentEditor::save()
+{
+    if (m_saving || m_state.lines().isEmpty() || !m_store)
+        co_return false;
+    QPointer<SalesDocumentEditor> self(this);
+    const bool sales = m_kind == Kind::SalesInvoice;
+    const int clientIndex = m_client->currentIndex();
+    const std::optional<PublishingClient> client =
+        clientIndex >= 0 && clientIndex < m_clients.size() ? std::optional(m_clients.at(clientIndex)) : std::nullopt;
+
+    std::optional<QString> broken;
+    if (sales)
+        broken = EditorTexts::salesPartyRule(client.has_value(), m_walkIn->isChecked(), m_buyerName->text(),
+                                             m_buyerPhone->text());
+    else if (!client)
+        broken = QStringLiteral("اسم العميل إجباري - يجب اختيار عميل قبل حفظ عرض السعر.");
+    if (!broken)
+        broken = m_state.firstBrokenAmountRule();
+    if (broken) {
+        showAlert(*broken);
+        co_return false;
+    }
+
+    m_saving = true;
+    m_save->setEnabled(false);
+    const QString prefix = sales ? QStringLiteral("خطأ في الحفظ: ") : QStringLiteral("خطأ أثناء الحفظ: ");
+    const bool failedLoadBefore = m_store->hasLoadError();
+    bool saved = false;
+    try {
+        if (sales) {
+            const QStringList below = m_state.belowCostNames();
+            bool go = true;
+            if (!below.isEmpty())
+                go = co_await confirmBelowCost(this, below);
+            if (self && go && m_store) {
+                SalesDocuments::SaleHeader header;
+                header.id = newId();
+                header.invoiceNumber = m_number;
+                header.date = SalesDocuments::documentDate(m_date->date(), Clock::now().time());
+                header.client = client;
+                header.isCash = m_cashPayment;
+                header.paymentSource = m_source->currentData().toString();
+                header.walkIn = m_walkIn->isChecked();
+                header.buyerName = m_buyerName->text();
+                header.buyerPhone = m_buyerPhone->text();
+                co_await m_store->addPublishingInvoice(SalesDocuments::salesInvoice(m_state, header));
+                saved = true;
+            }
+        } else {
+            SalesDocuments::QuotationHeader header;
+            header.id = m_edit ? m_edit->id : newId();
+            header.quotationNumber = m_number;
+            header.date = m_date->date();
+            header.client = client;
+            header.isConverted = m_edit ? m_edit->isConverted : 0;
+            const PublishingQuotation q = SalesDocuments::quotation(
+                m_state, header, m_edit ? SalesDocuments::IdMaker{} : SalesDocuments::IdMaker(newId));
+            if (m_edit)
+                co_await m_store->updatePublishingQuotation(q);
+            else
+                co_await m_store->addPublishingQuotation(q);
+            saved = true;
+        }
+    } catch (const std::exception &e) {
+        if (self)
+            SnackBar::error(this, prefix + failureText(e));
+    }
+    if (!self)
+        co_return saved;
+    m_saving = false;
+    refreshLines();
+    if (!saved)
+        co_return false;
+    // Saved on the server; a list that could not be reloaded afterwards is only a notice,
+    // and the editor closes so that a retry cannot post the document twice.
+    if (m_store && m_store->hasLoadError() && !failedLoadBefore && m_context)
+        SnackBar::error(m_context, QStringLiteral("تم الحفظ، ولكن تعذر تحديث القوائم: ") + m_store->lastLoadError());
+    accept();
+    co_return true;
+}
+
+QCoro::Task<void> SalesDocumentEditor::downloadTemplate()
+{
+    if (!m_writeTemplate)
+        co_return;
+    try {
+        const std::optional<QString> path = co_await m_writeTemplate();
+        if (path)
+            QDesktopServices::openUrl(QUrl::fromLocalFile(*path));
+    } catch (...) {
+        // A failed template download shows nothing.
+    }
+}
+
+QCoro::Task<void> SalesDocumentEditor::pickAndImport()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("رفع اكسيل"), QString(),
+                                                      QStringLiteral("Excel (*.xlsx)"));
+    if (path.isEmpty())
+        co_return;
+    co_await importFile(path);
+}
+
+namespace {
+// The names dialog of a refused import ("- " before each name, in red).
+void showNamesDialog(QWidget *context, const QString &objectName, const QString &title, const QString &iconName,
+                     const QString &intro, const QString &listHeading, const QStringList &names, const QString &outro,
+                     const QString &button)
+{
+    auto *dialog = new AppDialog(context, false);
+    dialog->setObjectName(objectName);
+    dialog->setHeading(title, iconName, Theme::error);
+    dialog->titleLabel()->setStyleSheet(QStringLiteral("color:#C62828;font-weight:bold;"));
+    auto *text = new QLabel(intro, dialog);
+    text->setWordWrap(true);
+    dialog->contentLayout()->addWidget(text);
+    dialog->contentLayout()->addWidget(new QLabel(QStringLiteral("<b>%1</b>").arg(listHeading), dialog));
+    QStringList rows;
+    for (const QString &name : names)
+        rows << QStringLiteral("<span style='color:#C62828'>- %1</span>").arg(name.toHtmlEscaped());
+    auto *list = new QLabel(rows.join(QStringLiteral("<br>")), dialog);
+    list->setObjectName(QStringLiteral("NamesList"));
+    auto *scroll = new QScrollArea(dialog);
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    scroll->setFixedHeight(150);
+    dialog->contentLayout()->addWidget(scroll);
+    auto *end = new QLabel(QStringLiteral("<b style='color:#3F51B5'>%1</b>").arg(outro), dialog);
+    dialog->contentLayout()->addWidget(end);
+    QPushButton *ok = dialog->addAction(button, QStringLiteral("danger"));
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->open();
+}
+} // namespace
+
+QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
+{
+    if (!m_store)
+        co_return;
+    QPointer<SalesDocumentEditor> self(this);
+    auto *progress = new AppDialog(this, false);
+    progress->setObjectName(QStringLiteral("ImportProgress"));
+    auto *row = new QHBoxLayout;
+    row->addWidget(new Spinner(progress));
+    row->addWidget(new QLabel(QStringLiteral("جاري استخراج البيانات..."), progress), 1);
+    progress->contentLayout()->addLayout(row);
+    progress->open();
+    QPointer<AppDialog> progressGuard(progress);
+    // Let the progress card paint before the blocking read.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self)
+        co_return;
+
+    const bool sales = m_kind == Kind::SalesInvoice;
+    SalesDocuments::SalesExcelImportResult result;
+    std::optional<QString> badRow;
+    try {
+        if (!m_readRows)
+            throw AppException(QStringLiteral("قارئ ملفات الإكسيل غير متاح"));
+        const QList<SalesDocuments::SalesItemsRow> rows = m_readRows(path);
+        const QList<PublishingBook> &books = m_store->books();
+        result = SalesDocuments::matchSalesRows(rows, books, newId);
+        badRow = SalesDocuments::firstBadImportRow(rows, books, sales);
+    } catch (const std::exception &e) {
+        if (progressGuard)
+            progressGuard->done(QDialog::Accepted);
+        SnackBar::error(this, QStringLiteral("خطأ أثناء الاستيراد: ") + failureText(e));
+        co_return;
+    }
+    if (progressGuard)
+        progressGuard->done(QDialog::Accepted);
+
+    if (!result.missingBookNames.isEmpty()) {
+        showNamesDialog(this, QStringLiteral("MissingBooksDialog"), QStringLiteral("كتب غير مسجلة بالمخزن"),
+                        QStringLiteral("circle-x"),
+                        QStringLiteral("الكتب التالية الموجودة في ملف الإكسيل غير مسجلة في المخزن، لن يتم إضافة الملف إلا بعد تسجيلها أو تعديل الملف:"),
+                        QStringLiteral("الكتب غير المسجلة:"), result.missingBookNames,
+                        QStringLiteral("يرجى تعديل ملف الإكسيل ثم المحاولة مرة أخرى."), QStringLiteral("موافق"));
+        co_return;
+    }
+    if (sales) {
+        const QStringList duplicates = SalesDocuments::duplicateBookNames(result.items, m_state.lines());
+        if (!duplicates.isEmpty()) {
+            showNamesDialog(this, QStringLiteral("DuplicateBooksDialog"), QStringLiteral("تحذير هام - كتب مكررة"),
+                            QStringLiteral("triangle-alert"),
+                            QStringLiteral("تم العثور على كتب مكررة (سواء داخل ملف الإكسيل أو مسجلة مسبقاً في الفاتورة). لن يتم إضافة الملف إلا بعد تصحيح التكرار."),
+                            QStringLiteral("الكتب المكررة:"), duplicates,
+                            QStringLiteral("يرجى تعديل ملف الإكسيل لحذف التكرار والمحاولة مرة أخرى."),
+                            QStringLiteral("إغلاق وتعديل الملف"));
+            co_return;
+        }
+    }
+    if (badRow) {
+        SnackBar::error(this, QStringLiteral("خطأ أثناء الاستيراد: ") + *badRow);
+        co_return;
+    }
+    if (sales) {
+        m_state.appendLines(SalesDocuments::editorLines(result.items, true));
+    } else {
+        // A quotation skips books it already holds, also those of earlier rows.
+        QList<EditorLine> lines = m_state.lines();
+        for (const EditorLine &line : SalesDocuments::editorLines(result.items, false)) {
+            const bool held = std::any_of(lines.cbegin(), lines.cend(),
+                                          [&](const EditorLine &l) { return l.bookId == line.bookId; });
+            if (!held)
+                lines.append(EditorLine{newId(), line.bookId, line.bookName, line.quantity, line.price, line.total, {}});
+        }
+        m_state.setLines(lines);
+    }
+    refresh();
+    SnackBar::success(this, QStringLiteral("تم استيراد الأصناف بنجاح"));
+}

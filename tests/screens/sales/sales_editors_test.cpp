@@ -1,0 +1,464 @@
+// The sales invoice, quotation and sales return editors against the project's own server,
+// driven through their widgets: lines by barcode and search, merging, refusals, discounts
+// and currency, saving, the failed opening, returns within and above what remains, the
+// quotation saved and converted (also after a failed mark), and the line import.
+#include "domain/document_editor_state.h"
+#include "domain/sales_documents.h"
+#include "models/app_exception.h"
+#include "providers/publishing_provider.h"
+#include "providers/user_provider.h"
+#include "screens/sales/quotation_page.h"
+#include "screens/sales/sales_document_editor.h"
+#include "screens/sales/sales_invoice_page.h"
+#include "screens/sales/sales_return_editor.h"
+#include "screens/sales/sales_return_page.h"
+#include "screens/sales/sales_spreadsheet.h"
+#include "services/xlsx/xlsx_writer.h"
+#include "shell/shell_fixture.h"
+#include "support/local_server.h"
+#include "support/test_registry.h"
+#include "support/typing.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/kit/line_table_view.h"
+#include "widgets/kit/totals_panel.h"
+#include "widgets/snack_bar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+using namespace TestSupport;
+
+namespace {
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// Clicks a widget where the user would: through the window at the widget's centre.
+void clickThrough(QWidget *w)
+{
+    QVERIFY(w && w->isVisible());
+    QWidget *window = w->window();
+    const QPoint at = w->mapTo(window, w->rect().center());
+    QWidget *target = window->childAt(at);
+    QVERIFY2(target == w || w->isAncestorOf(target), "another widget covers the one clicked");
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
+}
+
+void enter(QWidget *w)
+{
+    QTest::keyClick(w, Qt::Key_Return);
+}
+
+void type(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    typeText(field, text);
+}
+
+QString snackText(QWidget *context)
+{
+    SnackBar *bar = SnackBar::current(context);
+    return bar ? bar->text() : QString();
+}
+
+int stockOf(const PublishingProvider &store, const QString &bookId)
+{
+    for (const PublishingBook &book : store.books())
+        if (book.id == bookId)
+            return book.quantity;
+    return -1;
+}
+
+// A server with one logged-in administrator, two books, a client and the walk-in client.
+struct World
+{
+    ShellTest::Environment env;
+    LocalServer server;
+    MyApp *app = nullptr;
+    PublishingProvider *store = nullptr;
+    PublishingBook dune, days;
+    PublishingClient client;
+
+    template <typename Page>
+    Page *open()
+    {
+        env.saveServer(server.apiBase());
+        Page *page = nullptr;
+        app = &env.startWith([&page] { return page = new Page; });
+        await(app->userProvider()->login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+        store = app->publishingProvider();
+        await(store->init());
+        seed();
+        return page;
+    }
+
+    void seed()
+    {
+        dune = PublishingBook{.id = newId(), .categoryName = QStringLiteral("روايات"), .bookName = QStringLiteral("كثيب"), .authorName = QStringLiteral("هربرت"),
+                              .price = 100, .cost = 60, .isbn = QStringLiteral("978-1"),
+                              .quantity = 5};
+        days = PublishingBook{.id = newId(), .categoryName = QStringLiteral("سير"), .bookName = QStringLiteral("الأيام"), .authorName = QStringLiteral("طه حسين"),
+                              .price = 50, .cost = 45, .isbn = QStringLiteral("978-2"),
+                              .quantity = 10};
+        QVERIFY(!await(store->addPublishingBook(dune)));
+        QVERIFY(!await(store->addPublishingBook(days)));
+        QVERIFY(!await(store->addPublishingClient({.companyName = QStringLiteral("مكتبة النيل"),
+                                                   .managerName = QStringLiteral("أحمد"),
+                                                   .mobile1 = QStringLiteral("01000000000")})));
+        client = store->clients().at(0);
+    }
+};
+
+// A sales-items workbook: one sheet, a header row, then (name, quantity) rows.
+QString writeWorkbook(const QTemporaryDir &dir, const QString &name, const QList<QPair<QString, int>> &rows)
+{
+    Xlsx::Writer writer;
+    writer.addSheet(QStringLiteral("SalesItems"), true);
+    writer.text(0, 0, QStringLiteral("اسم الكتاب"));
+    writer.text(0, 1, QStringLiteral("العدد"));
+    for (int i = 0; i < rows.size(); ++i) {
+        writer.text(i + 1, 0, rows.at(i).first);
+        writer.number(i + 1, 1, rows.at(i).second);
+    }
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(writer.encode());
+    return path;
+}
+
+// Waits for the dialog of that object name (the editor itself is a dialog too).
+QDialog *waitForNamedDialog(const QString &name)
+{
+    QDialog *found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->objectName() == name)
+                found = d;
+        return found != nullptr;
+    }, 5000);
+    return found;
+}
+
+template <typename Editor>
+Editor *openEditor(QPushButton *addButton)
+{
+    clickThrough(addButton);
+    return ShellTest::waitForDialog<Editor>();
+}
+} // namespace
+
+class SalesEditorsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        SalesSpreadsheet::reset();
+    }
+
+    void saleTypedByBarcodeAndSearchIsSaved()
+    {
+        World w;
+        auto *page = w.open<SalesInvoicePage>();
+        auto *editor = openEditor<SalesDocumentEditor>(page->addButton());
+        QVERIFY(editor);
+        QCOMPARE(editor->windowTitle(), QStringLiteral("فاتورة مبيعات رقم #1"));
+        QCOMPARE(QApplication::focusWidget(), editor->barcodeField());
+
+        // A scan selects the book and moves to the quantity; Enter there adds the line.
+        typeText(editor->barcodeField(), QStringLiteral(" 978-1 "));
+        enter(editor->barcodeField());
+        QCOMPARE(editor->selectedBook()->id, w.dune.id);
+        QCOMPARE(editor->priceField()->text(), QStringLiteral("100.0"));
+        QCOMPARE(QApplication::focusWidget(), editor->quantityField());
+        type(editor->quantityField(), QStringLiteral("3"));
+        enter(editor->quantityField());
+        QCOMPARE(editor->state().lines().size(), 1);
+        QCOMPARE(editor->state().lines().at(0).total, 300.0);
+        QCOMPARE(editor->quantityField()->text(), QStringLiteral("1"));
+        QVERIFY(editor->priceField()->text().isEmpty());
+
+        // Unknown code: the message, field emptied.
+        typeText(editor->barcodeField(), QStringLiteral("000"));
+        enter(editor->barcodeField());
+        QCOMPARE(snackText(editor), QStringLiteral("عفواً، لا يوجد كتاب مسجل بهذا الباركود"));
+        QVERIFY(editor->barcodeField()->text().isEmpty());
+
+        // Search picks the first match; Enter moves on, Enter adds.
+        type(editor->searchField(), QStringLiteral("طه"));
+        QCOMPARE(editor->selectedBook()->id, w.days.id);
+        enter(editor->searchField());
+        QCOMPARE(QApplication::focusWidget(), editor->quantityField());
+        type(editor->quantityField(), QStringLiteral("2"));
+        enter(editor->quantityField());
+        QCOMPARE(editor->state().lines().size(), 2);
+
+        // Over the stock (3 held + 3 of 5): refused. A bad quantity: refused.
+        typeText(editor->barcodeField(), QStringLiteral("978-1"));
+        enter(editor->barcodeField());
+        type(editor->quantityField(), QStringLiteral("3"));
+        enter(editor->quantityField());
+        QCOMPARE(snackText(editor), QStringLiteral("عفواً، الكمية الإجمالية (6) أكبر من المتاح في المخزن (5)"));
+        type(editor->quantityField(), QStringLiteral("-3"));
+        enter(editor->quantityField());
+        QCOMPARE(snackText(editor), QStringLiteral("العدد يجب أن يكون رقماً صحيحاً أكبر من صفر"));
+        QCOMPARE(editor->state().lines().at(0).quantity, 3);
+
+        // A merge asks first; "نعم، أضف العدد" sums.
+        type(editor->quantityField(), QStringLiteral("2"));
+        enter(editor->quantityField());
+        auto *question = ShellTest::waitForDialog<ConfirmDialog>();
+        QVERIFY(question);
+        QVERIFY(question->messageLabel()->text().contains(QStringLiteral("ليصبح الإجمالي 5")));
+        clickThrough(question->confirmButton());
+        QTRY_COMPARE(editor->state().lines().at(0).quantity, 5);
+        QCOMPARE(editor->state().lines().size(), 2);
+
+        // Saving without a client, then with a negative discount: alerts, nothing sent.
+        clickThrough(editor->saveButton());
+        auto *alert = ShellTest::waitForDialog<AlertDialog>();
+        QVERIFY(alert);
+        QCOMPARE(alert->messageLabel()->text(), QStringLiteral("اسم العميل إجباري - يجب اختيار عميل قبل حفظ الفاتورة."));
+        alert->button()->click();
+        editor->clientBox()->setCurrentIndex(0);
+        type(editor->cashDiscountField(), QStringLiteral("-5"));
+        clickThrough(editor->saveButton());
+        alert = ShellTest::waitForDialog<AlertDialog>();
+        QVERIFY(alert);
+        QCOMPARE(alert->messageLabel()->text(), QStringLiteral("الخصم النقدي لا يمكن أن يكون أقل من صفر."));
+        alert->button()->click();
+        QVERIFY(w.store->salesInvoices().isEmpty());
+
+        // 500 + 100 = 600, 100 off, then 10 %: 450; in dollars at 1/50: 9.
+        type(editor->cashDiscountField(), QStringLiteral("100"));
+        type(editor->percentDiscountField(), QStringLiteral("10"));
+        QCOMPARE(editor->totalsPanel()->valueOf(QStringLiteral("الصافي النهائي (ج.م):")), QStringLiteral("450 ج.م"));
+        QCOMPARE(editor->totalsPanel()->valueOf(QStringLiteral("إجمالي الخصم (ج.م):")), QStringLiteral("150 ج.م"));
+        clickThrough(editor->currencyBox());
+        type(editor->currencyNameField(), QStringLiteral("دولار"));
+        type(editor->divideField(), QStringLiteral("50"));
+        QCOMPARE(editor->totalsPanel()->valueOf(QStringLiteral("الصافي بـ دولار:")), QStringLiteral("9 دولار"));
+
+        QPointer<SalesDocumentEditor> guard(editor);
+        QCOMPARE(await(editor->save()), true);
+        QVERIFY(!guard || !guard->isVisible());
+        QCOMPARE(w.store->salesInvoices().size(), 1);
+        const PublishingSalesInvoice saved = w.store->salesInvoices().at(0);
+        QCOMPARE(saved.netTotal, 450.0);
+        QCOMPARE(saved.currencyNetTotal, 9.0);
+        QCOMPARE(saved.clientId, w.client.id);
+        QCOMPARE(stockOf(*w.store, w.dune.id), 0);
+        QCOMPARE(stockOf(*w.store, w.days.id), 8);
+        // The client's account shows the sale, in the invoice's currency.
+        const QList<PublishingTransaction> movements = await(ApiService::getClientTransactions());
+        QVERIFY(std::any_of(movements.cbegin(), movements.cend(), [&](const PublishingTransaction &t) {
+            return t.clientId == w.client.id && t.type == QStringLiteral("فاتورة مبيعات") && t.amount == 9
+                   && t.currencyName == QStringLiteral("دولار");
+        }));
+    }
+
+    void walkInSaleNeedsItsBuyer()
+    {
+        World w;
+        auto *page = w.open<SalesInvoicePage>();
+        auto *editor = openEditor<SalesDocumentEditor>(page->addButton());
+        QVERIFY(editor);
+        typeText(editor->barcodeField(), QStringLiteral("978-2"));
+        enter(editor->barcodeField());
+        enter(editor->quantityField());
+        clickThrough(editor->walkInBox());
+        clickThrough(editor->saveButton());
+        auto *alert = ShellTest::waitForDialog<AlertDialog>();
+        QVERIFY(alert);
+        QCOMPARE(alert->messageLabel()->text(), QStringLiteral("يجب أولاً تسجيل عميل باسم (عميل نقدى) من شاشة بيانات العملاء."));
+        alert->button()->click();
+        QVERIFY(w.store->salesInvoices().isEmpty());
+    }
+
+    void failedNextNumberOpensNoEditor()
+    {
+        World w;
+        auto *page = w.open<SalesInvoicePage>();
+        await(ApiService::setServerUrl(ShellTest::unreachableApiBase()));
+        await(page->showNewInvoiceDialog());
+        QVERIFY(!ShellTest::openDialog<SalesDocumentEditor>());
+        QVERIFY(snackText(page).startsWith(QStringLiteral("خطأ في فتح نموذج الفاتورة: ")));
+    }
+
+    void partialReturnsWithinAndAboveTheRest()
+    {
+        World w;
+        auto *page = w.open<SalesReturnPage>();
+        PublishingSalesInvoice invoice;
+        invoice.id = newId();
+        invoice.invoiceNumber = 1;
+        invoice.date = QStringLiteral("2024-05-01 10:00");
+        invoice.clientId = w.client.id;
+        invoice.clientName = w.client.companyName;
+        invoice.total = 400;
+        invoice.cashDiscount = 40;
+        invoice.netTotal = 360;
+        invoice.paymentSource = QStringLiteral("bank");
+        invoice.items = {PublishingSaleItem{newId(), w.days.id, w.days.bookName, 8, 50, 400, {}, {}, 45}};
+        await(w.store->addPublishingInvoice(invoice));
+
+        QVERIFY(page->addButton());
+        auto *editor = openEditor<SalesReturnEditor>(page->addButton());
+        QVERIFY(editor);
+        QVERIFY(!editor->saveButton()->isEnabled());
+        editor->chooseInvoice(0);
+        QCOMPARE(editor->cashDiscountField()->text(), QStringLiteral("40.0"));
+        type(editor->quantityField(0), QStringLiteral("2"));
+        // 100 back of 400: a quarter of the 40 off.
+        QCOMPARE(editor->totalsPanel()->valueOf(QStringLiteral("الصافي المستحق للمرتجع ج.م:")), QStringLiteral("90 ج.م"));
+        QCOMPARE(await(editor->save()), true);
+        QCOMPARE(w.store->salesReturns().size(), 1);
+        QCOMPARE(stockOf(*w.store, w.days.id), 4); // 10 − 8 + 2
+
+        editor = openEditor<SalesReturnEditor>(page->addButton());
+        QVERIFY(editor);
+        editor->chooseInvoice(0);
+        type(editor->quantityField(0), QStringLiteral("7"));
+        QCOMPARE(snackText(editor), QStringLiteral("الكمية المرتجعة لا يمكن أن تزيد عن المتبقي (6)"));
+        clickThrough(editor->saveButton());
+        auto *alert = ShellTest::waitForDialog<AlertDialog>();
+        QVERIFY(alert);
+        QCOMPARE(alert->windowTitle(), QStringLiteral("فشل الحفظ - قيمة غير صحيحة"));
+        alert->button()->click();
+        QCOMPARE(w.store->salesReturns().size(), 1);
+
+        // The server holds the same rule: 7 more of the 6 left is refused.
+        PublishingSalesReturn over = editor->draft().build(newId(), 2, QStringLiteral("2024-05-02 10:00"));
+        bool refused = false;
+        try {
+            await(w.store->addPublishingReturn(over));
+        } catch (const AppException &) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        await(w.store->fetchReturns());
+        QCOMPARE(w.store->salesReturns().size(), 1);
+    }
+
+    void quotationSavedAndConvertedOnce()
+    {
+        World w;
+        auto *page = w.open<QuotationPage>();
+        auto *editor = openEditor<SalesDocumentEditor>(page->addButton());
+        QVERIFY(editor);
+        QCOMPARE(editor->kind(), SalesDocumentEditor::Kind::Quotation);
+        typeText(editor->barcodeField(), QStringLiteral("978-1"));
+        enter(editor->barcodeField());
+        type(editor->quantityField(), QStringLiteral("9")); // no stock check on a quotation
+        type(editor->priceField(), QStringLiteral("12.5"));
+        enter(editor->quantityField());
+        QCOMPARE(editor->state().lines().at(0).total, 112.5);
+        editor->clientBox()->setCurrentIndex(0);
+        QCOMPARE(await(editor->save()), true);
+        QCOMPARE(w.store->quotations().size(), 1);
+        const PublishingQuotation saved = w.store->quotations().at(0);
+        QCOMPARE(saved.total, 113.0);
+
+        // A quotation the server does not hold: the invoice is saved, the mark fails.
+        PublishingQuotation ghost = saved;
+        ghost.id = newId();
+        ghost.quotationNumber = 99;
+        await(page->processConversion(ghost, false));
+        QVERIFY(snackText(page).startsWith(QStringLiteral("خطأ في تحويل عرض السعر: ")));
+        const QString invoiceId = SalesDocuments::convertedInvoiceId(ghost.id);
+        const auto countOf = [&](const QString &id) {
+            const auto list = await(ApiService::getSalesInvoices());
+            return std::count_if(list.cbegin(), list.cend(), [&](const PublishingSalesInvoice &i) { return i.id == id; });
+        };
+        QCOMPARE(countOf(invoiceId), 1);
+        // Once the quotation is there, converting again only marks it: still one invoice.
+        await(w.store->addPublishingQuotation(ghost));
+        await(page->processConversion(ghost, true, QStringLiteral("treasury")));
+        QCOMPARE(snackText(page), QStringLiteral("تم تحويل عرض السعر إلى فاتورة نقدية (خزينة) بنجاح"));
+        QCOMPARE(countOf(invoiceId), 1);
+
+        await(page->processConversion(saved, true, QStringLiteral("bank")));
+        QCOMPARE(snackText(page), QStringLiteral("تم تحويل عرض السعر إلى فاتورة نقدية (بنك) بنجاح"));
+        for (const PublishingQuotation &q : w.store->quotations())
+            QCOMPARE(q.isConverted, 1);
+        QCOMPARE(w.store->salesInvoices().size(), 2);
+    }
+
+    void importOfRealWorkbooks()
+    {
+        World w;
+        auto *page = w.open<SalesInvoicePage>();
+        auto *editor = openEditor<SalesDocumentEditor>(page->addButton());
+        QVERIFY(editor);
+        QTemporaryDir dir;
+        const QString bad = writeWorkbook(dir, QStringLiteral("bad.xlsx"),
+                                          {{QStringLiteral("كثيب"), 1}, {QStringLiteral("كتاب مجهول"), 2}});
+        await(editor->importFile(bad));
+        QDialog *missing = waitForNamedDialog(QStringLiteral("MissingBooksDialog"));
+        QVERIFY(missing);
+        QVERIFY(missing->findChild<QLabel *>(QStringLiteral("NamesList"))->text().contains(QStringLiteral("كتاب مجهول")));
+        missing->accept();
+        QVERIFY(editor->state().lines().isEmpty());
+
+        const QString good = writeWorkbook(dir, QStringLiteral("good.xlsx"),
+                                           {{QStringLiteral("كثيب"), 2}, {QStringLiteral("الأيام"), 3}});
+        await(editor->importFile(good));
+        QCOMPARE(snackText(editor), QStringLiteral("تم استيراد الأصناف بنجاح"));
+        QCOMPARE(editor->state().lines().size(), 2);
+        QCOMPARE(editor->state().lines().at(0).quantity, 2);
+        QCOMPARE(editor->state().lines().at(1).total, 150.0);
+
+        await(editor->importFile(dir.filePath(QStringLiteral("absent.xlsx"))));
+        QVERIFY(snackText(editor).startsWith(QStringLiteral("خطأ أثناء الاستيراد: ")));
+        QCOMPARE(editor->state().lines().size(), 2);
+    }
+
+    void importAddsAllOrNothing()
+    {
+        World w;
+        auto *page = w.open<SalesInvoicePage>();
+        QList<SalesDocuments::SalesItemsRow> rows;
+        SalesSpreadsheet::override([&rows](const QString &) { return rows; });
+        auto *editor = openEditor<SalesDocumentEditor>(page->addButton());
+        QVERIFY(editor);
+
+        const QString sheet = QStringLiteral("SalesItems");
+        rows = {{sheet, 2, QStringLiteral("كثيب"), 2}, {sheet, 3, QStringLiteral("غير موجود"), 1}};
+        await(editor->importFile(QStringLiteral("bad.xlsx")));
+        QDialog *missing = waitForNamedDialog(QStringLiteral("MissingBooksDialog"));
+        QVERIFY(missing);
+        missing->accept();
+        QVERIFY(editor->state().lines().isEmpty());
+
+        rows = {{sheet, 2, QStringLiteral("كثيب"), 9}};
+        await(editor->importFile(QStringLiteral("over.xlsx")));
+        QCOMPARE(snackText(editor), QStringLiteral("خطأ أثناء الاستيراد: الورقة \"SalesItems\" - الصف 2: عفواً، الكمية المطلوبة أكبر من المتاح في المخزن"));
+        QVERIFY(editor->state().lines().isEmpty());
+
+        rows = {{sheet, 2, QStringLiteral(" كثيب "), 2}, {sheet, 3, QStringLiteral("الأيام"), 3}};
+        await(editor->importFile(QStringLiteral("good.xlsx")));
+        QCOMPARE(snackText(editor), QStringLiteral("تم استيراد الأصناف بنجاح"));
+        QCOMPARE(editor->state().lines().size(), 2);
+        QCOMPARE(editor->state().lines().at(1).total, 150.0);
+
+        // The same file again: every book is already a line.
+        await(editor->importFile(QStringLiteral("good.xlsx")));
+        QVERIFY(waitForNamedDialog(QStringLiteral("DuplicateBooksDialog")));
+        QCOMPARE(editor->state().lines().size(), 2);
+    }
+};
+
+PUBLISHING_TEST(SalesEditorsTest)
+#include "sales_editors_test.moc"
