@@ -132,11 +132,18 @@ void tableBench(int records, int runs)
     for (int i = 0; i < runs; ++i) {
         proxy.setSearchText({});
         proxy.sort(-1);
-        reset.push_back(timeMs([&] { model.setRecords(data); }));
-        search.push_back(timeMs([&] { proxy.setSearchText(queries.at(i % queries.size())); }));
+        // The proxy maps rows lazily: asking for the row count and the first row makes it do
+        // the work a view would ask for at once.
+        const auto settle = [&proxy] {
+            (void)proxy.rowCount();
+            (void)proxy.index(0, 0).data();
+        };
+        reset.push_back(timeMs([&] { model.setRecords(data); settle(); }));
+        search.push_back(timeMs([&] { proxy.setSearchText(queries.at(i % queries.size())); settle(); }));
         proxy.setSearchText({});
-        sortText.push_back(timeMs([&] { proxy.sort(0, i % 2 ? Qt::DescendingOrder : Qt::AscendingOrder); }));
-        sortNumber.push_back(timeMs([&] { proxy.sort(2, i % 2 ? Qt::DescendingOrder : Qt::AscendingOrder); }));
+        settle();
+        sortText.push_back(timeMs([&] { proxy.sort(0, i % 2 ? Qt::DescendingOrder : Qt::AscendingOrder); settle(); }));
+        sortNumber.push_back(timeMs([&] { proxy.sort(2, i % 2 ? Qt::DescendingOrder : Qt::AscendingOrder); settle(); }));
     }
     std::printf("%d records\n", records);
     report("model reset", reset, 50);
