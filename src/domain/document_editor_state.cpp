@@ -117,12 +117,8 @@ QStringList DocumentEditorState::belowCostNames() const
 
 std::optional<QString> DocumentEditorState::firstBrokenAmountRule() const
 {
-    const std::optional<double> cash = DocumentMath::readNumber(cashDiscountText);
-    if (cash && *cash < 0)
-        return QStringLiteral("الخصم النقدي لا يمكن أن يكون أقل من صفر.");
-    const std::optional<double> percent = DocumentMath::readNumber(percentDiscountText);
-    if (percent && (*percent < 0 || *percent > 100))
-        return QStringLiteral("نسبة الخصم يجب أن تكون من 0 إلى 100.");
+    if (auto broken = DocumentMath::discountRule(cashDiscountText, percentDiscountText))
+        return broken;
     if (currencyOn) {
         if (currencyName.trimmed().isEmpty())
             return QStringLiteral("اسم العملة إجباري عند اختيار عملة أجنبية.");

@@ -97,6 +97,17 @@ double readNumberOr(const QString &text, double fallback)
     return readNumber(text).value_or(fallback);
 }
 
+std::optional<QString> discountRule(const QString &cashText, const QString &percentText)
+{
+    const std::optional<double> cash = readNumber(cashText);
+    if (cash && *cash < 0)
+        return QStringLiteral("الخصم النقدي لا يمكن أن يكون أقل من صفر.");
+    const std::optional<double> percent = readNumber(percentText);
+    if (percent && (*percent < 0 || *percent > 100))
+        return QStringLiteral("نسبة الخصم يجب أن تكون من 0 إلى 100.");
+    return std::nullopt;
+}
+
 std::optional<int> readWhole(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));

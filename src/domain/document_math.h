@@ -69,6 +69,10 @@ QString shortestDecimal(double value);
 // A whole amount without decimals ("810"), the rounding above.
 QString whole(double value);
 
+// The discounts of a document as typed: a negative cash discount or a percentage outside
+// 0–100 gives its message; texts that are not numbers count as 0 and pass.
+std::optional<QString> discountRule(const QString &cashText, const QString &percentText);
+
 // An Egyptian mobile: 11 digits, "01" then 0, 1, 2 or 5.
 bool isEgyptianMobile(const QString &phone);
 

@@ -6,7 +6,9 @@
 #include "providers/publishing_provider.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/kit/book_matches_model.h"
 #include "widgets/kit/line_table_view.h"
+#include "widgets/kit/names_dialog.h"
 #include "widgets/kit/totals_panel.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
@@ -71,61 +73,6 @@ QWidget *labelled(const QString &text, QWidget *field, QWidget *parent)
     return box;
 }
 } // namespace
-
-// The books matching the search, as the result list (name, author and ISBN) or as the
-// choice box (name and stock) shows them. Filled with indexes into the editor's book list,
-// so a keystroke replaces a list of integers, not widgets.
-class BookMatchesModel : public QAbstractListModel
-{
-public:
-    enum class Mode { List, Choice };
-    BookMatchesModel(const BookSearch &books, Mode mode, QObject *parent)
-        : QAbstractListModel(parent), m_books(books), m_mode(mode)
-    {
-    }
-    void setMatches(QList<int> matches)
-    {
-        beginResetModel();
-        m_matches = std::move(matches);
-        endResetModel();
-    }
-    const QList<int> &matches() const { return m_matches; }
-    void setSelectedBook(const QString &id)
-    {
-        m_selectedId = id;
-        if (!m_matches.isEmpty())
-            emit dataChanged(index(0), index(int(m_matches.size()) - 1), {Qt::BackgroundRole, Qt::DecorationRole});
-    }
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_matches.size()); }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= m_matches.size())
-            return {};
-        const PublishingBook &book = m_books.at(m_matches.at(index.row()));
-        const bool selected = book.id == m_selectedId;
-        switch (role) {
-        case Qt::DisplayRole:
-            if (m_mode == Mode::Choice)
-                return book.bookName + QStringLiteral(" (متاح: ") + QString::number(book.quantity) + QLatin1Char(')');
-            return book.bookName + QLatin1Char('\n') + book.authorName + QStringLiteral(" | ISBN: ") + book.isbn;
-        case Qt::BackgroundRole:
-            return (m_mode == Mode::List && selected) ? QVariant(Theme::successLight) : QVariant();
-        case Qt::DecorationRole:
-            return (m_mode == Mode::List && selected) ? QVariant(Theme::icon(QStringLiteral("circle-check"), Theme::success, 18))
-                                                      : QVariant();
-        case Qt::UserRole:
-            return m_matches.at(index.row());
-        default:
-            return {};
-        }
-    }
-
-private:
-    const BookSearch &m_books;
-    Mode m_mode;
-    QList<int> m_matches;
-    QString m_selectedId;
-};
 
 namespace {
 QHash<QString, double> costsOf(const QList<PublishingBook> &books)
@@ -794,38 +741,6 @@ QCoro::Task<void> SalesDocumentEditor::pickAndImport()
     co_await importFile(path);
 }
 
-namespace {
-// The names dialog of a refused import ("- " before each name, in red).
-void showNamesDialog(QWidget *context, const QString &objectName, const QString &title, const QString &iconName,
-                     const QString &intro, const QString &listHeading, const QStringList &names, const QString &outro,
-                     const QString &button)
-{
-    auto *dialog = new AppDialog(context, false);
-    dialog->setObjectName(objectName);
-    dialog->setHeading(title, iconName, Theme::error);
-    dialog->titleLabel()->setStyleSheet(QStringLiteral("color:#C62828;font-weight:bold;"));
-    auto *text = new QLabel(intro, dialog);
-    text->setWordWrap(true);
-    dialog->contentLayout()->addWidget(text);
-    dialog->contentLayout()->addWidget(new QLabel(QStringLiteral("<b>%1</b>").arg(listHeading), dialog));
-    QStringList rows;
-    for (const QString &name : names)
-        rows << QStringLiteral("<span style='color:#C62828'>- %1</span>").arg(name.toHtmlEscaped());
-    auto *list = new QLabel(rows.join(QStringLiteral("<br>")), dialog);
-    list->setObjectName(QStringLiteral("NamesList"));
-    auto *scroll = new QScrollArea(dialog);
-    scroll->setWidget(list);
-    scroll->setWidgetResizable(true);
-    scroll->setFixedHeight(150);
-    dialog->contentLayout()->addWidget(scroll);
-    auto *end = new QLabel(QStringLiteral("<b style='color:#3F51B5'>%1</b>").arg(outro), dialog);
-    dialog->contentLayout()->addWidget(end);
-    QPushButton *ok = dialog->addAction(button, QStringLiteral("danger"));
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->open();
-}
-} // namespace
-
 QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
 {
     if (!m_store)
@@ -864,22 +779,21 @@ QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
         progressGuard->done(QDialog::Accepted);
 
     if (!result.missingBookNames.isEmpty()) {
-        showNamesDialog(this, QStringLiteral("MissingBooksDialog"), QStringLiteral("كتب غير مسجلة بالمخزن"),
-                        QStringLiteral("circle-x"),
-                        QStringLiteral("الكتب التالية الموجودة في ملف الإكسيل غير مسجلة في المخزن، لن يتم إضافة الملف إلا بعد تسجيلها أو تعديل الملف:"),
-                        QStringLiteral("الكتب غير المسجلة:"), result.missingBookNames,
-                        QStringLiteral("يرجى تعديل ملف الإكسيل ثم المحاولة مرة أخرى."), QStringLiteral("موافق"));
+        NamesDialog::show(this,
+                          {.objectName = QStringLiteral("MissingBooksDialog"),
+                           .title = QStringLiteral("كتب غير مسجلة بالمخزن"),
+                           .iconName = QStringLiteral("circle-x"),
+                           .intro = QStringLiteral("الكتب التالية الموجودة في ملف الإكسيل غير مسجلة في المخزن، لن يتم إضافة الملف إلا بعد تسجيلها أو تعديل الملف:"),
+                           .listHeading = QStringLiteral("الكتب غير المسجلة:"),
+                           .outro = QStringLiteral("يرجى تعديل ملف الإكسيل ثم المحاولة مرة أخرى."),
+                           .button = QStringLiteral("موافق")},
+                          result.missingBookNames);
         co_return;
     }
     if (sales) {
         const QStringList duplicates = SalesDocuments::duplicateBookNames(result.items, m_state.lines());
         if (!duplicates.isEmpty()) {
-            showNamesDialog(this, QStringLiteral("DuplicateBooksDialog"), QStringLiteral("تحذير هام - كتب مكررة"),
-                            QStringLiteral("triangle-alert"),
-                            QStringLiteral("تم العثور على كتب مكررة (سواء داخل ملف الإكسيل أو مسجلة مسبقاً في الفاتورة). لن يتم إضافة الملف إلا بعد تصحيح التكرار."),
-                            QStringLiteral("الكتب المكررة:"), duplicates,
-                            QStringLiteral("يرجى تعديل ملف الإكسيل لحذف التكرار والمحاولة مرة أخرى."),
-                            QStringLiteral("إغلاق وتعديل الملف"));
+            NamesDialog::show(this, NamesDialog::duplicateBooks(), duplicates);
             co_return;
         }
     }

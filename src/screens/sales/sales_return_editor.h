@@ -1,26 +1,10 @@
 #pragma once
-// The editor dialog of a new sales return: the invoice the books come back from, the
-// quantity returned per line (never above what remains returnable), the discounts, the
-// refund and the totals. Its figures are the SalesReturnDraft of the domain layer.
+// The editor dialog of a new sales return: the return editor of the kit over a sales
+// return draft, offering the store's sales invoices.
 #include "domain/sales_return_draft.h"
-#include "tables/record_table_model.h"
-#include "widgets/app_dialog.h"
+#include "widgets/kit/return_editor.h"
 
-#include <QCoroTask>
-#include <QDateTime>
-#include <QPointer>
-
-class LineTableView;
-class PublishingProvider;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QWidget;
-class TotalsPanel;
-
-class SalesReturnEditor : public AppDialog
+class SalesReturnEditor : public ReturnEditor
 {
     Q_OBJECT
 public:
@@ -28,41 +12,32 @@ public:
                       QList<PublishingSalesInvoice> invoices, QDateTime openedAt);
 
     const SalesReturnDraft &draft() const { return m_draft; }
-    // Chooses the offered invoice at `index` (as the chooser does).
-    void chooseInvoice(int index);
-    // Completes with true when the return was saved and the editor closed.
-    QCoro::Task<bool> save();
 
-    QComboBox *invoiceBox() const { return m_invoice; }
-    QComboBox *refundBox() const { return m_refund; }
-    QDateEdit *dateField() const { return m_date; }
-    LineTableView *lineTable() const { return m_table; }
-    // The returned-quantity field of a line.
-    QLineEdit *quantityField(int row) const;
-    QLineEdit *cashDiscountField() const { return m_cash; }
-    QLineEdit *percentDiscountField() const { return m_percent; }
-    TotalsPanel *totalsPanel() const { return m_totals; }
-    QPushButton *saveButton() const { return m_save; }
+protected:
+    int invoiceCount() const override { return int(m_invoices.size()); }
+    QString invoiceText(int index) const override;
+    bool invoiceMatches(int, const QString &) const override { return true; }
+    void chooseDraftInvoice(int index) override;
+    bool hasInvoice() const override { return m_draft.invoice().has_value(); }
+    bool invoiceIsCash() const override { return m_draft.invoice() && m_draft.invoice()->isCash; }
+    int lineCount() const override { return int(m_draft.lines().size()); }
+    QString lineName(int row) const override { return m_draft.lines().value(row).bookName; }
+    QString boughtText(int row) const override { return m_draft.soldText(row, earlierReturns()); }
+    int lineQuantity(int row) const override { return m_draft.lines().value(row).quantity; }
+    void setQuantityText(int row, const QString &text) override { m_draft.setQuantityText(row, text); }
+    int remaining(int row) const override { return m_draft.remaining(row, earlierReturns()); }
+    QString &cashDiscountText() override { return m_draft.cashDiscountText; }
+    QString &percentDiscountText() override { return m_draft.percentDiscountText; }
+    QString refundChoice() const override { return m_draft.refundChoice(); }
+    void chooseRefund(const QString &choice) override { m_draft.chooseRefund(choice); }
+    QList<SummaryRow> summaryRows() const override { return m_draft.summaryRows(); }
+    bool canSave() const override { return m_draft.canSave(); }
+    std::optional<QString> firstBrokenRule() const override { return m_draft.firstBrokenRule(earlierReturns()); }
+    QCoro::Task<void> post(QString date) override;
 
 private:
-    void refresh();
-    void onQuantityEdited(int row, const QString &text);
+    QList<PublishingSalesReturn> earlierReturns() const;
 
-    QPointer<PublishingProvider> m_store;
-    int m_number;
     QList<PublishingSalesInvoice> m_invoices;
     SalesReturnDraft m_draft;
-    bool m_saving = false;
-
-    RecordTableModel<PublishingReturnItem> *m_lines = nullptr;
-    QDateEdit *m_date = nullptr;
-    QComboBox *m_invoice = nullptr;
-    QWidget *m_refundRow = nullptr;
-    QComboBox *m_refund = nullptr;
-    QWidget *m_body = nullptr;
-    LineTableView *m_table = nullptr;
-    QLineEdit *m_cash = nullptr;
-    QLineEdit *m_percent = nullptr;
-    TotalsPanel *m_totals = nullptr;
-    QPushButton *m_save = nullptr;
 };

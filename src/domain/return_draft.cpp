@@ -1,0 +1,333 @@
+#include "domain/return_draft.h"
+
+#include "domain/money.h"
+
+using DocumentMath::roundHalfAway;
+
+namespace {
+QString textOf(const QString &text)
+{
+    return text;
+}
+
+QString textOf(const std::optional<QString> &text)
+{
+    return text.value_or(QString());
+}
+} // namespace
+
+// ---- the two sides ----
+
+PublishingReturnItem SalesReturnSide::lineFrom(const PublishingSaleItem &sold)
+{
+    PublishingReturnItem line;
+    line.bookId = sold.bookId;
+    line.bookName = sold.bookName;
+    line.price = sold.price;
+    line.currencyPrice = sold.currencyPrice;
+    if (sold.currencyPrice)
+        line.currencyTotal = 0;
+    line.cost = sold.cost;
+    return line;
+}
+
+void SalesReturnSide::setParty(PublishingSalesReturn &r, const PublishingSalesInvoice &invoice)
+{
+    r.clientId = invoice.clientId;
+    r.clientName = invoice.clientName;
+}
+
+QString SalesReturnSide::boughtWord()
+{
+    return QStringLiteral("المباع");
+}
+
+PublishingPurchaseReturnItem PurchaseReturnSide::lineFrom(const PublishingPurchaseItem &bought)
+{
+    PublishingPurchaseReturnItem line;
+    line.bookId = bought.bookId.value_or(QString());
+    line.bookName = bought.bookName;
+    line.price = bought.price;
+    line.currencyPrice = bought.currencyPrice;
+    if (bought.currencyPrice)
+        line.currencyTotal = 0;
+    return line;
+}
+
+void PurchaseReturnSide::setParty(PublishingPurchaseReturn &r, const PublishingPurchaseInvoice &invoice)
+{
+    r.supplierId = invoice.supplierId;
+    r.supplierName = invoice.supplierName;
+}
+
+QString PurchaseReturnSide::boughtWord()
+{
+    return QStringLiteral("المشترى");
+}
+
+// ---- the draft ----
+
+template <typename Side>
+void ReturnDraft<Side>::chooseInvoice(const Invoice &invoice, const IdMaker &newId)
+{
+    m_invoice = invoice;
+    cashDiscountText = DocumentMath::shortestDecimal(invoice.cashDiscount);
+    percentDiscountText = DocumentMath::shortestDecimal(invoice.percentageDiscount);
+    paymentSource = invoice.paymentSource;
+    isCash = invoice.isCash;
+    m_lines.clear();
+    for (const InvoiceLine &item : invoice.items) {
+        Line line = Side::lineFrom(item);
+        line.id = newId();
+        m_lines.append(line);
+    }
+}
+
+template <typename Side>
+void ReturnDraft<Side>::setQuantityText(int index, const QString &text)
+{
+    setQuantity(index, DocumentMath::readWhole(text).value_or(0));
+}
+
+template <typename Side>
+void ReturnDraft<Side>::setQuantity(int index, int quantity)
+{
+    if (index < 0 || index >= m_lines.size())
+        return;
+    Line &line = m_lines[index];
+    line.quantity = quantity;
+    line.total = roundHalfAway(quantity * line.price);
+    if (line.currencyPrice)
+        line.currencyTotal = roundHalfAway(quantity * *line.currencyPrice);
+}
+
+template <typename Side>
+QList<typename Side::Line> ReturnDraft<Side>::returnedLines() const
+{
+    QList<Line> lines;
+    for (const Line &line : m_lines)
+        if (line.quantity > 0)
+            lines.append(line);
+    return lines;
+}
+
+template <typename Side>
+void ReturnDraft<Side>::chooseRefund(const QString &choice)
+{
+    if (choice == QStringLiteral("credit")) {
+        isCash = false;
+    } else {
+        isCash = true;
+        paymentSource = choice;
+    }
+}
+
+template <typename Side>
+const typename Side::InvoiceLine *ReturnDraft<Side>::findOriginalItem(const Invoice &invoice, const Line &line)
+{
+    const QString bookId = line.bookId.trimmed();
+    if (!bookId.isEmpty())
+        for (const InvoiceLine &item : invoice.items)
+            if (textOf(item.bookId) == bookId)
+                return &item;
+    const QString name = line.bookName.trimmed();
+    for (const InvoiceLine &item : invoice.items)
+        if (item.bookName.trimmed() == name)
+            return &item;
+    return nullptr;
+}
+
+template <typename Side>
+bool ReturnDraft<Side>::sameReturnItem(const Line &earlier, const Line &line)
+{
+    if (earlier.bookId.trimmed().isEmpty())
+        return earlier.bookName.trimmed() == line.bookName.trimmed();
+    return earlier.bookId == line.bookId;
+}
+
+template <typename Side>
+const typename Side::InvoiceLine *ReturnDraft<Side>::original(int index) const
+{
+    if (!m_invoice || index < 0 || index >= m_lines.size())
+        return nullptr;
+    return findOriginalItem(*m_invoice, m_lines.at(index));
+}
+
+template <typename Side>
+int ReturnDraft<Side>::returnedBefore(int index, const QList<Return> &returns) const
+{
+    if (!m_invoice || index < 0 || index >= m_lines.size())
+        return 0;
+    const Line &line = m_lines.at(index);
+    int sum = 0;
+    for (const Return &r : returns) {
+        if (textOf(r.originalInvoiceId) != m_invoice->id)
+            continue;
+        for (const Line &earlier : r.items)
+            if (sameReturnItem(earlier, line))
+                sum += earlier.quantity;
+    }
+    return sum;
+}
+
+template <typename Side>
+int ReturnDraft<Side>::remaining(int index, const QList<Return> &returns) const
+{
+    const InvoiceLine *item = original(index);
+    if (!item)
+        return 0;
+    return DocumentMath::remainingReturnable(item->quantity, returnedBefore(index, returns));
+}
+
+template <typename Side>
+double ReturnDraft<Side>::returnTotal() const
+{
+    double sum = 0;
+    for (const Line &line : m_lines)
+        if (line.quantity > 0)
+            sum += line.total;
+    return roundHalfAway(sum);
+}
+
+template <typename Side>
+double ReturnDraft<Side>::cashDiscountShare() const
+{
+    const double typed = DocumentMath::readNumberOr(cashDiscountText, 0);
+    if (!m_invoice)
+        return typed;
+    return Money::round(DocumentMath::cashDiscountShare(typed, returnTotal(), m_invoice->total), 2);
+}
+
+template <typename Side>
+DocumentMath::NetTotal ReturnDraft<Side>::totals() const
+{
+    return DocumentMath::netTotal(returnTotal(), cashDiscountShare(),
+                                  DocumentMath::readNumberOr(percentDiscountText, 0));
+}
+
+template <typename Side>
+double ReturnDraft<Side>::currencyReturnTotal() const
+{
+    if (!hasCurrency())
+        return 0;
+    double sum = 0;
+    for (const Line &line : m_lines)
+        if (line.quantity > 0)
+            sum += line.currencyTotal.value_or(0);
+    return roundHalfAway(sum);
+}
+
+template <typename Side>
+double ReturnDraft<Side>::currencyNet() const
+{
+    if (!hasCurrency())
+        return 0;
+    return DocumentMath::returnCurrencyNet(currencyReturnTotal(), cashDiscountShare(),
+                                           DocumentMath::readNumberOr(percentDiscountText, 0),
+                                           m_invoice->multiplyBy.value_or(1), m_invoice->divideBy.value_or(1));
+}
+
+template <typename Side>
+QList<SummaryRow> ReturnDraft<Side>::summaryRows() const
+{
+    using Tone = SummaryRow::Tone;
+    QList<SummaryRow> rows;
+    if (hasCurrency()) {
+        const QString cur = *m_invoice->currencyName;
+        rows.append({QStringLiteral("إجمالي المرتجع (%1):").arg(cur),
+                     Money::fixed(currencyReturnTotal(), 2) + QLatin1Char(' ') + cur, Tone::Plain, false});
+        rows.append({QStringLiteral("الصافي المستحق للمرتجع (%1):").arg(cur),
+                     Money::fixed(currencyNet(), 2) + QLatin1Char(' ') + cur, Tone::Net, false});
+    }
+    const DocumentMath::NetTotal t = totals();
+    const QString pound = QStringLiteral(" ج.م");
+    rows.append({QStringLiteral("إجمالي المرتجع (قبل الخصم) ج.م:"), DocumentMath::whole(t.total) + pound, Tone::Plain,
+                 hasCurrency()});
+    if (t.total - t.net > 0)
+        rows.append({QStringLiteral("إجمالي الخصم ج.م:"), DocumentMath::whole(t.total - t.net) + pound, Tone::Discount,
+                     false});
+    rows.append({QStringLiteral("الصافي المستحق للمرتجع ج.م:"), DocumentMath::whole(t.net) + pound, Tone::Net, false});
+    return rows;
+}
+
+template <typename Side>
+QString ReturnDraft<Side>::soldText(int index, const QList<Return> &returns) const
+{
+    const InvoiceLine *item = original(index);
+    if (!item)
+        return {};
+    const QString unitPrice = (hasCurrency() && item->currencyPrice)
+                                  ? Money::fixed(*item->currencyPrice, 2) + QLatin1Char(' ') + *m_invoice->currencyName
+                                  : DocumentMath::whole(item->price) + QStringLiteral(" ج.م");
+    return QStringLiteral("%1: %2 (المتبقي للارتجاع: %3) × %4")
+        .arg(Side::boughtWord())
+        .arg(item->quantity)
+        .arg(remaining(index, returns))
+        .arg(unitPrice);
+}
+
+template <typename Side>
+std::optional<QString> ReturnDraft<Side>::firstBrokenRule(const QList<Return> &returns) const
+{
+    if (auto broken = DocumentMath::discountRule(cashDiscountText, percentDiscountText))
+        return broken;
+    // Lines that come from one invoice line count together; the first of them stands for
+    // the group.
+    QList<const InvoiceLine *> order;
+    QList<int> firstIndex;
+    QList<int> wanted;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const Line &line = m_lines.at(i);
+        if (line.quantity <= 0)
+            continue;
+        const InvoiceLine *item = original(i);
+        const auto at = order.indexOf(item);
+        if (at < 0) {
+            order.append(item);
+            firstIndex.append(i);
+            wanted.append(line.quantity);
+        } else {
+            wanted[at] += line.quantity;
+        }
+    }
+    for (int g = 0; g < order.size(); ++g) {
+        const int left = remaining(firstIndex.at(g), returns);
+        if (wanted.at(g) > left)
+            return QStringLiteral("الكتاب \"%1\" كميته المرتجعة المستهدفة (%2) تتجاوز الحد المتبقي القابل للارتجاع وهو (%3).\nيرجى تعديل العدد للمتابعة.")
+                .arg(m_lines.at(firstIndex.at(g)).bookName)
+                .arg(wanted.at(g))
+                .arg(left);
+    }
+    return std::nullopt;
+}
+
+template <typename Side>
+typename Side::Return ReturnDraft<Side>::build(const QString &id, int returnNumber, const QString &date) const
+{
+    Return r;
+    r.id = id;
+    r.returnNumber = returnNumber;
+    r.date = date;
+    const DocumentMath::NetTotal t = totals();
+    r.total = t.total;
+    r.cashDiscount = cashDiscountShare();
+    r.percentageDiscount = DocumentMath::readNumberOr(percentDiscountText, 0);
+    r.netTotal = t.net;
+    if (m_invoice) {
+        r.originalInvoiceId = m_invoice->id;
+        r.originalInvoiceNumber = m_invoice->invoiceNumber;
+        Side::setParty(r, *m_invoice);
+        r.currencyName = m_invoice->currencyName;
+        r.multiplyBy = m_invoice->multiplyBy;
+        r.divideBy = m_invoice->divideBy;
+        if (hasCurrency())
+            r.currencyNetTotal = currencyNet();
+    }
+    r.isCash = isCash;
+    r.paymentSource = paymentSource;
+    r.items = returnedLines();
+    return r;
+}
+
+template class ReturnDraft<SalesReturnSide>;
+template class ReturnDraft<PurchaseReturnSide>;

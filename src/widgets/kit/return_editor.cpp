@@ -1,0 +1,285 @@
+#include "widgets/kit/return_editor.h"
+
+#include "app/theme.h"
+#include "domain/clock.h"
+#include "domain/sales_documents.h"
+#include "models/app_exception.h"
+#include "providers/publishing_provider.h"
+#include "services/error_text.h"
+#include "tables/record_table_model.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/kit/line_table_view.h"
+#include "widgets/kit/totals_panel.h"
+#include "widgets/snack_bar.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+QWidget *labelled(const QString &text, QWidget *field, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto *label = new QLabel(text, box);
+    label->setBuddy(field);
+    layout->addWidget(label);
+    layout->addWidget(field);
+    return box;
+}
+} // namespace
+
+ReturnEditor::ReturnEditor(QWidget *context, PublishingProvider *store, int returnNumber, QDateTime openedAt,
+                           Texts texts)
+    : AppDialog(context), m_store(store), m_number(returnNumber), m_openedAt(std::move(openedAt)),
+      m_texts(std::move(texts))
+{
+    setObjectName(m_texts.objectName);
+}
+
+PublishingProvider *ReturnEditor::store() const
+{
+    return m_store;
+}
+
+void ReturnEditor::build()
+{
+    setHeading(m_texts.title + QString::number(m_number));
+    titleLabel()->setAlignment(Qt::AlignCenter);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *page = new QWidget(scroll);
+    auto *form = new QVBoxLayout(page);
+    scroll->setWidget(page);
+    contentLayout()->addWidget(scroll);
+
+    m_date = new QDateEdit(m_openedAt.date(), page);
+    m_date->setObjectName(QStringLiteral("DateField"));
+    m_date->setCalendarPopup(true);
+    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_date->setDateRange(QDate(2020, 1, 1), QDate(2101, 1, 1));
+    form->addWidget(labelled(QStringLiteral("تاريخ المرتجع"), m_date, page));
+
+    if (!m_texts.searchHint.isEmpty()) {
+        m_search = new QLineEdit(page);
+        m_search->setObjectName(QStringLiteral("InvoiceSearchField"));
+        m_search->setPlaceholderText(m_texts.searchHint);
+        m_search->addAction(Theme::icon(QStringLiteral("search"), Theme::onSurfaceMuted), QLineEdit::LeadingPosition);
+        m_search->setClearButtonEnabled(true);
+        connect(m_search, &QLineEdit::textChanged, this, [this] { refillChooser(); });
+        form->addWidget(m_search);
+    }
+    auto *heading = new QLabel(QStringLiteral("<b>%1</b>").arg(m_texts.invoiceHeading.toHtmlEscaped()), page);
+    form->addWidget(heading);
+    m_invoice = new QComboBox(page);
+    m_invoice->setObjectName(QStringLiteral("InvoiceBox"));
+    connect(m_invoice, &QComboBox::activated, this, [this](int i) {
+        if (i >= 0 && i < m_offered.size()) chooseInvoice(m_offered.at(i));
+    });
+    heading->setBuddy(m_invoice);
+    form->addWidget(m_invoice);
+    refillChooser();
+
+    m_refundRow = new QWidget(page);
+    auto *refundLayout = new QHBoxLayout(m_refundRow);
+    refundLayout->setContentsMargins(0, 0, 0, 0);
+    refundLayout->addWidget(new QLabel(QStringLiteral("<b>%1</b>").arg(m_texts.refundLabel.toHtmlEscaped()), m_refundRow));
+    m_refund = new QComboBox(m_refundRow);
+    m_refund->setObjectName(QStringLiteral("RefundBox"));
+    m_refund->addItem(QStringLiteral("البنك"), QStringLiteral("bank"));
+    m_refund->addItem(QStringLiteral("الخزينة الرئيسية"), QStringLiteral("treasury"));
+    m_refund->addItem(m_texts.creditEntry, QStringLiteral("credit"));
+    connect(m_refund, &QComboBox::activated, this, [this](int i) {
+        chooseRefund(m_refund->itemData(i).toString());
+        refresh();
+    });
+    refundLayout->addWidget(m_refund, 1);
+    form->addWidget(m_refundRow);
+    auto *rule = new QFrame(page);
+    rule->setFrameShape(QFrame::HLine);
+    form->addWidget(rule);
+
+    m_body = new QWidget(page);
+    auto *body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    auto *linesHeading = new QLabel(QStringLiteral("الأصناف في الفاتورة الأصلية:"), m_body);
+    linesHeading->setStyleSheet(QStringLiteral("font-weight:bold;color:#3F51B5;"));
+    body->addWidget(linesHeading);
+    // Rows are the draft's line indexes; the draft answers every cell.
+    m_lines = new RecordTableModel<int>(
+        {
+            {.title = QStringLiteral("الكتاب"),
+             .display = [this](const int &row) { return lineName(row); },
+             .alignment = Qt::AlignLeading | Qt::AlignVCenter},
+            {.title = m_texts.boughtHeading, .display = [this](const int &row) { return boughtText(row); }},
+            {.title = QStringLiteral("المرتجع: ")},
+        },
+        this);
+    m_table = new LineTableView(m_body);
+    m_table->setModel(m_lines);
+    m_table->setMaximumRowsHeight(320);
+    m_table->setRowWidgets(2, [this](int row) {
+        auto *field = new QLineEdit;
+        field->setObjectName(QStringLiteral("ReturnQuantityField"));
+        field->setAlignment(Qt::AlignCenter);
+        field->setMaximumWidth(90);
+        field->setInputMethodHints(Qt::ImhDigitsOnly);
+        connect(field, &QLineEdit::textEdited, this, [this, row](const QString &t) { onQuantityEdited(row, t); });
+        return field;
+    });
+    body->addWidget(m_table);
+
+    auto *discounts = new QHBoxLayout;
+    m_cash = new QLineEdit(m_body);
+    m_cash->setObjectName(QStringLiteral("CashDiscountField"));
+    m_percent = new QLineEdit(m_body);
+    m_percent->setObjectName(QStringLiteral("PercentDiscountField"));
+    connect(m_cash, &QLineEdit::textEdited, this, [this](const QString &t) {
+        cashDiscountText() = t;
+        refresh();
+    });
+    connect(m_percent, &QLineEdit::textEdited, this, [this](const QString &t) {
+        percentDiscountText() = t;
+        refresh();
+    });
+    discounts->addWidget(labelled(QStringLiteral("خصم نقدي (ج.م) من الفاتورة"), m_cash, m_body));
+    discounts->addWidget(labelled(QStringLiteral("خصم نسبة (%) من الفاتورة"), m_percent, m_body));
+    body->addLayout(discounts);
+    m_totals = new TotalsPanel(m_body);
+    m_totals->setNetColor(Theme::error);
+    m_totals->setStyleSheet(QStringLiteral("#TotalsPanel{background:#FFF3E0;}"));
+    body->addWidget(m_totals);
+    form->addWidget(m_body);
+    form->addStretch(1);
+
+    auto *cancel = addAction(QStringLiteral("الغاء"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_save = addAction(QStringLiteral("حفظ المرتجع"), QStringLiteral("primary"));
+    m_save->setObjectName(QStringLiteral("SaveButton"));
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    auto *saveKey = new QShortcut(QKeySequence::Save, this);
+    connect(saveKey, &QShortcut::activated, this, [this] {
+        if (m_save->isEnabled())
+            save();
+    });
+    QWidget *first = m_search ? static_cast<QWidget *>(m_search) : m_invoice;
+    setTabOrder(m_date, first);
+    if (m_search)
+        setTabOrder(m_search, m_invoice);
+    setTabOrder(m_invoice, m_refund);
+    setTabOrder(m_refund, m_table);
+    setTabOrder(m_table, m_cash);
+    setTabOrder(m_cash, m_percent);
+    setTabOrder(m_percent, cancel);
+    setTabOrder(cancel, m_save);
+    refresh();
+    resize(840, 680);
+    first->setFocus();
+}
+
+void ReturnEditor::refillChooser()
+{
+    const QString search = m_search ? m_search->text() : QString();
+    m_offered.clear();
+    for (int i = 0; i < invoiceCount(); ++i)
+        if (invoiceMatches(i, search))
+            m_offered.append(i);
+    const QSignalBlocker quiet(m_invoice);
+    m_invoice->clear();
+    for (int i : m_offered)
+        m_invoice->addItem(invoiceText(i));
+    // The chosen invoice stays chosen when the search hides it; the box then names it.
+    m_invoice->setPlaceholderText(m_chosen >= 0 ? invoiceText(m_chosen) : m_texts.invoicePlaceholder);
+    m_invoice->setCurrentIndex(int(m_offered.indexOf(m_chosen)));
+}
+
+QLineEdit *ReturnEditor::quantityField(int row) const
+{
+    return qobject_cast<QLineEdit *>(m_table->rowWidget(row));
+}
+
+void ReturnEditor::chooseInvoice(int index)
+{
+    if (index < 0 || index >= invoiceCount())
+        return;
+    m_chosen = index;
+    chooseDraftInvoice(index);
+    refillChooser();
+    m_cash->setText(cashDiscountText());
+    m_percent->setText(percentDiscountText());
+    QList<int> rows;
+    for (int i = 0; i < lineCount(); ++i)
+        rows.append(i);
+    m_lines->setRecords(rows);
+    refresh();
+}
+
+void ReturnEditor::onQuantityEdited(int row, const QString &text)
+{
+    setQuantityText(row, text);
+    refresh();
+    if (row < lineCount()) {
+        const int left = remaining(row);
+        if (lineQuantity(row) > left)
+            SnackBar::error(this, QStringLiteral("الكمية المرتجعة لا يمكن أن تزيد عن المتبقي (%1)").arg(left));
+    }
+}
+
+void ReturnEditor::refresh()
+{
+    const bool chosen = hasInvoice();
+    m_refundRow->setVisible(chosen && invoiceIsCash());
+    m_refund->setCurrentIndex(m_refund->findData(refundChoice()));
+    m_body->setVisible(chosen);
+    m_totals->setRows(summaryRows());
+    m_save->setEnabled(canSave() && !m_saving);
+}
+
+QCoro::Task<bool> ReturnEditor::save()
+{
+    if (m_saving || !canSave() || !m_store)
+        co_return false;
+    QPointer<ReturnEditor> self(this);
+    if (const std::optional<QString> broken = firstBrokenRule()) {
+        auto *alert = AlertDialog::open(this, QStringLiteral("فشل الحفظ - قيمة غير صحيحة"), *broken, QStringLiteral("حسناً"));
+        alert->titleLabel()->setAlignment(Qt::AlignCenter);
+        co_return false;
+    }
+    m_saving = true;
+    m_save->setEnabled(false);
+    QPointer<PublishingProvider> store(m_store);
+    const bool failedLoadBefore = store->hasLoadError();
+    const QString date = SalesDocuments::documentDate(m_date->date(), Clock::now().time());
+    bool saved = false;
+    try {
+        auto posting = post(date);
+        co_await posting;
+        saved = true;
+    } catch (const std::exception &e) {
+        if (self)
+            SnackBar::error(this, m_texts.failurePrefix + errorText(e));
+    }
+    if (!self)
+        co_return saved;
+    m_saving = false;
+    refresh();
+    if (!saved)
+        co_return false;
+    QWidget *behind = parentWidget();
+    if (store && store->hasLoadError() && !failedLoadBefore && behind)
+        SnackBar::error(behind, QStringLiteral("تم الحفظ، ولكن تعذر تحديث القوائم: ") + store->lastLoadError());
+    else if (behind && !m_texts.successText.isEmpty())
+        SnackBar::success(behind, m_texts.successText);
+    accept();
+    co_return true;
+}
