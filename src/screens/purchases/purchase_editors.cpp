@@ -1,0 +1,72 @@
+#include "screens/purchases/purchase_editors.h"
+
+#include "app/my_app.h"
+#include "domain/clock.h"
+#include "models/app_exception.h"
+#include "providers/publishing_provider.h"
+#include "services/error_text.h"
+#include "screens/purchases/purchase_invoice_editor.h"
+#include "screens/purchases/purchase_return_editor.h"
+#include "services/xlsx/excel_service.h"
+#include "widgets/scan_beep.h"
+#include "widgets/snack_bar.h"
+
+#include <QDebug>
+#include <QPointer>
+
+namespace PurchaseEditors {
+
+QCoro::Task<void> showNewInvoiceDialog(QWidget *screen)
+{
+    QPointer<QWidget> self(screen);
+    PublishingProvider *store = MyApp::instance()->publishingProvider();
+    PurchaseInvoiceEditor::Setup setup;
+    setup.books = store->books();
+    setup.suppliers = store->suppliers();
+    setup.categories = store->categories();
+    try {
+        auto asking = store->getNextPurchaseInvoiceNumber();
+        setup.number = co_await asking;
+    } catch (const std::exception &e) {
+        if (self)
+            SnackBar::error(self, QStringLiteral("خطأ في فتح نموذج فاتورة المشتريات: ") + errorText(e));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    setup.openedAt = Clock::now();
+    auto *beep = new ScanBeep(self);
+    QPointer<ScanBeep> beepGuard(beep);
+    setup.beep = [beepGuard] {
+        if (beepGuard)
+            beepGuard->play();
+    };
+    setup.readRows = [](const QString &path) { return ExcelService::readPurchaseItemRows(path); };
+    setup.writeTemplate = [] { return ExcelService::generatePurchaseItemsTemplate(); };
+    auto *editor = new PurchaseInvoiceEditor(self, store, std::move(setup));
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(editor, &QObject::destroyed, beep, &QObject::deleteLater);
+    editor->open();
+    editor->barcodeField()->setFocus();
+}
+
+QCoro::Task<void> showNewReturnDialog(QWidget *screen)
+{
+    QPointer<QWidget> self(screen);
+    PublishingProvider *store = MyApp::instance()->publishingProvider();
+    int number = 0;
+    try {
+        auto asking = store->getNextPurchaseReturnNumber();
+        number = co_await asking;
+    } catch (const std::exception &e) {
+        qDebug() << "Error opening the purchase return editor:" << e.what();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    auto *editor = new PurchaseReturnEditor(self, store, number, store->purchaseInvoices(), Clock::now());
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->open();
+}
+
+} // namespace PurchaseEditors

@@ -1,0 +1,13 @@
+#pragma once
+// Opening the purchase editors over a purchase screen: each asks the server for the next
+// number first. When the invoice number cannot be had no editor opens and the failure is
+// shown; when the return number cannot be had no editor opens and the failure goes to the
+// debug output only.
+#include <QCoroTask>
+
+class QWidget;
+
+namespace PurchaseEditors {
+QCoro::Task<void> showNewInvoiceDialog(QWidget *screen);
+QCoro::Task<void> showNewReturnDialog(QWidget *screen);
+} // namespace PurchaseEditors

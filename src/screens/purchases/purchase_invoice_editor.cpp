@@ -1,0 +1,708 @@
+#include "screens/purchases/purchase_invoice_editor.h"
+
+#include "app/theme.h"
+#include "models/app_exception.h"
+#include "providers/publishing_provider.h"
+#include "services/error_text.h"
+#include "tables/record_table_model.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/kit/book_matches_model.h"
+#include "widgets/kit/line_table_view.h"
+#include "widgets/kit/names_dialog.h"
+#include "widgets/kit/totals_panel.h"
+#include "widgets/snack_bar.h"
+#include "widgets/spinner.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QCoroTimer>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QToolButton>
+#include <QUrl>
+#include <QUuid>
+#include <QVBoxLayout>
+
+using PurchaseDocuments::Entry;
+
+namespace {
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QWidget *labelled(const QString &text, QWidget *field, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto *label = new QLabel(text, box);
+    label->setObjectName(QStringLiteral("FieldLabel"));
+    label->setBuddy(field);
+    layout->addWidget(label);
+    layout->addWidget(field);
+    return box;
+}
+
+QLineEdit *lineEdit(const QString &objectName, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    return edit;
+}
+
+const Rgb kIndigo = rgb(0x3F, 0x51, 0xB5);
+const Rgb kGreen = rgb(0x2E, 0x7D, 0x32);
+} // namespace
+
+PurchaseInvoiceEditor::PurchaseInvoiceEditor(QWidget *context, PublishingProvider *store, Setup setup)
+    : AppDialog(context),
+      m_store(store),
+      m_number(setup.number),
+      m_openedAt(setup.openedAt),
+      m_books(setup.books),
+      m_suppliers(setup.suppliers),
+      m_categories(setup.categories),
+      m_beep(setup.beep),
+      m_readRows(setup.readRows),
+      m_writeTemplate(setup.writeTemplate)
+{
+    setObjectName(QStringLiteral("PurchaseInvoiceEditor"));
+    setHeading(QStringLiteral("فاتورة مشتريات رقم #%1").arg(m_number));
+    titleLabel()->setAlignment(Qt::AlignCenter);
+    build();
+    refresh();
+    resize(850, 780);
+}
+
+PurchaseInvoiceEditor::~PurchaseInvoiceEditor() = default;
+
+void PurchaseInvoiceEditor::build()
+{
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *page = new QWidget(scroll);
+    auto *form = new QVBoxLayout(page);
+    form->setSpacing(10);
+    scroll->setWidget(page);
+    contentLayout()->addWidget(scroll);
+
+    // Date, supplier, spreadsheet buttons.
+    auto *top = new QHBoxLayout;
+    m_date = new QDateEdit(m_openedAt.date(), page);
+    m_date->setObjectName(QStringLiteral("DateField"));
+    m_date->setCalendarPopup(true);
+    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_date->setDateRange(QDate(2020, 1, 1), QDate(2101, 1, 1));
+    connect(m_date, &QDateEdit::dateChanged, this, [this] { m_datePicked = true; });
+    top->addWidget(labelled(QStringLiteral("تاريخ الفاتورة"), m_date, page));
+    m_supplier = new QComboBox(page);
+    m_supplier->setObjectName(QStringLiteral("SupplierBox"));
+    m_supplier->setPlaceholderText(QStringLiteral("اسم المورد (إجباري)"));
+    for (const PublishingClient &s : m_suppliers)
+        m_supplier->addItem(s.companyName, s.id);
+    m_supplier->setCurrentIndex(-1);
+    top->addWidget(labelled(QStringLiteral("اسم المورد (إجباري)"), m_supplier, page), 2);
+    auto *download = new QPushButton(Theme::icon(QStringLiteral("download"), Theme::white), QStringLiteral("تحميل اكسيل"), page);
+    download->setObjectName(QStringLiteral("TemplateButton"));
+    download->setProperty("kind", QStringLiteral("success"));
+    auto *upload = new QPushButton(Theme::icon(QStringLiteral("upload"), Theme::white), QStringLiteral("رفع اكسيل"), page);
+    upload->setObjectName(QStringLiteral("ImportButton"));
+    upload->setStyleSheet(QStringLiteral("background:#FFA000;color:white;"));
+    for (QPushButton *b : {download, upload})
+        b->setAutoDefault(false);
+    connect(download, &QPushButton::clicked, this, [this] { downloadTemplate(); });
+    connect(upload, &QPushButton::clicked, this, [this] { pickAndImport(); });
+    top->addWidget(download, 0, Qt::AlignBottom);
+    top->addWidget(upload, 0, Qt::AlignBottom);
+    form->addLayout(top);
+
+    // Entry mode and payment.
+    auto *options = new QHBoxLayout;
+    m_catalogueMode = new QRadioButton(QStringLiteral("كتاب موجود بالمخزن"), page);
+    m_catalogueMode->setObjectName(QStringLiteral("CatalogueModeButton"));
+    m_newMode = new QRadioButton(QStringLiteral("كتاب جديد غير مسجل"), page);
+    m_newMode->setObjectName(QStringLiteral("NewBookModeButton"));
+    m_catalogueMode->setChecked(true);
+    connect(m_catalogueMode, &QRadioButton::clicked, this, [this] { setNewBookMode(false); });
+    connect(m_newMode, &QRadioButton::clicked, this, [this] { setNewBookMode(true); });
+    options->addWidget(m_catalogueMode);
+    options->addWidget(m_newMode);
+    options->addStretch(1);
+    options->addWidget(new QLabel(QStringLiteral("طريقة الدفع: "), page));
+    m_cashButton = new QPushButton(QStringLiteral("نقدي"), page);
+    m_cashButton->setObjectName(QStringLiteral("CashButton"));
+    m_creditButton = new QPushButton(QStringLiteral("آجل"), page);
+    m_creditButton->setObjectName(QStringLiteral("CreditButton"));
+    auto *payGroup = new QButtonGroup(this);
+    for (QPushButton *b : {m_cashButton, m_creditButton}) {
+        b->setCheckable(true);
+        b->setAutoDefault(false);
+        payGroup->addButton(b);
+        options->addWidget(b);
+    }
+    m_creditButton->setChecked(true);
+    connect(m_cashButton, &QPushButton::clicked, this, [this] { setCash(true); });
+    connect(m_creditButton, &QPushButton::clicked, this, [this] { setCash(false); });
+    form->addLayout(options);
+
+    m_sourceRow = new QWidget(page);
+    auto *sourceLayout = new QHBoxLayout(m_sourceRow);
+    sourceLayout->setContentsMargins(0, 0, 0, 0);
+    m_source = new QComboBox(m_sourceRow);
+    m_source->setObjectName(QStringLiteral("PaymentSourceBox"));
+    m_source->addItem(QStringLiteral("البنك"), QStringLiteral("bank"));
+    m_source->addItem(QStringLiteral("الخزينة الرئيسية"), QStringLiteral("treasury"));
+    sourceLayout->addWidget(new QLabel(QStringLiteral("مصدر الدفع:"), m_sourceRow));
+    sourceLayout->addWidget(m_source, 1);
+    form->addWidget(m_sourceRow);
+
+    // Catalogue-book entry.
+    m_catalogueBox = new QFrame(page);
+    m_catalogueBox->setObjectName(QStringLiteral("CatalogueEntry"));
+    m_catalogueBox->setStyleSheet(QStringLiteral("#CatalogueEntry{background:#E8EAF6;border-radius:8px;}"));
+    auto *catalogue = new QVBoxLayout(m_catalogueBox);
+    auto *findRow = new QHBoxLayout;
+    m_barcode = lineEdit(QStringLiteral("BarcodeField"), m_catalogueBox);
+    auto *scan = m_barcode->addAction(Theme::icon(QStringLiteral("search"), Theme::primary), QLineEdit::TrailingPosition);
+    connect(scan, &QAction::triggered, this, [this] {
+        const QString code = m_barcode->text().trimmed();
+        if (!code.isEmpty())
+            handleBarcodeSubmit(code);
+    });
+    connect(m_barcode, &QLineEdit::returnPressed, this, [this] { handleBarcodeSubmit(m_barcode->text()); });
+    findRow->addWidget(labelled(QStringLiteral("إضافة بالباركود / ISBN"), m_barcode, m_catalogueBox), 2);
+    m_categoryFilter = new QComboBox(m_catalogueBox);
+    m_categoryFilter->setObjectName(QStringLiteral("CategoryFilterBox"));
+    m_categoryFilter->addItem(QStringLiteral("الكل"));
+    for (const BookCategory &c : m_categories)
+        m_categoryFilter->addItem(c.name, c.id);
+    connect(m_categoryFilter, &QComboBox::activated, this, &PurchaseInvoiceEditor::onCategoryFilterChosen);
+    findRow->addWidget(labelled(QStringLiteral("تصنيف الكتاب (فلتر - اختياري)"), m_categoryFilter, m_catalogueBox), 1);
+    m_search = lineEdit(QStringLiteral("SearchField"), m_catalogueBox);
+    m_search->setPlaceholderText(QStringLiteral("ابدأ الكتابة للبحث..."));
+    connect(m_search, &QLineEdit::textEdited, this, &PurchaseInvoiceEditor::onSearchEdited);
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        if (m_selected)
+            m_quantity->setFocus();
+    });
+    findRow->addWidget(labelled(QStringLiteral("بحث بالاسم / المؤلف / ISBN"), m_search, m_catalogueBox), 2);
+    catalogue->addLayout(findRow);
+    m_matchesModel = new BookMatchesModel(m_books, BookMatchesModel::Mode::ChoiceWithAuthor, this);
+    m_matchesModel->setMatches(m_books.filter(QString(), std::nullopt));
+    m_matches = new QComboBox(m_catalogueBox);
+    m_matches->setObjectName(QStringLiteral("MatchesBox"));
+    m_matches->setModel(m_matchesModel);
+    m_matches->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_matches->setMinimumContentsLength(30);
+    m_matches->setCurrentIndex(-1);
+    connect(m_matches, &QComboBox::activated, this, [this](int row) {
+        if (row >= 0)
+            selectBook(m_matchesModel->matches().value(row));
+    });
+    catalogue->addWidget(labelled(QStringLiteral("قائمة الكتب المطابقة للبحث"), m_matches, m_catalogueBox));
+    form->addWidget(m_catalogueBox);
+
+    // New-book entry.
+    m_newBox = new QFrame(page);
+    m_newBox->setObjectName(QStringLiteral("NewBookEntry"));
+    m_newBox->setStyleSheet(QStringLiteral("#NewBookEntry{background:#E8F5E9;border-radius:8px;}"));
+    auto *fresh = new QVBoxLayout(m_newBox);
+    auto *freshHeading = new QLabel(QStringLiteral("بيانات الكتاب الجديد"), m_newBox);
+    freshHeading->setStyleSheet(QStringLiteral("font-weight:bold;color:#2E7D32;"));
+    fresh->addWidget(freshHeading);
+    auto *row1 = new QHBoxLayout;
+    m_name = lineEdit(QStringLiteral("NewBookNameField"), m_newBox);
+    m_author = lineEdit(QStringLiteral("NewBookAuthorField"), m_newBox);
+    row1->addWidget(labelled(QStringLiteral("اسم الكتاب *"), m_name, m_newBox));
+    row1->addWidget(labelled(QStringLiteral("اسم المؤلف *"), m_author, m_newBox));
+    fresh->addLayout(row1);
+    auto *row2 = new QHBoxLayout;
+    m_newCategory = new QComboBox(m_newBox);
+    m_newCategory->setObjectName(QStringLiteral("NewBookCategoryBox"));
+    fillNewCategoryBox();
+    row2->addWidget(labelled(QStringLiteral("التصنيف (اختياري)"), m_newCategory, m_newBox), 2);
+    m_addCategory = new QPushButton(Theme::icon(QStringLiteral("plus"), Theme::primary), QString(), m_newBox);
+    m_addCategory->setObjectName(QStringLiteral("AddCategoryButton"));
+    m_addCategory->setToolTip(QStringLiteral("إضافة تصنيف جديد"));
+    m_addCategory->setAutoDefault(false);
+    connect(m_addCategory, &QPushButton::clicked, this, [this] { askNewCategory(); });
+    row2->addWidget(m_addCategory, 0, Qt::AlignBottom);
+    m_isbn = lineEdit(QStringLiteral("NewBookIsbnField"), m_newBox);
+    row2->addWidget(labelled(QStringLiteral("ISBN (اختياري)"), m_isbn, m_newBox), 2);
+    fresh->addLayout(row2);
+    auto *row3 = new QHBoxLayout;
+    m_year = lineEdit(QStringLiteral("NewBookYearField"), m_newBox);
+    m_selling = lineEdit(QStringLiteral("NewBookSellingPriceField"), m_newBox);
+    m_selling->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_deposit = lineEdit(QStringLiteral("NewBookDepositField"), m_newBox);
+    row3->addWidget(labelled(QStringLiteral("سنة النشر (اختياري)"), m_year, m_newBox));
+    row3->addWidget(labelled(QStringLiteral("سعر البيع (اختياري)"), m_selling, m_newBox));
+    row3->addWidget(labelled(QStringLiteral("رقم الإيداع (اختياري)"), m_deposit, m_newBox));
+    fresh->addLayout(row3);
+    m_publisher = lineEdit(QStringLiteral("NewBookPublisherField"), m_newBox);
+    fresh->addWidget(labelled(QStringLiteral("الناشر (اختياري)"), m_publisher, m_newBox));
+    form->addWidget(m_newBox);
+
+    // Quantity and price, shared by both modes.
+    auto *addRow = new QHBoxLayout;
+    m_quantity = lineEdit(QStringLiteral("QuantityField"), page);
+    m_quantity->setText(QStringLiteral("1"));
+    m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_price = lineEdit(QStringLiteral("PriceField"), page);
+    m_price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    for (QLineEdit *field : {m_quantity, m_price})
+        connect(field, &QLineEdit::returnPressed, this, [this] { handleAddItem(); });
+    addRow->addWidget(labelled(QStringLiteral("الكمية *"), m_quantity, page), 1);
+    addRow->addWidget(labelled(QStringLiteral("سعر الشراء *"), m_price, page), 1);
+    m_add = new QPushButton(Theme::icon(QStringLiteral("plus"), Theme::white), QString(), page);
+    m_add->setObjectName(QStringLiteral("AddLineButton"));
+    m_add->setProperty("kind", QStringLiteral("success"));
+    m_add->setToolTip(QStringLiteral("إضافة للفاتورة"));
+    m_add->setAutoDefault(false);
+    connect(m_add, &QPushButton::clicked, this, [this] { handleAddItem(); });
+    addRow->addWidget(m_add, 0, Qt::AlignBottom);
+    form->addLayout(addRow);
+
+    // Lines, discounts, totals.
+    m_linesBox = new QWidget(page);
+    auto *linesLayout = new QVBoxLayout(m_linesBox);
+    linesLayout->setContentsMargins(0, 0, 0, 0);
+    auto *heading = new QLabel(QStringLiteral("قائمة الكتب"), m_linesBox);
+    heading->setObjectName(QStringLiteral("SectionHeading"));
+    linesLayout->addWidget(heading);
+    const auto isNew = [](const PublishingPurchaseItem &l) { return !l.bookId || l.bookId->isEmpty(); };
+    m_lines = new RecordTableModel<PublishingPurchaseItem>(
+        {
+            {.title = QStringLiteral("الكتاب"),
+             .display = [](const PublishingPurchaseItem &l) { return l.bookName; },
+             .alignment = Qt::AlignLeading | Qt::AlignVCenter,
+             .color = [isNew](const PublishingPurchaseItem &l) { return std::optional<Rgb>(isNew(l) ? kGreen : kIndigo); },
+             .icon = [isNew](const PublishingPurchaseItem &l) {
+                 return isNew(l) ? QStringLiteral("book-open") : QStringLiteral("book");
+             },
+             .toolTip = [isNew](const PublishingPurchaseItem &l) {
+                 return isNew(l) ? QStringLiteral("كتاب جديد") : QStringLiteral("كتاب من المخزن");
+             }},
+            {.title = QStringLiteral("العدد × السعر"),
+             .display =
+                 [](const PublishingPurchaseItem &l) {
+                     return QStringLiteral("العدد: %1 × %2 ج.م  |  %3")
+                         .arg(l.quantity)
+                         .arg(DocumentMath::whole(l.price), l.authorName);
+                 }},
+            {.title = QStringLiteral("التكلفة"),
+             .display = [this](const PublishingPurchaseItem &l) { return m_draft.costHint(l); }},
+            {.title = QStringLiteral("الإجمالي"),
+             .display = [](const PublishingPurchaseItem &l) { return DocumentMath::whole(l.total) + QStringLiteral(" ج.م"); },
+             .color = [](const PublishingPurchaseItem &) { return std::optional<Rgb>(kIndigo); }},
+            {.title = QString()},
+        },
+        this);
+    m_table = new LineTableView(m_linesBox);
+    m_table->setModel(m_lines);
+    m_table->setRemoveColumn(4);
+    m_table->setMaximumRowsHeight(220);
+    connect(m_table, &LineTableView::removeRequested, this, [this](int row) {
+        m_draft.removeLine(row);
+        refresh();
+    });
+    linesLayout->addWidget(m_table);
+    form->addWidget(m_linesBox);
+
+    auto *discounts = new QHBoxLayout;
+    m_cash = lineEdit(QStringLiteral("CashDiscountField"), page);
+    m_cash->setText(m_draft.cashDiscountText);
+    m_percent = lineEdit(QStringLiteral("PercentDiscountField"), page);
+    m_percent->setText(m_draft.percentDiscountText);
+    for (QLineEdit *field : {m_cash, m_percent})
+        field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    connect(m_cash, &QLineEdit::textEdited, this, [this](const QString &t) {
+        m_draft.cashDiscountText = t;
+        refresh();
+    });
+    connect(m_percent, &QLineEdit::textEdited, this, [this](const QString &t) {
+        m_draft.percentDiscountText = t;
+        refresh();
+    });
+    discounts->addWidget(labelled(QStringLiteral("خصم نقدي"), m_cash, page));
+    discounts->addWidget(labelled(QStringLiteral("خصم %"), m_percent, page));
+    form->addLayout(discounts);
+    m_totals = new TotalsPanel(page);
+    form->addWidget(m_totals);
+    form->addStretch(1);
+
+    auto *cancel = addAction(QStringLiteral("إلغاء"));
+    cancel->setObjectName(QStringLiteral("CancelButton"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_save = addAction(QStringLiteral("حفظ الفاتورة"), QStringLiteral("primary"));
+    m_save->setObjectName(QStringLiteral("SaveButton"));
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    auto *saveKey = new QShortcut(QKeySequence::Save, this);
+    connect(saveKey, &QShortcut::activated, this, [this] {
+        if (m_save->isEnabled())
+            save();
+    });
+
+    QWidget *order[] = {m_date, m_supplier, download, upload, m_catalogueMode, m_newMode, m_cashButton,
+                        m_creditButton, m_source, m_barcode, m_categoryFilter, m_search, m_matches, m_name,
+                        m_author, m_newCategory, m_addCategory, m_isbn, m_year, m_selling, m_deposit, m_publisher,
+                        m_quantity, m_price, m_add, m_table, m_cash, m_percent, cancel, m_save};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    m_barcode->setFocus();
+}
+
+void PurchaseInvoiceEditor::fillNewCategoryBox()
+{
+    m_newCategory->clear();
+    m_newCategory->addItem(QStringLiteral("بدون تصنيف"));
+    for (const BookCategory &c : m_categories)
+        m_newCategory->addItem(c.name, c.id);
+}
+
+void PurchaseInvoiceEditor::refresh()
+{
+    m_catalogueBox->setVisible(!m_newBookMode);
+    m_newBox->setVisible(m_newBookMode);
+    m_catalogueMode->setChecked(!m_newBookMode);
+    m_newMode->setChecked(m_newBookMode);
+    m_sourceRow->setVisible(m_cashPayment);
+    m_cashButton->setStyleSheet(m_cashPayment ? QStringLiteral("background:#2E7D32;color:white;") : QString());
+    m_creditButton->setStyleSheet(!m_cashPayment ? QStringLiteral("background:#EA580C;color:white;") : QString());
+    m_lines->setRecords(m_draft.lines());
+    const bool any = !m_draft.lines().isEmpty();
+    m_linesBox->setVisible(any);
+    m_totals->setRows(m_draft.summaryRows());
+    m_save->setEnabled(any && !m_saving);
+}
+
+void PurchaseInvoiceEditor::setNewBookMode(bool on)
+{
+    m_newBookMode = on;
+    m_selected.reset();
+    m_matchesModel->setSelectedBook(QString());
+    m_matches->setCurrentIndex(-1);
+    if (!on) {
+        m_search->clear();
+        m_matchesModel->setMatches(m_books.filter(QString(), std::nullopt));
+        m_matches->setCurrentIndex(-1);
+    }
+    refresh();
+    (on ? static_cast<QWidget *>(m_name) : m_barcode)->setFocus();
+}
+
+void PurchaseInvoiceEditor::setCash(bool cash)
+{
+    m_cashPayment = cash;
+    m_cashButton->setChecked(cash);
+    m_creditButton->setChecked(!cash);
+    refresh();
+}
+
+void PurchaseInvoiceEditor::selectBook(std::optional<int> index)
+{
+    if (!index) {
+        m_selected.reset();
+        m_matchesModel->setSelectedBook(QString());
+        m_matches->setCurrentIndex(-1);
+        return;
+    }
+    m_selected = m_books.at(*index);
+    m_price->setText(DocumentMath::shortestDecimal(m_selected->price));
+    m_matchesModel->setSelectedBook(m_selected->id);
+    m_matches->setCurrentIndex(int(m_matchesModel->matches().indexOf(*index)));
+}
+
+void PurchaseInvoiceEditor::onSearchEdited(const QString &text)
+{
+    if (text.trimmed().isEmpty()) {
+        // An empty search offers every book, whatever the category filter.
+        m_matchesModel->setMatches(m_books.filter(QString(), std::nullopt));
+        selectBook(std::nullopt);
+        return;
+    }
+    const QList<int> found = m_books.filter(BookSearch::categoryQuery(text), m_filter);
+    m_matchesModel->setMatches(found);
+    if (found.isEmpty())
+        selectBook(std::nullopt);
+    else
+        selectBook(found.first());
+}
+
+void PurchaseInvoiceEditor::onCategoryFilterChosen(int comboIndex)
+{
+    m_filter = comboIndex <= 0 ? std::nullopt : std::optional<QString>(m_categoryFilter->itemData(comboIndex).toString());
+    selectBook(std::nullopt);
+    m_search->clear();
+    m_matchesModel->setMatches(m_books.filter(QString(), m_filter));
+    m_matches->setCurrentIndex(-1);
+}
+
+void PurchaseInvoiceEditor::handleBarcodeSubmit(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return;
+    const std::optional<int> found = m_books.findByBarcode(text);
+    if (!found) {
+        SnackBar::error(this, QStringLiteral("عفواً، لا يوجد كتاب مسجل بهذا الباركود"), 4000);
+        m_barcode->clear();
+        m_barcode->setFocus();
+        return;
+    }
+    if (m_beep)
+        m_beep();
+    selectBook(found);
+    m_quantity->setText(QStringLiteral("1"));
+    m_barcode->clear();
+    m_quantity->setFocus();
+    m_quantity->selectAll();
+}
+
+void PurchaseInvoiceEditor::resetEntry()
+{
+    if (m_newBookMode) {
+        for (QLineEdit *field : {m_name, m_author, m_isbn, m_year, m_selling, m_deposit, m_publisher})
+            field->clear();
+    } else {
+        selectBook(std::nullopt);
+        m_search->clear();
+        m_matchesModel->setMatches(m_books.filter(QString(), std::nullopt));
+        m_matches->setCurrentIndex(-1);
+    }
+}
+
+QCoro::Task<void> PurchaseInvoiceEditor::handleAddItem()
+{
+    QPointer<PurchaseInvoiceEditor> self(this);
+    Entry entry;
+    if (m_newBookMode) {
+        const int categoryIndex = m_newCategory->currentIndex() - 1;
+        PurchaseDocuments::NewBook book{.name = m_name->text(),
+                                        .author = m_author->text(),
+                                        .isbn = m_isbn->text(),
+                                        .publicationYear = m_year->text(),
+                                        .sellingPrice = m_selling->text(),
+                                        .depositNumber = m_deposit->text(),
+                                        .publisher = m_publisher->text(),
+                                        .category = std::nullopt};
+        if (categoryIndex >= 0 && categoryIndex < m_categories.size())
+            book.category = m_categories.at(categoryIndex);
+        entry = m_draft.prepareNewBookEntry(book, m_quantity->text(), m_price->text(), newId);
+    } else {
+        entry = m_draft.prepareCatalogueEntry(m_selected, m_quantity->text(), m_price->text(), newId);
+    }
+    switch (entry.outcome) {
+    case Entry::Outcome::Refused:
+        SnackBar::error(this, entry.message, 4000);
+        co_return;
+    case Entry::Outcome::ConfirmMerge: {
+        auto asking = ConfirmDialog::ask(this, QStringLiteral("الكتاب موجود بالفعل"), entry.message,
+                                         QStringLiteral("نعم، أضف العدد"), QStringLiteral("إلغاء"), false);
+        const bool yes = co_await asking;
+        if (!self || !yes)
+            co_return;
+        // The lines may have changed while the question was open.
+        if (entry.lineIndex >= m_draft.lines().size() || m_draft.lines().at(entry.lineIndex).id != entry.line.id)
+            co_return;
+        m_draft.commit(entry);
+        break;
+    }
+    case Entry::Outcome::Append:
+        m_draft.commit(entry);
+        resetEntry();
+        break;
+    }
+    m_quantity->setText(QStringLiteral("1"));
+    m_price->clear();
+    refresh();
+    m_barcode->setFocus();
+}
+
+QCoro::Task<void> PurchaseInvoiceEditor::askNewCategory()
+{
+    QPointer<PurchaseInvoiceEditor> self(this);
+    auto *dialog = new AppDialog(this);
+    dialog->setObjectName(QStringLiteral("NewCategoryDialog"));
+    dialog->setHeading(QStringLiteral("تصنيف جديد"));
+    auto *field = lineEdit(QStringLiteral("CategoryNameField"), dialog);
+    dialog->contentLayout()->addWidget(labelled(QStringLiteral("اسم التصنيف"), field, dialog));
+    QPushButton *cancel = dialog->addAction(QStringLiteral("إلغاء"));
+    QPushButton *ok = dialog->addAction(QStringLiteral("إضافة"), QStringLiteral("primary"));
+    ok->setDefault(true);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    field->setFocus();
+    QPointer<QLineEdit> guard(field);
+    const int result = co_await AppDialog::openAndWait(dialog);
+    const QString name = guard ? guard->text().trimmed() : QString();
+    if (dialog)
+        dialog->deleteLater();
+    if (!self || result != QDialog::Accepted || name.isEmpty())
+        co_return;
+    co_await addCategory(name);
+}
+
+QCoro::Task<void> PurchaseInvoiceEditor::addCategory(QString name)
+{
+    QPointer<PurchaseInvoiceEditor> self(this);
+    QPointer<PublishingProvider> store(m_store);
+    if (!store)
+        co_return;
+    try {
+        auto adding = store->addCategory(name);
+        co_await adding;
+    } catch (const std::exception &e) {
+        // The category list and the chosen category stay as they were.
+        if (self)
+            SnackBar::error(this, QStringLiteral("تعذر إضافة التصنيف: ") + errorText(e));
+        co_return;
+    }
+    if (!self || !store)
+        co_return;
+    m_categories = store->categories();
+    fillNewCategoryBox();
+    int chosen = int(m_categories.size()) - 1;
+    for (int i = 0; i < m_categories.size(); ++i)
+        if (m_categories.at(i).name == name) {
+            chosen = i;
+            break;
+        }
+    m_newCategory->setCurrentIndex(chosen + 1);
+}
+
+QCoro::Task<bool> PurchaseInvoiceEditor::save()
+{
+    if (m_saving || m_draft.lines().isEmpty() || !m_store)
+        co_return false;
+    QPointer<PurchaseInvoiceEditor> self(this);
+    const int supplierIndex = m_supplier->currentIndex();
+    if (supplierIndex < 0 || supplierIndex >= m_suppliers.size()) {
+        AlertDialog::open(this, QStringLiteral("تنبيه"),
+                          QStringLiteral("يجب اختيار المورد لإتمام الفاتورة، سواء كانت نقدية أو آجلة."),
+                          QStringLiteral("حسنا"), QStringLiteral("triangle-alert"), Theme::error);
+        co_return false;
+    }
+    if (const std::optional<QString> broken = m_draft.firstBrokenRule()) {
+        AlertDialog::open(this, QStringLiteral("تنبيه"), *broken, QStringLiteral("حسنا"), QStringLiteral("triangle-alert"),
+                          Theme::error);
+        co_return false;
+    }
+    const PublishingClient &supplier = m_suppliers.at(supplierIndex);
+    const QTime time = m_datePicked ? QTime(0, 0) : m_openedAt.time();
+    const PublishingPurchaseInvoice invoice = m_draft.build(
+        {.id = newId(),
+         .number = m_number,
+         .date = QDateTime(m_date->date(), QTime(time.hour(), time.minute())).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+         .supplierId = supplier.id,
+         .supplierName = supplier.companyName,
+         .isCash = m_cashPayment,
+         .paymentSource = m_source->currentData().toString()});
+    m_saving = true;
+    refresh();
+    QPointer<PublishingProvider> store(m_store);
+    const bool failedLoadBefore = store->hasLoadError();
+    bool saved = false;
+    try {
+        auto adding = store->addPurchaseInvoice(invoice);
+        co_await adding;
+        saved = true;
+    } catch (const std::exception &e) {
+        if (self)
+            SnackBar::error(this, QStringLiteral("خطأ أثناء الحفظ: ") + errorText(e));
+    }
+    if (!self)
+        co_return saved;
+    m_saving = false;
+    refresh();
+    if (!saved)
+        co_return false;
+    // Saved on the server: a list that could not be reloaded afterwards is only a notice, so
+    // that a second press cannot post the invoice twice.
+    if (store && store->hasLoadError() && !failedLoadBefore && parentWidget())
+        SnackBar::error(parentWidget(), QStringLiteral("تم الحفظ، ولكن تعذر تحديث القوائم: ") + store->lastLoadError());
+    accept();
+    co_return true;
+}
+
+QCoro::Task<void> PurchaseInvoiceEditor::downloadTemplate()
+{
+    if (!m_writeTemplate)
+        co_return;
+    try {
+        auto writing = m_writeTemplate();
+        const std::optional<QString> path = co_await writing;
+        if (path)
+            QDesktopServices::openUrl(QUrl::fromLocalFile(*path));
+    } catch (...) {
+        // A failed template download shows nothing.
+    }
+}
+
+QCoro::Task<void> PurchaseInvoiceEditor::pickAndImport()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("رفع اكسيل"), QString(),
+                                                      QStringLiteral("Excel (*.xlsx)"));
+    if (path.isEmpty())
+        co_return;
+    co_await importFile(path);
+}
+
+QCoro::Task<void> PurchaseInvoiceEditor::importFile(QString path)
+{
+    QPointer<PurchaseInvoiceEditor> self(this);
+    QPointer<PublishingProvider> store(m_store);
+    if (!store)
+        co_return;
+    auto *progress = new AppDialog(this, false);
+    progress->setObjectName(QStringLiteral("ImportProgress"));
+    auto *row = new QHBoxLayout;
+    row->addWidget(new Spinner(progress));
+    row->addWidget(new QLabel(QStringLiteral("جاري استخراج البيانات..."), progress), 1);
+    progress->contentLayout()->addLayout(row);
+    progress->open();
+    QPointer<AppDialog> progressGuard(progress);
+    // Let the progress card paint before the blocking read.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self || !store)
+        co_return;
+    QList<PublishingPurchaseItem> items;
+    std::optional<QString> badRow;
+    try {
+        if (!m_readRows)
+            throw AppException(QStringLiteral("قارئ ملفات الإكسيل غير متاح"));
+        const QList<ImportRows::Row> rows = m_readRows(path);
+        items = PurchaseDocuments::itemsFromRows(rows, store->books(), store->categories(), newId);
+        badRow = PurchaseDocuments::firstBadRow(rows, items);
+    } catch (const std::exception &e) {
+        if (progressGuard)
+            progressGuard->done(QDialog::Accepted);
+        SnackBar::error(this, QStringLiteral("خطأ: ") + errorText(e));
+        co_return;
+    }
+    if (progressGuard)
+        progressGuard->done(QDialog::Accepted);
+    const QStringList duplicates = PurchaseDocuments::duplicateNames(items, m_draft.lines());
+    if (!duplicates.isEmpty()) {
+        NamesDialog::show(this, NamesDialog::duplicateBooks(), duplicates);
+        co_return;
+    }
+    if (badRow) {
+        SnackBar::error(this, QStringLiteral("خطأ: ") + *badRow);
+        co_return;
+    }
+    m_draft.appendLines(items);
+    refresh();
+    SnackBar::success(this, QStringLiteral("تم استيراد الأصناف بنجاح"));
+}

@@ -1,0 +1,161 @@
+#pragma once
+// The purchase invoice editor: the supplier, the date and the payment, lines for books of
+// the catalogue (by barcode or search) or for books not yet in it (with their catalogue
+// fields), the discounts and the save. Its figures and rules are PurchaseDocuments::
+// InvoiceDraft. Keyboard: the barcode field has the focus on opening; Enter there finds the
+// scanned book and moves to the quantity; Enter in the quantity or price adds the line;
+// Ctrl+S saves; Escape closes.
+#include "domain/book_search.h"
+#include "domain/purchase_documents.h"
+#include "models/publishing_client_model.h"
+#include "widgets/app_dialog.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QPointer>
+#include <functional>
+
+class BookMatchesModel;
+class LineTableView;
+class PublishingProvider;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class TotalsPanel;
+template <typename T> class RecordTableModel;
+
+class PurchaseInvoiceEditor : public AppDialog
+{
+    Q_OBJECT
+public:
+    using RowsReader = std::function<QList<ImportRows::Row>(const QString &path)>;
+    using TemplateWriter = std::function<QCoro::Task<std::optional<QString>>()>;
+
+    struct Setup
+    {
+        int number = 0;
+        QList<PublishingBook> books;
+        QList<PublishingClient> suppliers;
+        QList<BookCategory> categories;
+        QDateTime openedAt;
+        std::function<void()> beep; // may be empty
+        RowsReader readRows;
+        TemplateWriter writeTemplate;
+    };
+
+    PurchaseInvoiceEditor(QWidget *context, PublishingProvider *store, Setup setup);
+    ~PurchaseInvoiceEditor() override;
+
+    const PurchaseDocuments::InvoiceDraft &draft() const { return m_draft; }
+    bool newBookMode() const { return m_newBookMode; }
+    const std::optional<PublishingBook> &selectedBook() const { return m_selected; }
+    const QList<BookCategory> &categories() const { return m_categories; }
+
+    void handleBarcodeSubmit(const QString &text);
+    // Adds the line of the current mode; may ask whether to merge.
+    QCoro::Task<void> handleAddItem();
+    // Adds a category by name and makes it the new book's category.
+    QCoro::Task<void> addCategory(QString name);
+    // Completes with true when the invoice was saved and the editor closed.
+    QCoro::Task<bool> save();
+    // The spreadsheet import of a chosen file (the picker is the button's).
+    QCoro::Task<void> importFile(QString path);
+    void setNewBookMode(bool on);
+
+    QDateEdit *dateField() const { return m_date; }
+    QComboBox *supplierBox() const { return m_supplier; }
+    QRadioButton *catalogueModeButton() const { return m_catalogueMode; }
+    QRadioButton *newBookModeButton() const { return m_newMode; }
+    QPushButton *cashButton() const { return m_cashButton; }
+    QPushButton *creditButton() const { return m_creditButton; }
+    QComboBox *paymentSourceBox() const { return m_source; }
+    QLineEdit *barcodeField() const { return m_barcode; }
+    QComboBox *categoryFilterBox() const { return m_categoryFilter; }
+    QLineEdit *searchField() const { return m_search; }
+    QComboBox *matchesBox() const { return m_matches; }
+    QLineEdit *nameField() const { return m_name; }
+    QLineEdit *authorField() const { return m_author; }
+    QComboBox *newCategoryBox() const { return m_newCategory; }
+    QPushButton *addCategoryButton() const { return m_addCategory; }
+    QLineEdit *isbnField() const { return m_isbn; }
+    QLineEdit *yearField() const { return m_year; }
+    QLineEdit *sellingPriceField() const { return m_selling; }
+    QLineEdit *depositField() const { return m_deposit; }
+    QLineEdit *publisherField() const { return m_publisher; }
+    QLineEdit *quantityField() const { return m_quantity; }
+    QLineEdit *priceField() const { return m_price; }
+    QPushButton *addButton() const { return m_add; }
+    LineTableView *lineTable() const { return m_table; }
+    QLineEdit *cashDiscountField() const { return m_cash; }
+    QLineEdit *percentDiscountField() const { return m_percent; }
+    TotalsPanel *totalsPanel() const { return m_totals; }
+    QPushButton *saveButton() const { return m_save; }
+
+private:
+    void build();
+    void refresh();
+    void selectBook(std::optional<int> index);
+    void onSearchEdited(const QString &text);
+    void onCategoryFilterChosen(int comboIndex);
+    void fillNewCategoryBox();
+    void setCash(bool cash);
+    void resetEntry();
+    QCoro::Task<void> askNewCategory();
+    QCoro::Task<void> downloadTemplate();
+    QCoro::Task<void> pickAndImport();
+
+    QPointer<PublishingProvider> m_store;
+    int m_number;
+    QDateTime m_openedAt;
+    bool m_datePicked = false;
+    PurchaseDocuments::InvoiceDraft m_draft;
+    BookSearch m_books;
+    QList<PublishingClient> m_suppliers;
+    QList<BookCategory> m_categories;
+    std::optional<PublishingBook> m_selected;
+    std::optional<QString> m_filter;
+    bool m_newBookMode = false;
+    bool m_cashPayment = false;
+    bool m_saving = false;
+    std::function<void()> m_beep;
+    RowsReader m_readRows;
+    TemplateWriter m_writeTemplate;
+
+    RecordTableModel<PublishingPurchaseItem> *m_lines = nullptr;
+    BookMatchesModel *m_matchesModel = nullptr;
+    QDateEdit *m_date = nullptr;
+    QComboBox *m_supplier = nullptr;
+    QRadioButton *m_catalogueMode = nullptr;
+    QRadioButton *m_newMode = nullptr;
+    QPushButton *m_cashButton = nullptr;
+    QPushButton *m_creditButton = nullptr;
+    QWidget *m_sourceRow = nullptr;
+    QComboBox *m_source = nullptr;
+    QFrame *m_catalogueBox = nullptr;
+    QFrame *m_newBox = nullptr;
+    QLineEdit *m_barcode = nullptr;
+    QComboBox *m_categoryFilter = nullptr;
+    QLineEdit *m_search = nullptr;
+    QComboBox *m_matches = nullptr;
+    QLineEdit *m_name = nullptr;
+    QLineEdit *m_author = nullptr;
+    QComboBox *m_newCategory = nullptr;
+    QPushButton *m_addCategory = nullptr;
+    QLineEdit *m_isbn = nullptr;
+    QLineEdit *m_year = nullptr;
+    QLineEdit *m_selling = nullptr;
+    QLineEdit *m_deposit = nullptr;
+    QLineEdit *m_publisher = nullptr;
+    QLineEdit *m_quantity = nullptr;
+    QLineEdit *m_price = nullptr;
+    QPushButton *m_add = nullptr;
+    QWidget *m_linesBox = nullptr;
+    LineTableView *m_table = nullptr;
+    QLineEdit *m_cash = nullptr;
+    QLineEdit *m_percent = nullptr;
+    TotalsPanel *m_totals = nullptr;
+    QPushButton *m_save = nullptr;
+};
