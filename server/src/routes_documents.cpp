@@ -6,6 +6,7 @@
 #include "ledger.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -377,49 +378,83 @@ void writeMovements(DocumentStore &store, const DocumentKind &kind, const Json &
     if (cash && kind.refundType) movement(id + "-refund", kind.refundType, kind.refundTitle + number, false);
 }
 
-// A sales return takes back at most what its invoice sold of each book (the invoice's first
-// line of the book, as the client counts it) less what earlier returns of that invoice took;
-// lines of one book count together. A return without a known invoice is not checked.
-void checkReturnable(DocumentStore &store, const Json &header, const Json &items)
+// A return takes back at most what its invoice sold or bought of each line, less what
+// earlier returns of that invoice took; return lines that come from one invoice line count
+// together. A return line comes from the invoice's first line of its book id (trimmed), else
+// of its trimmed name; one that comes from no line has nothing to return. An earlier return
+// line counts for a book when its own book id equals the line's (or, without a book id, its
+// trimmed name does). A return without a known invoice is not checked.
+void checkReturnable(DocumentStore &store, const Json &header, const Json &items, const Table &invoices,
+                     const Table &returns)
 {
     auto invoiceId = textOf(header, "originalInvoiceId");
     if (!invoiceId) invoiceId = textOf(header, "originalinvoiceid");
     if (!invoiceId) return;
-    const auto invoice = store.find(tables::salesInvoices, *invoiceId);
+    const auto invoice = store.find(invoices, *invoiceId);
     if (!invoice) return;
     const auto bookOf = [](const Json &line) {
         auto id = textOf(line, "bookId");
         return id ? *id : textOf(line, "bookid").value_or("");
     };
-    std::unordered_map<std::string, std::int64_t> left;
-    if (auto sold = invoice->find("items"); sold != invoice->end() && sold->is_array())
-        for (const Json &line : *sold)
-            left.try_emplace(bookOf(line), integerOf(line, "quantity"));
-    for (const Json &earlier : store.list(tables::salesReturns)) {
-        auto of = textOf(earlier, "originalInvoiceId");
-        if (!of) of = textOf(earlier, "originalinvoiceid");
-        if (of != invoiceId) continue;
-        if (auto lines = earlier.find("items"); lines != earlier.end() && lines->is_array())
-            for (const Json &line : *lines) left[bookOf(line)] -= integerOf(line, "quantity");
-    }
-    std::vector<std::string> order;
-    std::unordered_map<std::string, std::int64_t> wanted;
-    std::unordered_map<std::string, std::string> names;
+    const auto nameOf = [](const Json &line) {
+        auto name = textOf(line, "bookName");
+        return name ? *name : textOf(line, "bookname").value_or("");
+    };
+    const auto trimmed = [](std::string text) {
+        const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+        while (!text.empty() && blank(text.back())) text.pop_back();
+        std::size_t start = 0;
+        while (start < text.size() && blank(text[start])) ++start;
+        return text.substr(start);
+    };
+    std::vector<const Json *> lines;
+    if (auto bought = invoice->find("items"); bought != invoice->end() && bought->is_array())
+        for (const Json &line : *bought) lines.push_back(&line);
+    const auto originOf = [&](const Json &line) -> int {
+        const std::string id = trimmed(bookOf(line));
+        if (!id.empty())
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                if (bookOf(*lines[i]) == id) return int(i);
+        const std::string name = trimmed(nameOf(line));
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (trimmed(nameOf(*lines[i])) == name) return int(i);
+        return -1;
+    };
+    const auto sameBook = [&](const Json &earlier, const Json &line) {
+        const std::string id = bookOf(earlier);
+        if (trimmed(id).empty()) return trimmed(nameOf(earlier)) == trimmed(nameOf(line));
+        return id == bookOf(line);
+    };
+
+    std::vector<int> order;
+    std::unordered_map<int, std::int64_t> wanted;
+    std::unordered_map<int, const Json *> first;
     for (const Json &line : items) {
         const std::int64_t quantity = integerOf(line, "quantity");
         if (quantity <= 0) continue;
-        const std::string book = bookOf(line);
-        if (!wanted.count(book)) {
-            order.push_back(book);
-            auto name = textOf(line, "bookName");
-            names[book] = name ? *name : textOf(line, "bookname").value_or(book);
+        const int origin = originOf(line);
+        if (!wanted.count(origin)) {
+            order.push_back(origin);
+            first[origin] = &line;
         }
-        wanted[book] += quantity;
+        wanted[origin] += quantity;
     }
-    for (const std::string &book : order) {
-        const std::int64_t remaining = std::max<std::int64_t>(0, left.count(book) ? left[book] : 0);
-        if (wanted[book] > remaining)
-            throw HttpError(400, "الكمية المرتجعة من الكتاب \"" + names[book] + "\" (" + std::to_string(wanted[book])
+    const std::vector<Json> earlierReturns = store.list(returns);
+    for (const int origin : order) {
+        const Json &line = *first[origin];
+        std::int64_t returned = 0;
+        for (const Json &earlier : earlierReturns) {
+            auto of = textOf(earlier, "originalInvoiceId");
+            if (!of) of = textOf(earlier, "originalinvoiceid");
+            if (of != invoiceId) continue;
+            if (auto earlierLines = earlier.find("items"); earlierLines != earlier.end() && earlierLines->is_array())
+                for (const Json &e : *earlierLines)
+                    if (sameBook(e, line)) returned += integerOf(e, "quantity");
+        }
+        const std::int64_t bought = origin < 0 ? 0 : integerOf(*lines[std::size_t(origin)], "quantity");
+        const std::int64_t remaining = std::max<std::int64_t>(0, bought - returned);
+        if (wanted[origin] > remaining)
+            throw HttpError(400, "الكمية المرتجعة من الكتاب \"" + nameOf(line) + "\" (" + std::to_string(wanted[origin])
                                      + ") تتجاوز المتبقي القابل للارتجاع (" + std::to_string(remaining) + ")");
     }
 }
@@ -450,7 +485,9 @@ void saveDocument(Context &ctx, const DocumentKind &kind)
     std::int64_t number = requestedNumber(header, kind);
     if (number <= 0 || store.numberTaken(kind.table, number)) number = freeNumber(store, kind.table);
     header[kind.numberKey] = number;
-    if (&kind == &kSalesReturns) checkReturnable(store, header, items);
+    if (&kind == &kSalesReturns) checkReturnable(store, header, items, tables::salesInvoices, tables::salesReturns);
+    if (&kind == &kPurchaseReturns)
+        checkReturnable(store, header, items, tables::purchaseInvoices, tables::purchaseReturns);
 
     BookIndex books(store);
     if (kind.makesBooks) makeBooksFromLines(store, books, items, id);

@@ -341,3 +341,35 @@ TEST_F(DocumentsTest, QuotationUpdateAndConversionMark)
     EXPECT_EQ(putEmpty("/quotations/nope/convert").status, 404);
     EXPECT_EQ(put("/quotations/nope", body(kQuotation, h, items)).status, 404);
 }
+
+TEST_F(DocumentsTest, PurchaseReturnsTakeBackNoMoreThanRemainsOfEachLine)
+{
+    Json bought = lines(kPurchaseInvoice, "pi-9", {{"b-1", 5}, {"", 2}});
+    bought[0]["bookName"] = "كتاب أ";
+    bought[1]["bookName"] = "كتاب جديد";
+    ASSERT_EQ(post("/purchase-invoices", body(kPurchaseInvoice, header(kPurchaseInvoice, "pi-9", 9, "s-1"), bought)).status,
+              201);
+    auto giveBack = [&](const std::string &id, std::initializer_list<std::tuple<std::string, std::string, int>> wanted) {
+        Json h = header(kPurchaseReturn, id, 1, "s-1");
+        h["originalInvoiceId"] = "pi-9";
+        Json items = Json::array();
+        int n = 0;
+        for (const auto &[bookId, name, quantity] : wanted) {
+            Json line = saleLine(id + "-l" + std::to_string(++n), bookId, quantity);
+            line["bookName"] = name;
+            line["returnId"] = id;
+            items.push_back(line);
+        }
+        return post("/purchase-returns", body(kPurchaseReturn, h, items));
+    };
+    EXPECT_EQ(giveBack("r-1", {{"b-1", "كتاب أ", 3}}).status, 201);
+    const Reply over = giveBack("r-2", {{"b-1", "كتاب أ", 1}, {"b-1", "كتاب أ", 2}});
+    EXPECT_EQ(over.status, 400) << "two lines of one book count together: 3 of the 2 left";
+    EXPECT_NE(over.body.find("(2)"), std::string::npos) << over.body;
+    // A line the invoice does not hold has nothing to return (never the first line's 5).
+    EXPECT_EQ(giveBack("r-3", {{"b-2", "كتاب آخر", 1}}).status, 400);
+    // A new-book line is found by its trimmed name, and so are earlier lines without a book.
+    EXPECT_EQ(giveBack("r-4", {{"", " كتاب جديد ", 2}}).status, 201);
+    EXPECT_EQ(giveBack("r-5", {{"", "كتاب جديد", 1}}).status, 400);
+    EXPECT_EQ(giveBack("r-6", {{"b-1", "كتاب أ", 2}}).status, 201);
+}
