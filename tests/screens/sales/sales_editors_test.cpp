@@ -13,6 +13,7 @@
 #include "screens/sales/sales_return_editor.h"
 #include "screens/sales/sales_return_page.h"
 #include "screens/sales/sales_spreadsheet.h"
+#include "screens/editor_test_util.h"
 #include "services/xlsx/xlsx_writer.h"
 #include "shell/shell_fixture.h"
 #include "support/local_server.h"
@@ -35,51 +36,9 @@
 #include <QUuid>
 
 using namespace TestSupport;
+using namespace EditorTest;
 
 namespace {
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-// Clicks a widget where the user would: through the window at the widget's centre.
-void clickThrough(QWidget *w)
-{
-    QVERIFY(w && w->isVisible());
-    QWidget *window = w->window();
-    const QPoint at = w->mapTo(window, w->rect().center());
-    QWidget *target = window->childAt(at);
-    QVERIFY2(target == w || w->isAncestorOf(target), "another widget covers the one clicked");
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
-}
-
-void enter(QWidget *w)
-{
-    QTest::keyClick(w, Qt::Key_Return);
-}
-
-void type(QLineEdit *field, const QString &text)
-{
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Backspace);
-    typeText(field, text);
-}
-
-QString snackText(QWidget *context)
-{
-    SnackBar *bar = SnackBar::current(context);
-    return bar ? bar->text() : QString();
-}
-
-int stockOf(const PublishingProvider &store, const QString &bookId)
-{
-    for (const PublishingBook &book : store.books())
-        if (book.id == bookId)
-            return book.quantity;
-    return -1;
-}
-
 // A server with one logged-in administrator, two books, a client and the walk-in client.
 struct World
 {
@@ -136,19 +95,6 @@ QString writeWorkbook(const QTemporaryDir &dir, const QString &name, const QList
     if (file.open(QIODevice::WriteOnly))
         file.write(writer.encode());
     return path;
-}
-
-// Waits for the dialog of that object name (the editor itself is a dialog too).
-QDialog *waitForNamedDialog(const QString &name)
-{
-    QDialog *found = nullptr;
-    (void)QTest::qWaitFor([&] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->objectName() == name)
-                found = d;
-        return found != nullptr;
-    }, 5000);
-    return found;
 }
 
 template <typename Editor>
