@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
+#include <functional>
 #include <optional>
 
 namespace Parties {
@@ -27,5 +29,19 @@ inline QString orDash(const std::optional<QString> &value)
 // manager, address, landline, first and second mobile (each followed by " (واتساب)" when
 // its WhatsApp flag is set).
 QStringList contactReportCells(const PublishingClient &party);
+
+// The check of a party spreadsheet before anything is sent. Row n is the row's place in the
+// reader's list plus 2. A row is refused for an empty trimmed name ("الصف n: اسم الشركة
+// فارغ"), a name met earlier in the file (trimmed, lower case), or a name the same list
+// already holds; only names that passed enter the file's names. When `errors` is empty,
+// `entries` are the parties to create, in row order, with `rows` their row numbers.
+struct ImportPlan
+{
+    QStringList errors;
+    QList<PublishingClient> entries;
+    QList<int> rows;
+};
+ImportPlan planImport(const QList<QVariantMap> &rows, const QList<PublishingClient> &sameKind, bool isSupplier,
+                      const std::function<QString()> &newId);
 
 } // namespace Parties

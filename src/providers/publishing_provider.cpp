@@ -1,13 +1,15 @@
 #include "providers/publishing_provider.h"
 
-#include "domain/clock.h"
-#include "domain/sales_documents.h"
-
-#include "services/api_service.h"
 #include "domain/bank_statement.h"
+#include "domain/clock.h"
+#include "domain/party_rules.h"
 #include "domain/record_rules.h"
+#include "domain/sales_documents.h"
 #include "models/app_exception.h"
+#include "services/api_service.h"
+#include "services/error_text.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QPointer>
 #include <QUuid>
@@ -416,6 +418,43 @@ QCoro::Task<std::optional<QString>> PublishingProvider::updatePublishingClient(P
     co_await ApiService::updateClient(client);
     co_await reloadAfterWrite(&PublishingProvider::fetchClients);
     co_return std::nullopt;
+}
+
+QCoro::Task<QStringList> PublishingProvider::bulkAddClients(QList<QVariantMap> rows, bool isSupplier)
+{
+    QPointer<PublishingProvider> self(this);
+    m_isLoading = true;
+    emit changed();
+    const Parties::ImportPlan plan = Parties::planImport(rows, isSupplier ? m_suppliers : m_clients, isSupplier, newId);
+    QStringList answer = plan.errors;
+    if (answer.isEmpty()) {
+        int created = 0;
+        try {
+            for (const PublishingClient &party : plan.entries) {
+                auto adding = ApiService::addClient(party);
+                co_await adding;
+                ++created;
+            }
+        } catch (const std::exception &e) {
+            qDebug().noquote() << "Error bulk adding clients:" << e.what();
+            answer << QStringLiteral("حدث خطأ أثناء معالجة الملف: ") + errorText(e);
+            // What was created stays on the server: say so, and show it in the lists.
+            if (created > 0)
+                answer << QStringLiteral("تم حفظ %1 من %2 قبل الخطأ، وتوقف الاستيراد عند الصف %3.")
+                              .arg(created)
+                              .arg(plan.entries.size())
+                              .arg(plan.rows.at(created));
+        }
+        if (self) {
+            auto reloading = reloadAfterWrite(&PublishingProvider::fetchClients);
+            co_await reloading;
+        }
+    }
+    if (!self)
+        co_return answer;
+    m_isLoading = false;
+    emit changed();
+    co_return answer;
 }
 
 QCoro::Task<void> PublishingProvider::deletePublishingClient(QString id)

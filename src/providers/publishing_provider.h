@@ -141,6 +141,11 @@ public:
     QCoro::Task<std::optional<QString>> addPublishingClient(NewPublishingClient values);
     QCoro::Task<std::optional<QString>> updatePublishingClient(PublishingClient client);
     QCoro::Task<void> deletePublishingClient(QString id);
+    // Creates the parties of a spreadsheet's rows (see Parties::planImport) one request after
+    // another and reloads both lists. Answers the rows' errors (then nothing was sent), or on
+    // a failure "حدث خطأ أثناء معالجة الملف: " + its text and how many were created before
+    // it (those stay, and the lists are reloaded); an empty list when all were created.
+    QCoro::Task<QStringList> bulkAddClients(QList<QVariantMap> rows, bool isSupplier = false);
 
     // ---- documents ----
     QCoro::Task<void> addPublishingInvoice(PublishingSalesInvoice invoice);

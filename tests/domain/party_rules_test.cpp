@@ -46,6 +46,52 @@ private slots:
         QFETCH(QStringList, cells);
         QCOMPARE(Parties::contactReportCells(party), cells);
     }
+
+    void importPlan_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("isSupplier");
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<int>("entries");
+        // The client list holds "مكتبة النيل"; the supplier list holds "دار الشروق".
+        QTest::newRow("all good") << QStringList{"أ", "ب"} << false << QStringList{} << 2;
+        QTest::newRow("blank name") << QStringList{"أ", "   "} << false << QStringList{"الصف 3: اسم الشركة فارغ"} << 1;
+        QTest::newRow("repeated in the file, other case and blanks")
+            << QStringList{"Nile", " nile "} << false << QStringList{"الصف 3: اسم الشركة \"nile\" مكرر داخل الملف"} << 1;
+        const QString taken = QStringLiteral("الصف 2: اسم الشركة \"مكتبة النيل\" مسجل بالفعل كعميل. يرجى استخدام اسم مختلف أو تعديل الحساب الموجود.");
+        // A refused name never enters the file's names: the second row gets the same error.
+        QTest::newRow("already a client, twice")
+            << QStringList{"مكتبة النيل", "مكتبة النيل"} << false
+            << QStringList{taken, QString(taken).replace(QStringLiteral("الصف 2"), QStringLiteral("الصف 3"))} << 0;
+        QTest::newRow("a supplier's name is a new client") << QStringList{"دار الشروق"} << false << QStringList{} << 1;
+        QTest::newRow("a client's name is a new supplier") << QStringList{"مكتبة النيل"} << true << QStringList{} << 1;
+    }
+    void importPlan()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, isSupplier);
+        QFETCH(QStringList, errors);
+        QFETCH(int, entries);
+        QList<QVariantMap> rows;
+        for (const QString &name : names)
+            rows << QVariantMap{{"companyName", name}, {"managerName", " م "}, {"mobile1", "0100"},
+                                {"isWhatsApp1", true}, {"isWhatsApp2", false}, {"address", QVariant()}};
+        const QList<PublishingClient> sameKind{isSupplier ? party("s", "دار الشروق") : party("c", "مكتبة النيل")};
+        int n = 0;
+        const Parties::ImportPlan plan = Parties::planImport(rows, sameKind, isSupplier, [&n] { return QString::number(++n); });
+        QCOMPARE(plan.errors, errors);
+        if (!errors.isEmpty())
+            return;
+        QCOMPARE(plan.entries.size(), entries);
+        QCOMPARE(plan.rows.size(), entries);
+        const PublishingClient &first = plan.entries.at(0);
+        QCOMPARE(first.companyName, names.at(0).trimmed());
+        QCOMPARE(first.managerName, QStringLiteral(" م ")); // not trimmed
+        QVERIFY(first.isWhatsApp1 && !first.isWhatsApp2);
+        QVERIFY(!first.address);
+        QCOMPARE(first.isSupplier, isSupplier);
+        QCOMPARE(plan.rows.at(0), 2);
+    }
 };
 
 PUBLISHING_TEST(PartyRulesTest)

@@ -356,6 +356,37 @@ private slots:
         QVERIFY(!store.hasLoadError());
     }
 
+    void partyImportSendsInRowOrderAndReportsAFailurePartWay()
+    {
+        StoreTest::Environment env;
+        ScriptedServer server;
+        StoreTest::Environment::pointAt(server.apiBase());
+        scriptEmptyLists(server);
+        PublishingProvider store;
+        waitLoaded(store);
+        server.script("POST", "/api/clients", 201, "{}");
+        server.script("POST", "/api/clients", 201, "{}");
+        server.script("POST", "/api/clients", 500, "down");
+        server.script("GET", "/api/clients?isSupplier=false", 200, "[]");
+        server.script("GET", "/api/clients?isSupplier=true", 200, "[]");
+        const qsizetype mark = server.requests().size();
+        QList<QVariantMap> rows;
+        for (const QString &name : {"أ", "ب", "ج", "د"})
+            rows << QVariantMap{{"companyName", name}};
+
+        const QStringList answer = await(store.bulkAddClients(rows, true));
+        // Two were created before the third failed; they stay, the lists show them, and the
+        // report says so.
+        QCOMPARE(answer, (QStringList{QStringLiteral("حدث خطأ أثناء معالجة الملف: Exception: Failed to add client"),
+                                      QStringLiteral("تم حفظ 2 من 4 قبل الخطأ، وتوقف الاستيراد عند الصف 4.")}));
+        const QStringList sent = StoreTest::requestsSince(server, mark);
+        QCOMPARE(sent.filter(QStringLiteral("POST ")).size(), 3);
+        QVERIFY(getPathsSince(server, mark).contains(QStringLiteral("/api/clients?isSupplier=true")));
+        QVERIFY(!store.isLoading());
+        const QList<RecordedRequest> requests = server.requests();
+        QVERIFY(requests.at(mark).body.contains("\"isSupplier\":1"));
+    }
+
     void deleteAllBooksReportsTheBooksItCouldNotDelete()
     {
         StoreTest::Environment env;

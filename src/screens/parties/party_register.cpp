@@ -10,9 +10,17 @@
 #include "services/xlsx/excel_service.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/form_field.h"
+#include "services/error_text.h"
+#include "widgets/app_dialog.h"
 #include "widgets/snack_bar.h"
+#include "widgets/spinner.h"
 
+#include <QDebug>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -87,6 +95,9 @@ PartyRegister::PartyRegister(Kind kind, QWidget *parent)
                        .refusalLabel = m_kind.addLabel, .run = [this] { showFormDialog(); }});
     m_template = addButton({.text = QStringLiteral("نموذج الاكسيل"), .icon = QStringLiteral("file-spreadsheet"),
                             .run = [this] { handleDownloadTemplate(); }});
+    // Importing creates parties: it asks the same key as adding one.
+    m_import = addButton({.text = QStringLiteral("رفع ملف"), .icon = QStringLiteral("upload"), .permission = m_kind.addKey,
+                          .refusalLabel = m_kind.addLabel, .run = [this] { handleImportExcel(); }});
     setRowActions(Actions, {
         {.icon = QStringLiteral("pencil"), .color = Theme::blue, .toolTip = QStringLiteral("تعديل"),
          .role = ActionRole::Main, .permission = m_kind.editKey, .refusalLabel = m_kind.editLabel,
@@ -196,4 +207,80 @@ QCoro::Task<void> PartyRegister::handleDownloadTemplate()
     const QString file = **path;
     SnackBar::showWithAction(this, QStringLiteral("تم تحميل النموذج بنجاح في: ") + file, QStringLiteral("فتح"),
                              [file] { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); });
+}
+
+QCoro::Task<void> PartyRegister::handleImportExcel()
+{
+    QPointer<PartyRegister> self(this);
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("رفع ملف"), QString(),
+                                                      QStringLiteral("Excel (*.xlsx)"));
+    if (path.isEmpty() || !self || !isVisible())
+        co_return;
+    co_await importFile(path);
+}
+
+QCoro::Task<void> PartyRegister::importFile(QString path)
+{
+    QPointer<PartyRegister> self(this);
+    QPointer<PublishingProvider> store(m_store);
+    auto *progress = new AppDialog(this, false);
+    progress->setObjectName(QStringLiteral("ImportProgress"));
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    auto *row = new QHBoxLayout;
+    row->addWidget(new Spinner(progress));
+    row->addWidget(new QLabel(m_kind.importProgress, progress), 1);
+    progress->contentLayout()->addLayout(row);
+    progress->open();
+    QPointer<AppDialog> progressGuard(progress);
+    m_import->setEnabled(false);
+
+    QStringList errors;
+    try {
+        auto reading = ExcelService::parseClientExcel(path);
+        QList<QVariantMap> rows = co_await reading;
+        if (!store)
+            co_return;
+        auto importing = store->bulkAddClients(std::move(rows), m_kind.isSupplier);
+        errors = co_await importing;
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "Error bulk adding clients:" << e.what();
+        errors = {QStringLiteral("حدث خطأ أثناء معالجة الملف: ") + errorText(e)};
+    }
+    if (progressGuard)
+        progressGuard->done(QDialog::Accepted);
+    if (!self)
+        co_return;
+    m_import->setEnabled(true);
+    if (errors.isEmpty())
+        SnackBar::success(this, m_kind.importDone, 4000);
+    else
+        showImportErrors(errors);
+}
+
+void PartyRegister::showImportErrors(const QStringList &errors)
+{
+    auto *dialog = new AppDialog(this);
+    dialog->setObjectName(QStringLiteral("ImportErrorsDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setHeading(QStringLiteral("أخطاء في ملف الإكسيل"));
+    dialog->titleLabel()->setStyleSheet(QStringLiteral("color:#C62828;font-weight:bold;"));
+    auto *lead = new QLabel(QStringLiteral("لم يتم حفظ أي بيانات. يرجى تصحيح الأخطاء التالية والمحاولة مرة أخرى:"), dialog);
+    lead->setWordWrap(true);
+    dialog->contentLayout()->addWidget(lead);
+    QStringList lines;
+    for (const QString &error : errors)
+        lines << (m_kind.redErrorMarks ? QStringLiteral("<span style='color:#C62828'>&#x2716;</span> ") : QStringLiteral("• "))
+                     + error.toHtmlEscaped();
+    auto *list = new QLabel(lines.join(QStringLiteral("<br>")), dialog);
+    list->setObjectName(QStringLiteral("ErrorsList"));
+    list->setWordWrap(true);
+    list->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *scroll = new QScrollArea(dialog);
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    scroll->setMaximumHeight(260);
+    dialog->contentLayout()->addWidget(scroll);
+    QPushButton *close = dialog->addAction(m_kind.errorsClose, QStringLiteral("primary"));
+    connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->open();
 }

@@ -29,6 +29,10 @@ public:
         QString deleteQuestion; // before the quoted name
         std::optional<QString> reportTitle; // none: the report's own
         QString printJob;
+        QString importProgress; // "جاري استيراد العملاء..."
+        QString importDone;     // the success snack bar
+        bool redErrorMarks;     // error lines with a red mark (else "• ")
+        QString errorsClose;    // the error dialog's button
     };
 
     enum Column { CompanyName, Manager, Address, Landline, Mobile1, Mobile2, Actions };
@@ -38,6 +42,7 @@ public:
     QPushButton *addEntryButton() const { return m_add; }
     QToolButton *printButton() const { return m_print; }
     QPushButton *templateButton() const { return m_template; }
+    QPushButton *importButton() const { return m_import; }
     // The form open now, if any.
     PartyFormDialog *openForm() const { return m_form; }
 
@@ -48,6 +53,12 @@ public:
     QCoro::Task<void> printReport();
     // Writes the import template and offers to open it.
     QCoro::Task<void> handleDownloadTemplate();
+    // "رفع ملف": picks a workbook and imports it.
+    QCoro::Task<void> handleImportExcel();
+    // Imports the parties of a workbook: all rows or none; errors open the error dialog.
+    QCoro::Task<void> importFile(QString path);
+    // The error dialog of an import.
+    void showImportErrors(const QStringList &errors);
 
 protected:
     PartyRegister(Kind kind, QWidget *parent);
@@ -61,6 +72,7 @@ private:
     RecordTableModel<PublishingClient> m_model;
     QPushButton *m_add = nullptr;
     QPushButton *m_template = nullptr;
+    QPushButton *m_import = nullptr;
     QToolButton *m_print = nullptr;
     QPointer<PartyFormDialog> m_form;
 };

@@ -17,7 +17,11 @@ PublishingClientsPage::PublishingClientsPage(QWidget *parent)
                      .formEditTitle = QStringLiteral("تعديل بيانات العميل"),
                      .deleteQuestion = QStringLiteral("هل أنت متأكد من حذف العميل"),
                      .reportTitle = std::nullopt,
-                     .printJob = QStringLiteral("publishing_clients_report")},
+                     .printJob = QStringLiteral("publishing_clients_report"),
+                     .importProgress = QStringLiteral("جاري استيراد العملاء..."),
+                     .importDone = QStringLiteral("تم استيراد العملاء بنجاح"),
+                     .redErrorMarks = false,
+                     .errorsClose = QStringLiteral("إغلاق")},
                     parent)
 {
     setObjectName(QStringLiteral("PublishingClientsPage"));

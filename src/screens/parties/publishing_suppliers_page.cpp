@@ -17,7 +17,11 @@ PublishingSuppliersPage::PublishingSuppliersPage(QWidget *parent)
                      .formEditTitle = QStringLiteral("تعديل بيانات المورد"),
                      .deleteQuestion = QStringLiteral("هل أنت متأكد من حذف المورد"),
                      .reportTitle = QStringLiteral("تقرير موردي النشر"),
-                     .printJob = QStringLiteral("publishing_suppliers_report")},
+                     .printJob = QStringLiteral("publishing_suppliers_report"),
+                     .importProgress = QStringLiteral("جاري استيراد الموردين..."),
+                     .importDone = QStringLiteral("تم استيراد الموردين بنجاح"),
+                     .redErrorMarks = true,
+                     .errorsClose = QStringLiteral("حسناً")},
                     parent)
 {
     setObjectName(QStringLiteral("PublishingSuppliersPage"));

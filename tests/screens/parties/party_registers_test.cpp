@@ -10,6 +10,7 @@
 #include "screens/parties/party_form_dialog.h"
 #include "screens/parties/publishing_clients_page.h"
 #include "screens/parties/publishing_suppliers_page.h"
+#include "services/xlsx/xlsx_writer.h"
 #include "support/local_server.h"
 #include "support/pdf_test_util.h"
 #include "support/test_registry.h"
@@ -19,7 +20,9 @@
 #include "widgets/snack_bar.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -255,7 +258,7 @@ private slots:
     void userWithoutTheKeyIsRefusedWithTheActionsLabel_data()
     {
         QTest::addColumn<bool>("suppliers");
-        QTest::addColumn<QString>("action"); // add, edit, delete
+        QTest::addColumn<QString>("action"); // add, edit, delete, import
         QTest::addColumn<QString>("label");
         QTest::newRow("add client") << false << "add" << "إضافة عميل";
         QTest::newRow("edit client") << false << "edit" << "تعديل عميل";
@@ -263,6 +266,9 @@ private slots:
         QTest::newRow("add supplier") << true << "add" << "إضافة مورد";
         QTest::newRow("edit supplier") << true << "edit" << "تعديل مورد";
         QTest::newRow("delete supplier") << true << "delete" << "حذف مورد";
+        // Importing creates parties: the add key.
+        QTest::newRow("import clients") << false << "import" << "إضافة عميل";
+        QTest::newRow("import suppliers") << true << "import" << "إضافة مورد";
     }
     void userWithoutTheKeyIsRefusedWithTheActionsLabel()
     {
@@ -273,7 +279,7 @@ private slots:
         await(ApiService::addClient(party(QStringLiteral("مكتبة النيل"), suppliers)));
         // Every other key of the registers, but not this one's.
         QStringList keys{"add_client", "edit_client", "delete_client", "add_supplier", "edit_supplier", "delete_supplier"};
-        keys.removeAt((suppliers ? 3 : 0) + (action == "add" ? 0 : action == "edit" ? 1 : 2));
+        keys.removeAt((suppliers ? 3 : 0) + (action == "add" || action == "import" ? 0 : action == "edit" ? 1 : 2));
         s.becomeEditor(keys);
         PartyRegister *page = suppliers ? static_cast<PartyRegister *>(s.open<PublishingSuppliersPage>())
                                         : s.open<PublishingClientsPage>();
@@ -281,6 +287,8 @@ private slots:
         QCOMPARE(page->entries().size(), 1);
         if (action == "add")
             clickThroughWindow(page->addEntryButton());
+        else if (action == "import")
+            clickThroughWindow(page->importButton());
         else
             clickRowAction(page, 0, action == "edit" ? 0 : 1);
         QDialog *refusal = nullptr;
@@ -290,6 +298,54 @@ private slots:
                  QStringLiteral("ليس لديك صلاحية ") + label + QStringLiteral(".\nيرجى التواصل مع مدير النظام."));
         QVERIFY(!openDialog<PartyFormDialog>());
         QVERIFY(!openDialog<ConfirmDialog>());
+    }
+
+    void importCreatesEveryRowOrNone()
+    {
+        Session s;
+        await(ApiService::addClient(party(QStringLiteral("مكتبة النيل"))));
+        auto *page = s.open<PublishingClientsPage>();
+        QVERIFY(page);
+        QTemporaryDir dir;
+        const auto workbook = [&dir](const QString &name, const QStringList &companies) {
+            Xlsx::Writer writer;
+            writer.addSheet(QStringLiteral("Clients"), true);
+            writer.text(0, 0, QStringLiteral("اسم الشركة"));
+            for (int i = 0; i < companies.size(); ++i) {
+                writer.text(i + 1, 0, companies.at(i));
+                writer.text(i + 1, 1, QStringLiteral("مدير"));
+                writer.text(i + 1, 4, QStringLiteral("0100"));
+                writer.text(i + 1, 5, i == 0 ? QStringLiteral("نعم") : QStringLiteral("لا"));
+            }
+            const QString path = dir.filePath(name);
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly)) file.write(writer.encode());
+            return path;
+        };
+
+        await(page->importFile(workbook(QStringLiteral("bad.xlsx"), {"دار أ", "  ", "مكتبة النيل", " دار أ"})));
+        QDialog *errors = nullptr;
+        QTRY_VERIFY((errors = openDialog<QDialog>()) != nullptr);
+        QCOMPARE(errors->objectName(), QStringLiteral("ImportErrorsDialog"));
+        const QString listed = errors->findChild<QLabel *>(QStringLiteral("ErrorsList"))->text();
+        QVERIFY2(listed.contains(QStringLiteral("• الصف 3: اسم الشركة فارغ")), qPrintable(listed));
+        QVERIFY(listed.contains(QStringLiteral("• الصف 4: اسم الشركة &quot;مكتبة النيل&quot; مسجل بالفعل كعميل")));
+        QVERIFY(listed.contains(QStringLiteral("• الصف 5: اسم الشركة &quot;دار أ&quot; مكرر داخل الملف")));
+        errors->accept();
+        QCOMPARE(s.store()->clients().size(), 1); // nothing was sent
+
+        await(page->importFile(workbook(QStringLiteral("good.xlsx"), {"دار أ", "دار ب"})));
+        QCOMPARE(snackText(page), QStringLiteral("تم استيراد العملاء بنجاح"));
+        QCOMPARE(page->entries().size(), 3);
+        const PublishingClient made = page->entries().at(1).companyName == QStringLiteral("دار أ") ? page->entries().at(1)
+                                                                                                  : page->entries().at(2);
+        QVERIFY(made.isWhatsApp1);
+        QVERIFY(!made.isSupplier);
+        QVERIFY(page->importButton()->isEnabled());
+
+        await(page->importFile(dir.filePath(QStringLiteral("absent.xlsx"))));
+        QTRY_VERIFY((errors = openDialog<QDialog>()) != nullptr);
+        QVERIFY(errors->findChild<QLabel *>(QStringLiteral("ErrorsList"))->text().contains(QStringLiteral("حدث خطأ أثناء معالجة الملف: ")));
     }
 
     void templateIsWrittenAndOfferedToOpen()
