@@ -154,10 +154,10 @@ std::vector<Member> readTar(const std::string &tar)
     return members;
 }
 
-std::string gzip(std::string_view data)
+std::string gzip(std::string_view data, int level)
 {
     z_stream zs{};
-    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&zs, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw ArchiveError("gzip: cannot start");
     // zlib counts in 32 bits: the input goes in pieces, so that 4 GiB and more are
     // compressed whole rather than cut at the wrap.

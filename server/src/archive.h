@@ -39,7 +39,8 @@ std::string tarHeader(const std::string &name, std::uint64_t size);
 std::string tarPadding(std::uint64_t size);
 std::string tarEnd();
 
-std::string gzip(std::string_view data);
+// `level`: zlib's 1 (fastest) … 9, or -1 for its default.
+std::string gzip(std::string_view data, int level = -1);
 // Throws ArchiveError when the data is not gzip or would unpack to more than `limit` bytes.
 std::string gunzip(std::string_view data, std::size_t limit);
 // At most the first `count` unpacked bytes; never throws (a damaged stream gives less).

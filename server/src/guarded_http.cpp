@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -168,6 +169,9 @@ void GuardedHttpServer::closeAfterAnswer()
 
 bool GuardedHttpServer::process_and_close_socket(socket_t sock)
 {
+    // Small answers on a kept-alive connection must not wait for the peer's delayed ACK.
+    int noDelay = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     DeadlineStream stream(sock, limits_, svr_sock_);
     current = &stream;
     bool ok = false;

@@ -1,5 +1,6 @@
 #include "http_support.h"
 
+#include "archive.h"
 #include "permissions.h"
 
 #include <algorithm>
@@ -93,10 +94,37 @@ Json Context::bodyObject() const
     return value;
 }
 
+namespace {
+// Answers from this size on go out gzip-compressed to a peer that asks for it, unless the
+// peer is on this machine, where plain is faster than any compression.
+constexpr std::size_t kCompressFrom = 64 * 1024;
+
+bool isLoopback(const std::string &address)
+{
+    return address == "127.0.0.1" || address == "::1" || address.rfind("127.", 0) == 0
+           || address.rfind("::ffff:127.", 0) == 0;
+}
+
+bool acceptsGzip(const httplib::Request &req)
+{
+    const std::string accepted = req.get_header_value("Accept-Encoding");
+    return accepted.find("gzip") != std::string::npos;
+}
+} // namespace
+
 void Context::json(int status, const Json &value)
 {
     res.status = status;
-    res.set_content(value.dump(), "application/json");
+    std::string body = value.dump();
+    if (body.size() >= kCompressFrom && acceptsGzip(req)
+        && (state.config.compressLoopback || !isLoopback(req.remote_addr))) {
+        body = archive::gzip(body, 1);
+        res.set_header("Content-Encoding", "gzip");
+    }
+    // With its charset named the library leaves the answer as it is: it would otherwise answer
+    // the desktop client's "br" with Brotli at its slowest setting, many times slower than
+    // the wire.
+    res.set_content(std::move(body), "application/json; charset=utf-8");
 }
 
 void Context::text(int status, std::string_view message)

@@ -61,7 +61,7 @@ TEST_F(AccountingTest, TheSystemChartIsThereWithTheClientsKeys)
         {"acc_cogs", {"5101", "المصروفات"}},        {"acc_general_expense", {"6101", "المصروفات"}}};
     const Reply r = get("/accounts");
     ASSERT_EQ(r.status, 200);
-    EXPECT_EQ(r.contentType, "application/json");
+    EXPECT_EQ(r.contentType, "application/json; charset=utf-8");
     std::set<std::string> seen;
     for (const Json &a : r.json()) {
         const std::string id = a["id"].get<std::string>();
@@ -262,7 +262,7 @@ TEST_F(AccountingTest, PeriodClosingMovesTheProfitToCapitalOnce)
     for (const Refusal &r : refusals) {
         const Reply reply = post("/journal-entries/finalize", r.body);
         EXPECT_EQ(reply.status, 400) << r.body;
-        EXPECT_EQ(reply.contentType, "application/json");
+        EXPECT_EQ(reply.contentType, "application/json; charset=utf-8");
         EXPECT_EQ(reply.json(), (Json{{"error", r.error}})) << r.body;
     }
     EXPECT_EQ(balances(), b) << "refusals post nothing";

@@ -55,7 +55,7 @@ TEST_F(AuthTest, LoginAnswersTokenWithClaimsAndUserWithoutPassword)
 {
     const Reply reply = loginReply("admin", kAdminPassword);
     ASSERT_EQ(reply.status, 200);
-    EXPECT_EQ(reply.contentType, "application/json");
+    EXPECT_EQ(reply.contentType, "application/json; charset=utf-8");
     const Json answer = reply.json();
     ASSERT_TRUE(answer["token"].is_string());
     const std::string jwt = answer["token"];

@@ -15,7 +15,7 @@ TEST_F(CatalogueTest, BooksComeBackExactlyAsTheClientWroteThem)
     EXPECT_EQ(created.status, 201);
     const Reply list = get("/books");
     ASSERT_EQ(list.status, 200);
-    EXPECT_EQ(list.contentType, "application/json");
+    EXPECT_EQ(list.contentType, "application/json; charset=utf-8");
     // Same keys in the same order, reals with their fraction, integers as integers,
     // the year as a text and nulls kept.
     EXPECT_EQ(list.body, "[" + b.dump() + "]");

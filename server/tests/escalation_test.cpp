@@ -83,7 +83,7 @@ TEST_F(EscalationTest, EditorsHoldingEveryKeyCannotBecomeAdministrator)
         SCOPED_TRACE(attempt.what);
         const Reply refused = attempt.call();
         EXPECT_EQ(refused.status, 403);
-        EXPECT_EQ(refused.contentType, "application/json");
+        EXPECT_EQ(refused.contentType, "application/json; charset=utf-8");
         EXPECT_EQ(refused.json()["error"], "هذه العملية متاحة لمدير النظام فقط");
     }
     EXPECT_EQ(get("/backup/list").status, 200) << "listing stays settings work";

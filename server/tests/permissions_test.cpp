@@ -219,7 +219,7 @@ TEST_F(PermissionsTest, EachGuardedRouteNeedsItsKey)
         const Reply refused = call(route);
         EXPECT_EQ(refused.status, 403);
         if (route.jsonError) {
-            EXPECT_EQ(refused.contentType, "application/json");
+            EXPECT_EQ(refused.contentType, "application/json; charset=utf-8");
             EXPECT_TRUE(refused.json()["error"].is_string());
             if (route.keys.empty()) {
                 EXPECT_EQ(refused.json()["error"], "هذه العملية متاحة لمدير النظام فقط");

@@ -53,7 +53,7 @@ TEST_F(SettingsTest, LoginConfigurationIsTheAdministratorAccount)
     for (const Json &refused : {Json{{"username", "sara"}, {"password", ""}}, Json{{"username", " "}, {"password", ""}}}) {
         const Reply reply = put("/settings/config", refused);
         EXPECT_NE(reply.status, 200);
-        EXPECT_EQ(reply.contentType, "application/json");
+        EXPECT_EQ(reply.contentType, "application/json; charset=utf-8");
         EXPECT_TRUE(reply.json()["error"].is_string()) << "the client shows the server's \"error\"";
     }
 }
