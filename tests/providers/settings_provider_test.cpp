@@ -58,7 +58,10 @@ private slots:
         server.script("GET", "/api/settings/config", 200, json(QJsonObject{{"username", "x"}, {"password", "y"}}));
         server.script("GET", "/api/settings/config", 500, "");
         SettingsProvider store;
-        QTRY_COMPARE(store.username(), QStringLiteral("editor"));
+        // Both first loads (settings and configuration) have answered: each says so once.
+        QSignalSpy first(&store, &SettingsProvider::changed);
+        QTRY_COMPARE(first.count(), 2);
+        QCOMPARE(store.username(), QStringLiteral("editor"));
 
         // The stand-in server never sends the password back: the default stands in.
         QSignalSpy spy(&store, &SettingsProvider::changed);
