@@ -139,7 +139,10 @@ void tableBench(int records, int runs)
             (void)proxy.index(0, 0).data();
         };
         reset.push_back(timeMs([&] { model.setRecords(data); settle(); }));
-        search.push_back(timeMs([&] { proxy.setSearchText(queries.at(i % queries.size())); settle(); }));
+        // Typed one key at a time, as a user does after the list came in.
+        const QString query = queries.at(i % queries.size());
+        for (qsizetype typed = 1; typed <= query.size(); ++typed)
+            search.push_back(timeMs([&] { proxy.setSearchText(query.left(typed)); settle(); }));
         proxy.setSearchText({});
         settle();
         sortText.push_back(timeMs([&] { proxy.sort(0, i % 2 ? Qt::DescendingOrder : Qt::AscendingOrder); settle(); }));
@@ -147,7 +150,7 @@ void tableBench(int records, int runs)
     }
     std::printf("%d records\n", records);
     report("model reset", reset, 50);
-    report("search as typed (3 columns)", search, 50);
+    report("search, one keystroke (3 columns)", search, 50);
     report("sort by a text column", sortText, 100);
     report("sort by a number column", sortNumber, 100);
 }

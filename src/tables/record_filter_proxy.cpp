@@ -38,6 +38,7 @@ void RecordFilterProxy::setSourceModel(QAbstractItemModel *model)
 void RecordFilterProxy::setSearchColumns(QList<int> columns)
 {
     m_searchColumns = std::move(columns);
+    m_searchTexts.clear();
     if (!m_search.isEmpty()) invalidateRowsFilter();
 }
 
@@ -46,6 +47,7 @@ void RecordFilterProxy::setSearchText(const QString &typed)
     Filters::SearchQuery query(typed);
     if (query.text() == m_search.text()) return;
     m_search = std::move(query);
+    m_foldedSearch = m_search.text().toCaseFolded();
     invalidateRowsFilter();
 }
 
@@ -91,15 +93,21 @@ bool RecordFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourc
 {
     const QAbstractItemModel *source = sourceModel();
     if (!m_search.isEmpty() && !m_searchColumns.isEmpty()) {
-        bool found = false;
-        for (int column : m_searchColumns) {
-            const QString text = source->data(source->index(sourceRow, column, sourceParent)).toString();
-            if (m_search.matches(text)) {
-                found = true;
-                break;
+        const int rows = source->rowCount(sourceParent);
+        if (int(m_searchTexts.size()) != rows) {
+            m_searchTexts.clear();
+            m_searchTexts.reserve(std::size_t(rows));
+            for (int row = 0; row < rows; ++row) {
+                QString joined;
+                for (int column : m_searchColumns) {
+                    // A line break never comes from a search field: no match spans two cells.
+                    joined += source->data(source->index(row, column, sourceParent)).toString().toCaseFolded();
+                    joined += QLatin1Char('\n');
+                }
+                m_searchTexts.push_back(std::move(joined));
             }
         }
-        if (!found) return false;
+        if (!m_searchTexts[std::size_t(sourceRow)].contains(m_foldedSearch)) return false;
     }
     if (m_dateColumn >= 0 && !m_range.isOpen()) {
         const QVariant key = source->data(source->index(sourceRow, m_dateColumn, sourceParent), RecordRoles::SortKey);
@@ -150,6 +158,7 @@ void RecordFilterProxy::dropSortKeys() const
 {
     m_sortKeys.clear();
     m_sortKeysColumn = -1;
+    m_searchTexts.clear();
 }
 
 void RecordFilterProxy::buildSortKeys(int column) const

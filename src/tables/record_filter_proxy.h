@@ -68,6 +68,10 @@ private:
     std::function<bool(int)> m_predicate;
 
     mutable std::vector<SortKey> m_sortKeys;
+    // The search columns' texts of each source row, case-folded and joined, made on the
+    // first search after a change, so that a keystroke is one scan of prepared texts.
+    mutable std::vector<QString> m_searchTexts;
+    QString m_foldedSearch;
     mutable int m_sortKeysColumn = -1;
     QList<QMetaObject::Connection> m_sourceConnections;
 };
