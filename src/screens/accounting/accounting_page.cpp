@@ -8,11 +8,34 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace AccountingUi {
+
+namespace {
+// Escape that nothing inside the screen took (an open list's search field empties itself
+// first) closes the screen.
+class EscapeCloses : public QObject
+{
+public:
+    explicit EscapeCloses(QWidget *screen) : QObject(screen), m_screen(screen) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_screen && event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            close(m_screen);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_screen;
+};
+} // namespace
 
 void close(QWidget *screen)
 {
@@ -30,9 +53,7 @@ void useBackButton(ScreenFrame *frame)
     back->setToolTip(QStringLiteral("رجوع"));
     back->setAccessibleName(QStringLiteral("رجوع"));
     QObject::connect(back, &QToolButton::clicked, frame, [frame] { close(frame); });
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), frame);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(escape, &QShortcut::activated, frame, [frame] { close(frame); });
+    frame->installEventFilter(new EscapeCloses(frame));
 }
 
 QFrame *card(QWidget *parent, int maxWidth)

@@ -6,7 +6,7 @@
 #include "providers/accounting_provider.h"
 #include "services/error_text.h"
 #include "services/pdf/pdf_service.h"
-#include "widgets/kit/action_runner.h"
+#include "widgets/snack_bar.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -197,14 +197,19 @@ QCoro::Task<void> AccountingStatisticsPage::printReport()
 {
     if (m_loading)
         co_return;
+    QPointer<AccountingStatisticsPage> self(this);
     const QList<QJsonObject> rows = m_rows;
     const int automated = m_automated, manual = m_manual, total = m_total;
-    ActionRunner::Options options{.triggers = {m_print}, .failurePrefix = QStringLiteral("خطأ في الطباعة: ")};
-    co_await ActionRunner::run(this, std::move(options),
-                               [rows, automated, manual, total]() -> QCoro::Task<std::optional<QString>> {
-                                   const QByteArray bytes =
-                                       co_await PdfService::generateAccountingStatisticsPdf(rows, automated, manual, total);
-                                   co_await PrintService::instance().printPdf(bytes, QStringLiteral("إحصائيات الحسابات والقيود"));
-                                   co_return std::nullopt;
-                               });
+    m_print->setEnabled(false);
+    QString failure;
+    try {
+        const QByteArray bytes = co_await PdfService::generateAccountingStatisticsPdf(rows, automated, manual, total);
+        co_await PrintService::instance().printPdf(bytes, QStringLiteral("إحصائيات الحسابات والقيود"));
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    m_print->setEnabled(true);
+    if (!failure.isEmpty())
+        SnackBar::error(this, QStringLiteral("خطأ في الطباعة: ") + failure);
 }

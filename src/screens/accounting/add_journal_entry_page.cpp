@@ -269,19 +269,26 @@ QCoro::Task<void> AddJournalEntryPage::saveAccount(QPointer<AppDialog> dialog, Q
     account.name = name;
     account.type = type;
     QPointer<AccountingProvider> store(m_store);
-    QList<QPointer<QWidget>> triggers;
+    QPointer<AddJournalEntryPage> self(this);
+    QList<QPushButton *> buttons = dialog ? dialog->findChildren<QPushButton *>() : QList<QPushButton *>();
+    for (QPushButton *b : buttons) b->setEnabled(false);
+    QString failure;
+    try {
+        if (store) co_await store->addAccount(account);
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
     if (dialog)
-        for (QPushButton *b : dialog->findChildren<QPushButton *>()) triggers.append(b);
-    ActionRunner::Options options{.triggers = triggers, .successText = QStringLiteral("تمت إضافة الحساب"),
-               .failurePrefix = QStringLiteral("خطأ في إضافة الحساب: ")};
-    const ActionRunner::Outcome outcome = co_await ActionRunner::run(
-        this, std::move(options),
-        [store, account]() -> QCoro::Task<std::optional<QString>> {
-            if (store) co_await store->addAccount(account);
-            co_return std::nullopt;
-        });
-    if (outcome == ActionRunner::Outcome::Done && dialog)
+        for (QPushButton *b : dialog->findChildren<QPushButton *>()) b->setEnabled(true);
+    if (!self)
+        co_return;
+    if (!failure.isEmpty()) {
+        SnackBar::error(this, QStringLiteral("خطأ في إضافة الحساب: ") + failure);
+        co_return;
+    }
+    if (dialog)
         dialog->accept();
+    SnackBar::success(this, QStringLiteral("تمت إضافة الحساب"));
 }
 
 QCoro::Task<void> AddJournalEntryPage::saveEntry()
@@ -302,18 +309,25 @@ QCoro::Task<void> AddJournalEntryPage::saveEntry()
     const bool editing = isEditing();
     QPointer<AccountingProvider> store(m_store);
     QPointer<AddJournalEntryPage> self(this);
-    ActionRunner::Options options{.triggers = {m_save}, .failurePrefix = QStringLiteral("خطأ في حفظ القيد: ")};
-    const ActionRunner::Outcome outcome = co_await ActionRunner::run(
-        this, std::move(options),
-        [store, entry, editing]() -> QCoro::Task<std::optional<QString>> {
-            if (!store) co_return std::nullopt;
-            if (editing)
-                co_await store->updateJournalEntry(entry);
-            else
-                co_await store->addJournalEntry(entry);
-            co_return std::nullopt;
-        });
-    if (outcome != ActionRunner::Outcome::Done || !self || !Navigator::isMounted(this))
+    // A second press cannot send the same entry twice.
+    m_save->setEnabled(false);
+    QString failure;
+    try {
+        if (store && editing)
+            co_await store->updateJournalEntry(entry);
+        else if (store)
+            co_await store->addJournalEntry(entry);
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    if (!self)
+        co_return;
+    m_save->setEnabled(true);
+    if (!failure.isEmpty()) {
+        SnackBar::error(this, QStringLiteral("خطأ في حفظ القيد: ") + failure);
+        co_return;
+    }
+    if (!Navigator::isMounted(this))
         co_return;
     Navigator *nav = Navigator::of(this);
     AccountingUi::close(this);

@@ -82,6 +82,12 @@ QList<RecordColumn<TreeRow>> columns()
     };
 }
 
+void setButtonsEnabled(const QPointer<AppDialog> &dialog, bool enabled)
+{
+    if (dialog)
+        for (QPushButton *b : dialog->findChildren<QPushButton *>()) b->setEnabled(enabled);
+}
+
 QFrame *sectionCard(QWidget *parent)
 {
     return AccountingUi::card(parent, 700);
@@ -277,22 +283,25 @@ void ChartMaintenanceWidget::showAddAccountDialog()
 
 QCoro::Task<void> ChartMaintenanceWidget::saveAccount(QPointer<AppDialog> dialog, Account account)
 {
+    QPointer<ChartMaintenanceWidget> self(this);
     QPointer<AccountingProvider> store(m_store);
-    QList<QPointer<QWidget>> triggers;
-    if (dialog)
-        for (QPushButton *b : dialog->findChildren<QPushButton *>()) triggers.append(b);
-    const QString name = account.name;
-    ActionRunner::Options options{.triggers = triggers, .failurePrefix = QStringLiteral("خطأ في إضافة الحساب: ")};
-    const ActionRunner::Outcome outcome = co_await ActionRunner::run(
-        this, std::move(options),
-        [store, account]() -> QCoro::Task<std::optional<QString>> {
-            co_await ApiService::addAccount(account);
-            if (store) co_await store->loadData();
-            co_return std::nullopt;
-        });
-    if (outcome != ActionRunner::Outcome::Done) co_return;
+    setButtonsEnabled(dialog, false);
+    QString failure;
+    try {
+        co_await ApiService::addAccount(account);
+        if (store) co_await store->loadData();
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    setButtonsEnabled(dialog, true);
+    if (!self) co_return;
+    if (!failure.isEmpty()) {
+        // The dialog stays open with what was typed.
+        SnackBar::error(this, QStringLiteral("خطأ في إضافة الحساب: ") + failure);
+        co_return;
+    }
     if (dialog) dialog->accept();
-    SnackBar::success(this, QStringLiteral("تم إضافة الحساب \"") + name + QStringLiteral("\" بنجاح"));
+    SnackBar::success(this, QStringLiteral("تم إضافة الحساب \"") + account.name + QStringLiteral("\" بنجاح"));
 }
 
 void ChartMaintenanceWidget::deleteAccount(const Account &account)
@@ -317,19 +326,23 @@ void ChartMaintenanceWidget::deleteAccount(const Account &account)
 
 QCoro::Task<void> ChartMaintenanceWidget::removeAccount(QPointer<AppDialog> dialog, QString id)
 {
+    QPointer<ChartMaintenanceWidget> self(this);
     QPointer<AccountingProvider> store(m_store);
-    QList<QPointer<QWidget>> triggers;
-    if (dialog)
-        for (QPushButton *b : dialog->findChildren<QPushButton *>()) triggers.append(b);
-    ActionRunner::Options options{.triggers = triggers, .failurePrefix = QStringLiteral("خطأ في الحذف: ")};
-    const ActionRunner::Outcome outcome = co_await ActionRunner::run(
-        this, std::move(options),
-        [store, id]() -> QCoro::Task<std::optional<QString>> {
-            co_await ApiService::deleteAccount(id);
-            if (store) co_await store->loadData();
-            co_return std::nullopt;
-        });
-    if (outcome == ActionRunner::Outcome::Done && dialog) dialog->accept();
+    setButtonsEnabled(dialog, false);
+    QString failure;
+    try {
+        co_await ApiService::deleteAccount(id);
+        if (store) co_await store->loadData();
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    setButtonsEnabled(dialog, true);
+    if (!self) co_return;
+    if (!failure.isEmpty()) {
+        SnackBar::error(this, QStringLiteral("خطأ في الحذف: ") + failure);
+        co_return;
+    }
+    if (dialog) dialog->accept();
 }
 
 void ChartMaintenanceWidget::importAccountsFromExcel()
@@ -356,35 +369,43 @@ QCoro::Task<void> ChartMaintenanceWidget::importAccountsFromFile(QString path)
         SnackBar::error(this, QStringLiteral("الملف فارغ أو غير صحيح"));
         co_return;
     }
-    auto answer = std::make_shared<QJsonObject>();
-    ActionRunner::Options options{.triggers = {m_import}, .failurePrefix = QStringLiteral("حدث خطأ: ")};
-    const ActionRunner::Outcome outcome = co_await ActionRunner::run(
-        this, std::move(options),
-        [store, sheetRows, answer]() -> QCoro::Task<std::optional<QString>> {
-            // Parents are looked up on the server's own list, not on what the store last loaded.
-            const QList<Account> server = co_await ApiService::getAccounts();
-            const QList<QJsonObject> rows = ChartOfAccounts::importRows(sheetRows, server, newId);
-            *answer = co_await ApiService::bulkAddAccounts(rows);
-            if (store) co_await store->loadData();
-            co_return std::nullopt;
-        });
-    if (outcome == ActionRunner::Outcome::Done && self)
-        SnackBar::success(this, QStringLiteral("تم استيراد ") + answer->value(QStringLiteral("message")).toString());
+    m_import->setEnabled(false);
+    QJsonObject answer;
+    QString failure;
+    try {
+        // Parents are looked up on the server's own list, not on what the store last loaded.
+        const QList<Account> server = co_await ApiService::getAccounts();
+        const QList<QJsonObject> rows = ChartOfAccounts::importRows(sheetRows, server, newId);
+        answer = co_await ApiService::bulkAddAccounts(rows);
+        if (store) co_await store->loadData();
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    m_import->setEnabled(true);
+    if (!failure.isEmpty())
+        SnackBar::error(this, QStringLiteral("حدث خطأ: ") + failure);
+    else
+        SnackBar::success(this, QStringLiteral("تم استيراد ") + answer.value(QStringLiteral("message")).toString());
 }
 
 QCoro::Task<void> ChartMaintenanceWidget::downloadTemplate()
 {
     QPointer<ChartMaintenanceWidget> self(this);
-    auto path = std::make_shared<std::optional<QString>>();
-    ActionRunner::Options options{.triggers = {m_template}, .failurePrefix = QStringLiteral("خطأ في تحميل النموذج: ")};
-    const ActionRunner::Outcome outcome = co_await ActionRunner::run(
-        this, std::move(options),
-        [path]() -> QCoro::Task<std::optional<QString>> {
-            *path = co_await ExcelService::generateAccountsTemplate();
-            co_return std::nullopt;
-        });
-    if (outcome == ActionRunner::Outcome::Done && self && *path)
-        SnackBar::success(this, QStringLiteral("تم تحميل النموذج في: ") + **path);
+    m_template->setEnabled(false);
+    std::optional<QString> path;
+    QString failure;
+    try {
+        path = co_await ExcelService::generateAccountsTemplate();
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    m_template->setEnabled(true);
+    if (!failure.isEmpty())
+        SnackBar::error(this, QStringLiteral("خطأ في تحميل النموذج: ") + failure);
+    else if (path)
+        SnackBar::success(this, QStringLiteral("تم تحميل النموذج في: ") + *path);
 }
 
 QCoro::Task<void> ChartMaintenanceWidget::showClosingDialog()
@@ -398,11 +419,17 @@ QCoro::Task<void> ChartMaintenanceWidget::showClosingDialog()
     QPointer<AccountingProvider> store(m_store);
     const QString day = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
     // The button stays disabled while the closing runs, so that it is not sent twice.
-    ActionRunner::Options options{.triggers = {m_closing}, .successText = QStringLiteral("تم إقفال الحسابات بنجاح"),
-                                      .failurePrefix = QString()};
-    co_await ActionRunner::run(this, std::move(options),
-                               [store, day]() -> QCoro::Task<std::optional<QString>> {
-                                   if (store) co_await store->finalizePeriod(day);
-                                   co_return std::nullopt;
-                               });
+    m_closing->setEnabled(false);
+    QString failure;
+    try {
+        if (store) co_await store->finalizePeriod(day);
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    m_closing->setEnabled(true);
+    if (failure.isEmpty())
+        SnackBar::show(this, QStringLiteral("تم إقفال الحسابات بنجاح"), SnackBar::Kind::Info);
+    else
+        SnackBar::error(this, failure);
 }

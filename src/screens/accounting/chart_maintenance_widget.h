@@ -50,9 +50,6 @@ public:
     void toggle(int row);
     AppDialog *openDialog() const { return m_dialog; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
     void showAddAccountDialog();
     void deleteAccount(const Account &account);
     // Picks a spreadsheet, then imports it.
@@ -60,6 +57,9 @@ protected:
     QCoro::Task<void> importAccountsFromFile(QString path);
     QCoro::Task<void> downloadTemplate();
     QCoro::Task<void> showClosingDialog();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();

@@ -10,6 +10,7 @@
 #include "platform/print/print_service.h"
 #include "providers/accounting_provider.h"
 #include "screens/accounting/add_journal_entry_page.h"
+#include "services/error_text.h"
 #include "services/pdf/pdf_service.h"
 #include "tables/record_filter_proxy.h"
 #include "widgets/confirm_dialog.h"
@@ -18,6 +19,7 @@
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -160,7 +162,11 @@ void JournalEntriesPage::rangeChanged()
 {
     proxy()->refilter();
     const bool bounded = fromDate() || toDate();
-    m_showAll->setVisible(bounded && proxy()->rowCount() == 0);
+    const bool none = proxy()->rowCount() == 0;
+    m_showAll->setVisible(bounded && none);
+    // A range that leaves nothing says so, as an empty journal does.
+    if (auto *stack = qobject_cast<QStackedWidget *>(emptyLabel()->parentWidget()))
+        stack->setCurrentWidget(none ? static_cast<QWidget *>(emptyLabel()) : table());
     filterBar()->clearDatesButton()->setVisible(bounded);
 }
 
@@ -198,6 +204,7 @@ QCoro::Task<void> JournalEntriesPage::confirmDelete(int sourceRow)
 {
     QPointer<JournalEntriesPage> self(this);
     const QString id = entryOfRow(sourceRow).id;
+    if (id == m_busyDelete) co_return; // already being deleted
     const bool confirmed = co_await ConfirmDialog::ask(
         this, QStringLiteral("حذف قيد"),
         QStringLiteral("هل أنت متأكد من حذف هذا القيد؟ التغيير سيؤثر على ميزان المراجعة وكافة التقارير."),
@@ -208,12 +215,17 @@ QCoro::Task<void> JournalEntriesPage::confirmDelete(int sourceRow)
         if (entryOfRow(r).id == id) { row = r; break; }
     if (row < 0) co_return; // reloaded without it meanwhile
     QPointer<AccountingProvider> store(m_store);
-    ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في الحذف: ")};
-    co_await runRowWork(row, std::move(options),
-                        [store, id]() -> QCoro::Task<std::optional<QString>> {
-                            if (store) co_await store->deleteJournalEntry(id);
-                            co_return std::nullopt;
-                        });
+    m_busyDelete = id;
+    QString failure;
+    try {
+        if (store) co_await store->deleteJournalEntry(id);
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    m_busyDelete.clear();
+    if (!failure.isEmpty())
+        SnackBar::error(this, QStringLiteral("خطأ في الحذف: ") + failure);
 }
 
 QCoro::Task<void> JournalEntriesPage::printJournal()
@@ -223,13 +235,19 @@ QCoro::Task<void> JournalEntriesPage::printJournal()
         SnackBar::show(this, QStringLiteral("لا توجد قيود في الفترة المحددة للطباعة"), SnackBar::Kind::Info);
         co_return;
     }
+    QPointer<JournalEntriesPage> self(this);
     const QList<Account> accounts = m_store ? m_store->accounts() : QList<Account>();
     const std::optional<QDate> from = fromDate(), to = toDate();
-    ActionRunner::Options options{.triggers = {m_print}, .failurePrefix = QStringLiteral("خطأ في طباعة التقرير: ")};
-    co_await ActionRunner::run(this, std::move(options),
-                               [accounts, entries, from, to]() -> QCoro::Task<std::optional<QString>> {
-                                   const QByteArray bytes = co_await PdfService::generateJournalPdf(accounts, to, entries, from);
-                                   co_await PrintService::instance().printPdf(bytes, QStringLiteral("journal_entries"));
-                                   co_return std::nullopt;
-                               });
+    m_print->setEnabled(false);
+    QString failure;
+    try {
+        const QByteArray bytes = co_await PdfService::generateJournalPdf(accounts, to, entries, from);
+        co_await PrintService::instance().printPdf(bytes, QStringLiteral("journal_entries"));
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    m_print->setEnabled(true);
+    if (!failure.isEmpty())
+        SnackBar::error(this, QStringLiteral("خطأ في طباعة التقرير: ") + failure);
 }

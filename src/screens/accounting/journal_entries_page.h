@@ -58,4 +58,5 @@ private:
     FilterBar *m_filters = nullptr;
     QToolButton *m_print = nullptr;
     QPushButton *m_showAll = nullptr;
+    QString m_busyDelete; // the entry being deleted
 };
