@@ -233,13 +233,28 @@ private slots:
     void trialBalanceFailureShowsTheErrorWithARetry()
     {
         Session s;
-        QVERIFY(s.home());
+        AccountingDashboardPage *home = s.home();
+        QVERIFY(home);
         await(ApiService::setServerUrl(unreachableApiBase()));
+        // Refreshing everything while the server is away says so.
+        await(home->refreshAll());
+        QVERIFY2(snackText(home).startsWith(QStringLiteral("تعذر تحديث بعض البيانات: ")), qPrintable(snackText(home)));
+        QVERIFY(!openDialog<AppDialog>());
+        QVERIFY(s.store()->error());
+        auto *reports = new FinancialReportsPage;
+        s.app->navigator()->push(reports);
+        for (auto tab : {FinancialReportsPage::Trading, FinancialReportsPage::ProfitAndLoss, FinancialReportsPage::Income,
+                         FinancialReportsPage::BalanceSheet}) {
+            QTRY_VERIFY(reports->isTabDone(tab));
+            QVERIFY(reports->tabTexts(tab).join(QString()).startsWith(QStringLiteral("خطأ: ")));
+        }
+        reports->printButton()->click();
+        QTRY_VERIFY(snackText(reports).startsWith(QStringLiteral("خطأ في طباعة التقرير: ")));
         auto *tb = new TrialBalancePage;
         s.app->navigator()->push(tb);
         QTRY_VERIFY(!tb->loadFailure().isEmpty());
         QVERIFY(tb->lines().isEmpty());
-        QVERIFY(tb->loadFailure().contains(QStringLiteral("Failed to load trial balance")) || !tb->loadFailure().isEmpty());
+        QVERIFY(!tb->emptyLabel()->isVisibleTo(tb) || tb->emptyLabel()->text().isEmpty()); // no "no balances"
         auto *stats = new AccountingStatisticsPage;
         s.app->navigator()->push(stats);
         QTRY_VERIFY(!stats->isLoadingStats());
@@ -248,6 +263,8 @@ private slots:
         await(ApiService::setServerUrl(s.server.apiBase()));
         stats->retryButton()->click();
         QTRY_VERIFY(!stats->isLoadingStats() && stats->loadFailure().isEmpty());
+        await(home->refreshAll());
+        QCOMPARE(snackText(home), QStringLiteral("تم تحديث كافة الحسابات بنجاح"));
         QCOMPARE(stats->totalLabel()->text(), QString::number(s.store()->journalEntries().size()));
         QCOMPARE(stats->badgeLabel()->text(), QString::number(stats->accountRows().size()) + QStringLiteral(" حساب نشط"));
     }
