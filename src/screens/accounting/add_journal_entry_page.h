@@ -10,7 +10,7 @@
 #include <optional>
 
 class AccountingProvider;
-class AppDialog;
+#include "widgets/app_dialog.h"
 class QComboBox;
 class QLineEdit;
 class QPushButton;

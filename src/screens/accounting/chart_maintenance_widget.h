@@ -13,7 +13,7 @@
 #include <optional>
 
 class AccountingProvider;
-class AppDialog;
+#include "widgets/app_dialog.h"
 class QLabel;
 class QPushButton;
 class QStackedWidget;
