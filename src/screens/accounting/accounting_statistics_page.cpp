@@ -5,6 +5,7 @@
 #include "platform/print/print_service.h"
 #include "providers/accounting_provider.h"
 #include "services/error_text.h"
+#include "widgets/kit/record_delegates.h"
 #include "services/pdf/pdf_service.h"
 #include "widgets/snack_bar.h"
 
@@ -117,6 +118,7 @@ AccountingStatisticsPage::AccountingStatisticsPage(QWidget *parent)
     m_tableStack = new QStackedWidget;
     m_table = new QTableView;
     m_table->setObjectName(QStringLiteral("StatisticsTable"));
+    m_table->setItemDelegate(new RecordItemDelegate(m_table));
     m_table->setModel(&m_model);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(60);

@@ -6,6 +6,7 @@
 #include "domain/money.h"
 #include "providers/accounting_provider.h"
 #include "screens/accounting/general_ledger_page.h"
+#include "widgets/kit/record_delegates.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>
@@ -81,6 +82,7 @@ SubLedgerPage::Group SubLedgerPage::buildGroup(const QString &title, const QColo
     group.stack = new QStackedWidget;
     group.model = new RecordTableModel<Entry>(columns(), this);
     group.table = new QTableView;
+    group.table->setItemDelegate(new RecordItemDelegate(group.table));
     group.table->setModel(group.model);
     group.table->verticalHeader()->hide();
     group.table->horizontalHeader()->hide();

@@ -6,6 +6,7 @@
 #include "platform/print/print_service.h"
 #include "providers/accounting_provider.h"
 #include "services/error_text.h"
+#include "widgets/kit/record_delegates.h"
 #include "services/pdf/pdf_service.h"
 #include "widgets/snack_bar.h"
 
@@ -21,6 +22,26 @@ namespace {
 using Line = TrialBalancePage::Line;
 constexpr Rgb kGreen = rgb(0x2E, 0x7D, 0x32);
 constexpr Rgb kRed = rgb(0xC6, 0x28, 0x28);
+
+// The totals row stands out: bold on light grey.
+class TotalsRowDelegate : public RecordItemDelegate
+{
+public:
+    TotalsRowDelegate(const RecordTableModel<Line> *model, QObject *parent) : RecordItemDelegate(parent), m_model(model) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        RecordItemDelegate::initStyleOption(option, index);
+        if (index.row() < m_model->rowCount() && m_model->record(index.row()).total) {
+            option->font.setBold(true);
+            option->backgroundBrush = QColor(0xEE, 0xEE, 0xEE);
+        }
+    }
+
+private:
+    const RecordTableModel<Line> *m_model;
+};
 
 QList<RecordColumn<Line>> columns()
 {
@@ -53,6 +74,7 @@ TrialBalancePage::TrialBalancePage(QWidget *parent)
     m_table = new QTableView(m_cardFrame);
     m_table->setObjectName(QStringLiteral("TrialBalanceTable"));
     m_table->setModel(&m_model);
+    m_table->setItemDelegate(new TotalsRowDelegate(&m_model, m_table));
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);

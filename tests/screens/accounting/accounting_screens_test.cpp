@@ -292,6 +292,23 @@ private slots:
         choose(add->debitBox(), QStringLiteral("acc_general_expense"));
         QVERIFY(!openDialog<ConfirmDialog>());
         choose(add->creditBox(), QStringLiteral("acc_cash"));
+
+        // A missing account added on the spot: listed on both sides, chosen on neither.
+        add->newDebitAccountButton()->click();
+        AppDialog *quick = add->accountDialog();
+        QVERIFY(quick);
+        quick->findChild<QPushButton *>(QStringLiteral("QuickAccountSave"))->click();
+        QTest::qWait(50);
+        QVERIFY(quick->isVisible()); // no name: nothing saved
+        const int accountsBefore = int(s.store()->accounts().size());
+        TestSupport::typeText(quick->findChildren<QLineEdit *>().first(), QStringLiteral("عهدة المندوب"));
+        quick->findChild<QPushButton *>(QStringLiteral("QuickAccountSave"))->click();
+        QTRY_COMPARE(snackText(add), QStringLiteral("تمت إضافة الحساب"));
+        QCOMPARE(int(s.store()->accounts().size()), accountsBefore + 1);
+        QVERIFY(add->creditBox()->findText(QStringLiteral(" - عهدة المندوب")) >= 0);
+        QCOMPARE(add->debitBox()->currentData().toString(), QStringLiteral("acc_general_expense"));
+        QCOMPARE(add->creditBox()->currentData().toString(), QStringLiteral("acc_cash"));
+
         add->pickDay(QDate(2025, 3, 7));
         TestSupport::typeText(add->descriptionField(), QStringLiteral("إيجار مارس"));
         add->amountField()->setText(QStringLiteral("0"));
