@@ -77,7 +77,12 @@ GeneralLedgerPage::GeneralLedgerPage(std::optional<QString> accountId, QWidget *
         if (id.isValid()) chooseAccount(id.toString());
     });
 
-    auto *bar = footer();
+    // The account's totals stand above its statement.
+    m_summary = new QWidget(body());
+    m_summary->setObjectName(QStringLiteral("LedgerTotals"));
+    m_summary->setStyleSheet(QStringLiteral("#LedgerTotals { background: white; border-radius: 10px; }"));
+    auto *bar = new QHBoxLayout(m_summary);
+    static_cast<QVBoxLayout *>(body()->layout())->insertWidget(1, m_summary);
     m_debit = summaryItem(bar, QStringLiteral("إجمالي المدين"), AccountingUi::debitGreen, false);
     m_credit = summaryItem(bar, QStringLiteral("إجمالي الدائن"), AccountingUi::creditRed, false);
     m_balance = summaryItem(bar, QStringLiteral("الرصيد الحالي"), AccountingUi::indigo, true);
@@ -110,7 +115,7 @@ void GeneralLedgerPage::rebuild()
         m_view = {};
         m_model.setRecords({});
         setEmptyText(QStringLiteral("يرجى اختيار حساب لعرض البيانات"));
-        footer()->parentWidget()->hide();
+        m_summary->hide();
         return;
     }
     m_view = Ledger::build(m_store->accounts(), m_store->journalEntries(), *m_chosen);
@@ -119,5 +124,5 @@ void GeneralLedgerPage::rebuild()
     m_debit->setText(Money::fixed(m_view.totalDebit, 2));
     m_credit->setText(Money::fixed(m_view.totalCredit, 2));
     m_balance->setText(Money::fixed(m_view.currentBalance, 2));
-    footer()->parentWidget()->show();
+    m_summary->show();
 }

@@ -36,6 +36,7 @@ private:
     Ledger::View m_view;
     RecordTableModel<Ledger::Row> m_model;
     QComboBox *m_chooser = nullptr;
+    QWidget *m_summary = nullptr;
     QLabel *m_debit = nullptr;
     QLabel *m_credit = nullptr;
     QLabel *m_balance = nullptr;

@@ -291,7 +291,16 @@ private slots:
         // An expense on the debit side does not warn.
         choose(add->debitBox(), QStringLiteral("acc_general_expense"));
         QVERIFY(!openDialog<ConfirmDialog>());
+        // An asset on the credit side warns too; confirming keeps it.
         choose(add->creditBox(), QStringLiteral("acc_cash"));
+        warning = waitForDialog<ConfirmDialog>();
+        QVERIFY(warning);
+        QVERIFY(warning->messageLabel()->text().contains(QStringLiteral("مدينة")));
+        QVERIFY(warning->messageLabel()->text().contains(QStringLiteral("الدائن")));
+        QCOMPARE(warning->confirmButton()->text(), QStringLiteral("تأكيد الاستمرار"));
+        warning->confirmButton()->click();
+        QTRY_VERIFY(!openDialog<ConfirmDialog>());
+        QCOMPARE(add->creditBox()->currentData().toString(), QStringLiteral("acc_cash"));
 
         // A missing account added on the spot: listed on both sides, chosen on neither.
         add->newDebitAccountButton()->click();
