@@ -10,7 +10,7 @@ namespace TrialBalance {
 
 namespace {
 
-double amountUnder(const QJsonObject &row, std::initializer_list<const char *> keys)
+double amountUnder(const QJsonObject &row, std::initializer_list<const char *> keys, bool lenient = false)
 {
     for (const char *key : keys) {
         const QJsonValue value = row.value(QLatin1String(key));
@@ -24,6 +24,8 @@ double amountUnder(const QJsonObject &row, std::initializer_list<const char *> k
             if (ok && std::isfinite(number))
                 return number;
         }
+        if (lenient)
+            return 0;
         throw FormatException(QStringLiteral("Trial-balance \"%1\" is not a number").arg(QLatin1String(key)));
     }
     return 0;
@@ -51,6 +53,41 @@ Amounts totals(const QList<QJsonObject> &rows)
         sum.credit += amounts.credit;
     }
     return sum;
+}
+
+Amounts printedAmountsOf(const QJsonObject &row)
+{
+    return Amounts{amountUnder(row, {"totalDebit", "totaldebit", "debit"}, true),
+                   amountUnder(row, {"totalCredit", "totalcredit", "credit"}, true)};
+}
+
+Amounts printedTotals(const QList<QJsonObject> &rows)
+{
+    Amounts sum;
+    for (const QJsonObject &row : rows) {
+        const Amounts amounts = printedAmountsOf(row);
+        sum.debit += amounts.debit;
+        sum.credit += amounts.credit;
+    }
+    return sum;
+}
+
+ShownRow shownRow(const QJsonObject &row)
+{
+    const Amounts amounts = amountsOf(row);
+    if (amounts.debit == 0 && amounts.credit == 0)
+        return ShownRow{QString(), QString(), QStringLiteral("-"), QStringLiteral("-")};
+    const auto text = [&row](const char *key) {
+        const QJsonValue value = row.value(QLatin1String(key));
+        return value.isString() ? value.toString() : QString();
+    };
+    const auto amount = [](double value) { return value > 0 ? Money::fixed(value, 2) : QStringLiteral("-"); };
+    return ShownRow{text("code"), text("name"), amount(amounts.debit), amount(amounts.credit)};
+}
+
+QString printedAmount(double amount)
+{
+    return amount == 0 ? QStringLiteral("-") : Money::fixed(amount, 2);
 }
 
 qint64 piastres(double amount)

@@ -24,6 +24,25 @@ Amounts amountsOf(const QJsonObject &row);
 // Sums of every row's debit and credit, negative values as they are.
 Amounts totals(const QList<QJsonObject> &rows);
 
+// As amountsOf, for the printout, which never fails: a value that is neither a number nor
+// a text holding one counts as 0.
+Amounts printedAmountsOf(const QJsonObject &row);
+Amounts printedTotals(const QList<QJsonObject> &rows);
+
+// A printed amount cell: "-" for zero, otherwise two decimals with the sign.
+QString printedAmount(double amount);
+
+// A row as the screen shows it: an account without movement shows empty texts and "-";
+// otherwise a debit or credit above zero with two decimals, else "-".
+struct ShownRow
+{
+    QString code;
+    QString name;
+    QString debit;
+    QString credit;
+};
+ShownRow shownRow(const QJsonObject &row);
+
 // An amount in whole piastres (rounded half away from zero at two decimals).
 qint64 piastres(double amount);
 

@@ -1,7 +1,218 @@
 #include "screens/accounting/accounting_dashboard_page.h"
 
+#include "app/my_app.h"
+#include "app/navigator.h"
+#include "app/theme.h"
+#include "providers/accounting_provider.h"
+#include "providers/publishing_provider.h"
+#include "screens/accounting/accounting_statistics_page.h"
+#include "screens/accounting/add_journal_entry_page.h"
+#include "screens/accounting/chart_of_accounts_page.h"
+#include "screens/accounting/financial_reports_page.h"
+#include "screens/accounting/general_ledger_page.h"
+#include "screens/accounting/journal_entries_page.h"
+#include "screens/accounting/sub_ledger_page.h"
+#include "screens/accounting/trial_balance_page.h"
+#include "widgets/app_dialog.h"
+#include "widgets/snack_bar.h"
+#include "widgets/spinner.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace {
+
+struct CardSpec
+{
+    QString title;
+    QString subtitle;
+    QColor colour;
+    QString icon;
+    std::function<QWidget *()> open;
+};
+
+QList<CardSpec> cardSpecs()
+{
+    return {
+        {QStringLiteral("إضافة قيد يدوي"), QStringLiteral("تسجيل الرواتب/المصاريف"), QColor(0x67, 0x3A, 0xB7),
+         QStringLiteral("file-plus-2"), [] { return new AddJournalEntryPage; }},
+        {QStringLiteral("دفتر اليومية"), QStringLiteral("كل القيود التاريخية"), QColor(0xFF, 0x98, 0x00),
+         QStringLiteral("book-open"), [] { return new JournalEntriesPage; }},
+        {QStringLiteral("دفتر الأستاذ"), QStringLiteral("كشف حساب تفصيلي"), QColor(0x00, 0x96, 0x88),
+         QStringLiteral("list"), [] { return new GeneralLedgerPage; }},
+        {QStringLiteral("دفتر أستاذ فرعي"), QStringLiteral("حسابات العملاء والموردين"), QColor(0x60, 0x7D, 0x8B),
+         QStringLiteral("wallet"), [] { return new SubLedgerPage; }},
+        {QStringLiteral("دليل الحسابات"), QStringLiteral("شجرة الحسابات المالية"), QColor(0x21, 0x96, 0xF3),
+         QStringLiteral("network"), [] { return new ChartOfAccountsPage; }},
+        {QStringLiteral("التقارير الختامية"), QStringLiteral("الميزانية / الأرباح"), QColor(0x4C, 0xAF, 0x50),
+         QStringLiteral("chart-pie"), [] { return new FinancialReportsPage; }},
+        {QStringLiteral("ميزان المراجعة"), QStringLiteral("تدقيق الأرصدة المدينة والدائنة"), QColor(0x3F, 0x51, 0xB5),
+         QStringLiteral("scale"), [] { return new TrialBalancePage; }},
+        {QStringLiteral("إحصائيات العمليات"), QStringLiteral("حصر أعداد القيود والحركات"), QColor(0x9C, 0x27, 0xB0),
+         QStringLiteral("chart-column"), [] { return new AccountingStatisticsPage; }},
+    };
+}
+
+QPushButton *buildCard(const CardSpec &spec, QWidget *parent)
+{
+    auto *card = new QPushButton(parent);
+    card->setObjectName(QStringLiteral("AccountingHomeCard"));
+    card->setAccessibleName(spec.title);
+    card->setCursor(Qt::PointingHandCursor);
+    card->setMinimumHeight(150);
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    QColor faint = spec.colour;
+    faint.setAlphaF(0.7);
+    card->setStyleSheet(QStringLiteral("#AccountingHomeCard { border: none; border-radius: 14px; background: "
+                                       "qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2); }"
+                                       "#AccountingHomeCard:focus { border: 3px solid white; }")
+                            .arg(faint.name(QColor::HexArgb), spec.colour.name()));
+    auto *layout = new QVBoxLayout(card);
+    layout->setAlignment(Qt::AlignCenter);
+    auto *icon = new QLabel(card);
+    icon->setPixmap(Theme::iconPixmap(spec.icon, Theme::white, 48));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *title = new QLabel(spec.title, card);
+    title->setFont(Theme::font(16, true));
+    title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *subtitle = new QLabel(spec.subtitle, card);
+    subtitle->setFont(Theme::font(10));
+    subtitle->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 204); background: transparent;"));
+    subtitle->setAlignment(Qt::AlignCenter);
+    subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(icon);
+    layout->addWidget(title);
+    layout->addWidget(subtitle);
+    return card;
+}
+
+QLabel *heading(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setFont(Theme::font(20, true));
+    label->setStyleSheet(QStringLiteral("color: #1B1B1F;"));
+    return label;
+}
+
+} // namespace
+
 AccountingDashboardPage::AccountingDashboardPage(QWidget *parent)
-    : ScreenFrame(QStringLiteral("الإدارة المالية"), Variant::Standard, parent)
+    : ScreenFrame(QStringLiteral("النظام المحاسبي العام"), Variant::Standard, parent)
 {
     setObjectName(QStringLiteral("AccountingDashboardPage"));
+    m_refresh = addActionButton(QStringLiteral("refresh-cw"), QStringLiteral("تحديث كافة البيانات والأرصدة"));
+    m_refresh->setObjectName(QStringLiteral("RefreshButton"));
+    m_refresh->setIcon(Theme::icon(QStringLiteral("refresh-cw"), QColor(0xFF, 0xEB, 0x3B), 28));
+    m_refresh->setIconSize({28, 28});
+    connect(m_refresh, &QToolButton::clicked, this, [this] { refreshAll(); });
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("AccountingHomeBody"));
+    content->setStyleSheet(QStringLiteral("#AccountingHomeBody { background: #FAFAFA; }"));
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(16);
+    m_top = new QGridLayout;
+    m_bottom = new QGridLayout;
+    m_top->setSpacing(16);
+    m_bottom->setSpacing(16);
+    layout->addWidget(heading(QStringLiteral("العمليات اليومية")));
+    layout->addLayout(m_top);
+    layout->addWidget(heading(QStringLiteral("التقارير المالية و الإعدادات")));
+    layout->addLayout(m_bottom);
+    layout->addStretch(1);
+    scroll->setWidget(content);
+    setBody(scroll);
+
+    for (const CardSpec &spec : cardSpecs()) {
+        QPushButton *card = buildCard(spec, content);
+        const auto open = spec.open;
+        connect(card, &QPushButton::clicked, this, [this, open] {
+            if (Navigator *nav = Navigator::of(this)) nav->push(open());
+        });
+        m_cards.append(card);
+    }
+    layOutCards();
+    setFocusProxy(m_cards.first());
+
+    // The accounting lists are loaded once the screen stands; nothing here shows that load.
+    QPointer<AccountingProvider> store(MyApp::instance()->accountingProvider());
+    QTimer::singleShot(0, this, [store] {
+        if (store) store->loadData();
+    });
+}
+
+QPushButton *AccountingDashboardPage::card(const QString &title) const
+{
+    for (QPushButton *c : m_cards)
+        if (c->accessibleName() == title) return c;
+    return nullptr;
+}
+
+void AccountingDashboardPage::layOutCards()
+{
+    const int columns = width() > 800 ? 4 : 2;
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    for (int i = 0; i < m_cards.size(); ++i) {
+        QGridLayout *grid = i < 4 ? m_top : m_bottom;
+        const int place = i % 4;
+        grid->addWidget(m_cards.at(i), place / columns, place % columns);
+    }
+    // Tab order follows reading order.
+    for (int i = 1; i < m_cards.size(); ++i)
+        setTabOrder(m_cards.at(i - 1), m_cards.at(i));
+}
+
+void AccountingDashboardPage::resizeEvent(QResizeEvent *event)
+{
+    ScreenFrame::resizeEvent(event);
+    layOutCards();
+}
+
+QCoro::Task<void> AccountingDashboardPage::refreshAll()
+{
+    QPointer<AccountingDashboardPage> self(this);
+    auto *dialog = new AppDialog(this, false);
+    dialog->setObjectName(QStringLiteral("RefreshDialog"));
+    dialog->contentLayout()->addWidget(new Spinner(dialog, 40, Theme::brandOrange), 0, Qt::AlignCenter);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<AppDialog> open(dialog);
+    dialog->open();
+    m_refresh->setEnabled(false);
+    QPointer<PublishingProvider> business(MyApp::instance()->publishingProvider());
+    QPointer<AccountingProvider> accounting(MyApp::instance()->accountingProvider());
+    QStringList failures;
+    try {
+        if (business) co_await business->init();
+        if (accounting) co_await accounting->loadData();
+    } catch (const std::exception &e) {
+        failures << QString::fromUtf8(e.what());
+    }
+    if (open)
+        open->done(QDialog::Accepted);
+    if (!self)
+        co_return;
+    m_refresh->setEnabled(true);
+    // A failed load must not pass for an up-to-date screen.
+    if (business && business->hasLoadError()) failures << business->lastLoadError();
+    if (accounting && accounting->hasLoadError()) failures << accounting->lastLoadError();
+    if (failures.isEmpty())
+        SnackBar::success(this, QStringLiteral("تم تحديث كافة الحسابات بنجاح"));
+    else
+        SnackBar::error(this, QStringLiteral("تعذر تحديث بعض البيانات: ") + failures.join(QStringLiteral(" - ")));
 }

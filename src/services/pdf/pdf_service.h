@@ -11,15 +11,27 @@
 #include "services/pdf/pdf_format.h"
 
 #include "domain/printed_document.h"
+#include "models/accounting_models.h"
 #include "models/packing_list_model.h"
 #include "models/publishing_book_model.h"
 #include "models/publishing_client_model.h"
 
 #include <QCoroTask>
+#include <QDate>
 #include <QImage>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QVariant>
 #include <optional>
+
+// How a row of a statement table looks: its background, its text colour (black when
+// none), and bold 11 pt for a total.
+struct PdfFinalCellStyle
+{
+    std::optional<QColor> bgColor{};
+    std::optional<QColor> color{};
+    bool isTotal = false;
+};
 
 class PdfService
 {
@@ -132,6 +144,39 @@ public:
     // landscape pages (services/reports/clients_report.cpp).
     static QCoro::Task<QByteArray> generatePublishingClientsReport(QList<PublishingClient> clients,
                                                                    QString title = QStringLiteral("تقرير العملاء"));
+
+    // ---- accounting reports (services/reports/) ----
+    // The trial balance: one row per account ("code", "name", debit and credit as the
+    // screen reads them) and the totals row.
+    static QCoro::Task<QByteArray> generateTrialBalancePdf(QList<QJsonObject> rows);
+    // The general journal: one row per line of the given entries; the two days only label
+    // the period.
+    static QCoro::Task<QByteArray> generateJournalPdf(QList<Account> accounts, std::optional<QDate> endDate,
+                                                      QList<JournalEntry> entries, std::optional<QDate> startDate);
+    // The four final statements, each on pages of its own, from the maps FinalAccounts
+    // computes.
+    static QCoro::Task<QByteArray> generateFinalReportsPdf(QJsonObject balanceSheet, QJsonObject incomeStatement,
+                                                           QJsonObject profitAndLoss, QJsonObject tradingAccount);
+    // The accounting statistics: four count boxes and one row per activity row.
+    static QCoro::Task<QByteArray> generateAccountingStatisticsPdf(QList<QJsonObject> rows, int automatedCount,
+                                                                   int manualCount, int totalCount);
+
+    // The header of the accounting reports: company name and logo box, title, date line.
+    static Pdf::ElementPtr buildFinalReportHeader(const Pdf::Font &bold, const QString &companyName,
+                                                  const QString &dateLine, const Pdf::Font &regular,
+                                                  const std::optional<QImage> &logo, bool nameBold, int nameSize,
+                                                  const QString &title);
+    // The orange header row of the accounting tables.
+    static Pdf::TableRow finalTableHeaderRow(const QStringList &headers, const Pdf::Font &bold);
+    // A heading row of a statement table.
+    static Pdf::TableRow finalTableSectionRow(const QString &text, const Pdf::Font &bold);
+    using FinalCellStyle = PdfFinalCellStyle;
+    // A label and its amount.
+    static Pdf::TableRow finalTableCellRow(const QString &label, const QString &amount, const Pdf::Font &regular,
+                                           const Pdf::Font &bold, const FinalCellStyle &style = FinalCellStyle());
+    // One count box of the statistics report.
+    static Pdf::ElementPtr buildWhiteStatBox(const QString &label, const QString &value, const Pdf::Font &regular,
+                                             const Pdf::Font &bold);
 
     // ---- values ----
     // A number (integer or real) as a real; anything else (none, a text, even a numeric

@@ -117,6 +117,10 @@ void ListScreen::setRowActions(int column, QList<RowAction> actions)
     delete m_actionsDelegate;
     m_actionsDelegate = new RowActionsDelegate(
         looks, [this](const QModelIndex &index) { return isRowBusy(m_proxy->mapToSource(index).row()); }, m_table);
+    m_actionsDelegate->setShown([this](const QModelIndex &index, int action) {
+        const RowAction &spec = m_actions.at(action);
+        return !spec.shown || spec.shown(m_proxy->mapToSource(index).row());
+    });
     m_table->setItemDelegateForColumn(column, m_actionsDelegate);
     connect(m_actionsDelegate, &RowActionsDelegate::triggered, this,
             [this](const QModelIndex &index, int action) { triggerRowAction(index.row(), action); });
@@ -199,6 +203,7 @@ void ListScreen::triggerRowAction(int proxyRow, int action)
     const int source = m_proxy->sourceRow(proxyRow);
     if (source < 0 || action < 0 || action >= m_actions.size() || isRowBusy(source)) return;
     const RowAction &spec = m_actions.at(action);
+    if (spec.shown && !spec.shown(source)) return;
     if (!ActionRunner::permit(this, spec.permission, spec.refusalLabel)) return;
     if (spec.run) spec.run(source);
 }

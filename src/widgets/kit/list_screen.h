@@ -61,6 +61,8 @@ public:
         QString permission{};
         QString refusalLabel{};
         std::function<void(int sourceRow)> run{};
+        // Rows that offer the action (empty: all).
+        std::function<bool(int sourceRow)> shown{};
     };
 
     explicit ListScreen(const QString &title, Variant variant = Variant::Standard, QWidget *parent = nullptr);

@@ -62,6 +62,7 @@ void RowActionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     QStyledItemDelegate::paint(painter, background, index);
     const bool busy = m_isBusy && m_isBusy(index);
     for (int i = 0; i < m_looks.size(); ++i) {
+        if (!isShown(index, i)) continue;
         const QRect button = buttonRect(option.rect, i, option.direction);
         const QRect icon(button.center() - QPoint(iconSize / 2 - 1, iconSize / 2 - 1), QSize(iconSize, iconSize));
         (busy ? m_disabledIcons : m_icons).at(i).paint(painter, icon);
@@ -83,7 +84,7 @@ bool RowActionsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
             const int action = actionAt(option.rect, mouse->position().toPoint(), option.direction);
-            if (action >= 0) {
+            if (action >= 0 && isShown(index, action)) {
                 if (!(m_isBusy && m_isBusy(index))) emit triggered(index, action);
                 return true;
             }
@@ -97,7 +98,7 @@ bool RowActionsDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
 {
     if (event->type() == QEvent::ToolTip) {
         const int action = actionAt(option.rect, event->pos(), option.direction);
-        if (action >= 0) {
+        if (action >= 0 && isShown(index, action)) {
             QToolTip::showText(event->globalPos(), m_looks.at(action).toolTip, view);
             return true;
         }

@@ -37,6 +37,11 @@ public:
 
     RowActionsDelegate(QList<Look> looks, std::function<bool(const QModelIndex &)> isBusy, QObject *parent = nullptr);
 
+    // Whether a row offers an action (empty: every row offers all of them); an action a row
+    // does not offer is neither drawn nor clickable there.
+    void setShown(std::function<bool(const QModelIndex &, int action)> isShown) { m_isShown = std::move(isShown); }
+    bool isShown(const QModelIndex &index, int action) const { return !m_isShown || m_isShown(index, action); }
+
     // Where action `action` is drawn in a cell (view coordinates, direction followed).
     QRect buttonRect(const QRect &cell, int action, Qt::LayoutDirection direction) const;
     int actionAt(const QRect &cell, const QPoint &pos, Qt::LayoutDirection direction) const;
@@ -56,4 +61,5 @@ private:
     QList<QIcon> m_icons;
     QList<QIcon> m_disabledIcons;
     std::function<bool(const QModelIndex &)> m_isBusy;
+    std::function<bool(const QModelIndex &, int)> m_isShown;
 };

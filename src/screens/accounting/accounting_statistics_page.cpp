@@ -1,0 +1,217 @@
+#include "screens/accounting/accounting_statistics_page.h"
+
+#include "app/my_app.h"
+#include "app/theme.h"
+#include "platform/print/print_service.h"
+#include "providers/accounting_provider.h"
+#include "services/error_text.h"
+#include "widgets/kit/record_delegates.h"
+#include "services/pdf/pdf_service.h"
+#include "widgets/snack_bar.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+using Row = AccountingRules::StatisticsRow;
+
+QList<RecordColumn<Row>> columns()
+{
+    return {
+        {.title = QStringLiteral("اسم الحساب"),
+         .display = [](const Row &r) { return r.name + QStringLiteral("\nكود: ") + r.code; },
+         .alignment = Qt::AlignLeading | Qt::AlignVCenter},
+        {.title = QStringLiteral("الطبيعة"), .display = [](const Row &r) { return r.nature; },
+         .color = [](const Row &r) {
+             return std::optional<Rgb>(r.nature == QStringLiteral("مدين") ? rgb(0x2E, 0x7D, 0x32) : rgb(0xC6, 0x28, 0x28));
+         }},
+        {.title = QStringLiteral("الحركات"), .display = [](const Row &r) { return r.movements; }},
+        {.title = QStringLiteral("الرصيد الحالي"), .display = [](const Row &r) { return r.balanceText; },
+         .color = [](const Row &r) {
+             return std::optional<Rgb>(r.negative ? rgb(0xB7, 0x1C, 0x1C) : rgb(0x1B, 0x5E, 0x20));
+         }},
+    };
+}
+
+QFrame *tile(const QString &caption, const QColor &colour, const QString &icon, QLabel *&value)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(QStringLiteral("CountTile"));
+    frame->setStyleSheet(QStringLiteral("#CountTile { background: white; border-radius: 12px; }"));
+    auto *layout = new QHBoxLayout(frame);
+    auto *mark = new QLabel;
+    mark->setPixmap(Theme::iconPixmap(icon, colour, 28));
+    layout->addWidget(mark);
+    auto *texts = new QVBoxLayout;
+    texts->addWidget(AccountingUi::label(caption, QColor(0x75, 0x75, 0x75), 12));
+    value = AccountingUi::label(QStringLiteral("0"), QColor(0x21, 0x21, 0x21), 20, true);
+    texts->addWidget(value);
+    layout->addLayout(texts, 1);
+    return frame;
+}
+} // namespace
+
+AccountingStatisticsPage::AccountingStatisticsPage(QWidget *parent)
+    : ScreenFrame(QStringLiteral("إحصائيات الحسابات والقيود"), Variant::Standard, parent), m_model(columns())
+{
+    setObjectName(QStringLiteral("AccountingStatisticsPage"));
+    AccountingUi::useBackButton(this);
+    m_print = addPrintButton(QStringLiteral("طباعة التقرير"));
+    connect(m_print, &QToolButton::clicked, this, [this] { printReport(); });
+    m_reload = addActionButton(QStringLiteral("refresh-cw"), QString());
+    m_reload->setObjectName(QStringLiteral("ReloadButton"));
+    m_reload->setAccessibleName(QStringLiteral("تحديث"));
+    connect(m_reload, &QToolButton::clicked, this, [this] { loadStats(); });
+    connect(this, &ScreenFrame::retryRequested, this, [this] { loadStats(); });
+
+    auto *column = new QWidget;
+    column->setMaximumWidth(800);
+    auto *layout = new QVBoxLayout(column);
+    layout->setSpacing(12);
+
+    auto *main = new QFrame;
+    main->setObjectName(QStringLiteral("MainStats"));
+    main->setFixedWidth(450);
+    main->setStyleSheet(QStringLiteral("#MainStats { border-radius: 16px; background: qlineargradient(x1:0, y1:0, x2:1, "
+                                       "y2:1, stop:0 #334155, stop:1 #0F172A); }"));
+    auto *mainLayout = new QHBoxLayout(main);
+    auto *icon = new QLabel;
+    icon->setPixmap(Theme::iconPixmap(QStringLiteral("notebook-text"), Theme::white, 36));
+    mainLayout->addWidget(icon);
+    auto *mainTexts = new QVBoxLayout;
+    mainTexts->addWidget(AccountingUi::label(QStringLiteral("إجمالي قيود اليومية"), QColor(0xCB, 0xD5, 0xE1), 14));
+    m_totalLabel = AccountingUi::label(QStringLiteral("0"), Theme::white, 34, true);
+    m_totalLabel->setObjectName(QStringLiteral("TotalCount"));
+    mainTexts->addWidget(m_totalLabel);
+    mainLayout->addLayout(mainTexts, 1);
+    m_badge = AccountingUi::label(QString(), Theme::white, 12, true);
+    m_badge->setObjectName(QStringLiteral("ActiveAccounts"));
+    m_badge->setWordWrap(false);
+    m_badge->setStyleSheet(QStringLiteral("color: white; background: rgba(255, 255, 255, 40); border-radius: 10px; "
+                                          "padding: 4px 10px;"));
+    mainLayout->addWidget(m_badge, 0, Qt::AlignTop);
+    layout->addWidget(main, 0, Qt::AlignHCenter);
+
+    auto *tiles = new QWidget;
+    tiles->setFixedWidth(450);
+    auto *tilesLayout = new QHBoxLayout(tiles);
+    tilesLayout->setContentsMargins(0, 0, 0, 0);
+    tilesLayout->addWidget(tile(QStringLiteral("قيود يدوية"), QColor(0x03, 0xA9, 0xF4), QStringLiteral("pencil"), m_manualLabel));
+    tilesLayout->addWidget(
+        tile(QStringLiteral("قيود تلقائية"), QColor(0x10, 0xB9, 0x81), QStringLiteral("repeat"), m_automatedLabel));
+    layout->addWidget(tiles, 0, Qt::AlignHCenter);
+
+    QFrame *card = AccountingUi::card(nullptr, 800);
+    auto *cardLayout = static_cast<QVBoxLayout *>(card->layout());
+    auto *head = new QHBoxLayout;
+    auto *headIcon = new QLabel;
+    headIcon->setPixmap(Theme::iconPixmap(QStringLiteral("list-checks"), Theme::primary, 22));
+    head->addWidget(headIcon);
+    head->addWidget(AccountingUi::label(QStringLiteral("تفاصيل نشاط الحسابات والأرصدة اللحظية"), QColor(0x1E, 0x29, 0x3B), 16, true), 1);
+    cardLayout->addLayout(head);
+    m_tableStack = new QStackedWidget;
+    m_table = new QTableView;
+    m_table->setObjectName(QStringLiteral("StatisticsTable"));
+    m_table->setItemDelegate(new RecordItemDelegate(m_table));
+    m_table->setModel(&m_model);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(60);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setMinimumHeight(320);
+    m_empty = AccountingUi::label(QStringLiteral("لا توجد بيانات متاحة"), QColor(0x9E, 0x9E, 0x9E), 15);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_tableStack->addWidget(m_table);
+    m_tableStack->addWidget(m_empty);
+    cardLayout->addWidget(m_tableStack, 1);
+    layout->addWidget(card, 1);
+
+    auto *page = new QWidget;
+    auto *centre = new QHBoxLayout(page);
+    centre->addWidget(column, 1);
+    setBody(page);
+    setFocusProxy(m_table);
+    showStats();
+    loadStats();
+}
+
+QCoro::Task<void> AccountingStatisticsPage::loadStats()
+{
+    QPointer<AccountingStatisticsPage> self(this);
+    const quint64 load = ++m_loads;
+    m_loading = true;
+    setLoading(true);
+    setLoadFailure({});
+    QPointer<AccountingProvider> store(MyApp::instance()->accountingProvider());
+    int total = 0, manual = 0, automated = 0;
+    QList<QJsonObject> rows;
+    QString failure;
+    try {
+        total = co_await store->getTotalJournalEntriesCount();
+        manual = co_await store->getManualJournalEntriesCount();
+        automated = co_await store->getAutomatedJournalEntriesCount();
+        rows = co_await store->getAccountsWithTransactionCount();
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    // Only the newest load shows what it found.
+    if (!self || load != m_loads)
+        co_return;
+    m_loading = false;
+    setLoading(false);
+    if (!failure.isEmpty()) {
+        // The figures held before stay; an unreachable server never shows as zeros.
+        setLoadFailure(QStringLiteral("خطأ في تحميل الإحصائيات: ") + failure);
+        co_return;
+    }
+    m_total = total;
+    m_manual = manual;
+    m_automated = automated;
+    m_rows = rows;
+    showStats();
+}
+
+void AccountingStatisticsPage::showStats()
+{
+    QList<Row> rows;
+    try {
+        for (const QJsonObject &row : m_rows)
+            rows.append(AccountingRules::statisticsRow(row));
+    } catch (const std::exception &e) {
+        setLoadFailure(QStringLiteral("خطأ في تحميل الإحصائيات: ") + errorText(e));
+    }
+    m_model.setRecords(rows);
+    m_totalLabel->setText(QString::number(m_total));
+    m_manualLabel->setText(QString::number(m_manual));
+    m_automatedLabel->setText(QString::number(m_automated));
+    m_badge->setText(QString::number(m_rows.size()) + QStringLiteral(" حساب نشط"));
+    m_tableStack->setCurrentIndex(rows.isEmpty() ? 1 : 0);
+}
+
+QCoro::Task<void> AccountingStatisticsPage::printReport()
+{
+    if (m_loading)
+        co_return;
+    QPointer<AccountingStatisticsPage> self(this);
+    const QList<QJsonObject> rows = m_rows;
+    const int automated = m_automated, manual = m_manual, total = m_total;
+    m_print->setEnabled(false);
+    QString failure;
+    try {
+        const QByteArray bytes = co_await PdfService::generateAccountingStatisticsPdf(rows, automated, manual, total);
+        co_await PrintService::instance().printPdf(bytes, QStringLiteral("إحصائيات الحسابات والقيود"));
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    if (!self) co_return;
+    m_print->setEnabled(true);
+    if (!failure.isEmpty())
+        SnackBar::error(this, QStringLiteral("خطأ في الطباعة: ") + failure);
+}

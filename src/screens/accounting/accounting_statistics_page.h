@@ -1,0 +1,57 @@
+#pragma once
+// Screen "إحصائيات الحسابات والقيود": how many journal entries there are (manual and
+// automatic), how many accounts the trial balance holds, and per account its nature,
+// movements and current balance; reload and print.
+#include "domain/accounting_rules.h"
+#include "screens/accounting/accounting_page.h"
+#include "tables/record_table_model.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+
+class QLabel;
+class QStackedWidget;
+class QTableView;
+class QToolButton;
+
+class AccountingStatisticsPage : public ScreenFrame
+{
+    Q_OBJECT
+public:
+    explicit AccountingStatisticsPage(QWidget *parent = nullptr);
+
+    QCoro::Task<void> loadStats();
+    QCoro::Task<void> printReport();
+
+    bool isLoadingStats() const { return m_loading; }
+    int totalCount() const { return m_total; }
+    int manualCount() const { return m_manual; }
+    int automatedCount() const { return m_automated; }
+    const QList<QJsonObject> &accountRows() const { return m_rows; }
+    QLabel *totalLabel() const { return m_totalLabel; }
+    QLabel *badgeLabel() const { return m_badge; }
+    QLabel *manualLabel() const { return m_manualLabel; }
+    QLabel *automatedLabel() const { return m_automatedLabel; }
+    QTableView *table() const { return m_table; }
+    QLabel *emptyLabel() const { return m_empty; }
+    QToolButton *printButton() const { return m_print; }
+    QToolButton *reloadButton() const { return m_reload; }
+
+private:
+    void showStats();
+
+    bool m_loading = true;
+    quint64 m_loads = 0;
+    int m_total = 0, m_manual = 0, m_automated = 0;
+    QList<QJsonObject> m_rows;
+    RecordTableModel<AccountingRules::StatisticsRow> m_model;
+    QLabel *m_totalLabel = nullptr;
+    QLabel *m_badge = nullptr;
+    QLabel *m_manualLabel = nullptr;
+    QLabel *m_automatedLabel = nullptr;
+    QStackedWidget *m_tableStack = nullptr;
+    QTableView *m_table = nullptr;
+    QLabel *m_empty = nullptr;
+    QToolButton *m_print = nullptr;
+    QToolButton *m_reload = nullptr;
+};

@@ -1,0 +1,46 @@
+#include "screens/accounting/chart_of_accounts_page.h"
+
+#include "app/my_app.h"
+#include "domain/chart_of_accounts.h"
+#include "providers/accounting_provider.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+namespace {
+QList<RecordColumn<Account>> columns()
+{
+    return {
+        {.title = QString(), .display = [](const Account &a) { return ChartOfAccounts::firstCharacter(a.code); }},
+        {.title = QStringLiteral("اسم الحساب"), .display = [](const Account &a) { return a.name; },
+         .alignment = Qt::AlignLeading | Qt::AlignVCenter},
+        {.title = QStringLiteral("البيانات"),
+         .display = [](const Account &a) {
+             return QStringLiteral("رقم الحساب: ") + a.code + QStringLiteral(" | النوع: ")
+                    + ChartOfAccounts::listKindLabel(a.type);
+         },
+         .alignment = Qt::AlignLeading | Qt::AlignVCenter},
+        {.title = QString(), .display = [](const Account &a) { return a.isSystem ? QStringLiteral("أساسي") : QString(); },
+         .color = [](const Account &) { return std::optional<Rgb>(rgb(0x3F, 0x51, 0xB5)); }},
+    };
+}
+} // namespace
+
+ChartOfAccountsPage::ChartOfAccountsPage(QWidget *parent)
+    : ListScreen(QStringLiteral("دليل الحسابات"), Variant::Standard, parent),
+      m_store(MyApp::instance()->accountingProvider()),
+      m_model(columns())
+{
+    setObjectName(QStringLiteral("ChartOfAccountsPage"));
+    AccountingUi::useBackButton(this);
+    setModel(&m_model);
+    setEmptyText(QStringLiteral("لا توجد حسابات مسجلة"));
+    table()->horizontalHeader()->setSectionResizeMode(Name, QHeaderView::Stretch);
+    QPointer<AccountingProvider> store = m_store;
+    bindStore(store.data(), [store] { return store && store->isLoading(); });
+    const auto show = [this] {
+        if (m_store) m_model.setRecords(m_store->accounts());
+    };
+    connect(store, &AccountingProvider::changed, this, show);
+    show();
+}

@@ -1,0 +1,128 @@
+#include "screens/accounting/general_ledger_page.h"
+
+#include "app/my_app.h"
+#include "domain/money.h"
+#include "providers/accounting_provider.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+using Row = Ledger::Row;
+constexpr Rgb kGreen = rgb(0x2E, 0x7D, 0x32);
+constexpr Rgb kRed = rgb(0xC6, 0x28, 0x28);
+
+QString amountOrDash(double amount)
+{
+    return amount > 0 ? Money::fixed(amount, 2) : QStringLiteral("-");
+}
+
+QList<RecordColumn<Row>> columns()
+{
+    return {
+        {.title = QStringLiteral("التاريخ"), .display = [](const Row &r) { return r.day(); }},
+        {.title = QStringLiteral("البيان"), .display = [](const Row &r) { return r.statement(); },
+         .alignment = Qt::AlignLeading | Qt::AlignVCenter},
+        {.title = QStringLiteral("مدين"), .display = [](const Row &r) { return amountOrDash(r.debit); },
+         .color = [](const Row &) { return std::optional<Rgb>(kGreen); }},
+        {.title = QStringLiteral("دائن"), .display = [](const Row &r) { return amountOrDash(r.credit); },
+         .color = [](const Row &) { return std::optional<Rgb>(kRed); }},
+        {.title = QStringLiteral("الرصيد"), .display = [](const Row &r) { return Money::fixed(r.balance, 2); }},
+    };
+}
+
+QLabel *summaryItem(QHBoxLayout *bar, const QString &caption, const QColor &colour, bool bold)
+{
+    auto *item = new QWidget;
+    auto *layout = new QVBoxLayout(item);
+    layout->setContentsMargins(16, 4, 16, 4);
+    QLabel *title = AccountingUi::label(caption, QColor(0x75, 0x75, 0x75), 12, true);
+    title->setAlignment(Qt::AlignCenter);
+    QLabel *value = AccountingUi::label(QString(), colour, bold ? 18 : 16, bold);
+    value->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    layout->addWidget(value);
+    if (bar->count() > 0) {
+        auto *rule = new QFrame;
+        rule->setFrameShape(QFrame::VLine);
+        bar->addWidget(rule);
+    }
+    bar->addWidget(item, 1);
+    return value;
+}
+} // namespace
+
+GeneralLedgerPage::GeneralLedgerPage(std::optional<QString> accountId, QWidget *parent)
+    : ListScreen(QStringLiteral("دفتر الأستاذ (كشف حساب)"), Variant::Standard, parent),
+      m_store(MyApp::instance()->accountingProvider()),
+      m_chosen(std::move(accountId)),
+      m_model(columns())
+{
+    setObjectName(QStringLiteral("GeneralLedgerPage"));
+    AccountingUi::useBackButton(this);
+    setModel(&m_model);
+
+    m_chooser = new QComboBox(buttonRow());
+    m_chooser->setObjectName(QStringLiteral("LedgerAccountChooser"));
+    m_chooser->setPlaceholderText(QStringLiteral("اختر الحساب لعرض كشف الحركة"));
+    m_chooser->setFixedWidth(500);
+    auto *row = static_cast<QHBoxLayout *>(buttonRow()->layout());
+    row->insertWidget(0, m_chooser);
+    row->insertStretch(0, 1);
+    buttonRow()->show();
+    connect(m_chooser, &QComboBox::activated, this, [this] {
+        const QVariant id = m_chooser->currentData();
+        if (id.isValid()) chooseAccount(id.toString());
+    });
+
+    // The account's totals stand above its statement.
+    m_summary = new QWidget(body());
+    m_summary->setObjectName(QStringLiteral("LedgerTotals"));
+    m_summary->setStyleSheet(QStringLiteral("#LedgerTotals { background: white; border-radius: 10px; }"));
+    auto *bar = new QHBoxLayout(m_summary);
+    static_cast<QVBoxLayout *>(body()->layout())->insertWidget(1, m_summary);
+    m_debit = summaryItem(bar, QStringLiteral("إجمالي المدين"), AccountingUi::debitGreen, false);
+    m_credit = summaryItem(bar, QStringLiteral("إجمالي الدائن"), AccountingUi::creditRed, false);
+    m_balance = summaryItem(bar, QStringLiteral("الرصيد الحالي"), AccountingUi::indigo, true);
+
+    QPointer<AccountingProvider> store = m_store;
+    bindStore(store.data(), [store] { return store && store->isLoading(); });
+    connect(store, &AccountingProvider::changed, this, &GeneralLedgerPage::rebuild);
+    setFocusProxy(m_chooser);
+    rebuild();
+}
+
+void GeneralLedgerPage::chooseAccount(const QString &accountId)
+{
+    m_chosen = accountId;
+    rebuild();
+}
+
+void GeneralLedgerPage::rebuild()
+{
+    if (!m_store) return;
+    const QList<Account> offered = Ledger::chooserAccounts(m_store->accounts(), m_chosen);
+    {
+        const QSignalBlocker block(m_chooser);
+        m_chooser->clear();
+        for (const Account &account : offered)
+            m_chooser->addItem(account.code + QStringLiteral(" - ") + account.name, account.id);
+        m_chooser->setCurrentIndex(m_chosen ? m_chooser->findData(*m_chosen) : -1);
+    }
+    if (!m_chosen) {
+        m_view = {};
+        m_model.setRecords({});
+        setEmptyText(QStringLiteral("يرجى اختيار حساب لعرض البيانات"));
+        m_summary->hide();
+        return;
+    }
+    m_view = Ledger::build(m_store->accounts(), m_store->journalEntries(), *m_chosen);
+    setEmptyText(QStringLiteral("لا توجد حركات على هذا الحساب"));
+    m_model.setRecords(m_view.rows);
+    m_debit->setText(Money::fixed(m_view.totalDebit, 2));
+    m_credit->setText(Money::fixed(m_view.totalCredit, 2));
+    m_balance->setText(Money::fixed(m_view.currentBalance, 2));
+    m_summary->show();
+}

@@ -1,0 +1,84 @@
+// The accounting statistics report: four count boxes and one row per account with its
+// nature, its movements and its current balance in whole pounds.
+#include "services/pdf/pdf_service.h"
+#include "services/reports/report_blocks.h"
+
+#include "domain/accounting_rules.h"
+
+using namespace Pdf;
+using ReportBlocks::Fonts;
+
+ElementPtr PdfService::buildWhiteStatBox(const QString &label, const QString &value, const Font &regular,
+                                         const Font &bold)
+{
+    ElementPtr content = column({text(label, {regular, 9, secondaryTextColor(), TextAlign::Center}), vgap(4),
+                                 text(value, {bold, 18, Qt::black, TextAlign::Center})});
+    return expanded(box(content, {.padding = Insets::symmetric(8, 10),
+                                  .margin = Insets::symmetric(4, 0),
+                                  .background = QColor(Qt::white),
+                                  .border = Border::all(0.8, QColor(0xBD, 0xBD, 0xBD)),
+                                  .radius = 6}));
+}
+
+QCoro::Task<QByteArray> PdfService::generateAccountingStatisticsPdf(QList<QJsonObject> rows, int automatedCount,
+                                                                    int manualCount, int totalCount)
+{
+    const Fonts fonts = Fonts::load();
+    std::optional<QImage> logo;
+    try {
+        logo = co_await loadLogoImage();
+    } catch (const std::exception &) {
+        // The header goes without a logo.
+    }
+    const QString companyName = AppSettingsHelper::getCompanyName();
+    const std::optional<QImage> mark = co_await loadAssetLogo();
+    const ElementPtr header = co_await buildPublishingReportHeader(
+        fonts.bold, companyName, fonts.regular, logo, QStringLiteral("ملخص الحسابات النشطة وحركة القيود"),
+        QStringLiteral("إحصائيات الحسابات والقيود"));
+
+    const ElementPtr boxes = row({buildWhiteStatBox(QStringLiteral("إجمالي القيود"), QString::number(totalCount),
+                                                    fonts.regular, fonts.bold),
+                                  buildWhiteStatBox(QStringLiteral("الحسابات النشطة"), QString::number(rows.size()),
+                                                    fonts.regular, fonts.bold),
+                                  buildWhiteStatBox(QStringLiteral("قيود يدوية"), QString::number(manualCount),
+                                                    fonts.regular, fonts.bold),
+                                  buildWhiteStatBox(QStringLiteral("قيود تلقائية"), QString::number(automatedCount),
+                                                    fonts.regular, fonts.bold)},
+                                 {.main = MainAlign::Start, .cross = CrossAlign::Center});
+
+    const auto headerCell = [&](const QString &title) {
+        return cell(title, {fonts.bold, 10, Qt::white, TextAlign::Center}, Insets::all(5));
+    };
+    const auto bodyCell = [&](const QString &value) {
+        return cell(value, {fonts.regular, 9, Qt::black, TextAlign::Center}, Insets::all(5));
+    };
+    // Columns from the left edge of the table: name, code, nature, movements, balance.
+    QList<TableRow> table{TableRow{{headerCell(QStringLiteral("اسم الحساب")), headerCell(QStringLiteral("الكود")),
+                                    headerCell(QStringLiteral("الطبيعة")), headerCell(QStringLiteral("عدد الحركات")),
+                                    headerCell(QStringLiteral("الرصيد الحالي"))},
+                                   QColor(0xFF, 0x98, 0x00), true}};
+    for (const QJsonObject &account : rows) {
+        const AccountingRules::StatisticsRow figures = AccountingRules::statisticsRow(account);
+        // Every kind that is not a debit one prints as credit here.
+        const QString nature = figures.type && AccountingRules::hasDebitNature(*figures.type) ? QStringLiteral("مدين")
+                                                                                               : QStringLiteral("دائن");
+        const QString code = account.contains(QStringLiteral("code")) ? figures.code : QStringLiteral("-");
+        table.append(TableRow{{bodyCell(figures.name), bodyCell(code), bodyCell(nature), bodyCell(figures.movements),
+                               bodyCell(figures.balanceText)}});
+    }
+
+    Document document(reportPage());
+    document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, mark); });
+    document.add(header);
+    document.add(vgap(18));
+    document.add(boxes);
+    document.add(vgap(20));
+    document.add(text(QStringLiteral("تفاصيل نشاط الحسابات والأرصدة اللحظية"),
+                      {fonts.bold, 14, QColor(0x1E, 0x29, 0x3B), TextAlign::Start}));
+    document.add(vgap(8));
+    document.add(Pdf::table(table, {.columns = {ColumnWidth::flex(3), ColumnWidth::flex(1.2), ColumnWidth::flex(1.2),
+                                                ColumnWidth::flex(1.5), ColumnWidth::flex(2)},
+                                    .borderWidth = 1,
+                                    .borderColor = QColor(0xE0, 0xE0, 0xE0)}));
+    co_return document.save();
+}

@@ -1,0 +1,295 @@
+// The final accounts report: trading account, profit and loss, income statement and balance
+// sheet, each starting a page. Every figure comes from the maps FinalAccounts computed; this
+// file only chooses labels, signs and colours.
+#include "services/pdf/pdf_exception.h"
+#include "services/pdf/pdf_service.h"
+#include "services/reports/report_blocks.h"
+
+#include <QJsonArray>
+#include <cmath>
+
+using namespace Pdf;
+using ReportBlocks::Fonts;
+
+namespace {
+
+const QColor kGreen(0x4C, 0xAF, 0x50);
+const QColor kRed(0xF4, 0x43, 0x36);
+const QColor kBlue(0x21, 0x96, 0xF3);
+const QColor kTeal(0x00, 0x96, 0x88);
+const QColor kOrange(0xFF, 0x98, 0x00);
+const QColor kPurple(0x67, 0x3A, 0xB7);
+const QColor kGrey(0x61, 0x61, 0x61);
+const QColor kTotalBackground(0xEE, 0xEE, 0xEE);
+
+QString amount(double value)
+{
+    return Pdf::formatFixed(value, 2);
+}
+
+double num(const QJsonObject &map, const char *key)
+{
+    return PdfService::num(map.value(QLatin1String(key)));
+}
+
+QJsonObject sub(const QJsonObject &map, const char *key)
+{
+    return map.value(QLatin1String(key)).toObject();
+}
+
+QJsonArray list(const QJsonObject &map, const char *key)
+{
+    return map.value(QLatin1String(key)).toArray();
+}
+
+// An item of a statement list: its "name" and "amount"; anything but a map is its own
+// label with no amount.
+struct Item
+{
+    QString name;
+    double amount = 0;
+};
+Item itemOf(const QJsonValue &value)
+{
+    if (value.isObject()) {
+        const QJsonObject item = value.toObject();
+        return {item.value(QStringLiteral("name")).toString(), PdfService::num(item.value(QStringLiteral("amount")))};
+    }
+    if (value.isString())
+        return {value.toString(), 0};
+    if (value.isDouble())
+        return {QString::number(value.toDouble(), 'g', 15), 0};
+    if (value.isBool())
+        return {value.toBool() ? QStringLiteral("true") : QStringLiteral("false"), 0};
+    return {QStringLiteral("null"), 0};
+}
+
+struct Section
+{
+    const Fonts &fonts;
+    const PdfService::FinalCellStyle plainStyle{};
+
+    TableRow row(const QString &label, double value, std::optional<QColor> colour = std::nullopt) const
+    {
+        return PdfService::finalTableCellRow(label, amount(value), fonts.regular, fonts.bold, {.color = colour});
+    }
+    TableRow total(const QString &label, double value, const QColor &colour) const
+    {
+        return PdfService::finalTableCellRow(label, amount(value), fonts.regular, fonts.bold,
+                                             {.bgColor = kTotalBackground, .color = colour, .isTotal = true});
+    }
+    TableRow heading(const QString &text) const { return PdfService::finalTableSectionRow(text, fonts.bold); }
+    TableRow note(const QString &text) const
+    {
+        return PdfService::finalTableCellRow(text, QString(), fonts.regular, fonts.bold, {.color = kGrey});
+    }
+    TableRow header(const QString &first) const
+    {
+        return PdfService::finalTableHeaderRow({first, QStringLiteral("المبلغ")}, fonts.bold);
+    }
+    // Columns from the left edge of the table: the label, then the amount.
+    ElementPtr statement(QList<TableRow> rows, double amountWidth) const
+    {
+        return Pdf::table(rows, {.columns = {ColumnWidth::flex(), ColumnWidth::fixed(amountWidth)},
+                                 .borderWidth = 1,
+                                 .borderColor = QColor(0xE0, 0xE0, 0xE0)});
+    }
+};
+
+QList<TableRow> tradingRows(const Section &s, const QJsonObject &m)
+{
+    const double gross = num(m, "grossProfit");
+    return {s.header(QStringLiteral("البيان")),
+            s.row(QStringLiteral("إجمالي المبيعات (4001)"), num(m, "sales")),
+            s.row(QStringLiteral("(-) مردودات المبيعات (4003)"), -num(m, "salesReturns"), kRed),
+            s.total(QStringLiteral("صافي المبيعات"), num(m, "netSales"), kBlue),
+            s.row(QStringLiteral("(-) تكلفة البضاعة المباعة (5001)"), -num(m, "cogs"), kRed),
+            s.total(gross >= 0 ? QStringLiteral("مجمل الربح (Gross Profit)") : QStringLiteral("مجمل الخسارة"),
+                    std::abs(gross), gross >= 0 ? kGreen : kRed)};
+}
+
+QList<TableRow> profitAndLossRows(const Section &s, const QJsonObject &m)
+{
+    QList<TableRow> rows{s.header(QStringLiteral("البيان")),
+                         s.row(QStringLiteral("مجمل الربح (من المتاجرة)"), num(m, "grossProfit"), kBlue),
+                         s.row(QStringLiteral("إيرادات متنوعة (4002)"), num(m, "miscRevenue"), kGreen),
+                         s.heading(QStringLiteral("المصروفات التشغيلية (6101-6114)"))};
+    const QJsonArray expenses = list(m, "expenses");
+    for (const QJsonValue &value : expenses) {
+        const Item item = itemOf(value);
+        rows.append(s.row(item.name, -item.amount, kRed));
+    }
+    if (expenses.isEmpty())
+        rows.append(s.note(QStringLiteral("لا توجد مصروفات مسجلة")));
+    rows.append(s.total(QStringLiteral("إجمالي المصروفات"), -num(m, "totalExpenses"), kRed));
+    const double net = num(m, "netProfit");
+    rows.append(s.total(net >= 0 ? QStringLiteral("صافي الربح النهائي") : QStringLiteral("صافي الخسارة النهائية"),
+                        std::abs(net), net >= 0 ? kGreen : kRed));
+    return rows;
+}
+
+QList<TableRow> incomeRows(const Section &s, const QJsonObject &m)
+{
+    const QJsonObject revenues = sub(m, "revenues");
+    const double net = num(m, "netProfit");
+    return {s.header(QStringLiteral("البيان")),
+            s.heading(QStringLiteral("الإيرادات")),
+            s.row(QStringLiteral("المبيعات (4101)"), num(revenues, "sales")),
+            s.row(QStringLiteral("(-) مردودات مبيعات (4102)"), -num(revenues, "salesReturns"), kRed),
+            s.total(QStringLiteral("صافي المبيعات"), num(revenues, "netSales"), kBlue),
+            s.row(QStringLiteral("إيرادات متنوعة (4103)"), num(revenues, "miscRevenue"), kGreen),
+            s.total(QStringLiteral("إجمالي الدخل"), num(revenues, "totalIncome"), kBlue),
+            s.heading(QStringLiteral("التكاليف والمصروفات")),
+            s.row(QStringLiteral("تكلفة البضاعة المباعة (5101)"), -num(sub(m, "costs"), "cogs"), kRed),
+            s.row(QStringLiteral("إجمالي المصروفات التشغيلية"), -num(sub(m, "expenses"), "totalExpenses"), kRed),
+            s.total(QStringLiteral("صافي الربح"), net, net >= 0 ? kGreen : kRed)};
+}
+
+QList<TableRow> assetRows(const Section &s, const QJsonObject &m)
+{
+    QList<TableRow> rows{s.header(QStringLiteral("الأصول (Assets)")), s.heading(QStringLiteral("أصول متداولة"))};
+    for (const QJsonValue &value : list(m, "currentAssets")) {
+        const Item item = itemOf(value);
+        rows.append(s.row(item.name, item.amount));
+    }
+    rows.append(s.total(QStringLiteral("إجمالي الأصول المتداولة"), num(m, "totalCurrentAssets"), kGreen));
+    rows.append(s.heading(QStringLiteral("أصول ثابتة")));
+    for (const QJsonValue &value : list(m, "fixedAssets")) {
+        const Item item = itemOf(value);
+        rows.append(s.row(item.name, item.amount));
+    }
+    for (const QJsonValue &value : list(m, "depAllowances")) {
+        const Item item = itemOf(value);
+        rows.append(s.row(QStringLiteral("(-) ") + item.name, -item.amount, kRed));
+    }
+    rows.append(s.total(QStringLiteral("صافي الأصول الثابتة"), num(m, "netFixedAssets"), kTeal));
+    rows.append(s.total(QStringLiteral("إجمالي الأصول"), num(m, "totalAssets"), kBlue));
+    return rows;
+}
+
+QList<TableRow> liabilityRows(const Section &s, const QJsonObject &m)
+{
+    QList<TableRow> rows{s.header(QStringLiteral("الخصوم وحقوق الملكية")), s.heading(QStringLiteral("الالتزامات"))};
+    const QJsonArray liabilities = list(m, "liabilities");
+    for (const QJsonValue &value : liabilities) {
+        const Item item = itemOf(value);
+        rows.append(s.row(item.name, item.amount));
+    }
+    if (liabilities.isEmpty())
+        rows.append(s.note(QStringLiteral("لا توجد التزامات")));
+    rows.append(s.total(QStringLiteral("إجمالي الالتزامات"), num(m, "totalLiabilities"), kOrange));
+    rows.append(s.heading(QStringLiteral("حقوق الملكية")));
+    rows.append(s.row(QStringLiteral("رأس المال (3001)"), num(m, "capital")));
+    rows.append(s.row(QStringLiteral("(-) المسحوبات (3004)"), -num(m, "drawings"), kRed));
+    rows.append(s.row(QStringLiteral("صافي ربح الفترة الحالية"), num(m, "netProfit"), kGreen));
+    for (const QJsonValue &value : list(m, "equityItems")) {
+        const Item item = itemOf(value);
+        rows.append(s.row(item.name, item.amount));
+    }
+    rows.append(s.total(QStringLiteral("إجمالي حقوق الملكية"), num(m, "totalEquity"), kPurple));
+    return rows;
+}
+
+ElementPtr summaryBox(const Section &s, const QJsonObject &m)
+{
+    const auto blueTotal = [&](const QString &label, const char *key) {
+        return PdfService::finalTableCellRow(label, amount(num(m, key)), s.fonts.regular, s.fonts.bold,
+                                             {.color = kBlue, .isTotal = true});
+    };
+    ElementPtr totals = Pdf::table({blueTotal(QStringLiteral("إجمالي الأصول"), "totalAssets"),
+                                    blueTotal(QStringLiteral("إجمالي الخصوم وحقوق الملكية"), "totalLiabilitiesAndEquity")},
+                                   {.columns = {ColumnWidth::flex(), ColumnWidth::fixed(100)},
+                                    .borderWidth = 1,
+                                    .borderColor = kBlue});
+    return box(totals, {.padding = Insets::all(10), .border = Border::all(1.5, kBlue), .radius = 6});
+}
+
+struct Header
+{
+    const Fonts &fonts;
+    QString companyName;
+    QString dateLine;
+    std::optional<QImage> logo;
+    bool nameBold;
+    int nameSize;
+    ElementPtr operator()(const QString &title) const
+    {
+        return PdfService::buildFinalReportHeader(fonts.bold, companyName, dateLine, fonts.regular, logo, nameBold,
+                                                  nameSize, title);
+    }
+};
+
+// `stacked`: the balance sheet's two tables one below the other, so that they can continue
+// on the next page (side by side they must fit on one).
+QByteArray layOut(const Fonts &fonts, const Header &header, const std::optional<QImage> &mark, const QJsonObject &sheet,
+                  const QJsonObject &income, const QJsonObject &pl, const QJsonObject &trading, bool stacked)
+{
+    const Section s{fonts};
+    Document document(PdfService::reportPage());
+    document.setFooter([&](const Context &c) { return PdfService::buildFooter(c, fonts.regular, mark); });
+    document.add(header(QStringLiteral("حساب المتاجر (Trading Account)")));
+    document.add(s.statement(tradingRows(s, trading), 100));
+    document.add(pageBreak());
+    document.add(header(QStringLiteral("حساب الأرباح والخسائر")));
+    document.add(s.statement(profitAndLossRows(s, pl), 100));
+    document.add(pageBreak());
+    document.add(header(QStringLiteral("قائمة الدخل (Income Statement)")));
+    document.add(s.statement(incomeRows(s, income), 100));
+    document.add(pageBreak());
+    document.add(header(QStringLiteral("الميزانية العمومية (Balance Sheet)")));
+    if (stacked) {
+        document.add(s.statement(assetRows(s, sheet), 85));
+        document.add(vgap(12));
+        document.add(s.statement(liabilityRows(s, sheet), 85));
+    } else {
+        document.add(row({expanded(s.statement(assetRows(s, sheet), 85)), hgap(12),
+                          expanded(s.statement(liabilityRows(s, sheet), 85))},
+                         {.main = MainAlign::Start, .cross = CrossAlign::Start}));
+    }
+    document.add(vgap(16));
+    document.add(summaryBox(s, sheet));
+    return document.save();
+}
+
+} // namespace
+
+TableRow PdfService::finalTableSectionRow(const QString &text, const Font &bold)
+{
+    return TableRow{{cell(text, {bold, 11, QColor(0x1A, 0x1A, 0x2E), TextAlign::Center}, Insets::all(4)),
+                     cell(QString(), {bold, 11, QColor(0x1A, 0x1A, 0x2E), TextAlign::Center}, Insets::all(4))},
+                    QColor(0xF5, 0xF5, 0xF5)};
+}
+
+TableRow PdfService::finalTableCellRow(const QString &label, const QString &amount, const Font &regular,
+                                       const Font &bold, const FinalCellStyle &style)
+{
+    const TextStyle textStyle{style.isTotal ? bold : regular, style.isTotal ? 11.0 : 10.0,
+                              style.color.value_or(QColor(Qt::black)), TextAlign::Center};
+    const Insets inset = Insets::symmetric(4, 3);
+    return TableRow{{cell(label, textStyle, inset), cell(amount, textStyle, inset)}, style.bgColor};
+}
+
+QCoro::Task<QByteArray> PdfService::generateFinalReportsPdf(QJsonObject balanceSheet, QJsonObject incomeStatement,
+                                                            QJsonObject profitAndLoss, QJsonObject tradingAccount)
+{
+    const Fonts fonts = Fonts::load();
+    std::optional<QImage> logo;
+    try {
+        logo = co_await loadLogoImage();
+    } catch (const std::exception &) {
+        // The headers keep empty logo boxes.
+    }
+    const Header header{fonts,
+                        AppSettingsHelper::getCompanyName(),
+                        QStringLiteral("تاريخ التقرير: ") + todayText(),
+                        logo,
+                        AppSettingsHelper::getNameBold(),
+                        AppSettingsHelper::getNameFontSize()};
+    const std::optional<QImage> mark = co_await loadAssetLogo();
+    try {
+        co_return layOut(fonts, header, mark, balanceSheet, incomeStatement, profitAndLoss, tradingAccount, false);
+    } catch (const PdfLayoutException &) {
+        // The two balance-sheet tables are too tall for one page side by side.
+    }
+    co_return layOut(fonts, header, mark, balanceSheet, incomeStatement, profitAndLoss, tradingAccount, true);
+}

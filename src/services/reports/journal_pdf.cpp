@@ -1,0 +1,68 @@
+// The general journal report: one row per line of each entry, then the totals row.
+#include "services/pdf/pdf_service.h"
+#include "services/reports/report_blocks.h"
+
+#include "domain/journal_rules.h"
+#include "domain/trial_balance.h"
+
+using namespace Pdf;
+using ReportBlocks::Fonts;
+
+QCoro::Task<QByteArray> PdfService::generateJournalPdf(QList<Account> accounts, std::optional<QDate> endDate,
+                                                       QList<JournalEntry> entries, std::optional<QDate> startDate)
+{
+    const Fonts fonts = Fonts::load();
+    std::optional<QImage> logo;
+    try {
+        logo = co_await loadLogoImage();
+    } catch (const std::exception &) {
+        // The header keeps an empty logo box.
+    }
+    const QString companyName = AppSettingsHelper::getCompanyName();
+    const std::optional<QImage> mark = co_await loadAssetLogo();
+    const int nameSize = AppSettingsHelper::getNameFontSize();
+    const bool nameBold = AppSettingsHelper::getNameBold();
+    QString dateLine = QStringLiteral("تاريخ التقرير: ") + todayText();
+    const QString period = JournalRules::periodText(startDate, endDate);
+    if (!period.isEmpty())
+        dateLine += QStringLiteral("   |   الفترة: ") + period;
+
+    const QColor green(0x4C, 0xAF, 0x50), red(0xF4, 0x43, 0x36);
+    const Insets inset = Insets::symmetric(4, 3);
+    const auto plain = [&](const QString &value, const QColor &colour = Qt::black) {
+        return cell(value, {fonts.regular, 10, colour, TextAlign::Center}, inset);
+    };
+    const auto bold = [&](const QString &value, const QColor &colour) {
+        return cell(value, {fonts.bold, 11, colour, TextAlign::Center}, inset);
+    };
+
+    // Columns from the left edge of the table: date, statement, account, debit, credit.
+    QList<TableRow> table{finalTableHeaderRow({QStringLiteral("التاريخ"), QStringLiteral("البيان"), QStringLiteral("الحساب"),
+                                               QStringLiteral("مدين"), QStringLiteral("دائن")},
+                                              fonts.bold)};
+    for (const JournalEntry &entry : entries) {
+        const QString day = JournalRules::dayOf(entry.date);
+        for (const JournalItem &line : entry.items) {
+            QString account = JournalRules::accountName(accounts, line.accountId);
+            if (line.memo)
+                account += QStringLiteral("\n(") + *line.memo + QLatin1Char(')');
+            table.append(TableRow{{plain(day), plain(entry.description), plain(account),
+                                   plain(TrialBalance::printedAmount(line.debit), green),
+                                   plain(TrialBalance::printedAmount(line.credit), red)}});
+        }
+    }
+    const JournalRules::Totals totals = JournalRules::totals(entries);
+    table.append(TableRow{{plain(QString()), bold(QStringLiteral("الإجمالي"), Qt::black), plain(QString()),
+                           bold(Pdf::formatFixed(totals.debit, 2), green), bold(Pdf::formatFixed(totals.credit, 2), red)},
+                          QColor(0xEE, 0xEE, 0xEE)});
+
+    Document document(reportPage());
+    document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, mark); });
+    document.add(buildFinalReportHeader(fonts.bold, companyName, dateLine, fonts.regular, logo, nameBold, nameSize,
+                                        QStringLiteral("دفتر اليومية العامة")));
+    document.add(Pdf::table(table, {.columns = {ColumnWidth::fixed(80), ColumnWidth::flex(), ColumnWidth::flex(),
+                                                ColumnWidth::fixed(85), ColumnWidth::fixed(85)},
+                                    .borderWidth = 1,
+                                    .borderColor = QColor(0xE0, 0xE0, 0xE0)}));
+    co_return document.save();
+}

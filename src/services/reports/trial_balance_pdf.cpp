@@ -1,0 +1,88 @@
+// The trial balance report, and the two blocks every accounting report shares: the report
+// header (company name and logo, title, date line) and the orange header row of its tables.
+#include "services/pdf/pdf_service.h"
+#include "services/reports/report_blocks.h"
+
+#include "domain/trial_balance.h"
+
+using namespace Pdf;
+using ReportBlocks::Fonts;
+
+namespace {
+const QColor kRule(0xE0, 0xE0, 0xE0);
+const QColor kGreen(0x4C, 0xAF, 0x50);
+const QColor kRed(0xF4, 0x43, 0x36);
+const QColor kTotalsBackground(0xEE, 0xEE, 0xEE);
+} // namespace
+
+ElementPtr PdfService::buildFinalReportHeader(const Font &bold, const QString &companyName, const QString &dateLine,
+                                              const Font &regular, const std::optional<QImage> &logo, bool nameBold,
+                                              int nameSize, const QString &title)
+{
+    return column({
+        row({text(companyName, {nameBold ? bold : regular, double(nameSize), Qt::black, TextAlign::Center}),
+             image(logo, 55, 55)},
+            {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Start}),
+        text(title, {bold, 16, Qt::black, TextAlign::Center}),
+        text(dateLine, {regular, 11, secondaryTextColor(), TextAlign::Center}),
+        vgap(10),
+    });
+}
+
+TableRow PdfService::finalTableHeaderRow(const QStringList &headers, const Font &bold)
+{
+    TableRow header{.background = QColor(0xFF, 0x98, 0x00)};
+    for (const QString &title : headers)
+        header.cells.append(cell(title, {bold, 11, Qt::white, TextAlign::Center}, Insets::all(4)));
+    return header;
+}
+
+QCoro::Task<QByteArray> PdfService::generateTrialBalancePdf(QList<QJsonObject> rows)
+{
+    const Fonts fonts = Fonts::load();
+    std::optional<QImage> logo;
+    try {
+        logo = co_await loadLogoImage();
+    } catch (const std::exception &) {
+        // The header keeps an empty logo box.
+    }
+    const QString companyName = AppSettingsHelper::getCompanyName();
+    const std::optional<QImage> mark = co_await loadAssetLogo();
+    const int nameSize = AppSettingsHelper::getNameFontSize();
+    const bool nameBold = AppSettingsHelper::getNameBold();
+    const QString dateLine = QStringLiteral("تاريخ التقرير: ") + todayText();
+
+    const Insets inset = Insets::symmetric(4, 3);
+    const auto plain = [&](const QString &value, const QColor &colour = Qt::black) {
+        return cell(value, {fonts.regular, 10, colour, TextAlign::Center}, inset);
+    };
+    const auto bold = [&](const QString &value, const QColor &colour) {
+        return cell(value, {fonts.bold, 11, colour, TextAlign::Center}, inset);
+    };
+
+    // Columns from the left edge of the table: code, name, debit, credit.
+    QList<TableRow> table{finalTableHeaderRow({QStringLiteral("كود"), QStringLiteral("اسم الحساب"), QStringLiteral("مدين"),
+                                               QStringLiteral("دائن")},
+                                              fonts.bold)};
+    for (const QJsonObject &account : rows) {
+        const TrialBalance::Amounts amounts = TrialBalance::printedAmountsOf(account);
+        const QString code = account.value(QStringLiteral("code")).toString();
+        const QString name = account.value(QStringLiteral("name")).toString();
+        table.append(TableRow{{plain(code), plain(name), plain(TrialBalance::printedAmount(amounts.debit), kGreen),
+                               plain(TrialBalance::printedAmount(amounts.credit), kRed)}});
+    }
+    const TrialBalance::Amounts totals = TrialBalance::printedTotals(rows);
+    table.append(TableRow{{plain(QString()), bold(QStringLiteral("الإجمالي"), Qt::black),
+                           bold(Pdf::formatFixed(totals.debit, 2), kGreen), bold(Pdf::formatFixed(totals.credit, 2), kRed)},
+                          kTotalsBackground});
+
+    Document document(reportPage());
+    document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, mark); });
+    document.add(buildFinalReportHeader(fonts.bold, companyName, dateLine, fonts.regular, logo, nameBold, nameSize,
+                                        QStringLiteral("ميزان المراجعة")));
+    document.add(Pdf::table(table, {.columns = {ColumnWidth::fixed(60), ColumnWidth::flex(), ColumnWidth::fixed(90),
+                                                ColumnWidth::fixed(90)},
+                                    .borderWidth = 1,
+                                    .borderColor = kRule}));
+    co_return document.save();
+}

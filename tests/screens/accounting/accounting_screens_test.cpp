@@ -1,0 +1,558 @@
+// The accounting screens against the in-process server after a run of real documents,
+// driven through their widgets: the trial balance balances and prints, the final reports
+// agree with their printout, a manual entry is added, edited and deleted while automatic
+// entries offer no edit, the ledger and sub-ledger of a client, and the chart maintenance
+// (add, import with costs as expenses and a parent from the same file, delete refusals,
+// period closing once and then refused).
+#include "shell/shell_fixture.h"
+
+#include "domain/clock.h"
+#include "domain/accounting_rules.h"
+#include "domain/chart_of_accounts.h"
+#include "platform/print/print_service.h"
+#include "providers/accounting_provider.h"
+#include "providers/user_provider.h"
+#include "screens/accounting/accounting_dashboard_page.h"
+#include "screens/accounting/accounting_statistics_page.h"
+#include "screens/accounting/add_journal_entry_page.h"
+#include "screens/accounting/chart_maintenance_widget.h"
+#include "screens/accounting/chart_of_accounts_page.h"
+#include "screens/accounting/financial_reports_page.h"
+#include "screens/accounting/general_ledger_page.h"
+#include "screens/accounting/journal_entries_page.h"
+#include "screens/accounting/sub_ledger_page.h"
+#include "screens/accounting/trial_balance_page.h"
+#include "services/xlsx/xlsx_writer.h"
+#include "support/local_server.h"
+#include "tables/record_filter_proxy.h"
+#include "support/pdf_test_util.h"
+#include "support/test_registry.h"
+#include "support/typing.h"
+#include "widgets/app_dialog.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/kit/record_delegates.h"
+#include "widgets/snack_bar.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QUuid>
+
+using namespace ShellTest;
+using TestSupport::LocalServer;
+using TestSupport::await;
+
+namespace {
+
+QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+QString snackText(QWidget *context)
+{
+    SnackBar *bar = SnackBar::current(context);
+    return bar ? bar->text() : QString();
+}
+
+PublishingClient party(const QString &name, bool supplier)
+{
+    PublishingClient p;
+    p.id = newId();
+    p.companyName = name;
+    p.isSupplier = supplier;
+    await(ApiService::addClient(p));
+    return p;
+}
+
+// A purchase of `quantity` copies at `cost` on credit, then a sale of `sold` copies at
+// `price` on credit.
+void buyAndSell(const PublishingClient &supplier, const PublishingClient &client, int quantity, double cost, int sold,
+                double price)
+{
+    PublishingBook book;
+    book.id = newId();
+    book.bookName = QStringLiteral("كتاب ") + book.id.left(6);
+    book.price = price;
+    book.cost = cost;
+    await(ApiService::saveBook(book));
+    PublishingPurchaseItem bought;
+    bought.id = newId();
+    bought.bookId = book.id;
+    bought.bookName = book.bookName;
+    bought.quantity = quantity;
+    bought.price = cost;
+    bought.total = quantity * cost;
+    PublishingPurchaseInvoice purchase;
+    purchase.id = newId();
+    purchase.invoiceNumber = await(ApiService::getNextPurchaseInvoiceNumber());
+    purchase.date = "2025-03-01 09:00";
+    purchase.supplierId = supplier.id;
+    purchase.supplierName = supplier.companyName;
+    purchase.total = bought.total;
+    purchase.netTotal = bought.total;
+    await(ApiService::savePurchaseInvoice(purchase, {bought}));
+    PublishingSaleItem line;
+    line.id = newId();
+    line.bookId = book.id;
+    line.bookName = book.bookName;
+    line.quantity = sold;
+    line.price = price;
+    line.total = sold * price;
+    line.cost = cost;
+    PublishingSalesInvoice sale;
+    sale.id = newId();
+    sale.invoiceNumber = await(ApiService::getNextSalesInvoiceNumber());
+    sale.date = "2025-03-02 11:15";
+    sale.clientId = client.id;
+    sale.clientName = client.companyName;
+    sale.total = line.total;
+    sale.netTotal = line.total;
+    await(ApiService::saveSalesInvoice(sale, {line}));
+}
+
+// The in-process server with a run of documents, a root view and the administrator.
+struct Session
+{
+    LocalServer server;
+    Environment env;
+    MyApp *app = nullptr;
+    RecordingPrintService printer;
+    PublishingClient client, supplier;
+
+    Session()
+    {
+        env.saveServer(server.apiBase());
+        app = &env.startWith([] { return new QWidget; });
+        await(app->userProvider()->login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+        client = party(QStringLiteral("مكتبة الشروق"), false);
+        supplier = party(QStringLiteral("مطبعة الأمل"), true);
+        buyAndSell(supplier, client, 10, 40, 4, 100);
+        PrintService::setInstance(&printer);
+    }
+    ~Session() { PrintService::setInstance(nullptr); }
+
+    AccountingProvider *store() { return app->accountingProvider(); }
+    // The accounting home, its first load finished.
+    AccountingDashboardPage *home()
+    {
+        auto *page = new AccountingDashboardPage;
+        app->navigator()->replace(page);
+        if (!QTest::qWaitFor([&] { return !store()->isLoading() && !store()->accounts().isEmpty(); }, 10000))
+            return nullptr;
+        app->window()->activateWindow();
+        return page;
+    }
+    template <typename Page>
+    Page *openFromHome(AccountingDashboardPage *page, const QString &card)
+    {
+        page->card(card)->click();
+        return currentScreen<Page>(*app);
+    }
+};
+
+const JournalEntry *findEntry(AccountingProvider *store, const QString &description)
+{
+    for (const JournalEntry &e : store->journalEntries())
+        if (e.description == description) return &e;
+    return nullptr;
+}
+
+void choose(QComboBox *box, const QString &id)
+{
+    const int index = box->findData(id);
+    QVERIFY2(index >= 0, qPrintable(id));
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+} // namespace
+
+class AccountingScreensTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        closeAllDialogs();
+        Clock::reset();
+    }
+
+    void trialBalanceBalancesAndFinalReportsAgreeWithTheirPrint()
+    {
+        Session s;
+        AccountingDashboardPage *home = s.home();
+        QVERIFY(home);
+        QCOMPARE(home->cards().size(), 8);
+        s.app->window()->resize(1000, 700);
+        QTRY_COMPARE(home->columns(), 4);
+        s.app->window()->resize(800, 700);
+        QTRY_COMPARE(home->columns(), 2);
+
+        auto *tb = s.openFromHome<TrialBalancePage>(home, QStringLiteral("ميزان المراجعة"));
+        QVERIFY(tb);
+        QTRY_VERIFY(!tb->isLoading() && !tb->lines().isEmpty());
+        QVERIFY(!tb->imbalanceCard());
+        const TrialBalancePage::Line total = tb->lines().constLast();
+        QVERIFY(total.total);
+        QCOMPARE(total.shown.name, QStringLiteral("الإجمالي"));
+        QCOMPARE(total.shown.debit, total.shown.credit);
+        QVERIFY(total.shown.debit != QStringLiteral("0.00"));
+        tb->printButton()->click();
+        QTRY_COMPARE(s.printer.printed.size(), 1);
+        QCOMPARE(s.printer.printed[0].name, QStringLiteral("trial_balance"));
+        QVERIFY(TestSupport::compact(TestSupport::pdftotextPages(s.printer.printed[0].bytes).join(QString()))
+                    .contains(total.shown.debit));
+        QTest::keyClick(tb, Qt::Key_Escape); // back to the home
+        QTRY_COMPARE(currentScreen<AccountingDashboardPage>(*s.app), home);
+
+        auto *reports = s.openFromHome<FinancialReportsPage>(home, QStringLiteral("التقارير الختامية"));
+        QVERIFY(reports);
+        for (auto tab : {FinancialReportsPage::Trading, FinancialReportsPage::ProfitAndLoss, FinancialReportsPage::Income,
+                         FinancialReportsPage::BalanceSheet})
+            QTRY_VERIFY(reports->isTabDone(tab));
+        // 4 copies sold at 100 on credit, bought at 40.
+        const QStringList trading = reports->tabTexts(FinancialReportsPage::Trading);
+        QVERIFY2(trading.contains("400.00") && trading.contains("-160.00") && trading.contains("240.00"),
+                 qPrintable(trading.join('|')));
+        QVERIFY(trading.contains(QStringLiteral("مجمل الربح (Gross Profit)")));
+        QVERIFY(reports->tabTexts(FinancialReportsPage::ProfitAndLoss).contains(QStringLiteral("لا توجد مصروفات مسجلة")));
+        const QStringList sheet = reports->tabTexts(FinancialReportsPage::BalanceSheet);
+        QVERIFY(!sheet.contains(QStringLiteral("خطأ في توازن الميزانية العمومية!")));
+        reports->printButton()->click();
+        QTRY_COMPARE(s.printer.printed.size(), 2);
+        QCOMPARE(s.printer.printed[1].name, QStringLiteral("final_reports"));
+        const QStringList pages = TestSupport::pdftotextPages(s.printer.printed[1].bytes);
+        QCOMPARE(pages.size(), 4);
+        const QString printedTrading = TestSupport::compact(pages[0]);
+        QVERIFY(printedTrading.contains("400.00") && printedTrading.contains("240.00"));
+    }
+
+    void trialBalanceFailureShowsTheErrorWithARetry()
+    {
+        Session s;
+        AccountingDashboardPage *home = s.home();
+        QVERIFY(home);
+        await(ApiService::setServerUrl(unreachableApiBase()));
+        // Refreshing everything while the server is away says so.
+        await(home->refreshAll());
+        QVERIFY2(snackText(home).startsWith(QStringLiteral("تعذر تحديث بعض البيانات: ")), qPrintable(snackText(home)));
+        QVERIFY(!openDialog<AppDialog>());
+        QVERIFY(s.store()->error());
+        auto *reports = new FinancialReportsPage;
+        s.app->navigator()->push(reports);
+        for (auto tab : {FinancialReportsPage::Trading, FinancialReportsPage::ProfitAndLoss, FinancialReportsPage::Income,
+                         FinancialReportsPage::BalanceSheet}) {
+            QTRY_VERIFY(reports->isTabDone(tab));
+            QVERIFY(reports->tabTexts(tab).join(QString()).startsWith(QStringLiteral("خطأ: ")));
+        }
+        reports->printButton()->click();
+        QTRY_VERIFY(snackText(reports).startsWith(QStringLiteral("خطأ في طباعة التقرير: ")));
+        auto *tb = new TrialBalancePage;
+        s.app->navigator()->push(tb);
+        QTRY_VERIFY(!tb->loadFailure().isEmpty());
+        QVERIFY(tb->lines().isEmpty());
+        QVERIFY(!tb->emptyLabel()->isVisibleTo(tb) || tb->emptyLabel()->text().isEmpty()); // no "no balances"
+        auto *stats = new AccountingStatisticsPage;
+        s.app->navigator()->push(stats);
+        QTRY_VERIFY(!stats->isLoadingStats());
+        QVERIFY(stats->loadFailure().startsWith(QStringLiteral("خطأ في تحميل الإحصائيات: ")));
+        stats->printButton()->click();
+        await(ApiService::setServerUrl(s.server.apiBase()));
+        stats->retryButton()->click();
+        QTRY_VERIFY(!stats->isLoadingStats() && stats->loadFailure().isEmpty());
+        await(home->refreshAll());
+        QCOMPARE(snackText(home), QStringLiteral("تم تحديث كافة الحسابات بنجاح"));
+        QCOMPARE(stats->totalLabel()->text(), QString::number(s.store()->journalEntries().size()));
+        QCOMPARE(stats->badgeLabel()->text(), QString::number(stats->accountRows().size()) + QStringLiteral(" حساب نشط"));
+    }
+
+    void manualEntryAddedEditedAndDeleted()
+    {
+        Session s;
+        AccountingDashboardPage *home = s.home();
+        QVERIFY(home);
+        auto *add = s.openFromHome<AddJournalEntryPage>(home, QStringLiteral("إضافة قيد يدوي"));
+        QVERIFY(add);
+        QCOMPARE(add->title(), QStringLiteral("إضافة قيد يدوي"));
+        add->saveButton()->click();
+        QTRY_COMPARE(snackText(add), QStringLiteral("يرجى إكمال جميع الحقول"));
+
+        // Revenue on the debit side warns; the choice stays.
+        choose(add->debitBox(), QStringLiteral("acc_sales"));
+        auto *warning = waitForDialog<ConfirmDialog>();
+        QVERIFY(warning);
+        QVERIFY(warning->messageLabel()->text().contains(QStringLiteral("دائنة")));
+        QVERIFY(warning->messageLabel()->text().contains(QStringLiteral("المدين")));
+        warning->cancelButton()->click();
+        QCOMPARE(add->debitBox()->currentData().toString(), QStringLiteral("acc_sales"));
+        // An expense on the debit side does not warn.
+        choose(add->debitBox(), QStringLiteral("acc_general_expense"));
+        QVERIFY(!openDialog<ConfirmDialog>());
+        // An asset on the credit side warns too; confirming keeps it.
+        choose(add->creditBox(), QStringLiteral("acc_cash"));
+        warning = waitForDialog<ConfirmDialog>();
+        QVERIFY(warning);
+        QVERIFY(warning->messageLabel()->text().contains(QStringLiteral("مدينة")));
+        QVERIFY(warning->messageLabel()->text().contains(QStringLiteral("الدائن")));
+        QCOMPARE(warning->confirmButton()->text(), QStringLiteral("تأكيد الاستمرار"));
+        warning->confirmButton()->click();
+        QTRY_VERIFY(!openDialog<ConfirmDialog>());
+        QCOMPARE(add->creditBox()->currentData().toString(), QStringLiteral("acc_cash"));
+
+        // A missing account added on the spot: listed on both sides, chosen on neither.
+        add->newDebitAccountButton()->click();
+        AppDialog *quick = add->accountDialog();
+        QVERIFY(quick);
+        quick->findChild<QPushButton *>(QStringLiteral("QuickAccountSave"))->click();
+        QTest::qWait(50);
+        QVERIFY(quick->isVisible()); // no name: nothing saved
+        const int accountsBefore = int(s.store()->accounts().size());
+        TestSupport::typeText(quick->findChildren<QLineEdit *>().first(), QStringLiteral("عهدة المندوب"));
+        quick->findChild<QPushButton *>(QStringLiteral("QuickAccountSave"))->click();
+        QTRY_COMPARE(snackText(add), QStringLiteral("تمت إضافة الحساب"));
+        QCOMPARE(int(s.store()->accounts().size()), accountsBefore + 1);
+        QVERIFY(add->creditBox()->findText(QStringLiteral(" - عهدة المندوب")) >= 0);
+        QCOMPARE(add->debitBox()->currentData().toString(), QStringLiteral("acc_general_expense"));
+        QCOMPARE(add->creditBox()->currentData().toString(), QStringLiteral("acc_cash"));
+
+        add->pickDay(QDate(2025, 3, 7));
+        TestSupport::typeText(add->descriptionField(), QStringLiteral("إيجار مارس"));
+        add->amountField()->setText(QStringLiteral("0"));
+        add->saveButton()->click();
+        QTRY_VERIFY(snackText(add).contains(QStringLiteral("أكبر من صفر")));
+        add->amountField()->setText(QStringLiteral(" 150 "));
+        QTest::keyClick(add->amountField(), Qt::Key_Return); // Enter saves
+        QTRY_COMPARE(currentScreen<AccountingDashboardPage>(*s.app), home);
+        QTRY_COMPARE(snackText(home), QStringLiteral("تم إضافة القيد بنجاح"));
+        const JournalEntry *saved = findEntry(s.store(), QStringLiteral("إيجار مارس"));
+        QVERIFY(saved);
+        QCOMPARE(saved->date, QStringLiteral("2025-03-07 00:00:00.000"));
+        QCOMPARE(saved->items.size(), 2);
+        QCOMPARE(saved->items[0].debit, 150.0);
+        const QString id = saved->id;
+
+        auto *journal = s.openFromHome<JournalEntriesPage>(home, QStringLiteral("دفتر اليومية"));
+        QVERIFY(journal);
+        QTRY_VERIFY(!journal->isLoading() && journal->rowOfEntry(id) >= 0);
+        RowActionsDelegate *actions = journal->rowActionsDelegate();
+        const int row = journal->rowOfEntry(id);
+        const QModelIndex actionCell = journal->proxy()->index(row, JournalEntriesPage::Actions);
+        QVERIFY(actions->isShown(actionCell, JournalEntriesPage::Edit));
+        QVERIFY(actions->isShown(actionCell, JournalEntriesPage::Delete));
+        // An automatic entry offers neither.
+        int automaticRow = -1;
+        for (int r = 0; r < journal->proxy()->rowCount() && automaticRow < 0; ++r)
+            if (!AccountingRules::isManualEntry(journal->entryOfRow(journal->proxy()->sourceRow(r)))) automaticRow = r;
+        QVERIFY(automaticRow >= 0);
+        const QModelIndex automaticCell = journal->proxy()->index(automaticRow, JournalEntriesPage::Actions);
+        QVERIFY(!actions->isShown(automaticCell, JournalEntriesPage::Edit));
+        QVERIFY(!actions->isShown(automaticCell, JournalEntriesPage::Delete));
+        journal->triggerRowAction(automaticRow, JournalEntriesPage::Edit);
+        QCOMPARE(currentScreen<JournalEntriesPage>(*s.app), journal);
+
+        // A range that leaves nothing: "إظهار الكل" and no print.
+        journal->setRange(QDate(2030, 1, 1), QDate(2029, 1, 1));
+        QVERIFY(journal->emptyLabel()->isVisibleTo(journal));
+        QVERIFY(journal->showAllButton()->isVisibleTo(journal));
+        journal->printButton()->click();
+        QTRY_COMPARE(snackText(journal), QStringLiteral("لا توجد قيود في الفترة المحددة للطباعة"));
+        QVERIFY(s.printer.printed.isEmpty());
+        journal->showAllButton()->click();
+        QVERIFY(journal->rowOfEntry(id) >= 0);
+        journal->setRange(QDate(2025, 3, 7), QDate(2025, 3, 7)); // both bounds count
+        QCOMPARE(journal->rowOfEntry(id), 0);
+        journal->printButton()->click();
+        QTRY_COMPARE(s.printer.printed.size(), 1);
+        QCOMPARE(s.printer.printed[0].name, QStringLiteral("journal_entries"));
+        const QString printed = TestSupport::compact(TestSupport::pdftotextPages(s.printer.printed[0].bytes).join(QString()));
+        QVERIFY(printed.contains(TestSupport::compact(QStringLiteral("إيجار مارس"))));
+
+        // Edit: the form comes filled; the saved entry keeps its id.
+        journal->triggerRowAction(journal->rowOfEntry(id), JournalEntriesPage::Edit);
+        auto *edit = currentScreen<AddJournalEntryPage>(*s.app);
+        QVERIFY(edit);
+        QCOMPARE(edit->title(), QStringLiteral("تعديل قيد يدوي"));
+        QCOMPARE(edit->amountField()->text(), QStringLiteral("150.0"));
+        QCOMPARE(edit->debitBox()->currentData().toString(), QStringLiteral("acc_general_expense"));
+        edit->amountField()->setText(QStringLiteral("120"));
+        edit->saveButton()->click();
+        QTRY_COMPARE(currentScreen<JournalEntriesPage>(*s.app), journal);
+        QTRY_COMPARE(snackText(journal), QStringLiteral("تم تحديث القيد بنجاح"));
+        QCOMPARE(findEntry(s.store(), QStringLiteral("إيجار مارس"))->id, id);
+        QCOMPARE(findEntry(s.store(), QStringLiteral("إيجار مارس"))->items[0].debit, 120.0);
+
+        // Delete: cancelled first, then confirmed.
+        journal->triggerRowAction(journal->rowOfEntry(id), JournalEntriesPage::Delete);
+        auto *confirm = waitForDialog<ConfirmDialog>();
+        QVERIFY(confirm);
+        confirm->cancelButton()->click();
+        QTest::qWait(50);
+        QVERIFY(findEntry(s.store(), QStringLiteral("إيجار مارس")));
+        journal->triggerRowAction(journal->rowOfEntry(id), JournalEntriesPage::Delete);
+        confirm = waitForDialog<ConfirmDialog>();
+        QVERIFY(confirm);
+        confirm->confirmButton()->click();
+        QTRY_VERIFY(!findEntry(s.store(), QStringLiteral("إيجار مارس")));
+        QTRY_COMPARE(journal->rowOfEntry(id), -1);
+    }
+
+    void editorWithoutTheKeyIsRefused()
+    {
+        Session s;
+        await(ApiService::addUser(AppUser(QStringLiteral("u-editor"), QStringLiteral("editor"),
+                                          QStringLiteral("editor-password-1"), QStringLiteral("محرر"),
+                                          QStringLiteral("editor"), true, {QStringLiteral("view_accounting")})));
+        s.app->userProvider()->logout();
+        await(s.app->userProvider()->login(QStringLiteral("editor"), QStringLiteral("editor-password-1")));
+        AccountingDashboardPage *home = s.home();
+        QVERIFY(home);
+        auto *add = s.openFromHome<AddJournalEntryPage>(home, QStringLiteral("إضافة قيد يدوي"));
+        QVERIFY(add);
+        add->saveButton()->click();
+        auto *refusal = waitForDialog<QDialog>();
+        QVERIFY(refusal);
+        QCOMPARE(refusal->objectName(), QStringLiteral("PermissionDeniedDialog"));
+        QVERIFY(!SnackBar::current(add) || snackText(add) != QStringLiteral("يرجى إكمال جميع الحقول"));
+    }
+
+    void ledgerAndSubLedgerOfAClient()
+    {
+        Session s;
+        AccountingDashboardPage *home = s.home();
+        QVERIFY(home);
+        auto *sub = s.openFromHome<SubLedgerPage>(home, QStringLiteral("دفتر أستاذ فرعي"));
+        QVERIFY(sub);
+        QTRY_VERIFY(!sub->clients().isEmpty());
+        int clientRow = -1;
+        for (int i = 0; i < sub->clients().size(); ++i)
+            if (sub->clients()[i].account.id == "client_" + s.client.id) clientRow = i;
+        QVERIFY(clientRow >= 0);
+        QCOMPARE(sub->clients()[clientRow].balance, 400.0);
+        QVERIFY(sub->clientTotal()->text().contains(QStringLiteral("400.00")));
+        QCOMPARE(sub->suppliers().size(), 1);
+        QCOMPARE(sub->suppliers()[0].balance, 400.0); // 10 copies at 40 owed
+        sub->resize(600, 600);
+        QVERIFY(!sub->sideBySide());
+        sub->resize(900, 600);
+        QVERIFY(sub->sideBySide());
+
+        sub->openStatement(sub->clients()[clientRow].account.id);
+        auto *ledger = currentScreen<GeneralLedgerPage>(*s.app);
+        QVERIFY(ledger);
+        QCOMPARE(ledger->chooser()->currentData().toString(), "client_" + s.client.id);
+        QCOMPARE(ledger->chooser()->currentIndex(), ledger->chooser()->count() - 1);
+        QCOMPARE(ledger->view().currentBalance, 400.0);
+        QCOMPARE(ledger->balanceLabel()->text(), QStringLiteral("400.00"));
+
+        // The receivables account takes its clients' lines, marked with their names.
+        choose(ledger->chooser(), QStringLiteral("acc_receivable"));
+        QCOMPARE(ledger->view().currentBalance, 400.0);
+        QVERIFY(ledger->view().rows[0].memo.contains(QStringLiteral(" [من ")));
+    }
+
+    void chartMaintenanceAddImportDeleteAndClosing()
+    {
+        Session s;
+        AccountingDashboardPage *home = s.home();
+        QVERIFY(home);
+        auto *chart = s.openFromHome<ChartOfAccountsPage>(home, QStringLiteral("دليل الحسابات"));
+        QVERIFY(chart);
+        QCOMPARE(chart->accounts().size(), s.store()->accounts().size());
+        AccountingUi::close(chart);
+
+        auto *tab = new ChartMaintenanceWidget;
+        tab->resize(800, 900);
+        tab->show();
+        const int topLevel = int(ChartOfAccounts::topLevel(s.store()->accounts()).size());
+        QCOMPARE(tab->treeHeading()->text(), QStringLiteral("الحسابات (%1)").arg(topLevel));
+        for (int row = 0; row < tab->rows().size(); ++row)
+            if (tab->rows()[row].account.id.startsWith("acc_")) QVERIFY(!tab->canDelete(row));
+        // The receivables row opens on its client accounts, which cannot be deleted.
+        int receivable = -1;
+        for (int row = 0; row < tab->rows().size(); ++row)
+            if (tab->rows()[row].account.id == "acc_receivable") receivable = row;
+        tab->toggle(receivable);
+        QVERIFY(tab->rows()[receivable + 1].sub);
+        QCOMPARE(tab->rows()[receivable + 1].account.id, "client_" + s.client.id);
+        QVERIFY(!tab->canDelete(receivable + 1));
+
+        // Add: a blank code is refused, then a good account is saved.
+        tab->addButton()->click();
+        auto *dialog = tab->openDialog();
+        QVERIFY(dialog);
+        auto *code = dialog->findChild<QLineEdit *>(QStringLiteral("AccountCode"));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("AccountName"));
+        code->setText(QStringLiteral("   "));
+        TestSupport::typeText(name, QStringLiteral("مصروفات نظافة"));
+        dialog->findChild<QPushButton *>(QStringLiteral("AddAccountSave"))->click();
+        QTRY_COMPARE(snackText(tab), QStringLiteral("يرجى إدخال اسم وكود الحساب"));
+        QVERIFY(dialog->isVisible());
+        code->setText(QStringLiteral(" 6120 "));
+        dialog->findChild<QComboBox *>(QStringLiteral("AccountKind"))->setCurrentIndex(4);
+        dialog->findChild<QPushButton *>(QStringLiteral("AddAccountSave"))->click();
+        QTRY_COMPARE(snackText(tab), QStringLiteral("تم إضافة الحساب \"مصروفات نظافة\" بنجاح"));
+        const auto byCode = [&](const QString &c) -> std::optional<Account> {
+            for (const Account &a : s.store()->accounts())
+                if (a.code == c) return a;
+            return std::nullopt;
+        };
+        QVERIFY(byCode("6120"));
+        QCOMPARE(byCode("6120")->type, AccountType::expense);
+
+        // Import: costs arrive as expenses; a parent given earlier in the file is found.
+        Xlsx::Writer writer;
+        writer.addSheet(QStringLiteral("الحسابات"), true);
+        const QList<QStringList> cells{{"كود", "اسم", "نوع", "الأب"},
+                                       {"7000", "تكاليف الطباعة", "التكاليف", ""},
+                                       {"7001", "ورق", "المصروفات", "7000"},
+                                       {"7002", "عهدة", "الأصول", "9999"}};
+        for (int r = 0; r < cells.size(); ++r)
+            for (int c = 0; c < cells[r].size(); ++c)
+                if (!cells[r][c].isEmpty()) writer.text(r, c, cells[r][c]);
+        const QString path = s.env.dir.filePath(QStringLiteral("accounts.xlsx"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(writer.encode());
+        file.close();
+        await(tab->importAccountsFromFile(path));
+        QVERIFY2(snackText(tab).startsWith(QStringLiteral("تم استيراد ")), qPrintable(snackText(tab)));
+        QVERIFY(byCode("7000") && byCode("7001") && byCode("7002"));
+        QCOMPARE(byCode("7000")->type, AccountType::expense);
+        QCOMPARE(byCode("7001")->parentId, std::optional<QString>(byCode("7000")->id));
+        QVERIFY(!byCode("7002")->parentId);
+
+        // Delete the hand-added account.
+        int added = -1;
+        for (int row = 0; row < tab->rows().size(); ++row)
+            if (tab->rows()[row].account.code == "6120") added = row;
+        QVERIFY(added >= 0 && tab->canDelete(added));
+        tab->deleteAccount(tab->rows()[added].account);
+        dialog = tab->openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->titleLabel()->text(), QStringLiteral("حذف \"مصروفات نظافة\""));
+        dialog->findChild<QPushButton *>(QStringLiteral("ConfirmDelete"))->click();
+        QTRY_VERIFY(!byCode("6120"));
+
+        // Closing once, then refused by the server.
+        Clock::setFixed(QDateTime(QDate(2025, 12, 31), QTime(12, 0)));
+        tab->closingButton()->click();
+        auto *confirm = waitForDialog<ConfirmDialog>();
+        QVERIFY(confirm);
+        QCOMPARE(confirm->titleLabel()->text(), QStringLiteral("تأكيد الإقفال السنوي/الدوري"));
+        confirm->confirmButton()->click();
+        QTRY_COMPARE(snackText(tab), QStringLiteral("تم إقفال الحسابات بنجاح"));
+        tab->closingButton()->click();
+        confirm = waitForDialog<ConfirmDialog>();
+        QVERIFY(confirm);
+        confirm->confirmButton()->click();
+        QTRY_VERIFY(snackText(tab).contains(QStringLiteral("تم إقفال الفترة المالية بهذا التاريخ من قبل")));
+        QVERIFY(tab->closingButton()->isEnabled());
+        delete tab;
+    }
+};
+
+PUBLISHING_TEST(AccountingScreensTest)
+#include "accounting_screens_test.moc"
