@@ -3,6 +3,8 @@
 #include "domain/backup_format.h"
 #include "support/test_registry.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 class BackupFormatTest : public QObject
@@ -56,6 +58,57 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         QCOMPARE(BackupFormat::date(text), expected);
+    }
+
+    void listedEntries_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<QString>("fullDetails");
+        QTest::newRow("complete") << R"([{"name":"a.sql","size":1536,"date":"2024-03-05T07:08:00","version":2}])"
+                                  << "a.sql" << "1.5 KB - 2024-03-05 07:08" << "v2 - 1.5 KB - 2024-03-05 07:08";
+        QTest::newRow("version as text") << R"([{"name":"f","size":0,"date":"","version":"1.0"}])"
+                                         << "f" << "0 B - " << "v1.0 - 0 B - ";
+        QTest::newRow("nothing but a name") << R"([{"name":"b.sql"}])" << "b.sql" << "0 B - " << "v? - 0 B - ";
+        QTest::newRow("no name, size as text") << R"([{"size":"12"}, 5])" << "" << "0 B - " << "v? - 0 B - ";
+    }
+
+    void listedEntries()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, name);
+        QFETCH(QString, details);
+        QFETCH(QString, fullDetails);
+        const QList<BackupFormat::Entry> entries =
+            BackupFormat::entries(QJsonDocument::fromJson(json.toUtf8()).array());
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().name, name);
+        QCOMPARE(BackupFormat::details(entries.first()), details);
+        QCOMPARE(BackupFormat::fullDetails(entries.first()), fullDetails);
+    }
+
+    void safeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("dump") << "backup_2024-03-05_07-08-00.sql" << true;
+        QTest::newRow("Arabic") << "نسخة.sql" << true;
+        QTest::newRow("dots inside") << "a..b" << true;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("dot") << "." << false;
+        QTest::newRow("dot dot") << ".." << false;
+        QTest::newRow("slash") << "../x.sql" << false;
+        QTest::newRow("backslash") << "..\\x.sql" << false;
+        QTest::newRow("absolute") << "/etc/passwd" << false;
+        QTest::newRow("NUL") << QString("a") + QChar(0) + "b" << false;
+    }
+
+    void safeNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, safe);
+        QCOMPARE(BackupFormat::isSafeName(name), safe);
     }
 };
 
