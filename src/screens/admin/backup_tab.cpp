@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -314,7 +315,7 @@ QCoro::Task<void> BackupTab::pickTime()
     ok->setDefault(true);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    editor->setFocus();
+    QTimer::singleShot(0, editor, [editor] { editor->setFocus(); });
     QPointer<QTimeEdit> chosen(editor);
     const int result = co_await AppDialog::openAndWait(dialog);
     const QTime time = chosen ? chosen->time() : QTime();
@@ -328,7 +329,8 @@ QCoro::Task<void> BackupTab::saveAutoBackupSettings()
     const bool enabled = m_autoBackupEnabled;
     const QTime time = m_autoBackupTime;
     try {
-        co_await ApiService::saveBackupSchedule(enabled, time.hour(), time.minute());
+        QCoro::Task<QJsonObject> saving = ApiService::saveBackupSchedule(enabled, time.hour(), time.minute());
+        co_await std::move(saving);
         if (!self) co_return;
         SnackBar::success(this, enabled ? QStringLiteral("تم تفعيل النسخ الاحتياطي التلقائي على السيرفر")
                                         : QStringLiteral("تم تعطيل النسخ الاحتياطي التلقائي"));
@@ -358,15 +360,17 @@ QCoro::Task<bool> BackupTab::downloadInto(QString name, Kind kind, QString folde
     const QString path = folder + QLatin1Char('/') + fileName;
     QPointer<BackupTab> self(this);
     if (QFileInfo::exists(path)) {
-        const bool replace = co_await ask(QStringLiteral("الملف موجود"), QStringLiteral("triangle-alert"), kOrange,
+        QCoro::Task<bool> replaceAnswer = ask(QStringLiteral("الملف موجود"), QStringLiteral("triangle-alert"), kOrange,
                                           QStringLiteral("يوجد ملف بهذا الاسم في المجلد المختار:\n") + fileName
                                               + QStringLiteral("\n\nهل تريد استبداله؟"),
                                           QStringLiteral("استبدال"), QStringLiteral("danger"));
+        const bool replace = co_await std::move(replaceAnswer);
         if (!replace || !self) co_return false;
     }
     const QString url = kind == Kind::Full ? ApiService::getFullBackupDownloadUrl(name) : ApiService::getDownloadBackupUrl(name);
-    const ApiResponse answer =
-        co_await ApiService::send(ApiRequest::absolute(HttpMethod::Get, url).failure(kDownloadFailed, FailureText::Message));
+    QCoro::Task<ApiResponse> request =
+        ApiService::send(ApiRequest::absolute(HttpMethod::Get, url).failure(kDownloadFailed, FailureText::Message));
+    const ApiResponse answer = co_await std::move(request);
     // Written whole or not at all: a broken write leaves any earlier file as it was.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(answer.bytes) != answer.bytes.size() || !file.commit())
@@ -401,8 +405,9 @@ QCoro::Task<void> BackupTab::deleteBackup(Kind kind, QString name)
     ++m_deleting;
     render();
     try {
-        if (kind == Kind::Full) co_await ApiService::deleteFullBackup(name);
-        else co_await ApiService::deleteBackup(QStringLiteral("db"), name);
+        QCoro::Task<void> removal = kind == Kind::Full ? ApiService::deleteFullBackup(name)
+                                                        : ApiService::deleteBackup(QStringLiteral("db"), name);
+        co_await std::move(removal);
     } catch (const std::exception &e) {
         if (self) SnackBar::error(this, kErrorPrefix + errorText(e));
     }
@@ -453,13 +458,15 @@ QCoro::Task<void> BackupTab::confirmRestoreDb(QString name)
 {
     if (m_isBusy) co_return;
     QPointer<BackupTab> self(this);
-    const bool confirmed = co_await ask(
+    QCoro::Task<bool> confirmedAnswer = ask(
         QStringLiteral("تأكيد الاسترجاع"), QStringLiteral("triangle-alert"), kOrange,
         QStringLiteral("سيتم استرجاع قاعدة البيانات من:\n") + name
             + QStringLiteral("\n\nسيتم استبدال جميع البيانات الحالية. هل أنت متأكد؟"),
         QStringLiteral("نعم، استرجاع"), QStringLiteral("deepOrange"));
+    const bool confirmed = co_await std::move(confirmedAnswer);
     if (!confirmed || !self || m_isBusy) co_return;
-    co_await runRestore(Kind::Database, [name] { return ApiService::restoreDbBackup(name); });
+    QCoro::Task<void> restore = runRestore(Kind::Database, [name] { return ApiService::restoreDbBackup(name); });
+    co_await std::move(restore);
 }
 
 QCoro::Task<void> BackupTab::restoreFromFile()
@@ -468,23 +475,26 @@ QCoro::Task<void> BackupTab::restoreFromFile()
     const QString path = FilePickers::openFile(this, QStringLiteral("اختر ملف قاعدة البيانات"), QStringLiteral("SQL (*.sql)"));
     if (path.isEmpty()) co_return;
     QPointer<BackupTab> self(this);
-    const bool confirmed = co_await ask(
+    QCoro::Task<bool> confirmedAnswer = ask(
         QStringLiteral("تأكيد استرجاع قاعدة البيانات"), QStringLiteral("triangle-alert"), kOrange,
         QStringLiteral("سيتم استبدال جميع البيانات الحالية بالبيانات الموجودة في الملف. هذا الإجراء لا يمكن التراجع عنه.\n\n") + kSure,
         QStringLiteral("نعم، استرجاع"), QStringLiteral("deepOrange"));
+    const bool confirmed = co_await std::move(confirmedAnswer);
     if (!confirmed || !self || m_isBusy) co_return;
-    co_await runRestore(Kind::Database, [path]() -> QCoro::Task<QJsonObject> {
+    QCoro::Task<void> restore = runRestore(Kind::Database, [path]() -> QCoro::Task<QJsonObject> {
         const QByteArray bytes = readWholeFile(path);
         co_return co_await ApiService::restoreDbFromFile(bytes);
     });
+    co_await std::move(restore);
 }
 
 QCoro::Task<void> BackupTab::confirmDeleteBackup(QString name)
 {
     QPointer<BackupTab> self(this);
-    const bool confirmed = co_await ask(QStringLiteral("تأكيد الحذف"), QStringLiteral("trash-2"), Theme::error,
+    QCoro::Task<bool> confirmedAnswer = ask(QStringLiteral("تأكيد الحذف"), QStringLiteral("trash-2"), Theme::error,
                                         QStringLiteral("هل أنت متأكد من حذف:\n") + name + QStringLiteral("؟"),
                                         QStringLiteral("نعم، احذف"), QStringLiteral("danger"));
+    const bool confirmed = co_await std::move(confirmedAnswer);
     if (!confirmed || !self) co_return;
     co_await deleteBackup(Kind::Database, name);
 }
@@ -495,10 +505,11 @@ QCoro::Task<void> BackupTab::createFullBackup()
 {
     if (m_isBusy) co_return;
     QPointer<BackupTab> self(this);
-    const bool confirmed = co_await ask(
+    QCoro::Task<bool> confirmedAnswer = ask(
         QStringLiteral("إنشاء نسخة كاملة"), QStringLiteral("archive"), kPurple,
         QStringLiteral("سيتم نسخ:\n• قاعدة البيانات كاملة\n• ملفات السيرفر\n• ملف .env\n• الإعدادات\n\nهل تريد المتابعة؟"),
         QStringLiteral("نعم، أنشئ النسخة"), QStringLiteral("accent"));
+    const bool confirmed = co_await std::move(confirmedAnswer);
     if (!confirmed || !self || m_isBusy) co_return;
     setBusy(true);
     try {
@@ -532,13 +543,15 @@ QCoro::Task<void> BackupTab::confirmFullRestore(QString name)
 {
     if (m_isBusy) co_return;
     QPointer<BackupTab> self(this);
-    const bool confirmed = co_await ask(
+    QCoro::Task<bool> confirmedAnswer = ask(
         QStringLiteral("تأكيد الاستعادة الكاملة"), QStringLiteral("triangle-alert"), Theme::error,
         QStringLiteral("سيتم استبدال:\n• قاعدة البيانات كاملة\n• جميع ملفات السيرفر\n• الإعدادات\n\nمن النسخة:\n") + name
             + QStringLiteral("\n\n") + kServerRestarts + QStringLiteral("\n\n") + kSure,
         QStringLiteral("نعم، استعادة كاملة"), QStringLiteral("danger"));
+    const bool confirmed = co_await std::move(confirmedAnswer);
     if (!confirmed || !self || m_isBusy) co_return;
-    co_await runRestore(Kind::Full, [name] { return ApiService::restoreFullBackup(name); });
+    QCoro::Task<void> restore = runRestore(Kind::Full, [name] { return ApiService::restoreFullBackup(name); });
+    co_await std::move(restore);
 }
 
 QCoro::Task<void> BackupTab::restoreFullFromFile()
@@ -548,24 +561,27 @@ QCoro::Task<void> BackupTab::restoreFullFromFile()
                                                QStringLiteral("Archive (*.tar.gz *.tgz)"));
     if (path.isEmpty()) co_return;
     QPointer<BackupTab> self(this);
-    const bool confirmed = co_await ask(
+    QCoro::Task<bool> confirmedAnswer = ask(
         QStringLiteral("تأكيد الاستعادة الكاملة"), QStringLiteral("triangle-alert"), Theme::error,
         QStringLiteral("سيتم استبدال جميع البيانات والملفات بالنسخة المرفوعة.\n\n") + kServerRestarts
             + QStringLiteral("\n\n") + kSure,
         QStringLiteral("نعم، استعادة"), QStringLiteral("danger"));
+    const bool confirmed = co_await std::move(confirmedAnswer);
     if (!confirmed || !self || m_isBusy) co_return;
-    co_await runRestore(Kind::Full, [path]() -> QCoro::Task<QJsonObject> {
+    QCoro::Task<void> restore = runRestore(Kind::Full, [path]() -> QCoro::Task<QJsonObject> {
         const QByteArray bytes = readWholeFile(path);
         co_return co_await ApiService::restoreFullBackupUpload(bytes);
     });
+    co_await std::move(restore);
 }
 
 QCoro::Task<void> BackupTab::confirmDeleteFullBackup(QString name)
 {
     QPointer<BackupTab> self(this);
-    const bool confirmed = co_await ask(QStringLiteral("تأكيد الحذف"), QStringLiteral("trash-2"), Theme::error,
+    QCoro::Task<bool> confirmedAnswer = ask(QStringLiteral("تأكيد الحذف"), QStringLiteral("trash-2"), Theme::error,
                                         QStringLiteral("هل أنت متأكد من حذف النسخة الكاملة:\n") + name + QStringLiteral("؟"),
                                         QStringLiteral("نعم، احذف"), QStringLiteral("danger"));
+    const bool confirmed = co_await std::move(confirmedAnswer);
     if (!confirmed || !self) co_return;
     co_await deleteBackup(Kind::Full, name);
 }

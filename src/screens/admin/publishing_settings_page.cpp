@@ -58,7 +58,10 @@ void fillSlot(QWidget *holder, QWidget *content)
         if (QWidget *old = item->widget()) old->deleteLater();
         delete item;
     }
-    if (content) layout->addWidget(content);
+    if (content) {
+        layout->addWidget(content);
+        content->show();
+    }
 }
 
 QLabel *redListBox(const QString &text, QWidget *parent)
@@ -329,7 +332,8 @@ QCoro::Task<void> PublishingSettingsPage::resetLogo()
     QPointer<PublishingSettingsPage> self(this);
     QPointer<AppSettingsProvider> identity(MyApp::instance()->appSettingsProvider());
     try {
-        co_await identity->setLogoPath(QString());
+        QCoro::Task<void> reset = identity->setLogoPath(QString());
+        co_await std::move(reset);
     } catch (const std::exception &e) {
         if (self) SnackBar::error(this, QStringLiteral("فشل استعادة الشعار الافتراضي: ") + withoutMarks(e));
         co_return;
@@ -389,7 +393,10 @@ QCoro::Task<void> PublishingSettingsPage::saveSettings()
             if (!m_usernameEdited) m_username->setText(settings->username());
         }
         // The password goes only when typed; an empty one keeps the stored password.
-        co_await settings->updateAuth(m_username->text().trimmed(), m_password->text().trimmed());
+        const QString username = m_username->text().trimmed();
+        const QString password = m_password->text().trimmed();
+        QCoro::Task<void> saving = settings->updateAuth(username, password);
+        co_await std::move(saving);
         if (!self) co_return;
         SnackBar::success(this, QStringLiteral("تم حفظ الإعدادات بنجاح"));
     } catch (const std::exception &e) {
@@ -453,7 +460,8 @@ QCoro::Task<void> PublishingSettingsPage::confirmClearAllData()
         }
         dialog->accept();
     });
-    field->setFocus();
+    // Focus once the dialog is on screen.
+    QTimer::singleShot(0, field, [field] { field->setFocus(); });
     const int result = co_await AppDialog::openAndWait(dialog);
     if (!self || result != QDialog::Accepted) co_return;
     co_await executeClearAllData();
