@@ -32,7 +32,8 @@ QVariant PermissionChecklistModel::data(const QModelIndex &index, int role) cons
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     const Permissions::Entry &entry = Permissions::catalogue().at(index.row());
     if (index.column() == Number) {
-        if (role == Qt::DisplayRole) return index.row() + 1;
+        // Western digits, as the rest of the program writes numbers.
+        if (role == Qt::DisplayRole) return QString::number(index.row() + 1);
         if (role == Qt::TextAlignmentRole) return QVariant::fromValue(int(Qt::AlignCenter));
         return {};
     }

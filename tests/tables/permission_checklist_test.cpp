@@ -22,7 +22,7 @@ private slots:
         QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("#"));
         QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("الصلاحية"));
         for (int row = 0; row < 39; ++row) {
-            QCOMPARE(model.data(model.index(row, 0)).toInt(), row + 1);
+            QCOMPARE(model.data(model.index(row, 0)).toString(), QString::number(row + 1));
             QCOMPARE(model.data(model.index(row, 1)).toString(), Permissions::catalogue().at(row).label);
             QCOMPARE(model.keyAt(row), Permissions::catalogue().at(row).key);
         }

@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTextOption>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -83,6 +84,11 @@ public:
     {
         setTabChangesFocus(true);
         setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        // Lines start at the right edge, as the screen reads.
+        QTextOption option = document()->defaultTextOption();
+        option.setTextDirection(Qt::RightToLeft);
+        option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+        document()->setDefaultTextOption(option);
         connect(this, &QPlainTextEdit::textChanged, this, &CompanyTextField::fit);
         fit();
     }
@@ -122,6 +128,7 @@ PublishingSettingsPage::PublishingSettingsPage(QWidget *parent)
     m_tabs->addTab(m_backupSlot, Theme::icon(QStringLiteral("database"), tabIcon, 20), QStringLiteral("النسخ الاحتياطي"));
     setBody(m_tabs);
     connect(m_tabs, &QTabWidget::currentChanged, this, &PublishingSettingsPage::showTab);
+    showTab(CompanyTab);
 
     fillFromStores();
     AppSettingsProvider *identity = MyApp::instance()->appSettingsProvider();
@@ -131,7 +138,11 @@ PublishingSettingsPage::PublishingSettingsPage(QWidget *parent)
     renderSaving();
     // The saved server addresses are read for the client; nothing here waits for them.
     QTimer::singleShot(0, this, [] { ApiService::loadSavedServers(); });
-    m_lines.first().field->setFocus();
+    // The first field takes the keyboard once the screen is up.
+    QPointer<QPlainTextEdit> first(m_lines.first().field);
+    QTimer::singleShot(0, this, [first] {
+        if (first) first->setFocus();
+    });
 }
 
 void PublishingSettingsPage::setChartOfAccountsTab(QWidget *tab)
@@ -147,6 +158,11 @@ QWidget *PublishingSettingsPage::chartOfAccountsTab() const
 
 void PublishingSettingsPage::showTab(int index)
 {
+    // The chosen tab is marked in deep orange, the others grey.
+    static const QStringList icons{QStringLiteral("building-2"), QStringLiteral("server"), QStringLiteral("trash-2"),
+                                   QStringLiteral("notebook-text"), QStringLiteral("database")};
+    for (int i = 0; i < m_tabs->count() && i < icons.size(); ++i)
+        m_tabs->setTabIcon(i, Theme::icon(icons.at(i), i == index ? Theme::deepOrange : Theme::onSurfaceMuted, 20));
     // The server and backups tabs start afresh each time they are shown.
     if (index == ServerTab) {
         m_serverTab = new ServerSettingsTab;

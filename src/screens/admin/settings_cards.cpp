@@ -16,6 +16,7 @@ QScrollArea *scrollingColumn(QWidget *parent, QVBoxLayout *&column)
     scroll->setFrameShape(QFrame::NoFrame);
     auto *page = new QWidget(scroll);
     page->setProperty("role", "page");
+    page->setAttribute(Qt::WA_StyledBackground);
     auto *row = new QHBoxLayout(page);
     row->setContentsMargins(16, 16, 16, 16);
     auto *holder = new QWidget(page);
