@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTextOption>
@@ -253,6 +254,12 @@ QWidget *PublishingSettingsPage::buildCompanyTab()
     m_save->setFixedHeight(52);
     column->addWidget(m_save);
     connect(m_save, &QPushButton::clicked, this, [this] { saveSettings(); });
+    // Enter writes a line break in the company fields; Ctrl+Enter saves from anywhere on the tab.
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *shortcut = new QShortcut(keys, scroll);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] { saveSettings(); });
+    }
     return scroll;
 }
 

@@ -153,7 +153,10 @@ private slots:
         auto *page = session.show(new PublishingSettingsPage);
         const QString before = await(ApiService::getSettings()).value("company_name").toString();
         retype(page->headerLine(0).field, name);
-        page->saveButton()->click();
+        // Ctrl+Enter saves from the field, where Enter writes a line break.
+        QVERIFY(ShellTest::activate(session.app().window()));
+        page->headerLine(0).field->setFocus();
+        ShellTest::pressKey(Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(waitForNotice(page, QStringLiteral("اسم الشركة")), QStringLiteral("يرجى إدخال اسم الشركة"));
         QVERIFY(!page->isSaving());
         QCOMPARE(await(ApiService::getSettings()).value("company_name").toString(), before);
