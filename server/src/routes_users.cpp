@@ -13,6 +13,7 @@ constexpr std::string_view kLoginLocked =
 constexpr std::string_view kAccountInactive = "هذا الحساب موقوف، راجع مدير النظام";
 constexpr std::string_view kLastAdministrator = "لا يمكن حذف أو إيقاف أو تغيير دور آخر مدير نشط في النظام";
 constexpr std::string_view kDuplicateUsername = "اسم المستخدم موجود بالفعل";
+constexpr std::string_view kOwnAccount = "لا يمكن حذف المستخدم الحالي";
 
 constexpr std::string_view kBusy = "الخادم مشغول حالياً، حاول مرة أخرى بعد قليل";
 
@@ -210,6 +211,8 @@ void updateUser(Context &ctx)
 void deleteUser(Context &ctx)
 {
     const std::string id = ctx.param();
+    // Signing oneself out of existence would leave the session without an account.
+    if (ctx.user && ctx.user->id == id) throw HttpError(409, std::string(kOwnAccount));
     Connection &c = ctx.db();
     Transaction tx(c);
     auto user = findUserById(c, id);

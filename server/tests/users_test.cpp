@@ -124,6 +124,19 @@ TEST_F(UsersTest, TheLastActiveAdministratorStays)
     EXPECT_EQ(put("/users/" + adminId, demoted).status, 200);
     EXPECT_EQ(del("/users/u-3").status, 403) << "a demoted account manages users no more";
     token = login("chief", "pw");
-    EXPECT_EQ(del("/users/u-3").status, 409) << "now u-3 is the last one";
+    EXPECT_EQ(del("/users/u-3").status, 409) << "now u-3 is the last one, and its own";
+    EXPECT_EQ(del("/users/" + adminId).status, 200);
+}
+
+TEST_F(UsersTest, NoAccountDeletesItself)
+{
+    const std::string adminId = get("/users").json()[0]["id"];
+    ASSERT_EQ(post("/users", user("u-2", "chief", "pw", "admin")).status, 201);
+    const auto own = del("/users/" + adminId);
+    EXPECT_EQ(own.status, 409);
+    EXPECT_NE(own.body.find("لا يمكن حذف المستخدم الحالي"), std::string::npos) << own.body;
+    EXPECT_EQ(get("/users").json().size(), 2u);
+    // Another administrator may delete it.
+    token = login("chief", "pw");
     EXPECT_EQ(del("/users/" + adminId).status, 200);
 }

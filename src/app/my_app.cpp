@@ -13,10 +13,20 @@
 #include "screens/shell/startup_gate.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QMainWindow>
 
 namespace {
 QPointer<MyApp> s_instance;
+
+// A reload started and left to run; the stores keep and show their own failures.
+QCoro::Task<void> runReload(QCoro::Task<void> load)
+{
+    try {
+        co_await std::move(load);
+    } catch (...) {
+    }
+}
 }
 
 MyApp::MyApp(QObject *parent) : QObject(parent)
@@ -100,4 +110,18 @@ QStringList MyApp::existingStores() const
     for (QObject *child : children())
         names << QString::fromLatin1(child->metaObject()->className());
     return names;
+}
+
+void MyApp::reloadStores()
+{
+    if (m_settingsProvider) runReload(m_settingsProvider->loadAuth());
+    if (m_appSettingsProvider) runReload(m_appSettingsProvider->loadFromServer());
+    if (m_notesProvider) runReload(m_notesProvider->loadNotes());
+    if (m_userProvider && m_userProvider->usersLoaded()) runReload(m_userProvider->loadUsers());
+    if (m_publishingProvider) {
+        runReload(m_publishingProvider->init());
+        runReload(m_publishingProvider->fetchBankTransactions());
+    }
+    if (m_publishingEmployeeProvider) runReload(m_publishingEmployeeProvider->fetchEmployees());
+    if (m_accountingProvider) runReload(m_accountingProvider->loadData());
 }

@@ -47,6 +47,10 @@ public:
 
     // Class names of the stores created so far, in order of creation.
     QStringList existingStores() const;
+    // After the server's data was replaced (a restore, clearing all data): every store that
+    // exists reads its data again, so that no screen saves a stale list back. Starts the
+    // loads without waiting for them.
+    void reloadStores();
 
 signals:
     void storeCreated(QObject *store);

@@ -41,6 +41,7 @@ QCoro::Task<void> SettingsProvider::loadAuth()
     const QJsonValue password = config.value(QStringLiteral("password"));
     m_username = username.isUndefined() ? defaultUsername() : username.toString();
     m_password = password.isUndefined() ? defaultPassword() : password.toString();
+    m_authLoaded = true;
     emit changed();
 }
 

@@ -19,6 +19,9 @@ public:
 
     const QString &username() const { return m_username; }
     const QString &password() const { return m_password; }
+    // True once the configuration has come from the server: before that the user name is
+    // the built-in one, and saving it could rename the account.
+    bool isAuthLoaded() const { return m_authLoaded; }
 
     // Reads the configuration from the server; a failure leaves the fields as they were and
     // notifies nothing.
@@ -34,4 +37,5 @@ signals:
 private:
     QString m_username;
     QString m_password;
+    bool m_authLoaded = false;
 };

@@ -1,0 +1,88 @@
+#include "domain/backup_format.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QRegularExpression>
+
+namespace BackupFormat {
+
+QString size(qint64 bytes)
+{
+    constexpr qint64 kilo = 1024;
+    constexpr qint64 mega = 1024 * 1024;
+    if (bytes < kilo) return QString::number(bytes) + QStringLiteral(" B");
+    if (bytes >= mega) return QString::number(double(bytes) / double(mega), 'f', 1) + QStringLiteral(" MB");
+    return QString::number(double(bytes) / double(kilo), 'f', 1) + QStringLiteral(" KB");
+}
+
+QString date(const QString &iso)
+{
+    // Date, "T" or one blank, time with optional seconds and fraction, optional zone.
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(\\d{4,})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?"
+        "(Z|[+-]\\d{2}(?::?\\d{2})?)?)?$"));
+    const QRegularExpressionMatch m = pattern.match(iso.trimmed());
+    if (!m.hasMatch()) return iso;
+    const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const bool hasTime = m.capturedLength(4) > 0;
+    const int hour = hasTime ? m.captured(4).toInt() : 0;
+    const int minute = hasTime ? m.captured(5).toInt() : 0;
+    const int second = m.capturedLength(6) > 0 ? m.captured(6).toInt() : 0;
+    const QTime time(hour, minute, second);
+    if (!day.isValid() || !time.isValid()) return iso;
+
+    QDateTime moment(day, time, Qt::UTC);
+    const QString zone = m.captured(8);
+    if (!zone.isEmpty() && zone != QStringLiteral("Z")) {
+        // "+hh", "+hhmm" or "+hh:mm": the instant is that much ahead of UTC.
+        const QString digits = zone.mid(1).remove(QLatin1Char(':'));
+        const int offsetMinutes = digits.left(2).toInt() * 60 + (digits.size() > 2 ? digits.mid(2).toInt() : 0);
+        if (offsetMinutes >= 24 * 60 || (digits.size() > 2 && digits.mid(2).toInt() >= 60)) return iso;
+        moment = moment.addSecs((zone.at(0) == QLatin1Char('+') ? -1 : 1) * qint64(offsetMinutes) * 60);
+    }
+    const QDate d = moment.date();
+    return QString::number(d.year()) + QLatin1Char('-') + QStringLiteral("%1-%2 %3:%4")
+                                                              .arg(d.month(), 2, 10, QLatin1Char('0'))
+                                                              .arg(d.day(), 2, 10, QLatin1Char('0'))
+                                                              .arg(moment.time().hour(), 2, 10, QLatin1Char('0'))
+                                                              .arg(moment.time().minute(), 2, 10, QLatin1Char('0'));
+}
+
+QList<Entry> entries(const QJsonArray &list)
+{
+    QList<Entry> result;
+    for (const QJsonValue &value : list) {
+        if (!value.isObject()) continue;
+        const QJsonObject object = value.toObject();
+        Entry entry;
+        entry.name = object.value(QStringLiteral("name")).toString();
+        const QJsonValue size = object.value(QStringLiteral("size"));
+        if (size.isDouble()) entry.size = qint64(size.toDouble());
+        entry.date = object.value(QStringLiteral("date")).toString();
+        const QJsonValue version = object.value(QStringLiteral("version"));
+        if (!version.isUndefined() && !version.isNull())
+            entry.version = version.isString() ? version.toString() : version.toVariant().toString();
+        result.append(entry);
+    }
+    return result;
+}
+
+QString details(const Entry &entry)
+{
+    return size(entry.size) + QStringLiteral(" - ") + date(entry.date);
+}
+
+QString fullDetails(const Entry &entry)
+{
+    return QStringLiteral("v") + entry.version + QStringLiteral(" - ") + details(entry);
+}
+
+bool isSafeName(const QString &name)
+{
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+           && !name.contains(QChar(u'\0'));
+}
+
+} // namespace BackupFormat

@@ -1,0 +1,105 @@
+#pragma once
+// Tab "النسخ الاحتياطي" of the settings screen: the server's database and full backups,
+// made, downloaded to a folder of this computer, restored (from the server's copy or from
+// a local file) and deleted, and the server's daily automatic backup. The server makes and
+// keeps every backup; this tab only asks and moves files.
+#include "domain/backup_format.h"
+
+#include <QCoroTask>
+#include <QTime>
+#include <QWidget>
+
+class BackupList;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class Spinner;
+
+class BackupTab : public QWidget
+{
+    Q_OBJECT
+public:
+    // Starts loading the two lists and the schedule.
+    explicit BackupTab(QWidget *parent = nullptr);
+
+    bool isLoading() const { return m_isLoading; }
+    bool isBusy() const { return m_isBusy; }
+    bool isLoadingSchedule() const { return m_isLoadingSchedule; }
+    bool autoBackupEnabled() const { return m_autoBackupEnabled; }
+    QTime autoBackupTime() const { return m_autoBackupTime; }
+    const QList<BackupFormat::Entry> &databaseBackups() const { return m_databaseBackups; }
+    const QList<BackupFormat::Entry> &fullBackups() const { return m_fullBackups; }
+
+    QPushButton *createFullButton() const { return m_createFull; }
+    QPushButton *restoreFullFileButton() const { return m_restoreFullFile; }
+    QPushButton *createDbButton() const { return m_createDb; }
+    QPushButton *restoreDbFileButton() const { return m_restoreDbFile; }
+    QCheckBox *autoBackupSwitch() const { return m_autoSwitch; }
+    QPushButton *timeButton() const { return m_timeButton; }
+    BackupList *databaseList() const { return m_dbList; }
+    BackupList *fullList() const { return m_fullList; }
+    QLabel *databaseHeading() const { return m_dbHeading; }
+    QLabel *fullHeading() const { return m_fullHeading; }
+    QLabel *emptyText() const { return m_dbEmptyText; }
+
+    QCoro::Task<void> loadBackups();
+    QCoro::Task<void> loadFullBackups();
+    QCoro::Task<void> loadAutoBackupSettings();
+    QCoro::Task<void> saveAutoBackupSettings();
+    // The switch and the time box, as the user sets them (each saves the schedule).
+    void setAutoBackupEnabled(bool enabled);
+    void setAutoBackupTime(QTime time);
+    // Opens the time picker at the current time.
+    QCoro::Task<void> pickTime();
+
+    QCoro::Task<void> createDbBackupAndDownload();
+    QCoro::Task<void> downloadBackup(QString name);
+    QCoro::Task<void> confirmRestoreDb(QString name);
+    QCoro::Task<void> restoreFromFile();
+    QCoro::Task<void> confirmDeleteBackup(QString name);
+    QCoro::Task<void> createFullBackup();
+    QCoro::Task<void> downloadFullBackup(QString name);
+    QCoro::Task<void> confirmFullRestore(QString name);
+    QCoro::Task<void> restoreFullFromFile();
+    QCoro::Task<void> confirmDeleteFullBackup(QString name);
+
+private:
+    enum class Kind { Database, Full };
+    void render();
+    void setBusy(bool busy);
+    // Downloads a backup into `folder`; throws on a refused or unwritable download. False
+    // when the user chose to keep a file of that name that is already there.
+    QCoro::Task<bool> downloadInto(QString name, Kind kind, QString folder);
+    QCoro::Task<bool> ask(QString title, QString iconName, QColor iconColor, QString message, QString confirmText,
+                          QString kind);
+    QCoro::Task<void> runRestore(Kind kind, std::function<QCoro::Task<QJsonObject>()> restore);
+    QCoro::Task<void> deleteBackup(Kind kind, QString name);
+
+    bool m_isLoading = true;
+    QList<BackupFormat::Entry> m_databaseBackups;
+    bool m_isBusy = false;
+    int m_deleting = 0;
+    bool m_autoBackupEnabled = false;
+    QTime m_autoBackupTime{2, 0};
+    bool m_isLoadingSchedule = true;
+    QList<BackupFormat::Entry> m_fullBackups;
+
+    QStackedWidget *m_stack;
+    QPushButton *m_createFull;
+    QPushButton *m_restoreFullFile;
+    QLabel *m_fullHeading;
+    BackupList *m_fullList;
+    QPushButton *m_createDb;
+    QPushButton *m_restoreDbFile;
+    QCheckBox *m_autoSwitch;
+    Spinner *m_scheduleSpinner;
+    QWidget *m_timeRow;
+    QPushButton *m_timeButton;
+    QLabel *m_runsAlways;
+    QWidget *m_dbCard;
+    QLabel *m_dbHeading;
+    BackupList *m_dbList;
+    QWidget *m_dbEmptyCard;
+    QLabel *m_dbEmptyText;
+};

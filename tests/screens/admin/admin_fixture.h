@@ -1,0 +1,80 @@
+#pragma once
+// The administration screens against the project's own server: a signed-in root view on a
+// fresh server, and the small waits the screens' tests share.
+#include "shell/shell_fixture.h"
+
+#include "app/my_app.h"
+#include "app/navigator.h"
+#include "providers/settings_provider.h"
+#include "providers/user_provider.h"
+#include "services/api_service.h"
+#include "support/await.h"
+#include "support/local_server.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/file_pickers.h"
+#include "widgets/snack_bar.h"
+
+#include <QPushButton>
+#include <QTest>
+
+namespace AdminTest {
+
+// A fresh server, a throwaway client environment and a root view signed in as `user`
+// (the server's administrator by default), showing a blank first screen.
+class Session
+{
+public:
+    explicit Session(const QString &username = TestSupport::LocalServer::adminUsername(),
+                     const QString &password = TestSupport::LocalServer::adminPassword())
+    {
+        env.saveServer(server.apiBase());
+        env.startWith([] { return new QWidget; });
+        TestSupport::await(app().userProvider()->login(username, password));
+    }
+    ~Session() { FilePickers::clearOverride(); }
+
+    MyApp &app() { return *env.app; }
+    // Shows `screen` alone and waits until it is on screen.
+    template <typename Screen>
+    Screen *show(Screen *screen)
+    {
+        app().navigator()->clearAndShow(screen);
+        (void)QTest::qWaitForWindowExposed(app().window());
+        return screen;
+    }
+    // Waits until the configuration store has read the login configuration.
+    void waitForConfiguration()
+    {
+        SettingsProvider *settings = app().settingsProvider();
+        (void)QTest::qWaitFor([settings] { return settings->isAuthLoaded(); }, 10000);
+    }
+
+    TestSupport::LocalServer server; // outlives the client's connections
+    ShellTest::Environment env;
+};
+
+// The text of the notice on screen, waiting up to `timeoutMs` for one that holds `part`.
+inline QString waitForNotice(QWidget *context, const QString &part, int timeoutMs = 15000)
+{
+    QString text;
+    (void)QTest::qWaitFor(
+        [&] {
+            SnackBar *bar = SnackBar::current(context);
+            text = bar ? bar->text() : QString();
+            return text.contains(part);
+        },
+        timeoutMs);
+    return text;
+}
+
+// Answers the open confirmation dialog: confirm or cancel. False when none opened.
+inline bool answerConfirmation(bool confirm)
+{
+    ConfirmDialog *dialog = ShellTest::waitForDialog<ConfirmDialog>();
+    if (!dialog) return false;
+    dialog->setProperty("dismissedByTest", true);
+    (confirm ? dialog->confirmButton() : dialog->cancelButton())->click();
+    return true;
+}
+
+} // namespace AdminTest
