@@ -68,7 +68,6 @@ PublishingStatisticsPage::PublishingStatisticsPage(QWidget *parent)
     m_to->setAccessibleName(QStringLiteral("إلى تاريخ"));
     m_to->setToolTip(QStringLiteral("إلى تاريخ"));
     for (DayField *f : {m_from, m_to}) {
-        f->setMinimumDate(QDate(2000, 1, 1));
         f->setMaximumDate(QDate(2100, 1, 1));
         barLayout->addWidget(f, 1);
         connect(f, &DayField::dayChanged, this, &PublishingStatisticsPage::recompute);
