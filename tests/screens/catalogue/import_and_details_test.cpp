@@ -144,6 +144,26 @@ private slots:
         QVERIFY(f.store()->books().isEmpty());
     }
 
+    void aFailurePartWaySaysWhatWasWritten()
+    {
+        Fixture f;
+        BookWarehousePage *page = f.open<BookWarehousePage>();
+        // The server refuses a price beyond its limit, after the first book was written.
+        const QString file = writeBookFile(f.env.dir.filePath(QStringLiteral("partial.xlsx")),
+                                           {{"", "روايات", "كتاب أ", "م", "", "10"},
+                                            {"", "روايات", "كتاب ب", "م", "", "5000000000000"},
+                                            {"", "روايات", "كتاب ج", "م", "", "10"}});
+        PickerGuard picker(file);
+        page->actionButton(4)->click();
+        QCOMPARE(importErrors(),
+                 QStringLiteral("• حدث خطأ أثناء معالجة الملف: Exception: Failed to add book\n"
+                                "• تم حفظ 1 من 3 كتاب، وتوقف الاستيراد عند الورقة \"BooksTemplate\" - الصف 3"));
+        // The store was reloaded: the written book shows at once.
+        QCOMPARE(f.store()->books().size(), 1);
+        QCOMPARE(page->shownBooks().size(), 1);
+        QVERIFY(!f.store()->isLoading());
+    }
+
     void unreadableFile()
     {
         Fixture f;
