@@ -5,6 +5,7 @@
 
 #include "screens/catalogue/price_change_page.h"
 #include "screens/catalogue/publishing_statistics_page.h"
+#include "support/scripted_server.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
 #include "widgets/confirm_dialog.h"
@@ -148,6 +149,72 @@ private slots:
     }
 };
 
+// The rule as it goes over the wire: the seven keys, filters left at "all" as null.
+class PriceChangeWireTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { ShellTest::closeAllDialogs(); }
+
+    void ruleBody_data()
+    {
+        QTest::addColumn<bool>("percentage");
+        QTest::addColumn<bool>("decrease");
+        QTest::addColumn<bool>("filtered");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("fixed increase, all books")
+            << false << false << false
+            << QByteArray("{\"amount\":12.5,\"author\":null,\"categoryId\":null,\"method\":\"fixed\","
+                          "\"publisher\":null,\"type\":\"increase\",\"year\":null}");
+        QTest::newRow("percentage decrease, every filter")
+            << true << true << true
+            << QByteArray("{\"amount\":12.5,\"author\":\"طه\",\"categoryId\":\"c1\",\"method\":\"percentage\","
+                          "\"publisher\":\"دار\",\"type\":\"decrease\",\"year\":\"2024\"}");
+    }
+    void ruleBody()
+    {
+        QFETCH(bool, percentage);
+        QFETCH(bool, decrease);
+        QFETCH(bool, filtered);
+        QFETCH(QByteArray, expected);
+        ShellTest::Environment env;
+        TestSupport::ScriptedServer server;
+        server.setFallback({200, "[]"});
+        server.script("GET", "/api/books/categories", 200, QByteArray("[{\"id\":\"c1\",\"name\":\"روايات\"}]"));
+        server.script("GET", "/api/books", 200,
+                      QByteArray("[{\"id\":\"b1\",\"categoryId\":\"c1\",\"bookName\":\"أ\",\"authorName\":\"طه\","
+                                 "\"publicationYear\":\"2024\",\"price\":50,\"cost\":0,\"depositNumber\":\"\","
+                                 "\"isbn\":\"\",\"publisherName\":\"دار\",\"quantity\":1}]"));
+        server.script("PUT", "/api/books/bulk-update-prices", 200, QByteArray("{\"updated\":1}"));
+        QVERIFY(ShellTest::loginToDashboard(env, server, QStringLiteral("admin"), {}));
+        auto *page = new PriceChangePage;
+        env.app->navigator()->replace(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->authorBox()->count() == 2, 10000);
+        if (percentage) page->percentageCard()->click();
+        if (decrease) page->decreaseButton()->click();
+        if (filtered) {
+            page->categoryBox()->setCurrentIndex(1);
+            page->authorBox()->setCurrentIndex(1);
+            page->publisherBox()->setCurrentIndex(1);
+            page->yearBox()->setCurrentIndex(1);
+        }
+        TestSupport::typeText(page->valueField(), QStringLiteral("12.5"));
+        page->applyButton()->click();
+        auto *confirm = ShellTest::waitForDialog<ConfirmDialog>();
+        QVERIFY(confirm);
+        if (filtered)
+            QVERIFY(confirm->messageLabel()->text().contains(
+                QStringLiteral("تصنيف: روايات و مؤلف: طه و سنة: 2024 و ناشر: دار\nعدد الكتب المتأثرة: 1")));
+        confirm->confirmButton()->click();
+        QVERIFY(waitForSnack(page, QStringLiteral("تم تحديث الأسعار بنجاح")));
+        QByteArray body;
+        for (const auto &r : server.requests())
+            if (r.method == "PUT" && r.path == "/api/books/bulk-update-prices") body = r.body;
+        QCOMPARE(QString::fromUtf8(body), QString::fromUtf8(expected));
+    }
+};
+
 class StatisticsScreenTest : public QObject
 {
     Q_OBJECT
@@ -206,5 +273,6 @@ private slots:
 };
 
 PUBLISHING_TEST(PriceChangeScreenTest)
+PUBLISHING_TEST(PriceChangeWireTest)
 PUBLISHING_TEST(StatisticsScreenTest)
 #include "price_and_statistics_test.moc"
