@@ -417,7 +417,8 @@ void BookWarehousePage::fillChoices()
 {
     m_filling = true;
     const QList<Book> &books = m_store->books();
-    const auto fill = [](QComboBox *box, const QList<QPair<QString, QString>> &items, const std::optional<QString> &chosen) {
+    const auto fill = [](QComboBox *box, const QList<QPair<QString, QString>> &items, const std::optional<QString> &chosen,
+                         const QString &missing = QString()) {
         while (box->count() > 1) box->removeItem(1);
         for (const auto &item : items) box->addItem(item.first, item.second);
         int index = 0;
@@ -425,7 +426,7 @@ void BookWarehousePage::fillChoices()
             index = box->findData(*chosen);
             // A choice no longer among the items stays shown, and in force.
             if (index < 0) {
-                box->addItem(*chosen, *chosen);
+                box->addItem(missing.isEmpty() ? *chosen : missing, *chosen);
                 index = box->count() - 1;
             }
         }
@@ -438,7 +439,7 @@ void BookWarehousePage::fillChoices()
     };
     QList<QPair<QString, QString>> categories;
     for (const BookCategory &c : m_store->categories()) categories.append({c.name, c.id});
-    fill(m_categoryBox, categories, m_filter.categoryId);
+    fill(m_categoryBox, categories, m_filter.categoryId, QStringLiteral("تصنيف محذوف"));
     fill(m_authorBox, same(Warehouse::authors(books)), m_filter.author);
     fill(m_publisherBox, same(Warehouse::publishers(books)), m_filter.publisher);
     fill(m_yearBox, same(Warehouse::years(books)), m_filter.year);
