@@ -67,9 +67,9 @@ QString whole(double amount);
 // ---- the details screens' searches ----
 struct BookQuery
 {
-    QString name;
-    QString author;
-    QString isbn;
+    QString name{};
+    QString author{};
+    QString isbn{};
     // All three empty after trimming.
     bool isEmpty() const;
 };

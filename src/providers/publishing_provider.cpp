@@ -430,10 +430,11 @@ QCoro::Task<QStringList> PublishingProvider::bulkAddBooks(QList<ImportRows::Row>
             if (BookImport::hasPublisher(book.publisherName)) {
                 std::optional<QString> publisherId = BookImport::publisherIdFor(*book.publisherName, m_clients);
                 if (!publisherId) {
-                    const PublishingClient client{.id = newId(),
-                                                  .companyName = *book.publisherName,
-                                                  .managerName = QStringLiteral("مستورد من إكسيل"),
-                                                  .mobile1 = QStringLiteral("00000000000")};
+                    PublishingClient client;
+                    client.id = newId();
+                    client.companyName = *book.publisherName;
+                    client.managerName = QStringLiteral("مستورد من إكسيل");
+                    client.mobile1 = QStringLiteral("00000000000");
                     co_await ApiService::addClient(client);
                     if (!self) co_return {};
                     co_await fetchClients();
