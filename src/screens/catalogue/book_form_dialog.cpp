@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 BookFormDialog::BookFormDialog(QWidget *context, const QList<BookCategory> &categories,
@@ -31,12 +32,14 @@ BookFormDialog::BookFormDialog(QWidget *context, const QList<BookCategory> &cate
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(12);
 
-    m_cover = new QPushButton(content);
+    m_cover = new QToolButton(content);
     m_cover->setObjectName(QStringLiteral("CoverBox"));
     m_cover->setFixedSize(90, 120);
-    m_cover->setAutoDefault(false);
+    m_cover->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_cover->setStyleSheet(QStringLiteral("QToolButton{background:#F5F5F5;border:1px solid #E0E0E0;border-radius:8px;"
+                                          "color:#757575;font-size:10px}"));
     m_cover->setToolTip(QStringLiteral("رفع غلاف"));
-    connect(m_cover, &QPushButton::clicked, this, &BookFormDialog::chooseCover);
+    connect(m_cover, &QToolButton::clicked, this, &BookFormDialog::chooseCover);
     grid->addWidget(m_cover, 0, 0, 1, 2, Qt::AlignHCenter);
 
     m_category = new QComboBox(content);
@@ -70,6 +73,7 @@ BookFormDialog::BookFormDialog(QWidget *context, const QList<BookCategory> &cate
     grid->addWidget(m_quantity, 8, 0, 1, 2);
     scroll->setWidget(content);
     scroll->setMinimumWidth(530);
+    scroll->setMinimumHeight(560);
     contentLayout()->addWidget(scroll);
 
     m_cancel = addAction(QStringLiteral("الغاء"), QStringLiteral("outlined"));

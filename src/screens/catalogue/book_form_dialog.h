@@ -11,6 +11,7 @@ class FormField;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 
 class BookFormDialog : public AppDialog
 {
@@ -33,7 +34,7 @@ public:
     QLineEdit *isbnField() const;
     QLineEdit *publisherField() const;
     QLineEdit *quantityField() const;
-    QPushButton *coverButton() const { return m_cover; }
+    QToolButton *coverButton() const { return m_cover; }
     QPushButton *saveButton() const { return m_save; }
     QPushButton *cancelButton() const { return m_cancel; }
     const std::optional<QString> &coverPath() const { return m_coverPath; }
@@ -55,7 +56,7 @@ private:
     std::optional<QString> m_coverPath;
     QComboBox *m_category;
     FormField *m_name, *m_author, *m_year, *m_price, *m_cost, *m_deposit, *m_isbn, *m_publisher, *m_quantity;
-    QPushButton *m_cover;
+    QToolButton *m_cover;
     QPushButton *m_save;
     QPushButton *m_cancel;
     bool m_saving = false;

@@ -323,7 +323,10 @@ void BookLookupPage::showDetails()
         QLabel *k = label(key, 13, false, nullptr, QStringLiteral("color:#757575"));
         k->setFixedWidth(150);
         line->addWidget(k);
-        line->addWidget(label(value, 13, true, nullptr), 1);
+        QLabel *v = label(value, 13, true, nullptr);
+        // A value of digits or Latin letters starts at the reading start too.
+        v->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+        line->addWidget(v, 1);
         m_infoLayout->addLayout(line);
     }
 

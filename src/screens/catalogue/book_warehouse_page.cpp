@@ -212,18 +212,21 @@ BookWarehousePage::BookWarehousePage(QWidget *parent)
          QStringLiteral("ادارة التصنيفات"), [this] { showManageCategoriesDialog(); }},
         {QStringLiteral("اضافة كتاب"), QStringLiteral("plus"), QStringLiteral("primary"), Permissions::addBook,
          QStringLiteral("إضافة كتاب"), [this] { showBookFormDialog(); }},
-        {QStringLiteral("نموذج الاكسيل"), QStringLiteral("file-spreadsheet"), QStringLiteral("success"), nullptr, QString(),
+        {QStringLiteral("نموذج الاكسيل"), QStringLiteral("file-spreadsheet"), QStringLiteral("#2E7D32"), nullptr, QString(),
          [this] { handleDownloadTemplate(); }},
-        {QStringLiteral("رفع ملف"), QStringLiteral("upload"), QStringLiteral("success"), Permissions::addBook,
+        {QStringLiteral("رفع ملف"), QStringLiteral("upload"), QStringLiteral("#1976D2"), Permissions::addBook,
          QStringLiteral("إضافة كتاب"), [this] { handleImportExcel(); }},
-        {QStringLiteral("حذف كل المخزن"), QStringLiteral("trash-2"), QStringLiteral("danger"), Permissions::deleteBook,
+        {QStringLiteral("حذف كل المخزن"), QStringLiteral("trash-2"), QStringLiteral("#B71C1C"), Permissions::deleteBook,
          QStringLiteral("حذف المخزن"), [this] { handleDeleteAllBooks(); }},
     };
     for (const Spec &s : specs) {
-        QPushButton *b = addButton({.text = s.text, .icon = s.icon, .kind = s.kind,
+        // "kind" holds a fill colour for the buttons that are not the primary orange.
+        const bool coloured = s.kind.startsWith(QLatin1Char('#'));
+        QPushButton *b = addButton({.text = s.text, .icon = s.icon, .kind = QStringLiteral("primary"),
                                     .permission = s.key ? QString::fromLatin1(s.key) : QString(),
                                     .refusalLabel = s.label, .run = s.run});
         b->setMinimumWidth(160);
+        if (coloured) b->setStyleSheet(QStringLiteral("QPushButton{background:%1}").arg(s.kind));
         m_actionButtons << b;
     }
 
@@ -370,6 +373,7 @@ void BookWarehousePage::buildFilters(QWidget *body)
         chip->setCheckable(true);
         chip->setChecked(true);
         chip->setProperty("kind", "outlined");
+        chip->setStyleSheet(QStringLiteral("QPushButton:checked{background:#FFEDD5;color:#C2410C;border-color:#EA580C}"));
         chip->setAutoDefault(false);
         connect(chip, &QPushButton::toggled, this, [this, name](bool on) { setColumnVisible(name, on); });
         chips->addWidget(chip);
@@ -677,6 +681,7 @@ void BookWarehousePage::showBookPreview(const PublishingBook &book)
         v->setFont(Theme::font(bold ? 16 : 14, bold));
         v->setWordWrap(true);
         v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        v->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
         lines->addRow(l, v);
     };
     line(QStringLiteral("اسم الكتاب:"), book.bookName, true);

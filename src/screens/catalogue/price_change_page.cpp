@@ -40,6 +40,7 @@ QPushButton *selectCard(const QString &title, const QString &line, QWidget *pare
     b->setMinimumHeight(70);
     b->setAccessibleName(title);
     b->setProperty("kind", "outlined");
+    b->setStyleSheet(QStringLiteral("QPushButton:checked{background:#FFF7ED;border:2px solid #EA580C;color:#EA580C}"));
     return b;
 }
 } // namespace
@@ -183,10 +184,13 @@ void PriceChangePage::setType(const QString &type)
     const bool up = type == QLatin1String("increase");
     m_increase->setChecked(up);
     m_decrease->setChecked(!up);
-    m_increase->setProperty("kind", up ? "success" : "outlined");
-    m_decrease->setProperty("kind", up ? "outlined" : "danger");
-    Theme::repolish(m_increase);
-    Theme::repolish(m_decrease);
+    // The chosen half is filled, green for an increase and red for a decrease.
+    const QString filled = QStringLiteral("QPushButton{background:%1;color:white;font-weight:bold;border:none;"
+                                          "border-radius:8px;min-height:40px}");
+    const QString clear = QStringLiteral("QPushButton{background:transparent;color:#1B1B1F;border:1px solid #BDBDBD;"
+                                         "border-radius:8px;min-height:40px}");
+    m_increase->setStyleSheet(up ? filled.arg(QStringLiteral("#2E7D32")) : clear);
+    m_decrease->setStyleSheet(up ? clear : filled.arg(QStringLiteral("#C62828")));
 }
 
 void PriceChangePage::fillLists()

@@ -67,6 +67,8 @@ PublishingStatisticsPage::PublishingStatisticsPage(QWidget *parent)
     m_to = new DayField(bar);
     m_to->setAccessibleName(QStringLiteral("إلى تاريخ"));
     m_to->setToolTip(QStringLiteral("إلى تاريخ"));
+    m_from->setSpecialValueText(QStringLiteral("من تاريخ"));
+    m_to->setSpecialValueText(QStringLiteral("إلى تاريخ"));
     for (DayField *f : {m_from, m_to}) {
         f->setMaximumDate(QDate(2100, 1, 1));
         barLayout->addWidget(f, 1);
