@@ -273,11 +273,6 @@ BookWarehousePage::BookWarehousePage(QWidget *parent)
 
 BookWarehousePage::~BookWarehousePage() = default;
 
-bool BookWarehousePage::eventFilter(QObject *watched, QEvent *event)
-{
-    return ListScreen::eventFilter(watched, event);
-}
-
 void BookWarehousePage::buildSummary(QWidget *body)
 {
     auto *strip = new QWidget(body);

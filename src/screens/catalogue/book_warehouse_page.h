@@ -64,9 +64,6 @@ public:
     QList<PublishingBook> reportBooks() const;
     std::optional<QString> reportCategoryName() const;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void buildSummary(QWidget *body);
     void buildFilters(QWidget *body);

@@ -164,6 +164,26 @@ private slots:
         QVERIFY(!f.store()->isLoading());
     }
 
+    void theTemplateImportsItsSampleBook()
+    {
+        Fixture f;
+        BookWarehousePage *page = f.open<BookWarehousePage>();
+        page->actionButton(3)->click(); // نموذج الاكسيل
+        const QString prefix = QStringLiteral("تم تحميل النموذج بنجاح في: ");
+        QVERIFY(QTest::qWaitFor([&] { return snackText(page).startsWith(prefix); }, 10000));
+        QCOMPARE(SnackBar::current(page)->actionButton()->text(), QStringLiteral("فتح"));
+        const QString path = snackText(page).mid(prefix.size());
+        QVERIFY(QFile::exists(path));
+
+        PickerGuard picker(path);
+        page->actionButton(4)->click();
+        QVERIFY(waitForSnack(page, QStringLiteral("تم استيراد الكتب بنجاح")));
+        QCOMPARE(f.store()->books().size(), 1);
+        QCOMPARE(f.store()->books().at(0).bookName, QStringLiteral("كتاب تجريبي"));
+        QCOMPARE(f.store()->categories().at(0).name, QStringLiteral("روايات"));
+        QCOMPARE(f.store()->clients().at(0).companyName, QStringLiteral("دار النشر س"));
+    }
+
     void unreadableFile()
     {
         Fixture f;
