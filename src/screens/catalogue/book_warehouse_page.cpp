@@ -860,11 +860,10 @@ QCoro::Task<void> BookWarehousePage::printReport()
     const std::optional<QString> category = reportCategoryName();
     const QStringList columns(m_visibleColumns.begin(), m_visibleColumns.end());
     ActionRunner::Options options{.triggers = {m_print}, .failurePrefix = QStringLiteral("خطأ في الطباعة: ")};
-    co_await ActionRunner::run(this, std::move(options),
-                               [books, category, columns]() -> QCoro::Task<std::optional<QString>> {
-                                   const QByteArray bytes =
-                                       co_await PdfService::generatePublishingBooksReport(books, category, columns);
-                                   co_await PrintService::instance().printPdf(bytes, QStringLiteral("publishing_books_report"));
-                                   co_return std::nullopt;
-                               });
+    ActionRunner::Work work = [books, category, columns]() -> QCoro::Task<std::optional<QString>> {
+        const QByteArray bytes = co_await PdfService::generatePublishingBooksReport(books, category, columns);
+        co_await PrintService::instance().printPdf(bytes, QStringLiteral("publishing_books_report"));
+        co_return std::nullopt;
+    };
+    co_await ActionRunner::run(this, std::move(options), std::move(work));
 }
