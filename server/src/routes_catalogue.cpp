@@ -7,6 +7,7 @@ namespace pubserver {
 
 namespace {
 constexpr std::string_view kBadPriceRule = "قاعدة تغيير الأسعار غير صالحة";
+constexpr std::string_view kPriceNotPositive = "لا يمكن تطبيق التعديل: سعر كتاب واحد أو أكثر سيصبح صفراً أو أقل";
 
 void renameCategory(Context &ctx)
 {
@@ -79,8 +80,10 @@ void bulkUpdatePrices(Context &ctx)
             continue;
         const double price = numberOr(book, "price", 0.0);
         double next = *method == "fixed" ? price + sign * amount : price * (1.0 + sign * amount / 100.0);
-        // Whole piastres, and never a negative price.
-        next = std::max(0.0, std::round(next * 100.0) / 100.0);
+        // Whole piastres. A rule that would bring any matching book to zero or below is
+        // refused whole: nothing is changed (the transaction is not committed).
+        next = std::round(next * 100.0) / 100.0;
+        if (!(next > 0.0)) throw HttpError(400, std::string(kPriceNotPositive), true);
         if (!(next <= kMaxAmount)) throw HttpError(400, std::string(kBadPriceRule));
         book["price"] = next;
         store.update(tables::books, book["id"].get<std::string>(), book);

@@ -85,8 +85,8 @@ TEST_F(CatalogueTest, BulkPriceChangeFollowsMethodDirectionAndFilters)
     const Case cases[] = {
         {"fixed increase", rule("fixed", 10.0, "increase"), {110, 60, 15}},
         {"percentage increase", rule("percentage", 10.0, "increase"), {110, 55, 5.5}},
-        {"fixed decrease never below zero", rule("fixed", 20.0, "decrease"), {80, 30, 0}},
-        {"percentage decrease never below zero", rule("percentage", 150.0, "decrease"), {0, 0, 0}},
+        {"fixed decrease", rule("fixed", 4.0, "decrease"), {96, 46, 1}},
+        {"percentage decrease", rule("percentage", 50.0, "decrease"), {50, 25, 2.5}},
         {"category filter", with(rule("fixed", 1.0, "increase"), "categoryId", "cat-2"), {100, 51, 5}},
         {"author filter", with(rule("fixed", 1.0, "increase"), "author", "طه"), {100, 51, 5}},
         {"year filter", with(rule("fixed", 1.0, "increase"), "year", "1999"), {100, 50, 6}},
@@ -109,4 +109,20 @@ TEST_F(CatalogueTest, BulkPriceChangeFollowsMethodDirectionAndFilters)
                             Json{{"method", "fixed"}, {"type", "increase"}},
                             [&] { Json r = rule("fixed", 5.0, "increase"); r["year"] = 1999; return r; }()};
     for (const Json &r : refused) EXPECT_EQ(put("/books/bulk-update-prices", r).status, 400) << r.dump();
+
+    // A rule that would bring any matching book to zero or below is refused with an Arabic
+    // error and changes no book, not even those that would stay above zero.
+    const Json toZero[] = {rule("fixed", 5.0, "decrease"), rule("fixed", 20.0, "decrease"),
+                           rule("percentage", 100.0, "decrease"), rule("percentage", 150.0, "decrease")};
+    for (const Json &r : toZero) {
+        for (const Json &b : base) ASSERT_EQ(put("/books/" + b["id"].get<std::string>(), b).status, 200);
+        const Reply reply = put("/books/bulk-update-prices", r);
+        EXPECT_EQ(reply.status, 400) << r.dump();
+        EXPECT_FALSE(reply.json().value("error", std::string()).empty()) << reply.body;
+        const Json books = get("/books").json();
+        const double prices[] = {100, 50, 5};
+        for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(books[i]["price"].get<double>(), prices[i]) << r.dump();
+    }
+    // Out of the rule's scope, a low price does not stop it.
+    ASSERT_EQ(put("/books/bulk-update-prices", with(rule("fixed", 20.0, "decrease"), "categoryId", "cat-2")).status, 200);
 }

@@ -23,6 +23,13 @@ public:
     bool isEmpty() const { return m_failures.isEmpty(); }
     // The text of the most recent failure still kept; empty when none.
     QString lastText() const { return m_failures.isEmpty() ? QString() : m_failures.constLast().second; }
+    // The kept failure of one list; empty when none.
+    QString textOf(const QString &list) const
+    {
+        for (const auto &f : m_failures)
+            if (f.first == list) return f.second;
+        return {};
+    }
 
 private:
     // List name and failure text, oldest first.

@@ -1,6 +1,7 @@
 #include "providers/publishing_provider.h"
 
 #include "domain/bank_statement.h"
+#include "domain/book_import.h"
 #include "domain/clock.h"
 #include "domain/party_rules.h"
 #include "domain/record_rules.h"
@@ -386,6 +387,86 @@ QCoro::Task<void> PublishingProvider::bulkUpdatePublishingBookPrices(BookPriceUp
     };
     co_await ApiService::bulkUpdateBookPrices(body);
     co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
+}
+
+QCoro::Task<QStringList> PublishingProvider::bulkAddBooks(QList<ImportRows::Row> rows, bool mayAddCategory,
+                                                          bool mayAddClient)
+{
+    QPointer<PublishingProvider> self(this);
+    m_isLoading = true;
+    emit changed();
+    const auto finish = [self] {
+        if (!self) return;
+        self->m_isLoading = false;
+        emit self->changed();
+    };
+
+    BookImport::Checked checked = BookImport::check(rows, m_books, newId);
+    if (checked.errors.isEmpty())
+        checked.errors = BookImport::rightsErrors(checked.pending, m_categories, m_clients, mayAddCategory, mayAddClient);
+    if (!checked.errors.isEmpty()) {
+        finish();
+        co_return checked.errors;
+    }
+
+    int written = 0;
+    const BookImport::Pending *current = nullptr;
+    QString failure;
+    try {
+        for (const BookImport::Pending &pending : checked.pending) {
+            current = &pending;
+            PublishingBook book = pending.book;
+            const QString category = book.categoryName.value_or(QString());
+            std::optional<QString> categoryId = BookImport::categoryIdFor(category, m_categories);
+            if (!categoryId) {
+                const BookCategory created{newId(), category};
+                co_await ApiService::addCategory(created);
+                if (!self) co_return {};
+                co_await fetchCategories();
+                if (!self) co_return {};
+                categoryId = created.id;
+            }
+            book.categoryId = categoryId;
+            if (BookImport::hasPublisher(book.publisherName)) {
+                std::optional<QString> publisherId = BookImport::publisherIdFor(*book.publisherName, m_clients);
+                if (!publisherId) {
+                    PublishingClient client;
+                    client.id = newId();
+                    client.companyName = *book.publisherName;
+                    client.managerName = QStringLiteral("مستورد من إكسيل");
+                    client.mobile1 = QStringLiteral("00000000000");
+                    co_await ApiService::addClient(client);
+                    if (!self) co_return {};
+                    co_await fetchClients();
+                    if (!self) co_return {};
+                    publisherId = client.id;
+                }
+                book.publisherId = publisherId;
+            }
+            co_await ApiService::saveBook(book);
+            if (!self) co_return {};
+            ++written;
+        }
+        co_await fetchBooks();
+    } catch (...) {
+        failure = logFailure(QStringLiteral("Error bulk adding books: "), std::current_exception());
+    }
+    if (!self) co_return {};
+    if (failure.isEmpty()) {
+        finish();
+        co_return {};
+    }
+    // What was written stays on the server: show it, and say where the import stopped.
+    if (written > 0 || current) co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
+    if (!self) co_return {};
+    finish();
+    QStringList lines{QStringLiteral("حدث خطأ أثناء معالجة الملف: ") + failure};
+    if (current && written < checked.pending.size())
+        lines << QStringLiteral("تم حفظ %1 من %2 كتاب، وتوقف الاستيراد عند %3")
+                     .arg(written)
+                     .arg(checked.pending.size())
+                     .arg(ImportRows::rowLabel(current->sheet, current->rowNumber));
+    co_return lines;
 }
 
 // ---- parties ----

@@ -6,6 +6,7 @@
 // store's load failure (lastLoadError) instead of reaching the writer, so a saved record is
 // never reported as unsaved. Failed loads are kept the same way, so that an unreachable
 // server does not look like an empty business.
+#include "domain/import_rows.h"
 #include "models/bank_statement_row.h"
 #include "models/packing_list_model.h"
 #include "models/publishing_book_model.h"
@@ -136,6 +137,16 @@ public:
     QCoro::Task<void> updateCategory(QString id, QString name);
     QCoro::Task<void> deleteCategory(QString id);
     QCoro::Task<void> bulkUpdatePublishingBookPrices(BookPriceUpdate update);
+    // Imports the rows a book spreadsheet gave: every row is checked first and nothing is
+    // written while any fails; then each book's category and publisher client are found or
+    // created and the books saved one by one. Rows that would create a category or a client
+    // the user may not add are refused in the checks. Answers the lines to show, empty on
+    // success; never throws. A failure part-way reloads the lists and says how many books
+    // were saved and which row failed.
+    QCoro::Task<QStringList> bulkAddBooks(QList<ImportRows::Row> rows, bool mayAddCategory, bool mayAddClient);
+    // The text of the named list's kept load failure ("books", "categories", ...), empty
+    // when that list loaded last time.
+    QString loadErrorOf(const QString &list) const { return m_loadFailures.textOf(list); }
 
     // ---- parties ----
     QCoro::Task<std::optional<QString>> addPublishingClient(NewPublishingClient values);

@@ -29,7 +29,10 @@ QCoro::Task<void> ApiService::deleteBook(QString id)
 
 QCoro::Task<void> ApiService::bulkUpdateBookPrices(QJsonObject changes)
 {
-    return perform(ApiRequest::put("/books/bulk-update-prices").body(changes).failure("Failed to bulk update prices"));
+    // The server names why it refused a rule (a price that would fall to zero or below).
+    return perform(ApiRequest::put("/books/bulk-update-prices")
+                       .body(changes)
+                       .failure("Failed to bulk update prices", FailureText::ServerError));
 }
 
 QCoro::Task<QList<BookCategory>> ApiService::getCategories()

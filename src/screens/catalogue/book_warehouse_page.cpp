@@ -1,7 +1,869 @@
 #include "screens/catalogue/book_warehouse_page.h"
 
+#include "app/my_app.h"
+#include "app/theme.h"
+#include "domain/permission_catalogue.h"
+#include "platform/print/print_service.h"
+#include "providers/load_failures.h"
+#include "providers/publishing_provider.h"
+#include "providers/user_provider.h"
+#include "screens/catalogue/book_form_dialog.h"
+#include "screens/catalogue/catalogue_files.h"
+#include "services/error_text.h"
+#include "services/pdf/pdf_service.h"
+#include "services/xlsx/excel_service.h"
+#include "tables/record_filter_proxy.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/app_dialog.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/kit/form_field.h"
+#include "widgets/kit/record_delegates.h"
+#include "widgets/snack_bar.h"
+#include "widgets/spinner.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace {
+using Book = PublishingBook;
+
+QString orDash(const std::optional<QString> &value)
+{
+    return value ? *value : QStringLiteral("-");
+}
+
+QList<RecordColumn<Book>> bookColumns()
+{
+    const Qt::Alignment start = Qt::AlignLeading | Qt::AlignVCenter;
+    return {
+        {.title = QStringLiteral("الغلاف"), .sortKey = [](const Book &b) { return QVariant(b.coverPath.value_or(QString())); }},
+        {.title = QStringLiteral("الناشر"), .display = [](const Book &b) { return orDash(b.publisherName); }, .alignment = start},
+        {.title = QStringLiteral("التصنيف"), .display = [](const Book &b) { return orDash(b.categoryName); }, .alignment = start},
+        {.title = QStringLiteral("اسم الكتاب"), .display = [](const Book &b) { return b.bookName; }, .alignment = start},
+        {.title = QStringLiteral("المؤلف"), .display = [](const Book &b) { return b.authorName; }, .alignment = start},
+        // Years sort as texts, as the year list orders them.
+        {.title = QStringLiteral("السنة"), .display = [](const Book &b) { return b.publicationYear; }, .alignment = start},
+        {.title = QStringLiteral("السعر"), .display = [](const Book &b) { return Warehouse::numberText(b.price); },
+         .sortKey = [](const Book &b) { return QVariant(b.price); }, .alignment = start},
+        {.title = QStringLiteral("التكلفة"), .display = [](const Book &b) { return Warehouse::numberText(b.cost); },
+         .sortKey = [](const Book &b) { return QVariant(b.cost); }, .alignment = start},
+        {.title = QStringLiteral("رقم الإيداع"), .display = [](const Book &b) { return b.depositNumber; }, .alignment = start},
+        {.title = QStringLiteral("ISBN"), .display = [](const Book &b) { return b.isbn; }, .alignment = start},
+        {.title = QStringLiteral("العدد"), .display = [](const Book &b) { return QString::number(b.quantity); },
+         .sortKey = [](const Book &b) { return QVariant(b.quantity); }, .alignment = start},
+        {.title = QStringLiteral("إجراءات")},
+    };
+}
+
+// The cover column: the image of an existing local file in a rounded 36 × 36 frame, or a
+// grey image icon.
+class CoverDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem base = option;
+        initStyleOption(&base, index);
+        base.text.clear();
+        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &base, painter, base.widget);
+        const QRect frame(option.rect.center().x() - 18, option.rect.center().y() - 18, 36, 36);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(frame, 4, 4);
+        const QString file = CatalogueFiles::CoverImage::existingPath(index.data(RecordRoles::SortKey).toString());
+        const QPixmap image = file.isEmpty() ? QPixmap() : pixmapOf(file);
+        if (!image.isNull()) {
+            painter->setClipPath(path);
+            painter->drawPixmap(frame, image);
+            painter->setClipping(false);
+        } else {
+            painter->drawPixmap(frame.adjusted(8, 8, -8, -8), Theme::iconPixmap(QStringLiteral("image"), QColor(0x9E, 0x9E, 0x9E), 20));
+        }
+        painter->setPen(QColor(0xE0, 0xE0, 0xE0));
+        painter->drawPath(path);
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {52, 44}; }
+
+private:
+    QPixmap pixmapOf(const QString &file) const
+    {
+        auto it = m_cache.find(file);
+        if (it == m_cache.end()) {
+            QPixmap p(file);
+            if (!p.isNull()) p = p.scaled(36, 36, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            it = m_cache.insert(file, p);
+        }
+        return *it;
+    }
+    mutable QHash<QString, QPixmap> m_cache;
+};
+
+// A digit typed anywhere in the screen's body outside the search box goes to the end of the
+// search box (ASCII digits only; auto-repeat does not count).
+class DigitKeys : public QObject
+{
+public:
+    DigitKeys(QWidget *body, QLineEdit *search, QObject *parent) : QObject(parent), m_body(body), m_search(search) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !m_body || !m_search) return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        QWidget *focus = QApplication::focusWidget();
+        if (key->isAutoRepeat() || !focus || focus == m_search || !m_body->isAncestorOf(focus) || watched != focus)
+            return false;
+        const QString text = key->text();
+        if (text.size() != 1 || text.at(0) < QLatin1Char('0') || text.at(0) > QLatin1Char('9')) return false;
+        m_search->setFocus(Qt::OtherFocusReason);
+        QPointer<QLineEdit> search(m_search);
+        QTimer::singleShot(0, search, [search, text] {
+            if (!search) return;
+            search->setText(search->text() + text);
+            search->setCursorPosition(int(search->text().size()));
+        });
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_body;
+    QPointer<QLineEdit> m_search;
+};
+
+QLabel *boldLabel(const QString &text, int size, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(Theme::font(size, true));
+    label->setWordWrap(true);
+    return label;
+}
+
+// Runs a write that nobody waits for; its failure stays on the store or in the log.
+QCoro::Task<void> detached(std::function<QCoro::Task<void>()> work)
+{
+    try {
+        co_await work();
+    } catch (...) {
+        logFailure(QStringLiteral("Catalogue write failed: "), std::current_exception());
+    }
+}
+
+bool allowed(const char *key)
+{
+    return MyApp::instance()->userProvider()->hasPermission(QString::fromLatin1(key));
+}
+} // namespace
+
 BookWarehousePage::BookWarehousePage(QWidget *parent)
-    : ScreenFrame(QStringLiteral("مخزن الكتب"), Variant::Standard, parent)
+    : ListScreen(QStringLiteral("مخزن الكتب"), Variant::Standard, parent),
+      m_store(MyApp::instance()->publishingProvider()),
+      m_model(bookColumns())
 {
     setObjectName(QStringLiteral("BookWarehousePage"));
+    const QStringList columns = Warehouse::optionalColumns();
+    m_visibleColumns = QSet<QString>(columns.begin(), columns.end());
+
+    setModel(&m_model);
+    setEmptyText(QStringLiteral("لا توجد كتب تطابق الفلتر المختار"));
+    setEmptyWhenFilteredOut(true);
+    proxy()->setRowPredicate([this](int row) { return Warehouse::passes(m_model.record(row), m_filter); });
+    table()->setItemDelegateForColumn(Cover, new CoverDelegate(table()));
+    table()->setWordWrap(true);
+    setSortable(true);
+    table()->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    proxy()->sort(-1);
+    QHeaderView *header = table()->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    const int widths[] = {52, 135, 120, 210, 150, 45, 60, 60, 72, 110, 50, 110};
+    for (int c = 0; c <= Actions; ++c) header->resizeSection(c, widths[c] + 16);
+    header->setStretchLastSection(true);
+
+    auto *body = this->body();
+    buildSummary(body);
+
+    struct Spec { QString text, icon, kind; const char *key; QString label; std::function<void()> run; };
+    const QList<Spec> specs{
+        {QStringLiteral("اضافة تصنيف"), QStringLiteral("folder"), QStringLiteral("primary"), Permissions::addCategory,
+         QStringLiteral("إضافة تصنيف"), [this] { showAddCategoryDialog(); }},
+        {QStringLiteral("ادارة التصنيفات"), QStringLiteral("folder-open"), QStringLiteral("primary"), Permissions::editCategory,
+         QStringLiteral("ادارة التصنيفات"), [this] { showManageCategoriesDialog(); }},
+        {QStringLiteral("اضافة كتاب"), QStringLiteral("plus"), QStringLiteral("primary"), Permissions::addBook,
+         QStringLiteral("إضافة كتاب"), [this] { showBookFormDialog(); }},
+        {QStringLiteral("نموذج الاكسيل"), QStringLiteral("file-spreadsheet"), QStringLiteral("#2E7D32"), nullptr, QString(),
+         [this] { handleDownloadTemplate(); }},
+        {QStringLiteral("رفع ملف"), QStringLiteral("upload"), QStringLiteral("#1976D2"), Permissions::addBook,
+         QStringLiteral("إضافة كتاب"), [this] { handleImportExcel(); }},
+        {QStringLiteral("حذف كل المخزن"), QStringLiteral("trash-2"), QStringLiteral("#B71C1C"), Permissions::deleteBook,
+         QStringLiteral("حذف المخزن"), [this] { handleDeleteAllBooks(); }},
+    };
+    for (const Spec &s : specs) {
+        // "kind" holds a fill colour for the buttons that are not the primary orange.
+        const bool coloured = s.kind.startsWith(QLatin1Char('#'));
+        QPushButton *b = addButton({.text = s.text, .icon = s.icon, .kind = QStringLiteral("primary"),
+                                    .permission = s.key ? QString::fromLatin1(s.key) : QString(),
+                                    .refusalLabel = s.label, .run = s.run});
+        b->setMinimumWidth(160);
+        if (coloured) b->setStyleSheet(QStringLiteral("QPushButton{background:%1}").arg(s.kind));
+        m_actionButtons << b;
+    }
+
+    buildFilters(body);
+
+    setRowActions(Actions, {
+        {.icon = QStringLiteral("eye"), .color = Theme::blue, .toolTip = QStringLiteral("معاينة"),
+         .role = ActionRole::Main, .run = [this](int row) { showBookPreview(m_model.record(row)); }},
+        {.icon = QStringLiteral("pencil"), .color = Theme::brandOrange, .toolTip = QStringLiteral("تعديل"),
+         .permission = QString::fromLatin1(Permissions::editBook), .refusalLabel = QStringLiteral("تعديل كتاب"),
+         .run = [this](int row) { showBookFormDialog(m_model.record(row)); }},
+        {.icon = QStringLiteral("trash-2"), .color = Theme::error, .toolTip = QStringLiteral("حذف"),
+         .role = ActionRole::Delete, .permission = QString::fromLatin1(Permissions::deleteBook),
+         .refusalLabel = QStringLiteral("حذف كتاب"), .run = [this](int row) { confirmDeleteBook(m_model.record(row)); }},
+    });
+
+    m_print = addPrintButton();
+    connect(m_print, &QToolButton::clicked, this, [this] { printReport(); });
+    connect(addRefreshButton(), &QToolButton::clicked, this, [this] {
+        QPointer<PublishingProvider> store(m_store);
+        detached([store]() -> QCoro::Task<void> {
+            if (store) co_await store->init();
+        });
+    });
+
+    // The spinner stands in the table area only: totals, buttons and filters stay usable.
+    QPointer<PublishingProvider> store(m_store);
+    bindStore(m_store, [] { return false; }, [store] { return store ? store->lastLoadError() : QString(); },
+              [store] {
+                  if (store) store->init();
+              });
+    connect(m_store, &PublishingProvider::changed, this, [this] { setListLoading(m_store->isLoading()); });
+    connect(m_store, &PublishingProvider::booksChanged, this, &BookWarehousePage::showBooks);
+    connect(m_store, &PublishingProvider::categoriesChanged, this, &BookWarehousePage::fillChoices);
+    setListLoading(m_store->isLoading());
+    showBooks();
+
+    qApp->installEventFilter(new DigitKeys(body, m_search, this));
+    setTabOrder(m_search, m_categoryBox);
+    setTabOrder(m_categoryBox, m_authorBox);
+    setTabOrder(m_authorBox, m_publisherBox);
+    setTabOrder(m_publisherBox, m_yearBox);
+}
+
+BookWarehousePage::~BookWarehousePage() = default;
+
+void BookWarehousePage::buildSummary(QWidget *body)
+{
+    auto *strip = new QWidget(body);
+    strip->setObjectName(QStringLiteral("WarehouseTotals"));
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    struct Card { QString label, icon; QColor color; };
+    const QList<Card> cards{{QStringLiteral("إجمالي الكتب"), QStringLiteral("library"), Theme::blue},
+                            {QStringLiteral("إجمالي النسخ"), QStringLiteral("book-copy"), Theme::brandOrange},
+                            {QStringLiteral("إجمالي التكلفة"), QStringLiteral("coins"), Theme::error},
+                            {QStringLiteral("قيمة البيع"), QStringLiteral("banknote"), Theme::primary},
+                            {QStringLiteral("الربح المتوقع"), QStringLiteral("trending-up"), Theme::success}};
+    for (int i = 0; i < cards.size(); ++i) {
+        auto *card = new QFrame(strip);
+        card->setProperty("role", "card");
+        auto *layout = new QHBoxLayout(card);
+        layout->setContentsMargins(10, 8, 10, 8);
+        auto *icon = new QLabel(card);
+        icon->setPixmap(Theme::iconPixmap(cards[i].icon, cards[i].color, 22));
+        auto *texts = new QVBoxLayout;
+        auto *label = new QLabel(cards[i].label, card);
+        label->setFont(Theme::font(12, true));
+        label->setStyleSheet(QStringLiteral("color:#757575"));
+        auto *value = new QLabel(card);
+        value->setFont(Theme::font(16, true));
+        value->setStyleSheet(i == 4 ? QStringLiteral("color:#2E7D32") : QStringLiteral("color:#1B1B1F"));
+        texts->addWidget(label);
+        texts->addWidget(value);
+        layout->addWidget(icon);
+        layout->addLayout(texts, 1);
+        row->addWidget(card, 1);
+        m_statValues << value;
+    }
+    static_cast<QVBoxLayout *>(body->layout())->insertWidget(0, strip);
+}
+
+void BookWarehousePage::buildFilters(QWidget *body)
+{
+    auto *card = new QFrame(body);
+    card->setObjectName(QStringLiteral("WarehouseFilters"));
+    card->setProperty("role", "card");
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->addWidget(boldLabel(QStringLiteral("تصفية وبحث ذكي"), 14, card));
+
+    auto *row = new QHBoxLayout;
+    m_search = new QLineEdit(card);
+    m_search->setObjectName(QStringLiteral("WarehouseSearch"));
+    m_search->setPlaceholderText(QStringLiteral("ابحث باسم الكتاب أو ISBN أو رقم الإيداع..."));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_filter.search = text; // as typed, blanks kept
+        refilter();
+    });
+    row->addWidget(m_search, 2);
+
+    const auto combo = [&](const QString &all) {
+        auto *box = new QComboBox(card);
+        box->addItem(all);
+        row->addWidget(box, 1);
+        return box;
+    };
+    m_categoryBox = combo(QStringLiteral("كل التصنيفات"));
+    m_authorBox = combo(QStringLiteral("كل المؤلفين"));
+    m_publisherBox = combo(QStringLiteral("كل الناشرين"));
+    m_yearBox = combo(QStringLiteral("كل السنوات"));
+    const auto follow = [this](QComboBox *box, std::optional<QString> Warehouse::Filter::*field) {
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box, field](int index) {
+            if (m_filling) return;
+            m_filter.*field = index <= 0 ? std::nullopt : std::optional<QString>(box->itemData(index).toString());
+            refilter();
+        });
+    };
+    follow(m_categoryBox, &Warehouse::Filter::categoryId);
+    follow(m_authorBox, &Warehouse::Filter::author);
+    follow(m_publisherBox, &Warehouse::Filter::publisher);
+    follow(m_yearBox, &Warehouse::Filter::year);
+
+    auto *reset = new QToolButton(card);
+    reset->setIcon(Theme::icon(QStringLiteral("refresh-cw"), Theme::brandOrange, 20));
+    reset->setToolTip(QStringLiteral("إعادة ضبط"));
+    reset->setAccessibleName(QStringLiteral("إعادة ضبط"));
+    connect(reset, &QToolButton::clicked, this, &BookWarehousePage::resetFilters);
+    m_reset = reset;
+    row->addWidget(reset);
+    layout->addLayout(row);
+
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(6);
+    for (const QString &name : Warehouse::optionalColumns()) {
+        auto *chip = new QPushButton(name, card);
+        chip->setCheckable(true);
+        chip->setChecked(true);
+        chip->setProperty("kind", "outlined");
+        chip->setStyleSheet(QStringLiteral("QPushButton:checked{background:#FFEDD5;color:#C2410C;border-color:#EA580C}"));
+        chip->setAutoDefault(false);
+        connect(chip, &QPushButton::toggled, this, [this, name](bool on) { setColumnVisible(name, on); });
+        chips->addWidget(chip);
+        m_chips.insert(name, chip);
+    }
+    chips->addStretch(1);
+    layout->addLayout(chips);
+    static_cast<QVBoxLayout *>(body->layout())->insertWidget(2, card);
+}
+
+QAbstractButton *BookWarehousePage::columnChip(const QString &name) const
+{
+    return m_chips.value(name);
+}
+
+void BookWarehousePage::setColumnVisible(const QString &name, bool visible)
+{
+    if (visible) m_visibleColumns.insert(name);
+    else m_visibleColumns.remove(name);
+    static const QHash<QString, int> columns{{QStringLiteral("الغلاف"), Cover},     {QStringLiteral("الناشر"), Publisher},
+                                             {QStringLiteral("التصنيف"), Category}, {QStringLiteral("التكلفة"), Cost},
+                                             {QStringLiteral("رقم الإيداع"), Deposit}, {QStringLiteral("ISBN"), Isbn}};
+    // "الإجمالي" has no table column: it only reaches the report.
+    if (columns.contains(name)) table()->setColumnHidden(columns.value(name), !visible);
+}
+
+void BookWarehousePage::showBooks()
+{
+    m_model.setRecords(m_store->books());
+    fillChoices();
+    showTotals();
+}
+
+void BookWarehousePage::showTotals()
+{
+    const Warehouse::Totals t = Warehouse::totals(m_store->books());
+    m_statValues[0]->setText(QString::number(t.books));
+    m_statValues[1]->setText(QString::number(t.copies));
+    m_statValues[2]->setText(Warehouse::pounds(t.costValue));
+    m_statValues[3]->setText(Warehouse::pounds(t.saleValue));
+    m_statValues[4]->setText(Warehouse::pounds(t.profit()));
+}
+
+void BookWarehousePage::fillChoices()
+{
+    m_filling = true;
+    const QList<Book> &books = m_store->books();
+    const auto fill = [](QComboBox *box, const QList<QPair<QString, QString>> &items, const std::optional<QString> &chosen,
+                         const QString &missing = QString()) {
+        while (box->count() > 1) box->removeItem(1);
+        for (const auto &item : items) box->addItem(item.first, item.second);
+        int index = 0;
+        if (chosen) {
+            index = box->findData(*chosen);
+            // A choice no longer among the items stays shown, and in force.
+            if (index < 0) {
+                box->addItem(missing.isEmpty() ? *chosen : missing, *chosen);
+                index = box->count() - 1;
+            }
+        }
+        box->setCurrentIndex(index);
+    };
+    const auto same = [](const QStringList &values) {
+        QList<QPair<QString, QString>> items;
+        for (const QString &v : values) items.append({v, v});
+        return items;
+    };
+    QList<QPair<QString, QString>> categories;
+    for (const BookCategory &c : m_store->categories()) categories.append({c.name, c.id});
+    fill(m_categoryBox, categories, m_filter.categoryId, QStringLiteral("تصنيف محذوف"));
+    fill(m_authorBox, same(Warehouse::authors(books)), m_filter.author);
+    fill(m_publisherBox, same(Warehouse::publishers(books)), m_filter.publisher);
+    fill(m_yearBox, same(Warehouse::years(books)), m_filter.year);
+    m_filling = false;
+}
+
+void BookWarehousePage::refilter()
+{
+    proxy()->refilter();
+}
+
+void BookWarehousePage::resetFilters()
+{
+    m_filling = true;
+    for (QComboBox *box : {m_categoryBox, m_authorBox, m_publisherBox, m_yearBox}) box->setCurrentIndex(0);
+    m_filling = false;
+    m_filter = {};
+    m_search->clear();
+    refilter();
+}
+
+QList<PublishingBook> BookWarehousePage::shownBooks() const
+{
+    QList<PublishingBook> out;
+    for (int r = 0; r < proxy()->rowCount(); ++r) out.append(m_model.record(proxy()->sourceRow(r)));
+    return out;
+}
+
+QString BookWarehousePage::coverPathShown(int proxyRow) const
+{
+    const int row = proxy()->sourceRow(proxyRow);
+    return row < 0 ? QString() : CatalogueFiles::CoverImage::existingPath(m_model.record(row).coverPath);
+}
+
+// ---- the book form ----
+
+void BookWarehousePage::showBookFormDialog(const std::optional<PublishingBook> &book)
+{
+    auto *dialog = new BookFormDialog(this, m_store->categories(), book);
+    m_form = dialog;
+    connect(dialog, &BookFormDialog::saveRequested, this, [this, dialog] { saveBook(dialog); });
+    dialog->open();
+}
+
+QCoro::Task<void> BookWarehousePage::saveBook(QPointer<BookFormDialog> dialog)
+{
+    if (!dialog || dialog->isSaving()) co_return;
+    const Warehouse::BookFormInput input = dialog->input();
+    if (const auto message = Warehouse::checkBookForm(input)) {
+        SnackBar::show(dialog, *message, SnackBar::Kind::Info);
+        co_return;
+    }
+    const bool editing = dialog->isEditing();
+    const QString id = editing ? dialog->editedBook()->id : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const PublishingBook book = Warehouse::buildBook(input, id, m_store->categories());
+    QPointer<PublishingProvider> store(m_store);
+    dialog->setSaving(true);
+    std::optional<QString> refusal;
+    QString failure;
+    try {
+        if (editing)
+            refusal = co_await store->updatePublishingBook(book);
+        else
+            refusal = co_await store->addPublishingBook(book);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!dialog) co_return;
+    dialog->setSaving(false);
+    if (!failure.isEmpty()) {
+        SnackBar::error(dialog, QStringLiteral("خطأ أثناء الحفظ: ") + failure);
+        co_return;
+    }
+    if (refusal) {
+        AlertDialog::open(dialog, QStringLiteral("تنبيه"), *refusal, QStringLiteral("حسناً"));
+        co_return;
+    }
+    // Saved: a reload failing after it is the store's notice, not a failed save.
+    dialog->accept();
+}
+
+// ---- categories ----
+
+void BookWarehousePage::showAddCategoryDialog()
+{
+    auto *dialog = new AppDialog(this);
+    dialog->setObjectName(QStringLiteral("AddCategoryDialog"));
+    dialog->setHeading(QStringLiteral("اضافة تصنيف جديد"));
+    dialog->titleLabel()->setAlignment(Qt::AlignCenter);
+    auto *field = FormField::line(QStringLiteral("اسم التصنيف"), dialog);
+    dialog->contentLayout()->addWidget(field);
+    QPushButton *cancel = dialog->addAction(QStringLiteral("الغاء"), QStringLiteral("outlined"));
+    QPushButton *save = dialog->addAction(QStringLiteral("حفظ"), QStringLiteral("primary"));
+    save->setDefault(true);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPointer<PublishingProvider> store(m_store);
+    connect(save, &QPushButton::clicked, dialog, [dialog, field, store] {
+        const QString name = field->lineEdit()->text(); // as typed
+        if (name.isEmpty()) return;
+        detached([store, name]() -> QCoro::Task<void> {
+            if (store) co_await store->addCategory(name);
+        });
+        dialog->accept();
+    });
+    connect(field->lineEdit(), &QLineEdit::returnPressed, save, &QPushButton::click);
+    dialog->open();
+    field->lineEdit()->setFocus();
+}
+
+void BookWarehousePage::showRenameCategoryDialog(const BookCategory &category)
+{
+    auto *dialog = new AppDialog(this);
+    dialog->setObjectName(QStringLiteral("RenameCategoryDialog"));
+    dialog->setHeading(QStringLiteral("تعديل التصنيف"));
+    dialog->titleLabel()->setAlignment(Qt::AlignCenter);
+    auto *field = FormField::line(QStringLiteral("اسم التصنيف"), dialog);
+    field->lineEdit()->setText(category.name);
+    dialog->contentLayout()->addWidget(field);
+    QPushButton *cancel = dialog->addAction(QStringLiteral("الغاء"), QStringLiteral("outlined"));
+    QPushButton *save = dialog->addAction(QStringLiteral("حفظ"), QStringLiteral("primary"));
+    save->setDefault(true);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPointer<PublishingProvider> store(m_store);
+    const QString id = category.id;
+    connect(save, &QPushButton::clicked, dialog, [dialog, field, store, id] {
+        const QString name = field->lineEdit()->text().trimmed();
+        if (name.isEmpty()) return;
+        detached([store, id, name]() -> QCoro::Task<void> {
+            if (store) co_await store->updateCategory(id, name);
+        });
+        dialog->accept();
+    });
+    connect(field->lineEdit(), &QLineEdit::returnPressed, save, &QPushButton::click);
+    dialog->open();
+    field->lineEdit()->setFocus();
+}
+
+QCoro::Task<void> BookWarehousePage::confirmDeleteCategory(BookCategory category)
+{
+    QPointer<PublishingProvider> store(m_store);
+    const bool confirmed = co_await ConfirmDialog::ask(
+        this, QStringLiteral("حذف التصنيف"),
+        QStringLiteral("هل تريد حذف التصنيف \"") + category.name + QStringLiteral("\"؟"), QStringLiteral("حذف"),
+        QStringLiteral("الغاء"));
+    if (!confirmed || !store) co_return;
+    const QString id = category.id;
+    detached([store, id]() -> QCoro::Task<void> {
+        if (store) co_await store->deleteCategory(id);
+    });
+}
+
+void BookWarehousePage::showManageCategoriesDialog()
+{
+    auto *dialog = new AppDialog(this);
+    dialog->setObjectName(QStringLiteral("ManageCategoriesDialog"));
+    dialog->setHeading(QStringLiteral("ادارة التصنيفات"));
+    dialog->titleLabel()->setAlignment(Qt::AlignCenter);
+    auto *model = new RecordTableModel<BookCategory>(
+        {{.title = QStringLiteral("التصنيف"), .display = [](const BookCategory &c) { return c.name; },
+          .alignment = Qt::AlignLeading | Qt::AlignVCenter, .icon = [](const BookCategory &) { return QStringLiteral("folder"); },
+          .iconColor = rgb(0xEA, 0x58, 0x0C)},
+         {.title = QString()}},
+        dialog);
+    auto *view = new QTableView(dialog);
+    view->setObjectName(QStringLiteral("CategoryList"));
+    view->setModel(model);
+    view->setItemDelegate(new RecordItemDelegate(view));
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    view->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
+    view->horizontalHeader()->resizeSection(1, 2 * RowActionsDelegate::buttonSize + 16);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setShowGrid(false);
+    auto *actions = new RowActionsDelegate({{QStringLiteral("pencil"), Theme::blue, QStringLiteral("تعديل")},
+                                            {QStringLiteral("trash-2"), Theme::error, QStringLiteral("حذف")}},
+                                           [](const QModelIndex &) { return false; }, view);
+    view->setItemDelegateForColumn(1, actions);
+    view->setMouseTracking(true);
+    auto *empty = new QLabel(QStringLiteral("لا توجد تصنيفات"), dialog);
+    empty->setAlignment(Qt::AlignCenter);
+    dialog->contentLayout()->addWidget(view, 1);
+    dialog->contentLayout()->addWidget(empty, 1);
+    dialog->setMinimumSize(420, 400);
+    QPointer<BookWarehousePage> self(this);
+    const auto show = [self, model, view, empty] {
+        if (!self) return;
+        model->setRecords(self->m_store->categories());
+        view->setVisible(model->rowCount() > 0);
+        empty->setVisible(model->rowCount() == 0);
+    };
+    show();
+    connect(m_store, &PublishingProvider::categoriesChanged, dialog, show);
+    connect(actions, &RowActionsDelegate::triggered, dialog, [self, model](const QModelIndex &index, int action) {
+        if (!self) return;
+        const BookCategory category = model->record(index.row());
+        if (action == 0) self->showRenameCategoryDialog(category);
+        else self->confirmDeleteCategory(category);
+    });
+    QPushButton *close = dialog->addAction(QStringLiteral("اغلاق"), QStringLiteral("outlined"));
+    connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->open();
+    view->setFocus();
+}
+
+// ---- preview and deletion ----
+
+void BookWarehousePage::showBookPreview(const PublishingBook &book)
+{
+    auto *dialog = new AppDialog(this);
+    dialog->setObjectName(QStringLiteral("BookPreviewDialog"));
+    dialog->setHeading(QStringLiteral("معاينة الكتاب"));
+    dialog->setFixedWidth(450);
+    auto *row = new QHBoxLayout;
+    auto *cover = new QLabel(dialog);
+    cover->setObjectName(QStringLiteral("PreviewCover"));
+    cover->setFixedSize(150, 220);
+    cover->setAlignment(Qt::AlignCenter);
+    cover->setStyleSheet(QStringLiteral("background:#F5F5F5;border:1px solid #E0E0E0;border-radius:12px"));
+    const QString file = CatalogueFiles::CoverImage::existingPath(book.coverPath);
+    const QPixmap image = file.isEmpty() ? QPixmap() : QPixmap(file);
+    if (!image.isNull())
+        cover->setPixmap(image.scaled(150, 220, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 150, 220));
+    else
+        cover->setPixmap(Theme::iconPixmap(QStringLiteral("image"), QColor(0x9E, 0x9E, 0x9E), 64));
+    cover->setProperty("hasImage", !image.isNull());
+    row->addWidget(cover, 0, Qt::AlignTop);
+    auto *lines = new QFormLayout;
+    const auto line = [&](const QString &label, const QString &value, bool bold = false) {
+        auto *l = new QLabel(label, dialog);
+        l->setFont(Theme::font(13, true));
+        l->setStyleSheet(QStringLiteral("color:#757575"));
+        auto *v = new QLabel(value, dialog);
+        v->setFont(Theme::font(bold ? 16 : 14, bold));
+        v->setWordWrap(true);
+        v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        v->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+        lines->addRow(l, v);
+    };
+    line(QStringLiteral("اسم الكتاب:"), book.bookName, true);
+    line(QStringLiteral("المؤلف:"), book.authorName);
+    line(QStringLiteral("التصنيف:"), orDash(book.categoryName));
+    line(QStringLiteral("سنة النشر:"), book.publicationYear);
+    line(QStringLiteral("السعر:"), Warehouse::numberText(book.price) + QStringLiteral(" ج.م"));
+    line(QStringLiteral("التكلفة:"), Warehouse::numberText(book.cost) + QStringLiteral(" ج.م"));
+    line(QStringLiteral("رقم الإيداع:"), book.depositNumber);
+    line(QStringLiteral("ISBN:"), book.isbn);
+    line(QStringLiteral("الناشر:"), orDash(book.publisherName));
+    line(QStringLiteral("العدد:"), QString::number(book.quantity));
+    row->addLayout(lines, 1);
+    dialog->contentLayout()->addLayout(row);
+    QPushButton *close = dialog->addAction(QStringLiteral("إغلاق"), QStringLiteral("primary"));
+    close->setMinimumHeight(45);
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->open();
+    close->setFocus();
+}
+
+QCoro::Task<void> BookWarehousePage::confirmDeleteBook(PublishingBook book)
+{
+    QPointer<PublishingProvider> store(m_store);
+    const bool confirmed = co_await ConfirmDialog::ask(
+        this, QStringLiteral("⚠️ تحذير: حذف كتاب"),
+        QStringLiteral("أنت على وشك حذف كتاب \"") + book.bookName + QStringLiteral("\" بشكل نهائي من المخزن.\n")
+            + QStringLiteral("هذا الإجراء لا يمكن التراجع عنه.\n")
+            + QStringLiteral("حذف الكتاب لا يؤثر نهائياً على أي فواتير أو معاملات تمت عليه سابقاً."),
+        QStringLiteral("نعم، احذف الكتاب نهائياً"), QStringLiteral("تراجع"));
+    if (!confirmed || !store) co_return;
+    const QString id = book.id;
+    detached([store, id]() -> QCoro::Task<void> {
+        if (store) co_await store->deletePublishingBook(id);
+    });
+}
+
+namespace {
+// A card with a spinner and a text that the user cannot dismiss.
+AppDialog *openProgress(QWidget *context, const QString &text)
+{
+    auto *dialog = new AppDialog(context, false);
+    dialog->setObjectName(QStringLiteral("ProgressDialog"));
+    auto *row = new QHBoxLayout;
+    row->addWidget(new Spinner(dialog, 32, Theme::brandOrange));
+    row->addWidget(new QLabel(text, dialog), 1);
+    dialog->contentLayout()->addLayout(row);
+    dialog->open();
+    return dialog;
+}
+
+void closeProgress(QPointer<AppDialog> dialog)
+{
+    if (!dialog) return;
+    dialog->done(QDialog::Accepted);
+}
+} // namespace
+
+QCoro::Task<void> BookWarehousePage::handleDeleteAllBooks()
+{
+    QPointer<BookWarehousePage> self(this);
+    const bool confirmed = co_await ConfirmDialog::ask(
+        this, QStringLiteral("تحذير شديد للغاية!"),
+        QStringLiteral("أنت على وشك القيام بعملية كارثية!\n")
+            + QStringLiteral("سيتم مسح جميع الكتب الموجودة في المخزن بالكامل. هذه العملية لا يمكن التراجع عنها نهائياً "
+                             "وسوف تفقد كافة بيانات المخزن الحالية.\n")
+            + QStringLiteral("هل أنت متأكد فعلاً وبكامل قواك العقلية من هذا القرار؟"),
+        QStringLiteral("نعم، امسح كل شيء"), QStringLiteral("تراجع فوراً"));
+    if (!confirmed || !self) co_return;
+    QPointer<AppDialog> progress = openProgress(this, QStringLiteral("جاري مسح كافة البيانات... يرجى الانتظار"));
+    QPointer<PublishingProvider> store(m_store);
+    DeleteAllBooksResult result;
+    QString failure;
+    try {
+        result = co_await store->deleteAllBooks();
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    closeProgress(progress);
+    if (!self) co_return;
+    if (!failure.isEmpty())
+        SnackBar::error(this, QStringLiteral("حدث خطأ أثناء المسح: ") + failure);
+    else if (result.failed > 0)
+        SnackBar::error(this, QStringLiteral("تعذر حذف %1 من %2 كتاب: ").arg(result.failed).arg(result.total)
+                                  + result.firstError);
+    else
+        SnackBar::success(this, QStringLiteral("تم مسح المخزن بالكامل بنجاح"));
+}
+
+// ---- spreadsheets ----
+
+QCoro::Task<void> BookWarehousePage::handleDownloadTemplate()
+{
+    QPointer<BookWarehousePage> self(this);
+    std::optional<QString> path;
+    QString failure;
+    try {
+        path = co_await ExcelService::generateBookTemplate();
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!self) co_return;
+    if (!failure.isEmpty()) {
+        SnackBar::show(this, QStringLiteral("خطأ في تحميل النموذج: ") + failure, SnackBar::Kind::Info);
+        co_return;
+    }
+    if (!path) co_return;
+    const QString file = *path;
+    SnackBar::showWithAction(this, QStringLiteral("تم تحميل النموذج بنجاح في: ") + file, QStringLiteral("فتح"),
+                             [file] { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); });
+}
+
+QCoro::Task<void> BookWarehousePage::handleImportExcel()
+{
+    QPointer<BookWarehousePage> self(this);
+    const std::optional<QString> path =
+        CatalogueFiles::pickOpen(this, QStringLiteral("رفع ملف"), QStringLiteral("Excel (*.xlsx)"));
+    if (!path || !self) co_return;
+    QPointer<AppDialog> progress = openProgress(this, QStringLiteral("جاري استيراد الكتب..."));
+    QPointer<PublishingProvider> store(m_store);
+    QStringList lines;
+    QList<ImportRows::Row> rows;
+    bool read = false;
+    try {
+        rows = ExcelService::readBookRows(*path);
+        read = true;
+    } catch (...) {
+        lines << QStringLiteral("حدث خطأ أثناء معالجة الملف: ") + errorText(std::current_exception());
+    }
+    if (read && store)
+        lines = co_await store->bulkAddBooks(rows, allowed(Permissions::addCategory), allowed(Permissions::addClient));
+    closeProgress(progress);
+    if (!self) co_return;
+    if (lines.isEmpty()) {
+        SnackBar::success(this, QStringLiteral("تم استيراد الكتب بنجاح"));
+        co_return;
+    }
+    auto *dialog = new AppDialog(this);
+    dialog->setObjectName(QStringLiteral("ImportErrorsDialog"));
+    dialog->setHeading(QStringLiteral("خطأ في استيراد الملف"), QStringLiteral("circle-alert"), Theme::error);
+    dialog->contentLayout()->addWidget(boldLabel(
+        QStringLiteral("تم العثور على أخطاء تمنع الاستيراد. يرجى تصحيح الملف والمحاولة مرة أخرى:"), 14, dialog));
+    auto *scroll = new QScrollArea(dialog);
+    scroll->setWidgetResizable(true);
+    auto *list = new QLabel(dialog);
+    list->setObjectName(QStringLiteral("ImportErrors"));
+    list->setWordWrap(true);
+    list->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+    list->setTextFormat(Qt::PlainText);
+    list->setFont(Theme::font(13));
+    list->setStyleSheet(QStringLiteral("color:#C62828"));
+    QStringList bullets;
+    for (const QString &l : std::as_const(lines)) bullets << QStringLiteral("• ") + l;
+    list->setText(bullets.join(QLatin1Char('\n')));
+    list->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    scroll->setWidget(list);
+    scroll->setFixedSize(400, 300);
+    dialog->contentLayout()->addWidget(scroll);
+    QPushButton *close = dialog->addAction(QStringLiteral("إغلاق"), QStringLiteral("primary"));
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->open();
+}
+
+// ---- report ----
+
+QList<PublishingBook> BookWarehousePage::reportBooks() const
+{
+    return Warehouse::reportBooks(m_store->books(), m_filter);
+}
+
+std::optional<QString> BookWarehousePage::reportCategoryName() const
+{
+    return Warehouse::categoryName(m_store->categories(), m_filter.categoryId);
+}
+
+QCoro::Task<void> BookWarehousePage::printReport()
+{
+    const QList<PublishingBook> books = reportBooks();
+    const std::optional<QString> category = reportCategoryName();
+    const QStringList columns(m_visibleColumns.begin(), m_visibleColumns.end());
+    ActionRunner::Options options{.triggers = {m_print}, .failurePrefix = QStringLiteral("خطأ في الطباعة: ")};
+    ActionRunner::Work work = [books, category, columns]() -> QCoro::Task<std::optional<QString>> {
+        const QByteArray bytes = co_await PdfService::generatePublishingBooksReport(books, category, columns);
+        co_await PrintService::instance().printPdf(bytes, QStringLiteral("publishing_books_report"));
+        co_return std::nullopt;
+    };
+    co_await ActionRunner::run(this, std::move(options), std::move(work));
 }

@@ -1,7 +1,287 @@
 #include "screens/catalogue/publishing_statistics_page.h"
 
+#include "app/my_app.h"
+#include "app/theme.h"
+#include "providers/publishing_provider.h"
+#include "widgets/kit/filter_bar.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+using namespace CatalogueStatistics;
+
+const QString kBlue = QStringLiteral("#1976D2");
+const QString kGreen = QStringLiteral("#2E7D32");
+const QString kOrange = QStringLiteral("#EF6C00");
+const QString kRed = QStringLiteral("#C62828");
+const QString kIndigo = QStringLiteral("#3949AB");
+
+QLabel *text(const QString &value, int size, bool bold, QWidget *parent, const QString &color = {})
+{
+    auto *l = new QLabel(value, parent);
+    l->setFont(Theme::font(size, bold));
+    l->setWordWrap(true);
+    if (!color.isEmpty()) l->setStyleSheet(QStringLiteral("color:") + color);
+    return l;
+}
+
+QCoro::Task<void> runDetached(QPointer<PublishingProvider> store, bool full)
+{
+    try {
+        if (!store) co_return;
+        if (full) co_await store->init();
+        else co_await store->fetchBankTransactions();
+    } catch (...) {
+        // Not shown: the figures use the lists as they stand.
+    }
+}
+} // namespace
+
 PublishingStatisticsPage::PublishingStatisticsPage(QWidget *parent)
-    : ScreenFrame(QStringLiteral("الإحصائيات والتقارير"), Variant::Statistics, parent)
+    : ScreenFrame(QStringLiteral("الإحصائيات والتقارير"), Variant::Statistics, parent),
+      m_store(MyApp::instance()->publishingProvider())
 {
     setObjectName(QStringLiteral("PublishingStatisticsPage"));
+    auto *body = new QWidget(this);
+    auto *outer = new QVBoxLayout(body);
+    outer->setContentsMargins(16, 12, 16, 12);
+
+    auto *bar = new QFrame(body);
+    bar->setProperty("role", "card");
+    auto *barLayout = new QHBoxLayout(bar);
+    auto *icon = new QLabel(bar);
+    icon->setPixmap(Theme::iconPixmap(QStringLiteral("calendar-days"), Theme::brandOrange, 22));
+    barLayout->addWidget(icon);
+    barLayout->addWidget(text(QStringLiteral("فلترة بالفترة:"), 13, true, bar));
+    m_from = new DayField(bar);
+    m_from->setAccessibleName(QStringLiteral("من تاريخ"));
+    m_from->setToolTip(QStringLiteral("من تاريخ"));
+    m_to = new DayField(bar);
+    m_to->setAccessibleName(QStringLiteral("إلى تاريخ"));
+    m_to->setToolTip(QStringLiteral("إلى تاريخ"));
+    m_from->setSpecialValueText(QStringLiteral("من تاريخ"));
+    m_to->setSpecialValueText(QStringLiteral("إلى تاريخ"));
+    for (DayField *f : {m_from, m_to}) {
+        f->setMaximumDate(QDate(2100, 1, 1));
+        barLayout->addWidget(f, 1);
+        connect(f, &DayField::dayChanged, this, &PublishingStatisticsPage::recompute);
+    }
+    m_clearDates = new QToolButton(bar);
+    m_clearDates->setIcon(Theme::icon(QStringLiteral("x"), Theme::error, 20));
+    m_clearDates->setToolTip(QStringLiteral("مسح الفترة"));
+    m_clearDates->hide();
+    connect(m_clearDates, &QToolButton::clicked, this, [this] { setPeriod(std::nullopt, std::nullopt); });
+    barLayout->addWidget(m_clearDates);
+    outer->addWidget(bar);
+
+    auto *scroll = new QScrollArea(body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(content);
+    layout->setSpacing(10);
+
+    const auto section = [&](const QString &title, const QString &iconName) {
+        auto *row = new QHBoxLayout;
+        auto *i = new QLabel(content);
+        i->setPixmap(Theme::iconPixmap(iconName, Theme::white, 20));
+        row->addWidget(i);
+        row->addWidget(text(title, 18, true, content, QStringLiteral("white")), 1);
+        layout->addLayout(row);
+    };
+    const auto cards = [&](const QList<QPair<QString, QString>> &specs) {
+        auto *row = new QHBoxLayout;
+        for (const auto &[label, color] : specs) {
+            auto *card = new QFrame(content);
+            card->setProperty("role", "card");
+            card->setStyleSheet(QStringLiteral("QFrame{border-right:3px solid %1}").arg(color));
+            auto *cl = new QVBoxLayout(card);
+            cl->addWidget(text(label, 11, true, card, QStringLiteral("#424242")));
+            QLabel *value = text(QString(), 14, true, card, color);
+            QLabel *sub = text(QString(), 11, false, card, QStringLiteral("#757575"));
+            cl->addWidget(value);
+            cl->addWidget(sub);
+            row->addWidget(card, 1);
+            m_cards.insert(label, {value, sub});
+        }
+        layout->addLayout(row);
+    };
+    section(QStringLiteral("نظرة عامة على الكتب"), QStringLiteral("book-open"));
+    cards({{QStringLiteral("الكتب المباعة"), kBlue}, {QStringLiteral("الكتب المشتراة"), kGreen},
+           {QStringLiteral("مرتجعات المبيعات"), kOrange}, {QStringLiteral("مرتجعات المشتريات"), kRed}});
+    section(QStringLiteral("إحصائيات الخزينة الرئيسية"), QStringLiteral("wallet"));
+    cards({{QStringLiteral("الإيرادات"), kGreen}, {QStringLiteral("المصروفات"), kRed},
+           {QStringLiteral("الأرباح والصافي"), kIndigo}});
+    section(QStringLiteral("إحصائيات حساب البنك"), QStringLiteral("landmark"));
+    cards({{QStringLiteral("إجمالي الإيداعات"), kGreen}, {QStringLiteral("إجمالي السحوبات"), kRed},
+           {QStringLiteral("الرصيد الحالي"), kIndigo}});
+
+    const auto lists = [&](const QList<QPair<QString, QString>> &specs) {
+        auto *row = new QHBoxLayout;
+        for (const auto &[title, color] : specs) {
+            auto *card = new QFrame(content);
+            card->setProperty("role", "card");
+            auto *cl = new QVBoxLayout(card);
+            cl->addWidget(text(title, 14, true, card, color));
+            auto *entries = new QVBoxLayout;
+            cl->addLayout(entries);
+            cl->addStretch(1);
+            row->addWidget(card, 1);
+            m_lists.insert(title, entries);
+        }
+        layout->addLayout(row);
+    };
+    lists({{QStringLiteral("أكثر 3 كتب مبيعاً"), kGreen}, {QStringLiteral("الكتب الأكثر ركوداً"), kRed}});
+    lists({{QStringLiteral("أكثر العملاء (عدد الفواتير)"), kBlue}, {QStringLiteral("أكثر العملاء (قيمة الفواتير)"), kIndigo}});
+
+    section(QStringLiteral("إحصائيات المؤلفين"), QStringLiteral("users"));
+    auto *authors = new QHBoxLayout;
+    const auto authorBox = [&](const QString &title, const QString &border) {
+        auto *box = new QFrame(content);
+        box->setStyleSheet(QStringLiteral("QFrame{background:white;border:2px solid %1;border-radius:10px}").arg(border));
+        auto *bl = new QVBoxLayout(box);
+        bl->addWidget(text(title, 14, true, box, border));
+        QLabel *value = text(QString(), 18, true, box);
+        bl->addWidget(value);
+        authors->addWidget(box, 1);
+        return value;
+    };
+    m_topAuthor = authorBox(QStringLiteral("أكثر مؤلف بيعت له نسخ"), QStringLiteral("#FFA000"));
+    m_bottomAuthor = authorBox(QStringLiteral("أقل مؤلف بيعت له نسخ"), QStringLiteral("#E64A19"));
+    layout->addLayout(authors);
+    layout->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+    setBody(body);
+
+    QPointer<PublishingProvider> store(m_store);
+    connect(addRefreshButton(QStringLiteral("تحديث")), &QToolButton::clicked, this, [store] { runDetached(store, true); });
+    bindPublishingProvider();
+    connect(m_store, &PublishingProvider::changed, this, &PublishingStatisticsPage::recompute);
+    recompute();
+    // After the first frame: the bank statement, which the full load does not bring.
+    QTimer::singleShot(0, this, [store] { runDetached(store, false); });
+}
+
+void PublishingStatisticsPage::setPeriod(const std::optional<QDate> &from, const std::optional<QDate> &to)
+{
+    {
+        const QSignalBlocker a(m_from), b(m_to);
+        m_from->setDay(from);
+        m_to->setDay(to);
+    }
+    recompute();
+}
+
+void PublishingStatisticsPage::recompute()
+{
+    const Period period{m_from->day(), m_to->day()};
+    m_clearDates->setVisible(period.from.has_value() || period.to.has_value());
+    const PublishingProvider &s = *m_store;
+    m_figures = compute({s.books(), s.salesInvoices(), s.salesReturns(), s.purchaseInvoices(), s.purchaseReturns(),
+                         s.houseTransactions(), s.bankTransactions()},
+                        period);
+    const Figures &f = m_figures;
+    const auto set = [this](const QString &label, const QString &value, const QString &sub) {
+        m_cards[label].first->setText(value);
+        m_cards[label].second->setText(sub);
+    };
+    set(QStringLiteral("الكتب المباعة"), copiesText(f.sold.copies), titlesText(f.sold.titles));
+    set(QStringLiteral("الكتب المشتراة"), copiesText(f.bought.copies), titlesText(f.bought.titles));
+    set(QStringLiteral("مرتجعات المبيعات"), copiesText(f.salesReturned.copies), titlesText(f.salesReturned.titles));
+    set(QStringLiteral("مرتجعات المشتريات"), copiesText(f.purchaseReturned.copies), titlesText(f.purchaseReturned.titles));
+    set(QStringLiteral("الإيرادات"), moneyText(f.income), QString());
+    set(QStringLiteral("المصروفات"), moneyText(f.expenses), QString());
+    set(QStringLiteral("الأرباح والصافي"), moneyText(f.net()), QString());
+    set(QStringLiteral("إجمالي الإيداعات"), moneyText(f.deposits), QString());
+    set(QStringLiteral("إجمالي السحوبات"), moneyText(f.withdrawals), QString());
+    set(QStringLiteral("الرصيد الحالي"), moneyText(f.balance()), QString());
+    m_cards[QStringLiteral("الرصيد الحالي")].first->setStyleSheet(
+        QStringLiteral("color:") + (f.balance() < 0 ? kRed : kIndigo));
+
+    const auto fill = [this](const QString &title, const QList<QPair<QString, QString>> &rows) {
+        QVBoxLayout *entries = m_lists.value(title);
+        while (QLayoutItem *item = entries->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        if (rows.isEmpty()) {
+            QLabel *none = text(QStringLiteral("لا توجد بيانات متاحة"), 13, false, nullptr, QStringLiteral("#757575"));
+            none->setAlignment(Qt::AlignCenter);
+            entries->addWidget(none);
+            return;
+        }
+        for (const auto &[name, value] : rows) {
+            QLabel *row = text(name + QStringLiteral(" | ") + value, 13, true, nullptr);
+            row->setProperty("entry", true);
+            entries->addWidget(row);
+        }
+    };
+    const auto books = [&](const QList<BookFigure> &figures) {
+        QList<QPair<QString, QString>> rows;
+        for (const BookFigure &b : figures) {
+            QString name = QStringLiteral("كتاب غير معروف");
+            QString author;
+            for (const PublishingBook &book : s.books())
+                if (book.id == b.bookId) {
+                    name = book.bookName;
+                    author = book.authorName;
+                    break;
+                }
+            rows.append({author.isEmpty() ? name : name + QStringLiteral(" - ") + author, copiesText(b.copies)});
+        }
+        return rows;
+    };
+    fill(QStringLiteral("أكثر 3 كتب مبيعاً"), books(f.bestSellers));
+    fill(QStringLiteral("الكتب الأكثر ركوداً"), books(f.stagnant));
+    QList<QPair<QString, QString>> counts, values;
+    for (const Ranked &c : f.clientsByCount) counts.append({c.name, QString::number(qint64(c.value)) + QStringLiteral(" فاتورة")});
+    for (const Ranked &c : f.clientsByValue) values.append({c.name, moneyText(c.value)});
+    fill(QStringLiteral("أكثر العملاء (عدد الفواتير)"), counts);
+    fill(QStringLiteral("أكثر العملاء (قيمة الفواتير)"), values);
+
+    m_topAuthor->setText(topAuthorText());
+    m_topAuthor->setStyleSheet(QStringLiteral("color:") + kGreen + QStringLiteral(";border:none"));
+    m_bottomAuthor->setText(bottomAuthorText());
+    m_bottomAuthor->setStyleSheet(QStringLiteral("color:") + kRed + QStringLiteral(";border:none"));
+}
+
+QString PublishingStatisticsPage::cardValue(const QString &label) const
+{
+    return m_cards.contains(label) ? m_cards.value(label).first->text() : QString();
+}
+
+QString PublishingStatisticsPage::cardSubLine(const QString &label) const
+{
+    return m_cards.contains(label) ? m_cards.value(label).second->text() : QString();
+}
+
+QStringList PublishingStatisticsPage::listRows(const QString &title) const
+{
+    QStringList rows;
+    QVBoxLayout *entries = m_lists.value(title);
+    if (!entries) return rows;
+    for (int i = 0; i < entries->count(); ++i)
+        if (auto *l = qobject_cast<QLabel *>(entries->itemAt(i)->widget())) rows << l->text();
+    return rows;
+}
+
+QString PublishingStatisticsPage::topAuthorText() const
+{
+    const auto &a = m_figures.topAuthor;
+    return (a ? a->name : QStringLiteral("لا يوجد")) + QLatin1Char('\n') + copiesText(a ? qint64(a->value) : 0);
+}
+
+QString PublishingStatisticsPage::bottomAuthorText() const
+{
+    const auto &a = m_figures.bottomAuthor;
+    return (a ? a->name : QStringLiteral("لا يوجد")) + QLatin1Char('\n') + copiesText(a ? qint64(a->value) : 0);
 }

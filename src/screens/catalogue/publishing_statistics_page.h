@@ -1,10 +1,49 @@
 #pragma once
-// Screen "الإحصائيات والتقارير" (opened from the side menu). Only its frame so far.
+// Screen "الإحصائيات والتقارير": copies and titles sold, bought and returned, best and most
+// stagnant books, best and weakest author, leading clients, treasury and bank figures, for
+// all time or for a period of days.
+#include "domain/catalogue_statistics.h"
 #include "widgets/screen_frame.h"
+
+class DayField;
+class PublishingProvider;
+class QGridLayout;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
 
 class PublishingStatisticsPage : public ScreenFrame
 {
     Q_OBJECT
 public:
     explicit PublishingStatisticsPage(QWidget *parent = nullptr);
+
+    DayField *fromField() const { return m_from; }
+    DayField *toField() const { return m_to; }
+    QToolButton *clearDatesButton() const { return m_clearDates; }
+    // The figures shown now.
+    const CatalogueStatistics::Figures &figures() const { return m_figures; }
+    // A figure card's value and sub-line, by its label ("الكتب المباعة", "الإيرادات", ...).
+    QString cardValue(const QString &label) const;
+    QString cardSubLine(const QString &label) const;
+    // The rows of a top-three card, by its title ("أكثر 3 كتب مبيعاً", ...), as "name | value".
+    QStringList listRows(const QString &title) const;
+    // The author boxes: name and copies.
+    QString topAuthorText() const;
+    QString bottomAuthorText() const;
+
+    void setPeriod(const std::optional<QDate> &from, const std::optional<QDate> &to);
+
+private:
+    void recompute();
+
+    PublishingProvider *m_store;
+    CatalogueStatistics::Figures m_figures;
+    DayField *m_from;
+    DayField *m_to;
+    QToolButton *m_clearDates;
+    QHash<QString, QPair<QLabel *, QLabel *>> m_cards;
+    QHash<QString, QVBoxLayout *> m_lists;
+    QLabel *m_topAuthor;
+    QLabel *m_bottomAuthor;
 };

@@ -130,6 +130,13 @@ public:
 
     // The packing list with the optional columns its config chooses, signatures at the end.
     static QCoro::Task<QByteArray> generatePackingListPdf(QList<PublishingBook> catalogue, PackingList packingList);
+    // The book warehouse on landscape pages: the company line, "تقرير مخزن الكتب" with the
+    // date and the category (none: all), one row per book in the order given under the
+    // chosen optional columns, then the total copies and their value at selling price
+    // (services/reports/books_report.cpp).
+    static QCoro::Task<QByteArray> generatePublishingBooksReport(QList<PublishingBook> books,
+                                                                 std::optional<QString> categoryName,
+                                                                 QStringList columns);
 
     // ---- the four document list reports ----
     // `currency`: none or "الكل" for all, "ج.م", or a foreign currency (rows show its net).

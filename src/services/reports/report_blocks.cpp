@@ -83,7 +83,8 @@ ElementPtr wordsBox(const Fonts &fonts, const QString &words)
                {.padding = Insets::all(6), .border = Border::all(0.5)});
 }
 
-ElementPtr listTable(const Fonts &fonts, const QStringList &columns, const QList<QStringList> &rows, double titleSize)
+ElementPtr listTable(const Fonts &fonts, const QStringList &columns, const QList<QStringList> &rows, double titleSize,
+                     double bodySize)
 {
     const Insets padding = Insets::all(5);
     QList<TableRow> tableRows;
@@ -93,7 +94,7 @@ ElementPtr listTable(const Fonts &fonts, const QStringList &columns, const QList
     tableRows.append(title);
     for (const QStringList &r : rows) {
         TableRow body;
-        for (const QString &value : r) body.cells.append(cell(value, {fonts.regular, 10, Qt::black, TextAlign::Center}, padding));
+        for (const QString &value : r) body.cells.append(cell(value, {fonts.regular, bodySize, Qt::black, TextAlign::Center}, padding));
         tableRows.append(body);
     }
     return table(tableRows, {.borderWidth = 1, .borderColor = QColor(0xE0, 0xE0, 0xE0)});

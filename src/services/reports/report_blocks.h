@@ -53,7 +53,7 @@ Pdf::ElementPtr wordsBox(const Fonts &fonts, const QString &words);
 // every page, body cells regular 10 pt, all centred, light grey lines; columns share the
 // width in proportion to their widest text, from the left edge.
 Pdf::ElementPtr listTable(const Fonts &fonts, const QStringList &columns, const QList<QStringList> &rows,
-                          double titleSize);
+                          double titleSize, double bodySize = 10);
 
 // Estimated line count of a title in a column: c = floor((w - inner) / charWidth), at least
 // 1; ceil(n / c); an empty text counts 1.

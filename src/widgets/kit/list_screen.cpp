@@ -4,6 +4,7 @@
 #include "tables/record_filter_proxy.h"
 #include "widgets/kit/filter_bar.h"
 #include "widgets/kit/record_delegates.h"
+#include "widgets/spinner.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -185,9 +186,32 @@ QHBoxLayout *ListScreen::footer()
     return m_footerLayout;
 }
 
+void ListScreen::setEmptyWhenFilteredOut(bool filtered)
+{
+    m_emptyWhenFilteredOut = filtered;
+    updateEmpty();
+}
+
+void ListScreen::setListLoading(bool loading)
+{
+    if (loading && !m_listSpinner) {
+        m_listSpinner = new QWidget(m_stack);
+        auto *layout = new QVBoxLayout(m_listSpinner);
+        layout->addWidget(new Spinner(m_listSpinner, 40, Theme::white), 0, Qt::AlignCenter);
+        m_stack->addWidget(m_listSpinner);
+    }
+    m_listLoading = loading;
+    updateEmpty();
+}
+
 void ListScreen::updateEmpty()
 {
-    const bool empty = !m_empty->text().isEmpty() && (!m_model || m_model->rowCount() == 0);
+    if (m_listLoading) {
+        m_stack->setCurrentWidget(m_listSpinner);
+        return;
+    }
+    const QAbstractItemModel *rows = m_emptyWhenFilteredOut ? static_cast<QAbstractItemModel *>(m_proxy) : m_model;
+    const bool empty = !m_empty->text().isEmpty() && (!rows || rows->rowCount() == 0);
     m_stack->setCurrentWidget(empty ? static_cast<QWidget *>(m_empty) : m_table);
 }
 

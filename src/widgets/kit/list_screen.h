@@ -84,6 +84,11 @@ public:
     void setSortable(bool sortable);
     // Shown instead of the table while the model has no rows.
     void setEmptyText(const QString &text);
+    // With `filtered`, the empty text also shows while the filters leave no row.
+    void setEmptyWhenFilteredOut(bool filtered);
+    // A spinner in place of the table (the buttons and filters stay usable).
+    void setListLoading(bool loading);
+    bool isListLoading() const { return m_listLoading; }
     // The footer under the table (hidden until something is added to it).
     QHBoxLayout *footer();
 
@@ -128,6 +133,9 @@ private:
     int m_actionsColumn = -1;
     RowActionsDelegate *m_actionsDelegate = nullptr;
     bool m_datesBothOrNone = false;
+    bool m_emptyWhenFilteredOut = false;
+    bool m_listLoading = false;
+    QWidget *m_listSpinner = nullptr;
     bool m_focusedOnce = false;
     QList<QPersistentModelIndex> m_busyRows;
 };

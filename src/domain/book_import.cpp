@@ -1,0 +1,138 @@
+#include "domain/book_import.h"
+
+#include "domain/money.h"
+
+#include <QSet>
+
+namespace BookImport {
+
+namespace {
+QString textOf(const QVariantMap &values, const char *key)
+{
+    const QVariant v = values.value(QLatin1String(key));
+    return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
+double numberOf(const QVariantMap &values, const char *key)
+{
+    const QVariant v = values.value(QLatin1String(key));
+    return v.isValid() && !v.isNull() ? v.toDouble() : 0.0;
+}
+
+bool isRealIsbn(const QString &isbn)
+{
+    return !isbn.isEmpty() && isbn != QLatin1String("-");
+}
+} // namespace
+
+Checked check(const QList<ImportRows::Row> &rows, const QList<PublishingBook> &catalogue,
+              const std::function<QString()> &newId)
+{
+    Checked out;
+    QSet<QString> names;
+    QSet<QString> isbns;
+    // The catalogue's names and ISBNs once, as the store's book rule compares them, so that
+    // a file of thousands of rows is checked in one pass.
+    QSet<QString> catalogueNames;
+    QSet<QString> catalogueIsbns;
+    for (const PublishingBook &b : catalogue) {
+        catalogueNames.insert(b.bookName.trimmed().toLower());
+        const QString isbn = b.isbn.trimmed();
+        if (isRealIsbn(isbn)) catalogueIsbns.insert(isbn);
+    }
+    for (const ImportRows::Row &row : rows) {
+        const QVariantMap &v = row.values;
+        PublishingBook book;
+        book.bookName = textOf(v, "bookName").trimmed();
+        book.authorName = textOf(v, "authorName").trimmed();
+        book.categoryName = textOf(v, "categoryName").trimmed();
+        book.price = Money::round(numberOf(v, "price"), 0);
+        book.isbn = textOf(v, "isbn").trimmed();
+        book.publicationYear = textOf(v, "publicationYear");
+        book.depositNumber = textOf(v, "depositNumber");
+        book.quantity = int(numberOf(v, "quantity"));
+        book.cost = Money::round(numberOf(v, "cost"), 0);
+        const QVariant publisher = v.value(QStringLiteral("publisherName"));
+        if (publisher.isValid() && !publisher.isNull()) book.publisherName = publisher.toString();
+
+        QString reason;
+        if (book.bookName.isEmpty())
+            reason = QStringLiteral("اسم الكتاب فارغ");
+        else if (book.authorName.isEmpty())
+            reason = QStringLiteral("اسم المؤلف فارغ");
+        else if (book.categoryName->isEmpty())
+            reason = QStringLiteral("اسم التصنيف فارغ");
+        else if (!(book.price > 0))
+            reason = QStringLiteral("السعر يجب أن يكون أكبر من صفر");
+        else if (names.contains(book.bookName.toLower()))
+            reason = QStringLiteral("اسم الكتاب \"") + book.bookName + QStringLiteral("\" مكرر داخل ملف الإكسيل");
+        else if (isRealIsbn(book.isbn) && isbns.contains(book.isbn))
+            reason = QStringLiteral("الترقيم الدولي \"") + book.isbn + QStringLiteral("\" مكرر داخل ملف الإكسيل");
+        else if (catalogueNames.contains(book.bookName.toLower()))
+            reason = QStringLiteral("اسم الكتاب \"") + book.bookName + QStringLiteral("\" موجود بالفعل في المخزن");
+        else if (isRealIsbn(book.isbn) && catalogueIsbns.contains(book.isbn))
+            reason = QStringLiteral("الترقيم الدولي (ISBN) \"") + book.isbn
+                     + QStringLiteral("\" موجود بالفعل لكتاب آخر");
+        if (!reason.isEmpty()) {
+            out.errors.append(ImportRows::rowLabel(row.sheet, row.rowNumber) + QStringLiteral(": ") + reason);
+            continue;
+        }
+        names.insert(book.bookName.toLower());
+        if (isRealIsbn(book.isbn)) isbns.insert(book.isbn);
+        book.id = newId();
+        out.pending.append({book, row.sheet, row.rowNumber});
+    }
+    return out;
+}
+
+std::optional<QString> categoryIdFor(const QString &category, const QList<BookCategory> &categories)
+{
+    for (const BookCategory &c : categories)
+        if (c.name.trimmed() == category) return c.id;
+    return std::nullopt;
+}
+
+std::optional<QString> publisherIdFor(const QString &publisher, const QList<PublishingClient> &clients)
+{
+    const QString wanted = publisher.trimmed();
+    for (const PublishingClient &c : clients)
+        if (!c.isSupplier && c.companyName.trimmed() == wanted) return c.id;
+    return std::nullopt;
+}
+
+bool hasPublisher(const std::optional<QString> &publisher)
+{
+    return publisher && !publisher->trimmed().isEmpty();
+}
+
+Creations creations(const QList<Pending> &pending, const QList<BookCategory> &categories,
+                    const QList<PublishingClient> &clients)
+{
+    Creations c;
+    for (const Pending &p : pending) {
+        if (!categoryIdFor(p.book.categoryName.value_or(QString()), categories)) c.categories = true;
+        if (hasPublisher(p.book.publisherName) && !publisherIdFor(*p.book.publisherName, clients)) c.clients = true;
+    }
+    return c;
+}
+
+QStringList rightsErrors(const QList<Pending> &pending, const QList<BookCategory> &categories,
+                         const QList<PublishingClient> &clients, bool mayAddCategory, bool mayAddClient)
+{
+    QStringList errors;
+    for (const Pending &p : pending) {
+        const QString category = p.book.categoryName.value_or(QString());
+        QString reason;
+        if (!mayAddCategory && !categoryIdFor(category, categories))
+            reason = QStringLiteral("التصنيف \"") + category
+                     + QStringLiteral("\" غير موجود وليس لديك صلاحية إضافة تصنيف");
+        else if (!mayAddClient && hasPublisher(p.book.publisherName) && !publisherIdFor(*p.book.publisherName, clients))
+            reason = QStringLiteral("الناشر \"") + *p.book.publisherName
+                     + QStringLiteral("\" غير مسجل كعميل وليس لديك صلاحية إضافة عميل");
+        if (!reason.isEmpty())
+            errors.append(ImportRows::rowLabel(p.sheet, p.rowNumber) + QStringLiteral(": ") + reason);
+    }
+    return errors;
+}
+
+} // namespace BookImport

@@ -1,0 +1,179 @@
+#include "screens/catalogue/book_form_dialog.h"
+
+#include "app/theme.h"
+#include "screens/catalogue/catalogue_files.h"
+#include "widgets/kit/form_field.h"
+
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QGridLayout>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+BookFormDialog::BookFormDialog(QWidget *context, const QList<BookCategory> &categories,
+                               const std::optional<PublishingBook> &book)
+    : AppDialog(context), m_book(book)
+{
+    setObjectName(QStringLiteral("BookFormDialog"));
+    setHeading(book ? QStringLiteral("تعديل كتاب") : QStringLiteral("اضافة كتاب جديد"));
+    titleLabel()->setAlignment(Qt::AlignCenter);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    content->setFixedWidth(500);
+    auto *grid = new QGridLayout(content);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+
+    m_cover = new QToolButton(content);
+    m_cover->setObjectName(QStringLiteral("CoverBox"));
+    m_cover->setFixedSize(90, 120);
+    m_cover->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_cover->setStyleSheet(QStringLiteral("QToolButton{background:#F5F5F5;border:1px solid #E0E0E0;border-radius:8px;"
+                                          "color:#757575;font-size:10px}"));
+    m_cover->setToolTip(QStringLiteral("رفع غلاف"));
+    connect(m_cover, &QToolButton::clicked, this, &BookFormDialog::chooseCover);
+    grid->addWidget(m_cover, 0, 0, 1, 2, Qt::AlignHCenter);
+
+    m_category = new QComboBox(content);
+    for (const BookCategory &c : categories) m_category->addItem(c.name, c.id);
+    m_category->setCurrentIndex(-1);
+    m_category->setPlaceholderText(QStringLiteral("اختر التصنيف"));
+    grid->addWidget(new FormField(QStringLiteral("التصنيف"), m_category, content), 1, 0, 1, 2);
+
+    const auto line = [content](const QString &label) { return FormField::line(label, content); };
+    m_name = line(QStringLiteral("اسم الكتاب"));
+    m_author = line(QStringLiteral("اسم المؤلف"));
+    m_year = line(QStringLiteral("سنة النشر"));
+    m_price = line(QStringLiteral("سعر البيع"));
+    m_cost = line(QStringLiteral("التكلفة (اختياري)"));
+    m_deposit = line(QStringLiteral("رقم الايداع"));
+    m_isbn = line(QStringLiteral("ISBN"));
+    m_publisher = line(QStringLiteral("اسم الناشر"));
+    m_quantity = line(QStringLiteral("العدد"));
+    // Numeric input: the keys offered, not a check (the form's rules decide).
+    m_price->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_cost->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_quantity->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    grid->addWidget(m_name, 2, 0, 1, 2);
+    grid->addWidget(m_author, 3, 0, 1, 2);
+    grid->addWidget(m_year, 4, 0);
+    grid->addWidget(m_price, 4, 1);
+    grid->addWidget(m_cost, 5, 0);
+    grid->addWidget(m_deposit, 5, 1);
+    grid->addWidget(m_isbn, 6, 0, 1, 2);
+    grid->addWidget(m_publisher, 7, 0, 1, 2);
+    grid->addWidget(m_quantity, 8, 0, 1, 2);
+    scroll->setWidget(content);
+    scroll->setMinimumWidth(530);
+    scroll->setMinimumHeight(560);
+    contentLayout()->addWidget(scroll);
+
+    m_cancel = addAction(QStringLiteral("الغاء"), QStringLiteral("outlined"));
+    m_save = addAction(QStringLiteral("حفظ"), QStringLiteral("primary"));
+    m_save->setDefault(true);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (!m_saving) emit saveRequested();
+    });
+    // Enter in any field saves.
+    for (FormField *f : {m_name, m_author, m_year, m_price, m_cost, m_deposit, m_isbn, m_publisher, m_quantity})
+        connect(f->lineEdit(), &QLineEdit::returnPressed, m_save, &QPushButton::click);
+
+    if (book) {
+        const Warehouse::BookFormInput in = Warehouse::formOf(*book);
+        const int index = in.categoryId ? m_category->findData(*in.categoryId) : -1;
+        m_category->setCurrentIndex(index);
+        m_name->lineEdit()->setText(in.bookName);
+        m_author->lineEdit()->setText(in.authorName);
+        m_year->lineEdit()->setText(in.publicationYear);
+        m_price->lineEdit()->setText(in.price);
+        m_cost->lineEdit()->setText(in.cost);
+        m_deposit->lineEdit()->setText(in.depositNumber);
+        m_isbn->lineEdit()->setText(in.isbn);
+        m_publisher->lineEdit()->setText(in.publisher);
+        m_quantity->lineEdit()->setText(in.quantity);
+        m_coverPath = book->coverPath;
+    }
+    showCover();
+
+    setTabOrder(m_cover, m_category);
+    setTabOrder(m_category, m_name->lineEdit());
+    QWidget *previous = m_name->lineEdit();
+    for (FormField *f : {m_author, m_year, m_price, m_cost, m_deposit, m_isbn, m_publisher, m_quantity}) {
+        setTabOrder(previous, f->lineEdit());
+        previous = f->lineEdit();
+    }
+    setTabOrder(previous, m_cancel);
+    setTabOrder(m_cancel, m_save);
+    m_category->setFocus();
+}
+
+QLineEdit *BookFormDialog::nameField() const { return m_name->lineEdit(); }
+QLineEdit *BookFormDialog::authorField() const { return m_author->lineEdit(); }
+QLineEdit *BookFormDialog::yearField() const { return m_year->lineEdit(); }
+QLineEdit *BookFormDialog::priceField() const { return m_price->lineEdit(); }
+QLineEdit *BookFormDialog::costField() const { return m_cost->lineEdit(); }
+QLineEdit *BookFormDialog::depositField() const { return m_deposit->lineEdit(); }
+QLineEdit *BookFormDialog::isbnField() const { return m_isbn->lineEdit(); }
+QLineEdit *BookFormDialog::publisherField() const { return m_publisher->lineEdit(); }
+QLineEdit *BookFormDialog::quantityField() const { return m_quantity->lineEdit(); }
+
+Warehouse::BookFormInput BookFormDialog::input() const
+{
+    Warehouse::BookFormInput in;
+    // A book whose category is no longer listed keeps its own.
+    if (m_category->currentIndex() >= 0)
+        in.categoryId = m_category->currentData().toString();
+    else if (m_book)
+        in.categoryId = m_book->categoryId;
+    in.bookName = m_name->lineEdit()->text();
+    in.authorName = m_author->lineEdit()->text();
+    in.publicationYear = m_year->lineEdit()->text();
+    in.price = m_price->lineEdit()->text();
+    in.cost = m_cost->lineEdit()->text();
+    in.depositNumber = m_deposit->lineEdit()->text();
+    in.isbn = m_isbn->lineEdit()->text();
+    in.publisher = m_publisher->lineEdit()->text();
+    in.quantity = m_quantity->lineEdit()->text();
+    in.coverPath = m_coverPath;
+    return in;
+}
+
+void BookFormDialog::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_save->setEnabled(!saving);
+    m_cancel->setEnabled(!saving);
+}
+
+void BookFormDialog::chooseCover()
+{
+    const std::optional<QString> path = CatalogueFiles::pickOpen(
+        this, QStringLiteral("اختر صورة الغلاف"), QStringLiteral("الصور (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
+    if (!path) return;
+    m_coverPath = *path;
+    showCover();
+}
+
+void BookFormDialog::showCover()
+{
+    const QString file = CatalogueFiles::CoverImage::existingPath(m_coverPath);
+    const QPixmap image = file.isEmpty() ? QPixmap() : QPixmap(file);
+    if (!image.isNull()) {
+        m_cover->setText(QString());
+        m_cover->setIcon(QIcon(image.scaled(86, 116, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
+        m_cover->setIconSize(QSize(86, 116));
+    } else {
+        m_cover->setIcon(Theme::icon(QStringLiteral("upload"), Theme::onSurfaceMuted, 24));
+        m_cover->setIconSize(QSize(24, 24));
+        m_cover->setText(QStringLiteral("رفع غلاف"));
+    }
+}

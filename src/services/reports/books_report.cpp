@@ -1,0 +1,54 @@
+// The book warehouse report: the company line, the title line with the date and the
+// category, the table of the chosen columns, and the total copies and stock value. Cells,
+// columns and totals come from domain/warehouse.h; this file only lays them out.
+#include "services/pdf/pdf_service.h"
+#include "services/reports/report_blocks.h"
+
+#include "domain/money.h"
+#include "domain/warehouse.h"
+
+using namespace Pdf;
+using ReportBlocks::Fonts;
+
+QCoro::Task<QByteArray> PdfService::generatePublishingBooksReport(QList<PublishingBook> books,
+                                                                  std::optional<QString> categoryName,
+                                                                  QStringList columns)
+{
+    const Fonts fonts = Fonts::load();
+    std::optional<QImage> logo;
+    try {
+        logo = co_await loadLogoImage();
+    } catch (const std::exception &) {
+        // The report goes on without a logo.
+    }
+    const std::optional<QImage> mark = co_await loadAssetLogo();
+    const QString companyName = AppSettingsHelper::getCompanyName();
+
+    const Warehouse::Totals totals = Warehouse::totals(books);
+    const QStringList titles = Warehouse::reportColumns(columns);
+    QList<QStringList> rows;
+    rows.reserve(books.size());
+    for (const PublishingBook &b : books) rows.append(Warehouse::reportCells(b, titles));
+
+    Document document(landscapeReportPage());
+    document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, mark); });
+    document.add(ReportBlocks::companyRow(fonts, companyName, AppSettingsHelper::getNameFontSize(),
+                                          AppSettingsHelper::getNameBold(), logo));
+    document.add(vgap(6));
+    document.add(row({text(QStringLiteral("تقرير مخزن الكتب"), {fonts.bold, 16}),
+                      text(QStringLiteral("التاريخ: ") + todayText(), {fonts.regular, 11, secondaryTextColor()}),
+                      text(Warehouse::reportSubtitle(categoryName), {fonts.regular, 12})},
+                     {.main = MainAlign::SpaceBetween}));
+    document.add(vgap(4));
+    document.add(rule({.thickness = 1, .color = QColor(0x9E, 0x9E, 0x9E), .height = 16}));
+    document.add(vgap(4));
+    document.add(ReportBlocks::listTable(fonts, titles, rows, 12, 8));
+    document.add(vgap(20));
+    // Packed against the left edge, reading from right to left.
+    document.add(row({text(QStringLiteral("إجمالي العدد: ") + QString::number(totals.copies), {fonts.bold, 12}),
+                      hgap(40),
+                      text(QStringLiteral("إجمالي القيمة: ") + Money::fixed(totals.saleValue, 0) + QStringLiteral(" ج.م"),
+                           {fonts.bold, 12, QColor(0x4C, 0xAF, 0x50)})},
+                     {.main = MainAlign::End}));
+    co_return document.save();
+}

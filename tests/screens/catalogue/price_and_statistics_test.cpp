@@ -1,0 +1,278 @@
+// The bulk price change screen against the project's server (each method and direction,
+// the filters, the refusals in the form and by the server, the confirmation), and the
+// statistics screen's figures for all time and for a period.
+#include "catalogue_fixture.h"
+
+#include "screens/catalogue/price_change_page.h"
+#include "screens/catalogue/publishing_statistics_page.h"
+#include "support/scripted_server.h"
+#include "support/test_registry.h"
+#include "support/typing.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/kit/filter_bar.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace CatalogueTest;
+
+namespace {
+QList<double> prices(PublishingProvider *store)
+{
+    QList<double> out;
+    for (const PublishingBook &b : store->books()) out << b.price;
+    return out;
+}
+
+int indexOfText(QComboBox *box, const QString &text)
+{
+    return box->findText(text);
+}
+} // namespace
+
+class PriceChangeScreenTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { ShellTest::closeAllDialogs(); }
+
+    void appliesEachRuleOnTheServer_data()
+    {
+        QTest::addColumn<bool>("percentage");
+        QTest::addColumn<bool>("decrease");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("author"); // "" for all
+        QTest::addColumn<QList<double>>("expected");
+        QTest::addColumn<QString>("confirmation");
+        QTest::newRow("fixed increase, all books")
+            << false << false << "10" << "" << QList<double>{110, 60, 15}
+            << "هل أنت متأكد من زيادة أسعار الكتب بنسبة/قيمة 10.0 ج.م؟\nسيتم تطبيق هذا على جميع الكتب في المخزن\nعدد الكتب المتأثرة: 3";
+        QTest::newRow("percentage decrease of one author")
+            << true << true << " 50 " << "طه" << QList<double>{100, 25, 5}
+            << "هل أنت متأكد من نقصان أسعار الكتب بنسبة/قيمة 50.0%؟\nسيتم تطبيق هذا على مؤلف: طه\nعدد الكتب المتأثرة: 1";
+        QTest::newRow("fixed decrease")
+            << false << true << "2.5" << "" << QList<double>{97.5, 47.5, 2.5}
+            << "هل أنت متأكد من نقصان أسعار الكتب بنسبة/قيمة 2.5 ج.م؟\nسيتم تطبيق هذا على جميع الكتب في المخزن\nعدد الكتب المتأثرة: 3";
+        QTest::newRow("percentage increase")
+            << true << false << "10" << "" << QList<double>{110, 55, 5.5}
+            << "هل أنت متأكد من زيادة أسعار الكتب بنسبة/قيمة 10.0%؟\nسيتم تطبيق هذا على جميع الكتب في المخزن\nعدد الكتب المتأثرة: 3";
+    }
+    void appliesEachRuleOnTheServer()
+    {
+        QFETCH(bool, percentage);
+        QFETCH(bool, decrease);
+        QFETCH(QString, value);
+        QFETCH(QString, author);
+        QFETCH(QList<double>, expected);
+        QFETCH(QString, confirmation);
+        Fixture f;
+        const QString cat = f.categoryId(QStringLiteral("ر"));
+        f.addBook(QStringLiteral("أ"), cat, 100, 1, QStringLiteral("نجيب"));
+        f.addBook(QStringLiteral("ب"), cat, 50, 1, QStringLiteral("طه"));
+        f.addBook(QStringLiteral("ج"), cat, 5, 1, QStringLiteral("نجيب"));
+        PriceChangePage *page = f.open<PriceChangePage>();
+        QVERIFY(page);
+        QCOMPARE(page->suffixLabel()->text(), QStringLiteral("ج.م"));
+        if (percentage) page->percentageCard()->click();
+        if (decrease) page->decreaseButton()->click();
+        QCOMPARE(page->suffixLabel()->text(), percentage ? QStringLiteral("%") : QStringLiteral("ج.م"));
+        if (!author.isEmpty()) page->authorBox()->setCurrentIndex(indexOfText(page->authorBox(), author));
+        TestSupport::typeText(page->valueField(), value);
+        page->applyButton()->click();
+        auto *confirm = ShellTest::waitForDialog<ConfirmDialog>();
+        QVERIFY(confirm);
+        QCOMPARE(confirm->titleLabel()->text(), QStringLiteral("تأكيد تغيير الأسعار"));
+        QCOMPARE(confirm->messageLabel()->text(), confirmation);
+        confirm->confirmButton()->click();
+        QVERIFY(waitForSnack(page, QStringLiteral("تم تحديث الأسعار بنجاح")));
+        QCOMPARE(prices(f.store()), expected);
+        // The value is emptied: the same rule is not applied twice by a second press.
+        QCOMPARE(page->valueField()->text(), QString());
+        QVERIFY(!page->isApplying());
+        page->applyButton()->click();
+        QVERIFY(waitForSnack(page, QStringLiteral("يرجى إدخال القيمة")));
+        QCOMPARE(prices(f.store()), expected);
+    }
+
+    void refusals()
+    {
+        Fixture f;
+        const QString cat = f.categoryId(QStringLiteral("ر"));
+        f.addBook(QStringLiteral("أ"), cat, 100, 1);
+        f.addBook(QStringLiteral("ب"), cat, 5, 1);
+        PriceChangePage *page = f.open<PriceChangePage>();
+
+        const auto apply = [&](const QString &value) {
+            page->valueField()->setText(value);
+            page->applyButton()->click();
+        };
+        apply(QStringLiteral("   "));
+        QVERIFY(waitForSnack(page, QStringLiteral("يرجى إدخال القيمة")));
+        apply(QStringLiteral("2,5"));
+        QVERIFY(waitForSnack(page, QStringLiteral("قيمة غير صحيحة")));
+        apply(QStringLiteral("-3"));
+        QVERIFY(waitForSnack(page, QStringLiteral("قيمة غير صحيحة")));
+        page->percentageCard()->click();
+        page->decreaseButton()->click();
+        apply(QStringLiteral("100"));
+        QVERIFY(waitForSnack(page, QStringLiteral("قيمة غير صحيحة: لا يمكن خفض الأسعار بنسبة 100% أو أكثر")));
+        QVERIFY(!ShellTest::openDialog<ConfirmDialog>());
+
+        // Cancelling the confirmation changes nothing and shows nothing.
+        page->fixedCard()->click();
+        apply(QStringLiteral("10"));
+        auto *confirm = ShellTest::waitForDialog<ConfirmDialog>();
+        QVERIFY(confirm);
+        confirm->cancelButton()->click();
+        QTRY_VERIFY(!page->isApplying());
+        QCOMPARE(prices(f.store()), (QList<double>{100, 5}));
+        QCOMPARE(page->valueField()->text(), QStringLiteral("10"));
+
+        // A fixed decrease of 10 would bring the 5-pound book below zero: the server refuses
+        // the whole rule, and says why.
+        page->applyButton()->click();
+        confirm = ShellTest::waitForDialog<ConfirmDialog>();
+        confirm->confirmButton()->click();
+        QVERIFY(QTest::qWaitFor([&] { return snackText(page).startsWith(QStringLiteral("حدث خطأ: ")); }, 10000));
+        QCOMPARE(snackText(page), QStringLiteral("حدث خطأ: Exception: لا يمكن تطبيق التعديل: سعر كتاب واحد أو أكثر سيصبح صفراً أو أقل"));
+        TestSupport::await(f.store()->fetchBooks());
+        QCOMPARE(prices(f.store()), (QList<double>{100, 5}));
+        QCOMPARE(page->valueField()->text(), QStringLiteral("10")); // the form keeps its values
+
+        // Without the right, nothing is asked.
+        f.loginAs({QStringLiteral("view_warehouse"), QStringLiteral("view_price_change")});
+        page->applyButton()->click();
+        QVERIFY(waitForDialogNamed(QStringLiteral("PermissionDeniedDialog")));
+        QVERIFY(!ShellTest::openDialog<ConfirmDialog>());
+    }
+};
+
+// The rule as it goes over the wire: the seven keys, filters left at "all" as null.
+class PriceChangeWireTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { ShellTest::closeAllDialogs(); }
+
+    void ruleBody_data()
+    {
+        QTest::addColumn<bool>("percentage");
+        QTest::addColumn<bool>("decrease");
+        QTest::addColumn<bool>("filtered");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("fixed increase, all books")
+            << false << false << false
+            << QByteArray("{\"amount\":12.5,\"author\":null,\"categoryId\":null,\"method\":\"fixed\","
+                          "\"publisher\":null,\"type\":\"increase\",\"year\":null}");
+        QTest::newRow("percentage decrease, every filter")
+            << true << true << true
+            << QByteArray("{\"amount\":12.5,\"author\":\"طه\",\"categoryId\":\"c1\",\"method\":\"percentage\","
+                          "\"publisher\":\"دار\",\"type\":\"decrease\",\"year\":\"2024\"}");
+    }
+    void ruleBody()
+    {
+        QFETCH(bool, percentage);
+        QFETCH(bool, decrease);
+        QFETCH(bool, filtered);
+        QFETCH(QByteArray, expected);
+        ShellTest::Environment env;
+        TestSupport::ScriptedServer server;
+        server.setFallback({200, "[]"});
+        server.script("GET", "/api/books/categories", 200, QByteArray("[{\"id\":\"c1\",\"name\":\"روايات\"}]"));
+        server.script("GET", "/api/books", 200,
+                      QByteArray("[{\"id\":\"b1\",\"categoryId\":\"c1\",\"bookName\":\"أ\",\"authorName\":\"طه\","
+                                 "\"publicationYear\":\"2024\",\"price\":50,\"cost\":0,\"depositNumber\":\"\","
+                                 "\"isbn\":\"\",\"publisherName\":\"دار\",\"quantity\":1}]"));
+        server.script("PUT", "/api/books/bulk-update-prices", 200, QByteArray("{\"updated\":1}"));
+        QVERIFY(ShellTest::loginToDashboard(env, server, QStringLiteral("admin"), {}));
+        auto *page = new PriceChangePage;
+        env.app->navigator()->replace(page);
+        QTRY_VERIFY_WITH_TIMEOUT(page->authorBox()->count() == 2, 10000);
+        if (percentage) page->percentageCard()->click();
+        if (decrease) page->decreaseButton()->click();
+        if (filtered) {
+            page->categoryBox()->setCurrentIndex(1);
+            page->authorBox()->setCurrentIndex(1);
+            page->publisherBox()->setCurrentIndex(1);
+            page->yearBox()->setCurrentIndex(1);
+        }
+        TestSupport::typeText(page->valueField(), QStringLiteral("12.5"));
+        page->applyButton()->click();
+        auto *confirm = ShellTest::waitForDialog<ConfirmDialog>();
+        QVERIFY(confirm);
+        if (filtered)
+            QVERIFY(confirm->messageLabel()->text().contains(
+                QStringLiteral("تصنيف: روايات و مؤلف: طه و سنة: 2024 و ناشر: دار\nعدد الكتب المتأثرة: 1")));
+        confirm->confirmButton()->click();
+        QVERIFY(waitForSnack(page, QStringLiteral("تم تحديث الأسعار بنجاح")));
+        QByteArray body;
+        for (const auto &r : server.requests())
+            if (r.method == "PUT" && r.path == "/api/books/bulk-update-prices") body = r.body;
+        QCOMPARE(QString::fromUtf8(body), QString::fromUtf8(expected));
+    }
+};
+
+class StatisticsScreenTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void figuresForAllTimeAndAPeriod()
+    {
+        Fixture f;
+        const QString cat = f.categoryId(QStringLiteral("ر"));
+        const PublishingBook a = f.addBook(QStringLiteral("الطريق"), cat, 100, 10, QStringLiteral("نجيب"));
+        f.addBook(QStringLiteral("ديوان"), cat, 50, 10, QStringLiteral("شوقي"));
+        const auto sell = [&](const QString &date, int quantity, const std::optional<QString> &client, double net) {
+            PublishingSalesInvoice sale;
+            sale.id = newId();
+            sale.invoiceNumber = TestSupport::await(f.store()->getNextInvoiceNumber());
+            sale.date = date;
+            sale.clientName = client;
+            sale.total = sale.netTotal = net;
+            PublishingSaleItem line;
+            line.id = newId();
+            line.bookId = a.id;
+            line.bookName = a.bookName;
+            line.quantity = quantity;
+            line.price = 100;
+            line.total = net;
+            sale.items = {line};
+            TestSupport::await(f.store()->addPublishingInvoice(sale));
+        };
+        sell(QStringLiteral("2024-05-01 10:00"), 2, std::nullopt, 200);
+        sell(QStringLiteral("2024-06-10 10:00"), 3, std::nullopt, 300);
+
+        PublishingStatisticsPage *page = f.open<PublishingStatisticsPage>();
+        QVERIFY(page);
+        QCOMPARE(page->cardValue(QStringLiteral("الكتب المباعة")), QStringLiteral("5 نسخة"));
+        QCOMPARE(page->cardSubLine(QStringLiteral("الكتب المباعة")), QStringLiteral("1 عنوان"));
+        QCOMPARE(page->cardValue(QStringLiteral("الكتب المشتراة")), QStringLiteral("0 نسخة"));
+        QCOMPARE(page->listRows(QStringLiteral("أكثر 3 كتب مبيعاً")).first(), QStringLiteral("الطريق - نجيب | 5 نسخة"));
+        QCOMPARE(page->listRows(QStringLiteral("أكثر العملاء (عدد الفواتير)")), QStringList{"نقدي | 2 فاتورة"});
+        QCOMPARE(page->listRows(QStringLiteral("أكثر العملاء (قيمة الفواتير)")), QStringList{"نقدي | 500 ج.م"});
+        QCOMPARE(page->topAuthorText(), QStringLiteral("نجيب\n5 نسخة"));
+        QCOMPARE(page->bottomAuthorText(), QStringLiteral("شوقي\n0 نسخة"));
+        QVERIFY(page->clearDatesButton()->isHidden());
+
+        // May only; a period of one day counts that day's records whatever their time.
+        page->setPeriod(QDate(2024, 5, 1), QDate(2024, 5, 1));
+        QCOMPARE(page->cardValue(QStringLiteral("الكتب المباعة")), QStringLiteral("2 نسخة"));
+        QVERIFY(!page->clearDatesButton()->isHidden());
+        page->setPeriod(QDate(2024, 7, 1), QDate(2024, 6, 1)); // first after last: nothing
+        QCOMPARE(page->cardValue(QStringLiteral("الكتب المباعة")), QStringLiteral("0 نسخة"));
+        QCOMPARE(page->listRows(QStringLiteral("أكثر العملاء (عدد الفواتير)")), QStringList{"لا توجد بيانات متاحة"});
+        page->clearDatesButton()->click();
+        QCOMPARE(page->cardValue(QStringLiteral("الكتب المباعة")), QStringLiteral("5 نسخة"));
+        // Cash sales paid into the treasury show as income.
+        QVERIFY(!page->cardValue(QStringLiteral("الإيرادات")).isEmpty());
+    }
+};
+
+PUBLISHING_TEST(PriceChangeScreenTest)
+PUBLISHING_TEST(PriceChangeWireTest)
+PUBLISHING_TEST(StatisticsScreenTest)
+#include "price_and_statistics_test.moc"
