@@ -7,6 +7,7 @@
 #include "screens/admin/backup_tab.h"
 #include "screens/admin/server_settings_tab.h"
 #include "screens/admin/settings_cards.h"
+#include "screens/accounting/chart_maintenance_widget.h"
 #include "services/api_service.h"
 #include "services/error_text.h"
 #include "widgets/app_dialog.h"
@@ -172,6 +173,10 @@ void PublishingSettingsPage::showTab(int index)
     } else if (m_serverTab) {
         fillSlot(m_serverSlot, nullptr);
     }
+    // The chart's screen loads the accounting store: made when its tab is first shown.
+    if (index == ChartOfAccountsTab && chartOfAccountsTab()
+        && chartOfAccountsTab()->objectName() == QStringLiteral("ChartOfAccountsPlaceholder"))
+        setChartOfAccountsTab(new ChartMaintenanceWidget);
     if (index == BackupsTab) {
         m_backupTab = new BackupTab;
         fillSlot(m_backupSlot, m_backupTab);
