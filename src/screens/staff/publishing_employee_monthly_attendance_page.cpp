@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -140,7 +141,9 @@ PublishingEmployeeMonthlyAttendancePage::PublishingEmployeeMonthlyAttendancePage
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->setTabKeyNavigation(false);
-        view->setMinimumHeight(30 * 12);
+        // The header and up to eleven days without a scroll bar.
+        view->setMinimumHeight(30 * 11 + view->horizontalHeader()->sizeHint().height() + 4);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         // A ticked day is green.
         view->setStyleSheet(QStringLiteral("QTableView::indicator:checked { background: #2E7D32; border: 1px solid "
                                            "#1B5E20; border-radius: 3px; }"));
@@ -182,8 +185,16 @@ void PublishingEmployeeMonthlyAttendancePage::showMonth()
 void PublishingEmployeeMonthlyAttendancePage::showDays()
 {
     const QSet<int> present = presentDaysOf(m_attendance, m_month);
-    for (AttendanceDaysModel *model : std::as_const(m_dayModels))
-        model->setMonth(m_month, present);
+    for (int i = 0; i < m_dayModels.size(); ++i) {
+        QTableView *view = m_dayTables.at(i);
+        const int row = view->currentIndex().row();
+        m_dayModels.at(i)->setMonth(m_month, present);
+        // The keyboard stays on its day (or the first) across reloads.
+        const int rows = m_dayModels.at(i)->rowCount();
+        if (rows > 0)
+            view->setCurrentIndex(
+                m_dayModels.at(i)->index(std::clamp(row, 0, rows - 1), AttendanceDaysModel::Present));
+    }
     const StaffDues::MonthDays days = StaffDues::monthDays(m_attendance, m_month, Clock::today());
     m_summary->setText(QStringLiteral("حضور: %1   •   غياب: %2").arg(days.present).arg(days.absent));
 }
@@ -360,6 +371,17 @@ void PublishingEmployeeMonthlyAttendancePage::keyPressEvent(QKeyEvent *event)
         return;
     }
     ListScreen::keyPressEvent(event);
+}
+
+void PublishingEmployeeMonthlyAttendancePage::showEvent(QShowEvent *event)
+{
+    ListScreen::showEvent(event);
+    // The first day table takes the keyboard (Space ticks the current day).
+    QTimer::singleShot(0, m_dayTables.first(), [view = m_dayTables.first()] {
+        view->setFocus();
+        if (!view->currentIndex().isValid() && view->model()->rowCount() > 0)
+            view->setCurrentIndex(view->model()->index(0, AttendanceDaysModel::Present));
+    });
 }
 
 void PublishingEmployeeMonthlyAttendancePage::leave()

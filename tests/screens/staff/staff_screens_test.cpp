@@ -253,6 +253,7 @@ private slots:
         QCOMPARE(form->salaryField()->lineEdit()->text(), QStringLiteral("0"));
         QCOMPARE(form->hireDate(), kNow); // the time of day is kept
         QTRY_COMPARE(QApplication::focusWidget(), form->nameField()->lineEdit());
+        QCOMPARE(form->hireDateEdit()->text(), QStringLiteral("2026/12/14"));
 
         // Blank name and job: both say why, nothing is sent.
         form->nameField()->lineEdit()->setText(QStringLiteral("   "));
@@ -296,6 +297,9 @@ private slots:
         QCOMPARE(form->title(), QStringLiteral("تعديل بيانات موظف"));
         QCOMPARE(form->saveButton()->text(), QStringLiteral("تحديث البيانات"));
         QCOMPARE(form->salaryField()->lineEdit()->text(), QStringLiteral("0.0"));
+        // A stored day before the picker's range shows its first day and is kept unless
+        // another day is picked.
+        QCOMPARE(form->hireDateEdit()->text(), QStringLiteral("2000/1/1"));
         form->salaryField()->lineEdit()->setText(QStringLiteral("2500"));
         form->saveButton()->click();
         QTRY_VERIFY(currentScreen<PublishingEmployeeListPage>(*s.app) == page);
@@ -349,8 +353,7 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(dialog->employeeBox()->count(), 2);
         QCOMPARE(dialog->typeBox()->currentText(), QStringLiteral("خصم"));
-        QCOMPARE(dialog->dateEdit()->displayFormat(), QStringLiteral("yyyy/MM/dd"));
-        QCOMPARE(dialog->dateEdit()->date(), kNow.date());
+        QCOMPARE(dialog->dateEdit()->text(), QStringLiteral("2026/12/14"));
         QCOMPARE(dialog->date(), kNow);
         // Amounts that save nothing.
         for (const char *typed : {"abc", "0", "-5"}) {
@@ -551,7 +554,7 @@ private slots:
         EditTransactionDialog *edit = waitForDialog<EditTransactionDialog>();
         QVERIFY(edit);
         QCOMPARE(edit->amountField()->lineEdit()->text(), QStringLiteral("13"));
-        QCOMPARE(edit->dateEdit()->date(), QDate(2026, 12, 6));
+        QCOMPARE(edit->dateEdit()->text(), QStringLiteral("2026/12/06"));
         TestSupport::typeText(edit->descriptionField()->lineEdit(), QStringLiteral("سلفة معدلة"));
         edit->saveButton()->click();
         QTRY_VERIFY(!openDialog<EditTransactionDialog>());
@@ -634,6 +637,16 @@ private slots:
         QCOMPARE(page->title(), QStringLiteral("سعاد - فبراير 2028"));
         QCOMPARE(page->dayTable(2)->model()->rowCount(), 9);
         QCOMPARE(page->summaryLabel()->text(), QStringLiteral("حضور: 0   •   غياب: 10"));
+        // The first day table has the keyboard; Space ticks the current day.
+        activate(s.app->window());
+        QTRY_COMPARE(QApplication::focusWidget(), page->dayTable(0));
+        QCOMPARE(page->dayTable(0)->currentIndex().row(), 0);
+        pressKey(Qt::Key_Space);
+        QTRY_COMPARE(page->summaryLabel()->text(), QStringLiteral("حضور: 1   •   غياب: 9"));
+        const QList<Attendance> ticked = attendanceOf("e1");
+        QCOMPARE(ticked.size(), 1);
+        QCOMPARE(ticked.first().date, QDate(2028, 2, 1).startOfDay());
+        QTRY_VERIFY(page->dayTable(0)->isEnabled());
         page->nextButton()->click();
         page->previousButton()->click();
         page->previousButton()->click();
