@@ -338,6 +338,60 @@ private slots:
         QVERIFY(currentScreen<PublishingEmployeeListPage>(*s.app) == page);
     }
 
+    // A user without the staff key: the server refuses every write. Each failure is shown,
+    // the trigger works again and nothing typed is lost.
+    void refusedSavesAreShownAndLoseNothing()
+    {
+        Session s;
+        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toMap()));
+        await(ApiService::addUser(AppUser(QStringLiteral("u-editor"), QStringLiteral("editor"),
+                                          QStringLiteral("editor-password-1"), QStringLiteral("محرر"),
+                                          QStringLiteral("editor"), true, {})));
+        s.app->userProvider()->logout();
+        await(s.app->userProvider()->login(QStringLiteral("editor"), QStringLiteral("editor-password-1")));
+        PublishingEmployeeListPage *page = s.openList();
+        QVERIFY(page);
+        QCOMPARE(page->rows().size(), 1);
+
+        page->triggerRowAction(0, 0);
+        auto *form = currentScreen<PublishingAddEmployeePage>(*s.app);
+        QVERIFY(form);
+        form->jobField()->lineEdit()->setText(QStringLiteral("مدير"));
+        form->saveButton()->click();
+        QTRY_VERIFY(!form->isSaving());
+        QVERIFY(snackText(form).startsWith(QStringLiteral("خطأ في الحفظ: ")));
+        QVERIFY(currentScreen<PublishingAddEmployeePage>(*s.app) == form);
+        QVERIFY(form->saveButton()->isEnabled());
+        QCOMPARE(form->saveButton()->text(), QStringLiteral("تحديث البيانات"));
+        QCOMPARE(form->jobField()->lineEdit()->text(), QStringLiteral("مدير"));
+        form->menuButton()->click();
+        QTRY_VERIFY(currentScreen<PublishingEmployeeListPage>(*s.app) == page);
+
+        page->addTransactionButton()->click();
+        AddTransactionDialog *dialog = waitForDialog<AddTransactionDialog>();
+        QVERIFY(dialog);
+        dialog->amountField()->lineEdit()->setText(QStringLiteral("75"));
+        dialog->saveButton()->click();
+        QTRY_VERIFY(snackText(page).startsWith(QStringLiteral("خطأ في الحفظ: ")));
+        QVERIFY(openDialog<AddTransactionDialog>() == dialog);
+        QTRY_VERIFY(dialog->saveButton()->isEnabled());
+        QCOMPARE(dialog->amountField()->lineEdit()->text(), QStringLiteral("75"));
+        dialog->cancelButton()->click();
+        QTRY_VERIFY(!openDialog<AddTransactionDialog>());
+        QVERIFY(transactionsOf("e1").isEmpty());
+
+        page->openAttendance(page->rows().first().employee);
+        auto *month = currentScreen<PublishingEmployeeMonthlyAttendancePage>(*s.app);
+        QVERIFY(month);
+        QTRY_VERIFY(!month->isMonthLoading());
+        QAbstractItemModel *days = month->dayTable(0)->model();
+        days->setData(days->index(0, AttendanceDaysModel::Present), Qt::Checked, Qt::CheckStateRole);
+        QTRY_VERIFY(snackText(month).startsWith(QStringLiteral("خطأ في الحفظ: ")));
+        QTRY_VERIFY(month->dayTable(0)->isEnabled());
+        QCOMPARE(days->index(0, AttendanceDaysModel::Present).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QVERIFY(attendanceOf("e1").isEmpty());
+    }
+
     void transactionsOfEachKindAndAnAbsenceOnAPresentDay()
     {
         Session s;
