@@ -711,6 +711,19 @@ private slots:
         QTRY_VERIFY(!page->isMonthLoading());
         QCOMPARE(page->dayTable(2)->model()->rowCount(), 8);
         QCOMPARE(page->title(), QStringLiteral("سعاد - فبراير 2027"));
+
+        // The server out of reach: the month's load failure is shown instead of a spinner
+        // that never ends, and the retry loads it once the server answers again.
+        await(ApiService::setServerUrl(unreachableApiBase()));
+        page->nextButton()->click();
+        QTRY_VERIFY(!page->isMonthLoading());
+        QVERIFY(!page->isLoading());
+        QVERIFY(page->loadFailure().startsWith(QStringLiteral("تعذر تحميل بيانات الشهر: ")));
+        QCOMPARE(page->title(), QStringLiteral("سعاد - مارس 2027"));
+        await(ApiService::setServerUrl(s.server.apiBase()));
+        page->retryButton()->click();
+        QTRY_VERIFY(page->loadFailure().isEmpty() && !page->isMonthLoading());
+        QCOMPARE(page->dayTable(2)->model()->rowCount(), 11);
     }
 };
 
