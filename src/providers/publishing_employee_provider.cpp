@@ -1,6 +1,7 @@
 #include "providers/publishing_employee_provider.h"
 
 #include "domain/clock.h"
+#include "domain/staff_rules.h"
 #include "services/api_service.h"
 #include "services/error_text.h"
 #include "services/file_logger.h"
@@ -139,7 +140,8 @@ QCoro::Task<void> PublishingEmployeeProvider::fetchEmployees()
 QCoro::Task<void> PublishingEmployeeProvider::addEmployee(Employee employee)
 {
     QPointer<PublishingEmployeeProvider> self(this);
-    co_await ApiService::addEmployee(employee.toMap());
+    QCoro::Task<void> request = ApiService::addEmployee(employee.toMap());
+    co_await std::move(request);
     if (!self) co_return;
     m_employees.append(employee);
     emit employeesChanged();
@@ -150,7 +152,8 @@ QCoro::Task<void> PublishingEmployeeProvider::addEmployee(Employee employee)
 QCoro::Task<void> PublishingEmployeeProvider::updateEmployee(Employee employee)
 {
     QPointer<PublishingEmployeeProvider> self(this);
-    co_await ApiService::updateEmployee(employee.id, employee.toMap());
+    QCoro::Task<void> request = ApiService::updateEmployee(employee.id, employee.toMap());
+    co_await std::move(request);
     if (self) co_await fetchEmployees();
 }
 
@@ -185,6 +188,7 @@ QCoro::Task<void> PublishingEmployeeProvider::fetchTotalDues()
         co_return;
     m_figuresFrom = computation;
     QHash<QString, StaffDues::Figures> figures;
+    QHash<QString, double> wages;
     std::optional<QString> failure;
     for (qsizetype i = 0; i < run->employees.size(); ++i) {
         const FiguresRun::History &history = run->histories[size_t(i)];
@@ -194,8 +198,10 @@ QCoro::Task<void> PublishingEmployeeProvider::fetchTotalDues()
         }
         figures.insert(run->employees.at(i).id,
                        StaffDues::compute(history.attendance, history.transactions, reference));
+        wages.insert(run->employees.at(i).id, StaffRules::unpaidWages(history.attendance));
     }
     m_figures = std::move(figures);
+    m_unpaidWages = std::move(wages);
     if (failure)
         m_loadFailures.fail(kFiguresKind, *failure);
     else
@@ -209,8 +215,11 @@ QCoro::Task<void> PublishingEmployeeProvider::fetchTotalDues()
 QCoro::Task<void> PublishingEmployeeProvider::addEmployeeTransaction(EmployeeTransaction transaction)
 {
     QPointer<PublishingEmployeeProvider> self(this);
-    co_await ApiService::addEmployeeTransaction(transaction.employeeId, transaction.toMap());
-    if (self) co_await keepReloadFailure(fetchTransactions(transaction.employeeId));
+    QCoro::Task<void> request = ApiService::addEmployeeTransaction(transaction.employeeId, transaction.toMap());
+    co_await std::move(request);
+    if (!self) co_return;
+    QCoro::Task<void> reload = keepReloadFailure(fetchTransactions(transaction.employeeId));
+    co_await std::move(reload);
 }
 
 QCoro::Task<void> PublishingEmployeeProvider::fetchTransactions(QString employeeId)
@@ -240,20 +249,26 @@ QCoro::Task<QList<EmployeeTransaction>> PublishingEmployeeProvider::fetchTransac
 QCoro::Task<void> PublishingEmployeeProvider::updateEmployeeTransaction(EmployeeTransaction transaction)
 {
     QPointer<PublishingEmployeeProvider> self(this);
-    co_await ApiService::updateEmployeeTransaction(transaction.employeeId, transaction.toMap());
+    QCoro::Task<void> request = ApiService::updateEmployeeTransaction(transaction.employeeId, transaction.toMap());
+    co_await std::move(request);
     if (!self) co_return;
     const QDate day = transaction.date.date();
-    co_await keepReloadFailure(
+    QCoro::Task<void> reload = keepReloadFailure(
         [](PublishingEmployeeProvider *store, QString id, int month, int year) -> QCoro::Task<void> {
-            co_await store->fetchTransactionsForMonth(std::move(id), month, year);
+            QCoro::Task<QList<EmployeeTransaction>> read = store->fetchTransactionsForMonth(std::move(id), month, year);
+            co_await std::move(read);
         }(this, transaction.employeeId, day.month(), day.year()));
+    co_await std::move(reload);
 }
 
 QCoro::Task<void> PublishingEmployeeProvider::deleteEmployeeTransaction(QString transactionId, QString employeeId)
 {
     QPointer<PublishingEmployeeProvider> self(this);
-    co_await ApiService::deleteEmployeeTransaction(employeeId, std::move(transactionId));
-    if (self) co_await keepReloadFailure(fetchTransactions(std::move(employeeId)));
+    QCoro::Task<void> request = ApiService::deleteEmployeeTransaction(employeeId, std::move(transactionId));
+    co_await std::move(request);
+    if (!self) co_return;
+    QCoro::Task<void> reload = keepReloadFailure(fetchTransactions(std::move(employeeId)));
+    co_await std::move(reload);
 }
 
 // ---- attendance ----
@@ -274,7 +289,8 @@ QCoro::Task<void> PublishingEmployeeProvider::recordAbsence(QString employeeId, 
         absence.dailyWageAtTime = dailyWage;
         absence.isPaid = false;
         absence.division = division();
-        co_await ApiService::addAttendance(absence.toMap());
+        QCoro::Task<void> request = ApiService::addAttendance(absence.toMap());
+        co_await std::move(request);
     }
     if (self) co_await fetchTotalDues();
 }
@@ -304,9 +320,13 @@ QCoro::Task<void> PublishingEmployeeProvider::saveAttendance(Attendance attendan
     bool known = false;
     for (const Attendance &record : m_monthAttendance)
         known = known || record.date.date() == attendance.date.date();
-    if (known)
-        co_await ApiService::updateAttendance(attendance.id, attendance.toMap());
-    else
-        co_await ApiService::addAttendance(attendance.toMap());
+    // Each request is a named task: no temporary lives across the suspension.
+    if (known) {
+        QCoro::Task<void> request = ApiService::updateAttendance(attendance.id, attendance.toMap());
+        co_await std::move(request);
+    } else {
+        QCoro::Task<void> request = ApiService::addAttendance(attendance.toMap());
+        co_await std::move(request);
+    }
     if (self) emit changed();
 }

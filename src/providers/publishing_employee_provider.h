@@ -11,7 +11,6 @@
 #include "domain/staff_dues.h"
 #include "models/employee_models.h"
 #include "providers/load_failures.h"
-#include "providers/load_failures.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -47,6 +46,9 @@ public:
     int getEmployeePresent(const QString &employeeId) const { return figuresOf(employeeId).presentDays; }
     int getEmployeeAbsent(const QString &employeeId) const { return figuresOf(employeeId).absentDays; }
     StaffDues::Figures figuresOf(const QString &employeeId) const { return m_figures.value(employeeId); }
+    // The wages of the employee's unpaid present days (what an employee paid by the day has
+    // earned, without the overtime and deductions the other figures hold); 0 when unknown.
+    double getEmployeeUnpaidWages(const QString &employeeId) const { return m_unpaidWages.value(employeeId); }
     // False for an employee whose history failed to load in the last computation.
     bool hasFigures(const QString &employeeId) const { return m_figures.contains(employeeId); }
 
@@ -100,6 +102,7 @@ private:
 
     QList<Employee> m_employees;
     QHash<QString, StaffDues::Figures> m_figures;
+    QHash<QString, double> m_unpaidWages;
     QList<Attendance> m_monthAttendance;
     // Kinds whose last load failed (employees, figures, transactions).
     LoadFailures m_loadFailures;

@@ -349,6 +349,10 @@ private slots:
         QCOMPARE(StaffDues::balance(monthly.monthlySalary, store.figuresOf(monthly.id)), 2180.0);
 
         QCOMPARE(store.getEmployeeDue(daily.id), 450.0);
+        // The unpaid wages: the May day of the monthly employee, all three of the daily one.
+        QCOMPARE(store.getEmployeeUnpaidWages(monthly.id), 300.0);
+        QCOMPARE(store.getEmployeeUnpaidWages(daily.id), 450.0);
+        QCOMPARE(store.getEmployeeUnpaidWages("nobody"), 0.0);
         QCOMPARE(store.getEmployeePresent(daily.id), 2);
         QCOMPARE(store.getEmployeeAbsent(daily.id), 0);
         QCOMPARE(store.getEmployeeDue("nobody"), 0.0);

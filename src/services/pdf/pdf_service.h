@@ -12,12 +12,14 @@
 
 #include "domain/printed_document.h"
 #include "models/accounting_models.h"
+#include "models/employee_models.h"
 #include "models/packing_list_model.h"
 #include "models/publishing_book_model.h"
 #include "models/publishing_client_model.h"
 
 #include <QCoroTask>
 #include <QDate>
+#include <QHash>
 #include <QImage>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -184,6 +186,20 @@ public:
     // One count box of the statistics report.
     static Pdf::ElementPtr buildWhiteStatBox(const QString &label, const QString &value, const Pdf::Font &regular,
                                              const Pdf::Font &bold);
+    // ---- staff (services/reports/staff_report.cpp, employee_month_statement.cpp) ----
+    // One line per employee with days, advances, deductions, extras and net, and a totals
+    // line (figures by employee id, 0 when missing; the net from StaffRules::staffReport).
+    static QCoro::Task<QByteArray> generateEmployeesReport(QHash<QString, int> absentDays,
+                                                           QHash<QString, double> advances,
+                                                           QHash<QString, double> deductions,
+                                                           QHash<QString, double> earnings,
+                                                           QHash<QString, double> extras,
+                                                           QHash<QString, int> presentDays, QList<Employee> employees);
+    // One employee's month (1 to 12): the transactions, the days present and absent and
+    // the balance due (StaffRules::monthStatement).
+    static QCoro::Task<QByteArray> generateEmployeeMonthlyReport(QList<Attendance> attendance, Employee employee,
+                                                                 int month, QList<EmployeeTransaction> transactions,
+                                                                 int year);
 
     // ---- values ----
     // A number (integer or real) as a real; anything else (none, a text, even a numeric

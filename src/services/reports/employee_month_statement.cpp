@@ -1,0 +1,123 @@
+// One employee's month: the list-report header, the job and the month, the month's
+// transactions, then a box with the days present and absent and the balance due. The
+// figures come from StaffRules::monthStatement.
+#include "services/pdf/pdf_service.h"
+#include "services/reports/report_blocks.h"
+
+#include "domain/staff_rules.h"
+
+using namespace Pdf;
+using ReportBlocks::Fonts;
+
+namespace {
+
+const QColor kRuleColour(0xE0, 0xE0, 0xE0);
+const QColor kBoxColour(0xBD, 0xBD, 0xBD);
+const QColor kGreen(0x4C, 0xAF, 0x50);
+const QColor kRed(0xF4, 0x43, 0x36);
+const QColor kOrange(0xFF, 0x98, 0x00);
+const QColor kIndigo(0x3F, 0x51, 0xB5);
+
+// The orange title row of the accounting tables: white 11 pt bold, centred, inset 4 pt; not
+// repeated on later pages.
+TableRow accountingTitleRow(const QStringList &titles, const Font &bold)
+{
+    TableRow titleRow{.background = kOrange};
+    for (const QString &title : titles)
+        titleRow.cells.append(cell(title, {bold, 11, Qt::white, TextAlign::Center}, Insets::all(4)));
+    return titleRow;
+}
+
+QColor typeColour(const QString &type)
+{
+    if (type == QStringView(StaffDues::additionType)) return kGreen;
+    if (type == QStringView(StaffDues::deductionType)) return kRed;
+    return kOrange;
+}
+
+ElementPtr tableCell(const QString &value, const Font &font, const QColor &colour = Qt::black)
+{
+    return cell(value, {font, 10, colour, TextAlign::Center}, Insets::symmetric(6, 3));
+}
+
+ElementPtr summaryLine(const QString &label, const QString &value, const Font &bold, double size,
+                       const QColor &colour)
+{
+    return row({text(label, {bold, size}), text(value, {bold, size, colour})},
+               {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center});
+}
+
+} // namespace
+
+QCoro::Task<QByteArray> PdfService::generateEmployeeMonthlyReport(QList<Attendance> attendance, Employee employee,
+                                                                  int month, QList<EmployeeTransaction> transactions,
+                                                                  int year)
+{
+    const Fonts fonts = Fonts::load();
+    std::optional<QImage> logo;
+    try {
+        logo = co_await loadLogoImage();
+    } catch (const std::exception &) {
+        // The statement goes on without a logo.
+    }
+    const QString companyName = AppSettingsHelper::getCompanyName();
+    const std::optional<QImage> mark = co_await loadAssetLogo();
+
+    const StaffDues::Month shown{year, month};
+    const StaffRules::MonthStatement figures = StaffRules::monthStatement(employee, attendance, transactions, shown);
+    const QString monthText = StaffRules::monthTitle(shown);
+    const ElementPtr header = co_await buildPublishingReportHeader(
+        fonts.bold, companyName, fonts.regular, logo, monthText, QStringLiteral("كشف حساب الموظف - ") + employee.name);
+
+    // Columns from the left edge: number, date, type, description (the rest), amount.
+    QList<TableRow> rows{accountingTitleRow({QStringLiteral("م"), QStringLiteral("التاريخ"), QStringLiteral("المعاملة"),
+                                             QStringLiteral("البيان"), QStringLiteral("المبلغ (ج.م)")},
+                                            fonts.bold)};
+    int number = 0;
+    for (const EmployeeTransaction &t : std::as_const(transactions)) {
+        rows.append(TableRow{.cells = {
+                                 tableCell(QString::number(++number), fonts.regular),
+                                 tableCell(t.date.date().toString(QStringLiteral("yyyy/MM/dd")), fonts.regular),
+                                 tableCell(t.type, fonts.bold, typeColour(t.type)),
+                                 tableCell(t.description.isEmpty() ? QStringLiteral("—") : t.description, fonts.regular),
+                                 tableCell(StaffRules::wholePounds(t.amount), fonts.bold),
+                             }});
+    }
+    if (transactions.isEmpty()) {
+        const auto empty = [&] { return tableCell(QString(), fonts.regular); };
+        rows.append(TableRow{.cells = {empty(), empty(), empty(),
+                                        cell(QStringLiteral("لا توجد معاملات مسجلة لهذا الشهر"),
+                                             {fonts.regular, 10, Qt::black, TextAlign::Center}, Insets::symmetric(6, 8)),
+                                        empty()}});
+    }
+    const TableOptions options{.columns = {ColumnWidth::fixed(18), ColumnWidth::fixed(65), ColumnWidth::fixed(62),
+                                           ColumnWidth::flex(), ColumnWidth::fixed(58)},
+                               .borderWidth = 1,
+                               .borderColor = kRuleColour};
+
+    const ElementPtr summary = box(
+        column({summaryLine(QStringLiteral("أيام الحضور"), QString::number(figures.presentDays) + QStringLiteral(" يوم"),
+                            fonts.bold, 11, kGreen),
+                vgap(6),
+                summaryLine(QStringLiteral("أيام الغياب"), QString::number(figures.absentDays) + QStringLiteral(" يوم"),
+                            fonts.bold, 11, kRed),
+                rule({.thickness = 1, .color = kBoxColour}),
+                vgap(6),
+                summaryLine(QStringLiteral("الرصيد المستحق"), formatFixed(figures.balance, 2) + QStringLiteral(" ج.م"),
+                            fonts.bold, 13, kIndigo)},
+               {.cross = CrossAlign::Stretch}),
+        {.padding = Insets::all(10), .border = Border::all(1, kBoxColour), .radius = 6});
+
+    Document document(reportPage());
+    document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, mark); });
+    document.add(header);
+    document.add(vgap(4));
+    document.add(row({text(QStringLiteral("الوظيفة: ") + employee.job, {fonts.regular, 10}),
+                      text(QStringLiteral("الشهر: ") + monthText, {fonts.bold, 11})},
+                     {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center}));
+    document.add(vgap(10));
+    document.add(table(rows, options));
+    document.add(vgap(14));
+    document.add(summary);
+    co_return document.save();
+}
