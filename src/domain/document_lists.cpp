@@ -4,8 +4,6 @@
 #include "domain/money.h"
 #include "domain/printed_document.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSet>
 
 namespace DocumentLists {
@@ -127,36 +125,6 @@ std::optional<int> packingQuantity(const QString &typed, int sourceQuantity)
     const int value = typed.trimmed().toInt(&ok);
     if (!ok || value < 1 || value > sourceQuantity) return std::nullopt;
     return value;
-}
-
-QStringList packingConfigKeys()
-{
-    return {QStringLiteral("السنة"), QStringLiteral("التصنيف"), QStringLiteral("السعر"), QStringLiteral("الترقيم الدولي")};
-}
-
-QList<bool> decodePackingConfig(const QString &config)
-{
-    QList<bool> chosen(4, false);
-    const QJsonDocument doc = QJsonDocument::fromJson(config.toUtf8());
-    if (!doc.isObject()) return chosen;
-    const QJsonObject object = doc.object();
-    const QStringList keys = packingConfigKeys();
-    for (int i = 0; i < keys.size(); ++i) {
-        const QJsonValue value = object.value(keys.at(i));
-        chosen[i] = value.isBool() && value.toBool();
-    }
-    return chosen;
-}
-
-QString encodePackingConfig(const QList<bool> &chosen)
-{
-    // Written by hand: a JSON object would reorder the keys.
-    const QStringList keys = packingConfigKeys();
-    QStringList parts;
-    for (int i = 0; i < keys.size(); ++i)
-        parts.append(QLatin1Char('"') + keys.at(i) + QStringLiteral("\":")
-                     + (chosen.value(i) ? QStringLiteral("true") : QStringLiteral("false")));
-    return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
 }
 
 } // namespace DocumentLists

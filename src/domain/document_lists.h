@@ -94,12 +94,16 @@ struct RegisterFilter
 // none for anything else, so that the previous quantity stays.
 std::optional<int> packingQuantity(const QString &typed, int sourceQuantity);
 
-// The four optional printed columns of a packing list, in this order.
-QStringList packingConfigKeys();
-// Decodes a stored config: only keys holding JSON true count; anything but a JSON object
-// chooses nothing.
-QList<bool> decodePackingConfig(const QString &config);
-// Encodes the four keys in order with JSON booleans.
-QString encodePackingConfig(const QList<bool> &chosen);
+// The book a packing line stands for: the first of the catalogue with the line's book id,
+// else the first whose name equals the line's book name exactly; -1 for none.
+template <typename Book>
+int matchedBook(const QList<Book> &catalogue, const QString &bookId, const QString &bookName)
+{
+    for (int i = 0; i < catalogue.size(); ++i)
+        if (catalogue.at(i).id == bookId) return i;
+    for (int i = 0; i < catalogue.size(); ++i)
+        if (catalogue.at(i).bookName == bookName) return i;
+    return -1;
+}
 
 } // namespace DocumentLists

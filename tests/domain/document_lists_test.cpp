@@ -154,16 +154,16 @@ private slots:
         QCOMPARE(packingQuantity(typed, 5), quantity);
     }
 
-    void packingConfigRoundTrip()
+    void packingLineFindsItsBookByIdThenByName()
     {
-        QCOMPARE(encodePackingConfig({false, false, false, false}),
-                 QStringLiteral("{\"السنة\":false,\"التصنيف\":false,\"السعر\":false,\"الترقيم الدولي\":false}"));
-        QCOMPARE(decodePackingConfig(encodePackingConfig({true, false, true, false})),
-                 (QList<bool>{true, false, true, false}));
-        QCOMPARE(decodePackingConfig(QStringLiteral("{\"التصنيف\":true}")), (QList<bool>{false, true, false, false}));
-        QCOMPARE(decodePackingConfig(QStringLiteral("{\"التصنيف\":1}")), (QList<bool>{false, false, false, false}));
-        QCOMPARE(decodePackingConfig(QStringLiteral("[true]")), (QList<bool>{false, false, false, false}));
-        QCOMPARE(decodePackingConfig(QStringLiteral("{}")), (QList<bool>{false, false, false, false}));
+        struct Book
+        {
+            QString id, bookName;
+        };
+        const QList<Book> books{{"b1", "الأيام"}, {"b2", "الأيام"}, {"b3", "اللص والكلاب"}};
+        QCOMPARE(matchedBook(books, "b2", "الأيام"), 1);
+        QCOMPARE(matchedBook(books, "gone", "الأيام"), 0);
+        QCOMPARE(matchedBook(books, "gone", "الأيام "), -1);
     }
 };
 
