@@ -143,7 +143,8 @@ PackingListEditor::PackingListEditor(QWidget *parent, PublishingProvider *store,
     m_source = new QComboBox(this);
     m_source->setObjectName(QStringLiteral("SourceBox"));
     m_source->setEnabled(false);
-    form->addRow(QStringLiteral("المصدر"), m_source);
+    m_sourceLabel = new QLabel(QStringLiteral("اختر فاتورة مبيعات"), this);
+    form->addRow(m_sourceLabel, m_source);
     contentLayout()->addLayout(form);
     auto *boxes = new QHBoxLayout;
     for (const QString &key : PackingList::configKeys()) {
@@ -196,6 +197,8 @@ void PackingListEditor::chooseKind()
                 m_source->addItem(QStringLiteral("رقم #%1 - %2 (%3)").arg(r.returnNumber).arg(r.supplierName.value_or(QString()), r.date), r.id);
     }
     m_source->setEnabled(!kind.isEmpty());
+    if (m_sourceLabel)
+        m_sourceLabel->setText(kind == kPurchaseReturn ? QStringLiteral("اختر مرتجع مشتريات") : QStringLiteral("اختر فاتورة مبيعات"));
     chooseSource();
 }
 

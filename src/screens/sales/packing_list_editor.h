@@ -16,6 +16,7 @@ class PublishingProvider;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLabel;
 class QTableView;
 
 // The lines of the editor; the optional columns follow the ticked boxes.
@@ -85,6 +86,7 @@ private:
     QDateEdit *m_date;
     QComboBox *m_kind;
     QComboBox *m_source;
+    QLabel *m_sourceLabel = nullptr;
     QList<QCheckBox *> m_columns;
     QTableView *m_table;
     PackingLinesModel *m_lines;
