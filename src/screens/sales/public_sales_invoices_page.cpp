@@ -1,7 +1,232 @@
 #include "screens/sales/public_sales_invoices_page.h"
 
+#include "app/theme.h"
+#include "domain/money.h"
+#include "platform/print/print_service.h"
+#include "screens/sales/document_details.h"
+#include "services/api_service.h"
+#include "tables/record_filter_proxy.h"
+#include "widgets/app_dialog.h"
+#include "widgets/kit/filter_bar.h"
+#include "widgets/spinner.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+using Row = PublicSalesInvoicesPage::Row;
+
+QString text(const QJsonObject &o, const QString &key)
+{
+    const QJsonValue v = o.value(key);
+    if (v.isString()) return v.toString();
+    if (v.isDouble()) return Money::plain(v.toDouble());
+    return {};
+}
+
+QList<RecordColumn<Row>> registerColumns()
+{
+    return {
+        {.title = QStringLiteral("رقم الفاتورة"), .display = [](const Row &r) { return QStringLiteral("#") + r.number; }},
+        {.title = QStringLiteral("التاريخ"), .display = [](const Row &r) { return r.date.section(QLatin1Char(' '), 0, 0); }},
+        {.title = QStringLiteral("العميل"), .display = [](const Row &) { return QStringLiteral("عميل نقدى"); }},
+        {.title = QStringLiteral("اسم المشترى"), .display = [](const Row &r) { return r.buyerName; }},
+        {.title = QStringLiteral("التليفون"), .display = [](const Row &r) { return r.buyerPhone; }},
+        {.title = QStringLiteral("إجمالي الفاتورة"),
+         .display = [](const Row &r) { return Money::plain(r.total) + QStringLiteral(" ج.م"); }},
+        {.title = QStringLiteral("إجراءات")},
+    };
+}
+
+QFrame *line()
+{
+    auto *f = new QFrame;
+    f->setFrameShape(QFrame::HLine);
+    return f;
+}
+} // namespace
+
+Row Row::fromJson(const QJsonObject &o)
+{
+    Row r;
+    r.id = o.contains(QStringLiteral("invoiceId")) ? text(o, QStringLiteral("invoiceId")) : text(o, QStringLiteral("id"));
+    r.number = o.contains(QStringLiteral("invoiceNumber")) ? text(o, QStringLiteral("invoiceNumber")) : QStringLiteral("0");
+    r.date = text(o, QStringLiteral("invoiceDate"));
+    r.total = o.value(QStringLiteral("invoiceTotal")).toVariant().toDouble();
+    r.buyerName = text(o, QStringLiteral("buyerName"));
+    r.buyerPhone = text(o, QStringLiteral("buyerPhone"));
+    return r;
+}
+
 PublicSalesInvoicesPage::PublicSalesInvoicesPage(QWidget *parent)
-    : ScreenFrame(QStringLiteral("فواتير الجمهور"), Variant::Standard, parent)
+    : ListScreen(QStringLiteral("فواتير الجمهور"), Variant::Standard, parent), m_model(registerColumns())
 {
     setObjectName(QStringLiteral("PublicSalesInvoicesPage"));
+    setModel(&m_model);
+    setEmptyText(QStringLiteral("لا توجد فواتير جمهور في هذه الفلاتر"));
+    setEmptyWhenFilteredOut(true);
+    FilterBar *bar = filterBar();
+    bar->addDateRange(QStringLiteral("من تاريخ"), QStringLiteral("إلى تاريخ"));
+    bar->addSearch(QStringLiteral("بحث برقم الفاتورة / اسم المشترى / التليفون"));
+    bar->searchField()->installEventFilter(this);
+    bar->clearDatesButton()->setObjectName(QStringLiteral("ClearFiltersButton"));
+    bar->clearDatesButton()->setToolTip(QString());
+    connect(bar, &FilterBar::datesChanged, this, &PublicSalesInvoicesPage::readBar);
+    connect(bar, &FilterBar::searchChanged, this, &PublicSalesInvoicesPage::readBar);
+    connect(bar->clearDatesButton(), &QToolButton::clicked, this, [bar] { bar->clearSearch(); });
+    proxy()->setRowPredicate([this](int row) {
+        const Row &r = m_model.record(row);
+        return m_filter.passes(r.number, r.date, r.buyerName, r.buyerPhone);
+    });
+    setRowActions(Actions, {
+        {.icon = QStringLiteral("eye"), .color = Theme::blue, .toolTip = QStringLiteral("عرض التفاصيل"), .role = ActionRole::Main,
+         .run = [this](int row) { showDetails(m_model.record(row)); }},
+        {.icon = QStringLiteral("printer"), .color = Theme::primary, .toolTip = QStringLiteral("طباعة"),
+         .run = [this](int row) { showPrintChoice(row, m_model.record(row)); }},
+        {.icon = QStringLiteral("file-text"), .color = Theme::error, .toolTip = QStringLiteral("تصدير PDF"),
+         .run = [this](int row) { exportPdf(row, m_model.record(row)); }},
+    });
+    connect(addRefreshButton(QStringLiteral("تحديث")), &QToolButton::clicked, this, [this] { loadData(); });
+    connect(retryButton(), &QPushButton::clicked, this, [this] { loadData(); });
+    readBar();
+    loadData();
+}
+
+void PublicSalesInvoicesPage::setDays(const std::optional<QDate> &from, const std::optional<QDate> &to)
+{
+    FilterBar *bar = filterBar();
+    {
+        const QSignalBlocker a(bar->fromField()), b(bar->toField());
+        bar->fromField()->setDay(from);
+        bar->toField()->setDay(to);
+    }
+    readBar();
+}
+
+void PublicSalesInvoicesPage::readBar()
+{
+    FilterBar *bar = filterBar();
+    m_filter = {bar->fromDay(), bar->toDay(), bar->searchText().trimmed()};
+    bar->clearDatesButton()->setVisible(m_filter.isActive());
+    proxy()->refilter();
+}
+
+QCoro::Task<void> PublicSalesInvoicesPage::loadData()
+{
+    QPointer<PublicSalesInvoicesPage> self(this);
+    setLoading(true);
+    setLoadFailure(QString());
+    QList<Row> rows;
+    bool failed = false;
+    try {
+        const QList<QJsonObject> answer = co_await ApiService::getPublicSalesRegister();
+        for (const QJsonObject &o : answer)
+            rows.append(Row::fromJson(o));
+    } catch (...) {
+        failed = true;
+    }
+    if (!self) co_return;
+    m_model.setRecords(failed ? QList<Row>{} : rows);
+    setLoading(false);
+    setLoadFailure(failed ? QStringLiteral("تعذر الاتصال بالسيرفر") : QString());
+}
+
+QCoro::Task<std::optional<PublishingSalesInvoice>> PublicSalesInvoicesPage::fetchFullInvoice(QString id)
+{
+    try {
+        const QList<PublishingSalesInvoice> all = co_await ApiService::getSalesInvoices();
+        for (const PublishingSalesInvoice &i : all)
+            if (i.id == id) co_return i;
+    } catch (...) {
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> PublicSalesInvoicesPage::showDetails(Row row)
+{
+    QPointer<PublicSalesInvoicesPage> self(this);
+    auto *waiting = new AppDialog(this, false);
+    waiting->setObjectName(QStringLiteral("WaitingDialog"));
+    waiting->setAttribute(Qt::WA_DeleteOnClose);
+    waiting->contentLayout()->addWidget(new Spinner(waiting));
+    waiting->open();
+    QPointer<AppDialog> waitingGuard(waiting);
+    const std::optional<PublishingSalesInvoice> full = co_await fetchFullInvoice(row.id);
+    if (waitingGuard) waitingGuard->accept();
+    if (!self) co_return;
+
+    using DocumentDetails::summaryRow;
+    auto *dialog = new AppDialog(this);
+    dialog->setObjectName(QStringLiteral("DocumentDetailsDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setHeading(QStringLiteral("تفاصيل فاتورة رقم #") + row.number);
+    QVBoxLayout *rows = dialog->contentLayout();
+    const QString pound = QStringLiteral(" ج.م");
+    const auto whole = [](double v) { return Money::fixed(v, 0); };
+    rows->addWidget(summaryRow(QStringLiteral("اسم المشترى:"), row.buyerName));
+    rows->addWidget(summaryRow(QStringLiteral("التليفون:"), row.buyerPhone));
+    rows->addWidget(summaryRow(QStringLiteral("التاريخ:"), row.date));
+    if (!full) {
+        rows->addWidget(line());
+        rows->addWidget(summaryRow(QStringLiteral("إجمالي الفاتورة:"), Money::plain(row.total) + pound, Theme::primary, true));
+    } else {
+        const PublishingSalesInvoice &inv = *full;
+        const QString payment = !inv.isCash ? QStringLiteral("آجلة")
+                              : inv.paymentSource == QLatin1String("bank") ? QStringLiteral("بنك") : QStringLiteral("نقدية");
+        rows->addWidget(summaryRow(QStringLiteral("طريقة الدفع:"), payment));
+        rows->addWidget(line());
+        for (const PublishingSaleItem &item : inv.items)
+            rows->addWidget(summaryRow(item.bookName + QStringLiteral("\nالعدد: ") + QString::number(item.quantity)
+                                           + QStringLiteral(" × ") + whole(item.price) + pound,
+                                       whole(item.total) + pound));
+        rows->addWidget(line());
+        rows->addWidget(summaryRow(QStringLiteral("الإجمالي قبل الخصم:"), whole(inv.total) + pound));
+        if (inv.total - inv.netTotal > 0)
+            rows->addWidget(summaryRow(QStringLiteral("إجمالي الخصم:"), whole(inv.total - inv.netTotal) + pound, Theme::error));
+        rows->addWidget(summaryRow(QStringLiteral("الصافي النهائي:"), whole(inv.netTotal) + pound, Theme::primary, true));
+        if (inv.currencyName && !inv.currencyName->isEmpty()) {
+            const QString c = *inv.currencyName;
+            const double m = inv.multiplyBy.value_or(1);
+            const double d = inv.divideBy && *inv.divideBy != 0 ? *inv.divideBy : 1;
+            rows->addWidget(line());
+            rows->addWidget(summaryRow(QStringLiteral("الإجمالي بـ ") + c + QLatin1Char(':'),
+                                       whole(Money::round(inv.total * m / d, 0)) + QLatin1Char(' ') + c));
+            rows->addWidget(summaryRow(QStringLiteral("الصافي بـ ") + c + QLatin1Char(':'),
+                                       QString::number(std::trunc(inv.currencyNetTotal.value_or(0)), 'f', 0) + QLatin1Char(' ') + c,
+                                       QColor(0x0D, 0x47, 0xA1), true));
+        }
+    }
+    QPushButton *close = dialog->addAction(QStringLiteral("إغلاق"));
+    close->setObjectName(QStringLiteral("CloseButton"));
+    connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->open();
+}
+
+QCoro::Task<void> PublicSalesInvoicesPage::showPrintChoice(int, Row row)
+{
+    QPointer<PublicSalesInvoicesPage> self(this);
+    const std::optional<PublishingSalesInvoice> full = co_await fetchFullInvoice(row.id);
+    if (!full || !self) co_return;
+    co_await DocumentDetails::showPrintChoice(this, *full);
+}
+
+QCoro::Task<void> PublicSalesInvoicesPage::exportPdf(int sourceRow, Row row)
+{
+    QPointer<PublicSalesInvoicesPage> self(this);
+    const std::optional<PublishingSalesInvoice> full = co_await fetchFullInvoice(row.id);
+    if (!full || !self) co_return;
+    const PublishingSalesInvoice invoice = *full;
+    ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في التصدير: ")};
+    ActionRunner::Work work = [invoice]() -> QCoro::Task<std::optional<QString>> {
+        const QByteArray bytes = co_await DocumentDetails::salesInvoicePdf(invoice);
+        co_await PrintService::instance().sharePdf(bytes, QStringLiteral("invoice_%1.pdf").arg(invoice.invoiceNumber));
+        co_return std::nullopt;
+    };
+    co_await runRowWork(sourceRow, std::move(options), std::move(work));
 }

@@ -1,10 +1,50 @@
 #pragma once
-// Screen "فواتير الجمهور" (opened from the side menu). Only its frame so far.
-#include "widgets/screen_frame.h"
+// Screen "فواتير الجمهور" (opened from the side menu): the sales to walk-in buyers, loaded from
+// the server's register when the screen opens, filtered by days and a search, with the
+// details, the print choice and the PDF of each sale (fetched in full from the server).
+#include "models/publishing_invoice_model.h"
+#include "widgets/kit/list_screen.h"
+#include "tables/record_table_model.h"
+#include "domain/document_lists.h"
 
-class PublicSalesInvoicesPage : public ScreenFrame
+#include <QCoroTask>
+#include <QJsonObject>
+
+class QLineEdit;
+
+class PublicSalesInvoicesPage : public ListScreen
 {
     Q_OBJECT
 public:
+    struct Row
+    {
+        QString id;
+        QString number; // as sent
+        QString date;
+        double total = 0;
+        QString buyerName;
+        QString buyerPhone;
+        static Row fromJson(const QJsonObject &object);
+    };
+    enum Column { Number, Date, Client, Buyer, Phone, Total, Actions };
+    enum Action { Details, Print, Pdf };
+
     explicit PublicSalesInvoicesPage(QWidget *parent = nullptr);
+
+    QCoro::Task<void> loadData();
+    const RecordTableModel<Row> &model() const { return m_model; }
+    const DocumentLists::RegisterFilter &filter() const { return m_filter; }
+    void setDays(const std::optional<QDate> &from, const std::optional<QDate> &to);
+
+    // The sale with its lines, fetched afresh; none when it is gone or cannot be loaded.
+    static QCoro::Task<std::optional<PublishingSalesInvoice>> fetchFullInvoice(QString id);
+
+private:
+    void readBar();
+    QCoro::Task<void> showDetails(Row row);
+    QCoro::Task<void> showPrintChoice(int sourceRow, Row row);
+    QCoro::Task<void> exportPdf(int sourceRow, Row row);
+
+    RecordTableModel<Row> m_model;
+    DocumentLists::RegisterFilter m_filter;
 };

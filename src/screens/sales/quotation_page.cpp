@@ -5,7 +5,11 @@
 #include "build_config.h"
 #include "domain/clock.h"
 #include "domain/permission_catalogue.h"
+#include "domain/printed_document.h"
 #include "domain/sales_documents.h"
+#include "screens/sales/document_details.h"
+#include "services/pdf/pdf_service.h"
+#include "services/xlsx/excel_service.h"
 #include "models/app_exception.h"
 #include "providers/publishing_provider.h"
 #include "providers/user_provider.h"
@@ -22,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSoundEffect>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -34,28 +39,126 @@ QString failureText(const std::exception &e)
 }
 }
 
+namespace {
+using Quotation = PublishingQuotation;
+
+QList<RecordColumn<Quotation>> quotationColumns()
+{
+    return {
+        {.title = QStringLiteral("رقم العرض"),
+         .display = [](const Quotation &q) { return QStringLiteral("#") + QString::number(q.quotationNumber); },
+         .sortKey = [](const Quotation &q) { return QVariant(q.quotationNumber); }},
+        {.title = QStringLiteral("التاريخ"), .display = [](const Quotation &q) { return PrintedDocument::dayOf(q.date); }},
+        {.title = QStringLiteral("العميل"), .display = [](const Quotation &q) { return DocumentLists::partyText(q.clientName); }},
+        {.title = QStringLiteral("الحالة"),
+         .display = [](const Quotation &q) { return q.isConverted == 1 ? QStringLiteral("تحول لفاتورة") : QStringLiteral("عرض سعر"); },
+         .color = [](const Quotation &q) {
+             return std::optional<Rgb>(q.isConverted == 1 ? rgb(0x1B, 0x5E, 0x20) : rgb(0x0D, 0x47, 0xA1));
+         }},
+        {.title = QStringLiteral("الصافي"),
+         .display = [](const Quotation &q) {
+             if (!q.currencyName || q.currencyName->isEmpty()) return DocumentLists::wholeAmount(q.netTotal) + QStringLiteral(" ج.م");
+             return DocumentLists::wholeAmount(q.currencyNetTotal.value_or(0)) + QLatin1Char(' ') + *q.currencyName;
+         }},
+        {.title = QStringLiteral("إجراءات")},
+    };
+}
+
+QCoro::Task<QByteArray> quotationPdf(Quotation q)
+{
+    const QList<PublishingQuotationItem> lines = q.items;
+    co_return co_await PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), q, lines, QStringLiteral("عرض سعر"));
+}
+
+QCoro::Task<void> reloadQuotations(QPointer<PublishingProvider> store)
+{
+    try {
+        if (store) co_await store->fetchQuotations();
+    } catch (const std::exception &e) {
+        qDebug() << "Quotation refresh failed:" << failureText(e);
+    }
+}
+} // namespace
+
 QuotationPage::QuotationPage(QWidget *parent)
-    : ScreenFrame(QStringLiteral("عروض الأسعار"), Variant::Standard, parent)
+    : DocumentListPage(QStringLiteral("عروض الأسعار"), QStringLiteral("العميل"), true,
+                       QStringLiteral("لا توجد عروض أسعار مسجلة في هذه الفلاتر"), parent),
+      m_model(quotationColumns())
 {
     setObjectName(QStringLiteral("QuotationPage"));
-    auto *body = new QWidget(this);
-    auto *layout = new QVBoxLayout(body);
-    m_add = new QPushButton(Theme::icon(QStringLiteral("file-plus-2"), Theme::white), QStringLiteral("عرض سعر جديد"), body);
+    setModel(&m_model);
+    printButton()->hide(); // the quotation list has no report
+    m_add = ListScreen::addButton({.text = QStringLiteral("عرض سعر جديد"), .icon = QStringLiteral("file-plus-2"),
+                                   .permission = QString::fromLatin1(Permissions::editInvoices),
+                                   .refusalLabel = QStringLiteral("إضافة عرض سعر"), .run = [this] { showNewQuotationDialog(); }});
     m_add->setObjectName(QStringLiteral("NewDocumentButton"));
-    m_add->setProperty("kind", QStringLiteral("primary"));
     m_add->setMinimumHeight(50);
-    connect(m_add, &QPushButton::clicked, this, [this] {
-        if (!MyApp::instance()->userProvider()->hasPermission(QString::fromLatin1(Permissions::editInvoices))) {
-            UserProvider::showPermissionDeniedDialog(this, QStringLiteral("إضافة عرض سعر"));
-            return;
-        }
-        showNewQuotationDialog();
+    m_add->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setRowFields([this](int row) {
+        const Quotation &q = m_model.record(row);
+        return Fields{q.date, q.currencyName, q.clientName};
     });
-    layout->addWidget(m_add);
-    layout->addStretch(1);
-    setBody(body);
+    const QString convertKey = QString::fromLatin1(Permissions::convertQuotation);
+    setRowActions(Actions, {
+        {.icon = QStringLiteral("repeat"), .color = Theme::success, .toolTip = QStringLiteral("تحويل لفاتورة مبيعات"),
+         .permission = convertKey, .refusalLabel = QStringLiteral("تحويل عرض السعر إلى فاتورة"),
+         .run = [this](int row) {
+             // Only a quotation still open (0) converts; a converted one has nothing to do.
+             if (m_model.record(row).isConverted == 0) confirmConvertQuotation(m_model.record(row));
+         }},
+        {.icon = QStringLiteral("eye"), .color = Theme::blue, .toolTip = QStringLiteral("عرض التفاصيل"), .role = ActionRole::Main,
+         .run = [this](int row) { DocumentDetails::showQuotationDetails(this, m_model.record(row)); }},
+        {.icon = QStringLiteral("pencil"), .color = Theme::brandOrange, .toolTip = QStringLiteral("تعديل"),
+         .permission = convertKey, .refusalLabel = QStringLiteral("تعديل عروض الأسعار"),
+         .run = [this](int row) { showNewQuotationDialog(m_model.record(row)); }},
+        {.icon = QStringLiteral("printer"), .color = Theme::primary, .toolTip = QStringLiteral("طباعة عرض السعر"),
+         .run = [this](int row) {
+             const Quotation q = m_model.record(row);
+             printRow(row, [q] { return quotationPdf(q); }, QStringLiteral("quotation_%1").arg(q.quotationNumber));
+         }},
+        {.icon = QStringLiteral("file-text"), .color = Theme::error, .toolTip = QStringLiteral("تصدير PDF"),
+         .run = [this](int row) {
+             const Quotation q = m_model.record(row);
+             shareRow(row, [q] { return quotationPdf(q); }, QStringLiteral("quotation_%1.pdf").arg(q.quotationNumber));
+         }},
+        {.icon = QStringLiteral("file-spreadsheet"), .color = Theme::success, .toolTip = QStringLiteral("تصدير إكسيل"),
+         .run = [this](int row) {
+             const Quotation q = m_model.record(row);
+             exportRow(row, [q] { return ExcelService::exportSingleInvoiceToExcel(QStringLiteral("العميل"), q, QStringLiteral("عرض سعر")); });
+         }},
+        {.icon = QStringLiteral("trash-2"), .color = Theme::error, .toolTip = QStringLiteral("حذف"), .role = ActionRole::Delete,
+         .permission = QString::fromLatin1(Permissions::deleteInvoices), .refusalLabel = QStringLiteral("حذف عروض الأسعار"),
+         .run = [this](int row) { confirmDeleteQuotation(row); }},
+    });
+    connect(refreshButton(), &QToolButton::clicked, this, [this] { reloadQuotations(store()); });
+    connect(store(), &PublishingProvider::quotationsChanged, this, &QuotationPage::showList);
+    showList();
     m_beep = new QSoundEffect(this);
     m_beep->setSource(QUrl(QString::fromUtf8(BuildConfig::scanBeepUrl)));
+}
+
+void QuotationPage::showList()
+{
+    QList<std::optional<QString>> parties, currencies;
+    for (const Quotation &q : store()->quotations()) {
+        parties.append(q.clientName);
+        currencies.append(q.currencyName);
+    }
+    m_model.setRecords(store()->quotations());
+    setPartyOptions(DocumentLists::partyOptions(parties));
+    setCurrencyOptions(DocumentLists::currencyOptions(currencies, {}));
+}
+
+QCoro::Task<void> QuotationPage::confirmDeleteQuotation(int row)
+{
+    const Quotation q = m_model.record(row);
+    QPointer<PublishingProvider> store(this->store());
+    const QString id = q.id;
+    Removal remove = [store, id]() -> QCoro::Task<void> {
+        if (store) co_await store->deletePublishingQuotation(id);
+    };
+    co_await deleteRow(row, QStringLiteral("هل أنت متأكد من حذف عرض السعر رقم #") + QString::number(q.quotationNumber) + QStringLiteral("؟"),
+                       std::move(remove), QString(), QStringLiteral("تأكيد الحذف"), QStringLiteral("إلغاء"));
 }
 
 void QuotationPage::playBeep()

@@ -1,9 +1,11 @@
 #pragma once
 // Screen "عروض الأسعار" (opened from the side menu): the button "عرض سعر جديد" that opens the
-// quotation editor, and the conversion of a quotation into a sales invoice (confirmation,
-// payment choice, conversion). The list of quotations comes with the list screens.
+// quotation editor, the filters (days, currency, client), the quotations that pass them with
+// their row actions (conversion into a sales invoice with its confirmation and payment
+// choice, details, editing, print, PDF, spreadsheet, delete).
 #include "models/publishing_quotation_model.h"
-#include "widgets/screen_frame.h"
+#include "screens/sales/document_list_page.h"
+#include "tables/record_table_model.h"
 
 #include <QCoroTask>
 #include <QSet>
@@ -12,11 +14,15 @@
 class QPushButton;
 class QSoundEffect;
 
-class QuotationPage : public ScreenFrame
+class QuotationPage : public DocumentListPage
 {
     Q_OBJECT
 public:
+    enum Column { Number, Date, Client, Status, Net, Actions };
+    enum Action { Convert, Details, Edit, Print, Pdf, Excel, Delete };
+
     explicit QuotationPage(QWidget *parent = nullptr);
+    const RecordTableModel<PublishingQuotation> &model() const { return m_model; }
 
     QPushButton *addButton() const { return m_add; }
     // Opens the editor for a new quotation (the next number from the server) or, with
@@ -35,6 +41,10 @@ public:
     bool isConverting(const QString &quotationId) const { return m_converting.contains(quotationId); }
 
 private:
+    void showList();
+    QCoro::Task<void> confirmDeleteQuotation(int row);
+
+    RecordTableModel<PublishingQuotation> m_model;
     QPushButton *m_add = nullptr;
     QSoundEffect *m_beep = nullptr;
     QSet<QString> m_converting;

@@ -1,17 +1,24 @@
 #pragma once
-// Screen "فاتورة مبيعات" (opened from the side menu): the button "فاتورة جديدة" that opens
-// the sales invoice editor. The list of invoices comes with the list screens.
-#include "widgets/screen_frame.h"
+// Screen "فاتورة مبيعات" (opened from the side menu): the button "فاتورة جديدة" that opens the
+// sales invoice editor, the filters (days, currency, client), the invoices that pass them with
+// their row actions (details, print choice, PDF, spreadsheet, delete) and the list report of
+// the invoices shown.
+#include "models/publishing_invoice_model.h"
+#include "screens/sales/document_list_page.h"
+#include "tables/record_table_model.h"
 
 #include <QCoroTask>
 
 class QPushButton;
 class QSoundEffect;
 
-class SalesInvoicePage : public ScreenFrame
+class SalesInvoicePage : public DocumentListPage
 {
     Q_OBJECT
 public:
+    enum Column { Number, Date, Client, Books, Net, Actions };
+    enum Action { Details, Print, Pdf, Excel, Delete };
+
     explicit SalesInvoicePage(QWidget *parent = nullptr);
 
     QPushButton *addButton() const { return m_add; }
@@ -21,7 +28,16 @@ public:
     // The scan beep; a clip that cannot play stays silent.
     void playBeep();
 
+    // The invoices the filters keep, in the store's order.
+    QList<PublishingSalesInvoice> filteredInvoices() const;
+    const RecordTableModel<PublishingSalesInvoice> &model() const { return m_model; }
+
 private:
+    void showList();
+    QCoro::Task<void> confirmDeleteInvoice(int row);
+    QCoro::Task<void> printList();
+
+    RecordTableModel<PublishingSalesInvoice> m_model;
     QPushButton *m_add = nullptr;
     QSoundEffect *m_beep = nullptr;
 };

@@ -1,17 +1,23 @@
 #pragma once
 // Screen "مرتجع مبيعات" (opened from the side menu): the button "فاتورة مرتجع جديدة" (for
-// users who may edit invoices) that opens the sales return editor. The list of returns
-// comes with the list screens.
-#include "widgets/screen_frame.h"
+// users who may edit invoices) that opens the sales return editor, the filters (days,
+// client), the returns that pass them with their row actions (details, print, PDF,
+// spreadsheet, delete) and the report of every return.
+#include "models/publishing_sales_return_model.h"
+#include "screens/sales/document_list_page.h"
+#include "tables/record_table_model.h"
 
 #include <QCoroTask>
 
 class QPushButton;
 
-class SalesReturnPage : public ScreenFrame
+class SalesReturnPage : public DocumentListPage
 {
     Q_OBJECT
 public:
+    enum Column { Number, Original, Date, Client, Net, Actions };
+    enum Action { Details, Print, Pdf, Excel, Delete };
+
     explicit SalesReturnPage(QWidget *parent = nullptr);
 
     // Null while the user may not add returns.
@@ -19,10 +25,13 @@ public:
     // Asks for the next return number and opens the editor over the store's invoices; a
     // failure opens nothing and is shown.
     QCoro::Task<void> showNewReturnDialog();
+    const RecordTableModel<PublishingSalesReturn> &model() const { return m_model; }
 
 private:
     void rebuildAddButton();
+    void showList();
+    QCoro::Task<void> confirmDeleteReturn(int row);
 
-    QWidget *m_addHolder = nullptr;
+    RecordTableModel<PublishingSalesReturn> m_model;
     QPushButton *m_add = nullptr;
 };

@@ -1,0 +1,187 @@
+// Times the sales invoice list over many invoices held by the stand-in server (started
+// in-process): from the store announcing the reloaded list to the painted first page, a
+// filter change (days, client, currency) to the painted page, and the list report PDF of
+// 1,000 invoices.
+//   document_lists_bench [invoices] [runs]
+#include "app/my_app.h"
+#include "app/navigator.h"
+#include "platform/preferences.h"
+#include "platform/secret_store.h"
+#include "platform/user_folders.h"
+#include "providers/publishing_provider.h"
+#include "providers/user_provider.h"
+#include "publishing_server.h"
+#include "screens/sales/sales_invoice_page.h"
+#include "services/api_service.h"
+#include "services/pdf/pdf_service.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMainWindow>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <typename T>
+T await(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    bool done = false;
+    QEventLoop loop;
+    auto run = [&]() -> QCoro::Task<void> {
+        result.emplace(co_await std::move(task));
+        done = true;
+        loop.quit();
+    };
+    auto driver = run();
+    if (!done) loop.exec();
+    return std::move(*result);
+}
+
+void await(QCoro::Task<void> task)
+{
+    bool done = false;
+    QEventLoop loop;
+    auto run = [&]() -> QCoro::Task<void> {
+        co_await std::move(task);
+        done = true;
+        loop.quit();
+    };
+    auto driver = run();
+    if (!done) loop.exec();
+}
+
+void report(const char *what, const std::vector<double> &runs, double limit)
+{
+    const double m = median(runs);
+    std::printf("%-40s median %7.1f ms  (min %6.1f, max %6.1f, %zu runs)  limit %.0f ms  %s\n", what, m,
+                *std::min_element(runs.begin(), runs.end()), *std::max_element(runs.begin(), runs.end()), runs.size(),
+                limit, m <= limit ? "ok" : "OVER");
+}
+
+PublishingSalesInvoice invoice(int n)
+{
+    static const QStringList clients{"مكتبة النيل", "دار الشروق", "مطبعة الأمل", "مكتبة مدبولي", "دار المعارف"};
+    PublishingSalesInvoice i;
+    i.id = QStringLiteral("inv-%1").arg(n);
+    i.invoiceNumber = n + 1;
+    i.date = QDate(2020, 1, 1).addDays((n * 7919) % 1800).toString("yyyy-MM-dd") + QStringLiteral(" 10:30");
+    if (n % 7) i.clientName = clients.at(n % clients.size()) + QStringLiteral(" %1").arg(n % 50);
+    if (n % 11 == 0) {
+        i.currencyName = QStringLiteral("دولار");
+        i.multiplyBy = 1;
+        i.divideBy = 50;
+        i.currencyNetTotal = 10;
+    }
+    PublishingSaleItem line;
+    line.id = QStringLiteral("l-%1").arg(n);
+    line.bookId = QStringLiteral("b-1");
+    line.bookName = QStringLiteral("الطريق");
+    line.quantity = 1 + n % 5;
+    line.price = 100;
+    line.total = line.quantity * 100.0;
+    i.items = {line};
+    i.total = i.netTotal = line.total;
+    i.isCash = n % 3 == 0;
+    i.paymentSource = n % 2 ? QStringLiteral("bank") : QStringLiteral("treasury");
+    return i;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 50000;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
+
+    QTemporaryDir dir;
+    Preferences::install(std::make_unique<Preferences>(dir.filePath("prefs.ini")));
+    SecretStore::install(std::make_shared<MemorySecretStore>());
+    UserFolders::setOverride(dir.filePath("Documents"), dir.filePath("Downloads"));
+    pubserver::ServerConfig config;
+    config.port = 0;
+    config.dataDir = dir.filePath("server").toStdString();
+    config.adminPassword = "bench-password";
+    config.passwordIterations = 1000;
+    pubserver::Server server(config);
+    server.start();
+    await(ApiService::setServerUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(server.port())));
+
+    MyApp app;
+    app.openWindow(new QWidget);
+    app.window()->resize(1280, 800);
+    await(app.userProvider()->login("admin", "bench-password"));
+    PublishingBook book;
+    book.id = QStringLiteral("b-1");
+    book.bookName = QStringLiteral("الطريق");
+    book.authorName = QStringLiteral("مؤلف");
+    book.price = 100;
+    book.quantity = 1000000;
+    await(ApiService::saveBook(book));
+    QElapsedTimer seeding;
+    seeding.start();
+    QList<PublishingSalesInvoice> all;
+    for (int n = 0; n < count; ++n) {
+        all.append(invoice(n));
+        await(ApiService::saveSalesInvoice(all.last(), all.last().items));
+    }
+    std::printf("seeded %d invoices in %.1f s\n", count, double(seeding.elapsed()) / 1000);
+
+    PublishingProvider *store = app.publishingProvider();
+    // Started before the page's own slot, so the timing holds the model reset and the options.
+    QElapsedTimer timer;
+    QObject::connect(store, &PublishingProvider::salesInvoicesChanged, [&] { timer.start(); });
+    auto *page = new SalesInvoicePage;
+    app.navigator()->replace(page);
+    while (store->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    app.window()->grab();
+
+    std::vector<double> firstPage, filter, pdf;
+    for (int i = 0; i < runs; ++i) {
+        await(store->fetchSales());
+        app.window()->grab();
+        firstPage.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    const QDate day(2021, 6, 1);
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        switch (i % 4) {
+        case 0: page->setDays(day, day.addDays(60)); break;
+        case 1: page->partyBox()->setCurrentIndex(1 + i % 5); break;
+        case 2: page->currencyBox()->setCurrentText(QStringLiteral("دولار")); break;
+        default: page->clearFilters(); break;
+        }
+        (void)page->table()->model()->rowCount();
+        app.window()->grab();
+        filter.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    const QList<PublishingSalesInvoice> thousand = all.mid(0, 1000);
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const QByteArray bytes = await(PdfService::generatePublishingSalesReport(std::nullopt, thousand));
+        pdf.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (bytes.isEmpty()) std::printf("empty report\n");
+    }
+    std::printf("sales list over %lld invoices\n", qlonglong(page->model().records().size()));
+    report("store change to painted first page", firstPage, 100);
+    report("filter change to painted page", filter, 50);
+    report("list report PDF of 1,000 invoices", pdf, 500);
+    Preferences::install(nullptr);
+    SecretStore::install(nullptr);
+    UserFolders::clearOverride();
+    return 0;
+}

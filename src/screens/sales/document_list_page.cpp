@@ -1,0 +1,211 @@
+#include "screens/sales/document_list_page.h"
+
+#include "app/my_app.h"
+#include "platform/print/print_service.h"
+#include "providers/publishing_provider.h"
+#include "tables/record_filter_proxy.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/kit/filter_bar.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QPointer>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+DocumentListPage::FileOpener &fileOpener()
+{
+    static DocumentListPage::FileOpener opener;
+    return opener;
+}
+
+void refill(QComboBox *box, const QStringList &entries)
+{
+    const QString chosen = box->currentText();
+    if (box->count() == entries.size() + 1) {
+        bool same = true;
+        for (int i = 0; i < entries.size() && same; ++i)
+            same = box->itemText(i + 1) == entries.at(i);
+        if (same) return;
+    }
+    const QSignalBlocker block(box);
+    while (box->count() > 1)
+        box->removeItem(1);
+    box->addItems(entries);
+    const int again = box->findText(chosen);
+    box->setCurrentIndex(again < 0 ? 0 : again);
+}
+} // namespace
+
+DocumentListPage::DocumentListPage(const QString &title, const QString &partyHint, bool withCurrency,
+                                   const QString &emptyText, QWidget *parent)
+    : ListScreen(title, Variant::Standard, parent), m_store(MyApp::instance()->publishingProvider())
+{
+    setEmptyText(emptyText);
+    setEmptyWhenFilteredOut(true);
+    FilterBar *bar = filterBar();
+    bar->addDateRange(QStringLiteral("من تاريخ"), QStringLiteral("إلى تاريخ"));
+    if (withCurrency)
+        m_currencyChoice = bar->addChoice(QStringLiteral("العملة"), {DocumentLists::poundName()}, DocumentLists::allText());
+    m_partyChoice = bar->addChoice(partyHint, {}, DocumentLists::allText());
+    clearButton()->setToolTip(QString());
+    clearButton()->setObjectName(QStringLiteral("ClearFiltersButton"));
+    connect(bar, &FilterBar::datesChanged, this, &DocumentListPage::readBar);
+    connect(bar, &FilterBar::choiceChanged, this, &DocumentListPage::readBar);
+    connect(clearButton(), &QToolButton::clicked, this, &DocumentListPage::clearFilters);
+    proxy()->setRowPredicate([this](int row) {
+        if (!m_rowFields) return true;
+        const Fields f = m_rowFields(row);
+        return m_filter.passes(f.date, f.currency, f.party);
+    });
+    m_print = addPrintButton(QString());
+    m_refresh = addRefreshButton(QStringLiteral("تحديث"));
+    bindPublishingProvider();
+    applyFilter();
+}
+
+QComboBox *DocumentListPage::partyBox() const
+{
+    return const_cast<DocumentListPage *>(this)->filterBar()->choiceBox(m_partyChoice);
+}
+
+QComboBox *DocumentListPage::currencyBox() const
+{
+    return m_currencyChoice < 0 ? nullptr : const_cast<DocumentListPage *>(this)->filterBar()->choiceBox(m_currencyChoice);
+}
+
+QToolButton *DocumentListPage::clearButton() const
+{
+    return const_cast<DocumentListPage *>(this)->filterBar()->clearDatesButton();
+}
+
+void DocumentListPage::setDays(const std::optional<QDate> &from, const std::optional<QDate> &to)
+{
+    FilterBar *bar = filterBar();
+    {
+        const QSignalBlocker a(bar->fromField()), b(bar->toField());
+        bar->fromField()->setDay(from);
+        bar->toField()->setDay(to);
+    }
+    readBar();
+}
+
+void DocumentListPage::clearFilters()
+{
+    FilterBar *bar = filterBar();
+    {
+        const QSignalBlocker a(bar->fromField()), b(bar->toField()), c(partyBox());
+        bar->fromField()->setDay(std::nullopt);
+        bar->toField()->setDay(std::nullopt);
+        partyBox()->setCurrentIndex(0);
+        if (QComboBox *currency = currencyBox()) {
+            const QSignalBlocker d(currency);
+            currency->setCurrentIndex(0);
+        }
+    }
+    readBar();
+}
+
+void DocumentListPage::readBar()
+{
+    FilterBar *bar = filterBar();
+    m_filter.from = bar->fromDay();
+    m_filter.to = bar->toDay();
+    m_filter.party = bar->choice(m_partyChoice);
+    m_filter.currency = m_currencyChoice < 0 ? DocumentLists::allText()
+                                             : bar->choice(m_currencyChoice).value_or(DocumentLists::allText());
+    applyFilter();
+}
+
+void DocumentListPage::applyFilter()
+{
+    clearButton()->setVisible(m_filter.isActive());
+    proxy()->refilter();
+}
+
+void DocumentListPage::setPartyOptions(const QStringList &parties)
+{
+    refill(partyBox(), parties);
+    readBar();
+}
+
+void DocumentListPage::setCurrencyOptions(const QStringList &currencies)
+{
+    if (QComboBox *box = currencyBox()) {
+        refill(box, currencies.mid(1));
+        readBar();
+    }
+}
+
+void DocumentListPage::setFileOpener(FileOpener opener)
+{
+    fileOpener() = std::move(opener);
+}
+
+void DocumentListPage::openFile(const QString &path)
+{
+    if (fileOpener())
+        fileOpener()(path);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QCoro::Task<void> DocumentListPage::printRow(int sourceRow, Bytes make, QString jobName)
+{
+    ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في الطباعة: ")};
+    ActionRunner::Work work = [make, jobName]() -> QCoro::Task<std::optional<QString>> {
+        const QByteArray bytes = co_await make();
+        co_await PrintService::instance().printPdf(bytes, jobName);
+        co_return std::nullopt;
+    };
+    co_await runRowWork(sourceRow, std::move(options), std::move(work));
+}
+
+QCoro::Task<void> DocumentListPage::shareRow(int sourceRow, Bytes make, QString fileName)
+{
+    ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في التصدير: ")};
+    ActionRunner::Work work = [make, fileName]() -> QCoro::Task<std::optional<QString>> {
+        const QByteArray bytes = co_await make();
+        co_await PrintService::instance().sharePdf(bytes, fileName);
+        co_return std::nullopt;
+    };
+    co_await runRowWork(sourceRow, std::move(options), std::move(work));
+}
+
+QCoro::Task<void> DocumentListPage::exportRow(int sourceRow, Export write)
+{
+    ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في التصدير: ")};
+    ActionRunner::Work work = [write]() -> QCoro::Task<std::optional<QString>> {
+        const std::optional<QString> path = co_await write();
+        if (path) openFile(*path);
+        co_return std::nullopt;
+    };
+    co_await runRowWork(sourceRow, std::move(options), std::move(work));
+}
+
+QCoro::Task<void> DocumentListPage::deleteRow(int sourceRow, QString question, Removal remove, QString successText,
+                                              QString title, QString cancelText)
+{
+    QPointer<DocumentListPage> self(this);
+    const QPersistentModelIndex row(proxy()->sourceModel()->index(sourceRow, 0));
+    const bool confirmed = co_await ConfirmDialog::ask(this, title, question, QStringLiteral("حذف"), cancelText);
+    if (!confirmed || !self || !row.isValid()) co_return; // the list was reloaded without it meanwhile
+    ActionRunner::Options options{.successText = successText, .failurePrefix = QStringLiteral("خطأ في الحذف: ")};
+    ActionRunner::Work work = [remove]() -> QCoro::Task<std::optional<QString>> {
+        co_await remove();
+        co_return std::nullopt;
+    };
+    co_await runRowWork(row.row(), std::move(options), std::move(work));
+}
+
+QCoro::Task<void> DocumentListPage::printReport(Bytes make, QString jobName)
+{
+    ActionRunner::Options options{.triggers = {m_print}, .failurePrefix = QStringLiteral("خطأ في الطباعة: ")};
+    ActionRunner::Work work = [make, jobName]() -> QCoro::Task<std::optional<QString>> {
+        const QByteArray bytes = co_await make();
+        co_await PrintService::instance().printPdf(bytes, jobName);
+        co_return std::nullopt;
+    };
+    co_await ActionRunner::run(this, std::move(options), std::move(work));
+}

@@ -1,0 +1,288 @@
+#include "screens/sales/packing_list_editor.h"
+
+#include "domain/document_lists.h"
+#include "domain/printed_document.h"
+#include "providers/publishing_provider.h"
+#include "widgets/kit/action_runner.h"
+#include "widgets/snack_bar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QUuid>
+
+namespace {
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+const QString kSales = QStringLiteral("sales");
+const QString kPurchaseReturn = QStringLiteral("purchase_return");
+} // namespace
+
+// ---- lines ----
+
+void PackingLinesModel::reset(QList<Line> lines, QList<PublishingBook> books)
+{
+    beginResetModel();
+    m_lines = std::move(lines);
+    m_books = std::move(books);
+    endResetModel();
+}
+
+void PackingLinesModel::setChosen(QList<bool> chosen)
+{
+    beginResetModel();
+    m_chosen = std::move(chosen);
+    endResetModel();
+}
+
+QStringList PackingLinesModel::titles() const
+{
+    QStringList out{QStringLiteral("م"), QStringLiteral("اسم الكتاب"), QStringLiteral("المؤلف")};
+    const QStringList optional{QStringLiteral("السنة"), QStringLiteral("التصنيف"), QStringLiteral("السعر"), QStringLiteral("ISBN")};
+    for (int i = 0; i < optional.size(); ++i)
+        if (m_chosen.value(i)) out.append(optional.at(i));
+    out << QStringLiteral("العدد") << QStringLiteral("رقم الطرد");
+    return out;
+}
+
+int PackingLinesModel::quantityColumn() const
+{
+    return int(titles().size()) - 2;
+}
+
+QString PackingLinesModel::cell(const Line &line, const QString &title) const
+{
+    const int at = DocumentLists::matchedBook(m_books, line.item.bookId, line.item.bookName);
+    const PublishingBook *book = at < 0 ? nullptr : &m_books.at(at);
+    if (title == QLatin1String("اسم الكتاب")) return line.item.bookName;
+    if (title == QLatin1String("المؤلف")) {
+        if (line.item.authorName && !line.item.authorName->isEmpty()) return *line.item.authorName;
+        return book && !book->authorName.isEmpty() ? book->authorName : QStringLiteral("-");
+    }
+    if (title == QLatin1String("السنة")) return book ? book->publicationYear : QString();
+    if (title == QLatin1String("التصنيف")) return book ? book->categoryName.value_or(QString()) : QString();
+    if (title == QLatin1String("السعر")) return book ? PrintedDocument::shortestWithDecimal(book->price) : QString();
+    if (title == QLatin1String("ISBN")) return book && !book->isbn.isEmpty() ? book->isbn : QStringLiteral("-");
+    if (title == QLatin1String("العدد")) return QString::number(line.item.quantity);
+    if (title == QLatin1String("رقم الطرد")) return line.item.parcelNumber;
+    return {};
+}
+
+QVariant PackingLinesModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(int(Qt::AlignCenter));
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    if (index.column() == 0) return QString::number(index.row() + 1);
+    return cell(m_lines.at(index.row()), titles().at(index.column()));
+}
+
+bool PackingLinesModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) return false;
+    Line &line = m_lines[index.row()];
+    if (index.column() == quantityColumn()) {
+        const std::optional<int> quantity = DocumentLists::packingQuantity(value.toString(), line.sourceQuantity);
+        if (!quantity) {
+            emit quantityRefused(line.sourceQuantity);
+            return false;
+        }
+        line.item.quantity = *quantity;
+    } else if (index.column() == parcelColumn()) {
+        line.item.parcelNumber = value.toString();
+    } else {
+        return false;
+    }
+    emit dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags PackingLinesModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.column() == quantityColumn() || index.column() == parcelColumn()) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant PackingLinesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) return titles().value(section);
+    return {};
+}
+
+// ---- editor ----
+
+PackingListEditor::PackingListEditor(QWidget *parent, PublishingProvider *store, int packingNumber, QDateTime openedAt)
+    : AppDialog(parent, false), m_store(store), m_number(packingNumber)
+{
+    setObjectName(QStringLiteral("PackingListEditor"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setHeading(QStringLiteral("كشف تعبئة رقم #") + QString::number(packingNumber));
+    auto *form = new QFormLayout;
+    m_date = new QDateEdit(openedAt.date(), this);
+    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_date->setCalendarPopup(true);
+    m_date->setDateRange(QDate(2020, 1, 1), QDate(2101, 1, 1));
+    form->addRow(QStringLiteral("التاريخ"), m_date);
+    m_kind = new QComboBox(this);
+    m_kind->setObjectName(QStringLiteral("SourceKindBox"));
+    m_kind->addItem(QStringLiteral("—"));
+    m_kind->addItem(QStringLiteral("فاتورة مبيعات"), kSales);
+    m_kind->addItem(QStringLiteral("مرتجع مشتريات"), kPurchaseReturn);
+    form->addRow(QStringLiteral("نوع المصدر"), m_kind);
+    m_source = new QComboBox(this);
+    m_source->setObjectName(QStringLiteral("SourceBox"));
+    m_source->setEnabled(false);
+    m_sourceLabel = new QLabel(QStringLiteral("اختر فاتورة مبيعات"), this);
+    form->addRow(m_sourceLabel, m_source);
+    contentLayout()->addLayout(form);
+    auto *boxes = new QHBoxLayout;
+    for (const QString &key : PackingList::configKeys()) {
+        auto *box = new QCheckBox(key, this);
+        m_columns.append(box);
+        boxes->addWidget(box);
+        connect(box, &QCheckBox::toggled, this, [this] {
+            QList<bool> chosen;
+            for (QCheckBox *b : std::as_const(m_columns))
+                chosen.append(b->isChecked());
+            m_lines->setChosen(chosen);
+        });
+    }
+    contentLayout()->addLayout(boxes);
+    m_lines = new PackingLinesModel(this);
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("PackingLinesTable"));
+    m_table->setModel(m_lines);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    m_table->setMinimumSize(760, 260);
+    contentLayout()->addWidget(m_table);
+    connect(m_lines, &PackingLinesModel::quantityRefused, this, [this](int most) {
+        SnackBar::error(this, QStringLiteral("العدد يجب أن يكون رقماً صحيحاً من 1 إلى ") + QString::number(most));
+    });
+    QPushButton *cancel = addAction(QStringLiteral("إلغاء"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_save = addAction(QStringLiteral("حفظ كشف التعبئة"), QStringLiteral("primary"));
+    m_save->setObjectName(QStringLiteral("SavePackingButton"));
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    connect(m_kind, &QComboBox::currentIndexChanged, this, &PackingListEditor::chooseKind);
+    connect(m_source, &QComboBox::currentIndexChanged, this, &PackingListEditor::chooseSource);
+    updateSave();
+}
+
+void PackingListEditor::chooseKind()
+{
+    const QString kind = m_kind->currentData().toString();
+    {
+        const QSignalBlocker block(m_source);
+        m_source->clear();
+        m_source->addItem(QStringLiteral("—"));
+        if (kind == kSales)
+            for (const PublishingSalesInvoice &i : m_store->salesInvoices())
+                m_source->addItem(QStringLiteral("رقم #%1 - %2 (%3)").arg(i.invoiceNumber).arg(i.clientName.value_or(QString()), i.date), i.id);
+        else if (kind == kPurchaseReturn)
+            for (const PublishingPurchaseReturn &r : m_store->purchaseReturns())
+                m_source->addItem(QStringLiteral("رقم #%1 - %2 (%3)").arg(r.returnNumber).arg(r.supplierName.value_or(QString()), r.date), r.id);
+    }
+    m_source->setEnabled(!kind.isEmpty());
+    if (m_sourceLabel)
+        m_sourceLabel->setText(kind == kPurchaseReturn ? QStringLiteral("اختر مرتجع مشتريات") : QStringLiteral("اختر فاتورة مبيعات"));
+    chooseSource();
+}
+
+void PackingListEditor::chooseSource()
+{
+    const QString kind = m_kind->currentData().toString();
+    const QString id = m_source->currentData().toString();
+    QList<PackingLinesModel::Line> lines;
+    m_sourceId.clear();
+    const QList<PublishingBook> &books = m_store->books();
+    const auto add = [&](const QString &bookId, const QString &bookName, int quantity) {
+        PackingLinesModel::Line line;
+        line.item.id = newId();
+        line.item.bookId = bookId;
+        line.item.bookName = bookName;
+        const int at = DocumentLists::matchedBook(books, bookId, bookName);
+        line.item.authorName = at < 0 ? QString() : books.at(at).authorName;
+        line.item.quantity = quantity;
+        line.sourceQuantity = quantity;
+        lines.append(line);
+    };
+    if (!id.isEmpty() && kind == kSales) {
+        for (const PublishingSalesInvoice &i : m_store->salesInvoices())
+            if (i.id == id) {
+                m_sourceId = i.id;
+                m_sourceNumber = i.invoiceNumber;
+                m_sourceParty = i.clientName;
+                for (const PublishingSaleItem &l : i.items)
+                    add(l.bookId, l.bookName, l.quantity);
+                break;
+            }
+    } else if (!id.isEmpty() && kind == kPurchaseReturn) {
+        for (const PublishingPurchaseReturn &r : m_store->purchaseReturns())
+            if (r.id == id) {
+                m_sourceId = r.id;
+                m_sourceNumber = r.returnNumber;
+                m_sourceParty = r.supplierName;
+                for (const PublishingPurchaseReturnItem &l : r.items)
+                    add(l.bookId, l.bookName, l.quantity);
+                break;
+            }
+    }
+    m_lines->reset(lines, books);
+    updateSave();
+}
+
+void PackingListEditor::updateSave()
+{
+    m_save->setEnabled(!m_sourceId.isEmpty() && !m_lines->lines().isEmpty());
+}
+
+PackingList PackingListEditor::packingList() const
+{
+    PackingList list;
+    list.id = newId();
+    list.packingNumber = m_number;
+    list.date = m_date->date().toString(QStringLiteral("yyyy-MM-dd"));
+    list.invoiceType = m_kind->currentData().toString();
+    list.invoiceId = m_sourceId;
+    list.invoiceNumber = m_sourceNumber;
+    list.clientName = m_sourceParty;
+    QHash<QString, bool> chosen;
+    const QStringList keys = PackingList::configKeys();
+    for (int i = 0; i < keys.size(); ++i)
+        chosen.insert(keys.at(i), m_columns.at(i)->isChecked());
+    list.config = PackingList::encodeConfig(chosen);
+    for (const PackingLinesModel::Line &line : m_lines->lines()) {
+        PackingListItem item = line.item;
+        item.id = newId();
+        list.items.append(item);
+    }
+    return list;
+}
+
+QCoro::Task<void> PackingListEditor::save()
+{
+    QPointer<PackingListEditor> self(this);
+    QPointer<PublishingProvider> store(m_store);
+    const PackingList list = packingList();
+    ActionRunner::Options options{.triggers = {m_save}, .failurePrefix = QStringLiteral("خطأ أثناء الحفظ: ")};
+    ActionRunner::Work work = [store, list]() -> QCoro::Task<std::optional<QString>> {
+        if (store) co_await store->addPackingList(list);
+        co_return std::nullopt;
+    };
+    const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
+    if (outcome == ActionRunner::Outcome::Done && self) self->accept();
+}

@@ -1,0 +1,404 @@
+// The document lists against the in-process server seeded with documents: the filters of the
+// sales invoice list on their edge cases, the row actions (details, print choice through the
+// recording print service, PDF, spreadsheet, delete refused and done), the purchase return
+// list, packing lists made from an invoice and from a purchase return, and the walk-in
+// register.
+#include "shell/shell_fixture.h"
+
+#include "platform/print/print_service.h"
+#include "providers/publishing_provider.h"
+#include "providers/user_provider.h"
+#include "screens/purchases/purchase_return_page.h"
+#include "screens/sales/packing_list_editor.h"
+#include "screens/sales/packing_list_page.h"
+#include "screens/sales/public_sales_invoices_page.h"
+#include "screens/sales/sales_invoice_page.h"
+#include "services/api_service.h"
+#include "support/local_server.h"
+#include "support/pdf_test_util.h"
+#include "support/record_builders.h"
+#include "support/test_registry.h"
+#include "widgets/app_dialog.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/kit/filter_bar.h"
+#include "widgets/snack_bar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+
+using namespace ShellTest;
+using TestSupport::LocalServer;
+using TestSupport::await;
+namespace Records = TestSupport::Records;
+
+namespace {
+QString snackText(QWidget *page)
+{
+    SnackBar *bar = SnackBar::current(page);
+    return bar ? bar->text() : QString();
+}
+
+// Invoice `number` dated `date`, one line of 2 copies of book "b-1" at 100.
+PublishingSalesInvoice invoice(int number, const QString &date, std::optional<QString> client = QStringLiteral("مكتبة النور"),
+                               std::optional<QString> currency = std::nullopt)
+{
+    PublishingSalesInvoice i = Records::salesInvoice();
+    i.id = QStringLiteral("inv-%1").arg(number);
+    i.invoiceNumber = number;
+    i.date = date;
+    i.clientId = client ? std::optional<QString>(QStringLiteral("cl-1")) : std::nullopt;
+    i.clientName = client;
+    i.currencyName = currency;
+    if (currency) {
+        i.multiplyBy = 1;
+        i.divideBy = 50;
+        i.currencyNetTotal = 4;
+    }
+    i.items = {Records::saleLine(QStringLiteral("l-%1").arg(number), QStringLiteral("b-1"), 2, 100)};
+    i.total = i.netTotal = 200;
+    return i;
+}
+
+struct Session
+{
+    LocalServer server;
+    Environment env;
+    MyApp *app = nullptr;
+    RecordingPrintService printer;
+    QStringList opened;
+
+    Session()
+    {
+        env.saveServer(server.apiBase());
+        app = &env.startWith([] { return new QWidget; });
+        await(app->userProvider()->login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+        await(ApiService::saveBook(Records::book()));
+        await(ApiService::addClient(Records::client()));
+        PrintService::setInstance(&printer);
+        DocumentListPage::setFileOpener([this](const QString &path) { opened.append(path); });
+    }
+    ~Session()
+    {
+        PrintService::setInstance(nullptr);
+        DocumentListPage::setFileOpener({});
+    }
+    void seedInvoices()
+    {
+        for (const PublishingSalesInvoice &i :
+             {invoice(1, "2024-03-04 23:59"), invoice(2, "2024-03-05 10:00"), invoice(3, "2024-03-06 00:00"),
+              invoice(4, "", std::nullopt), invoice(5, "2024-03-05 12:00", QStringLiteral("دار الشروق"), QStringLiteral("دولار"))})
+            await(ApiService::saveSalesInvoice(i, i.items));
+    }
+    void becomeEditor(const QStringList &keys)
+    {
+        await(ApiService::addUser(AppUser(QStringLiteral("u-editor"), QStringLiteral("editor"), QStringLiteral("editor-password-1"),
+                                          QStringLiteral("محرر"), QStringLiteral("editor"), true, keys)));
+        app->userProvider()->logout();
+        await(app->userProvider()->login(QStringLiteral("editor"), QStringLiteral("editor-password-1")));
+    }
+    template <typename Page>
+    Page *open()
+    {
+        auto *page = new Page;
+        app->navigator()->replace(page);
+        if (!QTest::qWaitFor([&] { return !app->publishingProvider()->isLoading(); }, 10000)) return nullptr;
+        app->window()->activateWindow();
+        return page;
+    }
+};
+
+template <typename Page>
+QStringList shownNumbers(Page *page)
+{
+    QStringList out;
+    const QAbstractItemModel *m = page->table()->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->index(r, 0).data().toString().section(QLatin1Char('\n'), 0, 0);
+    return out;
+}
+
+template <typename Page>
+int proxyRowOf(Page *page, const QString &number)
+{
+    return int(shownNumbers(page).indexOf(number));
+}
+} // namespace
+
+class DocumentListScreensTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { closeAllDialogs(); }
+
+    void salesInvoiceFilters_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<QStringList>("shown");
+        const QDate none;
+        const QDate d5(2024, 3, 5);
+        QTest::newRow("no filter") << none << none << "الكل" << "الكل" << QStringList{"#1", "#2", "#3", "#4", "#5"};
+        QTest::newRow("only from") << d5 << none << "الكل" << "الكل" << QStringList{"#1", "#2", "#3", "#4", "#5"};
+        QTest::newRow("both on one day") << d5 << d5 << "الكل" << "الكل" << QStringList{"#2", "#4", "#5"};
+        QTest::newRow("from after to") << d5.addDays(2) << d5 << "الكل" << "الكل" << QStringList{"#4"};
+        QTest::newRow("pound") << none << none << "ج.م" << "الكل" << QStringList{"#1", "#2", "#3", "#4"};
+        QTest::newRow("dollar") << none << none << "دولار" << "الكل" << QStringList{"#5"};
+        QTest::newRow("cash client") << none << none << "الكل" << "نقدي" << QStringList{"#4"};
+        QTest::newRow("client and day") << d5 << d5 << "ج.م" << "مكتبة النور" << QStringList{"#2"};
+    }
+    void salesInvoiceFilters()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QString, currency);
+        QFETCH(QString, client);
+        QFETCH(QStringList, shown);
+        Session s;
+        s.seedInvoices();
+        auto *page = s.open<SalesInvoicePage>();
+        QVERIFY(page);
+        QVERIFY(!page->clearButton()->isVisible());
+        // The boxes list what the store holds, in order of first appearance.
+        QCOMPARE(page->currencyBox()->findText("دولار") > 1, true);
+        QVERIFY(page->partyBox()->findText("نقدي") > 0);
+        page->setDays(from.isValid() ? std::optional<QDate>(from) : std::nullopt,
+                      to.isValid() ? std::optional<QDate>(to) : std::nullopt);
+        page->currencyBox()->setCurrentText(currency);
+        page->partyBox()->setCurrentText(client);
+        QStringList got = shownNumbers(page);
+        std::sort(got.begin(), got.end());
+        QCOMPARE(got, shown);
+        const bool active = from.isValid() || to.isValid() || currency != "الكل" || client != "الكل";
+        QCOMPARE(page->clearButton()->isVisible(), active);
+        // The report prints what the list shows.
+        QTest::mouseClick(page->printButton(), Qt::LeftButton);
+        QTRY_COMPARE(s.printer.printed.size(), 1);
+        QCOMPARE(s.printer.printed.at(0).name, QStringLiteral("sales_report"));
+        if (active) {
+            page->clearButton()->click();
+            QCOMPARE(shownNumbers(page).size(), 5);
+            QVERIFY(!page->clearButton()->isVisible());
+        }
+    }
+
+    void emptyFilterShowsTheText()
+    {
+        Session s;
+        s.seedInvoices();
+        auto *page = s.open<SalesInvoicePage>();
+        QVERIFY(page);
+        page->setDays(QDate(2030, 1, 2), QDate(2030, 1, 1));
+        page->partyBox()->setCurrentText("مكتبة النور");
+        QVERIFY(page->emptyLabel()->isVisible());
+        QCOMPARE(page->emptyLabel()->text(), QStringLiteral("لا توجد فواتير مبيعات مسجلة في هذه الفلاتر"));
+    }
+
+    void salesInvoiceRowActions()
+    {
+        Session s;
+        s.seedInvoices();
+        auto *page = s.open<SalesInvoicePage>();
+        QVERIFY(page);
+        const int row = proxyRowOf(page, "#5");
+        QVERIFY(row >= 0);
+        QCOMPARE(page->table()->model()->index(row, SalesInvoicePage::Books).data().toString(), QStringLiteral("1"));
+        QCOMPARE(page->table()->model()->index(row, SalesInvoicePage::Net).data().toString(),
+                 QStringLiteral("200.0 ج.م\n4.0 دولار"));
+
+        // Details: currency lines with the divisor.
+        page->triggerRowAction(row, SalesInvoicePage::Details);
+        auto *details = waitForDialog<AppDialog>();
+        QVERIFY(details);
+        QCOMPARE(details->titleLabel()->text(), QStringLiteral("تفاصيل فاتورة رقم #5"));
+        QStringList labels;
+        for (QLabel *l : details->findChildren<QLabel *>(QStringLiteral("SummaryLabel")))
+            labels << l->text();
+        QVERIFY(labels.contains(QStringLiteral("الإجمالي بـ دولار:")));
+        QVERIFY(!labels.contains(QStringLiteral("إجمالي الخصم (ج.م):")));
+        details->accept();
+
+        // Print: the choice, then the receipt or the A4 invoice under their job names.
+        for (const QString &choice : {QStringLiteral("ReceiptChoice"), QStringLiteral("A4Choice")}) {
+            page->triggerRowAction(row, SalesInvoicePage::Print);
+            AppDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = openDialog<AppDialog>()) && dialog->objectName() == "PrintChoiceDialog");
+            dialog->findChild<QPushButton *>(choice)->click();
+        }
+        QTRY_COMPARE(s.printer.printed.size(), 2);
+        QCOMPARE(s.printer.printed.at(0).name, QStringLiteral("receipt_5"));
+        QCOMPARE(s.printer.printed.at(1).name, QStringLiteral("invoice_5"));
+        const QString a4 = TestSupport::compact(TestSupport::PdfReader(s.printer.printed.at(1).bytes).allText());
+        QVERIFY(a4.contains(TestSupport::compact(QStringLiteral("فاتورة مبيعات"))));
+
+        // PDF and spreadsheet.
+        page->triggerRowAction(row, SalesInvoicePage::Pdf);
+        QTRY_COMPARE(s.printer.shared.size(), 1);
+        QCOMPARE(s.printer.shared.at(0).name, QStringLiteral("invoice_5.pdf"));
+        page->triggerRowAction(row, SalesInvoicePage::Excel);
+        QTRY_COMPARE(s.opened.size(), 1);
+        QVERIFY(QFileInfo::exists(s.opened.at(0)));
+    }
+
+    void deleteIsGuardedConfirmedAndReportsRefusal()
+    {
+        Session s;
+        s.seedInvoices();
+        s.becomeEditor({"edit_invoices"});
+        auto *page = s.open<SalesInvoicePage>();
+        QVERIFY(page);
+        page->triggerRowAction(0, SalesInvoicePage::Delete);
+        QDialog *refusal = nullptr;
+        QTRY_VERIFY((refusal = openDialog<QDialog>()) != nullptr);
+        QCOMPARE(refusal->objectName(), QStringLiteral("PermissionDeniedDialog"));
+        QVERIFY(refusal->findChild<QLabel *>(QStringLiteral("DialogText"))->text().contains(QStringLiteral("حذف الفواتير")));
+        closeAllDialogs();
+        page = nullptr;
+
+        s.app->userProvider()->logout();
+        await(s.app->userProvider()->login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+        page = s.open<SalesInvoicePage>();
+        QVERIFY(page);
+        // Deleted elsewhere meanwhile: the server refuses and the screen says so.
+        const int gone = proxyRowOf(page, "#1");
+        await(ApiService::deleteSalesInvoice(QStringLiteral("inv-1")));
+        page->triggerRowAction(gone, SalesInvoicePage::Delete);
+        auto *confirm = waitForDialog<ConfirmDialog>();
+        QVERIFY(confirm);
+        QCOMPARE(confirm->messageLabel()->text(),
+                 QStringLiteral("هل أنت متأكد من حذف فاتورة رقم #1؟\nسيتم استعادة الكميات للمخزن."));
+        QCOMPARE(confirm->cancelButton()->text(), QStringLiteral("الغاء"));
+        confirm->confirmButton()->click();
+        QTRY_VERIFY(snackText(page).startsWith(QStringLiteral("خطأ في الحذف: ")));
+        QCOMPARE(SnackBar::current(page)->kind(), SnackBar::Kind::Error);
+
+        // A real delete: the list reloads without it.
+        const int row = proxyRowOf(page, "#2");
+        page->triggerRowAction(row, SalesInvoicePage::Delete);
+        confirm = waitForDialog<ConfirmDialog>();
+        QVERIFY(confirm);
+        confirm->confirmButton()->click();
+        QTRY_VERIFY(!shownNumbers(page).contains("#2"));
+    }
+
+    void purchaseReturnActions()
+    {
+        Session s;
+        await(ApiService::addClient(Records::client(QStringLiteral("sp-1"), QStringLiteral("مطبعة الأمل"), true)));
+        PublishingPurchaseReturn r = Records::purchaseReturn();
+        r.items = {Records::purchaseReturnLine(QStringLiteral("prl-1"))};
+        r.originalInvoiceNumber = std::nullopt;
+        r.items[0].bookId = QStringLiteral("b-1");
+        await(ApiService::savePurchaseReturn(r, r.items));
+        auto *page = s.open<PurchaseReturnPage>();
+        QVERIFY(page);
+        QCOMPARE(page->table()->model()->rowCount(), 1);
+        QCOMPARE(page->table()->model()->index(0, PurchaseReturnPage::Original).data().toString(), QStringLiteral("#-"));
+        QVERIFY(page->addButton());
+        page->triggerRowAction(0, PurchaseReturnPage::Print);
+        QTRY_COMPARE(s.printer.printed.size(), 1);
+        QCOMPARE(s.printer.printed.at(0).name, QStringLiteral("purchase_return_%1").arg(r.returnNumber));
+        const QString text = TestSupport::compact(TestSupport::PdfReader(s.printer.printed.at(0).bytes).allText());
+        QVERIFY(text.contains(TestSupport::compact(QStringLiteral("مرتجع مشتريات"))));
+        page->triggerRowAction(0, PurchaseReturnPage::Delete);
+        auto *confirm = waitForDialog<ConfirmDialog>();
+        QVERIFY(confirm);
+        confirm->confirmButton()->click();
+        QTRY_COMPARE(snackText(page), QStringLiteral("تم حذف المرتجع بنجاح"));
+        QTRY_VERIFY(page->emptyLabel()->isVisible());
+    }
+
+    void packingListFromEachSource_data()
+    {
+        QTest::addColumn<bool>("fromReturn");
+        QTest::newRow("sales invoice") << false;
+        QTest::newRow("purchase return") << true;
+    }
+    void packingListFromEachSource()
+    {
+        QFETCH(bool, fromReturn);
+        Session s;
+        s.seedInvoices();
+        PublishingPurchaseReturn r = Records::purchaseReturn();
+        r.items = {Records::purchaseReturnLine(QStringLiteral("prl-1"))};
+        r.items[0].bookId = QStringLiteral("b-1");
+        await(ApiService::savePurchaseReturn(r, r.items));
+        auto *page = s.open<PackingListPage>();
+        QVERIFY(page);
+        page->addButton()->click();
+        auto *editor = waitForDialog<PackingListEditor>();
+        QVERIFY(editor);
+        QVERIFY(!editor->saveButton()->isEnabled());
+        editor->kindBox()->setCurrentIndex(fromReturn ? 2 : 1);
+        QVERIFY(!editor->saveButton()->isEnabled());
+        editor->sourceBox()->setCurrentIndex(1);
+        QVERIFY(editor->saveButton()->isEnabled());
+        PackingLinesModel *lines = editor->lines();
+        QCOMPARE(lines->rowCount(), 1);
+        const int source = lines->lines().at(0).sourceQuantity;
+        // Copies are whole numbers from 1 to the source's quantity.
+        QVERIFY(!lines->setData(lines->index(0, lines->quantityColumn()), "-3"));
+        QTRY_VERIFY(snackText(editor).startsWith(QStringLiteral("العدد يجب أن يكون")));
+        QVERIFY(!lines->setData(lines->index(0, lines->quantityColumn()), QString::number(source + 1)));
+        QVERIFY(lines->setData(lines->index(0, lines->quantityColumn()), "1"));
+        QVERIFY(lines->setData(lines->index(0, lines->parcelColumn()), "طرد 7"));
+        editor->columnBoxes().at(0)->setChecked(true); // year
+        editor->columnBoxes().at(3)->setChecked(true); // ISBN
+        QVERIFY(lines->titles().contains("ISBN"));
+        editor->saveButton()->click();
+        QTRY_VERIFY(!openDialog<PackingListEditor>());
+        QTRY_COMPARE(page->table()->model()->rowCount(), 1);
+        const PackingList saved = page->model().record(0);
+        QCOMPARE(saved.invoiceType, fromReturn ? QStringLiteral("purchase_return") : QStringLiteral("sales"));
+        QCOMPARE(saved.items.at(0).quantity, 1);
+        QCOMPARE(saved.items.at(0).parcelNumber, QStringLiteral("طرد 7"));
+        QVERIFY(saved.isColumnChosen(PackingList::isbnColumn));
+        QVERIFY(!saved.isColumnChosen(PackingList::categoryColumn));
+        page->triggerRowAction(0, PackingListPage::Print);
+        QTRY_COMPARE(s.printer.printed.size(), 1);
+        QCOMPARE(s.printer.printed.at(0).name, QStringLiteral("packing_list_%1").arg(saved.packingNumber));
+        const QString text = TestSupport::compact(TestSupport::PdfReader(s.printer.printed.at(0).bytes).allText());
+        QVERIFY2(text.contains("ISBN"), qPrintable(text));
+        QVERIFY(text.contains(TestSupport::compact(QStringLiteral("السنة"))));
+    }
+
+    void walkInRegister()
+    {
+        Session s;
+        PublishingSalesInvoice a = invoice(7, "2024-03-05 10:00", QStringLiteral("عميل نقدى"));
+        a.buyerName = QStringLiteral("Ahmed Ali");
+        a.buyerPhone = QStringLiteral("01001234567");
+        PublishingSalesInvoice b = invoice(8, "2024-03-06 09:00", QStringLiteral("عميل نقدى"));
+        b.buyerName = QStringLiteral("سارة");
+        b.buyerPhone = QStringLiteral("01111111111");
+        for (const PublishingSalesInvoice &i : {a, b, invoice(9, "2024-03-05 11:00")})
+            await(ApiService::saveSalesInvoice(i, i.items));
+        auto *page = s.open<PublicSalesInvoicesPage>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->model().records().size(), 2);
+        QCOMPARE(page->table()->model()->rowCount(), 2);
+        // Exactly the chosen day, not one more on each side.
+        page->setDays(QDate(2024, 3, 5), QDate(2024, 3, 5));
+        QCOMPARE(page->table()->model()->rowCount(), 1);
+        QCOMPARE(page->table()->model()->index(0, PublicSalesInvoicesPage::Buyer).data().toString(), QStringLiteral("Ahmed Ali"));
+        page->setDays(std::nullopt, std::nullopt);
+        TestSupport::typeText(page->filterBar()->searchField(), QStringLiteral("ahmed"));
+        QCOMPARE(page->table()->model()->rowCount(), 1);
+        page->triggerRowAction(0, PublicSalesInvoicesPage::Pdf);
+        QTRY_COMPARE(s.printer.shared.size(), 1);
+        QCOMPARE(s.printer.shared.at(0).name, QStringLiteral("invoice_7.pdf"));
+        page->triggerRowAction(0, PublicSalesInvoicesPage::Details);
+        AppDialog *details = nullptr;
+        QTRY_VERIFY((details = openDialog<AppDialog>()) && details->objectName() == "DocumentDetailsDialog");
+        QCOMPARE(details->titleLabel()->text(), QStringLiteral("تفاصيل فاتورة رقم #7"));
+    }
+};
+
+PUBLISHING_TEST(DocumentListScreensTest)
+#include "document_lists_screens_test.moc"
