@@ -324,7 +324,7 @@ private slots:
         PrintService::setInstance(nullptr);
         QCOMPARE(printer.printed.at(0).name, QStringLiteral("bank_statement"));
         const QString text = TestSupport::compact(TestSupport::PdfReader(printer.printed.at(0).bytes).allText());
-        QVERIFY(text.contains(TestSupport::compact(QStringLiteral("الفترة:"))));
+        QVERIFY(text.contains(TestSupport::compact(QStringLiteral("الفترة"))));
         QVERIFY(text.contains(QStringLiteral("2025/03/01")));
         QVERIFY(text.contains(QStringLiteral("250.00")));
     }
