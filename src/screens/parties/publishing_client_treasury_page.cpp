@@ -1,7 +1,6 @@
 #include "screens/parties/publishing_client_treasury_page.h"
 
 PublishingClientTreasuryPage::PublishingClientTreasuryPage(QWidget *parent)
-    : ScreenFrame(QStringLiteral("حسابات العملاء"), Variant::Standard, parent)
+    : PartyStatementPage(PartyStatement::Side::Clients, parent)
 {
-    setObjectName(QStringLiteral("PublishingClientTreasuryPage"));
 }

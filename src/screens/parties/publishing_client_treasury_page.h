@@ -1,8 +1,8 @@
 #pragma once
-// Screen "حسابات العملاء" (opened from the side menu). Only its frame so far.
-#include "widgets/screen_frame.h"
+// Screen "حسابات العملاء": the clients' account statement.
+#include "screens/parties/party_statement_page.h"
 
-class PublishingClientTreasuryPage : public ScreenFrame
+class PublishingClientTreasuryPage : public PartyStatementPage
 {
     Q_OBJECT
 public:

@@ -1,7 +1,6 @@
 #include "screens/parties/publishing_supplier_accounts_page.h"
 
 PublishingSupplierAccountsPage::PublishingSupplierAccountsPage(QWidget *parent)
-    : ScreenFrame(QStringLiteral("حسابات الموردين"), Variant::Standard, parent)
+    : PartyStatementPage(PartyStatement::Side::Suppliers, parent)
 {
-    setObjectName(QStringLiteral("PublishingSupplierAccountsPage"));
 }

@@ -1,8 +1,8 @@
 #pragma once
-// Screen "حسابات الموردين" (opened from the side menu). Only its frame so far.
-#include "widgets/screen_frame.h"
+// Screen "حسابات الموردين": the suppliers' account statement.
+#include "screens/parties/party_statement_page.h"
 
-class PublishingSupplierAccountsPage : public ScreenFrame
+class PublishingSupplierAccountsPage : public PartyStatementPage
 {
     Q_OBJECT
 public:

@@ -1,7 +1,406 @@
 #include "screens/treasury/bank_transactions_page.h"
 
+#include "app/my_app.h"
+#include "app/theme.h"
+#include "domain/clock.h"
+#include "domain/money.h"
+#include "domain/party_statement.h"
+#include "domain/permission_catalogue.h"
+#include "platform/print/print_service.h"
+#include "providers/accounting_provider.h"
+#include "providers/publishing_provider.h"
+#include "screens/treasury/treasury_parts.h"
+#include "services/pdf/pdf_service.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/kit/filter_bar.h"
+#include "widgets/snack_bar.h"
+
+#include <QComboBox>
+#include <algorithm>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace BankStatement;
+
+namespace {
+constexpr Rgb green = rgb(0x2E, 0x7D, 0x32);
+constexpr Rgb red = rgb(0xC6, 0x28, 0x28);
+
+Rgb colourOf(TypeColour colour)
+{
+    switch (colour) {
+    case TypeColour::Orange: return rgb(0xFB, 0x8C, 0x00);
+    case TypeColour::Red: return rgb(0xE5, 0x39, 0x35);
+    case TypeColour::Purple: return rgb(0x8E, 0x24, 0xAA);
+    case TypeColour::Blue: return rgb(0x1E, 0x88, 0xE5);
+    case TypeColour::Pink: return rgb(0xD8, 0x1B, 0x60);
+    case TypeColour::Teal: return rgb(0x00, 0x89, 0x7B);
+    case TypeColour::Green: return rgb(0x43, 0xA0, 0x47);
+    case TypeColour::DeepOrange: return rgb(0xF4, 0x51, 0x1E);
+    case TypeColour::BlueGrey: break;
+    }
+    return rgb(0x54, 0x6E, 0x7A);
+}
+
+QCoro::Task<std::optional<QString>> writeMovement(QPointer<PublishingProvider> store, BankDirectTransaction movement,
+                                                  std::optional<QString> editingId)
+{
+    if (!store) co_return std::nullopt;
+    if (editingId) {
+        auto update = store->updateBankDirectTransaction(*editingId, std::move(movement));
+        co_await update;
+    } else {
+        auto add = store->addBankDirectTransaction(std::move(movement));
+        co_await add;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> removeMovement(QPointer<PublishingProvider> store, QString id)
+{
+    if (!store) co_return std::nullopt;
+    auto removal = store->deleteBankDirectTransaction(std::move(id));
+    co_await removal;
+    co_return std::nullopt;
+}
+
+MovementDialog::PartyKind kindOf(BankStatement::Party party)
+{
+    switch (party) {
+    case BankStatement::Party::Client: return MovementDialog::PartyKind::Client;
+    case BankStatement::Party::Supplier: return MovementDialog::PartyKind::Supplier;
+    case BankStatement::Party::General: break;
+    }
+    return MovementDialog::PartyKind::General;
+}
+
+BankStatement::Party partyOf(MovementDialog::PartyKind kind)
+{
+    switch (kind) {
+    case MovementDialog::PartyKind::Client: return BankStatement::Party::Client;
+    case MovementDialog::PartyKind::Supplier: return BankStatement::Party::Supplier;
+    case MovementDialog::PartyKind::General: break;
+    }
+    return BankStatement::Party::General;
+}
+} // namespace
+
 BankTransactionsPage::BankTransactionsPage(QWidget *parent)
-    : ScreenFrame(QStringLiteral("حساب البنك"), Variant::Dark, parent)
+    : ListScreen(QStringLiteral("حساب البنك"), Variant::Dark, parent),
+      m_store(MyApp::instance()->publishingProvider()),
+      m_accounting(MyApp::instance()->accountingProvider()),
+      m_model({
+          {.title = QStringLiteral("التاريخ"), .display = [](const BankStatementRow &r) {
+               const qsizetype blank = r.date.indexOf(QLatin1Char(' '));
+               return blank < 0 ? r.date : r.date.left(blank);
+           }},
+          {.title = QStringLiteral("نوع العملية"), .display = [](const BankStatementRow &r) { return typeLabel(r.referenceType); },
+           .color = [](const BankStatementRow &r) -> std::optional<Rgb> { return colourOf(typeColour(r.referenceType)); }},
+          {.title = QStringLiteral("العميل أو المورد"), .display = [](const BankStatementRow &r) { return partyText(r); },
+           .color = [](const BankStatementRow &r) -> std::optional<Rgb> {
+               switch (partyTone(r)) {
+               case PartyTone::Supplier: return red;
+               case PartyTone::Client: return green;
+               case PartyTone::General: break;
+               }
+               return rgb(0x19, 0x76, 0xD2);
+           }},
+          {.title = QStringLiteral("الوصف"),
+           .display = [](const BankStatementRow &r) { return r.debit > 0 ? QStringLiteral("مدين") : QStringLiteral("دائن"); },
+           .color = [](const BankStatementRow &r) -> std::optional<Rgb> { return r.debit > 0 ? green : red; }},
+          {.title = QStringLiteral("الحساب"), .display = [](const BankStatementRow &r) { return accountText(r); }},
+          {.title = QStringLiteral("البيان"), .display = [](const BankStatementRow &r) { return statementText(r); },
+           .toolTip = [](const BankStatementRow &r) { return statementText(r); }},
+          {.title = QStringLiteral("إيداع"), .display = [](const BankStatementRow &r) { return depositText(r); },
+           .color = [](const BankStatementRow &) -> std::optional<Rgb> { return green; }},
+          {.title = QStringLiteral("سحب"), .display = [](const BankStatementRow &r) { return withdrawalText(r); },
+           .color = [](const BankStatementRow &) -> std::optional<Rgb> { return red; }},
+          {.title = QStringLiteral("إجراءات")},
+      })
 {
     setObjectName(QStringLiteral("BankTransactionsPage"));
+    setModel(&m_model);
+    setEmptyText(QStringLiteral("لا توجد معاملات بنكية مسجلة"));
+
+    using namespace Permissions;
+    m_deposit = addButton({.text = QStringLiteral("إيداع / إيراد بنكي"), .icon = QStringLiteral("plus"),
+                           .kind = QStringLiteral("primary"), .permission = QString::fromLatin1(editBankTransactions),
+                           .refusalLabel = QStringLiteral("إضافة معاملة بنكية"),
+                           .run = [this] { showBankTransactionDialog(true); }});
+    m_withdrawal = addButton({.text = QStringLiteral("سحب / مصروف بنكي"), .icon = QStringLiteral("minus"),
+                              .kind = QStringLiteral("danger"), .permission = QString::fromLatin1(editBankTransactions),
+                              .refusalLabel = QStringLiteral("إضافة معاملة بنكية"),
+                              .run = [this] { showBankTransactionDialog(false); }});
+    setRowActions(Actions, {
+        {.icon = QStringLiteral("pencil"), .color = Theme::blue, .toolTip = QStringLiteral("تعديل"),
+         .role = ActionRole::Main, .permission = QString::fromLatin1(editBankTransaction),
+         .refusalLabel = QStringLiteral("تعديل"),
+         .run = [this](int row) {
+             const BankStatementRow r = m_model.record(row);
+             showBankTransactionDialog(r.debit > 0, r);
+         }},
+        {.icon = QStringLiteral("trash-2"), .color = Theme::error, .toolTip = QStringLiteral("حذف"),
+         .role = ActionRole::Delete, .permission = QString::fromLatin1(deleteBankTransaction),
+         .refusalLabel = QStringLiteral("حذف"),
+         .run = [this](int row) { confirmDeleteBankTransaction(m_model.record(row).referenceId); }},
+    });
+    setRowLock([this](int row) { return !m_model.record(row).isDirectMovement(); });
+
+    FilterBar *bar = filterBar();
+    bar->addDateRange(QStringLiteral("من تاريخ"), QStringLiteral("إلى تاريخ"));
+    m_clientChoice = bar->addChoice(QStringLiteral("فلتر عميل"), {}, QStringLiteral("كل العملاء"));
+    m_supplierChoice = bar->addChoice(QStringLiteral("فلتر مورد"), {}, QStringLiteral("كل الموردين"));
+    m_currencyChoice = bar->addChoice(QStringLiteral("العملة"), {}, PartyStatement::allCurrencies);
+    m_clear = addButton({.text = QStringLiteral("مسح الفلاتر"), .icon = QStringLiteral("x"), .kind = QStringLiteral("danger"),
+                         .run = [this] { clearFilters(); }});
+    connect(bar, &FilterBar::datesChanged, this, &BankTransactionsPage::rebuild);
+    connect(bar, &FilterBar::choiceChanged, this, [this](int index) {
+        if (index == m_clientChoice) {
+            const QSignalBlocker block(supplierFilter());
+            supplierFilter()->setCurrentIndex(0);
+        } else if (index == m_supplierChoice) {
+            const QSignalBlocker block(clientFilter());
+            clientFilter()->setCurrentIndex(0);
+        }
+        rebuild();
+    });
+
+    QHBoxLayout *totals = footer();
+    m_depositsFigure = TreasuryParts::totalItem(totals, QStringLiteral("إجمالي الإيداعات"), QStringLiteral("#43A047"), false, this);
+    m_withdrawalsFigure = TreasuryParts::totalItem(totals, QStringLiteral("إجمالي السحوبات"), QStringLiteral("#E53935"), false, this);
+    m_balanceFigure = TreasuryParts::totalItem(totals, QStringLiteral("الرصيد الحالي"), QStringLiteral("#42A5F5"), true, this);
+    m_totals = m_depositsFigure->parentWidget()->parentWidget();
+
+    m_refresh = addRefreshButton(QStringLiteral("تحديث"));
+    m_print = addPrintButton(QStringLiteral("طباعة كشف حساب البنك"));
+    QPointer<PublishingProvider> store(m_store);
+    connect(m_refresh, &QToolButton::clicked, this, [store] {
+        TreasuryParts::runQuietly([store]() -> QCoro::Task<void> {
+            if (store) co_await store->fetchBankTransactions();
+        });
+    });
+    connect(m_print, &QToolButton::clicked, this, [this] { printBankReport(); });
+
+    bindPublishingProvider();
+    connect(m_store, &PublishingProvider::bankTransactionsChanged, this, &BankTransactionsPage::rebuild);
+    connect(m_store, &PublishingProvider::clientsChanged, this, &BankTransactionsPage::rebuild);
+    connect(m_store, &PublishingProvider::suppliersChanged, this, &BankTransactionsPage::rebuild);
+
+    rebuild();
+    QPointer<AccountingProvider> accounting(m_accounting);
+    QTimer::singleShot(0, this, [store, accounting] {
+        TreasuryParts::runQuietly([store]() -> QCoro::Task<void> {
+            if (store) co_await store->fetchBankTransactions();
+        });
+        TreasuryParts::runQuietly([store]() -> QCoro::Task<void> {
+            if (store) co_await store->fetchClients();
+        });
+        TreasuryParts::runQuietly([accounting]() -> QCoro::Task<void> {
+            if (accounting) co_await accounting->loadData();
+        });
+    });
+}
+
+QComboBox *BankTransactionsPage::clientFilter() const
+{
+    return const_cast<BankTransactionsPage *>(this)->filterBar()->choiceBox(m_clientChoice);
+}
+
+QComboBox *BankTransactionsPage::supplierFilter() const
+{
+    return const_cast<BankTransactionsPage *>(this)->filterBar()->choiceBox(m_supplierChoice);
+}
+
+QComboBox *BankTransactionsPage::currencyFilter() const
+{
+    return const_cast<BankTransactionsPage *>(this)->filterBar()->choiceBox(m_currencyChoice);
+}
+
+Filter BankTransactionsPage::filter() const
+{
+    FilterBar *bar = const_cast<BankTransactionsPage *>(this)->filterBar();
+    Filter f;
+    f.period = {bar->fromDay(), bar->toDay()};
+    if (clientFilter()->currentIndex() > 0) f.clientId = m_clientIds.value(clientFilter()->currentIndex() - 1);
+    if (supplierFilter()->currentIndex() > 0) f.supplierId = m_supplierIds.value(supplierFilter()->currentIndex() - 1);
+    f.currency = bar->choice(m_currencyChoice);
+    return f;
+}
+
+void BankTransactionsPage::rebuild()
+{
+    TreasuryParts::fillParties(clientFilter(), m_store->clients(), m_clientIds);
+    TreasuryParts::fillParties(supplierFilter(), m_store->suppliers(), m_supplierIds);
+    TreasuryParts::fillChoices(currencyFilter(), currencyChoices(m_store->bankTransactions()));
+    const Filter f = filter();
+    QList<BankStatementRow> shown;
+    for (const BankStatementRow &r : m_store->bankTransactions())
+        if (isShown(r, f, m_store->clients(), m_store->suppliers())) shown.append(r);
+    m_model.setRecords(std::move(shown));
+    showTotals();
+    m_clear->setVisible(!f.period.isOpen() || f.clientId || f.supplierId || !PartyStatement::isAllCurrencies(f.currency));
+}
+
+void BankTransactionsPage::showTotals()
+{
+    const Filter f = filter();
+    const QString label = PartyStatement::isAllCurrencies(f.currency) ? PartyStatement::pounds : *f.currency;
+    const Totals t = totals(shownRows(), f.currency);
+    m_depositsFigure->setText(PartyStatement::figure(t.deposits, label));
+    m_withdrawalsFigure->setText(PartyStatement::figure(t.withdrawals, label));
+    m_balanceFigure->setText(PartyStatement::figure(t.balance(), label));
+    m_totals->setVisible(!shownRows().isEmpty());
+}
+
+void BankTransactionsPage::clearFilters()
+{
+    FilterBar *bar = filterBar();
+    {
+        const QSignalBlocker a(bar->fromField()), b(bar->toField()), c(clientFilter()), d(supplierFilter()),
+            e(currencyFilter());
+        bar->fromField()->setDay(std::nullopt);
+        bar->toField()->setDay(std::nullopt);
+        clientFilter()->setCurrentIndex(0);
+        supplierFilter()->setCurrentIndex(0);
+        currencyFilter()->setCurrentIndex(0);
+    }
+    rebuild();
+}
+
+void BankTransactionsPage::showBankTransactionDialog(bool deposit, const std::optional<BankStatementRow> &editing)
+{
+    const QList<Account> offered = expenseAccounts(m_accounting->accounts());
+    auto state = std::make_shared<DialogState>(initialState(deposit, editing, Clock::today(), m_store->clients(),
+                                                            m_store->suppliers(), offered, m_accounting->accounts()));
+    MovementDialog::Texts texts{
+        .title = editing ? (deposit ? QStringLiteral("تعديل إيداع بنكي") : QStringLiteral("تعديل سحب/مصروف بنكي"))
+                         : (deposit ? QStringLiteral("إضافة إيداع بنكي") : QStringLiteral("إضافة سحب/مصروف بنكي")),
+        .fromClient = deposit ? QStringLiteral("من عميل") : QStringLiteral("إلى عميل"),
+        .fromSupplier = deposit ? QStringLiteral("من مورد") : QStringLiteral("إلى مورد"),
+        .clientMenu = deposit ? QStringLiteral("اختر العميل (من عميل)") : QStringLiteral("اختر العميل (إلى عميل)"),
+        .supplierMenu = deposit ? QStringLiteral("اختر المورد (من مورد)") : QStringLiteral("اختر المورد (إلى مورد)"),
+        .saveText = editing ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ"),
+        .saveKind = deposit ? QStringLiteral("primary") : QStringLiteral("danger"),
+        .withAccounts = !deposit,
+    };
+    auto *dialog = new MovementDialog(this, texts, m_store->clients(), m_store->suppliers(), offered);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setDay(state->day);
+    dialog->setPartyKind(kindOf(state->party));
+    dialog->choose(state->chosenParty);
+    if (state->chosenAccount) {
+        if (!std::any_of(offered.cbegin(), offered.cend(), [&](const Account &a) { return a.id == state->chosenAccount->id; }))
+            dialog->addAccount(*state->chosenAccount);
+        dialog->chooseAccount(state->chosenAccount);
+    }
+    dialog->amountField()->setText(state->amountText);
+    dialog->statementField()->setText(state->statement);
+
+    const bool isNew = !editing;
+    QPointer<MovementDialog> guard(dialog);
+    // The statement is locked for a general withdrawal once an expense account names it.
+    const auto lockStatement = [guard, state] {
+        if (!guard) return;
+        guard->statementField()->setReadOnly(!state->deposit && state->party == BankStatement::Party::General && state->chosenAccount);
+    };
+    lockStatement();
+    connect(dialog, &MovementDialog::partyKindChosen, this, [state, lockStatement](MovementDialog::PartyKind kind) {
+        chooseParty(*state, partyOf(kind));
+        lockStatement();
+    });
+    connect(dialog, &MovementDialog::partyChosen, this, [guard, state, isNew](const PublishingClient &p) {
+        state->chosenParty = p;
+        if (guard && isNew) guard->statementField()->setText(partyPhrase(state->deposit, state->party, p.companyName));
+    });
+    connect(dialog, &MovementDialog::accountChosen, this, [guard, state, lockStatement](const Account &a) {
+        state->chosenAccount = a;
+        if (guard) guard->statementField()->setText(a.name);
+        lockStatement();
+    });
+    std::optional<QString> editingId;
+    if (editing) editingId = editing->referenceId;
+    connect(dialog, &MovementDialog::saveRequested, this, [this, guard, state, editingId] { save(guard, state, editingId); });
+    m_dialog = dialog;
+    dialog->open();
+}
+
+QCoro::Task<void> BankTransactionsPage::save(QPointer<MovementDialog> dialog, std::shared_ptr<DialogState> state,
+                                             std::optional<QString> editingId)
+{
+    if (!dialog) co_return;
+    state->amountText = dialog->amountField()->text();
+    state->statement = dialog->statementField()->text();
+    state->day = dialog->day();
+    const std::optional<Movement> movement = movementOf(*state, Clock::now().time());
+    if (!movement) co_return; // an amount that is not above 0 saves nothing
+    const BankDirectTransaction toSend{.accountId = movement->accountId,
+                                       .accountIdentity = movement->accountIdentity,
+                                       .amount = movement->amount,
+                                       .clientId = movement->clientId,
+                                       .date = movement->date,
+                                       .isRevenue = movement->isRevenue,
+                                       .statement = movement->statement};
+    QPointer<PublishingProvider> store(m_store);
+    ActionRunner::Options options{.triggers = {dialog->saveButton(), dialog->cancelButton()},
+                                  .successText = editingId ? QStringLiteral("تم تعديل المعاملة بنجاح")
+                                                           : QStringLiteral("تم حفظ المعاملة بنجاح"),
+                                  .failurePrefix = QStringLiteral("خطأ في الحفظ: ")};
+    ActionRunner::Work work = [store, toSend, editingId] { return writeMovement(store, toSend, editingId); };
+    const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
+    if (outcome == ActionRunner::Outcome::Done && dialog) dialog->accept();
+}
+
+QCoro::Task<void> BankTransactionsPage::confirmDeleteBankTransaction(QString id)
+{
+    if (id.isEmpty()) co_return;
+    QPointer<BankTransactionsPage> self(this);
+    const bool confirmed = co_await ConfirmDialog::ask(this, QStringLiteral("تأكيد الحذف"),
+                                                       QStringLiteral("هل أنت متأكد من حذف هذه المعاملة البنكية؟"),
+                                                       QStringLiteral("حذف"), QStringLiteral("إلغاء"));
+    if (!confirmed || !self) co_return;
+    int row = -1;
+    for (int i = 0; i < m_model.records().size(); ++i)
+        if (m_model.record(i).referenceId == id) row = i;
+    if (row < 0) co_return;
+    QPointer<PublishingProvider> store(m_store);
+    ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في الحذف: ")};
+    ActionRunner::Work work = [store, id] { return removeMovement(store, id); };
+    co_await runRowWork(row, std::move(options), std::move(work));
+}
+
+QCoro::Task<void> BankTransactionsPage::printBankReport()
+{
+    const Filter f = filter();
+    QList<BankStatementRow> printed;
+    for (const BankStatementRow &r : m_store->bankTransactions())
+        if (passesForPrint(r, f, m_store->clients(), m_store->suppliers())) printed.append(r);
+    if (printed.isEmpty()) {
+        SnackBar::show(this, QStringLiteral("لا توجد معاملات للطباعة"), SnackBar::Kind::Info);
+        co_return;
+    }
+    const Totals sums = poundTotals(printed);
+    const auto nameIn = [](const QList<PublishingClient> &list, const std::optional<QString> &id) -> std::optional<QString> {
+        if (!id) return std::nullopt;
+        for (const PublishingClient &p : list)
+            if (p.id == *id) return p.companyName;
+        return std::nullopt;
+    };
+    const std::optional<QString> client = nameIn(m_store->clients(), f.clientId);
+    const std::optional<QString> supplier = nameIn(m_store->suppliers(), f.supplierId);
+    const std::optional<QDate> start = f.period.from;
+    const std::optional<QDate> end = f.period.to;
+    const double balance = m_store->bankBalance();
+    ActionRunner::Options options{.triggers = {m_print}, .failurePrefix = QStringLiteral("خطأ في الطباعة: ")};
+    ActionRunner::Work work = [client, end, start, supplier, printed, balance, sums]() -> QCoro::Task<std::optional<QString>> {
+        const QByteArray bytes = co_await PdfService::generateBankReport(client, end, start, supplier, printed, balance,
+                                                                         sums.withdrawals, sums.deposits);
+        co_await PrintService::instance().printPdf(bytes, QStringLiteral("bank_statement"));
+        co_return std::nullopt;
+    };
+    co_await ActionRunner::run(this, std::move(options), std::move(work));
 }

@@ -1,10 +1,68 @@
 #pragma once
-// Screen "حساب البنك" (opened from the side menu). Only its frame so far.
-#include "widgets/screen_frame.h"
+// Screen "حساب البنك": the bank account's statement rows filtered by period, party and
+// currency (domain/bank_statement.h), their totals, direct deposits and withdrawals added,
+// edited and deleted ("bank_" rows only), and the printed bank statement.
+#include "domain/bank_statement.h"
+#include "screens/treasury/movement_dialog.h"
+#include "tables/record_table_model.h"
+#include "widgets/kit/list_screen.h"
 
-class BankTransactionsPage : public ScreenFrame
+#include <QPointer>
+
+class AccountingProvider;
+class PublishingProvider;
+class QComboBox;
+class QLabel;
+class QToolButton;
+
+class BankTransactionsPage : public ListScreen
 {
     Q_OBJECT
 public:
+    enum Column { Date, Type, Party, Side, AccountName, Statement, Deposit, Withdrawal, Actions };
+    enum Action { Edit, Delete };
+
     explicit BankTransactionsPage(QWidget *parent = nullptr);
+
+    const QList<BankStatementRow> &shownRows() const { return m_model.records(); }
+    QPushButton *depositButton() const { return m_deposit; }
+    QPushButton *withdrawalButton() const { return m_withdrawal; }
+    QComboBox *clientFilter() const;
+    QComboBox *supplierFilter() const;
+    QComboBox *currencyFilter() const;
+    QPushButton *clearButton() const { return m_clear; }
+    QToolButton *printButton() const { return m_print; }
+    QToolButton *refreshButton() const { return m_refresh; }
+    QLabel *depositsFigure() const { return m_depositsFigure; }
+    QLabel *withdrawalsFigure() const { return m_withdrawalsFigure; }
+    QLabel *balanceFigure() const { return m_balanceFigure; }
+    MovementDialog *openDialog() const { return m_dialog; }
+
+    BankStatement::Filter filter() const;
+    void showBankTransactionDialog(bool deposit, const std::optional<BankStatementRow> &editing = std::nullopt);
+    QCoro::Task<void> confirmDeleteBankTransaction(QString id);
+    QCoro::Task<void> printBankReport();
+    void clearFilters();
+
+private:
+    void rebuild();
+    void showTotals();
+    QCoro::Task<void> save(QPointer<MovementDialog> dialog, std::shared_ptr<BankStatement::DialogState> state,
+                           std::optional<QString> editingId);
+
+    PublishingProvider *m_store;
+    AccountingProvider *m_accounting;
+    RecordTableModel<BankStatementRow> m_model;
+    int m_clientChoice = -1, m_supplierChoice = -1, m_currencyChoice = -1;
+    QStringList m_clientIds, m_supplierIds;
+    QPushButton *m_deposit = nullptr;
+    QPushButton *m_withdrawal = nullptr;
+    QPushButton *m_clear = nullptr;
+    QToolButton *m_print = nullptr;
+    QToolButton *m_refresh = nullptr;
+    QWidget *m_totals = nullptr;
+    QLabel *m_depositsFigure = nullptr;
+    QLabel *m_withdrawalsFigure = nullptr;
+    QLabel *m_balanceFigure = nullptr;
+    QPointer<MovementDialog> m_dialog;
 };

@@ -1,10 +1,70 @@
 #pragma once
-// Screen "الخزينة الرئيسية" (opened from the side menu). Only its frame so far.
-#include "widgets/screen_frame.h"
+// Screen "الخزينة الرئيسية": the house treasury's movements filtered by period, party and
+// currency (domain/house_treasury.h), their totals, manual income and expense added, edited
+// and deleted (locked rows offer neither), and the printed treasury statement.
+#include "domain/house_treasury.h"
+#include "screens/treasury/movement_dialog.h"
+#include "tables/record_table_model.h"
+#include "widgets/kit/list_screen.h"
 
-class HouseTreasuryPage : public ScreenFrame
+#include <QPointer>
+
+class AccountingProvider;
+class PublishingProvider;
+class QComboBox;
+class QLabel;
+class QToolButton;
+
+class HouseTreasuryPage : public ListScreen
 {
     Q_OBJECT
 public:
+    enum Column { Date, Type, Party, Side, Statement, Deposit, Withdrawal, Actions };
+    enum Action { Edit, Delete };
+
     explicit HouseTreasuryPage(QWidget *parent = nullptr);
+
+    const QList<HouseTransaction> &shownMovements() const { return m_model.records(); }
+    QPushButton *incomeButton() const { return m_income; }
+    QPushButton *expenseButton() const { return m_expense; }
+    QComboBox *clientFilter() const;
+    QComboBox *supplierFilter() const;
+    QComboBox *currencyFilter() const;
+    QPushButton *clearButton() const { return m_clear; }
+    QToolButton *printButton() const { return m_print; }
+    QToolButton *refreshButton() const { return m_refresh; }
+    QLabel *incomeFigure() const { return m_incomeFigure; }
+    QLabel *expenseFigure() const { return m_expenseFigure; }
+    QLabel *balanceFigure() const { return m_balanceFigure; }
+    MovementDialog *openDialog() const { return m_dialog; }
+
+    HouseTreasury::Filter filter() const;
+    // Opens the movement dialog for a new movement or on a shown one.
+    void showTreasuryTransactionDialog(bool income, const std::optional<HouseTransaction> &editing = std::nullopt);
+    QCoro::Task<void> confirmDeleteTreasuryTransaction(HouseTransaction movement);
+    QCoro::Task<void> printTreasuryReport();
+    void clearFilters();
+
+private:
+    void rebuild();
+    void fillParties();
+    void fillCurrencies();
+    void showTotals();
+    QCoro::Task<void> save(QPointer<MovementDialog> dialog, bool income, std::optional<HouseTransaction> editing);
+
+    PublishingProvider *m_store;
+    AccountingProvider *m_accounting;
+    RecordTableModel<HouseTransaction> m_model;
+    int m_clientChoice = -1, m_supplierChoice = -1, m_currencyChoice = -1;
+    QStringList m_clientIds, m_supplierIds;
+    QPushButton *m_income = nullptr;
+    QPushButton *m_expense = nullptr;
+    QPushButton *m_clear = nullptr;
+    QToolButton *m_print = nullptr;
+    QToolButton *m_refresh = nullptr;
+    QWidget *m_totals = nullptr;
+    QLabel *m_incomeFigure = nullptr;
+    QLabel *m_expenseFigure = nullptr;
+    QLabel *m_balanceFigure = nullptr;
+    QPointer<MovementDialog> m_dialog;
 };

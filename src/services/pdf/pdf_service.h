@@ -16,6 +16,8 @@
 #include "models/packing_list_model.h"
 #include "models/publishing_book_model.h"
 #include "models/publishing_client_model.h"
+#include "models/bank_statement_row.h"
+#include "models/transaction_models.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -200,6 +202,32 @@ public:
     static QCoro::Task<QByteArray> generateEmployeeMonthlyReport(QList<Attendance> attendance, Employee employee,
                                                                  int month, QList<EmployeeTransaction> transactions,
                                                                  int year);
+
+    // ---- account, treasury and bank statements ----
+    // The account statement "كشف حساب" of one party (none: all) with the caller's three
+    // balances; rows carry "date", "type", "client", "desc", "amount"
+    // (services/reports/account_statement_report.cpp).
+    static QCoro::Task<QByteArray> generatePublishingClientTreasuryReport(std::optional<QString> partyName,
+                                                                          std::optional<QString> currency,
+                                                                          QList<QJsonObject> rows, double credit,
+                                                                          double debit, double balance);
+    // One item of the statement's balance box: the label over the whole amount.
+    static Pdf::ElementPtr buildSummaryItem(const Pdf::Font &bold, const QColor &colour, const Pdf::Font &regular,
+                                            const QString &label, double amount);
+    // The house treasury statement of exactly the movements given; names and days only
+    // label the header.
+    static QCoro::Task<QByteArray> generatePublishingHouseTreasuryReport(std::optional<QString> clientName,
+                                                                         std::optional<QDate> end,
+                                                                         std::optional<QDate> start,
+                                                                         std::optional<QString> supplierName,
+                                                                         QList<HouseTransaction> movements);
+    // The bank statement of the rows given, with the caller's totals and account balance.
+    static QCoro::Task<QByteArray> generateBankReport(std::optional<QString> clientName, std::optional<QDate> end,
+                                                      std::optional<QDate> start, std::optional<QString> supplierName,
+                                                      QList<BankStatementRow> rows, double balance, double withdrawals,
+                                                      double deposits);
+    // The printed label of a bank operation code.
+    static QString translateBankType(const std::optional<QString> &code);
 
     // ---- values ----
     // A number (integer or real) as a real; anything else (none, a text, even a numeric

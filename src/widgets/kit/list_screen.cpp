@@ -122,9 +122,16 @@ void ListScreen::setRowActions(int column, QList<RowAction> actions)
         const RowAction &spec = m_actions.at(action);
         return !spec.shown || spec.shown(m_proxy->mapToSource(index).row());
     });
+    m_actionsDelegate->setLocked([this](const QModelIndex &index) { return isRowLocked(m_proxy->mapToSource(index).row()); });
     m_table->setItemDelegateForColumn(column, m_actionsDelegate);
     connect(m_actionsDelegate, &RowActionsDelegate::triggered, this,
             [this](const QModelIndex &index, int action) { triggerRowAction(index.row(), action); });
+}
+
+void ListScreen::setRowLock(std::function<bool(int sourceRow)> isLocked)
+{
+    m_rowLock = std::move(isLocked);
+    m_table->viewport()->update();
 }
 
 FilterBar *ListScreen::filterBar()
@@ -225,7 +232,7 @@ int ListScreen::actionOfRole(ActionRole role) const
 void ListScreen::triggerRowAction(int proxyRow, int action)
 {
     const int source = m_proxy->sourceRow(proxyRow);
-    if (source < 0 || action < 0 || action >= m_actions.size() || isRowBusy(source)) return;
+    if (source < 0 || action < 0 || action >= m_actions.size() || isRowBusy(source) || isRowLocked(source)) return;
     const RowAction &spec = m_actions.at(action);
     if (spec.shown && !spec.shown(source)) return;
     if (!ActionRunner::permit(this, spec.permission, spec.refusalLabel)) return;

@@ -73,6 +73,9 @@ public:
     QPushButton *addButton(const Button &button);
     // Row actions drawn in `column` (a column of the model with no text of its own).
     void setRowActions(int column, QList<RowAction> actions);
+    // Rows (by source row) that offer no action: a grey lock stands in their actions' place.
+    void setRowLock(std::function<bool(int sourceRow)> isLocked);
+    bool isRowLocked(int sourceRow) const { return m_rowLock && m_rowLock(sourceRow); }
     void addSearch(const QString &placeholder, QList<int> columns);
     // Two day fields filtering `column`; with `bothOrNone` the range applies only once both
     // days are chosen.
@@ -138,4 +141,5 @@ private:
     QWidget *m_listSpinner = nullptr;
     bool m_focusedOnce = false;
     QList<QPersistentModelIndex> m_busyRows;
+    std::function<bool(int)> m_rowLock;
 };

@@ -60,6 +60,12 @@ void RowActionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     initStyleOption(&background, index);
     background.text.clear();
     QStyledItemDelegate::paint(painter, background, index);
+    if (isLocked(index)) {
+        if (m_lockIcon.isNull()) m_lockIcon = Theme::icon(QStringLiteral("lock"), QColor(0x9E, 0x9E, 0x9E), iconSize);
+        const QRect icon(option.rect.center() - QPoint(iconSize / 2 - 1, iconSize / 2 - 1), QSize(iconSize, iconSize));
+        m_lockIcon.paint(painter, icon);
+        return;
+    }
     const bool busy = m_isBusy && m_isBusy(index);
     for (int i = 0; i < m_looks.size(); ++i) {
         if (!isShown(index, i)) continue;
@@ -84,6 +90,7 @@ bool RowActionsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
         auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() == Qt::LeftButton) {
             const int action = actionAt(option.rect, mouse->position().toPoint(), option.direction);
+            if (action >= 0 && isLocked(index)) return true;
             if (action >= 0 && isShown(index, action)) {
                 if (!(m_isBusy && m_isBusy(index))) emit triggered(index, action);
                 return true;
@@ -98,7 +105,7 @@ bool RowActionsDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
 {
     if (event->type() == QEvent::ToolTip) {
         const int action = actionAt(option.rect, event->pos(), option.direction);
-        if (action >= 0 && isShown(index, action)) {
+        if (action >= 0 && !isLocked(index) && isShown(index, action)) {
             QToolTip::showText(event->globalPos(), m_looks.at(action).toolTip, view);
             return true;
         }

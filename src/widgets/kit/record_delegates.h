@@ -53,6 +53,10 @@ public:
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
 
+    // Rows for which this answers true show a grey lock instead of their actions.
+    void setLocked(std::function<bool(const QModelIndex &)> isLocked) { m_isLocked = std::move(isLocked); }
+    bool isLocked(const QModelIndex &index) const { return m_isLocked && m_isLocked(index); }
+
 signals:
     void triggered(const QModelIndex &index, int action);
 
@@ -62,4 +66,6 @@ private:
     QList<QIcon> m_disabledIcons;
     std::function<bool(const QModelIndex &)> m_isBusy;
     std::function<bool(const QModelIndex &, int)> m_isShown;
+    std::function<bool(const QModelIndex &)> m_isLocked;
+    mutable QIcon m_lockIcon;
 };

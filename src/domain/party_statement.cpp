@@ -1,0 +1,161 @@
+#include "domain/party_statement.h"
+
+#include "domain/money.h"
+
+#include <QJsonValue>
+#include <algorithm>
+#include <cmath>
+
+namespace PartyStatement {
+
+namespace {
+const QString salesInvoice = QStringLiteral("فاتورة مبيعات");
+const QString purchaseInvoice = QStringLiteral("فاتورة مشتريات");
+const QString receipt = QStringLiteral("قبض");
+const QString payment = QStringLiteral("صرف");
+} // namespace
+
+QString currencyOf(const std::optional<QString> &currencyName)
+{
+    return currencyName ? *currencyName : pounds;
+}
+
+bool isAllCurrencies(const std::optional<QString> &chosen)
+{
+    return !chosen || *chosen == allCurrencies;
+}
+
+QList<Row> buildRows(Side side, const QList<PublishingTransaction> &movements,
+                     const QList<PublishingClient> &parties, const Filter &filter)
+{
+    QSet<QString> partyIds;
+    for (const PublishingClient &p : parties) partyIds.insert(p.id);
+    const bool clients = side == Side::Clients;
+    const QString &cashInvoice = clients ? salesInvoice : purchaseInvoice;
+
+    QList<Row> rows;
+    int counter = 0;
+    for (const PublishingTransaction &m : movements) {
+        if ((m.type == receipt || m.type == payment) && m.isCash) continue;
+        if (!partyIds.contains(m.clientId)) continue;
+        if (filter.partyId && m.clientId != *filter.partyId) continue;
+        if (!filter.period.contains(Filters::dayOf(m.date))) continue;
+        rows.append(Row{m.date, m.clientId, m.type, m.amount, m.description, m.id, m.currencyName, m.isCash, counter});
+        if (m.type == cashInvoice && m.isCash) {
+            rows.append(Row{
+                .date = m.date,
+                .clientId = m.clientId,
+                .type = clients ? receipt : payment,
+                .amount = clients ? m.amount : std::abs(m.amount),
+                .description = clients ? QStringLiteral("تحصيل فاتورة مبيعات") : QStringLiteral("سداد فاتورة مشتريات"),
+                .id = (clients ? QStringLiteral("virtual_receipt_") : QStringLiteral("virtual_payment_")) + m.id,
+                .currencyName = m.currencyName,
+                .isCash = false,
+                .seq = counter + 1,
+            });
+            counter += 2;
+        } else {
+            counter += 1;
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+        if (a.date != b.date) return a.date > b.date;
+        return a.seq < b.seq;
+    });
+    if (!isAllCurrencies(filter.currency)) {
+        const QString wanted = *filter.currency;
+        rows.removeIf([&](const Row &r) { return currencyOf(r.currencyName) != wanted; });
+    }
+    return rows;
+}
+
+bool isDebit(const QString &type, double amount)
+{
+    static const QSet<QString> debit{salesInvoice, QStringLiteral("مرتجع مشتريات"), QStringLiteral("مردود مشتريات"),
+                                     payment};
+    static const QSet<QString> credit{purchaseInvoice, QStringLiteral("مرتجع مبيعات"), QStringLiteral("مردود مبيعات"),
+                                      receipt};
+    if (debit.contains(type)) return true;
+    if (credit.contains(type)) return false;
+    return amount >= 0; // a value that is not a number counts as credit
+}
+
+Totals totals(const QList<Row> &rows)
+{
+    Totals t;
+    for (const Row &r : rows) {
+        const double magnitude = std::isfinite(r.amount) ? std::abs(r.amount) : 0;
+        (isDebit(r) ? t.dueToUs : t.dueFromUs) += magnitude;
+    }
+    return t;
+}
+
+QList<CurrencyTotals> totalsByCurrency(const QList<Row> &rows)
+{
+    QList<CurrencyTotals> out;
+    QStringList order;
+    for (const Row &r : rows) {
+        const QString c = currencyOf(r.currencyName);
+        if (!order.contains(c)) order.append(c);
+    }
+    for (const QString &c : order) {
+        QList<Row> ofCurrency;
+        for (const Row &r : rows)
+            if (currencyOf(r.currencyName) == c) ofCurrency.append(r);
+        out.append({c, totals(ofCurrency)});
+    }
+    return out;
+}
+
+QString figure(double amount, const QString &currency)
+{
+    return Money::fixed(amount, 0) + QLatin1Char(' ') + currency;
+}
+
+QString balanceFigure(Side side, double balance, const QString &currency)
+{
+    return figure(side == Side::Suppliers ? std::abs(balance) : balance, currency);
+}
+
+QStringList currencyChoices(const QList<std::optional<QString>> &names)
+{
+    QStringList choices{allCurrencies, pounds};
+    for (const std::optional<QString> &n : names)
+        if (n && !n->isEmpty() && !choices.contains(*n)) choices.append(*n);
+    return choices;
+}
+
+QString partyName(const QString &clientId, const QList<PublishingClient> &parties)
+{
+    for (const PublishingClient &p : parties)
+        if (p.id == clientId) return p.companyName;
+    return QStringLiteral("غير معروف");
+}
+
+Tone typeTone(const QString &type)
+{
+    if (type == salesInvoice || type == QStringLiteral("مرتجع مشتريات") || type == payment) return Tone::Green;
+    if (type == purchaseInvoice || type == QStringLiteral("مرتجع مبيعات") || type == receipt) return Tone::Red;
+    return Tone::Neutral;
+}
+
+QString cashBox(const Row &row, const QSet<QString> &bankPaidInvoiceIds)
+{
+    if (!row.isCash) return {};
+    return bankPaidInvoiceIds.contains(row.id) ? QStringLiteral("(بنك)") : QStringLiteral("(خزينة)");
+}
+
+QJsonObject printRow(const Row &row, const QString &partyName)
+{
+    return QJsonObject{
+        {QStringLiteral("date"), row.date},
+        {QStringLiteral("type"), row.type},
+        {QStringLiteral("client"), partyName},
+        {QStringLiteral("amount"), row.amount},
+        {QStringLiteral("currency"), currencyOf(row.currencyName)},
+        {QStringLiteral("desc"), row.description},
+        {QStringLiteral("isCash"), row.isCash},
+    };
+}
+
+} // namespace PartyStatement

@@ -1,0 +1,103 @@
+#pragma once
+// The account statements of clients and of suppliers: the rows shown (a settlement row after
+// every cash invoice), the debit and credit rule, the totals and the filters' choices. The
+// two screens differ only where Side says so.
+#include "domain/list_filters.h"
+#include "models/publishing_client_model.h"
+#include "models/transaction_models.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace PartyStatement {
+
+enum class Side { Clients, Suppliers };
+
+inline const QString allCurrencies = QStringLiteral("الكل");
+inline const QString pounds = QStringLiteral("ج.م");
+
+struct Row
+{
+    QString date;
+    QString clientId;
+    QString type;
+    double amount = 0;
+    QString description;
+    QString id;
+    std::optional<QString> currencyName; // none: pounds
+    bool isCash = false;
+    int seq = 0;
+
+    bool isSettlement() const { return id.startsWith(QLatin1String("virtual_")); }
+    bool operator==(const Row &) const = default;
+};
+
+struct Filter
+{
+    std::optional<QString> partyId{};   // none: every party of the side
+    Filters::DateRange period{};        // each bound alone, both days included
+    std::optional<QString> currency{};  // none or "الكل": every currency
+};
+
+// The currency a row is counted in: its own, or pounds.
+QString currencyOf(const std::optional<QString> &currencyName);
+// None and "الكل" both mean every currency.
+bool isAllCurrencies(const std::optional<QString> &chosen);
+
+// The rows of the statement: the side's parties' movements that pass the filter, a
+// settlement row right after each cash invoice, newest day first (equal date texts keep the
+// order of the server's list). Cash receipts and payments the server records are left out.
+QList<Row> buildRows(Side side, const QList<PublishingTransaction> &movements,
+                     const QList<PublishingClient> &parties, const Filter &filter);
+
+// Debit for sales invoices, purchase returns and payments; credit for purchase invoices,
+// sales returns and receipts; any other kind by the sign of its amount.
+bool isDebit(const QString &type, double amount);
+inline bool isDebit(const Row &row) { return isDebit(row.type, row.amount); }
+
+struct Totals
+{
+    double dueToUs = 0;   // debit
+    double dueFromUs = 0; // credit
+    double balance() const { return dueToUs - dueFromUs; }
+    bool operator==(const Totals &) const = default;
+};
+Totals totals(const QList<Row> &rows);
+
+// One set of totals per currency, in the order the currencies first appear.
+struct CurrencyTotals
+{
+    QString currency;
+    Totals totals;
+    bool operator==(const CurrencyTotals &) const = default;
+};
+QList<CurrencyTotals> totalsByCurrency(const QList<Row> &rows);
+
+// A card's figure: the amount rounded to a whole number, a blank and the currency. The
+// supplier screen shows the balance's magnitude and lets its colour tell the sign.
+QString figure(double amount, const QString &currency);
+QString balanceFigure(Side side, double balance, const QString &currency);
+
+// "الكل", "ج.م", then every other currency name in order of first appearance.
+QStringList currencyChoices(const QList<std::optional<QString>> &names);
+
+// The party's company name, or "غير معروف".
+QString partyName(const QString &clientId, const QList<PublishingClient> &parties);
+
+enum class Tone { Neutral, Green, Red };
+// The colour of a kind in the table: green for sales invoices, purchase returns and
+// payments, red for purchase invoices, sales returns and receipts.
+Tone typeTone(const QString &type);
+
+// The cash box under a cash row's amount: "(بنك)" when a bank-paid invoice has its id,
+// "(خزينة)" otherwise; empty for rows not settled in cash.
+QString cashBox(const Row &row, const QSet<QString> &bankPaidInvoiceIds);
+
+// The printed form of a row ("date", "type", "client", "amount", "currency", "desc", "isCash").
+QJsonObject printRow(const Row &row, const QString &partyName);
+
+} // namespace PartyStatement

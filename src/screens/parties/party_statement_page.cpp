@@ -1,0 +1,292 @@
+#include "screens/parties/party_statement_page.h"
+
+#include "app/my_app.h"
+#include "app/theme.h"
+#include "platform/print/print_service.h"
+#include "providers/publishing_provider.h"
+#include "services/pdf/pdf_service.h"
+#include "widgets/kit/filter_bar.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace PartyStatement;
+
+namespace {
+using Fetch = QCoro::Task<void> (PublishingProvider::*)();
+constexpr Rgb green = rgb(0x2E, 0x7D, 0x32);
+constexpr Rgb red = rgb(0xC6, 0x28, 0x28);
+
+bool isClients(Side side)
+{
+    return side == Side::Clients;
+}
+
+// A fetch started from the screen runs on unawaited; its failure stays with the store.
+QCoro::Task<void> fetchQuietly(QPointer<PublishingProvider> store, Fetch what)
+{
+    try {
+        if (store) co_await (store.data()->*what)();
+    } catch (...) {
+    }
+}
+
+QLabel *card(QHBoxLayout *footer, const QString &caption, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("summaryCard"));
+    auto *layout = new QVBoxLayout(box);
+    auto *title = new QLabel(caption, box);
+    title->setAlignment(Qt::AlignCenter);
+    title->setProperty("role", "onDark");
+    auto *value = new QLabel(box);
+    value->setAlignment(Qt::AlignCenter);
+    QFont font = value->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    value->setFont(font);
+    layout->addWidget(title);
+    layout->addWidget(value);
+    footer->addWidget(box, 1);
+    return value;
+}
+} // namespace
+
+PartyStatementPage::PartyStatementPage(Side side, QWidget *parent)
+    : ListScreen(isClients(side) ? QStringLiteral("حسابات العملاء") : QStringLiteral("حسابات الموردين"),
+                 Variant::Standard, parent),
+      m_side(side),
+      m_store(MyApp::instance()->publishingProvider()),
+      m_model({
+          {.title = QStringLiteral("التاريخ"), .display = [](const Row &r) {
+               const qsizetype blank = r.date.indexOf(QLatin1Char(' '));
+               return blank < 0 ? r.date : r.date.left(blank);
+           }},
+          {.title = isClients(side) ? QStringLiteral("العميل") : QStringLiteral("المورد"),
+           .display = [this](const Row &r) { return partyName(r.clientId, parties()); }},
+          {.title = QStringLiteral("النوع"), .display = [](const Row &r) { return r.type; },
+           .color = [](const Row &r) -> std::optional<Rgb> {
+               switch (typeTone(r.type)) {
+               case Tone::Green: return green;
+               case Tone::Red: return red;
+               case Tone::Neutral: break;
+               }
+               return rgb(0, 0, 0);
+           }},
+          {.title = QStringLiteral("المبلغ"), .display = [this](const Row &r) {
+               const QString amount = figure(r.amount, currencyOf(r.currencyName));
+               const QString box = cashBox(r, m_bankPaid);
+               return box.isEmpty() ? amount : amount + QLatin1Char('\n') + box;
+           }},
+      })
+{
+    setObjectName(isClients(side) ? QStringLiteral("PublishingClientTreasuryPage")
+                                  : QStringLiteral("PublishingSupplierAccountsPage"));
+    setModel(&m_model);
+    setEmptyText(isClients(side) ? QStringLiteral("لا توجد عمليات مسجلة") : QStringLiteral("لا توجد عمليات لهذه الفترة"));
+
+    FilterBar *bar = filterBar();
+    m_partyChoice = bar->addChoice(isClients(side) ? QStringLiteral("تصفية حسب العميل") : QStringLiteral("تصفية حسب المورد"),
+                                   {}, isClients(side) ? QStringLiteral("عرض جميع العملاء") : QStringLiteral("جميع الموردين"));
+    bar->addDateRange(QStringLiteral("من تاريخ"), QStringLiteral("إلى تاريخ"));
+    m_currencyChoice = bar->addChoice(QStringLiteral("العملة"), {}, allCurrencies);
+    m_clear = addButton({.text = QStringLiteral("مسح الفلاتر"), .icon = QStringLiteral("x"), .kind = QStringLiteral("danger"),
+                         .run = [this] { clearFilters(); }});
+    connect(bar, &FilterBar::choiceChanged, this, &PartyStatementPage::rebuild);
+    connect(bar, &FilterBar::datesChanged, this, &PartyStatementPage::rebuild);
+
+    QHBoxLayout *cards = footer();
+    m_debit = card(cards, QStringLiteral("مدين"), this);
+    m_credit = card(cards, QStringLiteral("دائن"), this);
+    m_balance = card(cards, QStringLiteral("الرصيد"), this);
+
+    // The two screens order their app-bar buttons differently.
+    if (isClients(side)) {
+        m_refresh = addRefreshButton(QStringLiteral("تحديث البيانات"));
+        m_print = addPrintButton(QString());
+    } else {
+        m_print = addPrintButton(QString());
+        m_refresh = addRefreshButton(QStringLiteral("تحديث البيانات"));
+    }
+    connect(m_print, &QToolButton::clicked, this, [this] { printStatement(); });
+    connect(m_refresh, &QToolButton::clicked, this, &PartyStatementPage::refresh);
+
+    bindPublishingProvider();
+    connect(m_store, &PublishingProvider::clientTransactionsChanged, this, &PartyStatementPage::rebuild);
+    connect(m_store, isClients(side) ? &PublishingProvider::clientsChanged : &PublishingProvider::suppliersChanged, this,
+            [this] {
+                fillParties();
+                rebuild();
+            });
+    for (auto list : {&PublishingProvider::salesInvoicesChanged, &PublishingProvider::salesReturnsChanged,
+                      &PublishingProvider::purchaseInvoicesChanged, &PublishingProvider::purchaseReturnsChanged})
+        connect(m_store, list, this, &PartyStatementPage::rebuild);
+
+    fillParties();
+    rebuild();
+    // The cash tag needs the invoices: load them once when the store has none.
+    QPointer<PublishingProvider> store(m_store);
+    if (isClients(side) && m_store->salesInvoices().isEmpty())
+        fetchQuietly(store, &PublishingProvider::fetchSales);
+    if (!isClients(side) && m_store->purchaseInvoices().isEmpty())
+        fetchQuietly(store, &PublishingProvider::fetchPurchaseInvoices);
+}
+
+const QList<PublishingClient> &PartyStatementPage::parties() const
+{
+    return isClients(m_side) ? m_store->clients() : m_store->suppliers();
+}
+
+QComboBox *PartyStatementPage::partyBox() const
+{
+    return const_cast<PartyStatementPage *>(this)->filterBar()->choiceBox(m_partyChoice);
+}
+
+QComboBox *PartyStatementPage::currencyBox() const
+{
+    return const_cast<PartyStatementPage *>(this)->filterBar()->choiceBox(m_currencyChoice);
+}
+
+void PartyStatementPage::fillParties()
+{
+    QComboBox *box = partyBox();
+    const QString chosen = box->currentIndex() > 0 ? m_partyIds.value(box->currentIndex() - 1) : QString();
+    const QSignalBlocker block(box);
+    while (box->count() > 1) box->removeItem(1);
+    m_partyIds.clear();
+    int keep = 0;
+    for (const PublishingClient &p : parties()) {
+        box->addItem(p.companyName);
+        m_partyIds.append(p.id);
+        if (p.id == chosen) keep = box->count() - 1;
+    }
+    box->setCurrentIndex(keep);
+}
+
+void PartyStatementPage::fillCurrencies()
+{
+    QList<std::optional<QString>> names;
+    if (isClients(m_side)) {
+        for (const auto &d : m_store->salesInvoices()) names.append(d.currencyName);
+        for (const auto &d : m_store->salesReturns()) names.append(d.currencyName);
+        for (const auto &d : m_store->purchaseInvoices()) names.append(d.currencyName);
+        for (const auto &d : m_store->purchaseReturns()) names.append(d.currencyName);
+    }
+    for (const PublishingTransaction &m : m_store->clientTransactions()) names.append(m.currencyName);
+    const QStringList choices = currencyChoices(names);
+    QComboBox *box = currencyBox();
+    const QString chosen = box->currentText();
+    const QSignalBlocker block(box);
+    while (box->count() > 1) box->removeItem(1);
+    for (int i = 1; i < choices.size(); ++i) box->addItem(choices.at(i));
+    const int keep = box->findText(chosen);
+    box->setCurrentIndex(keep < 0 ? 0 : keep);
+}
+
+Filter PartyStatementPage::filter() const
+{
+    FilterBar *bar = const_cast<PartyStatementPage *>(this)->filterBar();
+    Filter f;
+    const int party = partyBox()->currentIndex();
+    if (party > 0) f.partyId = m_partyIds.value(party - 1);
+    f.period = {bar->fromDay(), bar->toDay()};
+    f.currency = bar->choice(m_currencyChoice);
+    return f;
+}
+
+void PartyStatementPage::rebuild()
+{
+    fillCurrencies();
+    m_bankPaid.clear();
+    if (isClients(m_side)) {
+        for (const auto &d : m_store->salesInvoices())
+            if (d.paymentSource == QLatin1String("bank")) m_bankPaid.insert(d.id);
+    } else {
+        for (const auto &d : m_store->purchaseInvoices())
+            if (d.paymentSource == QLatin1String("bank")) m_bankPaid.insert(d.id);
+    }
+    m_model.setRecords(buildRows(m_side, m_store->clientTransactions(), parties(), filter()));
+    showTotals();
+    const Filter f = filter();
+    m_clear->setVisible(!isClients(m_side) || !f.period.isOpen() || !isAllCurrencies(f.currency));
+}
+
+void PartyStatementPage::showTotals()
+{
+    const Filter f = filter();
+    const QList<CurrencyTotals> groups = totalsByCurrency(rows());
+    QStringList debit, credit, balance;
+    double net = 0;
+    if (groups.size() > 1) {
+        // Sums of different currencies mean nothing together: one figure per currency.
+        for (const CurrencyTotals &g : groups) {
+            debit << figure(g.totals.dueToUs, g.currency);
+            credit << figure(g.totals.dueFromUs, g.currency);
+            balance << PartyStatement::balanceFigure(m_side, g.totals.balance(), g.currency);
+        }
+        net = totals(rows()).balance();
+    } else {
+        const QString label = isAllCurrencies(f.currency) ? pounds : *f.currency;
+        const Totals t = totals(rows());
+        debit << figure(t.dueToUs, label);
+        credit << figure(t.dueFromUs, label);
+        balance << PartyStatement::balanceFigure(m_side, t.balance(), label);
+        net = t.balance();
+    }
+    m_debit->setText(debit.join(QLatin1Char('\n')));
+    m_credit->setText(credit.join(QLatin1Char('\n')));
+    m_balance->setText(balance.join(QLatin1Char('\n')));
+    m_debit->setStyleSheet(QStringLiteral("color: #2E7D32;"));
+    m_credit->setStyleSheet(QStringLiteral("color: #C62828;"));
+    m_balance->setStyleSheet(net >= 0 ? QStringLiteral("color: #2E7D32;") : QStringLiteral("color: #C62828;"));
+}
+
+void PartyStatementPage::clearFilters()
+{
+    FilterBar *bar = filterBar();
+    {
+        const QSignalBlocker blockFrom(bar->fromField()), blockTo(bar->toField());
+        const QSignalBlocker blockParty(partyBox()), blockCurrency(currencyBox());
+        bar->fromField()->setDay(std::nullopt);
+        bar->toField()->setDay(std::nullopt);
+        currencyBox()->setCurrentIndex(0);
+        // The client screen keeps its chosen client.
+        if (!isClients(m_side)) partyBox()->setCurrentIndex(0);
+    }
+    rebuild();
+}
+
+void PartyStatementPage::refresh()
+{
+    QPointer<PublishingProvider> store(m_store);
+    QList<Fetch> lists{&PublishingProvider::fetchClientTransactions, &PublishingProvider::fetchClients};
+    if (isClients(m_side)) lists << &PublishingProvider::fetchSales << &PublishingProvider::fetchReturns;
+    lists << &PublishingProvider::fetchPurchaseInvoices << &PublishingProvider::fetchPurchaseReturns;
+    for (Fetch list : lists) fetchQuietly(store, list);
+}
+
+QCoro::Task<void> PartyStatementPage::printStatement()
+{
+    const Filter f = filter();
+    QList<QJsonObject> printed;
+    printed.reserve(rows().size());
+    for (const Row &r : rows()) printed.append(printRow(r, partyName(r.clientId, parties())));
+    const Totals t = totals(rows());
+    std::optional<QString> party;
+    if (f.partyId) party = partyName(*f.partyId, parties());
+    const std::optional<QString> currency = isAllCurrencies(f.currency) ? std::nullopt : f.currency;
+    const QString job = isClients(m_side) ? QStringLiteral("client_treasury_report") : QStringLiteral("supplier_accounts_report");
+    ActionRunner::Options options{.triggers = {m_print}, .failurePrefix = QStringLiteral("خطأ في الطباعة: ")};
+    ActionRunner::Work work = [party, currency, printed, t, job]() -> QCoro::Task<std::optional<QString>> {
+        const QByteArray bytes = co_await PdfService::generatePublishingClientTreasuryReport(
+            party, currency, printed, t.dueFromUs, t.dueToUs, t.balance());
+        co_await PrintService::instance().printPdf(bytes, job);
+        co_return std::nullopt;
+    };
+    co_await ActionRunner::run(this, std::move(options), std::move(work));
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The account statement of clients or of suppliers: read-only rows built by
+// domain/party_statement.h from the store's movements, filtered by party, period and
+// currency, with the debit, credit and balance cards and the printed statement. The twin
+// screens differ only in their Side and texts.
+#include "domain/party_statement.h"
+#include "tables/record_table_model.h"
+#include "widgets/kit/list_screen.h"
+
+class PublishingProvider;
+class QComboBox;
+class QLabel;
+class QToolButton;
+
+class PartyStatementPage : public ListScreen
+{
+    Q_OBJECT
+public:
+    enum Column { Date, Party, Type, Amount };
+
+    const QList<PartyStatement::Row> &rows() const { return m_model.records(); }
+    QComboBox *partyBox() const;
+    QComboBox *currencyBox() const;
+    QPushButton *clearButton() const { return m_clear; }
+    QToolButton *printButton() const { return m_print; }
+    QToolButton *refreshButton() const { return m_refresh; }
+    // The three cards' figures as shown.
+    QLabel *debitFigure() const { return m_debit; }
+    QLabel *creditFigure() const { return m_credit; }
+    QLabel *balanceFigure() const { return m_balance; }
+
+    // The filter the controls hold now.
+    PartyStatement::Filter filter() const;
+    QCoro::Task<void> printStatement();
+    void clearFilters();
+
+protected:
+    explicit PartyStatementPage(PartyStatement::Side side, QWidget *parent = nullptr);
+
+private:
+    void rebuild();
+    void fillParties();
+    void fillCurrencies();
+    void showTotals();
+    void refresh();
+    const QList<PublishingClient> &parties() const;
+
+    const PartyStatement::Side m_side;
+    PublishingProvider *m_store;
+    RecordTableModel<PartyStatement::Row> m_model;
+    QSet<QString> m_bankPaid;
+    int m_partyChoice = -1;
+    int m_currencyChoice = -1;
+    QStringList m_partyIds; // of the party box's entries after "all"
+    QPushButton *m_clear = nullptr;
+    QToolButton *m_print = nullptr;
+    QToolButton *m_refresh = nullptr;
+    QLabel *m_debit = nullptr;
+    QLabel *m_credit = nullptr;
+    QLabel *m_balance = nullptr;
+};

@@ -1,0 +1,77 @@
+#pragma once
+// The dialog of a manual treasury or bank movement: the day, the party kind ("عام",
+// "عميل", "مورد") with the client or supplier chosen, an expense account, the amount and the
+// statement. The screens decide what each choice does to the statement; the dialog keeps the
+// fields and shows the menus that apply.
+#include "models/accounting_models.h"
+#include "models/publishing_client_model.h"
+#include "widgets/app_dialog.h"
+
+#include <QDate>
+#include <optional>
+
+class FormField;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+
+class MovementDialog : public AppDialog
+{
+    Q_OBJECT
+public:
+    enum class PartyKind { General, Client, Supplier };
+
+    struct Texts
+    {
+        QString title;
+        QString fromClient, fromSupplier;  // the party menu's entries
+        QString clientMenu, supplierMenu;  // the labels of the party lists
+        QString saveText;
+        QString saveKind;                  // the style sheet's button kind
+        bool withAccounts = false;         // an expense movement offers "نوع المصروف"
+    };
+
+    MovementDialog(QWidget *parent, Texts texts, QList<PublishingClient> clients, QList<PublishingClient> suppliers,
+                   QList<Account> accounts);
+
+    QDateEdit *dayField() const { return m_day; }
+    QComboBox *partyKindBox() const { return m_kind; }
+    QComboBox *clientBox() const { return m_clients; }
+    QComboBox *supplierBox() const { return m_suppliers; }
+    QComboBox *accountBox() const { return m_accounts; }
+    QLineEdit *amountField() const;
+    QLineEdit *statementField() const;
+    QPushButton *saveButton() const { return m_save; }
+    QPushButton *cancelButton() const { return m_cancel; }
+
+    QDate day() const;
+    void setDay(const QDate &day);
+    PartyKind partyKind() const;
+    void setPartyKind(PartyKind kind);
+    std::optional<PublishingClient> chosenParty() const;
+    void choose(const std::optional<PublishingClient> &party);
+    std::optional<Account> chosenAccount() const;
+    void chooseAccount(const std::optional<Account> &account);
+    // An account outside the offered ones (kept from an edited movement).
+    void addAccount(const Account &account);
+
+signals:
+    void partyKindChosen(MovementDialog::PartyKind kind);
+    void partyChosen(const PublishingClient &party);
+    void accountChosen(const Account &account);
+    void saveRequested();
+
+private:
+    void updateVisibility();
+
+    Texts m_texts;
+    QList<PublishingClient> m_clientList, m_supplierList;
+    QList<Account> m_accountList;
+    QDateEdit *m_day;
+    QComboBox *m_kind;
+    QComboBox *m_clients;
+    QComboBox *m_suppliers;
+    QComboBox *m_accounts;
+    FormField *m_clientField, *m_supplierField, *m_accountField, *m_amount, *m_statement;
+    QPushButton *m_save, *m_cancel;
+};

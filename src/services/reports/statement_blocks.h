@@ -1,0 +1,46 @@
+#pragma once
+// Pieces the account, treasury and bank statements share: the company line with a logo box
+// of a given size, the treasury-style header and a list table in given colours and sizes.
+#include "services/reports/report_blocks.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QStringList>
+
+namespace StatementBlocks {
+
+struct Identity
+{
+    QString companyName;
+    int nameSize = 20;
+    bool nameBold = true;
+    std::optional<QImage> logo;
+    std::optional<QImage> mark;
+};
+// The company identity, logo and product mark; a logo that cannot be loaded is left out.
+QCoro::Task<Identity> loadIdentity();
+
+Pdf::ElementPtr companyLine(const ReportBlocks::Fonts &fonts, const Identity &identity, double logoSize);
+
+// The treasury and bank header: company line (100 pt logo box), the title, the day and the
+// party text, the period line when there is one, and a grey rule.
+Pdf::ElementPtr treasuryHeader(const ReportBlocks::Fonts &fonts, const Identity &identity, const QString &title,
+                               const QString &partyText, const QString &periodText);
+
+struct TableLook
+{
+    QColor titleBackground;
+    double titleSize;
+    double bodySize;
+};
+Pdf::ElementPtr table(const ReportBlocks::Fonts &fonts, const QStringList &columns, const QList<QStringList> &rows,
+                      const TableLook &look);
+
+// Three bold texts spread evenly, each in its own colour.
+Pdf::ElementPtr totalsLine(const ReportBlocks::Fonts &fonts, const QList<std::pair<QString, QColor>> &items);
+
+inline const QColor green{0x4C, 0xAF, 0x50};
+inline const QColor red{0xF4, 0x43, 0x36};
+inline const QColor blue{0x21, 0x96, 0xF3};
+
+} // namespace StatementBlocks

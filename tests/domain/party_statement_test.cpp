@@ -1,0 +1,222 @@
+// The account statements of clients and suppliers: settlement rows after cash invoices,
+// order, the side's parties only, the period with single bounds, currencies, the debit and
+// credit rule, the totals (also per currency) and the cards' figures.
+#include "domain/party_statement.h"
+#include "support/test_registry.h"
+
+#include <QTest>
+
+using namespace PartyStatement;
+
+Q_DECLARE_METATYPE(PartyStatement::Filter)
+
+namespace {
+PublishingTransaction move(const QString &id, const QString &party, const QString &type, double amount,
+                           const QString &date, bool cash = false, std::optional<QString> currency = std::nullopt)
+{
+    PublishingTransaction m;
+    m.id = id;
+    m.clientId = party;
+    m.type = type;
+    m.amount = amount;
+    m.date = date;
+    m.description = QStringLiteral("بيان ") + id;
+    m.isCash = cash;
+    m.currencyName = currency;
+    return m;
+}
+
+PublishingClient party(const QString &id, const QString &name)
+{
+    PublishingClient p;
+    p.id = id;
+    p.companyName = name;
+    return p;
+}
+
+const QList<PublishingClient> clients{party(QStringLiteral("c1"), QStringLiteral("مكتبة النور")),
+                                      party(QStringLiteral("c2"), QStringLiteral("دار الفجر"))};
+const QList<PublishingClient> suppliers{party(QStringLiteral("s1"), QStringLiteral("مطبعة الأمل"))};
+
+QStringList idsOf(const QList<Row> &rows)
+{
+    QStringList ids;
+    for (const Row &r : rows) ids << r.id;
+    return ids;
+}
+} // namespace
+
+class PartyStatementTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cashSalesInvoiceGetsItsReceiptAndLeavesTheBalance()
+    {
+        const QList<PublishingTransaction> moves{
+            move(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("فاتورة مبيعات"), 500,
+                 QStringLiteral("2024-03-05 10:00"), true)};
+        const QList<Row> rows = buildRows(Side::Clients, moves, clients, {});
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0).type, QStringLiteral("فاتورة مبيعات"));
+        QVERIFY(isDebit(rows.at(0)));
+        QCOMPARE(rows.at(1).type, QStringLiteral("قبض"));
+        QCOMPARE(rows.at(1).amount, 500.0);
+        QCOMPARE(rows.at(1).description, QStringLiteral("تحصيل فاتورة مبيعات"));
+        QCOMPARE(rows.at(1).id, QStringLiteral("virtual_receipt_m1"));
+        QVERIFY(!rows.at(1).isCash);
+        QVERIFY(!isDebit(rows.at(1)));
+        const Totals t = totals(rows);
+        QCOMPARE(t.dueToUs, 500.0);
+        QCOMPARE(t.dueFromUs, 500.0);
+        QCOMPARE(t.balance(), 0.0);
+    }
+
+    void cashPurchaseInvoiceGetsAPaymentOfItsMagnitude()
+    {
+        const QList<PublishingTransaction> moves{
+            move(QStringLiteral("p1"), QStringLiteral("s1"), QStringLiteral("فاتورة مشتريات"), -300,
+                 QStringLiteral("2024-03-05"), true)};
+        const QList<Row> rows = buildRows(Side::Suppliers, moves, suppliers, {});
+        QCOMPARE(idsOf(rows), (QStringList{QStringLiteral("p1"), QStringLiteral("virtual_payment_p1")}));
+        QCOMPARE(rows.at(1).type, QStringLiteral("صرف"));
+        QCOMPARE(rows.at(1).amount, 300.0);
+        QCOMPARE(rows.at(1).description, QStringLiteral("سداد فاتورة مشتريات"));
+    }
+
+    void rowsShownAndTheirOrder_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QList<PublishingTransaction>>("moves");
+        QTest::addColumn<QStringList>("ids");
+        const QString receipt = QStringLiteral("قبض");
+        QTest::newRow("a cash receipt from the server is left out, one without cash shown")
+            << int(Side::Clients)
+            << QList<PublishingTransaction>{move("r1", "c1", receipt, 100, "2024-01-01", true),
+                                            move("r2", "c1", receipt, 100, "2024-01-01", false)}
+            << QStringList{"r2"};
+        QTest::newRow("parties of the other side or deleted ones are left out")
+            << int(Side::Clients)
+            << QList<PublishingTransaction>{move("a", "s1", "فاتورة مشتريات", 10, "2024-01-01"),
+                                            move("b", "gone", "فاتورة مبيعات", 10, "2024-01-01"),
+                                            move("c", "c2", "فاتورة مبيعات", 10, "2024-01-01")}
+            << QStringList{"c"};
+        QTest::newRow("newest first, same date text in server order, settlement right after its invoice")
+            << int(Side::Clients)
+            << QList<PublishingTransaction>{move("x", "c1", "فاتورة مبيعات", 10, "2024-01-01 09:00"),
+                                            move("y", "c1", "فاتورة مبيعات", 20, "2024-02-01 09:00", true),
+                                            move("z", "c2", "مرتجع مبيعات", 5, "2024-02-01 09:00")}
+            << QStringList{"y", "virtual_receipt_y", "z", "x"};
+    }
+    void rowsShownAndTheirOrder()
+    {
+        QFETCH(int, side);
+        QFETCH(QList<PublishingTransaction>, moves);
+        QFETCH(QStringList, ids);
+        const Side s = Side(side);
+        QCOMPARE(idsOf(buildRows(s, moves, s == Side::Clients ? clients : suppliers, {})), ids);
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<Filter>("filter");
+        QTest::addColumn<QStringList>("ids");
+        using D = QDate;
+        QTest::newRow("none") << Filter{} << QStringList{"d", "c", "b", "a", "bad"};
+        QTest::newRow("party") << Filter{.partyId = QStringLiteral("c2")} << QStringList{"c"};
+        // Each bound applies alone on both screens, both chosen days included.
+        QTest::newRow("from alone") << Filter{.period = {D(2024, 3, 1), std::nullopt}}
+                                    << QStringList{"d", "c", "bad"};
+        QTest::newRow("to alone") << Filter{.period = {std::nullopt, D(2024, 2, 1)}} << QStringList{"b", "a", "bad"};
+        QTest::newRow("both days included") << Filter{.period = {D(2024, 2, 1), D(2024, 3, 1)}}
+                                            << QStringList{"c", "b", "bad"};
+        QTest::newRow("pounds take rows without a currency")
+            << Filter{.currency = QStringLiteral("ج.م")} << QStringList{"c", "b", "a", "bad"};
+        QTest::newRow("a foreign currency") << Filter{.currency = QStringLiteral("USD")} << QStringList{"d"};
+        QTest::newRow("all") << Filter{.currency = QStringLiteral("الكل")} << QStringList{"d", "c", "b", "a", "bad"};
+    }
+    void filters()
+    {
+        QFETCH(Filter, filter);
+        QFETCH(QStringList, ids);
+        const QString sale = QStringLiteral("فاتورة مبيعات");
+        const QList<PublishingTransaction> moves{
+            move("a", "c1", sale, 1, "2024-01-15 10:00"),
+            move("b", "c1", sale, 1, "2024-02-01 10:00", false, QStringLiteral("ج.م")),
+            move("c", "c2", sale, 1, "2024-03-01"),
+            move("d", "c1", sale, 1, "2024-04-01", false, QStringLiteral("USD")),
+            move("bad", "c1", sale, 1, "01/02/2024"),
+        };
+        QCOMPARE(idsOf(buildRows(Side::Clients, moves, clients, filter)), ids);
+    }
+
+    void debitOrCredit_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<bool>("debit");
+        for (const char *t : {"فاتورة مبيعات", "مرتجع مشتريات", "مردود مشتريات", "صرف"})
+            QTest::newRow(t) << QString::fromUtf8(t) << -5.0 << true;
+        for (const char *t : {"فاتورة مشتريات", "مرتجع مبيعات", "مردود مبيعات", "قبض"})
+            QTest::newRow(t) << QString::fromUtf8(t) << 5.0 << false;
+        QTest::newRow("other kind, negative") << QStringLiteral("تسوية") << -1.0 << false;
+        QTest::newRow("other kind, zero") << QStringLiteral("تسوية") << 0.0 << true;
+        QTest::newRow("other kind, not a number") << QStringLiteral("تسوية") << qQNaN() << false;
+    }
+    void debitOrCredit()
+    {
+        QFETCH(QString, type);
+        QFETCH(double, amount);
+        QFETCH(bool, debit);
+        QCOMPARE(isDebit(type, amount), debit);
+    }
+
+    void totalsPerCurrencyInOrderOfAppearance()
+    {
+        QList<Row> rows{
+            {.type = QStringLiteral("فاتورة مبيعات"), .amount = 1000, .currencyName = QStringLiteral("USD")},
+            {.type = QStringLiteral("فاتورة مبيعات"), .amount = 300},
+            {.type = QStringLiteral("قبض"), .amount = 1500},
+            {.type = QStringLiteral("قبض"), .amount = 400, .currencyName = QStringLiteral("USD")},
+        };
+        const QList<CurrencyTotals> expected{{QStringLiteral("USD"), {1000, 400}}, {QStringLiteral("ج.م"), {300, 1500}}};
+        QCOMPARE(totalsByCurrency(rows), expected);
+        QCOMPARE(totals(rows), (Totals{1300, 1900}));
+    }
+
+    void cardFigures_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("client keeps the sign") << int(Side::Clients) << -1200.0 << QStringLiteral("-1200 ج.م");
+        QTest::newRow("supplier shows the magnitude") << int(Side::Suppliers) << -1200.0 << QStringLiteral("1200 ج.م");
+        QTest::newRow("rounded half away from zero") << int(Side::Clients) << 2.5 << QStringLiteral("3 ج.م");
+    }
+    void cardFigures()
+    {
+        QFETCH(int, side);
+        QFETCH(double, balance);
+        QFETCH(QString, text);
+        QCOMPARE(balanceFigure(Side(side), balance, QStringLiteral("ج.م")), text);
+    }
+
+    void choicesNamesAndCashBox()
+    {
+        QCOMPARE(currencyChoices({std::nullopt, QStringLiteral("USD"), QStringLiteral("ج.م"), QStringLiteral("USD"),
+                                  QStringLiteral("EUR")}),
+                 (QStringList{"الكل", "ج.م", "USD", "EUR"}));
+        QCOMPARE(partyName(QStringLiteral("c2"), clients), QStringLiteral("دار الفجر"));
+        QCOMPARE(partyName(QStringLiteral("nobody"), clients), QStringLiteral("غير معروف"));
+        Row cash{.id = QStringLiteral("inv1"), .isCash = true};
+        QCOMPARE(cashBox(cash, {QStringLiteral("inv1")}), QStringLiteral("(بنك)"));
+        // A cash return matches no invoice: the treasury's.
+        QCOMPARE(cashBox(cash, {}), QStringLiteral("(خزينة)"));
+        QCOMPARE(cashBox(Row{.id = QStringLiteral("virtual_receipt_inv1")}, {QStringLiteral("inv1")}), QString());
+        QCOMPARE(typeTone(QStringLiteral("صرف")), Tone::Green);
+        QCOMPARE(typeTone(QStringLiteral("قبض")), Tone::Red);
+        QCOMPARE(typeTone(QStringLiteral("مردود مبيعات")), Tone::Neutral);
+    }
+};
+
+PUBLISHING_TEST(PartyStatementTest)
+#include "party_statement_test.moc"
