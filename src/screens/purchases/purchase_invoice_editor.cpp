@@ -8,6 +8,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/book_matches_model.h"
+#include "widgets/kit/editor_parts.h"
 #include "widgets/kit/line_table_view.h"
 #include "widgets/kit/names_dialog.h"
 #include "widgets/kit/totals_panel.h"
@@ -35,23 +36,11 @@
 using PurchaseDocuments::Entry;
 
 namespace {
+using EditorParts::labelled;
+
 QString newId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-QWidget *labelled(const QString &text, QWidget *field, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    auto *label = new QLabel(text, box);
-    label->setObjectName(QStringLiteral("FieldLabel"));
-    label->setBuddy(field);
-    layout->addWidget(label);
-    layout->addWidget(field);
-    return box;
 }
 
 QLineEdit *lineEdit(const QString &objectName, QWidget *parent)
@@ -638,16 +627,7 @@ QCoro::Task<bool> PurchaseInvoiceEditor::save()
 
 QCoro::Task<void> PurchaseInvoiceEditor::downloadTemplate()
 {
-    if (!m_writeTemplate)
-        co_return;
-    try {
-        auto writing = m_writeTemplate();
-        const std::optional<QString> path = co_await writing;
-        if (path)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(*path));
-    } catch (...) {
-        // A failed template download shows nothing.
-    }
+    co_await EditorParts::openTemplate(m_writeTemplate);
 }
 
 QCoro::Task<void> PurchaseInvoiceEditor::pickAndImport()
@@ -665,14 +645,7 @@ QCoro::Task<void> PurchaseInvoiceEditor::importFile(QString path)
     QPointer<PublishingProvider> store(m_store);
     if (!store)
         co_return;
-    auto *progress = new AppDialog(this, false);
-    progress->setObjectName(QStringLiteral("ImportProgress"));
-    auto *row = new QHBoxLayout;
-    row->addWidget(new Spinner(progress));
-    row->addWidget(new QLabel(QStringLiteral("جاري استخراج البيانات..."), progress), 1);
-    progress->contentLayout()->addLayout(row);
-    progress->open();
-    QPointer<AppDialog> progressGuard(progress);
+    QPointer<AppDialog> progressGuard(EditorParts::openImportProgress(this));
     // Let the progress card paint before the blocking read.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!self || !store)

@@ -7,6 +7,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/book_matches_model.h"
+#include "widgets/kit/editor_parts.h"
 #include "widgets/kit/line_table_view.h"
 #include "widgets/kit/names_dialog.h"
 #include "widgets/kit/totals_panel.h"
@@ -37,6 +38,8 @@
 #include <QVBoxLayout>
 
 namespace {
+using EditorParts::labelled;
+
 QString newId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -53,25 +56,6 @@ QString failureText(const std::exception &e)
 const Rgb kRed = rgb(0xC6, 0x28, 0x28);
 const Rgb kIndigo = rgb(0x3F, 0x51, 0xB5);
 
-QLabel *fieldLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("FieldLabel"));
-    return label;
-}
-
-QWidget *labelled(const QString &text, QWidget *field, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    QLabel *label = fieldLabel(text, box);
-    label->setBuddy(field);
-    layout->addWidget(label);
-    layout->addWidget(field);
-    return box;
-}
 } // namespace
 
 namespace {
@@ -721,15 +705,7 @@ QCoro::Task<bool> SalesDocumentEditor::save()
 
 QCoro::Task<void> SalesDocumentEditor::downloadTemplate()
 {
-    if (!m_writeTemplate)
-        co_return;
-    try {
-        const std::optional<QString> path = co_await m_writeTemplate();
-        if (path)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(*path));
-    } catch (...) {
-        // A failed template download shows nothing.
-    }
+    co_await EditorParts::openTemplate(m_writeTemplate);
 }
 
 QCoro::Task<void> SalesDocumentEditor::pickAndImport()
@@ -746,14 +722,7 @@ QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
     if (!m_store)
         co_return;
     QPointer<SalesDocumentEditor> self(this);
-    auto *progress = new AppDialog(this, false);
-    progress->setObjectName(QStringLiteral("ImportProgress"));
-    auto *row = new QHBoxLayout;
-    row->addWidget(new Spinner(progress));
-    row->addWidget(new QLabel(QStringLiteral("جاري استخراج البيانات..."), progress), 1);
-    progress->contentLayout()->addLayout(row);
-    progress->open();
-    QPointer<AppDialog> progressGuard(progress);
+    QPointer<AppDialog> progressGuard(EditorParts::openImportProgress(this));
     // Let the progress card paint before the blocking read.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
     if (!self)

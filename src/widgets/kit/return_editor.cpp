@@ -8,6 +8,7 @@
 #include "services/error_text.h"
 #include "tables/record_table_model.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/kit/editor_parts.h"
 #include "widgets/kit/line_table_view.h"
 #include "widgets/kit/totals_panel.h"
 #include "widgets/snack_bar.h"
@@ -22,20 +23,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-namespace {
-QWidget *labelled(const QString &text, QWidget *field, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    auto *label = new QLabel(text, box);
-    label->setBuddy(field);
-    layout->addWidget(label);
-    layout->addWidget(field);
-    return box;
-}
-} // namespace
+using EditorParts::labelled;
 
 ReturnEditor::ReturnEditor(QWidget *context, PublishingProvider *store, int returnNumber, QDateTime openedAt,
                            Texts texts)
