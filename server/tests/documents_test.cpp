@@ -25,8 +25,8 @@ const Kind kQuotation{"/quotations", "quotation", "quotationNumber", "quotationI
 const Kind kSalesReturn{"/sales-returns", "return", "returnNumber", "returnId", "clientId", +1};
 const Kind kPackingList{"/packing-lists", "packing", "packingNumber", "packingListId", nullptr, 0};
 const Kind kPurchaseInvoice{"/purchase-invoices", "invoice", "invoiceNumber", "invoiceId", "supplierId", +1};
-const Kind kPurchaseReturn{"/purchase-returns", "return", "returnNumber", "returnId", "supplierId", -1};
-const Kind kKinds[] = {kSalesInvoice, kQuotation, kSalesReturn, kPackingList, kPurchaseInvoice, kPurchaseReturn};
+const Kind kPurchaseReturns{"/purchase-returns", "return", "returnNumber", "returnId", "supplierId", -1};
+const Kind kKinds[] = {kSalesInvoice, kQuotation, kSalesReturn, kPackingList, kPurchaseInvoice, kPurchaseReturns};
 
 Json header(const Kind &kind, const std::string &id, Json number, const std::string &party = "")
 {
@@ -233,7 +233,7 @@ TEST_F(DocumentsTest, PurchaseLinesWithoutBookMakeTheBookOnce)
                     {"quantity", 1}, {"price", 50.0}, {"total", 50.0}, {"currencyPrice", nullptr},
                     {"currencyTotal", nullptr}};
     ASSERT_EQ(post("/purchase-returns",
-                   body(kPurchaseReturn, header(kPurchaseReturn, "r-1", 1, "s-1"), Json::array({returnLine})))
+                   body(kPurchaseReturns, header(kPurchaseReturns, "r-1", 1, "s-1"), Json::array({returnLine})))
                   .status,
               201);
     EXPECT_EQ(stockOf(bookId), 5);
@@ -263,9 +263,9 @@ TEST_F(DocumentsTest, PartyMovementsAreWrittenAndRemovedWithTheirDocuments)
                                               Json::array()))
                   .status,
               201);
-    Json purchaseReturn = header(kPurchaseReturn, "pr-1", 1, "s-1");
+    Json purchaseReturn = header(kPurchaseReturns, "pr-1", 1, "s-1");
     purchaseReturn["isCash"] = 1;
-    ASSERT_EQ(post("/purchase-returns", body(kPurchaseReturn, purchaseReturn, Json::array())).status, 201);
+    ASSERT_EQ(post("/purchase-returns", body(kPurchaseReturns, purchaseReturn, Json::array())).status, 201);
     ASSERT_EQ(post("/quotations", body(kQuotation, header(kQuotation, "q-1", 1, "c-1"), Json::array())).status, 201);
 
     const Json expected = Json::parse(R"([
@@ -350,7 +350,7 @@ TEST_F(DocumentsTest, PurchaseReturnsTakeBackNoMoreThanRemainsOfEachLine)
     ASSERT_EQ(post("/purchase-invoices", body(kPurchaseInvoice, header(kPurchaseInvoice, "pi-9", 9, "s-1"), bought)).status,
               201);
     auto giveBack = [&](const std::string &id, std::initializer_list<std::tuple<std::string, std::string, int>> wanted) {
-        Json h = header(kPurchaseReturn, id, 1, "s-1");
+        Json h = header(kPurchaseReturns, id, 1, "s-1");
         h["originalInvoiceId"] = "pi-9";
         Json items = Json::array();
         int n = 0;
@@ -360,7 +360,7 @@ TEST_F(DocumentsTest, PurchaseReturnsTakeBackNoMoreThanRemainsOfEachLine)
             line["returnId"] = id;
             items.push_back(line);
         }
-        return post("/purchase-returns", body(kPurchaseReturn, h, items));
+        return post("/purchase-returns", body(kPurchaseReturns, h, items));
     };
     EXPECT_EQ(giveBack("r-1", {{"b-1", "كتاب أ", 3}}).status, 201);
     const Reply over = giveBack("r-2", {{"b-1", "كتاب أ", 1}, {"b-1", "كتاب أ", 2}});

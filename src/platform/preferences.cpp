@@ -11,7 +11,7 @@ namespace {
 // one-element list (which the INI format reads back as one text) stay lists.
 const QString listPrefix = QStringLiteral("list:");
 
-std::unique_ptr<Preferences> &installed()
+std::unique_ptr<Preferences> &installedPreferences()
 {
     static std::unique_ptr<Preferences> store;
     return store;
@@ -33,13 +33,13 @@ Preferences::~Preferences() = default;
 
 Preferences &Preferences::instance()
 {
-    if (!installed()) installed() = std::make_unique<Preferences>();
-    return *installed();
+    if (!installedPreferences()) installedPreferences() = std::make_unique<Preferences>();
+    return *installedPreferences();
 }
 
 void Preferences::install(std::unique_ptr<Preferences> store)
 {
-    installed() = std::move(store);
+    installedPreferences() = std::move(store);
 }
 
 bool Preferences::contains(const QString &key) const

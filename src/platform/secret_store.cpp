@@ -7,7 +7,7 @@
 #include <qt6keychain/keychain.h>
 
 namespace {
-std::shared_ptr<SecretStore> &installed()
+std::shared_ptr<SecretStore> &installedSecretStore()
 {
     static std::shared_ptr<SecretStore> store;
     return store;
@@ -31,13 +31,13 @@ SecretStore::~SecretStore() = default;
 
 std::shared_ptr<SecretStore> SecretStore::instance()
 {
-    if (!installed()) installed() = std::make_shared<KeychainSecretStore>();
-    return installed();
+    if (!installedSecretStore()) installedSecretStore() = std::make_shared<KeychainSecretStore>();
+    return installedSecretStore();
 }
 
 void SecretStore::install(std::shared_ptr<SecretStore> store)
 {
-    installed() = std::move(store);
+    installedSecretStore() = std::move(store);
 }
 
 // ---- KeychainSecretStore ----

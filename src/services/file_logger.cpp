@@ -14,7 +14,7 @@ struct LoggerState
     bool initialized = false;
 };
 
-LoggerState &state()
+LoggerState &loggerState()
 {
     static LoggerState s;
     return s;
@@ -41,22 +41,22 @@ void appendLine(const QString &path, const QString &line)
 
 QCoro::Task<void> FileLogger::init()
 {
-    if (state().initialized) co_return;
+    if (loggerState().initialized) co_return;
     const QString documents = UserFolders::documents();
     if (documents.isEmpty()) co_return;
     const QString folder = documents + QStringLiteral("/RivozarAde/logs");
     if (!QDir().mkpath(folder)) co_return;
-    state().file = folder + QStringLiteral("/app.log");
-    state().initialized = true;
+    loggerState().file = folder + QStringLiteral("/app.log");
+    loggerState().initialized = true;
     co_await log(QStringLiteral("APP"), QStringLiteral("=== Application started ==="));
     co_await log(QStringLiteral("APP"), QStringLiteral("Platform: ") + operatingSystemName());
 }
 
 QCoro::Task<void> FileLogger::log(QString tag, QString message)
 {
-    if (!state().initialized || !state().file) co_return;
+    if (!loggerState().initialized || !loggerState().file) co_return;
     const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    appendLine(*state().file, QStringLiteral("[%1][%2] %3\n").arg(time, tag, message));
+    appendLine(*loggerState().file, QStringLiteral("[%1][%2] %3\n").arg(time, tag, message));
 }
 
 QCoro::Task<void> FileLogger::logLogin(QString url, QString username, QString status, std::optional<QString> response,
@@ -75,15 +75,15 @@ QCoro::Task<void> FileLogger::logLogin(QString url, QString username, QString st
 
 bool FileLogger::isInitialized()
 {
-    return state().initialized;
+    return loggerState().initialized;
 }
 
 std::optional<QString> FileLogger::logFile()
 {
-    return state().file;
+    return loggerState().file;
 }
 
 void FileLogger::reset()
 {
-    state() = LoggerState{};
+    loggerState() = LoggerState{};
 }
