@@ -14,7 +14,7 @@ namespace Pdf {
 
 namespace {
 // Rounding slack: a text laid out at exactly its natural width must not wrap.
-constexpr double slack = 0.01;
+constexpr double kWrapSlack = 0.01;
 
 bool isFill(double width) { return std::isinf(width); }
 
@@ -87,12 +87,12 @@ double Text::naturalWidth() const
 double Text::layout(double width)
 {
     shape();
-    const bool fits = m_natural <= width + slack;
+    const bool fits = m_natural <= width + kWrapSlack;
     double y = 0;
     for (auto &layout : m_paragraphs) {
         if (!fits || m_wrapped) {
             // Wrap at this width; a text that fits keeps the one-line layout of shape().
-            const double lineWidth = fits ? std::max(width, m_natural) + slack : std::max(width, 1.0);
+            const double lineWidth = fits ? std::max(width, m_natural) + kWrapSlack : std::max(width, 1.0);
             layout->beginLayout();
             for (;;) {
                 QTextLine line = layout->createLine();
@@ -316,7 +316,7 @@ double Row::layout(double width)
         }
     }
     // Children wider together than the row give up room in proportion to what they can spare.
-    if (fixedSum > width + slack) {
+    if (fixedSum > width + kWrapSlack) {
         double spare = 0;
         for (qsizetype i = 0; i < n; ++i)
             if (flexes[size_t(i)] <= 0) spare += widths[size_t(i)] - m_children[i]->minWidth();

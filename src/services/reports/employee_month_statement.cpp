@@ -2,6 +2,7 @@
 // transactions, then a box with the days present and absent and the balance due. The
 // figures come from StaffRules::monthStatement.
 #include "services/pdf/pdf_service.h"
+#include "services/reports/report_colours.h"
 #include "services/reports/report_blocks.h"
 
 #include "domain/staff_rules.h"
@@ -11,18 +12,12 @@ using ReportBlocks::Fonts;
 
 namespace {
 
-const QColor kRuleColour(0xE0, 0xE0, 0xE0);
-const QColor kBoxColour(0xBD, 0xBD, 0xBD);
-const QColor kGreen(0x4C, 0xAF, 0x50);
-const QColor kRed(0xF4, 0x43, 0x36);
-const QColor kOrange(0xFF, 0x98, 0x00);
-const QColor kIndigo(0x3F, 0x51, 0xB5);
 
 // The orange title row of the accounting tables: white 11 pt bold, centred, inset 4 pt; not
 // repeated on later pages.
 TableRow accountingTitleRow(const QStringList &titles, const Font &bold)
 {
-    TableRow titleRow{.background = kOrange};
+    TableRow titleRow{.background = ReportColours::orange};
     for (const QString &title : titles)
         titleRow.cells.append(cell(title, {bold, 11, Qt::white, TextAlign::Center}, Insets::all(4)));
     return titleRow;
@@ -30,9 +25,9 @@ TableRow accountingTitleRow(const QStringList &titles, const Font &bold)
 
 QColor typeColour(const QString &type)
 {
-    if (type == QStringView(StaffDues::additionType)) return kGreen;
-    if (type == QStringView(StaffDues::deductionType)) return kRed;
-    return kOrange;
+    if (type == QStringView(StaffDues::additionType)) return ReportColours::green;
+    if (type == QStringView(StaffDues::deductionType)) return ReportColours::red;
+    return ReportColours::orange;
 }
 
 ElementPtr tableCell(const QString &value, const Font &font, const QColor &colour = Qt::black)
@@ -93,20 +88,20 @@ QCoro::Task<QByteArray> PdfService::generateEmployeeMonthlyReport(QList<Attendan
     const TableOptions options{.columns = {ColumnWidth::fixed(18), ColumnWidth::fixed(65), ColumnWidth::fixed(62),
                                            ColumnWidth::flex(), ColumnWidth::fixed(58)},
                                .borderWidth = 1,
-                               .borderColor = kRuleColour};
+                               .borderColor = ReportColours::rule};
 
     const ElementPtr summary = box(
         column({summaryLine(QStringLiteral("أيام الحضور"), QString::number(figures.presentDays) + QStringLiteral(" يوم"),
-                            fonts.bold, 11, kGreen),
+                            fonts.bold, 11, ReportColours::green),
                 vgap(6),
                 summaryLine(QStringLiteral("أيام الغياب"), QString::number(figures.absentDays) + QStringLiteral(" يوم"),
-                            fonts.bold, 11, kRed),
-                rule({.thickness = 1, .color = kBoxColour}),
+                            fonts.bold, 11, ReportColours::red),
+                rule({.thickness = 1, .color = ReportColours::box}),
                 vgap(6),
                 summaryLine(QStringLiteral("الرصيد المستحق"), formatFixed(figures.balance, 2) + QStringLiteral(" ج.م"),
-                            fonts.bold, 13, kIndigo)},
+                            fonts.bold, 13, ReportColours::indigo)},
                {.cross = CrossAlign::Stretch}),
-        {.padding = Insets::all(10), .border = Border::all(1, kBoxColour), .radius = 6});
+        {.padding = Insets::all(10), .border = Border::all(1, ReportColours::box), .radius = 6});
 
     Document document(reportPage());
     document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, mark); });

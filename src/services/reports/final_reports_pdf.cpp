@@ -2,6 +2,7 @@
 // sheet, each starting a page. Every figure comes from the maps FinalAccounts computed; this
 // file only chooses labels, signs and colours.
 #include "services/pdf/pdf_exception.h"
+#include "services/reports/report_colours.h"
 #include "services/pdf/pdf_service.h"
 #include "services/reports/report_blocks.h"
 
@@ -13,14 +14,6 @@ using ReportBlocks::Fonts;
 
 namespace {
 
-const QColor kGreen(0x4C, 0xAF, 0x50);
-const QColor kRed(0xF4, 0x43, 0x36);
-const QColor kBlue(0x21, 0x96, 0xF3);
-const QColor kTeal(0x00, 0x96, 0x88);
-const QColor kOrange(0xFF, 0x98, 0x00);
-const QColor kPurple(0x67, 0x3A, 0xB7);
-const QColor kGrey(0x61, 0x61, 0x61);
-const QColor kTotalBackground(0xEE, 0xEE, 0xEE);
 
 QString amount(double value)
 {
@@ -76,12 +69,12 @@ struct Section
     TableRow total(const QString &label, double value, const QColor &colour) const
     {
         return PdfService::finalTableCellRow(label, amount(value), fonts.regular, fonts.bold,
-                                             {.bgColor = kTotalBackground, .color = colour, .isTotal = true});
+                                             {.bgColor = ReportColours::totalBackground, .color = colour, .isTotal = true});
     }
     TableRow heading(const QString &text) const { return PdfService::finalTableSectionRow(text, fonts.bold); }
     TableRow note(const QString &text) const
     {
-        return PdfService::finalTableCellRow(text, QString(), fonts.regular, fonts.bold, {.color = kGrey});
+        return PdfService::finalTableCellRow(text, QString(), fonts.regular, fonts.bold, {.color = ReportColours::grey});
     }
     TableRow header(const QString &first) const
     {
@@ -101,30 +94,30 @@ QList<TableRow> tradingRows(const Section &s, const QJsonObject &m)
     const double gross = num(m, "grossProfit");
     return {s.header(QStringLiteral("البيان")),
             s.row(QStringLiteral("إجمالي المبيعات (4001)"), num(m, "sales")),
-            s.row(QStringLiteral("(-) مردودات المبيعات (4003)"), -num(m, "salesReturns"), kRed),
-            s.total(QStringLiteral("صافي المبيعات"), num(m, "netSales"), kBlue),
-            s.row(QStringLiteral("(-) تكلفة البضاعة المباعة (5001)"), -num(m, "cogs"), kRed),
+            s.row(QStringLiteral("(-) مردودات المبيعات (4003)"), -num(m, "salesReturns"), ReportColours::red),
+            s.total(QStringLiteral("صافي المبيعات"), num(m, "netSales"), ReportColours::blue),
+            s.row(QStringLiteral("(-) تكلفة البضاعة المباعة (5001)"), -num(m, "cogs"), ReportColours::red),
             s.total(gross >= 0 ? QStringLiteral("مجمل الربح (Gross Profit)") : QStringLiteral("مجمل الخسارة"),
-                    std::abs(gross), gross >= 0 ? kGreen : kRed)};
+                    std::abs(gross), gross >= 0 ? ReportColours::green : ReportColours::red)};
 }
 
 QList<TableRow> profitAndLossRows(const Section &s, const QJsonObject &m)
 {
     QList<TableRow> rows{s.header(QStringLiteral("البيان")),
-                         s.row(QStringLiteral("مجمل الربح (من المتاجرة)"), num(m, "grossProfit"), kBlue),
-                         s.row(QStringLiteral("إيرادات متنوعة (4002)"), num(m, "miscRevenue"), kGreen),
+                         s.row(QStringLiteral("مجمل الربح (من المتاجرة)"), num(m, "grossProfit"), ReportColours::blue),
+                         s.row(QStringLiteral("إيرادات متنوعة (4002)"), num(m, "miscRevenue"), ReportColours::green),
                          s.heading(QStringLiteral("المصروفات التشغيلية (6101-6114)"))};
     const QJsonArray expenses = list(m, "expenses");
     for (const QJsonValue &value : expenses) {
         const Item item = itemOf(value);
-        rows.append(s.row(item.name, -item.amount, kRed));
+        rows.append(s.row(item.name, -item.amount, ReportColours::red));
     }
     if (expenses.isEmpty())
         rows.append(s.note(QStringLiteral("لا توجد مصروفات مسجلة")));
-    rows.append(s.total(QStringLiteral("إجمالي المصروفات"), -num(m, "totalExpenses"), kRed));
+    rows.append(s.total(QStringLiteral("إجمالي المصروفات"), -num(m, "totalExpenses"), ReportColours::red));
     const double net = num(m, "netProfit");
     rows.append(s.total(net >= 0 ? QStringLiteral("صافي الربح النهائي") : QStringLiteral("صافي الخسارة النهائية"),
-                        std::abs(net), net >= 0 ? kGreen : kRed));
+                        std::abs(net), net >= 0 ? ReportColours::green : ReportColours::red));
     return rows;
 }
 
@@ -135,14 +128,14 @@ QList<TableRow> incomeRows(const Section &s, const QJsonObject &m)
     return {s.header(QStringLiteral("البيان")),
             s.heading(QStringLiteral("الإيرادات")),
             s.row(QStringLiteral("المبيعات (4101)"), num(revenues, "sales")),
-            s.row(QStringLiteral("(-) مردودات مبيعات (4102)"), -num(revenues, "salesReturns"), kRed),
-            s.total(QStringLiteral("صافي المبيعات"), num(revenues, "netSales"), kBlue),
-            s.row(QStringLiteral("إيرادات متنوعة (4103)"), num(revenues, "miscRevenue"), kGreen),
-            s.total(QStringLiteral("إجمالي الدخل"), num(revenues, "totalIncome"), kBlue),
+            s.row(QStringLiteral("(-) مردودات مبيعات (4102)"), -num(revenues, "salesReturns"), ReportColours::red),
+            s.total(QStringLiteral("صافي المبيعات"), num(revenues, "netSales"), ReportColours::blue),
+            s.row(QStringLiteral("إيرادات متنوعة (4103)"), num(revenues, "miscRevenue"), ReportColours::green),
+            s.total(QStringLiteral("إجمالي الدخل"), num(revenues, "totalIncome"), ReportColours::blue),
             s.heading(QStringLiteral("التكاليف والمصروفات")),
-            s.row(QStringLiteral("تكلفة البضاعة المباعة (5101)"), -num(sub(m, "costs"), "cogs"), kRed),
-            s.row(QStringLiteral("إجمالي المصروفات التشغيلية"), -num(sub(m, "expenses"), "totalExpenses"), kRed),
-            s.total(QStringLiteral("صافي الربح"), net, net >= 0 ? kGreen : kRed)};
+            s.row(QStringLiteral("تكلفة البضاعة المباعة (5101)"), -num(sub(m, "costs"), "cogs"), ReportColours::red),
+            s.row(QStringLiteral("إجمالي المصروفات التشغيلية"), -num(sub(m, "expenses"), "totalExpenses"), ReportColours::red),
+            s.total(QStringLiteral("صافي الربح"), net, net >= 0 ? ReportColours::green : ReportColours::red)};
 }
 
 QList<TableRow> assetRows(const Section &s, const QJsonObject &m)
@@ -152,7 +145,7 @@ QList<TableRow> assetRows(const Section &s, const QJsonObject &m)
         const Item item = itemOf(value);
         rows.append(s.row(item.name, item.amount));
     }
-    rows.append(s.total(QStringLiteral("إجمالي الأصول المتداولة"), num(m, "totalCurrentAssets"), kGreen));
+    rows.append(s.total(QStringLiteral("إجمالي الأصول المتداولة"), num(m, "totalCurrentAssets"), ReportColours::green));
     rows.append(s.heading(QStringLiteral("أصول ثابتة")));
     for (const QJsonValue &value : list(m, "fixedAssets")) {
         const Item item = itemOf(value);
@@ -160,10 +153,10 @@ QList<TableRow> assetRows(const Section &s, const QJsonObject &m)
     }
     for (const QJsonValue &value : list(m, "depAllowances")) {
         const Item item = itemOf(value);
-        rows.append(s.row(QStringLiteral("(-) ") + item.name, -item.amount, kRed));
+        rows.append(s.row(QStringLiteral("(-) ") + item.name, -item.amount, ReportColours::red));
     }
-    rows.append(s.total(QStringLiteral("صافي الأصول الثابتة"), num(m, "netFixedAssets"), kTeal));
-    rows.append(s.total(QStringLiteral("إجمالي الأصول"), num(m, "totalAssets"), kBlue));
+    rows.append(s.total(QStringLiteral("صافي الأصول الثابتة"), num(m, "netFixedAssets"), ReportColours::teal));
+    rows.append(s.total(QStringLiteral("إجمالي الأصول"), num(m, "totalAssets"), ReportColours::blue));
     return rows;
 }
 
@@ -177,16 +170,16 @@ QList<TableRow> liabilityRows(const Section &s, const QJsonObject &m)
     }
     if (liabilities.isEmpty())
         rows.append(s.note(QStringLiteral("لا توجد التزامات")));
-    rows.append(s.total(QStringLiteral("إجمالي الالتزامات"), num(m, "totalLiabilities"), kOrange));
+    rows.append(s.total(QStringLiteral("إجمالي الالتزامات"), num(m, "totalLiabilities"), ReportColours::orange));
     rows.append(s.heading(QStringLiteral("حقوق الملكية")));
     rows.append(s.row(QStringLiteral("رأس المال (3001)"), num(m, "capital")));
-    rows.append(s.row(QStringLiteral("(-) المسحوبات (3004)"), -num(m, "drawings"), kRed));
-    rows.append(s.row(QStringLiteral("صافي ربح الفترة الحالية"), num(m, "netProfit"), kGreen));
+    rows.append(s.row(QStringLiteral("(-) المسحوبات (3004)"), -num(m, "drawings"), ReportColours::red));
+    rows.append(s.row(QStringLiteral("صافي ربح الفترة الحالية"), num(m, "netProfit"), ReportColours::green));
     for (const QJsonValue &value : list(m, "equityItems")) {
         const Item item = itemOf(value);
         rows.append(s.row(item.name, item.amount));
     }
-    rows.append(s.total(QStringLiteral("إجمالي حقوق الملكية"), num(m, "totalEquity"), kPurple));
+    rows.append(s.total(QStringLiteral("إجمالي حقوق الملكية"), num(m, "totalEquity"), ReportColours::purple));
     return rows;
 }
 
@@ -194,14 +187,14 @@ ElementPtr summaryBox(const Section &s, const QJsonObject &m)
 {
     const auto blueTotal = [&](const QString &label, const char *key) {
         return PdfService::finalTableCellRow(label, amount(num(m, key)), s.fonts.regular, s.fonts.bold,
-                                             {.color = kBlue, .isTotal = true});
+                                             {.color = ReportColours::blue, .isTotal = true});
     };
     ElementPtr totals = Pdf::table({blueTotal(QStringLiteral("إجمالي الأصول"), "totalAssets"),
                                     blueTotal(QStringLiteral("إجمالي الخصوم وحقوق الملكية"), "totalLiabilitiesAndEquity")},
                                    {.columns = {ColumnWidth::flex(), ColumnWidth::fixed(100)},
                                     .borderWidth = 1,
-                                    .borderColor = kBlue});
-    return box(totals, {.padding = Insets::all(10), .border = Border::all(1.5, kBlue), .radius = 6});
+                                    .borderColor = ReportColours::blue});
+    return box(totals, {.padding = Insets::all(10), .border = Border::all(1.5, ReportColours::blue), .radius = 6});
 }
 
 struct Header

@@ -1,6 +1,7 @@
 // The staff account report: the list-report header, then one line per employee and the
 // totals line on compact A4 pages. Nets and totals come from StaffRules::staffReport.
 #include "services/pdf/pdf_service.h"
+#include "services/reports/report_colours.h"
 #include "services/reports/report_blocks.h"
 
 #include "domain/staff_rules.h"
@@ -10,8 +11,6 @@ using ReportBlocks::Fonts;
 
 namespace {
 
-const QColor kRuleColour(0xE0, 0xE0, 0xE0);
-const QColor kIndigo(0x3F, 0x51, 0xB5);
 
 // Width units of the eight columns from the left edge; the table stretches them to the
 // whole text width.
@@ -57,7 +56,7 @@ QCoro::Task<QByteArray> PdfService::generateEmployeesReport(QHash<QString, int> 
 
     QList<TableRow> rows;
     rows.reserve(report.lines.size() + 2);
-    TableRow titles{.background = kIndigo};
+    TableRow titles{.background = ReportColours::indigo};
     for (const char *title : {"م", "الاسم", "الحضور", "الغياب", "السلف", "الخصم", "الإضافي", "الصافي"})
         titles.cells.append(centred(QString::fromUtf8(title), fonts.bold, 8, Qt::white, 1));
     rows.append(titles);
@@ -77,7 +76,7 @@ QCoro::Task<QByteArray> PdfService::generateEmployeesReport(QHash<QString, int> 
         totals.cells.append(centred(value, fonts.bold, 8, Qt::black, 1));
     rows.append(totals);
 
-    TableOptions options{.borderWidth = 1, .borderColor = kRuleColour};
+    TableOptions options{.borderWidth = 1, .borderColor = ReportColours::rule};
     for (double units : kUnits)
         options.columns.append(ColumnWidth::flex(units));
 

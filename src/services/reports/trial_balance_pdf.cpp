@@ -1,19 +1,13 @@
 // The trial balance report, and the two blocks every accounting report shares: the report
 // header (company name and logo, title, date line) and the orange header row of its tables.
 #include "services/pdf/pdf_service.h"
+#include "services/reports/report_colours.h"
 #include "services/reports/report_blocks.h"
 
 #include "domain/trial_balance.h"
 
 using namespace Pdf;
 using ReportBlocks::Fonts;
-
-namespace {
-const QColor kRule(0xE0, 0xE0, 0xE0);
-const QColor kGreen(0x4C, 0xAF, 0x50);
-const QColor kRed(0xF4, 0x43, 0x36);
-const QColor kTotalsBackground(0xEE, 0xEE, 0xEE);
-} // namespace
 
 ElementPtr PdfService::buildFinalReportHeader(const Font &bold, const QString &companyName, const QString &dateLine,
                                               const Font &regular, const std::optional<QImage> &logo, bool nameBold,
@@ -68,13 +62,13 @@ QCoro::Task<QByteArray> PdfService::generateTrialBalancePdf(QList<QJsonObject> r
         const TrialBalance::Amounts amounts = TrialBalance::printedAmountsOf(account);
         const QString code = account.value(QStringLiteral("code")).toString();
         const QString name = account.value(QStringLiteral("name")).toString();
-        table.append(TableRow{{plain(code), plain(name), plain(TrialBalance::printedAmount(amounts.debit), kGreen),
-                               plain(TrialBalance::printedAmount(amounts.credit), kRed)}});
+        table.append(TableRow{{plain(code), plain(name), plain(TrialBalance::printedAmount(amounts.debit), ReportColours::green),
+                               plain(TrialBalance::printedAmount(amounts.credit), ReportColours::red)}});
     }
     const TrialBalance::Amounts totals = TrialBalance::printedTotals(rows);
     table.append(TableRow{{plain(QString()), bold(QStringLiteral("الإجمالي"), Qt::black),
-                           bold(Pdf::formatFixed(totals.debit, 2), kGreen), bold(Pdf::formatFixed(totals.credit, 2), kRed)},
-                          kTotalsBackground});
+                           bold(Pdf::formatFixed(totals.debit, 2), ReportColours::green), bold(Pdf::formatFixed(totals.credit, 2), ReportColours::red)},
+                          ReportColours::totalBackground});
 
     Document document(reportPage());
     document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, mark); });
@@ -83,6 +77,6 @@ QCoro::Task<QByteArray> PdfService::generateTrialBalancePdf(QList<QJsonObject> r
     document.add(Pdf::table(table, {.columns = {ColumnWidth::fixed(60), ColumnWidth::flex(), ColumnWidth::fixed(90),
                                                 ColumnWidth::fixed(90)},
                                     .borderWidth = 1,
-                                    .borderColor = kRule}));
+                                    .borderColor = ReportColours::rule}));
     co_return document.save();
 }
