@@ -24,6 +24,7 @@ protected:
         c.maxUploadBody = 64 * 1024;
         c.requestHeaderTimeout = 400ms;
         c.keepAliveTimeout = 600ms;
+        c.keepAliveMaxRequests = 3;
     }
 
     bool pingAnswers()
@@ -150,6 +151,17 @@ TEST_F(HostileRequestsTest, SlowAndIdleConnectionsNeitherBlockNorLinger)
     ASSERT_TRUE(idle.send(ping));
     EXPECT_EQ(statusOf(idle.readAll(150ms)), 200) << "within the keep-alive time the connection serves again";
     EXPECT_TRUE(idle.closedWithin(1s));
+
+    // A busy connection is let go after its number of requests, the last answer saying so.
+    RawConnection busy(server->port());
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(busy.send(ping));
+        const std::string answer = busy.readAll(150ms);
+        EXPECT_EQ(statusOf(answer), 200);
+        EXPECT_EQ(answer.find("Connection: close") != std::string::npos, i == 3) << answer;
+    }
+    EXPECT_TRUE(busy.closedWithin(100ms));
 }
 
 namespace {
