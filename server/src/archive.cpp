@@ -154,32 +154,36 @@ std::vector<Member> readTar(const std::string &tar)
     return members;
 }
 
+void forEachZlibPiece(std::string_view data, const std::function<void(std::string_view piece, bool last)> &take)
+{
+    // Handed over whole, 4 GiB and more would be cut at the wrap of zlib's counter.
+    constexpr std::size_t kPiece = std::size_t(1) << 30;
+    do {
+        const std::string_view piece = data.substr(0, kPiece);
+        data.remove_prefix(piece.size());
+        take(piece, data.empty());
+    } while (!data.empty());
+}
+
 std::string gzip(std::string_view data, int level)
 {
     z_stream zs{};
     if (deflateInit2(&zs, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw ArchiveError("gzip: cannot start");
-    // zlib counts in 32 bits: the input goes in pieces, so that 4 GiB and more are
-    // compressed whole rather than cut at the wrap.
-    constexpr std::size_t kPiece = 1 << 30;
     std::string out;
     char chunk[64 * 1024];
-    std::size_t offset = 0;
     int rc = Z_OK;
-    do {
-        const std::size_t piece = std::min(kPiece, data.size() - offset);
-        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data() + offset));
-        zs.avail_in = uInt(piece);
-        offset += piece;
-        const int flush = offset == data.size() ? Z_FINISH : Z_NO_FLUSH;
+    forEachZlibPiece(data, [&](std::string_view piece, bool last) {
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(piece.data()));
+        zs.avail_in = uInt(piece.size());
         do {
             zs.next_out = reinterpret_cast<Bytef *>(chunk);
             zs.avail_out = sizeof chunk;
-            rc = deflate(&zs, flush);
-            if (rc == Z_STREAM_ERROR) break;
+            rc = deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
+            if (rc == Z_STREAM_ERROR) return;
             out.append(chunk, sizeof chunk - zs.avail_out);
         } while (zs.avail_out == 0);
-    } while (offset < data.size() && rc != Z_STREAM_ERROR);
+    });
     deflateEnd(&zs);
     if (rc != Z_STREAM_END) throw ArchiveError("gzip: cannot compress");
     return out;
@@ -284,13 +288,12 @@ void GzipFileWriter::pump(int flush)
 void GzipFileWriter::write(std::string_view data)
 {
     written_ += data.size();
-    while (!data.empty()) {
-        const std::size_t piece = std::min<std::size_t>(data.size(), std::size_t(1) << 30);
-        state_->zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.data()));
-        state_->zs.avail_in = uInt(piece);
+    if (data.empty()) return;
+    forEachZlibPiece(data, [this](std::string_view piece, bool) {
+        state_->zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(piece.data()));
+        state_->zs.avail_in = uInt(piece.size());
         pump(Z_NO_FLUSH);
-        data.remove_prefix(piece);
-    }
+    });
 }
 
 void GzipFileWriter::finish()

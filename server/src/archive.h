@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string_view>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,10 @@ std::vector<Member> readTar(const std::string &tar);
 std::string tarHeader(const std::string &name, std::uint64_t size);
 std::string tarPadding(std::uint64_t size);
 std::string tarEnd();
+
+// zlib counts the input of one call in 32 bits: `take` gets `data` in order, in pieces it
+// can count, the last one marked (once, empty, for empty data).
+void forEachZlibPiece(std::string_view data, const std::function<void(std::string_view piece, bool last)> &take);
 
 // `level`: zlib's 1 (fastest) … 9, or -1 for its default.
 std::string gzip(std::string_view data, int level = -1);

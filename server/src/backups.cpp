@@ -51,8 +51,11 @@ constexpr std::string_view kBackupTooLarge =
 
 void logProblem(const std::string &what)
 {
-    constexpr std::size_t kShown = 300;  // error texts may quote a whole statement
-    std::fprintf(stderr, "publishing-server: %s%s\n", what.substr(0, kShown).c_str(), what.size() > kShown ? "..." : "");
+    // Error texts may quote a whole statement, and member names and dump text come from
+    // outside: control characters would forge or garble log lines.
+    constexpr std::size_t kShown = 300;
+    std::fprintf(stderr, "publishing-server: %s%s\n", printable(std::string_view(what).substr(0, kShown)).c_str(),
+                 what.size() > kShown ? "..." : "");
 }
 
 std::tm localTime(std::chrono::system_clock::time_point tp)

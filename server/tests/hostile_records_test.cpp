@@ -3,6 +3,7 @@
 #include "server_fixture.h"
 
 #include <chrono>
+#include <ctime>
 
 using namespace testing_server;
 using pubserver::Json;
@@ -22,6 +23,15 @@ Json withKey(Json record, const std::string &key, const Json &value)
 }
 
 constexpr std::int64_t kInt64Max = 9223372036854775807;
+
+// The processor time of this process, the server's threads included: the work done, whatever
+// else the machine is busy with.
+std::chrono::duration<double> processorTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 #ifdef __SANITIZE_ADDRESS__
 constexpr auto kLongDocumentsTime = std::chrono::seconds(90);  // the sanitizer build is many times slower
@@ -133,7 +143,7 @@ TEST_F(HostileRecordsTest, LongDocumentsAreCappedAndQuick)
         lines.push_back(Json{{"id", "p-" + std::to_string(i)}, {"bookId", nullptr},
                              {"bookName", "عنوان " + std::to_string(i)}, {"authorName", ""}, {"quantity", 3},
                              {"price", 10.0}, {"total", 30.0}});
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = processorTime();
     ASSERT_EQ(post("/purchase-invoices", invoice("pi-1", 1, lines)).status, 201);
     // The return names the same books by name only: each is found in the index.
     Json back = Json::array();
@@ -143,7 +153,7 @@ TEST_F(HostileRecordsTest, LongDocumentsAreCappedAndQuick)
     ASSERT_EQ(post("/purchase-returns", Json{{"return", {{"id", "pr-1"}, {"returnNumber", 1}}}, {"items", back}}).status,
               201);
     // A scan of the catalogue per line took tens of seconds for such a pair in a release build.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, kLongDocumentsTime);
+    EXPECT_LT(processorTime() - started, kLongDocumentsTime);
     const Json books = get("/books").json();
     ASSERT_EQ(books.size(), 5001u);
     EXPECT_EQ(books[1]["quantity"], 2);

@@ -2,6 +2,13 @@
 // nested past its stack, and connections that trickle their header or sit idle.
 #include "server_fixture.h"
 
+#include "archive.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <thread>
 
 using namespace testing_server;
@@ -17,6 +24,7 @@ protected:
         c.maxUploadBody = 64 * 1024;
         c.requestHeaderTimeout = 400ms;
         c.keepAliveTimeout = 600ms;
+        c.keepAliveMaxRequests = 3;
     }
 
     bool pingAnswers()
@@ -143,4 +151,84 @@ TEST_F(HostileRequestsTest, SlowAndIdleConnectionsNeitherBlockNorLinger)
     ASSERT_TRUE(idle.send(ping));
     EXPECT_EQ(statusOf(idle.readAll(150ms)), 200) << "within the keep-alive time the connection serves again";
     EXPECT_TRUE(idle.closedWithin(1s));
+
+    // A busy connection is let go after its number of requests, the last answer saying so.
+    RawConnection busy(server->port());
+    for (int i = 1; i <= 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(busy.send(ping));
+        const std::string answer = busy.readAll(150ms);
+        EXPECT_EQ(statusOf(answer), 200);
+        EXPECT_EQ(answer.find("Connection: close") != std::string::npos, i == 3) << answer;
+    }
+    EXPECT_TRUE(busy.closedWithin(100ms));
+}
+
+namespace {
+// What the server writes to its output (stderr) while this lives.
+class CapturedLog
+{
+public:
+    explicit CapturedLog(const std::filesystem::path &file) : file_(file)
+    {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        std::FILE *out = std::fopen(file.c_str(), "w");
+        ::dup2(::fileno(out), STDERR_FILENO);
+        std::fclose(out);
+    }
+    ~CapturedLog() { restore(); }
+    std::string text()
+    {
+        restore();
+        std::ifstream in(file_, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    std::filesystem::path file_;
+    int saved_ = -1;
+};
+} // namespace
+
+// Paths arrive URL-decoded and archive member names as packed: written raw, a line break
+// would forge a log line and an escape sequence would drive the terminal reading the log.
+TEST_F(HostileRequestsTest, ControlCharactersReachTheLogEscaped)
+{
+    // A failing table makes the route fail inside and log its path.
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open((dataDir / "main.sqlite3").c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        EXPECT_EQ(sqlite3_exec(db, "DROP TABLE categories", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    const std::string member = "evil\n\rpublishing-server: forged\x1b[2J";
+    const std::string archive = pubserver::archive::gzip(pubserver::archive::writeTar({{member, "x", '0', {}}}));
+
+    CapturedLog log(dataDir / "server-output.log");
+    RawConnection connection(server->port());
+    ASSERT_TRUE(connection.send("DELETE /api/books/categories/a%0Ab%0Dc%1B%5Bd%7F HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                "Authorization: Bearer " + token + "\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ(statusOf(connection.readAll(2s)), 500);
+    const Reply refused = send("POST", "/api/backup/full-restore-upload", archive,
+                               {{"Content-Type", "application/octet-stream"}, {"Authorization", "Bearer " + token}});
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_TRUE(pingAnswers());
+    const std::string text = log.text();
+
+    EXPECT_NE(text.find("DELETE /api/books/categories/a\\x0ab\\x0dc\\x1b[d\\x7f failed"), std::string::npos) << text;
+    EXPECT_NE(text.find("unexpected member evil\\x0a\\x0dpublishing-server: forged\\x1b[2J"), std::string::npos) << text;
+    EXPECT_EQ(text.find_first_of("\r\x1b\x7f"), std::string::npos) << text;
+    std::size_t lines = 0;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) ++lines;
+    EXPECT_EQ(lines, 2u) << "one line per problem, none forged: " << text;
 }

@@ -14,6 +14,9 @@ const QString kFullListFailed = QStringLiteral("فشل جلب قائمة الن�
 const QString kFullCreateFailed = QStringLiteral("فشل إنشاء النسخة الكاملة");
 const QString kFullRestoreFailed = QStringLiteral("فشل الاستعادة الكاملة");
 const QString kUploadRestoreFailed = QStringLiteral("فشل الاستعادة من الملف");
+// Restores answer editors with the administrators-only refusal in "error"; other refusals
+// keep the texts above.
+constexpr FailureText kRefusalShown = FailureText::ServerError;
 } // namespace
 
 QString ApiService::backupSegment(const QString &name, const QString &failure)
@@ -43,7 +46,7 @@ QCoro::Task<QJsonObject> ApiService::restoreDbBackup(QString fileName)
     // Bodies are built before the wait: GCC 12 cannot keep an initializer list alive across a
     // suspension.
     const QJsonObject body{{"fileName", fileName}};
-    const ApiResponse r = co_await send(ApiRequest::post("/backup/restore-db").body(body).failure(kRestoreFailed));
+    const ApiResponse r = co_await send(ApiRequest::post("/backup/restore-db").body(body).failure(kRestoreFailed, kRefusalShown));
     co_return r.object();
 }
 
@@ -51,7 +54,7 @@ QCoro::Task<QJsonObject> ApiService::restoreDbFromFile(QByteArray bytes)
 {
     const ApiResponse r = co_await send(ApiRequest::post("/backup/restore-db-file")
                                             .rawBody(bytes)
-                                            .failure(kRestoreFailed));
+                                            .failure(kRestoreFailed, kRefusalShown));
     co_return r.object();
 }
 
@@ -96,7 +99,7 @@ QCoro::Task<QJsonObject> ApiService::createFullBackup()
 QCoro::Task<QJsonObject> ApiService::restoreFullBackup(QString folderName)
 {
     const QJsonObject body{{"folderName", folderName}};
-    const ApiResponse r = co_await send(ApiRequest::post("/backup/full-restore").body(body).failure(kFullRestoreFailed));
+    const ApiResponse r = co_await send(ApiRequest::post("/backup/full-restore").body(body).failure(kFullRestoreFailed, kRefusalShown));
     co_return r.object();
 }
 
@@ -104,7 +107,7 @@ QCoro::Task<QJsonObject> ApiService::restoreFullBackupUpload(QByteArray bytes)
 {
     const ApiResponse r = co_await send(ApiRequest::post("/backup/full-restore-upload")
                                             .rawBody(bytes)
-                                            .failure(kUploadRestoreFailed));
+                                            .failure(kUploadRestoreFailed, kRefusalShown));
     co_return r.object();
 }
 

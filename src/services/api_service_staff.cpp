@@ -125,5 +125,6 @@ QCoro::Task<void> ApiService::saveCompanyLogo(QString base64)
 
 QCoro::Task<void> ApiService::clearAllData()
 {
-    return perform(ApiRequest::del("/settings/clear-data").failure("Failed to clear data"));
+    // An editor's refusal comes in "error".
+    return perform(ApiRequest::del("/settings/clear-data").failure("Failed to clear data", FailureText::ServerError));
 }

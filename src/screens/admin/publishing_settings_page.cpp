@@ -4,6 +4,7 @@
 #include "app/theme.h"
 #include "providers/app_settings_provider.h"
 #include "providers/settings_provider.h"
+#include "providers/user_provider.h"
 #include "screens/admin/backup_tab.h"
 #include "screens/admin/server_settings_tab.h"
 #include "screens/admin/settings_cards.h"
@@ -393,6 +394,7 @@ QCoro::Task<void> PublishingSettingsPage::saveSettings()
     const bool bolds[4] = {m_lines[0].bold->isChecked(), m_lines[1].bold->isChecked(), m_lines[2].bold->isChecked(),
                            m_lines[3].bold->isChecked()};
     const std::optional<QString> logo = m_pickedLogoPath;
+    const bool administrator = app->userProvider() && app->userProvider()->isAdmin();
     m_isSaving = true;
     renderSaving();
     try {
@@ -423,9 +425,13 @@ QCoro::Task<void> PublishingSettingsPage::saveSettings()
         // The password goes only when typed; an empty one keeps the stored password.
         const QString username = m_username->text().trimmed();
         const QString password = m_password->text().trimmed();
-        QCoro::Task<void> saving = settings->updateAuth(username, password);
-        co_await std::move(saving);
-        if (!self) co_return;
+        // The login is the administrator's alone: an editor saving the company profile sends
+        // it only when they changed it, and then sees the server's refusal.
+        if (administrator || username != settings->username() || !password.isEmpty()) {
+            QCoro::Task<void> saving = settings->updateAuth(username, password);
+            co_await std::move(saving);
+            if (!self) co_return;
+        }
         SnackBar::success(this, QStringLiteral("تم حفظ الإعدادات بنجاح"));
     } catch (const std::exception &e) {
         if (self) SnackBar::error(this, withoutMarks(e));

@@ -3,9 +3,12 @@
 // in, and the clearing of all data behind its typed confirmation with the stores reloaded.
 #include "admin_fixture.h"
 
+#include "domain/permission_catalogue.h"
+#include "models/app_user.h"
 #include "models/publishing_client_model.h"
 #include "providers/app_settings_provider.h"
 #include "providers/publishing_provider.h"
+#include "screens/admin/backup_list.h"
 #include "screens/admin/backup_tab.h"
 #include "screens/admin/publishing_settings_page.h"
 #include "screens/admin/server_settings_tab.h"
@@ -15,12 +18,14 @@
 #include "support/typing.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QUuid>
 
 using namespace AdminTest;
@@ -249,7 +254,80 @@ private slots:
     }
 };
 
+// What hands out or replaces the whole database, and the administrator's own login, are the
+// administrator's alone: an editor holding the settings key sees the server's Arabic refusal
+// on the screen, and nothing changes.
+class AdministratorsOnlyTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void editorsSeeTheRefusalAndNothingChanges()
+    {
+        const QString refusal = QStringLiteral("هذه العملية متاحة لمدير النظام فقط");
+        Session session;
+        PublishingClient client;
+        client.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        client.companyName = QStringLiteral("مكتبة النيل");
+        client.managerName = QStringLiteral("أحمد");
+        client.mobile1 = QStringLiteral("0100");
+        await(ApiService::addClient(client));
+        const QString backup = await(ApiService::createDbBackup()).value(QStringLiteral("file")).toString();
+        QVERIFY(!backup.isEmpty());
+        await(ApiService::addUser(AppUser(QStringLiteral("u-editor"), QStringLiteral("omar"), QStringLiteral("pw-omar"),
+                                          QStringLiteral("عمر"), QStringLiteral("editor"), true,
+                                          {QString::fromLatin1(Permissions::viewSettings)})));
+        session.app().userProvider()->logout();
+        await(session.app().userProvider()->login(QStringLiteral("omar"), QStringLiteral("pw-omar")));
+        session.waitForConfiguration();
+        auto *page = session.show(new PublishingSettingsPage);
+
+        // The company profile is theirs to save; the login goes only when they change it.
+        retype(page->headerLine(0).field, QStringLiteral("دار المحرر"));
+        page->saveButton()->click();
+        QCOMPARE(waitForNotice(page, QStringLiteral("تم حفظ")), QStringLiteral("تم حفظ الإعدادات بنجاح"));
+        QTRY_VERIFY(!page->isSaving());
+        retype(page->passwordField(), QStringLiteral("mine-now"));
+        page->saveButton()->click();
+        QCOMPARE(waitForNotice(page, refusal), refusal);
+        QTRY_VERIFY(!page->isSaving());
+
+        page->tabs()->setCurrentIndex(PublishingSettingsPage::ClearDataTab);
+        page->clearDataButton()->click();
+        AppDialog *dialog = ShellTest::waitForDialog<AppDialog>();
+        QVERIFY(dialog);
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("ClearDataConfirmField"));
+        QTRY_VERIFY(field->hasFocus());
+        TestSupport::typeText(field, QStringLiteral("مسح"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(waitForNotice(page, refusal).startsWith(QStringLiteral("حدث خطأ أثناء مسح البيانات: ")));
+        QTRY_VERIFY(page->clearDataButton()->isEnabled());
+
+        page->tabs()->setCurrentIndex(PublishingSettingsPage::BackupsTab);
+        BackupTab *tab = page->backupTab();
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->isLoading() && tab->databaseBackups().size() == 1, 10000);
+        tab->databaseList()->trigger(0, BackupList::Restore);
+        QVERIFY(answerConfirmation(true));
+        QCOMPARE(waitForNotice(tab, refusal), QStringLiteral("خطأ: Exception: ") + refusal);
+        QTRY_VERIFY(!tab->isBusy());
+        QTemporaryDir folder;
+        FilePickers::setOverride({.openFile = {}, .folder = [&folder](const QString &) { return folder.path(); }});
+        if (SnackBar *shown = SnackBar::current(tab)) shown->dismiss();
+        QTRY_VERIFY(!SnackBar::current(tab));
+        tab->downloadBackup(backup);
+        QCOMPARE(waitForNotice(tab, refusal), QStringLiteral("خطأ: Exception: ") + refusal);
+        QVERIFY(QDir(folder.path()).isEmpty());
+
+        // The administrator's login, the data and the backups are as they were.
+        QCOMPARE(await(ApiService::login(TestSupport::LocalServer::adminUsername(), TestSupport::LocalServer::adminPassword()))
+                     .username,
+                 TestSupport::LocalServer::adminUsername());
+        QCOMPARE(int(await(ApiService::getClients(false)).size()), 1);
+        QCOMPARE(int(await(ApiService::listBackups()).value(QStringLiteral("databases")).toArray().size()), 1);
+    }
+};
+
 PUBLISHING_TEST(SettingsTabsTest)
 PUBLISHING_TEST(CompanyTabTest)
 PUBLISHING_TEST(ClearDataTest)
+PUBLISHING_TEST(AdministratorsOnlyTest)
 #include "settings_page_test.moc"
