@@ -56,6 +56,11 @@ std::string dayOf(std::int64_t index)
     return text;
 }
 
+std::int64_t lineBook(std::int64_t books, std::int64_t index, std::int64_t salt, int line)
+{
+    return (index * 7 + salt + line * 1237) % books;
+}
+
 struct Book
 {
     std::string id;
@@ -139,7 +144,7 @@ private:
         b["id"] = book.id;
         b["isbn"] = "978" + std::to_string(1000000000 + i);
         b["price"] = book.price;
-        b["publicationYear"] = 2000 + int(i % 25);
+        b["publicationYear"] = std::to_string(2000 + i % 25);  // a text, as the client writes it
         b["publisherId"] = nullptr;
         b["publisherName"] = nullptr;
         b["quantity"] = 100000;
@@ -169,9 +174,8 @@ private:
     std::vector<Line> linesOf(std::int64_t index, std::int64_t salt) const
     {
         std::vector<Line> lines;
-        const auto count = std::int64_t(books_.size());
-        for (std::int64_t k = 0; k < 3; ++k)
-            lines.push_back({&books_[std::size_t((index * 7 + salt + k * 1237) % count)], 1 + (index + k) % 5});
+        for (int k = 0; k < 3; ++k)
+            lines.push_back({&books_[std::size_t(lineBook(counts_.books, index, salt, k))], salesLineQuantity(index, k)});
         return lines;
     }
 
@@ -376,6 +380,12 @@ private:
 std::string bookId(std::int64_t index) { return uuidOf(0xb0, index); }
 std::string partyId(std::int64_t index) { return uuidOf(0xc1, index); }
 std::string documentId(char kind, std::int64_t index) { return uuidOf(0xd000 + unsigned(kind), index); }
+
+std::int64_t salesLineBook(const Counts &counts, std::int64_t invoice, int line)
+{
+    return lineBook(counts.books, invoice, 0, line);
+}
+std::int64_t salesLineQuantity(std::int64_t invoice, int line) { return 1 + (invoice + line) % 5; }
 
 Counts countsAt(double scale)
 {

@@ -37,5 +37,9 @@ Counts generate(const std::string &dataDir, double scale,
 std::string bookId(std::int64_t index);
 std::string partyId(std::int64_t index);
 std::string documentId(char kind, std::int64_t index);
+// The book index of line `line` (0-2) of sales invoice `invoice`, and that line's quantity
+// (the generated returns took one copy of the first line of every fifth invoice).
+std::int64_t salesLineBook(const Counts &counts, std::int64_t invoice, int line);
+std::int64_t salesLineQuantity(std::int64_t invoice, int line);
 
 } // namespace BenchDataset
