@@ -4,16 +4,36 @@ namespace pubserver {
 
 namespace {
 std::string t(const Table &table) { return table.name; }
+
+
+std::string orderClause(Order order)
+{
+    switch (order) {
+    case Order::NewestNumberFirst: return " ORDER BY number DESC, seq DESC";
+    case Order::ByDate: return " ORDER BY date, seq";
+    case Order::Inserted: break;
+    }
+    return " ORDER BY seq";
 }
+} // namespace
 
 std::vector<Json> DocumentStore::list(const Table &table, Order order)
 {
-    std::string orderBy = " ORDER BY seq";
-    if (order == Order::NewestNumberFirst) orderBy = " ORDER BY number DESC, seq DESC";
-    if (order == Order::ByDate) orderBy = " ORDER BY date, seq";
-    auto stmt = c_.query("SELECT body FROM " + t(table) + orderBy);
+    auto stmt = c_.query("SELECT body FROM " + t(table) + orderClause(order));
     std::vector<Json> out;
-    while (stmt.step()) out.push_back(Json::parse(stmt.text(0)));
+    while (stmt.step()) out.push_back(Json::parse(stmt.textView(0)));
+    return out;
+}
+
+std::string DocumentStore::listText(const Table &table, Order order)
+{
+    auto stmt = c_.query("SELECT body FROM " + t(table) + orderClause(order));
+    std::string out = "[";
+    while (stmt.step()) {
+        if (out.size() > 1) out += ',';
+        out += stmt.textView(0);
+    }
+    out += ']';
     return out;
 }
 

@@ -77,6 +77,8 @@ public:
     std::string query(const char *name) const { return req.has_param(name) ? req.get_param_value(name) : std::string(); }
 
     void json(int status, const Json &value);
+    // An answer already written as JSON text (a list made of stored bodies).
+    void jsonText(int status, std::string body);
     void text(int status, std::string_view message);
 
 private:

@@ -473,7 +473,7 @@ void checkReturnable(DocumentStore &store, const Json &header, const Json &items
 
 void listDocuments(Context &ctx, const DocumentKind &kind)
 {
-    ctx.json(200, ctx.store().list(kind.table, Order::NewestNumberFirst));
+    ctx.jsonText(200, ctx.store().listText(kind.table, Order::NewestNumberFirst));
 }
 
 void nextNumber(Context &ctx, const DocumentKind &kind)
@@ -572,7 +572,11 @@ void markConverted(Context &ctx)
 void publicSalesRegister(Context &ctx)
 {
     Json rows = Json::array();
-    for (const Json &invoice : ctx.store().list(tables::salesInvoices, Order::NewestNumberFirst)) {
+    // Only the invoices that hold a buyer's name are read and parsed.
+    auto stored = ctx.db().query(std::string("SELECT body FROM ") + tables::salesInvoices.name
+                                 + " WHERE json_type(body, '$.buyerName') = 'text' ORDER BY number DESC, seq DESC");
+    while (stored.step()) {
+        const Json invoice = Json::parse(stored.textView(0));
         const std::string buyer = textOf(invoice, "buyerName").value_or("");
         if (trimmed(buyer).empty()) continue;
         Json row;
