@@ -4,6 +4,7 @@
 #include "http_support.h"
 #include "ledger.h"
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <regex>
@@ -268,7 +269,11 @@ void listEntries(Context &ctx)
         " e.account_identity, l.id, l.entry_id, l.account_id, l.debit, l.credit, l.memo"
         " FROM journal_entries e LEFT JOIN journal_lines l ON l.entry_id = e.id ORDER BY e.date, e.seq, l.seq");
     constexpr int kLineAt = 9;
-    std::string out = "[";
+    // Reserved at the size of the last answer, so that the text is not copied as it grows.
+    static std::atomic<std::size_t> lastSize{0};
+    std::string out;
+    out.reserve(lastSize + lastSize / 16 + 64);
+    out += '[';
     std::string current;
     Json entry;
     auto flush = [&] {
@@ -286,6 +291,7 @@ void listEntries(Context &ctx)
     }
     flush();
     out += ']';
+    lastSize = out.size();
     ctx.jsonText(200, std::move(out));
 }
 
