@@ -120,6 +120,11 @@ Connection::Connection(const std::filesystem::path &file)
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 10000);
     exec("PRAGMA foreign_keys = ON;");
+    // Reads through a memory map of the file: lists read in an index's order (the newest
+    // number first) touch the table's pages out of order, and a read call per page made
+    // the 50,000 sales invoices take 1.6 s to read instead of 0.1 s. The pages are the
+    // system's file cache, shared by all connections.
+    exec("PRAGMA mmap_size = 1073741824;");
 }
 
 Connection::~Connection()
