@@ -56,6 +56,10 @@ std::unique_ptr<httplib::Client> connect(const Target &t, bool keepAlive)
 {
     auto client = std::make_unique<httplib::Client>(t.host, t.port);
     client->set_keep_alive(keepAlive);
+    // The library writes a request's header and body apart: without this the body of a
+    // save on a kept-alive connection waits for the server's delayed ACK, which would be
+    // measured as the server's time.
+    client->set_tcp_nodelay(true);
     client->set_read_timeout(120, 0);
     client->set_write_timeout(30, 0);
     return client;
@@ -311,7 +315,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 3; ++i) fullLoad(target, false, false);
 
     auto smallRead = [](httplib::Client &client, const httplib::Headers &headers, long, int) -> std::string {
-        auto res = client.Get("/api/journal-entries/counts", headers);
+        auto res = client.Get("/api/books/categories", headers);
         return res && res->status == 200 ? "" : "status " + std::to_string(res ? res->status : -1);
     };
     auto bookList = [](httplib::Client &client, const httplib::Headers &headers, long, int) -> std::string {
@@ -326,7 +330,7 @@ int main(int argc, char **argv)
     for (const int clients : {1, 8})
         for (const bool keepAlive : {true, false})
             for (const bool desktop : {false, true}) {
-                hammer("GET /journal-entries/counts", target, clients, keepAlive, desktop, seconds, smallRead);
+                hammer("GET /books/categories", target, clients, keepAlive, desktop, seconds, smallRead);
                 hammer("GET /books", target, clients, keepAlive, desktop, seconds, bookList);
             }
     for (const int clients : {1, 8})
