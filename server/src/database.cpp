@@ -17,14 +17,27 @@ Statement::Statement(sqlite3 *db, std::string_view sql) : db_(db)
         fail(db_, "prepare");
 }
 
-Statement::~Statement()
+Statement::Statement(sqlite3 *db, sqlite3_stmt *cached, bool *inUse) : db_(db), stmt_(cached), inUse_(inUse)
 {
-    if (stmt_) sqlite3_finalize(stmt_);
+    *inUse_ = true;
 }
 
-Statement::Statement(Statement &&other) noexcept : db_(other.db_), stmt_(other.stmt_)
+Statement::~Statement()
+{
+    if (!stmt_) return;
+    if (inUse_) {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        *inUse_ = false;
+    } else {
+        sqlite3_finalize(stmt_);
+    }
+}
+
+Statement::Statement(Statement &&other) noexcept : db_(other.db_), stmt_(other.stmt_), inUse_(other.inUse_)
 {
     other.stmt_ = nullptr;
+    other.inUse_ = nullptr;
 }
 
 Statement &Statement::bind(int index, std::string_view value)
@@ -87,6 +100,12 @@ std::string Statement::text(int column) const
     return data ? std::string(data, std::size_t(sqlite3_column_bytes(stmt_, column))) : std::string();
 }
 
+std::string_view Statement::textView(int column) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+    return data ? std::string_view(data, std::size_t(sqlite3_column_bytes(stmt_, column))) : std::string_view();
+}
+
 std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
 double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
 
@@ -101,9 +120,36 @@ Connection::Connection(const std::filesystem::path &file)
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 10000);
     exec("PRAGMA foreign_keys = ON;");
+    // Reads through a memory map of the file: lists read in an index's order (the newest
+    // number first) touch the table's pages out of order, and a read call per page made
+    // the 50,000 sales invoices take 1.6 s to read instead of 0.1 s. The pages are the
+    // system's file cache, shared by all connections.
+    exec("PRAGMA mmap_size = 1073741824;");
 }
 
-Connection::~Connection() { sqlite3_close_v2(db_); }
+Connection::~Connection()
+{
+    for (auto &[sql, cached] : cache_) sqlite3_finalize(cached->stmt);
+    sqlite3_close_v2(db_);
+}
+
+Statement Connection::prepare(std::string_view sql)
+{
+    auto it = cache_.find(std::string(sql));
+    if (it != cache_.end()) {
+        if (it->second->inUse) return Statement(db_, sql);
+        return Statement(db_, it->second->stmt, &it->second->inUse);
+    }
+    if (cache_.size() >= kCachedStatements) return Statement(db_, sql);
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+        fail(db_, "prepare");
+    auto cached = std::make_unique<Cached>();
+    cached->stmt = stmt;
+    Cached &entry = *cached;
+    cache_.emplace(std::string(sql), std::move(cached));
+    return Statement(db_, entry.stmt, &entry.inUse);
+}
 
 void Connection::exec(const std::string &sql)
 {
@@ -117,24 +163,63 @@ void Connection::exec(const std::string &sql)
 
 int Connection::changes() const { return sqlite3_changes(db_); }
 
+void WriteQueue::enter()
+{
+    std::unique_lock lock(mutex_);
+    // A second transaction of the thread that writes would wait for itself for ever.
+    if (next_ != serving_ && writer_ == std::this_thread::get_id())
+        throw DbError("a transaction inside a transaction of the same thread");
+    const std::uint64_t ticket = next_++;
+    turn_.wait(lock, [&] { return serving_ == ticket; });
+    writer_ = std::this_thread::get_id();
+}
+
+void WriteQueue::leave()
+{
+    std::lock_guard lock(mutex_);
+    writer_ = std::thread::id();
+    ++serving_;
+    turn_.notify_all();
+}
+
+std::size_t WriteQueue::waiting()
+{
+    std::lock_guard lock(mutex_);
+    return next_ > serving_ ? std::size_t(next_ - serving_ - 1) : 0;
+}
+
 Transaction::Transaction(Connection &connection) : connection_(connection)
 {
-    connection_.exec("BEGIN IMMEDIATE;");
+    if (WriteQueue *queue = connection_.writeQueue()) {
+        queue->enter();
+        queued_ = true;
+    }
+    try {
+        connection_.exec("BEGIN IMMEDIATE;");
+    } catch (...) {
+        if (queued_) connection_.writeQueue()->leave();
+        throw;
+    }
 }
 
 Transaction::~Transaction()
 {
-    if (done_) return;
-    try {
-        connection_.exec("ROLLBACK;");
-    } catch (...) {
+    if (!done_) {
+        try {
+            connection_.exec("ROLLBACK;");
+        } catch (...) {
+        }
     }
+    if (queued_) connection_.writeQueue()->leave();
 }
 
 void Transaction::commit()
 {
     connection_.exec("COMMIT;");
     done_ = true;
+    // The next writer need not wait while this one writes its answer.
+    if (queued_) connection_.writeQueue()->leave();
+    queued_ = false;
 }
 
 Database::Database(std::filesystem::path file) : file_(std::move(file)) {}
@@ -163,7 +248,9 @@ Database::Lease Database::acquire()
         }
     }
     try {
-        return Lease(*this, std::make_unique<Connection>(file_));
+        auto connection = std::make_unique<Connection>(file_);
+        connection->setWriteQueue(&writers_);
+        return Lease(*this, std::move(connection));
     } catch (...) {
         std::lock_guard lock(mutex_);
         --leased_;

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -29,6 +31,8 @@ class Statement
 {
 public:
     Statement(sqlite3 *db, std::string_view sql);
+    // A statement of the connection's cache: reset and handed back on destruction.
+    Statement(sqlite3 *db, sqlite3_stmt *cached, bool *inUse);
     ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
@@ -58,12 +62,34 @@ public:
     int columnType(int column) const;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
     std::string blob(int column) const;
     std::string text(int column) const;
+    // The text in SQLite's own buffer: valid until the next step.
+    std::string_view textView(int column) const;
     std::int64_t integer(int column) const;
     double real(int column) const;
 
 private:
     sqlite3 *db_;
     sqlite3_stmt *stmt_ = nullptr;
+    bool *inUse_ = nullptr;  // set for a cached statement
+};
+
+// Writers of one database wait here in the order they came, each until the one before has
+// committed or rolled back: no writer ever sleeps in SQLite's busy handler, whose growing
+// back-off made the slowest saves many times slower than the average.
+class WriteQueue
+{
+public:
+    void enter();
+    void leave();
+    // Writers waiting for their turn (not counting the one writing).
+    std::size_t waiting();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable turn_;
+    std::uint64_t next_ = 0;     // ticket of the next writer to arrive
+    std::uint64_t serving_ = 0;  // ticket allowed to write
+    std::thread::id writer_;     // the thread writing now
 };
 
 class Connection
@@ -74,14 +100,16 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    Statement prepare(std::string_view sql) { return Statement(db_, sql); }
+    // Prepared once per connection and kept (up to kCachedStatements texts); a text already
+    // in use (a query inside the loop of the same query) gets a statement of its own.
+    Statement prepare(std::string_view sql);
     // Runs one or more statements without parameters (schema, pragmas, transactions).
     void exec(const std::string &sql);
 
     template <typename... Args>
     Statement query(std::string_view sql, const Args &...args)
     {
-        Statement stmt(db_, sql);
+        Statement stmt = prepare(sql);
         int index = 1;
         (stmt.bind(index++, args), ...);
         return stmt;
@@ -93,12 +121,26 @@ public:
     }
     int changes() const;
 
+    // Writers of this connection's transactions queue here (none: SQLite's own locking).
+    void setWriteQueue(WriteQueue *queue) { writeQueue_ = queue; }
+    WriteQueue *writeQueue() const { return writeQueue_; }
+
+    static constexpr std::size_t kCachedStatements = 200;
+
 private:
+    struct Cached
+    {
+        sqlite3_stmt *stmt = nullptr;
+        bool inUse = false;
+    };
     sqlite3 *db_ = nullptr;
+    std::unordered_map<std::string, std::unique_ptr<Cached>> cache_;
+    WriteQueue *writeQueue_ = nullptr;
 };
 
 // BEGIN IMMEDIATE on construction (the write lock is taken up front, so that two writers
-// wait for each other instead of failing on the upgrade); rolls back unless committed.
+// wait for each other instead of failing on the upgrade), after the connection's turn in
+// its write queue; rolls back unless committed.
 class Transaction
 {
 public:
@@ -111,6 +153,7 @@ public:
 private:
     Connection &connection_;
     bool done_ = false;
+    bool queued_ = false;
 };
 
 // Connections to one database file, handed out one per request and reused. A restore
@@ -154,6 +197,7 @@ private:
     std::vector<std::unique_ptr<Connection>> idle_;
     int leased_ = 0;
     bool exclusive_ = false;
+    WriteQueue writers_;
 };
 
 } // namespace pubserver

@@ -1,19 +1,58 @@
 #include "document_store.h"
 
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+
 namespace pubserver {
 
 namespace {
 std::string t(const Table &table) { return table.name; }
+
+std::string orderClause(Order order)
+{
+    switch (order) {
+    case Order::NewestNumberFirst: return " ORDER BY number DESC, seq DESC";
+    case Order::ByDate: return " ORDER BY date, seq";
+    case Order::Inserted: break;
+    }
+    return " ORDER BY seq";
 }
+
+// The size of each table's last list answer: the next one is reserved at once (a little
+// larger), instead of being copied to new memory at every doubling while it grows.
+std::size_t sizeHint(const Table &table, std::size_t latest = 0)
+{
+    static std::mutex mutex;
+    static std::unordered_map<std::string_view, std::size_t> sizes;
+    std::lock_guard lock(mutex);
+    std::size_t &size = sizes[table.name];
+    if (latest) size = latest;
+    return size;
+}
+} // namespace
 
 std::vector<Json> DocumentStore::list(const Table &table, Order order)
 {
-    std::string orderBy = " ORDER BY seq";
-    if (order == Order::NewestNumberFirst) orderBy = " ORDER BY number DESC, seq DESC";
-    if (order == Order::ByDate) orderBy = " ORDER BY date, seq";
-    auto stmt = c_.query("SELECT body FROM " + t(table) + orderBy);
+    auto stmt = c_.query("SELECT body FROM " + t(table) + orderClause(order));
     std::vector<Json> out;
-    while (stmt.step()) out.push_back(Json::parse(stmt.text(0)));
+    while (stmt.step()) out.push_back(Json::parse(stmt.textView(0)));
+    return out;
+}
+
+
+std::string DocumentStore::listText(const Table &table, Order order)
+{
+    auto stmt = c_.query("SELECT body FROM " + t(table) + orderClause(order));
+    std::string out;
+    out.reserve(sizeHint(table) + sizeHint(table) / 16 + 64);
+    out += '[';
+    while (stmt.step()) {
+        if (out.size() > 1) out += ',';
+        out += stmt.textView(0);
+    }
+    out += ']';
+    sizeHint(table, out.size());
     return out;
 }
 
@@ -58,6 +97,23 @@ std::int64_t DocumentStore::nextNumber(const Table &table)
     auto stmt = c_.query("SELECT MAX(number) FROM " + t(table));
     if (!stmt.step() || stmt.isNull(0)) return 1;
     return stmt.integer(0) + 1;
+}
+
+std::vector<Json> DocumentStore::listBySource(const Table &table, const std::string &sourceId)
+{
+    auto stmt = c_.query("SELECT body FROM " + t(table) + " WHERE source_id = ? ORDER BY seq", sourceId);
+    std::vector<Json> out;
+    while (stmt.step()) out.push_back(Json::parse(stmt.text(0)));
+    return out;
+}
+
+std::optional<std::string> originalInvoiceOf(const Json &returnDocument)
+{
+    if (!returnDocument.is_object()) return std::nullopt;
+    for (const char *key : {"originalInvoiceId", "originalinvoiceid"})
+        if (auto it = returnDocument.find(key); it != returnDocument.end() && it->is_string())
+            return it->get<std::string>();
+    return std::nullopt;
 }
 
 bool DocumentStore::numberTaken(const Table &table, std::int64_t number, const std::string &exceptId)

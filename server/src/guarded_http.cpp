@@ -1,5 +1,7 @@
 #include "guarded_http.h"
 
+#include <malloc.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -155,6 +157,7 @@ private:
 };
 
 thread_local DeadlineStream *current = nullptr;
+thread_local bool releaseMemory = false;
 } // namespace
 
 void GuardedHttpServer::headerRead()
@@ -166,6 +169,8 @@ void GuardedHttpServer::closeAfterAnswer()
 {
     if (current) current->setClosing();
 }
+
+void GuardedHttpServer::releaseMemoryAfterAnswer() { releaseMemory = true; }
 
 bool GuardedHttpServer::process_and_close_socket(socket_t sock)
 {
@@ -184,6 +189,10 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock)
         stream.startHeader(due);
         bool closed = false;
         ok = process_request(stream, left == 1, closed, nullptr);
+        if (releaseMemory) {
+            releaseMemory = false;
+            ::malloc_trim(0);
+        }
         if (stream.closing()) {
             stream.drain();
             break;

@@ -31,6 +31,9 @@ public:
     // The request is refused before its body was read: the connection ends after the
     // answer, so that the unread body is never taken for a next request.
     static void closeAfterAnswer();
+    // Called while answering: once the answer is written and freed, the freed memory of the
+    // worker's malloc arena goes back to the system.
+    static void releaseMemoryAfterAnswer();
 
 private:
     bool process_and_close_socket(socket_t sock) override;

@@ -1,6 +1,7 @@
 #include "http_support.h"
 
 #include "archive.h"
+#include "guarded_http.h"
 #include "permissions.h"
 
 #include <algorithm>
@@ -112,10 +113,11 @@ bool acceptsGzip(const httplib::Request &req)
 }
 } // namespace
 
-void Context::json(int status, const Json &value)
+void Context::json(int status, const Json &value) { jsonText(status, value.dump()); }
+
+void Context::jsonText(int status, std::string body)
 {
     res.status = status;
-    std::string body = value.dump();
     if (body.size() >= kCompressFrom && acceptsGzip(req)
         && (state.config.compressLoopback || !isLoopback(req.remote_addr))) {
         body = archive::gzip(body, 1);
@@ -155,6 +157,16 @@ std::string pattern(const std::string &path)
 {
     static const std::regex placeholder(R"(\{[a-zA-Z]+\})");
     return "/api" + std::regex_replace(path, placeholder, "([^/]+)");
+}
+
+// A large answer leaves the pages of its temporaries in the worker thread's malloc arena;
+// with dozens of workers, each holding the high-water mark of the lists it once served, the
+// resident size grew with every full load. Handing them back costs far less than the answer.
+constexpr std::size_t kTrimAfter = 1024 * 1024;
+
+void releaseFreedMemory(const httplib::Response &res)
+{
+    if (res.body.size() >= kTrimAfter) GuardedHttpServer::releaseMemoryAfterAnswer();
 }
 
 std::optional<AuthUser> authenticate(Context &ctx)
@@ -204,6 +216,7 @@ httplib::Server::Handler Router::wrap(const char *method, const std::string &pat
                 checkPermission(ctx, rule);
             }
             handler(ctx);
+            releaseFreedMemory(res);
         } catch (const HttpError &error) {
             if (error.asJsonError)
                 ctx.json(error.status, Json{{"error", error.message}});

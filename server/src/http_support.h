@@ -77,6 +77,8 @@ public:
     std::string query(const char *name) const { return req.has_param(name) ? req.get_param_value(name) : std::string(); }
 
     void json(int status, const Json &value);
+    // An answer already written as JSON text (a list made of stored bodies).
+    void jsonText(int status, std::string body);
     void text(int status, std::string_view message);
 
 private:
@@ -173,6 +175,11 @@ void addRecord(Context &ctx, const Table &table, const RecordHook &after = {}, c
 // The whole record is replaced; the id of the path is the one kept.
 void replaceRecord(Context &ctx, const Table &table, const RecordHook &after = {}, const RecordCheck &check = {});
 void deleteRecord(Context &ctx, const Table &table, const RecordHook &after = {});
+
+// A new document of one of the six kinds ("/sales-invoices", ...) saved as POST saves it,
+// with its number, stock, books, party movements and postings, inside the caller's
+// transaction (also used by the benchmark's dataset generator). Throws HttpError.
+Json saveNewDocument(DocumentStore &store, std::string_view path, Json header, Json items);
 
 void registerAuthRoutes(Router &router);
 void registerCatalogueRoutes(Router &router);

@@ -4,6 +4,7 @@
 #include "http_support.h"
 #include "ledger.h"
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <regex>
@@ -228,15 +229,16 @@ Json entryJson(const Statement &row, Json items)
     return e;
 }
 
-Json lineJson(const Statement &row)
+// The line's columns start at `at` (kLineColumns).
+Json lineJson(const Statement &row, int at = 0)
 {
     Json l;
-    l["id"] = row.text(0);
-    l["entryId"] = row.text(1);
-    l["accountId"] = row.text(2);
-    l["debit"] = row.real(3);
-    l["credit"] = row.real(4);
-    l["memo"] = textOrNull(row, 5);
+    l["id"] = row.text(at);
+    l["entryId"] = row.text(at + 1);
+    l["accountId"] = row.text(at + 2);
+    l["debit"] = row.real(at + 3);
+    l["credit"] = row.real(at + 4);
+    l["memo"] = textOrNull(row, at + 5);
     return l;
 }
 
@@ -258,23 +260,39 @@ std::optional<Json> findEntry(Connection &c, const std::string &id)
     return entryJson(row, linesOf(c, id));
 }
 
+// Entries with their lines in one pass, each entry written out as soon as its lines are
+// read: the whole journal is never held as one tree.
 void listEntries(Context &ctx)
 {
-    Connection &c = ctx.db();
-    std::map<std::string, Json> items;
-    auto lines = c.query(std::string("SELECT ") + kLineColumns + " FROM journal_lines ORDER BY seq");
-    while (lines.step()) {
-        Json &list = items[lines.text(1)];
-        if (list.is_null()) list = Json::array();
-        list.push_back(lineJson(lines));
-    }
-    Json out = Json::array();
-    auto row = c.query(std::string("SELECT ") + kEntryColumns + " FROM journal_entries ORDER BY date, seq");
+    auto row = ctx.db().query(
+        "SELECT e.id, e.entry_number, e.date, e.description, e.reference_id, e.reference_type, e.kind, e.statement,"
+        " e.account_identity, l.id, l.entry_id, l.account_id, l.debit, l.credit, l.memo"
+        " FROM journal_entries e LEFT JOIN journal_lines l ON l.entry_id = e.id ORDER BY e.date, e.seq, l.seq");
+    constexpr int kLineAt = 9;
+    // Reserved at the size of the last answer, so that the text is not copied as it grows.
+    static std::atomic<std::size_t> lastSize{0};
+    std::string out;
+    out.reserve(lastSize + lastSize / 16 + 64);
+    out += '[';
+    std::string current;
+    Json entry;
+    auto flush = [&] {
+        if (entry.is_null()) return;
+        if (out.size() > 1) out += ',';
+        out += entry.dump();
+    };
     while (row.step()) {
-        auto it = items.find(row.text(0));
-        out.push_back(entryJson(row, it == items.end() ? Json::array() : std::move(it->second)));
+        if (entry.is_null() || row.textView(0) != current) {
+            flush();
+            current = row.text(0);
+            entry = entryJson(row, Json::array());
+        }
+        if (!row.isNull(kLineAt)) entry["items"].push_back(lineJson(row, kLineAt));
     }
-    ctx.json(200, out);
+    flush();
+    out += ']';
+    lastSize = out.size();
+    ctx.jsonText(200, std::move(out));
 }
 
 struct ManualLine

@@ -20,6 +20,7 @@ void registerPartyRoutes(Router &router)
 {
     router.get("/clients", [](Context &ctx) {
         const std::string kind = ctx.query("isSupplier");
+        if (kind != "true" && kind != "false") return ctx.jsonText(200, ctx.store().listText(tables::clients));
         Json out = Json::array();
         for (Json &client : ctx.store().list(tables::clients)) {
             const bool supplier = isFlagSet(client, "isSupplier");
@@ -35,7 +36,7 @@ void registerPartyRoutes(Router &router)
     router.del("/clients/{id}", [](Context &ctx) { deleteRecord(ctx, tables::clients, ledger::partyDeleted); });
 
     router.get("/client-transactions",
-               [](Context &ctx) { ctx.json(200, ctx.store().list(tables::clientMovements, Order::ByDate)); });
+               [](Context &ctx) { ctx.jsonText(200, ctx.store().listText(tables::clientMovements, Order::ByDate)); });
 }
 
 } // namespace pubserver

@@ -11,6 +11,7 @@
 #include <httplib.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,6 +186,12 @@ void Server::start()
     } catch (const std::exception &error) {
         throw StartError(error.what());
     }
+
+    // Large blocks (list answers of many megabytes) are always mapped on their own and
+    // unmapped when freed. By default the threshold rises to the largest block freed (up to
+    // 32 MB), after which such answers came from the worker threads' arenas, whose top
+    // stays resident: every full load served left the process larger.
+    ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 
     // The HTTP library writes to sockets without MSG_NOSIGNAL: a client that hangs up during
     // an answer would otherwise end the whole process (also a test process hosting us).

@@ -1,0 +1,353 @@
+// The stand-in server under load, on a generated dataset: full list loads, small reads and
+// document saves, with 1 and 8 clients, with and without keep-alive, with and without the
+// desktop client's Accept-Encoding. A plain HTTP client, so that only the server is measured.
+//
+//   server_bench --data DIR [--scale S] [--seconds N] [--password P]
+//   server_bench --url http://HOST:PORT --password P [--pid PID] [--seconds N]
+//
+// With --data the server runs in this process over DIR (generated at scale S first when DIR
+// holds no database); with --url a running server is measured (--pid: read its memory).
+#include "bench_dataset.h"
+#include "publishing_server.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using Json = nlohmann::ordered_json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+constexpr const char *kDesktopEncoding = "zstd, br, gzip, deflate";
+
+struct Target
+{
+    std::string host = "127.0.0.1";
+    int port = 0;
+    std::string token;
+    long pid = 0;
+};
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+long residentKiB(long pid)
+{
+    std::ifstream status(pid ? "/proc/" + std::to_string(pid) + "/status" : "/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+std::unique_ptr<httplib::Client> connect(const Target &t, bool keepAlive)
+{
+    auto client = std::make_unique<httplib::Client>(t.host, t.port);
+    client->set_keep_alive(keepAlive);
+    // The library writes a request's header and body apart: without this the body of a
+    // save on a kept-alive connection waits for the server's delayed ACK, which would be
+    // measured as the server's time.
+    client->set_tcp_nodelay(true);
+    client->set_read_timeout(120, 0);
+    client->set_write_timeout(30, 0);
+    return client;
+}
+
+httplib::Headers headersOf(const Target &t, bool desktopEncoding)
+{
+    httplib::Headers h{{"Accept-Encoding", desktopEncoding ? kDesktopEncoding : "identity"}};
+    if (!t.token.empty()) h.emplace("Authorization", "Bearer " + t.token);
+    return h;
+}
+
+struct Latencies
+{
+    std::vector<double> ms;
+    int failures = 0;
+    std::string firstFailure;
+    double at(double q) const
+    {
+        if (ms.empty()) return 0.0;
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, std::size_t(q * double(sorted.size())))];
+    }
+};
+
+// `clients` threads repeat `request` for `seconds`; one connection per thread (kept alive)
+// or one per request.
+template <typename Request>
+void hammer(const char *what, const Target &t, int clients, bool keepAlive, bool desktopEncoding, double seconds,
+            Request request)
+{
+    std::mutex mutex;
+    Latencies all;
+    std::atomic<long> counter{0};
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    std::vector<std::thread> threads;
+    const auto start = Clock::now();
+    for (int c = 0; c < clients; ++c)
+        threads.emplace_back([&, c] {
+            Latencies own;
+            std::unique_ptr<httplib::Client> client = connect(t, keepAlive);
+            while (Clock::now() < end) {
+                if (!keepAlive) client = connect(t, false);
+                const long n = counter++;
+                const auto begin = Clock::now();
+                std::string failure = request(*client, headersOf(t, desktopEncoding), n, c);
+                own.ms.push_back(ms(Clock::now() - begin));
+                if (!failure.empty() && own.failures++ == 0) own.firstFailure = failure;
+            }
+            std::lock_guard lock(mutex);
+            all.ms.insert(all.ms.end(), own.ms.begin(), own.ms.end());
+            all.failures += own.failures;
+            if (all.firstFailure.empty()) all.firstFailure = own.firstFailure;
+        });
+    for (auto &thread : threads) thread.join();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%-34s %d client%s %-10s %-8s %8.0f/s  p50 %7.2f  p90 %7.2f  p99 %7.2f  max %8.2f ms  failed %d%s%s\n",
+                what, clients, clients == 1 ? " " : "s", keepAlive ? "keep-alive" : "per-req",
+                desktopEncoding ? "desktop" : "plain", double(all.ms.size()) / elapsed, all.at(0.5), all.at(0.9),
+                all.at(0.99), all.at(1.0), all.failures, all.failures ? "  " : "", all.firstFailure.c_str());
+    std::fflush(stdout);
+}
+
+const char *const kLists[] = {"/books", "/books/categories", "/clients", "/sales-invoices", "/purchase-invoices",
+                              "/sales-returns", "/purchase-returns", "/quotations", "/packing-lists",
+                              "/client-transactions", "/journal-entries", "/accounts", "/house-treasury", "/sales-invoices/public-sales"};
+
+// Every list once over one kept-alive connection, as the desktop client's full load.
+void fullLoad(const Target &t, bool desktopEncoding, bool perList)
+{
+    auto client = connect(t, true);
+    const auto start = Clock::now();
+    std::size_t bytes = 0;
+    for (const char *list : kLists) {
+        const auto begin = Clock::now();
+        auto res = client->Get((std::string("/api") + list).c_str(), headersOf(t, desktopEncoding));
+        if (!res || res->status != 200) {
+            std::printf("  GET %s failed (%d)\n", list, res ? res->status : -1);
+            continue;
+        }
+        bytes += res->body.size();
+        if (perList)
+            std::printf("  GET %-22s %8.1f ms  %7.2f MB%s\n", list, ms(Clock::now() - begin),
+                        double(res->body.size()) / 1e6,
+                        res->has_header("Content-Encoding") ? ("  " + res->get_header_value("Content-Encoding")).c_str()
+                                                            : "");
+    }
+    std::printf("full load %-8s %8.0f ms  %7.1f MB  server RSS %ld MB\n", desktopEncoding ? "desktop" : "plain",
+                ms(Clock::now() - start), double(bytes) / 1e6, residentKiB(t.pid) / 1024);
+    std::fflush(stdout);
+}
+
+std::atomic<long> savesMade{0};
+
+Json saleBody(const BenchDataset::Counts &counts, long n, int)
+{
+    // Ids unique over the whole run (a rerun has another process id).
+    const std::string id = "bench-" + std::to_string(::getpid()) + "-" + std::to_string(savesMade++);
+    Json items = Json::array();
+    double total = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        const long book = (n * 13 + k * 997) % counts.books;
+        Json l;
+        l["bookId"] = BenchDataset::bookId(book);
+        l["bookName"] = "كتاب " + std::to_string(book);
+        l["cost"] = 30.0;
+        l["currencyPrice"] = nullptr;
+        l["currencyTotal"] = nullptr;
+        l["id"] = id + "-l" + std::to_string(k);
+        l["invoiceId"] = id;
+        l["price"] = 50.0;
+        l["quantity"] = 1;
+        l["total"] = 50.0;
+        total += 50.0;
+        items.push_back(std::move(l));
+    }
+    const long party = counts.suppliers + n % (counts.parties - counts.suppliers);
+    Json h;
+    h["buyerName"] = nullptr;
+    h["buyerPhone"] = nullptr;
+    h["cashDiscount"] = 0.0;
+    h["clientId"] = BenchDataset::partyId(party);
+    h["clientName"] = "عميل";
+    h["currencyName"] = nullptr;
+    h["currencyNetTotal"] = nullptr;
+    h["date"] = "2025-01-01";
+    h["divideBy"] = nullptr;
+    h["id"] = id;
+    h["invoiceNumber"] = 0;
+    h["isCash"] = int(n % 2);
+    h["multiplyBy"] = nullptr;
+    h["netTotal"] = total;
+    h["paymentSource"] = "treasury";
+    h["percentageDiscount"] = 0.0;
+    h["total"] = total;
+    return Json{{"invoice", h}, {"items", items}};
+}
+
+// One copy of the first line of an invoice no generated return touched (those took every
+// fifth), each request another invoice.
+std::atomic<long> returnsMade{0};
+
+Json returnBody(const BenchDataset::Counts &counts, long, int)
+{
+    // Invoices 1, 2, 3, 4, 6, 7... (not the fifths), each once over the whole run.
+    const long k = returnsMade++;
+    const long target = (k / 4 * 5 + 1 + k % 4) % counts.salesInvoices;
+    const std::string id = "bench-r-" + std::to_string(::getpid()) + "-" + std::to_string(k);
+    const long book = BenchDataset::salesLineBook(counts, target, 0);
+    Json l;
+    l["bookId"] = BenchDataset::bookId(book);
+    l["bookName"] = "كتاب " + std::to_string(book);
+    l["cost"] = 30.0;
+    l["currencyPrice"] = nullptr;
+    l["currencyTotal"] = nullptr;
+    l["id"] = id + "-l0";
+    l["price"] = 50.0;
+    l["quantity"] = 1;
+    l["returnId"] = id;
+    l["total"] = 50.0;
+    Json h;
+    h["cashDiscount"] = 0.0;
+    h["clientId"] = nullptr;
+    h["clientName"] = nullptr;
+    h["currencyName"] = nullptr;
+    h["currencyNetTotal"] = nullptr;
+    h["date"] = "2025-01-02";
+    h["divideBy"] = nullptr;
+    h["id"] = id;
+    h["isCash"] = 0;
+    h["multiplyBy"] = nullptr;
+    h["netTotal"] = 50.0;
+    h["originalInvoiceId"] = BenchDataset::documentId('s', target);
+    h["originalInvoiceNumber"] = target + 1;
+    h["paymentSource"] = "bank";
+    h["percentageDiscount"] = 0.0;
+    h["returnNumber"] = 0;
+    h["total"] = 50.0;
+    return Json{{"return", h}, {"items", Json::array({l})}};
+}
+
+std::string login(Target &t, const std::string &password)
+{
+    httplib::Client client(t.host, t.port);
+    auto res = client.Post("/api/auth/login", Json{{"username", "admin"}, {"password", password}}.dump(),
+                           "application/json");
+    if (!res || res->status != 200) return "login failed (" + std::to_string(res ? res->status : -1) + ")";
+    t.token = Json::parse(res->body).value("token", "");
+    return t.token.empty() ? "login answered no token" : "";
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string data;
+    std::string url;
+    std::string password = "bench-password";
+    double scale = 1.0;
+    double seconds = 5.0;
+    Target target;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string arg = argv[i];
+        const std::string value = argv[i + 1];
+        if (arg == "--data") data = value;
+        else if (arg == "--url") url = value;
+        else if (arg == "--password") password = value;
+        else if (arg == "--scale") scale = std::atof(value.c_str());
+        else if (arg == "--seconds") seconds = std::atof(value.c_str());
+        else if (arg == "--pid") target.pid = std::atol(value.c_str());
+    }
+    if (data.empty() == url.empty()) {
+        std::fputs("usage: server_bench --data DIR [--scale S] [--seconds N] [--password P]\n"
+                   "       server_bench --url http://HOST:PORT --password P [--pid PID] [--seconds N]\n",
+                   stderr);
+        return 2;
+    }
+    std::unique_ptr<pubserver::Server> server;
+    if (!data.empty()) {
+        if (!std::ifstream(data + "/main.sqlite3")) {
+            const auto start = Clock::now();
+            BenchDataset::generate(data, scale);
+            std::printf("generated scale %g in %.1f s\n", scale, ms(Clock::now() - start) / 1000);
+        }
+        pubserver::ServerConfig config;
+        config.dataDir = data;
+        config.port = 0;
+        config.adminPassword = password;
+        config.passwordIterations = 1000;
+        server = std::make_unique<pubserver::Server>(config);
+        server->start();
+        target.port = server->port();
+    } else {
+        const auto colon = url.rfind(':');
+        target.host = url.substr(url.find("//") + 2, colon - url.find("//") - 2);
+        target.port = std::atoi(url.c_str() + colon + 1);
+    }
+    if (const std::string failure = login(target, password); !failure.empty()) {
+        std::fprintf(stderr, "server_bench: %s\n", failure.c_str());
+        return 1;
+    }
+    const BenchDataset::Counts counts = BenchDataset::countsAt(scale);
+    {
+        std::ifstream load("/proc/loadavg");
+        std::string avg;
+        std::getline(load, avg);
+        std::printf("load average: %s\n", avg.c_str());
+    }
+
+    // Full loads: each list's time and size once, then three more for the memory.
+    fullLoad(target, false, true);
+    fullLoad(target, true, true);
+    for (int i = 0; i < 3; ++i) fullLoad(target, false, false);
+
+    auto smallRead = [](httplib::Client &client, const httplib::Headers &headers, long, int) -> std::string {
+        auto res = client.Get("/api/books/categories", headers);
+        return res && res->status == 200 ? "" : "status " + std::to_string(res ? res->status : -1);
+    };
+    auto bookList = [](httplib::Client &client, const httplib::Headers &headers, long, int) -> std::string {
+        auto res = client.Get("/api/books", headers);
+        return res && res->status == 200 ? "" : "status " + std::to_string(res ? res->status : -1);
+    };
+    auto save = [&counts](httplib::Client &client, const httplib::Headers &headers, long n, int thread) -> std::string {
+        auto res = client.Post("/api/sales-invoices", headers, saleBody(counts, n, thread).dump(), "application/json");
+        if (res && res->status == 201) return "";
+        return "status " + std::to_string(res ? res->status : -1) + (res ? " " + res->body : "");
+    };
+    for (const int clients : {1, 8})
+        for (const bool keepAlive : {true, false})
+            for (const bool desktop : {false, true}) {
+                hammer("GET /books/categories", target, clients, keepAlive, desktop, seconds, smallRead);
+                hammer("GET /books", target, clients, keepAlive, desktop, seconds, bookList);
+            }
+    for (const int clients : {1, 8})
+        for (const bool keepAlive : {true, false})
+            hammer("POST /sales-invoices", target, clients, keepAlive, false, seconds, save);
+    // Returns are checked against the earlier returns of their invoice.
+    for (const int clients : {1, 8}) {
+        auto giveBack = [&counts](httplib::Client &client, const httplib::Headers &headers, long n,
+                                  int thread) -> std::string {
+            auto res = client.Post("/api/sales-returns", headers, returnBody(counts, n, thread).dump(),
+                                   "application/json");
+            if (res && res->status == 201) return "";
+            return "status " + std::to_string(res ? res->status : -1) + (res ? " " + res->body : "");
+        };
+        hammer("POST /sales-returns", target, clients, true, false, seconds, giveBack);
+    }
+    fullLoad(target, false, false);
+    if (server) server->stop();
+    return 0;
+}
