@@ -60,6 +60,23 @@ std::int64_t DocumentStore::nextNumber(const Table &table)
     return stmt.integer(0) + 1;
 }
 
+std::vector<Json> DocumentStore::listBySource(const Table &table, const std::string &sourceId)
+{
+    auto stmt = c_.query("SELECT body FROM " + t(table) + " WHERE source_id = ? ORDER BY seq", sourceId);
+    std::vector<Json> out;
+    while (stmt.step()) out.push_back(Json::parse(stmt.text(0)));
+    return out;
+}
+
+std::optional<std::string> originalInvoiceOf(const Json &returnDocument)
+{
+    if (!returnDocument.is_object()) return std::nullopt;
+    for (const char *key : {"originalInvoiceId", "originalinvoiceid"})
+        if (auto it = returnDocument.find(key); it != returnDocument.end() && it->is_string())
+            return it->get<std::string>();
+    return std::nullopt;
+}
+
 bool DocumentStore::numberTaken(const Table &table, std::int64_t number, const std::string &exceptId)
 {
     return c_.query("SELECT 1 FROM " + t(table) + " WHERE number = ? AND id <> ?", number, exceptId).step();

@@ -39,11 +39,17 @@ public:
     // Numbered documents: max(number) + 1, 1 when there is none.
     std::int64_t nextNumber(const Table &table);
     bool numberTaken(const Table &table, std::int64_t number, const std::string &exceptId = {});
+    // Records whose source_id is `sourceId`, in the order of insertion.
+    std::vector<Json> listBySource(const Table &table, const std::string &sourceId);
 
     Connection &connection() { return c_; }
 
 private:
     Connection &c_;
 };
+
+// The invoice a return takes back from: "originalInvoiceId" when it is a text, else
+// "originalinvoiceid" when that is one. Kept as the return's source_id.
+std::optional<std::string> originalInvoiceOf(const Json &returnDocument);
 
 } // namespace pubserver

@@ -68,6 +68,10 @@ RecordKeys keysOf(const DocumentKind &kind, const Json &doc)
     keys.number = integerOf(doc, kind.numberKey);
     if (kind.partyKey) keys.partyId = textOf(doc, kind.partyKey);
     keys.date = textOf(doc, "date");
+    // A return keeps the invoice it takes back from, so that the next return of that
+    // invoice finds its predecessors without reading every return.
+    if (kind.table.name == tables::salesReturns.name || kind.table.name == tables::purchaseReturns.name)
+        keys.sourceId = originalInvoiceOf(doc);
     return keys;
 }
 
@@ -387,8 +391,7 @@ void writeMovements(DocumentStore &store, const DocumentKind &kind, const Json &
 void checkReturnable(DocumentStore &store, const Json &header, const Json &items, const Table &invoices,
                      const Table &returns)
 {
-    auto invoiceId = textOf(header, "originalInvoiceId");
-    if (!invoiceId) invoiceId = textOf(header, "originalinvoiceid");
+    const auto invoiceId = originalInvoiceOf(header);
     if (!invoiceId) return;
     const auto invoice = store.find(invoices, *invoiceId);
     if (!invoice) return;
@@ -439,7 +442,7 @@ void checkReturnable(DocumentStore &store, const Json &header, const Json &items
         }
         wanted[origin] += quantity;
     }
-    const std::vector<Json> earlierReturns = store.list(returns);
+    const std::vector<Json> earlierReturns = store.listBySource(returns, *invoiceId);
     for (const int origin : order) {
         const Json &line = *first[origin];
         std::int64_t returned = 0;

@@ -2,8 +2,11 @@
 
 #include "ledger.h"
 
+#include <cstdint>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pubserver {
 
@@ -72,10 +75,30 @@ void upgradeToVersion4(Connection &c)
            "ALTER TABLE users ADD COLUMN kept_token_id TEXT NOT NULL DEFAULT '';");
 }
 
+// A save no longer reads a whole table: the highest entry number comes from an index, and
+// the earlier returns of an invoice are found through source_id, which holds the invoice a
+// return takes back from (filled in here for the returns already stored).
+void upgradeToVersion5(Connection &c)
+{
+    c.exec("CREATE INDEX journal_entries_number ON journal_entries(entry_number);");
+    for (const Table *table : {&tables::salesReturns, &tables::purchaseReturns}) {
+        std::vector<std::pair<std::int64_t, std::string>> links;
+        {
+            auto rows = c.query(std::string("SELECT seq, body FROM ") + table->name);
+            while (rows.step()) {
+                const Json body = Json::parse(rows.text(1), nullptr, false);
+                if (auto invoice = originalInvoiceOf(body)) links.emplace_back(rows.integer(0), *invoice);
+            }
+        }
+        for (const auto &[seq, invoice] : links)
+            c.run(std::string("UPDATE ") + table->name + " SET source_id = ? WHERE seq = ?", invoice, seq);
+    }
+}
+
 // Upgrade steps: entry i brings version i + 1 to version i + 2. A new file is made as
 // version 1 and then runs every step, so new and upgraded files end up alike.
 using Upgrade = void (*)(Connection &);
-constexpr Upgrade kUpgrades[] = {upgradeToVersion2, upgradeToVersion3, upgradeToVersion4};
+constexpr Upgrade kUpgrades[] = {upgradeToVersion2, upgradeToVersion3, upgradeToVersion4, upgradeToVersion5};
 static_assert(std::size(kUpgrades) == kSchemaVersion - 1, "one upgrade step per schema version");
 
 bool hasVersionTable(Connection &c)
