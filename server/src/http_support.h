@@ -174,6 +174,11 @@ void addRecord(Context &ctx, const Table &table, const RecordHook &after = {}, c
 void replaceRecord(Context &ctx, const Table &table, const RecordHook &after = {}, const RecordCheck &check = {});
 void deleteRecord(Context &ctx, const Table &table, const RecordHook &after = {});
 
+// A new document of one of the six kinds ("/sales-invoices", ...) saved as POST saves it,
+// with its number, stock, books, party movements and postings, inside the caller's
+// transaction (also used by the benchmark's dataset generator). Throws HttpError.
+Json saveNewDocument(DocumentStore &store, std::string_view path, Json header, Json items);
+
 void registerAuthRoutes(Router &router);
 void registerCatalogueRoutes(Router &router);
 void registerPartyRoutes(Router &router);

@@ -164,23 +164,30 @@ void checkLine(const Json &line)
 
 // Header and lines of a save body; 400 when they are not objects or hold values the
 // client could not read back.
+void checkDocument(const Json &header, const Json &items)
+{
+    if (!header.is_object() || !items.is_array()) throw HttpError(400, std::string(texts::badJson));
+    if (items.size() > kMaxDocumentLines) throw HttpError(400, std::string(kTooManyLines));
+    for (const Json &line : items) {
+        if (!line.is_object()) throw HttpError(400, std::string(texts::badJson));
+        checkLine(line);
+    }
+    checkHeader(header);
+}
+
 std::pair<Json, Json> readDocument(const Context &ctx, const DocumentKind &kind)
 {
-    const Json body = ctx.bodyObject();
+    Json body = ctx.bodyObject();
     auto header = body.find(kind.bodyKey);
     if (header == body.end() || !header->is_object()) throw HttpError(400, std::string(texts::badJson));
     Json items = Json::array();
     if (auto it = body.find("items"); it != body.end() && !it->is_null()) {
         if (!it->is_array()) throw HttpError(400, std::string(texts::badJson));
-        if (it->size() > kMaxDocumentLines) throw HttpError(400, std::string(kTooManyLines));
-        for (const Json &line : *it) {
-            if (!line.is_object()) throw HttpError(400, std::string(texts::badJson));
-            checkLine(line);
-        }
-        items = *it;
+        items = std::move(*it);
     }
-    checkHeader(*header);
-    return {*header, items};
+    Json head = std::move(*header);
+    checkDocument(head, items);
+    return {std::move(head), std::move(items)};
 }
 
 // The number the save asks for; 0 when it asks for none that could be kept (absent, not a
@@ -475,13 +482,10 @@ void nextNumber(Context &ctx, const DocumentKind &kind)
     ctx.json(200, Json{{"nextNumber", freeNumber(store, kind.table)}});
 }
 
-void saveDocument(Context &ctx, const DocumentKind &kind)
+// Everything a save writes, inside the caller's transaction; answers the stored document.
+Json storeNewDocument(DocumentStore &store, const DocumentKind &kind, Json header, Json items)
 {
-    auto [header, items] = readDocument(ctx, kind);
     const std::string id = requireId(header);
-
-    DocumentStore store = ctx.store();
-    Transaction tx(store.connection());
     if (store.exists(kind.table, id)) throw HttpError(409, std::string(texts::duplicateId));
     // Two editors opened at once offer the same number: the later save takes the next
     // free one rather than being refused, so nothing typed is lost.
@@ -499,6 +503,16 @@ void saveDocument(Context &ctx, const DocumentKind &kind)
     const Json doc = withItems(std::move(header), std::move(items));
     store.insert(kind.table, id, doc, keysOf(kind, doc));
     ledger::documentSaved(store, kind.table, doc);
+    return doc;
+}
+
+void saveDocument(Context &ctx, const DocumentKind &kind)
+{
+    auto [header, items] = readDocument(ctx, kind);
+    requireId(header);
+    DocumentStore store = ctx.store();
+    Transaction tx(store.connection());
+    const Json doc = storeNewDocument(store, kind, std::move(header), std::move(items));
     tx.commit();
     ctx.json(201, doc);
 }
@@ -583,6 +597,17 @@ void registerKind(Router &router, const DocumentKind &kind)
     router.del(path + "/{id}", [&kind](Context &ctx) { deleteDocument(ctx, kind); });
 }
 } // namespace
+
+Json saveNewDocument(DocumentStore &store, std::string_view path, Json header, Json items)
+{
+    for (const DocumentKind *kind :
+         {&kSalesInvoices, &kQuotations, &kSalesReturns, &kPackingLists, &kPurchaseInvoices, &kPurchaseReturns})
+        if (path == kind->path) {
+            checkDocument(header, items);
+            return storeNewDocument(store, *kind, std::move(header), std::move(items));
+        }
+    throw HttpError(404, std::string(texts::notFound));
+}
 
 void registerDocumentRoutes(Router &router)
 {
