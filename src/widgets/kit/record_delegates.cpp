@@ -70,7 +70,11 @@ void RecordItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         const QString rest = cut < 0 ? QString() : text.mid(cut + 1);
         QFont small = opt.font;
         small.setBold(true);
-        small.setPointSizeF(opt.font.pointSizeF() * 0.85);
+        // The style sheet sizes fonts in pixels or points; scale whichever is set.
+        if (opt.font.pointSizeF() > 0)
+            small.setPointSizeF(opt.font.pointSizeF() * 0.85);
+        else
+            small.setPixelSize(qMax(1, qRound(opt.font.pixelSize() * 0.85)));
         const QFontMetrics firstMetrics(opt.font), restMetrics(small);
         const int restHeight = rest.isEmpty() ? 0 : restMetrics.height() * int(rest.count(QLatin1Char('\n')) + 1);
         const int top = area.center().y() - (firstMetrics.height() + restHeight) / 2;

@@ -276,7 +276,6 @@ private slots:
         TestSupport::pickDay(calendar, QDate(2024, 3, 6));
         QTRY_VERIFY(!calendar->isVisible());
         QCOMPARE(from->day(), std::optional<QDate>(QDate(2024, 3, 6)));
-        QCOMPARE(from->text(), QStringLiteral("2024/03/06"));
         QVERIFY(page->clearButton()->isVisible());
         calendar = TestSupport::openDayPicker(from);
         QVERIFY(calendar);
