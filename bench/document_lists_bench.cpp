@@ -1,8 +1,10 @@
 // Times the sales invoice list over many invoices held by the stand-in server (started
 // in-process): from the store announcing the reloaded list to the painted first page, a
 // filter change (days, client, currency) to the painted page, and the list report PDF of
-// 1,000 invoices.
+// 1,000 invoices. Given a server data folder already filled (bench/dataset's
+// generate_dataset), the server is started on it instead of being seeded through HTTP.
 //   document_lists_bench [invoices] [runs]
+//   document_lists_bench --data DIR [runs]
 #include "app/my_app.h"
 #include "app/navigator.h"
 #include "platform/preferences.h"
@@ -103,8 +105,10 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
-    const int count = argc > 1 ? std::atoi(argv[1]) : 50000;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
+    const bool fromData = argc > 2 && QByteArray(argv[1]) == "--data";
+    const QString dataDir = fromData ? QString::fromLocal8Bit(argv[2]) : QString();
+    const int count = fromData ? 0 : argc > 1 ? std::atoi(argv[1]) : 50000;
+    const int runs = fromData ? (argc > 3 ? std::atoi(argv[3]) : 7) : argc > 2 ? std::atoi(argv[2]) : 7;
 
     QTemporaryDir dir;
     Preferences::install(std::make_unique<Preferences>(dir.filePath("prefs.ini")));
@@ -112,7 +116,7 @@ int main(int argc, char **argv)
     UserFolders::setOverride(dir.filePath("Documents"), dir.filePath("Downloads"));
     pubserver::ServerConfig config;
     config.port = 0;
-    config.dataDir = dir.filePath("server").toStdString();
+    config.dataDir = (fromData ? dataDir : dir.filePath("server")).toStdString();
     config.adminPassword = "bench-password";
     config.passwordIterations = 1000;
     pubserver::Server server(config);
@@ -123,21 +127,23 @@ int main(int argc, char **argv)
     app.openWindow(new QWidget);
     app.window()->resize(1280, 800);
     await(app.userProvider()->login("admin", "bench-password"));
-    PublishingBook book;
-    book.id = QStringLiteral("b-1");
-    book.bookName = QStringLiteral("الطريق");
-    book.authorName = QStringLiteral("مؤلف");
-    book.price = 100;
-    book.quantity = 1000000;
-    await(ApiService::saveBook(book));
-    QElapsedTimer seeding;
-    seeding.start();
     QList<PublishingSalesInvoice> all;
-    for (int n = 0; n < count; ++n) {
-        all.append(invoice(n));
-        await(ApiService::saveSalesInvoice(all.last(), all.last().items));
+    if (!fromData) {
+        PublishingBook book;
+        book.id = QStringLiteral("b-1");
+        book.bookName = QStringLiteral("الطريق");
+        book.authorName = QStringLiteral("مؤلف");
+        book.price = 100;
+        book.quantity = 1000000;
+        await(ApiService::saveBook(book));
+        QElapsedTimer seeding;
+        seeding.start();
+        for (int n = 0; n < count; ++n) {
+            all.append(invoice(n));
+            await(ApiService::saveSalesInvoice(all.last(), all.last().items));
+        }
+        std::printf("seeded %d invoices in %.1f s\n", count, double(seeding.elapsed()) / 1000);
     }
-    std::printf("seeded %d invoices in %.1f s\n", count, double(seeding.elapsed()) / 1000);
 
     PublishingProvider *store = app.publishingProvider();
     // Started before the page's own slot, so the timing holds the model reset and the options.
@@ -168,6 +174,7 @@ int main(int argc, char **argv)
         app.window()->grab();
         filter.push_back(double(t.nsecsElapsed()) / 1e6);
     }
+    if (fromData) all = store->salesInvoices();
     const QList<PublishingSalesInvoice> thousand = all.mid(0, 1000);
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;

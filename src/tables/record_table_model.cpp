@@ -7,6 +7,8 @@ QHash<int, QByteArray> RecordTableModelBase::roleNames() const
     names.insert(RecordRoles::TextColor, "textColor");
     names.insert(RecordRoles::Icon, "icon");
     names.insert(RecordRoles::IconColor, "iconColor");
+    names.insert(RecordRoles::SecondLineColor, "secondLineColor");
+    names.insert(RecordRoles::ChipColor, "chipColor");
     return names;
 }
 

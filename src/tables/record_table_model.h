@@ -23,6 +23,8 @@ enum : int {
     TextColor,                  // Rgb of the cell's text, when it has its own
     Icon,                       // name of a line icon drawn after the text, or empty
     IconColor,                  // Rgb of that icon
+    SecondLineColor,            // Rgb of the text after the first line break, drawn small and bold
+    ChipColor,                  // Rgb of a rounded chip drawn behind the cell's text
 };
 }
 
@@ -41,7 +43,11 @@ struct RecordColumn
     // None: the column sorts by its text. A QDate here is what the date filter reads.
     std::function<QVariant(const T &)> sortKey{};
     Qt::Alignment alignment = Qt::AlignCenter;
+    // The cell's text colour; `secondLine` colours only what follows the first line break
+    // (a mark under a number), and `chip` puts the text on a rounded patch of its colour.
     std::function<std::optional<Rgb>(const T &)> color{};
+    std::function<std::optional<Rgb>(const T &)> secondLine{};
+    std::function<std::optional<Rgb>(const T &)> chip{};
     // A small mark after the text (such as the WhatsApp mark), empty for none.
     std::function<QString(const T &)> icon{};
     Rgb iconColor = rgb(0x2E, 0x7D, 0x32);
@@ -105,6 +111,14 @@ public:
         case RecordRoles::TextColor:
             if (c.color)
                 if (const std::optional<Rgb> colour = c.color(r)) return QVariant::fromValue(*colour);
+            return {};
+        case RecordRoles::SecondLineColor:
+            if (c.secondLine)
+                if (const std::optional<Rgb> colour = c.secondLine(r)) return QVariant::fromValue(*colour);
+            return {};
+        case RecordRoles::ChipColor:
+            if (c.chip)
+                if (const std::optional<Rgb> colour = c.chip(r)) return QVariant::fromValue(*colour);
             return {};
         case RecordRoles::Icon:
             return c.icon ? QVariant(c.icon(r)) : QVariant();

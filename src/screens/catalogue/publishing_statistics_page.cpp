@@ -70,7 +70,6 @@ PublishingStatisticsPage::PublishingStatisticsPage(QWidget *parent)
     m_from->setSpecialValueText(QStringLiteral("من تاريخ"));
     m_to->setSpecialValueText(QStringLiteral("إلى تاريخ"));
     for (DayField *f : {m_from, m_to}) {
-        f->setMaximumDate(QDate(2100, 1, 1));
         barLayout->addWidget(f, 1);
         connect(f, &DayField::dayChanged, this, &PublishingStatisticsPage::recompute);
     }

@@ -4,12 +4,9 @@
 // with their row actions (details, print, PDF, spreadsheet, delete) and the report of every
 // purchase return.
 #include "models/publishing_purchase_return_model.h"
-#include "screens/sales/document_list_page.h"
-#include "tables/record_table_model.h"
+#include "screens/sales/document_kind_page.h"
 
-class QPushButton;
-
-class PurchaseReturnPage : public DocumentListPage
+class PurchaseReturnPage : public DocumentKindPage<PublishingPurchaseReturn>
 {
     Q_OBJECT
 public:
@@ -17,16 +14,4 @@ public:
     enum Action { Details, Print, Pdf, Excel, Delete };
 
     explicit PurchaseReturnPage(QWidget *parent = nullptr);
-
-    // Null while the user may not add returns.
-    QPushButton *addButton() const { return m_add; }
-    const RecordTableModel<PublishingPurchaseReturn> &model() const { return m_model; }
-
-private:
-    void rebuildAddButton();
-    void showList();
-    QCoro::Task<void> confirmDeleteReturn(int row);
-
-    RecordTableModel<PublishingPurchaseReturn> m_model;
-    QPushButton *m_add = nullptr;
 };

@@ -15,7 +15,7 @@ inline Rgb badgeColour(DocumentLists::BadgeColour colour)
     return rgb(0, 0, 0);
 }
 
-// "#" + number, and the payment mark on a second line in its colour.
+// "#" + number, and the payment mark on a second line, small, bold and in its colour.
 template <typename T>
 RecordColumn<T> numberColumn(const QString &title, std::function<int(const T &)> number)
 {
@@ -25,7 +25,7 @@ RecordColumn<T> numberColumn(const QString &title, std::function<int(const T &)>
                      + DocumentLists::paymentBadge(d.isCash, d.paymentSource).text;
             },
             .sortKey = [number](const T &d) { return QVariant(number(d)); },
-            .color = [](const T &d) {
+            .secondLine = [](const T &d) {
                 return std::optional<Rgb>(badgeColour(DocumentLists::paymentBadge(d.isCash, d.paymentSource).colour));
             }};
 }

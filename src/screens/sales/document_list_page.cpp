@@ -1,6 +1,7 @@
 #include "screens/sales/document_list_page.h"
 
 #include "app/my_app.h"
+#include "app/theme.h"
 #include "platform/print/print_service.h"
 #include "providers/publishing_provider.h"
 #include "tables/record_filter_proxy.h"
@@ -50,6 +51,7 @@ DocumentListPage::DocumentListPage(const QString &title, const QString &partyHin
         m_currencyChoice = bar->addChoice(QStringLiteral("العملة"), {DocumentLists::poundName()}, DocumentLists::allText());
     m_partyChoice = bar->addChoice(partyHint, {}, DocumentLists::allText());
     clearButton()->setToolTip(QString());
+    clearButton()->setIcon(Theme::icon(QStringLiteral("x"), Theme::error, 18));
     clearButton()->setObjectName(QStringLiteral("ClearFiltersButton"));
     connect(bar, &FilterBar::datesChanged, this, &DocumentListPage::readBar);
     connect(bar, &FilterBar::choiceChanged, this, &DocumentListPage::readBar);

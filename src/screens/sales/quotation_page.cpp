@@ -54,6 +54,9 @@ QList<RecordColumn<Quotation>> quotationColumns()
          .display = [](const Quotation &q) { return q.isConverted == 1 ? QStringLiteral("تحول لفاتورة") : QStringLiteral("عرض سعر"); },
          .color = [](const Quotation &q) {
              return std::optional<Rgb>(q.isConverted == 1 ? rgb(0x1B, 0x5E, 0x20) : rgb(0x0D, 0x47, 0xA1));
+         },
+         .chip = [](const Quotation &q) {
+             return std::optional<Rgb>(q.isConverted == 1 ? rgb(0xC8, 0xE6, 0xC9) : rgb(0xBB, 0xDE, 0xFB));
          }},
         {.title = QStringLiteral("الصافي"),
          .display = [](const Quotation &q) {
@@ -102,10 +105,9 @@ QuotationPage::QuotationPage(QWidget *parent)
     setRowActions(Actions, {
         {.icon = QStringLiteral("repeat"), .color = Theme::success, .toolTip = QStringLiteral("تحويل لفاتورة مبيعات"),
          .permission = convertKey, .refusalLabel = QStringLiteral("تحويل عرض السعر إلى فاتورة"),
-         .run = [this](int row) {
-             // Only a quotation still open (0) converts; a converted one has nothing to do.
-             if (m_model.record(row).isConverted == 0) confirmConvertQuotation(m_model.record(row));
-         }},
+         .run = [this](int row) { confirmConvertQuotation(m_model.record(row)); },
+         // Only a quotation still open (0) converts; any other mark offers no conversion.
+         .shown = [this](int row) { return m_model.record(row).isConverted == 0; }},
         {.icon = QStringLiteral("eye"), .color = Theme::blue, .toolTip = QStringLiteral("عرض التفاصيل"), .role = ActionRole::Main,
          .run = [this](int row) { DocumentDetails::showQuotationDetails(this, m_model.record(row)); }},
         {.icon = QStringLiteral("pencil"), .color = Theme::brandOrange, .toolTip = QStringLiteral("تعديل"),

@@ -30,131 +30,75 @@
 namespace {
 using Invoice = PublishingSalesInvoice;
 
-QList<RecordColumn<Invoice>> invoiceColumns()
+DocumentKind<Invoice> salesInvoices(SalesInvoicePage *page)
 {
     return {
-        DocumentColumns::numberColumn<Invoice>(QStringLiteral("رقم الفاتورة"), [](const Invoice &i) { return i.invoiceNumber; }),
-        DocumentColumns::dayColumn<Invoice>(),
-        {.title = QStringLiteral("العميل"), .display = [](const Invoice &i) { return DocumentLists::partyText(i.clientName); }},
-        {.title = QStringLiteral("عدد الكتب"), .display = [](const Invoice &i) { return QString::number(i.items.size()); }},
-        {.title = QStringLiteral("الصافي"),
-         .display = [](const Invoice &i) {
-             QString text = DocumentLists::invoiceNet(i.netTotal);
-             if (const auto line = DocumentLists::invoiceCurrencyLine(i.currencyName, i.currencyNetTotal))
-                 text += QLatin1Char('\n') + *line;
-             return text;
-         },
-         .color = [](const Invoice &i) {
-             return i.currencyName && !i.currencyName->isEmpty() ? std::optional<Rgb>(rgb(0x19, 0x76, 0xD2)) : std::nullopt;
-         }},
-        {.title = QStringLiteral("إجراءات")},
+        .objectName = QStringLiteral("SalesInvoicePage"),
+        .title = QStringLiteral("فاتورة مبيعات"),
+        .partyLabel = QStringLiteral("العميل"),
+        .emptyText = QStringLiteral("لا توجد فواتير مبيعات مسجلة في هذه الفلاتر"),
+        .list = &PublishingProvider::salesInvoices,
+        .changed = &PublishingProvider::salesInvoicesChanged,
+        .reload = &PublishingProvider::fetchSales,
+        .remove = &PublishingProvider::deletePublishingInvoice,
+        .number = &Invoice::invoiceNumber,
+        .party = &Invoice::clientName,
+        .currency = &Invoice::currencyName,
+        .movementCurrencies = true,
+        .columns = {
+            DocumentColumns::numberColumn<Invoice>(QStringLiteral("رقم الفاتورة"), [](const Invoice &i) { return i.invoiceNumber; }),
+            DocumentColumns::dayColumn<Invoice>(),
+            {.title = QStringLiteral("العميل"), .display = [](const Invoice &i) { return DocumentLists::partyText(i.clientName); }},
+            {.title = QStringLiteral("عدد الكتب"), .display = [](const Invoice &i) { return QString::number(i.items.size()); }},
+            {.title = QStringLiteral("الصافي"),
+             .display = [](const Invoice &i) {
+                 QString text = DocumentLists::invoiceNet(i.netTotal);
+                 if (const auto line = DocumentLists::invoiceCurrencyLine(i.currencyName, i.currencyNetTotal))
+                     text += QLatin1Char('\n') + *line;
+                 return text;
+             },
+             .secondLine = [](const Invoice &i) {
+                 return i.currencyName && !i.currencyName->isEmpty() ? std::optional<Rgb>(rgb(0x19, 0x76, 0xD2)) : std::nullopt;
+             }},
+            {.title = QStringLiteral("إجراءات")},
+        },
+        .addText = QStringLiteral("فاتورة جديدة"),
+        .addPermission = QString::fromLatin1(Permissions::editInvoices),
+        .addRefusal = QStringLiteral("إضافة فاتورة"),
+        .add = [page] { page->showNewInvoiceDialog(); },
+        .documentTitle = QStringLiteral("فاتورة مبيعات"),
+        .excelParty = QStringLiteral("العميل"),
+        .printJob = QStringLiteral("invoice_"),
+        .pdfFile = QStringLiteral("invoice_"),
+        .details = [](QWidget *context, const Invoice &i) { DocumentDetails::showSalesInvoiceDetails(context, i); },
+        .print = [](QWidget *context, const Invoice &i) { DocumentDetails::showPrintChoice(context, i); },
+        .pdf = [](Invoice i) { return DocumentDetails::salesInvoicePdf(i); },
+        .deleteRefusal = QStringLiteral("حذف الفواتير"),
+        .deleteQuestion = [](const Invoice &i) {
+            return QStringLiteral("هل أنت متأكد من حذف فاتورة رقم #") + QString::number(i.invoiceNumber)
+                 + QStringLiteral("؟\nسيتم استعادة الكميات للمخزن.");
+        },
+        .reportJob = QStringLiteral("sales_report"),
+        .reportFiltered = true,
+        // The report names the chosen currency; "الكل" names none.
+        .report = [](QList<Invoice> shown, DocumentLists::Filter filter) {
+            const std::optional<QString> currency =
+                filter.currency == DocumentLists::allText() ? std::nullopt : std::optional<QString>(filter.currency);
+            return PdfService::generatePublishingSalesReport(currency, shown);
+        },
     };
-}
-
-QCoro::Task<void> reloadSales(QPointer<PublishingProvider> store)
-{
-    try {
-        if (store) co_await store->fetchSales();
-    } catch (...) {
-        // The store keeps its list; its notice says why.
-    }
 }
 } // namespace
 
-SalesInvoicePage::SalesInvoicePage(QWidget *parent)
-    : DocumentListPage(QStringLiteral("فاتورة مبيعات"), QStringLiteral("العميل"), true,
-                       QStringLiteral("لا توجد فواتير مبيعات مسجلة في هذه الفلاتر"), parent),
-      m_model(invoiceColumns())
+SalesInvoicePage::SalesInvoicePage(QWidget *parent) : DocumentKindPage(salesInvoices(this), parent)
 {
-    setObjectName(QStringLiteral("SalesInvoicePage"));
-    setModel(&m_model);
-    m_add = ListScreen::addButton({.text = QStringLiteral("فاتورة جديدة"), .icon = QStringLiteral("file-plus-2"),
-                                   .permission = QString::fromLatin1(Permissions::editInvoices),
-                                   .refusalLabel = QStringLiteral("إضافة فاتورة"), .run = [this] { showNewInvoiceDialog(); }});
-    m_add->setObjectName(QStringLiteral("NewDocumentButton"));
-    m_add->setMinimumHeight(50);
-    m_add->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setRowFields([this](int row) {
-        const Invoice &i = m_model.record(row);
-        return Fields{i.date, i.currencyName, i.clientName};
-    });
-    setRowActions(Actions, {
-        {.icon = QStringLiteral("eye"), .color = Theme::blue, .toolTip = QStringLiteral("عرض التفاصيل"), .role = ActionRole::Main,
-         .run = [this](int row) { DocumentDetails::showSalesInvoiceDetails(this, m_model.record(row)); }},
-        {.icon = QStringLiteral("printer"), .color = Theme::primary, .toolTip = QStringLiteral("طباعة الفاتورة"),
-         .run = [this](int row) { DocumentDetails::showPrintChoice(this, m_model.record(row)); }},
-        {.icon = QStringLiteral("file-text"), .color = Theme::error, .toolTip = QStringLiteral("تصدير PDF"),
-         .run = [this](int row) {
-             const Invoice invoice = m_model.record(row);
-             shareRow(row, [invoice] { return DocumentDetails::salesInvoicePdf(invoice); },
-                      QStringLiteral("invoice_%1.pdf").arg(invoice.invoiceNumber));
-         }},
-        {.icon = QStringLiteral("file-spreadsheet"), .color = Theme::success, .toolTip = QStringLiteral("تصدير إكسيل"),
-         .run = [this](int row) {
-             const Invoice invoice = m_model.record(row);
-             exportRow(row, [invoice] {
-                 return ExcelService::exportSingleInvoiceToExcel(QStringLiteral("العميل"), invoice, QStringLiteral("فاتورة مبيعات"));
-             });
-         }},
-        {.icon = QStringLiteral("trash-2"), .color = Theme::error, .toolTip = QStringLiteral("حذف"), .role = ActionRole::Delete,
-         .permission = QString::fromLatin1(Permissions::deleteInvoices), .refusalLabel = QStringLiteral("حذف الفواتير"),
-         .run = [this](int row) { confirmDeleteInvoice(row); }},
-    });
-    connect(printButton(), &QToolButton::clicked, this, [this] { printList(); });
-    connect(refreshButton(), &QToolButton::clicked, this, [this] { reloadSales(store()); });
-    connect(store(), &PublishingProvider::salesInvoicesChanged, this, &SalesInvoicePage::showList);
-    connect(store(), &PublishingProvider::clientTransactionsChanged, this, &SalesInvoicePage::showList);
-    showList();
     m_beep = new QSoundEffect(this);
     m_beep->setSource(QUrl(QString::fromUtf8(BuildConfig::scanBeepUrl)));
 }
 
-void SalesInvoicePage::showList()
-{
-    const QList<Invoice> &invoices = store()->salesInvoices();
-    QList<std::optional<QString>> parties, currencies, movements;
-    parties.reserve(invoices.size());
-    currencies.reserve(invoices.size());
-    for (const Invoice &i : invoices) {
-        parties.append(i.clientName);
-        currencies.append(i.currencyName);
-    }
-    for (const PublishingTransaction &t : store()->clientTransactions())
-        movements.append(t.currencyName);
-    m_model.setRecords(invoices);
-    setPartyOptions(DocumentLists::partyOptions(parties));
-    setCurrencyOptions(DocumentLists::currencyOptions(currencies, movements));
-}
-
 QList<PublishingSalesInvoice> SalesInvoicePage::filteredInvoices() const
 {
-    QList<Invoice> out;
-    for (const Invoice &i : store()->salesInvoices())
-        if (filter().passes(i.date, i.currencyName, i.clientName)) out.append(i);
-    return out;
-}
-
-QCoro::Task<void> SalesInvoicePage::confirmDeleteInvoice(int row)
-{
-    const Invoice invoice = m_model.record(row);
-    QPointer<PublishingProvider> store(this->store());
-    const QString id = invoice.id;
-    Removal remove = [store, id]() -> QCoro::Task<void> {
-        if (store) co_await store->deletePublishingInvoice(id);
-    };
-    co_await deleteRow(row,
-                       QStringLiteral("هل أنت متأكد من حذف فاتورة رقم #") + QString::number(invoice.invoiceNumber)
-                           + QStringLiteral("؟\nسيتم استعادة الكميات للمخزن."),
-                       std::move(remove));
-}
-
-QCoro::Task<void> SalesInvoicePage::printList()
-{
-    const QList<Invoice> invoices = filteredInvoices();
-    const std::optional<QString> currency =
-        filter().currency == DocumentLists::allText() ? std::nullopt : std::optional<QString>(filter().currency);
-    Bytes make = [invoices, currency] { return PdfService::generatePublishingSalesReport(currency, invoices); };
-    co_await printReport(std::move(make), QStringLiteral("sales_report"));
+    return filteredDocuments();
 }
 
 void SalesInvoicePage::playBeep()

@@ -4,14 +4,11 @@
 // client), the returns that pass them with their row actions (details, print, PDF,
 // spreadsheet, delete) and the report of every return.
 #include "models/publishing_sales_return_model.h"
-#include "screens/sales/document_list_page.h"
-#include "tables/record_table_model.h"
+#include "screens/sales/document_kind_page.h"
 
 #include <QCoroTask>
 
-class QPushButton;
-
-class SalesReturnPage : public DocumentListPage
+class SalesReturnPage : public DocumentKindPage<PublishingSalesReturn>
 {
     Q_OBJECT
 public:
@@ -20,18 +17,7 @@ public:
 
     explicit SalesReturnPage(QWidget *parent = nullptr);
 
-    // Null while the user may not add returns.
-    QPushButton *addButton() const { return m_add; }
     // Asks for the next return number and opens the editor over the store's invoices; a
     // failure opens nothing and is shown.
     QCoro::Task<void> showNewReturnDialog();
-    const RecordTableModel<PublishingSalesReturn> &model() const { return m_model; }
-
-private:
-    void rebuildAddButton();
-    void showList();
-    QCoro::Task<void> confirmDeleteReturn(int row);
-
-    RecordTableModel<PublishingSalesReturn> m_model;
-    QPushButton *m_add = nullptr;
 };

@@ -1,7 +1,9 @@
 #include "widgets/kit/filter_bar.h"
 
 #include "app/theme.h"
+#include "domain/clock.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,8 +12,10 @@
 #include <QToolButton>
 
 namespace {
-// The earliest day stands for "no day chosen".
-const QDate kNoDay(1900, 1, 1);
+// The days a picker offers; the day just before them stands for "no day chosen".
+const QDate kFirstDay(2000, 1, 1);
+const QDate kLastDay(2100, 1, 1);
+const QDate kNoDay = kFirstDay.addDays(-1);
 }
 
 DayField::DayField(QWidget *parent) : QDateEdit(parent)
@@ -20,10 +24,35 @@ DayField::DayField(QWidget *parent) : QDateEdit(parent)
     setLocale(QLocale(QLocale::Arabic, QLocale::Tunisia));
     setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     setCalendarPopup(true);
-    setMinimumDate(kNoDay);
+    setDateRange(kNoDay, kLastDay);
     setSpecialValueText(QStringLiteral("—"));
     setDate(kNoDay);
     connect(this, &QDateEdit::dateChanged, this, &DayField::dayChanged);
+    // The popup is given the field's range and day each time it opens; it then offers only
+    // the real days and, while the field is empty, opens on today instead of the marker.
+    calendarWidget()->parentWidget()->installEventFilter(this);
+}
+
+QDate DayField::firstDay()
+{
+    return kFirstDay;
+}
+
+QDate DayField::lastDay()
+{
+    return kLastDay;
+}
+
+bool DayField::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && calendarWidget() && watched == calendarWidget()->parentWidget()) {
+        QCalendarWidget *calendar = calendarWidget();
+        // Unheard by the popup, which would otherwise take the moved selection as a pick.
+        const QSignalBlocker quiet(calendar);
+        calendar->setDateRange(kFirstDay, kLastDay);
+        calendar->setSelectedDate(day().value_or(Clock::today()));
+    }
+    return QDateEdit::eventFilter(watched, event);
 }
 
 std::optional<QDate> DayField::day() const
@@ -71,12 +100,10 @@ QLineEdit *FilterBar::addSearch(const QString &placeholder)
 void FilterBar::addDateRange(const QString &fromLabel, const QString &toLabel)
 {
     const auto add = [this](const QString &label) {
-        auto *caption = new QLabel(label, this);
-        caption->setProperty("role", "onDark");
+        // The empty box shows its label instead of a day.
         auto *field = new DayField(this);
+        field->setSpecialValueText(label);
         field->setAccessibleName(label);
-        caption->setBuddy(field);
-        m_layout->addWidget(caption);
         m_layout->addWidget(field);
         connect(field, &DayField::dayChanged, this, &FilterBar::datesChanged);
         return field;

@@ -14,7 +14,8 @@ class QHBoxLayout;
 class QLineEdit;
 class QToolButton;
 
-// A day box that may be empty ("—"); Western digits, "yyyy/MM/dd", calendar popup.
+// A day box that may be empty ("—"); Western digits, "yyyy/MM/dd", calendar popup offering
+// the days from firstDay() to lastDay() and opening on the chosen day, or today.
 class DayField : public QDateEdit
 {
     Q_OBJECT
@@ -22,11 +23,14 @@ public:
     explicit DayField(QWidget *parent = nullptr);
     std::optional<QDate> day() const;
     void setDay(const std::optional<QDate> &day);
+    static QDate firstDay();
+    static QDate lastDay();
 
 signals:
     void dayChanged();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 };
 

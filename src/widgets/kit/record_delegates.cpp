@@ -4,6 +4,7 @@
 #include "tables/record_table_model.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,6 +26,77 @@ void RecordItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QMo
         option->decorationSize = QSize(16, 16);
         option->decorationPosition = QStyleOptionViewItem::Right; // after the text
     }
+}
+
+void RecordItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QVariant secondLine = index.data(RecordRoles::SecondLineColor);
+    const QVariant chip = index.data(RecordRoles::ChipColor);
+    if (!secondLine.isValid() && !chip.isValid()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const QString text = opt.text;
+    opt.text.clear();
+    QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget); // background and selection
+    const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget).adjusted(4, 2, -4, -2);
+    const Qt::Alignment horizontal =
+        QStyle::visualAlignment(opt.direction, opt.displayAlignment) & Qt::AlignHorizontal_Mask;
+    const QColor textColour = opt.palette.color(QPalette::Text);
+    painter->save();
+    painter->setLayoutDirection(opt.direction);
+    if (chip.isValid()) {
+        QFont bold = opt.font;
+        bold.setBold(true);
+        const QFontMetrics metrics(bold);
+        const QSize size(metrics.horizontalAdvance(text) + 20, metrics.height() + 8);
+        QRect patch(QPoint(0, 0), size);
+        patch.moveCenter(area.center());
+        if (horizontal & Qt::AlignLeft) patch.moveLeft(area.left());
+        if (horizontal & Qt::AlignRight) patch.moveRight(area.right());
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor::fromRgba(chip.value<Rgb>()));
+        painter->drawRoundedRect(patch, size.height() / 2.0, size.height() / 2.0);
+        painter->setFont(bold);
+        painter->setPen(textColour);
+        painter->drawText(patch, Qt::AlignCenter, text);
+    } else {
+        const qsizetype cut = text.indexOf(QLatin1Char('\n'));
+        const QString first = cut < 0 ? text : text.left(cut);
+        const QString rest = cut < 0 ? QString() : text.mid(cut + 1);
+        QFont small = opt.font;
+        small.setBold(true);
+        // The style sheet sizes fonts in pixels or points; scale whichever is set.
+        if (opt.font.pointSizeF() > 0)
+            small.setPointSizeF(opt.font.pointSizeF() * 0.85);
+        else
+            small.setPixelSize(qMax(1, qRound(opt.font.pixelSize() * 0.85)));
+        const QFontMetrics firstMetrics(opt.font), restMetrics(small);
+        const int restHeight = rest.isEmpty() ? 0 : restMetrics.height() * int(rest.count(QLatin1Char('\n')) + 1);
+        const int top = area.center().y() - (firstMetrics.height() + restHeight) / 2;
+        painter->setFont(opt.font);
+        painter->setPen(opt.state & QStyle::State_Selected ? opt.palette.color(QPalette::HighlightedText) : textColour);
+        painter->drawText(QRect(area.left(), top, area.width(), firstMetrics.height()), int(horizontal | Qt::AlignVCenter),
+                          first);
+        if (!rest.isEmpty()) {
+            painter->setFont(small);
+            painter->setPen(QColor::fromRgba(secondLine.value<Rgb>()));
+            painter->drawText(QRect(area.left(), top + firstMetrics.height(), area.width(), restHeight),
+                              int(horizontal | Qt::AlignTop), rest);
+        }
+    }
+    painter->restore();
+}
+
+QSize RecordItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (index.data(RecordRoles::ChipColor).isValid()) size += QSize(28, 12);
+    return size;
 }
 
 RowActionsDelegate::RowActionsDelegate(QList<Look> looks, std::function<bool(const QModelIndex &)> isBusy,

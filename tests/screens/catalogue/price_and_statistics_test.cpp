@@ -3,14 +3,19 @@
 // statistics screen's figures for all time and for a period.
 #include "catalogue_fixture.h"
 
+#include "domain/clock.h"
+
 #include "screens/catalogue/price_change_page.h"
 #include "screens/catalogue/publishing_statistics_page.h"
+#include "support/day_picker.h"
 #include "support/scripted_server.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/filter_bar.h"
 
+#include <QCalendarWidget>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -269,6 +274,39 @@ private slots:
         QCOMPARE(page->cardValue(QStringLiteral("الكتب المباعة")), QStringLiteral("5 نسخة"));
         // Cash sales paid into the treasury show as income.
         QVERIFY(!page->cardValue(QStringLiteral("الإيرادات")).isEmpty());
+    }
+
+    void periodPickerOpensOnTodayOrTheChosenDay()
+    {
+        Fixture f;
+        Clock::setFixed(QDateTime(QDate(2024, 6, 10), QTime(12, 0)));
+        const auto unfix = qScopeGuard([] { Clock::reset(); });
+        PublishingStatisticsPage *page = f.open<PublishingStatisticsPage>();
+        QVERIFY(page);
+        for (DayField *field : {page->fromField(), page->toField()}) {
+            // Unset: the picker starts on today (not on the empty marker), within 2000-2100.
+            QCalendarWidget *calendar = TestSupport::openDayPicker(field);
+            QVERIFY(calendar);
+            QCOMPARE(calendar->selectedDate(), QDate(2024, 6, 10));
+            QCOMPARE(calendar->minimumDate(), QDate(2000, 1, 1));
+            QCOMPARE(calendar->maximumDate(), QDate(2100, 1, 1));
+            TestSupport::dismissDayPicker(calendar);
+            QTRY_VERIFY(!calendar->isVisible());
+            QVERIFY(!field->day());
+            QVERIFY(page->clearDatesButton()->isHidden());
+        }
+        // A picked day becomes the period's bound, and the picker opens on it next time.
+        QCalendarWidget *calendar = TestSupport::openDayPicker(page->fromField());
+        QVERIFY(calendar);
+        TestSupport::pickDay(calendar, QDate(2024, 5, 1));
+        QTRY_VERIFY(!calendar->isVisible());
+        QCOMPARE(page->fromField()->day(), std::optional<QDate>(QDate(2024, 5, 1)));
+        QVERIFY(!page->clearDatesButton()->isHidden());
+        calendar = TestSupport::openDayPicker(page->fromField());
+        QVERIFY(calendar);
+        QCOMPARE(calendar->selectedDate(), QDate(2024, 5, 1));
+        TestSupport::dismissDayPicker(calendar);
+        QTRY_VERIFY(!calendar->isVisible());
     }
 };
 

@@ -5,6 +5,7 @@
 // register.
 #include "shell/shell_fixture.h"
 
+#include "domain/clock.h"
 #include "platform/print/print_service.h"
 #include "providers/publishing_provider.h"
 #include "providers/user_provider.h"
@@ -12,8 +13,10 @@
 #include "screens/sales/packing_list_editor.h"
 #include "screens/sales/packing_list_page.h"
 #include "screens/sales/public_sales_invoices_page.h"
+#include "screens/sales/quotation_page.h"
 #include "screens/sales/sales_invoice_page.h"
 #include "services/api_service.h"
+#include "support/day_picker.h"
 #include "support/local_server.h"
 #include "support/pdf_test_util.h"
 #include "support/record_builders.h"
@@ -21,8 +24,11 @@
 #include "widgets/app_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/filter_bar.h"
+#include "widgets/kit/record_delegates.h"
 #include "widgets/snack_bar.h"
 
+#include <QCalendarWidget>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -188,6 +194,103 @@ private slots:
         }
     }
 
+    void convertOnlyOfferedOnOpenQuotations_data()
+    {
+        QTest::addColumn<int>("mark");
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("open") << 0 << true << "عرض سعر";
+        QTest::newRow("converted") << 1 << false << "تحول لفاتورة";
+        QTest::newRow("unknown mark") << 2 << false << "عرض سعر";
+    }
+    void convertOnlyOfferedOnOpenQuotations()
+    {
+        QFETCH(int, mark);
+        QFETCH(bool, offered);
+        QFETCH(QString, status);
+        Session s;
+        PublishingQuotation q;
+        q.id = QStringLiteral("q-1");
+        q.quotationNumber = 3;
+        q.date = QStringLiteral("2024-03-05 10:00");
+        q.isConverted = mark;
+        PublishingQuotationItem line;
+        line.id = QStringLiteral("ql-1");
+        line.bookId = QStringLiteral("b-1");
+        line.bookName = QStringLiteral("كتاب");
+        line.quantity = 1;
+        line.price = line.total = q.total = q.netTotal = 100;
+        q.items = {line};
+        await(ApiService::saveQuotation(q.toMap(), {line.toMap(q.id)}));
+        auto *page = s.open<QuotationPage>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->table()->model()->rowCount(), 1);
+        const QModelIndex state = page->table()->model()->index(0, QuotationPage::Status);
+        QCOMPARE(state.data().toString(), status);
+        // The state is a chip: dark text on a light patch of the same hue.
+        QCOMPARE(state.data(RecordRoles::ChipColor).value<Rgb>(), mark == 1 ? rgb(0xC8, 0xE6, 0xC9) : rgb(0xBB, 0xDE, 0xFB));
+        QCOMPARE(state.data(RecordRoles::TextColor).value<Rgb>(), mark == 1 ? rgb(0x1B, 0x5E, 0x20) : rgb(0x0D, 0x47, 0xA1));
+        const QModelIndex actions = page->table()->model()->index(0, QuotationPage::Actions);
+        QCOMPARE(page->rowActionsDelegate()->isShown(actions, QuotationPage::Convert), offered);
+        QVERIFY(page->rowActionsDelegate()->isShown(actions, QuotationPage::Details));
+        // A click where the button stands converts only an open quotation.
+        page->resize(1400, 700);
+        page->table()->scrollTo(actions);
+        QTest::mouseClick(page->table()->viewport(), Qt::LeftButton, {},
+                          page->rowActionRect(0, QuotationPage::Convert).center());
+        if (offered) {
+            AppDialog *confirm = nullptr;
+            QTRY_VERIFY((confirm = openDialog<AppDialog>()) && confirm->objectName() == "ConvertConfirmDialog");
+        } else {
+            QTest::qWait(50);
+            QVERIFY(!openDialog<QDialog>());
+        }
+    }
+
+    void dayPickerOffersItsRangeAndOpensOnToday()
+    {
+        Session s;
+        s.seedInvoices();
+        Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(9, 0)));
+        const auto unfix = qScopeGuard([] { Clock::reset(); });
+        auto *page = s.open<SalesInvoicePage>();
+        QVERIFY(page);
+        DayField *from = page->filterBar()->fromField();
+        QCOMPARE(from->text(), QStringLiteral("من تاريخ"));
+        QCOMPARE(page->filterBar()->toField()->text(), QStringLiteral("إلى تاريخ"));
+
+        // Empty: the picker opens on today, offering 2000-01-01 to 2100-01-01; dismissed, nothing changes.
+        QCalendarWidget *calendar = TestSupport::openDayPicker(from);
+        QVERIFY(calendar);
+        QCOMPARE(calendar->minimumDate(), QDate(2000, 1, 1));
+        QCOMPARE(calendar->maximumDate(), QDate(2100, 1, 1));
+        QCOMPARE(calendar->selectedDate(), QDate(2024, 3, 5));
+        TestSupport::dismissDayPicker(calendar);
+        QTRY_VERIFY(!calendar->isVisible());
+        QVERIFY(!from->day());
+        QVERIFY(!page->clearButton()->isVisible());
+
+        // Picked: the bound is set and shown; opened again, the picker starts on it.
+        calendar = TestSupport::openDayPicker(from);
+        QVERIFY(calendar);
+        TestSupport::pickDay(calendar, QDate(2024, 3, 6));
+        QTRY_VERIFY(!calendar->isVisible());
+        QCOMPARE(from->day(), std::optional<QDate>(QDate(2024, 3, 6)));
+        QVERIFY(page->clearButton()->isVisible());
+        calendar = TestSupport::openDayPicker(from);
+        QVERIFY(calendar);
+        QCOMPARE(calendar->selectedDate(), QDate(2024, 3, 6));
+        TestSupport::dismissDayPicker(calendar);
+        QTRY_VERIFY(!calendar->isVisible());
+        QCOMPARE(from->day(), std::optional<QDate>(QDate(2024, 3, 6)));
+
+        // Days outside the range are held to it; before it the box is empty again.
+        from->setDay(QDate(2150, 6, 1));
+        QCOMPARE(from->day(), std::optional<QDate>(QDate(2100, 1, 1)));
+        from->setDay(QDate(1999, 6, 1));
+        QVERIFY(!from->day());
+    }
+
     void emptyFilterShowsTheText()
     {
         Session s;
@@ -211,6 +314,15 @@ private slots:
         QCOMPARE(page->table()->model()->index(row, SalesInvoicePage::Books).data().toString(), QStringLiteral("1"));
         QCOMPARE(page->table()->model()->index(row, SalesInvoicePage::Net).data().toString(),
                  QStringLiteral("200.0 ج.م\n4.0 دولار"));
+        // Only the second lines carry colour: the treasury cash mark in green, the currency line in blue.
+        const QModelIndex number = page->table()->model()->index(row, SalesInvoicePage::Number);
+        QCOMPARE(number.data().toString(), QStringLiteral("#5\nنقدي"));
+        QVERIFY(!number.data(RecordRoles::TextColor).isValid());
+        QCOMPARE(number.data(RecordRoles::SecondLineColor).value<Rgb>(), rgb(0x2E, 0x7D, 0x32));
+        const QModelIndex net = page->table()->model()->index(row, SalesInvoicePage::Net);
+        QVERIFY(!net.data(RecordRoles::TextColor).isValid());
+        QCOMPARE(net.data(RecordRoles::SecondLineColor).value<Rgb>(), rgb(0x19, 0x76, 0xD2));
+        QVERIFY(!page->table()->model()->index(proxyRowOf(page, "#1"), SalesInvoicePage::Net).data(RecordRoles::SecondLineColor).isValid());
 
         // Details: currency lines with the divisor.
         page->triggerRowAction(row, SalesInvoicePage::Details);
