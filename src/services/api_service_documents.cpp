@@ -2,6 +2,8 @@
 // packing lists, purchase invoices and purchase returns, with their next-number readers.
 #include "services/api_service.h"
 
+#include "models/json_read.h"
+
 #include <QJsonArray>
 
 namespace {
@@ -21,6 +23,7 @@ QJsonArray arrayOf(const QList<QJsonObject> &maps)
 template <typename Document, typename Line>
 QList<Document> readDocuments(const QJsonArray &array)
 {
+    const JsonRead::SharedTexts sharedTexts;
     QList<Document> documents;
     const QList<QJsonObject> elements = ApiClient::objectsOf(array);
     documents.reserve(elements.size());
@@ -29,8 +32,10 @@ QList<Document> readDocuments(const QJsonArray &array)
         const QJsonValue items = header.value(QStringLiteral("items"));
         if (!items.isArray())
             throw FormatException(QStringLiteral("Expected a JSON array under \"items\" of element %1").arg(i));
+        const QJsonArray itemArray = items.toArray();
         QList<Line> lines;
-        for (const QJsonObject &line : ApiClient::objectsOf(items.toArray()))
+        lines.reserve(itemArray.size());
+        for (const QJsonObject &line : ApiClient::objectsOf(itemArray))
             lines.append(Line::fromMap(ApiClient::normalizeKeys(line)));
         documents.append(Document::fromMap(header, std::move(lines)));
     }
