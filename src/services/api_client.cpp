@@ -665,6 +665,11 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     co_return response;
 }
 
+void ApiClient::closeIdleConnections()
+{
+    sharedManager()->clearConnectionCache();
+}
+
 QString ApiClient::pathSegment(const QString &segment)
 {
     // A whole "." or ".." segment survives no encoding (URLs read "%2E" as "."); send()

@@ -200,6 +200,9 @@ public:
     // Sends the request (address and headers taken now) and waits for the answer. Throws
     // TransportException, TimeoutException, or ApiException for a refused status.
     static QCoro::Task<ApiResponse> send(ApiRequest request);
+    // Closes this thread's kept-alive connections that no request is using; the next request
+    // opens a new one. A server being stopped need not wait for them to time out.
+    static void closeIdleConnections();
 
     // Percent-encodes one path segment (or query value) that comes from data, so that an id
     // can never change which resource a request reaches. A whole "." or ".." cannot be
