@@ -42,6 +42,15 @@ QList<Document> readDocuments(const QJsonArray &array)
     return documents;
 }
 
+// The answer's array; its body is let go at once, so that a long list's bytes are not held
+// while its records are built from the parsed array.
+QJsonArray arrayFreeingBody(ApiResponse &response)
+{
+    QJsonArray array = response.array();
+    response.bytes = QByteArray();
+    return array;
+}
+
 template <typename Line>
 QList<QJsonObject> lineMaps(const QList<Line> &lines, const QString &parentId)
 {
@@ -68,8 +77,8 @@ QJsonObject ApiService::documentBody(const QString &documentKey, const QJsonObje
 
 QCoro::Task<QList<PublishingSalesInvoice>> ApiService::getSalesInvoices()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/sales-invoices").failure("Failed to load sales invoices"));
-    co_return readDocuments<PublishingSalesInvoice, PublishingSaleItem>(r.array());
+    ApiResponse r = co_await send(ApiRequest::get("/sales-invoices").failure("Failed to load sales invoices"));
+    co_return readDocuments<PublishingSalesInvoice, PublishingSaleItem>(arrayFreeingBody(r));
 }
 
 QCoro::Task<int> ApiService::getNextSalesInvoiceNumber()
@@ -144,8 +153,8 @@ QCoro::Task<void> ApiService::markQuotationAsConverted(QString id)
 
 QCoro::Task<QList<PublishingSalesReturn>> ApiService::getSalesReturns()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/sales-returns").failure("Failed to load sales returns"));
-    co_return readDocuments<PublishingSalesReturn, PublishingReturnItem>(r.array());
+    ApiResponse r = co_await send(ApiRequest::get("/sales-returns").failure("Failed to load sales returns"));
+    co_return readDocuments<PublishingSalesReturn, PublishingReturnItem>(arrayFreeingBody(r));
 }
 
 QCoro::Task<int> ApiService::getNextSalesReturnNumber()
@@ -197,8 +206,8 @@ QCoro::Task<void> ApiService::deletePackingList(QString id)
 
 QCoro::Task<QList<PublishingPurchaseInvoice>> ApiService::getPurchaseInvoices()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/purchase-invoices").failure("Failed to load purchase invoices"));
-    co_return readDocuments<PublishingPurchaseInvoice, PublishingPurchaseItem>(r.array());
+    ApiResponse r = co_await send(ApiRequest::get("/purchase-invoices").failure("Failed to load purchase invoices"));
+    co_return readDocuments<PublishingPurchaseInvoice, PublishingPurchaseItem>(arrayFreeingBody(r));
 }
 
 QCoro::Task<int> ApiService::getNextPurchaseInvoiceNumber()
@@ -224,8 +233,8 @@ QCoro::Task<void> ApiService::deletePurchaseInvoice(QString id)
 
 QCoro::Task<QList<PublishingPurchaseReturn>> ApiService::getPurchaseReturns()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/purchase-returns").failure("Failed to load purchase returns"));
-    co_return readDocuments<PublishingPurchaseReturn, PublishingPurchaseReturnItem>(r.array());
+    ApiResponse r = co_await send(ApiRequest::get("/purchase-returns").failure("Failed to load purchase returns"));
+    co_return readDocuments<PublishingPurchaseReturn, PublishingPurchaseReturnItem>(arrayFreeingBody(r));
 }
 
 QCoro::Task<int> ApiService::getNextPurchaseReturnNumber()
