@@ -77,15 +77,21 @@ FormatException wrongKind(const QString &key, const QJsonValue &value, const cha
                                .arg(key, QString::fromLatin1(expected), kindName(value)));
 }
 
+FormatException wrongKind(QLatin1StringView key, const QJsonValue &value, const char *expected)
+{
+    return wrongKind(QString(key), value, expected);
+}
+
+// Looked up by Latin-1 view: no key text is built unless a failure names it.
 Found find(const QJsonObject &map, const Keys &keys)
 {
     for (const char *key : keys) {
-        const QString name = QString::fromLatin1(key);
-        const QJsonValue value = map.value(name);
+        const QLatin1StringView name(key);
+        QJsonValue value = map.value(name);
         if (!value.isUndefined() && !value.isNull())
-            return {name, value};
+            return {name, std::move(value)};
     }
-    return {QString::fromLatin1(keys.first()), QJsonValue(QJsonValue::Undefined)};
+    return {QLatin1StringView(keys.first()), QJsonValue(QJsonValue::Undefined)};
 }
 
 QString text(const QJsonObject &map, const Keys &keys, const QString &fallback)
@@ -108,6 +114,51 @@ QString requiredText(const QJsonObject &map, const Keys &keys)
     if (!found.present())
         throw missing(keys);
     return stringOrThrow(found);
+}
+
+namespace {
+thread_local SharedTexts *openTexts = nullptr;
+// Longer texts (descriptions, notes) rarely repeat: hashing them would cost for nothing.
+constexpr qsizetype kLongestSharedText = 64;
+} // namespace
+
+SharedTexts::SharedTexts()
+{
+    if (!openTexts) {
+        openTexts = this;
+        m_active = true;
+    }
+}
+
+SharedTexts::~SharedTexts()
+{
+    if (m_active)
+        openTexts = nullptr;
+}
+
+QString SharedTexts::share(QString text)
+{
+    if (!openTexts || text.size() > kLongestSharedText)
+        return text;
+    const auto it = openTexts->m_texts.constFind(text);
+    if (it != openTexts->m_texts.cend())
+        return *it;
+    openTexts->m_texts.insert(text);
+    return text;
+}
+
+QString sharedText(const QJsonObject &map, const Keys &keys, const QString &fallback)
+{
+    const Found found = find(map, keys);
+    return found.present() ? SharedTexts::share(stringOrThrow(found)) : fallback;
+}
+
+std::optional<QString> optionalSharedText(const QJsonObject &map, const Keys &keys)
+{
+    const Found found = find(map, keys);
+    if (!found.present())
+        return std::nullopt;
+    return SharedTexts::share(stringOrThrow(found));
 }
 
 int integer(const QJsonObject &map, const Keys &keys, int fallback)

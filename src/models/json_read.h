@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <array>
 #include <initializer_list>
@@ -36,7 +37,7 @@ private:
 // The value found under the keys, and the key it was found under.
 struct Found
 {
-    QString key;
+    QLatin1StringView key;
     QJsonValue value; // Undefined when every key is absent or null
     bool present() const { return !value.isUndefined(); }
 };
@@ -48,6 +49,27 @@ Found find(const QJsonObject &map, const Keys &keys);
 QString text(const QJsonObject &map, const Keys &keys, const QString &fallback = {});
 std::optional<QString> optionalText(const QJsonObject &map, const Keys &keys);
 QString requiredText(const QJsonObject &map, const Keys &keys);
+
+// While a SharedTexts is open on the thread, equal texts read through sharedText and
+// optionalSharedText are one shared string: a long list repeats its names, ids and dates
+// thousands of times, and each would otherwise keep a copy of its own. Scopes may nest (the
+// outermost one is used); without one these read exactly as text and optionalText.
+class SharedTexts
+{
+public:
+    SharedTexts();
+    ~SharedTexts();
+    SharedTexts(const SharedTexts &) = delete;
+    SharedTexts &operator=(const SharedTexts &) = delete;
+    // The equal text already held by the open scope, else text itself (then held).
+    static QString share(QString text);
+
+private:
+    QSet<QString> m_texts;
+    bool m_active = false;
+};
+QString sharedText(const QJsonObject &map, const Keys &keys, const QString &fallback = {});
+std::optional<QString> optionalSharedText(const QJsonObject &map, const Keys &keys);
 
 // Integers: the value must be a whole JSON number within the range of int; a fraction,
 // a text or a flag fails. (Qt's JSON decoding stores 12.0 as the integer 12, so the two
@@ -79,6 +101,7 @@ void checkNumberIfPresent(const QJsonObject &map, const Keys &keys);
 
 // The failure for a value of the wrong kind, e.g. wrongKind("total", value, "a number").
 FormatException wrongKind(const QString &key, const QJsonValue &value, const char *expected);
+FormatException wrongKind(QLatin1StringView key, const QJsonValue &value, const char *expected);
 
 // Reads a list of JSON objects with the given reader: absent or null is the empty list,
 // anything but an array of objects fails. One element that cannot be read fails the list.

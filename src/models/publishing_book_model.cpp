@@ -10,17 +10,17 @@ PublishingBook PublishingBook::fromMap(const QJsonObject &map)
 {
     PublishingBook book;
     book.id = requiredText(map, "id");
-    book.categoryId = optionalText(map, "categoryId");
-    book.categoryName = optionalText(map, "categoryName");
-    book.bookName = text(map, "bookName");
-    book.authorName = text(map, "authorName");
-    book.publicationYear = text(map, "publicationYear");
+    book.categoryId = optionalSharedText(map, "categoryId");
+    book.categoryName = optionalSharedText(map, "categoryName");
+    book.bookName = sharedText(map, "bookName");
+    book.authorName = sharedText(map, "authorName");
+    book.publicationYear = sharedText(map, "publicationYear");
     book.price = real(map, "price");
     book.cost = real(map, "cost");
     book.depositNumber = text(map, "depositNumber");
     book.isbn = text(map, "isbn");
-    book.publisherId = optionalText(map, "publisherId");
-    book.publisherName = optionalText(map, "publisherName");
+    book.publisherId = optionalSharedText(map, "publisherId");
+    book.publisherName = optionalSharedText(map, "publisherName");
     book.quantity = integer(map, "quantity");
     book.coverPath = optionalText(map, "coverPath");
     return book;

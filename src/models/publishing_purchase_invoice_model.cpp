@@ -10,19 +10,19 @@ PublishingPurchaseItem PublishingPurchaseItem::fromMap(const QJsonObject &map)
 {
     PublishingPurchaseItem item;
     item.id = requiredText(map, "id");
-    item.bookId = optionalText(map, "bookId");
-    item.categoryId = optionalText(map, "categoryId");
-    item.categoryName = optionalText(map, "categoryName");
-    item.bookName = text(map, "bookName");
-    item.authorName = text(map, "authorName");
+    item.bookId = optionalSharedText(map, "bookId");
+    item.categoryId = optionalSharedText(map, "categoryId");
+    item.categoryName = optionalSharedText(map, "categoryName");
+    item.bookName = sharedText(map, "bookName");
+    item.authorName = sharedText(map, "authorName");
     item.quantity = integer(map, "quantity");
     item.price = real(map, "price");
     item.total = real(map, "total");
-    item.publicationYear = optionalText(map, "publicationYear");
+    item.publicationYear = optionalSharedText(map, "publicationYear");
     item.depositNumber = optionalText(map, "depositNumber");
     item.isbn = optionalText(map, "isbn");
-    item.publisherId = optionalText(map, "publisherId");
-    item.publisherName = optionalText(map, "publisherName");
+    item.publisherId = optionalSharedText(map, "publisherId");
+    item.publisherName = optionalSharedText(map, "publisherName");
     item.coverPath = optionalText(map, "coverPath");
     item.sellingPrice = optionalReal(map, "sellingPrice");
     item.currencyPrice = optionalReal(map, "currencyPrice");
@@ -60,20 +60,20 @@ PublishingPurchaseInvoice PublishingPurchaseInvoice::fromMap(const QJsonObject &
     PublishingPurchaseInvoice invoice;
     invoice.id = requiredText(map, "id");
     invoice.invoiceNumber = integer(map, "invoiceNumber");
-    invoice.date = text(map, "date");
-    invoice.supplierId = optionalText(map, "supplierId");
-    invoice.supplierName = optionalText(map, "supplierName");
+    invoice.date = sharedText(map, "date");
+    invoice.supplierId = optionalSharedText(map, "supplierId");
+    invoice.supplierName = optionalSharedText(map, "supplierName");
     invoice.total = real(map, "total");
     invoice.cashDiscount = real(map, {"cashDiscount", "cashdiscount"});
     invoice.percentageDiscount = real(map, "percentageDiscount");
     invoice.netTotal = real(map, "netTotal");
-    invoice.currencyName = optionalText(map, "currencyName");
+    invoice.currencyName = optionalSharedText(map, "currencyName");
     invoice.multiplyBy = optionalReal(map, {"multiplyBy", "multiplyby"});
     invoice.divideBy = optionalReal(map, {"divideBy", "divideby"});
     invoice.currencyNetTotal = optionalReal(map, "currencyNetTotal");
     invoice.items = std::move(items);
     invoice.isCash = flag(map, "isCash");
-    invoice.paymentSource = text(map, "paymentSource", QStringLiteral("bank"));
+    invoice.paymentSource = sharedText(map, "paymentSource", QStringLiteral("bank"));
     return invoice;
 }
 

@@ -10,8 +10,8 @@ PublishingPurchaseReturnItem PublishingPurchaseReturnItem::fromMap(const QJsonOb
 {
     PublishingPurchaseReturnItem item;
     item.id = requiredText(map, "id");
-    item.bookId = text(map, "bookId");
-    item.bookName = text(map, "bookName");
+    item.bookId = sharedText(map, "bookId");
+    item.bookName = sharedText(map, "bookName");
     item.quantity = integer(map, "quantity");
     item.price = real(map, "price");
     item.total = real(map, "total");
@@ -44,20 +44,20 @@ PublishingPurchaseReturn PublishingPurchaseReturn::fromMap(const QJsonObject &ma
         .returnNumber = integer(map, "returnNumber"),
         .originalInvoiceId = optionalText(map, "originalInvoiceId"),
         .originalInvoiceNumber = optionalInteger(map, "originalInvoiceNumber"),
-        .date = text(map, "date"),
-        .supplierId = optionalText(map, "supplierId"),
-        .supplierName = optionalText(map, "supplierName"),
+        .date = sharedText(map, "date"),
+        .supplierId = optionalSharedText(map, "supplierId"),
+        .supplierName = optionalSharedText(map, "supplierName"),
         .total = real(map, "total"),
         .cashDiscount = real(map, {"cashDiscount", "cashdiscount"}),
         .percentageDiscount = real(map, "percentageDiscount"),
         .netTotal = real(map, "netTotal"),
-        .currencyName = optionalText(map, "currencyName"),
+        .currencyName = optionalSharedText(map, "currencyName"),
         .multiplyBy = optionalReal(map, {"multiplyBy", "multiplyby"}),
         .divideBy = optionalReal(map, {"divideBy", "divideby"}),
         .currencyNetTotal = optionalReal(map, "currencyNetTotal"),
         .items = std::move(items),
         .isCash = flag(map, "isCash"),
-        .paymentSource = text(map, "paymentSource", QStringLiteral("bank")),
+        .paymentSource = sharedText(map, "paymentSource", QStringLiteral("bank")),
     };
 }
 

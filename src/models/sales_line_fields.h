@@ -15,8 +15,8 @@ Line read(const QJsonObject &map, bool costFallback)
     using namespace JsonRead;
     Line line;
     line.id = text(map, "id");
-    line.bookId = text(map, {"bookId", "bookid"});
-    line.bookName = text(map, {"bookName", "bookname"});
+    line.bookId = sharedText(map, {"bookId", "bookid"});
+    line.bookName = sharedText(map, {"bookName", "bookname"});
     line.quantity = integer(map, "quantity");
     line.price = real(map, "price");
     line.total = real(map, "total");

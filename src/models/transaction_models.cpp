@@ -10,13 +10,13 @@ PublishingTransaction PublishingTransaction::fromMap(const QJsonObject &map)
 {
     PublishingTransaction movement;
     movement.id = requiredText(map, "id");
-    movement.clientId = text(map, "clientId");
-    movement.type = text(map, "type");
+    movement.clientId = sharedText(map, "clientId");
+    movement.type = sharedText(map, "type");
     movement.amount = real(map, "amount");
     real(map, "balanceAfter");
-    movement.date = text(map, "date");
+    movement.date = sharedText(map, "date");
     movement.description = text(map, "description");
-    movement.currencyName = optionalText(map, "currencyName");
+    movement.currencyName = optionalSharedText(map, "currencyName");
     const QJsonValue cash = map.value(QStringLiteral("isCash"));
     movement.isCash = (cash.isBool() && cash.toBool()) || isOne(cash)
                       || (cash.isString() && cash.toString() == u"1");
@@ -27,15 +27,15 @@ HouseTransaction HouseTransaction::fromMap(const QJsonObject &map)
 {
     HouseTransaction movement;
     movement.id = requiredText(map, "id");
-    movement.type = text(map, "type");
+    movement.type = sharedText(map, "type");
     movement.amount = real(map, "amount");
-    movement.date = text(map, "date");
+    movement.date = sharedText(map, "date");
     movement.description = text(map, "description");
     movement.balanceAfter = real(map, "balanceAfter");
-    movement.currencyName = optionalText(map, "currencyName");
-    movement.accountId = optionalText(map, "accountId");
-    movement.clientId = optionalText(map, "clientId");
-    movement.clientName = optionalText(map, "clientname");
+    movement.currencyName = optionalSharedText(map, "currencyName");
+    movement.accountId = optionalSharedText(map, "accountId");
+    movement.clientId = optionalSharedText(map, "clientId");
+    movement.clientName = optionalSharedText(map, "clientname");
     return movement;
 }
 

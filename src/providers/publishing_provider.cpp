@@ -15,9 +15,19 @@
 #include <QPointer>
 #include <QUuid>
 #include <array>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 const QString kBankAccountId = QStringLiteral("acc_bank");
+
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 QString newId()
 {
@@ -156,6 +166,10 @@ QCoro::Task<void> PublishingProvider::init()
     }
     if (!self) co_return;
     m_isLoading = false;
+    // A full load frees the lists it replaced only once the new ones are read, so both were
+    // held at once; the allocator keeps such freed pages unless asked, and the process would
+    // stay at that height (and climb a little more) after every reload.
+    releaseFreedMemory();
     emit changed();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/secret_store.h"
 #include "services/file_logger.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QDebug>
 #include <QHash>
@@ -12,10 +13,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QStringDecoder>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -83,6 +87,65 @@ struct NextEventLoopTurn
     }
     void await_resume() const noexcept {}
 };
+
+// One manager per thread, so that its connections stay open between requests (keep-alive):
+// a run of requests reuses one connection instead of opening one each. The main thread's
+// goes with the application; another thread's when that thread finishes.
+QNetworkAccessManager *sharedManager()
+{
+    static thread_local QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        auto *created = new QNetworkAccessManager;
+        QThread *thread = QThread::currentThread();
+        QCoreApplication *app = QCoreApplication::instance();
+        if (app && thread == app->thread())
+            created->setParent(app);
+        else
+            QObject::connect(thread, &QThread::finished, created, [created] { delete created; }, Qt::DirectConnection);
+        manager = created;
+    }
+    return manager.data();
+}
+
+// The charset a content type names; without one "application/json" is UTF-8 and anything
+// else Latin-1.
+QByteArray charsetOf(const QByteArray &contentType)
+{
+    const QList<QByteArray> parts = contentType.split(';');
+    const QByteArray mime = parts.value(0).trimmed().toLower();
+    QByteArray charset;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray param = parts.at(i).trimmed();
+        if (param.toLower().startsWith("charset=")) {
+            charset = param.mid(8).trimmed();
+            if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
+                charset = charset.mid(1, charset.size() - 2);
+        }
+    }
+    if (charset.isEmpty()) charset = mime == "application/json" ? "utf-8" : "latin1";
+    return charset;
+}
+
+// Parses UTF-8 JSON text; `start` gives the opening of the text for the failure message.
+QJsonValue parseJson(const QByteArray &utf8, const std::function<QString()> &start)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+    if (error.error == QJsonParseError::NoError) {
+        if (document.isObject()) return document.object();
+        if (document.isArray()) return document.array();
+    }
+    // A single scalar (a number, a text, true, null) is JSON too.
+    QJsonParseError wrappedError;
+    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + utf8 + "]", &wrappedError);
+    if (wrappedError.error == QJsonParseError::NoError && wrapped.array().size() == 1)
+        return wrapped.array().first();
+    const QString opening = start();
+    throw FormatException(QStringLiteral("The answer is not JSON (%1 at offset %2): %3")
+                              .arg(error.errorString())
+                              .arg(error.offset)
+                              .arg(opening.isEmpty() ? QStringLiteral("empty body") : opening));
+}
 
 QString refusalMessage(const ApiRequest &request, const ApiResponse &response)
 {
@@ -226,18 +289,7 @@ ApiRequest &ApiRequest::deadline(int milliseconds)
 
 QString ApiResponse::text() const
 {
-    const QList<QByteArray> parts = contentType.split(';');
-    const QByteArray mime = parts.value(0).trimmed().toLower();
-    QByteArray charset;
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QByteArray param = parts.at(i).trimmed();
-        if (param.toLower().startsWith("charset=")) {
-            charset = param.mid(8).trimmed();
-            if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
-                charset = charset.mid(1, charset.size() - 2);
-        }
-    }
-    if (charset.isEmpty()) charset = mime == "application/json" ? "utf-8" : "latin1";
+    const QByteArray charset = charsetOf(contentType);
     QStringDecoder decoder(charset.constData());
     if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Latin1);
     QString result = decoder.decode(bytes);
@@ -248,6 +300,16 @@ QString ApiResponse::text() const
 
 QJsonValue ApiResponse::json() const
 {
+    // A UTF-8 body (every JSON answer of the server) is parsed from the bytes as they came:
+    // a list of 100 MB would otherwise be copied to UTF-16 and back before the parse. A body
+    // that opens with a byte-order mark goes the long way, which drops the mark.
+    const QByteArray charset = charsetOf(contentType);
+    if (QStringConverter::encodingForName(charset.constData()) == QStringConverter::Utf8
+        && !bytes.startsWith("\xEF\xBB\xBF")) {
+        if (!bytes.isValidUtf8())
+            throw FormatException(QStringLiteral("The answer is not valid %1 text").arg(QString::fromLatin1(charset)));
+        return parseJson(bytes, [this] { return QString::fromUtf8(bytes.left(240)).left(60); });
+    }
     return ApiClient::decodeJson(text());
 }
 
@@ -536,10 +598,13 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     }
     for (auto it = chosen.cbegin(); it != chosen.cend(); ++it)
         netRequest.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    // The manager is shared: a request carries the headers above and nothing a server set
+    // for an earlier one.
+    netRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    netRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    netRequest.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
 
-    // A manager per request: its connection is closed when it goes away, so no request
-    // ever reuses another's connection.
-    auto manager = std::make_unique<QNetworkAccessManager>();
+    QNetworkAccessManager *manager = sharedManager();
     QNetworkReply *reply = nullptr;
     // POST and PUT always carry a body, an empty one when there is none, so that the
     // server sees "Content-Length: 0".
@@ -551,10 +616,11 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     else
         reply = manager->sendCustomRequest(netRequest, verbOf(request.method()));
 
+    // Aborting a reply closes its connection only; the manager's other connections stay.
     const auto deadlinePassed = std::make_shared<bool>(false);
     QTimer *deadline = nullptr;
     if (request.deadlineMs() > 0) {
-        deadline = new QTimer(manager.get());
+        deadline = new QTimer(reply);
         deadline->setSingleShot(true);
         QObject::connect(deadline, &QTimer::timeout, reply, [deadlinePassed, reply] {
             *deadlinePassed = true;
@@ -591,12 +657,17 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
         failure = std::current_exception();
     }
 
-    // We were resumed inside the reply's (or the timer's) signal: leave it before the
-    // manager goes, and with it the reply, the timer and the connection.
+    // We were resumed inside the reply's (or the timer's) signal: leave it before the reply
+    // goes, and with it the timer.
     co_await NextEventLoopTurn{};
-    manager.reset();
+    delete reply;
     if (failure) std::rethrow_exception(failure);
     co_return response;
+}
+
+void ApiClient::closeIdleConnections()
+{
+    sharedManager()->clearConnectionCache();
 }
 
 QString ApiClient::pathSegment(const QString &segment)
@@ -608,23 +679,7 @@ QString ApiClient::pathSegment(const QString &segment)
 
 QJsonValue ApiClient::decodeJson(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
-    if (error.error == QJsonParseError::NoError) {
-        if (document.isObject()) return document.object();
-        if (document.isArray()) return document.array();
-    }
-    // A single scalar (a number, a text, true, null) is JSON too.
-    QJsonParseError wrappedError;
-    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + utf8 + "]", &wrappedError);
-    if (wrappedError.error == QJsonParseError::NoError && wrapped.array().size() == 1)
-        return wrapped.array().first();
-    const QString start = text.left(60);
-    throw FormatException(QStringLiteral("The answer is not JSON (%1 at offset %2): %3")
-                              .arg(error.errorString())
-                              .arg(error.offset)
-                              .arg(start.isEmpty() ? QStringLiteral("empty body") : start));
+    return parseJson(text.toUtf8(), [&text] { return text.left(60); });
 }
 
 void ApiClient::throwIfNotObject(const QJsonValue &value, int index)
@@ -656,12 +711,19 @@ int ApiClient::intField(const QJsonObject &object, const QString &key)
 
 QJsonObject ApiClient::normalizeKeys(const QJsonObject &source)
 {
+    // Answers mostly hold the application's spellings already: then the object itself is
+    // handed on (shared, not copied), which spares rebuilding every record of a long list.
+    const QHash<QString, QString> &names = serverKeyNames();
+    bool renames = false;
+    for (auto it = source.begin(); it != source.end() && !renames; ++it)
+        renames = names.contains(it.key());
+    if (!renames) return source;
     // QJsonObject keeps its keys sorted, so the server's order is already gone here. When a
     // key and its target spelling both arrive, the one that sorts later wins (for example
     // "clientid" over "clientId", but "multiplyBy" over "currencyrate").
     QJsonObject result;
     for (auto it = source.begin(); it != source.end(); ++it) {
-        const QString key = serverKeyNames().value(it.key(), it.key());
+        const QString key = names.value(it.key(), it.key());
         result.insert(key, it.value());
     }
     return result;

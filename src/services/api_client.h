@@ -35,12 +35,16 @@
 // - A transport failure throws TransportException (Qt's error text); a passed deadline
 //   throws TimeoutException; an answer body that is not text in its charset, not JSON, or of
 //   the wrong shape throws FormatException from r.text()/r.json()/r.object()/r.array().
-// - Each request uses a connection of its own; nothing is retried.
+// - Requests share one QNetworkAccessManager per thread, so requests in a row reuse one
+//   kept-alive connection; each still carries only its own headers (no cookies are kept).
+//   Nothing is retried by us (Qt itself sends a request again on a fresh connection when
+//   the server closed an idle one before answering).
 // - GCC 12 fails ("array used as initializer") on an initializer list inside a co_await
 //   expression, e.g. co_await send(...body(QJsonObject{{"a", 1}})): build such bodies in a
 //   local first.
 #include "models/app_user.h"
 #include "models/app_exception.h"
+#include "models/json_read.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -196,6 +200,9 @@ public:
     // Sends the request (address and headers taken now) and waits for the answer. Throws
     // TransportException, TimeoutException, or ApiException for a refused status.
     static QCoro::Task<ApiResponse> send(ApiRequest request);
+    // Closes this thread's kept-alive connections that no request is using; the next request
+    // opens a new one. A server being stopped need not wait for them to time out.
+    static void closeIdleConnections();
 
     // Percent-encodes one path segment (or query value) that comes from data, so that an id
     // can never change which resource a request reaches. A whole "." or ".." cannot be
@@ -224,6 +231,7 @@ protected:
 template <typename T>
 QList<T> ApiClient::readList(const QJsonArray &array)
 {
+    const JsonRead::SharedTexts sharedTexts;
     QList<T> result;
     result.reserve(array.size());
     for (int i = 0; i < array.size(); ++i) {

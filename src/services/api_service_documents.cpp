@@ -2,6 +2,8 @@
 // packing lists, purchase invoices and purchase returns, with their next-number readers.
 #include "services/api_service.h"
 
+#include "models/json_read.h"
+
 #include <QJsonArray>
 
 namespace {
@@ -21,6 +23,7 @@ QJsonArray arrayOf(const QList<QJsonObject> &maps)
 template <typename Document, typename Line>
 QList<Document> readDocuments(const QJsonArray &array)
 {
+    const JsonRead::SharedTexts sharedTexts;
     QList<Document> documents;
     const QList<QJsonObject> elements = ApiClient::objectsOf(array);
     documents.reserve(elements.size());
@@ -29,12 +32,23 @@ QList<Document> readDocuments(const QJsonArray &array)
         const QJsonValue items = header.value(QStringLiteral("items"));
         if (!items.isArray())
             throw FormatException(QStringLiteral("Expected a JSON array under \"items\" of element %1").arg(i));
+        const QJsonArray itemArray = items.toArray();
         QList<Line> lines;
-        for (const QJsonObject &line : ApiClient::objectsOf(items.toArray()))
+        lines.reserve(itemArray.size());
+        for (const QJsonObject &line : ApiClient::objectsOf(itemArray))
             lines.append(Line::fromMap(ApiClient::normalizeKeys(line)));
         documents.append(Document::fromMap(header, std::move(lines)));
     }
     return documents;
+}
+
+// The answer's array; its body is let go at once, so that a long list's bytes are not held
+// while its records are built from the parsed array.
+QJsonArray arrayFreeingBody(ApiResponse &response)
+{
+    QJsonArray array = response.array();
+    response.bytes = QByteArray();
+    return array;
 }
 
 template <typename Line>
@@ -63,8 +77,8 @@ QJsonObject ApiService::documentBody(const QString &documentKey, const QJsonObje
 
 QCoro::Task<QList<PublishingSalesInvoice>> ApiService::getSalesInvoices()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/sales-invoices").failure("Failed to load sales invoices"));
-    co_return readDocuments<PublishingSalesInvoice, PublishingSaleItem>(r.array());
+    ApiResponse r = co_await send(ApiRequest::get("/sales-invoices").failure("Failed to load sales invoices"));
+    co_return readDocuments<PublishingSalesInvoice, PublishingSaleItem>(arrayFreeingBody(r));
 }
 
 QCoro::Task<int> ApiService::getNextSalesInvoiceNumber()
@@ -139,8 +153,8 @@ QCoro::Task<void> ApiService::markQuotationAsConverted(QString id)
 
 QCoro::Task<QList<PublishingSalesReturn>> ApiService::getSalesReturns()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/sales-returns").failure("Failed to load sales returns"));
-    co_return readDocuments<PublishingSalesReturn, PublishingReturnItem>(r.array());
+    ApiResponse r = co_await send(ApiRequest::get("/sales-returns").failure("Failed to load sales returns"));
+    co_return readDocuments<PublishingSalesReturn, PublishingReturnItem>(arrayFreeingBody(r));
 }
 
 QCoro::Task<int> ApiService::getNextSalesReturnNumber()
@@ -192,8 +206,8 @@ QCoro::Task<void> ApiService::deletePackingList(QString id)
 
 QCoro::Task<QList<PublishingPurchaseInvoice>> ApiService::getPurchaseInvoices()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/purchase-invoices").failure("Failed to load purchase invoices"));
-    co_return readDocuments<PublishingPurchaseInvoice, PublishingPurchaseItem>(r.array());
+    ApiResponse r = co_await send(ApiRequest::get("/purchase-invoices").failure("Failed to load purchase invoices"));
+    co_return readDocuments<PublishingPurchaseInvoice, PublishingPurchaseItem>(arrayFreeingBody(r));
 }
 
 QCoro::Task<int> ApiService::getNextPurchaseInvoiceNumber()
@@ -219,8 +233,8 @@ QCoro::Task<void> ApiService::deletePurchaseInvoice(QString id)
 
 QCoro::Task<QList<PublishingPurchaseReturn>> ApiService::getPurchaseReturns()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/purchase-returns").failure("Failed to load purchase returns"));
-    co_return readDocuments<PublishingPurchaseReturn, PublishingPurchaseReturnItem>(r.array());
+    ApiResponse r = co_await send(ApiRequest::get("/purchase-returns").failure("Failed to load purchase returns"));
+    co_return readDocuments<PublishingPurchaseReturn, PublishingPurchaseReturnItem>(arrayFreeingBody(r));
 }
 
 QCoro::Task<int> ApiService::getNextPurchaseReturnNumber()

@@ -120,6 +120,68 @@ private slots:
         }
     }
 
+    // A failure names the key whose value was refused (the one consulted), so that a failed
+    // list read points at the right spelling; an absent required value names every spelling.
+    void failureNamesTheKey_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("map");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("first key") << "text" << QByteArray(R"({"a":5,"b":"y"})")
+                                   << R"(Field "a" must be a text, not the integer 5)";
+        QTest::newRow("second key after null") << "int" << QByteArray(R"({"a":null,"b":"7"})")
+                                               << R"(Field "b" must be an integer, not the text "7")";
+        QTest::newRow("real from flag") << "real" << QByteArray(R"({"b":true})")
+                                        << R"(Field "b" must be a number, not a flag)";
+        QTest::newRow("required absent") << "reqText" << QByteArray(R"({"a":null})")
+                                         << R"(Missing required field "a" or "b")";
+    }
+    void failureNamesTheKey()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, map);
+        QFETCH(QString, message);
+        try {
+            readField(kind, json(map.constData()));
+            QFAIL("the read did not fail");
+        } catch (const FormatException &error) {
+            QCOMPARE(error.message(), message);
+        }
+    }
+
+    // Under an open SharedTexts equal texts are one string; the reads stay as strict as
+    // text() and optionalText(), and nothing is shared once the scope has closed.
+    void sharedTexts()
+    {
+        const QJsonObject first = json(R"({"a":"دار النشر","b":null,"n":5})");
+        const QJsonObject second = json(R"({"a":"دار النشر","c":"x"})");
+        const QString longText(80, QChar(u'ب'));
+        const QJsonObject longOne{{"a", longText}};
+        {
+            const JsonRead::SharedTexts outer;
+            const QString one = JsonRead::sharedText(first, "a");
+            QString two;
+            {
+                const JsonRead::SharedTexts inner;  // nested: the outer scope stays in use
+                two = JsonRead::sharedText(second, "a");
+            }
+            const std::optional<QString> three = JsonRead::optionalSharedText(second, {"b", "a"});
+            QCOMPARE(one, QStringLiteral("دار النشر"));
+            QCOMPARE(two, one);
+            QVERIFY(two.constData() == one.constData());
+            QVERIFY(three && three->constData() == one.constData());
+            QCOMPARE(JsonRead::sharedText(first, "b", QStringLiteral("fallback")), QStringLiteral("fallback"));
+            QCOMPARE(JsonRead::optionalSharedText(first, "b"), std::nullopt);
+            QCOMPARE(JsonRead::sharedText(longOne, "a"), longText);
+            QVERIFY_THROWS_EXCEPTION(FormatException, JsonRead::sharedText(first, "n"));
+            QVERIFY_THROWS_EXCEPTION(FormatException, JsonRead::optionalSharedText(first, {"b", "n"}));
+        }
+        const QString after = JsonRead::sharedText(first, "a");
+        const QString again = JsonRead::sharedText(second, "a");
+        QCOMPARE(after, again);
+        QVERIFY(after.constData() != again.constData());
+    }
+
     void isoDateTimes_data()
     {
         QTest::addColumn<QString>("text");

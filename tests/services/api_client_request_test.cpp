@@ -73,17 +73,6 @@ private slots:
         QCOMPARE(server.lastRequest().header("Content-Type"), QStringLiteral("application/json"));
     }
 
-    void everyRequestUsesItsOwnConnection()
-    {
-        ScriptedServer server;
-        server.script("GET", "/a", 200, "{}");
-        for (int i = 0; i < 3; ++i) run(ApiRequest::absolute(HttpMethod::Get, server.origin() + "/a"));
-        const auto requests = server.requests();
-        QCOMPARE(requests.size(), 3);
-        QVERIFY(requests[0].remotePort != requests[1].remotePort);
-        QVERIFY(requests[1].remotePort != requests[2].remotePort);
-    }
-
     void statusRules_data()
     {
         QTest::addColumn<QString>("method");
@@ -260,6 +249,60 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(FormatException, r.json());
         r.bytes = "\"x\"";
         QCOMPARE(r.json().toString(), QStringLiteral("x"));
+    }
+
+    // The JSON of a UTF-8 answer is parsed from its bytes: it must read exactly as the body's
+    // text does, and fail where the text fails.
+    void jsonReadsAsItsText_data()
+    {
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("valid");
+        const QByteArray json = "application/json";
+        QTest::newRow("list of objects") << json << QByteArray("[{\"a\":\"كتاب\",\"b\":1.5},{\"c\":null}]") << true;
+        QTest::newRow("object") << json << QByteArray("{\"items\":[{\"bookid\":\"b1\"}],\"n\":-2}") << true;
+        QTest::newRow("scalar with blanks") << json << QByteArray(" 7 ") << true;
+        QTest::newRow("text scalar") << json << QByteArray("\"نص\"") << true;
+        QTest::newRow("escaped texts") << json << QByteArray("[\"\\u0643\\u062a\", \"a\\\"b\", \"\\ud83d\\ude00\"]")
+                                       << true;
+        QTest::newRow("byte-order mark") << json << QByteArray("\xEF\xBB\xBF[1,2]") << true;
+        QTest::newRow("utf8 spelt otherwise") << QByteArray("application/json; charset=UTF8") << QByteArray("[\"ب\"]")
+                                              << true;
+        QTest::newRow("latin-1 json") << QByteArray("application/json; charset=ISO-8859-1") << QByteArray("[\"\xe9\"]")
+                                      << true;
+        QTest::newRow("invalid utf-8 in a list") << json << QByteArray("[{\"a\":\"\xc3\"}]") << false;
+        QTest::newRow("overlong encoding") << json << QByteArray("[\"\xc0\xaf\"]") << false;
+        QTest::newRow("cut short") << json << QByteArray("[{\"a\":1},{\"b\":") << false;
+        QTest::newRow("two values") << json << QByteArray("[1] [2]") << false;
+        QTest::newRow("empty") << json << QByteArray() << false;
+        QTest::newRow("html") << QByteArray("text/html") << QByteArray("<p>خطأ</p>") << false;
+    }
+    void jsonReadsAsItsText()
+    {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, valid);
+        ApiResponse r;
+        r.contentType = contentType;
+        r.bytes = bytes;
+        const auto written = [](const QJsonValue &value) {
+            return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+        };
+        QString expected;
+        try {
+            expected = written(ApiClient::decodeJson(r.text()));
+            QVERIFY(valid);
+        } catch (const FormatException &e) {
+            QVERIFY2(!valid, qPrintable(e.message()));
+            expected = QStringLiteral("failure: ") + e.message();
+        }
+        QString got;
+        try {
+            got = written(r.json());
+        } catch (const FormatException &e) {
+            got = QStringLiteral("failure: ") + e.message();
+        }
+        QCOMPARE(got, expected);
     }
 
     void intField_data()

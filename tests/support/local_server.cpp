@@ -1,6 +1,7 @@
 #include "support/local_server.h"
 
 #include "publishing_server.h"
+#include "services/api_client.h"
 
 #include <QTemporaryDir>
 
@@ -31,6 +32,9 @@ LocalServer::LocalServer() : d(std::make_unique<Impl>())
 
 LocalServer::~LocalServer()
 {
+    // As for the scripted server: the client's idle kept-alive connections would hold the
+    // server's workers until their keep-alive time ran out.
+    ApiClient::closeIdleConnections();
     d->server.reset();
 }
 

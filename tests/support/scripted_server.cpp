@@ -1,5 +1,7 @@
 #include "support/scripted_server.h"
 
+#include "services/api_client.h"
+
 #include <httplib.h>
 
 #include <chrono>
@@ -22,6 +24,7 @@ struct ScriptedServer::Impl
     std::map<std::pair<QString, QString>, std::deque<ScriptedResponse>> scripts;
     ScriptedResponse fallback{404, {}, "text/plain", 0, false};
     QList<RecordedRequest> requests;
+    std::multimap<QString, std::pair<QByteArray, QByteArray>> answerHeaders;
 
     ScriptedResponse take(const QString &method, const QString &fullPath, const QString &path)
     {
@@ -69,6 +72,12 @@ struct ScriptedServer::Impl
             stopping.wait_for(lock, std::chrono::milliseconds(r.delayMs), [this] { return stopped; });
         }
         res.status = r.status;
+        {
+            std::lock_guard lock(mutex);
+            const auto [from, to] = answerHeaders.equal_range(path);
+            for (auto it = from; it != to; ++it)
+                res.set_header(it->second.first.toStdString(), it->second.second.toStdString());
+        }
         if (!r.contentType.isEmpty())
             res.set_content(r.body.toStdString(), r.contentType.toStdString());
         else
@@ -91,6 +100,9 @@ ScriptedServer::ScriptedServer() : d(std::make_unique<Impl>())
 
 ScriptedServer::~ScriptedServer()
 {
+    // The client keeps its connections open between requests: close them, or the server's
+    // workers would wait out their keep-alive time before it can stop.
+    ApiClient::closeIdleConnections();
     {
         std::lock_guard lock(d->mutex);
         d->stopped = true;
@@ -120,6 +132,12 @@ void ScriptedServer::setFallback(ScriptedResponse response)
 {
     std::lock_guard lock(d->mutex);
     d->fallback = std::move(response);
+}
+
+void ScriptedServer::addAnswerHeader(const QString &path, const QByteArray &name, const QByteArray &value)
+{
+    std::lock_guard lock(d->mutex);
+    d->answerHeaders.emplace(path, std::make_pair(name, value));
 }
 
 QList<RecordedRequest> ScriptedServer::requests() const

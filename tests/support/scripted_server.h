@@ -51,6 +51,8 @@ public:
                 const QByteArray &contentType = "application/json");
     // Answer for any route not scripted (default: 404 with an empty body).
     void setFallback(ScriptedResponse response);
+    // More headers on every answer for PATH (without the query), e.g. {"Connection", "close"}.
+    void addAnswerHeader(const QString &path, const QByteArray &name, const QByteArray &value);
 
     QList<RecordedRequest> requests() const;
     RecordedRequest lastRequest() const;

@@ -1,0 +1,399 @@
+// The client's full load through PublishingProvider against the stand-in server run as a
+// process of its own on a data folder (one made by generate_dataset, see bench/README.md),
+// so that the resident memory measured is the client's alone:
+//   - the full load's time, then the peak and resident memory it left;
+//   - the resident memory after each of a few more full loads (it must stay flat);
+//   - per list, the answer's bytes, the time to fetch them, the bare QJsonDocument::fromJson
+//     of those bytes and the client's whole decode of them (answer body to records).
+//
+//   client_load_bench --data DIR [--password P] [--server PATH] [--reloads 3]
+//                     [--seed SCALE]   (posts a small dataset first into an empty DIR)
+#include "models/app_exception.h"
+#include "models/json_read.h"
+#include "platform/preferences.h"
+#include "platform/secret_store.h"
+#include "platform/user_folders.h"
+#include "providers/publishing_provider.h"
+#include "services/api_service.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QUuid>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+namespace {
+
+template <typename T>
+T await(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    std::exception_ptr failure;
+    bool done = false;
+    QEventLoop loop;
+    auto run = [&]() -> QCoro::Task<void> {
+        try {
+            result.emplace(co_await std::move(task));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto driver = run();
+    if (!done) loop.exec();
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*result);
+}
+
+void await(QCoro::Task<void> task)
+{
+    auto wrapped = [](QCoro::Task<void> inner) -> QCoro::Task<bool> {
+        co_await std::move(inner);
+        co_return true;
+    };
+    await(wrapped(std::move(task)));
+}
+
+double msSince(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Kilobytes of a /proc/self/status line ("VmRSS", "VmHWM").
+double statusMb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Starts the peak (VmHWM) again from the present resident size.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// A small business posted through the API, for trying the benchmark without a generated
+// folder: scale 1 would be 10,000 books, 2,000 parties, 50,000 sales and 20,000 purchase
+// invoices of 3 lines.
+void seed(double scale)
+{
+    const int books = std::max(10, int(10000 * scale));
+    const int parties = std::max(4, int(2000 * scale));
+    const int sales = int(50000 * scale);
+    const int purchases = int(20000 * scale);
+    std::fprintf(stderr, "seeding %d books, %d parties, %d sales, %d purchases...\n", books, parties, sales, purchases);
+    QList<PublishingBook> catalogue;
+    for (int i = 0; i < books; ++i) {
+        PublishingBook b;
+        b.id = newId();
+        b.bookName = QStringLiteral("كتاب رقم %1 Title").arg(i);
+        b.authorName = QStringLiteral("مؤلف %1").arg(i % 300);
+        b.publicationYear = QString::number(1990 + i % 35);
+        b.price = 50 + i % 200 + 0.5;
+        b.cost = 20 + i % 100;
+        b.depositNumber = QStringLiteral("%1/2024").arg(i);
+        b.isbn = QStringLiteral("978-%1").arg(i, 7, 10, QLatin1Char('0'));
+        b.publisherName = QStringLiteral("دار %1").arg(i % 40);
+        b.quantity = 1000;
+        await(ApiService::saveBook(b));
+        catalogue << b;
+    }
+    QList<PublishingClient> clients;
+    for (int i = 0; i < parties; ++i) {
+        PublishingClient c;
+        c.id = newId();
+        c.companyName = QStringLiteral("مكتبة العميل %1").arg(i);
+        c.managerName = QStringLiteral("مدير %1").arg(i);
+        c.mobile1 = QStringLiteral("0100%1").arg(i, 7, 10, QLatin1Char('0'));
+        c.isSupplier = i % 5 == 0;
+        await(ApiService::addClient(c));
+        clients << c;
+    }
+    for (int n = 0; n < sales; ++n) {
+        const PublishingClient &c = clients.at(n % clients.size());
+        PublishingSalesInvoice invoice;
+        invoice.id = newId();
+        invoice.invoiceNumber = n + 1;
+        invoice.date = QDate(2024, 1, 1).addDays(n % 700).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 10:30");
+        invoice.clientId = c.id;
+        invoice.clientName = c.companyName;
+        invoice.paymentSource = QStringLiteral("bank");
+        QList<PublishingSaleItem> items;
+        for (int l = 0; l < 3; ++l) {
+            const PublishingBook &b = catalogue.at((n * 3 + l) % catalogue.size());
+            PublishingSaleItem item;
+            item.id = newId();
+            item.bookId = b.id;
+            item.bookName = b.bookName;
+            item.quantity = 1 + l;
+            item.price = b.price;
+            item.total = b.price * item.quantity;
+            item.cost = b.cost;
+            invoice.total += item.total;
+            items << item;
+        }
+        invoice.netTotal = invoice.total;
+        await(ApiService::saveSalesInvoice(invoice, items));
+    }
+    for (int n = 0; n < purchases; ++n) {
+        const PublishingClient &c = clients.at((n * 5) % clients.size());
+        PublishingPurchaseInvoice invoice;
+        invoice.id = newId();
+        invoice.invoiceNumber = n + 1;
+        invoice.date = QDate(2024, 1, 1).addDays(n % 700).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:00");
+        invoice.supplierId = c.id;
+        invoice.supplierName = c.companyName;
+        invoice.paymentSource = QStringLiteral("bank");
+        QList<PublishingPurchaseItem> items;
+        for (int l = 0; l < 3; ++l) {
+            const PublishingBook &b = catalogue.at((n * 3 + l) % catalogue.size());
+            PublishingPurchaseItem item;
+            item.id = newId();
+            item.bookId = b.id;
+            item.bookName = b.bookName;
+            item.authorName = b.authorName;
+            item.quantity = 2;
+            item.price = b.cost;
+            item.total = b.cost * 2;
+            invoice.total += item.total;
+            items << item;
+        }
+        invoice.netTotal = invoice.total;
+        await(ApiService::savePurchaseInvoice(invoice, items));
+    }
+}
+
+// The client's decode of a list answer, as ApiService and the store do it.
+template <typename Document, typename Line>
+qsizetype documents(const ApiResponse &r)
+{
+    const JsonRead::SharedTexts sharedTexts;
+    QList<Document> result;
+    const QList<QJsonObject> elements = ApiClient::objectsOf(r.array());
+    result.reserve(elements.size());
+    for (const QJsonObject &element : elements) {
+        const QJsonObject header = ApiClient::normalizeKeys(element);
+        QList<Line> lines;
+        for (const QJsonObject &line : ApiClient::objectsOf(header.value(QStringLiteral("items")).toArray()))
+            lines.append(Line::fromMap(ApiClient::normalizeKeys(line)));
+        result.append(Document::fromMap(header, std::move(lines)));
+    }
+    return result.size();
+}
+
+template <typename Document, typename Line>
+qsizetype storeDocuments(const ApiResponse &r)
+{
+    QList<Document> result;
+    for (const QJsonObject &map : r.objects()) {
+        QList<Line> lines;
+        for (const QJsonValue &item : map.value(QStringLiteral("items")).toArray())
+            lines.append(Line::fromMap(item.toObject()));
+        result.append(Document::fromMap(map, std::move(lines)));
+    }
+    return result.size();
+}
+
+template <typename T>
+qsizetype records(const ApiResponse &r)
+{
+    return ApiClient::readList<T>(r.array()).size();
+}
+
+struct ListDecode
+{
+    const char *name;
+    QString path;
+    std::function<qsizetype(const ApiResponse &)> decode;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QString data;
+    QString password = QStringLiteral("bench-admin-password");
+    QString serverPath = QCoreApplication::applicationDirPath() + QStringLiteral("/../server/publishing-server");
+    int reloads = 3;
+    double seedScale = 0;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString next = i + 1 < args.size() ? args.at(i + 1) : QString();
+        if (args.at(i) == u"--data") data = next, ++i;
+        else if (args.at(i) == u"--password") password = next, ++i;
+        else if (args.at(i) == u"--server") serverPath = next, ++i;
+        else if (args.at(i) == u"--reloads") reloads = next.toInt(), ++i;
+        else if (args.at(i) == u"--seed") seedScale = next.toDouble(), ++i;
+        else {
+            std::fprintf(stderr, "usage: client_load_bench --data DIR [--password P] [--server PATH] [--reloads N] [--seed SCALE]\n");
+            return 2;
+        }
+    }
+    if (data.isEmpty()) {
+        std::fprintf(stderr, "--data DIR is required\n");
+        return 2;
+    }
+    QDir().mkpath(data);
+
+    QTemporaryDir dir;
+    Preferences::install(std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.ini"))));
+    SecretStore::install(std::make_shared<MemorySecretStore>());
+    UserFolders::setOverride(dir.filePath(QStringLiteral("Documents")), dir.filePath(QStringLiteral("Downloads")));
+
+    const int port = freePort();
+    QProcess server;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PUBLISHING_ADMIN_PASSWORD"), password);
+    server.setProcessEnvironment(env);
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.setStandardOutputFile(QProcess::nullDevice());
+    server.start(serverPath, {QStringLiteral("--port"), QString::number(port), QStringLiteral("--data-dir"), data});
+    if (!server.waitForStarted(10000)) {
+        std::fprintf(stderr, "cannot start %s\n", qPrintable(serverPath));
+        return 1;
+    }
+    const QString base = QStringLiteral("http://127.0.0.1:%1/api").arg(port);
+    Preferences::instance().setString(QStringLiteral("server_url"), base);
+    Preferences::instance().setBool(QStringLiteral("server_url_configured"), true);
+    await(ApiService::init());
+    for (int tries = 0;; ++tries) {
+        if (await(ApiService::testServerConnection(base)).value(QStringLiteral("success")).toBool()) break;
+        if (tries > 300) {
+            std::fprintf(stderr, "the server does not answer\n");
+            return 1;
+        }
+        QThread::msleep(100);
+    }
+    await(ApiService::login(QStringLiteral("admin"), password));
+    if (seedScale > 0) seed(seedScale);
+
+    std::printf("load average before: %s\n", qPrintable(loadAverage()));
+    std::printf("resident before the load: %.1f MB\n", statusMb("VmRSS"));
+
+    // The full load, as the program does it when the store is first read.
+    resetPeak();
+    auto *store = new PublishingProvider;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        QEventLoop loop;
+        QObject::connect(store, &PublishingProvider::changed, &loop, [&] {
+            if (!store->isLoading()) loop.quit();
+        });
+        if (store->isLoading()) loop.exec();
+    }
+    const double loadMs = msSince(clock);
+    if (store->hasLoadError()) std::printf("LOAD FAILED: %s\n", qPrintable(store->lastLoadError()));
+    std::printf("full load: %.0f ms (books %lld, clients %lld, suppliers %lld, sales %lld, sales returns %lld, "
+                "quotations %lld, packing lists %lld, purchases %lld, purchase returns %lld, client movements %lld, "
+                "house movements %lld)\n",
+                loadMs, qlonglong(store->books().size()), qlonglong(store->clients().size()),
+                qlonglong(store->suppliers().size()), qlonglong(store->salesInvoices().size()),
+                qlonglong(store->salesReturns().size()), qlonglong(store->quotations().size()),
+                qlonglong(store->packingLists().size()), qlonglong(store->purchaseInvoices().size()),
+                qlonglong(store->purchaseReturns().size()), qlonglong(store->clientTransactions().size()),
+                qlonglong(store->houseTransactions().size()));
+    std::printf("memory after the load: peak %.1f MB, resident %.1f MB\n", statusMb("VmHWM"), statusMb("VmRSS"));
+
+    QList<double> reloadMs;
+    for (int i = 0; i < reloads; ++i) {
+        clock.restart();
+        await(store->init());
+        reloadMs << msSince(clock);
+        std::printf("reload %d: %.0f ms, resident %.1f MB, peak %.1f MB\n", i + 1, reloadMs.last(), statusMb("VmRSS"),
+                    statusMb("VmHWM"));
+    }
+    delete store;
+    std::printf("resident with the store gone: %.1f MB\n", statusMb("VmRSS"));
+
+    // Per list: the bytes, their fetch, the bare parse and the client's decode.
+    const QList<ListDecode> lists{
+        {"categories", QStringLiteral("/books/categories"), records<BookCategory>},
+        {"books", QStringLiteral("/books"), records<PublishingBook>},
+        {"clients", QStringLiteral("/clients?isSupplier=false"), records<PublishingClient>},
+        {"suppliers", QStringLiteral("/clients?isSupplier=true"), records<PublishingClient>},
+        {"sales", QStringLiteral("/sales-invoices"), documents<PublishingSalesInvoice, PublishingSaleItem>},
+        {"sales returns", QStringLiteral("/sales-returns"), documents<PublishingSalesReturn, PublishingReturnItem>},
+        {"quotations", QStringLiteral("/quotations"), storeDocuments<PublishingQuotation, PublishingQuotationItem>},
+        {"packing lists", QStringLiteral("/packing-lists"), storeDocuments<PackingList, PackingListItem>},
+        {"purchases", QStringLiteral("/purchase-invoices"), documents<PublishingPurchaseInvoice, PublishingPurchaseItem>},
+        {"purchase returns", QStringLiteral("/purchase-returns"),
+         documents<PublishingPurchaseReturn, PublishingPurchaseReturnItem>},
+        {"client movements", QStringLiteral("/client-transactions"), records<PublishingTransaction>},
+        {"house movements", QStringLiteral("/house-treasury"), records<HouseTransaction>},
+    };
+    qint64 totalBytes = 0;
+    double totalFetch = 0, totalParse = 0, totalDecode = 0;
+    std::printf("%-18s %12s %10s %10s %10s %7s\n", "list", "bytes", "fetch ms", "parse ms", "decode ms", "ratio");
+    for (const ListDecode &list : lists) {
+        clock.restart();
+        const ApiResponse r = await(ApiService::send(ApiRequest::get(list.path).failure(QStringLiteral("fetch"))));
+        const double fetch = msSince(clock);
+        // Best of three for both, so a stray pause of the machine counts for neither.
+        double parse = 1e12, decode = 1e12;
+        qsizetype count = 0;
+        for (int run = 0; run < 3; ++run) {
+            clock.restart();
+            const QJsonDocument bare = QJsonDocument::fromJson(r.bytes);
+            parse = std::min(parse, msSince(clock));
+            Q_UNUSED(bare);
+        }
+        for (int run = 0; run < 3; ++run) {
+            clock.restart();
+            count = list.decode(r);
+            decode = std::min(decode, msSince(clock));
+        }
+        std::printf("%-18s %12lld %10.1f %10.1f %10.1f %7.2f  (%lld records)\n", list.name, qlonglong(r.bytes.size()),
+                    fetch, parse, decode, parse > 0 ? decode / parse : 0.0, qlonglong(count));
+        totalBytes += r.bytes.size();
+        totalFetch += fetch;
+        totalParse += parse;
+        totalDecode += decode;
+    }
+    std::printf("%-18s %12lld %10.1f %10.1f %10.1f %7.2f\n", "all", totalBytes, totalFetch, totalParse, totalDecode,
+                totalParse > 0 ? totalDecode / totalParse : 0.0);
+    std::printf("load average after: %s\n", qPrintable(loadAverage()));
+
+    server.terminate();
+    server.waitForFinished(10000);
+    return 0;
+}
