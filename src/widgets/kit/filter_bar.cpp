@@ -23,6 +23,8 @@ DayField::DayField(QWidget *parent) : QDateEdit(parent)
     // Arabic month names with Western digits (the Egyptian locale writes Arabic-Indic ones).
     setLocale(QLocale(QLocale::Arabic, QLocale::Tunisia));
     setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    // Under right to left the box would write its sections back to front ("03/01/2025").
+    setLayoutDirection(Qt::LeftToRight);
     setCalendarPopup(true);
     setDateRange(kNoDay, kLastDay);
     setSpecialValueText(QStringLiteral("—"));
