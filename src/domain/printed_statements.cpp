@@ -1,6 +1,9 @@
 #include "domain/printed_statements.h"
 
+#include "domain/money.h"
+
 #include <QJsonValue>
+#include <cmath>
 
 namespace PrintedStatements {
 
@@ -36,6 +39,75 @@ TreasurySums treasurySums(const QList<HouseTransaction> &movements)
         else if (m.type == QStringLiteral("مصاريف")) s.expenses += m.amount;
     }
     return s;
+}
+
+QString currencyOf(const QJsonObject &row)
+{
+    const QString currency = row.value(QStringLiteral("currency")).toString();
+    return currency.isEmpty() ? PartyStatement::pounds : currency;
+}
+
+QStringList currencies(const QList<QJsonObject> &rows)
+{
+    QStringList out;
+    for (const QJsonObject &r : rows)
+        if (const QString c = currencyOf(r); !out.contains(c)) out.append(c);
+    return out;
+}
+
+QStringList currencies(const QList<HouseTransaction> &movements)
+{
+    QStringList out;
+    for (const HouseTransaction &m : movements)
+        if (const QString c = PartyStatement::currencyOf(m.currencyName); !out.contains(c)) out.append(c);
+    return out;
+}
+
+QString figure(double amount, const QString &currency, int decimals)
+{
+    return Money::fixed(amount, decimals) + QLatin1Char(' ') + currency;
+}
+
+QList<CurrencySums> accountSumsByCurrency(const QList<QJsonObject> &rows)
+{
+    QList<CurrencySums> out;
+    for (const QString &c : currencies(rows)) {
+        QList<QJsonObject> ofCurrency;
+        for (const QJsonObject &r : rows)
+            if (currencyOf(r) == c) ofCurrency.append(r);
+        out.append({c, accountSums(ofCurrency)});
+    }
+    return out;
+}
+
+QList<PartyStatement::CurrencyTotals> accountBoxByCurrency(const QList<QJsonObject> &rows)
+{
+    QList<PartyStatement::CurrencyTotals> out;
+    for (const QString &c : currencies(rows)) {
+        PartyStatement::Totals t;
+        for (const QJsonObject &r : rows) {
+            if (currencyOf(r) != c) continue;
+            const QJsonValue amountValue = r.value(QStringLiteral("amount"));
+            const double amount = amountValue.isDouble() ? amountValue.toDouble() : 0;
+            const double magnitude = std::isfinite(amount) ? std::abs(amount) : 0;
+            (PartyStatement::isDebit(r.value(QStringLiteral("type")).toString(), amount) ? t.dueToUs : t.dueFromUs) +=
+                magnitude;
+        }
+        out.append({c, t});
+    }
+    return out;
+}
+
+QList<CurrencyTreasurySums> treasurySumsByCurrency(const QList<HouseTransaction> &movements)
+{
+    QList<CurrencyTreasurySums> out;
+    for (const QString &c : currencies(movements)) {
+        QList<HouseTransaction> ofCurrency;
+        for (const HouseTransaction &m : movements)
+            if (PartyStatement::currencyOf(m.currencyName) == c) ofCurrency.append(m);
+        out.append({c, treasurySums(ofCurrency)});
+    }
+    return out;
 }
 
 QString periodText(const std::optional<QDate> &start, const std::optional<QDate> &end)

@@ -1,6 +1,7 @@
 // The account, treasury and bank statements read back from their PDFs: titles, party and
 // period lines, currency labels, the debit and credit or income and expense cells, the
-// closing rows and totals, and what is printed for rows of other kinds.
+// closing rows and totals, what is printed for rows of other kinds, and the totals given once
+// per currency where the rows hold several.
 #include "services/pdf/pdf_service.h"
 #include "support/await.h"
 #include "support/pdf_test_util.h"
@@ -12,18 +13,20 @@ using namespace TestSupport;
 
 namespace {
 QJsonObject accountRow(const QString &date, const QString &type, const QString &client, const QString &desc,
-                       QJsonValue amount)
+                       QJsonValue amount, const QString &currency = QStringLiteral("ج.م"))
 {
     QJsonObject r{{QStringLiteral("date"), date}, {QStringLiteral("type"), type}, {QStringLiteral("client"), client},
-                  {QStringLiteral("desc"), desc}, {QStringLiteral("currency"), QStringLiteral("ج.م")},
+                  {QStringLiteral("desc"), desc}, {QStringLiteral("currency"), currency},
                   {QStringLiteral("isCash"), false}};
     if (!amount.isUndefined()) r.insert(QStringLiteral("amount"), amount);
     return r;
 }
 
-HouseTransaction movement(const QString &type, double amount, const QString &description)
+HouseTransaction movement(const QString &type, double amount, const QString &description,
+                          std::optional<QString> currency = std::nullopt)
 {
     HouseTransaction m;
+    m.currencyName = std::move(currency);
     m.id = description;
     m.type = type;
     m.amount = amount;
@@ -101,6 +104,42 @@ private slots:
             compact(PdfReader(await(PdfService::generatePublishingClientTreasuryReport(party, currency, {}, 0, 0, 0))).allText());
         for (const QString &e : expected) QVERIFY2(has(text, e), qPrintable(e));
         QVERIFY(has(text, QStringLiteral("الإجمالي")));
+    }
+
+    void accountStatementTotalsPerCurrency()
+    {
+        const QList<QJsonObject> rows{
+            accountRow("2024-03-07", "فاتورة مبيعات", "دار الفجر", "فاتورة دولار", 120, QStringLiteral("USD")),
+            accountRow("2024-03-05", "فاتورة مبيعات", "مكتبة النور", "فاتورة 12", 500),
+            accountRow("2024-03-05", "قبض", "مكتبة النور", "تحصيل", 200),
+        };
+        // The screen's single sums mean nothing over two currencies; the box gives its own.
+        const QString text = compact(PdfReader(await(PdfService::generatePublishingClientTreasuryReport(
+                                                   std::nullopt, std::nullopt, rows, 200, 620, 420)))
+                                         .allText());
+        QCOMPARE(text.count(compact(QStringLiteral("الإجمالي"))), 2);
+        for (const char *part : {"120USD", "0USD", "500ج.م", "200ج.م", "300ج.م"})
+            QVERIFY2(text.contains(QString::fromUtf8(part)), part);
+        QVERIFY(!text.contains(QStringLiteral("620")));
+        QVERIFY(!has(text, QStringLiteral("مدين (ج.م)")));
+        QVERIFY(has(text, QStringLiteral("الرصيد النهائي")));
+    }
+
+    void treasuryStatementTotalsPerCurrency()
+    {
+        const QList<HouseTransaction> list{movement("إيراد", 1500, "pounds in"), movement("مصاريف", 400, "pounds out"),
+                                           movement("إيراد", 100, "dollars in", QStringLiteral("USD"))};
+        const QString text = compact(PdfReader(await(PdfService::generatePublishingHouseTreasuryReport(
+                                                   std::nullopt, std::nullopt, std::nullopt, std::nullopt, list)))
+                                         .allText());
+        // Extraction reorders the words of a line that mixes scripts: count words, not phrases.
+        QCOMPARE(text.count(QStringLiteral("صافي")), 2);
+        QCOMPARE(text.count(QStringLiteral("الإيرادات")), 2);
+        QCOMPARE(text.count(QStringLiteral("الحالي")), 2);
+        for (const char *part : {"1100", "USD100.00", "USD0.00"})
+            QVERIFY2(text.contains(QString::fromUtf8(part)), part);
+        QVERIFY(!text.contains(QStringLiteral("1600.00")));
+        QVERIFY(!text.contains(QStringLiteral("1200.00")));
     }
 
     void treasuryStatementPrintsWhatItIsGiven()

@@ -91,12 +91,26 @@ PartyStatementPage::PartyStatementPage(Side side, QWidget *parent)
     setEmptyText(isClients(side) ? QStringLiteral("لا توجد عمليات مسجلة") : QStringLiteral("لا توجد عمليات لهذه الفترة"));
 
     FilterBar *bar = filterBar();
-    m_partyChoice = bar->addChoice(isClients(side) ? QStringLiteral("تصفية حسب العميل") : QStringLiteral("تصفية حسب المورد"),
-                                   {}, isClients(side) ? QStringLiteral("عرض جميع العملاء") : QStringLiteral("جميع الموردين"));
-    bar->addDateRange(QStringLiteral("من تاريخ"), QStringLiteral("إلى تاريخ"));
-    m_currencyChoice = bar->addChoice(QStringLiteral("العملة"), {}, allCurrencies);
-    m_clear = addButton({.text = QStringLiteral("مسح الفلاتر"), .icon = QStringLiteral("x"), .kind = QStringLiteral("danger"),
-                         .run = [this] { clearFilters(); }});
+    if (isClients(side)) {
+        // The client screen's controls carry their words inside: a hint in the party menu
+        // until one is chosen, the day boxes' names until a day is picked, no caption beside.
+        m_partyChoice = bar->addChoice(QString(), {}, QStringLiteral("عرض جميع العملاء"));
+        partyBox()->setAccessibleName(QStringLiteral("تصفية حسب العميل"));
+        partyBox()->setPlaceholderText(QStringLiteral("تصفية حسب العميل"));
+        partyBox()->setCurrentIndex(-1);
+        bar->addDateRange(QStringLiteral("من تاريخ"), QStringLiteral("إلى تاريخ"), {.clearButton = false});
+        m_currencyChoice = bar->addChoice(QString(), {}, allCurrencies);
+        currencyBox()->setAccessibleName(QStringLiteral("العملة"));
+    } else {
+        m_partyChoice = bar->addChoice(QStringLiteral("تصفية حسب المورد"), {}, QStringLiteral("جميع الموردين"));
+        bar->addDateRange(QStringLiteral("من تاريخ"), QStringLiteral("إلى تاريخ"),
+                          {.emptyText = QStringLiteral("اختر"), .format = QStringLiteral("yyyy-MM-dd"), .clearButton = false});
+        m_currencyChoice = bar->addChoice(QStringLiteral("العملة"), {}, allCurrencies);
+    }
+    bar->fromField()->setMaximumDate(QDate(2100, 1, 1));
+    bar->toField()->setMaximumDate(QDate(2100, 1, 1));
+    m_clear = bar->addClearButton(QStringLiteral("مسح الفلاتر"));
+    connect(m_clear, &QToolButton::clicked, this, &PartyStatementPage::clearFilters);
     connect(bar, &FilterBar::choiceChanged, this, &PartyStatementPage::rebuild);
     connect(bar, &FilterBar::datesChanged, this, &PartyStatementPage::rebuild);
 
@@ -159,11 +173,11 @@ void PartyStatementPage::fillParties()
     const QSignalBlocker block(box);
     while (box->count() > 1) box->removeItem(1);
     m_partyIds.clear();
-    int keep = 0;
+    int keep = qMin(box->currentIndex(), 0); // -1 keeps the hint shown
     for (const PublishingClient &p : parties()) {
         box->addItem(p.companyName);
         m_partyIds.append(p.id);
-        if (p.id == chosen) keep = box->count() - 1;
+        if (!chosen.isEmpty() && p.id == chosen) keep = box->count() - 1;
     }
     box->setCurrentIndex(keep);
 }

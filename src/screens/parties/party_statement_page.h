@@ -21,7 +21,7 @@ public:
     const QList<PartyStatement::Row> &rows() const { return m_model.records(); }
     QComboBox *partyBox() const;
     QComboBox *currencyBox() const;
-    QPushButton *clearButton() const { return m_clear; }
+    QToolButton *clearButton() const { return m_clear; }
     QToolButton *printButton() const { return m_print; }
     QToolButton *refreshButton() const { return m_refresh; }
     // The three cards' figures as shown.
@@ -52,7 +52,7 @@ private:
     int m_partyChoice = -1;
     int m_currencyChoice = -1;
     QStringList m_partyIds; // of the party box's entries after "all"
-    QPushButton *m_clear = nullptr;
+    QToolButton *m_clear = nullptr;
     QToolButton *m_print = nullptr;
     QToolButton *m_refresh = nullptr;
     QLabel *m_debit = nullptr;

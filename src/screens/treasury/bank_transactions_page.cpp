@@ -9,10 +9,7 @@
 #include "platform/print/print_service.h"
 #include "providers/accounting_provider.h"
 #include "providers/publishing_provider.h"
-#include "screens/treasury/treasury_parts.h"
 #include "services/pdf/pdf_service.h"
-#include "widgets/confirm_dialog.h"
-#include "widgets/kit/filter_bar.h"
 #include "widgets/snack_bar.h"
 
 #include <QComboBox>
@@ -21,8 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
-#include <QTimer>
 #include <QToolButton>
 
 using namespace BankStatement;
@@ -151,39 +146,14 @@ BankTransactionsPage::BankTransactionsPage(QWidget *parent)
     });
     setRowLock([this](int row) { return !m_model.record(row).isDirectMovement(); });
 
-    FilterBar *bar = filterBar();
-    bar->addDateRange(QStringLiteral("من تاريخ"), QStringLiteral("إلى تاريخ"));
-    m_clientChoice = bar->addChoice(QStringLiteral("فلتر عميل"), {}, QStringLiteral("كل العملاء"));
-    m_supplierChoice = bar->addChoice(QStringLiteral("فلتر مورد"), {}, QStringLiteral("كل الموردين"));
-    m_currencyChoice = bar->addChoice(QStringLiteral("العملة"), {}, PartyStatement::allCurrencies);
-    m_clear = addButton({.text = QStringLiteral("مسح الفلاتر"), .icon = QStringLiteral("x"), .kind = QStringLiteral("danger"),
-                         .run = [this] { clearFilters(); }});
-    connect(bar, &FilterBar::datesChanged, this, &BankTransactionsPage::rebuild);
-    connect(bar, &FilterBar::choiceChanged, this, [this](int index) {
-        if (index == m_clientChoice) {
-            const QSignalBlocker block(supplierFilter());
-            supplierFilter()->setCurrentIndex(0);
-        } else if (index == m_supplierChoice) {
-            const QSignalBlocker block(clientFilter());
-            clientFilter()->setCurrentIndex(0);
-        }
-        rebuild();
-    });
-
-    QHBoxLayout *totals = footer();
-    m_depositsFigure = TreasuryParts::totalItem(totals, QStringLiteral("إجمالي الإيداعات"), QStringLiteral("#43A047"), false, this);
-    m_withdrawalsFigure = TreasuryParts::totalItem(totals, QStringLiteral("إجمالي السحوبات"), QStringLiteral("#E53935"), false, this);
-    m_balanceFigure = TreasuryParts::totalItem(totals, QStringLiteral("الرصيد الحالي"), QStringLiteral("#42A5F5"), true, this);
-    m_totals = m_depositsFigure->parentWidget()->parentWidget();
+    m_filters = new TreasuryFilters(filterBar(), this);
+    connect(m_filters, &TreasuryFilters::changed, this, &BankTransactionsPage::rebuild);
+    m_figures = TreasuryParts::addFigures(footer(), QStringLiteral("إجمالي الإيداعات"), QStringLiteral("إجمالي السحوبات"), this);
 
     m_refresh = addRefreshButton(QStringLiteral("تحديث"));
     m_print = addPrintButton(QStringLiteral("طباعة كشف حساب البنك"));
-    QPointer<PublishingProvider> store(m_store);
-    connect(m_refresh, &QToolButton::clicked, this, [store] {
-        TreasuryParts::runQuietly([store]() -> QCoro::Task<void> {
-            if (store) co_await store->fetchBankTransactions();
-        });
-    });
+    connect(m_refresh, &QToolButton::clicked, this,
+            [this] { TreasuryParts::startLoad(m_store, &PublishingProvider::fetchBankTransactions); });
     connect(m_print, &QToolButton::clicked, this, [this] { printBankReport(); });
 
     bindPublishingProvider();
@@ -192,84 +162,54 @@ BankTransactionsPage::BankTransactionsPage(QWidget *parent)
     connect(m_store, &PublishingProvider::suppliersChanged, this, &BankTransactionsPage::rebuild);
 
     rebuild();
-    QPointer<AccountingProvider> accounting(m_accounting);
-    QTimer::singleShot(0, this, [store, accounting] {
-        TreasuryParts::runQuietly([store]() -> QCoro::Task<void> {
-            if (store) co_await store->fetchBankTransactions();
-        });
-        TreasuryParts::runQuietly([store]() -> QCoro::Task<void> {
-            if (store) co_await store->fetchClients();
-        });
-        TreasuryParts::runQuietly([accounting]() -> QCoro::Task<void> {
-            if (accounting) co_await accounting->loadData();
-        });
-    });
+    TreasuryParts::startOpeningLoads(this, m_store, m_accounting, &PublishingProvider::fetchBankTransactions);
 }
 
 QComboBox *BankTransactionsPage::clientFilter() const
 {
-    return const_cast<BankTransactionsPage *>(this)->filterBar()->choiceBox(m_clientChoice);
+    return m_filters->clientBox();
 }
 
 QComboBox *BankTransactionsPage::supplierFilter() const
 {
-    return const_cast<BankTransactionsPage *>(this)->filterBar()->choiceBox(m_supplierChoice);
+    return m_filters->supplierBox();
 }
 
 QComboBox *BankTransactionsPage::currencyFilter() const
 {
-    return const_cast<BankTransactionsPage *>(this)->filterBar()->choiceBox(m_currencyChoice);
+    return m_filters->currencyBox();
 }
 
 Filter BankTransactionsPage::filter() const
 {
-    FilterBar *bar = const_cast<BankTransactionsPage *>(this)->filterBar();
-    Filter f;
-    f.period = {bar->fromDay(), bar->toDay()};
-    if (clientFilter()->currentIndex() > 0) f.clientId = m_clientIds.value(clientFilter()->currentIndex() - 1);
-    if (supplierFilter()->currentIndex() > 0) f.supplierId = m_supplierIds.value(supplierFilter()->currentIndex() - 1);
-    f.currency = bar->choice(m_currencyChoice);
-    return f;
+    return m_filters->state().as<Filter>();
 }
 
 void BankTransactionsPage::rebuild()
 {
-    TreasuryParts::fillParties(clientFilter(), m_store->clients(), m_clientIds);
-    TreasuryParts::fillParties(supplierFilter(), m_store->suppliers(), m_supplierIds);
-    TreasuryParts::fillChoices(currencyFilter(), currencyChoices(m_store->bankTransactions()));
+    m_filters->refill(m_store->clients(), m_store->suppliers(), currencyChoices(m_store->bankTransactions()));
     const Filter f = filter();
     QList<BankStatementRow> shown;
     for (const BankStatementRow &r : m_store->bankTransactions())
         if (isShown(r, f, m_store->clients(), m_store->suppliers())) shown.append(r);
     m_model.setRecords(std::move(shown));
     showTotals();
-    m_clear->setVisible(!f.period.isOpen() || f.clientId || f.supplierId || !PartyStatement::isAllCurrencies(f.currency));
 }
 
 void BankTransactionsPage::showTotals()
 {
+    // The bank's figures stay in one label: pounds, or the chosen currency's amounts.
     const Filter f = filter();
     const QString label = PartyStatement::isAllCurrencies(f.currency) ? PartyStatement::pounds : *f.currency;
     const Totals t = totals(shownRows(), f.currency);
-    m_depositsFigure->setText(PartyStatement::figure(t.deposits, label));
-    m_withdrawalsFigure->setText(PartyStatement::figure(t.withdrawals, label));
-    m_balanceFigure->setText(PartyStatement::figure(t.balance(), label));
-    m_totals->setVisible(!shownRows().isEmpty());
+    TreasuryParts::showFigures(m_figures, {PartyStatement::figure(t.deposits, label)},
+                               {PartyStatement::figure(t.withdrawals, label)},
+                               {PartyStatement::figure(t.balance(), label)}, !shownRows().isEmpty());
 }
 
 void BankTransactionsPage::clearFilters()
 {
-    FilterBar *bar = filterBar();
-    {
-        const QSignalBlocker a(bar->fromField()), b(bar->toField()), c(clientFilter()), d(supplierFilter()),
-            e(currencyFilter());
-        bar->fromField()->setDay(std::nullopt);
-        bar->toField()->setDay(std::nullopt);
-        clientFilter()->setCurrentIndex(0);
-        supplierFilter()->setCurrentIndex(0);
-        currencyFilter()->setCurrentIndex(0);
-    }
-    rebuild();
+    m_filters->clear();
 }
 
 void BankTransactionsPage::showBankTransactionDialog(bool deposit, const std::optional<BankStatementRow> &editing)
@@ -277,17 +217,11 @@ void BankTransactionsPage::showBankTransactionDialog(bool deposit, const std::op
     const QList<Account> offered = expenseAccounts(m_accounting->accounts());
     auto state = std::make_shared<DialogState>(initialState(deposit, editing, Clock::today(), m_store->clients(),
                                                             m_store->suppliers(), offered, m_accounting->accounts()));
-    MovementDialog::Texts texts{
-        .title = editing ? (deposit ? QStringLiteral("تعديل إيداع بنكي") : QStringLiteral("تعديل سحب/مصروف بنكي"))
-                         : (deposit ? QStringLiteral("إضافة إيداع بنكي") : QStringLiteral("إضافة سحب/مصروف بنكي")),
-        .fromClient = deposit ? QStringLiteral("من عميل") : QStringLiteral("إلى عميل"),
-        .fromSupplier = deposit ? QStringLiteral("من مورد") : QStringLiteral("إلى مورد"),
-        .clientMenu = deposit ? QStringLiteral("اختر العميل (من عميل)") : QStringLiteral("اختر العميل (إلى عميل)"),
-        .supplierMenu = deposit ? QStringLiteral("اختر المورد (من مورد)") : QStringLiteral("اختر المورد (إلى مورد)"),
-        .saveText = editing ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ"),
-        .saveKind = deposit ? QStringLiteral("primary") : QStringLiteral("danger"),
-        .withAccounts = !deposit,
-    };
+    const MovementDialog::Texts texts = MovementDialog::textsFor(
+        deposit, editing.has_value(),
+        editing ? (deposit ? QStringLiteral("تعديل إيداع بنكي") : QStringLiteral("تعديل سحب/مصروف بنكي"))
+                : (deposit ? QStringLiteral("إضافة إيداع بنكي") : QStringLiteral("إضافة سحب/مصروف بنكي")),
+        deposit ? QStringLiteral("primary") : QStringLiteral("danger"));
     auto *dialog = new MovementDialog(this, texts, m_store->clients(), m_store->suppliers(), offered);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setDay(state->day);
@@ -346,31 +280,23 @@ QCoro::Task<void> BankTransactionsPage::save(QPointer<MovementDialog> dialog, st
                                        .isRevenue = movement->isRevenue,
                                        .statement = movement->statement};
     QPointer<PublishingProvider> store(m_store);
-    ActionRunner::Options options{.triggers = {dialog->saveButton(), dialog->cancelButton()},
-                                  .successText = editingId ? QStringLiteral("تم تعديل المعاملة بنجاح")
-                                                           : QStringLiteral("تم حفظ المعاملة بنجاح"),
-                                  .failurePrefix = QStringLiteral("خطأ في الحفظ: ")};
     ActionRunner::Work work = [store, toSend, editingId] { return writeMovement(store, toSend, editingId); };
-    const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
-    if (outcome == ActionRunner::Outcome::Done && dialog) dialog->accept();
+    const QString saved = editingId ? QStringLiteral("تم تعديل المعاملة بنجاح") : QStringLiteral("تم حفظ المعاملة بنجاح");
+    co_await TreasuryParts::saveFromDialog(this, dialog, saved, std::move(work));
 }
 
 QCoro::Task<void> BankTransactionsPage::confirmDeleteBankTransaction(QString id)
 {
     if (id.isEmpty()) co_return;
-    QPointer<BankTransactionsPage> self(this);
-    const bool confirmed = co_await ConfirmDialog::ask(this, QStringLiteral("تأكيد الحذف"),
-                                                       QStringLiteral("هل أنت متأكد من حذف هذه المعاملة البنكية؟"),
-                                                       QStringLiteral("حذف"), QStringLiteral("إلغاء"));
-    if (!confirmed || !self) co_return;
-    int row = -1;
-    for (int i = 0; i < m_model.records().size(); ++i)
-        if (m_model.record(i).referenceId == id) row = i;
-    if (row < 0) co_return;
     QPointer<PublishingProvider> store(m_store);
-    ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في الحذف: ")};
     ActionRunner::Work work = [store, id] { return removeMovement(store, id); };
-    co_await runRowWork(row, std::move(options), std::move(work));
+    std::function<int()> rowOf = [this, id] {
+        for (int i = 0; i < m_model.records().size(); ++i)
+            if (m_model.record(i).referenceId == id) return i;
+        return -1;
+    };
+    co_await TreasuryParts::confirmDelete(this, QStringLiteral("هل أنت متأكد من حذف هذه المعاملة البنكية؟"),
+                                          std::move(rowOf), std::move(work));
 }
 
 QCoro::Task<void> BankTransactionsPage::printBankReport()
@@ -384,14 +310,8 @@ QCoro::Task<void> BankTransactionsPage::printBankReport()
         co_return;
     }
     const Totals sums = poundTotals(printed);
-    const auto nameIn = [](const QList<PublishingClient> &list, const std::optional<QString> &id) -> std::optional<QString> {
-        if (!id) return std::nullopt;
-        for (const PublishingClient &p : list)
-            if (p.id == *id) return p.companyName;
-        return std::nullopt;
-    };
-    const std::optional<QString> client = nameIn(m_store->clients(), f.clientId);
-    const std::optional<QString> supplier = nameIn(m_store->suppliers(), f.supplierId);
+    const std::optional<QString> client = TreasuryFilters::nameOf(m_store->clients(), f.clientId);
+    const std::optional<QString> supplier = TreasuryFilters::nameOf(m_store->suppliers(), f.supplierId);
     const std::optional<QDate> start = f.period.from;
     const std::optional<QDate> end = f.period.to;
     const double balance = m_store->bankBalance();

@@ -4,6 +4,8 @@
 // edited and deleted ("bank_" rows only), and the printed bank statement.
 #include "domain/bank_statement.h"
 #include "screens/treasury/movement_dialog.h"
+#include "screens/treasury/treasury_filters.h"
+#include "screens/treasury/treasury_parts.h"
 #include "tables/record_table_model.h"
 #include "widgets/kit/list_screen.h"
 
@@ -30,12 +32,12 @@ public:
     QComboBox *clientFilter() const;
     QComboBox *supplierFilter() const;
     QComboBox *currencyFilter() const;
-    QPushButton *clearButton() const { return m_clear; }
+    QToolButton *clearButton() const { return m_filters->clearButton(); }
     QToolButton *printButton() const { return m_print; }
     QToolButton *refreshButton() const { return m_refresh; }
-    QLabel *depositsFigure() const { return m_depositsFigure; }
-    QLabel *withdrawalsFigure() const { return m_withdrawalsFigure; }
-    QLabel *balanceFigure() const { return m_balanceFigure; }
+    QLabel *depositsFigure() const { return m_figures.in; }
+    QLabel *withdrawalsFigure() const { return m_figures.out; }
+    QLabel *balanceFigure() const { return m_figures.balance; }
     MovementDialog *openDialog() const { return m_dialog; }
 
     BankStatement::Filter filter() const;
@@ -53,16 +55,11 @@ private:
     PublishingProvider *m_store;
     AccountingProvider *m_accounting;
     RecordTableModel<BankStatementRow> m_model;
-    int m_clientChoice = -1, m_supplierChoice = -1, m_currencyChoice = -1;
-    QStringList m_clientIds, m_supplierIds;
+    TreasuryFilters *m_filters = nullptr;
     QPushButton *m_deposit = nullptr;
     QPushButton *m_withdrawal = nullptr;
-    QPushButton *m_clear = nullptr;
     QToolButton *m_print = nullptr;
     QToolButton *m_refresh = nullptr;
-    QWidget *m_totals = nullptr;
-    QLabel *m_depositsFigure = nullptr;
-    QLabel *m_withdrawalsFigure = nullptr;
-    QLabel *m_balanceFigure = nullptr;
+    TreasuryParts::Figures m_figures;
     QPointer<MovementDialog> m_dialog;
 };

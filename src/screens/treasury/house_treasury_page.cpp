@@ -9,10 +9,7 @@
 #include "platform/print/print_service.h"
 #include "providers/accounting_provider.h"
 #include "providers/publishing_provider.h"
-#include "screens/treasury/treasury_parts.h"
 #include "services/pdf/pdf_service.h"
-#include "widgets/confirm_dialog.h"
-#include "widgets/kit/filter_bar.h"
 #include "widgets/snack_bar.h"
 
 #include <QComboBox>
@@ -21,8 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
-#include <QTimer>
 #include <QToolButton>
 #include <QUuid>
 
@@ -125,40 +120,14 @@ HouseTreasuryPage::HouseTreasuryPage(QWidget *parent)
     });
     setRowLock([this](int row) { return isLocked(m_model.record(row)); });
 
-    FilterBar *bar = filterBar();
-    bar->addDateRange(QStringLiteral("من تاريخ"), QStringLiteral("إلى تاريخ"));
-    m_clientChoice = bar->addChoice(QStringLiteral("فلتر عميل"), {}, QStringLiteral("كل العملاء"));
-    m_supplierChoice = bar->addChoice(QStringLiteral("فلتر مورد"), {}, QStringLiteral("كل الموردين"));
-    m_currencyChoice = bar->addChoice(QStringLiteral("العملة"), {}, PartyStatement::allCurrencies);
-    m_clear = addButton({.text = QStringLiteral("مسح الفلاتر"), .icon = QStringLiteral("x"), .kind = QStringLiteral("danger"),
-                         .run = [this] { clearFilters(); }});
-    connect(bar, &FilterBar::datesChanged, this, &HouseTreasuryPage::rebuild);
-    connect(bar, &FilterBar::choiceChanged, this, [this](int index) {
-        // One party filter at a time: choosing a client drops the supplier and back.
-        if (index == m_clientChoice) {
-            const QSignalBlocker block(supplierFilter());
-            supplierFilter()->setCurrentIndex(0);
-        } else if (index == m_supplierChoice) {
-            const QSignalBlocker block(clientFilter());
-            clientFilter()->setCurrentIndex(0);
-        }
-        rebuild();
-    });
-
-    QHBoxLayout *totals = footer();
-    m_incomeFigure = TreasuryParts::totalItem(totals, QStringLiteral("إجمالي الإيرادات"), QStringLiteral("#43A047"), false, this);
-    m_expenseFigure = TreasuryParts::totalItem(totals, QStringLiteral("إجمالي المصاريف"), QStringLiteral("#E53935"), false, this);
-    m_balanceFigure = TreasuryParts::totalItem(totals, QStringLiteral("الرصيد الحالي"), QStringLiteral("#42A5F5"), true, this);
-    m_totals = m_incomeFigure->parentWidget()->parentWidget();
+    m_filters = new TreasuryFilters(filterBar(), this);
+    connect(m_filters, &TreasuryFilters::changed, this, &HouseTreasuryPage::rebuild);
+    m_figures = TreasuryParts::addFigures(footer(), QStringLiteral("إجمالي الإيرادات"), QStringLiteral("إجمالي المصاريف"), this);
 
     m_refresh = addRefreshButton(QStringLiteral("تحديث"));
     m_print = addPrintButton(QStringLiteral("طباعة كشف حساب الخزينة"));
-    QPointer<PublishingProvider> store(m_store);
-    connect(m_refresh, &QToolButton::clicked, this, [store] {
-        TreasuryParts::runQuietly([store]() -> QCoro::Task<void> {
-            if (store) co_await store->fetchHouseTransactions();
-        });
-    });
+    connect(m_refresh, &QToolButton::clicked, this,
+            [this] { TreasuryParts::startLoad(m_store, &PublishingProvider::fetchHouseTransactions); });
     connect(m_print, &QToolButton::clicked, this, [this] { printTreasuryReport(); });
 
     bindPublishingProvider();
@@ -167,58 +136,38 @@ HouseTreasuryPage::HouseTreasuryPage(QWidget *parent)
     connect(m_store, &PublishingProvider::suppliersChanged, this, &HouseTreasuryPage::rebuild);
 
     rebuild();
-    QPointer<AccountingProvider> accounting(m_accounting);
-    QTimer::singleShot(0, this, [store, accounting] {
-        TreasuryParts::runQuietly([store]() -> QCoro::Task<void> {
-            if (store) co_await store->fetchHouseTransactions();
-        });
-        TreasuryParts::runQuietly([store]() -> QCoro::Task<void> {
-            if (store) co_await store->fetchClients();
-        });
-        TreasuryParts::runQuietly([accounting]() -> QCoro::Task<void> {
-            if (accounting) co_await accounting->loadData();
-        });
-    });
+    TreasuryParts::startOpeningLoads(this, m_store, m_accounting, &PublishingProvider::fetchHouseTransactions);
 }
 
 QComboBox *HouseTreasuryPage::clientFilter() const
 {
-    return const_cast<HouseTreasuryPage *>(this)->filterBar()->choiceBox(m_clientChoice);
+    return m_filters->clientBox();
 }
 
 QComboBox *HouseTreasuryPage::supplierFilter() const
 {
-    return const_cast<HouseTreasuryPage *>(this)->filterBar()->choiceBox(m_supplierChoice);
+    return m_filters->supplierBox();
 }
 
 QComboBox *HouseTreasuryPage::currencyFilter() const
 {
-    return const_cast<HouseTreasuryPage *>(this)->filterBar()->choiceBox(m_currencyChoice);
+    return m_filters->currencyBox();
 }
 
 Filter HouseTreasuryPage::filter() const
 {
-    FilterBar *bar = const_cast<HouseTreasuryPage *>(this)->filterBar();
-    Filter f;
-    f.period = {bar->fromDay(), bar->toDay()};
-    if (clientFilter()->currentIndex() > 0) f.clientId = m_clientIds.value(clientFilter()->currentIndex() - 1);
-    if (supplierFilter()->currentIndex() > 0) f.supplierId = m_supplierIds.value(supplierFilter()->currentIndex() - 1);
-    f.currency = bar->choice(m_currencyChoice);
-    return f;
+    return m_filters->state().as<Filter>();
 }
 
 void HouseTreasuryPage::rebuild()
 {
-    TreasuryParts::fillParties(clientFilter(), m_store->clients(), m_clientIds);
-    TreasuryParts::fillParties(supplierFilter(), m_store->suppliers(), m_supplierIds);
-    TreasuryParts::fillChoices(currencyFilter(), currencyChoices(m_store->houseTransactions()));
+    m_filters->refill(m_store->clients(), m_store->suppliers(), currencyChoices(m_store->houseTransactions()));
     const Filter f = filter();
     QList<HouseTransaction> shown;
     for (const HouseTransaction &m : m_store->houseTransactions())
         if (isShown(m, f, m_store->clients(), m_store->suppliers())) shown.append(m);
     m_model.setRecords(std::move(shown));
     showTotals();
-    m_clear->setVisible(!f.period.isOpen() || f.clientId || f.supplierId || !PartyStatement::isAllCurrencies(f.currency));
 }
 
 void HouseTreasuryPage::showTotals()
@@ -235,25 +184,12 @@ void HouseTreasuryPage::showTotals()
         expenses << PartyStatement::figure(g.expenses, label);
         balance << PartyStatement::figure(g.balance(), label);
     }
-    m_incomeFigure->setText(income.join(QLatin1Char('\n')));
-    m_expenseFigure->setText(expenses.join(QLatin1Char('\n')));
-    m_balanceFigure->setText(balance.join(QLatin1Char('\n')));
-    m_totals->setVisible(!shownMovements().isEmpty());
+    TreasuryParts::showFigures(m_figures, income, expenses, balance, !shownMovements().isEmpty());
 }
 
 void HouseTreasuryPage::clearFilters()
 {
-    FilterBar *bar = filterBar();
-    {
-        const QSignalBlocker a(bar->fromField()), b(bar->toField()), c(clientFilter()), d(supplierFilter()),
-            e(currencyFilter());
-        bar->fromField()->setDay(std::nullopt);
-        bar->toField()->setDay(std::nullopt);
-        clientFilter()->setCurrentIndex(0);
-        supplierFilter()->setCurrentIndex(0);
-        currencyFilter()->setCurrentIndex(0);
-    }
-    rebuild();
+    m_filters->clear();
 }
 
 void HouseTreasuryPage::showTreasuryTransactionDialog(bool income, const std::optional<HouseTransaction> &editing)
@@ -266,17 +202,11 @@ void HouseTreasuryPage::showTreasuryTransactionDialog(bool income, const std::op
     QList<Account> accounts;
     for (const Account &a : m_accounting->accounts())
         if (a.type == AccountType::expense) accounts.append(a);
-    MovementDialog::Texts texts{
-        .title = editing ? (income ? QStringLiteral("تعديل إيراد خزينة") : QStringLiteral("تعديل مصروف خزينة"))
-                         : (income ? QStringLiteral("إضافة إيراد خزينة") : QStringLiteral("إضافة مصروف خزينة")),
-        .fromClient = income ? QStringLiteral("من عميل") : QStringLiteral("إلى عميل"),
-        .fromSupplier = income ? QStringLiteral("من مورد") : QStringLiteral("إلى مورد"),
-        .clientMenu = income ? QStringLiteral("اختر العميل (من عميل)") : QStringLiteral("اختر العميل (إلى عميل)"),
-        .supplierMenu = income ? QStringLiteral("اختر المورد (من مورد)") : QStringLiteral("اختر المورد (إلى مورد)"),
-        .saveText = editing ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ"),
-        .saveKind = income ? QStringLiteral("success") : QStringLiteral("danger"),
-        .withAccounts = !income,
-    };
+    const MovementDialog::Texts texts = MovementDialog::textsFor(
+        income, editing.has_value(),
+        editing ? (income ? QStringLiteral("تعديل إيراد خزينة") : QStringLiteral("تعديل مصروف خزينة"))
+                : (income ? QStringLiteral("إضافة إيراد خزينة") : QStringLiteral("إضافة مصروف خزينة")),
+        income ? QStringLiteral("success") : QStringLiteral("danger"));
     auto *dialog = new MovementDialog(this, texts, m_store->clients(), m_store->suppliers(), accounts);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setDay(day);
@@ -335,29 +265,20 @@ QCoro::Task<void> HouseTreasuryPage::save(QPointer<MovementDialog> dialog, bool 
     QPointer<PublishingProvider> store(m_store);
     const bool isEdit = editing.has_value();
     const HouseTransaction toSend = *movement;
-    ActionRunner::Options options{.triggers = {dialog->saveButton(), dialog->cancelButton()},
-                                  .successText = isEdit ? QString() : QStringLiteral("تم حفظ المعاملة بنجاح"),
-                                  .failurePrefix = QStringLiteral("خطأ في الحفظ: ")};
     ActionRunner::Work work = [store, toSend, isEdit] { return writeMovement(store, toSend, isEdit); };
-    const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
-    if (outcome == ActionRunner::Outcome::Done && dialog) dialog->accept();
+    const QString saved = isEdit ? QString() : QStringLiteral("تم حفظ المعاملة بنجاح");
+    co_await TreasuryParts::saveFromDialog(this, dialog, saved, std::move(work));
 }
 
 QCoro::Task<void> HouseTreasuryPage::confirmDeleteTreasuryTransaction(HouseTransaction movement)
 {
     if (movement.id.isEmpty()) co_return;
-    QPointer<HouseTreasuryPage> self(this);
-    const bool confirmed = co_await ConfirmDialog::ask(this, QStringLiteral("تأكيد الحذف"),
-                                                       QStringLiteral("هل أنت متأكد من حذف هذه المعاملة؟"),
-                                                       QStringLiteral("حذف"), QStringLiteral("إلغاء"));
-    if (!confirmed || !self) co_return;
-    const int row = int(m_model.records().indexOf(movement));
-    if (row < 0) co_return;
     QPointer<PublishingProvider> store(m_store);
     const QString id = movement.id;
-    ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في الحذف: ")};
     ActionRunner::Work work = [store, id] { return removeMovement(store, id); };
-    co_await runRowWork(row, std::move(options), std::move(work));
+    std::function<int()> rowOf = [this, movement] { return int(m_model.records().indexOf(movement)); };
+    co_await TreasuryParts::confirmDelete(this, QStringLiteral("هل أنت متأكد من حذف هذه المعاملة؟"), std::move(rowOf),
+                                          std::move(work));
 }
 
 QCoro::Task<void> HouseTreasuryPage::printTreasuryReport()
@@ -370,14 +291,8 @@ QCoro::Task<void> HouseTreasuryPage::printTreasuryReport()
         SnackBar::show(this, QStringLiteral("لا توجد معاملات للطباعة"), SnackBar::Kind::Info);
         co_return;
     }
-    const auto nameIn = [](const QList<PublishingClient> &list, const std::optional<QString> &id) -> std::optional<QString> {
-        if (!id) return std::nullopt;
-        for (const PublishingClient &p : list)
-            if (p.id == *id) return p.companyName;
-        return std::nullopt;
-    };
-    const std::optional<QString> client = nameIn(m_store->clients(), f.clientId);
-    const std::optional<QString> supplier = nameIn(m_store->suppliers(), f.supplierId);
+    const std::optional<QString> client = TreasuryFilters::nameOf(m_store->clients(), f.clientId);
+    const std::optional<QString> supplier = TreasuryFilters::nameOf(m_store->suppliers(), f.supplierId);
     const std::optional<QDate> start = f.period.from;
     const std::optional<QDate> end = f.period.to;
     ActionRunner::Options options{.triggers = {m_print}, .failurePrefix = QStringLiteral("خطأ في الطباعة: ")};

@@ -4,6 +4,8 @@
 // and deleted (locked rows offer neither), and the printed treasury statement.
 #include "domain/house_treasury.h"
 #include "screens/treasury/movement_dialog.h"
+#include "screens/treasury/treasury_filters.h"
+#include "screens/treasury/treasury_parts.h"
 #include "tables/record_table_model.h"
 #include "widgets/kit/list_screen.h"
 
@@ -30,12 +32,12 @@ public:
     QComboBox *clientFilter() const;
     QComboBox *supplierFilter() const;
     QComboBox *currencyFilter() const;
-    QPushButton *clearButton() const { return m_clear; }
+    QToolButton *clearButton() const { return m_filters->clearButton(); }
     QToolButton *printButton() const { return m_print; }
     QToolButton *refreshButton() const { return m_refresh; }
-    QLabel *incomeFigure() const { return m_incomeFigure; }
-    QLabel *expenseFigure() const { return m_expenseFigure; }
-    QLabel *balanceFigure() const { return m_balanceFigure; }
+    QLabel *incomeFigure() const { return m_figures.in; }
+    QLabel *expenseFigure() const { return m_figures.out; }
+    QLabel *balanceFigure() const { return m_figures.balance; }
     MovementDialog *openDialog() const { return m_dialog; }
 
     HouseTreasury::Filter filter() const;
@@ -47,24 +49,17 @@ public:
 
 private:
     void rebuild();
-    void fillParties();
-    void fillCurrencies();
     void showTotals();
     QCoro::Task<void> save(QPointer<MovementDialog> dialog, bool income, std::optional<HouseTransaction> editing);
 
     PublishingProvider *m_store;
     AccountingProvider *m_accounting;
     RecordTableModel<HouseTransaction> m_model;
-    int m_clientChoice = -1, m_supplierChoice = -1, m_currencyChoice = -1;
-    QStringList m_clientIds, m_supplierIds;
+    TreasuryFilters *m_filters = nullptr;
     QPushButton *m_income = nullptr;
     QPushButton *m_expense = nullptr;
-    QPushButton *m_clear = nullptr;
     QToolButton *m_print = nullptr;
     QToolButton *m_refresh = nullptr;
-    QWidget *m_totals = nullptr;
-    QLabel *m_incomeFigure = nullptr;
-    QLabel *m_expenseFigure = nullptr;
-    QLabel *m_balanceFigure = nullptr;
+    TreasuryParts::Figures m_figures;
     QPointer<MovementDialog> m_dialog;
 };

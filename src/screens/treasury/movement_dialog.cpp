@@ -28,6 +28,20 @@ QStringList namesOf(const QList<PublishingClient> &parties)
 }
 } // namespace
 
+MovementDialog::Texts MovementDialog::textsFor(bool incoming, bool editing, QString title, QString saveKind)
+{
+    return Texts{
+        .title = std::move(title),
+        .fromClient = incoming ? QStringLiteral("من عميل") : QStringLiteral("إلى عميل"),
+        .fromSupplier = incoming ? QStringLiteral("من مورد") : QStringLiteral("إلى مورد"),
+        .clientMenu = incoming ? QStringLiteral("اختر العميل (من عميل)") : QStringLiteral("اختر العميل (إلى عميل)"),
+        .supplierMenu = incoming ? QStringLiteral("اختر المورد (من مورد)") : QStringLiteral("اختر المورد (إلى مورد)"),
+        .saveText = editing ? QStringLiteral("حفظ التعديلات") : QStringLiteral("حفظ"),
+        .saveKind = std::move(saveKind),
+        .withAccounts = !incoming,
+    };
+}
+
 MovementDialog::MovementDialog(QWidget *parent, Texts texts, QList<PublishingClient> clients,
                                QList<PublishingClient> suppliers, QList<Account> accounts)
     : AppDialog(parent), m_texts(std::move(texts)), m_clientList(std::move(clients)),

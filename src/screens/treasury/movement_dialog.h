@@ -30,6 +30,10 @@ public:
         QString saveKind;                  // the style sheet's button kind
         bool withAccounts = false;         // an expense movement offers "نوع المصروف"
     };
+    // The texts of a dialog for money coming in (income, deposit: "من عميل") or going out
+    // ("إلى عميل", with the expense accounts); the title and the save button's kind are the
+    // screen's.
+    static Texts textsFor(bool incoming, bool editing, QString title, QString saveKind);
 
     MovementDialog(QWidget *parent, Texts texts, QList<PublishingClient> clients, QList<PublishingClient> suppliers,
                    QList<Account> accounts);

@@ -1,15 +1,23 @@
 #include "screens/treasury/treasury_parts.h"
 
 #include "models/publishing_client_model.h"
+#include "providers/accounting_provider.h"
+#include "providers/publishing_provider.h"
+#include "screens/treasury/movement_dialog.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/kit/list_screen.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace TreasuryParts {
 
+namespace {
 QLabel *totalItem(QHBoxLayout *layout, const QString &caption, const QString &colour, bool main, QWidget *parent)
 {
     auto *item = new QWidget(parent);
@@ -33,6 +41,26 @@ QLabel *totalItem(QHBoxLayout *layout, const QString &caption, const QString &co
     column->addWidget(value);
     layout->addWidget(item, 1);
     return value;
+}
+} // namespace
+
+Figures addFigures(QHBoxLayout *layout, const QString &inCaption, const QString &outCaption, QWidget *parent)
+{
+    Figures f;
+    f.in = totalItem(layout, inCaption, QStringLiteral("#43A047"), false, parent);
+    f.out = totalItem(layout, outCaption, QStringLiteral("#E53935"), false, parent);
+    f.balance = totalItem(layout, QStringLiteral("الرصيد الحالي"), QStringLiteral("#42A5F5"), true, parent);
+    f.footer = f.in->parentWidget()->parentWidget();
+    return f;
+}
+
+void showFigures(const Figures &figures, const QStringList &in, const QStringList &out, const QStringList &balance,
+                 bool visible)
+{
+    figures.in->setText(in.join(QLatin1Char('\n')));
+    figures.out->setText(out.join(QLatin1Char('\n')));
+    figures.balance->setText(balance.join(QLatin1Char('\n')));
+    figures.footer->setVisible(visible);
 }
 
 void fillParties(QComboBox *box, const QList<PublishingClient> &parties, QStringList &ids)
@@ -66,6 +94,51 @@ QCoro::Task<void> runQuietly(std::function<QCoro::Task<void>()> load)
         co_await load();
     } catch (...) {
     }
+}
+
+void startLoad(PublishingProvider *store, Fetch list)
+{
+    QPointer<PublishingProvider> guard(store);
+    runQuietly([guard, list]() -> QCoro::Task<void> {
+        if (guard) co_await (guard.data()->*list)();
+    });
+}
+
+void startOpeningLoads(QObject *context, PublishingProvider *store, AccountingProvider *accounting, Fetch list)
+{
+    QPointer<PublishingProvider> guard(store);
+    QPointer<AccountingProvider> books(accounting);
+    QTimer::singleShot(0, context, [guard, books, list] {
+        startLoad(guard, list);
+        startLoad(guard, &PublishingProvider::fetchClients);
+        runQuietly([books]() -> QCoro::Task<void> {
+            if (books) co_await books->loadData();
+        });
+    });
+}
+
+QCoro::Task<void> saveFromDialog(QWidget *screen, QPointer<MovementDialog> dialog, QString successText,
+                                 ActionRunner::Work work)
+{
+    if (!dialog) co_return;
+    ActionRunner::Options options{.triggers = {dialog->saveButton(), dialog->cancelButton()},
+                                  .successText = std::move(successText),
+                                  .failurePrefix = QStringLiteral("خطأ في الحفظ: ")};
+    const ActionRunner::Outcome outcome = co_await ActionRunner::run(screen, std::move(options), std::move(work));
+    if (outcome == ActionRunner::Outcome::Done && dialog) dialog->accept();
+}
+
+QCoro::Task<void> confirmDelete(ListScreen *screen, QString question, std::function<int()> rowOf,
+                                ActionRunner::Work work)
+{
+    QPointer<ListScreen> self(screen);
+    const bool confirmed = co_await ConfirmDialog::ask(screen, QStringLiteral("تأكيد الحذف"), question,
+                                                       QStringLiteral("حذف"), QStringLiteral("إلغاء"));
+    if (!confirmed || !self) co_return;
+    const int row = rowOf();
+    if (row < 0) co_return;
+    ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في الحذف: ")};
+    co_await self->runRowWork(row, std::move(options), std::move(work));
 }
 
 } // namespace TreasuryParts

@@ -1,6 +1,6 @@
 // The account statement of clients or suppliers: the three balances the screen computed in
 // a box, then one row per movement in a debit or credit column by its kind, and a totals row
-// of those columns.
+// of those columns. Rows of several currencies get their totals once per currency.
 #include "services/pdf/pdf_service.h"
 #include "services/reports/statement_blocks.h"
 
@@ -41,21 +41,58 @@ QCoro::Task<QByteArray> PdfService::generatePublishingClientTreasuryReport(std::
     const Fonts fonts = Fonts::load();
     const StatementBlocks::Identity identity = co_await StatementBlocks::loadIdentity();
     const QString label = QStringLiteral(" (") + (currency ? *currency : QStringLiteral("ج.م")) + QLatin1Char(')');
+    // Rows of several currencies: every amount carries its currency and every total is given
+    // once per currency, since one sum over them means nothing.
+    const bool mixed = PrintedStatements::currencies(rows).size() > 1;
 
     QList<QStringList> cells;
     cells.reserve(rows.size() + 1);
     for (const QJsonObject &r : std::as_const(rows)) {
         const QJsonValue amountValue = r.value(QStringLiteral("amount"));
-        const QString amount = Money::fixed(amountValue.isDouble() ? amountValue.toDouble() : 0, 0);
+        const double value = amountValue.isDouble() ? amountValue.toDouble() : 0;
+        const QString amount = mixed ? PrintedStatements::figure(value, PrintedStatements::currencyOf(r))
+                                     : Money::fixed(value, 0);
         const PrintedStatements::Column side = PrintedStatements::columnOf(r.value(QStringLiteral("type")).toString());
         cells.append({beforeBlank(textOf(r.value(QStringLiteral("date")))), textOf(r.value(QStringLiteral("client"))),
                       textOf(r.value(QStringLiteral("desc"))),
                       side == PrintedStatements::Column::Debit ? amount : QString(),
                       side == PrintedStatements::Column::Credit ? amount : QString()});
     }
-    const PrintedStatements::Sums sums = PrintedStatements::accountSums(rows);
-    cells.append({QStringLiteral("الإجمالي"), QString(), QString(), Money::fixed(sums.debit, 0),
-                  Money::fixed(sums.credit, 0)});
+    if (mixed) {
+        for (const PrintedStatements::CurrencySums &c : PrintedStatements::accountSumsByCurrency(rows))
+            cells.append({QStringLiteral("الإجمالي"), QString(), QString(), PrintedStatements::figure(c.sums.debit, c.currency),
+                          PrintedStatements::figure(c.sums.credit, c.currency)});
+    } else {
+        const PrintedStatements::Sums sums = PrintedStatements::accountSums(rows);
+        cells.append({QStringLiteral("الإجمالي"), QString(), QString(), Money::fixed(sums.debit, 0),
+                      Money::fixed(sums.credit, 0)});
+    }
+
+    QList<ElementPtr> items;
+    if (mixed) {
+        QList<ElementPtr> debits, credits, balances;
+        for (const PartyStatement::CurrencyTotals &c : PrintedStatements::accountBoxByCurrency(rows)) {
+            const double net = c.totals.balance();
+            debits.append(text(PrintedStatements::figure(c.totals.dueToUs, c.currency),
+                               {fonts.bold, 14, StatementBlocks::green, TextAlign::Center}));
+            credits.append(text(PrintedStatements::figure(c.totals.dueFromUs, c.currency),
+                                {fonts.bold, 14, StatementBlocks::red, TextAlign::Center}));
+            balances.append(text(PrintedStatements::figure(net, c.currency),
+                                 {fonts.bold, 14, net >= 0 ? StatementBlocks::green : StatementBlocks::red,
+                                  TextAlign::Center}));
+        }
+        const auto item = [&](const QString &caption, QList<ElementPtr> figures) {
+            figures.prepend(text(caption, {fonts.regular, 10, Qt::black, TextAlign::Center}));
+            return column(figures);
+        };
+        items = {item(QStringLiteral("مدين"), debits), item(QStringLiteral("دائن"), credits),
+                 item(QStringLiteral("الرصيد النهائي"), balances)};
+    } else {
+        items = {buildSummaryItem(fonts.bold, StatementBlocks::green, fonts.regular, QStringLiteral("مدين") + label, debit),
+                 buildSummaryItem(fonts.bold, StatementBlocks::red, fonts.regular, QStringLiteral("دائن") + label, credit),
+                 buildSummaryItem(fonts.bold, balance >= 0 ? StatementBlocks::green : StatementBlocks::red, fonts.regular,
+                                  QStringLiteral("الرصيد النهائي") + label, balance)};
+    }
 
     Document document(documentPage());
     document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, identity.mark); });
@@ -65,13 +102,7 @@ QCoro::Task<QByteArray> PdfService::generatePublishingClientTreasuryReport(std::
                       text(QStringLiteral("التاريخ: ") + todayText(), {fonts.regular, 10})},
                      {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center}));
     document.add(vgap(8));
-    document.add(box(row({buildSummaryItem(fonts.bold, StatementBlocks::green, fonts.regular,
-                                           QStringLiteral("مدين") + label, debit),
-                          buildSummaryItem(fonts.bold, StatementBlocks::red, fonts.regular,
-                                           QStringLiteral("دائن") + label, credit),
-                          buildSummaryItem(fonts.bold, balance >= 0 ? StatementBlocks::green : StatementBlocks::red,
-                                           fonts.regular, QStringLiteral("الرصيد النهائي") + label, balance)},
-                         {.main = MainAlign::SpaceAround, .cross = CrossAlign::Center}),
+    document.add(box(row(items, {.main = MainAlign::SpaceAround, .cross = CrossAlign::Center}),
                      {.padding = Insets::all(6), .border = Border::all(1, QColor(0x9E, 0x9E, 0x9E)), .radius = 5}));
     document.add(vgap(8));
     document.add(StatementBlocks::table(fonts,

@@ -1,6 +1,7 @@
 // The house treasury statement: every movement given, with an income and an expense column,
-// a closing row with the net and the column sums, and the three totals in pounds. The party
-// and period lines only label it; nothing is filtered here.
+// a closing row with the net and the column sums, and the three totals in pounds (once per
+// currency when the movements hold several). The party and period lines only label it;
+// nothing is filtered here.
 #include "services/pdf/pdf_service.h"
 #include "services/reports/statement_blocks.h"
 
@@ -18,19 +19,30 @@ QCoro::Task<QByteArray> PdfService::generatePublishingHouseTreasuryReport(std::o
 {
     const Fonts fonts = Fonts::load();
     const StatementBlocks::Identity identity = co_await StatementBlocks::loadIdentity();
-    const PrintedStatements::TreasurySums sums = PrintedStatements::treasurySums(movements);
     const auto money = [](double v) { return Money::fixed(v, 2); };
+    // Movements of several currencies: every amount carries its currency and the closing row
+    // and the totals line are given once per currency, since one sum over them means nothing.
+    const bool mixed = PrintedStatements::currencies(movements).size() > 1;
+    const auto amountOf = [&](const HouseTransaction &m) {
+        return mixed ? PrintedStatements::figure(m.amount, PartyStatement::currencyOf(m.currencyName), 2) : money(m.amount);
+    };
+    QList<PrintedStatements::CurrencyTreasurySums> groups;
+    if (mixed) groups = PrintedStatements::treasurySumsByCurrency(movements);
+    else groups = {{QStringLiteral("ج.م"), PrintedStatements::treasurySums(movements)}};
 
     QList<QStringList> cells;
-    cells.reserve(movements.size() + 1);
+    cells.reserve(movements.size() + groups.size());
     for (const HouseTransaction &m : std::as_const(movements)) {
         const qsizetype blank = m.date.indexOf(QLatin1Char(' '));
         cells.append({blank < 0 ? m.date : m.date.left(blank), m.type, m.description,
-                      m.type == QStringLiteral("إيراد") ? money(m.amount) : QString(),
-                      m.type == QStringLiteral("مصاريف") ? money(m.amount) : QString()});
+                      m.type == QStringLiteral("إيراد") ? amountOf(m) : QString(),
+                      m.type == QStringLiteral("مصاريف") ? amountOf(m) : QString()});
     }
-    cells.append({QStringLiteral("صافي الرصيد: ") + money(sums.net()), QString(), QString(), money(sums.income),
-                  money(sums.expenses)});
+    for (const PrintedStatements::CurrencyTreasurySums &g : std::as_const(groups)) {
+        const auto sum = [&](double v) { return mixed ? PrintedStatements::figure(v, g.currency, 2) : money(v); };
+        cells.append({QStringLiteral("صافي الرصيد: ") + sum(g.sums.net()), QString(), QString(), sum(g.sums.income),
+                      sum(g.sums.expenses)});
+    }
 
     Document document(treasuryPage());
     document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, identity.mark); });
@@ -42,9 +54,12 @@ QCoro::Task<QByteArray> PdfService::generatePublishingHouseTreasuryReport(std::o
                                          QStringLiteral("إيراد"), QStringLiteral("مصاريف")},
                                         cells, {QColor(0x60, 0x7D, 0x8B), 9, 8}));
     document.add(vgap(10));
-    document.add(StatementBlocks::totalsLine(
-        fonts, {{QStringLiteral("إجمالي الإيرادات: ") + money(sums.income) + QStringLiteral(" ج.م"), StatementBlocks::green},
-                {QStringLiteral("إجمالي المصاريف: ") + money(sums.expenses) + QStringLiteral(" ج.م"), StatementBlocks::red},
-                {QStringLiteral("الرصيد الحالي: ") + money(sums.net()) + QStringLiteral(" ج.م"), StatementBlocks::blue}}));
+    for (const PrintedStatements::CurrencyTreasurySums &g : std::as_const(groups)) {
+        const QString suffix = QLatin1Char(' ') + g.currency;
+        document.add(StatementBlocks::totalsLine(
+            fonts, {{QStringLiteral("إجمالي الإيرادات: ") + money(g.sums.income) + suffix, StatementBlocks::green},
+                    {QStringLiteral("إجمالي المصاريف: ") + money(g.sums.expenses) + suffix, StatementBlocks::red},
+                    {QStringLiteral("الرصيد الحالي: ") + money(g.sums.net()) + suffix, StatementBlocks::blue}}));
+    }
     co_return document.save();
 }

@@ -23,6 +23,8 @@ DayField::DayField(QWidget *parent) : QDateEdit(parent)
     // Arabic month names with Western digits (the Egyptian locale writes Arabic-Indic ones).
     setLocale(QLocale(QLocale::Arabic, QLocale::Tunisia));
     setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    // Under right to left the box would write its sections back to front ("03/01/2025").
+    setLayoutDirection(Qt::LeftToRight);
     setCalendarPopup(true);
     setDateRange(kNoDay, kLastDay);
     setSpecialValueText(QStringLiteral("—"));
@@ -41,6 +43,11 @@ QDate DayField::firstDay()
 QDate DayField::lastDay()
 {
     return kLastDay;
+}
+
+void DayField::setEmptyText(const QString &text)
+{
+    setSpecialValueText(text);
 }
 
 bool DayField::eventFilter(QObject *watched, QEvent *event)
@@ -99,17 +106,30 @@ QLineEdit *FilterBar::addSearch(const QString &placeholder)
 
 void FilterBar::addDateRange(const QString &fromLabel, const QString &toLabel)
 {
-    const auto add = [this](const QString &label) {
-        // The empty box shows its label instead of a day.
+    addDateRange(fromLabel, toLabel, DateBoxes{});
+}
+
+void FilterBar::addDateRange(const QString &fromLabel, const QString &toLabel, const DateBoxes &look)
+{
+    const auto add = [this, &look](const QString &label) {
         auto *field = new DayField(this);
-        field->setSpecialValueText(label);
         field->setAccessibleName(label);
+        field->setDisplayFormat(look.format);
+        // The empty box shows its label instead of a day, unless a caption stands beside it.
+        field->setEmptyText(look.emptyText.isEmpty() ? label : look.emptyText);
+        if (!look.emptyText.isEmpty()) {
+            auto *caption = new QLabel(label, this);
+            caption->setProperty("role", "onDark");
+            caption->setBuddy(field);
+            m_layout->addWidget(caption);
+        }
         m_layout->addWidget(field);
         connect(field, &DayField::dayChanged, this, &FilterBar::datesChanged);
         return field;
     };
     m_from = add(fromLabel);
     m_to = add(toLabel);
+    if (!look.clearButton) return;
     m_clearDates = new QToolButton(this);
     m_clearDates->setIcon(Theme::icon(QStringLiteral("x"), Theme::white, 18));
     m_clearDates->setToolTip(QStringLiteral("مسح التاريخ"));
@@ -123,16 +143,30 @@ void FilterBar::addDateRange(const QString &fromLabel, const QString &toLabel)
     });
 }
 
+QToolButton *FilterBar::addClearButton(const QString &toolTip)
+{
+    auto *button = new QToolButton(this);
+    button->setObjectName(QStringLiteral("ClearFiltersButton"));
+    button->setIcon(Theme::icon(QStringLiteral("x"), Theme::error, 20));
+    button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
+    button->setAutoRaise(true);
+    m_layout->addWidget(button);
+    return button;
+}
+
 int FilterBar::addChoice(const QString &label, const QStringList &options, const QString &allText)
 {
-    auto *caption = new QLabel(label, this);
-    caption->setProperty("role", "onDark");
     auto *box = new QComboBox(this);
     box->addItem(allText);
     box->addItems(options);
     box->setAccessibleName(label);
-    caption->setBuddy(box);
-    m_layout->addWidget(caption);
+    if (!label.isEmpty()) {
+        auto *caption = new QLabel(label, this);
+        caption->setProperty("role", "onDark");
+        caption->setBuddy(box);
+        m_layout->addWidget(caption);
+    }
     m_layout->addWidget(box);
     const int index = int(m_choices.size());
     m_choices.append(box);

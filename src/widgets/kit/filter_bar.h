@@ -25,6 +25,8 @@ public:
     void setDay(const std::optional<QDate> &day);
     static QDate firstDay();
     static QDate lastDay();
+    // What the box shows while no day is chosen.
+    void setEmptyText(const QString &text);
 
 signals:
     void dayChanged();
@@ -42,9 +44,20 @@ public:
 
     // ---- declared by the list screen ----
     QLineEdit *addSearch(const QString &placeholder);
+    // Two day boxes, each showing its label while empty, and a clear-dates button.
     void addDateRange(const QString &fromLabel, const QString &toLabel);
-    // A choice box: `allText` first (no condition), then the options. Answers its index.
+    struct DateBoxes
+    {
+        QString emptyText{}; // empty: the caption itself stands in the empty box, none beside it
+        QString format = QStringLiteral("yyyy/MM/dd");
+        bool clearButton = true;
+    };
+    void addDateRange(const QString &fromLabel, const QString &toLabel, const DateBoxes &look);
+    // A choice box: `allText` first (no condition), then the options. Answers its index. An
+    // empty label puts no caption beside it.
     int addChoice(const QString &label, const QStringList &options, const QString &allText);
+    // A red cross, appended where it is called, that the screen wires to its own clearing.
+    QToolButton *addClearButton(const QString &toolTip);
 
     // ---- state ----
     QLineEdit *searchField() const { return m_search; }

@@ -1,12 +1,15 @@
 // The statements, the house treasury and the bank screen against the in-process server,
 // driven through their widgets: settlement rows and cards, single date bounds, the treasury's
 // add (refusing amounts not above 0), locked rows, delete and the party filter by id, bank
-// deposits and withdrawals with their statement rows, edit and delete of "bank_" rows only,
-// printing under each job name, and refusals naming the action.
+// deposits and withdrawals with their statement rows (one booked on an expense account), edit
+// and delete of "bank_" rows only, the currency filter's figures (one per currency while
+// several show), failed saves and deletes naming their reason, the filters' texts, printing
+// under each job name, and refusals naming the action.
 #include "shell/shell_fixture.h"
 
 #include "domain/clock.h"
 #include "platform/print/print_service.h"
+#include "providers/accounting_provider.h"
 #include "providers/publishing_provider.h"
 #include "providers/user_provider.h"
 #include "screens/parties/publishing_client_treasury_page.h"
@@ -59,6 +62,23 @@ int rowWithText(ListScreen *page, int column, const QString &text)
     for (int r = 0; r < page->table()->model()->rowCount(); ++r)
         if (cell(page, r, column) == text) return r;
     return -1;
+}
+
+QString printedText(const RecordingPrintService &printer)
+{
+    return TestSupport::compact(TestSupport::PdfReader(printer.printed.value(0).bytes).allText());
+}
+
+void chooseText(QComboBox *box, const QString &text)
+{
+    const int index = box->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    box->setCurrentIndex(index);
+}
+
+QStringList figuresOf(QLabel *debitOrIn, QLabel *creditOrOut, QLabel *balance)
+{
+    return {debitOrIn->text(), creditOrOut->text(), balance->text()};
 }
 
 struct Session
@@ -327,6 +347,238 @@ private slots:
         QVERIFY(text.contains(TestSupport::compact(QStringLiteral("الفترة"))));
         QVERIFY(text.contains(QStringLiteral("2025/03/01")));
         QVERIFY(text.contains(QStringLiteral("250.00")));
+    }
+
+    void statementFiguresPerCurrency()
+    {
+        Session s;
+        RecordingPrintService printer;
+        PrintService::setInstance(&printer);
+        await(ApiService::addClient(Records::client()));
+        await(ApiService::saveSalesInvoice(Records::salesInvoice(), {})); // 300 pounds, cash
+        PublishingSalesInvoice dollars = Records::salesInvoice();
+        dollars.id = QStringLiteral("inv-usd");
+        dollars.invoiceNumber = 18;
+        dollars.date = QStringLiteral("2025-01-05 11:00");
+        dollars.isCash = false;
+        dollars.currencyName = QStringLiteral("USD");
+        dollars.currencyNetTotal = 50;
+        await(ApiService::saveSalesInvoice(dollars, {}));
+        auto *page = s.open<PublishingClientTreasuryPage>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->rows().size(), 3);
+        // Newest first: the dollars lead.
+        QCOMPARE(figuresOf(page->debitFigure(), page->creditFigure(), page->balanceFigure()),
+                 (QStringList{"50 USD\n300 ج.م", "0 USD\n300 ج.م", "50 USD\n0 ج.م"}));
+
+        chooseText(page->currencyBox(), QStringLiteral("USD"));
+        QCOMPARE(page->rows().size(), 1);
+        QCOMPARE(figuresOf(page->debitFigure(), page->creditFigure(), page->balanceFigure()),
+                 (QStringList{"50 USD", "0 USD", "50 USD"}));
+        QVERIFY(page->clearButton()->isVisible());
+        chooseText(page->currencyBox(), QStringLiteral("ج.م"));
+        QCOMPARE(page->rows().size(), 2);
+        QCOMPARE(figuresOf(page->debitFigure(), page->creditFigure(), page->balanceFigure()),
+                 (QStringList{"300 ج.م", "300 ج.م", "0 ج.م"}));
+        clickThroughWindow(page->clearButton());
+        QCOMPARE(page->currencyBox()->currentText(), QStringLiteral("الكل"));
+        QCOMPARE(page->rows().size(), 3);
+
+        // The printed statement gives its totals per currency too.
+        clickThroughWindow(page->printButton());
+        QTRY_COMPARE(printer.printed.size(), 1);
+        PrintService::setInstance(nullptr);
+        const QString text = printedText(printer);
+        QCOMPARE(text.count(TestSupport::compact(QStringLiteral("الإجمالي"))), 2);
+        QVERIFY(text.contains(QStringLiteral("50USD")) || text.contains(QStringLiteral("USD50")));
+        QVERIFY(!text.contains(TestSupport::compact(QStringLiteral("مدين (ج.م)"))));
+    }
+
+    void treasuryFiguresPerCurrency()
+    {
+        Session s;
+        RecordingPrintService printer;
+        PrintService::setInstance(&printer);
+        HouseTransaction pounds = Records::houseTransaction(); // income 250, no currency
+        HouseTransaction dollarsIn = pounds;
+        dollarsIn.id = QStringLiteral("h-usd-in");
+        dollarsIn.amount = 100;
+        dollarsIn.currencyName = QStringLiteral("USD");
+        HouseTransaction dollarsOut = dollarsIn;
+        dollarsOut.id = QStringLiteral("h-usd-out");
+        dollarsOut.type = QStringLiteral("مصاريف");
+        dollarsOut.amount = 40;
+        for (const HouseTransaction &m : {pounds, dollarsIn, dollarsOut}) await(ApiService::addHouseTransaction(m));
+        auto *page = s.open<HouseTreasuryPage>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->shownMovements().size(), 3);
+        QCOMPARE(figuresOf(page->incomeFigure(), page->expenseFigure(), page->balanceFigure()),
+                 (QStringList{"250 ج.م\n100 USD", "0 ج.م\n40 USD", "250 ج.م\n60 USD"}));
+        QVERIFY(!page->clearButton()->isVisible());
+
+        chooseText(page->currencyFilter(), QStringLiteral("USD"));
+        QCOMPARE(page->shownMovements().size(), 2);
+        QCOMPARE(figuresOf(page->incomeFigure(), page->expenseFigure(), page->balanceFigure()),
+                 (QStringList{"100 USD", "40 USD", "60 USD"}));
+        QVERIFY(page->clearButton()->isVisible());
+
+        // The chosen currency does not narrow the printout, which totals each currency.
+        clickThroughWindow(page->printButton());
+        QTRY_COMPARE(printer.printed.size(), 1);
+        PrintService::setInstance(nullptr);
+        const QString text = printedText(printer);
+        // Extraction reorders the words of a line that mixes scripts: count words, not phrases.
+        QCOMPARE(text.count(QStringLiteral("صافي")), 2);
+        QCOMPARE(text.count(QStringLiteral("الإيرادات")), 2);
+        QVERIFY(text.contains(QStringLiteral("60.00USD")) || text.contains(QStringLiteral("USD60.00")));
+
+        chooseText(page->currencyFilter(), QStringLiteral("ج.م"));
+        QCOMPARE(page->shownMovements().size(), 1);
+        QCOMPARE(figuresOf(page->incomeFigure(), page->expenseFigure(), page->balanceFigure()),
+                 (QStringList{"250 ج.م", "0 ج.م", "250 ج.م"}));
+    }
+
+    void failedWritesShowTheirReason_data()
+    {
+        QTest::addColumn<bool>("bank");
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("expected"); // the start of the red notice
+        QTest::addColumn<QString>("reason");   // the failure, with the server's answer where the client keeps it
+        QTest::newRow("treasury save") << false << true << "خطأ في الحفظ: "
+                                       << "Failed to update house transaction: السجل غير موجود";
+        QTest::newRow("treasury delete") << false << false << "خطأ في الحذف: "
+                                         << "Failed to delete house transaction: السجل غير موجود";
+        QTest::newRow("bank save") << true << true << "خطأ في الحفظ: " << "Failed to update bank transaction";
+        QTest::newRow("bank delete") << true << false << "خطأ في الحذف: " << "Failed to delete bank transaction";
+    }
+    void failedWritesShowTheirReason()
+    {
+        QFETCH(bool, bank);
+        QFETCH(bool, save);
+        QFETCH(QString, expected);
+        QFETCH(QString, reason);
+        Session s;
+        // The movement goes from the server behind the screen's back: the write is refused.
+        ListScreen *page = nullptr;
+        int edit = 0, remove = 0;
+        if (bank) {
+            BankDirectTransaction deposit{.accountIdentity = QStringLiteral("misc"), .amount = 250,
+                                          .date = QStringLiteral("2025-03-01 09:00"), .isRevenue = true,
+                                          .statement = QStringLiteral("إيداع")};
+            await(s.store()->addBankDirectTransaction(deposit));
+            auto *bankPage = s.open<BankTransactionsPage>();
+            QVERIFY(bankPage);
+            QTRY_COMPARE(bankPage->shownRows().size(), 1);
+            await(ApiService::deleteBankDirectTransaction(bankPage->shownRows().at(0).referenceId));
+            page = bankPage;
+            edit = BankTransactionsPage::Edit;
+            remove = BankTransactionsPage::Delete;
+        } else {
+            await(ApiService::addHouseTransaction(Records::houseTransaction()));
+            auto *treasury = s.open<HouseTreasuryPage>();
+            QVERIFY(treasury);
+            QTRY_COMPARE(treasury->shownMovements().size(), 1);
+            await(ApiService::deleteHouseTransaction(QStringLiteral("h-1")));
+            page = treasury;
+            edit = HouseTreasuryPage::Edit;
+            remove = HouseTreasuryPage::Delete;
+        }
+        if (save) {
+            page->triggerRowAction(0, edit);
+            MovementDialog *dialog = waitForDialog<MovementDialog>();
+            QVERIFY(dialog);
+            dialog->amountField()->setText(QStringLiteral("300"));
+            dialog->saveButton()->click();
+            QTRY_VERIFY(snackText(page).startsWith(expected));
+            QVERIFY(snackText(page).contains(reason));
+            QCOMPARE(SnackBar::current(page)->kind(), SnackBar::Kind::Error);
+            // Everything typed stays for another try.
+            QVERIFY(openDialog<MovementDialog>() == dialog);
+            QCOMPARE(dialog->amountField()->text(), QStringLiteral("300"));
+            QVERIFY(dialog->saveButton()->isEnabled());
+        } else {
+            page->triggerRowAction(0, remove);
+            ConfirmDialog *confirm = waitForDialog<ConfirmDialog>();
+            QVERIFY(confirm);
+            confirm->accept();
+            QTRY_VERIFY(snackText(page).startsWith(expected));
+            QVERIFY(snackText(page).contains(reason));
+            QCOMPARE(SnackBar::current(page)->kind(), SnackBar::Kind::Error);
+            QCOMPARE(page->table()->model()->rowCount(), 1);
+        }
+    }
+
+    void bankWithdrawalOnAnExpenseAccount()
+    {
+        Session s;
+        Clock::setFixed(QDateTime(QDate(2025, 3, 1), QTime(9, 15)));
+        auto *page = s.open<BankTransactionsPage>();
+        QVERIFY(page);
+        QTRY_VERIFY(!s.app->accountingProvider()->accounts().isEmpty());
+        clickThroughWindow(page->withdrawalButton());
+        MovementDialog *dialog = waitForDialog<MovementDialog>();
+        QVERIFY(dialog);
+        // Expense accounts whose code begins with 6 only: the cost of goods (5101) is not offered.
+        QCOMPARE(dialog->accountBox()->findText(QStringLiteral("تكلفة البضاعة المباعة")), -1);
+        chooseText(dialog->accountBox(), QStringLiteral("مصروفات عامة"));
+        QCOMPARE(dialog->statementField()->text(), QStringLiteral("مصروفات عامة"));
+        QVERIFY(dialog->statementField()->isReadOnly());
+        dialog->amountField()->setText(QStringLiteral("300"));
+        dialog->saveButton()->click();
+        QTRY_COMPARE(page->shownRows().size(), 1);
+        const QStringList shown{cell(page, 0, BankTransactionsPage::Type), cell(page, 0, BankTransactionsPage::Party),
+                                cell(page, 0, BankTransactionsPage::Side), cell(page, 0, BankTransactionsPage::AccountName),
+                                cell(page, 0, BankTransactionsPage::Statement), cell(page, 0, BankTransactionsPage::Deposit),
+                                cell(page, 0, BankTransactionsPage::Withdrawal)};
+        QCOMPARE(shown, (QStringList{"سحب بنكى", "معاملة عامة", "دائن", "مصروفات عامة", "مصروفات عامة", "-", "300"}));
+        QCOMPARE(figuresOf(page->depositsFigure(), page->withdrawalsFigure(), page->balanceFigure()),
+                 (QStringList{"0 ج.م", "300 ج.م", "-300 ج.م"}));
+        QVERIFY(!page->isRowLocked(0));
+
+        // Opened again, it is an expense with its account, the statement still locked; a
+        // client unlocks it.
+        page->triggerRowAction(0, BankTransactionsPage::Edit);
+        dialog = waitForDialog<MovementDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->partyKind(), MovementDialog::PartyKind::General);
+        QVERIFY(dialog->chosenAccount());
+        QCOMPARE(dialog->chosenAccount()->name, QStringLiteral("مصروفات عامة"));
+        QVERIFY(dialog->statementField()->isReadOnly());
+        dialog->partyKindBox()->setCurrentIndex(1);
+        QVERIFY(!dialog->statementField()->isReadOnly());
+    }
+
+    void filterTextsAsTheScreensShowThem()
+    {
+        Session s;
+        auto *clients = s.open<PublishingClientTreasuryPage>();
+        QVERIFY(clients);
+        // The client screen's words stand inside its controls until something is chosen.
+        QCOMPARE(clients->partyBox()->currentText(), QString());
+        QCOMPARE(clients->partyBox()->placeholderText(), QStringLiteral("تصفية حسب العميل"));
+        QCOMPARE(clients->partyBox()->itemText(0), QStringLiteral("عرض جميع العملاء"));
+        QCOMPARE(clients->filterBar()->fromField()->text(), QStringLiteral("من تاريخ"));
+        QCOMPARE(clients->filterBar()->toField()->text(), QStringLiteral("إلى تاريخ"));
+        clients->filterBar()->fromField()->setDay(QDate(2025, 1, 3));
+        QCOMPARE(clients->filterBar()->fromField()->text(), QStringLiteral("2025/01/03"));
+
+        auto *suppliers = s.open<PublishingSupplierAccountsPage>();
+        QVERIFY(suppliers);
+        QCOMPARE(suppliers->filterBar()->fromField()->text(), QStringLiteral("اختر"));
+        suppliers->filterBar()->toField()->setDay(QDate(2025, 1, 3));
+        QCOMPARE(suppliers->filterBar()->toField()->text(), QStringLiteral("2025-01-03"));
+        QVERIFY(suppliers->clearButton()->isVisible());
+
+        auto *treasury = s.open<HouseTreasuryPage>();
+        QVERIFY(treasury);
+        QCOMPARE(treasury->filterBar()->toField()->text(), QStringLiteral("إلى تاريخ"));
+        QVERIFY(!treasury->clearButton()->isVisible());
+        treasury->filterBar()->toField()->setDay(QDate(2025, 1, 3));
+        QCOMPARE(treasury->filterBar()->toField()->text(), QStringLiteral("2025/01/03"));
+        QVERIFY(treasury->clearButton()->isVisible());
+        clickThroughWindow(treasury->clearButton());
+        QCOMPARE(treasury->filterBar()->toField()->text(), QStringLiteral("إلى تاريخ"));
+        QVERIFY(!treasury->clearButton()->isVisible());
     }
 
     void refusedWithTheActionsLabel_data()
