@@ -25,6 +25,7 @@ enum : int {
     IconColor,                  // Rgb of that icon
     SecondLineColor,            // Rgb of the text after the first line break, drawn small and bold
     ChipColor,                  // Rgb of a rounded chip drawn behind the cell's text
+    Bold,                       // true when the cell's text is bold
 };
 }
 
@@ -52,6 +53,7 @@ struct RecordColumn
     std::function<QString(const T &)> icon{};
     Rgb iconColor = rgb(0x2E, 0x7D, 0x32);
     std::function<QString(const T &)> toolTip{};
+    bool bold = false;
 };
 
 class RecordTableModelBase : public QAbstractTableModel
@@ -124,6 +126,8 @@ public:
             return c.icon ? QVariant(c.icon(r)) : QVariant();
         case RecordRoles::IconColor:
             return c.icon ? QVariant::fromValue(c.iconColor) : QVariant();
+        case RecordRoles::Bold:
+            return c.bold ? QVariant(true) : QVariant();
         default:
             return {};
         }

@@ -159,6 +159,37 @@ private slots:
         QVERIFY(!inkBounds(reader, 0, QColor(0x4C, 0xAF, 0x50)).isEmpty());
     }
 
+    // The transactions table opens with the accounting header row, and its titles stand on one
+    // line each: the row is one line of 11 pt high, "المبلغ (ج.م)" included.
+    void monthStatementHeaderRowIsOneLine()
+    {
+        const QByteArray pdf = await(PdfService::generateEmployeeMonthlyReport(
+            {}, employee("e1", "نادية", "monthly", 4000), 2, {movement("خصم", 100, "تأخير")}, 2024));
+        const PdfReader reader(pdf);
+        // The upper half of the page (the footer's mark has orange too); the header's orange
+        // rule stands above the table, so the row's height is the orange run that ends at the
+        // bottom, read down the edge of the first column where no title is drawn.
+        const QRectF orange = inkBounds(reader, 0, QColor(0xFF, 0x98, 0x00), QRectF(0, 0, 595, 420));
+        QVERIFY(!orange.isEmpty());
+        const QImage page = reader.render(0, 144);
+        const int x = int((56.69 + 2) * 2);
+        const auto isOrange = [&](int y) {
+            const QColor c = page.pixelColor(x, y);
+            return qAbs(c.red() - 0xFF) < 40 && qAbs(c.green() - 0x98) < 40 && c.blue() < 60;
+        };
+        int y = int(orange.bottom() * 2);
+        while (y > 0 && !isOrange(y)) --y;
+        const int bottom = y;
+        while (y > 0 && isOrange(y)) --y;
+        const double rowHeight = (bottom - y) / 2.0;
+        // One line of Cairo at 11 pt is about 21 pt, plus 4 pt above and below; two lines are
+        // about 49 pt.
+        QVERIFY2(rowHeight > 20 && rowHeight < 36, qPrintable(QString::number(rowHeight)));
+        const QRectF header(orange.left(), y / 2.0, orange.width(), rowHeight);
+        // As wide as the text area (A4 with 2 cm margins).
+        QVERIFY(qAbs(header.width() - (595.28 - 2 * 56.69)) < 3);
+    }
+
     void monthStatementDays_data()
     {
         QTest::addColumn<int>("year");

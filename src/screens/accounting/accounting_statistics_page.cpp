@@ -31,11 +31,12 @@ QList<RecordColumn<Row>> columns()
          .color = [](const Row &r) {
              return std::optional<Rgb>(r.nature == QStringLiteral("مدين") ? rgb(0x2E, 0x7D, 0x32) : rgb(0xC6, 0x28, 0x28));
          }},
-        {.title = QStringLiteral("الحركات"), .display = [](const Row &r) { return r.movements; }},
+        {.title = QStringLiteral("الحركات"), .display = [](const Row &r) { return r.movements; }, .bold = true},
         {.title = QStringLiteral("الرصيد الحالي"), .display = [](const Row &r) { return r.balanceText; },
          .color = [](const Row &r) {
              return std::optional<Rgb>(r.negative ? rgb(0xB7, 0x1C, 0x1C) : rgb(0x1B, 0x5E, 0x20));
-         }},
+         },
+         .bold = true},
     };
 }
 
@@ -119,6 +120,7 @@ AccountingStatisticsPage::AccountingStatisticsPage(QWidget *parent)
     m_table = new QTableView;
     m_table->setObjectName(QStringLiteral("StatisticsTable"));
     m_table->setItemDelegate(new RecordItemDelegate(m_table));
+    m_table->setItemDelegateForColumn(1, new BadgeDelegate({.shape = BadgeDelegate::Shape::Chip, .size = 24}, m_table));
     m_table->setModel(&m_model);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(60);

@@ -93,6 +93,9 @@ AddJournalEntryPage::AddJournalEntryPage(std::optional<JournalEntry> entry, QWid
         box = new QComboBox(frame);
         box->setPlaceholderText(QStringLiteral("اختر الحساب من القائمة"));
         box->setMinimumContentsLength(20);
+        // Its width comes from the layout: measuring thousands of account names on first show
+        // would stall the screen.
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         boxLayout->addWidget(box);
         layout->addWidget(frame);
     };

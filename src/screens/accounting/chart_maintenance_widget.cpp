@@ -139,6 +139,9 @@ ChartMaintenanceWidget::ChartMaintenanceWidget(QWidget *parent)
     m_tree->setObjectName(QStringLiteral("AccountTree"));
     m_tree->setModel(&m_model);
     m_tree->setItemDelegate(new RecordItemDelegate(m_tree));
+    auto *badges = new BadgeDelegate({.shape = BadgeDelegate::Shape::Circle, .size = 32}, m_tree);
+    badges->setSize([this](const QModelIndex &index) { return m_model.record(index.row()).sub ? 22 : 0; });
+    m_tree->setItemDelegateForColumn(Badge, badges);
     m_tree->verticalHeader()->hide();
     m_tree->horizontalHeader()->hide();
     m_tree->verticalHeader()->setDefaultSectionSize(44);

@@ -3,6 +3,7 @@
 #include "app/my_app.h"
 #include "domain/chart_of_accounts.h"
 #include "providers/accounting_provider.h"
+#include "widgets/kit/record_delegates.h"
 
 #include <QHeaderView>
 #include <QTableView>
@@ -36,6 +37,8 @@ ChartOfAccountsPage::ChartOfAccountsPage(QWidget *parent)
     setModel(&m_model);
     setEmptyText(QStringLiteral("لا توجد حسابات مسجلة"));
     table()->horizontalHeader()->setSectionResizeMode(Name, QHeaderView::Stretch);
+    table()->setItemDelegateForColumn(Badge, new BadgeDelegate({.shape = BadgeDelegate::Shape::Circle, .size = 30}, table()));
+    table()->setItemDelegateForColumn(System, new BadgeDelegate({.shape = BadgeDelegate::Shape::Chip, .size = 24}, table()));
     QPointer<AccountingProvider> store = m_store;
     bindStore(store.data(), [store] { return store && store->isLoading(); });
     const auto show = [this] {

@@ -29,7 +29,7 @@ QList<RecordColumn<Row>> columns()
          .color = [](const Row &) { return std::optional<Rgb>(kGreen); }},
         {.title = QStringLiteral("دائن"), .display = [](const Row &r) { return amountOrDash(r.credit); },
          .color = [](const Row &) { return std::optional<Rgb>(kRed); }},
-        {.title = QStringLiteral("الرصيد"), .display = [](const Row &r) { return Money::fixed(r.balance, 2); }},
+        {.title = QStringLiteral("الرصيد"), .display = [](const Row &r) { return Money::fixed(r.balance, 2); }, .bold = true},
     };
 }
 

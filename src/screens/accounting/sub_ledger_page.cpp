@@ -31,7 +31,8 @@ QList<RecordColumn<Entry>> columns()
              return std::optional<Rgb>(e.balance >= 0 ? rgb(0x1B, 0x5E, 0x20) : rgb(0xB7, 0x1C, 0x1C));
          },
          .icon = [](const Entry &) { return QStringLiteral("chevron-left"); },
-         .iconColor = rgb(0x9E, 0x9E, 0x9E)},
+         .iconColor = rgb(0x9E, 0x9E, 0x9E),
+         .bold = true},
     };
 }
 } // namespace
@@ -89,6 +90,8 @@ SubLedgerPage::Group SubLedgerPage::buildGroup(const QString &title, const QColo
     group.table->verticalHeader()->setDefaultSectionSize(56);
     group.table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     group.table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // The balance column is as wide as the rows in sight and a few more need, not every row.
+    group.table->horizontalHeader()->setResizeContentsPrecision(50);
     group.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     group.table->setSelectionBehavior(QAbstractItemView::SelectRows);
     group.table->setSelectionMode(QAbstractItemView::SingleSelection);

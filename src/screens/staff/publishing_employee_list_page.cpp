@@ -15,6 +15,7 @@
 #include "tables/record_filter_proxy.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/filter_bar.h"
+#include "widgets/kit/record_delegates.h"
 #include "widgets/snack_bar.h"
 
 #include <QComboBox>
@@ -200,7 +201,11 @@ PublishingEmployeeListPage::PublishingEmployeeListPage(QWidget *parent)
         {.icon = QStringLiteral("trash-2"), .color = Theme::error, .toolTip = QStringLiteral("حذف"),
          .role = ActionRole::Delete, .run = [this](int row) { confirmDelete(m_model.record(row).employee); }},
     });
-    // The name opens the employee's month, by a click or by Enter on the name cell.
+    // The name is a chip (a person before it, "open" after it) that opens the employee's
+    // month, by a click or by Enter on the name cell.
+    table()->setItemDelegateForColumn(
+        Name, new BadgeDelegate({.shape = BadgeDelegate::Shape::Chip, .size = 28, .leadingIcon = QStringLiteral("user")},
+                                table()));
     connect(table(), &QTableView::clicked, this, [this](const QModelIndex &index) {
         if (index.column() == Name) openAttendance(m_model.record(proxy()->sourceRow(index.row())).employee);
     });

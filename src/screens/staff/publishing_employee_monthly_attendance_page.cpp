@@ -40,7 +40,8 @@ QList<RecordColumn<Transaction>> transactionColumns()
     return {
         {.title = QStringLiteral("التاريخ"),
          .display = [](const Transaction &t) { return t.date.date().toString(QStringLiteral("yyyy/MM/dd")); }},
-        {.title = QStringLiteral("المعاملة"), .display = [](const Transaction &t) { return t.type; }, .color = typeColour},
+        {.title = QStringLiteral("المعاملة"), .display = [](const Transaction &t) { return t.type; }, .color = typeColour,
+         .bold = true},
         {.title = QStringLiteral("البيان"),
          .display = [](const Transaction &t) { return t.description.isEmpty() ? QStringLiteral("-") : t.description; }},
         {.title = QStringLiteral("المبلغ"),
@@ -164,6 +165,7 @@ PublishingEmployeeMonthlyAttendancePage::PublishingEmployeeMonthlyAttendancePage
     setModel(&m_transactions);
     setEmptyText(QStringLiteral("لا توجد معاملات مسجلة لهذا الشهر"));
     emptyLabel()->setTextFormat(Qt::PlainText);
+    setEmptyIcon(QStringLiteral("receipt"));
     setRowActions(Actions, {
         {.icon = QStringLiteral("pencil"), .color = Theme::blue, .toolTip = QStringLiteral("تعديل"),
          .role = ActionRole::Main, .run = [this](int row) { showEditDialog(m_transactions.record(row)); }},

@@ -7,21 +7,16 @@
 
 #include "domain/staff_rules.h"
 
+#include <QFontMetricsF>
+#include <algorithm>
+#include <cmath>
+
 using namespace Pdf;
 using ReportBlocks::Fonts;
 
 namespace {
 
-
-// The orange title row of the accounting tables: white 11 pt bold, centred, inset 4 pt; not
-// repeated on later pages.
-TableRow accountingTitleRow(const QStringList &titles, const Font &bold)
-{
-    TableRow titleRow{.background = ReportColours::orange};
-    for (const QString &title : titles)
-        titleRow.cells.append(cell(title, {bold, 11, Qt::white, TextAlign::Center}, Insets::all(4)));
-    return titleRow;
-}
+const QString kAmountTitle = QStringLiteral("المبلغ (ج.م)");
 
 QColor typeColour(const QString &type)
 {
@@ -33,6 +28,14 @@ QColor typeColour(const QString &type)
 ElementPtr tableCell(const QString &value, const Font &font, const QColor &colour = Qt::black)
 {
     return cell(value, {font, 10, colour, TextAlign::Center}, Insets::symmetric(6, 3));
+}
+
+// The amount column is 58 pt unless its title (in the header row's 11 pt bold, inset 4 pt on
+// each side) needs more: the title never wraps.
+double amountColumnWidth(const Font &bold)
+{
+    const QFontMetricsF metrics(bold.toQFont(11), measureDevice());
+    return std::max(58.0, std::ceil(metrics.horizontalAdvance(kAmountTitle)) + 2 * 4 + 2);
 }
 
 ElementPtr summaryLine(const QString &label, const QString &value, const Font &bold, double size,
@@ -65,9 +68,9 @@ QCoro::Task<QByteArray> PdfService::generateEmployeeMonthlyReport(QList<Attendan
         fonts.bold, companyName, fonts.regular, logo, monthText, QStringLiteral("كشف حساب الموظف - ") + employee.name);
 
     // Columns from the left edge: number, date, type, description (the rest), amount.
-    QList<TableRow> rows{accountingTitleRow({QStringLiteral("م"), QStringLiteral("التاريخ"), QStringLiteral("المعاملة"),
-                                             QStringLiteral("البيان"), QStringLiteral("المبلغ (ج.م)")},
-                                            fonts.bold)};
+    QList<TableRow> rows{finalTableHeaderRow(
+        {QStringLiteral("م"), QStringLiteral("التاريخ"), QStringLiteral("المعاملة"), QStringLiteral("البيان"), kAmountTitle},
+        fonts.bold)};
     int number = 0;
     for (const EmployeeTransaction &t : std::as_const(transactions)) {
         rows.append(TableRow{.cells = {
@@ -86,7 +89,7 @@ QCoro::Task<QByteArray> PdfService::generateEmployeeMonthlyReport(QList<Attendan
                                         empty()}});
     }
     const TableOptions options{.columns = {ColumnWidth::fixed(18), ColumnWidth::fixed(65), ColumnWidth::fixed(62),
-                                           ColumnWidth::flex(), ColumnWidth::fixed(58)},
+                                           ColumnWidth::flex(), ColumnWidth::fixed(amountColumnWidth(fonts.bold))},
                                .borderWidth = 1,
                                .borderColor = ReportColours::rule};
 

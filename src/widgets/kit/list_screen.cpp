@@ -187,6 +187,29 @@ void ListScreen::setEmptyText(const QString &text)
     updateEmpty();
 }
 
+void ListScreen::setEmptyIcon(const QString &icon, int size)
+{
+    if (!m_emptyPage) {
+        // The text moves onto a page of its own, under the icon, centred together.
+        m_emptyPage = new QWidget(m_stack);
+        auto *layout = new QVBoxLayout(m_emptyPage);
+        layout->addStretch(1);
+        m_emptyIcon = new QLabel(m_emptyPage);
+        m_emptyIcon->setObjectName(QStringLiteral("EmptyListIcon"));
+        m_emptyIcon->setAlignment(Qt::AlignCenter);
+        layout->addWidget(m_emptyIcon);
+        m_stack->removeWidget(m_empty);
+        m_empty->setParent(m_emptyPage);
+        layout->addWidget(m_empty);
+        m_empty->show(); // a widget given another parent is hidden
+        layout->addStretch(1);
+        m_stack->addWidget(m_emptyPage);
+    }
+    m_empty->ensurePolished(); // the style sheet's colour
+    m_emptyIcon->setPixmap(Theme::iconPixmap(icon, m_empty->palette().color(QPalette::WindowText), size));
+    updateEmpty();
+}
+
 QHBoxLayout *ListScreen::footer()
 {
     m_footer->show();
@@ -219,7 +242,8 @@ void ListScreen::updateEmpty()
     }
     const QAbstractItemModel *rows = m_emptyWhenFilteredOut ? static_cast<QAbstractItemModel *>(m_proxy) : m_model;
     const bool empty = !m_empty->text().isEmpty() && (!rows || rows->rowCount() == 0);
-    m_stack->setCurrentWidget(empty ? static_cast<QWidget *>(m_empty) : m_table);
+    QWidget *emptyPage = m_emptyPage ? m_emptyPage : static_cast<QWidget *>(m_empty);
+    m_stack->setCurrentWidget(empty ? emptyPage : m_table);
 }
 
 int ListScreen::actionOfRole(ActionRole role) const

@@ -87,6 +87,8 @@ public:
     void setSortable(bool sortable);
     // Shown instead of the table while the model has no rows.
     void setEmptyText(const QString &text);
+    // A line icon above the empty text, in the text's colour.
+    void setEmptyIcon(const QString &icon, int size = 48);
     // With `filtered`, the empty text also shows while the filters leave no row.
     void setEmptyWhenFilteredOut(bool filtered);
     // A spinner in place of the table (the buttons and filters stay usable).
@@ -100,6 +102,7 @@ public:
     RecordFilterProxy *proxy() const { return m_proxy; }
     FilterBar *filterBar();
     QLabel *emptyLabel() const { return m_empty; }
+    QLabel *emptyIconLabel() const { return m_emptyIcon; }
     QWidget *buttonRow() const { return m_buttons; }
     RowActionsDelegate *rowActionsDelegate() const { return m_actionsDelegate; }
 
@@ -130,6 +133,8 @@ private:
     QStackedWidget *m_stack;
     QTableView *m_table;
     QLabel *m_empty;
+    QWidget *m_emptyPage = nullptr; // the empty text with its icon, once it has one
+    QLabel *m_emptyIcon = nullptr;
     QWidget *m_footer;
     QHBoxLayout *m_footerLayout;
     QList<RowAction> m_actions;

@@ -15,6 +15,7 @@ void RecordItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QMo
     QStyledItemDelegate::initStyleOption(option, index);
     const QVariant colour = index.data(RecordRoles::TextColor);
     if (colour.isValid()) option->palette.setColor(QPalette::Text, QColor::fromRgba(colour.value<Rgb>()));
+    if (index.data(RecordRoles::Bold).toBool()) option->font.setBold(true);
     const QString icon = index.data(RecordRoles::Icon).toString();
     if (!icon.isEmpty()) {
         const Rgb iconColour = index.data(RecordRoles::IconColor).value<Rgb>();
@@ -183,4 +184,117 @@ bool RowActionsDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, c
         }
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+namespace {
+constexpr int kChipPadding = 10;
+constexpr int kChipIcon = 16;
+constexpr int kChipGap = 4;
+} // namespace
+
+BadgeDelegate::BadgeDelegate(Look look, QObject *parent) : QStyledItemDelegate(parent), m_look(std::move(look))
+{
+}
+
+int BadgeDelegate::sizeOf(const QModelIndex &index) const
+{
+    const int size = m_size ? m_size(index) : 0;
+    return size > 0 ? size : m_look.size;
+}
+
+QColor BadgeDelegate::colourOf(const QModelIndex &index)
+{
+    const QVariant colour = index.data(RecordRoles::TextColor);
+    return colour.isValid() ? QColor::fromRgba(colour.value<Rgb>()) : QColor(0x3F, 0x51, 0xB5);
+}
+
+QIcon BadgeDelegate::iconOf(const QString &name, const QColor &colour) const
+{
+    const QString key = name + QLatin1Char('#') + colour.name(QColor::HexArgb);
+    auto it = m_icons.find(key);
+    if (it == m_icons.end()) it = m_icons.insert(key, Theme::icon(name, colour, kChipIcon));
+    return *it;
+}
+
+QRect BadgeDelegate::badgeRect(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int size = sizeOf(index);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (m_look.shape == Shape::Circle)
+        return QRect(option.rect.center().x() - size / 2 + 1, option.rect.center().y() - size / 2 + 1, size, size);
+    if (text.isEmpty()) return {};
+    QFont font = option.font;
+    font.setBold(true);
+    int width = 2 * kChipPadding + QFontMetrics(font).horizontalAdvance(text);
+    if (!m_look.leadingIcon.isEmpty()) width += kChipIcon + kChipGap;
+    if (!index.data(RecordRoles::Icon).toString().isEmpty()) width += kChipIcon + kChipGap;
+    width = qMin(width, option.rect.width() - 4);
+    return QRect(option.rect.center().x() - width / 2 + 1, option.rect.center().y() - size / 2 + 1, width, size);
+}
+
+void BadgeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // The cell's own background (selection, focus) first, without its text and icon.
+    QStyleOptionViewItem background(option);
+    initStyleOption(&background, index);
+    background.text.clear();
+    background.icon = QIcon();
+    background.features &= ~QStyleOptionViewItem::HasDecoration;
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+
+    const QRect badge = badgeRect(option, index);
+    if (badge.isEmpty()) return;
+    const QColor colour = colourOf(index);
+    QColor tint = colour;
+    tint.setAlpha(38);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    QFont font = option.font;
+    font.setBold(true);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(colour, 1));
+    painter->setBrush(tint);
+    if (m_look.shape == Shape::Circle) {
+        painter->drawEllipse(QRectF(badge).adjusted(0.5, 0.5, -0.5, -0.5));
+        if (badge.height() < 24) font.setPointSizeF(font.pointSizeF() * 0.85);
+        painter->setFont(font);
+        painter->setPen(colour);
+        painter->drawText(badge, Qt::AlignCenter, text);
+        painter->restore();
+        return;
+    }
+    painter->drawRoundedRect(QRectF(badge).adjusted(0.5, 0.5, -0.5, -0.5), badge.height() / 2.0, badge.height() / 2.0);
+    // Icon, text, icon from the start of the reading direction.
+    const bool rtl = option.direction == Qt::RightToLeft;
+    QRect content = badge.adjusted(kChipPadding, 0, -kChipPadding, 0);
+    const auto takeIcon = [&](const QString &name, bool atStart) {
+        if (name.isEmpty()) return;
+        const bool onLeft = atStart != rtl;
+        const QRect slot(onLeft ? content.left() : content.right() - kChipIcon + 1,
+                         badge.center().y() - kChipIcon / 2 + 1, kChipIcon, kChipIcon);
+        iconOf(name, colour).paint(painter, slot);
+        if (onLeft) content.setLeft(content.left() + kChipIcon + kChipGap);
+        else content.setRight(content.right() - kChipIcon - kChipGap);
+    };
+    takeIcon(m_look.leadingIcon, true);
+    takeIcon(index.data(RecordRoles::Icon).toString(), false);
+    painter->setFont(font);
+    painter->setPen(colour);
+    painter->drawText(content, Qt::AlignCenter,
+                      QFontMetrics(font).elidedText(text, Qt::ElideRight, content.width()));
+    painter->restore();
+}
+
+QSize BadgeDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    QStyleOptionViewItem whole(option);
+    whole.rect = QRect(0, 0, 10000, 100);
+    const QRect badge = badgeRect(whole, index);
+    size.setWidth(qMax(size.width(), (badge.isEmpty() ? sizeOf(index) : badge.width()) + 12));
+    size.setHeight(qMax(size.height(), sizeOf(index) + 6));
+    return size;
 }

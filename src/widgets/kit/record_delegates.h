@@ -1,7 +1,7 @@
 #pragma once
-// How list cells are drawn: the record table's colours and marks (RecordRoles), and the
-// column of row actions (icon buttons drawn in the cell, not widgets, so that a list of
-// thousands of rows stays quick).
+// How list cells are drawn: the record table's colours and marks (RecordRoles), badges and
+// chips, and the column of row actions (icon buttons drawn in the cell, not widgets, so that
+// a list of thousands of rows stays quick).
 #include <QColor>
 #include <QHash>
 #include <QIcon>
@@ -71,4 +71,41 @@ private:
     std::function<bool(const QModelIndex &, int)> m_isShown;
     std::function<bool(const QModelIndex &)> m_isLocked;
     mutable QIcon m_lockIcon;
+};
+
+// A cell drawn as a badge: a circle holding a short text (such as a code's first character;
+// an empty circle when the text is empty) or a rounded chip around the text (nothing when it
+// is empty). Tinted with the cell's colour (RecordRoles::TextColor, indigo when it has none),
+// the text in that colour. A chip may carry an icon before its text and shows the cell's own
+// icon (RecordRoles::Icon) after it.
+class BadgeDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    enum class Shape { Circle, Chip };
+    struct Look
+    {
+        Shape shape = Shape::Chip;
+        int size = 26; // the circle's diameter, the chip's height
+        QString leadingIcon{};
+    };
+    explicit BadgeDelegate(Look look, QObject *parent = nullptr);
+
+    // Another size for some rows (the smaller badge of a sub-account); 0 keeps the look's.
+    void setSize(std::function<int(const QModelIndex &)> size) { m_size = std::move(size); }
+    // Where the badge stands in the cell (view coordinates); empty when the cell shows none.
+    QRect badgeRect(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    // The colour a cell's badge is tinted with.
+    static QColor colourOf(const QModelIndex &index);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    int sizeOf(const QModelIndex &index) const;
+    QIcon iconOf(const QString &name, const QColor &colour) const;
+
+    Look m_look;
+    std::function<int(const QModelIndex &)> m_size;
+    mutable QHash<QString, QIcon> m_icons;
 };

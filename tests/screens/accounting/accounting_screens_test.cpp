@@ -267,6 +267,14 @@ private slots:
         QCOMPARE(snackText(home), QStringLiteral("تم تحديث كافة الحسابات بنجاح"));
         QCOMPARE(stats->totalLabel()->text(), QString::number(s.store()->journalEntries().size()));
         QCOMPARE(stats->badgeLabel()->text(), QString::number(stats->accountRows().size()) + QStringLiteral(" حساب نشط"));
+        // The nature stands in a tag, green for debit and red for credit.
+        QVERIFY(qobject_cast<BadgeDelegate *>(stats->table()->itemDelegateForColumn(1)));
+        for (int row = 0; row < stats->table()->model()->rowCount(); ++row) {
+            const QModelIndex nature = stats->table()->model()->index(row, 1);
+            QCOMPARE(BadgeDelegate::colourOf(nature), nature.data().toString() == QStringLiteral("مدين")
+                                                          ? QColor(0x2E, 0x7D, 0x32)
+                                                          : QColor(0xC6, 0x28, 0x28));
+        }
     }
 
     void manualEntryAddedEditedAndDeleted()
@@ -461,6 +469,16 @@ private slots:
         auto *chart = s.openFromHome<ChartOfAccountsPage>(home, QStringLiteral("دليل الحسابات"));
         QVERIFY(chart);
         QCOMPARE(chart->accounts().size(), s.store()->accounts().size());
+        // The code's first character in a circle, "أساسي" as a chip on the system accounts.
+        QVERIFY(qobject_cast<BadgeDelegate *>(chart->table()->itemDelegateForColumn(ChartOfAccountsPage::Badge)));
+        QVERIFY(qobject_cast<BadgeDelegate *>(chart->table()->itemDelegateForColumn(ChartOfAccountsPage::System)));
+        for (int row = 0; row < chart->accounts().size(); ++row) {
+            const Account &account = chart->accounts().at(row);
+            QCOMPARE(chart->table()->model()->index(row, ChartOfAccountsPage::Badge).data().toString(),
+                     account.code.left(1));
+            QCOMPARE(chart->table()->model()->index(row, ChartOfAccountsPage::System).data().toString(),
+                     account.isSystem ? QStringLiteral("أساسي") : QString());
+        }
         AccountingUi::close(chart);
 
         auto *tab = new ChartMaintenanceWidget;
@@ -478,6 +496,15 @@ private slots:
         QVERIFY(tab->rows()[receivable + 1].sub);
         QCOMPARE(tab->rows()[receivable + 1].account.id, "client_" + s.client.id);
         QVERIFY(!tab->canDelete(receivable + 1));
+        // Badges tinted with the kind's colour; a sub-account's is the smaller one.
+        auto *badges = qobject_cast<BadgeDelegate *>(tab->tree()->itemDelegateForColumn(ChartMaintenanceWidget::Badge));
+        QVERIFY(badges);
+        QStyleOptionViewItem cell;
+        cell.rect = QRect(0, 0, 60, 44);
+        const QAbstractItemModel *tree = tab->tree()->model();
+        QVERIFY(badges->badgeRect(cell, tree->index(receivable + 1, 0)).width()
+                < badges->badgeRect(cell, tree->index(receivable, 0)).width());
+        QCOMPARE(BadgeDelegate::colourOf(tree->index(receivable, 0)), QColor(0x2E, 0x7D, 0x32));
 
         // Add: a blank code is refused, then a good account is saved.
         tab->addButton()->click();

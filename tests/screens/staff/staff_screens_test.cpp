@@ -23,6 +23,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/filter_bar.h"
 #include "widgets/kit/form_field.h"
+#include "widgets/kit/record_delegates.h"
 #include "widgets/snack_bar.h"
 
 #include <QCheckBox>
@@ -196,6 +197,17 @@ private slots:
                  (QStringList{"سعاد", "محاسب", "3000 ج.م/شهر", "0 يوم", "1 يوم", "60 ج.م", "500 ج.م", "260 ج.م",
                               "100 ج.م", "2340 ج.م"}));
         QCOMPARE(colourOf(table, 0, PublishingEmployeeListPage::Balance), rgb(0x3F, 0x51, 0xB5));
+        // The name is a chip with the "open" mark after it, wide enough for both its icons.
+        auto *chip = qobject_cast<BadgeDelegate *>(table->itemDelegateForColumn(PublishingEmployeeListPage::Name));
+        QVERIFY(chip);
+        const QModelIndex nameCell = table->model()->index(0, PublishingEmployeeListPage::Name);
+        QCOMPARE(nameCell.data(RecordRoles::Icon).toString(), QStringLiteral("external-link"));
+        QStyleOptionViewItem cellOption;
+        cellOption.rect = table->visualRect(nameCell);
+        cellOption.font = table->font();
+        const QRect chipRect = chip->badgeRect(cellOption, nameCell);
+        QVERIFY(!chipRect.isEmpty() && cellOption.rect.contains(chipRect));
+        QVERIFY(chipRect.width() > table->fontMetrics().horizontalAdvance(QStringLiteral("سعاد")) + 2 * 16);
         QCOMPARE(table->model()->index(1, PublishingEmployeeListPage::Balance).data().toString(),
                  QStringLiteral("-200 ج.م"));
         QCOMPARE(colourOf(table, 1, PublishingEmployeeListPage::Balance), rgb(0xC6, 0x28, 0x28));
@@ -691,6 +703,12 @@ private slots:
         QCOMPARE(page->title(), QStringLiteral("سعاد - فبراير 2028"));
         QCOMPARE(page->dayTable(2)->model()->rowCount(), 9);
         QCOMPARE(page->summaryLabel()->text(), QStringLiteral("حضور: 0   •   غياب: 10"));
+        // No transaction this month: the receipt icon above the text.
+        QVERIFY(page->emptyLabel()->isVisible());
+        QCOMPARE(page->emptyLabel()->text(), QStringLiteral("لا توجد معاملات مسجلة لهذا الشهر"));
+        QVERIFY(page->emptyIconLabel() && page->emptyIconLabel()->isVisible());
+        QVERIFY(!page->emptyIconLabel()->pixmap().isNull());
+        QVERIFY(page->emptyIconLabel()->geometry().bottom() <= page->emptyLabel()->geometry().top());
         // The first day table has the keyboard; Space ticks the current day.
         activate(s.app->window());
         QTRY_COMPARE(QApplication::focusWidget(), page->dayTable(0));
