@@ -36,6 +36,15 @@ constexpr Rgb rgb(unsigned r, unsigned g, unsigned b)
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
+// The colours the lists give their figures and marks.
+namespace CellColour {
+constexpr Rgb green = rgb(0x2E, 0x7D, 0x32);
+constexpr Rgb red = rgb(0xC6, 0x28, 0x28);
+constexpr Rgb blue = rgb(0x19, 0x76, 0xD2);
+constexpr Rgb indigo = rgb(0x3F, 0x51, 0xB5);
+constexpr Rgb orange = rgb(0xEF, 0x6C, 0x00);
+} // namespace CellColour
+
 template <typename T>
 struct RecordColumn
 {

@@ -21,7 +21,7 @@
 namespace {
 using Row = AccountingRules::StatisticsRow;
 
-QList<RecordColumn<Row>> columns()
+QList<RecordColumn<Row>> statisticsColumns()
 {
     return {
         {.title = QStringLiteral("اسم الحساب"),
@@ -59,7 +59,7 @@ QFrame *tile(const QString &caption, const QColor &colour, const QString &icon, 
 } // namespace
 
 AccountingStatisticsPage::AccountingStatisticsPage(QWidget *parent)
-    : ScreenFrame(QStringLiteral("إحصائيات الحسابات والقيود"), Variant::Standard, parent), m_model(columns())
+    : ScreenFrame(QStringLiteral("إحصائيات الحسابات والقيود"), Variant::Standard, parent), m_model(statisticsColumns())
 {
     setObjectName(QStringLiteral("AccountingStatisticsPage"));
     AccountingUi::useBackButton(this);

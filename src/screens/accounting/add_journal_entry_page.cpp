@@ -1,4 +1,5 @@
 #include "screens/accounting/add_journal_entry_page.h"
+#include "utils/record_id.h"
 
 #include "app/my_app.h"
 #include "app/navigator.h"
@@ -24,11 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
 const Account *findAccount(const QList<Account> &accounts, const QString &id)
 {
     for (const Account &a : accounts)
@@ -267,7 +263,7 @@ QCoro::Task<void> AddJournalEntryPage::saveAccount(QPointer<AppDialog> dialog, Q
                                                    AccountType type)
 {
     Account account;
-    account.id = newId();
+    account.id = newRecordId();
     account.code = code;
     account.name = name;
     account.type = type;
@@ -308,7 +304,7 @@ QCoro::Task<void> AddJournalEntryPage::saveEntry()
         co_return;
     }
     const JournalEntry entry =
-        JournalRules::manualEntry(form, amount, m_entry ? m_entry->id : newId(), newId(), newId());
+        JournalRules::manualEntry(form, amount, m_entry ? m_entry->id : newRecordId(), newRecordId(), newRecordId());
     const bool editing = isEditing();
     QPointer<AccountingProvider> store(m_store);
     QPointer<AddJournalEntryPage> self(this);

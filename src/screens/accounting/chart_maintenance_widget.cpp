@@ -1,4 +1,5 @@
 #include "screens/accounting/chart_maintenance_widget.h"
+#include "utils/record_id.h"
 
 #include "app/my_app.h"
 #include "app/theme.h"
@@ -33,11 +34,6 @@
 namespace {
 using TreeRow = ChartMaintenanceWidget::TreeRow;
 
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
 Rgb kindColour(AccountType type)
 {
     switch (type) {
@@ -50,7 +46,7 @@ Rgb kindColour(AccountType type)
     return rgb(0, 0, 0);
 }
 
-QList<RecordColumn<TreeRow>> columns()
+QList<RecordColumn<TreeRow>> treeColumns()
 {
     return {
         {.title = QString(),
@@ -95,7 +91,7 @@ QFrame *sectionCard(QWidget *parent)
 } // namespace
 
 ChartMaintenanceWidget::ChartMaintenanceWidget(QWidget *parent)
-    : QWidget(parent), m_store(MyApp::instance()->accountingProvider()), m_model(columns())
+    : QWidget(parent), m_store(MyApp::instance()->accountingProvider()), m_model(treeColumns())
 {
     setObjectName(QStringLiteral("ChartMaintenanceWidget"));
     auto *column = new QWidget;
@@ -272,7 +268,7 @@ void ChartMaintenanceWidget::showAddAccountDialog()
             return;
         }
         const QString parentId = parent->currentData().toString();
-        saveAccount(guarded, ChartOfAccounts::newAccount(newId(), codeText, nameText,
+        saveAccount(guarded, ChartOfAccounts::newAccount(newRecordId(), codeText, nameText,
                                                          allAccountTypes().at(kind->currentData().toInt()),
                                                          parentId.isEmpty() ? std::nullopt
                                                                             : std::optional<QString>(parentId)));
@@ -378,7 +374,7 @@ QCoro::Task<void> ChartMaintenanceWidget::importAccountsFromFile(QString path)
     try {
         // Parents are looked up on the server's own list, not on what the store last loaded.
         const QList<Account> server = co_await ApiService::getAccounts();
-        const QList<QJsonObject> rows = ChartOfAccounts::importRows(sheetRows, server, newId);
+        const QList<QJsonObject> rows = ChartOfAccounts::importRows(sheetRows, server, newRecordId);
         answer = co_await ApiService::bulkAddAccounts(rows);
         if (store) co_await store->loadData();
     } catch (const std::exception &e) {

@@ -9,7 +9,7 @@
 #include <QTableView>
 
 namespace {
-QList<RecordColumn<Account>> columns()
+QList<RecordColumn<Account>> accountColumns()
 {
     return {
         {.title = QString(), .display = [](const Account &a) { return ChartOfAccounts::firstCharacter(a.code); }},
@@ -30,7 +30,7 @@ QList<RecordColumn<Account>> columns()
 ChartOfAccountsPage::ChartOfAccountsPage(QWidget *parent)
     : ListScreen(QStringLiteral("دليل الحسابات"), Variant::Standard, parent),
       m_store(MyApp::instance()->accountingProvider()),
-      m_model(columns())
+      m_model(accountColumns())
 {
     setObjectName(QStringLiteral("ChartOfAccountsPage"));
     AccountingUi::useBackButton(this);

@@ -11,24 +11,22 @@
 
 namespace {
 using Row = Ledger::Row;
-constexpr Rgb kGreen = rgb(0x2E, 0x7D, 0x32);
-constexpr Rgb kRed = rgb(0xC6, 0x28, 0x28);
 
 QString amountOrDash(double amount)
 {
     return amount > 0 ? Money::fixed(amount, 2) : QStringLiteral("-");
 }
 
-QList<RecordColumn<Row>> columns()
+QList<RecordColumn<Row>> ledgerColumns()
 {
     return {
         {.title = QStringLiteral("التاريخ"), .display = [](const Row &r) { return r.day(); }},
         {.title = QStringLiteral("البيان"), .display = [](const Row &r) { return r.statement(); },
          .alignment = Qt::AlignLeading | Qt::AlignVCenter},
         {.title = QStringLiteral("مدين"), .display = [](const Row &r) { return amountOrDash(r.debit); },
-         .color = [](const Row &) { return std::optional<Rgb>(kGreen); }},
+         .color = [](const Row &) { return std::optional<Rgb>(CellColour::green); }},
         {.title = QStringLiteral("دائن"), .display = [](const Row &r) { return amountOrDash(r.credit); },
-         .color = [](const Row &) { return std::optional<Rgb>(kRed); }},
+         .color = [](const Row &) { return std::optional<Rgb>(CellColour::red); }},
         {.title = QStringLiteral("الرصيد"), .display = [](const Row &r) { return Money::fixed(r.balance, 2); }, .bold = true},
     };
 }
@@ -58,7 +56,7 @@ GeneralLedgerPage::GeneralLedgerPage(std::optional<QString> accountId, QWidget *
     : ListScreen(QStringLiteral("دفتر الأستاذ (كشف حساب)"), Variant::Standard, parent),
       m_store(MyApp::instance()->accountingProvider()),
       m_chosen(std::move(accountId)),
-      m_model(columns())
+      m_model(ledgerColumns())
 {
     setObjectName(QStringLiteral("GeneralLedgerPage"));
     AccountingUi::useBackButton(this);

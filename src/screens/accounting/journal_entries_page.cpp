@@ -25,8 +25,6 @@
 #include <QToolButton>
 
 namespace {
-constexpr Rgb kGreen = rgb(0x2E, 0x7D, 0x32);
-constexpr Rgb kRed = rgb(0xC6, 0x28, 0x28);
 
 QString amountCell(double amount)
 {
@@ -115,10 +113,10 @@ QList<RecordColumn<JournalEntriesPage::Line>> JournalEntriesPage::journalColumns
          }},
         {.title = QStringLiteral("مدين"),
          .display = [=](const Line &l) { return lineOf(l) ? amountCell(lineOf(l)->debit) : QString(); },
-         .color = [](const Line &) { return std::optional<Rgb>(kGreen); }},
+         .color = [](const Line &) { return std::optional<Rgb>(CellColour::green); }},
         {.title = QStringLiteral("دائن"),
          .display = [=](const Line &l) { return lineOf(l) ? amountCell(lineOf(l)->credit) : QString(); },
-         .color = [](const Line &) { return std::optional<Rgb>(kRed); }},
+         .color = [](const Line &) { return std::optional<Rgb>(CellColour::red); }},
         {.title = QStringLiteral("إجراءات")},
     };
 }

@@ -19,7 +19,7 @@
 namespace {
 using Entry = SubLedgerPage::Entry;
 
-QList<RecordColumn<Entry>> columns()
+QList<RecordColumn<Entry>> entryColumns()
 {
     return {
         {.title = QStringLiteral("الحساب"),
@@ -81,7 +81,7 @@ SubLedgerPage::Group SubLedgerPage::buildGroup(const QString &title, const QColo
     head->addWidget(group.total);
     layout->addWidget(band);
     group.stack = new QStackedWidget;
-    group.model = new RecordTableModel<Entry>(columns(), this);
+    group.model = new RecordTableModel<Entry>(entryColumns(), this);
     group.table = new QTableView;
     group.table->setItemDelegate(new RecordItemDelegate(group.table));
     group.table->setModel(group.model);

@@ -20,8 +20,6 @@
 
 namespace {
 using Line = TrialBalancePage::Line;
-constexpr Rgb kGreen = rgb(0x2E, 0x7D, 0x32);
-constexpr Rgb kRed = rgb(0xC6, 0x28, 0x28);
 
 // The totals row stands out: bold on light grey.
 class TotalsRowDelegate : public RecordItemDelegate
@@ -43,21 +41,21 @@ private:
     const RecordTableModel<Line> *m_model;
 };
 
-QList<RecordColumn<Line>> columns()
+QList<RecordColumn<Line>> trialBalanceColumns()
 {
     return {
         {.title = QStringLiteral("كود"), .display = [](const Line &l) { return l.shown.code; }},
         {.title = QStringLiteral("اسم الحساب"), .display = [](const Line &l) { return l.shown.name; }},
         {.title = QStringLiteral("مدين"), .display = [](const Line &l) { return l.shown.debit; },
-         .color = [](const Line &) { return std::optional<Rgb>(kGreen); }},
+         .color = [](const Line &) { return std::optional<Rgb>(CellColour::green); }},
         {.title = QStringLiteral("دائن"), .display = [](const Line &l) { return l.shown.credit; },
-         .color = [](const Line &) { return std::optional<Rgb>(kRed); }},
+         .color = [](const Line &) { return std::optional<Rgb>(CellColour::red); }},
     };
 }
 } // namespace
 
 TrialBalancePage::TrialBalancePage(QWidget *parent)
-    : ScreenFrame(QStringLiteral("ميزان المراجعة"), Variant::Standard, parent), m_model(columns())
+    : ScreenFrame(QStringLiteral("ميزان المراجعة"), Variant::Standard, parent), m_model(trialBalanceColumns())
 {
     setObjectName(QStringLiteral("TrialBalancePage"));
     AccountingUi::useBackButton(this);

@@ -23,12 +23,10 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr Rgb kAdminRed = rgb(0xC6, 0x28, 0x28);
-constexpr Rgb kEditorBlue = rgb(0x19, 0x76, 0xD2);
 
 QList<RecordColumn<AppUser>> userColumns()
 {
-    const auto roleColour = [](const AppUser &u) { return std::optional<Rgb>(u.isAdmin() ? kAdminRed : kEditorBlue); };
+    const auto roleColour = [](const AppUser &u) { return std::optional<Rgb>(u.isAdmin() ? CellColour::red : CellColour::blue); };
     return {
         {.title = QStringLiteral(""), .display = [](const AppUser &u) { return UserAccounts::badgeLetter(u); },
          .color = roleColour},
@@ -39,7 +37,7 @@ QList<RecordColumn<AppUser>> userColumns()
          .color = roleColour},
         {.title = QStringLiteral("الحالة"),
          .display = [](const AppUser &u) { return u.isActive ? QString() : QStringLiteral("غير نشط"); },
-         .color = [](const AppUser &) { return std::optional<Rgb>(kAdminRed); }},
+         .color = [](const AppUser &) { return std::optional<Rgb>(CellColour::red); }},
     };
 }
 

@@ -20,8 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr Rgb kRed = rgb(0xC6, 0x28, 0x28);
-constexpr Rgb kGreen = rgb(0x2E, 0x7D, 0x32);
 
 QTableView *makeTable(QWidget *parent, QAbstractItemModel *model)
 {
@@ -66,7 +64,7 @@ BookLookupPage::BookLookupPage(Texts texts, QWidget *parent)
           {.title = QStringLiteral("التفاصيل"), .display = [this](const PublishingBook &b) { return subtitleOf(b); },
            .alignment = Qt::AlignLeading | Qt::AlignVCenter},
           {.title = QStringLiteral("الرصيد"), .display = [this](const PublishingBook &b) { return stockChipOf(b); },
-           .color = [](const PublishingBook &b) { return std::optional<Rgb>(b.quantity < 1 ? kRed : kGreen); }},
+           .color = [](const PublishingBook &b) { return std::optional<Rgb>(b.quantity < 1 ? CellColour::red : CellColour::green); }},
       }),
       m_historyModel({
           {.title = QStringLiteral("التاريخ"), .display = [](const BookHistory::Transaction &t) { return BookHistory::dayText(t.date); }},

@@ -18,13 +18,13 @@
 namespace {
 using namespace CatalogueStatistics;
 
-const QString kBlue = QStringLiteral("#1976D2");
-const QString kGreen = QStringLiteral("#2E7D32");
-const QString kOrange = QStringLiteral("#EF6C00");
-const QString kRed = QStringLiteral("#C62828");
-const QString kIndigo = QStringLiteral("#3949AB");
+const QString kBlueCss = QStringLiteral("#1976D2");
+const QString kGreenCss = QStringLiteral("#2E7D32");
+const QString kOrangeCss = QStringLiteral("#EF6C00");
+const QString kRedCss = QStringLiteral("#C62828");
+const QString kIndigoCss = QStringLiteral("#3949AB");
 
-QLabel *text(const QString &value, int size, bool bold, QWidget *parent, const QString &color = {})
+QLabel *statText(const QString &value, int size, bool bold, QWidget *parent, const QString &color = {})
 {
     auto *l = new QLabel(value, parent);
     l->setFont(Theme::font(size, bold));
@@ -60,7 +60,7 @@ PublishingStatisticsPage::PublishingStatisticsPage(QWidget *parent)
     auto *icon = new QLabel(bar);
     icon->setPixmap(Theme::iconPixmap(QStringLiteral("calendar-days"), Theme::brandOrange, 22));
     barLayout->addWidget(icon);
-    barLayout->addWidget(text(QStringLiteral("فلترة بالفترة:"), 13, true, bar));
+    barLayout->addWidget(statText(QStringLiteral("فلترة بالفترة:"), 13, true, bar));
     m_from = new DayField(bar);
     m_from->setAccessibleName(QStringLiteral("من تاريخ"));
     m_from->setToolTip(QStringLiteral("من تاريخ"));
@@ -93,7 +93,7 @@ PublishingStatisticsPage::PublishingStatisticsPage(QWidget *parent)
         auto *i = new QLabel(content);
         i->setPixmap(Theme::iconPixmap(iconName, Theme::white, 20));
         row->addWidget(i);
-        row->addWidget(text(title, 18, true, content, QStringLiteral("white")), 1);
+        row->addWidget(statText(title, 18, true, content, QStringLiteral("white")), 1);
         layout->addLayout(row);
     };
     const auto cards = [&](const QList<QPair<QString, QString>> &specs) {
@@ -103,9 +103,9 @@ PublishingStatisticsPage::PublishingStatisticsPage(QWidget *parent)
             card->setProperty("role", "card");
             card->setStyleSheet(QStringLiteral("QFrame{border-right:3px solid %1}").arg(color));
             auto *cl = new QVBoxLayout(card);
-            cl->addWidget(text(label, 11, true, card, QStringLiteral("#424242")));
-            QLabel *value = text(QString(), 14, true, card, color);
-            QLabel *sub = text(QString(), 11, false, card, QStringLiteral("#757575"));
+            cl->addWidget(statText(label, 11, true, card, QStringLiteral("#424242")));
+            QLabel *value = statText(QString(), 14, true, card, color);
+            QLabel *sub = statText(QString(), 11, false, card, QStringLiteral("#757575"));
             cl->addWidget(value);
             cl->addWidget(sub);
             row->addWidget(card, 1);
@@ -114,14 +114,14 @@ PublishingStatisticsPage::PublishingStatisticsPage(QWidget *parent)
         layout->addLayout(row);
     };
     section(QStringLiteral("نظرة عامة على الكتب"), QStringLiteral("book-open"));
-    cards({{QStringLiteral("الكتب المباعة"), kBlue}, {QStringLiteral("الكتب المشتراة"), kGreen},
-           {QStringLiteral("مرتجعات المبيعات"), kOrange}, {QStringLiteral("مرتجعات المشتريات"), kRed}});
+    cards({{QStringLiteral("الكتب المباعة"), kBlueCss}, {QStringLiteral("الكتب المشتراة"), kGreenCss},
+           {QStringLiteral("مرتجعات المبيعات"), kOrangeCss}, {QStringLiteral("مرتجعات المشتريات"), kRedCss}});
     section(QStringLiteral("إحصائيات الخزينة الرئيسية"), QStringLiteral("wallet"));
-    cards({{QStringLiteral("الإيرادات"), kGreen}, {QStringLiteral("المصروفات"), kRed},
-           {QStringLiteral("الأرباح والصافي"), kIndigo}});
+    cards({{QStringLiteral("الإيرادات"), kGreenCss}, {QStringLiteral("المصروفات"), kRedCss},
+           {QStringLiteral("الأرباح والصافي"), kIndigoCss}});
     section(QStringLiteral("إحصائيات حساب البنك"), QStringLiteral("landmark"));
-    cards({{QStringLiteral("إجمالي الإيداعات"), kGreen}, {QStringLiteral("إجمالي السحوبات"), kRed},
-           {QStringLiteral("الرصيد الحالي"), kIndigo}});
+    cards({{QStringLiteral("إجمالي الإيداعات"), kGreenCss}, {QStringLiteral("إجمالي السحوبات"), kRedCss},
+           {QStringLiteral("الرصيد الحالي"), kIndigoCss}});
 
     const auto lists = [&](const QList<QPair<QString, QString>> &specs) {
         auto *row = new QHBoxLayout;
@@ -129,7 +129,7 @@ PublishingStatisticsPage::PublishingStatisticsPage(QWidget *parent)
             auto *card = new QFrame(content);
             card->setProperty("role", "card");
             auto *cl = new QVBoxLayout(card);
-            cl->addWidget(text(title, 14, true, card, color));
+            cl->addWidget(statText(title, 14, true, card, color));
             auto *entries = new QVBoxLayout;
             cl->addLayout(entries);
             cl->addStretch(1);
@@ -138,8 +138,8 @@ PublishingStatisticsPage::PublishingStatisticsPage(QWidget *parent)
         }
         layout->addLayout(row);
     };
-    lists({{QStringLiteral("أكثر 3 كتب مبيعاً"), kGreen}, {QStringLiteral("الكتب الأكثر ركوداً"), kRed}});
-    lists({{QStringLiteral("أكثر العملاء (عدد الفواتير)"), kBlue}, {QStringLiteral("أكثر العملاء (قيمة الفواتير)"), kIndigo}});
+    lists({{QStringLiteral("أكثر 3 كتب مبيعاً"), kGreenCss}, {QStringLiteral("الكتب الأكثر ركوداً"), kRedCss}});
+    lists({{QStringLiteral("أكثر العملاء (عدد الفواتير)"), kBlueCss}, {QStringLiteral("أكثر العملاء (قيمة الفواتير)"), kIndigoCss}});
 
     section(QStringLiteral("إحصائيات المؤلفين"), QStringLiteral("users"));
     auto *authors = new QHBoxLayout;
@@ -147,8 +147,8 @@ PublishingStatisticsPage::PublishingStatisticsPage(QWidget *parent)
         auto *box = new QFrame(content);
         box->setStyleSheet(QStringLiteral("QFrame{background:white;border:2px solid %1;border-radius:10px}").arg(border));
         auto *bl = new QVBoxLayout(box);
-        bl->addWidget(text(title, 14, true, box, border));
-        QLabel *value = text(QString(), 18, true, box);
+        bl->addWidget(statText(title, 14, true, box, border));
+        QLabel *value = statText(QString(), 18, true, box);
         bl->addWidget(value);
         authors->addWidget(box, 1);
         return value;
@@ -204,7 +204,7 @@ void PublishingStatisticsPage::recompute()
     set(QStringLiteral("إجمالي السحوبات"), moneyText(f.withdrawals), QString());
     set(QStringLiteral("الرصيد الحالي"), moneyText(f.balance()), QString());
     m_cards[QStringLiteral("الرصيد الحالي")].first->setStyleSheet(
-        QStringLiteral("color:") + (f.balance() < 0 ? kRed : kIndigo));
+        QStringLiteral("color:") + (f.balance() < 0 ? kRedCss : kIndigoCss));
 
     const auto fill = [this](const QString &title, const QList<QPair<QString, QString>> &rows) {
         QVBoxLayout *entries = m_lists.value(title);
@@ -213,13 +213,13 @@ void PublishingStatisticsPage::recompute()
             delete item;
         }
         if (rows.isEmpty()) {
-            QLabel *none = text(QStringLiteral("لا توجد بيانات متاحة"), 13, false, nullptr, QStringLiteral("#757575"));
+            QLabel *none = statText(QStringLiteral("لا توجد بيانات متاحة"), 13, false, nullptr, QStringLiteral("#757575"));
             none->setAlignment(Qt::AlignCenter);
             entries->addWidget(none);
             return;
         }
         for (const auto &[name, value] : rows) {
-            QLabel *row = text(name + QStringLiteral(" | ") + value, 13, true, nullptr);
+            QLabel *row = statText(name + QStringLiteral(" | ") + value, 13, true, nullptr);
             row->setProperty("entry", true);
             entries->addWidget(row);
         }
@@ -248,9 +248,9 @@ void PublishingStatisticsPage::recompute()
     fill(QStringLiteral("أكثر العملاء (قيمة الفواتير)"), values);
 
     m_topAuthor->setText(topAuthorText());
-    m_topAuthor->setStyleSheet(QStringLiteral("color:") + kGreen + QStringLiteral(";border:none"));
+    m_topAuthor->setStyleSheet(QStringLiteral("color:") + kGreenCss + QStringLiteral(";border:none"));
     m_bottomAuthor->setText(bottomAuthorText());
-    m_bottomAuthor->setStyleSheet(QStringLiteral("color:") + kRed + QStringLiteral(";border:none"));
+    m_bottomAuthor->setStyleSheet(QStringLiteral("color:") + kRedCss + QStringLiteral(";border:none"));
 }
 
 QString PublishingStatisticsPage::cardValue(const QString &label) const

@@ -19,8 +19,6 @@ using namespace PartyStatement;
 
 namespace {
 using Fetch = QCoro::Task<void> (PublishingProvider::*)();
-constexpr Rgb green = rgb(0x2E, 0x7D, 0x32);
-constexpr Rgb red = rgb(0xC6, 0x28, 0x28);
 
 bool isClients(Side side)
 {
@@ -72,8 +70,8 @@ PartyStatementPage::PartyStatementPage(Side side, QWidget *parent)
           {.title = QStringLiteral("النوع"), .display = [](const Row &r) { return r.type; },
            .color = [](const Row &r) -> std::optional<Rgb> {
                switch (typeTone(r.type)) {
-               case Tone::Green: return green;
-               case Tone::Red: return red;
+               case Tone::Green: return CellColour::green;
+               case Tone::Red: return CellColour::red;
                case Tone::Neutral: break;
                }
                return rgb(0, 0, 0);

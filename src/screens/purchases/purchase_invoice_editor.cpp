@@ -1,4 +1,5 @@
 #include "screens/purchases/purchase_invoice_editor.h"
+#include "utils/record_id.h"
 
 #include "app/theme.h"
 #include "models/app_exception.h"
@@ -38,11 +39,6 @@ using PurchaseDocuments::Entry;
 namespace {
 using EditorParts::labelled;
 
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
 QLineEdit *lineEdit(const QString &objectName, QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
@@ -50,8 +46,6 @@ QLineEdit *lineEdit(const QString &objectName, QWidget *parent)
     return edit;
 }
 
-const Rgb kIndigo = rgb(0x3F, 0x51, 0xB5);
-const Rgb kGreen = rgb(0x2E, 0x7D, 0x32);
 } // namespace
 
 PurchaseInvoiceEditor::PurchaseInvoiceEditor(QWidget *context, PublishingProvider *store, Setup setup)
@@ -277,7 +271,7 @@ void PurchaseInvoiceEditor::build()
             {.title = QStringLiteral("الكتاب"),
              .display = [](const PublishingPurchaseItem &l) { return l.bookName; },
              .alignment = Qt::AlignLeading | Qt::AlignVCenter,
-             .color = [isNew](const PublishingPurchaseItem &l) { return std::optional<Rgb>(isNew(l) ? kGreen : kIndigo); },
+             .color = [isNew](const PublishingPurchaseItem &l) { return std::optional<Rgb>(isNew(l) ? CellColour::green : CellColour::indigo); },
              .icon = [isNew](const PublishingPurchaseItem &l) {
                  return isNew(l) ? QStringLiteral("book-open") : QStringLiteral("book");
              },
@@ -295,7 +289,7 @@ void PurchaseInvoiceEditor::build()
              .display = [this](const PublishingPurchaseItem &l) { return m_draft.costHint(l); }},
             {.title = QStringLiteral("الإجمالي"),
              .display = [](const PublishingPurchaseItem &l) { return DocumentMath::whole(l.total) + QStringLiteral(" ج.م"); },
-             .color = [](const PublishingPurchaseItem &) { return std::optional<Rgb>(kIndigo); }},
+             .color = [](const PublishingPurchaseItem &) { return std::optional<Rgb>(CellColour::indigo); }},
             {.title = QString()},
         },
         this);
@@ -488,9 +482,9 @@ QCoro::Task<void> PurchaseInvoiceEditor::handleAddItem()
                                         .category = std::nullopt};
         if (categoryIndex >= 0 && categoryIndex < m_categories.size())
             book.category = m_categories.at(categoryIndex);
-        entry = m_draft.prepareNewBookEntry(book, m_quantity->text(), m_price->text(), newId);
+        entry = m_draft.prepareNewBookEntry(book, m_quantity->text(), m_price->text(), newRecordId);
     } else {
-        entry = m_draft.prepareCatalogueEntry(m_selected, m_quantity->text(), m_price->text(), newId);
+        entry = m_draft.prepareCatalogueEntry(m_selected, m_quantity->text(), m_price->text(), newRecordId);
     }
     switch (entry.outcome) {
     case Entry::Outcome::Refused:
@@ -591,7 +585,7 @@ QCoro::Task<bool> PurchaseInvoiceEditor::save()
     const PublishingClient &supplier = m_suppliers.at(supplierIndex);
     const QTime time = m_datePicked ? QTime(0, 0) : m_openedAt.time();
     const PublishingPurchaseInvoice invoice = m_draft.build(
-        {.id = newId(),
+        {.id = newRecordId(),
          .number = m_number,
          .date = QDateTime(m_date->date(), QTime(time.hour(), time.minute())).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
          .supplierId = supplier.id,
@@ -656,7 +650,7 @@ QCoro::Task<void> PurchaseInvoiceEditor::importFile(QString path)
         if (!m_readRows)
             throw AppException(QStringLiteral("قارئ ملفات الإكسيل غير متاح"));
         const QList<ImportRows::Row> rows = m_readRows(path);
-        items = PurchaseDocuments::itemsFromRows(rows, store->books(), store->categories(), newId);
+        items = PurchaseDocuments::itemsFromRows(rows, store->books(), store->categories(), newRecordId);
         badRow = PurchaseDocuments::firstBadRow(rows, items);
     } catch (const std::exception &e) {
         if (progressGuard)

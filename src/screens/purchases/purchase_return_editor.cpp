@@ -1,4 +1,5 @@
 #include "screens/purchases/purchase_return_editor.h"
+#include "utils/record_id.h"
 
 #include "domain/purchase_documents.h"
 #include "providers/publishing_provider.h"
@@ -6,10 +7,6 @@
 #include <QUuid>
 
 namespace {
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
 } // namespace
 
 PurchaseReturnEditor::PurchaseReturnEditor(QWidget *context, PublishingProvider *store, int returnNumber,
@@ -42,7 +39,7 @@ bool PurchaseReturnEditor::invoiceMatches(int index, const QString &search) cons
 
 void PurchaseReturnEditor::chooseDraftInvoice(int index)
 {
-    m_draft.chooseInvoice(m_invoices.at(index), newId);
+    m_draft.chooseInvoice(m_invoices.at(index), newRecordId);
 }
 
 QList<PublishingPurchaseReturn> PurchaseReturnEditor::earlierReturns() const
@@ -53,7 +50,7 @@ QList<PublishingPurchaseReturn> PurchaseReturnEditor::earlierReturns() const
 
 QCoro::Task<void> PurchaseReturnEditor::post(QString date)
 {
-    const PublishingPurchaseReturn r = m_draft.build(newId(), number(), date);
+    const PublishingPurchaseReturn r = m_draft.build(newRecordId(), number(), date);
     QPointer<PublishingProvider> s(store());
     if (!s)
         co_return;

@@ -1,4 +1,5 @@
 #include "screens/sales/packing_list_editor.h"
+#include "utils/record_id.h"
 
 #include "domain/document_lists.h"
 #include "domain/printed_document.h"
@@ -19,11 +20,6 @@
 #include <QUuid>
 
 namespace {
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
 const QString kSales = QStringLiteral("sales");
 const QString kPurchaseReturn = QStringLiteral("purchase_return");
 } // namespace
@@ -211,7 +207,7 @@ void PackingListEditor::chooseSource()
     const QList<PublishingBook> &books = m_store->books();
     const auto add = [&](const QString &bookId, const QString &bookName, int quantity) {
         PackingLinesModel::Line line;
-        line.item.id = newId();
+        line.item.id = newRecordId();
         line.item.bookId = bookId;
         line.item.bookName = bookName;
         const int at = DocumentLists::matchedBook(books, bookId, bookName);
@@ -253,7 +249,7 @@ void PackingListEditor::updateSave()
 PackingList PackingListEditor::packingList() const
 {
     PackingList list;
-    list.id = newId();
+    list.id = newRecordId();
     list.packingNumber = m_number;
     list.date = m_date->date().toString(QStringLiteral("yyyy-MM-dd"));
     list.invoiceType = m_kind->currentData().toString();
@@ -267,7 +263,7 @@ PackingList PackingListEditor::packingList() const
     list.config = PackingList::encodeConfig(chosen);
     for (const PackingLinesModel::Line &line : m_lines->lines()) {
         PackingListItem item = line.item;
-        item.id = newId();
+        item.id = newRecordId();
         list.items.append(item);
     }
     return list;

@@ -1,4 +1,5 @@
 #include "screens/sales/quotation_page.h"
+#include "services/error_text.h"
 
 #include "app/my_app.h"
 #include "app/theme.h"
@@ -31,12 +32,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString failureText(const std::exception &e)
-{
-    if (const auto *app = dynamic_cast<const AppException *>(&e))
-        return app->displayText();
-    return QString::fromUtf8(e.what());
-}
 }
 
 namespace {
@@ -78,7 +73,7 @@ QCoro::Task<void> reloadQuotations(QPointer<PublishingProvider> store)
     try {
         if (store) co_await store->fetchQuotations();
     } catch (const std::exception &e) {
-        qDebug() << "Quotation refresh failed:" << failureText(e);
+        qDebug() << "Quotation refresh failed:" << errorText(e);
     }
 }
 } // namespace
@@ -193,7 +188,7 @@ QCoro::Task<void> QuotationPage::showNewQuotationDialog(std::optional<Publishing
         }
     } catch (const std::exception &e) {
         if (self)
-            SnackBar::error(this, QStringLiteral("خطأ في فتح نموذج عرض السعر: ") + failureText(e));
+            SnackBar::error(this, QStringLiteral("خطأ في فتح نموذج عرض السعر: ") + errorText(e));
         co_return;
     }
     if (!self)
@@ -288,9 +283,9 @@ QCoro::Task<void> QuotationPage::processConversion(PublishingQuotation quotation
             SnackBar::success(this, QStringLiteral("تم تحويل عرض السعر إلى فاتورة ")
                                         + SalesDocuments::paymentWord(isCash, paymentSource) + QStringLiteral(" بنجاح"));
     } catch (const std::exception &e) {
-        qDebug() << "Quotation conversion failed:" << failureText(e);
+        qDebug() << "Quotation conversion failed:" << errorText(e);
         if (self)
-            SnackBar::error(this, QStringLiteral("خطأ في تحويل عرض السعر: ") + failureText(e));
+            SnackBar::error(this, QStringLiteral("خطأ في تحويل عرض السعر: ") + errorText(e));
     }
     if (self)
         m_converting.remove(quotation.id);

@@ -1,4 +1,6 @@
 #include "screens/sales/sales_document_editor.h"
+#include "services/error_text.h"
+#include "utils/record_id.h"
 
 #include "app/theme.h"
 #include "domain/clock.h"
@@ -40,21 +42,7 @@
 namespace {
 using EditorParts::labelled;
 
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
 // The failure's text as the screens show it after their prefix.
-QString failureText(const std::exception &e)
-{
-    if (const auto *app = dynamic_cast<const AppException *>(&e))
-        return app->displayText();
-    return QString::fromUtf8(e.what());
-}
-
-const Rgb kRed = rgb(0xC6, 0x28, 0x28);
-const Rgb kIndigo = rgb(0x3F, 0x51, 0xB5);
 
 } // namespace
 
@@ -369,7 +357,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
                                      : l.bookName;
                  },
              .alignment = Qt::AlignLeading | Qt::AlignVCenter,
-             .color = [below](const EditorLine &l) { return below(l) ? std::optional<Rgb>(kRed) : std::nullopt; }},
+             .color = [below](const EditorLine &l) { return below(l) ? std::optional<Rgb>(CellColour::red) : std::nullopt; }},
             {.title = QStringLiteral("العدد × السعر"),
              .display =
                  [this](const EditorLine &l) {
@@ -381,7 +369,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
              }},
             {.title = QStringLiteral("الإجمالي"),
              .display = [this](const EditorLine &l) { return m_state.shownTotal(l) + QLatin1Char(' ') + m_state.unit(); },
-             .color = [below](const EditorLine &l) { return std::optional<Rgb>(below(l) ? kRed : kIndigo); }},
+             .color = [below](const EditorLine &l) { return std::optional<Rgb>(below(l) ? CellColour::red : CellColour::indigo); }},
             {.title = QString()},
         },
         this);
@@ -554,7 +542,7 @@ QCoro::Task<void> SalesDocumentEditor::executeAddItem(QWidget *focusAfter)
         co_return;
     QPointer<SalesDocumentEditor> self(this);
     QPointer<QWidget> focus(focusAfter);
-    const LineEntry entry = m_state.prepareEntry(*m_selected, m_quantity->text(), m_price->text(), newId);
+    const LineEntry entry = m_state.prepareEntry(*m_selected, m_quantity->text(), m_price->text(), newRecordId);
     switch (entry.outcome) {
     case LineEntry::Outcome::Ignored:
         co_return;
@@ -658,7 +646,7 @@ QCoro::Task<bool> SalesDocumentEditor::save()
                 go = co_await confirmBelowCost(this, below);
             if (self && go && m_store) {
                 SalesDocuments::SaleHeader header;
-                header.id = newId();
+                header.id = newRecordId();
                 header.invoiceNumber = m_number;
                 header.date = SalesDocuments::documentDate(m_date->date(), Clock::now().time());
                 header.client = client;
@@ -672,13 +660,13 @@ QCoro::Task<bool> SalesDocumentEditor::save()
             }
         } else {
             SalesDocuments::QuotationHeader header;
-            header.id = m_edit ? m_edit->id : newId();
+            header.id = m_edit ? m_edit->id : newRecordId();
             header.quotationNumber = m_number;
             header.date = m_date->date();
             header.client = client;
             header.isConverted = m_edit ? m_edit->isConverted : 0;
             const PublishingQuotation q = SalesDocuments::quotation(
-                m_state, header, m_edit ? SalesDocuments::IdMaker{} : SalesDocuments::IdMaker(newId));
+                m_state, header, m_edit ? SalesDocuments::IdMaker{} : SalesDocuments::IdMaker(newRecordId));
             if (m_edit)
                 co_await m_store->updatePublishingQuotation(q);
             else
@@ -687,7 +675,7 @@ QCoro::Task<bool> SalesDocumentEditor::save()
         }
     } catch (const std::exception &e) {
         if (self)
-            SnackBar::error(this, prefix + failureText(e));
+            SnackBar::error(this, prefix + errorText(e));
     }
     if (!self)
         co_return saved;
@@ -736,12 +724,12 @@ QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
             throw AppException(QStringLiteral("قارئ ملفات الإكسيل غير متاح"));
         const QList<SalesDocuments::SalesItemsRow> rows = m_readRows(path);
         const QList<PublishingBook> &books = m_store->books();
-        result = SalesDocuments::matchSalesRows(rows, books, newId);
+        result = SalesDocuments::matchSalesRows(rows, books, newRecordId);
         badRow = SalesDocuments::firstBadImportRow(rows, books, sales);
     } catch (const std::exception &e) {
         if (progressGuard)
             progressGuard->done(QDialog::Accepted);
-        SnackBar::error(this, QStringLiteral("خطأ أثناء الاستيراد: ") + failureText(e));
+        SnackBar::error(this, QStringLiteral("خطأ أثناء الاستيراد: ") + errorText(e));
         co_return;
     }
     if (progressGuard)
@@ -779,7 +767,7 @@ QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
             const bool held = std::any_of(lines.cbegin(), lines.cend(),
                                           [&](const EditorLine &l) { return l.bookId == line.bookId; });
             if (!held)
-                lines.append(EditorLine{newId(), line.bookId, line.bookName, line.quantity, line.price, line.total, {}});
+                lines.append(EditorLine{newRecordId(), line.bookId, line.bookName, line.quantity, line.price, line.total, {}});
         }
         m_state.setLines(lines);
     }

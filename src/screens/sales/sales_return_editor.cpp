@@ -1,14 +1,11 @@
 #include "screens/sales/sales_return_editor.h"
+#include "utils/record_id.h"
 
 #include "providers/publishing_provider.h"
 
 #include <QUuid>
 
 namespace {
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
 } // namespace
 
 SalesReturnEditor::SalesReturnEditor(QWidget *context, PublishingProvider *store, int returnNumber,
@@ -39,7 +36,7 @@ QString SalesReturnEditor::invoiceText(int index) const
 
 void SalesReturnEditor::chooseDraftInvoice(int index)
 {
-    m_draft.chooseInvoice(m_invoices.at(index), newId);
+    m_draft.chooseInvoice(m_invoices.at(index), newRecordId);
 }
 
 QList<PublishingSalesReturn> SalesReturnEditor::earlierReturns() const
@@ -50,7 +47,7 @@ QList<PublishingSalesReturn> SalesReturnEditor::earlierReturns() const
 
 QCoro::Task<void> SalesReturnEditor::post(QString date)
 {
-    const PublishingSalesReturn r = m_draft.build(newId(), number(), date);
+    const PublishingSalesReturn r = m_draft.build(newRecordId(), number(), date);
     QPointer<PublishingProvider> s(store());
     if (!s)
         co_return;

@@ -33,10 +33,6 @@
 
 namespace {
 
-constexpr Rgb kGreen = rgb(0x2E, 0x7D, 0x32);
-constexpr Rgb kRed = rgb(0xC6, 0x28, 0x28);
-constexpr Rgb kOrange = rgb(0xEF, 0x6C, 0x00);
-constexpr Rgb kIndigo = rgb(0x3F, 0x51, 0xB5);
 
 QString pounds(double amount)
 {
@@ -59,9 +55,9 @@ QList<RecordColumn<StaffRow>> staffColumns()
     return {
         {.title = QStringLiteral("الاسم"),
          .display = [](const StaffRow &r) { return r.employee.name; },
-         .color = fixed(kIndigo),
+         .color = fixed(CellColour::indigo),
          .icon = [](const StaffRow &) { return QStringLiteral("external-link"); },
-         .iconColor = kIndigo,
+         .iconColor = CellColour::indigo,
          .toolTip = [](const StaffRow &) { return QStringLiteral("الحضور الشهري"); }},
         {.title = QStringLiteral("الوظيفة"), .display = [](const StaffRow &r) { return r.employee.job; }},
         {.title = QStringLiteral("الراتب الشهري"),
@@ -70,26 +66,26 @@ QList<RecordColumn<StaffRow>> staffColumns()
          }},
         {.title = QStringLiteral("الحضور"),
          .display = [](const StaffRow &r) { return days(r.figures.presentDays); },
-         .color = fixed(kGreen)},
+         .color = fixed(CellColour::green)},
         {.title = QStringLiteral("أيام الغياب"),
          .display = [](const StaffRow &r) { return days(r.figures.absentDays); },
-         .color = fixed(kRed)},
+         .color = fixed(CellColour::red)},
         {.title = QStringLiteral("غياب"),
          .display = [](const StaffRow &r) { return pounds(r.figures.absenceAmount); },
-         .color = fixed(kRed)},
+         .color = fixed(CellColour::red)},
         {.title = QStringLiteral("السلف"),
          .display = [](const StaffRow &r) { return pounds(r.figures.advances); },
-         .color = fixed(kOrange)},
+         .color = fixed(CellColour::orange)},
         {.title = QStringLiteral("الخصم"),
          .display = [](const StaffRow &r) { return pounds(r.figures.deductions); },
-         .color = fixed(kRed)},
+         .color = fixed(CellColour::red)},
         {.title = QStringLiteral("الإضافي"),
          .display = [](const StaffRow &r) { return pounds(r.figures.overtime); },
-         .color = fixed(kGreen)},
+         .color = fixed(CellColour::green)},
         {.title = QStringLiteral("الرصيد"),
          .display = [](const StaffRow &r) { return pounds(balanceOf(r)); },
          .sortKey = [](const StaffRow &r) { return QVariant(balanceOf(r)); },
-         .color = [](const StaffRow &r) { return std::optional<Rgb>(balanceOf(r) < 0 ? kRed : kIndigo); }},
+         .color = [](const StaffRow &r) { return std::optional<Rgb>(balanceOf(r) < 0 ? CellColour::red : CellColour::indigo); }},
         {.title = QStringLiteral("الإجراءات")},
     };
 }

@@ -51,7 +51,7 @@ QList<RecordColumn<Transaction>> transactionColumns()
 }
 
 // Runs a store call on without waiting; its failure is the store's to keep.
-QCoro::Task<void> recompute(QPointer<PublishingEmployeeProvider> store)
+QCoro::Task<void> recomputeDues(QPointer<PublishingEmployeeProvider> store)
 {
     if (store) co_await store->fetchTotalDues();
 }
@@ -242,7 +242,7 @@ QCoro::Task<void> PublishingEmployeeMonthlyAttendancePage::fetchData()
     m_attendance = attendance;
     m_transactions.setRecords(transactions);
     showDays();
-    recompute(store);
+    recomputeDues(store);
 }
 
 void PublishingEmployeeMonthlyAttendancePage::showNextMonth()

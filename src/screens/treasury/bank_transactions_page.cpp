@@ -23,8 +23,6 @@
 using namespace BankStatement;
 
 namespace {
-constexpr Rgb green = rgb(0x2E, 0x7D, 0x32);
-constexpr Rgb red = rgb(0xC6, 0x28, 0x28);
 
 Rgb colourOf(TypeColour colour)
 {
@@ -99,22 +97,22 @@ BankTransactionsPage::BankTransactionsPage(QWidget *parent)
           {.title = QStringLiteral("العميل أو المورد"), .display = [](const BankStatementRow &r) { return partyText(r); },
            .color = [](const BankStatementRow &r) -> std::optional<Rgb> {
                switch (partyTone(r)) {
-               case PartyTone::Supplier: return red;
-               case PartyTone::Client: return green;
+               case PartyTone::Supplier: return CellColour::red;
+               case PartyTone::Client: return CellColour::green;
                case PartyTone::General: break;
                }
                return rgb(0x19, 0x76, 0xD2);
            }},
           {.title = QStringLiteral("الوصف"),
            .display = [](const BankStatementRow &r) { return r.debit > 0 ? QStringLiteral("مدين") : QStringLiteral("دائن"); },
-           .color = [](const BankStatementRow &r) -> std::optional<Rgb> { return r.debit > 0 ? green : red; }},
+           .color = [](const BankStatementRow &r) -> std::optional<Rgb> { return r.debit > 0 ? CellColour::green : CellColour::red; }},
           {.title = QStringLiteral("الحساب"), .display = [](const BankStatementRow &r) { return accountText(r); }},
           {.title = QStringLiteral("البيان"), .display = [](const BankStatementRow &r) { return statementText(r); },
            .toolTip = [](const BankStatementRow &r) { return statementText(r); }},
           {.title = QStringLiteral("إيداع"), .display = [](const BankStatementRow &r) { return depositText(r); },
-           .color = [](const BankStatementRow &) -> std::optional<Rgb> { return green; }},
+           .color = [](const BankStatementRow &) -> std::optional<Rgb> { return CellColour::green; }},
           {.title = QStringLiteral("سحب"), .display = [](const BankStatementRow &r) { return withdrawalText(r); },
-           .color = [](const BankStatementRow &) -> std::optional<Rgb> { return red; }},
+           .color = [](const BankStatementRow &) -> std::optional<Rgb> { return CellColour::red; }},
           {.title = QStringLiteral("إجراءات")},
       })
 {
