@@ -2,6 +2,7 @@
 // Helpers of the editor tests: clicking and typing as a user does, the snack bar's text,
 // a book's stock in the store, and waiting for a dialog by its object name.
 #include "providers/publishing_provider.h"
+#include "screens/screen_session.h"
 #include "support/typing.h"
 #include "widgets/snack_bar.h"
 
@@ -43,11 +44,7 @@ inline void type(QLineEdit *field, const QString &text)
     TestSupport::typeText(field, text);
 }
 
-inline QString snackText(QWidget *context)
-{
-    SnackBar *bar = SnackBar::current(context);
-    return bar ? bar->text() : QString();
-}
+using ScreenTest::snackText;
 
 inline int stockOf(const PublishingProvider &store, const QString &bookId)
 {

@@ -4,6 +4,7 @@
 // entries offer no edit, the ledger and sub-ledger of a client, and the chart maintenance
 // (add, import with costs as expenses and a parent from the same file, delete refusals,
 // period closing once and then refused).
+#include "screens/screen_session.h"
 #include "shell/shell_fixture.h"
 
 #include "domain/clock.h"
@@ -44,6 +45,7 @@
 #include <QUuid>
 
 using namespace ShellTest;
+using namespace ScreenTest;
 using TestSupport::LocalServer;
 using TestSupport::await;
 
@@ -51,13 +53,7 @@ namespace {
 
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-QString snackText(QWidget *context)
-{
-    SnackBar *bar = SnackBar::current(context);
-    return bar ? bar->text() : QString();
-}
-
-PublishingClient party(const QString &name, bool supplier)
+PublishingClient savedParty(const QString &name, bool supplier)
 {
     PublishingClient p;
     p.id = newId();
@@ -114,25 +110,19 @@ void buyAndSell(const PublishingClient &supplier, const PublishingClient &client
 }
 
 // The in-process server with a run of documents, a root view and the administrator.
-struct Session
+struct AccountingSession : AdminSession
 {
-    LocalServer server;
-    Environment env;
-    MyApp *app = nullptr;
     RecordingPrintService printer;
     PublishingClient client, supplier;
 
-    Session()
+    AccountingSession()
     {
-        env.saveServer(server.apiBase());
-        app = &env.startWith([] { return new QWidget; });
-        await(app->userProvider()->login(LocalServer::adminUsername(), LocalServer::adminPassword()));
-        client = party(QStringLiteral("مكتبة الشروق"), false);
-        supplier = party(QStringLiteral("مطبعة الأمل"), true);
+        client = savedParty(QStringLiteral("مكتبة الشروق"), false);
+        supplier = savedParty(QStringLiteral("مطبعة الأمل"), true);
         buyAndSell(supplier, client, 10, 40, 4, 100);
         PrintService::setInstance(&printer);
     }
-    ~Session() { PrintService::setInstance(nullptr); }
+    ~AccountingSession() { PrintService::setInstance(nullptr); }
 
     AccountingProvider *store() { return app->accountingProvider(); }
     // The accounting home, its first load finished.
@@ -182,7 +172,7 @@ private slots:
 
     void trialBalanceBalancesAndFinalReportsAgreeWithTheirPrint()
     {
-        Session s;
+        AccountingSession s;
         AccountingDashboardPage *home = s.home();
         QVERIFY(home);
         QCOMPARE(home->cards().size(), 8);
@@ -232,7 +222,7 @@ private slots:
 
     void trialBalanceFailureShowsTheErrorWithARetry()
     {
-        Session s;
+        AccountingSession s;
         AccountingDashboardPage *home = s.home();
         QVERIFY(home);
         await(ApiService::setServerUrl(unreachableApiBase()));
@@ -279,7 +269,7 @@ private slots:
 
     void manualEntryAddedEditedAndDeleted()
     {
-        Session s;
+        AccountingSession s;
         AccountingDashboardPage *home = s.home();
         QVERIFY(home);
         auto *add = s.openFromHome<AddJournalEntryPage>(home, QStringLiteral("إضافة قيد يدوي"));
@@ -409,7 +399,7 @@ private slots:
 
     void editorWithoutTheKeyIsRefused()
     {
-        Session s;
+        AccountingSession s;
         await(ApiService::addUser(AppUser(QStringLiteral("u-editor"), QStringLiteral("editor"),
                                           QStringLiteral("editor-password-1"), QStringLiteral("محرر"),
                                           QStringLiteral("editor"), true, {QStringLiteral("view_accounting")})));
@@ -428,7 +418,7 @@ private slots:
 
     void ledgerAndSubLedgerOfAClient()
     {
-        Session s;
+        AccountingSession s;
         AccountingDashboardPage *home = s.home();
         QVERIFY(home);
         auto *sub = s.openFromHome<SubLedgerPage>(home, QStringLiteral("دفتر أستاذ فرعي"));
@@ -463,7 +453,7 @@ private slots:
 
     void chartMaintenanceAddImportDeleteAndClosing()
     {
-        Session s;
+        AccountingSession s;
         AccountingDashboardPage *home = s.home();
         QVERIFY(home);
         auto *chart = s.openFromHome<ChartOfAccountsPage>(home, QStringLiteral("دليل الحسابات"));

@@ -14,6 +14,8 @@
 #include "widgets/file_pickers.h"
 #include "widgets/snack_bar.h"
 
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -75,6 +77,23 @@ inline bool answerConfirmation(bool confirm)
     dialog->setProperty("dismissedByTest", true);
     (confirm ? dialog->confirmButton() : dialog->cancelButton())->click();
     return true;
+}
+
+// Replaces a field's text by typing it (lines of a plain text field with Return).
+inline void retype(QPlainTextEdit *field, const QString &text)
+{
+    field->clear();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0) QTest::keyClick(field, Qt::Key_Return);
+        TestSupport::typeText(field, lines.at(i));
+    }
+}
+
+inline void retype(QLineEdit *field, const QString &text)
+{
+    field->clear();
+    TestSupport::typeText(field, text);
 }
 
 } // namespace AdminTest

@@ -24,12 +24,6 @@ ServerSettingsTab *openServerTab(Session &session)
     page->tabs()->setCurrentIndex(PublishingSettingsPage::ServerTab);
     return page->serverTab();
 }
-
-void retype(QLineEdit *field, const QString &text)
-{
-    field->clear();
-    TestSupport::typeText(field, text);
-}
 } // namespace
 
 class ServerTabTest : public QObject

@@ -32,22 +32,6 @@ using namespace AdminTest;
 using TestSupport::await;
 
 namespace {
-void retype(QPlainTextEdit *field, const QString &text)
-{
-    field->clear();
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        if (i > 0) QTest::keyClick(field, Qt::Key_Return);
-        TestSupport::typeText(field, lines.at(i));
-    }
-}
-
-void retype(QLineEdit *field, const QString &text)
-{
-    field->clear();
-    TestSupport::typeText(field, text);
-}
-
 QString writeRedLogo(const QString &folder)
 {
     const QString path = folder + QStringLiteral("/logo.png");
@@ -212,6 +196,8 @@ private slots:
         QFETCH(QString, typed);
         Session session;
         auto *page = session.show(new PublishingSettingsPage);
+        if (SnackBar *shown = SnackBar::current(page)) shown->dismiss();
+        QTRY_VERIFY(!SnackBar::current(page));
         page->tabs()->setCurrentIndex(PublishingSettingsPage::ClearDataTab);
         page->clearDataButton()->click();
         AppDialog *dialog = ShellTest::waitForDialog<AppDialog>();
@@ -299,12 +285,16 @@ private slots:
         QTRY_VERIFY(field->hasFocus());
         TestSupport::typeText(field, QStringLiteral("مسح"));
         QTest::keyClick(field, Qt::Key_Return);
-        QVERIFY(waitForNotice(page, refusal).startsWith(QStringLiteral("حدث خطأ أثناء مسح البيانات: ")));
+        const QString clearing = waitForNotice(page, QStringLiteral("حدث خطأ أثناء مسح البيانات: "));
+        QVERIFY2(clearing.startsWith(QStringLiteral("حدث خطأ أثناء مسح البيانات: ")) && clearing.contains(refusal),
+                 qPrintable(clearing));
         QTRY_VERIFY(page->clearDataButton()->isEnabled());
 
         page->tabs()->setCurrentIndex(PublishingSettingsPage::BackupsTab);
         BackupTab *tab = page->backupTab();
         QTRY_VERIFY_WITH_TIMEOUT(!tab->isLoading() && tab->databaseBackups().size() == 1, 10000);
+        if (SnackBar *shown = SnackBar::current(tab)) shown->dismiss();
+        QTRY_VERIFY(!SnackBar::current(tab));
         tab->databaseList()->trigger(0, BackupList::Restore);
         QVERIFY(answerConfirmation(true));
         QCOMPARE(waitForNotice(tab, refusal), QStringLiteral("خطأ: Exception: ") + refusal);

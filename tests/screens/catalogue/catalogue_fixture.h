@@ -8,6 +8,7 @@
 #include "providers/publishing_provider.h"
 #include "providers/user_provider.h"
 #include "services/api_service.h"
+#include "screens/screen_session.h"
 #include "shell/shell_fixture.h"
 #include "support/await.h"
 #include "support/local_server.h"
@@ -105,33 +106,10 @@ public:
     TestSupport::LocalServer server;
 };
 
-// The visible dialog with this object name, opened last, or null.
-inline QDialog *dialogNamed(const QString &name)
-{
-    QDialog *found = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->objectName() == name) found = d;
-    return found;
-}
-
-inline QDialog *waitForDialogNamed(const QString &name, int timeoutMs = 10000)
-{
-    QDialog *d = nullptr;
-    (void)QTest::qWaitFor([&] { return (d = dialogNamed(name)) != nullptr; }, timeoutMs);
-    return d;
-}
-
-// The notice on the window of `context` now ("" when none).
-inline QString snackText(QWidget *context)
-{
-    SnackBar *bar = SnackBar::current(context);
-    return bar ? bar->text() : QString();
-}
-
-inline bool waitForSnack(QWidget *context, const QString &text, int timeoutMs = 10000)
-{
-    return QTest::qWaitFor([&] { return snackText(context) == text; }, timeoutMs);
-}
+using ScreenTest::dialogNamed;
+using ScreenTest::snackText;
+using ScreenTest::waitForDialogNamed;
+using ScreenTest::waitForSnack;
 
 // Every label text inside a widget, joined by new lines.
 inline QString labelsOf(QWidget *widget)

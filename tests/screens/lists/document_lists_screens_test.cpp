@@ -3,6 +3,7 @@
 // recording print service, PDF, spreadsheet, delete refused and done), the purchase return
 // list, packing lists made from an invoice and from a purchase return, and the walk-in
 // register.
+#include "screens/screen_session.h"
 #include "shell/shell_fixture.h"
 
 #include "domain/clock.h"
@@ -38,17 +39,12 @@
 #include <QToolButton>
 
 using namespace ShellTest;
+using namespace ScreenTest;
 using TestSupport::LocalServer;
 using TestSupport::await;
 namespace Records = TestSupport::Records;
 
 namespace {
-QString snackText(QWidget *page)
-{
-    SnackBar *bar = SnackBar::current(page);
-    return bar ? bar->text() : QString();
-}
-
 // Invoice `number` dated `date`, one line of 2 copies of book "b-1" at 100.
 PublishingSalesInvoice invoice(int number, const QString &date, std::optional<QString> client = QStringLiteral("مكتبة النور"),
                                std::optional<QString> currency = std::nullopt)
@@ -70,25 +66,19 @@ PublishingSalesInvoice invoice(int number, const QString &date, std::optional<QS
     return i;
 }
 
-struct Session
+struct ListsSession : AdminSession
 {
-    LocalServer server;
-    Environment env;
-    MyApp *app = nullptr;
     RecordingPrintService printer;
     QStringList opened;
 
-    Session()
+    ListsSession()
     {
-        env.saveServer(server.apiBase());
-        app = &env.startWith([] { return new QWidget; });
-        await(app->userProvider()->login(LocalServer::adminUsername(), LocalServer::adminPassword()));
         await(ApiService::saveBook(Records::book()));
         await(ApiService::addClient(Records::client()));
         PrintService::setInstance(&printer);
         DocumentListPage::setFileOpener([this](const QString &path) { opened.append(path); });
     }
-    ~Session()
+    ~ListsSession()
     {
         PrintService::setInstance(nullptr);
         DocumentListPage::setFileOpener({});
@@ -99,22 +89,6 @@ struct Session
              {invoice(1, "2024-03-04 23:59"), invoice(2, "2024-03-05 10:00"), invoice(3, "2024-03-06 00:00"),
               invoice(4, "", std::nullopt), invoice(5, "2024-03-05 12:00", QStringLiteral("دار الشروق"), QStringLiteral("دولار"))})
             await(ApiService::saveSalesInvoice(i, i.items));
-    }
-    void becomeEditor(const QStringList &keys)
-    {
-        await(ApiService::addUser(AppUser(QStringLiteral("u-editor"), QStringLiteral("editor"), QStringLiteral("editor-password-1"),
-                                          QStringLiteral("محرر"), QStringLiteral("editor"), true, keys)));
-        app->userProvider()->logout();
-        await(app->userProvider()->login(QStringLiteral("editor"), QStringLiteral("editor-password-1")));
-    }
-    template <typename Page>
-    Page *open()
-    {
-        auto *page = new Page;
-        app->navigator()->replace(page);
-        if (!QTest::qWaitFor([&] { return !app->publishingProvider()->isLoading(); }, 10000)) return nullptr;
-        app->window()->activateWindow();
-        return page;
     }
 };
 
@@ -166,7 +140,7 @@ private slots:
         QFETCH(QString, currency);
         QFETCH(QString, client);
         QFETCH(QStringList, shown);
-        Session s;
+        ListsSession s;
         s.seedInvoices();
         auto *page = s.open<SalesInvoicePage>();
         QVERIFY(page);
@@ -208,7 +182,7 @@ private slots:
         QFETCH(int, mark);
         QFETCH(bool, offered);
         QFETCH(QString, status);
-        Session s;
+        ListsSession s;
         PublishingQuotation q;
         q.id = QStringLiteral("q-1");
         q.quotationNumber = 3;
@@ -249,7 +223,7 @@ private slots:
 
     void dayPickerOffersItsRangeAndOpensOnToday()
     {
-        Session s;
+        ListsSession s;
         s.seedInvoices();
         Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(9, 0)));
         const auto unfix = qScopeGuard([] { Clock::reset(); });
@@ -293,7 +267,7 @@ private slots:
 
     void emptyFilterShowsTheText()
     {
-        Session s;
+        ListsSession s;
         s.seedInvoices();
         auto *page = s.open<SalesInvoicePage>();
         QVERIFY(page);
@@ -305,7 +279,7 @@ private slots:
 
     void salesInvoiceRowActions()
     {
-        Session s;
+        ListsSession s;
         s.seedInvoices();
         auto *page = s.open<SalesInvoicePage>();
         QVERIFY(page);
@@ -360,7 +334,7 @@ private slots:
 
     void deleteIsGuardedConfirmedAndReportsRefusal()
     {
-        Session s;
+        ListsSession s;
         s.seedInvoices();
         s.becomeEditor({"edit_invoices"});
         auto *page = s.open<SalesInvoicePage>();
@@ -401,7 +375,7 @@ private slots:
 
     void purchaseReturnActions()
     {
-        Session s;
+        ListsSession s;
         await(ApiService::addClient(Records::client(QStringLiteral("sp-1"), QStringLiteral("مطبعة الأمل"), true)));
         PublishingPurchaseReturn r = Records::purchaseReturn();
         r.items = {Records::purchaseReturnLine(QStringLiteral("prl-1"))};
@@ -435,7 +409,7 @@ private slots:
     void packingListFromEachSource()
     {
         QFETCH(bool, fromReturn);
-        Session s;
+        ListsSession s;
         s.seedInvoices();
         PublishingPurchaseReturn r = Records::purchaseReturn();
         r.items = {Records::purchaseReturnLine(QStringLiteral("prl-1"))};
@@ -482,7 +456,7 @@ private slots:
 
     void walkInRegister()
     {
-        Session s;
+        ListsSession s;
         PublishingSalesInvoice a = invoice(7, "2024-03-05 10:00", QStringLiteral("عميل نقدى"));
         a.buyerName = QStringLiteral("Ahmed Ali");
         a.buyerPhone = QStringLiteral("01001234567");

@@ -5,6 +5,7 @@
 // and delete of "bank_" rows only, the currency filter's figures (one per currency while
 // several show), failed saves and deletes naming their reason, the filters' texts, printing
 // under each job name, and refusals naming the action.
+#include "screens/screen_session.h"
 #include "shell/shell_fixture.h"
 
 #include "domain/clock.h"
@@ -32,26 +33,12 @@
 #include <QToolButton>
 
 using namespace ShellTest;
+using namespace ScreenTest;
 using TestSupport::LocalServer;
 using TestSupport::await;
 namespace Records = TestSupport::Records;
 
 namespace {
-void clickThroughWindow(QWidget *target)
-{
-    QWidget *window = target->window();
-    const QPoint pos = target->mapTo(window, target->rect().center());
-    QWidget *hit = window->childAt(pos);
-    QVERIFY2(hit, "nothing under the widget");
-    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window, pos));
-}
-
-QString snackText(QWidget *page)
-{
-    SnackBar *bar = SnackBar::current(page);
-    return bar ? bar->text() : QString();
-}
-
 QString cell(ListScreen *page, int row, int column)
 {
     return page->table()->model()->index(row, column).data().toString();
@@ -81,36 +68,8 @@ QStringList figuresOf(QLabel *debitOrIn, QLabel *creditOrOut, QLabel *balance)
     return {debitOrIn->text(), creditOrOut->text(), balance->text()};
 }
 
-struct Session
+struct MoneySession : AdminSession
 {
-    LocalServer server;
-    Environment env;
-    MyApp *app = nullptr;
-
-    Session()
-    {
-        env.saveServer(server.apiBase());
-        app = &env.startWith([] { return new QWidget; });
-        await(app->userProvider()->login(LocalServer::adminUsername(), LocalServer::adminPassword()));
-    }
-    void becomeEditor(const QStringList &keys)
-    {
-        await(ApiService::addUser(AppUser(QStringLiteral("u-editor"), QStringLiteral("editor"),
-                                          QStringLiteral("editor-password-1"), QStringLiteral("محرر"),
-                                          QStringLiteral("editor"), true, keys)));
-        app->userProvider()->logout();
-        await(app->userProvider()->login(QStringLiteral("editor"), QStringLiteral("editor-password-1")));
-    }
-    template <typename Page>
-    Page *open()
-    {
-        auto *page = new Page;
-        app->navigator()->replace(page);
-        PublishingProvider *store = app->publishingProvider();
-        if (!QTest::qWaitFor([&] { return !store->isLoading(); }, 10000)) return nullptr;
-        app->window()->activateWindow();
-        return page;
-    }
     PublishingProvider *store() { return app->publishingProvider(); }
 };
 } // namespace
@@ -127,7 +86,7 @@ private slots:
 
     void clientStatementAddsTheSettlementRowAndPrints()
     {
-        Session s;
+        MoneySession s;
         RecordingPrintService printer;
         PrintService::setInstance(&printer);
         await(ApiService::addClient(Records::client()));
@@ -165,7 +124,7 @@ private slots:
 
     void houseTreasuryAddsFiltersByPartyAndDeletes()
     {
-        Session s;
+        MoneySession s;
         Clock::setFixed(QDateTime(QDate(2025, 2, 1), QTime(14, 40)));
         await(ApiService::addClient(Records::client(QStringLiteral("c-nour"), QStringLiteral("Nour"))));
         await(ApiService::addClient(Records::client(QStringLiteral("c-books"), QStringLiteral("Nour Books"))));
@@ -235,7 +194,7 @@ private slots:
 
     void houseTreasuryLocksMovementsFromElsewhere()
     {
-        Session s;
+        MoneySession s;
         await(ApiService::addClient(Records::client()));
         await(ApiService::saveSalesInvoice(Records::salesInvoice(), {})); // cash into the treasury
         auto *page = s.open<HouseTreasuryPage>();
@@ -250,7 +209,7 @@ private slots:
 
     void bankDepositsWithdrawalsEditAndDelete()
     {
-        Session s;
+        MoneySession s;
         Clock::setFixed(QDateTime(QDate(2025, 3, 1), QTime(9, 15)));
         await(ApiService::addClient(Records::client(QStringLiteral("s-amal"), QStringLiteral("مطبعة الأمل"), true)));
         auto *page = s.open<BankTransactionsPage>();
@@ -323,7 +282,7 @@ private slots:
 
     void bankPrintsOnlyWhenRowsPass()
     {
-        Session s;
+        MoneySession s;
         RecordingPrintService printer;
         PrintService::setInstance(&printer);
         BankDirectTransaction deposit{.accountIdentity = QStringLiteral("misc"), .amount = 250,
@@ -351,7 +310,7 @@ private slots:
 
     void statementFiguresPerCurrency()
     {
-        Session s;
+        MoneySession s;
         RecordingPrintService printer;
         PrintService::setInstance(&printer);
         await(ApiService::addClient(Records::client()));
@@ -396,7 +355,7 @@ private slots:
 
     void treasuryFiguresPerCurrency()
     {
-        Session s;
+        MoneySession s;
         RecordingPrintService printer;
         PrintService::setInstance(&printer);
         HouseTransaction pounds = Records::houseTransaction(); // income 250, no currency
@@ -457,7 +416,7 @@ private slots:
         QFETCH(bool, save);
         QFETCH(QString, expected);
         QFETCH(QString, reason);
-        Session s;
+        MoneySession s;
         // The movement goes from the server behind the screen's back: the write is refused.
         ListScreen *page = nullptr;
         int edit = 0, remove = 0;
@@ -510,7 +469,7 @@ private slots:
 
     void bankWithdrawalOnAnExpenseAccount()
     {
-        Session s;
+        MoneySession s;
         Clock::setFixed(QDateTime(QDate(2025, 3, 1), QTime(9, 15)));
         auto *page = s.open<BankTransactionsPage>();
         QVERIFY(page);
@@ -550,7 +509,7 @@ private slots:
 
     void filterTextsAsTheScreensShowThem()
     {
-        Session s;
+        MoneySession s;
         auto *clients = s.open<PublishingClientTreasuryPage>();
         QVERIFY(clients);
         // The client screen's words stand inside its controls until something is chosen.
@@ -592,7 +551,7 @@ private slots:
     {
         QFETCH(bool, bank);
         QFETCH(QString, label);
-        Session s;
+        MoneySession s;
         s.becomeEditor({QStringLiteral("view_bank"), QStringLiteral("view_house_treasury")});
         QPushButton *add = nullptr;
         if (bank) {

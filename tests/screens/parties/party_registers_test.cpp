@@ -2,7 +2,7 @@
 // widgets: add (an empty name sends nothing), edit under the same-kind duplicate rule, delete
 // confirmed, refused by the server and accepted, the keyboard, and a user without a key
 // refused by the refusal dialog naming the action.
-#include "shell/shell_fixture.h"
+#include "screens/screen_session.h"
 
 #include "platform/print/print_service.h"
 #include "providers/publishing_provider.h"
@@ -35,14 +35,17 @@ using TestSupport::LocalServer;
 using TestSupport::await;
 
 namespace {
-// Clicks a widget where the user would: the widget found at that point of its window.
-void clickThroughWindow(QWidget *target)
+using namespace ScreenTest;
+
+// The administrator on the registers.
+struct RegistersSession : AdminSession
 {
-    QWidget *window = target->window();
-    const QPoint pos = target->mapTo(window, target->rect().center());
-    QWidget *hit = window->childAt(pos);
-    QVERIFY2(hit, "nothing under the widget");
-    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window, pos));
+    PublishingProvider *store() { return publishing(); }
+};
+
+QStringList rowTexts(PartyRegister *page, int row)
+{
+    return ScreenTest::rowTexts(page->table()->model(), row, PartyRegister::Actions);
 }
 
 // Clicks row action `action` of a table row.
@@ -56,15 +59,6 @@ void clickRowAction(PartyRegister *page, int row, int action)
     QTest::mouseClick(viewport, Qt::LeftButton, {}, pos);
 }
 
-QStringList rowTexts(PartyRegister *page, int row)
-{
-    QStringList cells;
-    const QAbstractItemModel *model = page->table()->model();
-    for (int c = 0; c < PartyRegister::Actions; ++c)
-        cells << model->index(row, c).data().toString();
-    return cells;
-}
-
 PublishingClient party(const QString &name, bool supplier = false)
 {
     PublishingClient p;
@@ -75,48 +69,6 @@ PublishingClient party(const QString &name, bool supplier = false)
     p.isSupplier = supplier;
     return p;
 }
-
-QString snackText(QWidget *page)
-{
-    SnackBar *bar = SnackBar::current(page);
-    return bar ? bar->text() : QString();
-}
-
-// The in-process server, a root view, and a user logged in through the login store.
-struct Session
-{
-    LocalServer server; // outlives the client's connections
-    Environment env;
-    MyApp *app = nullptr;
-
-    Session()
-    {
-        env.saveServer(server.apiBase());
-        app = &env.startWith([] { return new QWidget; });
-        await(app->userProvider()->login(LocalServer::adminUsername(), LocalServer::adminPassword()));
-    }
-    // Creates an editor holding `keys` and logs in as that editor.
-    void becomeEditor(const QStringList &keys)
-    {
-        await(ApiService::addUser(AppUser(QStringLiteral("u-editor"), QStringLiteral("editor"),
-                                          QStringLiteral("editor-password-1"), QStringLiteral("محرر"),
-                                          QStringLiteral("editor"), true, keys)));
-        app->userProvider()->logout();
-        await(app->userProvider()->login(QStringLiteral("editor"), QStringLiteral("editor-password-1")));
-    }
-    template <typename Page>
-    Page *open()
-    {
-        auto *page = new Page;
-        app->navigator()->replace(page);
-        PublishingProvider *store = app->publishingProvider();
-        // The store's first full load has finished.
-        if (!QTest::qWaitFor([&] { return !store->isLoading(); }, 10000)) return nullptr;
-        app->window()->activateWindow();
-        return page;
-    }
-    PublishingProvider *store() { return app->publishingProvider(); }
-};
 
 PartyFormDialog *openAddForm(PartyRegister *page)
 {
@@ -133,7 +85,7 @@ private slots:
 
     void addsThroughTheFormAndRefusesADuplicateOnEdit()
     {
-        Session s;
+        RegistersSession s;
         auto *page = s.open<PublishingClientsPage>();
         QVERIFY(page);
         QCOMPARE(page->title(), QStringLiteral("بيانات العملاء"));
@@ -193,7 +145,7 @@ private slots:
 
     void supplierRegisterKeepsItsOwnListAndName()
     {
-        Session s;
+        RegistersSession s;
         await(ApiService::addClient(party(QStringLiteral("مطبعة الأمل"))));
         auto *page = s.open<PublishingSuppliersPage>();
         QVERIFY(page);
@@ -215,7 +167,7 @@ private slots:
 
     void deleteAsksThenShowsTheServersRefusalOrRemovesTheRow()
     {
-        Session s;
+        RegistersSession s;
         const PublishingClient gone = party(QStringLiteral("دار محذوفة"));
         const PublishingClient kept = party(QStringLiteral("مكتبة الشروق"));
         await(ApiService::addClient(gone));
@@ -275,7 +227,7 @@ private slots:
         QFETCH(bool, suppliers);
         QFETCH(QString, action);
         QFETCH(QString, label);
-        Session s;
+        RegistersSession s;
         await(ApiService::addClient(party(QStringLiteral("مكتبة النيل"), suppliers)));
         // Every other key of the registers, but not this one's.
         QStringList keys{"add_client", "edit_client", "delete_client", "add_supplier", "edit_supplier", "delete_supplier"};
@@ -302,7 +254,7 @@ private slots:
 
     void importCreatesEveryRowOrNone()
     {
-        Session s;
+        RegistersSession s;
         await(ApiService::addClient(party(QStringLiteral("مكتبة النيل"))));
         auto *page = s.open<PublishingClientsPage>();
         QVERIFY(page);
@@ -350,7 +302,7 @@ private slots:
 
     void templateIsWrittenAndOfferedToOpen()
     {
-        Session s;
+        RegistersSession s;
         auto *page = s.open<PublishingSuppliersPage>();
         QVERIFY(page);
         clickThroughWindow(page->templateButton());
@@ -366,7 +318,7 @@ private slots:
 
     void printsTheListAsShownUnderItsJobName()
     {
-        Session s;
+        RegistersSession s;
         RecordingPrintService printer;
         PrintService::setInstance(&printer);
         await(ApiService::addClient(party(QStringLiteral("مطبعة الأمل"), true)));

@@ -32,7 +32,7 @@ using namespace EditorTest;
 
 namespace {
 // A server with one logged-in administrator, a book in the catalogue and a supplier.
-struct World
+struct PurchaseWorld
 {
     ShellTest::Environment env;
     LocalServer server;
@@ -103,7 +103,7 @@ class PurchaseEditorsTest : public QObject
 private slots:
     void purchaseOfACatalogueBookAndANewBookIsSaved()
     {
-        World w;
+        PurchaseWorld w;
         auto *page = w.open<PurchaseInvoicePage>();
         QVERIFY(page);
         auto *editor = openInvoiceEditor(page);
@@ -190,7 +190,7 @@ private slots:
 
     void importAddsAllOrNothing()
     {
-        World w;
+        PurchaseWorld w;
         auto *page = w.open<PurchaseInvoicePage>();
         QVERIFY(page);
         auto *editor = openInvoiceEditor(page);
@@ -228,7 +228,7 @@ private slots:
 
     void returnsWithinAndAboveWhatRemains()
     {
-        World w;
+        PurchaseWorld w;
         auto *page = w.open<PurchaseReturnPage>();
         QVERIFY(page);
         // Two purchases, 12 and 3; the first buys 4 of Dune.

@@ -40,7 +40,7 @@ using namespace EditorTest;
 
 namespace {
 // A server with one logged-in administrator, two books, a client and the walk-in client.
-struct World
+struct SalesWorld
 {
     ShellTest::Environment env;
     LocalServer server;
@@ -116,7 +116,7 @@ private slots:
 
     void saleTypedByBarcodeAndSearchIsSaved()
     {
-        World w;
+        SalesWorld w;
         auto *page = w.open<SalesInvoicePage>();
         auto *editor = openEditor<SalesDocumentEditor>(page->addButton());
         QVERIFY(editor);
@@ -217,7 +217,7 @@ private slots:
 
     void walkInSaleNeedsItsBuyer()
     {
-        World w;
+        SalesWorld w;
         auto *page = w.open<SalesInvoicePage>();
         auto *editor = openEditor<SalesDocumentEditor>(page->addButton());
         QVERIFY(editor);
@@ -235,7 +235,7 @@ private slots:
 
     void failedNextNumberOpensNoEditor()
     {
-        World w;
+        SalesWorld w;
         auto *page = w.open<SalesInvoicePage>();
         await(ApiService::setServerUrl(ShellTest::unreachableApiBase()));
         await(page->showNewInvoiceDialog());
@@ -245,7 +245,7 @@ private slots:
 
     void partialReturnsWithinAndAboveTheRest()
     {
-        World w;
+        SalesWorld w;
         auto *page = w.open<SalesReturnPage>();
         PublishingSalesInvoice invoice;
         invoice.id = newId();
@@ -300,7 +300,7 @@ private slots:
 
     void quotationSavedAndConvertedOnce()
     {
-        World w;
+        SalesWorld w;
         auto *page = w.open<QuotationPage>();
         auto *editor = openEditor<SalesDocumentEditor>(page->addButton());
         QVERIFY(editor);
@@ -344,7 +344,7 @@ private slots:
 
     void importOfRealWorkbooks()
     {
-        World w;
+        SalesWorld w;
         auto *page = w.open<SalesInvoicePage>();
         auto *editor = openEditor<SalesDocumentEditor>(page->addButton());
         QVERIFY(editor);
@@ -373,7 +373,7 @@ private slots:
 
     void importAddsAllOrNothing()
     {
-        World w;
+        SalesWorld w;
         auto *page = w.open<SalesInvoicePage>();
         QList<SalesDocuments::SalesItemsRow> rows;
         SalesSpreadsheet::override([&rows](const QString &) { return rows; });

@@ -3,6 +3,7 @@
 // editing; a transaction of each kind and an absence on a day that has a present record;
 // deleting; printing; and an employee's month with ticks saved as new records and updates,
 // month steps, and the month's transactions edited and deleted.
+#include "screens/screen_session.h"
 #include "shell/shell_fixture.h"
 
 #include "domain/clock.h"
@@ -36,6 +37,7 @@
 #include <QToolButton>
 
 using namespace ShellTest;
+using namespace ScreenTest;
 using TestSupport::LocalServer;
 using TestSupport::await;
 
@@ -103,12 +105,6 @@ QList<EmployeeTransaction> transactionsOf(const QString &employeeId)
     return records;
 }
 
-QString snackText(QWidget *page)
-{
-    SnackBar *bar = SnackBar::current(page);
-    return bar ? bar->text() : QString();
-}
-
 QStringList rowTexts(QTableView *table, int row, int columns)
 {
     QStringList cells;
@@ -123,20 +119,15 @@ Rgb colourOf(QTableView *table, int row, int column)
 }
 
 // The in-process server, a root view on the staff list, and a logged-in administrator.
-struct Session
+// The clock is fixed before the program starts and set free after it ended.
+struct FixedClock
 {
-    LocalServer server;
-    Environment env;
-    MyApp *app = nullptr;
+    FixedClock() { Clock::setFixed(kNow); }
+    ~FixedClock() { Clock::reset(); }
+};
 
-    Session()
-    {
-        Clock::setFixed(kNow);
-        env.saveServer(server.apiBase());
-        app = &env.startWith([] { return new QWidget; });
-        await(app->userProvider()->login(LocalServer::adminUsername(), LocalServer::adminPassword()));
-    }
-    ~Session() { Clock::reset(); }
+struct StaffSession : FixedClock, AdminSession
+{
     PublishingEmployeeProvider *store() { return app->publishingEmployeeProvider(); }
     // The staff list, once its first load has ended.
     PublishingEmployeeListPage *openList()
@@ -174,7 +165,7 @@ private slots:
 
     void listShowsMonthlyStaffWithFiguresSearchAndJobs()
     {
-        Session s;
+        StaffSession s;
         await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toMap()));
         await(ApiService::addEmployee(employee("e2", "ماجد", "monthly", 1000, "سائق").toMap()));
         await(ApiService::addEmployee(employee("e3", "كريم", "daily", 0, "عامل", 150).toMap()));
@@ -240,7 +231,7 @@ private slots:
 
     void emptyListAndNoStaffForATransaction()
     {
-        Session s;
+        StaffSession s;
         await(ApiService::addEmployee(employee("e3", "كريم", "daily", 0, "عامل", 150).toMap()));
         PublishingEmployeeListPage *page = s.openList();
         QVERIFY(page);
@@ -254,7 +245,7 @@ private slots:
 
     void employeeFormAddsAndEdits()
     {
-        Session s;
+        StaffSession s;
         PublishingEmployeeListPage *page = s.openList();
         QVERIFY(page);
         page->addEmployeeButton()->click();
@@ -334,7 +325,7 @@ private slots:
 
     void addEmployeeAsksItsPermission()
     {
-        Session s;
+        StaffSession s;
         await(ApiService::addUser(AppUser(QStringLiteral("u-editor"), QStringLiteral("editor"),
                                           QStringLiteral("editor-password-1"), QStringLiteral("محرر"),
                                           QStringLiteral("editor"), true, {})));
@@ -354,7 +345,7 @@ private slots:
     // the trigger works again and nothing typed is lost.
     void refusedSavesAreShownAndLoseNothing()
     {
-        Session s;
+        StaffSession s;
         await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toMap()));
         await(ApiService::addUser(AppUser(QStringLiteral("u-editor"), QStringLiteral("editor"),
                                           QStringLiteral("editor-password-1"), QStringLiteral("محرر"),
@@ -406,7 +397,7 @@ private slots:
 
     void transactionsOfEachKindAndAnAbsenceOnAPresentDay()
     {
-        Session s;
+        StaffSession s;
         await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000, "محاسب", 80).toMap()));
         await(ApiService::addEmployee(employee("e2", "ماجد", "monthly", 1000, "سائق").toMap()));
         const QDate presentDay(2026, 12, 8);
@@ -513,7 +504,7 @@ private slots:
 
     void deleteAsksFirstAndPrintCoversEveryone()
     {
-        Session s;
+        StaffSession s;
         await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toMap()));
         await(ApiService::addEmployee(employee("e3", "كريم", "daily", 0, "عامل", 150).toMap()));
         await(ApiService::addAttendance(dayRecord("e3", QDate(2026, 12, 1), true, 150).toMap()));
@@ -553,7 +544,7 @@ private slots:
 
     void attendanceMonthTicksStepsAndTransactions()
     {
-        Session s;
+        StaffSession s;
         await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toMap()));
         // An absent day recorded at an older wage, and a transaction of the month.
         await(ApiService::addAttendance(dayRecord("e1", QDate(2026, 12, 3), false, 120).toMap()));
@@ -694,7 +685,7 @@ private slots:
 
     void leapFebruaryHasTwentyNineDays()
     {
-        Session s;
+        StaffSession s;
         Clock::setFixed(QDateTime(QDate(2028, 2, 10), QTime(9, 0)));
         await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toMap()));
         auto *page = new PublishingEmployeeMonthlyAttendancePage(employee("e1", "سعاد", "monthly", 3000));
