@@ -80,7 +80,14 @@ PartyStatementPage::PartyStatementPage(Side side, QWidget *parent)
                const QString amount = figure(r.amount, currencyOf(r.currencyName));
                const QString box = cashBox(r, m_bankPaid);
                return box.isEmpty() ? amount : amount + QLatin1Char('\n') + box;
-           }},
+           },
+           // The cash box under the amount: blue for the bank, orange for the house treasury.
+           .secondLine = [this](const Row &r) -> std::optional<Rgb> {
+               const QString box = cashBox(r, m_bankPaid);
+               if (box.isEmpty()) return std::nullopt;
+               return box == QStringLiteral("(بنك)") ? CellColour::blue : CellColour::orange;
+           },
+           .bold = true},
       })
 {
     setObjectName(isClients(side) ? QStringLiteral("PublishingClientTreasuryPage")
@@ -102,7 +109,8 @@ PartyStatementPage::PartyStatementPage(Side side, QWidget *parent)
     } else {
         m_partyChoice = bar->addChoice(QStringLiteral("تصفية حسب المورد"), {}, QStringLiteral("جميع الموردين"));
         bar->addDateRange(QStringLiteral("من تاريخ"), QStringLiteral("إلى تاريخ"),
-                          {.emptyText = QStringLiteral("اختر"), .format = QStringLiteral("yyyy-MM-dd"), .clearButton = false});
+                          {.emptyText = QStringLiteral("اختر"), .format = QStringLiteral("yyyy-MM-dd"), .clearButton = false,
+                           .opensOnToday = true});
         m_currencyChoice = bar->addChoice(QStringLiteral("العملة"), {}, allCurrencies);
     }
     bar->fromField()->setMaximumDate(QDate(2100, 1, 1));

@@ -57,7 +57,7 @@ bool DayField::eventFilter(QObject *watched, QEvent *event)
         // Unheard by the popup, which would otherwise take the moved selection as a pick.
         const QSignalBlocker quiet(calendar);
         calendar->setDateRange(kFirstDay, kLastDay);
-        calendar->setSelectedDate(day().value_or(Clock::today()));
+        calendar->setSelectedDate(m_opensOnToday ? Clock::today() : day().value_or(Clock::today()));
     }
     return QDateEdit::eventFilter(watched, event);
 }
@@ -115,6 +115,7 @@ void FilterBar::addDateRange(const QString &fromLabel, const QString &toLabel, c
         auto *field = new DayField(this);
         field->setAccessibleName(label);
         field->setDisplayFormat(look.format);
+        field->setOpensOnToday(look.opensOnToday);
         // The empty box shows its label instead of a day, unless a caption stands beside it.
         field->setEmptyText(look.emptyText.isEmpty() ? label : look.emptyText);
         if (!look.emptyText.isEmpty()) {

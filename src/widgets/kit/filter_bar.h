@@ -27,6 +27,8 @@ public:
     static QDate lastDay();
     // What the box shows while no day is chosen.
     void setEmptyText(const QString &text);
+    // The calendar opens on today even when a day is chosen.
+    void setOpensOnToday(bool onToday) { m_opensOnToday = onToday; }
 
 signals:
     void dayChanged();
@@ -34,6 +36,9 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool m_opensOnToday = false;
 };
 
 class FilterBar : public QWidget
@@ -51,6 +56,7 @@ public:
         QString emptyText{}; // empty: the caption itself stands in the empty box, none beside it
         QString format = QStringLiteral("yyyy/MM/dd");
         bool clearButton = true;
+        bool opensOnToday = false; // the calendars open on today whatever day is chosen
     };
     void addDateRange(const QString &fromLabel, const QString &toLabel, const DateBoxes &look);
     // A choice box: `allText` first (no condition), then the options. Answers its index. An

@@ -9,6 +9,7 @@
 #include "shell/shell_fixture.h"
 
 #include "domain/clock.h"
+#include "support/day_picker.h"
 #include "platform/print/print_service.h"
 #include "providers/accounting_provider.h"
 #include "providers/publishing_provider.h"
@@ -98,6 +99,8 @@ private slots:
         QCOMPARE(page->rows().at(1).id, QStringLiteral("virtual_receipt_inv-1"));
         QCOMPARE(cell(page, 0, PartyStatementPage::Party), QStringLiteral("مكتبة النور"));
         QCOMPARE(cell(page, 0, PartyStatementPage::Amount), QStringLiteral("300 ج.م\n(خزينة)"));
+        QCOMPARE(page->table()->model()->index(0, PartyStatementPage::Amount).data(RecordRoles::SecondLineColor).value<Rgb>(),
+                 CellColour::orange);
         QCOMPARE(cell(page, 1, PartyStatementPage::Amount), QStringLiteral("300 ج.م"));
         QCOMPARE(page->debitFigure()->text(), QStringLiteral("300 ج.م"));
         QCOMPARE(page->creditFigure()->text(), QStringLiteral("300 ج.م"));
@@ -526,6 +529,13 @@ private slots:
         QCOMPARE(suppliers->filterBar()->fromField()->text(), QStringLiteral("اختر"));
         suppliers->filterBar()->toField()->setDay(QDate(2025, 1, 3));
         QCOMPARE(suppliers->filterBar()->toField()->text(), QStringLiteral("2025-01-03"));
+        // The supplier screen's calendars open on today whatever day is chosen.
+        QCalendarWidget *calendar = TestSupport::openDayPicker(suppliers->filterBar()->toField());
+        QVERIFY(calendar);
+        QCOMPARE(calendar->selectedDate(), Clock::today());
+        TestSupport::dismissDayPicker(calendar);
+        QTRY_VERIFY(!calendar->isVisible());
+        QCOMPARE(suppliers->filterBar()->toField()->day(), std::optional<QDate>(QDate(2025, 1, 3)));
         QVERIFY(suppliers->clearButton()->isVisible());
 
         auto *treasury = s.open<HouseTreasuryPage>();
