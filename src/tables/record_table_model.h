@@ -63,6 +63,7 @@ struct RecordColumn
     Rgb iconColor = rgb(0x2E, 0x7D, 0x32);
     std::function<QString(const T &)> toolTip{};
     bool bold = false;
+    std::function<bool(const T &)> boldIf{}; // bold for some rows only
 };
 
 class RecordTableModelBase : public QAbstractTableModel
@@ -136,7 +137,7 @@ public:
         case RecordRoles::IconColor:
             return c.icon ? QVariant::fromValue(c.iconColor) : QVariant();
         case RecordRoles::Bold:
-            return c.bold ? QVariant(true) : QVariant();
+            return c.bold || (c.boldIf && c.boldIf(r)) ? QVariant(true) : QVariant();
         default:
             return {};
         }

@@ -26,7 +26,14 @@ SnackBar::SnackBar(QWidget *host, const QString &text, Kind kind, int durationMs
 {
     setObjectName(QStringLiteral("SnackBar"));
     setAttribute(Qt::WA_StyledBackground);
-    setProperty("kind", kind == Kind::Success ? "success" : kind == Kind::Error ? "error" : "info");
+    const char *name = "info";
+    switch (kind) {
+    case Kind::Success: name = "success"; break;
+    case Kind::Error: name = "error"; break;
+    case Kind::Warning: name = "warning"; break;
+    case Kind::Info: break;
+    }
+    setProperty("kind", name);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 10, 16, 10);
     layout->setSpacing(12);

@@ -15,7 +15,7 @@ class SnackBar : public QFrame
 {
     Q_OBJECT
 public:
-    enum class Kind { Success, Error, Info };
+    enum class Kind { Success, Error, Info, Warning };
     static constexpr int defaultDurationMs = 4000;
     static constexpr int longDurationMs = 6000;
 

@@ -64,7 +64,8 @@ QList<RecordColumn<TreeRow>> treeColumns()
          .icon = [](const TreeRow &r) {
              return r.expandable ? (r.expanded ? QStringLiteral("chevron-up") : QStringLiteral("chevron-down")) : QString();
          },
-         .iconColor = rgb(0x75, 0x75, 0x75)},
+         .iconColor = rgb(0x75, 0x75, 0x75),
+         .boldIf = [](const TreeRow &r) { return !r.sub && !r.placeholder; }},
         {.title = QString(),
          .display = [](const TreeRow &r) {
              if (r.placeholder) return QString();

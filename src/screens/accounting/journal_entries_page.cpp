@@ -230,7 +230,7 @@ QCoro::Task<void> JournalEntriesPage::printJournal()
 {
     const QList<JournalEntry> entries = visibleEntries();
     if (entries.isEmpty()) {
-        SnackBar::show(this, QStringLiteral("لا توجد قيود في الفترة المحددة للطباعة"), SnackBar::Kind::Info);
+        SnackBar::show(this, QStringLiteral("لا توجد قيود في الفترة المحددة للطباعة"), SnackBar::Kind::Warning);
         co_return;
     }
     QPointer<JournalEntriesPage> self(this);

@@ -357,6 +357,7 @@ private slots:
         QVERIFY(journal->showAllButton()->isVisibleTo(journal));
         journal->printButton()->click();
         QTRY_COMPARE(snackText(journal), QStringLiteral("لا توجد قيود في الفترة المحددة للطباعة"));
+        QCOMPARE(SnackBar::current(journal)->kind(), SnackBar::Kind::Warning);
         QVERIFY(s.printer.printed.isEmpty());
         journal->showAllButton()->click();
         QVERIFY(journal->rowOfEntry(id) >= 0);
@@ -495,6 +496,9 @@ private slots:
         QVERIFY(badges->badgeRect(cell, tree->index(receivable + 1, 0)).width()
                 < badges->badgeRect(cell, tree->index(receivable, 0)).width());
         QCOMPARE(BadgeDelegate::colourOf(tree->index(receivable, 0)), QColor(0x2E, 0x7D, 0x32));
+        // Top-level names are bold, sub-account names are not.
+        QVERIFY(tree->index(receivable, ChartMaintenanceWidget::Name).data(RecordRoles::Bold).toBool());
+        QVERIFY(!tree->index(receivable + 1, ChartMaintenanceWidget::Name).data(RecordRoles::Bold).toBool());
 
         // Add: a blank code is refused, then a good account is saved.
         tab->addButton()->click();
