@@ -15,6 +15,7 @@
 #include "providers/publishing_employee_provider.h"
 #include "store_test_env.h"
 #include "support/local_server.h"
+#include "support/seeding.h"
 #include "support/test_registry.h"
 
 #include <QJsonArray>
@@ -33,66 +34,6 @@ QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 void loginAdmin()
 {
     await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
-}
-
-PublishingClient party(const QString &name, bool supplier)
-{
-    PublishingClient p;
-    p.id = newId();
-    p.companyName = name;
-    p.isSupplier = supplier;
-    await(ApiService::addClient(p));
-    return p;
-}
-
-// A purchase of `quantity` copies at `cost` on credit, then a sale of `sold` copies at
-// `price`, cash through the bank or on credit.
-void buyAndSell(const PublishingClient &supplier, const PublishingClient &client, int quantity, double cost, int sold,
-                double price, bool cash)
-{
-    PublishingBook book;
-    book.id = newId();
-    book.bookName = QStringLiteral("كتاب ") + book.id.left(6);
-    book.price = price;
-    book.cost = cost;
-    await(ApiService::saveBook(book));
-
-    PublishingPurchaseItem bought;
-    bought.id = newId();
-    bought.bookId = book.id;
-    bought.bookName = book.bookName;
-    bought.quantity = quantity;
-    bought.price = cost;
-    bought.total = quantity * cost;
-    PublishingPurchaseInvoice purchase;
-    purchase.id = newId();
-    purchase.invoiceNumber = await(ApiService::getNextPurchaseInvoiceNumber());
-    purchase.date = "2025-03-01 09:00";
-    purchase.supplierId = supplier.id;
-    purchase.supplierName = supplier.companyName;
-    purchase.total = bought.total;
-    purchase.netTotal = bought.total;
-    await(ApiService::savePurchaseInvoice(purchase, {bought}));
-
-    PublishingSaleItem line;
-    line.id = newId();
-    line.bookId = book.id;
-    line.bookName = book.bookName;
-    line.quantity = sold;
-    line.price = price;
-    line.total = sold * price;
-    line.cost = cost;
-    PublishingSalesInvoice sale;
-    sale.id = newId();
-    sale.invoiceNumber = await(ApiService::getNextSalesInvoiceNumber());
-    sale.date = "2025-03-02 11:15";
-    sale.clientId = client.id;
-    sale.clientName = client.companyName;
-    sale.total = line.total;
-    sale.netTotal = line.total;
-    sale.isCash = cash;
-    sale.paymentSource = cash ? "bank" : "";
-    await(ApiService::saveSalesInvoice(sale, {line}));
 }
 
 double bal(const QList<QJsonObject> &rows, const QString &id)
@@ -160,10 +101,10 @@ private slots:
         StoreTest::Environment::pointAt(server.apiBase());
         loginAdmin();
 
-        const PublishingClient client = party(QStringLiteral("مكتبة الشروق"), false);
-        const PublishingClient supplier = party(QStringLiteral("مطبعة الأمل"), true);
-        buyAndSell(supplier, client, 10, 40, 4, 100, false);
-        buyAndSell(supplier, client, 5, 30, 5, 70, true);
+        const PublishingClient client = Seed::savedParty(QStringLiteral("مكتبة الشروق"), false);
+        const PublishingClient supplier = Seed::savedParty(QStringLiteral("مطبعة الأمل"), true);
+        Seed::buyAndSell(supplier, client, 10, 40, 4, 100, false);
+        Seed::buyAndSell(supplier, client, 5, 30, 5, 70, true);
 
         AccountingProvider store;
         await(store.loadData());

@@ -27,6 +27,7 @@
 #include "support/local_server.h"
 #include "tables/record_filter_proxy.h"
 #include "support/pdf_test_util.h"
+#include "support/seeding.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
 #include "widgets/app_dialog.h"
@@ -48,66 +49,9 @@ using namespace ShellTest;
 using namespace ScreenTest;
 using TestSupport::LocalServer;
 using TestSupport::await;
+namespace Seed = TestSupport::Seed;
 
 namespace {
-
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
-PublishingClient savedParty(const QString &name, bool supplier)
-{
-    PublishingClient p;
-    p.id = newId();
-    p.companyName = name;
-    p.isSupplier = supplier;
-    await(ApiService::addClient(p));
-    return p;
-}
-
-// A purchase of `quantity` copies at `cost` on credit, then a sale of `sold` copies at
-// `price` on credit.
-void buyAndSell(const PublishingClient &supplier, const PublishingClient &client, int quantity, double cost, int sold,
-                double price)
-{
-    PublishingBook book;
-    book.id = newId();
-    book.bookName = QStringLiteral("كتاب ") + book.id.left(6);
-    book.price = price;
-    book.cost = cost;
-    await(ApiService::saveBook(book));
-    PublishingPurchaseItem bought;
-    bought.id = newId();
-    bought.bookId = book.id;
-    bought.bookName = book.bookName;
-    bought.quantity = quantity;
-    bought.price = cost;
-    bought.total = quantity * cost;
-    PublishingPurchaseInvoice purchase;
-    purchase.id = newId();
-    purchase.invoiceNumber = await(ApiService::getNextPurchaseInvoiceNumber());
-    purchase.date = "2025-03-01 09:00";
-    purchase.supplierId = supplier.id;
-    purchase.supplierName = supplier.companyName;
-    purchase.total = bought.total;
-    purchase.netTotal = bought.total;
-    await(ApiService::savePurchaseInvoice(purchase, {bought}));
-    PublishingSaleItem line;
-    line.id = newId();
-    line.bookId = book.id;
-    line.bookName = book.bookName;
-    line.quantity = sold;
-    line.price = price;
-    line.total = sold * price;
-    line.cost = cost;
-    PublishingSalesInvoice sale;
-    sale.id = newId();
-    sale.invoiceNumber = await(ApiService::getNextSalesInvoiceNumber());
-    sale.date = "2025-03-02 11:15";
-    sale.clientId = client.id;
-    sale.clientName = client.companyName;
-    sale.total = line.total;
-    sale.netTotal = line.total;
-    await(ApiService::saveSalesInvoice(sale, {line}));
-}
 
 // The in-process server with a run of documents, a root view and the administrator.
 struct AccountingSession : AdminSession
@@ -117,9 +61,9 @@ struct AccountingSession : AdminSession
 
     AccountingSession()
     {
-        client = savedParty(QStringLiteral("مكتبة الشروق"), false);
-        supplier = savedParty(QStringLiteral("مطبعة الأمل"), true);
-        buyAndSell(supplier, client, 10, 40, 4, 100);
+        client = Seed::savedParty(QStringLiteral("مكتبة الشروق"), false);
+        supplier = Seed::savedParty(QStringLiteral("مطبعة الأمل"), true);
+        Seed::buyAndSell(supplier, client, 10, 40, 4, 100);
         PrintService::setInstance(&printer);
     }
     ~AccountingSession() { PrintService::setInstance(nullptr); }
