@@ -106,7 +106,10 @@ ScreenFrame::ScreenFrame(const QString &title, Variant variant, QWidget *parent)
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
 
-    m_notice = new QFrame(content);
+    // The notice's margins live on a holder hidden with it: a layout whose widgets are all
+    // hidden still keeps its margins, which left a strip of the frame above every body.
+    auto *noticeHolder = new QWidget(content);
+    m_notice = new QFrame(noticeHolder);
     m_notice->setObjectName(QStringLiteral("LoadFailureNotice"));
     m_notice->setAttribute(Qt::WA_StyledBackground);
     auto *noticeLayout = new QHBoxLayout(m_notice);
@@ -128,10 +131,11 @@ ScreenFrame::ScreenFrame(const QString &title, Variant variant, QWidget *parent)
         emit retryRequested();
     });
     m_notice->hide();
-    auto *noticeWrap = new QVBoxLayout;
+    auto *noticeWrap = new QVBoxLayout(noticeHolder);
     noticeWrap->setContentsMargins(12, 12, 12, 0);
     noticeWrap->addWidget(m_notice);
-    contentLayout->addLayout(noticeWrap);
+    noticeHolder->hide();
+    contentLayout->addWidget(noticeHolder);
 
     auto *stackHolder = new QWidget(content);
     m_stack = new QStackedLayout(stackHolder);
@@ -228,6 +232,7 @@ void ScreenFrame::setLoadFailure(const QString &text)
 {
     m_noticeText->setText(text);
     m_notice->setVisible(!text.isEmpty());
+    m_notice->parentWidget()->setVisible(!text.isEmpty());
 }
 
 QString ScreenFrame::loadFailure() const

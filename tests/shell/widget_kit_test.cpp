@@ -310,6 +310,28 @@ private slots:
         QVERIFY(frame->loadFailure().isEmpty());
     }
 
+    // The body starts right under the bar; only a shown failure notice stands between them.
+    void bodyStartsUnderTheBarUnlessANoticeShows()
+    {
+        ScreenFrame frame(QStringLiteral("إطار"));
+        auto *body = new QWidget;
+        frame.setBody(body);
+        frame.resize(800, 600);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        auto *bar = frame.findChild<QWidget *>(QStringLiteral("AppBar"));
+        QVERIFY(bar);
+        const auto bodyTop = [&] {
+            QCoreApplication::processEvents();
+            return body->mapTo(&frame, QPoint(0, 0)).y();
+        };
+        QCOMPARE(bodyTop(), bar->geometry().bottom() + 1);
+        frame.setLoadFailure(QStringLiteral("تعذر التحميل"));
+        QTRY_VERIFY(bodyTop() > bar->geometry().bottom() + 12);
+        frame.setLoadFailure({});
+        QTRY_COMPARE(bodyTop(), bar->geometry().bottom() + 1);
+    }
+
     void homeButtonClearsTheStackAndShowsDashboard()
     {
         app->navigator()->push(new HouseTreasuryPage);
