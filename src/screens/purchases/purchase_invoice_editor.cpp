@@ -83,11 +83,7 @@ void PurchaseInvoiceEditor::build()
 
     // Date, supplier, spreadsheet buttons.
     auto *top = new QHBoxLayout;
-    m_date = new QDateEdit(m_openedAt.date(), page);
-    m_date->setObjectName(QStringLiteral("DateField"));
-    m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_date->setDateRange(QDate(2020, 1, 1), QDate(2101, 1, 1));
+    m_date = EditorParts::dayBox(m_openedAt.date(), page);
     connect(m_date, &QDateEdit::dateChanged, this, [this] { m_datePicked = true; });
     top->addWidget(labelled(QStringLiteral("تاريخ الفاتورة"), m_date, page));
     m_supplier = new QComboBox(page);

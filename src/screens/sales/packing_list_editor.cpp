@@ -4,6 +4,7 @@
 #include "domain/document_lists.h"
 #include "domain/printed_document.h"
 #include "providers/publishing_provider.h"
+#include "widgets/kit/editor_parts.h"
 #include "widgets/kit/action_runner.h"
 #include "widgets/snack_bar.h"
 
@@ -125,10 +126,7 @@ PackingListEditor::PackingListEditor(QWidget *parent, PublishingProvider *store,
     setAttribute(Qt::WA_DeleteOnClose);
     setHeading(QStringLiteral("كشف تعبئة رقم #") + QString::number(packingNumber));
     auto *form = new QFormLayout;
-    m_date = new QDateEdit(openedAt.date(), this);
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_date->setCalendarPopup(true);
-    m_date->setDateRange(QDate(2020, 1, 1), QDate(2101, 1, 1));
+    m_date = EditorParts::dayBox(openedAt.date(), this);
     form->addRow(QStringLiteral("التاريخ"), m_date);
     m_kind = new QComboBox(this);
     m_kind->setObjectName(QStringLiteral("SourceKindBox"));

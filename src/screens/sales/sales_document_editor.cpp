@@ -108,18 +108,13 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
 
     // Date, client, spreadsheet buttons.
     auto *top = new QHBoxLayout;
-    m_date = new QDateEdit(page);
-    m_date->setObjectName(QStringLiteral("DateField"));
-    m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_date->setDateRange(QDate(2020, 1, 1), QDate(2101, 1, 1));
     QDate start = setup.openedAt.date();
     if (m_edit) {
         QDate stored = QDate::fromString(m_edit->date.left(10), Qt::ISODate);
         if (stored.isValid())
             start = stored;
     }
-    m_date->setDate(start);
+    m_date = EditorParts::dayBox(start, page);
     top->addWidget(labelled(sales ? QStringLiteral("تاريخ الفاتورة") : QStringLiteral("التاريخ"), m_date, page));
 
     m_client = new QComboBox(page);

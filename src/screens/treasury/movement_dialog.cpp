@@ -1,5 +1,6 @@
 #include "screens/treasury/movement_dialog.h"
 
+#include "widgets/kit/editor_parts.h"
 #include "widgets/kit/form_field.h"
 
 #include <QComboBox>
@@ -50,11 +51,7 @@ MovementDialog::MovementDialog(QWidget *parent, Texts texts, QList<PublishingCli
     setHeading(m_texts.title);
     QVBoxLayout *content = contentLayout();
 
-    m_day = new QDateEdit(this);
-    m_day->setLocale(QLocale(QLocale::Arabic, QLocale::Tunisia)); // Western digits
-    m_day->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_day->setCalendarPopup(true);
-    m_day->setDateRange(QDate(2020, 1, 1), QDate(2101, 1, 1));
+    m_day = EditorParts::dayBox(QDate(2020, 1, 1), this);
     content->addWidget(new FormField(QStringLiteral("التاريخ"), m_day, this));
 
     m_kind = new QComboBox(this);

@@ -3,13 +3,33 @@
 #include "widgets/app_dialog.h"
 #include "widgets/spinner.h"
 
+#include <QDate>
+#include <QDateEdit>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace EditorParts {
+
+QDateEdit *dayBox(const QDate &day, QWidget *parent)
+{
+    auto *box = new QDateEdit(parent);
+    box->setObjectName(QStringLiteral("DateField"));
+    // Under right to left the box would write "yyyy-MM-dd" back to front.
+    box->setLayoutDirection(Qt::LeftToRight);
+    box->setLocale(QLocale(QLocale::Arabic, QLocale::Tunisia));
+    box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    box->setCalendarPopup(true);
+    box->setDateRange(QDate(2020, 1, 1), QDate(2101, 1, 1));
+    box->setDate(day);
+    // The box's own size hint leaves out the style sheet's padding and arrow, which cut
+    // the day's last digits off.
+    box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 64);
+    return box;
+}
 
 QWidget *labelled(const QString &text, QWidget *field, QWidget *parent)
 {

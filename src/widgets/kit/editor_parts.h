@@ -9,7 +9,14 @@
 class AppDialog;
 class QWidget;
 
+class QDate;
+class QDateEdit;
+
 namespace EditorParts {
+
+// A document's day box: year first with Western digits and Arabic month names, as the lists
+// write days, from 2020-01-01 to 2101-01-01, wide enough for the whole day and its arrow.
+QDateEdit *dayBox(const QDate &day, QWidget *parent);
 
 // `field` under a label (object name "FieldLabel") that is its buddy.
 QWidget *labelled(const QString &text, QWidget *field, QWidget *parent);

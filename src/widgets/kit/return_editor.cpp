@@ -51,11 +51,7 @@ void ReturnEditor::build()
     scroll->setWidget(page);
     contentLayout()->addWidget(scroll);
 
-    m_date = new QDateEdit(m_openedAt.date(), page);
-    m_date->setObjectName(QStringLiteral("DateField"));
-    m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_date->setDateRange(QDate(2020, 1, 1), QDate(2101, 1, 1));
+    m_date = EditorParts::dayBox(m_openedAt.date(), page);
     form->addWidget(labelled(QStringLiteral("تاريخ المرتجع"), m_date, page));
 
     if (!m_texts.searchHint.isEmpty()) {
