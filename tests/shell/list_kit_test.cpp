@@ -124,6 +124,39 @@ private slots:
         QCOMPARE(screen->opened.size(), 2);
     }
 
+    // Filling buttons split the bar between them, each painted in its kind's colour (a kind
+    // the style sheet lacks paints nothing behind a white icon).
+    void fillingButtonsShareTheBarInTheirColours_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QColor>("firstColour");
+        QTest::addColumn<QColor>("secondColour");
+        QTest::newRow("treasury") << QStringLiteral("success") << QStringLiteral("error") << QColor(0x2E, 0x7D, 0x32)
+                                  << QColor(0xC6, 0x28, 0x28);
+        QTest::newRow("bank") << QStringLiteral("info") << QStringLiteral("pink") << QColor(0x19, 0x76, 0xD2)
+                              << QColor(0xD8, 0x1B, 0x60);
+    }
+    void fillingButtonsShareTheBarInTheirColours()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QColor, firstColour);
+        QFETCH(QColor, secondColour);
+        openScreen();
+        QPushButton *a = screen->addButton({.text = QStringLiteral("أ"), .kind = first, .fill = true});
+        QPushButton *b = screen->addButton({.text = QStringLiteral("ب"), .kind = second, .fill = true});
+        QTRY_VERIFY(a->isVisible() && b->isVisible());
+        QCoreApplication::processEvents();
+        QVERIFY(qAbs(a->width() - b->width()) <= 1);
+        QVERIFY(a->width() + b->width() + 8 >= a->parentWidget()->width() - 1);
+        const auto paintedAt = [](QPushButton *button) {
+            return button->grab().toImage().pixelColor(6, button->height() / 2);
+        };
+        QCOMPARE(paintedAt(a), firstColour);
+        QCOMPARE(paintedAt(b), secondColour);
+    }
+
     void guardedActionAsksThePermissionFirst()
     {
         openScreen(QStringLiteral("delete_book"));

@@ -56,7 +56,7 @@ AddJournalEntryPage::AddJournalEntryPage(std::optional<JournalEntry> entry, QWid
     m_dateButton = new QPushButton(card);
     m_dateButton->setObjectName(QStringLiteral("EntryDateButton"));
     m_dateButton->setIcon(Theme::icon(QStringLiteral("calendar"), Theme::primary));
-    m_dateButton->setProperty("kind", "outline");
+    m_dateButton->setProperty("kind", "outlined");
     connect(m_dateButton, &QPushButton::clicked, this, &AddJournalEntryPage::presentDatePicker);
     m_amount = new QLineEdit(card);
     m_amount->setObjectName(QStringLiteral("AmountField"));

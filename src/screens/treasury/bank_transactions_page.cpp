@@ -122,13 +122,13 @@ BankTransactionsPage::BankTransactionsPage(QWidget *parent)
 
     using namespace Permissions;
     m_deposit = addButton({.text = QStringLiteral("إيداع / إيراد بنكي"), .icon = QStringLiteral("plus"),
-                           .kind = QStringLiteral("primary"), .permission = QString::fromLatin1(editBankTransactions),
+                           .kind = QStringLiteral("info"), .permission = QString::fromLatin1(editBankTransactions),
                            .refusalLabel = QStringLiteral("إضافة معاملة بنكية"),
-                           .run = [this] { showBankTransactionDialog(true); }});
+                           .run = [this] { showBankTransactionDialog(true); }, .fill = true});
     m_withdrawal = addButton({.text = QStringLiteral("سحب / مصروف بنكي"), .icon = QStringLiteral("minus"),
-                              .kind = QStringLiteral("danger"), .permission = QString::fromLatin1(editBankTransactions),
+                              .kind = QStringLiteral("pink"), .permission = QString::fromLatin1(editBankTransactions),
                               .refusalLabel = QStringLiteral("إضافة معاملة بنكية"),
-                              .run = [this] { showBankTransactionDialog(false); }});
+                              .run = [this] { showBankTransactionDialog(false); }, .fill = true});
     setRowActions(Actions, {
         {.icon = QStringLiteral("pencil"), .color = Theme::blue, .toolTip = QStringLiteral("تعديل"),
          .role = ActionRole::Main, .permission = QString::fromLatin1(editBankTransaction),

@@ -100,11 +100,11 @@ HouseTreasuryPage::HouseTreasuryPage(QWidget *parent)
     m_income = addButton({.text = QStringLiteral("إيراد خزينة"), .icon = QStringLiteral("plus"),
                           .kind = QStringLiteral("success"), .permission = QString::fromLatin1(editHouseTransactions),
                           .refusalLabel = QStringLiteral("إضافة معاملة خزينة"),
-                          .run = [this] { showTreasuryTransactionDialog(true); }});
+                          .run = [this] { showTreasuryTransactionDialog(true); }, .fill = true});
     m_expense = addButton({.text = QStringLiteral("مصروف خزينة"), .icon = QStringLiteral("minus"),
-                           .kind = QStringLiteral("danger"), .permission = QString::fromLatin1(editHouseTransactions),
+                           .kind = QStringLiteral("error"), .permission = QString::fromLatin1(editHouseTransactions),
                            .refusalLabel = QStringLiteral("إضافة معاملة خزينة"),
-                           .run = [this] { showTreasuryTransactionDialog(false); }});
+                           .run = [this] { showTreasuryTransactionDialog(false); }, .fill = true});
     setRowActions(Actions, {
         {.icon = QStringLiteral("pencil"), .color = Theme::blue, .toolTip = QStringLiteral("تعديل"),
          .role = ActionRole::Main, .permission = QString::fromLatin1(editHouseTransaction),

@@ -99,7 +99,9 @@ QPushButton *ListScreen::addButton(const Button &spec)
     if (!spec.icon.isEmpty()) button->setIcon(Theme::icon(spec.icon, Theme::white, 20));
     button->setProperty("kind", spec.kind);
     button->setAccessibleName(spec.text);
-    m_buttonLayout->insertWidget(m_buttonLayout->count() - 1, button);
+    m_buttonLayout->insertWidget(m_buttonLayout->count() - 1, button, spec.fill ? 1 : 0);
+    if (spec.fill)  // the closing stretch would take its own share
+        m_buttonLayout->setStretch(m_buttonLayout->count() - 1, 0);
     m_buttons->show();
     connect(button, &QPushButton::clicked, this, [this, spec] {
         if (!ActionRunner::permit(this, spec.permission, spec.refusalLabel)) return;

@@ -50,6 +50,7 @@ public:
         QString permission{};                      // empty: not guarded
         QString refusalLabel{};
         std::function<void()> run{};
+        bool fill = false;  // shares the bar's whole width with the other filling buttons
     };
 
     struct RowAction
