@@ -199,7 +199,6 @@ public:
     void close();
     WriteQueue &queue() { return turns_; }
 
-
 private:
     struct Batch
     {
