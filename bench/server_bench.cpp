@@ -2,8 +2,8 @@
 // document saves, with 1 and 8 clients, with and without keep-alive, with and without the
 // desktop client's Accept-Encoding. A plain HTTP client, so that only the server is measured.
 //
-//   server_bench --data DIR [--scale S] [--seconds N] [--password P]
-//   server_bench --url http://HOST:PORT --password P [--pid PID] [--seconds N]
+//   server_bench --data DIR [--scale S] [--seconds N] [--password P] [--only saves]
+//   server_bench --url http://HOST:PORT --password P [--pid PID] [--seconds N] [--only saves]
 //
 // With --data the server runs in this process over DIR (generated at scale S first when DIR
 // holds no database); with --url a running server is measured (--pid: read its memory).
@@ -260,6 +260,7 @@ int main(int argc, char **argv)
     std::string password = "bench-password";
     double scale = 1.0;
     double seconds = 5.0;
+    bool savesOnly = false;
     Target target;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
@@ -270,10 +271,11 @@ int main(int argc, char **argv)
         else if (arg == "--scale") scale = std::atof(value.c_str());
         else if (arg == "--seconds") seconds = std::atof(value.c_str());
         else if (arg == "--pid") target.pid = std::atol(value.c_str());
+        else if (arg == "--only") savesOnly = value == "saves";
     }
     if (data.empty() == url.empty()) {
-        std::fputs("usage: server_bench --data DIR [--scale S] [--seconds N] [--password P]\n"
-                   "       server_bench --url http://HOST:PORT --password P [--pid PID] [--seconds N]\n",
+        std::fputs("usage: server_bench --data DIR [--scale S] [--seconds N] [--password P] [--only saves]\n"
+                   "       server_bench --url http://HOST:PORT --password P [--pid PID] [--seconds N] [--only saves]\n",
                    stderr);
         return 2;
     }
@@ -310,9 +312,11 @@ int main(int argc, char **argv)
     }
 
     // Full loads: each list's time and size once, then three more for the memory.
-    fullLoad(target, false, true);
-    fullLoad(target, true, true);
-    for (int i = 0; i < 3; ++i) fullLoad(target, false, false);
+    if (!savesOnly) {
+        fullLoad(target, false, true);
+        fullLoad(target, true, true);
+        for (int i = 0; i < 3; ++i) fullLoad(target, false, false);
+    }
 
     auto smallRead = [](httplib::Client &client, const httplib::Headers &headers, long, int) -> std::string {
         auto res = client.Get("/api/books/categories", headers);
@@ -330,6 +334,7 @@ int main(int argc, char **argv)
     for (const int clients : {1, 8})
         for (const bool keepAlive : {true, false})
             for (const bool desktop : {false, true}) {
+                if (savesOnly) break;
                 hammer("GET /books/categories", target, clients, keepAlive, desktop, seconds, smallRead);
                 hammer("GET /books", target, clients, keepAlive, desktop, seconds, bookList);
             }
@@ -347,7 +352,7 @@ int main(int argc, char **argv)
         };
         hammer("POST /sales-returns", target, clients, true, false, seconds, giveBack);
     }
-    fullLoad(target, false, false);
+    if (!savesOnly) fullLoad(target, false, false);
     if (server) server->stop();
     return 0;
 }

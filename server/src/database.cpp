@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace pubserver {
 
 namespace {
@@ -24,6 +26,12 @@ Statement::Statement(sqlite3 *db, sqlite3_stmt *cached, bool *inUse) : db_(db), 
 
 Statement::~Statement()
 {
+    if (registry_) std::erase(*registry_, this);
+    release();
+}
+
+void Statement::release()
+{
     if (!stmt_) return;
     if (inUse_) {
         sqlite3_reset(stmt_);
@@ -32,12 +40,23 @@ Statement::~Statement()
     } else {
         sqlite3_finalize(stmt_);
     }
+    stmt_ = nullptr;
+    inUse_ = nullptr;
 }
 
-Statement::Statement(Statement &&other) noexcept : db_(other.db_), stmt_(other.stmt_), inUse_(other.inUse_)
+void Statement::track(std::vector<Statement *> *registry)
+{
+    registry_ = registry;
+    registry_->push_back(this);
+}
+
+Statement::Statement(Statement &&other) noexcept
+    : db_(other.db_), stmt_(other.stmt_), inUse_(other.inUse_), registry_(other.registry_)
 {
     other.stmt_ = nullptr;
     other.inUse_ = nullptr;
+    other.registry_ = nullptr;
+    if (registry_) std::replace(registry_->begin(), registry_->end(), &other, this);
 }
 
 Statement &Statement::bind(int index, std::string_view value)
@@ -67,6 +86,8 @@ Statement &Statement::bind(int index, Null)
 
 bool Statement::step()
 {
+    // Reset by its write group after the work it belonged to had ended.
+    if (!stmt_) throw DbError("step: the statement's transaction has ended");
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
@@ -109,7 +130,7 @@ std::string_view Statement::textView(int column) const
 std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
 double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
 
-Connection::Connection(const std::filesystem::path &file)
+Connection::Connection(const std::filesystem::path &file, bool mapped) : mapped_(mapped)
 {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
@@ -120,11 +141,17 @@ Connection::Connection(const std::filesystem::path &file)
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 10000);
     exec("PRAGMA foreign_keys = ON;");
+    // Every commit synced to disk before it is answered, also in WAL mode (whose
+    // default in some builds is NORMAL, which may lose the last commits on a power cut).
+    exec("PRAGMA synchronous = FULL;");
     // Reads through a memory map of the file: lists read in an index's order (the newest
     // number first) touch the table's pages out of order, and a read call per page made
     // the 50,000 sales invoices take 1.6 s to read instead of 0.1 s. The pages are the
-    // system's file cache, shared by all connections.
-    exec("PRAGMA mmap_size = 1073741824;");
+    // system's file cache, shared by all connections. But SQLite drops the whole map at
+    // a connection's first read after another connection's commit, and unmapping a few
+    // hundred MB stops every core of the process (TLB shootdown): writers and the small
+    // reads of write requests go without.
+    if (mapped) exec("PRAGMA mmap_size = 1073741824;");
 }
 
 Connection::~Connection()
@@ -135,6 +162,11 @@ Connection::~Connection()
 
 Statement Connection::prepare(std::string_view sql)
 {
+    if (target_) {
+        Statement stmt = target_->prepare(sql);
+        stmt.track(&redirected_);
+        return stmt;
+    }
     auto it = cache_.find(std::string(sql));
     if (it != cache_.end()) {
         if (it->second->inUse) return Statement(db_, sql);
@@ -153,6 +185,7 @@ Statement Connection::prepare(std::string_view sql)
 
 void Connection::exec(const std::string &sql)
 {
+    if (target_) return target_->exec(sql);
     char *error = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         std::string message = error ? error : "unknown error";
@@ -161,7 +194,24 @@ void Connection::exec(const std::string &sql)
     }
 }
 
-int Connection::changes() const { return sqlite3_changes(db_); }
+int Connection::changes() const { return target_ ? target_->changes() : sqlite3_changes(db_); }
+
+bool Connection::inTransaction() const
+{
+    return target_ ? target_->inTransaction() : sqlite3_get_autocommit(db_) == 0;
+}
+
+void Connection::endRedirect()
+{
+    // A statement kept past the end of the work (read before the commit, destroyed after
+    // it) must not touch the group's connection while the next writer uses it.
+    for (Statement *stmt : redirected_) {
+        stmt->release();
+        stmt->registry_ = nullptr;
+    }
+    redirected_.clear();
+    target_ = nullptr;
+}
 
 void WriteQueue::enter()
 {
@@ -170,8 +220,15 @@ void WriteQueue::enter()
     if (next_ != serving_ && writer_ == std::this_thread::get_id())
         throw DbError("a transaction inside a transaction of the same thread");
     const std::uint64_t ticket = next_++;
+    arrived_.notify_all();
     turn_.wait(lock, [&] { return serving_ == ticket; });
     writer_ = std::this_thread::get_id();
+}
+
+bool WriteQueue::awaitArrival(std::chrono::steady_clock::time_point until)
+{
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_until(lock, until, [&] { return next_ - serving_ > 1; });
 }
 
 void WriteQueue::leave()
@@ -188,41 +245,154 @@ std::size_t WriteQueue::waiting()
     return next_ > serving_ ? std::size_t(next_ - serving_ - 1) : 0;
 }
 
+WriteGroup::~WriteGroup() = default;
+
+void WriteGroup::begin(Connection &requester)
+{
+    turns_.enter();
+    try {
+        if (!writer_) {
+            writer_ = std::make_unique<Connection>(file_, false);
+            // No other connection writes, so the writer's page cache stays valid from one
+            // batch to the next: room for the pages saves keep coming back to.
+            writer_->exec("PRAGMA cache_size = -65536;");
+            // Only the writer commits, so its checkpoints are the only ones. Every 16 MB of
+            // log instead of 4: the pages that every save changes (the ends of the indexes,
+            // the ledger's running rows) are copied into the file once per checkpoint, and
+            // eight parallel saves went from 250 to 320 a second.
+            writer_->exec("PRAGMA wal_autocheckpoint = 4000;");
+        }
+        if (!batch_) {
+            writer_->exec("BEGIN IMMEDIATE;");
+            batch_ = std::make_shared<Batch>();
+            batch_->started = std::chrono::steady_clock::now();
+        }
+        ++batch_->joined;
+        writer_->exec("SAVEPOINT job;");
+    } catch (...) {
+        endTurn();
+        throw;
+    }
+    requester.redirectTo(writer_.get());
+}
+
+void WriteGroup::commit(Connection &requester)
+{
+    requester.endRedirect();
+    try {
+        writer_->exec("RELEASE job;");
+    } catch (...) {
+        try {
+            writer_->exec("ROLLBACK TO job; RELEASE job;");
+        } catch (...) {
+        }
+        endTurn();
+        throw;
+    }
+    ++batch_->kept;
+    const std::shared_ptr<Batch> batch = endTurn();
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return batch->done; });
+    if (batch->failure) throw DbError(*batch->failure);
+}
+
+void WriteGroup::abandon(Connection &requester) noexcept
+{
+    requester.endRedirect();
+    try {
+        writer_->exec("ROLLBACK TO job; RELEASE job;");
+    } catch (...) {
+        // SQLite rolled the whole transaction back: endTurn fails the batch.
+    }
+    endTurn();
+}
+
+std::shared_ptr<WriteGroup::Batch> WriteGroup::endTurn() noexcept
+{
+    std::shared_ptr<Batch> batch = batch_;
+    if (batch && !writer_->inTransaction()) {
+        // An error (disk full, I/O) made SQLite roll back the whole batch.
+        finish(batch, "the batch was rolled back");
+    } else if (batch) {
+        const auto now = std::chrono::steady_clock::now();
+        bool more = false;
+        if (batch->joined < limits_.jobs && now - batch->started < limits_.time) {
+            more = turns_.waiting() > 0;
+            // The last batch held several requests: their senders are most likely on their
+            // way back with the next ones. A lone request waits a moment for them instead of
+            // paying a sync of its own (and the next batch waiting for that sync).
+            if (!more && lastBatchSize_ > 1) more = turns_.awaitArrival(now + limits_.delay);
+        }
+        if (!more) {
+            std::optional<std::string> failure;
+            try {
+                writer_->exec(batch->kept > 0 ? "COMMIT;" : "ROLLBACK;");
+            } catch (const std::exception &error) {
+                failure = error.what();
+            }
+            if (failure && writer_->inTransaction()) {
+                try {
+                    writer_->exec("ROLLBACK;");
+                } catch (...) {
+                }
+            }
+            finish(batch, std::move(failure));
+        }
+    }
+    turns_.leave();
+    return batch;
+}
+
+void WriteGroup::finish(const std::shared_ptr<Batch> &batch, std::optional<std::string> failure) noexcept
+{
+    lastBatchSize_ = batch->joined;
+    batch_.reset();
+    {
+        std::lock_guard lock(mutex_);
+        batch->done = true;
+        batch->failure = std::move(failure);
+    }
+    done_.notify_all();
+}
+
+void WriteGroup::close() { writer_.reset(); }
+
 Transaction::Transaction(Connection &connection) : connection_(connection)
 {
-    if (WriteQueue *queue = connection_.writeQueue()) {
-        queue->enter();
-        queued_ = true;
-    }
-    try {
+    if (WriteGroup *group = connection_.writeGroup()) {
+        group->begin(connection_);
+        group_ = group;
+    } else {
         connection_.exec("BEGIN IMMEDIATE;");
-    } catch (...) {
-        if (queued_) connection_.writeQueue()->leave();
-        throw;
     }
 }
 
 Transaction::~Transaction()
 {
-    if (!done_) {
-        try {
-            connection_.exec("ROLLBACK;");
-        } catch (...) {
-        }
+    if (done_) return;
+    if (group_) {
+        group_->abandon(connection_);
+        return;
     }
-    if (queued_) connection_.writeQueue()->leave();
+    try {
+        connection_.exec("ROLLBACK;");
+    } catch (...) {
+    }
 }
 
 void Transaction::commit()
 {
+    if (group_) {
+        // The work ends here whether its batch is committed or not.
+        done_ = true;
+        group_->commit(connection_);
+        return;
+    }
     connection_.exec("COMMIT;");
     done_ = true;
-    // The next writer need not wait while this one writes its answer.
-    if (queued_) connection_.writeQueue()->leave();
-    queued_ = false;
 }
 
-Database::Database(std::filesystem::path file) : file_(std::move(file)) {}
+Database::Database(std::filesystem::path file) : file_(std::move(file)), writers_(file_) {}
 Database::~Database() = default;
 
 Database::Lease::Lease(Database &owner, std::unique_ptr<Connection> connection)
@@ -235,21 +405,23 @@ Database::Lease::~Lease()
     if (connection_) owner_->release(std::move(connection_));
 }
 
-Database::Lease Database::acquire()
+Database::Lease Database::acquire(Use use)
 {
+    const bool mapped = use == Use::Reading;
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return !exclusive_; });
         ++leased_;
-        if (!idle_.empty()) {
-            auto connection = std::move(idle_.back());
-            idle_.pop_back();
+        auto &idle = mapped ? idle_ : idlePlain_;
+        if (!idle.empty()) {
+            auto connection = std::move(idle.back());
+            idle.pop_back();
             return Lease(*this, std::move(connection));
         }
     }
     try {
-        auto connection = std::make_unique<Connection>(file_);
-        connection->setWriteQueue(&writers_);
+        auto connection = std::make_unique<Connection>(file_, mapped);
+        connection->setWriteGroup(&writers_);
         return Lease(*this, std::move(connection));
     } catch (...) {
         std::lock_guard lock(mutex_);
@@ -262,7 +434,7 @@ Database::Lease Database::acquire()
 void Database::release(std::unique_ptr<Connection> connection)
 {
     std::lock_guard lock(mutex_);
-    idle_.push_back(std::move(connection));
+    (connection->mapped() ? idle_ : idlePlain_).push_back(std::move(connection));
     --leased_;
     changed_.notify_all();
 }
@@ -276,6 +448,8 @@ void Database::exclusively(const std::function<void()> &work)
         exclusive_ = true;  // from here no new lease is handed out
         changed_.wait(lock, [this] { return leased_ == 0; });
         closing.swap(idle_);
+        for (auto &connection : idlePlain_) closing.push_back(std::move(connection));
+        idlePlain_.clear();
     }
     struct Reopen
     {
@@ -287,6 +461,7 @@ void Database::exclusively(const std::function<void()> &work)
             db.changed_.notify_all();
         }
     } reopen{*this};
+    writers_.close();
     closing.clear();  // the last connection to close checkpoints and removes the WAL
     work();
 }

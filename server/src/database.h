@@ -1,5 +1,6 @@
 #pragma once
 // Thin RAII layer over the SQLite C API. Values only ever reach SQL as bound parameters.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +27,8 @@ public:
 };
 
 struct Null {};
+
+class Connection;
 
 class Statement
 {
@@ -68,9 +71,16 @@ public:
     double real(int column) const;
 
 private:
+    friend class Connection;
+    void release();
+    void track(std::vector<Statement *> *registry);
+
     sqlite3 *db_;
     sqlite3_stmt *stmt_ = nullptr;
     bool *inUse_ = nullptr;  // set for a cached statement
+    // Set for a statement of a write group's connection, made through a requester's
+    // connection: ended by the group when the requester's work ends.
+    std::vector<Statement *> *registry_ = nullptr;
 };
 
 // Writers of one database wait here in the order they came, each until the one before has
@@ -83,19 +93,25 @@ public:
     void leave();
     // Writers waiting for their turn (not counting the one writing).
     std::size_t waiting();
+    // For the writer holding the turn: true once another is waiting, false at `until`.
+    bool awaitArrival(std::chrono::steady_clock::time_point until);
 
 private:
     std::mutex mutex_;
     std::condition_variable turn_;
+    std::condition_variable arrived_;
     std::uint64_t next_ = 0;     // ticket of the next writer to arrive
     std::uint64_t serving_ = 0;  // ticket allowed to write
     std::thread::id writer_;     // the thread writing now
 };
 
+class WriteGroup;
+
 class Connection
 {
 public:
-    explicit Connection(const std::filesystem::path &file);
+    // `mapped`: reads go through a memory map of the file (see the constructor).
+    explicit Connection(const std::filesystem::path &file, bool mapped = true);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -120,10 +136,17 @@ public:
         query(sql, args...).run();
     }
     int changes() const;
+    bool mapped() const { return mapped_; }
+    // False in autocommit mode (also after SQLite rolled a transaction back on an error).
+    bool inTransaction() const;
 
-    // Writers of this connection's transactions queue here (none: SQLite's own locking).
-    void setWriteQueue(WriteQueue *queue) { writeQueue_ = queue; }
-    WriteQueue *writeQueue() const { return writeQueue_; }
+    // Transactions of this connection join this group (none: a transaction of its own).
+    void setWriteGroup(WriteGroup *group) { writeGroup_ = group; }
+    WriteGroup *writeGroup() const { return writeGroup_; }
+    // While a grouped transaction runs, every statement goes to the group's connection.
+    void redirectTo(Connection *writer) { target_ = writer; }
+    // Ends the redirection; statements of it still alive are reset and can no longer step.
+    void endRedirect();
 
     static constexpr std::size_t kCachedStatements = 200;
 
@@ -134,13 +157,75 @@ private:
         bool inUse = false;
     };
     sqlite3 *db_ = nullptr;
+    bool mapped_;
     std::unordered_map<std::string, std::unique_ptr<Cached>> cache_;
-    WriteQueue *writeQueue_ = nullptr;
+    WriteGroup *writeGroup_ = nullptr;
+    Connection *target_ = nullptr;
+    std::vector<Statement *> redirected_;
+};
+
+// Bounds on the wait of the first request of a batch (jobs joined, time since it began);
+// `delay`: how long a lone request waits for company right after a batch of several.
+struct BatchLimits
+{
+    std::size_t jobs = 64;
+    std::chrono::milliseconds time{20};
+    std::chrono::microseconds delay{2000};
+};
+
+// Group commit. The writes of concurrent requests are run one after the other, each in a
+// savepoint of one transaction on the group's own connection, which one COMMIT ends: one
+// sync of the log for the whole batch instead of one per request (the sync is most of a
+// save's time). A request is answered only after the batch holding its work is on disk; a
+// request whose work fails has only its own savepoint rolled back; when the COMMIT fails,
+// every request of the batch fails. The writer whose work ends with nobody waiting in the
+// queue (or the batch full) commits; otherwise it hands the open batch to the next one.
+class WriteGroup
+{
+public:
+    explicit WriteGroup(std::filesystem::path file, BatchLimits limits = {}) : file_(std::move(file)), limits_(limits)
+    {
+    }
+    ~WriteGroup();
+
+    // After the requester's turn: opens or joins the batch; the requester's statements go
+    // to the group's connection until `commit` or `abandon`.
+    void begin(Connection &requester);
+    // Keeps the requester's work and returns once its batch is committed; throws when not.
+    void commit(Connection &requester);
+    // Undoes the requester's work alone.
+    void abandon(Connection &requester) noexcept;
+    // Closes the group's connection; no transaction may run meanwhile.
+    void close();
+    WriteQueue &queue() { return turns_; }
+
+private:
+    struct Batch
+    {
+        std::size_t joined = 0;
+        std::size_t kept = 0;
+        std::chrono::steady_clock::time_point started;
+        bool done = false;
+        std::optional<std::string> failure;
+    };
+    std::shared_ptr<Batch> endTurn() noexcept;
+    void finish(const std::shared_ptr<Batch> &batch, std::optional<std::string> failure) noexcept;
+
+    std::filesystem::path file_;
+    BatchLimits limits_;
+    WriteQueue turns_;
+    // Used only by the writer holding the turn.
+    std::unique_ptr<Connection> writer_;
+    std::shared_ptr<Batch> batch_;
+    std::size_t lastBatchSize_ = 0;
+    std::mutex mutex_;
+    std::condition_variable done_;
 };
 
 // BEGIN IMMEDIATE on construction (the write lock is taken up front, so that two writers
-// wait for each other instead of failing on the upgrade), after the connection's turn in
-// its write queue; rolls back unless committed.
+// wait for each other instead of failing on the upgrade), or, for a connection of a
+// `Database`, a savepoint in its write group's batch after the connection's turn; rolls
+// back unless committed. `commit` returns once the work is on disk.
 class Transaction
 {
 public:
@@ -152,8 +237,8 @@ public:
 
 private:
     Connection &connection_;
+    WriteGroup *group_ = nullptr;
     bool done_ = false;
-    bool queued_ = false;
 };
 
 // Connections to one database file, handed out one per request and reused. A restore
@@ -179,9 +264,13 @@ public:
         std::unique_ptr<Connection> connection_;
     };
 
+    // Reading: a connection that reads through a memory map of the file, for lists;
+    // Writing: one without, for the small reads of a request that writes (a map is
+    // dropped whole at the first read after any commit).
+    enum class Use { Reading, Writing };
     // Blocks while an exclusive section runs. A thread must not hold a lease while it asks
     // for a second one or enters `exclusively`.
-    Lease acquire();
+    Lease acquire(Use use = Use::Reading);
     const std::filesystem::path &file() const { return file_; }
 
     // Runs `work` with no connection of this object open (it may open its own to the
@@ -195,9 +284,10 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::unique_ptr<Connection>> idle_;
+    std::vector<std::unique_ptr<Connection>> idlePlain_;
     int leased_ = 0;
     bool exclusive_ = false;
-    WriteQueue writers_;
+    WriteGroup writers_;
 };
 
 } // namespace pubserver

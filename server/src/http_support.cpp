@@ -14,7 +14,8 @@ namespace pubserver {
 
 Connection &Context::db()
 {
-    if (!lease_) lease_.emplace(state.database->acquire());
+    if (!lease_)
+        lease_.emplace(state.database->acquire(req.method == "GET" ? Database::Use::Reading : Database::Use::Writing));
     return **lease_;
 }
 

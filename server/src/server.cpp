@@ -118,7 +118,7 @@ httplib::Server::HandlerResponse screenRequest(const httplib::Request &req, http
         const auto claims = bearerClaims(req, state);
         bool allowed = claims.has_value();
         if (allowed && length > 0) {
-            auto lease = state.database->acquire();
+            auto lease = state.database->acquire(Database::Use::Writing);
             allowed = activeUser(*lease, *claims).has_value();
         }
         if (!allowed) return refuse(401, texts::loginRequired);

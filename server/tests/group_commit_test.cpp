@@ -1,0 +1,353 @@
+// Concurrent writes share one transaction and one sync: the work of each request stands or
+// falls alone inside its batch, a failed commit fails the whole batch, and a server killed
+// while batches are being written keeps every answered save and nothing half written.
+#include "database.h"
+#include "server_fixture.h"
+
+#include <httplib.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace testing_server;
+using pubserver::Json;
+
+namespace {
+// Batches are not cut short by time here: the threads of a test may be slow to start.
+constexpr pubserver::BatchLimits kPatient{64, std::chrono::minutes(1), std::chrono::microseconds(0)};
+
+// A WAL file made by `schema`, with connections that write through one group.
+struct GroupFile
+{
+    explicit GroupFile(const std::string &schema) : dir(makeTempDir()), file(dir / "group.sqlite3")
+    {
+        pubserver::Connection setup(file);
+        setup.exec("PRAGMA journal_mode = WAL;" + schema);
+    }
+    ~GroupFile()
+    {
+        connections.clear();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    pubserver::Connection &joined(pubserver::WriteGroup &group)
+    {
+        connections.push_back(std::make_unique<pubserver::Connection>(file));
+        connections.back()->setWriteGroup(&group);
+        return *connections.back();
+    }
+    std::filesystem::path dir;
+    std::filesystem::path file;
+    std::vector<std::unique_ptr<pubserver::Connection>> connections;
+};
+
+std::vector<std::string> column(pubserver::Connection &c, const std::string &sql)
+{
+    std::vector<std::string> values;
+    auto rows = c.query(sql);
+    while (rows.step()) values.push_back(rows.text(0));
+    return values;
+}
+
+// The holder's transaction runs `work`, then keeps the turn until `jobs` more writers wait
+// behind it, so that they all land in its batch, in the order they came.
+template <typename Job>
+std::vector<std::thread> queueBehind(pubserver::WriteGroup &group, int jobs, Job job)
+{
+    std::vector<std::thread> threads;
+    for (int i = 0; i < jobs; ++i) {
+        threads.emplace_back([job, i] { job(i); });
+        while (group.queue().waiting() < std::size_t(i + 1)) std::this_thread::yield();
+    }
+    return threads;
+}
+
+Json groupSale(const std::string &id, const Json &lines)
+{
+    Json h{{"id", id},       {"invoiceNumber", 0}, {"date", "2024-05-01 10:00"}, {"clientId", "c-1"},
+           {"clientName", "مكتبة"}, {"total", 100.0},  {"cashDiscount", 0.0},        {"percentageDiscount", 0.0},
+           {"netTotal", 100.0}, {"isCash", 0},        {"paymentSource", "bank"}};
+    Json items = Json::array();
+    int n = 0;
+    for (const auto &[bookId, quantity] : lines.items()) {
+        Json line = saleLine(id + "-l" + std::to_string(++n), bookId, quantity.get<int>());
+        line["invoiceId"] = id;
+        items.push_back(line);
+    }
+    return Json{{"invoice", h}, {"items", items}};
+}
+} // namespace
+
+TEST(WriteGroupTest, FailedWorkUndoesOnlyItselfAndTheBatchIsCommittedAtOnce)
+{
+    GroupFile f("CREATE TABLE t (id TEXT PRIMARY KEY, n INTEGER);");
+    pubserver::WriteGroup group(f.file, kPatient);
+    constexpr int kJobs = 6;
+    std::vector<pubserver::Connection *> own;
+    for (int i = 0; i < kJobs; ++i) own.push_back(&f.joined(group));
+    pubserver::Connection &holder = f.joined(group);
+    pubserver::Connection outside(f.file);  // not in the group: sees what is committed
+
+    std::atomic<int> worked{0};
+    std::vector<std::string> outcome(kJobs);
+    std::vector<std::int64_t> seen(kJobs, -1);
+    bool leftoverStepped = true;
+    std::vector<std::thread> threads;
+    {
+        pubserver::Transaction tx(holder);
+        holder.run("INSERT INTO t (id, n) VALUES ('first', 0)");
+        threads = queueBehind(group, kJobs, [&](int i) {
+            pubserver::Connection &c = *own[i];
+            try {
+                pubserver::Transaction job(c);
+                // Still open at the commit: the group resets it, and it cannot step afterwards.
+                auto count = c.query("SELECT COUNT(*) FROM t");
+                count.step();
+                seen[i] = count.integer(0);  // the batch's earlier work, committed or not
+                c.run("INSERT INTO t (id, n) VALUES (?, ?)", "job-" + std::to_string(i), i);
+                ++worked;
+                if (i % 2 == 1) c.run("INSERT INTO t (id, n) VALUES ('first', ?)", i);  // taken: refused
+                job.commit();
+                outcome[i] = "committed";
+                if (i == 0) {
+                    try {
+                        count.step();
+                    } catch (const pubserver::DbError &) {
+                        leftoverStepped = false;
+                    }
+                }
+            } catch (const pubserver::DbError &) {
+                outcome[i] = "refused";
+            }
+        });
+        EXPECT_TRUE(column(outside, "SELECT id FROM t").empty());
+        tx.commit();
+        EXPECT_EQ(worked.load(), kJobs) << "the holder's commit waited for the jobs queued behind it";
+    }
+    for (auto &t : threads) t.join();
+
+    EXPECT_EQ(outcome, (std::vector<std::string>{"committed", "refused", "committed", "refused", "committed", "refused"}));
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2, 2, 3, 3, 4}));
+    EXPECT_FALSE(leftoverStepped);
+    EXPECT_EQ(column(outside, "SELECT id FROM t ORDER BY id"),
+              (std::vector<std::string>{"first", "job-0", "job-2", "job-4"}));
+}
+
+// Deferred foreign keys are checked by the COMMIT: one job's dangling row fails the batch,
+// and every request in it hears so; the group goes on writing afterwards.
+TEST(WriteGroupTest, ACommitThatFailsFailsEveryRequestOfTheBatch)
+{
+    GroupFile f("CREATE TABLE parent (id TEXT PRIMARY KEY);"
+                "CREATE TABLE child (id TEXT PRIMARY KEY,"
+                " parent_id TEXT REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);");
+    pubserver::WriteGroup group(f.file, kPatient);
+    pubserver::Connection &holder = f.joined(group);
+    pubserver::Connection &a = f.joined(group);
+    pubserver::Connection &b = f.joined(group);
+    pubserver::Connection *jobs[] = {&a, &b};
+    std::vector<std::string> outcome(2);
+    bool holderFailed = false;
+    std::vector<std::thread> threads;
+    {
+        pubserver::Transaction tx(holder);
+        holder.run("INSERT INTO child (id, parent_id) VALUES ('orphan', 'nobody')");
+        threads = queueBehind(group, 2, [&](int i) {
+            try {
+                pubserver::Transaction job(*jobs[i]);
+                jobs[i]->run("INSERT INTO parent (id) VALUES (?)", "p-" + std::to_string(i));
+                job.commit();
+                outcome[i] = "committed";
+            } catch (const pubserver::DbError &) {
+                outcome[i] = "failed";
+            }
+        });
+        try {
+            tx.commit();
+        } catch (const pubserver::DbError &) {
+            holderFailed = true;
+        }
+    }
+    for (auto &t : threads) t.join();
+    EXPECT_TRUE(holderFailed);
+    EXPECT_EQ(outcome, (std::vector<std::string>{"failed", "failed"}));
+
+    pubserver::Connection outside(f.file);
+    EXPECT_TRUE(column(outside, "SELECT id FROM parent UNION ALL SELECT id FROM child").empty());
+    {
+        pubserver::Transaction again(a);
+        a.run("INSERT INTO parent (id) VALUES ('later')");
+        again.commit();
+    }
+    EXPECT_EQ(column(outside, "SELECT id FROM parent"), (std::vector<std::string>{"later"}));
+}
+
+class GroupCommitTest : public ServerTest
+{
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        ASSERT_EQ(post("/books", book("b-1", "كتاب", 100)).status, 201);
+        // A sale of 1,000 takes this one below the lowest stock a 32-bit number holds.
+        ASSERT_EQ(post("/books", book("b-low", "حد", -2147483000)).status, 201);
+        ASSERT_EQ(post("/clients", client("c-1", "مكتبة")).status, 201);
+    }
+
+    int stockOf(const std::string &id)
+    {
+        for (const Json &b : get("/books").json())
+            if (b["id"] == id) return b["quantity"].get<int>();
+        ADD_FAILURE() << "no book " << id;
+        return 0;
+    }
+
+    // Every stored sale whole: numbers 1 … n without repeats, b-1's stock down by one per
+    // sale, one journal entry per sale, and the ledger balanced. Answers the stored ids.
+    std::set<std::string> checkWholeSales()
+    {
+        std::set<std::string> ids;
+        std::set<int> numbers;
+        for (const Json &d : get("/sales-invoices").json()) {
+            ids.insert(d["id"].get<std::string>());
+            numbers.insert(d["invoiceNumber"].get<int>());
+        }
+        EXPECT_EQ(numbers.size(), ids.size());
+        if (!numbers.empty()) {
+            EXPECT_EQ(*numbers.begin(), 1);
+            EXPECT_EQ(*numbers.rbegin(), int(ids.size()));
+        }
+        EXPECT_EQ(stockOf("b-1"), 100 - int(ids.size()));
+        EXPECT_EQ(stockOf("b-low"), -2147483000);
+        EXPECT_EQ(get("/journal-entries").json().size(), ids.size());
+        double debit = 0.0;
+        double credit = 0.0;
+        for (const Json &row : get("/journal-entries/trial-balance").json()) {
+            debit += row["debit"].get<double>();
+            credit += row["credit"].get<double>();
+        }
+        EXPECT_NEAR(debit, credit, 0.001);
+        return ids;
+    }
+};
+
+// Good saves and refused ones side by side: a refusal found after some of the save was
+// written (the second line's stock), a duplicate id, a bad line. Only the good ones stay.
+TEST_F(GroupCommitTest, RefusedSavesAmongParallelOnesLeaveNothing)
+{
+    constexpr int kThreads = 8;
+    constexpr int kEach = 12;
+    std::mutex mutex;
+    std::set<std::string> accepted;
+    std::vector<std::string> wrong;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < kEach; ++k) {
+                const std::string id = "inv-" + std::to_string(t) + "-" + std::to_string(k);
+                Json body;
+                int expected = 201;
+                switch (k % 4) {
+                case 0:
+                    body = groupSale(id, Json{{"b-1", 1}});
+                    break;
+                case 1:
+                    body = groupSale(id, Json{{"b-1", 1}, {"b-low", 1000}});
+                    expected = 400;
+                    break;
+                case 2:  // the id of this thread's last good save
+                    body = groupSale("inv-" + std::to_string(t) + "-" + std::to_string(k - 2), Json{{"b-1", 1}});
+                    expected = 409;
+                    break;
+                default:
+                    body = groupSale(id, Json{{"b-1", 1}});
+                    body["items"][0]["quantity"] = 1.5;
+                    expected = 400;
+                }
+                const int status = post("/sales-invoices", body).status;
+                std::lock_guard lock(mutex);
+                if (status != expected) wrong.push_back(id + ": " + std::to_string(status));
+                if (status == 201) accepted.insert(id);
+            }
+        });
+    for (auto &thread : threads) thread.join();
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " unexpected answers, first " << (wrong.empty() ? "" : wrong[0]);
+    EXPECT_EQ(accepted.size(), std::size_t(kThreads * kEach / 4));
+    EXPECT_EQ(checkWholeSales(), accepted);
+}
+
+// The server is killed (SIGKILL) while eight clients save: after a restart every answered
+// save is there, and whatever else was stored is whole.
+TEST_F(GroupCommitTest, AKillDuringBatchedSavesKeepsAnsweredOnesAndNoHalfSave)
+{
+    stopServer();
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The server alone in a process of its own, until it is killed.
+        close(pipeFds[0]);
+        int port = -1;
+        try {
+            pubserver::Server killed(config);
+            killed.start();
+            port = killed.port();
+            if (write(pipeFds[1], &port, sizeof port) != sizeof port) _exit(1);
+            for (;;) pause();
+        } catch (...) {
+        }
+        _exit(1);
+    }
+    close(pipeFds[1]);
+    int port = -1;
+    const bool started = read(pipeFds[0], &port, sizeof port) == sizeof port && port > 0;
+    close(pipeFds[0]);
+    if (!started) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        FAIL() << "the server did not start";
+    }
+
+    std::atomic<int> answered{0};
+    std::mutex mutex;
+    std::set<std::string> acknowledged;
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 8; ++t)
+        clients.emplace_back([&, t] {
+            httplib::Client cli("127.0.0.1", port);
+            cli.set_read_timeout(std::chrono::seconds(30));
+            const httplib::Headers headers{{"Authorization", "Bearer " + token}};
+            for (int k = 0;; ++k) {
+                const std::string id = "kill-" + std::to_string(t) + "-" + std::to_string(k);
+                const Json body = groupSale(id, Json{{"b-1", 1}});
+                auto res = cli.Post("/api/sales-invoices", headers, body.dump(), "application/json");
+                if (!res) return;  // killed
+                if (res->status != 201) continue;
+                std::lock_guard lock(mutex);
+                acknowledged.insert(id);
+                ++answered;
+            }
+        });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (answered < 40 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    for (auto &c : clients) c.join();
+    ASSERT_GE(acknowledged.size(), 40u);
+
+    startServer();
+    token = login("admin", kAdminPassword);
+    const std::set<std::string> stored = checkWholeSales();
+    for (const std::string &id : acknowledged) EXPECT_TRUE(stored.count(id)) << id << " was answered but is gone";
+}
