@@ -51,6 +51,51 @@ double msSince(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
 }
+
+// Counts the paint events a widget receives.
+class PaintWatch : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+struct Opening
+{
+    double built = 0;   // the screen constructed
+    double painted = 0; // ... and drawn into the window: what the user sees
+    double grabbed = 0; // ... and drawn again into a new pixmap by QWidget::grab
+    int rounds = 0;     // event loop rounds until the table was drawn
+};
+
+// Builds the screen, puts it in the window as the side menu does and lets the event loop
+// lay it out and draw it into the window's backing store, until the table has been drawn.
+Opening openWarehouse(MyApp &root, BookWarehousePage *&page)
+{
+    Opening o;
+    QElapsedTimer t;
+    t.start();
+    page = new BookWarehousePage;
+    o.built = msSince(t);
+    PaintWatch watch;
+    page->table()->viewport()->installEventFilter(&watch);
+    root.navigator()->replace(page);
+    while (watch.paints == 0 && t.elapsed() < 10000) {
+        QCoreApplication::processEvents();
+        ++o.rounds;
+    }
+    o.painted = msSince(t);
+    page->table()->viewport()->removeEventFilter(&watch);
+    (void)page->window()->grab();
+    o.grabbed = msSince(t);
+    return o;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -113,23 +158,19 @@ int main(int argc, char **argv)
     root.navigator()->window()->resize(1400, 900);
     QCoreApplication::processEvents();
 
-    // First paint after load: build the screen, put it in the window and draw it once.
+    // First paint after load. The figure is the time until the screen is drawn in the window;
+    // the grab after it (a second paint of the whole window into a new 1400 x 900 pixmap,
+    // whose fresh memory is slow to touch on virtual machines) is shown apart, as it was the
+    // figure of earlier runs.
+    BookWarehousePage *page = nullptr;
+    const Opening first = openWarehouse(root, page);
+    std::printf("first paint: %.1f ms (limit 100; screen built %.1f, %d event rounds); with a grab after it %.1f ms\n",
+                first.painted, first.built, first.rounds, first.grabbed);
+    const Opening again = openWarehouse(root, page);
+    std::printf("first paint, screen opened again: %.1f ms (built %.1f); with a grab after it %.1f ms\n", again.painted,
+                again.built, again.grabbed);
     QElapsedTimer t;
     t.start();
-    auto *page = new BookWarehousePage;
-    const double built = msSince(t);
-    root.navigator()->replace(page);
-    QCoreApplication::processEvents();
-    const double shown = msSince(t);
-    (void)page->window()->grab();
-    std::printf("first paint: %.1f ms (limit 100; screen built %.1f, laid out %.1f)\n", msSince(t), built, shown);
-    t.restart();
-    auto *again = new BookWarehousePage;
-    root.navigator()->replace(again);
-    QCoreApplication::processEvents();
-    (void)again->window()->grab();
-    std::printf("first paint, screen opened again: %.1f ms\n", msSince(t));
-    page = again;
 
     // One keystroke of the search: refilter and draw the table again.
     std::vector<double> keys;

@@ -9,6 +9,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QRadioButton>
 #include <QStyle>
 #include <QSvgRenderer>
@@ -114,19 +115,29 @@ void apply(QApplication &app)
 
 QPixmap iconPixmap(const QString &name, const QColor &color, int size)
 {
+    // Screens and delegates ask for the same few icons again and again (a table cell on
+    // every paint): draw each SVG once per colour, size, scale and direction.
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    const bool mirrored = pointsAlongTheLine(name) && QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    const QString key = QStringLiteral("theme-icon:%1:%2:%3:%4:%5")
+                            .arg(name, QString::number(color.rgba(), 16), QString::number(size),
+                                 QString::number(ratio), mirrored ? QStringLiteral("m") : QStringLiteral("n"));
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+
     QFile file(QStringLiteral(":/assets/icons/%1.svg").arg(name));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QByteArray svg = file.readAll();
     svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
     QSvgRenderer renderer(svg);
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     QPixmap pixmap(QSize(size, size) * ratio);
     pixmap.fill(Qt::transparent);
     {
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (pointsAlongTheLine(name) && QGuiApplication::layoutDirection() == Qt::RightToLeft) {
+        if (mirrored) {
             painter.translate(pixmap.width(), 0);
             painter.scale(-1, 1);
         }
@@ -135,6 +146,7 @@ QPixmap iconPixmap(const QString &name, const QColor &color, int size)
         renderer.render(&painter);
     }
     pixmap.setDevicePixelRatio(ratio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

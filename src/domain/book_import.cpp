@@ -7,16 +7,17 @@
 namespace BookImport {
 
 namespace {
-QString textOf(const QVariantMap &values, const char *key)
+// Keys are QStringLiterals: a row is looked up ten times, without a new key string each time.
+QString textOf(const QVariantMap &values, const QString &key)
 {
-    const QVariant v = values.value(QLatin1String(key));
-    return v.isValid() && !v.isNull() ? v.toString() : QString();
+    const auto found = values.constFind(key);
+    return found != values.cend() && found->isValid() && !found->isNull() ? found->toString() : QString();
 }
 
-double numberOf(const QVariantMap &values, const char *key)
+double numberOf(const QVariantMap &values, const QString &key)
 {
-    const QVariant v = values.value(QLatin1String(key));
-    return v.isValid() && !v.isNull() ? v.toDouble() : 0.0;
+    const auto found = values.constFind(key);
+    return found != values.cend() && found->isValid() && !found->isNull() ? found->toDouble() : 0.0;
 }
 
 bool isRealIsbn(const QString &isbn)
@@ -29,12 +30,17 @@ Checked check(const QList<ImportRows::Row> &rows, const QList<PublishingBook> &c
               const std::function<QString()> &newId)
 {
     Checked out;
+    out.pending.reserve(rows.size());
     QSet<QString> names;
     QSet<QString> isbns;
+    names.reserve(rows.size());
+    isbns.reserve(rows.size());
     // The catalogue's names and ISBNs once, as the store's book rule compares them, so that
     // a file of thousands of rows is checked in one pass.
     QSet<QString> catalogueNames;
     QSet<QString> catalogueIsbns;
+    catalogueNames.reserve(catalogue.size());
+    catalogueIsbns.reserve(catalogue.size());
     for (const PublishingBook &b : catalogue) {
         catalogueNames.insert(b.bookName.trimmed().toLower());
         const QString isbn = b.isbn.trimmed();
@@ -43,18 +49,19 @@ Checked check(const QList<ImportRows::Row> &rows, const QList<PublishingBook> &c
     for (const ImportRows::Row &row : rows) {
         const QVariantMap &v = row.values;
         PublishingBook book;
-        book.bookName = textOf(v, "bookName").trimmed();
-        book.authorName = textOf(v, "authorName").trimmed();
-        book.categoryName = textOf(v, "categoryName").trimmed();
-        book.price = Money::round(numberOf(v, "price"), 0);
-        book.isbn = textOf(v, "isbn").trimmed();
-        book.publicationYear = textOf(v, "publicationYear");
-        book.depositNumber = textOf(v, "depositNumber");
-        book.quantity = int(numberOf(v, "quantity"));
-        book.cost = Money::round(numberOf(v, "cost"), 0);
+        book.bookName = textOf(v, QStringLiteral("bookName")).trimmed();
+        book.authorName = textOf(v, QStringLiteral("authorName")).trimmed();
+        book.categoryName = textOf(v, QStringLiteral("categoryName")).trimmed();
+        book.price = Money::round(numberOf(v, QStringLiteral("price")), 0);
+        book.isbn = textOf(v, QStringLiteral("isbn")).trimmed();
+        book.publicationYear = textOf(v, QStringLiteral("publicationYear"));
+        book.depositNumber = textOf(v, QStringLiteral("depositNumber"));
+        book.quantity = int(numberOf(v, QStringLiteral("quantity")));
+        book.cost = Money::round(numberOf(v, QStringLiteral("cost")), 0);
         const QVariant publisher = v.value(QStringLiteral("publisherName"));
         if (publisher.isValid() && !publisher.isNull()) book.publisherName = publisher.toString();
 
+        const QString foldedName = book.bookName.toLower();
         QString reason;
         if (book.bookName.isEmpty())
             reason = QStringLiteral("اسم الكتاب فارغ");
@@ -64,11 +71,11 @@ Checked check(const QList<ImportRows::Row> &rows, const QList<PublishingBook> &c
             reason = QStringLiteral("اسم التصنيف فارغ");
         else if (!(book.price > 0))
             reason = QStringLiteral("السعر يجب أن يكون أكبر من صفر");
-        else if (names.contains(book.bookName.toLower()))
+        else if (names.contains(foldedName))
             reason = QStringLiteral("اسم الكتاب \"") + book.bookName + QStringLiteral("\" مكرر داخل ملف الإكسيل");
         else if (isRealIsbn(book.isbn) && isbns.contains(book.isbn))
             reason = QStringLiteral("الترقيم الدولي \"") + book.isbn + QStringLiteral("\" مكرر داخل ملف الإكسيل");
-        else if (catalogueNames.contains(book.bookName.toLower()))
+        else if (catalogueNames.contains(foldedName))
             reason = QStringLiteral("اسم الكتاب \"") + book.bookName + QStringLiteral("\" موجود بالفعل في المخزن");
         else if (isRealIsbn(book.isbn) && catalogueIsbns.contains(book.isbn))
             reason = QStringLiteral("الترقيم الدولي (ISBN) \"") + book.isbn
@@ -77,10 +84,10 @@ Checked check(const QList<ImportRows::Row> &rows, const QList<PublishingBook> &c
             out.errors.append(ImportRows::rowLabel(row.sheet, row.rowNumber) + QStringLiteral(": ") + reason);
             continue;
         }
-        names.insert(book.bookName.toLower());
+        names.insert(foldedName);
         if (isRealIsbn(book.isbn)) isbns.insert(book.isbn);
         book.id = newId();
-        out.pending.append({book, row.sheet, row.rowNumber});
+        out.pending.append({std::move(book), row.sheet, row.rowNumber});
     }
     return out;
 }

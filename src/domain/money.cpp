@@ -54,6 +54,11 @@ QString fixed(double value, int decimals)
 
 double round(double value, int decimals)
 {
+    // A whole amount (most prices, costs and quantities) is already rounded: skip the written
+    // form, which a list of thousands pays per value. Adding 0.0 turns -0 into 0, as the
+    // written form does.
+    if (std::isfinite(value) && std::fabs(value) < 1e15 && value == std::trunc(value))
+        return value + 0.0;
     return fixed(value, decimals).toDouble();
 }
 

@@ -136,6 +136,34 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Xlsx::XlsxException, ExcelService::readClientRows(QStringLiteral("/nonexistent/x.xlsx")));
     }
 
+    // What a cell reads as, one cell per row of fixtures/cells.xlsx: a number in its shortest
+    // decimal form whatever its notation, texts of formulas and errors as written, booleans
+    // as "true"/"false", rich and inline strings joined.
+    void cellTexts_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+        const QStringList texts{"10", "10", "7", "12.5", "42", "1000", "-3", "0", "123456789012345",
+                                "1234567890123456800", "abc", "-12", "5", "0.1", "A & B", "#N/A", "true", "false",
+                                "نص مقسوم", "نص داخلي", "0"};
+        const QStringList written{"10", "10.0", "007", "12.50", " 42 ", "1e3", "-3", "0", "15 digits", "19 digits",
+                                  "no number", "-012", "+5", "0.1", "formula text", "error", "true", "false",
+                                  "rich text", "inline string", "-0"};
+        for (int i = 0; i < texts.size(); ++i)
+            QTest::newRow(qPrintable(written.at(i))) << i << texts.at(i);
+    }
+    void cellTexts()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        const QList<Xlsx::Sheet> sheets = Xlsx::readWorkbookFile(fixture("cells.xlsx"));
+        QCOMPARE(sheets.size(), 1);
+        const Xlsx::Sheet &sheet = sheets.at(0);
+        QVERIFY(row < sheet.rows.size());
+        QCOMPARE(sheet.rows.at(row).size(), 1);
+        QCOMPARE(sheet.rows.at(row).at(0), std::optional<QString>(text));
+    }
+
     void columnReferences()
     {
         QCOMPARE(Xlsx::columnIndex(u"A1"), 0);

@@ -21,6 +21,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -153,6 +154,29 @@ private:
     QPointer<QLineEdit> m_search;
 };
 
+// A filter box that lets pass the style "change" the finished screen gets when it is put
+// into the window, where it keeps the very same style: QComboBox builds its popup list for
+// it, long before anyone opens the list (a few milliseconds per box on every opening).
+class WarehouseChoiceBox : public QComboBox
+{
+public:
+    explicit WarehouseChoiceBox(QWidget *parent) : QComboBox(parent), m_style(style()) {}
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange && !testAttribute(Qt::WA_WState_Polished) && style() == m_style) {
+            QWidget::changeEvent(event);
+            return;
+        }
+        m_style = style();
+        QComboBox::changeEvent(event);
+    }
+
+private:
+    const QStyle *m_style; // compared only
+};
+
 QLabel *boldLabel(const QString &text, int size, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -186,6 +210,9 @@ BookWarehousePage::BookWarehousePage(QWidget *parent)
     const QStringList columns = Warehouse::optionalColumns();
     m_visibleColumns = QSet<QString>(columns.begin(), columns.end());
 
+    // Fixed widths before the columns exist: the kit's fit-to-contents would measure every
+    // column title once for nothing.
+    table()->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setModel(&m_model);
     setEmptyText(QStringLiteral("لا توجد كتب تطابق الفلتر المختار"));
     setEmptyWhenFilteredOut(true);
@@ -323,15 +350,22 @@ void BookWarehousePage::buildFilters(QWidget *body)
     m_search = new QLineEdit(card);
     m_search->setObjectName(QStringLiteral("WarehouseSearch"));
     m_search->setPlaceholderText(QStringLiteral("ابحث باسم الكتاب أو ISBN أو رقم الإيداع..."));
-    m_search->setClearButtonEnabled(true);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+    // The clear button drawn from the program's icons: the style's own one looks up an icon
+    // theme and loads every image plugin of the system the first time a screen shows it.
+    QAction *clearSearch = m_search->addAction(Theme::icon(QStringLiteral("x"), Theme::onSurfaceMuted, 16),
+                                               QLineEdit::TrailingPosition);
+    clearSearch->setObjectName(QStringLiteral("ClearSearch"));
+    clearSearch->setVisible(false);
+    connect(clearSearch, &QAction::triggered, m_search, &QLineEdit::clear);
+    connect(m_search, &QLineEdit::textChanged, this, [this, clearSearch](const QString &text) {
+        clearSearch->setVisible(!text.isEmpty());
         m_filter.search = text; // as typed, blanks kept
         refilter();
     });
     row->addWidget(m_search, 2);
 
     const auto combo = [&](const QString &all) {
-        auto *box = new QComboBox(card);
+        QComboBox *box = new WarehouseChoiceBox(card);
         box->addItem(all);
         row->addWidget(box, 1);
         return box;

@@ -129,6 +129,9 @@ public:
             || info.uncompressed_size > kMaxMemberSize || unzOpenCurrentFile(m_zip) != UNZ_OK)
             throw XlsxException(notAWorkbook);
         QByteArray data;
+        // One allocation for the whole member (its size is bounded above); a member longer
+        // than it claims still grows the buffer and is refused below.
+        data.reserve(qsizetype(info.uncompressed_size) + 1);
         char chunk[65536];
         int n = 0;
         while ((n = unzReadCurrentFile(m_zip, chunk, sizeof chunk)) > 0) {
@@ -154,11 +157,10 @@ void failOnXmlError(const QXmlStreamReader &xml)
     if (xml.hasError()) throw XlsxException(notAWorkbook + QStringLiteral(": ") + xml.errorString());
 }
 
-// The text of an <si> or <is> element: its <t> texts, the runs of rich text joined, the
-// phonetic hints (<rPh>) left out.
-QString stringItem(QXmlStreamReader &xml)
+// The text of an <si> or <is> element (`end`): its <t> texts, the runs of rich text joined,
+// the phonetic hints (<rPh>) left out.
+QString stringItem(QXmlStreamReader &xml, QLatin1String end)
 {
-    const QString end = xml.name().toString();
     QString text;
     int phonetic = 0;
     while (!xml.atEnd()) {
@@ -180,19 +182,77 @@ QStringList sharedStrings(const QByteArray &data)
     QStringList strings;
     QXmlStreamReader xml(data);
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
-            strings.append(stringItem(xml));
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        if (xml.name() == QLatin1String("si")) {
+            strings.append(stringItem(xml, QLatin1String("si")));
+        } else if (xml.name() == QLatin1String("sst")) {
+            // A hint only: a wrong count costs a reallocation, nothing more.
+            bool ok = false;
+            const int count = xml.attributes().value(QLatin1String("uniqueCount")).toInt(&ok);
+            if (ok && count > 0) strings.reserve(std::min(count, 1 << 20));
+        }
     }
     failOnXmlError(xml);
     return strings;
 }
 
-QString numberText(const QString &raw)
+// Digits a double holds exactly and QString::number writes back unchanged: an optional minus,
+// then "0" or up to 15 digits without a leading zero.
+// "-0" is not one: it reads as zero.
+bool isPlainWholeNumber(QStringView text)
 {
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative) text = text.mid(1);
+    if (text.isEmpty() || text.size() > 15 || (text.size() > 1 && text.front() == QLatin1Char('0'))) return false;
+    if (negative && text == QLatin1String("0")) return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+
+QString numberText(QStringView raw)
+{
+    // Most numeric cells are whole numbers written plainly: kept as they are, without the
+    // round trip through a double.
+    if (isPlainWholeNumber(raw)) return raw.toString();
     bool ok = false;
     const double value = raw.trimmed().toDouble(&ok);
-    if (!ok) return raw;
+    if (!ok) return raw.toString();
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
+// The character data of the current element up to its end, into `text` (emptied first), as
+// QXmlStreamReader::readElementText gives it, without a new string per element.
+void readText(QXmlStreamReader &xml, QString &text)
+{
+    text.resize(0);
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            text.append(xml.text());
+            break;
+        case QXmlStreamReader::EndElement:
+            return;
+        case QXmlStreamReader::StartElement:
+            xml.raiseError(QStringLiteral("Expected character data."));
+            return;
+        default:
+            break;
+        }
+    }
+}
+
+enum class CellType { Number, Shared, Boolean, Text };
+
+// The cell's "t" attribute; a missing or unknown type reads as a number, as before.
+CellType cellType(QStringView type)
+{
+    if (type == QLatin1String("s")) return CellType::Shared;
+    if (type == QLatin1String("b")) return CellType::Boolean;
+    if (type == QLatin1String("str") || type == QLatin1String("e") || type == QLatin1String("inlineStr"))
+        return CellType::Text;
+    return CellType::Number;
 }
 
 // The sheets named in the workbook, in its order, each with the member holding its cells.
@@ -238,48 +298,58 @@ QList<ImportRows::Cells> sheetRows(const QByteArray &data, const QStringList &st
     int rowIndex = -1;
     ImportRows::Cells *current = nullptr;
     int columnCursor = 0;
+    qsizetype lastWidth = 0; // cells of the row before: rows of a sheet are mostly as wide
+    const QString trueText = QStringLiteral("true");
+    const QString falseText = QStringLiteral("false");
+    QString raw; // the text of each <v>, one buffer for the whole sheet
     while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement()) continue;
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
         if (xml.name() == QLatin1String("row")) {
             bool ok = false;
             const int r = xml.attributes().value(QLatin1String("r")).toInt(&ok);
             rowIndex = ok && r > 0 ? r - 1 : rowIndex + 1;
+            if (current) lastWidth = std::max(lastWidth, current->size());
             while (rows.size() <= rowIndex) rows.append(ImportRows::Cells());
             current = &rows[rowIndex];
+            if (current->isEmpty()) current->reserve(lastWidth);
             columnCursor = 0;
         } else if (xml.name() == QLatin1String("c") && current) {
-            const auto a = xml.attributes();
+            const QXmlStreamAttributes a = xml.attributes();
             int column = columnIndex(a.value(QLatin1String("r")));
             if (column < 0) column = columnCursor;
             columnCursor = column + 1;
-            const QString type = a.value(QLatin1String("t")).toString();
+            const CellType type = cellType(a.value(QLatin1String("t")));
 
             std::optional<QString> value;
             while (!xml.atEnd()) {
-                xml.readNext();
-                if (xml.isEndElement() && xml.name() == QLatin1String("c")) break;
-                if (!xml.isStartElement()) continue;
+                const QXmlStreamReader::TokenType token = xml.readNext();
+                if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("c")) break;
+                if (token != QXmlStreamReader::StartElement) continue;
                 if (xml.name() == QLatin1String("v")) {
-                    const QString raw = xml.readElementText();
-                    if (type == QLatin1String("s")) {
+                    readText(xml, raw);
+                    switch (type) {
+                    case CellType::Shared: {
                         bool ok = false;
-                        const int index = raw.toInt(&ok);
+                        const int index = QStringView(raw).toInt(&ok);
                         if (ok && index >= 0 && index < strings.size()) value = strings.at(index);
-                    } else if (type == QLatin1String("b")) {
-                        value = raw.trimmed() == QLatin1String("1") ? QStringLiteral("true") : QStringLiteral("false");
-                    } else if (type == QLatin1String("str") || type == QLatin1String("e") ||
-                               type == QLatin1String("inlineStr")) {
+                        break;
+                    }
+                    case CellType::Boolean:
+                        value = QStringView(raw).trimmed() == QLatin1String("1") ? trueText : falseText;
+                        break;
+                    case CellType::Text:
                         value = raw;
-                    } else {
+                        break;
+                    case CellType::Number:
                         value = numberText(raw);
+                        break;
                     }
                 } else if (xml.name() == QLatin1String("is")) {
-                    value = stringItem(xml);
+                    value = stringItem(xml, QLatin1String("is"));
                 }
             }
             while (current->size() <= column) current->append(std::nullopt);
-            if (value) (*current)[column] = value;
+            if (value) (*current)[column] = std::move(value);
         }
     }
     failOnXmlError(xml);

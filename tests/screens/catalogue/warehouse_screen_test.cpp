@@ -15,6 +15,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/form_field.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,9 +87,16 @@ private slots:
         QCOMPARE(itemsOf(page->categoryBox()), (QStringList{"كل التصنيفات", "روايات", "شعر"}));
 
         // The search filters as typed; small letters find the capital name.
+        // The clear button shows only over a typed search and empties it.
+        QAction *clearSearch = page->searchField()->findChild<QAction *>(QStringLiteral("ClearSearch"));
+        QVERIFY(clearSearch);
+        QVERIFY(!clearSearch->isVisible());
         TestSupport::typeText(page->searchField(), QStringLiteral("abc"));
         QCOMPARE(namesOf(page->shownBooks()), QStringList{"ABC Book"});
-        page->searchField()->clear();
+        QVERIFY(clearSearch->isVisible());
+        clearSearch->trigger();
+        QCOMPARE(page->searchField()->text(), QString());
+        QVERIFY(!clearSearch->isVisible());
         QCOMPARE(page->shownBooks().size(), 3);
 
         page->authorBox()->setCurrentIndex(1); // Adam
