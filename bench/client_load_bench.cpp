@@ -15,6 +15,7 @@
 #include "platform/user_folders.h"
 #include "providers/publishing_provider.h"
 #include "services/api_service.h"
+#include "utils/large_blocks.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -249,6 +250,8 @@ struct ListDecode
 
 int main(int argc, char **argv)
 {
+    // As the program does at its start.
+    LargeBlocks::mapSeparately();
     QCoreApplication app(argc, argv);
     QString data;
     QString password = QStringLiteral("bench-admin-password");

@@ -4,6 +4,7 @@
 #include "app/my_app.h"
 #include "services/api_service.h"
 #include "services/file_logger.h"
+#include "utils/large_blocks.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -26,6 +27,7 @@ QCoro::Task<void> startUp(MyApp *root)
 
 int main(int argc, char *argv[])
 {
+    LargeBlocks::mapSeparately();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("publishing"));
     QApplication::setApplicationDisplayName(QStringLiteral("نظام إدارة النشر"));

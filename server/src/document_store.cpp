@@ -1,8 +1,6 @@
 #include "document_store.h"
 
-#include <mutex>
 #include <string_view>
-#include <unordered_map>
 
 namespace pubserver {
 
@@ -19,40 +17,18 @@ std::string orderClause(Order order)
     return " ORDER BY seq";
 }
 
-// The size of each table's last list answer: the next one is reserved at once (a little
-// larger), instead of being copied to new memory at every doubling while it grows.
-std::size_t sizeHint(const Table &table, std::size_t latest = 0)
-{
-    static std::mutex mutex;
-    static std::unordered_map<std::string_view, std::size_t> sizes;
-    std::lock_guard lock(mutex);
-    std::size_t &size = sizes[table.name];
-    if (latest) size = latest;
-    return size;
-}
 } // namespace
+
+Statement DocumentStore::bodies(const Table &table, Order order)
+{
+    return c_.query("SELECT body FROM " + t(table) + orderClause(order));
+}
 
 std::vector<Json> DocumentStore::list(const Table &table, Order order)
 {
-    auto stmt = c_.query("SELECT body FROM " + t(table) + orderClause(order));
+    auto stmt = bodies(table, order);
     std::vector<Json> out;
     while (stmt.step()) out.push_back(Json::parse(stmt.textView(0)));
-    return out;
-}
-
-
-std::string DocumentStore::listText(const Table &table, Order order)
-{
-    auto stmt = c_.query("SELECT body FROM " + t(table) + orderClause(order));
-    std::string out;
-    out.reserve(sizeHint(table) + sizeHint(table) / 16 + 64);
-    out += '[';
-    while (stmt.step()) {
-        if (out.size() > 1) out += ',';
-        out += stmt.textView(0);
-    }
-    out += ']';
-    sizeHint(table, out.size());
     return out;
 }
 

@@ -28,9 +28,8 @@ public:
     explicit DocumentStore(Connection &connection) : c_(connection) {}
 
     std::vector<Json> list(const Table &table, Order order = Order::Inserted);
-    // The same list as the JSON text of an array, made of the stored bodies as they are
-    // (every body is the server's own dump of the record), without parsing one.
-    std::string listText(const Table &table, Order order = Order::Inserted);
+    // The stored bodies one row at a time (column 0), in the list's order.
+    Statement bodies(const Table &table, Order order = Order::Inserted);
     std::optional<Json> find(const Table &table, const std::string &id);
     bool exists(const Table &table, const std::string &id);
     void insert(const Table &table, const std::string &id, const Json &body, const RecordKeys &keys = {});

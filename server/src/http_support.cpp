@@ -130,6 +130,79 @@ void Context::jsonText(int status, std::string body)
     res.set_content(std::move(body), "application/json; charset=utf-8");
 }
 
+namespace {
+// An array being written: its elements gather in `pending` until a piece is full.
+struct PendingArray
+{
+    // Declared before `next`, which may read through it, so that it goes last.
+    std::optional<Database::Lease> lease;
+    ElementWriter next;
+    std::string pending = "[";
+    bool any = false;
+    bool closed = false;
+
+    // Writes elements until `pending` holds at least `size` bytes or the array is closed.
+    void fill(std::size_t size)
+    {
+        while (!closed && pending.size() < size) {
+            const std::size_t before = pending.size();
+            if (any) pending += ',';
+            if (next(pending)) {
+                any = true;
+                continue;
+            }
+            pending.resize(before);
+            pending += ']';
+            closed = true;
+            // The statement goes before its connection is handed back.
+            next = nullptr;
+            lease.reset();
+        }
+    }
+};
+} // namespace
+
+void Context::jsonArray(ElementWriter next)
+{
+    auto array = std::make_shared<PendingArray>();
+    array->next = std::move(next);
+    const bool compress = acceptsGzip(req) && (state.config.compressLoopback || !isLoopback(req.remote_addr));
+    const std::size_t piece = std::max<std::size_t>(1, state.config.answerPieceSize);
+    // A compressed answer is made whole: gzip in pieces would cost more than it saves.
+    array->fill(compress ? std::string::npos : piece);
+    if (array->closed) return jsonText(200, std::move(array->pending));
+    if (lease_) array->lease.emplace(std::move(*lease_));
+    lease_.reset();
+    res.status = 200;
+    res.set_chunked_content_provider(
+        "application/json; charset=utf-8", [array, piece](std::size_t, httplib::DataSink &sink) {
+            try {
+                if (array->pending.empty()) array->fill(piece);
+            } catch (const std::exception &error) {
+                // The status has gone out: the answer can only break off (the client sees an
+                // unfinished body), and the connection with it.
+                std::fprintf(stderr, "publishing-server: a list answer broke off: %s\n", printable(error.what()).c_str());
+                return false;
+            }
+            if (!array->pending.empty()) {
+                if (!sink.write(array->pending.data(), array->pending.size())) return false;
+                array->pending.clear();
+            }
+            if (array->closed) sink.done();
+            return true;
+        });
+}
+
+void Context::jsonList(const Table &table, Order order)
+{
+    auto rows = std::make_shared<Statement>(store().bodies(table, order));
+    jsonArray([rows](std::string &out) {
+        if (!rows->step()) return false;
+        out += rows->textView(0);
+        return true;
+    });
+}
+
 void Context::text(int status, std::string_view message)
 {
     res.status = status;

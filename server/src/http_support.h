@@ -50,6 +50,10 @@ inline constexpr std::string_view serverError = "حدث خطأ في الخادم
 inline constexpr std::string_view tooLarge = "حجم البيانات المرسلة أكبر من المسموح";
 } // namespace texts
 
+// Appends one element of a JSON array to `out` and answers true, or answers false, having
+// appended nothing, when there are no more.
+using ElementWriter = std::function<bool(std::string &out)>;
+
 class Context
 {
 public:
@@ -79,6 +83,14 @@ public:
     void json(int status, const Json &value);
     // An answer already written as JSON text (a list made of stored bodies).
     void jsonText(int status, std::string body);
+    // A JSON array (status 200) written while it goes out: an answer longer than
+    // ServerConfig::answerPieceSize leaves in pieces of that size (chunked), so a long list is
+    // never held whole; a shorter one, or one to be compressed, goes as jsonText sends it.
+    // `next` must not capture this context: it may run after the handler returned. The
+    // request's connection (db()) goes with the answer until the array is written.
+    void jsonArray(ElementWriter next);
+    // The stored bodies of a table as such an array.
+    void jsonList(const Table &table, Order order = Order::Inserted);
     void text(int status, std::string_view message);
 
 private:

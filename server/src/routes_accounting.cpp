@@ -4,7 +4,6 @@
 #include "http_support.h"
 #include "ledger.h"
 
-#include <atomic>
 #include <cmath>
 #include <map>
 #include <regex>
@@ -261,38 +260,33 @@ std::optional<Json> findEntry(Connection &c, const std::string &id)
 }
 
 // Entries with their lines in one pass, each entry written out as soon as its lines are
-// read: the whole journal is never held as one tree.
+// read: the whole journal is never held, neither as one tree nor as one text.
 void listEntries(Context &ctx)
 {
-    auto row = ctx.db().query(
+    struct Rows
+    {
+        Statement row;
+        bool onRow = false;  // `row` holds the first line of the next entry
+        bool ended = false;  // stepping on would start the query again
+    };
+    auto rows = std::make_shared<Rows>(Rows{ctx.db().query(
         "SELECT e.id, e.entry_number, e.date, e.description, e.reference_id, e.reference_type, e.kind, e.statement,"
         " e.account_identity, l.id, l.entry_id, l.account_id, l.debit, l.credit, l.memo"
-        " FROM journal_entries e LEFT JOIN journal_lines l ON l.entry_id = e.id ORDER BY e.date, e.seq, l.seq");
-    constexpr int kLineAt = 9;
-    // Reserved at the size of the last answer, so that the text is not copied as it grows.
-    static std::atomic<std::size_t> lastSize{0};
-    std::string out;
-    out.reserve(lastSize + lastSize / 16 + 64);
-    out += '[';
-    std::string current;
-    Json entry;
-    auto flush = [&] {
-        if (entry.is_null()) return;
-        if (out.size() > 1) out += ',';
+        " FROM journal_entries e LEFT JOIN journal_lines l ON l.entry_id = e.id ORDER BY e.date, e.seq, l.seq")});
+    ctx.jsonArray([rows](std::string &out) {
+        constexpr int kLineAt = 9;
+        Statement &row = rows->row;
+        if (rows->ended || (!rows->onRow && !row.step())) return false;
+        const std::string id = row.text(0);
+        Json entry = entryJson(row, Json::array());
+        do {
+            if (!row.isNull(kLineAt)) entry["items"].push_back(lineJson(row, kLineAt));
+            rows->onRow = row.step();
+        } while (rows->onRow && row.textView(0) == id);
+        rows->ended = !rows->onRow;
         out += entry.dump();
-    };
-    while (row.step()) {
-        if (entry.is_null() || row.textView(0) != current) {
-            flush();
-            current = row.text(0);
-            entry = entryJson(row, Json::array());
-        }
-        if (!row.isNull(kLineAt)) entry["items"].push_back(lineJson(row, kLineAt));
-    }
-    flush();
-    out += ']';
-    lastSize = out.size();
-    ctx.jsonText(200, std::move(out));
+        return true;
+    });
 }
 
 struct ManualLine

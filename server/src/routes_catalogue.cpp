@@ -97,13 +97,13 @@ void bulkUpdatePrices(Context &ctx)
 void registerCatalogueRoutes(Router &router)
 {
     // Literal paths first: "categories" and "bulk-update-prices" would match "{id}".
-    router.get("/books/categories", [](Context &ctx) { ctx.jsonText(200, ctx.store().listText(tables::categories)); });
+    router.get("/books/categories", [](Context &ctx) { ctx.jsonList(tables::categories); });
     router.post("/books/categories", [](Context &ctx) { addRecord(ctx, tables::categories, {}, checkCategory); });
     router.put("/books/categories/{id}", renameCategory);
     router.del("/books/categories/{id}", [](Context &ctx) { deleteRecord(ctx, tables::categories); });
     router.put("/books/bulk-update-prices", bulkUpdatePrices);
 
-    router.get("/books", [](Context &ctx) { ctx.jsonText(200, ctx.store().listText(tables::books)); });
+    router.get("/books", [](Context &ctx) { ctx.jsonList(tables::books); });
     router.post("/books", [](Context &ctx) { addRecord(ctx, tables::books, {}, checkBook); });
     router.put("/books/{id}", [](Context &ctx) { replaceRecord(ctx, tables::books, {}, checkBook); });
     router.del("/books/{id}", [](Context &ctx) { deleteRecord(ctx, tables::books); });

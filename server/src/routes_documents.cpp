@@ -473,7 +473,7 @@ void checkReturnable(DocumentStore &store, const Json &header, const Json &items
 
 void listDocuments(Context &ctx, const DocumentKind &kind)
 {
-    ctx.jsonText(200, ctx.store().listText(kind.table, Order::NewestNumberFirst));
+    ctx.jsonList(kind.table, Order::NewestNumberFirst);
 }
 
 void nextNumber(Context &ctx, const DocumentKind &kind)

@@ -20,14 +20,18 @@ void registerPartyRoutes(Router &router)
 {
     router.get("/clients", [](Context &ctx) {
         const std::string kind = ctx.query("isSupplier");
-        if (kind != "true" && kind != "false") return ctx.jsonText(200, ctx.store().listText(tables::clients));
-        Json out = Json::array();
-        for (Json &client : ctx.store().list(tables::clients)) {
-            const bool supplier = isFlagSet(client, "isSupplier");
-            if ((kind == "true" && !supplier) || (kind == "false" && supplier)) continue;
-            out.push_back(std::move(client));
-        }
-        ctx.json(200, out);
+        if (kind != "true" && kind != "false") return ctx.jsonList(tables::clients);
+        const bool suppliers = kind == "true";
+        auto rows = std::make_shared<Statement>(ctx.store().bodies(tables::clients));
+        ctx.jsonArray([rows, suppliers](std::string &out) {
+            while (rows->step()) {
+                const Json client = Json::parse(rows->textView(0));
+                if (isFlagSet(client, "isSupplier") != suppliers) continue;
+                out += client.dump();
+                return true;
+            }
+            return false;
+        });
     });
     // Each party has its own sub-account in the ledger, kept in step with the record.
     router.post("/clients", [](Context &ctx) { addRecord(ctx, tables::clients, ledger::partySaved, checkParty); });
@@ -36,7 +40,7 @@ void registerPartyRoutes(Router &router)
     router.del("/clients/{id}", [](Context &ctx) { deleteRecord(ctx, tables::clients, ledger::partyDeleted); });
 
     router.get("/client-transactions",
-               [](Context &ctx) { ctx.jsonText(200, ctx.store().listText(tables::clientMovements, Order::ByDate)); });
+               [](Context &ctx) { ctx.jsonList(tables::clientMovements, Order::ByDate); });
 }
 
 } // namespace pubserver

@@ -40,20 +40,15 @@ void checkMovement(const Json &m)
     if (!nonEmptyText(m, "date")) throw HttpError(400, "تاريخ الحركة مطلوب");
 }
 
-// The balance after each movement, in date order, kept per currency (none means pounds).
-Json withBalances(std::vector<Json> movements)
+// Sets the balance after the movement; movements come in date order, and the balance is
+// kept per currency (none means pounds).
+void addBalance(Json &m, std::map<std::string, double> &balances)
 {
-    std::map<std::string, double> balances;
-    Json out = Json::array();
-    for (Json &m : movements) {
-        double &balance = balances[textOf(m, "currencyName").value_or("")];
-        auto amount = m.find("amount");
-        const double value = amount != m.end() && amount->is_number() ? amount->get<double>() : 0.0;
-        balance += textOf(m, "type").value_or("") == kIncome ? value : -value;
-        m["balanceAfter"] = ledger::money(balance);
-        out.push_back(std::move(m));
-    }
-    return out;
+    double &balance = balances[textOf(m, "currencyName").value_or("")];
+    auto amount = m.find("amount");
+    const double value = amount != m.end() && amount->is_number() ? amount->get<double>() : 0.0;
+    balance += textOf(m, "type").value_or("") == kIncome ? value : -value;
+    m["balanceAfter"] = ledger::money(balance);
 }
 
 // Party movement and journal entry of a manual movement. With a party the party's account
@@ -131,7 +126,18 @@ void checkAccount(Connection &c, const Json &m)
         throw HttpError(400, "الحساب المختار غير موجود");
 }
 
-void listMovements(Context &ctx) { ctx.json(200, withBalances(ctx.store().list(tables::houseMovements, Order::ByDate))); }
+void listMovements(Context &ctx)
+{
+    auto rows = std::make_shared<Statement>(ctx.store().bodies(tables::houseMovements, Order::ByDate));
+    auto balances = std::make_shared<std::map<std::string, double>>();
+    ctx.jsonArray([rows, balances](std::string &out) {
+        if (!rows->step()) return false;
+        Json m = Json::parse(rows->textView(0));
+        addBalance(m, *balances);
+        out += m.dump();
+        return true;
+    });
+}
 
 void addMovement(Context &ctx)
 {

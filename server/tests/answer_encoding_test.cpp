@@ -1,8 +1,11 @@
 // How answers travel: large lists gzip-compressed at a fast level to a peer that asks for it
 // (never Brotli, which the desktop client also offers), small answers plain, and plain to a
-// peer on this machine unless told otherwise.
+// peer on this machine unless told otherwise; long lists in pieces while they are read, with
+// the bytes of the whole answer.
 #include "archive.h"
 #include "server_fixture.h"
+
+#include <map>
 
 using namespace testing_server;
 
@@ -66,4 +69,118 @@ TEST_F(AnswerEncodingTest, PeersOnThisMachineGetPlainAnswers)
     const RawAnswer list = rawGet(server->port(), "/clients?isSupplier=false", token);
     EXPECT_EQ(list.head.find("Content-Encoding"), std::string::npos) << list.head;
     EXPECT_EQ(Json::parse(list.body), get("/clients?isSupplier=false").json());
+}
+
+namespace {
+// The body of a chunked answer, pieces joined; "" when the framing is broken.
+std::string unchunked(const std::string &body)
+{
+    std::string out;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t lineEnd = body.find("\r\n", at);
+        if (lineEnd == std::string::npos) return {};
+        const std::size_t size = std::stoul(body.substr(at, lineEnd - at), nullptr, 16);
+        at = lineEnd + 2;
+        if (size == 0) return body.compare(at, std::string::npos, "\r\n") == 0 ? out : std::string();
+        if (body.size() < at + size + 2 || body.compare(at + size, 2, "\r\n") != 0) return {};
+        out.append(body, at, size);
+        at += size + 2;
+    }
+}
+
+// Every list the desktop client loads whole, and the journal.
+const char *const kWholeLists[] = {"/books/categories", "/books",         "/clients",
+                                   "/clients?isSupplier=false", "/clients?isSupplier=true", "/sales-invoices",
+                                   "/purchase-invoices", "/client-transactions", "/house-treasury",
+                                   "/journal-entries"};
+
+class PiecedAnswersTest : public ServerTest
+{
+protected:
+    // Records whose texts need escapes in JSON: quotes, backslash, line break, tab, a control
+    // character, Arabic.
+    void addRecords(int from, int to)
+    {
+        for (int i = from; i < to; ++i) {
+            const std::string n = std::to_string(i);
+            const std::string name = "\"كتاب\" \\ رقم\n" + n + "\t\x01 ✓";
+            ASSERT_EQ(post("/books", book("b-" + n, name, 10)).status, 201);
+            ASSERT_EQ(post("/clients", client("c-" + n, "مكتبة \"" + n + "\"\\", i % 2 == 1)).status, 201);
+            Json line = saleLine("si-" + n + "-l1", "b-" + n, 1);
+            line["invoiceId"] = "si-" + n;
+            const Json invoice{{"id", "si-" + n},  {"invoiceNumber", i + 1}, {"date", "2024-05-01 10:00"},
+                               {"clientId", "c-" + n}, {"clientName", name},   {"netTotal", 100.0},
+                               {"isCash", 0}};
+            ASSERT_EQ(post("/sales-invoices", Json{{"invoice", invoice}, {"items", Json::array({line})}}).status, 201);
+            const Json movement{{"id", "h-" + n},          {"type", "إيراد"},      {"amount", 12.5 + i},
+                                {"date", "2024-05-02 09:00"}, {"description", name}, {"balanceAfter", 0.0},
+                                {"currencyName", nullptr},    {"accountId", nullptr}, {"clientId", "c-" + n},
+                                {"clientname", name}};
+            ASSERT_EQ(post("/house-treasury", movement).status, 201);
+        }
+    }
+
+    // The raw answers of every list from a server over the same folder answering in pieces
+    // of `pieceSize` bytes.
+    std::map<std::string, RawAnswer> answersInPiecesOf(std::size_t pieceSize)
+    {
+        stopServer();
+        config.answerPieceSize = pieceSize;
+        startServer();
+        token = login("admin", kAdminPassword);
+        std::map<std::string, RawAnswer> answers;
+        for (const char *path : kWholeLists) answers[path] = rawGet(server->port(), path, token);
+        return answers;
+    }
+};
+} // namespace
+
+TEST_F(PiecedAnswersTest, ListsInPiecesHoldTheBytesOfTheWholeAnswer)
+{
+    // No record, one, several.
+    int held = 0;
+    for (const int records : {0, 1, 4}) {
+        SCOPED_TRACE(std::to_string(records) + " records");
+        addRecords(held, records);
+        held = records;
+        auto whole = answersInPiecesOf(1024 * 1024);
+        auto pieces = answersInPiecesOf(1);  // every element a piece of its own
+        for (const char *path : kWholeLists) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(statusOf(whole[path].head), 200);
+            EXPECT_NE(whole[path].head.find("Content-Length: "), std::string::npos) << whole[path].head;
+            EXPECT_EQ(statusOf(pieces[path].head), 200);
+            EXPECT_NE(pieces[path].head.find("Transfer-Encoding: chunked"), std::string::npos) << pieces[path].head;
+            EXPECT_NE(pieces[path].head.find("Content-Type: application/json; charset=utf-8"), std::string::npos);
+            EXPECT_EQ(unchunked(pieces[path].body), whole[path].body);
+            const Json list = Json::parse(whole[path].body, nullptr, false);
+            ASSERT_TRUE(list.is_array()) << whole[path].body;
+        }
+        EXPECT_EQ(Json::parse(whole["/books"].body).size(), std::size_t(records));
+        EXPECT_EQ(Json::parse(whole["/clients?isSupplier=true"].body).size(), std::size_t(records / 2));
+        EXPECT_EQ(Json::parse(whole["/house-treasury"].body).size(), std::size_t(records));
+    }
+}
+
+TEST_F(PiecedAnswersTest, CompressedListsStillGoWhole)
+{
+    addRecords(0, 3);
+    stopServer();
+    config.answerPieceSize = 1;
+    config.compressLoopback = true;
+    startServer();
+    token = login("admin", kAdminPassword);
+    // Under the compression threshold: whole and plain; then above it: whole and gzip.
+    const RawAnswer small = rawGet(server->port(), "/books", token);
+    EXPECT_EQ(small.head.find("Transfer-Encoding"), std::string::npos) << small.head;
+    EXPECT_EQ(small.head.find("Content-Encoding"), std::string::npos) << small.head;
+    EXPECT_EQ(Json::parse(small.body).size(), 3u);
+    for (int i = 0; i < 400; ++i)
+        ASSERT_EQ(post("/clients", client("r-" + std::to_string(i), "مكتبة النشر والتوزيع رقم " + std::to_string(i))).status,
+                  201);
+    const RawAnswer large = rawGet(server->port(), "/clients", token);
+    EXPECT_EQ(large.head.find("Transfer-Encoding"), std::string::npos) << large.head;
+    EXPECT_NE(large.head.find("Content-Encoding: gzip"), std::string::npos) << large.head;
+    EXPECT_EQ(Json::parse(pubserver::archive::gunzip(large.body, 64 * 1024 * 1024)).size(), 403u);
 }

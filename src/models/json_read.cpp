@@ -210,7 +210,8 @@ bool isWholeNumber(const QJsonValue &value)
 
 std::optional<QDateTime> parseIsoDateTime(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
+    // One per thread: lists are read on the thread pool too.
+    thread_local const QRegularExpression pattern(QStringLiteral(
         R"(^(\d{4})-?(\d\d)-?(\d\d)(?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
     const QRegularExpressionMatch match = pattern.match(text);
     if (!match.hasMatch())

@@ -689,6 +689,13 @@ void ApiClient::throwIfNotObject(const QJsonValue &value, int index)
             QStringLiteral("Expected a JSON object at position %1 of the list, got %2").arg(index).arg(kindOfJson(value)));
 }
 
+QJsonArray ApiClient::takeArray(ApiResponse &response)
+{
+    QJsonArray array = response.array();
+    response.bytes = QByteArray();
+    return array;
+}
+
 QList<QJsonObject> ApiClient::objectsOf(const QJsonArray &array)
 {
     QList<QJsonObject> result;

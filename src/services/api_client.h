@@ -47,7 +47,11 @@
 #include "models/json_read.h"
 
 #include <QByteArray>
+#include <QCoroFuture>
 #include <QCoroTask>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -55,6 +59,9 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 
 enum class HttpMethod { Get, Post, Put, Delete };
@@ -215,6 +222,18 @@ public:
     // object (or that the reader refuses) fails the whole list.
     template <typename T>
     static QList<T> readList(const QJsonArray &array);
+    // Runs `work` on the shared thread pool and resumes here, on the awaiting thread, with
+    // its result or its failure: a long list is decoded while the interface and the other
+    // answers go on. `work` must touch nothing of the awaiting thread's objects.
+    template <typename T>
+    static QCoro::Task<T> inBackground(std::function<T()> work);
+    // readList of the answer's array, decoded in the background (inBackground); the
+    // answer's bytes go as soon as they are parsed.
+    template <typename T>
+    static QCoro::Task<QList<T>> readListInBackground(ApiResponse response);
+    // The answer's array (ApiResponse::array); its bytes are let go at once, so that a long
+    // list's bytes are not held while its records are built.
+    static QJsonArray takeArray(ApiResponse &response);
     // The objects of a JSON array; throws FormatException when an element is not an object.
     static QList<QJsonObject> objectsOf(const QJsonArray &array);
     // The integer under key; throws FormatException when it is absent or not an integer.
@@ -239,4 +258,40 @@ QList<T> ApiClient::readList(const QJsonArray &array)
         result.append(T::fromMap(array.at(i).toObject()));
     }
     return result;
+}
+
+template <typename T>
+QCoro::Task<T> ApiClient::inBackground(std::function<T()> work)
+{
+    struct Outcome
+    {
+        std::optional<T> value;
+        std::exception_ptr failure;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> done = promise->future();
+    promise->start();
+    // The work is moved, not copied, so that what it holds (an answer's bytes) goes as soon
+    // as it lets go of it.
+    QThreadPool::globalInstance()->start([work = std::move(work), outcome, promise]() {
+        try {
+            outcome->value.emplace(work());
+        } catch (...) {
+            outcome->failure = std::current_exception();
+        }
+        promise->finish();
+    });
+    co_await done;
+    if (outcome->failure) std::rethrow_exception(outcome->failure);
+    co_return std::move(*outcome->value);
+}
+
+template <typename T>
+QCoro::Task<QList<T>> ApiClient::readListInBackground(ApiResponse response)
+{
+    std::function<QList<T>()> decode = [response = std::move(response)]() mutable {
+        return readList<T>(takeArray(response));
+    };
+    co_return co_await inBackground(std::move(decode));
 }

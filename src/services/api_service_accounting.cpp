@@ -7,8 +7,8 @@
 
 QCoro::Task<QList<HouseTransaction>> ApiService::getHouseTransactions()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/house-treasury").failure("Failed to load house transactions"));
-    co_return readList<HouseTransaction>(r.array());
+    ApiResponse r = co_await send(ApiRequest::get("/house-treasury").failure("Failed to load house transactions"));
+    co_return co_await readListInBackground<HouseTransaction>(std::move(r));
 }
 
 QCoro::Task<void> ApiService::addHouseTransaction(HouseTransaction movement)

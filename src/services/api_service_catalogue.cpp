@@ -8,8 +8,8 @@ QCoro::Task<void> ApiService::perform(ApiRequest request)
 
 QCoro::Task<QList<PublishingBook>> ApiService::getBooks()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/books").failure("Failed to load books"));
-    co_return readList<PublishingBook>(r.array());
+    ApiResponse r = co_await send(ApiRequest::get("/books").failure("Failed to load books"));
+    co_return co_await readListInBackground<PublishingBook>(std::move(r));
 }
 
 QCoro::Task<void> ApiService::saveBook(PublishingBook book)
@@ -37,8 +37,8 @@ QCoro::Task<void> ApiService::bulkUpdateBookPrices(QJsonObject changes)
 
 QCoro::Task<QList<BookCategory>> ApiService::getCategories()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/books/categories").failure("Failed to load categories"));
-    co_return readList<BookCategory>(r.array());
+    ApiResponse r = co_await send(ApiRequest::get("/books/categories").failure("Failed to load categories"));
+    co_return co_await readListInBackground<BookCategory>(std::move(r));
 }
 
 QCoro::Task<void> ApiService::addCategory(BookCategory category)
@@ -61,8 +61,8 @@ QCoro::Task<void> ApiService::deleteCategory(QString id)
 QCoro::Task<QList<PublishingClient>> ApiService::getClients(bool isSupplier)
 {
     const QString path = QStringLiteral("/clients?isSupplier=") + (isSupplier ? "true" : "false");
-    const ApiResponse r = co_await send(ApiRequest::get(path).failure("Failed to load clients"));
-    co_return readList<PublishingClient>(r.array());
+    ApiResponse r = co_await send(ApiRequest::get(path).failure("Failed to load clients"));
+    co_return co_await readListInBackground<PublishingClient>(std::move(r));
 }
 
 QCoro::Task<void> ApiService::addClient(PublishingClient client)
@@ -82,6 +82,6 @@ QCoro::Task<void> ApiService::deleteClient(QString id)
 
 QCoro::Task<QList<PublishingTransaction>> ApiService::getClientTransactions()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/client-transactions").failure("Failed to load client transactions"));
-    co_return readList<PublishingTransaction>(r.array());
+    ApiResponse r = co_await send(ApiRequest::get("/client-transactions").failure("Failed to load client transactions"));
+    co_return co_await readListInBackground<PublishingTransaction>(std::move(r));
 }

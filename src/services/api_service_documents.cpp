@@ -42,13 +42,14 @@ QList<Document> readDocuments(const QJsonArray &array)
     return documents;
 }
 
-// The answer's array; its body is let go at once, so that a long list's bytes are not held
-// while its records are built from the parsed array.
-QJsonArray arrayFreeingBody(ApiResponse &response)
+// readDocuments of the answer, in the background; the bytes go once parsed.
+template <typename Document, typename Line>
+QCoro::Task<QList<Document>> documentsInBackground(ApiResponse response)
 {
-    QJsonArray array = response.array();
-    response.bytes = QByteArray();
-    return array;
+    std::function<QList<Document>()> decode = [response = std::move(response)]() mutable {
+        return readDocuments<Document, Line>(ApiClient::takeArray(response));
+    };
+    co_return co_await ApiClient::inBackground(std::move(decode));
 }
 
 template <typename Line>
@@ -78,7 +79,7 @@ QJsonObject ApiService::documentBody(const QString &documentKey, const QJsonObje
 QCoro::Task<QList<PublishingSalesInvoice>> ApiService::getSalesInvoices()
 {
     ApiResponse r = co_await send(ApiRequest::get("/sales-invoices").failure("Failed to load sales invoices"));
-    co_return readDocuments<PublishingSalesInvoice, PublishingSaleItem>(arrayFreeingBody(r));
+    co_return co_await documentsInBackground<PublishingSalesInvoice, PublishingSaleItem>(std::move(r));
 }
 
 QCoro::Task<int> ApiService::getNextSalesInvoiceNumber()
@@ -154,7 +155,7 @@ QCoro::Task<void> ApiService::markQuotationAsConverted(QString id)
 QCoro::Task<QList<PublishingSalesReturn>> ApiService::getSalesReturns()
 {
     ApiResponse r = co_await send(ApiRequest::get("/sales-returns").failure("Failed to load sales returns"));
-    co_return readDocuments<PublishingSalesReturn, PublishingReturnItem>(arrayFreeingBody(r));
+    co_return co_await documentsInBackground<PublishingSalesReturn, PublishingReturnItem>(std::move(r));
 }
 
 QCoro::Task<int> ApiService::getNextSalesReturnNumber()
@@ -207,7 +208,7 @@ QCoro::Task<void> ApiService::deletePackingList(QString id)
 QCoro::Task<QList<PublishingPurchaseInvoice>> ApiService::getPurchaseInvoices()
 {
     ApiResponse r = co_await send(ApiRequest::get("/purchase-invoices").failure("Failed to load purchase invoices"));
-    co_return readDocuments<PublishingPurchaseInvoice, PublishingPurchaseItem>(arrayFreeingBody(r));
+    co_return co_await documentsInBackground<PublishingPurchaseInvoice, PublishingPurchaseItem>(std::move(r));
 }
 
 QCoro::Task<int> ApiService::getNextPurchaseInvoiceNumber()
@@ -234,7 +235,7 @@ QCoro::Task<void> ApiService::deletePurchaseInvoice(QString id)
 QCoro::Task<QList<PublishingPurchaseReturn>> ApiService::getPurchaseReturns()
 {
     ApiResponse r = co_await send(ApiRequest::get("/purchase-returns").failure("Failed to load purchase returns"));
-    co_return readDocuments<PublishingPurchaseReturn, PublishingPurchaseReturnItem>(arrayFreeingBody(r));
+    co_return co_await documentsInBackground<PublishingPurchaseReturn, PublishingPurchaseReturnItem>(std::move(r));
 }
 
 QCoro::Task<int> ApiService::getNextPurchaseReturnNumber()

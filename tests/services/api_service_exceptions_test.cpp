@@ -337,6 +337,40 @@ private slots:
         }
     }
 
+    // Long lists are decoded on the thread pool: their failures reach the caller whole, with
+    // the text they had on the calling thread.
+    void backgroundDecodeFailureKeepsItsText_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("text");
+        const Call books = [] { return discard(ApiService::getBooks()); };
+        const Call invoices = [] { return discard(ApiService::getSalesInvoices()); };
+        const Call movements = [] { return discard(ApiService::getHouseTransactions()); };
+        QTest::newRow("element not an object") << books << "/api/books" << QByteArray(R"([{"id": "b-1"}, 3])")
+                                               << "Expected a JSON object at position 1 of the list, got a number";
+        QTest::newRow("document without items") << invoices << "/api/sales-invoices"
+                                                << QByteArray(R"([{"id": "a", "items": []}, {"id": "b"}])")
+                                                << "Expected a JSON array under \"items\" of element 1";
+        QTest::newRow("object where a list is read") << movements << "/api/house-treasury" << QByteArray("{}")
+                                                    << "Expected a JSON array in the answer, got a JSON object";
+    }
+    void backgroundDecodeFailureKeepsItsText()
+    {
+        QFETCH(Call, call);
+        QFETCH(QString, route);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, text);
+        m_server.script("GET", route, 200, answer);
+        try {
+            await(call());
+            QFAIL("the answer was accepted");
+        } catch (const FormatException &e) {
+            QCOMPARE(e.message(), text);
+        }
+    }
+
     void emptyListsAndResults()
     {
         m_server.script("GET", "/api/clients", 200, "[]");
