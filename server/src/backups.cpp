@@ -123,9 +123,16 @@ std::string sqlValue(const Statement &row, int column)
     default: {
         const std::string text = row.text(column);
         if (text.find('\0') != std::string::npos) return "CAST(X'" + hexOf(text) + "' AS TEXT)";
-        std::string out = "'";
-        for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
-        return out + "'";
+        // Written in place: a temporary string per character made dumps several times slower.
+        std::string out;
+        out.reserve(text.size() + 2);
+        out += '\'';
+        for (char c : text) {
+            if (c == '\'') out += '\'';
+            out += c;
+        }
+        out += '\'';
+        return out;
     }
     }
 }
@@ -251,8 +258,12 @@ private:
     sqlite3 *db_ = nullptr;
 };
 
+// `sql` is followed by a NUL byte, which SQLite is shown: given a text without one, it copies
+// all the rest of it before parsing each statement (the whole dump in memory again for
+// every row, and a restore time that grows with the square of its size).
 void loadDump(const fs::path &scratch, std::string_view sql)
 {
+    if (sql.data()[sql.size()] != '\0') throw std::logic_error("a dump must be followed by a NUL byte");
     if (sql.find('\0') != std::string::npos) throw HttpError(400, std::string(kDamaged));
     RawDb db(scratch);
     sqlite3_set_authorizer(db.get(), authorizeDumpStatement, nullptr);
@@ -261,7 +272,7 @@ void loadDump(const fs::path &scratch, std::string_view sql)
     while (tail < end) {
         sqlite3_stmt *stmt = nullptr;
         const char *next = nullptr;
-        const int rc = sqlite3_prepare_v2(db.get(), tail, int(end - tail), &stmt, &next);
+        const int rc = sqlite3_prepare_v2(db.get(), tail, int(end - tail) + 1, &stmt, &next);
         if (rc != SQLITE_OK) {
             const bool refused = sqlite3_errcode(db.get()) == SQLITE_AUTH;
             logProblem(std::string("restore refused: ") + sqlite3_errmsg(db.get()));
@@ -478,8 +489,14 @@ MappedBackup::MappedBackup(const fs::path &file, std::size_t limit)
     }
     size_ = std::size_t(info.st_size);
     if (size_ > 0) {
-        void *data = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+        // The file over zeroed pages one byte longer: the bytes end in a NUL, like a
+        // std::string's (see loadDump).
+        const auto page = std::size_t(::sysconf(_SC_PAGESIZE));
+        mapped_ = (size_ + 1 + page - 1) / page * page;
+        void *area = ::mmap(nullptr, mapped_, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void *data = area == MAP_FAILED ? MAP_FAILED : ::mmap(area, size_, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0);
         if (data == MAP_FAILED) {
+            if (area != MAP_FAILED) ::munmap(area, mapped_);
             ::close(fd);
             throw std::runtime_error("cannot map " + file.string());
         }
@@ -490,7 +507,7 @@ MappedBackup::MappedBackup(const fs::path &file, std::size_t limit)
 
 MappedBackup::~MappedBackup()
 {
-    if (data_) ::munmap(const_cast<char *>(data_), size_);
+    if (data_) ::munmap(const_cast<char *>(data_), mapped_);
 }
 
 Json BackupInfo::toJson() const

@@ -46,7 +46,8 @@ void dumpDatabase(Connection &c, const std::function<void(std::string_view)> &si
 std::string dumpDatabase(Connection &c);
 
 // A backup file's bytes, mapped rather than read: restores never copy a whole file into
-// memory. HttpError 404 when it is not a regular file, 413 above `limit`.
+// memory. Followed by a NUL byte, as a std::string's are. HttpError 404 when it is not a
+// regular file, 413 above `limit`.
 class MappedBackup
 {
 public:
@@ -59,6 +60,7 @@ public:
 private:
     const char *data_ = nullptr;
     std::size_t size_ = 0;
+    std::size_t mapped_ = 0;
 };
 
 // True when the daily time hour:minute (local time) falls after `previous` and not after `now`.
@@ -96,7 +98,8 @@ public:
 
     // Replace the live database with the dump's or the archive's, after the checks. Must
     // not be called while holding a lease. Answer the name of the backup taken of the
-    // database that was replaced.
+    // database that was replaced. The dump is followed by a NUL byte (a std::string's or a
+    // MappedBackup's bytes).
     std::string restoreDump(std::string_view sql);
     std::string restoreArchive(std::string_view bytes);
 

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <regex>
+#include <set>
 #include <thread>
 
 using namespace testing_server;
@@ -547,4 +549,83 @@ TEST_F(BackupLimitsTest, AutomaticBackupsKeepTheNewestManualOnesStay)
     std::vector<std::string> expected{manual1, manual2, automatic[2], automatic[3], automatic[4]};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(listed, expected);
+}
+
+// The newest 30 automatic backups are kept, whichever made them; manual database backups and
+// full backups stay until deleted.
+class AutomaticBackupsKeptTest : public ScheduledBackupTest
+{
+protected:
+    // `make` makes one automatic backup and answers its name.
+    void keepsTheNewest30(const std::function<std::string()> &make)
+    {
+        ASSERT_EQ(config.automaticBackupsKept, 30u) << "the server's own number";
+        createDb();
+        const Reply full = post("/backup/full-create", Json{{"backupPath", nullptr}});
+        ASSERT_EQ(full.status, 200) << full.body;
+        const std::vector<std::string> manual = namesOf(get("/backup/list").json()["databases"]);
+        seen.insert(manual.begin(), manual.end());
+        std::vector<std::string> made;
+        for (int i = 0; i < 33; ++i) {
+            // A second apart, so that no name of a removed backup is taken again.
+            fakeNow = fakeNow.load() + std::chrono::seconds(1);
+            made.push_back(make());
+            ASSERT_FALSE(made.back().empty()) << "backup " << i + 1;
+        }
+        std::vector<std::string> expected(made.end() - 30, made.end());
+        expected.insert(expected.end(), manual.begin(), manual.end());
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::string> listed = namesOf(get("/backup/list").json()["databases"]);
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, expected);
+        for (int i = 0; i < 3; ++i) EXPECT_FALSE(std::filesystem::exists(backupDir() / made[std::size_t(i)])) << made[std::size_t(i)];
+        EXPECT_EQ(namesOf(get("/backup/full-list").json()["backups"]), std::vector<std::string>{full.json()["name"]});
+    }
+
+    // The name of the next database backup that shows up in the list.
+    std::string nextListed()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            for (const std::string &name : namesOf(get("/backup/list").json()["databases"]))
+                if (seen.insert(name).second) return name;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return {};
+    }
+
+    std::set<std::string> seen;
+};
+
+TEST_F(AutomaticBackupsKeptTest, Scheduled)
+{
+    ASSERT_EQ(post("/backup/schedule", Json{{"enabled", true}, {"hour", 2}, {"minute", 0}}).status, 200);
+    bool first = true;
+    keepsTheNewest30([&] {
+        // 02:00:05 on the first day, then the same time on each following day.
+        fakeNow = fakeNow.load() + (first ? std::chrono::seconds(15) : std::chrono::seconds(24 * 3600));
+        first = false;
+        return nextListed();
+    });
+}
+
+TEST_F(AutomaticBackupsKeptTest, BeforeRestoring)
+{
+    ASSERT_EQ(post("/books", book("b-1", "الأول", 7)).status, 201);
+    const std::string dump = createDb();
+    keepsTheNewest30([&] {
+        const Reply restored = post("/backup/restore-db", Json{{"fileName", dump}});
+        EXPECT_EQ(restored.status, 200) << restored.body;
+        return restored.status == 200 ? restored.json()["backup"].get<std::string>() : std::string();
+    });
+    EXPECT_EQ(books().size(), 1u);
+}
+
+TEST_F(AutomaticBackupsKeptTest, BeforeClearing)
+{
+    keepsTheNewest30([&] {
+        const Reply cleared = del("/settings/clear-data");
+        EXPECT_EQ(cleared.status, 200) << cleared.body;
+        return cleared.status == 200 ? cleared.json()["backup"].get<std::string>() : std::string();
+    });
 }

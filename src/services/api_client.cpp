@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -76,6 +77,17 @@ bool isHttpAnswer(QNetworkReply::NetworkError error)
     if (code > 0 && code < 100) return false;
     return error != QNetworkReply::ProtocolUnknownError && error != QNetworkReply::ProtocolFailure;
 }
+
+std::atomic<int> apiRequestsUnderWay{0};
+
+// Counts one request for as long as its coroutine lives.
+struct ApiRequestUnderWay
+{
+    ApiRequestUnderWay() { ++apiRequestsUnderWay; }
+    ~ApiRequestUnderWay() { --apiRequestsUnderWay; }
+    ApiRequestUnderWay(const ApiRequestUnderWay &) = delete;
+    ApiRequestUnderWay &operator=(const ApiRequestUnderWay &) = delete;
+};
 
 // Resumes the awaiting coroutine from the event loop, outside any signal emission.
 struct NextEventLoopTurn
@@ -571,6 +583,7 @@ QMap<QString, QString> ApiClient::headers()
 
 QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
 {
+    const ApiRequestUnderWay underWay;
     // Qt decodes "%2E" and then resolves dot segments, so an id "." or ".." would reach
     // another resource however it is encoded: refuse it before anything is sent.
     if (!request.isAbsolute()) {
@@ -669,6 +682,8 @@ void ApiClient::closeIdleConnections()
 {
     sharedManager()->clearConnectionCache();
 }
+
+int ApiClient::requestsUnderWay() { return apiRequestsUnderWay.load(); }
 
 QString ApiClient::pathSegment(const QString &segment)
 {

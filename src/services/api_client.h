@@ -210,6 +210,9 @@ public:
     // Closes this thread's kept-alive connections that no request is using; the next request
     // opens a new one. A server being stopped need not wait for them to time out.
     static void closeIdleConnections();
+    // Requests sent whose answer has not been dealt with yet, over all threads (the test
+    // main lets them finish before the program ends).
+    static int requestsUnderWay();
 
     // Percent-encodes one path segment (or query value) that comes from data, so that an id
     // can never change which resource a request reaches. A whole "." or ".." cannot be

@@ -1,8 +1,11 @@
 // Shared main of every test executable: runs the registered classes, or only the one
 // named by the first argument (the remaining arguments go to QTest).
+#include "services/api_client.h"
 #include "support/test_registry.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QTest>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +51,16 @@ int main(int argc, char **argv)
         if (!only.empty() && name != only) continue;
         std::unique_ptr<QObject> test = factory();
         failures += QTest::qExec(test.get(), int(args.size()), args.data());
+    }
+    // Loading or saving that a test left running is let finish (at most a few seconds), so
+    // that the leak check of the sanitizer run sees only memory that was really lost, not
+    // the coroutines of requests still under way when the program ends.
+    const QDeadlineTimer limit(5000);
+    for (int quietTurns = 0; quietTurns < 3 && !limit.hasExpired();) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        quietTurns = ApiClient::requestsUnderWay() == 0 ? quietTurns + 1 : 0;
+        if (quietTurns == 0) QThread::msleep(5);
     }
     return failures == 0 ? 0 : 1;
 }
