@@ -32,10 +32,10 @@ struct ServerConfig
     std::size_t maxJsonBody = 8 * 1024 * 1024;
     std::size_t maxUploadBody = 64 * 1024 * 1024;      // raw uploads: a dump or a full backup
     std::size_t maxRestoreBytes = 256 * 1024 * 1024;   // a dump, or an archive unpacked; also caps new backups
-    std::size_t automaticBackupsKept = 30;
+    std::size_t automaticBackupsKept = 30;  // scheduled ones and those before clearing and restoring
     // List answers longer than this go out in pieces of this size while they are read.
     std::size_t answerPieceSize = 256 * 1024;
-    bool compressLoopback = false;  // gzip large answers also to peers on this machine             // scheduled ones and those before clearing and restoring
+    bool compressLoopback = false;  // gzip large answers also to peers on this machine
     // Connections: a worker serves one connection at a time, so slow or idle clients are
     // bounded by deadlines; 0 workers: four per core, at least 32.
     int workerThreads = 0;
