@@ -108,8 +108,9 @@ public:
     QList<Record> filteredDocuments() const
     {
         QList<Record> out;
-        for (const Record &d : documents())
-            if (filter().passes(d.date, currencyOf(d), d.*m_kind.party)) out.append(d);
+        const QList<Record> &shown = m_model.records();
+        for (int row = 0; row < shown.size(); ++row)
+            if (rowPasses(row)) out.append(shown.at(row));
         return out;
     }
 
