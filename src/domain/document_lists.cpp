@@ -40,6 +40,20 @@ bool Filter::passesParty(const std::optional<QString> &partyName) const
     return !party || partyText(partyName) == *party;
 }
 
+Keys keysOf(const QString &dateText, const std::optional<QString> &currencyName,
+            const std::optional<QString> &partyName)
+{
+    return {Filters::dayOf(dateText), currencyName && !currencyName->isEmpty() ? *currencyName : poundName(),
+            partyText(partyName)};
+}
+
+bool Filter::passes(const Keys &keys) const
+{
+    if (from && to && !Filters::DateRange{from, to}.contains(keys.day)) return false;
+    if (currency != allText() && keys.currency != currency) return false;
+    return !party || keys.party == *party;
+}
+
 QStringList partyOptions(const QList<std::optional<QString>> &partyNames)
 {
     QStringList out;

@@ -20,6 +20,17 @@ QString cashParty();
 // The party name, or "نقدي" when the document has none (an empty name counts as none).
 QString partyText(const std::optional<QString> &name);
 
+// What the filter compares of one document, read once when the list arrives so that a
+// filter change compares days and names instead of reading every date text again.
+struct Keys
+{
+    QDate day;        // invalid when the date text cannot be read
+    QString currency; // the currency name, "ج.م" for none
+    QString party;    // as partyText gives it
+};
+Keys keysOf(const QString &dateText, const std::optional<QString> &currencyName,
+            const std::optional<QString> &partyName);
+
 // What a document list filters by. The dates count only once both are chosen; the currency
 // is "الكل" for every currency; the party is none for every party.
 struct Filter
@@ -40,6 +51,10 @@ struct Filter
     {
         return passesDate(dateText) && passesCurrency(currencyName) && passesParty(partyName);
     }
+    // The same rules over a document's keys.
+    bool passes(const Keys &keys) const;
+
+    bool operator==(const Filter &) const = default;
 };
 
 // The party box's entries after "الكل": each party text once, in order of first appearance.

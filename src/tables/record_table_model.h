@@ -13,9 +13,11 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
+#include <QThreadPool>
 #include <QVariant>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace RecordRoles {
 enum : int {
@@ -88,9 +90,12 @@ public:
     void setRecords(QList<T> records)
     {
         beginResetModel();
-        m_records = std::move(records);
+        QList<T> replaced = std::exchange(m_records, std::move(records));
         endResetModel();
+        release(std::move(replaced));
     }
+    // From this length on a replaced list is freed on a pool thread.
+    static constexpr qsizetype releasedAside = 2000;
     const QList<T> &records() const { return m_records; }
     const T &record(int row) const { return m_records.at(row); }
     const QList<RecordColumn<T>> &columns() const { return m_columns; }
@@ -156,6 +161,15 @@ public:
     }
 
 private:
+    // Freeing 50,000 documents took longer than showing the new list, and the model usually
+    // holds the last reference. Records are Qt value types whose shared data counts its
+    // references atomically, so the last one may go on another thread.
+    static void release(QList<T> replaced)
+    {
+        if (replaced.size() < releasedAside) return;
+        QThreadPool::globalInstance()->start([replaced = std::move(replaced)]() mutable { replaced = QList<T>(); });
+    }
+
     QList<RecordColumn<T>> m_columns;
     QList<T> m_records;
 };

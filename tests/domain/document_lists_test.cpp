@@ -36,6 +36,10 @@ private slots:
         QTest::newRow("from after to, unreadable") << OptDate(march5.addDays(1)) << OptDate(march5) << "أمس" << true;
         QTest::newRow("empty date") << OptDate(march5) << OptDate(march5) << "" << true;
         QTest::newRow("range end") << OptDate(march5) << OptDate(march5.addDays(3)) << "2024-03-08 10:00" << true;
+        QTest::newRow("range start") << OptDate(march5) << OptDate(march5.addDays(3)) << "2024-03-05 00:00" << true;
+        QTest::newRow("no such month") << OptDate(march5) << OptDate(march5) << "2024-13-05 10:00" << true;
+        QTest::newRow("no such day") << OptDate(march5) << OptDate(march5) << "2024-02-30" << true;
+        QTest::newRow("one-digit month") << OptDate(march5) << OptDate(march5) << "2024-3-5" << true;
     }
     void dateRule()
     {
@@ -47,6 +51,8 @@ private slots:
         f.from = from;
         f.to = to;
         QCOMPARE(f.passesDate(date), passes);
+        // The keys a list keeps per row give the same answer.
+        QCOMPARE(f.passes(keysOf(date, OptText(), OptText())), passes);
     }
 
     void currencyAndPartyRules_data()
@@ -60,6 +66,12 @@ private slots:
         QTest::newRow("pound, no currency") << "ج.م" << OptText() << OptText() << OptText("أ") << true;
         QTest::newRow("pound, dollars") << "ج.م" << OptText() << OptText("دولار") << OptText("أ") << false;
         QTest::newRow("dollar, dollars") << "دولار" << OptText() << OptText("دولار") << OptText("أ") << true;
+        QTest::newRow("pound, empty currency name") << "ج.م" << OptText() << OptText("") << OptText("أ") << true;
+        QTest::newRow("dollar, no currency") << "دولار" << OptText() << OptText() << OptText("أ") << false;
+        QTest::newRow("party and currency, both match")
+            << "دولار" << OptText("مكتبة") << OptText("دولار") << OptText("مكتبة") << true;
+        QTest::newRow("party and currency, party differs")
+            << "دولار" << OptText("مكتبة") << OptText("دولار") << OptText("دار") << false;
         QTest::newRow("cash party, none") << "الكل" << OptText("نقدي") << OptText() << OptText() << true;
         QTest::newRow("cash party, empty name") << "الكل" << OptText("نقدي") << OptText() << OptText("") << true;
         QTest::newRow("cash party, named") << "الكل" << OptText("نقدي") << OptText() << OptText("مكتبة") << false;
@@ -76,6 +88,7 @@ private slots:
         f.currency = currency;
         f.party = party;
         QCOMPARE(f.passes(QStringLiteral("2024-01-01"), docCurrency, docParty), passes);
+        QCOMPARE(f.passes(keysOf(QStringLiteral("2024-01-01"), docCurrency, docParty)), passes);
         QCOMPARE(f.isActive(), currency != "الكل" || party.has_value());
     }
 

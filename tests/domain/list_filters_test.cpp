@@ -23,12 +23,38 @@ private slots:
         QTest::newRow("no such day") << "2024-02-30 10:00" << QDate();
         QTest::newRow("empty") << "" << QDate();
         QTest::newRow("leading blank") << " 2024-03-05" << QDate();
+        QTest::newRow("leap day") << "2024-02-29 08:00" << QDate(2024, 2, 29);
+        QTest::newRow("no leap day") << "2023-02-29" << QDate();
+        QTest::newRow("month 13") << "2024-13-01" << QDate();
+        QTest::newRow("month 0") << "2024-00-10" << QDate();
+        QTest::newRow("day 0") << "2024-03-00" << QDate();
+        QTest::newRow("year 0") << "0000-03-05" << QDate();
+        QTest::newRow("one-digit month and day") << "2024-3-5" << QDate();
+        QTest::newRow("letter among the digits") << "2024-03-0x" << QDate();
+        QTest::newRow("trailing letter") << "2024-03-05x" << QDate();
+        QTest::newRow("Arabic-Indic digits") << "٢٠٢٤-٠٣-٠٥" << QDate::fromString("٢٠٢٤-٠٣-٠٥", "yyyy-MM-dd");
     }
     void dayOfStoredText()
     {
         QFETCH(QString, text);
         QFETCH(QDate, day);
         QCOMPARE(Filters::dayOf(text), day);
+    }
+
+    // The stored form is read without the format parser: it must agree with it on every
+    // "dddd-dd-dd" text, impossible months and days included.
+    void dayOfAgreesWithTheFormatParser()
+    {
+        int checked = 0;
+        for (int year : {0, 1, 99, 1000, 1900, 2000, 2023, 2024, 2100, 9999})
+            for (int month = 0; month <= 13; ++month)
+                for (int day = 0; day <= 32; ++day) {
+                    const QString text = QString::asprintf("%04d-%02d-%02d", year, month, day);
+                    const QDate parsed = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+                    if (Filters::dayOf(text + QStringLiteral(" 12:00")) != parsed) QFAIL(qPrintable(text));
+                    ++checked;
+                }
+        QCOMPARE(checked, 10 * 14 * 33);
     }
 
     void rangeContains_data()

@@ -103,6 +103,32 @@ private slots:
         model.setRecords({});
         QCOMPARE(model.rowCount(), 0);
     }
+
+    // A long list replaced is freed away from the caller; texts still held elsewhere (here a
+    // copy of the first list) stay whole, and the new rows are those shown.
+    void replacingALongListKeepsWhatOthersHold()
+    {
+        RecordTableModel<Movement> model(movementColumns());
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const int rows = int(RecordTableModel<Movement>::releasedAside) + 10;
+        QList<Movement> first;
+        for (int i = 0; i < rows; ++i)
+            first.append({QStringLiteral("مكتبة %1").arg(i), QStringLiteral("2024-03-05"), double(i), {}, {}});
+        const QList<Movement> kept = first;
+        model.setRecords(std::move(first));
+        for (int round = 0; round < 3; ++round) {
+            QList<Movement> next;
+            for (int i = 0; i < rows + round; ++i)
+                next.append({QStringLiteral("دار %1-%2").arg(round).arg(i), QStringLiteral("2024-03-06"), double(i), {}, {}});
+            model.setRecords(std::move(next));
+        }
+        model.setRecords(sample()); // a short list replacing a long one
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        QCOMPARE(model.rowCount(), 6);
+        QCOMPARE(model.index(0, Party).data().toString(), QStringLiteral("مكتبة النيل"));
+        QCOMPARE(kept.size(), rows);
+        QCOMPARE(kept.last().party, QStringLiteral("مكتبة %1").arg(rows - 1));
+    }
 };
 
 class RecordFilterProxyTest : public QObject

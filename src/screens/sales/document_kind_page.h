@@ -15,6 +15,7 @@
 
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QToolButton>
 
 template <typename Record>
@@ -92,8 +93,14 @@ public:
         connect(printButton(), &QToolButton::clicked, this, [this] { printList(); });
         connect(refreshButton(), &QToolButton::clicked, this, [this] { reload(store(), m_kind.reload); });
         connect(store(), m_kind.changed, this, [this] { showList(); });
-        if (m_kind.movementCurrencies)
-            connect(store(), &PublishingProvider::clientTransactionsChanged, this, [this] { showList(); });
+        if (m_kind.movementCurrencies) {
+            // A new movement changes only the currency box, not the rows.
+            connect(store(), &PublishingProvider::clientTransactionsChanged, this, [this] {
+                readMovementCurrencies();
+                showCurrencies();
+            });
+            readMovementCurrencies();
+        }
         if (m_kind.addRule == Kind::AddRule::OnlyWithEditRight)
             connect(MyApp::instance()->userProvider(), &UserProvider::changed, this, [this] { rebuildAddButton(); });
         rebuildAddButton();
@@ -108,8 +115,9 @@ public:
     QList<Record> filteredDocuments() const
     {
         QList<Record> out;
-        for (const Record &d : documents())
-            if (filter().passes(d.date, currencyOf(d), d.*m_kind.party)) out.append(d);
+        const QList<Record> &shown = m_model.records();
+        for (int row = 0; row < shown.size(); ++row)
+            if (rowPasses(row)) out.append(shown.at(row));
         return out;
     }
 
@@ -171,20 +179,43 @@ private:
         };
     }
 
+    // Each currency name once, in order of first appearance (the box's order is the same).
+    static void addCurrency(QList<std::optional<QString>> &names, QSet<QString> &seen, const std::optional<QString> &name)
+    {
+        if (name && !name->isEmpty() && !seen.contains(*name)) {
+            seen.insert(*name);
+            names.append(name);
+        }
+    }
+
+    void readMovementCurrencies()
+    {
+        m_movementCurrencies.clear();
+        QSet<QString> seen;
+        for (const PublishingTransaction &t : store()->clientTransactions())
+            addCurrency(m_movementCurrencies, seen, t.currencyName);
+    }
+
+    void showCurrencies()
+    {
+        if (m_kind.currency)
+            setCurrencyOptions(DocumentLists::currencyOptions(m_documentCurrencies, m_movementCurrencies));
+    }
+
     void showList()
     {
         const QList<Record> &all = documents();
-        QList<std::optional<QString>> parties, currencies, movements;
+        QList<std::optional<QString>> parties;
         parties.reserve(all.size());
+        m_documentCurrencies.clear();
+        QSet<QString> seen;
         for (const Record &d : all) {
             parties.append(d.*m_kind.party);
-            if (m_kind.currency) currencies.append(d.*m_kind.currency);
+            if (m_kind.currency) addCurrency(m_documentCurrencies, seen, d.*m_kind.currency);
         }
-        if (m_kind.movementCurrencies)
-            for (const PublishingTransaction &t : store()->clientTransactions()) movements.append(t.currencyName);
         m_model.setRecords(all);
         setPartyOptions(DocumentLists::partyOptions(parties));
-        if (m_kind.currency) setCurrencyOptions(DocumentLists::currencyOptions(currencies, movements));
+        showCurrencies();
     }
 
     void rebuildAddButton()
@@ -226,5 +257,7 @@ private:
 
     Kind m_kind;
     RecordTableModel<Record> m_model;
+    QList<std::optional<QString>> m_documentCurrencies; // each name once
+    QList<std::optional<QString>> m_movementCurrencies;
     QPushButton *m_add = nullptr;
 };

@@ -56,15 +56,35 @@ DocumentListPage::DocumentListPage(const QString &title, const QString &partyHin
     connect(bar, &FilterBar::datesChanged, this, &DocumentListPage::readBar);
     connect(bar, &FilterBar::choiceChanged, this, &DocumentListPage::readBar);
     connect(clearButton(), &QToolButton::clicked, this, &DocumentListPage::clearFilters);
-    proxy()->setRowPredicate([this](int row) {
-        if (!m_rowFields) return true;
-        const Fields f = m_rowFields(row);
-        return m_filter.passes(f.date, f.currency, f.party);
-    });
+    proxy()->setRowPredicate([this](int row) { return rowPasses(row); });
+    connect(proxy(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_keys.clear(); });
     m_print = addPrintButton(QString());
     m_refresh = addRefreshButton(QStringLiteral("تحديث"));
     bindPublishingProvider();
     applyFilter();
+}
+
+void DocumentListPage::setRowFields(RowFields fields)
+{
+    m_rowFields = std::move(fields);
+    m_keys.clear();
+    proxy()->refilter();
+}
+
+bool DocumentListPage::rowPasses(int sourceRow) const
+{
+    if (!m_rowFields || !m_filter.isActive()) return true;
+    const int rows = proxy()->sourceModel() ? proxy()->sourceModel()->rowCount() : 0;
+    if (sourceRow < 0 || sourceRow >= rows) return false;
+    if (int(m_keys.size()) != rows) {
+        m_keys.clear();
+        m_keys.reserve(std::size_t(rows));
+        for (int row = 0; row < rows; ++row) {
+            const Fields f = m_rowFields(row);
+            m_keys.push_back(DocumentLists::keysOf(f.date, f.currency, f.party));
+        }
+    }
+    return m_filter.passes(m_keys[std::size_t(sourceRow)]);
 }
 
 QComboBox *DocumentListPage::partyBox() const
@@ -112,11 +132,15 @@ void DocumentListPage::clearFilters()
 void DocumentListPage::readBar()
 {
     FilterBar *bar = filterBar();
-    m_filter.from = bar->fromDay();
-    m_filter.to = bar->toDay();
-    m_filter.party = bar->choice(m_partyChoice);
-    m_filter.currency = m_currencyChoice < 0 ? DocumentLists::allText()
-                                             : bar->choice(m_currencyChoice).value_or(DocumentLists::allText());
+    DocumentLists::Filter read;
+    read.from = bar->fromDay();
+    read.to = bar->toDay();
+    read.party = bar->choice(m_partyChoice);
+    read.currency = m_currencyChoice < 0 ? DocumentLists::allText()
+                                         : bar->choice(m_currencyChoice).value_or(DocumentLists::allText());
+    // Refilled boxes that kept their entry change nothing: no pass over the whole list.
+    if (read == m_filter) return;
+    m_filter = std::move(read);
     applyFilter();
 }
 

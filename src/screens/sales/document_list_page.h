@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class PublishingProvider;
 class QComboBox;
@@ -33,6 +34,8 @@ public:
                      QWidget *parent = nullptr);
 
     const DocumentLists::Filter &filter() const { return m_filter; }
+    // Whether the filters keep a row of the model (by source row).
+    bool rowPasses(int sourceRow) const;
     QComboBox *partyBox() const;
     QComboBox *currencyBox() const;
     QToolButton *clearButton() const;
@@ -49,7 +52,7 @@ public:
     static void openFile(const QString &path);
 
 protected:
-    void setRowFields(RowFields fields) { m_rowFields = std::move(fields); }
+    void setRowFields(RowFields fields);
     // Refills the boxes' entries (after "الكل"), keeping the chosen entry when it is still there.
     void setPartyOptions(const QStringList &parties);
     void setCurrencyOptions(const QStringList &currencies); // with "الكل" and "ج.م" first
@@ -77,6 +80,9 @@ private:
     PublishingProvider *m_store;
     DocumentLists::Filter m_filter;
     RowFields m_rowFields;
+    // The filter keys of each source row, made on the first filtering after the list was
+    // replaced (a filter change then reads no date text).
+    mutable std::vector<DocumentLists::Keys> m_keys;
     int m_currencyChoice = -1;
     int m_partyChoice = -1;
     QToolButton *m_print = nullptr;

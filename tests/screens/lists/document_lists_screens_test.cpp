@@ -168,6 +168,34 @@ private slots:
         }
     }
 
+    // A currency met only in the clients' movements (here a return's) joins the currency box
+    // when the movements arrive; the rows are not reset, the chosen row stays.
+    void movementCurrencyJoinsTheBoxWithoutResettingRows()
+    {
+        ListsSession s;
+        s.seedInvoices();
+        auto *page = s.open<SalesInvoicePage>();
+        QVERIFY(page);
+        QCOMPARE(page->currencyBox()->findText("يورو"), -1);
+        QAbstractItemModel *rows = page->table()->model();
+        page->table()->setCurrentIndex(rows->index(2, 0));
+        const QString chosen = page->table()->currentIndex().data().toString();
+        int resets = 0;
+        connect(rows, &QAbstractItemModel::modelReset, page, [&resets] { ++resets; });
+        PublishingSalesReturn r = Records::salesReturn();
+        r.clientId = QStringLiteral("cl-1");
+        r.clientName = QStringLiteral("مكتبة النور");
+        r.currencyName = QStringLiteral("يورو");
+        r.currencyNetTotal = 2;
+        const QList<PublishingReturnItem> lines{Records::returnLine(QStringLiteral("rl-1"))};
+        await(ApiService::saveSalesReturn(r, lines));
+        await(s.app->publishingProvider()->fetchClientTransactions());
+        QVERIFY(page->currencyBox()->findText("يورو") > 1);
+        QCOMPARE(resets, 0);
+        QCOMPARE(page->table()->currentIndex().data().toString(), chosen);
+        QCOMPARE(shownNumbers(page).size(), 5);
+    }
+
     void convertOnlyOfferedOnOpenQuotations_data()
     {
         QTest::addColumn<int>("mark");
