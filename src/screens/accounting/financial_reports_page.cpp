@@ -342,9 +342,15 @@ QCoro::Task<void> FinancialReportsPage::printFinalReports()
     m_print->setEnabled(false);
     QString failure;
     try {
+        // The store can go while a report is read (the session ends): every step asks again.
+        const QString gone = QStringLiteral("انتهت الجلسة قبل تجهيز التقارير");
+        if (!store) throw AppException(gone);
         const QJsonObject trading = co_await store->getTradingAccount();
+        if (!store) throw AppException(gone);
         const QJsonObject pl = co_await store->getProfitAndLoss();
+        if (!store) throw AppException(gone);
         const QJsonObject income = co_await store->getIncomeStatementData();
+        if (!store) throw AppException(gone);
         const QJsonObject sheet = co_await store->getBalanceSheetData();
         const QByteArray bytes = co_await PdfService::generateFinalReportsPdf(sheet, income, pl, trading);
         co_await PrintService::instance().printPdf(bytes, QStringLiteral("final_reports"));

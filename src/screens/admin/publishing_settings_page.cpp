@@ -398,10 +398,17 @@ QCoro::Task<void> PublishingSettingsPage::saveSettings()
     m_isSaving = true;
     renderSaving();
     try {
+        // The store can go while a step runs (the session ends): every step asks again.
+        const QString gone = QStringLiteral("انتهت الجلسة قبل حفظ الإعدادات");
+        if (!identity) throw AppException(gone);
         co_await identity->setCompanyName(name);
+        if (!identity) throw AppException(gone);
         co_await identity->setAddress(address);
+        if (!identity) throw AppException(gone);
         co_await identity->setPhone(phone);
+        if (!identity) throw AppException(gone);
         co_await identity->setEmail(email);
+        if (!identity) throw AppException(gone);
         identity->setNameFontSize(sizes[0]);
         identity->setAddressFontSize(sizes[1]);
         identity->setPhoneFontSize(sizes[2]);
