@@ -229,13 +229,7 @@ protected:
         EXPECT_EQ(stockOf("b-1"), 100 - int(ids.size()));
         EXPECT_EQ(stockOf("b-low"), -2147483000);
         EXPECT_EQ(get("/journal-entries").json().size(), ids.size());
-        double debit = 0.0;
-        double credit = 0.0;
-        for (const Json &row : get("/journal-entries/trial-balance").json()) {
-            debit += row["debit"].get<double>();
-            credit += row["credit"].get<double>();
-        }
-        EXPECT_NEAR(debit, credit, 0.001);
+        expectBalancedTrialBalance();
         return ids;
     }
 };

@@ -140,13 +140,7 @@ TEST_F(SavePathTest, ParallelWritersAllLandInOrderWithBalancedLedger)
     EXPECT_EQ(entries.size(), std::size_t(kThreads * kEach));
     EXPECT_EQ(*entries.rbegin(), kThreads * kEach);
 
-    double debit = 0.0;
-    double credit = 0.0;
-    for (const Json &row : get("/journal-entries/trial-balance").json()) {
-        debit += row["debit"].get<double>();
-        credit += row["credit"].get<double>();
-    }
-    EXPECT_NEAR(debit, credit, 0.001);
+    expectBalancedTrialBalance();
     for (const Json &b : get("/books").json()) {
         if (b["id"] != "b-1") continue;
         EXPECT_EQ(b["quantity"], 100 - kThreads * kEach);

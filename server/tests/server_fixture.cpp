@@ -114,6 +114,19 @@ Reply ServerTest::put(const std::string &path, const Json &body)
     return send("PUT", "/api" + path, body.dump(), headersWith(token));
 }
 Reply ServerTest::putEmpty(const std::string &path) { return send("PUT", "/api" + path, std::string(), headersWith(token)); }
+void ServerTest::expectBalancedTrialBalance()
+{
+    const Reply r = get("/journal-entries/trial-balance");
+    ASSERT_EQ(r.status, 200) << r.body;
+    double debit = 0.0;
+    double credit = 0.0;
+    for (const Json &row : r.json()) {
+        debit += row["debit"].get<double>();
+        credit += row["credit"].get<double>();
+    }
+    EXPECT_NEAR(debit, credit, 0.001) << "the trial balance does not balance: " << r.body;
+}
+
 Reply ServerTest::del(const std::string &path) { return send("DELETE", "/api" + path, std::nullopt, headersWith(token)); }
 
 RawConnection::RawConnection(int port, const char *source)

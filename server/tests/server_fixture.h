@@ -50,6 +50,8 @@ protected:
     Reply del(const std::string &path);
     Reply send(const std::string &method, const std::string &path, const std::optional<std::string> &body,
                const std::map<std::string, std::string> &headers);
+    // The trial balance's debit and credit totals agree.
+    void expectBalancedTrialBalance();
 
     std::filesystem::path dataDir;
     pubserver::ServerConfig config;
