@@ -140,11 +140,8 @@ QString SharedTexts::share(QString text)
 {
     if (!openTexts || text.size() > kLongestSharedText)
         return text;
-    const auto it = openTexts->m_texts.constFind(text);
-    if (it != openTexts->m_texts.cend())
-        return *it;
-    openTexts->m_texts.insert(text);
-    return text;
+    // One hash lookup: insert keeps the text already held and returns it.
+    return *openTexts->m_texts.insert(std::move(text));
 }
 
 QString sharedText(const QJsonObject &map, const Keys &keys, const QString &fallback)

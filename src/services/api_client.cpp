@@ -5,6 +5,8 @@
 #include "platform/secret_store.h"
 #include "services/file_logger.h"
 
+#include <QCborMap>
+#include <QCborValue>
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QDebug>
@@ -18,6 +20,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -228,6 +231,48 @@ const QHash<QString, QString> &serverKeyNames()
         {"currencytotal", "currencyTotal"},
     };
     return names;
+}
+
+// Whether a key of the object is one the server spells otherwise. The objects of a list
+// share a few sets of keys (a document's header, its lines), and building a QString per key
+// of every object cost about as much as the rest of the decode: the last sets of keys seen
+// (own copies of the texts, nothing of the answer is held) and their answers are kept per
+// thread, and an object with one of them, in the same order, is answered by comparing its
+// keys in place.
+struct SeenKeys
+{
+    QList<QCborValue> keys;
+    bool answer = false;
+};
+
+bool hasServerSpelling(const QJsonObject &object)
+{
+    constexpr int kKeptSets = 4;
+    thread_local std::array<SeenKeys, kKeptSets> seen;
+    thread_local int nextSlot = 0;
+    const QCborMap map = QCborMap::fromJsonObject(object);
+    for (const SeenKeys &set : seen) {
+        if (set.keys.isEmpty() || set.keys.size() != map.size())
+            continue;
+        bool same = true;
+        qsizetype i = 0;
+        for (auto it = map.cbegin(); it != map.cend() && same; ++it, ++i)
+            same = it.key() == set.keys.at(i);
+        if (same)
+            return set.answer;
+    }
+    const QHash<QString, QString> &names = serverKeyNames();
+    SeenKeys fresh;
+    fresh.keys.reserve(map.size());
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        QString key = it.key().toString();
+        fresh.answer = fresh.answer || names.contains(key);
+        fresh.keys.append(QCborValue(std::move(key)));
+    }
+    const bool answer = fresh.answer;
+    seen[nextSlot] = std::move(fresh);
+    nextSlot = (nextSlot + 1) % kKeptSets;
+    return answer;
 }
 } // namespace
 
@@ -735,11 +780,8 @@ QJsonObject ApiClient::normalizeKeys(const QJsonObject &source)
 {
     // Answers mostly hold the application's spellings already: then the object itself is
     // handed on (shared, not copied), which spares rebuilding every record of a long list.
+    if (!hasServerSpelling(source)) return source;
     const QHash<QString, QString> &names = serverKeyNames();
-    bool renames = false;
-    for (auto it = source.begin(); it != source.end() && !renames; ++it)
-        renames = names.contains(it.key());
-    if (!renames) return source;
     // QJsonObject keeps its keys sorted, so the server's order is already gone here. When a
     // key and its target spelling both arrive, the one that sorts later wins (for example
     // "clientid" over "clientId", but "multiplyBy" over "currencyrate").
