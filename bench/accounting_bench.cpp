@@ -9,6 +9,7 @@
 //   account) to the painted statement;
 // - sub-ledger: opening the screen (balances of every client and supplier) to its paint;
 // - manual-entry form: opening it with the whole chart in its two account lists to its paint.
+#include "bench_support.h"
 #include "app/my_app.h"
 #include "app/navigator.h"
 #include "platform/preferences.h"
@@ -36,34 +37,9 @@
 #include <cstdio>
 #include <vector>
 
+using namespace Bench;
+
 namespace {
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void await(QCoro::Task<void> task)
-{
-    bool done = false;
-    QEventLoop loop;
-    auto run = [&]() -> QCoro::Task<void> {
-        co_await std::move(task);
-        done = true;
-        loop.quit();
-    };
-    auto driver = run();
-    if (!done) loop.exec();
-}
-
-void report(const char *what, const std::vector<double> &runs, double limit)
-{
-    const double m = median(runs);
-    std::printf("%-44s median %7.1f ms  (min %6.1f, max %6.1f, %zu runs)  limit %.0f ms  %s\n", what, m,
-                *std::min_element(runs.begin(), runs.end()), *std::max_element(runs.begin(), runs.end()), runs.size(),
-                limit, m <= limit ? "ok" : "OVER");
-}
-
 QString loadAverage()
 {
     QFile file(QStringLiteral("/proc/loadavg"));

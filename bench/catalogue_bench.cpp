@@ -2,6 +2,7 @@
 // in-process: the screen's first paint once the store has loaded, one search keystroke,
 // the totals, and checking an import file of as many rows before anything is written.
 //   catalogue_bench [books]
+#include "bench_support.h"
 #include "app/my_app.h"
 #include "app/navigator.h"
 #include "domain/book_import.h"
@@ -30,16 +31,12 @@
 #include <cstdio>
 #include <vector>
 
+using namespace Bench;
+
 namespace {
 QString newId()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 double maximum(const std::vector<double> &v)

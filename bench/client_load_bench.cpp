@@ -8,6 +8,7 @@
 //
 //   client_load_bench --data DIR [--password P] [--server PATH] [--reloads 3]
 //                     [--seed SCALE]   (posts a small dataset first into an empty DIR)
+#include "bench_support.h"
 #include "models/app_exception.h"
 #include "models/json_read.h"
 #include "platform/preferences.h"
@@ -34,38 +35,9 @@
 #include <functional>
 #include <optional>
 
+using namespace Bench;
+
 namespace {
-
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    std::exception_ptr failure;
-    bool done = false;
-    QEventLoop loop;
-    auto run = [&]() -> QCoro::Task<void> {
-        try {
-            result.emplace(co_await std::move(task));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto driver = run();
-    if (!done) loop.exec();
-    if (failure) std::rethrow_exception(failure);
-    return std::move(*result);
-}
-
-void await(QCoro::Task<void> task)
-{
-    auto wrapped = [](QCoro::Task<void> inner) -> QCoro::Task<bool> {
-        co_await std::move(inner);
-        co_return true;
-    };
-    await(wrapped(std::move(task)));
-}
 
 double msSince(const QElapsedTimer &t)
 {

@@ -5,6 +5,7 @@
 // generate_dataset), the server is started on it instead of being seeded through HTTP.
 //   document_lists_bench [invoices] [runs]
 //   document_lists_bench --data DIR [runs]
+#include "bench_support.h"
 #include "app/my_app.h"
 #include "app/navigator.h"
 #include "platform/preferences.h"
@@ -28,50 +29,9 @@
 #include <cstdio>
 #include <vector>
 
+using namespace Bench;
+
 namespace {
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    bool done = false;
-    QEventLoop loop;
-    auto run = [&]() -> QCoro::Task<void> {
-        result.emplace(co_await std::move(task));
-        done = true;
-        loop.quit();
-    };
-    auto driver = run();
-    if (!done) loop.exec();
-    return std::move(*result);
-}
-
-void await(QCoro::Task<void> task)
-{
-    bool done = false;
-    QEventLoop loop;
-    auto run = [&]() -> QCoro::Task<void> {
-        co_await std::move(task);
-        done = true;
-        loop.quit();
-    };
-    auto driver = run();
-    if (!done) loop.exec();
-}
-
-void report(const char *what, const std::vector<double> &runs, double limit)
-{
-    const double m = median(runs);
-    std::printf("%-40s median %7.1f ms  (min %6.1f, max %6.1f, %zu runs)  limit %.0f ms  %s\n", what, m,
-                *std::min_element(runs.begin(), runs.end()), *std::max_element(runs.begin(), runs.end()), runs.size(),
-                limit, m <= limit ? "ok" : "OVER");
-}
-
 PublishingSalesInvoice invoice(int n)
 {
     static const QStringList clients{"مكتبة النيل", "دار الشروق", "مطبعة الأمل", "مكتبة مدبولي", "دار المعارف"};

@@ -2,6 +2,7 @@
 // full paint with 10,000 books and 2,000 clients, and each keystroke of a typed book search
 // (the handler runs inside the key event, so a key's time is the time until it returns).
 //   editor_bench [books] [clients] [runs]
+#include "bench_support.h"
 #include "app/my_app.h"
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
@@ -20,21 +21,9 @@
 #include <cstdio>
 #include <vector>
 
+using namespace Bench;
+
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void report(const char *what, const std::vector<double> &runs, double limit)
-{
-    const double m = median(runs);
-    std::printf("%-38s median %7.1f ms  (min %6.1f, max %6.1f, %zu runs)  limit %.0f ms  %s\n", what, m,
-                *std::min_element(runs.begin(), runs.end()), *std::max_element(runs.begin(), runs.end()),
-                runs.size(), limit, m <= limit ? "ok" : "OVER");
-}
 
 QString id()
 {

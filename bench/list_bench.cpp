@@ -2,6 +2,7 @@
 // reset, a typed search, a sort by a column), and the client register painting 2,000
 // parties once they are in the store (in-process server, offscreen window).
 //   list_bench [records] [runs]
+#include "bench_support.h"
 #include "app/my_app.h"
 #include "app/navigator.h"
 #include "platform/preferences.h"
@@ -26,6 +27,8 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
+
+using namespace Bench;
 
 namespace {
 struct Row
@@ -67,55 +70,12 @@ QList<Row> rows(int n)
     return out;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double timeMs(const std::function<void()> &f)
 {
     QElapsedTimer t;
     t.start();
     f();
     return double(t.nsecsElapsed()) / 1e6;
-}
-
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    bool done = false;
-    QEventLoop loop;
-    auto run = [&]() -> QCoro::Task<void> {
-        result.emplace(co_await std::move(task));
-        done = true;
-        loop.quit();
-    };
-    auto driver = run();
-    if (!done) loop.exec();
-    return std::move(*result);
-}
-
-void await(QCoro::Task<void> task)
-{
-    bool done = false;
-    QEventLoop loop;
-    auto run = [&]() -> QCoro::Task<void> {
-        co_await std::move(task);
-        done = true;
-        loop.quit();
-    };
-    auto driver = run();
-    if (!done) loop.exec();
-}
-
-void report(const char *what, const std::vector<double> &runs, double limit)
-{
-    const double m = median(runs);
-    std::printf("%-38s median %7.1f ms  (min %6.1f, max %6.1f, %zu runs)  limit %.0f ms  %s\n", what, m,
-                *std::min_element(runs.begin(), runs.end()), *std::max_element(runs.begin(), runs.end()),
-                runs.size(), limit, m <= limit ? "ok" : "OVER");
 }
 
 void tableBench(int records, int runs)
