@@ -9,6 +9,7 @@
 //   client_load_bench --data DIR [--password P] [--server PATH] [--reloads 3]
 //                     [--seed SCALE]   (posts a small dataset first into an empty DIR)
 #include "bench_support.h"
+#include "services/document_reader.h"
 #include "models/app_exception.h"
 #include "models/json_read.h"
 #include "platform/preferences.h"
@@ -174,22 +175,11 @@ void seed(double scale)
     }
 }
 
-// The client's decode of a list answer, as ApiService and the store do it.
+// The client's decode of a list answer: the REST client's own reader.
 template <typename Document, typename Line>
 qsizetype documents(const ApiResponse &r)
 {
-    const JsonRead::SharedTexts sharedTexts;
-    QList<Document> result;
-    const QList<QJsonObject> elements = ApiClient::objectsOf(r.array());
-    result.reserve(elements.size());
-    for (const QJsonObject &element : elements) {
-        const QJsonObject header = ApiClient::normalizeKeys(element);
-        QList<Line> lines;
-        for (const QJsonObject &line : ApiClient::objectsOf(header.value(QStringLiteral("items")).toArray()))
-            lines.append(Line::fromMap(ApiClient::normalizeKeys(line)));
-        result.append(Document::fromMap(header, std::move(lines)));
-    }
-    return result.size();
+    return DocumentReader::read<Document, Line>(r.array()).size();
 }
 
 template <typename Document, typename Line>

@@ -1,6 +1,7 @@
 // Commercial documents: sales invoices with the walk-in register, quotations, sales returns,
 // packing lists, purchase invoices and purchase returns, with their next-number readers.
 #include "services/api_service.h"
+#include "services/document_reader.h"
 
 #include "models/json_read.h"
 
@@ -17,37 +18,12 @@ QJsonArray arrayOf(const QList<QJsonObject> &maps)
     return array;
 }
 
-// Documents with lines: header and lines pass through the key normalisation, the lines are
-// read first and handed to the document reader. A header without an "items" array fails
-// the whole list.
-template <typename Document, typename Line>
-QList<Document> readDocuments(const QJsonArray &array)
-{
-    const JsonRead::SharedTexts sharedTexts;
-    QList<Document> documents;
-    const QList<QJsonObject> elements = ApiClient::objectsOf(array);
-    documents.reserve(elements.size());
-    for (qsizetype i = 0; i < elements.size(); ++i) {
-        const QJsonObject header = ApiClient::normalizeKeys(elements.at(i));
-        const QJsonValue items = header.value(QStringLiteral("items"));
-        if (!items.isArray())
-            throw FormatException(QStringLiteral("Expected a JSON array under \"items\" of element %1").arg(i));
-        const QJsonArray itemArray = items.toArray();
-        QList<Line> lines;
-        lines.reserve(itemArray.size());
-        for (const QJsonObject &line : ApiClient::objectsOf(itemArray))
-            lines.append(Line::fromMap(ApiClient::normalizeKeys(line)));
-        documents.append(Document::fromMap(header, std::move(lines)));
-    }
-    return documents;
-}
-
-// readDocuments of the answer, in the background; the bytes go once parsed.
+// DocumentReader::read of the answer, in the background; the bytes go once parsed.
 template <typename Document, typename Line>
 QCoro::Task<QList<Document>> documentsInBackground(ApiResponse response)
 {
     std::function<QList<Document>()> decode = [response = std::move(response)]() mutable {
-        return readDocuments<Document, Line>(ApiClient::takeArray(response));
+        return DocumentReader::read<Document, Line>(ApiClient::takeArray(response));
     };
     co_return co_await ApiClient::inBackground(std::move(decode));
 }
