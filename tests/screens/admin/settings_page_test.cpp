@@ -40,6 +40,19 @@ QString writeRedLogo(const QString &folder)
     image.save(path);
     return path;
 }
+
+// The clear-all tab's confirmation, opened by its button; null when it does not come.
+AppDialog *openClearDataConfirmation(PublishingSettingsPage *page)
+{
+    page->tabs()->setCurrentIndex(PublishingSettingsPage::ClearDataTab);
+    page->clearDataButton()->click();
+    return ShellTest::waitForDialog<AppDialog>();
+}
+
+QLineEdit *confirmationField(AppDialog *dialog)
+{
+    return dialog->findChild<QLineEdit *>(QStringLiteral("ClearDataConfirmField"));
+}
 } // namespace
 
 class SettingsTabsTest : public QObject
@@ -198,11 +211,9 @@ private slots:
         auto *page = session.show(new PublishingSettingsPage);
         if (SnackBar *shown = SnackBar::current(page)) shown->dismiss();
         QTRY_VERIFY(!SnackBar::current(page));
-        page->tabs()->setCurrentIndex(PublishingSettingsPage::ClearDataTab);
-        page->clearDataButton()->click();
-        AppDialog *dialog = ShellTest::waitForDialog<AppDialog>();
+        AppDialog *dialog = openClearDataConfirmation(page);
         QVERIFY(dialog);
-        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("ClearDataConfirmField"));
+        QLineEdit *field = confirmationField(dialog);
         TestSupport::typeText(field, typed);
         dialog->findChild<QPushButton *>(QStringLiteral("ClearDataConfirmButton"))->click();
         QCOMPARE(waitForNotice(page, QStringLiteral("للتأكيد")), QStringLiteral("يرجى كتابة \"مسح\" للتأكيد"));
@@ -224,11 +235,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!store->isLoading() && store->clients().size() == 1, 10000);
 
         auto *page = session.show(new PublishingSettingsPage);
-        page->tabs()->setCurrentIndex(PublishingSettingsPage::ClearDataTab);
-        page->clearDataButton()->click();
-        AppDialog *dialog = ShellTest::waitForDialog<AppDialog>();
+        AppDialog *dialog = openClearDataConfirmation(page);
         QVERIFY(dialog);
-        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("ClearDataConfirmField"));
+        QLineEdit *field = confirmationField(dialog);
         QTRY_VERIFY(field->hasFocus());
         TestSupport::typeText(field, QStringLiteral(" مسح "));
         QTest::keyClick(field, Qt::Key_Return);
@@ -277,11 +286,9 @@ private slots:
         QCOMPARE(waitForNotice(page, refusal), refusal);
         QTRY_VERIFY(!page->isSaving());
 
-        page->tabs()->setCurrentIndex(PublishingSettingsPage::ClearDataTab);
-        page->clearDataButton()->click();
-        AppDialog *dialog = ShellTest::waitForDialog<AppDialog>();
+        AppDialog *dialog = openClearDataConfirmation(page);
         QVERIFY(dialog);
-        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("ClearDataConfirmField"));
+        QLineEdit *field = confirmationField(dialog);
         QTRY_VERIFY(field->hasFocus());
         TestSupport::typeText(field, QStringLiteral("مسح"));
         QTest::keyClick(field, Qt::Key_Return);
