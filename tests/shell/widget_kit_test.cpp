@@ -3,6 +3,7 @@
 #include "shell_fixture.h"
 
 #include "app/theme.h"
+#include "models/app_exception.h"
 #include "providers/user_provider.h"
 #include "screens/treasury/house_treasury_page.h"
 #include "screens/sales/sales_invoice_page.h"
@@ -11,6 +12,7 @@
 #include "support/test_registry.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/kit/editor_parts.h"
 #include "widgets/publishing_drawer.h"
 #include "widgets/screen_frame.h"
 #include "widgets/server_config_dialog.h"
@@ -263,6 +265,61 @@ private slots:
         QVERIFY(!(dialog->windowFlags() & Qt::WindowCloseButtonHint));
         dialog->accept();
         QVERIFY(!dialog->isVisible());
+    }
+
+    // The editors' foot: Ctrl+S saves as the button does, but never while it is disabled
+    // (a save under way, or nothing to save).
+    void editorFootSavesByKeyOnlyWhileEnabled()
+    {
+        auto *dialog = new AppDialog(app->navigator()->current());
+        int saves = 0;
+        const EditorParts::FootButtons foot =
+            EditorParts::footButtons(dialog, QStringLiteral("إلغاء"), QStringLiteral("حفظ الفاتورة"), [&] { ++saves; });
+        QCOMPARE(foot.save->objectName(), QStringLiteral("SaveButton"));
+        QCOMPARE(foot.cancel->objectName(), QStringLiteral("CancelButton"));
+        dialog->open();
+        QVERIFY(activate(dialog));
+        QTest::keyClick(dialog, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(saves, 1);
+        foot.save->setEnabled(false);
+        QTest::keyClick(dialog, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(saves, 1);
+        foot.save->setEnabled(true);
+        foot.save->click();
+        QCOMPARE(saves, 2);
+        foot.cancel->click();
+        QVERIFY(!dialog->isVisible());
+        dialog->deleteLater();
+    }
+
+    // A spreadsheet read behind the progress card: the card closes either way, and a failure
+    // is the editor's notice after its prefix.
+    void readBehindProgressClosesTheCardAndShowsAFailure_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("read") << false;
+        QTest::newRow("failed") << true;
+    }
+    void readBehindProgressClosesTheCardAndShowsAFailure()
+    {
+        QFETCH(bool, fails);
+        QWidget *screen = app->navigator()->current();
+        bool ran = false;
+        std::function<void()> read = [&] {
+            // The card is up while the read runs.
+            QVERIFY(openDialog<AppDialog>());
+            ran = true;
+            if (fails)
+                throw AppException(QStringLiteral("الملف تالف"));
+        };
+        const bool fine = TestSupport::await(EditorParts::readBehindProgress(screen, read, QStringLiteral("خطأ: ")), 2000);
+        QVERIFY(ran);
+        QCOMPARE(fine, !fails);
+        QTRY_VERIFY(!openDialog<AppDialog>());
+        SnackBar *notice = SnackBar::current(screen);
+        QCOMPARE(notice != nullptr, fails);
+        if (fails)
+            QCOMPARE(notice->text(), QStringLiteral("خطأ: الملف تالف"));
     }
 
     void permissionDeniedDialogText()

@@ -16,22 +16,14 @@
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
 
-#include <QButtonGroup>
 #include <QComboBox>
-#include <QCoroTimer>
 #include <QDateEdit>
-#include <QDesktopServices>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
-#include <QShortcut>
 #include <QToolButton>
-#include <QUrl>
-#include <QUuid>
 #include <QVBoxLayout>
 
 using PurchaseDocuments::Entry;
@@ -72,14 +64,8 @@ PurchaseInvoiceEditor::~PurchaseInvoiceEditor() = default;
 
 void PurchaseInvoiceEditor::build()
 {
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget(scroll);
-    auto *form = new QVBoxLayout(page);
-    form->setSpacing(10);
-    scroll->setWidget(page);
-    contentLayout()->addWidget(scroll);
+    QVBoxLayout *form = EditorParts::scrollingColumn(this);
+    QWidget *page = form->parentWidget();
 
     // Date, supplier, spreadsheet buttons.
     auto *top = new QHBoxLayout;
@@ -120,31 +106,12 @@ void PurchaseInvoiceEditor::build()
     options->addWidget(m_newMode);
     options->addStretch(1);
     options->addWidget(new QLabel(QStringLiteral("طريقة الدفع: "), page));
-    m_cashButton = new QPushButton(QStringLiteral("نقدي"), page);
-    m_cashButton->setObjectName(QStringLiteral("CashButton"));
-    m_creditButton = new QPushButton(QStringLiteral("آجل"), page);
-    m_creditButton->setObjectName(QStringLiteral("CreditButton"));
-    auto *payGroup = new QButtonGroup(this);
-    for (QPushButton *b : {m_cashButton, m_creditButton}) {
-        b->setCheckable(true);
-        b->setAutoDefault(false);
-        payGroup->addButton(b);
-        options->addWidget(b);
-    }
-    m_creditButton->setChecked(true);
-    connect(m_cashButton, &QPushButton::clicked, this, [this] { setCash(true); });
-    connect(m_creditButton, &QPushButton::clicked, this, [this] { setCash(false); });
+    m_payment = EditorParts::paymentButtons(page, [this](bool cash) { setCash(cash); });
+    options->addWidget(m_payment.cash);
+    options->addWidget(m_payment.credit);
     form->addLayout(options);
 
-    m_sourceRow = new QWidget(page);
-    auto *sourceLayout = new QHBoxLayout(m_sourceRow);
-    sourceLayout->setContentsMargins(0, 0, 0, 0);
-    m_source = new QComboBox(m_sourceRow);
-    m_source->setObjectName(QStringLiteral("PaymentSourceBox"));
-    m_source->addItem(QStringLiteral("البنك"), QStringLiteral("bank"));
-    m_source->addItem(QStringLiteral("الخزينة الرئيسية"), QStringLiteral("treasury"));
-    sourceLayout->addWidget(new QLabel(QStringLiteral("مصدر الدفع:"), m_sourceRow));
-    sourceLayout->addWidget(m_source, 1);
+    m_sourceRow = EditorParts::paymentSourceRow(page, &m_source);
     form->addWidget(m_sourceRow);
 
     // Catalogue-book entry.
@@ -153,24 +120,12 @@ void PurchaseInvoiceEditor::build()
     m_catalogueBox->setStyleSheet(QStringLiteral("#CatalogueEntry{background:#E8EAF6;border-radius:8px;}"));
     auto *catalogue = new QVBoxLayout(m_catalogueBox);
     auto *findRow = new QHBoxLayout;
-    m_barcode = lineEdit(QStringLiteral("BarcodeField"), m_catalogueBox);
-    auto *scan = m_barcode->addAction(Theme::icon(QStringLiteral("search"), Theme::primary), QLineEdit::TrailingPosition);
-    connect(scan, &QAction::triggered, this, [this] {
-        const QString code = m_barcode->text().trimmed();
-        if (!code.isEmpty())
-            handleBarcodeSubmit(code);
-    });
-    connect(m_barcode, &QLineEdit::returnPressed, this, [this] { handleBarcodeSubmit(m_barcode->text()); });
+    m_barcode = EditorParts::barcodeField(m_catalogueBox, [this](const QString &code) { handleBarcodeSubmit(code); });
     findRow->addWidget(labelled(QStringLiteral("إضافة بالباركود / ISBN"), m_barcode, m_catalogueBox), 2);
-    m_categoryFilter = new QComboBox(m_catalogueBox);
-    m_categoryFilter->setObjectName(QStringLiteral("CategoryFilterBox"));
-    m_categoryFilter->addItem(QStringLiteral("الكل"));
-    for (const BookCategory &c : m_categories)
-        m_categoryFilter->addItem(c.name, c.id);
+    m_categoryFilter = EditorParts::categoryFilter(QStringLiteral("CategoryFilterBox"), m_categories, m_catalogueBox);
     connect(m_categoryFilter, &QComboBox::activated, this, &PurchaseInvoiceEditor::onCategoryFilterChosen);
     findRow->addWidget(labelled(QStringLiteral("تصنيف الكتاب (فلتر - اختياري)"), m_categoryFilter, m_catalogueBox), 1);
-    m_search = lineEdit(QStringLiteral("SearchField"), m_catalogueBox);
-    m_search->setPlaceholderText(QStringLiteral("ابدأ الكتابة للبحث..."));
+    m_search = EditorParts::searchField(m_catalogueBox);
     connect(m_search, &QLineEdit::textEdited, this, &PurchaseInvoiceEditor::onSearchEdited);
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         if (m_selected)
@@ -245,11 +200,7 @@ void PurchaseInvoiceEditor::build()
         connect(field, &QLineEdit::returnPressed, this, [this] { handleAddItem(); });
     addRow->addWidget(labelled(QStringLiteral("الكمية *"), m_quantity, page), 1);
     addRow->addWidget(labelled(QStringLiteral("سعر الشراء *"), m_price, page), 1);
-    m_add = new QPushButton(Theme::icon(QStringLiteral("plus"), Theme::white), QString(), page);
-    m_add->setObjectName(QStringLiteral("AddLineButton"));
-    m_add->setProperty("kind", QStringLiteral("success"));
-    m_add->setToolTip(QStringLiteral("إضافة للفاتورة"));
-    m_add->setAutoDefault(false);
+    m_add = EditorParts::addLineButton(QStringLiteral("إضافة للفاتورة"), page);
     connect(m_add, &QPushButton::clicked, this, [this] { handleAddItem(); });
     addRow->addWidget(m_add, 0, Qt::AlignBottom);
     form->addLayout(addRow);
@@ -322,20 +273,13 @@ void PurchaseInvoiceEditor::build()
     form->addWidget(m_totals);
     form->addStretch(1);
 
-    auto *cancel = addAction(QStringLiteral("إلغاء"));
-    cancel->setObjectName(QStringLiteral("CancelButton"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    m_save = addAction(QStringLiteral("حفظ الفاتورة"), QStringLiteral("primary"));
-    m_save->setObjectName(QStringLiteral("SaveButton"));
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
-    auto *saveKey = new QShortcut(QKeySequence::Save, this);
-    connect(saveKey, &QShortcut::activated, this, [this] {
-        if (m_save->isEnabled())
-            save();
-    });
+    const EditorParts::FootButtons foot =
+        EditorParts::footButtons(this, QStringLiteral("إلغاء"), QStringLiteral("حفظ الفاتورة"), [this] { save(); });
+    QPushButton *cancel = foot.cancel;
+    m_save = foot.save;
 
-    QWidget *order[] = {m_date, m_supplier, download, upload, m_catalogueMode, m_newMode, m_cashButton,
-                        m_creditButton, m_source, m_barcode, m_categoryFilter, m_search, m_matches, m_name,
+    QWidget *order[] = {m_date, m_supplier, download, upload, m_catalogueMode, m_newMode, m_payment.cash,
+                        m_payment.credit, m_source, m_barcode, m_categoryFilter, m_search, m_matches, m_name,
                         m_author, m_newCategory, m_addCategory, m_isbn, m_year, m_selling, m_deposit, m_publisher,
                         m_quantity, m_price, m_add, m_table, m_cash, m_percent, cancel, m_save};
     for (size_t i = 1; i < std::size(order); ++i)
@@ -358,8 +302,7 @@ void PurchaseInvoiceEditor::refresh()
     m_catalogueMode->setChecked(!m_newBookMode);
     m_newMode->setChecked(m_newBookMode);
     m_sourceRow->setVisible(m_cashPayment);
-    m_cashButton->setStyleSheet(m_cashPayment ? QStringLiteral("background:#2E7D32;color:white;") : QString());
-    m_creditButton->setStyleSheet(!m_cashPayment ? QStringLiteral("background:#EA580C;color:white;") : QString());
+    m_payment.show(m_cashPayment);
     m_lines->setRecords(m_draft.lines());
     const bool any = !m_draft.lines().isEmpty();
     m_linesBox->setVisible(any);
@@ -385,8 +328,6 @@ void PurchaseInvoiceEditor::setNewBookMode(bool on)
 void PurchaseInvoiceEditor::setCash(bool cash)
 {
     m_cashPayment = cash;
-    m_cashButton->setChecked(cash);
-    m_creditButton->setChecked(!cash);
     refresh();
 }
 
@@ -609,8 +550,7 @@ QCoro::Task<bool> PurchaseInvoiceEditor::save()
         co_return false;
     // Saved on the server: a list that could not be reloaded afterwards is only a notice, so
     // that a second press cannot post the invoice twice.
-    if (store && store->hasLoadError() && !failedLoadBefore && parentWidget())
-        SnackBar::error(parentWidget(), QStringLiteral("تم الحفظ، ولكن تعذر تحديث القوائم: ") + store->lastLoadError());
+    EditorParts::noticeListsNotReloaded(parentWidget(), store, failedLoadBefore);
     accept();
     co_return true;
 }
@@ -622,8 +562,7 @@ QCoro::Task<void> PurchaseInvoiceEditor::downloadTemplate()
 
 QCoro::Task<void> PurchaseInvoiceEditor::pickAndImport()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("رفع اكسيل"), QString(),
-                                                      QStringLiteral("Excel (*.xlsx)"));
+    const QString path = EditorParts::pickWorkbook(this);
     if (path.isEmpty())
         co_return;
     co_await importFile(path);
@@ -635,27 +574,21 @@ QCoro::Task<void> PurchaseInvoiceEditor::importFile(QString path)
     QPointer<PublishingProvider> store(m_store);
     if (!store)
         co_return;
-    QPointer<AppDialog> progressGuard(EditorParts::openImportProgress(this));
-    // Let the progress card paint before the blocking read.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!self || !store)
-        co_return;
     QList<PublishingPurchaseItem> items;
     std::optional<QString> badRow;
-    try {
+    std::function<void()> read = [&] {
         if (!m_readRows)
             throw AppException(QStringLiteral("قارئ ملفات الإكسيل غير متاح"));
+        if (!store)
+            return;
         const QList<ImportRows::Row> rows = m_readRows(path);
         items = PurchaseDocuments::itemsFromRows(rows, store->books(), store->categories(), newRecordId);
         badRow = PurchaseDocuments::firstBadRow(rows, items);
-    } catch (const std::exception &e) {
-        if (progressGuard)
-            progressGuard->done(QDialog::Accepted);
-        SnackBar::error(this, QStringLiteral("خطأ: ") + errorText(e));
+    };
+    auto reading = EditorParts::readBehindProgress(this, read, QStringLiteral("خطأ: "));
+    const bool readFine = co_await reading;
+    if (!readFine || !self || !store)
         co_return;
-    }
-    if (progressGuard)
-        progressGuard->done(QDialog::Accepted);
     const QStringList duplicates = PurchaseDocuments::duplicateNames(items, m_draft.lines());
     if (!duplicates.isEmpty()) {
         NamesDialog::show(this, NamesDialog::duplicateBooks(), duplicates);

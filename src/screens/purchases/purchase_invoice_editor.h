@@ -9,6 +9,7 @@
 #include "domain/purchase_documents.h"
 #include "models/publishing_client_model.h"
 #include "widgets/app_dialog.h"
+#include "widgets/kit/editor_parts.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -69,8 +70,8 @@ public:
     QComboBox *supplierBox() const { return m_supplier; }
     QRadioButton *catalogueModeButton() const { return m_catalogueMode; }
     QRadioButton *newBookModeButton() const { return m_newMode; }
-    QPushButton *cashButton() const { return m_cashButton; }
-    QPushButton *creditButton() const { return m_creditButton; }
+    QPushButton *cashButton() const { return m_payment.cash; }
+    QPushButton *creditButton() const { return m_payment.credit; }
     QComboBox *paymentSourceBox() const { return m_source; }
     QLineEdit *barcodeField() const { return m_barcode; }
     QComboBox *categoryFilterBox() const { return m_categoryFilter; }
@@ -130,8 +131,7 @@ private:
     QComboBox *m_supplier = nullptr;
     QRadioButton *m_catalogueMode = nullptr;
     QRadioButton *m_newMode = nullptr;
-    QPushButton *m_cashButton = nullptr;
-    QPushButton *m_creditButton = nullptr;
+    EditorParts::PaymentButtons m_payment;
     QWidget *m_sourceRow = nullptr;
     QComboBox *m_source = nullptr;
     QFrame *m_catalogueBox = nullptr;

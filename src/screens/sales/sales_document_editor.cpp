@@ -17,14 +17,10 @@
 #include "widgets/spinner.h"
 
 #include <QAbstractListModel>
-#include <QCoroTimer>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDebug>
-#include <QDesktopServices>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -33,20 +29,12 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QToolButton>
-#include <QUrl>
-#include <QUuid>
 #include <QVBoxLayout>
 
 namespace {
 using EditorParts::labelled;
 
-// The failure's text as the screens show it after their prefix.
-
-} // namespace
-
-namespace {
 QHash<QString, double> costsOf(const QList<PublishingBook> &books)
 {
     QHash<QString, double> costs;
@@ -97,14 +85,8 @@ SalesDocumentEditor::~SalesDocumentEditor() = default;
 void SalesDocumentEditor::buildForm(const Setup &setup)
 {
     const bool sales = m_kind == Kind::SalesInvoice;
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget(scroll);
-    auto *form = new QVBoxLayout(page);
-    form->setSpacing(10);
-    scroll->setWidget(page);
-    contentLayout()->addWidget(scroll);
+    QVBoxLayout *form = EditorParts::scrollingColumn(this);
+    QWidget *page = form->parentWidget();
 
     // Date, client, spreadsheet buttons.
     auto *top = new QHBoxLayout;
@@ -159,21 +141,8 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     options->addWidget(m_currencyOn);
     options->addStretch(1);
     auto *payLabel = new QLabel(QStringLiteral("طريقة الدفع: "), page);
-    m_cashButton = new QPushButton(QStringLiteral("نقدي"), page);
-    m_cashButton->setObjectName(QStringLiteral("CashButton"));
-    m_creditButton = new QPushButton(QStringLiteral("آجل"), page);
-    m_creditButton->setObjectName(QStringLiteral("CreditButton"));
-    for (QPushButton *b : {m_cashButton, m_creditButton}) {
-        b->setCheckable(true);
-        b->setAutoDefault(false);
-    }
-    auto *payGroup = new QButtonGroup(this);
-    payGroup->addButton(m_cashButton);
-    payGroup->addButton(m_creditButton);
-    m_creditButton->setChecked(true);
-    connect(m_cashButton, &QPushButton::clicked, this, [this] { setCash(true); });
-    connect(m_creditButton, &QPushButton::clicked, this, [this] { setCash(false); });
-    for (QWidget *w : std::initializer_list<QWidget *>{payLabel, m_cashButton, m_creditButton}) {
+    m_payment = EditorParts::paymentButtons(page, [this](bool cash) { setCash(cash); });
+    for (QWidget *w : std::initializer_list<QWidget *>{payLabel, m_payment.cash, m_payment.credit}) {
         w->setVisible(sales);
         options->addWidget(w);
     }
@@ -191,15 +160,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     buyer->addWidget(labelled(QStringLiteral("التليفون"), m_buyerPhone, m_buyerBox));
     form->addWidget(m_buyerBox);
 
-    m_sourceRow = new QWidget(page);
-    auto *sourceLayout = new QHBoxLayout(m_sourceRow);
-    sourceLayout->setContentsMargins(0, 0, 0, 0);
-    m_source = new QComboBox(m_sourceRow);
-    m_source->setObjectName(QStringLiteral("PaymentSourceBox"));
-    m_source->addItem(QStringLiteral("البنك"), QStringLiteral("bank"));
-    m_source->addItem(QStringLiteral("الخزينة الرئيسية"), QStringLiteral("treasury"));
-    sourceLayout->addWidget(new QLabel(QStringLiteral("مصدر الدفع:"), m_sourceRow));
-    sourceLayout->addWidget(m_source, 1);
+    m_sourceRow = EditorParts::paymentSourceRow(page, &m_source);
     form->addWidget(m_sourceRow);
 
     m_currencyFrame = new QFrame(page);
@@ -244,29 +205,15 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     entry->setFrameShape(QFrame::StyledPanel);
     auto *entryLayout = new QVBoxLayout(entry);
     auto *findRow = new QHBoxLayout;
-    m_barcode = new QLineEdit(entry);
-    m_barcode->setObjectName(QStringLiteral("BarcodeField"));
+    m_barcode = EditorParts::barcodeField(entry, [this](const QString &code) { handleBarcodeSubmit(code); });
     m_barcode->setPlaceholderText(QStringLiteral("امسح الباركود هنا لإضافة الكتاب مباشرة"));
-    auto *scan = m_barcode->addAction(Theme::icon(QStringLiteral("search"), Theme::primary), QLineEdit::TrailingPosition);
-    connect(scan, &QAction::triggered, this, [this] {
-        const QString code = m_barcode->text().trimmed();
-        if (!code.isEmpty())
-            handleBarcodeSubmit(code);
-    });
-    connect(m_barcode, &QLineEdit::returnPressed, this, [this] { handleBarcodeSubmit(m_barcode->text()); });
     findRow->addWidget(labelled(QStringLiteral("إضافة بالباركود (ISBN)"), m_barcode, entry), 2);
 
-    m_category = new QComboBox(entry);
-    m_category->setObjectName(QStringLiteral("CategoryBox"));
-    m_category->addItem(QStringLiteral("الكل"));
-    for (const BookCategory &c : m_categories)
-        m_category->addItem(c.name, c.id);
+    m_category = EditorParts::categoryFilter(QStringLiteral("CategoryBox"), m_categories, entry);
     connect(m_category, &QComboBox::activated, this, &SalesDocumentEditor::onCategoryChosen);
     findRow->addWidget(labelled(QStringLiteral("تصنيف الكتاب (فلتر - اختياري)"), m_category, entry), 1);
 
-    m_search = new QLineEdit(entry);
-    m_search->setObjectName(QStringLiteral("SearchField"));
-    m_search->setPlaceholderText(QStringLiteral("ابدأ الكتابة للبحث..."));
+    m_search = EditorParts::searchField(entry);
     connect(m_search, &QLineEdit::textEdited, this, &SalesDocumentEditor::onSearchEdited);
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         if (m_selected)
@@ -323,11 +270,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     m_price->setObjectName(QStringLiteral("PriceField"));
     m_price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     addRow->addWidget(labelled(QStringLiteral("السعر"), m_price, entry), 1);
-    m_add = new QPushButton(Theme::icon(QStringLiteral("plus"), Theme::white), QString(), entry);
-    m_add->setObjectName(QStringLiteral("AddLineButton"));
-    m_add->setProperty("kind", QStringLiteral("success"));
-    m_add->setToolTip(QStringLiteral("إضافة"));
-    m_add->setAutoDefault(false);
+    m_add = EditorParts::addLineButton(QStringLiteral("إضافة"), entry);
     m_add->setEnabled(false);
     connect(m_add, &QPushButton::clicked, this, [this] { executeAddItem(m_barcode); });
     addRow->addWidget(m_add, 0, Qt::AlignBottom);
@@ -399,22 +342,14 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     form->addWidget(m_linesBox);
     form->addStretch(1);
 
-    auto *cancel = addAction(QStringLiteral("الغاء"));
-    cancel->setObjectName(QStringLiteral("CancelButton"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    m_save = addAction(sales ? QStringLiteral("حفظ الفاتورة")
-                             : (m_edit ? QStringLiteral("تحديث عرض السعر") : QStringLiteral("حفظ عرض السعر")),
-                       QStringLiteral("primary"));
-    m_save->setObjectName(QStringLiteral("SaveButton"));
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
-    auto *saveKey = new QShortcut(QKeySequence::Save, this);
-    connect(saveKey, &QShortcut::activated, this, [this] {
-        if (m_save->isEnabled())
-            save();
-    });
+    const QString saveText = sales ? QStringLiteral("حفظ الفاتورة")
+                                   : (m_edit ? QStringLiteral("تحديث عرض السعر") : QStringLiteral("حفظ عرض السعر"));
+    const EditorParts::FootButtons foot = EditorParts::footButtons(this, QStringLiteral("الغاء"), saveText, [this] { save(); });
+    QPushButton *cancel = foot.cancel;
+    m_save = foot.save;
 
     // Tab order, top to bottom.
-    QWidget *order[] = {m_date, m_client, download, upload, m_walkIn, m_currencyOn, m_cashButton, m_creditButton,
+    QWidget *order[] = {m_date, m_client, download, upload, m_walkIn, m_currencyOn, m_payment.cash, m_payment.credit,
                         m_buyerName, m_buyerPhone, m_source, m_currencyName, m_multiply, m_divide, m_barcode,
                         m_category, m_search, m_results, m_matches, m_quantity, m_price, m_add, m_table, m_cash,
                         m_percent, cancel, m_save};
@@ -430,8 +365,7 @@ void SalesDocumentEditor::refresh()
     m_sourceRow->setVisible(sales && m_cashPayment);
     m_currencyFields->setVisible(m_state.currencyOn);
     m_currencyFrame->setVisible(m_state.currencyOn || sales);
-    m_cashButton->setStyleSheet(m_cashPayment ? QStringLiteral("background:#2E7D32;color:white;") : QString());
-    m_creditButton->setStyleSheet(!m_cashPayment ? QStringLiteral("background:#EA580C;color:white;") : QString());
+    m_payment.show(m_cashPayment);
     m_add->setEnabled(m_selected.has_value());
     refreshLines();
 }
@@ -506,8 +440,6 @@ void SalesDocumentEditor::onWalkInToggled(bool on)
 void SalesDocumentEditor::setCash(bool cash)
 {
     m_cashPayment = cash;
-    m_cashButton->setChecked(cash);
-    m_creditButton->setChecked(!cash);
     refresh();
 }
 
@@ -680,8 +612,7 @@ QCoro::Task<bool> SalesDocumentEditor::save()
         co_return false;
     // Saved on the server; a list that could not be reloaded afterwards is only a notice,
     // and the editor closes so that a retry cannot post the document twice.
-    if (m_store && m_store->hasLoadError() && !failedLoadBefore && m_context)
-        SnackBar::error(m_context, QStringLiteral("تم الحفظ، ولكن تعذر تحديث القوائم: ") + m_store->lastLoadError());
+    EditorParts::noticeListsNotReloaded(m_context, m_store, failedLoadBefore);
     accept();
     co_return true;
 }
@@ -693,8 +624,7 @@ QCoro::Task<void> SalesDocumentEditor::downloadTemplate()
 
 QCoro::Task<void> SalesDocumentEditor::pickAndImport()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("رفع اكسيل"), QString(),
-                                                      QStringLiteral("Excel (*.xlsx)"));
+    const QString path = EditorParts::pickWorkbook(this);
     if (path.isEmpty())
         co_return;
     co_await importFile(path);
@@ -705,30 +635,23 @@ QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
     if (!m_store)
         co_return;
     QPointer<SalesDocumentEditor> self(this);
-    QPointer<AppDialog> progressGuard(EditorParts::openImportProgress(this));
-    // Let the progress card paint before the blocking read.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!self)
-        co_return;
-
     const bool sales = m_kind == Kind::SalesInvoice;
     SalesDocuments::SalesExcelImportResult result;
     std::optional<QString> badRow;
-    try {
+    std::function<void()> read = [&] {
         if (!m_readRows)
             throw AppException(QStringLiteral("قارئ ملفات الإكسيل غير متاح"));
+        if (!m_store)
+            return;
         const QList<SalesDocuments::SalesItemsRow> rows = m_readRows(path);
         const QList<PublishingBook> &books = m_store->books();
         result = SalesDocuments::matchSalesRows(rows, books, newRecordId);
         badRow = SalesDocuments::firstBadImportRow(rows, books, sales);
-    } catch (const std::exception &e) {
-        if (progressGuard)
-            progressGuard->done(QDialog::Accepted);
-        SnackBar::error(this, QStringLiteral("خطأ أثناء الاستيراد: ") + errorText(e));
+    };
+    auto reading = EditorParts::readBehindProgress(this, read, QStringLiteral("خطأ أثناء الاستيراد: "));
+    const bool readFine = co_await reading;
+    if (!readFine || !self || !m_store)
         co_return;
-    }
-    if (progressGuard)
-        progressGuard->done(QDialog::Accepted);
 
     if (!result.missingBookNames.isEmpty()) {
         NamesDialog::show(this,

@@ -14,6 +14,7 @@
 #include "models/publishing_quotation_model.h"
 #include "tables/record_table_model.h"
 #include "widgets/app_dialog.h"
+#include "widgets/kit/editor_parts.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -95,8 +96,8 @@ public:
     QLineEdit *divideField() const { return m_divide; }
     QLineEdit *buyerNameField() const { return m_buyerName; }
     QLineEdit *buyerPhoneField() const { return m_buyerPhone; }
-    QPushButton *cashButton() const { return m_cashButton; }
-    QPushButton *creditButton() const { return m_creditButton; }
+    QPushButton *cashButton() const { return m_payment.cash; }
+    QPushButton *creditButton() const { return m_payment.credit; }
     QComboBox *paymentSourceBox() const { return m_source; }
     QDateEdit *dateField() const { return m_date; }
     QPushButton *addButton() const { return m_add; }
@@ -142,8 +143,7 @@ private:
     QComboBox *m_client = nullptr;
     QCheckBox *m_walkIn = nullptr;
     QCheckBox *m_currencyOn = nullptr;
-    QPushButton *m_cashButton = nullptr;
-    QPushButton *m_creditButton = nullptr;
+    EditorParts::PaymentButtons m_payment;
     QWidget *m_buyerBox = nullptr;
     QLineEdit *m_buyerName = nullptr;
     QLineEdit *m_buyerPhone = nullptr;

@@ -1,16 +1,23 @@
 #pragma once
-// Small pieces the document editors share: a field under its label, the card shown while a
-// spreadsheet is read, and opening a written template.
+// Small pieces the document editors share: a field under its label, the rows and buttons
+// every editor builds alike, the card shown while a spreadsheet is read, and opening a
+// written template.
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
 
 class AppDialog;
-class QWidget;
-
+class PublishingProvider;
+class QComboBox;
 class QDate;
 class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+struct BookCategory;
 
 namespace EditorParts {
 
@@ -20,6 +27,52 @@ QDateEdit *dayBox(const QDate &day, QWidget *parent);
 
 // `field` under a label (object name "FieldLabel") that is its buddy.
 QWidget *labelled(const QString &text, QWidget *field, QWidget *parent);
+
+// The editor's body: a frameless scrolling page filling the dialog's content. Returns the
+// page's column; the page is its parent widget.
+QVBoxLayout *scrollingColumn(AppDialog *dialog);
+
+// "نقدي" and "آجل" as one checkable pair, credit first chosen; `choose(cash)` runs on a click.
+struct PaymentButtons
+{
+    QPushButton *cash = nullptr;
+    QPushButton *credit = nullptr;
+    // Checks the chosen one and paints it in its colour.
+    void show(bool isCash) const;
+};
+PaymentButtons paymentButtons(QWidget *parent, std::function<void(bool)> choose);
+
+// The row "مصدر الدفع:" of a cash payment; `box` holds "bank" and "treasury".
+QWidget *paymentSourceRow(QWidget *parent, QComboBox **box);
+
+// The barcode field ("BarcodeField"): Enter or its search icon hands the code to `submit`.
+QLineEdit *barcodeField(QWidget *parent, std::function<void(const QString &)> submit);
+// A category filter: "الكل" first, then each category with its id as data.
+QComboBox *categoryFilter(const QString &objectName, const QList<BookCategory> &categories, QWidget *parent);
+// The search field ("SearchField") with its hint.
+QLineEdit *searchField(QWidget *parent);
+// The green round button that adds the entry as a line ("AddLineButton").
+QPushButton *addLineButton(const QString &toolTip, QWidget *parent);
+
+// Cancel ("CancelButton") and save ("SaveButton") at the foot of the dialog; Ctrl+S saves
+// while the save button is enabled.
+struct FootButtons
+{
+    QPushButton *cancel = nullptr;
+    QPushButton *save = nullptr;
+};
+FootButtons footButtons(AppDialog *dialog, const QString &cancelText, const QString &saveText,
+                        std::function<void()> save);
+
+// Asks for the workbook to import ("رفع اكسيل"); empty when none was chosen.
+QString pickWorkbook(QWidget *parent);
+// Runs `read` behind the progress card, painted first. A failure is shown in `context` after
+// `failurePrefix`; returns whether the read succeeded and `context` still stands.
+QCoro::Task<bool> readBehindProgress(QWidget *context, std::function<void()> read, QString failurePrefix);
+
+// After a save: when the lists could not be reloaded (and could before), says so behind the
+// editor, since the document itself is saved. Returns whether it said so.
+bool noticeListsNotReloaded(QWidget *behind, const PublishingProvider *store, bool failedBefore);
 // Opens the card "جاري استخراج البيانات..." with a spinner; close it with done().
 AppDialog *openImportProgress(QWidget *context);
 // Writes a template and opens it with the system's application; a failure shows nothing.

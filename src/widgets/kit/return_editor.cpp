@@ -19,8 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 using EditorParts::labelled;
@@ -43,13 +41,8 @@ void ReturnEditor::build()
     setHeading(m_texts.title + QString::number(m_number));
     titleLabel()->setAlignment(Qt::AlignCenter);
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *page = new QWidget(scroll);
-    auto *form = new QVBoxLayout(page);
-    scroll->setWidget(page);
-    contentLayout()->addWidget(scroll);
+    QVBoxLayout *form = EditorParts::scrollingColumn(this);
+    QWidget *page = form->parentWidget();
 
     m_date = EditorParts::dayBox(m_openedAt.date(), page);
     form->addWidget(labelled(QStringLiteral("تاريخ المرتجع"), m_date, page));
@@ -146,16 +139,10 @@ void ReturnEditor::build()
     form->addWidget(m_body);
     form->addStretch(1);
 
-    auto *cancel = addAction(QStringLiteral("الغاء"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    m_save = addAction(QStringLiteral("حفظ المرتجع"), QStringLiteral("primary"));
-    m_save->setObjectName(QStringLiteral("SaveButton"));
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
-    auto *saveKey = new QShortcut(QKeySequence::Save, this);
-    connect(saveKey, &QShortcut::activated, this, [this] {
-        if (m_save->isEnabled())
-            save();
-    });
+    const EditorParts::FootButtons foot =
+        EditorParts::footButtons(this, QStringLiteral("الغاء"), QStringLiteral("حفظ المرتجع"), [this] { save(); });
+    QPushButton *cancel = foot.cancel;
+    m_save = foot.save;
     QWidget *first = m_search ? static_cast<QWidget *>(m_search) : m_invoice;
     setTabOrder(m_date, first);
     if (m_search)
@@ -260,9 +247,7 @@ QCoro::Task<bool> ReturnEditor::save()
     if (!saved)
         co_return false;
     QWidget *behind = parentWidget();
-    if (store && store->hasLoadError() && !failedLoadBefore && behind)
-        SnackBar::error(behind, QStringLiteral("تم الحفظ، ولكن تعذر تحديث القوائم: ") + store->lastLoadError());
-    else if (behind && !m_texts.successText.isEmpty())
+    if (!EditorParts::noticeListsNotReloaded(behind, store, failedLoadBefore) && behind && !m_texts.successText.isEmpty())
         SnackBar::success(behind, m_texts.successText);
     accept();
     co_return true;
