@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -992,16 +993,24 @@ ScratchFile Backups::receiveUpload(const BodyReader &read)
     const std::size_t limit = state_.config.maxUploadBody;
     std::size_t received = 0;
     bool tooLarge = false;
+    std::exception_ptr failed;
     // The header's length was checked before the body was read; it is counted again here.
+    // Failures wait until the HTTP library has returned.
     const bool whole = read([&](const char *data, std::size_t size) {
         received += size;
         if (received > limit) {
             tooLarge = true;
             return false;
         }
-        file.write(std::string_view(data, size));
+        try {
+            file.write(std::string_view(data, size));
+        } catch (...) {
+            failed = std::current_exception();
+            return false;
+        }
         return true;
     });
+    if (failed) std::rethrow_exception(failed);
     if (tooLarge) throw HttpError(413, std::string(kTooLarge));
     if (!whole) throw HttpError(400, std::string(kDamaged));
     file.close();
