@@ -16,11 +16,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -427,32 +430,121 @@ void checkLoaded(const fs::path &scratch)
     checkValues(c);
 }
 
-// A scratch file beside the live database (same file system, so the swap is a rename),
-// removed unless it was moved into place.
-class ScratchFile
-{
-public:
-    explicit ScratchFile(const fs::path &folder)
-        : path_(folder / ("restore-" + hexOf(crypto::randomBytes(8)) + ".sqlite3"))
-    {
-    }
-    ~ScratchFile()
-    {
-        std::error_code ec;
-        for (const char *suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(path_.string() + suffix, ec);
-    }
-    const fs::path &path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 void syncFile(const fs::path &file)
 {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// The characters of a file for the JSON parser, read a piece at a time. The parser holds a
+// run of characters between two things it reports (a text, blanks) whole: a run longer than
+// `longest` is refused rather than held.
+class JsonFileInput
+{
+public:
+    struct TooLong
+    {
+    };
+    JsonFileInput(const fs::path &file, std::size_t longest) : in_(file, std::ios::binary), longest_(longest) {}
+    bool atEnd()
+    {
+        if (at_ == size_) {
+            in_.read(buffer_.data(), std::streamsize(buffer_.size()));
+            size_ = std::size_t(std::max<std::streamsize>(0, in_.gcount()));
+            at_ = 0;
+        }
+        return at_ == size_;
+    }
+    char current() const { return buffer_[at_]; }
+    void advance()
+    {
+        ++at_;
+        if (++run_ > longest_) throw TooLong{};
+    }
+    void reported() { run_ = 0; }
+
+private:
+    std::ifstream in_;
+    std::vector<char> buffer_ = std::vector<char>(64 * 1024);
+    std::size_t at_ = 0;
+    std::size_t size_ = 0;
+    std::size_t run_ = 0;
+    std::size_t longest_;
+};
+
+struct JsonFileIterator
+{
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char *;
+    using reference = char;
+    JsonFileInput *input = nullptr;  // none: the end
+    char operator*() const { return input->current(); }
+    JsonFileIterator &operator++()
+    {
+        input->advance();
+        return *this;
+    }
+    bool operator==(const JsonFileIterator &other) const { return done() == other.done(); }
+    bool done() const { return !input || input->atEnd(); }
+};
+
+// Checks that a document is one JSON object, nested no deeper than the server accepts,
+// without building it.
+class JsonObjectCheck final : public nlohmann::json_sax<Json>
+{
+public:
+    explicit JsonObjectCheck(JsonFileInput &input) : input_(input) {}
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t &) override { return value(); }
+    bool string(string_t &) override { return value(); }
+    bool binary(binary_t &) override { return value(); }
+    bool start_object(std::size_t) override { return open(); }
+    bool key(string_t &) override { return value(); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return started_ && open(); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+
+private:
+    bool value()
+    {
+        input_.reported();
+        return started_;
+    }
+    bool open()
+    {
+        input_.reported();
+        started_ = true;
+        return ++depth_ <= kMaxJsonDepth;
+    }
+    bool close()
+    {
+        input_.reported();
+        --depth_;
+        return true;
+    }
+    JsonFileInput &input_;
+    bool started_ = false;
+    int depth_ = 0;
+};
+
+// No text of ours is longer than a request could carry (`longest`).
+bool isJsonObjectFile(const fs::path &file, std::size_t longest)
+{
+    JsonFileInput input(file, longest);
+    JsonObjectCheck check(input);
+    try {
+        return Json::sax_parse(JsonFileIterator{&input}, JsonFileIterator{}, &check);
+    } catch (const JsonFileInput::TooLong &) {
+        return false;
+    }
 }
 
 std::optional<Json> manifestVersion(const fs::path &file)
@@ -508,6 +600,47 @@ MappedBackup::MappedBackup(const fs::path &file, std::size_t limit)
 MappedBackup::~MappedBackup()
 {
     if (data_) ::munmap(const_cast<char *>(data_), mapped_);
+}
+
+ScratchFile::ScratchFile(const fs::path &folder, const std::string &extension)
+    : path_(folder / ("restore-" + hexOf(crypto::randomBytes(8)) + "." + extension))
+{
+}
+
+ScratchFile::ScratchFile(ScratchFile &&other) noexcept : path_(std::move(other.path_)), fd_(other.fd_)
+{
+    other.path_.clear();
+    other.fd_ = -1;
+}
+
+ScratchFile::~ScratchFile()
+{
+    if (fd_ >= 0) ::close(fd_);
+    if (path_.empty()) return;
+    std::error_code ec;
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(path_.string() + suffix, ec);
+}
+
+void ScratchFile::write(std::string_view bytes)
+{
+    if (fd_ < 0) {
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd_ < 0) throw std::runtime_error("cannot create " + path_.string());
+    }
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("cannot write " + path_.string());
+        bytes.remove_prefix(std::size_t(n));
+    }
+}
+
+void ScratchFile::close()
+{
+    if (fd_ < 0) write({});
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw std::runtime_error("cannot write " + path_.string());
 }
 
 Json BackupInfo::toJson() const
@@ -589,7 +722,7 @@ Backups::Backups(ServerState &state) : state_(state), folder_(state.config.dataD
 // nothing else uses them once the server starts again.
 void Backups::removeLeftovers()
 {
-    static const std::regex scratch(R"(restore-[0-9A-F]{16}\.sqlite3(-journal|-wal|-shm)?)");
+    static const std::regex scratch(R"(restore-[0-9A-F]{16}\.(sqlite3(-journal|-wal|-shm)?|sql|json|upload))");
     static const std::regex unfinished(R"(\..+\.tmp)");
     std::error_code ec;
     for (const auto &[folder, pattern] : {std::pair{state_.database->file().parent_path(), &scratch},
@@ -827,7 +960,7 @@ std::string Backups::restoreDump(std::string_view sql)
 {
     if (sql.size() > state_.config.maxRestoreBytes) throw HttpError(413, std::string(kTooLarge));
     Database &database = *state_.database;
-    ScratchFile scratch(database.file().parent_path());
+    ScratchFile scratch(database.file().parent_path(), "sqlite3");
     loadDump(scratch.path(), sql);
     checkLoaded(scratch.path());
     syncFile(scratch.path());
@@ -854,38 +987,109 @@ std::string Backups::restoreDump(std::string_view sql)
     return taken;
 }
 
-std::string Backups::restoreArchive(std::string_view bytes)
+ScratchFile Backups::receiveUpload(const BodyReader &read)
 {
-    if (bytes.size() > std::max(state_.config.maxUploadBody, state_.config.maxRestoreBytes))
+    ScratchFile file(state_.database->file().parent_path(), "upload");
+    const std::size_t limit = state_.config.maxUploadBody;
+    std::size_t received = 0;
+    bool tooLarge = false;
+    std::exception_ptr failed;
+    // The header's length was checked before the body was read; it is counted again here.
+    // Failures wait until the HTTP library has returned.
+    const bool whole = read([&](const char *data, std::size_t size) {
+        received += size;
+        if (received > limit) {
+            tooLarge = true;
+            return false;
+        }
+        try {
+            file.write(std::string_view(data, size));
+        } catch (...) {
+            failed = std::current_exception();
+            return false;
+        }
+        return true;
+    });
+    if (failed) std::rethrow_exception(failed);
+    if (tooLarge) throw HttpError(413, std::string(kTooLarge));
+    if (!whole) throw HttpError(400, std::string(kDamaged));
+    file.close();
+    return file;
+}
+
+std::string Backups::restoreArchive(const fs::path &file)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) throw HttpError(404, std::string(kNoBackup));
+    struct Close
+    {
+        int fd;
+        ~Close() { ::close(fd); }
+    } closing{fd};
+    struct stat info{};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) throw HttpError(404, std::string(kNoBackup));
+    if (std::uint64_t(info.st_size) > std::max(state_.config.maxUploadBody, state_.config.maxRestoreBytes))
         throw HttpError(413, std::string(kTooLarge));
-    std::vector<archive::Member> members;
+
+    // Each member goes to a file of its own as it is unpacked; only the manifest, a few
+    // hundred bytes in a backup of ours, is read into memory.
+    constexpr std::size_t kLargestManifest = 64 * 1024;
+    const fs::path folder = state_.database->file().parent_path();
+    ScratchFile dump(folder, "sql");
+    ScratchFile settings(folder, "json");
+    std::string manifestText;
+    std::set<std::string> seen;
     try {
-        members = archive::readTar(archive::gunzip(bytes, state_.config.maxRestoreBytes));
+        archive::TarGzReader reader(
+            [fd](char *into, std::size_t capacity) {
+                ssize_t n;
+                do
+                    n = ::read(fd, into, capacity);
+                while (n < 0 && errno == EINTR);
+                if (n < 0) throw std::runtime_error("cannot read the archive");
+                return std::size_t(n);
+            },
+            state_.config.maxRestoreBytes);
+        while (const auto member = reader.next()) {
+            // Only the members a full backup of ours holds, each once.
+            const bool known =
+                member->name == kManifestMember || member->name == kDumpMember || member->name == kSettingsMember;
+            if (!known || member->type != '0' || !seen.insert(member->name).second) {
+                logProblem("full restore refused: unexpected member " + member->name);
+                throw HttpError(400, std::string(kBadArchive));
+            }
+            if (member->name == kManifestMember) {
+                if (member->size > kLargestManifest) {
+                    logProblem("full restore refused: a manifest of " + std::to_string(member->size) + " bytes");
+                    throw HttpError(400, std::string(kBadArchive));
+                }
+                reader.data([&](std::string_view piece) { manifestText += piece; });
+            } else {
+                ScratchFile &target = member->name == kDumpMember ? dump : settings;
+                reader.data([&](std::string_view piece) { target.write(piece); });
+                target.close();
+            }
+        }
+    } catch (const archive::ArchiveTooLarge &error) {
+        logProblem(std::string("full restore refused: ") + error.what());
+        throw HttpError(413, std::string(kTooLarge));
     } catch (const archive::ArchiveError &error) {
         logProblem(std::string("full restore refused: ") + error.what());
-        const bool tooBig = std::string(error.what()).find("more than allowed") != std::string::npos;
-        throw HttpError(tooBig ? 413 : 400, std::string(tooBig ? kTooLarge : kBadArchive));
+        throw HttpError(400, std::string(kBadArchive));
     }
-    // Only the members a full backup of ours holds, each once.
-    std::map<std::string, std::string> files;
-    for (archive::Member &m : members) {
-        const bool known = m.name == kManifestMember || m.name == kDumpMember || m.name == kSettingsMember;
-        if (!known || m.type != '0' || files.count(m.name)) {
-            logProblem("full restore refused: unexpected member " + m.name);
-            throw HttpError(400, std::string(kBadArchive));
-        }
-        files[m.name] = std::move(m.data);
-    }
-    const Json manifest = Json::parse(files[kManifestMember], nullptr, false);
+    const Json manifest = Json::parse(manifestText, nullptr, false);
     if (!manifest.is_object() || manifest.value("format", "") != kFullFormat || !manifest.contains("version")
         || !manifest["version"].is_number_integer())
         throw HttpError(400, std::string(kBadArchive));
     if (manifest["version"].get<std::int64_t>() > kFullBackupVersion) throw HttpError(400, std::string(kNewer));
-    if (files.count(kSettingsMember) && !Json::parse(files[kSettingsMember], nullptr, false).is_object())
+    // The settings were written by the server, from texts no longer than a request carries.
+    if (seen.count(kSettingsMember) && !isJsonObjectFile(settings.path(), state_.config.maxJsonBody))
         throw HttpError(400, std::string(kBadArchive));
-    if (!files.count(kDumpMember)) throw HttpError(400, std::string(kBadArchive));
-    // The database holds the settings as well; the settings member is there to be read.
-    return restoreDump(files[kDumpMember]);
+    if (!seen.count(kDumpMember)) throw HttpError(400, std::string(kBadArchive));
+    // The database holds the settings as well; the settings member is there to be read. The
+    // dump is mapped one zeroed byte longer, as a stored dump is (see loadDump).
+    const MappedBackup sql(dump.path(), state_.config.maxRestoreBytes);
+    return restoreDump(sql.bytes());
 }
 
 BackupSchedule Backups::schedule()

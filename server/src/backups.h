@@ -63,6 +63,33 @@ private:
     std::size_t mapped_ = 0;
 };
 
+// A file of a restore's own beside the live database (the same file system, so that the
+// restored database goes into place by a rename), removed with this object; the next start
+// removes what a killed restore left ("restore-<16 hex digits>.<extension>").
+class ScratchFile
+{
+public:
+    ScratchFile(const std::filesystem::path &folder, const std::string &extension);
+    ~ScratchFile();
+    ScratchFile(ScratchFile &&other) noexcept;
+    ScratchFile(const ScratchFile &) = delete;
+    ScratchFile &operator=(const ScratchFile &) = delete;
+    ScratchFile &operator=(ScratchFile &&) = delete;
+    const std::filesystem::path &path() const { return path_; }
+    // Appends to the file (made on the first write); close() checks that all of it was
+    // written. Both throw std::runtime_error when the disk refuses.
+    void write(std::string_view bytes);
+    void close();
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+};
+
+// Hands each piece of a request's body to its argument as it arrives; false when the body
+// did not arrive whole or the argument refused a piece.
+using BodyReader = std::function<bool(const std::function<bool(const char *, std::size_t)> &)>;
+
 // True when the daily time hour:minute (local time) falls after `previous` and not after `now`.
 bool scheduleDue(const BackupSchedule &schedule, std::chrono::system_clock::time_point previous,
                  std::chrono::system_clock::time_point now);
@@ -88,6 +115,9 @@ public:
     std::filesystem::path fullBackup(const std::string &name);
     // A backup file's bytes, refused (413) above the restore limit.
     MappedBackup readBackup(const std::filesystem::path &file);
+    // An uploaded body, kept in a scratch file as it arrives: 413 above the upload limit,
+    // 400 when it did not arrive whole.
+    ScratchFile receiveUpload(const BodyReader &read);
 
     // Each answers the new backup's name. Must not be called while holding a lease. A
     // backup larger than a restore accepts is refused (409, an Arabic "error"). Automatic
@@ -99,9 +129,10 @@ public:
     // Replace the live database with the dump's or the archive's, after the checks. Must
     // not be called while holding a lease. Answer the name of the backup taken of the
     // database that was replaced. The dump is followed by a NUL byte (a std::string's or a
-    // MappedBackup's bytes).
+    // MappedBackup's bytes). The archive is read from its file a piece at a time, and each
+    // member unpacked straight into a scratch file.
     std::string restoreDump(std::string_view sql);
-    std::string restoreArchive(std::string_view bytes);
+    std::string restoreArchive(const std::filesystem::path &file);
 
     BackupSchedule schedule();
     void setSchedule(const BackupSchedule &schedule);

@@ -67,6 +67,7 @@ public:
     }
     bool closing() const { return closing_; }
     void setClosing() { closing_ = true; }
+    bool headerExpired() const { return headerExpired_; }
 
     // True when a request has begun to arrive before `until`.
     bool waitForRequest(Clock::time_point until)
@@ -97,7 +98,14 @@ public:
     {
         if (size == 0) return 0;
         if (buffered() == 0) {
-            if (!waitFor(POLLIN, readLimit())) return -1;
+            const auto limit = readLimit();
+            if (!waitFor(POLLIN, limit)) {
+                // The library answers a header cut short and would read what follows as the
+                // next request, with a deadline of its own: a trickling client would keep
+                // its worker for every request the connection allows.
+                if (phase_ == Phase::Header && limit == deadline_) headerExpired_ = true;
+                return -1;
+            }
             ssize_t n;
             do {
                 n = ::recv(sock_, buffer_, sizeof buffer_, 0);
@@ -151,6 +159,7 @@ private:
     std::size_t headerBytes_ = 0;
     Clock::time_point deadline_{};
     bool closing_ = false;
+    bool headerExpired_ = false;
     char buffer_[4096];
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
@@ -193,6 +202,8 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock)
             releaseMemory = false;
             ::malloc_trim(0);
         }
+        // Nothing is drained for a client that could not send a header in time.
+        if (stream.headerExpired()) break;
         if (stream.closing()) {
             stream.drain();
             break;

@@ -273,17 +273,28 @@ std::optional<AuthUser> activeUser(Connection &c, const TokenClaims &claims)
     return AuthUser{row.text(0), row.text(1), row.text(2), row.text(3), claims.tokenId};
 }
 
-httplib::Server::Handler Router::wrap(const char *method, const std::string &path, RouteHandler handler,
-                                      Access access, bool rawBody)
+bool Context::readBody(const std::function<bool(const char *, std::size_t)> &take)
+{
+    bodyRead_ = true;
+    if (!reader_) return take(req.body.data(), req.body.size());
+    const bool whole = (*reader_)([&take](const char *data, std::size_t size) { return take(data, size); });
+    if (!whole) GuardedHttpServer::closeAfterAnswer();
+    return whole;
+}
+
+Router::Wrapped Router::wrap(const char *method, const std::string &path, RouteHandler handler, Access access,
+                             bool rawBody)
 {
     // The rule is looked up once, here; see permissions.cpp for the table.
-    return [handler = std::move(handler), access, rawBody, rule = permissionFor(method, path),
-            &state = state_](const httplib::Request &req, httplib::Response &res) {
-        Context ctx(req, res, state);
+    return [handler = std::move(handler), access, rawBody, rule = permissionFor(method, path), &state = state_](
+               const httplib::Request &req, httplib::Response &res, const httplib::ContentReader *reader) {
+        Context ctx(req, res, state, reader);
         try {
             // Raw uploads have a limit of their own; the library's limit is the larger one.
             if (req.body.size() > (rawBody ? state.config.maxUploadBody : state.config.maxJsonBody))
                 throw HttpError(413, std::string(texts::tooLarge));
+            // Raw bytes only: the library would take a form's parts apart.
+            if (rawBody && req.is_multipart_form_data()) throw HttpError(400, std::string(texts::badJson));
             if (access == Access::SignedIn) {
                 ctx.user = authenticate(ctx);
                 if (!ctx.user) throw HttpError(401, std::string(texts::loginRequired));
@@ -302,31 +313,46 @@ httplib::Server::Handler Router::wrap(const char *method, const std::string &pat
                          printable(req.path).c_str(), printable(error.what()).c_str());
             ctx.text(500, texts::serverError);
         }
+        // A body left unread, or read only in part, must not be taken for the next request.
+        if (reader && !ctx.bodyRead()) GuardedHttpServer::closeAfterAnswer();
     };
 }
+
+namespace {
+// A route whose body the library has read into req.body.
+httplib::Server::Handler withoutReader(std::function<void(const httplib::Request &, httplib::Response &,
+                                                  const httplib::ContentReader *)> wrapped)
+{
+    return [wrapped = std::move(wrapped)](const httplib::Request &req, httplib::Response &res) {
+        wrapped(req, res, nullptr);
+    };
+}
+} // namespace
 
 void Router::get(const std::string &path, RouteHandler handler, Access access)
 {
     if (access == Access::Public) publics_.insert("/api" + path);
-    server_.Get(pattern(path), wrap("GET", path, std::move(handler), access));
+    server_.Get(pattern(path), withoutReader(wrap("GET", path, std::move(handler), access)));
 }
 void Router::post(const std::string &path, RouteHandler handler, Access access)
 {
     if (access == Access::Public) publics_.insert("/api" + path);
-    server_.Post(pattern(path), wrap("POST", path, std::move(handler), access));
+    server_.Post(pattern(path), withoutReader(wrap("POST", path, std::move(handler), access)));
 }
 void Router::put(const std::string &path, RouteHandler handler, Access access)
 {
-    server_.Put(pattern(path), wrap("PUT", path, std::move(handler), access));
+    server_.Put(pattern(path), withoutReader(wrap("PUT", path, std::move(handler), access)));
 }
 void Router::del(const std::string &path, RouteHandler handler, Access access)
 {
-    server_.Delete(pattern(path), wrap("DELETE", path, std::move(handler), access));
+    server_.Delete(pattern(path), withoutReader(wrap("DELETE", path, std::move(handler), access)));
 }
 void Router::upload(const std::string &path, RouteHandler handler)
 {
     uploads_.insert("/api" + path);
-    server_.Post(pattern(path), wrap("POST", path, std::move(handler), Access::SignedIn, true));
+    server_.Post(pattern(path), [wrapped = wrap("POST", path, std::move(handler), Access::SignedIn, true)](
+                                    const httplib::Request &req, httplib::Response &res,
+                                    const httplib::ContentReader &reader) { wrapped(req, res, &reader); });
 }
 
 std::string requireId(const Json &record)

@@ -57,8 +57,9 @@ using ElementWriter = std::function<bool(std::string &out)>;
 class Context
 {
 public:
-    Context(const httplib::Request &req, httplib::Response &res, ServerState &state)
-        : req(req), res(res), state(state)
+    Context(const httplib::Request &req, httplib::Response &res, ServerState &state,
+            const httplib::ContentReader *reader = nullptr)
+        : req(req), res(res), state(state), reader_(reader)
     {
     }
 
@@ -76,6 +77,10 @@ public:
     Json body() const;
     // The request's JSON object; HttpError 400 otherwise.
     Json bodyObject() const;
+    // The body in pieces as it arrives (Router::upload routes; others hand over req.body);
+    // false when it did not arrive whole or `take` refused a piece.
+    bool readBody(const std::function<bool(const char *, std::size_t)> &take);
+    bool bodyRead() const { return bodyRead_; }
     // Capture group `index` of the route's pattern (the ids of the path).
     std::string param(std::size_t index = 1) const { return req.matches[index].str(); }
     std::string query(const char *name) const { return req.has_param(name) ? req.get_param_value(name) : std::string(); }
@@ -95,6 +100,8 @@ public:
 
 private:
     std::optional<Database::Lease> lease_;
+    const httplib::ContentReader *reader_;
+    bool bodyRead_ = false;
 };
 
 // The claims of the request's bearer token when it is well signed, unexpired and for this
@@ -117,7 +124,8 @@ public:
     void post(const std::string &path, RouteHandler handler, Access access = Access::SignedIn);
     void put(const std::string &path, RouteHandler handler, Access access = Access::SignedIn);
     void del(const std::string &path, RouteHandler handler, Access access = Access::SignedIn);
-    // POST of raw bytes (application/octet-stream) up to ServerConfig::maxUploadBody.
+    // POST of raw bytes (application/octet-stream) up to ServerConfig::maxUploadBody, which
+    // the handler reads as it arrives (Context::readBody).
     void upload(const std::string &path, RouteHandler handler);
 
     // Full paths ("/api/...") of the raw uploads and of the routes open without a token.
@@ -125,8 +133,8 @@ public:
     const std::set<std::string> &publicPaths() const { return publics_; }
 
 private:
-    httplib::Server::Handler wrap(const char *method, const std::string &path, RouteHandler handler, Access access,
-                                  bool rawBody = false);
+    using Wrapped = std::function<void(const httplib::Request &, httplib::Response &, const httplib::ContentReader *)>;
+    Wrapped wrap(const char *method, const std::string &path, RouteHandler handler, Access access, bool rawBody = false);
 
     httplib::Server &server_;
     ServerState &state_;

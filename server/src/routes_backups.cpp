@@ -60,11 +60,19 @@ void restoreDump(Context &ctx, std::string_view sql)
     ctx.json(200, Json{{"message", std::string(kRestored)}, {"backup", saved}});
 }
 
-void restoreArchive(Context &ctx, std::string_view bytes)
+void restoreArchive(Context &ctx, const std::filesystem::path &file)
 {
     ctx.releaseDb();
-    const std::string saved = backups(ctx).restoreArchive(bytes);
+    const std::string saved = backups(ctx).restoreArchive(file);
     ctx.json(200, Json{{"message", std::string(kFullRestored)}, {"backup", saved}});
+}
+
+// An upload goes to a scratch file as it arrives, never whole into memory; the request's
+// connection is given back first, as the body may take a while.
+ScratchFile received(Context &ctx)
+{
+    ctx.releaseDb();
+    return backups(ctx).receiveUpload([&ctx](const auto &take) { return ctx.readBody(take); });
 }
 
 void saveSchedule(Context &ctx)
@@ -101,7 +109,10 @@ void registerBackupRoutes(Router &router)
         const std::string name = nameIn(ctx, "fileName");
         restoreDump(ctx, backups(ctx).readBackup(backups(ctx).databaseBackup(name)).bytes());
     });
-    router.upload("/backup/restore-db-file", [](Context &ctx) { restoreDump(ctx, ctx.req.body); });
+    router.upload("/backup/restore-db-file", [](Context &ctx) {
+        const ScratchFile body = received(ctx);
+        restoreDump(ctx, backups(ctx).readBackup(body.path()).bytes());
+    });
     router.del("/backup/db/{name}", [](Context &ctx) {
         std::filesystem::remove(backups(ctx).databaseBackup(ctx.param()));
         ctx.json(200, Json{{"message", std::string(kDeleted)}});
@@ -133,9 +144,12 @@ void registerBackupRoutes(Router &router)
                [](Context &ctx) { download(ctx, backups(ctx).fullBackup(ctx.param())); });
     router.post("/backup/full-restore", [](Context &ctx) {
         const std::string name = nameIn(ctx, "folderName");
-        restoreArchive(ctx, backups(ctx).readBackup(backups(ctx).fullBackup(name)).bytes());
+        restoreArchive(ctx, backups(ctx).fullBackup(name));
     });
-    router.upload("/backup/full-restore-upload", [](Context &ctx) { restoreArchive(ctx, ctx.req.body); });
+    router.upload("/backup/full-restore-upload", [](Context &ctx) {
+        const ScratchFile body = received(ctx);
+        restoreArchive(ctx, body.path());
+    });
     router.del("/backup/full/{name}", [](Context &ctx) {
         std::filesystem::remove(backups(ctx).fullBackup(ctx.param()));
         ctx.json(200, Json{{"message", std::string(kDeleted)}});

@@ -1,14 +1,17 @@
-// Archives past 4 GiB: zlib counts the input of a call in 32 bits, so an archive handed over
-// whole used to be cut at the wrap. The data here is a reserved mapping that is never read
-// (compressing 4 GiB takes minutes), and what zlib would be handed is checked piece by piece.
+// Archives read as they arrive, and archives past 4 GiB. zlib counts the input of a call in
+// 32 bits, so an archive handed over whole used to be cut at the wrap; the data there is a
+// reserved mapping that is never read (compressing 4 GiB takes minutes), and what zlib would
+// be handed is checked piece by piece.
 #include "archive.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -69,4 +72,75 @@ TEST(LargeArchiveTest, ZlibIsHandedEveryByteInPiecesItCanCount)
         }
         EXPECT_EQ(total, size) << "every byte, once";
     }
+}
+
+namespace {
+// Hands the bytes over `piece` at a time, as a file or a socket would.
+archive::TarGzReader::Source piecesOf(const std::string &bytes, std::size_t piece)
+{
+    return [&bytes, piece, at = std::size_t(0)](char *into, std::size_t capacity) mutable {
+        const std::size_t n = std::min({piece, capacity, bytes.size() - at});
+        std::copy_n(bytes.data() + at, n, into);
+        at += n;
+        return n;
+    };
+}
+
+std::string patterned(std::size_t size)
+{
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) text[i] = char('a' + (i * 7 + i / 3) % 26);
+    return text;
+}
+} // namespace
+
+// Read as it arrives, an archive gives what reading it whole gives, whatever the pieces.
+TEST(TarGzReaderTest, GivesWhatReadTarGivesInBoundedPieces)
+{
+    std::vector<archive::Member> members;
+    for (const std::size_t size : {0, 1, 511, 512, 513, 200000, 3})
+        members.push_back({"m" + std::to_string(size), patterned(size), '0', {}});
+    members.push_back({"folder", {}, '5', {}});
+    const std::string tar = archive::writeTar(members);
+    const std::string packed = archive::gzip(tar);
+    for (const std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(64 * 1024), packed.size()}) {
+        SCOPED_TRACE(piece);
+        archive::TarGzReader reader(piecesOf(packed, piece), tar.size());
+        std::vector<archive::Member> read;
+        std::size_t largestPiece = 0;
+        while (const auto header = reader.next()) {
+            archive::Member m{header->name, {}, header->type, {}};
+            // Every other member is skipped rather than read.
+            if (read.size() % 2 == 0)
+                reader.data([&](std::string_view data) {
+                    m.data += data;
+                    largestPiece = std::max(largestPiece, data.size());
+                });
+            read.push_back(std::move(m));
+        }
+        const std::vector<archive::Member> whole = archive::readTar(tar);
+        ASSERT_EQ(read.size(), whole.size());
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i].name, whole[i].name);
+            EXPECT_EQ(read[i].type, whole[i].type);
+            if (i % 2 == 0) EXPECT_EQ(read[i].data, whole[i].data) << read[i].name;
+        }
+        EXPECT_LE(largestPiece, std::size_t(64 * 1024));
+    }
+}
+
+TEST(TarGzReaderTest, TheLimitHoldsWhileUnpacking)
+{
+    const std::string tar = archive::writeTar({{"a", patterned(100000), '0', {}}});
+    const std::string packed = archive::gzip(tar);
+    auto readAll = [&](std::uint64_t limit) {
+        archive::TarGzReader reader(piecesOf(packed, 4096), limit);
+        while (reader.next()) reader.data([](std::string_view) {});
+    };
+    EXPECT_NO_THROW(readAll(tar.size()));
+    EXPECT_THROW(readAll(tar.size() - 1), archive::ArchiveTooLarge) << "the end's zeros count as well";
+    EXPECT_THROW(readAll(100000), archive::ArchiveTooLarge) << "the header claims more than is left";
+    // Nothing of the member is handed over when its header already claims too much.
+    archive::TarGzReader reader(piecesOf(packed, 4096), 100000);
+    EXPECT_THROW(reader.next(), archive::ArchiveTooLarge);
 }

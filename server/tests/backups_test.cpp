@@ -51,6 +51,7 @@ protected:
     {
         c.maxUploadBody = 256 * 1024;
         c.maxRestoreBytes = 512 * 1024;
+        c.maxJsonBody = 128 * 1024;
     }
 
     Reply upload(const std::string &path, const std::string &bytes)
@@ -259,6 +260,18 @@ TEST_F(BackupsTest, FullBackupRoundTripAndRefusedArchives)
     const archive::Member dump{"database.sql", files["database.sql"], '0', {}};
     Json newer = Json::parse(files["manifest.json"]);
     newer["version"] = 2;
+    const std::string goodTar = archive::writeTar({manifest, dump});
+    // A member whose header gives the size in `claimed` instead of its own.
+    auto claiming = [&](std::uint64_t claimed) {
+        return archive::gzip(archive::tarHeader("manifest.json", manifest.data.size()) + manifest.data
+                             + archive::tarPadding(manifest.data.size()) + archive::tarHeader("database.sql", claimed)
+                             + dump.data + archive::tarPadding(dump.data.size()) + archive::tarEnd());
+    };
+    std::string badCheckSum = download.body;
+    badCheckSum[badCheckSum.size() - 8] = char(badCheckSum[badCheckSum.size() - 8] ^ 1);
+    auto withSettings = [&](const std::string &text) {
+        return archiveOf({manifest, dump, {"settings.json", text, '0', {}}});
+    };
     struct Case
     {
         const char *name;
@@ -285,6 +298,22 @@ TEST_F(BackupsTest, FullBackupRoundTripAndRefusedArchives)
         {"cut short", download.body.substr(0, download.body.size() / 2), 400},
         {"unpacks too large", archiveOf({manifest, dump, {"settings.json", std::string(1024 * 1024, ' '), '0', {}}}),
          413},
+        // Read as it unpacks: the limit holds whatever the headers say.
+        {"member claiming more than the limit", claiming(100 * 1024 * 1024), 413},
+        {"member claiming more than follows", claiming(dump.data.size() + 4096), 400},
+        {"member claiming less than follows", claiming(dump.data.size() - 700), 400},
+        {"zeros packed after the end", archive::gzip(goodTar + std::string(4 * 1024 * 1024, '\0')), 413},
+        {"damaged check sum", badCheckSum, 400},
+        {"manifest larger than any of ours",
+         archiveOf({{"manifest.json", files["manifest.json"] + std::string(70 * 1024, ' '), '0', {}}, dump}), 400},
+        {"settings that are not an object", withSettings("[]"), 400},
+        {"settings that are not JSON", withSettings("{\"a\": "), 400},
+        {"settings nested past the limit", withSettings("{\"a\":" + std::string(100, '[') + std::string(100, ']') + "}"),
+         400},
+        {"settings text longer than a request carries",
+         withSettings(Json{{"logo", std::string(200 * 1024, 'A')}}.dump()), 400},
+        {"blanks in the settings longer than a request carries",
+         withSettings("{" + std::string(200 * 1024, ' ') + "}"), 400},
     };
     const Snapshot before = snapshot();
     for (const Case &c : cases) {
@@ -295,6 +324,12 @@ TEST_F(BackupsTest, FullBackupRoundTripAndRefusedArchives)
     EXPECT_FALSE(std::filesystem::exists(dataDir / "evil.sql"));
     EXPECT_FALSE(std::filesystem::exists(dataDir.parent_path() / "evil.sql"));
     EXPECT_EQ(books().size(), 2u);
+    // Settings as a backup of ours holds them, with a text as long as a request carries.
+    EXPECT_EQ(upload("/backup/full-restore-upload",
+                     withSettings(Json{{"settings", {{"logo", std::string(100 * 1024, 'A')}}}}.dump(2)))
+                  .status,
+              200);
+    EXPECT_EQ(books().size(), 1u);
     ASSERT_EQ(del("/backup/full/" + name).status, 200);
     EXPECT_EQ(get("/backup/full-list").json()["backups"], Json::array());
     EXPECT_EQ(post("/backup/full-create", Json{{"backupPath", "/tmp"}}).status, 400);
@@ -346,6 +381,44 @@ TEST_F(BackupsTest, UploadsAboveTheLimitAreRefused)
         EXPECT_EQ(reply.body, "حجم البيانات المرسلة أكبر من المسموح");
     }
     EXPECT_EQ(books().size(), 1u);
+}
+
+// Uploads go to a scratch file as they arrive; one that does not arrive whole leaves nothing.
+TEST_F(BackupsTest, UploadsAreKeptInAScratchFileUntilTheyEnd)
+{
+    ASSERT_EQ(post("/books", book("b-1", "الأول", 7)).status, 201);
+    auto scratchFiles = [&] {
+        std::vector<std::string> found;
+        for (const auto &entry : std::filesystem::directory_iterator(dataDir))
+            if (entry.path().filename().string().rfind("restore-", 0) == 0) found.push_back(entry.path().filename());
+        return found;
+    };
+    for (const char *path : {"/api/backup/restore-db-file", "/api/backup/full-restore-upload"}) {
+        SCOPED_TRACE(path);
+        {
+            RawConnection connection(server->port());
+            ASSERT_TRUE(connection.send(std::string("POST ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                        "Authorization: Bearer " + token + "\r\n"
+                                        "Content-Type: application/octet-stream\r\nContent-Length: 100000\r\n\r\n"
+                                        + std::string(50000, 'x')));
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (scratchFiles().empty() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ASSERT_EQ(scratchFiles().size(), 1u) << "the body is written to a file as it arrives";
+        }
+        // The client went away half-way.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!scratchFiles().empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(scratchFiles(), std::vector<std::string>{});
+    }
+    // A form is not a raw upload: its parts would be taken apart by the library.
+    const Reply form = send("POST", "/api/backup/full-restore-upload",
+                            "--b\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\nx\r\n--b--\r\n",
+                            {{"Content-Type", "multipart/form-data; boundary=b"}, {"Authorization", "Bearer " + token}});
+    EXPECT_EQ(form.status, 400) << form.body;
+    EXPECT_EQ(books().size(), 1u);
+    EXPECT_EQ(scratchFiles(), std::vector<std::string>{});
 }
 
 // A restore waits for the requests under way and holds new ones until the new file is in
@@ -486,7 +559,9 @@ TEST_F(BackupsTest, LeftoversOfAKilledRestoreAreRemovedAtStart)
     stopServer();
     const std::vector<std::filesystem::path> leftovers = {
         dataDir / "restore-0123456789ABCDEF.sqlite3", dataDir / "restore-0123456789ABCDEF.sqlite3-wal",
-        dataDir / "restore-0123456789ABCDEF.sqlite3-journal", backupDir() / ".db_2024-01-01_00-00-00.sql.tmp"};
+        dataDir / "restore-0123456789ABCDEF.sqlite3-journal", dataDir / "restore-0123456789ABCDEF.sql",
+        dataDir / "restore-0123456789ABCDEF.json",          dataDir / "restore-0123456789ABCDEF.upload",
+        backupDir() / ".db_2024-01-01_00-00-00.sql.tmp"};
     for (const auto &file : leftovers) std::ofstream(file) << "half";
     std::ofstream(dataDir / "notes.txt") << "mine";
     startServer();

@@ -18,12 +18,16 @@ using namespace std::chrono_literals;
 class HostileRequestsTest : public ServerTest
 {
 protected:
+    // Long enough for a loaded machine to answer within them (see the slow connections).
+    static constexpr auto kHeaderTime = 3s;
+    static constexpr auto kKeepAliveTime = 1500ms;
+
     void adjust(pubserver::ServerConfig &c) override
     {
         c.maxJsonBody = 16 * 1024;
         c.maxUploadBody = 64 * 1024;
-        c.requestHeaderTimeout = 400ms;
-        c.keepAliveTimeout = 600ms;
+        c.requestHeaderTimeout = kHeaderTime;
+        c.keepAliveTimeout = kKeepAliveTime;
         c.keepAliveMaxRequests = 3;
     }
 
@@ -121,8 +125,31 @@ TEST_F(NestingTest, DeeplyNestedBodiesAreRefusedAtParseTime)
     EXPECT_EQ(send("POST", "/api/books", deepBook, headers).status, 400);
 }
 
+namespace {
+// One whole answer on a kept-alive connection, however late it starts (within `limit`).
+std::string readAnswer(RawConnection &connection, std::chrono::milliseconds limit)
+{
+    std::string answer;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        const auto end = answer.find("\r\n\r\n");
+        if (end != std::string::npos) {
+            const auto at = answer.find("Content-Length: ");
+            const std::size_t length = at < end ? std::stoul(answer.substr(at + 16)) : 0;
+            if (answer.size() >= end + 4 + length) break;
+        }
+        answer += connection.readAll(20ms);
+    }
+    return answer;
+}
+} // namespace
+
 // Eight slow connections used to stop the whole API. Here sixteen trickle their header a
 // byte at a time while the API keeps answering, and each is dropped at the header deadline.
+// A ping held up behind them would be answered only once they were dropped, so each ping must
+// come back while all of them are still open. (A fixed bound on the ping's time, just under
+// the deadline, failed on a loaded machine, where a ping waiting for nothing but the
+// processor took longer.)
 TEST_F(HostileRequestsTest, SlowAndIdleConnectionsNeitherBlockNorLinger)
 {
     std::vector<std::unique_ptr<RawConnection>> slow;
@@ -133,35 +160,53 @@ TEST_F(HostileRequestsTest, SlowAndIdleConnectionsNeitherBlockNorLinger)
     const auto started = std::chrono::steady_clock::now();
     std::vector<bool> open(slow.size(), true);
     // A byte per connection every 50 ms: each single read is quick, the header never ends.
-    while (std::chrono::steady_clock::now() - started < 1200ms) {
+    auto trickle = [&] {
         for (std::size_t i = 0; i < slow.size(); ++i)
             if (open[i]) open[i] = slow[i]->send("X");
-        EXPECT_TRUE(pingAnswers());
+    };
+    // Pings start in the first third of the header time: each has two thirds of it to come
+    // back before any slow connection may be dropped.
+    int pings = 0;
+    while (std::chrono::steady_clock::now() - started < kHeaderTime / 3) {
+        trickle();
+        ASSERT_EQ(send("GET", "/api/ping", std::nullopt, {}).status, 200);
+        ++pings;
+        for (std::size_t i = 0; i < slow.size(); ++i)
+            EXPECT_FALSE(slow[i]->closedWithin(1ms)) << "ping " << pings << " came back only after connection " << i
+                                                     << " was dropped";
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_GT(pings, 0);
+    // Trickling on past the deadline, the API answering throughout.
+    while (std::chrono::steady_clock::now() - started < kHeaderTime + 1s) {
+        trickle();
+        EXPECT_EQ(send("GET", "/api/ping", std::nullopt, {}).status, 200);
         std::this_thread::sleep_for(50ms);
     }
     for (std::size_t i = 0; i < slow.size(); ++i)
-        EXPECT_TRUE(!open[i] || slow[i]->closedWithin(100ms)) << "connection " << i << " outlived its deadline";
+        EXPECT_TRUE(!open[i] || slow[i]->closedWithin(1s)) << "connection " << i << " outlived its deadline";
 
     // An idle keep-alive connection is let go after its time, one that is used goes on.
     RawConnection idle(server->port());
     const std::string ping = "GET /api/ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     ASSERT_TRUE(idle.send(ping));
-    EXPECT_EQ(statusOf(idle.readAll(150ms)), 200);
+    EXPECT_EQ(statusOf(readAnswer(idle, 10s)), 200);
     std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(idle.send(ping));
-    EXPECT_EQ(statusOf(idle.readAll(150ms)), 200) << "within the keep-alive time the connection serves again";
-    EXPECT_TRUE(idle.closedWithin(1s));
+    EXPECT_EQ(statusOf(readAnswer(idle, 10s)), 200) << "within the keep-alive time the connection serves again";
+    EXPECT_TRUE(idle.closedWithin(kKeepAliveTime + 2s));
 
-    // A busy connection is let go after its number of requests, the last answer saying so.
+    // A busy connection is let go after its number of requests, the last answer saying so,
+    // well before an idle one would be.
     RawConnection busy(server->port());
     for (int i = 1; i <= 3; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(busy.send(ping));
-        const std::string answer = busy.readAll(150ms);
+        const std::string answer = readAnswer(busy, 10s);
         EXPECT_EQ(statusOf(answer), 200);
         EXPECT_EQ(answer.find("Connection: close") != std::string::npos, i == 3) << answer;
     }
-    EXPECT_TRUE(busy.closedWithin(100ms));
+    EXPECT_TRUE(busy.closedWithin(kKeepAliveTime / 2));
 }
 
 namespace {

@@ -9,12 +9,14 @@
 #include <malloc.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <new>
 
 namespace {
@@ -114,6 +116,14 @@ class BackupMemory : public ServerTest
 protected:
     std::filesystem::path backupDir() const { return dataDir / "backups"; }
 
+    // Longer than the fixture waits: the sanitizer build on a busy machine is slow here.
+    httplib::Result longPost(const std::string &path, const std::string &body, const char *type)
+    {
+        httplib::Client cli("127.0.0.1", server->port());
+        cli.set_read_timeout(std::chrono::seconds(600));
+        return cli.Post(("/api" + path).c_str(), {{"Authorization", "Bearer " + token}}, body, type);
+    }
+
     // Reads the answer piece by piece and compares it with the file, never holding it whole.
     std::uintmax_t downloadMatches(const std::string &path, const std::filesystem::path &file)
     {
@@ -185,11 +195,7 @@ TEST_F(BackupMemory, DumpsAreStreamedNotHeldWhole)
     ASSERT_EQ(del("/books/b-0").status, 200);
     {
         const PeakGrowth growth;
-        // Longer than the fixture waits: the sanitizer build on a busy machine is slow here.
-        httplib::Client cli("127.0.0.1", server->port());
-        cli.set_read_timeout(std::chrono::seconds(600));
-        const auto restored = cli.Post("/api/backup/restore-db", {{"Authorization", "Bearer " + token}},
-                                       Json{{"fileName", file}}.dump(), "application/json");
+        const auto restored = longPost("/backup/restore-db", Json{{"fileName", file}}.dump(), "application/json");
         ASSERT_TRUE(restored);
         ASSERT_EQ(restored->status, 200) << restored->body;
         EXPECT_LT(growth.reported("restoring the dump", size), size / 4);
@@ -213,4 +219,40 @@ TEST_F(BackupMemory, DumpsAreStreamedNotHeldWhole)
         EXPECT_EQ(downloadMatches("/backup/full-download/" + full, archive), std::uintmax_t(archiveSize));
         EXPECT_LT(growth.reported("sending the full backup", archiveSize), archiveSize / 4);
     }
+
+    // Full restores unpack the archive member by member into scratch files, from the stored
+    // file and from an upload, which is kept in a file as it arrives.
+    ASSERT_EQ(del("/books/b-1").status, 200);
+    {
+        const PeakGrowth growth;
+        const auto restored = longPost("/backup/full-restore", Json{{"folderName", full}}.dump(), "application/json");
+        ASSERT_TRUE(restored);
+        ASSERT_EQ(restored->status, 200) << restored->body;
+        EXPECT_LT(growth.reported("restoring the full backup", size), size / 4);
+    }
+    EXPECT_EQ(get("/books").json().size(), std::size_t(kBooks)) << "the full restore brought the deleted book back";
+    ASSERT_EQ(del("/books/b-2").status, 200);
+    {
+        const auto archive = backupDir() / (full + ".tar.gz");
+        const auto archiveSize = std::size_t(std::filesystem::file_size(archive));
+        auto in = std::make_shared<std::ifstream>(archive, std::ios::binary);
+        const PeakGrowth growth;
+        httplib::Client cli("127.0.0.1", server->port());
+        cli.set_read_timeout(std::chrono::seconds(600));
+        const auto restored = cli.Post(
+            "/api/backup/full-restore-upload", {{"Authorization", "Bearer " + token}}, archiveSize,
+            [in](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                char chunk[64 * 1024];
+                in->seekg(std::streamoff(offset));
+                in->read(chunk, std::streamsize(std::min(length, sizeof chunk)));
+                return in->gcount() > 0 && sink.write(chunk, std::size_t(in->gcount()));
+            },
+            "application/octet-stream");
+        ASSERT_TRUE(restored);
+        ASSERT_EQ(restored->status, 200) << restored->body;
+        EXPECT_LT(growth.reported("restoring an uploaded full backup", size), size / 4);
+    }
+    EXPECT_EQ(get("/books").json().size(), std::size_t(kBooks)) << "the uploaded backup brought the deleted book back";
+    for (const auto &entry : std::filesystem::directory_iterator(dataDir))
+        EXPECT_NE(entry.path().filename().string().rfind("restore-", 0), 0u) << entry.path() << " is left";
 }
