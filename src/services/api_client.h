@@ -230,13 +230,30 @@ public:
     // answers go on. `work` must touch nothing of the awaiting thread's objects.
     template <typename T>
     static QCoro::Task<T> inBackground(std::function<T()> work);
-    // readList of the answer's array, decoded in the background (inBackground); the
-    // answer's bytes go as soon as they are parsed.
+    // readList of the answer's array, decoded in the background (inBackground) a piece at a
+    // time (readInPieces).
     template <typename T>
     static QCoro::Task<QList<T>> readListInBackground(ApiResponse response);
     // The answer's array (ApiResponse::array); its bytes are let go at once, so that a long
     // list's bytes are not held while its records are built.
     static QJsonArray takeArray(ApiResponse &response);
+    // reader(takeArray(response)), a piece at a time: a few thousand elements are parsed at
+    // once and handed to `reader` (a QList<T>(const QJsonArray &)), so the parsed form of a
+    // whole long list (about twice its bytes) is never held beside the records. An answer
+    // that cannot be read so (not an array, not JSON, an element the reader refuses) is read
+    // whole instead, so it fails exactly as reader(takeArray(response)) does. The bytes go
+    // once the list is read.
+    // Pieces are of up to pieceBytes of the answer (one element at least) and small enough
+    // by default that their text and parsed form stay in the heap and the caches.
+    static constexpr qsizetype kListPieceBytes = 256 * 1024;
+    template <typename T, typename Reader>
+    static QList<T> readInPieces(ApiResponse &response, Reader reader, qsizetype pieceBytes = kListPieceBytes);
+    // Hands the answer's array to `piece` a run of elements at a time, in order, with the
+    // number of elements in all; false (some pieces may have gone) when the answer is not a
+    // UTF-8 JSON array that parses piece by piece.
+    static bool forEachPiece(const ApiResponse &response,
+                             const std::function<void(const QJsonArray &piece, qsizetype total)> &piece,
+                             qsizetype pieceBytes = kListPieceBytes);
     // The objects of a JSON array; throws FormatException when an element is not an object.
     static QList<QJsonObject> objectsOf(const QJsonArray &array);
     // The integer under key; throws FormatException when it is absent or not an integer.
@@ -290,11 +307,34 @@ QCoro::Task<T> ApiClient::inBackground(std::function<T()> work)
     co_return std::move(*outcome->value);
 }
 
+template <typename T, typename Reader>
+QList<T> ApiClient::readInPieces(ApiResponse &response, Reader reader, qsizetype pieceBytes)
+{
+    // One scope over every piece, so that equal texts are shared across pieces too.
+    const JsonRead::SharedTexts sharedTexts;
+    {
+        QList<T> records;
+        try {
+            const bool read = forEachPiece(response, [&records, &reader](const QJsonArray &piece, qsizetype total) {
+                if (records.isEmpty()) records.reserve(total);
+                records.append(reader(piece));
+            }, pieceBytes);
+            if (read) {
+                response.bytes = QByteArray();
+                return records;
+            }
+        } catch (const AppException &) {
+            // Read whole below, which names the element by its place in the whole list.
+        }
+    }
+    return reader(takeArray(response));
+}
+
 template <typename T>
 QCoro::Task<QList<T>> ApiClient::readListInBackground(ApiResponse response)
 {
     std::function<QList<T>()> decode = [response = std::move(response)]() mutable {
-        return readList<T>(takeArray(response));
+        return readInPieces<T>(response, &ApiClient::readList<T>);
     };
     co_return co_await inBackground(std::move(decode));
 }
