@@ -17,6 +17,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSemaphore>
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
@@ -779,42 +780,56 @@ QJsonArray ApiClient::takeArray(ApiResponse &response)
     return array;
 }
 
-bool ApiClient::forEachPiece(const ApiResponse &response,
-                             const std::function<void(const QJsonArray &piece, qsizetype total)> &piece,
-                             qsizetype pieceBytes)
+std::optional<QList<ApiClient::Piece>> ApiClient::piecesOf(const ApiResponse &response, qsizetype pieceBytes)
 {
-    // Blocks of 1 MB and more are mapped afresh each time (LargeBlocks): small pieces reuse
-    // the heap's, and stay in the caches while they are read.
     constexpr qsizetype kPieceElements = 4096;
     // Only where json() would parse the bytes as they came.
     const QByteArray &bytes = response.bytes;
     const QByteArray charset = charsetOf(response.contentType);
     if (QStringConverter::encodingForName(charset.constData()) != QStringConverter::Utf8
         || bytes.startsWith("\xEF\xBB\xBF") || !bytes.isValidUtf8())
-        return false;
+        return std::nullopt;
     const std::optional<QList<JsonElements::Range>> elements = JsonElements::split(bytes);
-    if (!elements) return false;
+    if (!elements) return std::nullopt;
+    QList<Piece> pieces;
     const qsizetype total = elements->size();
-    QByteArray text;
     for (qsizetype first = 0; first < total;) {
         const qsizetype begin = elements->at(first).begin;
         qsizetype last = first + 1;
         while (last < total && last - first < kPieceElements && elements->at(last).end - begin <= pieceBytes)
             ++last;
-        const qsizetype end = elements->at(last - 1).end;
-        // The elements with what stands between them, as one array: when every piece parses
-        // to its number of elements, the whole answer is JSON and parses to them all.
-        text.resize(0);
-        text.reserve(end - begin + 2);
-        text.append('[').append(bytes.constData() + begin, end - begin).append(']');
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-        if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != last - first)
-            return false;
-        piece(document.array(), total);
+        pieces.append(Piece{begin, elements->at(last - 1).end, last - first});
         first = last;
     }
-    return true;
+    return pieces;
+}
+
+std::optional<QJsonArray> ApiClient::parsePiece(const ApiResponse &response, const Piece &piece, QByteArray &scratch)
+{
+    // The elements with what stands between them, as one array: when every piece parses to
+    // its number of elements, the whole answer is JSON and parses to them all.
+    scratch.resize(0);
+    scratch.reserve(piece.end - piece.begin + 2);
+    scratch.append('[').append(response.bytes.constData() + piece.begin, piece.end - piece.begin).append(']');
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(scratch, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != piece.count)
+        return std::nullopt;
+    return document.array();
+}
+
+void ApiClient::runOnIdleThreads(const std::function<void()> &work, int helpers)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QSemaphore finished;
+    int started = 0;
+    while (started < helpers && pool->tryStart([&work, &finished] {
+        work();
+        finished.release();
+    }))
+        ++started;
+    work();
+    finished.acquire(started);
 }
 
 QList<QJsonObject> ApiClient::objectsOf(const QJsonArray &array)

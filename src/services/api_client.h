@@ -59,10 +59,12 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 enum class HttpMethod { Get, Post, Put, Delete };
 
@@ -239,21 +241,35 @@ public:
     static QJsonArray takeArray(ApiResponse &response);
     // reader(takeArray(response)), a piece at a time: a few thousand elements are parsed at
     // once and handed to `reader` (a QList<T>(const QJsonArray &)), so the parsed form of a
-    // whole long list (about twice its bytes) is never held beside the records. An answer
-    // that cannot be read so (not an array, not JSON, an element the reader refuses) is read
-    // whole instead, so it fails exactly as reader(takeArray(response)) does. The bytes go
-    // once the list is read.
-    // Pieces are of up to pieceBytes of the answer (one element at least) and small enough
-    // by default that their text and parsed form stay in the heap and the caches.
+    // whole long list (about three times its bytes) is never held beside the records. The
+    // pieces are read on this thread and on idle threads of the pool, and joined in order.
+    // An answer that cannot be read so (not an array, not JSON, an element the reader
+    // refuses) is read whole instead, so it fails exactly as reader(takeArray(response))
+    // does. The bytes go once the list is read.
+    // Pieces are of up to pieceBytes of the answer (one element at least), by default small
+    // enough that their text and parsed form stay in the heap and the caches.
     static constexpr qsizetype kListPieceBytes = 256 * 1024;
+    // Pool threads that help this one read a list's pieces (each keeps its own copy of the
+    // list's repeated texts, so not many).
+    static constexpr int kListReadHelpers = 3;
     template <typename T, typename Reader>
     static QList<T> readInPieces(ApiResponse &response, Reader reader, qsizetype pieceBytes = kListPieceBytes);
-    // Hands the answer's array to `piece` a run of elements at a time, in order, with the
-    // number of elements in all; false (some pieces may have gone) when the answer is not a
-    // UTF-8 JSON array that parses piece by piece.
-    static bool forEachPiece(const ApiResponse &response,
-                             const std::function<void(const QJsonArray &piece, qsizetype total)> &piece,
-                             qsizetype pieceBytes = kListPieceBytes);
+    // A run of elements of an answer's array: its bytes [begin, end) and how many it holds.
+    struct Piece
+    {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        qsizetype count = 0;
+    };
+    // The answer's array cut into pieces; none when it is not a UTF-8 JSON array by the
+    // look of it (then it is read whole).
+    static std::optional<QList<Piece>> piecesOf(const ApiResponse &response, qsizetype pieceBytes);
+    // One piece's elements; none when they are not JSON or not as many as the cut found.
+    // `scratch` is reused from piece to piece.
+    static std::optional<QJsonArray> parsePiece(const ApiResponse &response, const Piece &piece, QByteArray &scratch);
+    // Runs `work` on this thread and on up to `helpers` idle threads of the pool at once, and
+    // returns when all have returned. No thread waits for a busy pool.
+    static void runOnIdleThreads(const std::function<void()> &work, int helpers);
     // The objects of a JSON array; throws FormatException when an element is not an object.
     static QList<QJsonObject> objectsOf(const QJsonArray &array);
     // The integer under key; throws FormatException when it is absent or not an integer.
@@ -310,21 +326,44 @@ QCoro::Task<T> ApiClient::inBackground(std::function<T()> work)
 template <typename T, typename Reader>
 QList<T> ApiClient::readInPieces(ApiResponse &response, Reader reader, qsizetype pieceBytes)
 {
-    // One scope over every piece, so that equal texts are shared across pieces too.
+    // One scope over the whole list on this thread (the reader's own nest in it), for the
+    // pieces read here and for the whole read below.
     const JsonRead::SharedTexts sharedTexts;
-    {
-        QList<T> records;
-        try {
-            const bool read = forEachPiece(response, [&records, &reader](const QJsonArray &piece, qsizetype total) {
-                if (records.isEmpty()) records.reserve(total);
-                records.append(reader(piece));
-            }, pieceBytes);
-            if (read) {
-                response.bytes = QByteArray();
-                return records;
+    if (const std::optional<QList<Piece>> pieces = piecesOf(response, pieceBytes)) {
+        const ApiResponse &bytes = response;
+        std::vector<std::optional<QList<T>>> parts(pieces->size());
+        std::atomic<qsizetype> next{0};
+        std::atomic<bool> failed{false};
+        const std::function<void()> work = [&bytes, &pieces, &parts, &next, &failed, &reader] {
+            // Each thread shares equal texts across all the pieces it reads.
+            const JsonRead::SharedTexts threadTexts;
+            QByteArray scratch;
+            for (qsizetype i = next++; i < pieces->size() && !failed; i = next++) {
+                try {
+                    const std::optional<QJsonArray> array = parsePiece(bytes, pieces->at(i), scratch);
+                    if (!array) {
+                        failed = true;
+                        break;
+                    }
+                    parts[size_t(i)].emplace(reader(*array));
+                } catch (...) {
+                    // Read whole below, which names the element by its place in the list.
+                    failed = true;
+                }
             }
-        } catch (const AppException &) {
-            // Read whole below, which names the element by its place in the whole list.
+        };
+        runOnIdleThreads(work, kListReadHelpers);
+        if (!failed) {
+            qsizetype total = 0;
+            for (const Piece &piece : *pieces) total += piece.count;
+            QList<T> records;
+            records.reserve(total);
+            for (std::optional<QList<T>> &part : parts) {
+                records.append(std::move(*part));
+                part.reset();
+            }
+            response.bytes = QByteArray();
+            return records;
         }
     }
     return reader(takeArray(response));
