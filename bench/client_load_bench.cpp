@@ -4,7 +4,8 @@
 //   - the full load's time, then the peak and resident memory it left;
 //   - the resident memory after each of a few more full loads (it must stay flat);
 //   - per list, the answer's bytes, the time to fetch them, the bare QJsonDocument::fromJson
-//     of those bytes and the client's whole decode of them (answer body to records).
+//     of those bytes and the client's whole decode of them (answer body to records), and
+//     the same decode a piece at a time, as the client runs it on long lists.
 //
 //   client_load_bench --data DIR [--password P] [--server PATH] [--reloads 3]
 //                     [--seed SCALE]   (posts a small dataset first into an empty DIR)
@@ -201,11 +202,26 @@ qsizetype records(const ApiResponse &r)
     return ApiClient::readList<T>(r.array()).size();
 }
 
+// The same readers as the client runs them on a long list: a piece at a time.
+template <typename Document, typename Line>
+qsizetype documentsInPieces(ApiResponse r)
+{
+    return ApiClient::readInPieces<Document>(r, &DocumentReader::read<Document, Line>).size();
+}
+
+template <typename T>
+qsizetype recordsInPieces(ApiResponse r)
+{
+    return ApiClient::readInPieces<T>(r, &ApiClient::readList<T>).size();
+}
+
 struct ListDecode
 {
     const char *name;
     QString path;
     std::function<qsizetype(const ApiResponse &)> decode;
+    // The client's decode in pieces; none where the client reads the list whole.
+    std::function<qsizetype(ApiResponse)> pieces = nullptr;
 };
 
 } // namespace
@@ -312,22 +328,29 @@ int main(int argc, char **argv)
 
     // Per list: the bytes, their fetch, the bare parse and the client's decode.
     const QList<ListDecode> lists{
-        {"categories", QStringLiteral("/books/categories"), records<BookCategory>},
-        {"books", QStringLiteral("/books"), records<PublishingBook>},
-        {"clients", QStringLiteral("/clients?isSupplier=false"), records<PublishingClient>},
-        {"suppliers", QStringLiteral("/clients?isSupplier=true"), records<PublishingClient>},
-        {"sales", QStringLiteral("/sales-invoices"), documents<PublishingSalesInvoice, PublishingSaleItem>},
-        {"sales returns", QStringLiteral("/sales-returns"), documents<PublishingSalesReturn, PublishingReturnItem>},
+        {"categories", QStringLiteral("/books/categories"), records<BookCategory>, recordsInPieces<BookCategory>},
+        {"books", QStringLiteral("/books"), records<PublishingBook>, recordsInPieces<PublishingBook>},
+        {"clients", QStringLiteral("/clients?isSupplier=false"), records<PublishingClient>,
+         recordsInPieces<PublishingClient>},
+        {"suppliers", QStringLiteral("/clients?isSupplier=true"), records<PublishingClient>,
+         recordsInPieces<PublishingClient>},
+        {"sales", QStringLiteral("/sales-invoices"), documents<PublishingSalesInvoice, PublishingSaleItem>,
+         documentsInPieces<PublishingSalesInvoice, PublishingSaleItem>},
+        {"sales returns", QStringLiteral("/sales-returns"), documents<PublishingSalesReturn, PublishingReturnItem>,
+         documentsInPieces<PublishingSalesReturn, PublishingReturnItem>},
         {"quotations", QStringLiteral("/quotations"), storeDocuments<PublishingQuotation, PublishingQuotationItem>},
         {"packing lists", QStringLiteral("/packing-lists"), storeDocuments<PackingList, PackingListItem>},
-        {"purchases", QStringLiteral("/purchase-invoices"), documents<PublishingPurchaseInvoice, PublishingPurchaseItem>},
+        {"purchases", QStringLiteral("/purchase-invoices"), documents<PublishingPurchaseInvoice, PublishingPurchaseItem>,
+         documentsInPieces<PublishingPurchaseInvoice, PublishingPurchaseItem>},
         {"purchase returns", QStringLiteral("/purchase-returns"),
-         documents<PublishingPurchaseReturn, PublishingPurchaseReturnItem>},
-        {"client movements", QStringLiteral("/client-transactions"), records<PublishingTransaction>},
-        {"house movements", QStringLiteral("/house-treasury"), records<HouseTransaction>},
+         documents<PublishingPurchaseReturn, PublishingPurchaseReturnItem>,
+         documentsInPieces<PublishingPurchaseReturn, PublishingPurchaseReturnItem>},
+        {"client movements", QStringLiteral("/client-transactions"), records<PublishingTransaction>,
+         recordsInPieces<PublishingTransaction>},
+        {"house movements", QStringLiteral("/house-treasury"), records<HouseTransaction>, recordsInPieces<HouseTransaction>},
     };
     qint64 totalBytes = 0;
-    double totalFetch = 0, totalParse = 0, totalDecode = 0;
+    double totalFetch = 0, totalParse = 0, totalDecode = 0, totalPieces = 0;
     std::printf("%-18s %12s %10s %10s %10s %7s\n", "list", "bytes", "fetch ms", "parse ms", "decode ms", "ratio");
     for (const ListDecode &list : lists) {
         clock.restart();
@@ -347,15 +370,25 @@ int main(int argc, char **argv)
             count = list.decode(r);
             decode = std::min(decode, msSince(clock));
         }
-        std::printf("%-18s %12lld %10.1f %10.1f %10.1f %7.2f  (%lld records)\n", list.name, qlonglong(r.bytes.size()),
-                    fetch, parse, decode, parse > 0 ? decode / parse : 0.0, qlonglong(count));
+        // As the client decodes the list: in pieces where it does, else as the decode.
+        double pieces = decode;
+        for (int run = 0; list.pieces && run < 3; ++run) {
+            clock.restart();
+            const qsizetype n = list.pieces(r);
+            pieces = run == 0 ? msSince(clock) : std::min(pieces, msSince(clock));
+            if (n != count) std::printf("%s: %lld records in pieces, %lld whole\n", list.name, qlonglong(n), qlonglong(count));
+        }
+        std::printf("%-18s %12lld %10.1f %10.1f %10.1f %7.2f  (%lld records; in pieces %.1f ms)\n", list.name,
+                    qlonglong(r.bytes.size()), fetch, parse, decode, parse > 0 ? decode / parse : 0.0, qlonglong(count),
+                    pieces);
         totalBytes += r.bytes.size();
         totalFetch += fetch;
         totalParse += parse;
         totalDecode += decode;
+        totalPieces += pieces;
     }
-    std::printf("%-18s %12lld %10.1f %10.1f %10.1f %7.2f\n", "all", totalBytes, totalFetch, totalParse, totalDecode,
-                totalParse > 0 ? totalDecode / totalParse : 0.0);
+    std::printf("%-18s %12lld %10.1f %10.1f %10.1f %7.2f  (in pieces %.1f ms)\n", "all", totalBytes, totalFetch,
+                totalParse, totalDecode, totalParse > 0 ? totalDecode / totalParse : 0.0, totalPieces);
     std::printf("load average after: %s\n", qPrintable(loadAverage()));
 
     server.terminate();

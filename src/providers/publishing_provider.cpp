@@ -53,6 +53,22 @@ QList<Line> readLines(const QJsonObject &map, const char *what)
     return lines;
 }
 
+// Documents built with their lines from the answer's maps, on the thread pool (a thousand
+// quotations took some 60 ms of the interface thread).
+template <typename Document, typename Line>
+QCoro::Task<QList<Document>> documentsWithLines(QCoro::Task<QList<QJsonObject>> request, const char *what)
+{
+    QList<QJsonObject> maps = co_await std::move(request);
+    std::function<QList<Document>()> build = [maps = std::move(maps), what] {
+        QList<Document> documents;
+        documents.reserve(maps.size());
+        for (const QJsonObject &map : maps)
+            documents.append(Document::fromMap(map, readLines<Line>(map, what)));
+        return documents;
+    };
+    co_return co_await ApiClient::inBackground(std::move(build));
+}
+
 template <typename Line>
 QList<QJsonObject> lineMaps(const QList<Line> &lines, const QString &parentId)
 {
@@ -223,29 +239,17 @@ QCoro::Task<void> PublishingProvider::fetchReturns()
 
 QCoro::Task<void> PublishingProvider::fetchQuotations()
 {
-    co_await reload(QStringLiteral("quotations"), ApiService::getQuotations(),
-                    [this](const QList<QJsonObject> &maps) {
-                        QList<PublishingQuotation> quotations;
-                        quotations.reserve(maps.size());
-                        for (const QJsonObject &map : maps)
-                            quotations.append(PublishingQuotation::fromMap(
-                                map, readLines<PublishingQuotationItem>(map, "Quotation")));
-                        m_quotations = std::move(quotations);
-                    },
+    co_await reload(QStringLiteral("quotations"),
+                    documentsWithLines<PublishingQuotation, PublishingQuotationItem>(ApiService::getQuotations(), "Quotation"),
+                    [this](QList<PublishingQuotation> v) { m_quotations = std::move(v); },
                     &PublishingProvider::quotationsChanged);
 }
 
 QCoro::Task<void> PublishingProvider::fetchPackingLists()
 {
-    co_await reload(QStringLiteral("packingLists"), ApiService::getPackingLists(),
-                    [this](const QList<QJsonObject> &maps) {
-                        QList<PackingList> packingLists;
-                        packingLists.reserve(maps.size());
-                        for (const QJsonObject &map : maps)
-                            packingLists.append(PackingList::fromMap(
-                                map, readLines<PackingListItem>(map, "Packing list")));
-                        m_packingLists = std::move(packingLists);
-                    },
+    co_await reload(QStringLiteral("packingLists"),
+                    documentsWithLines<PackingList, PackingListItem>(ApiService::getPackingLists(), "Packing list"),
+                    [this](QList<PackingList> v) { m_packingLists = std::move(v); },
                     &PublishingProvider::packingListsChanged);
 }
 

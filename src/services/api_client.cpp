@@ -4,6 +4,7 @@
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "services/file_logger.h"
+#include "services/json_elements.h"
 
 #include <QCborMap>
 #include <QCborValue>
@@ -16,6 +17,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSemaphore>
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
@@ -160,6 +162,22 @@ QJsonValue parseJson(const QByteArray &utf8, const std::function<QString()> &sta
                               .arg(error.errorString())
                               .arg(error.offset)
                               .arg(opening.isEmpty() ? QStringLiteral("empty body") : opening));
+}
+
+// Moves what the reply holds of the body to the end of `body`. Taking the body as it comes
+// (on every readyRead) spreads the copying over the transfer: read once at its end, a 63 MB
+// list answer took 0.6 s more (readAll reads a sequential device 16 KB at a time, and one
+// big read was no quicker). The block grows by doubling; blocks of 1 MB and more are
+// mapped, so growing one is a remap, not a copy (LargeBlocks).
+void takeAvailable(QNetworkReply *reply, QByteArray &body)
+{
+    const qint64 available = reply->bytesAvailable();
+    if (available <= 0) return;
+    const qsizetype held = body.size();
+    if (body.capacity() < held + available) body.reserve(qMax<qsizetype>(held + available, 2 * body.capacity()));
+    body.resize(held + available);
+    const qint64 read = reply->read(body.data() + held, available);
+    body.resize(held + qMax<qint64>(read, 0));
 }
 
 QString refusalMessage(const ApiRequest &request, const ApiResponse &response)
@@ -687,6 +705,9 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
         deadline->start(request.deadlineMs());
     }
 
+    const auto body = std::make_shared<QByteArray>();
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body] { takeAvailable(reply, *body); });
+
     co_await reply;
     if (deadline) deadline->stop();
 
@@ -706,7 +727,10 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
         if (!statusAttribute.isValid() || !isHttpAnswer(error)) throw TransportException(reply->errorString());
 
         response.status = statusAttribute.toInt();
-        response.bytes = reply->readAll();
+        takeAvailable(reply, *body);
+        if (!reply->atEnd()) body->append(reply->readAll());
+        body->squeeze(); // what doubling reserved beyond the end
+        response.bytes = std::move(*body);
         response.contentType = reply->rawHeader("Content-Type");
         const QList<int> &accepted = request.acceptedStatuses();
         if (!accepted.isEmpty() && !accepted.contains(response.status))
@@ -754,6 +778,58 @@ QJsonArray ApiClient::takeArray(ApiResponse &response)
     QJsonArray array = response.array();
     response.bytes = QByteArray();
     return array;
+}
+
+std::optional<QList<ApiClient::Piece>> ApiClient::piecesOf(const ApiResponse &response, qsizetype pieceBytes)
+{
+    constexpr qsizetype kPieceElements = 4096;
+    // Only where json() would parse the bytes as they came.
+    const QByteArray &bytes = response.bytes;
+    const QByteArray charset = charsetOf(response.contentType);
+    if (QStringConverter::encodingForName(charset.constData()) != QStringConverter::Utf8
+        || bytes.startsWith("\xEF\xBB\xBF") || !bytes.isValidUtf8())
+        return std::nullopt;
+    const std::optional<QList<JsonElements::Range>> elements = JsonElements::split(bytes);
+    if (!elements) return std::nullopt;
+    QList<Piece> pieces;
+    const qsizetype total = elements->size();
+    for (qsizetype first = 0; first < total;) {
+        const qsizetype begin = elements->at(first).begin;
+        qsizetype last = first + 1;
+        while (last < total && last - first < kPieceElements && elements->at(last).end - begin <= pieceBytes)
+            ++last;
+        pieces.append(Piece{begin, elements->at(last - 1).end, last - first});
+        first = last;
+    }
+    return pieces;
+}
+
+std::optional<QJsonArray> ApiClient::parsePiece(const ApiResponse &response, const Piece &piece, QByteArray &scratch)
+{
+    // The elements with what stands between them, as one array: when every piece parses to
+    // its number of elements, the whole answer is JSON and parses to them all.
+    scratch.resize(0);
+    scratch.reserve(piece.end - piece.begin + 2);
+    scratch.append('[').append(response.bytes.constData() + piece.begin, piece.end - piece.begin).append(']');
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(scratch, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != piece.count)
+        return std::nullopt;
+    return document.array();
+}
+
+void ApiClient::runOnIdleThreads(const std::function<void()> &work, int helpers)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    QSemaphore finished;
+    int started = 0;
+    while (started < helpers && pool->tryStart([&work, &finished] {
+        work();
+        finished.release();
+    }))
+        ++started;
+    work();
+    finished.acquire(started);
 }
 
 QList<QJsonObject> ApiClient::objectsOf(const QJsonArray &array)

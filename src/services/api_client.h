@@ -59,10 +59,12 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 enum class HttpMethod { Get, Post, Put, Delete };
 
@@ -230,13 +232,44 @@ public:
     // answers go on. `work` must touch nothing of the awaiting thread's objects.
     template <typename T>
     static QCoro::Task<T> inBackground(std::function<T()> work);
-    // readList of the answer's array, decoded in the background (inBackground); the
-    // answer's bytes go as soon as they are parsed.
+    // readList of the answer's array, decoded in the background (inBackground) a piece at a
+    // time (readInPieces).
     template <typename T>
     static QCoro::Task<QList<T>> readListInBackground(ApiResponse response);
     // The answer's array (ApiResponse::array); its bytes are let go at once, so that a long
     // list's bytes are not held while its records are built.
     static QJsonArray takeArray(ApiResponse &response);
+    // reader(takeArray(response)), a piece at a time: a few thousand elements are parsed at
+    // once and handed to `reader` (a QList<T>(const QJsonArray &)), so the parsed form of a
+    // whole long list (about three times its bytes) is never held beside the records. The
+    // pieces are read on this thread and on idle threads of the pool, and joined in order.
+    // An answer that cannot be read so (not an array, not JSON, an element the reader
+    // refuses) is read whole instead, so it fails exactly as reader(takeArray(response))
+    // does. The bytes go once the list is read.
+    // Pieces are of up to pieceBytes of the answer (one element at least), by default small
+    // enough that their text and parsed form stay in the heap and the caches.
+    static constexpr qsizetype kListPieceBytes = 256 * 1024;
+    // Pool threads that help this one read a list's pieces (each keeps its own copy of the
+    // list's repeated texts, so not many).
+    static constexpr int kListReadHelpers = 3;
+    template <typename T, typename Reader>
+    static QList<T> readInPieces(ApiResponse &response, Reader reader, qsizetype pieceBytes = kListPieceBytes);
+    // A run of elements of an answer's array: its bytes [begin, end) and how many it holds.
+    struct Piece
+    {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        qsizetype count = 0;
+    };
+    // The answer's array cut into pieces; none when it is not a UTF-8 JSON array by the
+    // look of it (then it is read whole).
+    static std::optional<QList<Piece>> piecesOf(const ApiResponse &response, qsizetype pieceBytes);
+    // One piece's elements; none when they are not JSON or not as many as the cut found.
+    // `scratch` is reused from piece to piece.
+    static std::optional<QJsonArray> parsePiece(const ApiResponse &response, const Piece &piece, QByteArray &scratch);
+    // Runs `work` on this thread and on up to `helpers` idle threads of the pool at once, and
+    // returns when all have returned. No thread waits for a busy pool.
+    static void runOnIdleThreads(const std::function<void()> &work, int helpers);
     // The objects of a JSON array; throws FormatException when an element is not an object.
     static QList<QJsonObject> objectsOf(const QJsonArray &array);
     // The integer under key; throws FormatException when it is absent or not an integer.
@@ -290,11 +323,57 @@ QCoro::Task<T> ApiClient::inBackground(std::function<T()> work)
     co_return std::move(*outcome->value);
 }
 
+template <typename T, typename Reader>
+QList<T> ApiClient::readInPieces(ApiResponse &response, Reader reader, qsizetype pieceBytes)
+{
+    // One scope over the whole list on this thread (the reader's own nest in it), for the
+    // pieces read here and for the whole read below.
+    const JsonRead::SharedTexts sharedTexts;
+    if (const std::optional<QList<Piece>> pieces = piecesOf(response, pieceBytes)) {
+        const ApiResponse &bytes = response;
+        std::vector<std::optional<QList<T>>> parts(pieces->size());
+        std::atomic<qsizetype> next{0};
+        std::atomic<bool> failed{false};
+        const std::function<void()> work = [&bytes, &pieces, &parts, &next, &failed, &reader] {
+            // Each thread shares equal texts across all the pieces it reads.
+            const JsonRead::SharedTexts threadTexts;
+            QByteArray scratch;
+            for (qsizetype i = next++; i < pieces->size() && !failed; i = next++) {
+                try {
+                    const std::optional<QJsonArray> array = parsePiece(bytes, pieces->at(i), scratch);
+                    if (!array) {
+                        failed = true;
+                        break;
+                    }
+                    parts[size_t(i)].emplace(reader(*array));
+                } catch (...) {
+                    // Read whole below, which names the element by its place in the list.
+                    failed = true;
+                }
+            }
+        };
+        runOnIdleThreads(work, kListReadHelpers);
+        if (!failed) {
+            qsizetype total = 0;
+            for (const Piece &piece : *pieces) total += piece.count;
+            QList<T> records;
+            records.reserve(total);
+            for (std::optional<QList<T>> &part : parts) {
+                records.append(std::move(*part));
+                part.reset();
+            }
+            response.bytes = QByteArray();
+            return records;
+        }
+    }
+    return reader(takeArray(response));
+}
+
 template <typename T>
 QCoro::Task<QList<T>> ApiClient::readListInBackground(ApiResponse response)
 {
     std::function<QList<T>()> decode = [response = std::move(response)]() mutable {
-        return readList<T>(takeArray(response));
+        return readInPieces<T>(response, &ApiClient::readList<T>);
     };
     co_return co_await inBackground(std::move(decode));
 }

@@ -18,12 +18,12 @@ QJsonArray arrayOf(const QList<QJsonObject> &maps)
     return array;
 }
 
-// DocumentReader::read of the answer, in the background; the bytes go once parsed.
+// DocumentReader::read of the answer, a piece at a time, in the background.
 template <typename Document, typename Line>
 QCoro::Task<QList<Document>> documentsInBackground(ApiResponse response)
 {
     std::function<QList<Document>()> decode = [response = std::move(response)]() mutable {
-        return DocumentReader::read<Document, Line>(ApiClient::takeArray(response));
+        return ApiClient::readInPieces<Document>(response, &DocumentReader::read<Document, Line>);
     };
     co_return co_await ApiClient::inBackground(std::move(decode));
 }

@@ -1,0 +1,201 @@
+// Long list answers are parsed a piece at a time (ApiClient::readInPieces): the records must
+// be those of the whole-document path, over the project's own server, and an answer that
+// cannot be read in pieces must fail exactly as the whole-document path fails.
+#include "platform/preferences.h"
+#include "platform/secret_store.h"
+#include "services/api_service.h"
+#include "services/document_reader.h"
+#include "support/await.h"
+#include "support/local_server.h"
+#include "support/record_builders.h"
+#include "support/scripted_server.h"
+#include "support/test_registry.h"
+#include "utils/record_id.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace TestSupport;
+namespace Records = TestSupport::Records;
+
+namespace {
+ApiResponse fetch(const QString &path)
+{
+    return await(ApiClient::send(ApiRequest::get(path).failure(QStringLiteral("fetch"))));
+}
+
+// The whole-document path's failure text for the answer, or "" when it reads.
+template <typename T, typename Reader>
+QString wholeFailure(ApiResponse response, Reader reader)
+{
+    try {
+        reader(ApiClient::takeArray(response));
+    } catch (const FormatException &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+template <typename T, typename Reader>
+QString piecesFailure(ApiResponse response, Reader reader, qsizetype pieceBytes)
+{
+    try {
+        ApiClient::readInPieces<T>(response, reader, pieceBytes);
+    } catch (const FormatException &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+const auto readInvoices = &DocumentReader::read<PublishingSalesInvoice, PublishingSaleItem>;
+const auto readBooks = &ApiClient::readList<PublishingBook>;
+const auto readMovements = &ApiClient::readList<PublishingTransaction>;
+} // namespace
+
+class ApiClientPiecesTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<LocalServer> m_server;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        m_server = std::make_unique<LocalServer>();
+        m_dir = std::make_unique<QTemporaryDir>();
+        Preferences::install(std::make_unique<Preferences>(m_dir->filePath("preferences.ini")));
+        Preferences::instance().setString("server_url", m_server->origin());
+        SecretStore::install(std::make_shared<MemorySecretStore>());
+        await(ApiService::init());
+        await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+
+        // Enough records for many pieces at a few kilobytes each, with texts that need
+        // escapes and brackets inside texts.
+        QList<PublishingBook> books;
+        for (int i = 0; i < 40; ++i) {
+            PublishingBook book = Records::book(newRecordId(), QStringLiteral("كتاب [%1] \"مختار\", جزء\\%1").arg(i));
+            book.authorName = QStringLiteral("مؤلف {%1}").arg(i % 7);
+            book.quantity = 1000;
+            await(ApiService::saveBook(book));
+            books << book;
+        }
+        PublishingClient client = Records::client(newRecordId(), QStringLiteral("مكتبة النور"));
+        await(ApiService::addClient(client));
+        for (int n = 0; n < 30; ++n) {
+            PublishingSalesInvoice invoice = Records::salesInvoice();
+            invoice.id = newRecordId();
+            invoice.invoiceNumber = n + 1;
+            invoice.clientId = client.id;
+            invoice.clientName = client.companyName;
+            invoice.isCash = n % 2 == 0;
+            QList<PublishingSaleItem> lines;
+            for (int l = 0; l < 1 + n % 4; ++l) {
+                const PublishingBook &book = books.at((n + l) % books.size());
+                PublishingSaleItem line = Records::saleLine(newRecordId(), book.id, 1 + l, book.price);
+                line.bookName = book.bookName;
+                lines << line;
+            }
+            invoice.total = 0;
+            for (const PublishingSaleItem &line : lines) invoice.total += line.total;
+            invoice.netTotal = invoice.total;
+            await(ApiService::saveSalesInvoice(invoice, lines));
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        await(ApiService::logout());
+        Preferences::install(nullptr);
+        SecretStore::install(nullptr);
+        m_server.reset();
+    }
+
+    void sameRecordsAsTheWholeAnswer_data()
+    {
+        QTest::addColumn<qsizetype>("pieceBytes");
+        QTest::newRow("one element a piece") << qsizetype(1);
+        QTest::newRow("a few elements a piece") << qsizetype(3000);
+        QTest::newRow("the client's pieces") << ApiClient::kListPieceBytes;
+    }
+    void sameRecordsAsTheWholeAnswer()
+    {
+        QFETCH(qsizetype, pieceBytes);
+        ApiResponse invoices = fetch("/sales-invoices");
+        const QList<PublishingSalesInvoice> wholeInvoices = readInvoices(invoices.array());
+        QCOMPARE(wholeInvoices.size(), 30);
+        QCOMPARE(ApiClient::readInPieces<PublishingSalesInvoice>(invoices, readInvoices, pieceBytes), wholeInvoices);
+        QVERIFY(invoices.bytes.isEmpty()); // let go once read
+
+        ApiResponse books = fetch("/books");
+        const QList<PublishingBook> wholeBooks = readBooks(books.array());
+        QCOMPARE(wholeBooks.size(), 40);
+        QCOMPARE(ApiClient::readInPieces<PublishingBook>(books, readBooks, pieceBytes), wholeBooks);
+
+        ApiResponse movements = fetch("/client-transactions");
+        const QList<PublishingTransaction> wholeMovements = readMovements(movements.array());
+        QVERIFY(!wholeMovements.isEmpty());
+        QCOMPARE(ApiClient::readInPieces<PublishingTransaction>(movements, readMovements, pieceBytes), wholeMovements);
+    }
+
+    // The operations the store loads with read in pieces too.
+    void operationsReadTheWholeList()
+    {
+        QCOMPARE(await(ApiService::getSalesInvoices()), readInvoices(fetch("/sales-invoices").array()));
+        QCOMPARE(await(ApiService::getBooks()), readBooks(fetch("/books").array()));
+    }
+
+    // Answers that are not a well-formed array, or whose element a reader refuses, fail with
+    // the whole-document path's text (the element named by its place in the whole list).
+    void failsAsTheWholeAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("text");
+        QByteArray invoices = "[";
+        for (int i = 0; i < 12; ++i)
+            invoices += QByteArray(i ? "," : "") + "{\"id\":\"i" + QByteArray::number(i) + "\",\"items\":[]}";
+        invoices += "]";
+        const QByteArray json = "application/json";
+        QTest::newRow("truncated") << invoices.left(invoices.size() - 5) << json
+                                   << "The answer is not JSON (unterminated string at offset 274): "
+                                      "[{\"id\":\"i0\",\"items\":[]},{\"id\":\"i1\",\"items\":[]},{\"id\":\"i2\",\"i";
+        QTest::newRow("malformed element late in the list")
+            << QByteArray(invoices).replace("\"i9\"", "i9") << json
+            << "The answer is not JSON (illegal number at offset 214): "
+               "[{\"id\":\"i0\",\"items\":[]},{\"id\":\"i1\",\"items\":[]},{\"id\":\"i2\",\"i";
+        QTest::newRow("element not an object late in the list") << QByteArray(invoices).replace("{\"id\":\"i10\",\"items\":[]}", "7")
+                                                                << json
+                                                                << "Expected a JSON object at position 10 of the list, got a number";
+        QTest::newRow("document without items late in the list")
+            << QByteArray(invoices).replace("{\"id\":\"i11\",\"items\":[]}", "{\"id\":\"i11\"}") << json
+            << "Expected a JSON array under \"items\" of element 11";
+        QTest::newRow("not valid UTF-8") << QByteArray(invoices).replace("i5", "\xC3\x28") << json
+                                         << "The answer is not valid utf-8 text";
+        QTest::newRow("an object") << QByteArray("{\"items\":[]}") << json
+                                   << "Expected a JSON array in the answer, got a JSON object";
+        QTest::newRow("empty body") << QByteArray() << json << "The answer is not JSON (illegal value at offset 0): empty body";
+        // Read whole (the charset's own way), and read.
+        QTest::newRow("another charset") << invoices << QByteArray("application/json; charset=latin1") << "";
+        QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + invoices << json << "";
+    }
+    void failsAsTheWholeAnswer()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, text);
+        ScriptedServer server;
+        server.script("GET", "/api/list", 200, body, contentType);
+        const ApiResponse response = await(ApiClient::send(ApiRequest::absolute(HttpMethod::Get, server.apiBase() + "/list")));
+        QCOMPARE(wholeFailure<PublishingSalesInvoice>(response, readInvoices), text);
+        QCOMPARE(piecesFailure<PublishingSalesInvoice>(response, readInvoices, 1), text);
+        QCOMPARE(piecesFailure<PublishingSalesInvoice>(response, readInvoices, ApiClient::kListPieceBytes), text);
+        if (text.isEmpty()) {
+            ApiResponse copy = response;
+            QCOMPARE(ApiClient::readInPieces<PublishingSalesInvoice>(copy, readInvoices, 1).size(), 12);
+        }
+    }
+};
+
+PUBLISHING_TEST(ApiClientPiecesTest)
+#include "api_client_pieces_test.moc"
