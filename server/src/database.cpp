@@ -250,7 +250,7 @@ std::size_t WriteQueue::waiting()
 namespace {
 // Through SQLite's own handle of the file: closing a second descriptor of ours would drop
 // the process's POSIX locks on it, those of every connection.
-void syncFile(Connection &c)
+void syncLogCopy(Connection &c)
 {
     sqlite3_file *file = nullptr;
     if (sqlite3_file_control(c.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file
@@ -331,7 +331,7 @@ void WriteGroup::checkpointLoop()
             // A copy that ends before the log's end leaves the file unsynced (SQLite syncs it
             // only when everything was copied, before the log may start over): synced here,
             // so that the writer's copy of the rest has only its own pages left to sync.
-            if (rc == SQLITE_OK && copied > synced) syncFile(*own);
+            if (rc == SQLITE_OK && copied > synced) syncLogCopy(*own);
         } catch (const DbError &) {
         }
         lock.lock();
