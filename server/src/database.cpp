@@ -7,6 +7,8 @@
 namespace pubserver {
 
 namespace {
+constexpr int kBusyTimeoutMs = 10000;
+
 [[noreturn]] void fail(sqlite3 *db, const std::string &what)
 {
     throw DbError(what + ": " + (db ? sqlite3_errmsg(db) : "no database"));
@@ -139,7 +141,7 @@ Connection::Connection(const std::filesystem::path &file, bool mapped) : mapped_
         throw DbError("open " + file.string() + ": " + message);
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, 10000);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     exec("PRAGMA foreign_keys = ON;");
     // Every commit synced to disk before it is answered, also in WAL mode (whose
     // default in some builds is NORMAL, which may lose the last commits on a power cut).
@@ -245,23 +247,174 @@ std::size_t WriteQueue::waiting()
     return next_ > serving_ ? std::size_t(next_ - serving_ - 1) : 0;
 }
 
-WriteGroup::~WriteGroup() = default;
+namespace {
+// Through SQLite's own handle of the file: closing a second descriptor of ours would drop
+// the process's POSIX locks on it, those of every connection.
+void syncLogCopy(Connection &c)
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(c.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file
+        && file->pMethods)
+        file->pMethods->xSync(file, SQLITE_SYNC_NORMAL);
+}
+} // namespace
+
+WriteGroup::~WriteGroup()
+{
+    stopCheckpointer();
+    writer_.reset();
+}
+
+void WriteGroup::openWriter()
+{
+    writer_ = std::make_unique<Connection>(file_, false);
+    // No other connection writes, so the writer's page cache stays valid from one batch to
+    // the next: room for the pages saves keep coming back to.
+    writer_->exec("PRAGMA cache_size = -65536;");
+    // The log is copied into the file by the checkpointer thread, not inside a commit.
+    writer_->exec("PRAGMA wal_autocheckpoint = 0;");
+    sqlite3_wal_hook(writer_->handle(), &WriteGroup::logged, this);
+    {
+        std::lock_guard lock(logMutex_);
+        stopping_ = false;
+        // Known again from the first commit on.
+        logPages_ = 0;
+        triedAt_ = 0;
+        syncedTo_ = 0;
+        restRetryAt_ = 0;
+    }
+    if (!checkpointer_.joinable()) checkpointer_ = std::thread([this] { checkpointLoop(); });
+}
+
+int WriteGroup::logged(void *group, sqlite3 *, const char *, int pages)
+{
+    auto &g = *static_cast<WriteGroup *>(group);
+    std::lock_guard lock(g.logMutex_);
+    if (pages < g.logPages_) {
+        // The commit wrote from the start of the log again.
+        ++g.logRound_;
+        ++g.stats_.restarts;
+        g.triedAt_ = 0;
+        g.syncedTo_ = 0;
+        g.restRetryAt_ = 0;
+    }
+    g.logPages_ = pages;
+    g.stats_.largest = std::max(g.stats_.largest, pages);
+    if (g.backgroundDue()) g.logChanged_.notify_all();
+    return SQLITE_OK;
+}
+
+bool WriteGroup::backgroundDue() const
+{
+    return !copying_ && logPages_ < logLimits_.restart && logPages_ >= triedAt_ + logLimits_.checkpoint;
+}
+
+void WriteGroup::checkpointLoop()
+{
+    std::unique_ptr<Connection> own;
+    std::unique_lock lock(logMutex_);
+    for (;;) {
+        logChanged_.wait(lock, [this] { return stopping_ || backgroundDue(); });
+        if (stopping_) break;
+        copying_ = true;
+        const std::uint64_t round = logRound_;
+        const int seen = logPages_;
+        const int synced = syncedTo_;
+        lock.unlock();
+        int copied = 0;
+        try {
+            if (!own) own = std::make_unique<Connection>(file_, false);
+            int log = 0;
+            // PASSIVE: copies what no reader still needs from the log, beside the commits
+            // (the log's end moves on meanwhile); never waits for a lock.
+            const int rc = sqlite3_wal_checkpoint_v2(own->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+            // A copy that ends before the log's end leaves the file unsynced (SQLite syncs it
+            // only when everything was copied, before the log may start over): synced here,
+            // so that the writer's copy of the rest has only its own pages left to sync.
+            if (rc == SQLITE_OK && copied > synced) syncLogCopy(*own);
+        } catch (const DbError &) {
+        }
+        lock.lock();
+        copying_ = false;
+        ++stats_.background;
+        // Whatever came of it (readers may hold the pages back), the next copy waits for the
+        // log to grow again; the writer still copies the rest at `restart` pages.
+        if (round == logRound_) {
+            triedAt_ = std::max(triedAt_, seen);
+            syncedTo_ = std::max(syncedTo_, copied);
+        }
+    }
+    lock.unlock();
+    own.reset();
+}
+
+void WriteGroup::copyRest() noexcept
+{
+    bool wait = false;
+    {
+        std::lock_guard lock(logMutex_);
+        if (copying_ || logPages_ < logLimits_.restart || logPages_ < restRetryAt_) return;
+        copying_ = true;
+        wait = logPages_ >= logLimits_.hard;
+    }
+    // RESTART copies what it can and starts the log over at once when no reader reads old
+    // pages of it. Tried without SQLite's busy wait, which waits for one reader's lock and
+    // can wait in vain for a reader that keeps beginning new transactions (every writer
+    // waiting with it): readers that begin now read the latest pages and hold nothing back,
+    // so tries a moment apart succeed once the older readers are done.
+    sqlite3_busy_timeout(writer_->handle(), 0);
+    const auto until = std::chrono::steady_clock::now() + logLimits_.readerWait;
+    int rc = SQLITE_BUSY;
+    int copied = 0;
+    for (;;) {
+        int log = 0;
+        // After a long log, the file is cut back too (TRUNCATE); it keeps its size otherwise,
+        // so that commits overwrite the log in place instead of growing the file.
+        rc = sqlite3_wal_checkpoint_v2(writer_->handle(), nullptr,
+                                       wait ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_RESTART, &log, &copied);
+        if (rc != SQLITE_BUSY || !wait || std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    sqlite3_busy_timeout(writer_->handle(), kBusyTimeoutMs);
+    std::lock_guard lock(logMutex_);
+    copying_ = false;
+    ++stats_.byWriter;
+    if (rc == SQLITE_OK) {
+        // Started over: the next commit writes from the log's start.
+        ++logRound_;
+        ++stats_.restarts;
+        logPages_ = 0;
+        triedAt_ = 0;
+        syncedTo_ = 0;
+        restRetryAt_ = 0;
+        return;
+    }
+    triedAt_ = std::max(triedAt_, logPages_);
+    // A reader still reads old pages: the next try when the log has grown a little.
+    restRetryAt_ = logPages_ + std::max(1, logLimits_.checkpoint / 4);
+}
+
+void WriteGroup::stopCheckpointer()
+{
+    {
+        std::lock_guard lock(logMutex_);
+        stopping_ = true;
+    }
+    logChanged_.notify_all();
+    if (checkpointer_.joinable()) checkpointer_.join();
+}
+
+LogStats WriteGroup::logStats()
+{
+    std::lock_guard lock(logMutex_);
+    return stats_;
+}
 
 void WriteGroup::begin(Connection &requester)
 {
     turns_.enter();
     try {
-        if (!writer_) {
-            writer_ = std::make_unique<Connection>(file_, false);
-            // No other connection writes, so the writer's page cache stays valid from one
-            // batch to the next: room for the pages saves keep coming back to.
-            writer_->exec("PRAGMA cache_size = -65536;");
-            // Only the writer commits, so its checkpoints are the only ones. Every 16 MB of
-            // log instead of 4: the pages that every save changes (the ends of the indexes,
-            // the ledger's running rows) are copied into the file once per checkpoint, and
-            // eight parallel saves went from 250 to 320 a second.
-            writer_->exec("PRAGMA wal_autocheckpoint = 4000;");
-        }
+        if (!writer_) openWriter();
         if (!batch_) {
             writer_->exec("BEGIN IMMEDIATE;");
             batch_ = std::make_shared<Batch>();
@@ -337,6 +490,8 @@ std::shared_ptr<WriteGroup::Batch> WriteGroup::endTurn() noexcept
                 }
             }
             finish(batch, std::move(failure));
+            // The batch's requests are answered; the next batch waits for this copy.
+            copyRest();
         }
     }
     turns_.leave();
@@ -355,7 +510,11 @@ void WriteGroup::finish(const std::shared_ptr<Batch> &batch, std::optional<std::
     done_.notify_all();
 }
 
-void WriteGroup::close() { writer_.reset(); }
+void WriteGroup::close()
+{
+    stopCheckpointer();
+    writer_.reset();
+}
 
 Transaction::Transaction(Connection &connection) : connection_(connection)
 {
@@ -392,7 +551,7 @@ void Transaction::commit()
     done_ = true;
 }
 
-Database::Database(std::filesystem::path file) : file_(std::move(file)), writers_(file_) {}
+Database::Database(std::filesystem::path file, LogLimits log) : file_(std::move(file)), writers_(file_, {}, log) {}
 Database::~Database() = default;
 
 Database::Lease::Lease(Database &owner, std::unique_ptr<Connection> connection)

@@ -137,6 +137,7 @@ public:
     }
     int changes() const;
     bool mapped() const { return mapped_; }
+    sqlite3 *handle() const { return db_; }
     // False in autocommit mode (also after SQLite rolled a transaction back on an error).
     bool inTransaction() const;
 
@@ -173,6 +174,33 @@ struct BatchLimits
     std::chrono::microseconds delay{2000};
 };
 
+// Sizes of the write-ahead log, in pages. Copying the log back into the file (a checkpoint)
+// writes and syncs the file; run by the committing writer, every batch behind it waited.
+struct LogLimits
+{
+    // A checkpointer thread on a connection of its own copies the log into the file while
+    // the writer goes on committing, once this many pages were logged since its last copy.
+    int checkpoint = 500;
+    // The log only starts over when all of it was copied and no reader reads old pages of
+    // it, which a copy running beside the commits never achieves: from this size the writer
+    // copies the rest itself between two batches, after the first one's requests were
+    // answered, and starts it over. While readers keep old pages, the writer tries again
+    // each time the log has grown by a quarter of `checkpoint`.
+    int restart = 4000;
+    // From this size each try waits up to `readerWait` for the readers of old pages.
+    int hard = 16000;
+    std::chrono::milliseconds readerWait{100};
+};
+
+// What the log's copying did, for tests and benchmarks.
+struct LogStats
+{
+    std::uint64_t background = 0;  // checkpoints of the checkpointer thread
+    std::uint64_t byWriter = 0;    // rests of the log copied by the writer between batches
+    std::uint64_t restarts = 0;    // times the log started over
+    int largest = 0;               // the most pages the log held after a commit
+};
+
 // Group commit. The writes of concurrent requests are run one after the other, each in a
 // savepoint of one transaction on the group's own connection, which one COMMIT ends: one
 // sync of the log for the whole batch instead of one per request (the sync is most of a
@@ -183,7 +211,8 @@ struct BatchLimits
 class WriteGroup
 {
 public:
-    explicit WriteGroup(std::filesystem::path file, BatchLimits limits = {}) : file_(std::move(file)), limits_(limits)
+    explicit WriteGroup(std::filesystem::path file, BatchLimits limits = {}, LogLimits log = {})
+        : file_(std::move(file)), limits_(limits), logLimits_(log)
     {
     }
     ~WriteGroup();
@@ -195,9 +224,11 @@ public:
     void commit(Connection &requester);
     // Undoes the requester's work alone.
     void abandon(Connection &requester) noexcept;
-    // Closes the group's connection; no transaction may run meanwhile.
+    // Closes the group's connection and stops its checkpointer (after the checkpoint under
+    // way, if any); no transaction may run meanwhile. The next `begin` starts them again.
     void close();
     WriteQueue &queue() { return turns_; }
+    LogStats logStats();
 
 private:
     struct Batch
@@ -210,9 +241,16 @@ private:
     };
     std::shared_ptr<Batch> endTurn() noexcept;
     void finish(const std::shared_ptr<Batch> &batch, std::optional<std::string> failure) noexcept;
+    void openWriter();
+    static int logged(void *group, sqlite3 *db, const char *name, int pages);
+    bool backgroundDue() const;  // under logMutex_
+    void checkpointLoop();
+    void copyRest() noexcept;
+    void stopCheckpointer();
 
     std::filesystem::path file_;
     BatchLimits limits_;
+    LogLimits logLimits_;
     WriteQueue turns_;
     // Used only by the writer holding the turn.
     std::unique_ptr<Connection> writer_;
@@ -220,6 +258,19 @@ private:
     std::size_t lastBatchSize_ = 0;
     std::mutex mutex_;
     std::condition_variable done_;
+
+    // The log's state, under logMutex_; `logged` runs on the writer after each commit.
+    std::mutex logMutex_;
+    std::condition_variable logChanged_;
+    std::thread checkpointer_;
+    int logPages_ = 0;        // pages in the log after the last commit
+    int triedAt_ = 0;         // the log's size at the last checkpoint
+    int syncedTo_ = 0;        // pages of the log copied into the file and synced
+    int restRetryAt_ = 0;     // the writer's next try at the rest, when a reader kept the log
+    std::uint64_t logRound_ = 0;  // counts the log's restarts
+    bool copying_ = false;    // a checkpoint runs (the thread's or the writer's)
+    bool stopping_ = false;
+    LogStats stats_;
 };
 
 // BEGIN IMMEDIATE on construction (the write lock is taken up front, so that two writers
@@ -247,7 +298,7 @@ private:
 class Database
 {
 public:
-    explicit Database(std::filesystem::path file);
+    explicit Database(std::filesystem::path file, LogLimits log = {});
     ~Database();
 
     class Lease
@@ -272,6 +323,7 @@ public:
     // for a second one or enters `exclusively`.
     Lease acquire(Use use = Use::Reading);
     const std::filesystem::path &file() const { return file_; }
+    LogStats logStats() { return writers_.logStats(); }
 
     // Runs `work` with no connection of this object open (it may open its own to the
     // file, and replace the file); requests wait meanwhile.
