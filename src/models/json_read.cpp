@@ -1,5 +1,6 @@
 #include "models/json_read.h"
 
+#include <QCborMap>
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
@@ -257,6 +258,249 @@ void checkNumberIfPresent(const QJsonObject &map, const Keys &keys)
     const Found found = find(map, keys);
     if (found.present())
         realOrThrow(found);
+}
+
+// ---- Layouts and records ----
+
+struct LayoutCache
+{
+    static constexpr int kKept = 8;
+    std::array<std::shared_ptr<Layout>, kKept> layouts;
+    int next = 0;
+    // The object last passed with remember, and its layout.
+    QCborMap remembered;
+    std::shared_ptr<const Layout> rememberedLayout;
+
+    static std::shared_ptr<Layout> fresh(const QCborMap &map)
+    {
+        auto layout = std::make_shared<Layout>();
+        layout->m_keys.reserve(map.size());
+        layout->m_names.reserve(map.size());
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            QString name = it.key().toString();
+            layout->m_keys.append(QCborValue(name));
+            layout->m_names.append(std::move(name));
+        }
+        return layout;
+    }
+};
+
+namespace {
+thread_local LayoutCache layoutCache;
+}
+
+bool Layout::matches(const QJsonObject &object) const
+{
+    if (object.size() != m_keys.size())
+        return false;
+    const QCborMap map = QCborMap::fromJsonObject(object);
+    auto it = map.cbegin();
+    for (const QCborValue &key : m_keys) {
+        if (it.key() != key)
+            return false;
+        ++it;
+    }
+    return true;
+}
+
+std::shared_ptr<const Layout> Layout::of(const QJsonObject &object, bool remember)
+{
+    LayoutCache &cache = layoutCache;
+    const QCborMap map = QCborMap::fromJsonObject(object);
+    if (cache.rememberedLayout) {
+        // The same container (iterators compare it): the same keys, as it is held unchanged.
+        std::shared_ptr<const Layout> known;
+        if (cache.remembered.cbegin() == map.cbegin())
+            known = std::move(cache.rememberedLayout);
+        cache.remembered = QCborMap();
+        cache.rememberedLayout.reset();
+        if (known) {
+            if (remember) {
+                cache.remembered = map;
+                cache.rememberedLayout = known;
+            }
+            return known;
+        }
+    }
+    std::shared_ptr<const Layout> found;
+    for (const std::shared_ptr<Layout> &layout : cache.layouts) {
+        if (layout && layout->matches(object)) {
+            found = layout;
+            break;
+        }
+    }
+    if (!found) {
+        std::shared_ptr<Layout> layout = LayoutCache::fresh(map);
+        cache.layouts[cache.next] = layout;
+        cache.next = (cache.next + 1) % LayoutCache::kKept;
+        found = std::move(layout);
+    }
+    if (remember) {
+        cache.remembered = map;
+        cache.rememberedLayout = found;
+    }
+    return found;
+}
+
+const Layout::Step &Layout::resolve(int n, const Keys &keys) const
+{
+    Step fresh;
+    for (const char *key : keys) {
+        const QLatin1StringView name(key);
+        fresh.keys[size_t(fresh.count)] = QByteArray(key);
+        fresh.index[size_t(fresh.count)] = m_names.indexOf(name);
+        ++fresh.count;
+    }
+    if (n < qsizetype(m_steps.size())) {
+        m_steps[size_t(n)] = std::move(fresh);
+    } else {
+        m_steps.resize(size_t(n) + 1);
+        m_steps[size_t(n)] = std::move(fresh);
+    }
+    return m_steps[size_t(n)];
+}
+
+Record::Hit Record::find(const Keys &keys) const
+{
+    const Layout::Step &step = m_layout->step(m_step++, keys);
+    for (int i = 0; i < step.count; ++i) {
+        const qsizetype index = step.index[size_t(i)];
+        if (index < 0)
+            continue;
+        const QJsonValue::Type type = at(index).type();
+        if (type != QJsonValue::Null && type != QJsonValue::Undefined)
+            return {index, type, i};
+    }
+    return {};
+}
+
+Found find(const Record &record, const Keys &keys)
+{
+    const Record::Hit hit = record.find(keys);
+    if (!hit.present())
+        return {QLatin1StringView(keys.first()), QJsonValue(QJsonValue::Undefined)};
+    return {QLatin1StringView(*(keys.begin() + hit.key)), record.at(hit.index)};
+}
+
+// Each reader of a Record answers the present value of the expected kind itself; anything
+// else (a value of another kind) goes to the object's reader, so that the failure is the
+// same one word for word.
+
+QString text(const Record &record, const Keys &keys, const QString &fallback)
+{
+    const Record::Hit hit = record.find(keys);
+    if (!hit.present())
+        return fallback;
+    if (hit.type != QJsonValue::String)
+        return text(record.object(), keys, fallback);
+    return record.at(hit.index).toString();
+}
+
+std::optional<QString> optionalText(const Record &record, const Keys &keys)
+{
+    const Record::Hit hit = record.find(keys);
+    if (!hit.present())
+        return std::nullopt;
+    if (hit.type != QJsonValue::String)
+        return optionalText(record.object(), keys);
+    return record.at(hit.index).toString();
+}
+
+QString requiredText(const Record &record, const Keys &keys)
+{
+    const Record::Hit hit = record.find(keys);
+    if (!hit.present() || hit.type != QJsonValue::String)
+        return requiredText(record.object(), keys);
+    return record.at(hit.index).toString();
+}
+
+QString sharedText(const Record &record, const Keys &keys, const QString &fallback)
+{
+    const Record::Hit hit = record.find(keys);
+    if (!hit.present())
+        return fallback;
+    if (hit.type != QJsonValue::String)
+        return sharedText(record.object(), keys, fallback);
+    return SharedTexts::share(record.at(hit.index).toString());
+}
+
+std::optional<QString> optionalSharedText(const Record &record, const Keys &keys)
+{
+    const Record::Hit hit = record.find(keys);
+    if (!hit.present())
+        return std::nullopt;
+    if (hit.type != QJsonValue::String)
+        return optionalSharedText(record.object(), keys);
+    return SharedTexts::share(record.at(hit.index).toString());
+}
+
+int integer(const Record &record, const Keys &keys, int fallback)
+{
+    const Record::Hit hit = record.find(keys);
+    if (!hit.present())
+        return fallback;
+    const QJsonValue value = record.at(hit.index);
+    return integerOrThrow({QLatin1StringView(*(keys.begin() + hit.key)), value});
+}
+
+std::optional<int> optionalInteger(const Record &record, const Keys &keys)
+{
+    const Record::Hit hit = record.find(keys);
+    if (!hit.present())
+        return std::nullopt;
+    const QJsonValue value = record.at(hit.index);
+    return integerOrThrow({QLatin1StringView(*(keys.begin() + hit.key)), value});
+}
+
+double real(const Record &record, const Keys &keys, double fallback)
+{
+    const Record::Hit hit = record.find(keys);
+    if (!hit.present())
+        return fallback;
+    if (hit.type != QJsonValue::Double)
+        return real(record.object(), keys, fallback);
+    return record.at(hit.index).toDouble();
+}
+
+std::optional<double> optionalReal(const Record &record, const Keys &keys)
+{
+    const Record::Hit hit = record.find(keys);
+    if (!hit.present())
+        return std::nullopt;
+    if (hit.type != QJsonValue::Double)
+        return optionalReal(record.object(), keys);
+    return record.at(hit.index).toDouble();
+}
+
+bool flag(const Record &record, const Keys &keys)
+{
+    const Record::Hit hit = record.find(keys);
+    return hit.type == QJsonValue::Double && record.at(hit.index).toDouble() == 1.0;
+}
+
+QDateTime requiredDateTime(const Record &record, const Keys &keys)
+{
+    const Record::Hit hit = record.find(keys);
+    if (hit.type == QJsonValue::String) {
+        const std::optional<QDateTime> parsed = parseIsoDateTime(record.at(hit.index).toString());
+        if (parsed)
+            return *parsed;
+    }
+    return requiredDateTime(record.object(), keys);
+}
+
+void checkTextIfPresent(const Record &record, const Keys &keys)
+{
+    const Record::Hit hit = record.find(keys);
+    if (hit.present() && hit.type != QJsonValue::String)
+        checkTextIfPresent(record.object(), keys);
+}
+
+void checkNumberIfPresent(const Record &record, const Keys &keys)
+{
+    const Record::Hit hit = record.find(keys);
+    if (hit.present() && hit.type != QJsonValue::Double)
+        checkNumberIfPresent(record.object(), keys);
 }
 
 } // namespace JsonRead

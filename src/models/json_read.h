@@ -4,6 +4,7 @@
 // the key and what was expected; nothing here catches.
 #include "models/app_exception.h"
 
+#include <QCborValue>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -11,9 +12,13 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace JsonRead {
 
@@ -28,6 +33,7 @@ public:
     const char *const *begin() const { return m_keys.data(); }
     const char *const *end() const { return m_keys.data() + m_count; }
     const char *first() const { return m_keys[0]; }
+    int size() const { return m_count; }
 
 private:
     std::array<const char *, 3> m_keys{};
@@ -42,13 +48,100 @@ struct Found
     bool present() const { return !value.isUndefined(); }
 };
 
+class Record;
+
 // First value that is neither absent nor null.
 Found find(const QJsonObject &map, const Keys &keys);
+Found find(const Record &record, const Keys &keys);
+
+// The keys of an object as Qt keeps them (sorted, one each). Every record of a list has the
+// same keys, so a thread keeps the last few sets it met: an object with one of them is
+// recognised by comparing its keys in place, and its fields are then read by position
+// instead of one search per field.
+class Layout
+{
+public:
+    // The layout of map (one met lately on this thread, or a new one). With remember, the
+    // next call for this same object (not a copy with other contents) answers without
+    // comparing its keys again: the key renaming checks an object just before its reader does.
+    static std::shared_ptr<const Layout> of(const QJsonObject &map, bool remember = false);
+
+    qsizetype size() const { return m_names.size(); }
+    const QStringList &names() const { return m_names; }
+
+    // Positions of a reader's keys (-1 where absent), one entry per read in a record: the
+    // reads of every record of a list come in the same order, so the n-th read of a record
+    // is answered by the n-th entry when its keys are the same texts.
+    struct Step
+    {
+        std::array<QByteArray, 3> keys;
+        std::array<qsizetype, 3> index{-1, -1, -1};
+        int count = 0;
+        bool sameKeys(const Keys &asked) const
+        {
+            if (asked.size() != count)
+                return false;
+            const char *const *key = asked.begin();
+            for (int i = 0; i < count; ++i) {
+                if (std::strcmp(keys[size_t(i)].constData(), key[i]) != 0)
+                    return false;
+            }
+            return true;
+        }
+    };
+    const Step &step(int n, const Keys &keys) const
+    {
+        if (size_t(n) < m_steps.size() && m_steps[size_t(n)].sameKeys(keys))
+            return m_steps[size_t(n)];
+        return resolve(n, keys);
+    }
+
+    // Whether a key is one the server spells otherwise (answered once by the key renaming).
+    mutable std::optional<bool> serverSpelling;
+
+private:
+    friend struct LayoutCache;
+    bool matches(const QJsonObject &map) const;
+    const Step &resolve(int n, const Keys &keys) const;
+    QList<QCborValue> m_keys; // own copies: nothing of the answer is held
+    QStringList m_names;
+    mutable std::vector<Step> m_steps;
+};
+
+// An object read by position through its layout. Every reader below also takes a Record
+// and answers exactly as with the object itself: the same key preference, defaults and
+// failures (a value of the wrong kind is handed to the object's own reader, which fails).
+class Record
+{
+public:
+    explicit Record(const QJsonObject &map) : m_map(map), m_layout(Layout::of(map)) {}
+
+    const QJsonObject &object() const { return m_map; }
+
+    // The first of the keys whose value is neither absent nor null.
+    struct Hit
+    {
+        qsizetype index = -1;
+        QJsonValue::Type type = QJsonValue::Undefined;
+        int key = 0;
+        bool present() const { return index >= 0; }
+    };
+    Hit find(const Keys &keys) const;
+    QJsonValueConstRef at(qsizetype index) const { return m_map.constBegin()[index]; }
+
+private:
+    QJsonObject m_map;
+    std::shared_ptr<const Layout> m_layout;
+    mutable int m_step = 0;
+};
 
 // Texts: the value must be a JSON string.
 QString text(const QJsonObject &map, const Keys &keys, const QString &fallback = {});
 std::optional<QString> optionalText(const QJsonObject &map, const Keys &keys);
 QString requiredText(const QJsonObject &map, const Keys &keys);
+QString text(const Record &record, const Keys &keys, const QString &fallback = {});
+std::optional<QString> optionalText(const Record &record, const Keys &keys);
+QString requiredText(const Record &record, const Keys &keys);
 
 // While a SharedTexts is open on the thread, equal texts read through sharedText and
 // optionalSharedText are one shared string: a long list repeats its names, ids and dates
@@ -70,20 +163,27 @@ private:
 };
 QString sharedText(const QJsonObject &map, const Keys &keys, const QString &fallback = {});
 std::optional<QString> optionalSharedText(const QJsonObject &map, const Keys &keys);
+QString sharedText(const Record &record, const Keys &keys, const QString &fallback = {});
+std::optional<QString> optionalSharedText(const Record &record, const Keys &keys);
 
 // Integers: the value must be a whole JSON number within the range of int; a fraction,
 // a text or a flag fails. (Qt's JSON decoding stores 12.0 as the integer 12, so the two
 // cannot be told apart once decoded.)
 int integer(const QJsonObject &map, const Keys &keys, int fallback = 0);
 std::optional<int> optionalInteger(const QJsonObject &map, const Keys &keys);
+int integer(const Record &record, const Keys &keys, int fallback = 0);
+std::optional<int> optionalInteger(const Record &record, const Keys &keys);
 
 // Reals: any JSON number.
 double real(const QJsonObject &map, const Keys &keys, double fallback = 0);
 std::optional<double> optionalReal(const QJsonObject &map, const Keys &keys);
+double real(const Record &record, const Keys &keys, double fallback = 0);
+std::optional<double> optionalReal(const Record &record, const Keys &keys);
 
 // Flags of records: true only for a number equal to 1 (JSON true and the text "1" are
 // false). Never fails.
 bool flag(const QJsonObject &map, const Keys &keys);
+bool flag(const Record &record, const Keys &keys);
 bool isOne(const QJsonValue &value);
 
 // A whole JSON number (see integer()).
@@ -94,10 +194,13 @@ bool isWholeNumber(const QJsonValue &value);
 // without one in local time. Returns none for a text that does not parse.
 std::optional<QDateTime> parseIsoDateTime(const QString &text);
 QDateTime requiredDateTime(const QJsonObject &map, const Keys &keys);
+QDateTime requiredDateTime(const Record &record, const Keys &keys);
 
 // Checks that a key the record does not keep has the right kind when present.
 void checkTextIfPresent(const QJsonObject &map, const Keys &keys);
 void checkNumberIfPresent(const QJsonObject &map, const Keys &keys);
+void checkTextIfPresent(const Record &record, const Keys &keys);
+void checkNumberIfPresent(const Record &record, const Keys &keys);
 
 // The failure for a value of the wrong kind, e.g. wrongKind("total", value, "a number").
 FormatException wrongKind(const QString &key, const QJsonValue &value, const char *expected);

@@ -16,13 +16,14 @@ const QString PackingList::isbnColumn = QStringLiteral("الترقيم الدو�
 
 PackingListItem PackingListItem::fromMap(const QJsonObject &map)
 {
+    const Record record(map);
     PackingListItem item;
-    item.id = text(map, "id");
-    item.bookId = text(map, {"bookId", "bookid"});
-    item.bookName = text(map, {"bookName", "bookname"});
-    item.authorName = optionalText(map, {"authorName", "authorname"});
-    item.quantity = integer(map, "quantity");
-    item.parcelNumber = text(map, {"parcelNumber", "parcelnumber"});
+    item.id = text(record, "id");
+    item.bookId = text(record, {"bookId", "bookid"});
+    item.bookName = text(record, {"bookName", "bookname"});
+    item.authorName = optionalText(record, {"authorName", "authorname"});
+    item.quantity = integer(record, "quantity");
+    item.parcelNumber = text(record, {"parcelNumber", "parcelnumber"});
     return item;
 }
 
@@ -41,16 +42,17 @@ QJsonObject PackingListItem::toMap(const QString &packingListId) const
 
 PackingList PackingList::fromMap(const QJsonObject &map, QList<PackingListItem> items)
 {
+    const Record record(map);
     PackingList list;
-    list.id = text(map, "id");
-    list.packingNumber = integer(map, {"packingNumber", "packingnumber"});
-    list.date = text(map, "date");
-    list.invoiceType = text(map, {"invoiceType", "invoicetype"});
-    list.invoiceId = text(map, {"invoiceId", "invoiceid"});
-    list.invoiceNumber = integer(map, {"invoiceNumber", "invoicenumber"});
-    list.clientName = optionalText(map, {"clientName", "clientname"});
+    list.id = text(record, "id");
+    list.packingNumber = integer(record, {"packingNumber", "packingnumber"});
+    list.date = text(record, "date");
+    list.invoiceType = text(record, {"invoiceType", "invoicetype"});
+    list.invoiceId = text(record, {"invoiceId", "invoiceid"});
+    list.invoiceNumber = integer(record, {"invoiceNumber", "invoicenumber"});
+    list.clientName = optionalText(record, {"clientName", "clientname"});
     list.items = std::move(items);
-    list.config = text(map, "config", QStringLiteral("{}"));
+    list.config = text(record, "config", QStringLiteral("{}"));
     return list;
 }
 

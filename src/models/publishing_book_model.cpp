@@ -8,21 +8,22 @@ using JsonWrite::orNull;
 
 PublishingBook PublishingBook::fromMap(const QJsonObject &map)
 {
+    const Record record(map);
     PublishingBook book;
-    book.id = requiredText(map, "id");
-    book.categoryId = optionalSharedText(map, "categoryId");
-    book.categoryName = optionalSharedText(map, "categoryName");
-    book.bookName = sharedText(map, "bookName");
-    book.authorName = sharedText(map, "authorName");
-    book.publicationYear = sharedText(map, "publicationYear");
-    book.price = real(map, "price");
-    book.cost = real(map, "cost");
-    book.depositNumber = text(map, "depositNumber");
-    book.isbn = text(map, "isbn");
-    book.publisherId = optionalSharedText(map, "publisherId");
-    book.publisherName = optionalSharedText(map, "publisherName");
-    book.quantity = integer(map, "quantity");
-    book.coverPath = optionalText(map, "coverPath");
+    book.id = requiredText(record, "id");
+    book.categoryId = optionalSharedText(record, "categoryId");
+    book.categoryName = optionalSharedText(record, "categoryName");
+    book.bookName = sharedText(record, "bookName");
+    book.authorName = sharedText(record, "authorName");
+    book.publicationYear = sharedText(record, "publicationYear");
+    book.price = real(record, "price");
+    book.cost = real(record, "cost");
+    book.depositNumber = text(record, "depositNumber");
+    book.isbn = text(record, "isbn");
+    book.publisherId = optionalSharedText(record, "publisherId");
+    book.publisherName = optionalSharedText(record, "publisherName");
+    book.quantity = integer(record, "quantity");
+    book.coverPath = optionalText(record, "coverPath");
     return book;
 }
 
@@ -48,9 +49,10 @@ QJsonObject PublishingBook::toMap() const
 
 BookCategory BookCategory::fromMap(const QJsonObject &map)
 {
+    const Record record(map);
     BookCategory category;
-    category.id = requiredText(map, "id");
-    category.name = text(map, "name");
+    category.id = requiredText(record, "id");
+    category.name = text(record, "name");
     return category;
 }
 

@@ -8,17 +8,18 @@ using JsonWrite::orNull;
 
 PublishingClient PublishingClient::fromMap(const QJsonObject &map)
 {
+    const Record record(map);
     PublishingClient client;
-    client.id = requiredText(map, "id");
-    client.companyName = text(map, "companyName");
-    client.managerName = text(map, "managerName");
-    client.address = optionalText(map, "address");
-    client.landline = optionalText(map, "landline");
-    client.mobile1 = text(map, "mobile1");
-    client.isWhatsApp1 = flag(map, "isWhatsApp1");
-    client.mobile2 = optionalText(map, "mobile2");
-    client.isWhatsApp2 = flag(map, "isWhatsApp2");
-    client.isSupplier = flag(map, "isSupplier");
+    client.id = requiredText(record, "id");
+    client.companyName = text(record, "companyName");
+    client.managerName = text(record, "managerName");
+    client.address = optionalText(record, "address");
+    client.landline = optionalText(record, "landline");
+    client.mobile1 = text(record, "mobile1");
+    client.isWhatsApp1 = flag(record, "isWhatsApp1");
+    client.mobile2 = optionalText(record, "mobile2");
+    client.isWhatsApp2 = flag(record, "isWhatsApp2");
+    client.isSupplier = flag(record, "isSupplier");
     return client;
 }
 

@@ -19,25 +19,26 @@ QJsonObject PublishingSaleItem::toMap(const QString &invoiceId) const
 
 PublishingSalesInvoice PublishingSalesInvoice::fromMap(const QJsonObject &map, QList<PublishingSaleItem> items)
 {
+    const Record record(map);
     PublishingSalesInvoice invoice;
-    invoice.id = text(map, "id");
-    invoice.invoiceNumber = integer(map, {"invoiceNumber", "invoicenumber"});
-    invoice.date = sharedText(map, "date");
-    invoice.clientId = optionalSharedText(map, {"clientId", "clientid"});
-    invoice.clientName = optionalSharedText(map, {"clientName", "clientname"});
-    invoice.total = real(map, "total");
-    invoice.cashDiscount = real(map, {"cashDiscount", "cashdiscount"});
-    invoice.percentageDiscount = real(map, {"percentageDiscount", "percentagediscount"});
-    invoice.netTotal = real(map, {"netTotal", "nettotal"});
-    invoice.currencyName = optionalSharedText(map, {"currencyName", "currencyname"});
-    invoice.multiplyBy = real(map, {"multiplyBy", "multiplyby"}, 1);
-    invoice.divideBy = real(map, {"divideBy", "divideby"}, 1);
-    invoice.currencyNetTotal = real(map, {"currencyNetTotal", "currencynettotal"}, 0);
+    invoice.id = text(record, "id");
+    invoice.invoiceNumber = integer(record, {"invoiceNumber", "invoicenumber"});
+    invoice.date = sharedText(record, "date");
+    invoice.clientId = optionalSharedText(record, {"clientId", "clientid"});
+    invoice.clientName = optionalSharedText(record, {"clientName", "clientname"});
+    invoice.total = real(record, "total");
+    invoice.cashDiscount = real(record, {"cashDiscount", "cashdiscount"});
+    invoice.percentageDiscount = real(record, {"percentageDiscount", "percentagediscount"});
+    invoice.netTotal = real(record, {"netTotal", "nettotal"});
+    invoice.currencyName = optionalSharedText(record, {"currencyName", "currencyname"});
+    invoice.multiplyBy = real(record, {"multiplyBy", "multiplyby"}, 1);
+    invoice.divideBy = real(record, {"divideBy", "divideby"}, 1);
+    invoice.currencyNetTotal = real(record, {"currencyNetTotal", "currencynettotal"}, 0);
     invoice.items = std::move(items);
-    invoice.isCash = flag(map, {"isCash", "iscash"});
-    invoice.paymentSource = sharedText(map, {"paymentSource", "paymentsource"}, QStringLiteral("bank"));
-    invoice.buyerName = optionalText(map, {"buyerName", "buyername"});
-    invoice.buyerPhone = optionalText(map, {"buyerPhone", "buyerphone"});
+    invoice.isCash = flag(record, {"isCash", "iscash"});
+    invoice.paymentSource = sharedText(record, {"paymentSource", "paymentsource"}, QStringLiteral("bank"));
+    invoice.buyerName = optionalText(record, {"buyerName", "buyername"});
+    invoice.buyerPhone = optionalText(record, {"buyerPhone", "buyerphone"});
     return invoice;
 }
 

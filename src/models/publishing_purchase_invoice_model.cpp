@@ -8,25 +8,26 @@ using JsonWrite::orNull;
 
 PublishingPurchaseItem PublishingPurchaseItem::fromMap(const QJsonObject &map)
 {
+    const Record record(map);
     PublishingPurchaseItem item;
-    item.id = requiredText(map, "id");
-    item.bookId = optionalSharedText(map, "bookId");
-    item.categoryId = optionalSharedText(map, "categoryId");
-    item.categoryName = optionalSharedText(map, "categoryName");
-    item.bookName = sharedText(map, "bookName");
-    item.authorName = sharedText(map, "authorName");
-    item.quantity = integer(map, "quantity");
-    item.price = real(map, "price");
-    item.total = real(map, "total");
-    item.publicationYear = optionalSharedText(map, "publicationYear");
-    item.depositNumber = optionalText(map, "depositNumber");
-    item.isbn = optionalText(map, "isbn");
-    item.publisherId = optionalSharedText(map, "publisherId");
-    item.publisherName = optionalSharedText(map, "publisherName");
-    item.coverPath = optionalText(map, "coverPath");
-    item.sellingPrice = optionalReal(map, "sellingPrice");
-    item.currencyPrice = optionalReal(map, "currencyPrice");
-    item.currencyTotal = optionalReal(map, "currencyTotal");
+    item.id = requiredText(record, "id");
+    item.bookId = optionalSharedText(record, "bookId");
+    item.categoryId = optionalSharedText(record, "categoryId");
+    item.categoryName = optionalSharedText(record, "categoryName");
+    item.bookName = sharedText(record, "bookName");
+    item.authorName = sharedText(record, "authorName");
+    item.quantity = integer(record, "quantity");
+    item.price = real(record, "price");
+    item.total = real(record, "total");
+    item.publicationYear = optionalSharedText(record, "publicationYear");
+    item.depositNumber = optionalText(record, "depositNumber");
+    item.isbn = optionalText(record, "isbn");
+    item.publisherId = optionalSharedText(record, "publisherId");
+    item.publisherName = optionalSharedText(record, "publisherName");
+    item.coverPath = optionalText(record, "coverPath");
+    item.sellingPrice = optionalReal(record, "sellingPrice");
+    item.currencyPrice = optionalReal(record, "currencyPrice");
+    item.currencyTotal = optionalReal(record, "currencyTotal");
     return item;
 }
 
@@ -57,23 +58,24 @@ QJsonObject PublishingPurchaseItem::toMap(const QString &invoiceId) const
 
 PublishingPurchaseInvoice PublishingPurchaseInvoice::fromMap(const QJsonObject &map, QList<PublishingPurchaseItem> items)
 {
+    const Record record(map);
     PublishingPurchaseInvoice invoice;
-    invoice.id = requiredText(map, "id");
-    invoice.invoiceNumber = integer(map, "invoiceNumber");
-    invoice.date = sharedText(map, "date");
-    invoice.supplierId = optionalSharedText(map, "supplierId");
-    invoice.supplierName = optionalSharedText(map, "supplierName");
-    invoice.total = real(map, "total");
-    invoice.cashDiscount = real(map, {"cashDiscount", "cashdiscount"});
-    invoice.percentageDiscount = real(map, "percentageDiscount");
-    invoice.netTotal = real(map, "netTotal");
-    invoice.currencyName = optionalSharedText(map, "currencyName");
-    invoice.multiplyBy = optionalReal(map, {"multiplyBy", "multiplyby"});
-    invoice.divideBy = optionalReal(map, {"divideBy", "divideby"});
-    invoice.currencyNetTotal = optionalReal(map, "currencyNetTotal");
+    invoice.id = requiredText(record, "id");
+    invoice.invoiceNumber = integer(record, "invoiceNumber");
+    invoice.date = sharedText(record, "date");
+    invoice.supplierId = optionalSharedText(record, "supplierId");
+    invoice.supplierName = optionalSharedText(record, "supplierName");
+    invoice.total = real(record, "total");
+    invoice.cashDiscount = real(record, {"cashDiscount", "cashdiscount"});
+    invoice.percentageDiscount = real(record, "percentageDiscount");
+    invoice.netTotal = real(record, "netTotal");
+    invoice.currencyName = optionalSharedText(record, "currencyName");
+    invoice.multiplyBy = optionalReal(record, {"multiplyBy", "multiplyby"});
+    invoice.divideBy = optionalReal(record, {"divideBy", "divideby"});
+    invoice.currencyNetTotal = optionalReal(record, "currencyNetTotal");
     invoice.items = std::move(items);
-    invoice.isCash = flag(map, "isCash");
-    invoice.paymentSource = sharedText(map, "paymentSource", QStringLiteral("bank"));
+    invoice.isCash = flag(record, "isCash");
+    invoice.paymentSource = sharedText(record, "paymentSource", QStringLiteral("bank"));
     return invoice;
 }
 

@@ -8,15 +8,16 @@ using JsonWrite::orNull;
 
 PublishingPurchaseReturnItem PublishingPurchaseReturnItem::fromMap(const QJsonObject &map)
 {
+    const Record record(map);
     PublishingPurchaseReturnItem item;
-    item.id = requiredText(map, "id");
-    item.bookId = sharedText(map, "bookId");
-    item.bookName = sharedText(map, "bookName");
-    item.quantity = integer(map, "quantity");
-    item.price = real(map, "price");
-    item.total = real(map, "total");
-    item.currencyPrice = optionalReal(map, "currencyPrice");
-    item.currencyTotal = optionalReal(map, "currencyTotal");
+    item.id = requiredText(record, "id");
+    item.bookId = sharedText(record, "bookId");
+    item.bookName = sharedText(record, "bookName");
+    item.quantity = integer(record, "quantity");
+    item.price = real(record, "price");
+    item.total = real(record, "total");
+    item.currencyPrice = optionalReal(record, "currencyPrice");
+    item.currencyTotal = optionalReal(record, "currencyTotal");
     return item;
 }
 
@@ -37,27 +38,28 @@ QJsonObject PublishingPurchaseReturnItem::toMap(const QString &returnId) const
 
 PublishingPurchaseReturn PublishingPurchaseReturn::fromMap(const QJsonObject &map, QList<PublishingPurchaseReturnItem> items)
 {
+    const Record record(map);
     // The lower-case discount and factor spellings are kept here for the same reason as in
     // the purchase invoice: the key normalisation does not rename them.
     return PublishingPurchaseReturn{
-        .id = requiredText(map, "id"),
-        .returnNumber = integer(map, "returnNumber"),
-        .originalInvoiceId = optionalText(map, "originalInvoiceId"),
-        .originalInvoiceNumber = optionalInteger(map, "originalInvoiceNumber"),
-        .date = sharedText(map, "date"),
-        .supplierId = optionalSharedText(map, "supplierId"),
-        .supplierName = optionalSharedText(map, "supplierName"),
-        .total = real(map, "total"),
-        .cashDiscount = real(map, {"cashDiscount", "cashdiscount"}),
-        .percentageDiscount = real(map, "percentageDiscount"),
-        .netTotal = real(map, "netTotal"),
-        .currencyName = optionalSharedText(map, "currencyName"),
-        .multiplyBy = optionalReal(map, {"multiplyBy", "multiplyby"}),
-        .divideBy = optionalReal(map, {"divideBy", "divideby"}),
-        .currencyNetTotal = optionalReal(map, "currencyNetTotal"),
+        .id = requiredText(record, "id"),
+        .returnNumber = integer(record, "returnNumber"),
+        .originalInvoiceId = optionalText(record, "originalInvoiceId"),
+        .originalInvoiceNumber = optionalInteger(record, "originalInvoiceNumber"),
+        .date = sharedText(record, "date"),
+        .supplierId = optionalSharedText(record, "supplierId"),
+        .supplierName = optionalSharedText(record, "supplierName"),
+        .total = real(record, "total"),
+        .cashDiscount = real(record, {"cashDiscount", "cashdiscount"}),
+        .percentageDiscount = real(record, "percentageDiscount"),
+        .netTotal = real(record, "netTotal"),
+        .currencyName = optionalSharedText(record, "currencyName"),
+        .multiplyBy = optionalReal(record, {"multiplyBy", "multiplyby"}),
+        .divideBy = optionalReal(record, {"divideBy", "divideby"}),
+        .currencyNetTotal = optionalReal(record, "currencyNetTotal"),
         .items = std::move(items),
-        .isCash = flag(map, "isCash"),
-        .paymentSource = sharedText(map, "paymentSource", QStringLiteral("bank")),
+        .isCash = flag(record, "isCash"),
+        .paymentSource = sharedText(record, "paymentSource", QStringLiteral("bank")),
     };
 }
 

@@ -19,22 +19,23 @@ QJsonObject PublishingQuotationItem::toMap(const QString &quotationId) const
 
 PublishingQuotation PublishingQuotation::fromMap(const QJsonObject &map, QList<PublishingQuotationItem> items)
 {
+    const Record record(map);
     PublishingQuotation quotation;
-    quotation.id = text(map, "id");
-    quotation.quotationNumber = integer(map, {"quotationNumber", "quotationnumber"});
-    quotation.date = text(map, "date");
-    quotation.clientId = optionalText(map, {"clientId", "clientid"});
-    quotation.clientName = optionalText(map, {"clientName", "clientname"});
-    quotation.total = real(map, "total");
-    quotation.cashDiscount = real(map, {"cashDiscount", "cashdiscount"});
-    quotation.percentageDiscount = real(map, {"percentageDiscount", "percentagediscount"});
-    quotation.netTotal = real(map, {"netTotal", "nettotal"});
-    quotation.currencyName = optionalText(map, {"currencyName", "currencyname"});
-    quotation.multiplyBy = real(map, {"multiplyBy", "multiplyby"}, 1);
-    quotation.divideBy = real(map, {"divideBy", "divideby"}, 1);
-    quotation.currencyNetTotal = optionalReal(map, {"currencyNetTotal", "currencynettotal"});
+    quotation.id = text(record, "id");
+    quotation.quotationNumber = integer(record, {"quotationNumber", "quotationnumber"});
+    quotation.date = text(record, "date");
+    quotation.clientId = optionalText(record, {"clientId", "clientid"});
+    quotation.clientName = optionalText(record, {"clientName", "clientname"});
+    quotation.total = real(record, "total");
+    quotation.cashDiscount = real(record, {"cashDiscount", "cashdiscount"});
+    quotation.percentageDiscount = real(record, {"percentageDiscount", "percentagediscount"});
+    quotation.netTotal = real(record, {"netTotal", "nettotal"});
+    quotation.currencyName = optionalText(record, {"currencyName", "currencyname"});
+    quotation.multiplyBy = real(record, {"multiplyBy", "multiplyby"}, 1);
+    quotation.divideBy = real(record, {"divideBy", "divideby"}, 1);
+    quotation.currencyNetTotal = optionalReal(record, {"currencyNetTotal", "currencynettotal"});
     quotation.items = std::move(items);
-    quotation.isConverted = integer(map, {"isConverted", "isconverted"});
+    quotation.isConverted = integer(record, {"isConverted", "isconverted"});
     return quotation;
 }
 

@@ -19,25 +19,26 @@ QJsonObject PublishingReturnItem::toMap(const QString &returnId) const
 
 PublishingSalesReturn PublishingSalesReturn::fromMap(const QJsonObject &map, QList<PublishingReturnItem> items)
 {
+    const Record record(map);
     return PublishingSalesReturn{
-        .id = text(map, "id"),
-        .returnNumber = integer(map, {"returnNumber", "returnnumber"}),
-        .originalInvoiceId = optionalText(map, {"originalInvoiceId", "originalinvoiceid"}),
-        .originalInvoiceNumber = optionalInteger(map, {"originalInvoiceNumber", "originalinvoicenumber"}),
-        .date = sharedText(map, "date"),
-        .clientId = optionalSharedText(map, {"clientId", "clientid"}),
-        .clientName = optionalSharedText(map, {"clientName", "clientname"}),
-        .total = real(map, "total"),
-        .cashDiscount = real(map, {"cashDiscount", "cashdiscount"}),
-        .percentageDiscount = real(map, {"percentageDiscount", "percentagediscount"}),
-        .netTotal = real(map, {"netTotal", "nettotal"}),
-        .currencyName = optionalSharedText(map, {"currencyName", "currencyname"}),
-        .multiplyBy = optionalReal(map, {"multiplyBy", "multiplyby"}),
-        .divideBy = optionalReal(map, {"divideBy", "divideby"}),
-        .currencyNetTotal = optionalReal(map, {"currencyNetTotal", "currencynettotal"}),
+        .id = text(record, "id"),
+        .returnNumber = integer(record, {"returnNumber", "returnnumber"}),
+        .originalInvoiceId = optionalText(record, {"originalInvoiceId", "originalinvoiceid"}),
+        .originalInvoiceNumber = optionalInteger(record, {"originalInvoiceNumber", "originalinvoicenumber"}),
+        .date = sharedText(record, "date"),
+        .clientId = optionalSharedText(record, {"clientId", "clientid"}),
+        .clientName = optionalSharedText(record, {"clientName", "clientname"}),
+        .total = real(record, "total"),
+        .cashDiscount = real(record, {"cashDiscount", "cashdiscount"}),
+        .percentageDiscount = real(record, {"percentageDiscount", "percentagediscount"}),
+        .netTotal = real(record, {"netTotal", "nettotal"}),
+        .currencyName = optionalSharedText(record, {"currencyName", "currencyname"}),
+        .multiplyBy = optionalReal(record, {"multiplyBy", "multiplyby"}),
+        .divideBy = optionalReal(record, {"divideBy", "divideby"}),
+        .currencyNetTotal = optionalReal(record, {"currencyNetTotal", "currencynettotal"}),
         .items = std::move(items),
-        .isCash = flag(map, {"isCash", "iscash"}),
-        .paymentSource = sharedText(map, {"paymentSource", "paymentsource"}, QStringLiteral("bank")),
+        .isCash = flag(record, {"isCash", "iscash"}),
+        .paymentSource = sharedText(record, {"paymentSource", "paymentsource"}, QStringLiteral("bank")),
     };
 }
 

@@ -13,16 +13,17 @@ template <typename Line>
 Line read(const QJsonObject &map, bool costFallback)
 {
     using namespace JsonRead;
+    const Record record(map);
     Line line;
-    line.id = text(map, "id");
-    line.bookId = sharedText(map, {"bookId", "bookid"});
-    line.bookName = sharedText(map, {"bookName", "bookname"});
-    line.quantity = integer(map, "quantity");
-    line.price = real(map, "price");
-    line.total = real(map, "total");
-    line.currencyPrice = optionalReal(map, {"currencyPrice", "currencyprice"});
-    line.currencyTotal = optionalReal(map, {"currencyTotal", "currencytotal"});
-    line.cost = costFallback ? optionalReal(map, {"cost", "cost_"}) : optionalReal(map, "cost");
+    line.id = text(record, "id");
+    line.bookId = sharedText(record, {"bookId", "bookid"});
+    line.bookName = sharedText(record, {"bookName", "bookname"});
+    line.quantity = integer(record, "quantity");
+    line.price = real(record, "price");
+    line.total = real(record, "total");
+    line.currencyPrice = optionalReal(record, {"currencyPrice", "currencyprice"});
+    line.currencyTotal = optionalReal(record, {"currencyTotal", "currencytotal"});
+    line.cost = costFallback ? optionalReal(record, {"cost", "cost_"}) : optionalReal(record, "cost");
     return line;
 }
 

@@ -8,16 +8,18 @@ using JsonWrite::orNull;
 
 PublishingTransaction PublishingTransaction::fromMap(const QJsonObject &map)
 {
+    const Record record(map);
     PublishingTransaction movement;
-    movement.id = requiredText(map, "id");
-    movement.clientId = sharedText(map, "clientId");
-    movement.type = sharedText(map, "type");
-    movement.amount = real(map, "amount");
-    real(map, "balanceAfter");
-    movement.date = sharedText(map, "date");
-    movement.description = text(map, "description");
-    movement.currencyName = optionalSharedText(map, "currencyName");
-    const QJsonValue cash = map.value(QStringLiteral("isCash"));
+    movement.id = requiredText(record, "id");
+    movement.clientId = sharedText(record, "clientId");
+    movement.type = sharedText(record, "type");
+    movement.amount = real(record, "amount");
+    real(record, "balanceAfter");
+    movement.date = sharedText(record, "date");
+    movement.description = text(record, "description");
+    movement.currencyName = optionalSharedText(record, "currencyName");
+    // Null reads as absent here: neither is cash.
+    const QJsonValue cash = find(record, "isCash").value;
     movement.isCash = (cash.isBool() && cash.toBool()) || isOne(cash)
                       || (cash.isString() && cash.toString() == u"1");
     return movement;
@@ -25,17 +27,18 @@ PublishingTransaction PublishingTransaction::fromMap(const QJsonObject &map)
 
 HouseTransaction HouseTransaction::fromMap(const QJsonObject &map)
 {
+    const Record record(map);
     HouseTransaction movement;
-    movement.id = requiredText(map, "id");
-    movement.type = sharedText(map, "type");
-    movement.amount = real(map, "amount");
-    movement.date = sharedText(map, "date");
-    movement.description = text(map, "description");
-    movement.balanceAfter = real(map, "balanceAfter");
-    movement.currencyName = optionalSharedText(map, "currencyName");
-    movement.accountId = optionalSharedText(map, "accountId");
-    movement.clientId = optionalSharedText(map, "clientId");
-    movement.clientName = optionalSharedText(map, "clientname");
+    movement.id = requiredText(record, "id");
+    movement.type = sharedText(record, "type");
+    movement.amount = real(record, "amount");
+    movement.date = sharedText(record, "date");
+    movement.description = text(record, "description");
+    movement.balanceAfter = real(record, "balanceAfter");
+    movement.currencyName = optionalSharedText(record, "currencyName");
+    movement.accountId = optionalSharedText(record, "accountId");
+    movement.clientId = optionalSharedText(record, "clientId");
+    movement.clientName = optionalSharedText(record, "clientname");
     return movement;
 }
 

@@ -252,45 +252,18 @@ const QHash<QString, QString> &serverKeyNames()
 }
 
 // Whether a key of the object is one the server spells otherwise. The objects of a list
-// share a few sets of keys (a document's header, its lines), and building a QString per key
-// of every object cost about as much as the rest of the decode: the last sets of keys seen
-// (own copies of the texts, nothing of the answer is held) and their answers are kept per
-// thread, and an object with one of them, in the same order, is answered by comparing its
-// keys in place.
-struct SeenKeys
+// share a few sets of keys (a document's header, its lines): the answer is kept with the
+// set's layout, which the thread recognises by comparing keys in place.
+bool hasServerSpelling(const JsonRead::Layout &layout)
 {
-    QList<QCborValue> keys;
-    bool answer = false;
-};
-
-bool hasServerSpelling(const QJsonObject &object)
-{
-    constexpr int kKeptSets = 4;
-    thread_local std::array<SeenKeys, kKeptSets> seen;
-    thread_local int nextSlot = 0;
-    const QCborMap map = QCborMap::fromJsonObject(object);
-    for (const SeenKeys &set : seen) {
-        if (set.keys.isEmpty() || set.keys.size() != map.size())
-            continue;
-        bool same = true;
-        qsizetype i = 0;
-        for (auto it = map.cbegin(); it != map.cend() && same; ++it, ++i)
-            same = it.key() == set.keys.at(i);
-        if (same)
-            return set.answer;
+    if (!layout.serverSpelling) {
+        const QHash<QString, QString> &names = serverKeyNames();
+        bool any = false;
+        for (const QString &key : layout.names())
+            any = any || names.contains(key);
+        layout.serverSpelling = any;
     }
-    const QHash<QString, QString> &names = serverKeyNames();
-    SeenKeys fresh;
-    fresh.keys.reserve(map.size());
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        QString key = it.key().toString();
-        fresh.answer = fresh.answer || names.contains(key);
-        fresh.keys.append(QCborValue(std::move(key)));
-    }
-    const bool answer = fresh.answer;
-    seen[nextSlot] = std::move(fresh);
-    nextSlot = (nextSlot + 1) % kKeptSets;
-    return answer;
+    return *layout.serverSpelling;
 }
 } // namespace
 
@@ -855,8 +828,10 @@ int ApiClient::intField(const QJsonObject &object, const QString &key)
 QJsonObject ApiClient::normalizeKeys(const QJsonObject &source)
 {
     // Answers mostly hold the application's spellings already: then the object itself is
-    // handed on (shared, not copied), which spares rebuilding every record of a long list.
-    if (!hasServerSpelling(source)) return source;
+    // handed on (shared, not copied), which spares rebuilding every record of a long list,
+    // and its layout is remembered for the reader that reads it next.
+    const std::shared_ptr<const JsonRead::Layout> layout = JsonRead::Layout::of(source, true);
+    if (!hasServerSpelling(*layout)) return source;
     const QHash<QString, QString> &names = serverKeyNames();
     // QJsonObject keeps its keys sorted, so the server's order is already gone here. When a
     // key and its target spelling both arrive, the one that sorts later wins (for example

@@ -22,8 +22,10 @@ QList<Document> read(const QJsonArray &array)
     const QList<QJsonObject> elements = ApiClient::objectsOf(array);
     documents.reserve(elements.size());
     for (qsizetype i = 0; i < elements.size(); ++i) {
-        const QJsonObject header = ApiClient::normalizeKeys(elements.at(i));
-        const QJsonValue items = header.value(QStringLiteral("items"));
+        // "items" is no key the renaming touches: it is read from the element as it came, and
+        // the header is renamed just before its reader, which then knows its keys already.
+        const QJsonObject &element = elements.at(i);
+        const QJsonValue items = element.value(QLatin1StringView("items"));
         if (!items.isArray())
             throw FormatException(QStringLiteral("Expected a JSON array under \"items\" of element %1").arg(i));
         const QJsonArray itemArray = items.toArray();
@@ -31,7 +33,7 @@ QList<Document> read(const QJsonArray &array)
         lines.reserve(itemArray.size());
         for (const QJsonObject &line : ApiClient::objectsOf(itemArray))
             lines.append(Line::fromMap(ApiClient::normalizeKeys(line)));
-        documents.append(Document::fromMap(header, std::move(lines)));
+        documents.append(Document::fromMap(ApiClient::normalizeKeys(element), std::move(lines)));
     }
     return documents;
 }

@@ -4,6 +4,7 @@
 #include "models/json_write.h"
 #include "support/test_registry.h"
 
+#include <QJsonArray>
 #include <QTest>
 
 using namespace ModelTest;
@@ -31,6 +32,44 @@ QVariant readField(const QString &kind, const QJsonObject &map)
     if (kind == u"flag")
         return JsonRead::flag(map, keys);
     qFatal("unknown kind");
+}
+
+// The same read through a Record of the map (by position through its layout).
+QVariant readRecordField(const QString &kind, const JsonRead::Record &record)
+{
+    const JsonRead::Keys keys{"a", "b"};
+    auto wrap = [](const auto &optional) { return optional ? QVariant(*optional) : QVariant(); };
+    if (kind == u"text")
+        return JsonRead::text(record, keys, QStringLiteral("fallback"));
+    if (kind == u"optText")
+        return wrap(JsonRead::optionalText(record, keys));
+    if (kind == u"reqText")
+        return JsonRead::requiredText(record, keys);
+    if (kind == u"int")
+        return JsonRead::integer(record, keys, -1);
+    if (kind == u"optInt")
+        return wrap(JsonRead::optionalInteger(record, keys));
+    if (kind == u"real")
+        return JsonRead::real(record, keys, -1.5);
+    if (kind == u"optReal")
+        return wrap(JsonRead::optionalReal(record, keys));
+    if (kind == u"flag")
+        return JsonRead::flag(record, keys);
+    qFatal("unknown kind");
+}
+
+// A read's value, or its failure's text.
+template <typename Read>
+QString outcome(Read read)
+{
+    try {
+        const QVariant value = read();
+        const QString shown = value.typeId() == QMetaType::QStringList ? value.toStringList().join(QStringLiteral(", "))
+                                                                        : value.toString();
+        return QStringLiteral("value %1 %2").arg(QString::fromLatin1(value.typeName()), shown);
+    } catch (const FormatException &error) {
+        return QStringLiteral("failure ") + error.message();
+    }
 }
 } // namespace
 
@@ -120,6 +159,102 @@ private slots:
         }
     }
 
+    // A Record reads every case exactly as the object itself: the same value or the same
+    // failure, whether its layout is new, known from objects of the same keys with other
+    // values, or known from a record that read other keys of it.
+    void recordReadsAsTheObject_data() { fields_data(); }
+    void recordReadsAsTheObject()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, map);
+        const QJsonObject object = json(map.constData());
+        const QString expected = outcome([&] { return readField(kind, object); });
+        // Same keys, other values: texts where the case has numbers and the reverse.
+        QJsonObject sibling;
+        for (auto it = object.begin(); it != object.end(); ++it)
+            sibling.insert(it.key(), it.value().isString() ? QJsonValue(3) : QJsonValue(QStringLiteral("t")));
+        for (int round = 0; round < 3; ++round) {
+            const JsonRead::Record record(object);
+            QCOMPARE(outcome([&] { return readRecordField(kind, record); }), expected);
+            const JsonRead::Record other(sibling);
+            QCOMPARE(outcome([&] { return readRecordField(kind, other); }),
+                     outcome([&] { return readField(kind, sibling); }));
+            // Another reader of the same layout, asking for other keys first.
+            const JsonRead::Record again(object);
+            QCOMPARE(JsonRead::find(again, {"b", "a"}).value, JsonRead::find(object, {"b", "a"}).value);
+            QCOMPARE(JsonRead::find(again, "c").value, JsonRead::find(object, "c").value);
+            QCOMPARE(outcome([&] { return readRecordField(kind, again); }), expected);
+        }
+    }
+
+    // Records of one list whose keys differ from the list's layout (keys written in another
+    // order, a key missing, an extra key, a null in the middle) read as by lookup.
+    void recordsOfMixedLayouts()
+    {
+        const char *list = R"([
+            {"id":"1","name":"a","price":1.5,"count":2,"note":null},
+            {"id":"2","name":"b","price":2,"count":3,"note":"n"},
+            {"note":"n3","count":4,"price":3.25,"name":"c","id":"3"},
+            {"id":"4","name":"d","count":5,"note":"n4"},
+            {"id":"5","name":"e","price":5.5,"count":6,"note":"n5","aaa":"extra"},
+            {"id":"6","name":null,"price":6,"count":7,"note":"n6"},
+            {"id":"7","price":7,"count":8,"note":"n7","name":"g"},
+            {"id":"8","nam":"h","price":8,"count":9,"note":"n8"},
+            {"id":"9","name":"i","price":"9","count":10,"note":"n9"},
+            {"id":"10","name":"j","price":10,"count":11.5,"note":"n10"},
+            {"id":"11","name":"k","price":11,"count":12,"note":"n11"}
+        ])";
+        auto byObject = [](const QJsonObject &map) {
+            return outcome([&] {
+                return QVariant(QStringList{JsonRead::requiredText(map, "id"), JsonRead::text(map, {"name", "nam"}, "-"),
+                                            QString::number(JsonRead::real(map, "price", -1)),
+                                            QString::number(JsonRead::integer(map, "count")),
+                                            JsonRead::optionalText(map, "note").value_or("none"),
+                                            JsonRead::text(map, "aaa", "no extra")});
+            });
+        };
+        auto byRecord = [](const QJsonObject &map) {
+            const JsonRead::Record record(map);
+            return outcome([&] {
+                return QVariant(QStringList{JsonRead::requiredText(record, "id"),
+                                            JsonRead::text(record, {"name", "nam"}, "-"),
+                                            QString::number(JsonRead::real(record, "price", -1)),
+                                            QString::number(JsonRead::integer(record, "count")),
+                                            JsonRead::optionalText(record, "note").value_or("none"),
+                                            JsonRead::text(record, "aaa", "no extra")});
+            });
+        };
+        const QJsonArray array = QJsonDocument::fromJson(list).array();
+        QCOMPARE(array.size(), 11);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const QJsonValue &element : array) {
+                const QJsonObject map = element.toObject();
+                const QString expected = byObject(map);
+                QCOMPARE(byRecord(map), expected);
+            }
+        }
+        // Spot checks of what the lookup itself gives.
+        QCOMPARE(byObject(array.at(3).toObject()), QStringLiteral("value QStringList 4, d, -1, 5, n4, no extra"));
+        QVERIFY(byObject(array.at(8).toObject()).startsWith(u"failure Field \"price\" must be a number"));
+        QVERIFY(byObject(array.at(9).toObject()).startsWith(u"failure Field \"count\" must be an integer"));
+    }
+
+    // A layout remembered for an object is used for that object only: a copy changed after
+    // (which no longer shares its keys) is recognised afresh.
+    void rememberedLayoutIsForThatObjectOnly()
+    {
+        QJsonObject map = json(R"({"a":"x","b":2,"c":"z"})");
+        const auto layout = JsonRead::Layout::of(map, true);
+        QCOMPARE(layout->names(), (QStringList{"a", "b", "c"}));
+        map.remove("a");
+        map.insert("d", "w");
+        const JsonRead::Record record(map);
+        QCOMPARE(JsonRead::text(record, "d"), QStringLiteral("w"));
+        QCOMPARE(JsonRead::text(record, "a", "absent"), QStringLiteral("absent"));
+        QCOMPARE(JsonRead::integer(record, "b"), 2);
+        QCOMPARE(JsonRead::Layout::of(map)->names(), (QStringList{"b", "c", "d"}));
+    }
+
     // A failure names the key whose value was refused (the one consulted), so that a failed
     // list read points at the right spelling; an absent required value names every spelling.
     void failureNamesTheKey_data()
@@ -147,6 +282,8 @@ private slots:
         } catch (const FormatException &error) {
             QCOMPARE(error.message(), message);
         }
+        const JsonRead::Record record(json(map.constData()));
+        QCOMPARE(outcome([&] { return readRecordField(kind, record); }), QStringLiteral("failure ") + message);
     }
 
     // Under an open SharedTexts equal texts are one string; the reads stay as strict as
@@ -170,6 +307,10 @@ private slots:
             QCOMPARE(two, one);
             QVERIFY(two.constData() == one.constData());
             QVERIFY(three && three->constData() == one.constData());
+            const JsonRead::Record record(second);
+            const QString four = JsonRead::sharedText(record, "a");
+            QVERIFY(four.constData() == one.constData());
+            QCOMPARE(JsonRead::optionalSharedText(JsonRead::Record(first), "b"), std::nullopt);
             QCOMPARE(JsonRead::sharedText(first, "b", QStringLiteral("fallback")), QStringLiteral("fallback"));
             QCOMPARE(JsonRead::optionalSharedText(first, "b"), std::nullopt);
             QCOMPARE(JsonRead::sharedText(longOne, "a"), longText);
