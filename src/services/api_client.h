@@ -209,8 +209,10 @@ public:
     // Sends the request (address and headers taken now) and waits for the answer. Throws
     // TransportException, TimeoutException, or ApiException for a refused status.
     static QCoro::Task<ApiResponse> send(ApiRequest request);
-    // Closes this thread's kept-alive connections that no request is using; the next request
-    // opens a new one. A server being stopped need not wait for them to time out.
+    // Closes this thread's kept-alive connections; the next request opens a new one. A server
+    // being stopped need not wait for them to time out. Qt stops the manager's network
+    // thread to do it: a request under way then never ends, so call it only when
+    // requestsUnderWay() is 0.
     static void closeIdleConnections();
     // Requests sent whose answer has not been dealt with yet, over all threads (the test
     // main lets them finish before the program ends).

@@ -6,6 +6,7 @@
 #include "platform/user_folders.h"
 #include "services/api_service.h"
 #include "support/await.h"
+#include "support/requests_under_way.h"
 #include "support/scripted_server.h"
 
 #include <QByteArray>
@@ -29,6 +30,9 @@ public:
     }
     ~Environment()
     {
+        // What the stores left under way ends while the stand-ins it may use are still here.
+        if (!TestSupport::letRequestsFinish())
+            qWarning("Environment: requests still under way at the end of the test");
         TestSupport::await(ApiService::logout());
         Preferences::install(nullptr);
         SecretStore::install(nullptr);

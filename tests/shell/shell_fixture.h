@@ -84,6 +84,7 @@ inline void flushDeletes()
 #include "services/api_service.h"
 #include "services/file_logger.h"
 #include "support/await.h"
+#include "support/requests_under_way.h"
 #include "support/scripted_server.h"
 #include "support/typing.h"
 
@@ -120,6 +121,10 @@ public:
         closeAllDialogs();
         app.reset();
         flushDeletes();
+        // What the screens and stores left under way ends now, as in the program after its
+        // window closed: the answers find their owners gone and must end quietly.
+        if (!TestSupport::letRequestsFinish())
+            qWarning("Environment: requests still under way after the window closed");
         TestSupport::await(ApiService::logout());
         FileLogger::reset();
         Preferences::install(nullptr);

@@ -2,6 +2,7 @@
 
 #include "publishing_server.h"
 #include "services/api_client.h"
+#include "support/requests_under_way.h"
 
 #include <QTemporaryDir>
 
@@ -32,6 +33,10 @@ LocalServer::LocalServer() : d(std::make_unique<Impl>())
 
 LocalServer::~LocalServer()
 {
+    // Requests under way end first: closing the connections stops the client's network
+    // thread, and a request still on it would never end (its coroutines stay for good).
+    if (!letRequestsFinish())
+        qWarning("LocalServer: requests still under way when the server stopped; they will never end");
     // As for the scripted server: the client's idle kept-alive connections would hold the
     // server's workers until their keep-alive time ran out.
     ApiClient::closeIdleConnections();

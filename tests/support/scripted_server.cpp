@@ -1,6 +1,7 @@
 #include "support/scripted_server.h"
 
 #include "services/api_client.h"
+#include "support/requests_under_way.h"
 
 #include <httplib.h>
 
@@ -100,14 +101,19 @@ ScriptedServer::ScriptedServer() : d(std::make_unique<Impl>())
 
 ScriptedServer::~ScriptedServer()
 {
-    // The client keeps its connections open between requests: close them, or the server's
-    // workers would wait out their keep-alive time before it can stop.
-    ApiClient::closeIdleConnections();
+    // Held and delayed answers go out now, and the client's requests under way end before
+    // its connections close: that stops its network thread, and a request still on it
+    // would never end (its coroutines stay for good).
     {
         std::lock_guard lock(d->mutex);
         d->stopped = true;
     }
     d->stopping.notify_all();
+    if (!letRequestsFinish())
+        qWarning("ScriptedServer: requests still under way when the server stopped; they will never end");
+    // The client keeps its connections open between requests: close them, or the server's
+    // workers would wait out their keep-alive time before it can stop.
+    ApiClient::closeIdleConnections();
     d->server.stop();
     if (d->thread.joinable()) d->thread.join();
 }

@@ -1,11 +1,9 @@
 // Shared main of every test executable: runs the registered classes, or only the one
 // named by the first argument (the remaining arguments go to QTest).
-#include "services/api_client.h"
+#include "support/requests_under_way.h"
 #include "support/test_registry.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 #include <QTest>
 #include <cstdio>
 #include <cstring>
@@ -55,12 +53,6 @@ int main(int argc, char **argv)
     // Loading or saving that a test left running is let finish (at most a few seconds), so
     // that the leak check of the sanitizer run sees only memory that was really lost, not
     // the coroutines of requests still under way when the program ends.
-    const QDeadlineTimer limit(5000);
-    for (int quietTurns = 0; quietTurns < 3 && !limit.hasExpired();) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        quietTurns = ApiClient::requestsUnderWay() == 0 ? quietTurns + 1 : 0;
-        if (quietTurns == 0) QThread::msleep(5);
-    }
+    TestSupport::letRequestsFinish();
     return failures == 0 ? 0 : 1;
 }

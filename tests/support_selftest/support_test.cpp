@@ -1,10 +1,12 @@
 // Checks of the test support itself: the scripted server and the await helper.
+#include "services/api_client.h"
 #include "support/await.h"
 #include "support/scripted_server.h"
 #include "support/test_registry.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTest>
@@ -26,6 +28,18 @@ QCoro::Task<int> throwsLater()
     timer.start(10);
     co_await timer;
     throw std::runtime_error("boom");
+}
+
+// Sends through the client and notes the answer's status (-1 for a failure); never awaited.
+QCoro::Task<void> sendAndNote(QString url, std::shared_ptr<int> status)
+{
+    const ApiRequest request = ApiRequest::absolute(HttpMethod::Get, url).acceptAny();
+    try {
+        const ApiResponse response = co_await ApiClient::send(request);
+        *status = response.status;
+    } catch (...) {
+        *status = -1;
+    }
 }
 }
 
@@ -56,6 +70,26 @@ private slots:
         ScriptedServer server;
         server.script("GET", "/slow", ScriptedResponse{200, {}, "text/plain", 0, true});
         QVERIFY_THROWS_EXCEPTION(AwaitTimeout, await(getStatus(server.origin() + "/slow"), 300));
+    }
+
+    // A test that ends while the client waits for an answer: the server sends what it held
+    // back and the request ends before the client's connections close. Closing them stops
+    // the client's network thread, and a request still on it would never end.
+    void aRequestUnderWayEndsBeforeTheServerStops()
+    {
+        const auto status = std::make_shared<int>(0);
+        QElapsedTimer clock;
+        {
+            ScriptedServer server;
+            server.script("GET", "/api/slow", ScriptedResponse{200, "{}", "application/json", 20000, false});
+            sendAndNote(server.apiBase() + "/slow", status);
+            QTRY_COMPARE(server.requests().size(), 1);
+            QCOMPARE(ApiClient::requestsUnderWay(), 1);
+            clock.start();
+        }
+        QCOMPARE(*status, 200);
+        QCOMPARE(ApiClient::requestsUnderWay(), 0);
+        QVERIFY2(clock.elapsed() < 5000, "the held answer waited out its delay");
     }
 };
 

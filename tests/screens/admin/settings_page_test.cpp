@@ -183,10 +183,14 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ApiException, await(ApiService::login(QStringLiteral("admin"),
                                                                         TestSupport::LocalServer::adminPassword())));
 
-        // An empty password field keeps the password.
+        // An empty password field keeps the password. The first save's notice goes first, or
+        // it would pass for the second's while that one is still sending.
+        if (SnackBar *shown = SnackBar::current(page)) shown->dismiss();
+        QTRY_VERIFY(!SnackBar::current(page));
         page->passwordField()->clear();
         page->saveButton()->click();
         QCOMPARE(waitForNotice(page, QStringLiteral("تم حفظ")), QStringLiteral("تم حفظ الإعدادات بنجاح"));
+        QTRY_VERIFY(!page->isSaving());
         boss = await(ApiService::login(QStringLiteral("boss"), QStringLiteral("new-secret-1")));
         QCOMPARE(boss.username, QStringLiteral("boss"));
     }

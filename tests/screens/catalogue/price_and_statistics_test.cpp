@@ -183,8 +183,8 @@ private slots:
         QFETCH(bool, decrease);
         QFETCH(bool, filtered);
         QFETCH(QByteArray, expected);
+        TestSupport::ScriptedServer server; // outlives the client's connections
         ShellTest::Environment env;
-        TestSupport::ScriptedServer server;
         server.setFallback({200, "[]"});
         server.script("GET", "/api/books/categories", 200, QByteArray("[{\"id\":\"c1\",\"name\":\"روايات\"}]"));
         server.script("GET", "/api/books", 200,
