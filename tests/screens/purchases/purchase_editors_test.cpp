@@ -34,8 +34,8 @@ namespace {
 // A server with one logged-in administrator, a book in the catalogue and a supplier.
 struct PurchaseWorld
 {
+    LocalServer server; // outlives the client's connections
     ShellTest::Environment env;
-    LocalServer server;
     MyApp *app = nullptr;
     PublishingProvider *store = nullptr;
     PublishingBook dune;

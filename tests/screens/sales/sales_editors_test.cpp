@@ -42,8 +42,8 @@ namespace {
 // A server with one logged-in administrator, two books, a client and the walk-in client.
 struct SalesWorld
 {
+    LocalServer server; // outlives the client's connections
     ShellTest::Environment env;
-    LocalServer server;
     MyApp *app = nullptr;
     PublishingProvider *store = nullptr;
     PublishingBook dune, days;
