@@ -86,13 +86,6 @@ bool isHttpAnswer(QNetworkReply::NetworkError error)
 std::atomic<int> apiRequestsUnderWay{0};
 
 // Counts one request for as long as its coroutine lives.
-struct ApiRequestUnderWay
-{
-    ApiRequestUnderWay() { ++apiRequestsUnderWay; }
-    ~ApiRequestUnderWay() { --apiRequestsUnderWay; }
-    ApiRequestUnderWay(const ApiRequestUnderWay &) = delete;
-    ApiRequestUnderWay &operator=(const ApiRequestUnderWay &) = delete;
-};
 
 // Resumes the awaiting coroutine from the event loop, outside any signal emission.
 struct NextEventLoopTurn
@@ -619,7 +612,7 @@ QMap<QString, QString> ApiClient::headers()
 
 QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
 {
-    const ApiRequestUnderWay underWay;
+    const UnderWay underWay;
     // Qt decodes "%2E" and then resolves dot segments, so an id "." or ".." would reach
     // another resource however it is encoded: refuse it before anything is sent.
     if (!request.isAbsolute()) {
@@ -726,6 +719,10 @@ void ApiClient::closeIdleConnections()
 }
 
 int ApiClient::requestsUnderWay() { return apiRequestsUnderWay.load(); }
+
+ApiClient::UnderWay::UnderWay() { ++apiRequestsUnderWay; }
+
+ApiClient::UnderWay::~UnderWay() { --apiRequestsUnderWay; }
 
 QString ApiClient::pathSegment(const QString &segment)
 {

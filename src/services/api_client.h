@@ -214,9 +214,19 @@ public:
     // thread to do it: a request under way then never ends, so call it only when
     // requestsUnderWay() is 0.
     static void closeIdleConnections();
-    // Requests sent whose answer has not been dealt with yet, over all threads (the test
-    // main lets them finish before the program ends).
+    // Requests sent whose answer has not been dealt with yet, over all threads, counting an
+    // answer still decoded on the pool (the test main lets them finish before the program
+    // ends).
     static int requestsUnderWay();
+    // Counts as one request under way while it lives.
+    class UnderWay
+    {
+    public:
+        UnderWay();
+        ~UnderWay();
+        UnderWay(const UnderWay &) = delete;
+        UnderWay &operator=(const UnderWay &) = delete;
+    };
 
     // Percent-encodes one path segment (or query value) that comes from data, so that an id
     // can never change which resource a request reaches. A whole "." or ".." cannot be
@@ -306,6 +316,8 @@ QCoro::Task<T> ApiClient::inBackground(std::function<T()> work)
         std::optional<T> value;
         std::exception_ptr failure;
     };
+    // Between a chain's requests the decode is what is under way.
+    const UnderWay underWay;
     auto outcome = std::make_shared<Outcome>();
     auto promise = std::make_shared<QPromise<void>>();
     QFuture<void> done = promise->future();

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSemaphore>
 #include <QTest>
 
 using namespace TestSupport;
@@ -90,6 +91,22 @@ private slots:
         QCOMPARE(*status, 200);
         QCOMPARE(ApiClient::requestsUnderWay(), 0);
         QVERIFY2(clock.elapsed() < 5000, "the held answer waited out its delay");
+    }
+
+    // An answer decoded on the pool counts as under way until its reader is done, so that a
+    // test's wait does not end in the gap between two requests of a chain.
+    void aDecodeOnThePoolCountsAsUnderWay()
+    {
+        QSemaphore go;
+        std::function<int()> work = [&go] {
+            go.acquire();
+            return 7;
+        };
+        auto decoding = ApiClient::inBackground(std::move(work));
+        QCOMPARE(ApiClient::requestsUnderWay(), 1);
+        go.release();
+        QCOMPARE(await(std::move(decoding)), 7);
+        QCOMPARE(ApiClient::requestsUnderWay(), 0);
     }
 };
 
