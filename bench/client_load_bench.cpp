@@ -36,6 +36,9 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace Bench;
 
@@ -325,6 +328,11 @@ int main(int argc, char **argv)
     }
     delete store;
     std::printf("resident with the store gone: %.1f MB\n", statusMb("VmRSS"));
+#if defined(__GLIBC__)
+    // What stays once free memory is handed back is held by something, not lost to gaps.
+    malloc_trim(0);
+    std::printf("resident with the store gone and the heap trimmed: %.1f MB\n", statusMb("VmRSS"));
+#endif
 
     // Per list: the bytes, their fetch, the bare parse and the client's decode.
     const QList<ListDecode> lists{
