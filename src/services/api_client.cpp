@@ -83,9 +83,8 @@ bool isHttpAnswer(QNetworkReply::NetworkError error)
     return error != QNetworkReply::ProtocolUnknownError && error != QNetworkReply::ProtocolFailure;
 }
 
+// Requests and decodes under way (ApiClient::UnderWay), over all threads.
 std::atomic<int> apiRequestsUnderWay{0};
-
-// Counts one request for as long as its coroutine lives.
 
 // Resumes the awaiting coroutine from the event loop, outside any signal emission.
 struct NextEventLoopTurn
