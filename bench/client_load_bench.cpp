@@ -4,8 +4,10 @@
 //   - the full load's time, then the peak and resident memory it left;
 //   - the resident memory after each of a few more full loads (it must stay flat);
 //   - per list, the answer's bytes, the time to fetch them, the bare QJsonDocument::fromJson
-//     of those bytes and the client's whole decode of them (answer body to records), and
-//     the same decode a piece at a time, as the client runs it on long lists.
+//     of those bytes, and the client's decode of them (answer body to records) on one
+//     thread: a piece at a time from the bytes where the client reads so, else whole. Also
+//     the decode through a parsed document of the whole answer, and the client's decode in
+//     pieces with the pool's threads helping, as it runs on long lists.
 //
 //   client_load_bench --data DIR [--password P] [--server PATH] [--reloads 3]
 //                     [--seed SCALE]   (posts a small dataset first into an empty DIR)
@@ -205,17 +207,20 @@ qsizetype records(const ApiResponse &r)
     return ApiClient::readList<T>(r.array()).size();
 }
 
-// The same readers as the client runs them on a long list: a piece at a time.
+// The same readers as the client runs them on a long list: a piece at a time, each piece
+// scanned from the bytes, on this thread and `helpers` idle threads of the pool.
 template <typename Document, typename Line>
-qsizetype documentsInPieces(ApiResponse r)
+qsizetype documentsInPieces(ApiResponse r, int helpers)
 {
-    return ApiClient::readInPieces<Document>(r, &DocumentReader::read<Document, Line>).size();
+    return ApiClient::readInPieces<Document>(r, DocumentReader::Reader<Document, Line>{}, ApiClient::kListPieceBytes,
+                                             helpers)
+        .size();
 }
 
 template <typename T>
-qsizetype recordsInPieces(ApiResponse r)
+qsizetype recordsInPieces(ApiResponse r, int helpers)
 {
-    return ApiClient::readInPieces<T>(r, &ApiClient::readList<T>).size();
+    return ApiClient::readInPieces<T>(r, ApiClient::ListReader<T>{}, ApiClient::kListPieceBytes, helpers).size();
 }
 
 struct ListDecode
@@ -223,8 +228,9 @@ struct ListDecode
     const char *name;
     QString path;
     std::function<qsizetype(const ApiResponse &)> decode;
-    // The client's decode in pieces; none where the client reads the list whole.
-    std::function<qsizetype(ApiResponse)> pieces = nullptr;
+    // The client's decode in pieces, with so many helping threads; none where the client
+    // reads the list whole.
+    std::function<qsizetype(ApiResponse, int)> pieces = nullptr;
 };
 
 } // namespace
@@ -358,45 +364,44 @@ int main(int argc, char **argv)
         {"house movements", QStringLiteral("/house-treasury"), records<HouseTransaction>, recordsInPieces<HouseTransaction>},
     };
     qint64 totalBytes = 0;
-    double totalFetch = 0, totalParse = 0, totalDecode = 0, totalPieces = 0;
+    double totalFetch = 0, totalParse = 0, totalDecode = 0, totalWhole = 0, totalPieces = 0;
     std::printf("%-18s %12s %10s %10s %10s %7s\n", "list", "bytes", "fetch ms", "parse ms", "decode ms", "ratio");
+    // Best of three for each, so that a stray pause of the machine counts for none.
+    const auto best = [&clock](const std::function<qsizetype()> &run, qsizetype &count) {
+        double fastest = 1e12;
+        for (int i = 0; i < 3; ++i) {
+            clock.restart();
+            count = run();
+            fastest = std::min(fastest, msSince(clock));
+        }
+        return fastest;
+    };
     for (const ListDecode &list : lists) {
         clock.restart();
         const ApiResponse r = await(ApiService::send(ApiRequest::get(list.path).failure(QStringLiteral("fetch"))));
         const double fetch = msSince(clock);
-        // Best of three for both, so a stray pause of the machine counts for neither.
-        double parse = 1e12, decode = 1e12;
-        qsizetype count = 0;
-        for (int run = 0; run < 3; ++run) {
-            clock.restart();
-            const QJsonDocument bare = QJsonDocument::fromJson(r.bytes);
-            parse = std::min(parse, msSince(clock));
-            Q_UNUSED(bare);
-        }
-        for (int run = 0; run < 3; ++run) {
-            clock.restart();
-            count = list.decode(r);
-            decode = std::min(decode, msSince(clock));
-        }
-        // As the client decodes the list: in pieces where it does, else as the decode.
-        double pieces = decode;
-        for (int run = 0; list.pieces && run < 3; ++run) {
-            clock.restart();
-            const qsizetype n = list.pieces(r);
-            pieces = run == 0 ? msSince(clock) : std::min(pieces, msSince(clock));
+        qsizetype count = 0, n = 0;
+        const double parse = best([&r] { return QJsonDocument::fromJson(r.bytes).array().size(); }, n);
+        const double whole = best([&r, &list] { return list.decode(r); }, count);
+        double decode = whole, pieces = whole;
+        if (list.pieces) {
+            decode = best([&r, &list] { return list.pieces(r, 0); }, n);
             if (n != count) std::printf("%s: %lld records in pieces, %lld whole\n", list.name, qlonglong(n), qlonglong(count));
+            pieces = best([&r, &list] { return list.pieces(r, ApiClient::kListReadHelpers); }, n);
         }
-        std::printf("%-18s %12lld %10.1f %10.1f %10.1f %7.2f  (%lld records; in pieces %.1f ms)\n", list.name,
-                    qlonglong(r.bytes.size()), fetch, parse, decode, parse > 0 ? decode / parse : 0.0, qlonglong(count),
-                    pieces);
+        std::printf("%-18s %12lld %10.1f %10.1f %10.1f %7.2f  (%lld records; whole %.1f ms; with helpers %.1f ms)\n",
+                    list.name, qlonglong(r.bytes.size()), fetch, parse, decode, parse > 0 ? decode / parse : 0.0,
+                    qlonglong(count), whole, pieces);
         totalBytes += r.bytes.size();
         totalFetch += fetch;
         totalParse += parse;
         totalDecode += decode;
+        totalWhole += whole;
         totalPieces += pieces;
     }
-    std::printf("%-18s %12lld %10.1f %10.1f %10.1f %7.2f  (in pieces %.1f ms)\n", "all", totalBytes, totalFetch,
-                totalParse, totalDecode, totalParse > 0 ? totalDecode / totalParse : 0.0, totalPieces);
+    std::printf("%-18s %12lld %10.1f %10.1f %10.1f %7.2f  (whole %.1f ms; with helpers %.1f ms)\n", "all", totalBytes,
+                totalFetch, totalParse, totalDecode, totalParse > 0 ? totalDecode / totalParse : 0.0, totalWhole,
+                totalPieces);
     std::printf("load average after: %s\n", qPrintable(loadAverage()));
 
     server.terminate();

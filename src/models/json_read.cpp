@@ -342,6 +342,43 @@ std::shared_ptr<const Layout> Layout::of(const QJsonObject &object, bool remembe
     return found;
 }
 
+namespace {
+// Scanned layouts, by their keys in the order they came.
+struct ScannedLayouts
+{
+    static constexpr int kKept = 8;
+    std::array<std::shared_ptr<const Layout>, kKept> layouts;
+    int next = 0;
+};
+thread_local ScannedLayouts scannedLayouts;
+const std::shared_ptr<const Layout> noLayout;
+} // namespace
+
+const std::shared_ptr<const Layout> &Layout::ofScanned(const QByteArray &keys)
+{
+    ScannedLayouts &cache = scannedLayouts;
+    for (const std::shared_ptr<const Layout> &layout : cache.layouts) {
+        if (layout && layout->m_scannedKeys == keys)
+            return layout;
+    }
+    auto layout = std::make_shared<Layout>();
+    layout->m_scannedKeys = keys;
+    QSet<QString> seen;
+    for (const QByteArray &key : QByteArrayView(keys).chopped(keys.isEmpty() ? 0 : 1).toByteArray().split('\0')) {
+        if (keys.isEmpty())
+            break;
+        QString name = QString::fromUtf8(key);
+        if (seen.contains(name))
+            return noLayout;
+        seen.insert(name);
+        layout->m_names.append(std::move(name));
+    }
+    std::shared_ptr<const Layout> &slot = cache.layouts[size_t(cache.next)];
+    cache.next = (cache.next + 1) % ScannedLayouts::kKept;
+    slot = std::move(layout);
+    return slot;
+}
+
 const Layout::Step &Layout::resolve(int n, const Keys &keys) const
 {
     Step fresh;
@@ -360,6 +397,66 @@ const Layout::Step &Layout::resolve(int n, const Keys &keys) const
     return m_steps[size_t(n)];
 }
 
+Record::Record(const QJsonObject &map) : m_map(map), m_kept(Layout::of(map)), m_layout(m_kept.get()) {}
+
+Record::Record(const JsonScan::Objects &objects, qsizetype o)
+{
+    if (objects.scanned(o)) {
+        m_scanned = &objects;
+        m_object = o;
+        m_layout = &objects.layout(o);
+    } else {
+        m_map = objects.parsed(o);
+        m_kept = Layout::of(m_map);
+        m_layout = m_kept.get();
+    }
+}
+
+const QJsonObject &Record::object() const
+{
+    if (m_scanned && m_map.isEmpty())
+        m_map = m_scanned->parsed(m_object);
+    return m_map;
+}
+
+QJsonValue::Type Record::typeAt(qsizetype index) const
+{
+    return m_scanned ? m_scanned->field(m_object, index).type : m_map.constBegin()[index].type();
+}
+
+QString Record::textAt(qsizetype index) const
+{
+    return m_scanned ? m_scanned->text(m_scanned->field(m_object, index)) : m_map.constBegin()[index].toString();
+}
+
+double Record::numberAt(qsizetype index) const
+{
+    return m_scanned ? m_scanned->field(m_object, index).number : m_map.constBegin()[index].toDouble();
+}
+
+QJsonValue Record::valueAt(qsizetype index) const
+{
+    if (!m_scanned)
+        return m_map.constBegin()[index];
+    const JsonScan::Field &field = m_scanned->field(m_object, index);
+    switch (field.type) {
+    case QJsonValue::String:
+        return m_scanned->text(field);
+    case QJsonValue::Double:
+        // Beyond 2^53 Qt keeps a whole number as the exact integer, which a double is not.
+        if (std::fabs(field.number) < 9007199254740992.0)
+            return field.number;
+        break;
+    case QJsonValue::Bool:
+        return field.flag;
+    case QJsonValue::Null:
+        return QJsonValue(QJsonValue::Null);
+    default:
+        break;
+    }
+    return object().value(m_layout->names().at(index));
+}
+
 Record::Hit Record::find(const Keys &keys) const
 {
     const Layout::Step &step = m_layout->step(m_step++, keys);
@@ -367,7 +464,7 @@ Record::Hit Record::find(const Keys &keys) const
         const qsizetype index = step.index[size_t(i)];
         if (index < 0)
             continue;
-        const QJsonValue::Type type = at(index).type();
+        const QJsonValue::Type type = typeAt(index);
         if (type != QJsonValue::Null && type != QJsonValue::Undefined)
             return {index, type, i};
     }
@@ -379,7 +476,7 @@ Found find(const Record &record, const Keys &keys)
     const Record::Hit hit = record.find(keys);
     if (!hit.present())
         return {QLatin1StringView(keys.first()), QJsonValue(QJsonValue::Undefined)};
-    return {QLatin1StringView(*(keys.begin() + hit.key)), record.at(hit.index)};
+    return {QLatin1StringView(*(keys.begin() + hit.key)), record.valueAt(hit.index)};
 }
 
 // Each reader of a Record answers the present value of the expected kind itself; anything
@@ -393,7 +490,7 @@ QString text(const Record &record, const Keys &keys, const QString &fallback)
         return fallback;
     if (hit.type != QJsonValue::String)
         return text(record.object(), keys, fallback);
-    return record.at(hit.index).toString();
+    return record.textAt(hit.index);
 }
 
 std::optional<QString> optionalText(const Record &record, const Keys &keys)
@@ -403,7 +500,7 @@ std::optional<QString> optionalText(const Record &record, const Keys &keys)
         return std::nullopt;
     if (hit.type != QJsonValue::String)
         return optionalText(record.object(), keys);
-    return record.at(hit.index).toString();
+    return record.textAt(hit.index);
 }
 
 QString requiredText(const Record &record, const Keys &keys)
@@ -411,7 +508,7 @@ QString requiredText(const Record &record, const Keys &keys)
     const Record::Hit hit = record.find(keys);
     if (!hit.present() || hit.type != QJsonValue::String)
         return requiredText(record.object(), keys);
-    return record.at(hit.index).toString();
+    return record.textAt(hit.index);
 }
 
 QString sharedText(const Record &record, const Keys &keys, const QString &fallback)
@@ -421,7 +518,7 @@ QString sharedText(const Record &record, const Keys &keys, const QString &fallba
         return fallback;
     if (hit.type != QJsonValue::String)
         return sharedText(record.object(), keys, fallback);
-    return SharedTexts::share(record.at(hit.index).toString());
+    return SharedTexts::share(record.textAt(hit.index));
 }
 
 std::optional<QString> optionalSharedText(const Record &record, const Keys &keys)
@@ -431,16 +528,30 @@ std::optional<QString> optionalSharedText(const Record &record, const Keys &keys
         return std::nullopt;
     if (hit.type != QJsonValue::String)
         return optionalSharedText(record.object(), keys);
-    return SharedTexts::share(record.at(hit.index).toString());
+    return SharedTexts::share(record.textAt(hit.index));
 }
+
+namespace {
+// The whole number a Double holds, when it is one within the range of int.
+std::optional<int> wholeInt(double number)
+{
+    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) >= 9007199254740992.0
+        || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(number);
+}
+} // namespace
 
 int integer(const Record &record, const Keys &keys, int fallback)
 {
     const Record::Hit hit = record.find(keys);
     if (!hit.present())
         return fallback;
-    const QJsonValue value = record.at(hit.index);
-    return integerOrThrow({QLatin1StringView(*(keys.begin() + hit.key)), value});
+    if (hit.type == QJsonValue::Double) {
+        if (const std::optional<int> whole = wholeInt(record.numberAt(hit.index)))
+            return *whole;
+    }
+    return integer(record.object(), keys, fallback);
 }
 
 std::optional<int> optionalInteger(const Record &record, const Keys &keys)
@@ -448,8 +559,11 @@ std::optional<int> optionalInteger(const Record &record, const Keys &keys)
     const Record::Hit hit = record.find(keys);
     if (!hit.present())
         return std::nullopt;
-    const QJsonValue value = record.at(hit.index);
-    return integerOrThrow({QLatin1StringView(*(keys.begin() + hit.key)), value});
+    if (hit.type == QJsonValue::Double) {
+        if (const std::optional<int> whole = wholeInt(record.numberAt(hit.index)))
+            return *whole;
+    }
+    return optionalInteger(record.object(), keys);
 }
 
 double real(const Record &record, const Keys &keys, double fallback)
@@ -459,7 +573,7 @@ double real(const Record &record, const Keys &keys, double fallback)
         return fallback;
     if (hit.type != QJsonValue::Double)
         return real(record.object(), keys, fallback);
-    return record.at(hit.index).toDouble();
+    return record.numberAt(hit.index);
 }
 
 std::optional<double> optionalReal(const Record &record, const Keys &keys)
@@ -469,20 +583,20 @@ std::optional<double> optionalReal(const Record &record, const Keys &keys)
         return std::nullopt;
     if (hit.type != QJsonValue::Double)
         return optionalReal(record.object(), keys);
-    return record.at(hit.index).toDouble();
+    return record.numberAt(hit.index);
 }
 
 bool flag(const Record &record, const Keys &keys)
 {
     const Record::Hit hit = record.find(keys);
-    return hit.type == QJsonValue::Double && record.at(hit.index).toDouble() == 1.0;
+    return hit.type == QJsonValue::Double && record.numberAt(hit.index) == 1.0;
 }
 
 QDateTime requiredDateTime(const Record &record, const Keys &keys)
 {
     const Record::Hit hit = record.find(keys);
     if (hit.type == QJsonValue::String) {
-        const std::optional<QDateTime> parsed = parseIsoDateTime(record.at(hit.index).toString());
+        const std::optional<QDateTime> parsed = parseIsoDateTime(record.textAt(hit.index));
         if (parsed)
             return *parsed;
     }

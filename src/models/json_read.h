@@ -3,6 +3,7 @@
 // records default, fall back and fail the same way. A failure is a FormatException naming
 // the key and what was expected; nothing here catches.
 #include "models/app_exception.h"
+#include "models/json_scan.h"
 
 #include <QCborValue>
 #include <QDateTime>
@@ -65,6 +66,9 @@ public:
     // next call for this same object (not a copy with other contents) answers without
     // comparing its keys again: the key renaming checks an object just before its reader does.
     static std::shared_ptr<const Layout> of(const QJsonObject &map, bool remember = false);
+    // The layout of a scanned object's keys in the order they came, each followed by a NUL
+    // (one met lately on this thread, or a new one); none when a key comes twice.
+    static const std::shared_ptr<const Layout> &ofScanned(const QByteArray &keys);
 
     qsizetype size() const { return m_names.size(); }
     const QStringList &names() const { return m_names; }
@@ -104,19 +108,26 @@ private:
     bool matches(const QJsonObject &map) const;
     const Step &resolve(int n, const Keys &keys) const;
     QList<QCborValue> m_keys; // own copies: nothing of the answer is held
+    QByteArray m_scannedKeys; // a scanned layout's keys as ofScanned takes them
     QStringList m_names;
     mutable std::vector<Step> m_steps;
 };
 
-// An object read by position through its layout. Every reader below also takes a Record
-// and answers exactly as with the object itself: the same key preference, defaults and
-// failures (a value of the wrong kind is handed to the object's own reader, which fails).
+// An object read by position through its layout: a parsed object, or one scanned from its
+// text (JsonScan), whose texts and numbers are then made from the bytes. Every reader below
+// also takes a Record and answers exactly as with the object itself: the same key
+// preference, defaults and failures (a value of the wrong kind is handed to the object's own
+// reader, which fails).
 class Record
 {
 public:
-    explicit Record(const QJsonObject &map) : m_map(map), m_layout(Layout::of(map)) {}
+    explicit Record(const QJsonObject &map);
+    // Object o of objects (scanned, or else parsed whole); objects must outlive the record.
+    Record(const JsonScan::Objects &objects, qsizetype o);
 
-    const QJsonObject &object() const { return m_map; }
+    // The object as parsed (a scanned one is parsed on first use).
+    const QJsonObject &object() const;
+    const Layout &layout() const { return *m_layout; }
 
     // The first of the keys whose value is neither absent nor null.
     struct Hit
@@ -127,11 +138,17 @@ public:
         bool present() const { return index >= 0; }
     };
     Hit find(const Keys &keys) const;
-    QJsonValueConstRef at(qsizetype index) const { return m_map.constBegin()[index]; }
+    QJsonValue::Type typeAt(qsizetype index) const;
+    QString textAt(qsizetype index) const;  // a String's
+    double numberAt(qsizetype index) const; // a Double's
+    QJsonValue valueAt(qsizetype index) const;
 
 private:
-    QJsonObject m_map;
-    std::shared_ptr<const Layout> m_layout;
+    mutable QJsonObject m_map;
+    const JsonScan::Objects *m_scanned = nullptr;
+    qsizetype m_object = -1;
+    std::shared_ptr<const Layout> m_kept; // a parsed object's layout
+    const Layout *m_layout = nullptr;
     mutable int m_step = 0;
 };
 

@@ -16,7 +16,11 @@ const QString PackingList::isbnColumn = QStringLiteral("الترقيم الدو�
 
 PackingListItem PackingListItem::fromMap(const QJsonObject &map)
 {
-    const Record record(map);
+    return fromRecord(Record(map));
+}
+
+PackingListItem PackingListItem::fromRecord(const Record &record)
+{
     PackingListItem item;
     item.id = text(record, "id");
     item.bookId = text(record, {"bookId", "bookid"});
@@ -42,7 +46,11 @@ QJsonObject PackingListItem::toMap(const QString &packingListId) const
 
 PackingList PackingList::fromMap(const QJsonObject &map, QList<PackingListItem> items)
 {
-    const Record record(map);
+    return fromRecord(Record(map), std::move(items));
+}
+
+PackingList PackingList::fromRecord(const Record &record, QList<PackingListItem> items)
+{
     PackingList list;
     list.id = text(record, "id");
     list.packingNumber = integer(record, {"packingNumber", "packingnumber"});

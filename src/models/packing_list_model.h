@@ -9,6 +9,10 @@
 #include <QStringList>
 #include <optional>
 
+namespace JsonRead {
+class Record;
+}
+
 struct PackingListItem
 {
     QString id;
@@ -20,6 +24,7 @@ struct PackingListItem
 
     // No key is required.
     static PackingListItem fromMap(const QJsonObject &map);
+    static PackingListItem fromRecord(const JsonRead::Record &record);
     // The line carries its list's id under "packingListId".
     QJsonObject toMap(const QString &packingListId) const;
 
@@ -40,6 +45,7 @@ struct PackingList
 
     // The lines are read first by the caller. No key is required; "config" defaults to "{}".
     static PackingList fromMap(const QJsonObject &map, QList<PackingListItem> items);
+    static PackingList fromRecord(const JsonRead::Record &record, QList<PackingListItem> items);
     // The header without its lines; "config" goes out as the text held, not as an object.
     QJsonObject toMap() const;
 

@@ -8,7 +8,11 @@ using JsonWrite::orNull;
 
 PublishingBook PublishingBook::fromMap(const QJsonObject &map)
 {
-    const Record record(map);
+    return fromRecord(Record(map));
+}
+
+PublishingBook PublishingBook::fromRecord(const Record &record)
+{
     PublishingBook book;
     book.id = requiredText(record, "id");
     book.categoryId = optionalSharedText(record, "categoryId");
@@ -49,7 +53,11 @@ QJsonObject PublishingBook::toMap() const
 
 BookCategory BookCategory::fromMap(const QJsonObject &map)
 {
-    const Record record(map);
+    return fromRecord(Record(map));
+}
+
+BookCategory BookCategory::fromRecord(const Record &record)
+{
     BookCategory category;
     category.id = requiredText(record, "id");
     category.name = text(record, "name");

@@ -5,6 +5,10 @@
 #include <QString>
 #include <optional>
 
+namespace JsonRead {
+class Record;
+}
+
 struct PublishingBook
 {
     QString id;
@@ -24,6 +28,7 @@ struct PublishingBook
 
     // "id" is required.
     static PublishingBook fromMap(const QJsonObject &map);
+    static PublishingBook fromRecord(const JsonRead::Record &record);
     // The same map is sent when a book is added and when it is changed.
     QJsonObject toMap() const;
 
@@ -37,6 +42,7 @@ struct BookCategory
 
     // "id" is required.
     static BookCategory fromMap(const QJsonObject &map);
+    static BookCategory fromRecord(const JsonRead::Record &record);
     QJsonObject toMap() const;
 
     bool operator==(const BookCategory &) const = default;

@@ -8,7 +8,11 @@ using JsonWrite::orNull;
 
 PublishingClient PublishingClient::fromMap(const QJsonObject &map)
 {
-    const Record record(map);
+    return fromRecord(Record(map));
+}
+
+PublishingClient PublishingClient::fromRecord(const Record &record)
+{
     PublishingClient client;
     client.id = requiredText(record, "id");
     client.companyName = text(record, "companyName");

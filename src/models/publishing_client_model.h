@@ -4,6 +4,10 @@
 #include <QString>
 #include <optional>
 
+namespace JsonRead {
+class Record;
+}
+
 struct PublishingClient
 {
     QString id;
@@ -19,6 +23,7 @@ struct PublishingClient
 
     // "id" is required; flags are true only for the number 1.
     static PublishingClient fromMap(const QJsonObject &map);
+    static PublishingClient fromRecord(const JsonRead::Record &record);
     // Flags go out as 1 and 0.
     QJsonObject toMap() const;
 

@@ -9,7 +9,12 @@ using JsonWrite::orNull;
 
 PublishingSaleItem PublishingSaleItem::fromMap(const QJsonObject &map)
 {
-    return SalesLineFields::read<PublishingSaleItem>(map, true);
+    return fromRecord(Record(map));
+}
+
+PublishingSaleItem PublishingSaleItem::fromRecord(const Record &record)
+{
+    return SalesLineFields::read<PublishingSaleItem>(record, true);
 }
 
 QJsonObject PublishingSaleItem::toMap(const QString &invoiceId) const
@@ -19,7 +24,11 @@ QJsonObject PublishingSaleItem::toMap(const QString &invoiceId) const
 
 PublishingSalesInvoice PublishingSalesInvoice::fromMap(const QJsonObject &map, QList<PublishingSaleItem> items)
 {
-    const Record record(map);
+    return fromRecord(Record(map), std::move(items));
+}
+
+PublishingSalesInvoice PublishingSalesInvoice::fromRecord(const Record &record, QList<PublishingSaleItem> items)
+{
     PublishingSalesInvoice invoice;
     invoice.id = text(record, "id");
     invoice.invoiceNumber = integer(record, {"invoiceNumber", "invoicenumber"});

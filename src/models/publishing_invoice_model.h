@@ -6,6 +6,10 @@
 #include <QString>
 #include <optional>
 
+namespace JsonRead {
+class Record;
+}
+
 struct PublishingSaleItem
 {
     QString id;
@@ -20,6 +24,7 @@ struct PublishingSaleItem
 
     // No key is required; the cost is read from "cost", else "cost_".
     static PublishingSaleItem fromMap(const QJsonObject &map);
+    static PublishingSaleItem fromRecord(const JsonRead::Record &record);
     // The line carries its invoice's id under "invoiceId".
     QJsonObject toMap(const QString &invoiceId) const;
 
@@ -50,6 +55,7 @@ struct PublishingSalesInvoice
     // The lines are read first by the caller. No key is required; without currency keys
     // multiplyBy and divideBy read 1 and currencyNetTotal 0; paymentSource defaults to "bank".
     static PublishingSalesInvoice fromMap(const QJsonObject &map, QList<PublishingSaleItem> items);
+    static PublishingSalesInvoice fromRecord(const JsonRead::Record &record, QList<PublishingSaleItem> items);
     // The header without its lines.
     QJsonObject toMap() const;
 

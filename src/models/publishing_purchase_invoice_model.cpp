@@ -8,7 +8,11 @@ using JsonWrite::orNull;
 
 PublishingPurchaseItem PublishingPurchaseItem::fromMap(const QJsonObject &map)
 {
-    const Record record(map);
+    return fromRecord(Record(map));
+}
+
+PublishingPurchaseItem PublishingPurchaseItem::fromRecord(const Record &record)
+{
     PublishingPurchaseItem item;
     item.id = requiredText(record, "id");
     item.bookId = optionalSharedText(record, "bookId");
@@ -58,7 +62,11 @@ QJsonObject PublishingPurchaseItem::toMap(const QString &invoiceId) const
 
 PublishingPurchaseInvoice PublishingPurchaseInvoice::fromMap(const QJsonObject &map, QList<PublishingPurchaseItem> items)
 {
-    const Record record(map);
+    return fromRecord(Record(map), std::move(items));
+}
+
+PublishingPurchaseInvoice PublishingPurchaseInvoice::fromRecord(const Record &record, QList<PublishingPurchaseItem> items)
+{
     PublishingPurchaseInvoice invoice;
     invoice.id = requiredText(record, "id");
     invoice.invoiceNumber = integer(record, "invoiceNumber");

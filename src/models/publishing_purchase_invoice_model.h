@@ -7,6 +7,10 @@
 #include <QString>
 #include <optional>
 
+namespace JsonRead {
+class Record;
+}
+
 struct PublishingPurchaseItem
 {
     QString id;
@@ -30,6 +34,7 @@ struct PublishingPurchaseItem
 
     // "id" is required.
     static PublishingPurchaseItem fromMap(const QJsonObject &map);
+    static PublishingPurchaseItem fromRecord(const JsonRead::Record &record);
     // The line carries its invoice's id under "invoiceId".
     QJsonObject toMap(const QString &invoiceId) const;
 
@@ -60,6 +65,7 @@ struct PublishingPurchaseInvoice
     // factors are also taken from "cashdiscount", "multiplyby" and "divideby", which the key
     // normalisation leaves alone, so that such an answer loses nothing.
     static PublishingPurchaseInvoice fromMap(const QJsonObject &map, QList<PublishingPurchaseItem> items);
+    static PublishingPurchaseInvoice fromRecord(const JsonRead::Record &record, QList<PublishingPurchaseItem> items);
     // The header without its lines.
     QJsonObject toMap() const;
 

@@ -8,7 +8,11 @@ using JsonWrite::orNull;
 
 PublishingPurchaseReturnItem PublishingPurchaseReturnItem::fromMap(const QJsonObject &map)
 {
-    const Record record(map);
+    return fromRecord(Record(map));
+}
+
+PublishingPurchaseReturnItem PublishingPurchaseReturnItem::fromRecord(const Record &record)
+{
     PublishingPurchaseReturnItem item;
     item.id = requiredText(record, "id");
     item.bookId = sharedText(record, "bookId");
@@ -38,7 +42,11 @@ QJsonObject PublishingPurchaseReturnItem::toMap(const QString &returnId) const
 
 PublishingPurchaseReturn PublishingPurchaseReturn::fromMap(const QJsonObject &map, QList<PublishingPurchaseReturnItem> items)
 {
-    const Record record(map);
+    return fromRecord(Record(map), std::move(items));
+}
+
+PublishingPurchaseReturn PublishingPurchaseReturn::fromRecord(const Record &record, QList<PublishingPurchaseReturnItem> items)
+{
     // The lower-case discount and factor spellings are kept here for the same reason as in
     // the purchase invoice: the key normalisation does not rename them.
     return PublishingPurchaseReturn{

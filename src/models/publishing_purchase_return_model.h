@@ -6,6 +6,10 @@
 #include <QString>
 #include <optional>
 
+namespace JsonRead {
+class Record;
+}
+
 struct PublishingPurchaseReturnItem
 {
     QString id;
@@ -19,6 +23,7 @@ struct PublishingPurchaseReturnItem
 
     // "id" is required.
     static PublishingPurchaseReturnItem fromMap(const QJsonObject &map);
+    static PublishingPurchaseReturnItem fromRecord(const JsonRead::Record &record);
     // The line carries its return's id under "returnId".
     QJsonObject toMap(const QString &returnId) const;
 
@@ -49,6 +54,7 @@ struct PublishingPurchaseReturn
 
     // As PublishingPurchaseInvoice::fromMap, with the original invoice's id and number.
     static PublishingPurchaseReturn fromMap(const QJsonObject &map, QList<PublishingPurchaseReturnItem> items);
+    static PublishingPurchaseReturn fromRecord(const JsonRead::Record &record, QList<PublishingPurchaseReturnItem> items);
     // The header without its lines.
     QJsonObject toMap() const;
 

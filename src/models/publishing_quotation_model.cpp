@@ -9,7 +9,12 @@ using JsonWrite::orNull;
 
 PublishingQuotationItem PublishingQuotationItem::fromMap(const QJsonObject &map)
 {
-    return SalesLineFields::read<PublishingQuotationItem>(map, false);
+    return fromRecord(Record(map));
+}
+
+PublishingQuotationItem PublishingQuotationItem::fromRecord(const Record &record)
+{
+    return SalesLineFields::read<PublishingQuotationItem>(record, false);
 }
 
 QJsonObject PublishingQuotationItem::toMap(const QString &quotationId) const
@@ -19,7 +24,11 @@ QJsonObject PublishingQuotationItem::toMap(const QString &quotationId) const
 
 PublishingQuotation PublishingQuotation::fromMap(const QJsonObject &map, QList<PublishingQuotationItem> items)
 {
-    const Record record(map);
+    return fromRecord(Record(map), std::move(items));
+}
+
+PublishingQuotation PublishingQuotation::fromRecord(const Record &record, QList<PublishingQuotationItem> items)
+{
     PublishingQuotation quotation;
     quotation.id = text(record, "id");
     quotation.quotationNumber = integer(record, {"quotationNumber", "quotationnumber"});

@@ -7,6 +7,10 @@
 #include <QString>
 #include <optional>
 
+namespace JsonRead {
+class Record;
+}
+
 struct PublishingQuotationItem
 {
     QString id;
@@ -21,6 +25,7 @@ struct PublishingQuotationItem
 
     // No key is required; the cost is read from "cost" only.
     static PublishingQuotationItem fromMap(const QJsonObject &map);
+    static PublishingQuotationItem fromRecord(const JsonRead::Record &record);
     // The line carries its quotation's id under "quotationId".
     QJsonObject toMap(const QString &quotationId) const;
 
@@ -48,6 +53,7 @@ struct PublishingQuotation
     // The lines are read first by the caller. No key is required; without currency keys
     // multiplyBy and divideBy read 1 and currencyNetTotal none.
     static PublishingQuotation fromMap(const QJsonObject &map, QList<PublishingQuotationItem> items);
+    static PublishingQuotation fromRecord(const JsonRead::Record &record, QList<PublishingQuotationItem> items);
     // The header without its lines.
     QJsonObject toMap() const;
 

@@ -9,7 +9,12 @@ using JsonWrite::orNull;
 
 PublishingReturnItem PublishingReturnItem::fromMap(const QJsonObject &map)
 {
-    return SalesLineFields::read<PublishingReturnItem>(map, true);
+    return fromRecord(Record(map));
+}
+
+PublishingReturnItem PublishingReturnItem::fromRecord(const Record &record)
+{
+    return SalesLineFields::read<PublishingReturnItem>(record, true);
 }
 
 QJsonObject PublishingReturnItem::toMap(const QString &returnId) const
@@ -19,7 +24,11 @@ QJsonObject PublishingReturnItem::toMap(const QString &returnId) const
 
 PublishingSalesReturn PublishingSalesReturn::fromMap(const QJsonObject &map, QList<PublishingReturnItem> items)
 {
-    const Record record(map);
+    return fromRecord(Record(map), std::move(items));
+}
+
+PublishingSalesReturn PublishingSalesReturn::fromRecord(const Record &record, QList<PublishingReturnItem> items)
+{
     return PublishingSalesReturn{
         .id = text(record, "id"),
         .returnNumber = integer(record, {"returnNumber", "returnnumber"}),

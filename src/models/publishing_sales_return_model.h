@@ -6,6 +6,10 @@
 #include <QString>
 #include <optional>
 
+namespace JsonRead {
+class Record;
+}
+
 struct PublishingReturnItem
 {
     QString id;
@@ -20,6 +24,7 @@ struct PublishingReturnItem
 
     // No key is required; the cost is read from "cost", else "cost_".
     static PublishingReturnItem fromMap(const QJsonObject &map);
+    static PublishingReturnItem fromRecord(const JsonRead::Record &record);
     // The line carries its return's id under "returnId".
     QJsonObject toMap(const QString &returnId) const;
 
@@ -51,6 +56,7 @@ struct PublishingSalesReturn
     // The lines are read first by the caller. No key is required; the currency fields are
     // none when absent; paymentSource defaults to "bank".
     static PublishingSalesReturn fromMap(const QJsonObject &map, QList<PublishingReturnItem> items);
+    static PublishingSalesReturn fromRecord(const JsonRead::Record &record, QList<PublishingReturnItem> items);
     // The header without its lines.
     QJsonObject toMap() const;
 

@@ -10,10 +10,9 @@ namespace SalesLineFields {
 
 // costFallback: sales invoice and sales return lines also take the cost from "cost_".
 template <typename Line>
-Line read(const QJsonObject &map, bool costFallback)
+Line read(const JsonRead::Record &record, bool costFallback)
 {
     using namespace JsonRead;
-    const Record record(map);
     Line line;
     line.id = text(record, "id");
     line.bookId = sharedText(record, {"bookId", "bookid"});

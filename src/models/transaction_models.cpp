@@ -8,7 +8,11 @@ using JsonWrite::orNull;
 
 PublishingTransaction PublishingTransaction::fromMap(const QJsonObject &map)
 {
-    const Record record(map);
+    return fromRecord(Record(map));
+}
+
+PublishingTransaction PublishingTransaction::fromRecord(const Record &record)
+{
     PublishingTransaction movement;
     movement.id = requiredText(record, "id");
     movement.clientId = sharedText(record, "clientId");
@@ -27,7 +31,11 @@ PublishingTransaction PublishingTransaction::fromMap(const QJsonObject &map)
 
 HouseTransaction HouseTransaction::fromMap(const QJsonObject &map)
 {
-    const Record record(map);
+    return fromRecord(Record(map));
+}
+
+HouseTransaction HouseTransaction::fromRecord(const Record &record)
+{
     HouseTransaction movement;
     movement.id = requiredText(record, "id");
     movement.type = sharedText(record, "type");

@@ -5,6 +5,10 @@
 #include <QString>
 #include <optional>
 
+namespace JsonRead {
+class Record;
+}
+
 struct PublishingTransaction
 {
     QString id;
@@ -19,6 +23,7 @@ struct PublishingTransaction
     // "id" is required. Unlike the other records, "isCash" is also true for JSON true and
     // the text "1". "balanceAfter" must be a number when present but is not kept.
     static PublishingTransaction fromMap(const QJsonObject &map);
+    static PublishingTransaction fromRecord(const JsonRead::Record &record);
 
     bool operator==(const PublishingTransaction &) const = default;
 };
@@ -38,6 +43,7 @@ struct HouseTransaction
 
     // "id" is required.
     static HouseTransaction fromMap(const QJsonObject &map);
+    static HouseTransaction fromRecord(const JsonRead::Record &record);
     QJsonObject toMap() const;
 
     bool operator==(const HouseTransaction &) const = default;

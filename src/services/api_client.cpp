@@ -821,6 +821,11 @@ int ApiClient::intField(const QJsonObject &object, const QString &key)
     return int(number);
 }
 
+bool ApiClient::keysNeedRenaming(const JsonRead::Layout &layout)
+{
+    return hasServerSpelling(layout);
+}
+
 QJsonObject ApiClient::normalizeKeys(const QJsonObject &source)
 {
     // Answers mostly hold the application's spellings already: then the object itself is

@@ -64,6 +64,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 enum class HttpMethod { Get, Post, Put, Delete };
@@ -239,6 +240,18 @@ public:
     // object (or that the reader refuses) fails the whole list.
     template <typename T>
     static QList<T> readList(const QJsonArray &array);
+    // The same from scanned elements (T::fromRecord; an element Qt parsed goes by T::fromMap).
+    template <typename T>
+    static QList<T> readScannedList(const JsonScan::Objects &objects);
+    // The reader of a list of T for readInPieces: of a parsed array, or of scanned elements.
+    template <typename T>
+    struct ListReader
+    {
+        QList<T> operator()(const QJsonArray &array) const { return readList<T>(array); }
+        QList<T> operator()(const JsonScan::Objects &objects) const { return readScannedList<T>(objects); }
+    };
+    // Whether a layout holds keys the server spells otherwise (see normalizeKeys).
+    static bool keysNeedRenaming(const JsonRead::Layout &layout);
     // Runs `work` on the shared thread pool and resumes here, on the awaiting thread, with
     // its result or its failure: a long list is decoded while the interface and the other
     // answers go on. `work` must touch nothing of the awaiting thread's objects.
@@ -251,10 +264,12 @@ public:
     // The answer's array (ApiResponse::array); its bytes are let go at once, so that a long
     // list's bytes are not held while its records are built.
     static QJsonArray takeArray(ApiResponse &response);
-    // reader(takeArray(response)), a piece at a time: a few thousand elements are parsed at
-    // once and handed to `reader` (a QList<T>(const QJsonArray &)), so the parsed form of a
-    // whole long list (about three times its bytes) is never held beside the records. The
-    // pieces are read on this thread and on idle threads of the pool, and joined in order.
+    // reader(takeArray(response)), a piece at a time: a few thousand elements are handed to
+    // `reader` at once, so the parsed form of a whole long list (about three times its bytes)
+    // is never held beside the records. A reader that also takes JsonScan::Objects (such as
+    // ListReader) gets each piece scanned from the bytes; any other gets it parsed, as a
+    // QJsonArray. The pieces are read on this thread and on up to `helpers` idle threads of
+    // the pool, and joined in order.
     // An answer that cannot be read so (not an array, not JSON, an element the reader
     // refuses) is read whole instead, so it fails exactly as reader(takeArray(response))
     // does. The bytes go once the list is read.
@@ -265,7 +280,8 @@ public:
     // list's repeated texts, so not many).
     static constexpr int kListReadHelpers = 3;
     template <typename T, typename Reader>
-    static QList<T> readInPieces(ApiResponse &response, Reader reader, qsizetype pieceBytes = kListPieceBytes);
+    static QList<T> readInPieces(ApiResponse &response, Reader reader, qsizetype pieceBytes = kListPieceBytes,
+                                 int helpers = kListReadHelpers);
     // A run of elements of an answer's array: its bytes [begin, end) and how many it holds.
     struct Piece
     {
@@ -337,8 +353,19 @@ QCoro::Task<T> ApiClient::inBackground(std::function<T()> work)
     co_return std::move(*outcome->value);
 }
 
+template <typename T>
+QList<T> ApiClient::readScannedList(const JsonScan::Objects &objects)
+{
+    const JsonRead::SharedTexts sharedTexts;
+    QList<T> result;
+    result.reserve(objects.size());
+    for (qsizetype i = 0; i < objects.size(); ++i)
+        result.append(T::fromRecord(JsonRead::Record(objects, objects.element(i))));
+    return result;
+}
+
 template <typename T, typename Reader>
-QList<T> ApiClient::readInPieces(ApiResponse &response, Reader reader, qsizetype pieceBytes)
+QList<T> ApiClient::readInPieces(ApiResponse &response, Reader reader, qsizetype pieceBytes, int helpers)
 {
     // One scope over the whole list on this thread (the reader's own nest in it), for the
     // pieces read here and for the whole read below.
@@ -352,21 +379,31 @@ QList<T> ApiClient::readInPieces(ApiResponse &response, Reader reader, qsizetype
             // Each thread shares equal texts across all the pieces it reads.
             const JsonRead::SharedTexts threadTexts;
             QByteArray scratch;
+            JsonScan::Objects scanned;
             for (qsizetype i = next++; i < pieces->size() && !failed; i = next++) {
                 try {
-                    const std::optional<QJsonArray> array = parsePiece(bytes, pieces->at(i), scratch);
-                    if (!array) {
-                        failed = true;
-                        break;
+                    const Piece &piece = pieces->at(i);
+                    if constexpr (std::is_invocable_v<const Reader &, const JsonScan::Objects &>) {
+                        if (!scanned.scan(bytes.bytes, piece.begin, piece.end, piece.count)) {
+                            failed = true;
+                            break;
+                        }
+                        parts[size_t(i)].emplace(reader(scanned));
+                    } else {
+                        const std::optional<QJsonArray> array = parsePiece(bytes, piece, scratch);
+                        if (!array) {
+                            failed = true;
+                            break;
+                        }
+                        parts[size_t(i)].emplace(reader(*array));
                     }
-                    parts[size_t(i)].emplace(reader(*array));
                 } catch (...) {
                     // Read whole below, which names the element by its place in the list.
                     failed = true;
                 }
             }
         };
-        runOnIdleThreads(work, kListReadHelpers);
+        runOnIdleThreads(work, helpers);
         if (!failed) {
             qsizetype total = 0;
             for (const Piece &piece : *pieces) total += piece.count;
@@ -387,7 +424,7 @@ template <typename T>
 QCoro::Task<QList<T>> ApiClient::readListInBackground(ApiResponse response)
 {
     std::function<QList<T>()> decode = [response = std::move(response)]() mutable {
-        return readInPieces<T>(response, &ApiClient::readList<T>);
+        return readInPieces<T>(response, ListReader<T>{});
     };
     co_return co_await inBackground(std::move(decode));
 }

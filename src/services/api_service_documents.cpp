@@ -23,7 +23,7 @@ template <typename Document, typename Line>
 QCoro::Task<QList<Document>> documentsInBackground(ApiResponse response)
 {
     std::function<QList<Document>()> decode = [response = std::move(response)]() mutable {
-        return ApiClient::readInPieces<Document>(response, &DocumentReader::read<Document, Line>);
+        return ApiClient::readInPieces<Document>(response, DocumentReader::Reader<Document, Line>{});
     };
     co_return co_await ApiClient::inBackground(std::move(decode));
 }

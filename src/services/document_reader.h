@@ -3,6 +3,7 @@
 // (the load benchmark measures this same code).
 #include "models/app_exception.h"
 #include "models/json_read.h"
+#include "models/json_scan.h"
 #include "services/api_client.h"
 
 #include <QJsonArray>
@@ -11,9 +12,26 @@
 
 namespace DocumentReader {
 
-// Documents with lines: header and lines pass through the key normalisation, the lines are
-// read first and handed to the document reader. A header without an "items" array fails
-// the whole list.
+// One document: header and lines pass through the key normalisation, the lines are read
+// first and handed to the document reader. A header without an "items" array fails; i is
+// its place in the list.
+template <typename Document, typename Line>
+Document readOne(const QJsonObject &element, qsizetype i)
+{
+    // "items" is no key the renaming touches: it is read from the element as it came, and
+    // the header is renamed just before its reader, which then knows its keys already.
+    const QJsonValue items = element.value(QLatin1StringView("items"));
+    if (!items.isArray())
+        throw FormatException(QStringLiteral("Expected a JSON array under \"items\" of element %1").arg(i));
+    const QJsonArray itemArray = items.toArray();
+    QList<Line> lines;
+    lines.reserve(itemArray.size());
+    for (const QJsonObject &line : ApiClient::objectsOf(itemArray))
+        lines.append(Line::fromMap(ApiClient::normalizeKeys(line)));
+    return Document::fromMap(ApiClient::normalizeKeys(element), std::move(lines));
+}
+
+// Documents with lines (readOne each); one that cannot be read fails the whole list.
 template <typename Document, typename Line>
 QList<Document> read(const QJsonArray &array)
 {
@@ -21,21 +39,54 @@ QList<Document> read(const QJsonArray &array)
     QList<Document> documents;
     const QList<QJsonObject> elements = ApiClient::objectsOf(array);
     documents.reserve(elements.size());
-    for (qsizetype i = 0; i < elements.size(); ++i) {
-        // "items" is no key the renaming touches: it is read from the element as it came, and
-        // the header is renamed just before its reader, which then knows its keys already.
-        const QJsonObject &element = elements.at(i);
-        const QJsonValue items = element.value(QLatin1StringView("items"));
-        if (!items.isArray())
-            throw FormatException(QStringLiteral("Expected a JSON array under \"items\" of element %1").arg(i));
-        const QJsonArray itemArray = items.toArray();
+    for (qsizetype i = 0; i < elements.size(); ++i)
+        documents.append(readOne<Document, Line>(elements.at(i), i));
+    return documents;
+}
+
+// The same from scanned elements: records whose keys need no renaming are read from their
+// fields, the others (and any element Qt parsed) as readOne reads them.
+template <typename Document, typename Line>
+QList<Document> read(const JsonScan::Objects &objects)
+{
+    const JsonRead::SharedTexts sharedTexts;
+    QList<Document> documents;
+    documents.reserve(objects.size());
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        const qsizetype o = objects.element(i);
+        if (!objects.scanned(o)) {
+            documents.append(readOne<Document, Line>(objects.parsed(o), i));
+            continue;
+        }
+        const JsonRead::Record header(objects, o);
+        const JsonRead::Record::Hit items = header.find("items");
+        if (!items.present() || objects.field(o, items.index).childCount < 0) {
+            documents.append(readOne<Document, Line>(objects.parsed(o), i));
+            continue;
+        }
+        const JsonScan::Field &itemsField = objects.field(o, items.index);
         QList<Line> lines;
-        lines.reserve(itemArray.size());
-        for (const QJsonObject &line : ApiClient::objectsOf(itemArray))
-            lines.append(Line::fromMap(ApiClient::normalizeKeys(line)));
-        documents.append(Document::fromMap(ApiClient::normalizeKeys(element), std::move(lines)));
+        lines.reserve(itemsField.childCount);
+        for (qsizetype c = itemsField.firstChild; c < itemsField.firstChild + itemsField.childCount; ++c) {
+            if (ApiClient::keysNeedRenaming(objects.layout(c)))
+                lines.append(Line::fromMap(ApiClient::normalizeKeys(objects.parsed(c))));
+            else
+                lines.append(Line::fromRecord(JsonRead::Record(objects, c)));
+        }
+        if (ApiClient::keysNeedRenaming(objects.layout(o)))
+            documents.append(Document::fromMap(ApiClient::normalizeKeys(objects.parsed(o)), std::move(lines)));
+        else
+            documents.append(Document::fromRecord(header, std::move(lines)));
     }
     return documents;
 }
+
+// read, as ApiClient::readInPieces takes it.
+template <typename Document, typename Line>
+struct Reader
+{
+    QList<Document> operator()(const QJsonArray &array) const { return read<Document, Line>(array); }
+    QList<Document> operator()(const JsonScan::Objects &objects) const { return read<Document, Line>(objects); }
+};
 
 } // namespace DocumentReader

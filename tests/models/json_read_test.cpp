@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QTest>
+#include <cmath>
 
 using namespace ModelTest;
 
@@ -64,8 +65,11 @@ QString outcome(Read read)
 {
     try {
         const QVariant value = read();
-        const QString shown = value.typeId() == QMetaType::QStringList ? value.toStringList().join(QStringLiteral(", "))
-                                                                        : value.toString();
+        QString shown = value.typeId() == QMetaType::QStringList ? value.toStringList().join(QStringLiteral(", "))
+                                                                  : value.toString();
+        // The text of -0.0 is "0": its sign is shown apart.
+        if (value.typeId() == QMetaType::Double && std::signbit(value.toDouble()))
+            shown += QStringLiteral(" (sign bit)");
         return QStringLiteral("value %1 %2").arg(QString::fromLatin1(value.typeName()), shown);
     } catch (const FormatException &error) {
         return QStringLiteral("failure ") + error.message();
@@ -114,6 +118,11 @@ private slots:
         row("integer from text", "int", R"({"a":"12"})", true);
         row("integer from flag", "int", R"({"a":true})", true);
         row("integer out of range", "int", R"({"a":3000000000})", true);
+        row("integer below range", "int", R"({"a":-2147483649})", true);
+        row("integer written as real", "int", R"({"a":3.0})", false, 3);
+        row("integer with exponent", "int", R"({"a":3e2})", false, 300);
+        row("integer minus zero", "int", R"({"a":-0})", false, 0);
+        row("integer beyond exact", "int", R"({"a":9007199254740993})", true);
         row("optional integer absent", "optInt", R"({"a":null})", false, QVariant());
         row("optional integer", "optInt", R"({"a":9})", false, 9);
         row("optional integer from text", "optInt", R"({"a":"9"})", true);
@@ -121,6 +130,11 @@ private slots:
         row("real from integer", "real", R"({"a":100})", false, 100.0);
         row("real", "real", R"({"a":12.75})", false, 12.75);
         row("real absent", "real", R"({})", false, -1.5);
+        row("real minus zero", "real", R"({"a":-0})", false, 0.0);
+        row("real minus zero written as real", "real", R"({"a":-0.0})", false, 0.0);
+        row("real minus zero with exponent", "real", R"({"a":-0e5})", false, 0.0);
+        row("real with exponent", "real", R"({"a":-1.25E-2})", false, -0.0125);
+        row("real of many digits", "real", R"({"a":123456789012345678901234})", false, 123456789012345678901234.0);
         row("real from text", "real", R"({"a":"12.5"})", true);
         row("real from flag", "real", R"({"a":false})", true);
         row("optional real absent", "optReal", R"({})", false, QVariant());
@@ -161,7 +175,8 @@ private slots:
 
     // A Record reads every case exactly as the object itself: the same value or the same
     // failure, whether its layout is new, known from objects of the same keys with other
-    // values, or known from a record that read other keys of it.
+    // values, or known from a record that read other keys of it; and so does a Record of
+    // the object scanned from its text.
     void recordReadsAsTheObject_data() { fields_data(); }
     void recordReadsAsTheObject()
     {
@@ -184,6 +199,12 @@ private slots:
             QCOMPARE(JsonRead::find(again, {"b", "a"}).value, JsonRead::find(object, {"b", "a"}).value);
             QCOMPARE(JsonRead::find(again, "c").value, JsonRead::find(object, "c").value);
             QCOMPARE(outcome([&] { return readRecordField(kind, again); }), expected);
+            JsonScan::Objects scanned;
+            QVERIFY(scanned.scan(map, 0, map.size(), 1));
+            const JsonRead::Record fromText(scanned, scanned.element(0));
+            QCOMPARE(outcome([&] { return readRecordField(kind, fromText); }), expected);
+            const JsonRead::Record fromTextAgain(scanned, scanned.element(0));
+            QCOMPARE(JsonRead::find(fromTextAgain, {"b", "a"}).value, JsonRead::find(object, {"b", "a"}).value);
         }
     }
 

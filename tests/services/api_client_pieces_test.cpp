@@ -47,9 +47,9 @@ QString piecesFailure(ApiResponse response, Reader reader, qsizetype pieceBytes)
     return QString();
 }
 
-const auto readInvoices = &DocumentReader::read<PublishingSalesInvoice, PublishingSaleItem>;
-const auto readBooks = &ApiClient::readList<PublishingBook>;
-const auto readMovements = &ApiClient::readList<PublishingTransaction>;
+const auto readInvoices = DocumentReader::Reader<PublishingSalesInvoice, PublishingSaleItem>{};
+const auto readBooks = ApiClient::ListReader<PublishingBook>{};
+const auto readMovements = ApiClient::ListReader<PublishingTransaction>{};
 } // namespace
 
 class ApiClientPiecesTest : public QObject

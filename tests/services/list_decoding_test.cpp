@@ -1,11 +1,14 @@
 // Long lists are read by position through each record's key layout, which the decoding
 // thread remembers from record to record. A record whose keys differ from its neighbours'
-// must still read exactly as it reads alone, on a thread that has seen nothing before.
+// must still read exactly as it reads alone, on a thread that has seen nothing before. And
+// a list read from its text (scanned, as the client reads long answers) must read exactly
+// as its parsed document: the same records, or the same failure.
 #include "models/publishing_book_model.h"
 #include "models/publishing_invoice_model.h"
 #include "models/transaction_models.h"
 #include "services/api_client.h"
 #include "services/document_reader.h"
+#include "services/json_elements.h"
 #include "support/test_registry.h"
 
 #include <QJsonArray>
@@ -17,6 +20,7 @@
 namespace {
 
 using Decode = std::function<QStringList(const QJsonArray &)>;
+using DecodeScanned = std::function<QStringList(const JsonScan::Objects &)>;
 
 QString compact(const QJsonObject &map)
 {
@@ -28,6 +32,25 @@ QStringList outcome(const Decode &decode, const QJsonArray &array)
 {
     try {
         return decode(array);
+    } catch (const FormatException &error) {
+        return {QStringLiteral("failure ") + error.message()};
+    }
+}
+
+// The list's text scanned as one run of elements, then read; "not scanned" when the text is
+// not a list of objects the scan takes.
+QStringList scannedOutcome(const DecodeScanned &decode, const QByteArray &text)
+{
+    const std::optional<QList<JsonElements::Range>> ranges = JsonElements::split(text);
+    if (!ranges)
+        return {QStringLiteral("not split")};
+    JsonScan::Objects objects;
+    const bool scanned = ranges->isEmpty() ? objects.scan(text, 1, 1, 0)
+                                           : objects.scan(text, ranges->first().begin, ranges->last().end, ranges->size());
+    if (!scanned)
+        return {QStringLiteral("not scanned")};
+    try {
+        return decode(objects);
     } catch (const FormatException &error) {
         return {QStringLiteral("failure ") + error.message()};
     }
@@ -50,36 +73,40 @@ QStringList alone(const Decode &decode, const QJsonArray &array)
     return result;
 }
 
-QStringList books(const QJsonArray &array)
+template <typename Input>
+QStringList books(const Input &input)
 {
     QStringList out;
-    for (const PublishingBook &book : ApiClient::readList<PublishingBook>(array))
+    for (const PublishingBook &book : ApiClient::ListReader<PublishingBook>{}(input))
         out << compact(book.toMap());
     return out;
 }
 
-QStringList houseMovements(const QJsonArray &array)
+template <typename Input>
+QStringList houseMovements(const Input &input)
 {
     QStringList out;
-    for (const HouseTransaction &movement : ApiClient::readList<HouseTransaction>(array))
+    for (const HouseTransaction &movement : ApiClient::ListReader<HouseTransaction>{}(input))
         out << compact(movement.toMap());
     return out;
 }
 
-QStringList clientMovements(const QJsonArray &array)
+template <typename Input>
+QStringList clientMovements(const Input &input)
 {
     QStringList out;
-    for (const PublishingTransaction &m : ApiClient::readList<PublishingTransaction>(array))
+    for (const PublishingTransaction &m : ApiClient::ListReader<PublishingTransaction>{}(input))
         out << QStringList{m.id, m.clientId, m.type, QString::number(m.amount), m.date, m.description,
                            m.currencyName.value_or("none"), m.isCash ? "cash" : "not cash"}
                    .join(u'|');
     return out;
 }
 
-QStringList salesInvoices(const QJsonArray &array)
+template <typename Input>
+QStringList salesInvoices(const Input &input)
 {
     QStringList out;
-    for (const PublishingSalesInvoice &invoice : DocumentReader::read<PublishingSalesInvoice, PublishingSaleItem>(array)) {
+    for (const PublishingSalesInvoice &invoice : DocumentReader::read<PublishingSalesInvoice, PublishingSaleItem>(input)) {
         out << compact(invoice.toMap());
         for (const PublishingSaleItem &line : invoice.items)
             out << compact(line.toMap(invoice.id));
@@ -117,6 +144,53 @@ QJsonArray listAround(const QJsonObject &base, const QList<QPair<QString, QJsonV
         array.append(numbered(base));
     }
     return array;
+}
+
+Decode parsedReader(const QString &name)
+{
+    return name == u"books"       ? Decode(books<QJsonArray>)
+           : name == u"house"     ? Decode(houseMovements<QJsonArray>)
+           : name == u"movements" ? Decode(clientMovements<QJsonArray>)
+                                  : Decode(salesInvoices<QJsonArray>);
+}
+
+DecodeScanned scannedReader(const QString &name)
+{
+    return name == u"books"       ? DecodeScanned(books<JsonScan::Objects>)
+           : name == u"house"     ? DecodeScanned(houseMovements<JsonScan::Objects>)
+           : name == u"movements" ? DecodeScanned(clientMovements<JsonScan::Objects>)
+                                  : DecodeScanned(salesInvoices<JsonScan::Objects>);
+}
+
+// The text of a value with each object's keys written last to first (Qt writes them sorted);
+// an element's n-th key then stands elsewhere from one layout to the next.
+QByteArray reversedKeys(const QJsonValue &value)
+{
+    if (value.isArray()) {
+        QByteArrayList parts;
+        for (const QJsonValue &element : value.toArray())
+            parts << reversedKeys(element);
+        return "[" + parts.join(",\n ") + "]";
+    }
+    if (value.isObject()) {
+        const QJsonObject map = value.toObject();
+        QByteArrayList parts;
+        for (auto it = map.end(); it != map.begin();) {
+            --it;
+            parts << QJsonDocument(QJsonArray{it.key()}).toJson(QJsonDocument::Compact).chopped(1).mid(1) + " : "
+                         + reversedKeys(it.value());
+        }
+        return "{ " + parts.join(", ") + " }";
+    }
+    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).chopped(1).mid(1);
+}
+
+// Texts of a one-element list of books: the element is a book with one value written in
+// the way of the row's name.
+QByteArray bookWith(const QByteArray &key, const QByteArray &value)
+{
+    return R"([{"id":"b1","bookName":"كتاب","authorName":"مؤلف","price":40,"quantity":3,")" + key
+           + "\":" + value + "}]";
 }
 
 } // namespace
@@ -202,15 +276,122 @@ private slots:
     {
         QFETCH(QString, reader);
         QFETCH(QJsonArray, list);
-        const Decode decode = reader == u"books"       ? Decode(books)
-                              : reader == u"house"     ? Decode(houseMovements)
-                              : reader == u"movements" ? Decode(clientMovements)
-                                                       : Decode(salesInvoices);
+        const Decode decode = parsedReader(reader);
         const QStringList expected = alone(decode, list);
         QVERIFY(!expected.isEmpty());
         // Twice: the second time every layout of the list is already known.
         QCOMPARE(outcome(decode, list), expected);
         QCOMPARE(outcome(decode, list), expected);
+        // From the list's text, in the keys' order, and in a changed order per element.
+        QCOMPARE(scannedOutcome(scannedReader(reader), QJsonDocument(list).toJson(QJsonDocument::Compact)), expected);
+        QCOMPARE(scannedOutcome(scannedReader(reader), QJsonDocument(list).toJson(QJsonDocument::Indented)), expected);
+        QCOMPARE(scannedOutcome(scannedReader(reader), reversedKeys(list)), expected);
+    }
+
+    // Texts the scan takes its own way or hands to Qt: each reads as its parsed document.
+    void scannedReadsAsParsed_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QByteArray>("text");
+        const QList<QPair<const char *, QByteArray>> bookTexts{
+            {"escaped quote", bookWith("isbn", "\"97\\\"8\"")},
+            {"escaped line break", bookWith("isbn", "\"a\\nb\"")},
+            {"escaped letter", bookWith("isbn", "\"\\u0627\\u0041\"")},
+            {"surrogate pair", bookWith("isbn", "\"\\ud83d\\ude00\"")},
+            {"raw tab in a text", bookWith("isbn", "\"a\tb\"")},
+            {"escaped key", "[{\"id\":\"b1\",\"bookN\\u0061me\":\"كتاب\",\"price\":1}]"},
+            {"minus zero", bookWith("cost", "-0")},
+            {"minus zero real", bookWith("cost", "-0.0")},
+            {"exponent", bookWith("cost", "1.5E+2")},
+            {"small exponent", bookWith("cost", "25e-1")},
+            {"whole as real", bookWith("isbn", "\"x\"").replace("\"quantity\":3", "\"quantity\":3.0")},
+            {"long integer", bookWith("cost", "123456789012345678901")},
+            {"beyond exact integers", bookWith("cost", "9007199254740993")},
+            {"quantity beyond int", bookWith("isbn", "\"x\"").replace("\"quantity\":3", "\"quantity\":2147483648")},
+            {"quantity beyond exact", bookWith("isbn", "\"x\"").replace("\"quantity\":3", "\"quantity\":9007199254740993")},
+            {"quantity negative", bookWith("isbn", "\"x\"").replace("\"quantity\":3", "\"quantity\":-2147483648")},
+            {"quantity minus zero", bookWith("isbn", "\"x\"").replace("\"quantity\":3", "\"quantity\":-0")},
+            {"quantity a real", bookWith("isbn", "\"x\"").replace("\"quantity\":3", "\"quantity\":3.25")},
+            {"a key twice", R"([{"id":"b1","bookName":"أول","bookName":"ثان","price":2}])"},
+            {"a nested object", bookWith("extra", R"({"a":[1,{"b":null}],"c":"d"})")},
+            {"a nested list of values", bookWith("extra", R"([1,"x",true,null,[]])")},
+            {"a nested list of objects", bookWith("extra", R"([{"a":1},{"b":[{}]}])")},
+            {"deep nesting", bookWith("extra", QByteArray(40, '[') + QByteArray(40, ']'))},
+            {"flags and null", bookWith("isbn", "null,\"a\":true,\"b\":false")},
+            {"blanks everywhere", "[ {\r\n\t\"id\" : \"b1\" ,\n \"bookName\"\t:\"x\" , \"price\" : 2 } ]"},
+            {"empty object", "[{}]"},
+            {"text where a number goes", bookWith("cost", "\"24\"")},
+            {"number where a text goes", bookWith("isbn", "978")},
+            {"list where a text goes", bookWith("isbn", "[\"978\"]")},
+            {"object where a number goes", bookWith("cost", "{}")},
+            {"no element", "[]"},
+        };
+        for (const auto &[name, text] : bookTexts)
+            QTest::newRow(name) << "books" << text;
+
+        const QByteArray line = R"({"id":"l1","bookId":"b1","bookName":"كتاب","quantity":2,"price":5,"total":10})";
+        const QByteArray header = R"("id":"i1","invoiceNumber":4,"date":"2024-01-02","total":10,"netTotal":10,"isCash":1)";
+        auto invoice = [&](const QByteArray &items, const QByteArray &more = {}) {
+            return "[{" + header + more + R"(,"items":)" + items + "}]";
+        };
+        QTest::newRow("invoice") << "sales" << invoice("[" + line + "," + line + "]");
+        QTest::newRow("invoice without lines") << "sales" << invoice("[]");
+        QTest::newRow("invoice, items null") << "sales" << invoice("null");
+        QTest::newRow("invoice, items an object") << "sales" << invoice(line);
+        QTest::newRow("invoice, items without objects") << "sales" << invoice("[1,2]");
+        QTest::newRow("invoice, an item not an object") << "sales" << invoice("[" + line + ",7]");
+        QTest::newRow("invoice without items") << "sales" << ("[{" + header + "}]");
+        QTest::newRow("invoice, server spellings") << "sales"
+                                                   << invoice("[" + QByteArray(line).replace("bookId", "bookid") + "]",
+                                                              R"(,"clientid":"c1","clientname":"دار","valuediscount":3)");
+        QTest::newRow("invoice, both spellings") << "sales" << invoice("[" + line + "]", R"(,"clientId":"c1","clientid":"c2")");
+        QTest::newRow("invoice, an escaped line") << "sales" << invoice("[" + QByteArray(line).replace("كتاب", "ك\\\"") + "]");
+        QTest::newRow("invoice, a line of the wrong kind")
+            << "sales" << invoice("[" + QByteArray(line).replace("\"quantity\":2", "\"quantity\":\"2\"") + "]");
+    }
+
+    void scannedReadsAsParsed()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QByteArray, text);
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        const QStringList expected = outcome(parsedReader(reader), document.array());
+        QCOMPARE(scannedOutcome(scannedReader(reader), text), expected);
+    }
+
+    // The scan takes a run exactly when Qt parses it as a list of objects.
+    void scanTakesWhatQtParses_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        const QList<QByteArray> texts{
+            R"([{"a":1},{"b":"x"}])", R"([{"a":01}])", R"([{"a":1.}])", R"([{"a":.5}])", R"([{"a":-}])",
+            R"([{"a":+1}])", R"([{"a":1e}])", R"([{"a":tru}])", R"([{"a":nul}])", R"([{"a" 1}])",
+            R"([{"a":1,}])", R"([{,"a":1}])", R"([{"a":[1,]}])", R"([{"a":{"b"}}])", R"([{"a":"x"} {"b":1}])",
+            R"([{"a":NaN}])", "[{\"a\":\"\\x\"}]", "[{\"a\":\"\\u12\"}]", R"([{a:1}])", R"([{"a":1}, 7])",
+            R"([{"a":[{"b":1},{"c":[1,{"d":-2.5e3}]}]}])", R"([{"a":1e400}])", R"([{"a":1e-400}])", R"([{"a":-1E+400}])", R"([{"a":'x'}])",
+            "[{\"a\":\"x\u0001\"}]", R"([{"a":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}])",
+        };
+        for (const QByteArray &text : texts)
+            QTest::newRow(text.constData()) << text;
+    }
+
+    void scanTakesWhatQtParses()
+    {
+        QFETCH(QByteArray, text);
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+        bool parses = error.error == QJsonParseError::NoError && document.isArray();
+        for (const QJsonValue &element : document.array())
+            parses = parses && element.isObject();
+        const std::optional<QList<JsonElements::Range>> ranges = JsonElements::split(text);
+        bool scans = false;
+        if (ranges && !ranges->isEmpty()) {
+            JsonScan::Objects objects;
+            scans = objects.scan(text, ranges->first().begin, ranges->last().end, ranges->size());
+        }
+        QCOMPARE(scans, parses);
     }
 };
 
