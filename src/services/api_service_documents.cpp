@@ -18,6 +18,13 @@ QJsonArray arrayOf(const QList<QJsonObject> &maps)
     return array;
 }
 
+// The answer's objects, parsed on the thread pool: the interface goes on meanwhile.
+QCoro::Task<QList<QJsonObject>> objectsInBackground(ApiResponse response)
+{
+    std::function<QList<QJsonObject>()> parse = [response = std::move(response)] { return response.objects(); };
+    co_return co_await ApiClient::inBackground(std::move(parse));
+}
+
 // DocumentReader::read of the answer, a piece at a time, in the background.
 template <typename Document, typename Line>
 QCoro::Task<QList<Document>> documentsInBackground(ApiResponse response)
@@ -90,8 +97,8 @@ QCoro::Task<QList<QJsonObject>> ApiService::getPublicSalesRegister()
 
 QCoro::Task<QList<QJsonObject>> ApiService::getQuotations()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/quotations").failure("Failed to load quotations"));
-    co_return r.objects();
+    ApiResponse r = co_await send(ApiRequest::get("/quotations").failure("Failed to load quotations"));
+    co_return co_await objectsInBackground(std::move(r));
 }
 
 QCoro::Task<int> ApiService::getNextQuotationNumber()
@@ -157,8 +164,8 @@ QCoro::Task<void> ApiService::deleteSalesReturn(QString id)
 
 QCoro::Task<QList<QJsonObject>> ApiService::getPackingLists()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/packing-lists").failure("Failed to load packing lists"));
-    co_return r.objects();
+    ApiResponse r = co_await send(ApiRequest::get("/packing-lists").failure("Failed to load packing lists"));
+    co_return co_await objectsInBackground(std::move(r));
 }
 
 QCoro::Task<int> ApiService::getNextPackingNumber()
