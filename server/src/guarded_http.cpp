@@ -181,6 +181,12 @@ void GuardedHttpServer::closeAfterAnswer()
 
 void GuardedHttpServer::releaseMemoryAfterAnswer() { releaseMemory = true; }
 
+void GuardedHttpServer::widenListenQueue()
+{
+    const socket_t sock = svr_sock_;
+    if (sock != INVALID_SOCKET) ::listen(sock, SOMAXCONN);
+}
+
 bool GuardedHttpServer::process_and_close_socket(socket_t sock)
 {
     // Small answers on a kept-alive connection must not wait for the peer's delayed ACK.

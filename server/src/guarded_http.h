@@ -34,6 +34,11 @@ public:
     // Called while answering: once the answer is written and freed, the freed memory of the
     // worker's malloc arena goes back to the system.
     static void releaseMemoryAfterAnswer();
+    // After binding: the library listens with room for five connections not yet accepted.
+    // A burst of new connections (a client opening its parallel ones at once) overflowed
+    // that, and each connection dropped so waited a second for its first packet to be sent
+    // again. The queue is widened to the system's limit.
+    void widenListenQueue();
 
 private:
     bool process_and_close_socket(socket_t sock) override;

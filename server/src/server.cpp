@@ -250,6 +250,7 @@ void Server::start()
                              + " (is another server running there?)");
         d->port = config.port;
     }
+    d->http.widenListenQueue();
     d->thread = std::thread([this] { d->http.listen_after_bind(); });
     d->state.backups->startScheduler();
     while (!d->http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
