@@ -189,16 +189,9 @@ qsizetype documents(const ApiResponse &r)
 }
 
 template <typename Document, typename Line>
-qsizetype storeDocuments(const ApiResponse &r)
+qsizetype storedDocuments(const ApiResponse &r, const char *what)
 {
-    QList<Document> result;
-    for (const QJsonObject &map : r.objects()) {
-        QList<Line> lines;
-        for (const QJsonValue &item : map.value(QStringLiteral("items")).toArray())
-            lines.append(Line::fromMap(item.toObject()));
-        result.append(Document::fromMap(map, std::move(lines)));
-    }
-    return result.size();
+    return DocumentReader::StoredReader<Document, Line>{what}(r.array()).size();
 }
 
 template <typename T>
@@ -214,6 +207,14 @@ qsizetype documentsInPieces(ApiResponse r, int helpers)
 {
     return ApiClient::readInPieces<Document>(r, DocumentReader::Reader<Document, Line>{}, ApiClient::kListPieceBytes,
                                              helpers)
+        .size();
+}
+
+template <typename Document, typename Line>
+qsizetype storedInPieces(ApiResponse r, int helpers, const char *what)
+{
+    return ApiClient::readInPieces<Document>(r, DocumentReader::StoredReader<Document, Line>{what},
+                                             ApiClient::kListPieceBytes, helpers)
         .size();
 }
 
@@ -352,8 +353,16 @@ int main(int argc, char **argv)
          documentsInPieces<PublishingSalesInvoice, PublishingSaleItem>},
         {"sales returns", QStringLiteral("/sales-returns"), documents<PublishingSalesReturn, PublishingReturnItem>,
          documentsInPieces<PublishingSalesReturn, PublishingReturnItem>},
-        {"quotations", QStringLiteral("/quotations"), storeDocuments<PublishingQuotation, PublishingQuotationItem>},
-        {"packing lists", QStringLiteral("/packing-lists"), storeDocuments<PackingList, PackingListItem>},
+        {"quotations", QStringLiteral("/quotations"),
+         [](const ApiResponse &r) { return storedDocuments<PublishingQuotation, PublishingQuotationItem>(r, "Quotation"); },
+         [](ApiResponse r, int helpers) {
+             return storedInPieces<PublishingQuotation, PublishingQuotationItem>(std::move(r), helpers, "Quotation");
+         }},
+        {"packing lists", QStringLiteral("/packing-lists"),
+         [](const ApiResponse &r) { return storedDocuments<PackingList, PackingListItem>(r, "Packing list"); },
+         [](ApiResponse r, int helpers) {
+             return storedInPieces<PackingList, PackingListItem>(std::move(r), helpers, "Packing list");
+         }},
         {"purchases", QStringLiteral("/purchase-invoices"), documents<PublishingPurchaseInvoice, PublishingPurchaseItem>,
          documentsInPieces<PublishingPurchaseInvoice, PublishingPurchaseItem>},
         {"purchase returns", QStringLiteral("/purchase-returns"),

@@ -34,41 +34,6 @@ QString newId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// The lines of a quotation or packing list map: "items" absent or null is no line; anything
-// but a list of objects fails the whole reload.
-template <typename Line>
-QList<Line> readLines(const QJsonObject &map, const char *what)
-{
-    QList<Line> lines;
-    const QJsonValue items = map.value(QStringLiteral("items"));
-    if (items.isUndefined() || items.isNull())
-        return lines;
-    if (!items.isArray())
-        throw FormatException(QStringLiteral("%1 \"items\" is not a list").arg(QLatin1String(what)));
-    for (const QJsonValue &item : items.toArray()) {
-        if (!item.isObject())
-            throw FormatException(QStringLiteral("%1 line is not an object").arg(QLatin1String(what)));
-        lines.append(Line::fromMap(item.toObject()));
-    }
-    return lines;
-}
-
-// Documents built with their lines from the answer's maps, on the thread pool (a thousand
-// quotations took some 60 ms of the interface thread).
-template <typename Document, typename Line>
-QCoro::Task<QList<Document>> documentsWithLines(QCoro::Task<QList<QJsonObject>> request, const char *what)
-{
-    QList<QJsonObject> maps = co_await std::move(request);
-    std::function<QList<Document>()> build = [maps = std::move(maps), what] {
-        QList<Document> documents;
-        documents.reserve(maps.size());
-        for (const QJsonObject &map : maps)
-            documents.append(Document::fromMap(map, readLines<Line>(map, what)));
-        return documents;
-    };
-    co_return co_await ApiClient::inBackground(std::move(build));
-}
-
 template <typename Line>
 QList<QJsonObject> lineMaps(const QList<Line> &lines, const QString &parentId)
 {
@@ -240,7 +205,7 @@ QCoro::Task<void> PublishingProvider::fetchReturns()
 QCoro::Task<void> PublishingProvider::fetchQuotations()
 {
     co_await reload(QStringLiteral("quotations"),
-                    documentsWithLines<PublishingQuotation, PublishingQuotationItem>(ApiService::getQuotations(), "Quotation"),
+                    ApiService::loadQuotations(),
                     [this](QList<PublishingQuotation> v) { m_quotations = std::move(v); },
                     &PublishingProvider::quotationsChanged);
 }
@@ -248,7 +213,7 @@ QCoro::Task<void> PublishingProvider::fetchQuotations()
 QCoro::Task<void> PublishingProvider::fetchPackingLists()
 {
     co_await reload(QStringLiteral("packingLists"),
-                    documentsWithLines<PackingList, PackingListItem>(ApiService::getPackingLists(), "Packing list"),
+                    ApiService::loadPackingLists(),
                     [this](QList<PackingList> v) { m_packingLists = std::move(v); },
                     &PublishingProvider::packingListsChanged);
 }

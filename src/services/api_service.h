@@ -6,11 +6,13 @@
 #include "services/api_client.h"
 
 #include "models/accounting_models.h"
+#include "models/packing_list_model.h"
 #include "models/publishing_book_model.h"
 #include "models/publishing_client_model.h"
 #include "models/publishing_invoice_model.h"
 #include "models/publishing_purchase_invoice_model.h"
 #include "models/publishing_purchase_return_model.h"
+#include "models/publishing_quotation_model.h"
 #include "models/publishing_sales_return_model.h"
 #include "models/transaction_models.h"
 
@@ -59,6 +61,9 @@ public:
 
     // ---- quotations (maps built by the store, sent and returned unchanged) ----
     static QCoro::Task<QList<QJsonObject>> getQuotations();
+    // The same answer as the store reads it: records built from the answer's text on the
+    // thread pool ("items" absent or null is no lines).
+    static QCoro::Task<QList<PublishingQuotation>> loadQuotations();
     static QCoro::Task<int> getNextQuotationNumber();
     static QCoro::Task<void> saveQuotation(QJsonObject quotation, QList<QJsonObject> items);
     // The path takes the map's "id".
@@ -77,6 +82,8 @@ public:
 
     // ---- packing lists (maps built by the store) ----
     static QCoro::Task<QList<QJsonObject>> getPackingLists();
+    // As loadQuotations.
+    static QCoro::Task<QList<PackingList>> loadPackingLists();
     static QCoro::Task<int> getNextPackingNumber();
     static QCoro::Task<void> savePackingList(QJsonObject packing, QList<QJsonObject> items);
     static QCoro::Task<void> deletePackingList(QString id);

@@ -35,6 +35,16 @@ QCoro::Task<QList<Document>> documentsInBackground(ApiResponse response)
     co_return co_await ApiClient::inBackground(std::move(decode));
 }
 
+// DocumentReader::StoredReader of the answer, a piece at a time, in the background.
+template <typename Document, typename Line>
+QCoro::Task<QList<Document>> storedInBackground(ApiResponse response, const char *what)
+{
+    std::function<QList<Document>()> decode = [response = std::move(response), what]() mutable {
+        return ApiClient::readInPieces<Document>(response, DocumentReader::StoredReader<Document, Line>{what});
+    };
+    co_return co_await ApiClient::inBackground(std::move(decode));
+}
+
 template <typename Line>
 QList<QJsonObject> lineMaps(const QList<Line> &lines, const QString &parentId)
 {
@@ -99,6 +109,12 @@ QCoro::Task<QList<QJsonObject>> ApiService::getQuotations()
 {
     ApiResponse r = co_await send(ApiRequest::get("/quotations").failure("Failed to load quotations"));
     co_return co_await objectsInBackground(std::move(r));
+}
+
+QCoro::Task<QList<PublishingQuotation>> ApiService::loadQuotations()
+{
+    ApiResponse r = co_await send(ApiRequest::get("/quotations").failure("Failed to load quotations"));
+    co_return co_await storedInBackground<PublishingQuotation, PublishingQuotationItem>(std::move(r), "Quotation");
 }
 
 QCoro::Task<int> ApiService::getNextQuotationNumber()
@@ -166,6 +182,12 @@ QCoro::Task<QList<QJsonObject>> ApiService::getPackingLists()
 {
     ApiResponse r = co_await send(ApiRequest::get("/packing-lists").failure("Failed to load packing lists"));
     co_return co_await objectsInBackground(std::move(r));
+}
+
+QCoro::Task<QList<PackingList>> ApiService::loadPackingLists()
+{
+    ApiResponse r = co_await send(ApiRequest::get("/packing-lists").failure("Failed to load packing lists"));
+    co_return co_await storedInBackground<PackingList, PackingListItem>(std::move(r), "Packing list");
 }
 
 QCoro::Task<int> ApiService::getNextPackingNumber()

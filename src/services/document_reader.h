@@ -81,6 +81,76 @@ QList<Document> read(const JsonScan::Objects &objects)
     return documents;
 }
 
+// A document whose lines may be absent, as the store keeps quotations and packing lists: no
+// key renaming, "items" absent or null is no lines, and anything but a list of objects fails
+// with `what` (the document's name) in the text.
+template <typename Document, typename Line>
+Document readStored(const QJsonObject &map, const char *what)
+{
+    QList<Line> lines;
+    const QJsonValue items = map.value(QLatin1StringView("items"));
+    if (!items.isUndefined() && !items.isNull()) {
+        if (!items.isArray())
+            throw FormatException(QStringLiteral("%1 \"items\" is not a list").arg(QLatin1String(what)));
+        const QJsonArray array = items.toArray();
+        lines.reserve(array.size());
+        for (const QJsonValue &item : array) {
+            if (!item.isObject())
+                throw FormatException(QStringLiteral("%1 line is not an object").arg(QLatin1String(what)));
+            lines.append(Line::fromMap(item.toObject()));
+        }
+    }
+    return Document::fromMap(map, std::move(lines));
+}
+
+// readStored of each element, from a parsed array or from scanned elements, as
+// ApiClient::readInPieces takes it.
+template <typename Document, typename Line>
+struct StoredReader
+{
+    const char *what;
+
+    QList<Document> operator()(const QJsonArray &array) const
+    {
+        const JsonRead::SharedTexts sharedTexts;
+        QList<Document> documents;
+        const QList<QJsonObject> elements = ApiClient::objectsOf(array);
+        documents.reserve(elements.size());
+        for (const QJsonObject &element : elements)
+            documents.append(readStored<Document, Line>(element, what));
+        return documents;
+    }
+
+    QList<Document> operator()(const JsonScan::Objects &objects) const
+    {
+        const JsonRead::SharedTexts sharedTexts;
+        QList<Document> documents;
+        documents.reserve(objects.size());
+        for (qsizetype i = 0; i < objects.size(); ++i) {
+            const qsizetype o = objects.element(i);
+            if (!objects.scanned(o)) {
+                documents.append(readStored<Document, Line>(objects.parsed(o), what));
+                continue;
+            }
+            const JsonRead::Record header(objects, o);
+            const JsonRead::Record::Hit items = header.find("items");
+            if (items.present() && objects.field(o, items.index).childCount < 0) {
+                documents.append(readStored<Document, Line>(objects.parsed(o), what));
+                continue;
+            }
+            QList<Line> lines;
+            if (items.present()) {
+                const JsonScan::Field &itemsField = objects.field(o, items.index);
+                lines.reserve(itemsField.childCount);
+                for (qsizetype c = itemsField.firstChild; c < itemsField.firstChild + itemsField.childCount; ++c)
+                    lines.append(Line::fromRecord(JsonRead::Record(objects, c)));
+            }
+            documents.append(Document::fromRecord(header, std::move(lines)));
+        }
+        return documents;
+    }
+};
+
 // read, as ApiClient::readInPieces takes it.
 template <typename Document, typename Line>
 struct Reader

@@ -4,7 +4,9 @@
 // a list read from its text (scanned, as the client reads long answers) must read exactly
 // as its parsed document: the same records, or the same failure.
 #include "models/publishing_book_model.h"
+#include "models/packing_list_model.h"
 #include "models/publishing_invoice_model.h"
+#include "models/publishing_quotation_model.h"
 #include "models/transaction_models.h"
 #include "services/api_client.h"
 #include "services/document_reader.h"
@@ -146,20 +148,50 @@ QJsonArray listAround(const QJsonObject &base, const QList<QPair<QString, QJsonV
     return array;
 }
 
+template <typename Input>
+QStringList quotations(const Input &input)
+{
+    QStringList out;
+    const DocumentReader::StoredReader<PublishingQuotation, PublishingQuotationItem> read{"Quotation"};
+    for (const PublishingQuotation &quotation : read(input)) {
+        out << compact(quotation.toMap());
+        for (const PublishingQuotationItem &line : quotation.items)
+            out << compact(line.toMap(quotation.id));
+    }
+    return out;
+}
+
+template <typename Input>
+QStringList packingLists(const Input &input)
+{
+    QStringList out;
+    const DocumentReader::StoredReader<PackingList, PackingListItem> read{"Packing list"};
+    for (const PackingList &list : read(input)) {
+        out << compact(list.toMap());
+        for (const PackingListItem &line : list.items)
+            out << compact(line.toMap(list.id));
+    }
+    return out;
+}
+
 Decode parsedReader(const QString &name)
 {
-    return name == u"books"       ? Decode(books<QJsonArray>)
-           : name == u"house"     ? Decode(houseMovements<QJsonArray>)
-           : name == u"movements" ? Decode(clientMovements<QJsonArray>)
-                                  : Decode(salesInvoices<QJsonArray>);
+    return name == u"books"        ? Decode(books<QJsonArray>)
+           : name == u"house"      ? Decode(houseMovements<QJsonArray>)
+           : name == u"movements"  ? Decode(clientMovements<QJsonArray>)
+           : name == u"quotations" ? Decode(quotations<QJsonArray>)
+           : name == u"packing"    ? Decode(packingLists<QJsonArray>)
+                                   : Decode(salesInvoices<QJsonArray>);
 }
 
 DecodeScanned scannedReader(const QString &name)
 {
-    return name == u"books"       ? DecodeScanned(books<JsonScan::Objects>)
-           : name == u"house"     ? DecodeScanned(houseMovements<JsonScan::Objects>)
-           : name == u"movements" ? DecodeScanned(clientMovements<JsonScan::Objects>)
-                                  : DecodeScanned(salesInvoices<JsonScan::Objects>);
+    return name == u"books"        ? DecodeScanned(books<JsonScan::Objects>)
+           : name == u"house"      ? DecodeScanned(houseMovements<JsonScan::Objects>)
+           : name == u"movements"  ? DecodeScanned(clientMovements<JsonScan::Objects>)
+           : name == u"quotations" ? DecodeScanned(quotations<JsonScan::Objects>)
+           : name == u"packing"    ? DecodeScanned(packingLists<JsonScan::Objects>)
+                                   : DecodeScanned(salesInvoices<JsonScan::Objects>);
 }
 
 // The text of a value with each object's keys written last to first (Qt writes them sorted);
@@ -346,6 +378,26 @@ private slots:
                                                               R"(,"clientid":"c1","clientname":"دار","valuediscount":3)");
         QTest::newRow("invoice, both spellings") << "sales" << invoice("[" + line + "]", R"(,"clientId":"c1","clientid":"c2")");
         QTest::newRow("invoice, an escaped line") << "sales" << invoice("[" + QByteArray(line).replace("كتاب", "ك\\\"") + "]");
+        // The store's quotations and packing lists: lines may be absent, keys are not renamed.
+        const QByteArray quotationHead = R"("id":"q1","quotationNumber":3,"date":"2024-01-02","total":10,"clientname":"دار")";
+        auto quotation = [&](const QByteArray &items) {
+            return "[{" + quotationHead + (items.isNull() ? QByteArray() : ",\"items\":" + items) + "}]";
+        };
+        QTest::newRow("quotation") << "quotations" << quotation("[" + line + "," + line + "]");
+        QTest::newRow("quotation without items") << "quotations" << quotation(QByteArray());
+        QTest::newRow("quotation, items null") << "quotations" << quotation("null");
+        QTest::newRow("quotation, items empty") << "quotations" << quotation("[]");
+        QTest::newRow("quotation, items a text") << "quotations" << quotation("\"x\"");
+        QTest::newRow("quotation, items without objects") << "quotations" << quotation("[1]");
+        QTest::newRow("quotation, a line not an object") << "quotations" << quotation("[" + line + ",null]");
+        QTest::newRow("quotation, lower-case line") << "quotations"
+                                                    << quotation("[" + QByteArray(line).replace("bookName", "bookname") + "]");
+        const QByteArray packingLine = R"({"id":"p1","bookid":"b1","bookName":"كتاب","quantity":4,"parcelNumber":"2"})";
+        QTest::newRow("packing list") << "packing"
+                                      << ("[{\"id\":\"k1\",\"packingnumber\":2,\"invoiceType\":\"sales\",\"config\":\"{}\","
+                                          "\"items\":[" + packingLine + "," + packingLine + "]}]");
+        QTest::newRow("packing list, a line of the wrong kind")
+            << "packing" << ("[{\"id\":\"k1\",\"items\":[" + QByteArray(packingLine).replace("4", "\"4\"") + "]}]");
         QTest::newRow("invoice, a line of the wrong kind")
             << "sales" << invoice("[" + QByteArray(line).replace("\"quantity\":2", "\"quantity\":\"2\"") + "]");
     }
