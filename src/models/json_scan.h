@@ -2,9 +2,9 @@
 // Reads the objects of a list answer straight from its JSON text into fields (where each value
 // lies and what kind it is), so that the record readers make their texts and numbers from the
 // bytes without a parsed document in between. Only the plain, common shapes are taken this way:
-// an object that holds anything else (an escape in a text, a nested object inside a nested
-// list, a number out of range, a key twice) is parsed by Qt instead and read as before, so
-// that every value and every failure stays what the parsed document gives.
+// an element that holds anything else (an escape or a control byte in a text or a key, a key
+// twice, nesting deeper than 32 levels) is parsed by Qt instead and read as before, so that
+// every value and every failure stays what the parsed document gives.
 #include <QByteArrayView>
 #include <QJsonObject>
 #include <QJsonValue>
