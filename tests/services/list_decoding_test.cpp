@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
+#include <QRandomGenerator>
 #include <QThread>
 #include <functional>
 
@@ -444,6 +445,63 @@ private slots:
             scans = objects.scan(text, ranges->first().begin, ranges->last().end, ranges->size());
         }
         QCOMPARE(scans, parses);
+    }
+
+    // A list's text with one byte changed, dropped or added, many times over: wherever Qt
+    // parses the text into a list of objects the scan takes it and reads the same books, and
+    // wherever Qt does not the scan refuses it. (Texts that are no longer UTF-8 are left
+    // out: the client checks that before it scans.)
+    void scanAgreesWithQtOnDamagedTexts()
+    {
+        const QByteArray original = R"([{"id":"b1","bookName":"كتاب أول","price":40.5,"quantity":3,"coverPath":null,)"
+                                    R"("extra":{"a":[1,true,false,"x"]},"isbn":"978-1"},)"
+                                    "\n {\"id\":\"b2\",\"bookName\":\"ب\\\"\",\"cost\":-1e2,\"quantity\":0},"
+                                    R"({"id":"b3","authorName":"","price":0.25,"quantity":-7,"tags":[]}])";
+        const char interesting[] = "\"\\,:{}[]01-.eE +ntfulx";
+        QRandomGenerator random(20261215);
+        int parsedCount = 0, refusedCount = 0;
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray text = original;
+            const qsizetype at = random.bounded(text.size());
+            const char byte = interesting[random.bounded(int(sizeof interesting - 1))];
+            switch (random.bounded(3)) {
+            case 0:
+                text[at] = byte;
+                break;
+            case 1:
+                text.remove(at, 1);
+                break;
+            default:
+                text.insert(at, byte);
+                break;
+            }
+            if (!text.isValidUtf8())
+                continue;
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+            bool parses = error.error == QJsonParseError::NoError && document.isArray() && !document.array().isEmpty();
+            for (const QJsonValue &element : document.array())
+                parses = parses && element.isObject();
+            const std::optional<QList<JsonElements::Range>> ranges = JsonElements::split(text);
+            if (!ranges || ranges->isEmpty()) {
+                // The client reads such a text whole; Qt must not take it as a list of objects
+                // unless the cut found no element.
+                QVERIFY2(!parses, text.constData());
+                continue;
+            }
+            JsonScan::Objects objects;
+            const bool scans = objects.scan(text, ranges->first().begin, ranges->last().end, ranges->size());
+            QVERIFY2(scans == parses, text.constData());
+            if (parses) {
+                ++parsedCount;
+                QCOMPARE(scannedOutcome(scannedReader("books"), text), outcome(parsedReader("books"), document.array()));
+            } else {
+                ++refusedCount;
+            }
+        }
+        // Both sides were exercised.
+        QVERIFY(parsedCount > 100);
+        QVERIFY(refusedCount > 100);
     }
 };
 
