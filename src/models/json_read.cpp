@@ -364,14 +364,14 @@ const std::shared_ptr<const Layout> &Layout::ofScanned(const QByteArray &keys)
     auto layout = std::make_shared<Layout>();
     layout->m_scannedKeys = keys;
     QSet<QString> seen;
-    for (const QByteArray &key : QByteArrayView(keys).chopped(keys.isEmpty() ? 0 : 1).toByteArray().split('\0')) {
-        if (keys.isEmpty())
-            break;
-        QString name = QString::fromUtf8(key);
+    for (qsizetype start = 0; start < keys.size();) {
+        const qsizetype end = keys.indexOf('\0', start);
+        QString name = QString::fromUtf8(keys.constData() + start, end - start);
         if (seen.contains(name))
             return noLayout;
         seen.insert(name);
         layout->m_names.append(std::move(name));
+        start = end + 1;
     }
     std::shared_ptr<const Layout> &slot = cache.layouts[size_t(cache.next)];
     cache.next = (cache.next + 1) % ScannedLayouts::kKept;

@@ -5,14 +5,18 @@
 #include <QJsonDocument>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace JsonScan {
 
 class Scanner
 {
 public:
-    // Reads text up to end (the run's last byte + 1) only.
-    Scanner(Objects &out, qsizetype end) : m_out(out), m_data(out.m_text.data()), m_size(end) {}
+    // Reads the text from begin up to end (the run's last byte + 1) only.
+    Scanner(Objects &out, qsizetype begin, qsizetype end)
+        : m_i(begin), m_out(out), m_data(out.m_text.data()), m_size(end)
+    {
+    }
 
     // The element at i: scanned, or parsed whole when it is not of the plain shapes.
     bool element()
@@ -41,8 +45,6 @@ public:
     }
 
     bool atEnd() const { return m_i == m_size; }
-
-    qsizetype m_i = 0;
 
 private:
     // Deepest nesting taken here; anything deeper is Qt's to parse.
@@ -316,6 +318,7 @@ private:
         return true;
     }
 
+    qsizetype m_i;
     Objects &m_out;
     const char *m_data;
     qsizetype m_size;
@@ -334,8 +337,7 @@ bool Objects::scan(QByteArrayView text, qsizetype begin, qsizetype end, qsizetyp
     m_elements.reserve(size_t(count));
     m_objects.reserve(size_t(count));
     if (begin < 0 || end > text.size() || begin > end) return false;
-    Scanner scanner(*this, end);
-    scanner.m_i = begin;
+    Scanner scanner(*this, begin, end);
     for (qsizetype n = 0; n < count; ++n) {
         if (n > 0 && !scanner.separator()) return false;
         if (!scanner.element()) return false;
