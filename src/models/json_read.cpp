@@ -3,6 +3,9 @@
 #include <QCborMap>
 #include <QRegularExpression>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <limits>
 
 namespace JsonRead {
@@ -123,6 +126,92 @@ thread_local SharedTexts *openTexts = nullptr;
 constexpr qsizetype kLongestSharedText = 64;
 } // namespace
 
+// Texts by their UTF-8 bytes: one table with open addressing, made once per scope. Its
+// block is large enough to be mapped apart from the heap and is touched only where used, so
+// that it leaves no gaps between the records' texts when it goes (a hash set grown entry
+// block by entry block left many, and the heap grew from one reload to the next).
+class SharedTexts::ByBytes
+{
+public:
+    ByBytes() : m_slots(static_cast<Slot *>(std::calloc(kSlots, sizeof(Slot)))) {}
+    ~ByBytes()
+    {
+        if (!m_slots)
+            return;
+        for (size_t i = 0; i < m_capacity; ++i) {
+            if (m_slots[i].data)
+                m_slots[i].text.~QString();
+        }
+        std::free(m_slots);
+    }
+    ByBytes(const ByBytes &) = delete;
+    ByBytes &operator=(const ByBytes &) = delete;
+
+    QString share(QByteArrayView utf8)
+    {
+        // Out of memory: made, not shared.
+        if (!m_slots || (m_used * 2 >= m_capacity && !grow()))
+            return QString::fromUtf8(utf8);
+        const size_t hash = qHash(utf8);
+        for (size_t i = hash & (m_capacity - 1);; i = (i + 1) & (m_capacity - 1)) {
+            Slot &slot = m_slots[i];
+            if (!slot.data) {
+                // An empty text has bytes too: its place in the answer.
+                slot.data = utf8.data() ? utf8.data() : "";
+                slot.size = utf8.size();
+                slot.hash = hash;
+                new (&slot.text) QString(QString::fromUtf8(utf8));
+                ++m_used;
+                return slot.text;
+            }
+            if (slot.hash == hash && slot.size == utf8.size()
+                && std::memcmp(slot.data, utf8.data(), size_t(utf8.size())) == 0)
+                return slot.text;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        const char *data; // none: the slot is free
+        qsizetype size;
+        size_t hash;
+        QString text; // made when the slot is taken
+    };
+
+    // Twice the slots; the texts move over.
+    bool grow()
+    {
+        const size_t capacity = m_capacity * 2;
+        auto *table = static_cast<Slot *>(std::calloc(capacity, sizeof(Slot)));
+        if (!table)
+            return false;
+        for (size_t from = 0; from < m_capacity; ++from) {
+            Slot &old = m_slots[from];
+            if (!old.data)
+                continue;
+            size_t i = old.hash & (capacity - 1);
+            while (table[i].data)
+                i = (i + 1) & (capacity - 1);
+            table[i].data = old.data;
+            table[i].size = old.size;
+            table[i].hash = old.hash;
+            new (&table[i].text) QString(std::move(old.text));
+            old.text.~QString();
+        }
+        std::free(m_slots);
+        m_slots = table;
+        m_capacity = capacity;
+        return true;
+    }
+
+    // 32,768 slots to begin with (1.5 MB, twice as many each time half are taken).
+    static constexpr size_t kSlots = size_t(1) << 15;
+    Slot *m_slots;
+    size_t m_capacity = kSlots;
+    size_t m_used = 0;
+};
+
 SharedTexts::SharedTexts()
 {
     if (!openTexts) {
@@ -143,6 +232,16 @@ QString SharedTexts::share(QString text)
         return text;
     // One hash lookup: insert keeps the text already held and returns it.
     return *openTexts->m_texts.insert(std::move(text));
+}
+
+QString SharedTexts::shareUtf8(QByteArrayView utf8)
+{
+    // Two bytes a letter for Arabic texts: the same texts as share() takes.
+    if (!openTexts || utf8.size() > 2 * kLongestSharedText)
+        return QString::fromUtf8(utf8);
+    if (!openTexts->m_byBytes)
+        openTexts->m_byBytes = std::make_unique<ByBytes>();
+    return openTexts->m_byBytes->share(utf8);
 }
 
 QString sharedText(const QJsonObject &map, const Keys &keys, const QString &fallback)
@@ -429,6 +528,13 @@ QString Record::textAt(qsizetype index) const
     return m_scanned ? m_scanned->text(m_scanned->field(m_object, index)) : m_map.constBegin()[index].toString();
 }
 
+QString Record::sharedTextAt(qsizetype index) const
+{
+    if (!m_scanned)
+        return SharedTexts::share(m_map.constBegin()[index].toString());
+    return SharedTexts::shareUtf8(m_scanned->bytes(m_scanned->field(m_object, index)));
+}
+
 double Record::numberAt(qsizetype index) const
 {
     return m_scanned ? m_scanned->field(m_object, index).number : m_map.constBegin()[index].toDouble();
@@ -518,7 +624,7 @@ QString sharedText(const Record &record, const Keys &keys, const QString &fallba
         return fallback;
     if (hit.type != QJsonValue::String)
         return sharedText(record.object(), keys, fallback);
-    return SharedTexts::share(record.textAt(hit.index));
+    return record.sharedTextAt(hit.index);
 }
 
 std::optional<QString> optionalSharedText(const Record &record, const Keys &keys)
@@ -528,7 +634,7 @@ std::optional<QString> optionalSharedText(const Record &record, const Keys &keys
         return std::nullopt;
     if (hit.type != QJsonValue::String)
         return optionalSharedText(record.object(), keys);
-    return SharedTexts::share(record.textAt(hit.index));
+    return record.sharedTextAt(hit.index);
 }
 
 namespace {

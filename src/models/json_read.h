@@ -140,6 +140,7 @@ public:
     Hit find(const Keys &keys) const;
     QJsonValue::Type typeAt(qsizetype index) const;
     QString textAt(qsizetype index) const;  // a String's
+    QString sharedTextAt(qsizetype index) const; // the same through the open SharedTexts
     double numberAt(qsizetype index) const; // a Double's
     QJsonValue valueAt(qsizetype index) const;
 
@@ -173,9 +174,15 @@ public:
     SharedTexts &operator=(const SharedTexts &) = delete;
     // The equal text already held by the open scope, else text itself (then held).
     static QString share(QString text);
+    // The same for a text read from UTF-8 bytes: an equal text met before is found by its
+    // bytes, without making the text again. The bytes must stay in place while the scope is
+    // open (a scanned answer's).
+    static QString shareUtf8(QByteArrayView utf8);
 
 private:
+    class ByBytes;
     QSet<QString> m_texts;
+    std::unique_ptr<ByBytes> m_byBytes;
     bool m_active = false;
 };
 QString sharedText(const QJsonObject &map, const Keys &keys, const QString &fallback = {});

@@ -54,6 +54,8 @@ public:
         return m_fields[size_t(m_objects[size_t(o)].firstField + index)];
     }
     QString text(const Field &field) const;
+    // A String's bytes (UTF-8), in place in the scanned text.
+    QByteArrayView bytes(const Field &field) const { return m_text.sliced(field.begin, field.end - field.begin); }
     // The object as Qt parses its bytes (kept after the first call).
     const QJsonObject &parsed(qsizetype o) const;
 

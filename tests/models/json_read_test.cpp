@@ -344,6 +344,41 @@ private slots:
         QVERIFY(after.constData() != again.constData());
     }
 
+    // Texts of scanned records are shared by their bytes: the same as the parsed reads give,
+    // one string for equal texts (also past the first 16,384 different ones, when the table
+    // has grown), none shared once the scope has closed.
+    void sharedTextsOfScannedRecords()
+    {
+        QByteArray text = "[";
+        constexpr int kDistinct = 40000;
+        for (int i = 0; i < kDistinct; ++i)
+            text += "{\"a\":\"اسم " + QByteArray::number(i) + "\",\"e\":\"\"},";
+        text += R"({"a":"اسم 0","e":""},{"a":"اسم 39999","e":""},{"a":5,"e":""}])";
+        const qsizetype count = kDistinct + 3;
+        JsonScan::Objects objects;
+        QVERIFY(objects.scan(text, 1, text.size() - 1, count));
+        auto read = [&](qsizetype i, const char *key) {
+            return JsonRead::sharedText(JsonRead::Record(objects, objects.element(i)), key);
+        };
+        {
+            const JsonRead::SharedTexts scope;
+            QList<QString> texts;
+            for (int i = 0; i < kDistinct; ++i)
+                texts << read(i, "a");
+            QCOMPARE(texts.at(12345), QStringLiteral("اسم 12345"));
+            const QString first = read(kDistinct, "a");
+            QCOMPARE(first, QStringLiteral("اسم 0"));
+            QVERIFY(first.constData() == texts.first().constData());
+            QVERIFY(read(kDistinct + 1, "a").constData() == texts.last().constData());
+            QCOMPARE(read(0, "e"), QString(""));
+            QVERIFY(!read(0, "e").isNull());
+            QVERIFY_THROWS_EXCEPTION(FormatException, read(kDistinct + 2, "a"));
+        }
+        const QString after = read(0, "a");
+        QCOMPARE(after, QStringLiteral("اسم 0"));
+        QVERIFY(after.constData() != read(kDistinct, "a").constData());
+    }
+
     void isoDateTimes_data()
     {
         QTest::addColumn<QString>("text");
