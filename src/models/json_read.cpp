@@ -129,7 +129,8 @@ constexpr qsizetype kLongestSharedText = 64;
 // Texts by their UTF-8 bytes: one table with open addressing, made once per scope. Its
 // block is large enough to be mapped apart from the heap and is touched only where used, so
 // that it leaves no gaps between the records' texts when it goes (a hash set grown entry
-// block by entry block left many, and the heap grew from one reload to the next).
+// block by entry block left many, and the heap grew from one reload to the next). A slot
+// keeps only the text: the bytes it was made from may be gone by the next lookup.
 class SharedTexts::ByBytes
 {
 public:
@@ -139,7 +140,7 @@ public:
         if (!m_slots)
             return;
         for (size_t i = 0; i < m_capacity; ++i) {
-            if (m_slots[i].data)
+            if (m_slots[i].taken)
                 m_slots[i].text.~QString();
         }
         std::free(m_slots);
@@ -155,17 +156,16 @@ public:
         const size_t hash = qHash(utf8);
         for (size_t i = hash & (m_capacity - 1);; i = (i + 1) & (m_capacity - 1)) {
             Slot &slot = m_slots[i];
-            if (!slot.data) {
-                // An empty text has bytes too: its place in the answer.
-                slot.data = utf8.data() ? utf8.data() : "";
-                slot.size = utf8.size();
+            if (!slot.taken) {
+                slot.taken = true;
                 slot.hash = hash;
+                slot.bytes = utf8.size();
                 new (&slot.text) QString(QString::fromUtf8(utf8));
                 ++m_used;
                 return slot.text;
             }
-            if (slot.hash == hash && slot.size == utf8.size()
-                && std::memcmp(slot.data, utf8.data(), size_t(utf8.size())) == 0)
+            if (slot.hash == hash && slot.bytes == utf8.size()
+                && QAnyStringView::equal(QUtf8StringView(utf8.data(), utf8.size()), QStringView(slot.text)))
                 return slot.text;
         }
     }
@@ -173,9 +173,9 @@ public:
 private:
     struct Slot
     {
-        const char *data; // none: the slot is free
-        qsizetype size;
-        size_t hash;
+        bool taken; // calloc's zero: free
+        size_t hash; // of the UTF-8 bytes
+        qsizetype bytes;
         QString text; // made when the slot is taken
     };
 
@@ -188,14 +188,14 @@ private:
             return false;
         for (size_t from = 0; from < m_capacity; ++from) {
             Slot &old = m_slots[from];
-            if (!old.data)
+            if (!old.taken)
                 continue;
             size_t i = old.hash & (capacity - 1);
-            while (table[i].data)
+            while (table[i].taken)
                 i = (i + 1) & (capacity - 1);
-            table[i].data = old.data;
-            table[i].size = old.size;
+            table[i].taken = true;
             table[i].hash = old.hash;
+            table[i].bytes = old.bytes;
             new (&table[i].text) QString(std::move(old.text));
             old.text.~QString();
         }

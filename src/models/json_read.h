@@ -174,9 +174,8 @@ public:
     SharedTexts &operator=(const SharedTexts &) = delete;
     // The equal text already held by the open scope, else text itself (then held).
     static QString share(QString text);
-    // The same for a text read from UTF-8 bytes: an equal text met before is found by its
-    // bytes, without making the text again. The bytes must stay in place while the scope is
-    // open (a scanned answer's).
+    // The same for a text read from UTF-8 bytes: an equal text met before is found from the
+    // bytes, without making the text again.
     static QString shareUtf8(QByteArrayView utf8);
 
 private:

@@ -377,6 +377,20 @@ private slots:
         const QString after = read(0, "a");
         QCOMPARE(after, QStringLiteral("اسم 0"));
         QVERIFY(after.constData() != read(kDistinct, "a").constData());
+
+        // One scope over answers that come and go (a long one is mapped, and unmapped when it
+        // goes): a text met again is found by what it says, never from the bytes it was made of.
+        const JsonRead::SharedTexts scope;
+        auto readAnswer = [](const QByteArray &name, qsizetype padding) {
+            QByteArray answer = "[{\"a\":\"" + name + "\",\"pad\":\"" + QByteArray(padding, 'x') + "\"}]";
+            JsonScan::Objects one;
+            if (!one.scan(answer, 1, answer.size() - 1, 1))
+                return QStringLiteral("not scanned");
+            return JsonRead::sharedText(JsonRead::Record(one, one.element(0)), "a");
+        };
+        QCOMPARE(readAnswer("دار أ", 40 * 1024 * 1024), QStringLiteral("دار أ")); // above any heap threshold
+        QCOMPARE(readAnswer("دار ب", 0), QStringLiteral("دار ب"));
+        QCOMPARE(readAnswer("دار أ", 0), QStringLiteral("دار أ"));
     }
 
     void isoDateTimes_data()
