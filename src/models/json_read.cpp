@@ -236,7 +236,7 @@ QString SharedTexts::share(QString text)
 
 QString SharedTexts::shareUtf8(QByteArrayView utf8)
 {
-    // Two bytes a letter for Arabic texts: the same texts as share() takes.
+    // An Arabic letter takes two bytes: the limit in bytes is twice share()'s in letters.
     if (!openTexts || utf8.size() > 2 * kLongestSharedText)
         return QString::fromUtf8(utf8);
     if (!openTexts->m_byBytes)
