@@ -291,6 +291,8 @@ int main(int argc, char **argv)
         config.port = 0;
         config.adminPassword = password;
         config.passwordIterations = 1000;
+        // As the server's own process does.
+        pubserver::tuneAllocatorForServing();
         server = std::make_unique<pubserver::Server>(config);
         server->start();
         target.port = server->port();

@@ -181,6 +181,12 @@ void GuardedHttpServer::closeAfterAnswer()
 
 void GuardedHttpServer::releaseMemoryAfterAnswer() { releaseMemory = true; }
 
+void GuardedHttpServer::tuneAllocator()
+{
+    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
+}
+
 void GuardedHttpServer::widenListenQueue()
 {
     const socket_t sock = svr_sock_;

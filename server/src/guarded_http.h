@@ -39,6 +39,8 @@ public:
     // that, and each connection dropped so waited a second for its first packet to be sent
     // again. The queue is widened to the system's limit.
     void widenListenQueue();
+    // See pubserver::tuneAllocatorForServing.
+    static void tuneAllocator();
 
 private:
     bool process_and_close_socket(socket_t sock) override;

@@ -83,6 +83,7 @@ int main(int argc, char **argv)
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+    pubserver::tuneAllocatorForServing();
     pubserver::Server server(config);
     try {
         server.start();

@@ -257,6 +257,8 @@ void Server::start()
     d->started = true;
 }
 
+void tuneAllocatorForServing() { GuardedHttpServer::tuneAllocator(); }
+
 void Server::stop()
 {
     if (!d->started) return;
