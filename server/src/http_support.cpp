@@ -188,7 +188,12 @@ void Context::jsonArray(ElementWriter next)
                 if (!sink.write(array->pending.data(), array->pending.size())) return false;
                 array->pending.clear();
             }
-            if (array->closed) sink.done();
+            if (array->closed) {
+                sink.done();
+                // The pieces' blocks stay in the worker's heap while the answer is written
+                // (tuneAllocatorForServing); once it is, they go back.
+                GuardedHttpServer::releaseMemoryAfterAnswer();
+            }
             return true;
         });
 }

@@ -3,6 +3,7 @@
 // bring (written by the ledger with their documents, locked here).
 #include "http_support.h"
 #include "ledger.h"
+#include "running_balance.h"
 
 #include <cmath>
 #include <map>
@@ -38,17 +39,6 @@ void checkMovement(const Json &m)
     if (!type || (*type != kIncome && *type != kExpense)) throw HttpError(400, "نوع حركة الخزينة غير صالح");
     amountOf(m);
     if (!nonEmptyText(m, "date")) throw HttpError(400, "تاريخ الحركة مطلوب");
-}
-
-// Sets the balance after the movement; movements come in date order, and the balance is
-// kept per currency (none means pounds).
-void addBalance(Json &m, std::map<std::string, double> &balances)
-{
-    double &balance = balances[textOf(m, "currencyName").value_or("")];
-    auto amount = m.find("amount");
-    const double value = amount != m.end() && amount->is_number() ? amount->get<double>() : 0.0;
-    balance += textOf(m, "type").value_or("") == kIncome ? value : -value;
-    m["balanceAfter"] = ledger::money(balance);
 }
 
 // Party movement and journal entry of a manual movement. With a party the party's account
@@ -128,13 +118,11 @@ void checkAccount(Connection &c, const Json &m)
 
 void listMovements(Context &ctx)
 {
-    auto rows = std::make_shared<Statement>(ctx.store().bodies(tables::houseMovements, Order::ByDate));
-    auto balances = std::make_shared<std::map<std::string, double>>();
-    ctx.jsonArray([rows, balances](std::string &out) {
-        if (!rows->step()) return false;
-        Json m = Json::parse(rows->textView(0));
-        addBalance(m, *balances);
-        out += m.dump();
+    auto rows = std::make_shared<DocumentStore::DatedBodies>(ctx.store().bodiesByDate(tables::houseMovements));
+    auto balances = std::make_shared<RunningBalances>();
+    ctx.jsonArray([rows, balances, next = std::size_t(0)](std::string &out) mutable {
+        if (next == rows->order.size()) return false;
+        balances->append(out, rows->at(next++));
         return true;
     });
 }
