@@ -1,6 +1,5 @@
 #include "document_store.h"
 
-#include <algorithm>
 #include <string_view>
 
 namespace pubserver {
@@ -23,44 +22,6 @@ std::string orderClause(Order order)
 Statement DocumentStore::bodies(const Table &table, Order order)
 {
     return c_.query("SELECT body FROM " + t(table) + orderClause(order));
-}
-
-DocumentStore::DatedBodies DocumentStore::bodiesByDate(const Table &table)
-{
-    // Read as inserted and sorted here: SQLite's sorter took 80 ms over 85,000 movements,
-    // which mostly come in date order already.
-    struct Row
-    {
-        bool dated;
-        std::size_t date, dateSize, body, bodySize;
-    };
-    DatedBodies out;
-    std::vector<Row> rows;
-    auto stmt = c_.query("SELECT date, body FROM " + t(table) + " ORDER BY seq");
-    while (stmt.step()) {
-        Row row{!stmt.isNull(0), 0, 0, 0, 0};
-        if (row.dated) {
-            const std::string_view date = stmt.textView(0);
-            row.date = out.text.size();
-            row.dateSize = date.size();
-            out.text += date;
-        }
-        const std::string_view body = stmt.textView(1);
-        row.body = out.text.size();
-        row.bodySize = body.size();
-        out.text += body;
-        rows.push_back(row);
-    }
-    const std::string_view text = out.text;
-    // As SQLite orders a text column: none first, then the texts' bytes.
-    const auto before = [text](const Row &a, const Row &b) {
-        if (a.dated != b.dated) return !a.dated;
-        return text.substr(a.date, a.dateSize) < text.substr(b.date, b.dateSize);
-    };
-    if (!std::is_sorted(rows.begin(), rows.end(), before)) std::stable_sort(rows.begin(), rows.end(), before);
-    out.order.reserve(rows.size());
-    for (const Row &row : rows) out.order.emplace_back(row.body, row.bodySize);
-    return out;
 }
 
 std::vector<Json> DocumentStore::list(const Table &table, Order order)

@@ -30,14 +30,6 @@ public:
     std::vector<Json> list(const Table &table, Order order = Order::Inserted);
     // The stored bodies one row at a time (column 0), in the list's order.
     Statement bodies(const Table &table, Order order = Order::Inserted);
-    // The stored bodies in date order, then as inserted (as Order::ByDate), read whole.
-    struct DatedBodies
-    {
-        std::string text;                                  // every body, one after another
-        std::vector<std::pair<std::size_t, std::size_t>> order; // offset and size of each, in order
-        std::string_view at(std::size_t i) const { return std::string_view(text).substr(order[i].first, order[i].second); }
-    };
-    DatedBodies bodiesByDate(const Table &table);
     std::optional<Json> find(const Table &table, const std::string &id);
     bool exists(const Table &table, const std::string &id);
     void insert(const Table &table, const std::string &id, const Json &body, const RecordKeys &keys = {});

@@ -39,14 +39,8 @@ void registerPartyRoutes(Router &router)
     // A deleted party's movements stay: the client simply no longer lists them.
     router.del("/clients/{id}", [](Context &ctx) { deleteRecord(ctx, tables::clients, ledger::partyDeleted); });
 
-    router.get("/client-transactions", [](Context &ctx) {
-        auto rows = std::make_shared<DocumentStore::DatedBodies>(ctx.store().bodiesByDate(tables::clientMovements));
-        ctx.jsonArray([rows, next = std::size_t(0)](std::string &out) mutable {
-            if (next == rows->order.size()) return false;
-            out += rows->at(next++);
-            return true;
-        });
-    });
+    router.get("/client-transactions",
+               [](Context &ctx) { ctx.jsonList(tables::clientMovements, Order::ByDate); });
 }
 
 } // namespace pubserver

@@ -118,11 +118,11 @@ void checkAccount(Connection &c, const Json &m)
 
 void listMovements(Context &ctx)
 {
-    auto rows = std::make_shared<DocumentStore::DatedBodies>(ctx.store().bodiesByDate(tables::houseMovements));
+    auto rows = std::make_shared<Statement>(ctx.store().bodies(tables::houseMovements, Order::ByDate));
     auto balances = std::make_shared<RunningBalances>();
-    ctx.jsonArray([rows, balances, next = std::size_t(0)](std::string &out) mutable {
-        if (next == rows->order.size()) return false;
-        balances->append(out, rows->at(next++));
+    ctx.jsonArray([rows, balances](std::string &out) {
+        if (!rows->step()) return false;
+        balances->append(out, rows->textView(0));
         return true;
     });
 }
