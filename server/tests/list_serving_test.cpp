@@ -51,6 +51,9 @@ long minorFaults(pid_t pid)
 
 TEST(ListServing, ALongListIsServedWithoutFaultingItsPiecesInAgain)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator takes the place of the one measured here";
+#endif
     const std::filesystem::path dir = makeTempDir();
     const int port = freePort();
     const std::string portText = std::to_string(port);
