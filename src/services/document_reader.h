@@ -44,6 +44,26 @@ QList<Document> read(const QJsonArray &array)
     return documents;
 }
 
+// The field under "items" of scanned object o, as its header's first read finds it; none when
+// absent or null.
+inline const JsonScan::Field *scannedItems(const JsonScan::Objects &objects, qsizetype o,
+                                           const JsonRead::Record &header)
+{
+    const JsonRead::Record::Hit items = header.find("items");
+    return items.present() ? &objects.field(o, items.index) : nullptr;
+}
+
+// The scanned objects under a list of objects (items.childCount >= 0), each by readLine.
+template <typename Line, typename ReadLine>
+QList<Line> scannedLines(const JsonScan::Field &items, ReadLine readLine)
+{
+    QList<Line> lines;
+    lines.reserve(items.childCount);
+    for (qsizetype c = items.firstChild; c < items.firstChild + items.childCount; ++c)
+        lines.append(readLine(c));
+    return lines;
+}
+
 // The same from scanned elements: records whose keys need no renaming are read from their
 // fields, the others (and any element Qt parsed) as readOne reads them.
 template <typename Document, typename Line>
@@ -59,20 +79,16 @@ QList<Document> read(const JsonScan::Objects &objects)
             continue;
         }
         const JsonRead::Record header(objects, o);
-        const JsonRead::Record::Hit items = header.find("items");
-        if (!items.present() || objects.field(o, items.index).childCount < 0) {
+        const JsonScan::Field *items = scannedItems(objects, o, header);
+        if (!items || items->childCount < 0) {
             documents.append(readOne<Document, Line>(objects.parsed(o), i));
             continue;
         }
-        const JsonScan::Field &itemsField = objects.field(o, items.index);
-        QList<Line> lines;
-        lines.reserve(itemsField.childCount);
-        for (qsizetype c = itemsField.firstChild; c < itemsField.firstChild + itemsField.childCount; ++c) {
+        QList<Line> lines = scannedLines<Line>(*items, [&objects](qsizetype c) {
             if (ApiClient::keysNeedRenaming(objects.layout(c)))
-                lines.append(Line::fromMap(ApiClient::normalizeKeys(objects.parsed(c))));
-            else
-                lines.append(Line::fromRecord(JsonRead::Record(objects, c)));
-        }
+                return Line::fromMap(ApiClient::normalizeKeys(objects.parsed(c)));
+            return Line::fromRecord(JsonRead::Record(objects, c));
+        });
         if (ApiClient::keysNeedRenaming(objects.layout(o)))
             documents.append(Document::fromMap(ApiClient::normalizeKeys(objects.parsed(o)), std::move(lines)));
         else
@@ -133,17 +149,15 @@ struct StoredReader
                 continue;
             }
             const JsonRead::Record header(objects, o);
-            const JsonRead::Record::Hit items = header.find("items");
-            if (items.present() && objects.field(o, items.index).childCount < 0) {
+            const JsonScan::Field *items = scannedItems(objects, o, header);
+            if (items && items->childCount < 0) {
                 documents.append(readStored<Document, Line>(objects.parsed(o), what));
                 continue;
             }
             QList<Line> lines;
-            if (items.present()) {
-                const JsonScan::Field &itemsField = objects.field(o, items.index);
-                lines.reserve(itemsField.childCount);
-                for (qsizetype c = itemsField.firstChild; c < itemsField.firstChild + itemsField.childCount; ++c)
-                    lines.append(Line::fromRecord(JsonRead::Record(objects, c)));
+            if (items) {
+                lines = scannedLines<Line>(
+                    *items, [&objects](qsizetype c) { return Line::fromRecord(JsonRead::Record(objects, c)); });
             }
             documents.append(Document::fromRecord(header, std::move(lines)));
         }
