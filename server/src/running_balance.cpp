@@ -3,16 +3,25 @@
 #include "http_support.h"
 #include "ledger.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
-#include <vector>
 
 namespace pubserver {
 
 namespace {
 constexpr std::string_view kIncomeType = "إيراد";
+
+// What a dump writes for the number x, without making a JSON value and a serializer for it
+// (the cost of most of a list's rows when it did): the library's own formatting.
+std::string_view dumped(double x, std::array<char, 64> &buffer)
+{
+    if (!std::isfinite(x)) return "null";
+    char *end = nlohmann::detail::to_chars(buffer.data(), buffer.data() + buffer.size(), x);
+    return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
+}
 
 // The three values a balance needs, read from a body as the store writes it: one object of
 // keys and texts without escapes, no blanks, no nesting, no key twice, numbers as a dump
@@ -29,17 +38,20 @@ struct PlainFields
     bool read(std::string_view body)
     {
         if (body.size() < 2 || body.front() != '{' || body.back() != '}') return false;
-        std::vector<std::string_view> keys;
+        // The store's movements have about ten keys; a body of more is parsed.
+        std::array<std::string_view, 32> keys;
+        std::size_t keyCount = 0;
         std::size_t i = 1;
         const std::size_t end = body.size() - 1;
         if (i == end) return true;
         while (true) {
             std::string_view key;
             if (!text(body, i, key)) return false;
-            for (const std::string_view seen : keys) {
-                if (seen == key) return false;
+            for (std::size_t k = 0; k < keyCount; ++k) {
+                if (keys[k] == key) return false;
             }
-            keys.push_back(key);
+            if (keyCount == keys.size()) return false;
+            keys[keyCount++] = key;
             if (i >= end || body[i] != ':') return false;
             ++i;
             const std::size_t valueBegin = i;
@@ -63,7 +75,8 @@ private:
             // A whole number of up to 18 digits, without leading zeros and not "-0".
             return !digits.empty() && digits.size() <= 18 && (digits.front() != '0' || token == "0");
         }
-        return Json(number).dump() == token;
+        std::array<char, 64> buffer;
+        return dumped(number, buffer) == token;
     }
 
     // A text without escapes at i (its quotes included); i moves past it.
@@ -137,7 +150,8 @@ void RunningBalances::append(std::string &out, std::string_view body)
     }
     double &balance = balanceOf(fields.currency);
     balance += fields.type == kIncomeType ? fields.amount : -fields.amount;
-    const std::string written = Json(ledger::money(balance)).dump();
+    std::array<char, 64> buffer;
+    const std::string_view written = dumped(ledger::money(balance), buffer);
     // Set where it stands, else added last: as a parsed object keeps its keys' order.
     if (fields.balanceBegin != std::string_view::npos) {
         out.append(body.data(), fields.balanceBegin);

@@ -95,10 +95,20 @@ void upgradeToVersion5(Connection &c)
     }
 }
 
+// The client movements and the house treasury are listed by date: an index in that order
+// (ties by seq, the rowid every index entry ends with) spares sorting the whole table for
+// each request.
+void upgradeToVersion6(Connection &c)
+{
+    c.exec("CREATE INDEX client_movements_date ON client_movements(date);\n"
+           "CREATE INDEX house_movements_date ON house_movements(date);");
+}
+
 // Upgrade steps: entry i brings version i + 1 to version i + 2. A new file is made as
 // version 1 and then runs every step, so new and upgraded files end up alike.
 using Upgrade = void (*)(Connection &);
-constexpr Upgrade kUpgrades[] = {upgradeToVersion2, upgradeToVersion3, upgradeToVersion4, upgradeToVersion5};
+constexpr Upgrade kUpgrades[] = {upgradeToVersion2, upgradeToVersion3, upgradeToVersion4, upgradeToVersion5,
+                               upgradeToVersion6};
 static_assert(std::size(kUpgrades) == kSchemaVersion - 1, "one upgrade step per schema version");
 
 bool hasVersionTable(Connection &c)

@@ -38,7 +38,8 @@ inline constexpr Table bankMovements{"bank_movements", false};
 
 // Version 4: users.tokens_valid_after and users.kept_token_id.
 // Version 5: journal_entries_number; returns keep their invoice's id in source_id.
-inline constexpr int kSchemaVersion = 5;
+// Version 6: client and house movements indexed by date.
+inline constexpr int kSchemaVersion = 6;
 
 // Creates the tables of a new file, or brings an existing one up to kSchemaVersion
 // (throws DbError when the file was written by a newer server). Sets WAL mode.

@@ -53,6 +53,12 @@ TEST(RunningBalance, PlainBodiesReadAsParsed)
             .dump(),
         Json{{"type", kExpense}, {"amount", 75}, {"balanceAfter", nullptr}}.dump(),
         Json{{"type", kExpense}, {"balanceAfter", "x"}, {"amount", 12.25}}.dump(),
+        // Balances past the largest double: written as a dump writes them (null), then back.
+        movement(kIncome, 1.7976931348623157e308, "EUR"),
+        movement(kIncome, 1.7976931348623157e308, "EUR"),
+        movement(kExpense, 5e-324, "EUR"),
+        movement(kIncome, 123456789012345678.0, "GBP"),
+        movement(kIncome, 1e-7, "GBP"),
     });
 }
 
@@ -67,5 +73,10 @@ TEST(RunningBalance, OtherBodiesAreParsed)
         R"({"type":"إيراد","amount":10,"tags":[1,2]})",                   // a nested list
         R"({"type":"إيراد","amount":1E2,"currencyName":"USD"})",
         R"({"type":"إيراد","amount":-0,"currencyName":"USD"})",
+        [] { // more keys than the plain reading keeps
+            Json m{{"type", "إيراد"}, {"amount", 10}};
+            for (int k = 0; k < 40; ++k) m["k" + std::to_string(k)] = k;
+            return m.dump();
+        }(),
     });
 }

@@ -1,5 +1,6 @@
 // What a save reads stays small as the data grows: indexes a save looks up through, and the
-// earlier returns of one invoice found without reading every return.
+// earlier returns of one invoice found without reading every return. The lists ordered by
+// date are read through an index in that order, not sorted for each request.
 #include "database.h"
 #include "server_fixture.h"
 
@@ -52,6 +53,20 @@ std::string savePathSql(const std::filesystem::path &file, const std::string &st
     sqlite3_close(db);
     return last;
 }
+
+// SQLite's plan for a query on the stopped server's file, its steps joined.
+std::string queryPlan(const std::filesystem::path &file, const std::string &query)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_stmt *stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + query).c_str(), -1, &stmt, nullptr), SQLITE_OK);
+    std::string detail;
+    while (sqlite3_step(stmt) == SQLITE_ROW) detail += reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)) + std::string(";");
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return detail;
+}
 } // namespace
 
 class SavePathTest : public ServerTest
@@ -72,17 +87,7 @@ TEST_F(SavePathTest, TheHighestEntryNumberIsReadThroughAnIndex)
     const auto file = dataDir / "main.sqlite3";
     EXPECT_EQ(savePathSql(file, "SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'journal_entries_number'"),
               "journal_entries_number");
-    const std::string plan = [&] {
-        sqlite3 *db = nullptr;
-        sqlite3_open(file.c_str(), &db);
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, "EXPLAIN QUERY PLAN SELECT MAX(entry_number) FROM journal_entries", -1, &stmt, nullptr);
-        std::string detail;
-        while (sqlite3_step(stmt) == SQLITE_ROW) detail += reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3));
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        return detail;
-    }();
+    const std::string plan = queryPlan(file, "SELECT MAX(entry_number) FROM journal_entries");
     EXPECT_NE(plan.find("journal_entries_number"), std::string::npos) << plan;
 }
 
@@ -98,6 +103,7 @@ TEST_F(SavePathTest, EarlierReturnsOfAnInvoiceCountAlsoAfterAnUpgrade)
 
     stopServer();
     savePathSql(dataDir / "main.sqlite3", "DROP INDEX journal_entries_number; UPDATE sales_returns SET source_id = NULL;"
+                                  "DROP INDEX client_movements_date; DROP INDEX house_movements_date;"
                                   "UPDATE schema_version SET version = 4;");
     startServer();
     token = login("admin", kAdminPassword);
@@ -107,7 +113,45 @@ TEST_F(SavePathTest, EarlierReturnsOfAnInvoiceCountAlsoAfterAnUpgrade)
     EXPECT_EQ(post("/sales-returns", savePathReturn("r-6", "inv-1", 1)).status, 400);
     stopServer();
     EXPECT_EQ(savePathSql(dataDir / "main.sqlite3", "SELECT COUNT(*) FROM sales_returns WHERE source_id = 'inv-1'"), "3");
-    EXPECT_EQ(savePathSql(dataDir / "main.sqlite3", "SELECT version FROM schema_version"), "5");
+    EXPECT_EQ(savePathSql(dataDir / "main.sqlite3", "SELECT version FROM schema_version"), "6");
+}
+
+// Both date-ordered lists walk an index in their order, on a new file and on one brought up
+// from the version before the indexes; and the order stays: by date, then as saved.
+TEST_F(SavePathTest, DateOrderedListsAreReadThroughAnIndex)
+{
+    auto movement = [](const std::string &id, const std::string &date, double amount) {
+        return Json{{"id", id}, {"type", "إيراد"}, {"amount", amount}, {"date", date}, {"description", "حركة"}};
+    };
+    ASSERT_EQ(post("/house-treasury", movement("m-1", "2024-03-01", 10)).status, 201);
+    ASSERT_EQ(post("/house-treasury", movement("m-2", "2024-01-01", 20)).status, 201);
+    ASSERT_EQ(post("/house-treasury", movement("m-3", "2024-03-01", 30)).status, 201);
+    ASSERT_EQ(post("/house-treasury", movement("m-4", "2024-02-01", 40)).status, 201);
+    auto order = [&] {
+        std::string ids;
+        for (const Json &m : get("/house-treasury").json())
+            ids += m["id"].get<std::string>() + "=" + m["balanceAfter"].dump() + " ";
+        return ids;
+    };
+    const std::string expected = "m-2=20.0 m-4=60.0 m-1=70.0 m-3=100.0 ";
+    EXPECT_EQ(order(), expected);
+
+    const auto file = dataDir / "main.sqlite3";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "new file" : "upgraded from version 5");
+        stopServer();
+        for (const char *table : {"client_movements", "house_movements"}) {
+            const std::string plan = queryPlan(file, std::string("SELECT body FROM ") + table + " ORDER BY date, seq");
+            EXPECT_NE(plan.find(std::string(table) + "_date"), std::string::npos) << plan;
+            EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+        }
+        if (round == 0)
+            savePathSql(file, "DROP INDEX client_movements_date; DROP INDEX house_movements_date;"
+                              "UPDATE schema_version SET version = 5;");
+        startServer();
+        token = login("admin", kAdminPassword);
+        EXPECT_EQ(order(), expected);
+    }
 }
 
 // Writers wait for each other in the order they came, never in SQLite's busy handler: every
