@@ -25,7 +25,8 @@ std::string_view dumped(double x, std::array<char, 64> &buffer)
 
 // The three values a balance needs, read from a body as the store writes it: one object of
 // keys and texts without escapes, no blanks, no nesting, no key twice, numbers as a dump
-// writes them. False for anything else, which is then parsed.
+// writes them. False for anything else, which is then parsed. Every row of the list passes
+// here, so it walks the bytes once with plain pointers.
 struct PlainFields
 {
     std::string_view currency; // a text's bytes, or empty
@@ -38,39 +39,43 @@ struct PlainFields
     bool read(std::string_view body)
     {
         if (body.size() < 2 || body.front() != '{' || body.back() != '}') return false;
+        begin_ = body.data();
+        const char *p = begin_ + 1;
+        end_ = begin_ + body.size() - 1; // the closing brace
+        if (p == end_) return true;
         // The store's movements have about ten keys; a body of more is parsed.
         std::array<std::string_view, 32> keys;
         std::size_t keyCount = 0;
-        std::size_t i = 1;
-        const std::size_t end = body.size() - 1;
-        if (i == end) return true;
         while (true) {
             std::string_view key;
-            if (!text(body, i, key)) return false;
+            if (!text(p, key)) return false;
             for (std::size_t k = 0; k < keyCount; ++k) {
                 if (keys[k] == key) return false;
             }
             if (keyCount == keys.size()) return false;
             keys[keyCount++] = key;
-            if (i >= end || body[i] != ':') return false;
-            ++i;
-            const std::size_t valueBegin = i;
-            if (!value(body, i, key)) return false;
+            if (p == end_ || *p != ':') return false;
+            ++p;
+            const char *valueBegin = p;
+            if (!value(p, key)) return false;
             if (key == "balanceAfter") {
-                balanceBegin = valueBegin;
-                balanceEnd = i;
+                balanceBegin = static_cast<std::size_t>(valueBegin - begin_);
+                balanceEnd = static_cast<std::size_t>(p - begin_);
             }
-            if (i == end) return true;
-            if (body[i] != ',') return false;
-            ++i;
+            if (p == end_) return true;
+            if (*p != ',') return false;
+            ++p;
         }
     }
 
 private:
+    const char *begin_ = nullptr;
+    const char *end_ = nullptr;
+
     // Whether a number is written as the store writes it (as a dump writes its value).
-    static bool asWritten(std::string_view token, double number)
+    static bool asWritten(std::string_view token, bool whole, double number)
     {
-        if (token.find_first_of(".eE") == std::string_view::npos) {
+        if (whole) {
             const std::string_view digits = token.substr(token.front() == '-' ? 1 : 0);
             // A whole number of up to 18 digits, without leading zeros and not "-0".
             return !digits.empty() && digits.size() <= 18 && (digits.front() != '0' || token == "0");
@@ -79,44 +84,57 @@ private:
         return dumped(number, buffer) == token;
     }
 
-    // A text without escapes at i (its quotes included); i moves past it.
-    static bool text(std::string_view body, std::size_t &i, std::string_view &bytes)
+    // A text without escapes at p (its quotes included); p moves past it.
+    bool text(const char *&p, std::string_view &bytes) const
     {
-        if (i >= body.size() || body[i] != '"') return false;
-        const std::size_t begin = ++i;
-        while (i < body.size() && body[i] != '"') {
-            if (body[i] == '\\' || static_cast<unsigned char>(body[i]) < 0x20) return false;
-            ++i;
+        if (p == end_ || *p != '"') return false;
+        const char *q = ++p;
+        while (q != end_ && *q != '"') {
+            if (*q == '\\' || static_cast<unsigned char>(*q) < 0x20) return false;
+            ++q;
         }
-        if (i >= body.size()) return false;
-        bytes = body.substr(begin, i - begin);
-        ++i;
+        if (q == end_) return false;
+        bytes = std::string_view(p, static_cast<std::size_t>(q - p));
+        p = q + 1;
         return true;
     }
 
-    bool value(std::string_view body, std::size_t &i, std::string_view key)
+    bool word(const char *&p, std::string_view w) const
     {
-        const char c = i < body.size() ? body[i] : '\0';
-        if (c == '"') {
+        if (static_cast<std::size_t>(end_ - p) < w.size() || std::memcmp(p, w.data(), w.size()) != 0) return false;
+        p += w.size();
+        return true;
+    }
+
+    bool value(const char *&p, std::string_view key)
+    {
+        if (p == end_) return false;
+        switch (*p) {
+        case '"': {
             std::string_view bytes;
-            if (!text(body, i, bytes)) return false;
+            if (!text(p, bytes)) return false;
             if (key == "currencyName") currency = bytes;
-            if (key == "type") type = bytes;
+            else if (key == "type") type = bytes;
             return true;
         }
-        for (const std::string_view word : {std::string_view("null"), std::string_view("true"), std::string_view("false")}) {
-            if (body.substr(i, word.size()) == word) {
-                i += word.size();
-                return true;
-            }
+        case 'n': return word(p, "null");
+        case 't': return word(p, "true");
+        case 'f': return word(p, "false");
+        default: break;
         }
-        if (c != '-' && (c < '0' || c > '9')) return false; // a nested value, or not JSON
-        const std::size_t begin = i;
-        while (i < body.size() && body[i] != '\0' && std::strchr("0123456789+-.eE", body[i])) ++i;
+        if (*p != '-' && (*p < '0' || *p > '9')) return false; // a nested value, or not JSON
+        const char *begin = p;
+        bool whole = true;
+        for (; p != end_; ++p) {
+            const char c = *p;
+            if (c >= '0' && c <= '9') continue;
+            if (c == '.' || c == 'e' || c == 'E') whole = false;
+            else if (c != '+' && c != '-') break;
+        }
         double number = 0;
-        const auto [end, error] = std::from_chars(body.data() + begin, body.data() + i, number);
-        if (error != std::errc() || end != body.data() + i || !std::isfinite(number)) return false;
-        if (!asWritten(body.substr(begin, i - begin), number)) return false;
+        const auto [stop, error] = std::from_chars(begin, p, number);
+        if (error != std::errc() || stop != p || !std::isfinite(number)) return false;
+        if (!asWritten(std::string_view(begin, static_cast<std::size_t>(p - begin)), whole, number)) return false;
         if (key == "amount") amount = number;
         return true;
     }

@@ -95,13 +95,15 @@ void upgradeToVersion5(Connection &c)
     }
 }
 
-// The client movements and the house treasury are listed by date: an index in that order
-// (ties by seq, the rowid every index entry ends with) spares sorting the whole table for
-// each request.
+// The client movements and the house treasury are listed whole by date, then as saved. The
+// index holds the rows in that order with their bodies: read in date order through the table
+// itself, every row is a lookup of its own (41 ms for 85,000 client movements, against 12 ms
+// through the index alone, and 30-80 ms for sorting them per request without any index), for
+// about 7% more file.
 void upgradeToVersion6(Connection &c)
 {
-    c.exec("CREATE INDEX client_movements_date ON client_movements(date);\n"
-           "CREATE INDEX house_movements_date ON house_movements(date);");
+    c.exec("CREATE INDEX client_movements_date ON client_movements(date, seq, body);\n"
+           "CREATE INDEX house_movements_date ON house_movements(date, seq, body);");
 }
 
 // Upgrade steps: entry i brings version i + 1 to version i + 2. A new file is made as

@@ -38,7 +38,7 @@ inline constexpr Table bankMovements{"bank_movements", false};
 
 // Version 4: users.tokens_valid_after and users.kept_token_id.
 // Version 5: journal_entries_number; returns keep their invoice's id in source_id.
-// Version 6: client and house movements indexed by date.
+// Version 6: client and house movements indexed by date, bodies included.
 inline constexpr int kSchemaVersion = 6;
 
 // Creates the tables of a new file, or brings an existing one up to kSchemaVersion

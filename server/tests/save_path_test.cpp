@@ -116,8 +116,9 @@ TEST_F(SavePathTest, EarlierReturnsOfAnInvoiceCountAlsoAfterAnUpgrade)
     EXPECT_EQ(savePathSql(dataDir / "main.sqlite3", "SELECT version FROM schema_version"), "6");
 }
 
-// Both date-ordered lists walk an index in their order, on a new file and on one brought up
-// from the version before the indexes; and the order stays: by date, then as saved.
+// Both date-ordered lists walk an index that holds them in their order, on a new file and on
+// one brought up from the version before the indexes; and the order stays: by date, then as
+// saved.
 TEST_F(SavePathTest, DateOrderedListsAreReadThroughAnIndex)
 {
     auto movement = [](const std::string &id, const std::string &date, double amount) {
@@ -142,7 +143,7 @@ TEST_F(SavePathTest, DateOrderedListsAreReadThroughAnIndex)
         stopServer();
         for (const char *table : {"client_movements", "house_movements"}) {
             const std::string plan = queryPlan(file, std::string("SELECT body FROM ") + table + " ORDER BY date, seq");
-            EXPECT_NE(plan.find(std::string(table) + "_date"), std::string::npos) << plan;
+            EXPECT_NE(plan.find("COVERING INDEX " + std::string(table) + "_date"), std::string::npos) << plan;
             EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
         }
         if (round == 0)
