@@ -183,7 +183,7 @@ void GuardedHttpServer::releaseMemoryAfterAnswer() { releaseMemory = true; }
 
 void GuardedHttpServer::tuneAllocator()
 {
-    mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+    // Only the trimming: Server::start sets the mapping threshold (1 MiB) for every process.
     mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
 }
 
