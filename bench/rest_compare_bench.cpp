@@ -1,0 +1,349 @@
+// Our stand-in server against json-server (a Node.js REST mock over one db.json) on the same
+// lists: whole-list reads, small reads and book saves, one new connection per request. A plain
+// HTTP client in one process, so that neither curl's nor a script's own cost is measured.
+//
+//   rest_compare_bench --url http://127.0.0.1:PORT --password P --export-db FILE
+//   rest_compare_bench --url http://127.0.0.1:PORT --password P --other http://127.0.0.1:PORT2 [--runs N]
+//
+// The first writes json-server's db.json from our server's lists; the second measures both.
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using Json = nlohmann::ordered_json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+struct Server
+{
+    std::string host = "127.0.0.1";
+    int port = 0;
+    std::string prefix; // "/api" on ours, none on json-server
+    std::string token;
+};
+
+// json-server's key, and the path of the same list on both servers (json-server's is "/key").
+struct List
+{
+    const char *key;
+    const char *ours;
+};
+const List kLists[] = {{"books", "/books"},
+                       {"categories", "/books/categories"},
+                       {"clients", "/clients"},
+                       {"sales-invoices", "/sales-invoices"},
+                       {"sales-returns", "/sales-returns"},
+                       {"quotations", "/quotations"},
+                       {"packing-lists", "/packing-lists"},
+                       {"purchase-invoices", "/purchase-invoices"},
+                       {"purchase-returns", "/purchase-returns"},
+                       {"client-transactions", "/client-transactions"},
+                       {"house-treasury", "/house-treasury"}};
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+Server serverAt(const std::string &url, const std::string &prefix)
+{
+    Server s;
+    const auto host = url.find("//") == std::string::npos ? 0 : url.find("//") + 2;
+    const auto colon = url.rfind(':');
+    s.host = url.substr(host, colon - host);
+    s.port = std::atoi(url.c_str() + colon + 1);
+    s.prefix = prefix;
+    return s;
+}
+
+std::unique_ptr<httplib::Client> connect(const Server &s, bool keepAlive)
+{
+    auto client = std::make_unique<httplib::Client>(s.host, s.port);
+    client->set_keep_alive(keepAlive);
+    // The library writes a request's header and body apart: without this a save's body waits
+    // for the server's delayed ACK.
+    client->set_tcp_nodelay(true);
+    client->set_read_timeout(300, 0);
+    client->set_write_timeout(30, 0);
+    return client;
+}
+
+// No compression on either side: json-server gzips by default, which would be timed as its
+// work and change the sizes.
+httplib::Headers headersOf(const Server &s)
+{
+    httplib::Headers h{{"Accept-Encoding", "identity"}};
+    if (!s.token.empty()) h.emplace("Authorization", "Bearer " + s.token);
+    return h;
+}
+
+std::string pathOf(const Server &s, const List &list)
+{
+    return s.prefix.empty() ? std::string("/") + list.key : s.prefix + list.ours;
+}
+
+struct Sample
+{
+    std::vector<double> ms;
+    std::size_t bytes = 0;
+    int failures = 0;
+    std::string firstFailure;
+
+    double at(double q) const
+    {
+        if (ms.empty()) return 0.0;
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, std::size_t(q * double(sorted.size())))];
+    }
+    double best() const { return ms.empty() ? 0.0 : *std::min_element(ms.begin(), ms.end()); }
+};
+
+// Every answer read lands in this one buffer, its memory touched once at the start: a new
+// string per answer would time the client's page faults (a third of a second for 63 MB on a
+// virtual machine), not the servers.
+std::string received;
+
+void prepareBuffer()
+{
+    received.assign(std::size_t(160) << 20, ' ');
+    received.clear();
+}
+
+httplib::Result getOn(httplib::Client &client, const Server &s, const std::string &path)
+{
+    received.clear();
+    return client.Get(path.c_str(), headersOf(s), [](const char *data, std::size_t n) {
+        received.append(data, n);
+        return true;
+    });
+}
+
+httplib::Result getFresh(const Server &s, const std::string &path) { return getOn(*connect(s, false), s, path); }
+
+// One request timed from the connection to the last byte of the body; a failure is counted,
+// never timed.
+void timed(Sample &sample, int expected, const std::function<httplib::Result()> &request)
+{
+    const auto begin = Clock::now();
+    httplib::Result res = request();
+    const double took = ms(Clock::now() - begin);
+    if (res && res->status == expected) {
+        sample.ms.push_back(took);
+        sample.bytes = received.size() + res->body.size();
+        return;
+    }
+    if (sample.failures++ == 0)
+        sample.firstFailure = res ? "status " + std::to_string(res->status) : httplib::to_string(res.error());
+}
+
+std::string ratio(const Sample &ours, double oursValue, const Sample &theirs, double theirsValue)
+{
+    if (ours.ms.empty() || theirs.ms.empty() || oursValue <= 0.0) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", theirsValue / oursValue);
+    return text;
+}
+
+void printFailures(const char *what, const Sample &ours, const Sample &theirs)
+{
+    if (ours.failures) std::printf("  %s: ours failed %d (first: %s)\n", what, ours.failures, ours.firstFailure.c_str());
+    if (theirs.failures)
+        std::printf("  %s: theirs failed %d (first: %s)\n", what, theirs.failures, theirs.firstFailure.c_str());
+}
+
+std::string login(Server &s, const std::string &password)
+{
+    auto client = connect(s, false);
+    auto res = client->Post("/api/auth/login", Json{{"username", "admin"}, {"password", password}}.dump(),
+                            "application/json");
+    if (!res || res->status != 200)
+        return "login failed (" + (res ? std::to_string(res->status) : httplib::to_string(res.error())) + ")";
+    s.token = Json::parse(res->body).value("token", "");
+    return s.token.empty() ? "login answered no token" : "";
+}
+
+// The answers' bytes as they came, one key per list: no need to parse 150 MB.
+int exportDb(const Server &ours, const std::string &file)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        std::fprintf(stderr, "rest_compare_bench: cannot write %s\n", file.c_str());
+        return 1;
+    }
+    auto client = connect(ours, true);
+    out << '{';
+    bool first = true;
+    for (const List &list : kLists) {
+        const std::string path = pathOf(ours, list);
+        auto res = client->Get(path.c_str(), headersOf(ours));
+        if (!res || res->status != 200 || res->body.empty() || res->body.front() != '[') {
+            std::fprintf(stderr, "rest_compare_bench: GET %s failed (%s)\n", path.c_str(),
+                         res ? ("status " + std::to_string(res->status)).c_str() : httplib::to_string(res.error()).c_str());
+            return 1;
+        }
+        out << (first ? "\n" : ",\n") << Json(list.key).dump() << ": " << res->body;
+        first = false;
+        std::printf("%-20s %10.2f MB\n", list.key, double(res->body.size()) / 1e6);
+    }
+    out << "\n}\n";
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "rest_compare_bench: writing %s failed\n", file.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+void wholeLists(const Server &ours, const Server &theirs, int runs)
+{
+    std::printf("\nWhole lists, one new connection per request (ms; r = theirs / ours)\n");
+    std::printf("%-20s %4s %9s %9s %11s %10s %6s %6s %12s %12s\n", "list", "runs", "ours best", "ours med",
+                "theirs best", "theirs med", "r best", "r med", "ours bytes", "theirs bytes");
+    for (const List &list : kLists) {
+        Sample o, t;
+        int wanted = runs;
+        for (int run = 0; run < wanted; ++run) {
+            timed(o, 200, [&] { return getFresh(ours, pathOf(ours, list)); });
+            timed(t, 200, [&] { return getFresh(theirs, pathOf(theirs, list)); });
+            // Long answers take seconds on json-server: three runs are enough there.
+            if (run == 0 && std::max(o.bytes, t.bytes) > 20'000'000) wanted = std::min(runs, 3);
+        }
+        std::printf("%-20s %4d %9.2f %9.2f %11.2f %10.2f %6s %6s %12zu %12zu\n", list.key, wanted, o.best(),
+                    o.at(0.5), t.best(), t.at(0.5), ratio(o, o.best(), t, t.best()).c_str(),
+                    ratio(o, o.at(0.5), t, t.at(0.5)).c_str(), o.bytes, t.bytes);
+        printFailures(list.key, o, t);
+        std::fflush(stdout);
+    }
+}
+
+void smallRequests(const Server &ours, const Server &theirs)
+{
+    constexpr int kRequests = 300;
+    std::printf("\nSmall requests, %d on each side (ms; r = theirs / ours)\n", kRequests);
+    std::printf("%-34s %8s %8s %10s %10s %6s %6s %10s %12s\n", "request", "ours med", "ours p90", "theirs med",
+                "theirs p90", "r med", "r p90", "ours bytes", "theirs bytes");
+    auto row = [](const char *what, const Sample &o, const Sample &t) {
+        std::printf("%-34s %8.3f %8.3f %10.3f %10.3f %6s %6s %10zu %12zu\n", what, o.at(0.5), o.at(0.9), t.at(0.5),
+                    t.at(0.9), ratio(o, o.at(0.5), t, t.at(0.5)).c_str(), ratio(o, o.at(0.9), t, t.at(0.9)).c_str(),
+                    o.bytes, t.bytes);
+        printFailures(what, o, t);
+        std::fflush(stdout);
+    };
+    // Our server has no GET /books/{id}, so there is no one-book row.
+    for (const List *list : {&kLists[1], &kLists[2]}) {
+        Sample o, t;
+        for (int i = 0; i < kRequests; ++i) {
+            timed(o, 200, [&] { return getFresh(ours, pathOf(ours, *list)); });
+            timed(t, 200, [&] { return getFresh(theirs, pathOf(theirs, *list)); });
+        }
+        row((std::string(list->key) + ", new connection").c_str(), o, t);
+    }
+    Sample o, t;
+    auto oursClient = connect(ours, true);
+    auto theirsClient = connect(theirs, true);
+    const std::string oursPath = pathOf(ours, kLists[1]), theirsPath = pathOf(theirs, kLists[1]);
+    for (int i = 0; i < kRequests; ++i) {
+        timed(o, 200, [&] { return getOn(*oursClient, ours, oursPath); });
+        timed(t, 200, [&] { return getOn(*theirsClient, theirs, theirsPath); });
+    }
+    row("categories, one kept-alive conn.", o, t);
+}
+
+void saves(const Server &ours, const Server &theirs)
+{
+    std::printf("\nSaves: POST a new book, one new connection per request (ms; r = theirs / ours)\n");
+    auto res = getFresh(ours, pathOf(ours, kLists[0]));
+    if (!res || res->status != 200) {
+        std::printf("  the book list could not be read: no saves\n");
+        return;
+    }
+    const Json list = Json::parse(received);
+    if (!list.is_array() || list.empty()) {
+        std::printf("  the book list is empty: no saves\n");
+        return;
+    }
+    Json book = list.front();
+    // Ids shaped like the client's uuids, new on every run.
+    std::mt19937_64 random(std::random_device{}() ^ std::uint64_t(::getpid()));
+    long made = 0;
+    auto nextBook = [&] {
+        char id[40];
+        const std::uint64_t a = random(), b = random();
+        std::snprintf(id, sizeof id, "%08x-%04x-4%03x-8%03x-%012llx", unsigned(a), unsigned(a >> 32) & 0xffff,
+                      unsigned(a >> 48) & 0xfff, unsigned(b) & 0xfff, (unsigned long long)(b >> 16));
+        book["id"] = id;
+        book["bookName"] = "كتاب مقارنة " + std::to_string(++made);
+        return book.dump();
+    };
+    auto post = [](const Server &s, const std::string &path, const std::string &body) {
+        received.clear();
+        return connect(s, false)->Post(path.c_str(), headersOf(s), body, "application/json");
+    };
+    Sample o, t;
+    const std::string oursPath = pathOf(ours, kLists[0]), theirsPath = pathOf(theirs, kLists[0]);
+    for (int i = 0; i < 50; ++i) {
+        const std::string body = nextBook();
+        timed(o, 201, [&] { return post(ours, oursPath, body); });
+    }
+    // json-server writes its whole file on every save.
+    for (int i = 0; i < 5; ++i) {
+        const std::string body = nextBook();
+        timed(t, 201, [&] { return post(theirs, theirsPath, body); });
+    }
+    std::printf("%-34s %5s %8s %6s %10s %7s\n", "request", "ours", "ours med", "theirs", "theirs med", "r med");
+    std::printf("%-34s %5zu %8.2f %6zu %10.2f %7s\n", "POST books", o.ms.size(), o.at(0.5), t.ms.size(), t.at(0.5),
+                ratio(o, o.at(0.5), t, t.at(0.5)).c_str());
+    printFailures("POST books", o, t);
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string url, other, exportFile, password;
+    int runs = 7;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string arg = argv[i];
+        const std::string value = argv[i + 1];
+        if (arg == "--url") url = value;
+        else if (arg == "--password") password = value;
+        else if (arg == "--other") other = value;
+        else if (arg == "--export-db") exportFile = value;
+        else if (arg == "--runs") runs = std::max(1, std::atoi(value.c_str()));
+    }
+    if (url.empty() || password.empty() || other.empty() == exportFile.empty()) {
+        std::fputs("usage: rest_compare_bench --url http://127.0.0.1:PORT --password P --export-db FILE\n"
+                   "       rest_compare_bench --url http://127.0.0.1:PORT --password P --other http://127.0.0.1:PORT2"
+                   " [--runs N]\n",
+                   stderr);
+        return 2;
+    }
+    Server ours = serverAt(url, "/api");
+    if (const std::string failure = login(ours, password); !failure.empty()) {
+        std::fprintf(stderr, "rest_compare_bench: %s\n", failure.c_str());
+        return 1;
+    }
+    if (!exportFile.empty()) return exportDb(ours, exportFile);
+
+    {
+        std::ifstream load("/proc/loadavg");
+        std::string avg;
+        std::getline(load, avg);
+        std::printf("load average: %s\n", avg.c_str());
+    }
+    const Server theirs = serverAt(other, "");
+    prepareBuffer();
+    wholeLists(ours, theirs, runs);
+    smallRequests(ours, theirs);
+    saves(ours, theirs);
+    return 0;
+}
