@@ -156,6 +156,8 @@ QJsonValue parseJson(const QByteArray &utf8, const std::function<QString()> &sta
                               .arg(opening.isEmpty() ? QStringLiteral("empty body") : opening));
 }
 
+constexpr qint64 kReadAheadBytes = 1024 * 1024;
+
 // Moves what the reply holds of the body to the end of `body`. Taking the body as it comes
 // (on every readyRead) spreads the copying over the transfer: read once at its end, a 63 MB
 // list answer took 0.6 s more (readAll reads a sequential device 16 KB at a time, and one
@@ -657,6 +659,10 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     else
         reply = manager->sendCustomRequest(netRequest, verbOf(request.method()));
 
+    // Qt's network thread otherwise reads a long answer as fast as it comes and queues it all
+    // for this thread, whose copy of it then stood beside most of a second one: a 63 MB list
+    // raised the peak by 35-60 MB. It now reads ahead at most this much.
+    reply->setReadBufferSize(kReadAheadBytes);
     // Aborting a reply closes its connection only; the manager's other connections stay.
     const auto deadlinePassed = std::make_shared<bool>(false);
     QTimer *deadline = nullptr;

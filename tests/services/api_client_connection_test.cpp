@@ -1,13 +1,22 @@
 // Connection reuse of the REST client, against the scripted server on 127.0.0.1: requests
 // in a row share one kept-alive connection, and nothing of one request (headers, cookies,
-// an aborted exchange) leaks into the next.
+// an aborted exchange) leaks into the next. A long answer is read no further ahead of the
+// caller than it takes.
 #include "services/api_client.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
 #include "support/scripted_server.h"
 #include "support/test_registry.h"
 
+#include <httplib.h>
+
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QScopeGuard>
+#include <QThread>
+#include <atomic>
+#include <thread>
 #include <QSet>
 #include <QTest>
 #include <vector>
@@ -15,6 +24,24 @@
 using namespace TestSupport;
 
 namespace {
+// Megabytes of a /proc/self/status line ("VmRSS", "VmHWM").
+double statusMb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key)) return line.mid(qstrlen(key) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Starts the peak (VmHWM) again from the present resident size.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
 ApiResponse run(ApiRequest request, int limitMs = 20000)
 {
     return await(ApiClient::send(std::move(request)), limitMs);
@@ -118,6 +145,45 @@ private slots:
         clock.start();
         for (int i = 0; i < 4; ++i) QCOMPARE(await(std::move(tasks[i]), 10000).bytes, QByteArray::number(i));
         QVERIFY2(clock.elapsed() < 1100, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // A long answer that arrives while the caller is busy waits on the wire: the network
+    // thread does not read it all ahead and queue it, which held most of a second copy of the
+    // answer beside the one the client builds (a 63 MB list raised the peak by 35-60 MB).
+    void longAnswerIsNotQueuedWhileTheCallerIsBusy()
+    {
+        constexpr qsizetype kBytes = 48 * 1024 * 1024;
+        QByteArray body(kBytes, 'x');
+        for (qsizetype i = 0; i < kBytes; i += 4096) body[i] = char('a' + (i / 4096) % 26);
+        // As the server answers a long list: in pieces, without a length ahead.
+        httplib::Server server;
+        server.Get("/long", [&body](const httplib::Request &, httplib::Response &res) {
+            res.set_chunked_content_provider("application/octet-stream", [&body](size_t offset, httplib::DataSink &sink) {
+                const qsizetype from = qsizetype(offset);
+                if (from >= body.size()) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(body.constData() + from, size_t(qMin<qsizetype>(256 * 1024, body.size() - from)));
+            });
+        });
+        const int port = server.bind_to_any_port("127.0.0.1");
+        std::thread serving([&server] { server.listen_after_bind(); });
+        const auto stop = qScopeGuard([&] {
+            ApiClient::closeIdleConnections();
+            server.stop();
+            serving.join();
+        });
+        const double before = statusMb("VmRSS");
+        resetPeak();
+        QCoro::Task<ApiResponse> task = ApiClient::send(
+            ApiRequest::absolute(HttpMethod::Get, QStringLiteral("http://127.0.0.1:%1/long").arg(port)));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(700); // busy: the answer is on its way all this time
+        const ApiResponse response = await(std::move(task), 20000);
+        QVERIFY(response.bytes == body);
+        const double grown = statusMb("VmHWM") - before;
+        QVERIFY2(grown < 1.5 * kBytes / 1048576.0, qPrintable(QStringLiteral("peak grew %1 MB").arg(grown)));
     }
 };
 
