@@ -50,6 +50,23 @@ QString piecesFailure(ApiResponse response, Reader reader, qsizetype pieceBytes)
 const auto readInvoices = DocumentReader::Reader<PublishingSalesInvoice, PublishingSaleItem>{};
 const auto readBooks = ApiClient::ListReader<PublishingBook>{};
 const auto readMovements = ApiClient::ListReader<PublishingTransaction>{};
+
+// Books, but not one record per element: the fourth of what it is given is left out, or
+// given twice.
+struct UnevenBookReader
+{
+    bool twice = false;
+    QList<PublishingBook> uneven(QList<PublishingBook> books) const
+    {
+        if (books.size() > 3) {
+            if (twice) books.insert(3, books.at(3));
+            else books.remove(3);
+        }
+        return books;
+    }
+    QList<PublishingBook> operator()(const QJsonArray &array) const { return uneven(readBooks(array)); }
+    QList<PublishingBook> operator()(const JsonScan::Objects &objects) const { return uneven(readBooks(objects)); }
+};
 } // namespace
 
 class ApiClientPiecesTest : public QObject
@@ -136,6 +153,24 @@ private slots:
         const QList<PublishingTransaction> wholeMovements = readMovements(movements.array());
         QVERIFY(!wholeMovements.isEmpty());
         QCOMPARE(ApiClient::readInPieces<PublishingTransaction>(movements, readMovements, pieceBytes), wholeMovements);
+    }
+
+    // Pieces are put in their places in the list by count; a reader that does not give one
+    // record per element gets the whole list instead, as it would without pieces.
+    void readerOfAnotherCountReadsTheWholeList_data()
+    {
+        QTest::addColumn<bool>("twice");
+        QTest::newRow("one left out") << false;
+        QTest::newRow("one given twice") << true;
+    }
+    void readerOfAnotherCountReadsTheWholeList()
+    {
+        QFETCH(bool, twice);
+        const UnevenBookReader reader{twice};
+        ApiResponse books = fetch("/books");
+        const QList<PublishingBook> whole = reader(books.array());
+        QCOMPARE(whole.size(), twice ? 41 : 39);
+        QCOMPARE(ApiClient::readInPieces<PublishingBook>(books, reader, 3000), whole);
     }
 
     // The operations the store loads with read in pieces too.
