@@ -152,6 +152,9 @@ private slots:
     // answer beside the one the client builds (a 63 MB list raised the peak by 35-60 MB).
     void longAnswerIsNotQueuedWhileTheCallerIsBusy()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizer's allocator keeps freed memory aside, so the peak says nothing here");
+#endif
         constexpr qsizetype kBytes = 48 * 1024 * 1024;
         QByteArray body(kBytes, 'x');
         for (qsizetype i = 0; i < kBytes; i += 4096) body[i] = char('a' + (i / 4096) % 26);
