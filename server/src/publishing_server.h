@@ -56,11 +56,11 @@ public:
 
 // Sets the process's allocator up for serving, before the first Server starts: freed memory
 // goes back to the system past 8 MiB, and after each long answer (blocks below 1 MiB stay in
-// the heap: Server::start maps larger ones on their own in every process). A list answer goes out in pieces of a few hundred KiB, which the HTTP
-// library copies twice more; with the allocator's defaults each of those blocks was handed
-// back when freed and faulted in again for the next piece, which took most of a list's
-// serving time. For the server's own process (and a benchmark hosting it), not for one that
-// hosts a client as well.
+// the heap: Server::start maps larger ones on their own in every process). A list answer
+// goes out in pieces of a few hundred KiB, which the HTTP library copies twice more; with
+// the allocator's defaults each of those blocks was handed back when freed and faulted in
+// again for the next piece, which took most of a list's serving time. For the server's own
+// process (and a benchmark hosting it), not for one that hosts a client as well.
 void tuneAllocatorForServing();
 
 class Server
