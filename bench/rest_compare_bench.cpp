@@ -6,6 +6,8 @@
 //   rest_compare_bench --url http://127.0.0.1:PORT --password P --other http://127.0.0.1:PORT2 [--runs N]
 //
 // The first writes json-server's db.json from our server's lists; the second measures both.
+#include "plain_http.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -67,14 +69,7 @@ Server serverAt(const std::string &url, const std::string &prefix)
 
 std::unique_ptr<httplib::Client> connect(const Server &s, bool keepAlive)
 {
-    auto client = std::make_unique<httplib::Client>(s.host, s.port);
-    client->set_keep_alive(keepAlive);
-    // The library writes a request's header and body apart: without this a save's body waits
-    // for the server's delayed ACK.
-    client->set_tcp_nodelay(true);
-    client->set_read_timeout(300, 0);
-    client->set_write_timeout(30, 0);
-    return client;
+    return PlainHttp::client(s.host, s.port, keepAlive, 300);
 }
 
 // No compression on either side: json-server gzips by default, which would be timed as its
@@ -98,13 +93,7 @@ struct Sample
     int failures = 0;
     std::string firstFailure;
 
-    double at(double q) const
-    {
-        if (ms.empty()) return 0.0;
-        std::vector<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[std::min(sorted.size() - 1, std::size_t(q * double(sorted.size())))];
-    }
+    double at(double q) const { return PlainHttp::percentile(ms, q); }
     double best() const { return ms.empty() ? 0.0 : *std::min_element(ms.begin(), ms.end()); }
 };
 
@@ -159,17 +148,6 @@ void printFailures(const char *what, const Sample &ours, const Sample &theirs)
     if (ours.failures) std::printf("  %s: ours failed %d (first: %s)\n", what, ours.failures, ours.firstFailure.c_str());
     if (theirs.failures)
         std::printf("  %s: theirs failed %d (first: %s)\n", what, theirs.failures, theirs.firstFailure.c_str());
-}
-
-std::string login(Server &s, const std::string &password)
-{
-    auto client = connect(s, false);
-    auto res = client->Post("/api/auth/login", Json{{"username", "admin"}, {"password", password}}.dump(),
-                            "application/json");
-    if (!res || res->status != 200)
-        return "login failed (" + (res ? std::to_string(res->status) : httplib::to_string(res.error())) + ")";
-    s.token = Json::parse(res->body).value("token", "");
-    return s.token.empty() ? "login answered no token" : "";
 }
 
 // The answers' bytes as they came, one key per list: no need to parse 150 MB.
@@ -328,18 +306,15 @@ int main(int argc, char **argv)
         return 2;
     }
     Server ours = serverAt(url, "/api");
-    if (const std::string failure = login(ours, password); !failure.empty()) {
+    std::string failure;
+    ours.token = PlainHttp::adminToken(ours.host, ours.port, password, failure);
+    if (!failure.empty()) {
         std::fprintf(stderr, "rest_compare_bench: %s\n", failure.c_str());
         return 1;
     }
     if (!exportFile.empty()) return exportDb(ours, exportFile);
 
-    {
-        std::ifstream load("/proc/loadavg");
-        std::string avg;
-        std::getline(load, avg);
-        std::printf("load average: %s\n", avg.c_str());
-    }
+    std::printf("load average: %s\n", PlainHttp::loadAverage().c_str());
     const Server theirs = serverAt(other, "");
     prepareBuffer();
     wholeLists(ours, theirs, runs);

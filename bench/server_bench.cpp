@@ -8,6 +8,7 @@
 // With --data the server runs in this process over DIR (generated at scale S first when DIR
 // holds no database); with --url a running server is measured (--pid: read its memory).
 #include "bench_dataset.h"
+#include "plain_http.h"
 #include "publishing_server.h"
 
 #include <httplib.h>
@@ -54,15 +55,7 @@ long residentKiB(long pid)
 
 std::unique_ptr<httplib::Client> connect(const Target &t, bool keepAlive)
 {
-    auto client = std::make_unique<httplib::Client>(t.host, t.port);
-    client->set_keep_alive(keepAlive);
-    // The library writes a request's header and body apart: without this the body of a
-    // save on a kept-alive connection waits for the server's delayed ACK, which would be
-    // measured as the server's time.
-    client->set_tcp_nodelay(true);
-    client->set_read_timeout(120, 0);
-    client->set_write_timeout(30, 0);
-    return client;
+    return PlainHttp::client(t.host, t.port, keepAlive, 120);
 }
 
 httplib::Headers headersOf(const Target &t, bool desktopEncoding)
@@ -77,13 +70,7 @@ struct Latencies
     std::vector<double> ms;
     int failures = 0;
     std::string firstFailure;
-    double at(double q) const
-    {
-        if (ms.empty()) return 0.0;
-        std::vector<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted[std::min(sorted.size() - 1, std::size_t(q * double(sorted.size())))];
-    }
+    double at(double q) const { return PlainHttp::percentile(ms, q); }
 };
 
 // `clients` threads repeat `request` for `seconds`; one connection per thread (kept alive)
@@ -242,15 +229,6 @@ Json returnBody(const BenchDataset::Counts &counts, long, int)
     return Json{{"return", h}, {"items", Json::array({l})}};
 }
 
-std::string login(Target &t, const std::string &password)
-{
-    httplib::Client client(t.host, t.port);
-    auto res = client.Post("/api/auth/login", Json{{"username", "admin"}, {"password", password}}.dump(),
-                           "application/json");
-    if (!res || res->status != 200) return "login failed (" + std::to_string(res ? res->status : -1) + ")";
-    t.token = Json::parse(res->body).value("token", "");
-    return t.token.empty() ? "login answered no token" : "";
-}
 } // namespace
 
 int main(int argc, char **argv)
@@ -301,17 +279,14 @@ int main(int argc, char **argv)
         target.host = url.substr(url.find("//") + 2, colon - url.find("//") - 2);
         target.port = std::atoi(url.c_str() + colon + 1);
     }
-    if (const std::string failure = login(target, password); !failure.empty()) {
+    std::string failure;
+    target.token = PlainHttp::adminToken(target.host, target.port, password, failure);
+    if (!failure.empty()) {
         std::fprintf(stderr, "server_bench: %s\n", failure.c_str());
         return 1;
     }
     const BenchDataset::Counts counts = BenchDataset::countsAt(scale);
-    {
-        std::ifstream load("/proc/loadavg");
-        std::string avg;
-        std::getline(load, avg);
-        std::printf("load average: %s\n", avg.c_str());
-    }
+    std::printf("load average: %s\n", PlainHttp::loadAverage().c_str());
 
     // Full loads: each list's time and size once, then three more for the memory.
     if (!savesOnly) {
