@@ -38,9 +38,9 @@ PublishingSalesInvoice threeLines()
 QString at(const Xlsx::Sheet &sheet, const QString &ref)
 {
     const int column = Xlsx::columnIndex(ref);
-    const int row = ref.mid(ref.indexOf(QRegularExpression("[0-9]"))).toInt() - 1;
-    if (row >= sheet.rows.size() || column >= sheet.rows.at(row).size()) return "<missing>";
-    return sheet.rows.at(row).at(column).value_or("<none>");
+    const ImportRows::Cells row = sheet.row(ref.mid(ref.indexOf(QRegularExpression("[0-9]"))).toInt());
+    if (column >= row.size()) return "<missing>";
+    return row.at(column).value_or("<none>");
 }
 
 } // namespace
@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(at(s, "D13"), QStringLiteral("الصافي بالجنيه:"));
         QCOMPARE(at(s, "E13"), QStringLiteral("900"));
         QVERIFY(!at(s, "B15").startsWith('<'));
-        QCOMPARE(s.rows.size(), 15);
+        QCOMPARE(s.lastRow(), 15);
 
         // Right to left; the title row bold white on orange.
         const QByteArray sheetXml = XlsxTest::member(*path, "xl/worksheets/sheet1.xml");
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(at(s, "D7"), QStringLiteral("4"));
         QCOMPARE(at(s, "E7"), QStringLiteral("7"));
         QCOMPARE(at(s, "C8"), QStringLiteral("-"));
-        QCOMPARE(s.rows.size(), 8);
+        QCOMPARE(s.lastRow(), 8);
         QVERIFY(XlsxTest::member(*path, "xl/worksheets/sheet1.xml").contains("rightToLeft=\"1\""));
     }
 };

@@ -159,9 +159,9 @@ private slots:
         const QList<Xlsx::Sheet> sheets = Xlsx::readWorkbookFile(fixture("cells.xlsx"));
         QCOMPARE(sheets.size(), 1);
         const Xlsx::Sheet &sheet = sheets.at(0);
-        QVERIFY(row < sheet.rows.size());
-        QCOMPARE(sheet.rows.at(row).size(), 1);
-        QCOMPARE(sheet.rows.at(row).at(0), std::optional<QString>(text));
+        const ImportRows::Cells cells = sheet.row(row + 1);
+        QCOMPARE(cells.size(), 1);
+        QCOMPARE(cells.at(0), std::optional<QString>(text));
     }
 
     void columnReferences()

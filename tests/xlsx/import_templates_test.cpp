@@ -62,8 +62,8 @@ private slots:
         const QList<Xlsx::Sheet> sheets = Xlsx::readWorkbookFile(*path);
         QCOMPARE(sheets.size(), 1);
         QCOMPARE(sheets.at(0).name, sheet);
-        QCOMPARE(sheets.at(0).rows.size(), rows);
-        QCOMPARE(sheets.at(0).rows.at(0).size(), columns);
+        QCOMPARE(sheets.at(0).lastRow(), rows);
+        QCOMPARE(sheets.at(0).row(1).size(), columns);
 
         // Every cell is a text, the sample numbers included; left to right, no styles.
         const QByteArray xml = XlsxTest::member(*path, "xl/worksheets/sheet1.xml");
@@ -78,7 +78,7 @@ private slots:
         DownloadsSandbox sandbox;
         const auto path = await(ExcelService::generateSalesItemsTemplate());
         const auto sheets = Xlsx::readWorkbookFile(*path);
-        QCOMPARE(texts(sheets.at(0).rows.at(0)), (QStringList{"اسم الكتاب", "العدد"}));
+        QCOMPARE(texts(sheets.at(0).row(1)), (QStringList{"اسم الكتاب", "العدد"}));
         const QList<QVariantMap> rows = await(ExcelService::parseSalesItemsExcel(*path));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.at(0).value("bookName"), QVariant(QStringLiteral("كتاب تجريبي")));

@@ -7,14 +7,18 @@ namespace {
 
 using RowRule = std::optional<QVariantMap> (*)(const ImportRows::Cells &);
 
+constexpr int kColumnsRead = 64;
+
 QList<ImportRows::Row> readRows(const QString &path, RowRule rule)
 {
     QList<ImportRows::Row> result;
     const QList<Xlsx::Sheet> sheets = Xlsx::readWorkbookFile(path);
     for (const Xlsx::Sheet &sheet : sheets) {
-        for (int i = 1; i < sheet.rows.size(); ++i) {
-            if (auto values = rule(sheet.rows.at(i)))
-                result.append(ImportRows::Row{sheet.name, i + 1, std::move(*values)});
+        for (const Xlsx::Row &row : sheet.rows) {
+            if (row.number == 1) continue; // the header
+            // No rule reads past the first few columns.
+            if (auto values = rule(row.grid(kColumnsRead)))
+                result.append(ImportRows::Row{sheet.name, row.number, std::move(*values)});
         }
     }
     return result;

@@ -189,7 +189,7 @@ QStringList sharedStrings(const QByteArray &data)
             // A hint only: a wrong count costs a reallocation, nothing more.
             bool ok = false;
             const int count = xml.attributes().value(QLatin1String("uniqueCount")).toInt(&ok);
-            if (ok && count > 0) strings.reserve(std::min(count, 1 << 20));
+            if (ok && count > 0) strings.reserve(std::min(count, 1 << 16));
         }
     }
     failOnXmlError(xml);
@@ -291,32 +291,68 @@ QList<std::pair<QString, QString>> sheetList(Archive &archive)
     return sheets;
 }
 
-QList<ImportRows::Cells> sheetRows(const QByteArray &data, const QStringList &strings)
+[[noreturn]] void refuseRow(qint64 number)
 {
-    QList<ImportRows::Cells> rows;
+    throw XlsxException(notAWorkbook + QStringLiteral(": رقم الصف %1 خارج الحدود المسموح بها (1 إلى %2)")
+                            .arg(number)
+                            .arg(kMaxRows));
+}
+
+// The row a <row> or cell reference names: the digits after the column letters, none
+// without digits; a number past the format's last row is refused.
+std::optional<int> rowNumber(QStringView digits)
+{
+    if (digits.isEmpty()) return std::nullopt;
+    qint64 number = 0;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+        number = number * 10 + (c.unicode() - '0');
+        if (number > kMaxRows) refuseRow(number);
+    }
+    if (number < 1) refuseRow(number);
+    return int(number);
+}
+
+QList<Row> sheetRows(const QByteArray &data, const QStringList &strings)
+{
+    QList<Row> rows;
     QXmlStreamReader xml(data);
-    int rowIndex = -1;
-    ImportRows::Cells *current = nullptr;
+    Row *current = nullptr;
     int columnCursor = 0;
-    qsizetype lastWidth = 0; // cells of the row before: rows of a sheet are mostly as wide
     const QString trueText = QStringLiteral("true");
     const QString falseText = QStringLiteral("false");
     QString raw; // the text of each <v>, one buffer for the whole sheet
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement) continue;
         if (xml.name() == QLatin1String("row")) {
-            bool ok = false;
-            const int r = xml.attributes().value(QLatin1String("r")).toInt(&ok);
-            rowIndex = ok && r > 0 ? r - 1 : rowIndex + 1;
-            if (current) lastWidth = std::max(lastWidth, current->size());
-            while (rows.size() <= rowIndex) rows.append(ImportRows::Cells());
-            current = &rows[rowIndex];
-            if (current->isEmpty()) current->reserve(lastWidth);
+            const int previous = current ? current->number : 0;
+            const std::optional<int> r = rowNumber(xml.attributes().value(QLatin1String("r")).trimmed());
+            if (!r && previous >= kMaxRows) refuseRow(qint64(previous) + 1);
+            const int number = r.value_or(previous + 1);
+            // Rows come in rising order in files we know; another order still lands in place.
+            auto place = std::lower_bound(rows.begin(), rows.end(), number,
+                                          [](const Row &row, int n) { return row.number < n; });
+            if (place == rows.end() || place->number != number) place = rows.insert(place, Row{number, {}});
+            current = &*place;
             columnCursor = 0;
         } else if (xml.name() == QLatin1String("c") && current) {
             const QXmlStreamAttributes a = xml.attributes();
-            int column = columnIndex(a.value(QLatin1String("r")));
-            if (column < 0) column = columnCursor;
+            const QStringView reference = a.value(QLatin1String("r"));
+            int column = columnIndex(reference);
+            if (column < 0) {
+                qsizetype letters = 0;
+                while (letters < reference.size() && reference.at(letters).unicode() < 128
+                       && reference.at(letters).isLetter())
+                    ++letters;
+                if (letters > 0)
+                    throw XlsxException(notAWorkbook + QStringLiteral(": العمود %1 خارج الحدود المسموح بها (A إلى XFD)")
+                                            .arg(reference.left(letters).left(12).toString()));
+                column = columnCursor;
+            }
+            if (column >= kMaxColumns)
+                throw XlsxException(notAWorkbook + QStringLiteral(": عدد الأعمدة في الصف %1 يتجاوز %2")
+                                        .arg(current->number)
+                                        .arg(kMaxColumns));
             columnCursor = column + 1;
             const CellType type = cellType(a.value(QLatin1String("t")));
 
@@ -330,8 +366,11 @@ QList<ImportRows::Cells> sheetRows(const QByteArray &data, const QStringList &st
                     switch (type) {
                     case CellType::Shared: {
                         bool ok = false;
-                        const int index = QStringView(raw).toInt(&ok);
-                        if (ok && index >= 0 && index < strings.size()) value = strings.at(index);
+                        const qint64 index = QStringView(raw).trimmed().toLongLong(&ok);
+                        if (!ok || index < 0 || index >= strings.size())
+                            throw XlsxException(notAWorkbook + QStringLiteral(": الخلية تشير إلى نص غير موجود في الملف (%1)")
+                                                    .arg(QStringView(raw).left(20).toString()));
+                        value = strings.at(index);
                         break;
                     }
                     case CellType::Boolean:
@@ -348,13 +387,12 @@ QList<ImportRows::Cells> sheetRows(const QByteArray &data, const QStringList &st
                     value = stringItem(xml, QLatin1String("is"));
                 }
             }
-            while (current->size() <= column) current->append(std::nullopt);
-            if (value) (*current)[column] = std::move(value);
+            current->cells.append(Cell{column, std::move(value)});
         }
     }
     failOnXmlError(xml);
-    // Rows past the last one holding a cell are not part of the sheet.
-    while (!rows.isEmpty() && rows.constLast().isEmpty()) rows.removeLast();
+    // A row element without cells holds nothing.
+    rows.removeIf([](const Row &row) { return row.cells.isEmpty(); });
     return rows;
 }
 
@@ -371,6 +409,26 @@ int columnIndex(QStringView reference)
         if (column > 16384) return -1;
     }
     return i == 0 ? -1 : column - 1;
+}
+
+ImportRows::Cells Row::grid(int width) const
+{
+    int columns = 0;
+    for (const Cell &cell : cells)
+        if (cell.column < width) columns = std::max(columns, cell.column + 1);
+    ImportRows::Cells result(columns);
+    // A column given twice keeps its later cell, as when the grid was filled in order.
+    for (const Cell &cell : cells)
+        if (cell.column < columns && cell.value) result[cell.column] = cell.value;
+    return result;
+}
+
+ImportRows::Cells Sheet::row(int number, int width) const
+{
+    const auto place =
+        std::lower_bound(rows.cbegin(), rows.cend(), number, [](const Row &row, int n) { return row.number < n; });
+    if (place == rows.cend() || place->number != number) return {};
+    return place->grid(width);
 }
 
 QList<Sheet> readWorkbook(const QByteArray &bytes)

@@ -9,18 +9,47 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace Xlsx {
+
+// The format's bounds: rows 1 to 1,048,576, columns A to XFD.
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxColumns = 16384;
+
+// One cell present in the file; one without a value (std::nullopt) is empty.
+struct Cell
+{
+    int column = 0; // from 0 (A)
+    std::optional<QString> value;
+};
+
+// A row holding at least one cell, with its cells in the order the file gives them. Rows
+// and columns the file leaves out take no room, whatever number a cell claims.
+struct Row
+{
+    int number = 0; // the sheet's own row number, from 1
+    QList<Cell> cells;
+
+    // The cells from column A on, up to the last present one or `width` columns, whichever
+    // comes first: a column left out in between is std::nullopt.
+    ImportRows::Cells grid(int width = kMaxColumns) const;
+};
 
 struct Sheet
 {
     QString name;
-    // rows[i] is the sheet's row i + 1, up to its last row holding a cell. A row's list ends
-    // at its last cell; a cell in it without a value is std::nullopt.
-    QList<ImportRows::Cells> rows;
+    // The rows that hold a cell, by rising number.
+    QList<Row> rows;
+
+    // The number of the last row holding a cell; 0 when there is none.
+    int lastRow() const { return rows.isEmpty() ? 0 : rows.constLast().number; }
+    // Row `number` (from 1) as a grid; empty when the sheet holds no cell in it.
+    ImportRows::Cells row(int number, int width = kMaxColumns) const;
 };
 
-// Throws XlsxException when the bytes are no workbook or the workbook has no sheets.
+// Throws XlsxException when the bytes are no workbook, the workbook has no sheets, or a row,
+// column or shared string it refers to lies past what the format allows or the file holds.
 QList<Sheet> readWorkbook(const QByteArray &bytes);
 // The whole file read at once, then decoded; throws XlsxException when it cannot be read.
 QList<Sheet> readWorkbookFile(const QString &path);
