@@ -308,7 +308,9 @@ Router::Wrapped Router::wrap(const char *method, const std::string &path, RouteH
             handler(ctx);
             releaseFreedMemory(res);
         } catch (const HttpError &error) {
-            if (error.asJsonError)
+            if (error.body.is_object())
+                ctx.json(error.status, error.body);
+            else if (error.asJsonError)
                 ctx.json(error.status, Json{{"error", error.message}});
             else
                 ctx.text(error.status, error.message);
@@ -366,6 +368,38 @@ std::string requireId(const Json &record)
         || record["id"].get_ref<const std::string &>().empty())
         throw HttpError(400, std::string(texts::missingId));
     return record["id"].get<std::string>();
+}
+
+void refuseStoredId(const std::string &id, bool sameContent)
+{
+    HttpError error(409, std::string(texts::duplicateId), true);
+    error.body = Json{{"error", std::string(texts::duplicateId)}, {"id", id}, {"sameContent", sameContent}};
+    throw error;
+}
+
+bool holdsSameContent(const Json &stored, const Json &sent, std::initializer_list<std::string_view> skipped)
+{
+    if (sent.is_object()) {
+        if (!stored.is_object()) return false;
+        for (auto it = sent.begin(); it != sent.end(); ++it) {
+            const std::string &key = it.key();
+            if (std::find(skipped.begin(), skipped.end(), std::string_view(key)) != skipped.end()) continue;
+            auto found = stored.find(key);
+            if (found == stored.end()) {
+                if (!it->is_null()) return false;
+                continue;
+            }
+            if (!holdsSameContent(*found, *it, skipped)) return false;
+        }
+        return true;
+    }
+    if (sent.is_array()) {
+        if (!stored.is_array() || stored.size() != sent.size()) return false;
+        for (std::size_t i = 0; i < sent.size(); ++i)
+            if (!holdsSameContent(stored[i], sent[i], skipped)) return false;
+        return true;
+    }
+    return stored == sent;
 }
 
 std::optional<std::string> textOf(const Json &object, const char *key)

@@ -38,6 +38,8 @@ public:
     int status;
     std::string message;
     bool asJsonError;
+    // When an object: the whole answer, as JSON (it holds "error" too).
+    Json body;
 };
 
 namespace texts {
@@ -177,6 +179,13 @@ bool isWholeWithin(const Json &value, std::int64_t low, std::int64_t high);
 
 // JSON helpers for bodies as the client sends them.
 std::string requireId(const Json &record);                 // non-empty string "id", else 400
+// A create whose id is stored already: 409 {"error", "id", "sameContent"}. A client whose
+// save lost its answer sends it again with the same id; "sameContent" tells it that what it
+// sends is what is stored, so it counts the save as done instead of failing or repeating it.
+[[noreturn]] void refuseStoredId(const std::string &id, bool sameContent);
+// Whether every key of `sent` but the `skipped` ones has the same value in `stored` (keys
+// the server added are not compared); objects and arrays of objects are compared alike.
+bool holdsSameContent(const Json &stored, const Json &sent, std::initializer_list<std::string_view> skipped = {});
 std::optional<std::string> textOf(const Json &object, const char *key);   // string values only
 std::string trimmed(std::string_view text);
 // The text with control characters (and the backslash) as \xNN: paths arrive URL-decoded,

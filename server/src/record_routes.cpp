@@ -9,7 +9,7 @@ void addRecord(Context &ctx, const Table &table, const RecordHook &after, const 
     if (check) check(body);
     DocumentStore store = ctx.store();
     Transaction tx(store.connection());
-    if (store.exists(table, id)) throw HttpError(409, std::string(texts::duplicateId));
+    if (auto stored = store.find(table, id)) refuseStoredId(id, holdsSameContent(*stored, body));
     store.insert(table, id, body);
     if (after) after(store, body);
     tx.commit();

@@ -141,7 +141,9 @@ void addAccount(Context &ctx)
     const NewAccount a = readAccount(ctx.bodyObject());
     Connection &c = ctx.db();
     Transaction tx(c);
-    if (ledger::accountExists(c, a.id)) throw HttpError(409, std::string(texts::duplicateId));
+    if (auto stored = findAccount(c, a.id))
+        refuseStoredId(a.id, (*stored)["code"] == a.code && (*stored)["name"] == a.name
+                                 && (*stored)["parentId"] == (a.parentId ? Json(*a.parentId) : Json()));
     if (codeTaken(c, a.code)) throw HttpError(409, "كود الحساب مستخدم بالفعل");
     if (a.parentId && !ledger::accountExists(c, *a.parentId)) throw HttpError(400, "الحساب الأب غير موجود");
     insertAccount(c, a);
@@ -382,13 +384,28 @@ void insertLines(Connection &c, const ManualEntry &e)
     }
 }
 
+// Whether the stored entry `e.id` holds e's day, text and lines (accounts and amounts, in order).
+bool sameEntry(Connection &c, const ManualEntry &e)
+{
+    auto head = c.query("SELECT date, description FROM journal_entries WHERE id = ?", e.id);
+    if (!head.step() || head.text(0) != e.date || head.text(1) != e.description) return false;
+    auto lines = c.query("SELECT account_id, debit, credit FROM journal_lines WHERE entry_id = ? ORDER BY seq", e.id);
+    std::size_t i = 0;
+    for (; lines.step(); ++i) {
+        if (i >= e.lines.size() || lines.text(0) != e.lines[i].accountId
+            || std::llround(lines.real(1) * 100.0) != std::llround(e.lines[i].debit * 100.0)
+            || std::llround(lines.real(2) * 100.0) != std::llround(e.lines[i].credit * 100.0))
+            return false;
+    }
+    return i == e.lines.size();
+}
+
 void addEntry(Context &ctx)
 {
     const ManualEntry e = readManualEntry(ctx.bodyObject(), std::nullopt);
     Connection &c = ctx.db();
     Transaction tx(c);
-    if (c.query("SELECT 1 FROM journal_entries WHERE id = ?", e.id).step())
-        throw HttpError(409, std::string(texts::duplicateId));
+    if (c.query("SELECT 1 FROM journal_entries WHERE id = ?", e.id).step()) refuseStoredId(e.id, sameEntry(c, e));
     checkAccounts(c, e);
     std::int64_t number = 1;
     if (auto row = c.query("SELECT MAX(entry_number) FROM journal_entries"); row.step() && !row.isNull(0))

@@ -153,8 +153,8 @@ void addMovement(Context &ctx)
     const BankMovement m = readMovement(body, id);
     DocumentStore store = ctx.store();
     Transaction tx(store.connection());
-    if (store.exists(tables::bankMovements, id) || store.exists(tables::clientMovements, id))
-        throw HttpError(409, std::string(texts::duplicateId));
+    if (auto stored = store.find(tables::bankMovements, id)) refuseStoredId(id, holdsSameContent(*stored, body));
+    if (store.exists(tables::clientMovements, id)) refuseStoredId(id, false);
     checkAccount(store.connection(), m);
     store.insert(tables::bankMovements, id, body, keysOf(m));
     derive(store, m);

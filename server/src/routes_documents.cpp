@@ -486,7 +486,13 @@ void nextNumber(Context &ctx, const DocumentKind &kind)
 Json storeNewDocument(DocumentStore &store, const DocumentKind &kind, Json header, Json items)
 {
     const std::string id = requireId(header);
-    if (store.exists(kind.table, id)) throw HttpError(409, std::string(texts::duplicateId));
+    if (auto stored = store.find(kind.table, id)) {
+        // The number may have moved to the next free one, and a purchase line's new book
+        // got its id here.
+        const bool same = holdsSameContent(*stored, header, {kind.numberKey, "items"})
+            && holdsSameContent(stored->value("items", Json::array()), items, {"bookId"});
+        refuseStoredId(id, same);
+    }
     // Two editors opened at once offer the same number: the later save takes the next
     // free one rather than being refused, so nothing typed is lost.
     std::int64_t number = requestedNumber(header, kind);

@@ -160,7 +160,8 @@ void addTransaction(Context &ctx)
     DocumentStore store = ctx.store();
     Transaction tx(store.connection());
     requireEmployee(store, employeeId);
-    if (store.exists(tables::employeeTransactions, id)) throw HttpError(409, std::string(texts::duplicateId));
+    if (auto stored = store.find(tables::employeeTransactions, id))
+        refuseStoredId(id, holdsSameContent(*stored, body));
     store.insert(tables::employeeTransactions, id, body, transactionKeys(body, employeeId));
     tx.commit();
     ctx.json(201, body);

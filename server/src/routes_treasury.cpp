@@ -135,8 +135,9 @@ void addMovement(Context &ctx)
     checkMovement(m);
     DocumentStore store = ctx.store();
     Transaction tx(store.connection());
-    if (store.exists(tables::houseMovements, id) || store.exists(tables::clientMovements, id))
-        throw HttpError(409, std::string(texts::duplicateId));
+    if (auto stored = store.find(tables::houseMovements, id))
+        refuseStoredId(id, holdsSameContent(*stored, m, {"balanceAfter"}));
+    if (store.exists(tables::clientMovements, id)) refuseStoredId(id, false);
     checkAccount(store.connection(), m);
     store.insert(tables::houseMovements, id, m, keysOf(m));
     derive(store, m);

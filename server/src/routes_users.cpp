@@ -170,7 +170,8 @@ void addUser(Context &ctx)
 
     Connection &c = ctx.db();
     Transaction tx(c);
-    if (findUserById(c, in.id)) throw HttpError(409, std::string(texts::duplicateId));
+    // The user name is unique: the same id under the same name is this user, saved before.
+    if (auto stored = findUserById(c, in.id)) refuseStoredId(in.id, stored->username == in.username);
     if (findUserByName(c, in.username)) throw HttpError(409, std::string(kDuplicateUsername));
     c.run("INSERT INTO users (id, username, password_hash, display_name, role, is_active, permissions) "
           "VALUES (?, ?, ?, ?, ?, ?, ?)",

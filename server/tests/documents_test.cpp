@@ -179,6 +179,37 @@ TEST_F(DocumentsTest, StockFollowsSavesAndDeletesOfEachKind)
     EXPECT_EQ(del("/sales-invoices/x").status, 200);
 }
 
+// A save sent again after its answer was lost: the same body under the same id changes
+// nothing and is told apart from another document under that id.
+TEST_F(DocumentsTest, ASaveSentAgainIsRecognisedAndChangesNothing)
+{
+    ASSERT_EQ(post("/books", book("b-1", "أ", 10)).status, 201);
+    for (const Kind &kind : kKinds) {
+        SCOPED_TRACE(kind.path);
+        // Number 1 is taken, so the save is stored under the next one.
+        ASSERT_EQ(post(kind.path, body(kind, header(kind, "first", 1), Json::array())).status, 201);
+        const Json sent = body(kind, header(kind, "doc", 1), lines(kind, "doc", {{"b-1", 3}}));
+        ASSERT_EQ(post(kind.path, sent).status, 201);
+        const Json listed = get(kind.path).json();
+        const int stock = stockOf("b-1");
+
+        const Reply again = post(kind.path, sent);
+        EXPECT_EQ(again.status, 409);
+        EXPECT_EQ(again.json()["sameContent"], true) << again.body;
+        Json other = sent;
+        other["items"][0]["quantity"] = 4;
+        EXPECT_EQ(post(kind.path, other).json()["sameContent"], false);
+        other = sent;
+        other[kind.bodyKey]["netTotal"] = 1.0;
+        EXPECT_EQ(post(kind.path, other).json()["sameContent"], false);
+
+        EXPECT_EQ(get(kind.path).json(), listed);
+        EXPECT_EQ(stockOf("b-1"), stock);
+        ASSERT_EQ(del(std::string(kind.path) + "/doc").status, 200);
+        ASSERT_EQ(del(std::string(kind.path) + "/first").status, 200);
+    }
+}
+
 TEST_F(DocumentsTest, PurchaseLinesWithoutBookMakeTheBookOnce)
 {
     auto newBookLine = [](const std::string &id, const std::string &name, int quantity) {

@@ -47,6 +47,7 @@ const QString tokenKey = QStringLiteral("auth_token");
 const QString serverUrlKey = QStringLiteral("server_url");
 const QString configuredKey = QStringLiteral("server_url_configured");
 const QString savedServersKey = QStringLiteral("saved_servers");
+const QString invalidAddressText = QStringLiteral("عنوان السيرفر غير صالح");
 
 QByteArray verbOf(HttpMethod method)
 {
@@ -174,33 +175,94 @@ void takeAvailable(QNetworkReply *reply, QByteArray &body)
     body.resize(held + qMax<qint64>(read, 0));
 }
 
-QString refusalMessage(const ApiRequest &request, const ApiResponse &response)
+// A short Arabic sentence for an answer that carries no text of the server's own.
+QString statusSentence(int status)
 {
-    const QString &message = request.failureMessage();
-    const QString status = QString::number(response.status);
-    switch (request.failureText()) {
-    case FailureText::Message:
-        return message;
-    case FailureText::MessageBody:
-        return message + QStringLiteral(": ") + response.text();
-    case FailureText::MessageStatusBody:
-        return message + QStringLiteral(" [") + status + QStringLiteral("]: ") + response.text();
-    case FailureText::HttpStatusBody:
-        return QStringLiteral("HTTP ") + status + QStringLiteral(": ") + response.text();
-    case FailureText::ServerError:
-    case FailureText::ServerErrorAnyText: {
-        QJsonValue error;
+    if (status == 507)
+        return QStringLiteral("لا توجد مساحة كافية على قرص السيرفر: لم يُحفظ شيء. أفرغ بعض المساحة ثم حاول مرة أخرى");
+    if (status == 502 || status == 503 || status == 504)
+        return QStringLiteral("السيرفر غير متاح حالياً (HTTP %1)، حاول مرة أخرى بعد قليل").arg(status);
+    if (status >= 500) return QStringLiteral("حدث خطأ في السيرفر (HTTP %1)، حاول مرة أخرى").arg(status);
+    return QStringLiteral("رد غير متوقع من السيرفر (HTTP %1)").arg(status);
+}
+
+// The body as text in its charset; none for bytes that are no text in it.
+std::optional<QString> bodyText(const ApiResponse &response)
+{
+    try {
+        return response.text();
+    } catch (const FormatException &) {
+        return std::nullopt;
+    }
+}
+
+// A body that is a page for a browser (a proxy's or the server's error page), not a text
+// for the user.
+bool isPage(const std::optional<QString> &text)
+{
+    return text && text->trimmed().startsWith(QLatin1Char('<'));
+}
+
+bool hasArabic(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.script() == QChar::Script_Arabic && c.isLetter()) return true;
+    return false;
+}
+
+// The server's own words in a refusal: the "error" text of a JSON object, or a short plain
+// text in Arabic (how the server words its refusals); none for anything else.
+std::optional<QString> serverText(const ApiResponse &response, const std::optional<QString> &text)
+{
+    if (!text) return std::nullopt;
+    const QString trimmed = text->trimmed();
+    if (trimmed.startsWith(QLatin1Char('{'))) {
         try {
-            error = response.json().toObject().value(QStringLiteral("error"));
+            const QJsonValue error = response.json().toObject().value(QStringLiteral("error"));
+            if (error.isString() && !error.toString().trimmed().isEmpty()) return error.toString().trimmed();
         } catch (const FormatException &) {
-            return message;
         }
-        if (!error.isString()) return message;
-        if (request.failureText() == FailureText::ServerError && error.toString().isEmpty()) return message;
-        return error.toString();
+        return std::nullopt;
     }
+    if (trimmed.isEmpty() || trimmed.size() > 500 || isPage(text) || !hasArabic(trimmed)) return std::nullopt;
+    return trimmed;
+}
+
+// The 409 of a create whose id is stored with the content sent: the save is there.
+bool alreadyStored(const ApiResponse &response)
+{
+    if (response.status != 409) return false;
+    try {
+        return response.json().toObject().value(QStringLiteral("sameContent")).toBool(false);
+    } catch (const FormatException &) {
+        return false;
     }
-    return message;
+}
+
+// The statuses a gateway answers with on its own: whether the server got the request is
+// unknown.
+bool fromGateway(int status)
+{
+    return status == 502 || status == 503 || status == 504;
+}
+
+// Resumes the awaiting coroutine after `ms` milliseconds.
+struct Pause
+{
+    int ms = 0;
+    bool await_ready() const noexcept { return ms <= 0; }
+    void await_suspend(std::coroutine_handle<> waiting) const
+    {
+        QTimer::singleShot(ms, [waiting] { waiting.resume(); });
+    }
+    void await_resume() const noexcept {}
+};
+
+std::atomic<int> silenceLimitMs{30000};
+
+QString secondsText(int ms)
+{
+    return QString::number(ms / 1000.0, 'g', 6);
 }
 
 const QHash<QString, QString> &serverKeyNames()
@@ -327,6 +389,18 @@ ApiRequest &ApiRequest::deadline(int milliseconds)
     return *this;
 }
 
+ApiRequest &ApiRequest::silenceLimit(int milliseconds)
+{
+    m_silenceMs = milliseconds;
+    return *this;
+}
+
+ApiRequest &ApiRequest::createsRecord()
+{
+    m_create = true;
+    return *this;
+}
+
 // ---- ApiResponse ----
 
 QString ApiResponse::text() const
@@ -393,7 +467,8 @@ QCoro::Task<void> ApiClient::init()
     const std::shared_ptr<SecretStore> secrets = SecretStore::instance();
     state().token = co_await secrets->read(tokenKey);
     const std::optional<QString> stored = Preferences::instance().getString(serverUrlKey);
-    state().baseUrl = stored && !stored->trimmed().isEmpty() ? normalizeServerUrl(*stored) : defaultBaseUrl();
+    const QString normalized = stored ? normalizeServerUrl(*stored) : QString();
+    state().baseUrl = normalized.isEmpty() ? defaultBaseUrl() : normalized;
     co_await loadSavedServers();
 }
 
@@ -408,27 +483,33 @@ QString ApiClient::normalizeServerUrl(const QString &url, const QString &tunnelS
     if (text.isEmpty()) return text;
     if (!text.contains(QStringLiteral("://"))) text = QStringLiteral("http://") + text;
 
+    // Only an address that parses to an HTTP scheme and a host is kept; anything else is
+    // refused (an empty result) rather than passed on in a form that would change again on
+    // the next start or reach no server.
     const QUrl parsed(text, QUrl::StrictMode);
-    if (parsed.isValid() && !parsed.host().isEmpty()) {
-        const QString scheme = parsed.scheme().toLower();
-        const QString host = parsed.host().toLower();
-        int port = parsed.port(-1);
-        if ((scheme == QStringLiteral("http") && port == 80) || (scheme == QStringLiteral("https") && port == 443))
-            port = -1;
-        const QString tunnelSuffix = tunnelSuffixSetting.toLower();
-        if (!tunnelSuffix.isEmpty() && host.endsWith(tunnelSuffix)) port = -1;
-        // An IPv6 address needs its brackets back in the rebuilt address.
-        text = scheme + QStringLiteral("://") + (host.contains(QLatin1Char(':')) ? '[' + host + ']' : host);
-        if (port >= 0) text += QLatin1Char(':') + QString::number(port);
-    }
-    while (text.endsWith(QLatin1Char('/'))) text.chop(1);
-    if (text.toLower().endsWith(QStringLiteral("/api"))) return text;
-    return text + QStringLiteral("/api");
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || parsed.host().isEmpty()
+        || (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")))
+        return QString();
+    int port = parsed.port(-1);
+    if ((scheme == QStringLiteral("http") && port == 80) || (scheme == QStringLiteral("https") && port == 443))
+        port = -1;
+    const QString tunnelSuffix = tunnelSuffixSetting.toLower();
+    if (!tunnelSuffix.isEmpty() && parsed.host().toLower().endsWith(tunnelSuffix)) port = -1;
+    // Rebuilt by QUrl itself, so that an IPv6 address keeps its brackets and its zone id
+    // its encoding ("%25eth0").
+    QUrl rebuilt;
+    rebuilt.setScheme(scheme);
+    rebuilt.setHost(parsed.host());
+    rebuilt.setPort(port);
+    rebuilt.setPath(QStringLiteral("/api"));
+    return rebuilt.toString();
 }
 
 QCoro::Task<void> ApiClient::setServerUrl(QString url)
 {
     const QString normalized = normalizeServerUrl(url);
+    if (normalized.isEmpty()) throw ApiException(invalidAddressText);
     Preferences &preferences = Preferences::instance();
     preferences.setString(serverUrlKey, normalized);
     preferences.setBool(configuredKey, true);
@@ -462,8 +543,9 @@ QCoro::Task<QJsonObject> ApiClient::testServerConnection(QString url)
     const auto result = [](bool success, const QString &message) {
         return QJsonObject{{QStringLiteral("success"), success}, {QStringLiteral("message"), message}};
     };
+    if (url.trimmed().isEmpty()) co_return result(false, QStringLiteral("الرجاء إدخال عنوان السيرفر"));
     const QString normalized = normalizeServerUrl(url);
-    if (normalized.isEmpty()) co_return result(false, QStringLiteral("الرجاء إدخال عنوان السيرفر"));
+    if (normalized.isEmpty()) co_return result(false, invalidAddressText);
 
     QString lastMessage;
     const QStringList probes{QStringLiteral("/ping"), QStringLiteral("/demo/ping")};
@@ -504,13 +586,17 @@ QCoro::Task<AppUser> ApiClient::login(QString username, QString password)
         credentials.insert(QStringLiteral("username"), username);
         credentials.insert(QStringLiteral("password"), password);
         ApiRequest request = ApiRequest::absolute(HttpMethod::Post, url);
-        request.headers(HeaderSet::ContentTypeOnly).body(credentials).acceptAny();
-        const ApiResponse response = co_await send(std::move(request));
+        request.headers(HeaderSet::ContentTypeOnly)
+            .body(credentials)
+            .acceptAny()
+            .failure(QStringLiteral("Login failed"), FailureText::MessageBody);
+        const ApiResponse response = co_await send(request);
         if (response.status != 200) {
             const QString body = response.text();
             const QString status = QStringLiteral("FAILED HTTP ") + QString::number(response.status);
             co_await FileLogger::logLogin(url, username, status, body);
-            throw ApiException(QStringLiteral("Login failed: ") + body);
+            // The user sees the server's own words or a short sentence, never a page's markup.
+            throw ApiException(refusalText(request, response));
         }
         const QJsonObject answer = response.object();
         const QJsonValue tokenValue = answer.value(QStringLiteral("token"));
@@ -587,7 +673,7 @@ QCoro::Task<void> ApiClient::addUser(AppUser user)
 {
     co_await send(ApiRequest::post(QStringLiteral("/users"))
                       .body(user.toMap())
-                      .accept(201)
+                      .accept(201).createsRecord()
                       .failure(QStringLiteral("Failed to add user")));
 }
 
@@ -611,6 +697,53 @@ QMap<QString, QString> ApiClient::headers()
     return result;
 }
 
+int ApiClient::silenceLimit() { return silenceLimitMs.load(); }
+
+void ApiClient::setSilenceLimit(int milliseconds) { silenceLimitMs = milliseconds; }
+
+QString ApiClient::refusalText(const ApiRequest &request, const ApiResponse &response)
+{
+    const QString &message = request.failureMessage();
+    const QString status = QString::number(response.status);
+    if (response.status == 507) return statusSentence(507);
+    const std::optional<QString> text = bodyText(response);
+    switch (request.failureText()) {
+    case FailureText::ServerError:
+    case FailureText::ServerErrorAnyText: {
+        QJsonValue error;
+        try {
+            error = response.json().toObject().value(QStringLiteral("error"));
+        } catch (const FormatException &) {
+            return message;
+        }
+        if (!error.isString()) return message;
+        if (request.failureText() == FailureText::ServerError && error.toString().isEmpty()) return message;
+        return error.toString();
+    }
+    default:
+        break;
+    }
+    // The server's own words say more than our generic English message; a page's markup or
+    // a server failure without a word says nothing the user can read.
+    const std::optional<QString> own = serverText(response, text);
+    // A body of bytes that are no text fails as reading it fails.
+    if (!text && request.failureText() != FailureText::Message) response.text();
+    if (!own && (isPage(text) || (response.status >= 500 && (!text || text->trimmed().isEmpty()))))
+        return statusSentence(response.status);
+    switch (request.failureText()) {
+    case FailureText::Message:
+        return own.value_or(message);
+    case FailureText::MessageBody:
+        return message + QStringLiteral(": ") + own.value_or(text.value_or(QString()));
+    case FailureText::MessageStatusBody:
+        return message + QStringLiteral(" [") + status + QStringLiteral("]: ") + own.value_or(text.value_or(QString()));
+    case FailureText::HttpStatusBody:
+        return QStringLiteral("HTTP ") + status + QStringLiteral(": ") + own.value_or(text.value_or(QString()));
+    default:
+        return message;
+    }
+}
+
 QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
 {
     const UnderWay underWay;
@@ -624,6 +757,40 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
                 throw ApiException(request.failureMessage());
         }
     }
+    const QList<int> &accepted = request.acceptedStatuses();
+    const int attempts = request.isCreate() ? kCreateAttempts : 1;
+    std::exception_ptr unknownOutcome;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        // A create is only sent again because its id makes a second copy impossible.
+        if (attempt > 0) co_await Pause{attempt == 1 ? 250 : 1000};
+        ApiResponse response;
+        try {
+            response = co_await exchange(request);
+        } catch (const TransportException &) {
+            unknownOutcome = std::current_exception();
+        } catch (const TimeoutException &) {
+            unknownOutcome = std::current_exception();
+        }
+        if (!request.isCreate() && unknownOutcome) std::rethrow_exception(unknownOutcome);
+        if (response.status == 0) continue; // no answer: tried again above
+        if (request.isCreate() && fromGateway(response.status)) {
+            unknownOutcome = std::make_exception_ptr(ApiException(refusalText(request, response)));
+            continue;
+        }
+        if (request.isCreate() && alreadyStored(response) && !accepted.isEmpty()) {
+            // An earlier attempt (or an earlier save of this record) was committed.
+            response.status = accepted.first();
+            co_return response;
+        }
+        if (!accepted.isEmpty() && !accepted.contains(response.status))
+            throw ApiException(refusalText(request, response));
+        co_return response;
+    }
+    std::rethrow_exception(unknownOutcome);
+}
+
+QCoro::Task<ApiResponse> ApiClient::exchange(const ApiRequest &request)
+{
     // Address and headers are fixed now, before the first wait.
     const QString address = request.isAbsolute() ? request.path() : state().baseUrl + request.path();
     QNetworkRequest netRequest{QUrl(address)};
@@ -664,23 +831,39 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     // raised the peak by 35-60 MB. It now reads ahead at most this much.
     reply->setReadBufferSize(kReadAheadBytes);
     // Aborting a reply closes its connection only; the manager's other connections stay.
-    const auto deadlinePassed = std::make_shared<bool>(false);
+    // Which of our limits aborted it: 1 the deadline, 2 the silence limit.
+    const auto limitPassed = std::make_shared<int>(0);
     QTimer *deadline = nullptr;
     if (request.deadlineMs() > 0) {
         deadline = new QTimer(reply);
         deadline->setSingleShot(true);
-        QObject::connect(deadline, &QTimer::timeout, reply, [deadlinePassed, reply] {
-            *deadlinePassed = true;
+        QObject::connect(deadline, &QTimer::timeout, reply, [limitPassed, reply] {
+            *limitPassed = 1;
             reply->abort();
         });
         deadline->start(request.deadlineMs());
     }
+    // Every request has a limit: a server that takes the connection and never answers (or
+    // stops halfway) must not hold a screen for ever. Each byte moved either way restarts it.
+    const int silenceMs = request.silenceMs() > 0 ? request.silenceMs() : silenceLimit();
+    auto *silence = new QTimer(reply);
+    silence->setSingleShot(true);
+    QObject::connect(silence, &QTimer::timeout, reply, [limitPassed, reply] {
+        *limitPassed = 2;
+        reply->abort();
+    });
+    const auto moved = [silence, silenceMs] { silence->start(silenceMs); };
+    QObject::connect(reply, &QNetworkReply::uploadProgress, silence, moved);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, silence, moved);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, silence, moved);
+    silence->start(silenceMs);
 
     const auto body = std::make_shared<QByteArray>();
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body] { takeAvailable(reply, *body); });
 
     co_await reply;
     if (deadline) deadline->stop();
+    silence->stop();
 
     ApiResponse response;
     std::exception_ptr failure;
@@ -688,11 +871,10 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
         const QNetworkReply::NetworkError error = reply->error();
         // Qt reports its own transfer time-out and an abort alike as OperationCanceledError;
         // we abort only when our deadline passed, so both mean a time-out.
-        if (*deadlinePassed || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
-            const QString limit = request.deadlineMs() > 0
-                ? QStringLiteral("%1 seconds").arg(request.deadlineMs() / 1000.0)
-                : QStringLiteral("the transfer limit");
-            throw TimeoutException(QStringLiteral("No answer from the server within %1").arg(limit));
+        if (*limitPassed || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+            if (*limitPassed == 0) throw TimeoutException(QStringLiteral("انتهت مهلة انتظار رد السيرفر"));
+            const int limit = *limitPassed == 1 ? request.deadlineMs() : silenceMs;
+            throw TimeoutException(QStringLiteral("لم يرد السيرفر خلال %1 ثانية").arg(secondsText(limit)));
         }
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!statusAttribute.isValid() || !isHttpAnswer(error)) throw TransportException(reply->errorString());
@@ -703,9 +885,6 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
         body->squeeze(); // what doubling reserved beyond the end
         response.bytes = std::move(*body);
         response.contentType = reply->rawHeader("Content-Type");
-        const QList<int> &accepted = request.acceptedStatuses();
-        if (!accepted.isEmpty() && !accepted.contains(response.status))
-            throw ApiException(refusalMessage(request, response));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -111,6 +111,15 @@ public:
     // A hard limit for the whole exchange; when it passes the request is aborted and
     // TimeoutException is thrown.
     ApiRequest &deadline(int milliseconds);
+    // How long the exchange may go without a byte moving either way before it is aborted
+    // with TimeoutException (default ApiClient::silenceLimit()). A long list that keeps
+    // coming is never cut; work the server does before its first byte (a restore) needs more.
+    ApiRequest &silenceLimit(int milliseconds);
+    // A create carrying the id the client chose: when its outcome is unknown (the connection
+    // broke, no answer in time, a gateway's page) it is sent again with the same body, and
+    // the server's answer that a record with this id and this content is stored counts as
+    // the save.
+    ApiRequest &createsRecord();
 
     HttpMethod method() const { return m_method; }
     const QString &path() const { return m_path; }
@@ -122,6 +131,9 @@ public:
     const QString &failureMessage() const { return m_failure; }
     FailureText failureText() const { return m_failureText; }
     int deadlineMs() const { return m_deadlineMs; }
+    // 0: the process-wide default.
+    int silenceMs() const { return m_silenceMs; }
+    bool isCreate() const { return m_create; }
 
 private:
     ApiRequest(HttpMethod method, QString path) : m_method(method), m_path(std::move(path)) {}
@@ -136,6 +148,8 @@ private:
     QString m_failure;
     FailureText m_failureText = FailureText::HttpStatusBody;
     int m_deadlineMs = 0;
+    int m_silenceMs = 0;
+    bool m_create = false;
 };
 
 // An answer with an HTTP status (any status).
@@ -177,10 +191,12 @@ public:
     static QCoro::Task<void> init();
     // Trims, adds "http://" when no scheme is given, keeps only scheme, host and a
     // non-default port (none for a tunnel host), and ends the address in exactly "/api".
+    // An address that is no http or https address with a host gives an empty text. Applying
+    // it again changes nothing.
     static QString normalizeServerUrl(const QString &url);
     // The same with a given tunnel-domain suffix in place of the build setting (tests).
     static QString normalizeServerUrl(const QString &url, const QString &tunnelSuffix);
-    // Normalises and stores the address, marks it confirmed, makes it the base address and
+    // Normalises and stores the address (throws ApiException when it is refused), marks it confirmed, makes it the base address and
     // adds it to "saved_servers" when it is new.
     static QCoro::Task<void> setServerUrl(QString url);
     static QCoro::Task<bool> isServerUrlConfigured();
@@ -208,6 +224,19 @@ public:
     static QMap<QString, QString> headers();
 
     // ---- the shared request path ----
+    // How long a request may wait without a byte moving before it fails (30 seconds; tests
+    // shorten it).
+    static int silenceLimit();
+    static void setSilenceLimit(int milliseconds);
+    // The limit of requests that make the server work long before it answers (backups,
+    // restores, clearing, imports).
+    static constexpr int kLongWorkSilenceMs = 15 * 60 * 1000;
+    // How often a create of unknown outcome is sent in all.
+    static constexpr int kCreateAttempts = 3;
+    // The text a refused answer fails with: the server's own text when it gave one, a short
+    // Arabic sentence for a server failure, an HTML page or a full disk (507), else the
+    // request's message.
+    static QString refusalText(const ApiRequest &request, const ApiResponse &response);
     // Sends the request (address and headers taken now) and waits for the answer. Throws
     // TransportException, TimeoutException, or ApiException for a refused status.
     static QCoro::Task<ApiResponse> send(ApiRequest request);
@@ -310,6 +339,10 @@ public:
 
 protected:
     static void throwIfNotObject(const QJsonValue &value, int index);
+
+private:
+    // One exchange: the answer whatever its status; TransportException or TimeoutException.
+    static QCoro::Task<ApiResponse> exchange(const ApiRequest &request);
 };
 
 template <typename T>

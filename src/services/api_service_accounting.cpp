@@ -16,6 +16,7 @@ QCoro::Task<void> ApiService::addHouseTransaction(HouseTransaction movement)
     return perform(ApiRequest::post("/house-treasury")
                        .body(movement.toMap())
                        .accept(200, 201)
+                       .createsRecord()
                        .failure("Failed to add house transaction", FailureText::MessageBody));
 }
 
@@ -45,7 +46,7 @@ QCoro::Task<void> ApiService::addBankDirectTransaction(QJsonObject movement)
 {
     return perform(ApiRequest::post("/house-treasury/bank-transactions")
                        .body(movement)
-                       .accept(201)
+                       .accept(201).createsRecord()
                        .failure("Failed to add bank transaction"));
 }
 
@@ -74,14 +75,14 @@ QCoro::Task<QList<Account>> ApiService::getAccounts()
 
 QCoro::Task<void> ApiService::addAccount(Account account)
 {
-    return perform(ApiRequest::post("/accounts").body(account.toServerMap()).accept(201).failure("Failed to add account"));
+    return perform(ApiRequest::post("/accounts").body(account.toServerMap()).accept(201).createsRecord().failure("Failed to add account"));
 }
 
 QCoro::Task<QJsonObject> ApiService::bulkAddAccounts(QList<QJsonObject> accounts)
 {
     QJsonArray body;
     for (const QJsonObject &account : accounts) body.append(account);
-    const ApiResponse r = co_await send(ApiRequest::post("/accounts/bulk").body(body).accept(201).failure("Failed to bulk add accounts"));
+    const ApiResponse r = co_await send(ApiRequest::post("/accounts/bulk").body(body).accept(201).silenceLimit(kLongWorkSilenceMs).failure("Failed to bulk add accounts"));
     co_return r.object();
 }
 
@@ -102,7 +103,7 @@ QCoro::Task<void> ApiService::addJournalEntry(QJsonObject entry, QList<QJsonObje
 {
     return perform(ApiRequest::post("/journal-entries")
                        .body(documentBody("entry", entry, items))
-                       .accept(201)
+                       .accept(201).createsRecord()
                        .failure("Failed to add journal entry"));
 }
 
@@ -132,7 +133,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getTrialBalance()
 
 QCoro::Task<void> ApiService::finalizePeriod(QString date)
 {
-    return perform(ApiRequest::post("/journal-entries/finalize")
+    return perform(ApiRequest::post("/journal-entries/finalize").silenceLimit(kLongWorkSilenceMs)
                        .body(QJsonObject{{"date", date}})
                        .failure(QStringLiteral("فشل ترحيل الفترة"), FailureText::ServerError));
 }

@@ -14,7 +14,7 @@ QCoro::Task<QList<PublishingBook>> ApiService::getBooks()
 
 QCoro::Task<void> ApiService::saveBook(PublishingBook book)
 {
-    return perform(ApiRequest::post("/books").body(book.toMap()).accept(201).failure("Failed to add book"));
+    return perform(ApiRequest::post("/books").body(book.toMap()).accept(201).createsRecord().failure("Failed to add book"));
 }
 
 QCoro::Task<void> ApiService::updateBook(PublishingBook book)
@@ -30,7 +30,7 @@ QCoro::Task<void> ApiService::deleteBook(QString id)
 QCoro::Task<void> ApiService::bulkUpdateBookPrices(QJsonObject changes)
 {
     // The server names why it refused a rule (a price that would fall to zero or below).
-    return perform(ApiRequest::put("/books/bulk-update-prices")
+    return perform(ApiRequest::put("/books/bulk-update-prices").silenceLimit(kLongWorkSilenceMs)
                        .body(changes)
                        .failure("Failed to bulk update prices", FailureText::ServerError));
 }
@@ -43,7 +43,7 @@ QCoro::Task<QList<BookCategory>> ApiService::getCategories()
 
 QCoro::Task<void> ApiService::addCategory(BookCategory category)
 {
-    return perform(ApiRequest::post("/books/categories").body(category.toMap()).accept(201).failure("Failed to add category"));
+    return perform(ApiRequest::post("/books/categories").body(category.toMap()).accept(201).createsRecord().failure("Failed to add category"));
 }
 
 QCoro::Task<void> ApiService::updateCategory(QString id, QString name)
@@ -67,7 +67,7 @@ QCoro::Task<QList<PublishingClient>> ApiService::getClients(bool isSupplier)
 
 QCoro::Task<void> ApiService::addClient(PublishingClient client)
 {
-    return perform(ApiRequest::post("/clients").body(client.toMap()).accept(201).failure("Failed to add client"));
+    return perform(ApiRequest::post("/clients").body(client.toMap()).accept(201).createsRecord().failure("Failed to add client"));
 }
 
 QCoro::Task<void> ApiService::updateClient(PublishingClient client)

@@ -84,7 +84,7 @@ QCoro::Task<void> ApiService::saveSalesInvoice(PublishingSalesInvoice invoice, Q
 {
     return perform(ApiRequest::post("/sales-invoices")
                        .body(documentBody("invoice", invoice.toMap(), lineMaps(items, invoice.id)))
-                       .accept(201)
+                       .accept(201).createsRecord()
                        .failure("Failed to save sales invoice"));
 }
 
@@ -126,7 +126,7 @@ QCoro::Task<void> ApiService::saveQuotation(QJsonObject quotation, QList<QJsonOb
 {
     return perform(ApiRequest::post("/quotations")
                        .body(documentBody("quotation", quotation, items))
-                       .accept(201)
+                       .accept(201).createsRecord()
                        .failure("Failed to save quotation", FailureText::MessageStatusBody));
 }
 
@@ -166,7 +166,7 @@ QCoro::Task<void> ApiService::saveSalesReturn(PublishingSalesReturn salesReturn,
 {
     return perform(ApiRequest::post("/sales-returns")
                        .body(documentBody("return", salesReturn.toMap(), lineMaps(items, salesReturn.id)))
-                       .accept(201)
+                       .accept(201).createsRecord()
                        .failure("Failed to save sales return", FailureText::MessageBody));
 }
 
@@ -199,7 +199,7 @@ QCoro::Task<void> ApiService::savePackingList(QJsonObject packing, QList<QJsonOb
 {
     return perform(ApiRequest::post("/packing-lists")
                        .body(documentBody("packing", packing, items))
-                       .accept(201)
+                       .accept(201).createsRecord()
                        .failure("Failed to save packing list", FailureText::MessageStatusBody));
 }
 
@@ -225,7 +225,7 @@ QCoro::Task<void> ApiService::savePurchaseInvoice(PublishingPurchaseInvoice invo
 {
     return perform(ApiRequest::post("/purchase-invoices")
                        .body(documentBody("invoice", invoice.toMap(), lineMaps(items, invoice.id)))
-                       .accept(201)
+                       .accept(201).createsRecord()
                        .failure("Failed to save purchase invoice", FailureText::MessageBody));
 }
 
@@ -253,7 +253,7 @@ QCoro::Task<void> ApiService::savePurchaseReturn(PublishingPurchaseReturn purcha
 {
     return perform(ApiRequest::post("/purchase-returns")
                        .body(documentBody("return", purchaseReturn.toMap(), lineMaps(items, purchaseReturn.id)))
-                       .accept(201)
+                       .accept(201).createsRecord()
                        .failure("Failed to save purchase return", FailureText::MessageBody));
 }
 

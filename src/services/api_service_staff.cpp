@@ -13,7 +13,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getEmployees(QString division)
 
 QCoro::Task<void> ApiService::addEmployee(QJsonObject employee)
 {
-    return perform(ApiRequest::post("/employees").body(employee).accept(201).failure("Failed to add employee"));
+    return perform(ApiRequest::post("/employees").body(employee).accept(201).createsRecord().failure("Failed to add employee"));
 }
 
 QCoro::Task<void> ApiService::updateEmployee(QString id, QJsonObject employee)
@@ -37,7 +37,7 @@ QCoro::Task<void> ApiService::addEmployeeTransaction(QString employeeId, QJsonOb
 {
     return perform(ApiRequest::post("/employees/" + pathSegment(employeeId) + "/transactions")
                        .body(movement)
-                       .accept(201)
+                       .accept(201).createsRecord()
                        .failure("Failed to add employee transaction"));
 }
 
@@ -64,7 +64,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getEmployeeAttendance(QString employ
 
 QCoro::Task<void> ApiService::addAttendance(QJsonObject attendance)
 {
-    return perform(ApiRequest::post("/employees/attendance").body(attendance).accept(201).failure("Failed to add attendance"));
+    return perform(ApiRequest::post("/employees/attendance").body(attendance).accept(201).createsRecord().failure("Failed to add attendance"));
 }
 
 QCoro::Task<void> ApiService::updateAttendance(QString id, QJsonObject attendance)
@@ -126,5 +126,5 @@ QCoro::Task<void> ApiService::saveCompanyLogo(QString base64)
 QCoro::Task<void> ApiService::clearAllData()
 {
     // An editor's refusal comes in "error".
-    return perform(ApiRequest::del("/settings/clear-data").failure("Failed to clear data", FailureText::ServerError));
+    return perform(ApiRequest::del("/settings/clear-data").silenceLimit(kLongWorkSilenceMs).failure("Failed to clear data", FailureText::ServerError));
 }

@@ -9,6 +9,7 @@
 #include "support/test_registry.h"
 
 #include <QElapsedTimer>
+#include <QUrl>
 #include <QTest>
 
 using namespace TestSupport;
@@ -39,8 +40,20 @@ private slots:
                                                               << "http://10.0.0.5:4000/api";
         QTest::newRow("empty") << "" << "" << "";
         QTest::newRow("blank") << "   " << "" << "";
-        QTest::newRow("unparsable keeps its path") << "http://host:99999/x/API//" << "" << "http://host:99999/x/API";
         QTest::newRow("ipv6") << "http://[::1]:4000/x" << "" << "http://[::1]:4000/api";
+        QTest::newRow("ipv6 zone id keeps its encoding") << "http://[FE80::1%25Eth0]:4000/x" << ""
+                                                         << "http://[fe80::1%25Eth0]:4000/api";
+        QTest::newRow("ipv6 zone id, no port") << "http://[fe80::1%25eth0]" << "" << "http://[fe80::1%25eth0]/api";
+        QTest::newRow("empty port") << "host:" << "" << "http://host/api";
+        QTest::newRow("international host") << "http://B\u00fccher.example" << "" << "http://xn--bcher-kva.example/api";
+        // Refused: no form of these reaches a server.
+        QTest::newRow("port out of range") << "http://host:99999/x/API//" << "" << "";
+        QTest::newRow("scheme without host") << "host://" << "" << "";
+        QTest::newRow("no scheme before the host") << "//s://m/" << "" << "";
+        QTest::newRow("other scheme") << "ftp://host" << "" << "";
+        QTest::newRow("blank in the host") << "http://a b" << "" << "";
+        QTest::newRow("zone id not encoded") << "http://[fe80::1%eth0]" << "" << "";
+        QTest::newRow("no host") << "http:///api" << "" << "";
         QTest::newRow("already normal") << "http://127.0.0.1:4000/api" << "" << "http://127.0.0.1:4000/api";
     }
     void normalizeServerUrl()
@@ -48,7 +61,34 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, tunnelSuffix);
         QFETCH(QString, expected);
-        QCOMPARE(ApiClient::normalizeServerUrl(typed, tunnelSuffix), expected);
+        const QString once = ApiClient::normalizeServerUrl(typed, tunnelSuffix);
+        QCOMPARE(once, expected);
+        // Idempotent, and what it gives is an address a request can be sent to.
+        QCOMPARE(ApiClient::normalizeServerUrl(once, tunnelSuffix), once);
+        if (!once.isEmpty()) {
+            const QUrl url(once, QUrl::StrictMode);
+            QVERIFY2(url.isValid() && !url.host().isEmpty(), qPrintable(once));
+            QCOMPARE(url.path(), QStringLiteral("/api"));
+        }
+    }
+
+    void refusedAddressesAreNeitherStoredNorProbed()
+    {
+        ClientSandbox sandbox;
+        await(ApiClient::init());
+        QVERIFY_THROWS_EXCEPTION(ApiException, await(ApiClient::setServerUrl("host://")));
+        QCOMPARE(ApiClient::baseUrl(), ApiClient::defaultBaseUrl());
+        QCOMPARE(Preferences::instance().getString("server_url"), std::nullopt);
+        const QJsonObject result = await(ApiClient::testServerConnection("//s://m/"));
+        QCOMPARE(result.value("success").toBool(), false);
+        QCOMPARE(result.value("message").toString(), QStringLiteral("عنوان السيرفر غير صالح"));
+        // A stored address that no longer passes falls back to the built-in one.
+        Preferences::instance().setString("server_url", "host:/api");
+        await(ApiClient::init());
+        QCOMPARE(ApiClient::baseUrl(), QStringLiteral("http://host/api"));
+        Preferences::instance().setString("server_url", "host://");
+        await(ApiClient::init());
+        QCOMPARE(ApiClient::baseUrl(), ApiClient::defaultBaseUrl());
     }
 
     void defaultAddressBeforeInit()
@@ -218,7 +258,7 @@ private slots:
         const qint64 elapsed = clock.elapsed();
         QCOMPARE(result.value("success").toBool(), false);
         QCOMPARE(result.value("message").toString(),
-                 QStringLiteral("تعذر الاتصال: No answer from the server within 5 seconds"));
+                 QStringLiteral("تعذر الاتصال: لم يرد السيرفر خلال 5 ثانية"));
         QVERIFY2(elapsed >= 9500 && elapsed < 13000, qPrintable(QString::number(elapsed)));
         QCOMPARE(server.requests().size(), 2);
     }

@@ -340,7 +340,7 @@ private slots:
             run(ApiRequest::absolute(HttpMethod::Get, server.origin() + "/slow").deadline(300), 5000);
             QFAIL("no time-out");
         } catch (const TimeoutException &e) {
-            QVERIFY2(e.message().contains("0.3 seconds"), qPrintable(e.message()));
+            QCOMPARE(e.message(), QStringLiteral("لم يرد السيرفر خلال 0.3 ثانية"));
             QCOMPARE(e.kindName(), QStringLiteral("TimeoutException"));
         }
         QVERIFY(clock.elapsed() < 3000);

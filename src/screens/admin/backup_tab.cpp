@@ -369,7 +369,9 @@ QCoro::Task<bool> BackupTab::downloadInto(QString name, Kind kind, QString folde
     }
     const QString url = kind == Kind::Full ? ApiService::getFullBackupDownloadUrl(name) : ApiService::getDownloadBackupUrl(name);
     QCoro::Task<ApiResponse> request =
-        ApiService::send(ApiRequest::absolute(HttpMethod::Get, url).failure(kDownloadFailed, FailureText::ServerError));
+        ApiService::send(ApiRequest::absolute(HttpMethod::Get, url)
+                             .silenceLimit(ApiClient::kLongWorkSilenceMs)
+                             .failure(kDownloadFailed, FailureText::ServerError));
     const ApiResponse answer = co_await std::move(request);
     // Written whole or not at all: a broken write leaves any earlier file as it was.
     QSaveFile file(path);

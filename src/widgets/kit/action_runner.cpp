@@ -4,6 +4,9 @@
 #include "providers/user_provider.h"
 #include "services/error_text.h"
 #include "widgets/snack_bar.h"
+#include "widgets/spinner.h"
+
+#include <QTimer>
 
 namespace ActionRunner {
 
@@ -23,6 +26,38 @@ void setBusy(const Options &options, bool busy)
         if (trigger) trigger->setEnabled(!busy);
     if (options.busy) options.busy(busy);
 }
+
+// A spinner in the middle of the window while the work runs: a disabled button alone does
+// not tell that a request is still waiting. It shows after a moment, so that quick work does
+// not flicker, and not where the screen already shows a spinner of its own.
+class WorkSpinner
+{
+public:
+    explicit WorkSpinner(QWidget *context)
+    {
+        if (!context) return;
+        m_spinner = new Spinner(context->window(), 40);
+        m_spinner->setObjectName(QStringLiteral("workSpinner"));
+        m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_spinner->hide();
+        Spinner *spinner = m_spinner;
+        QTimer::singleShot(300, spinner, [spinner] {
+            const QWidget *window = spinner->parentWidget();
+            for (const Spinner *other : window->findChildren<Spinner *>())
+                if (other != spinner && other->isVisible()) return;
+            spinner->resize(spinner->sizeHint());
+            spinner->move((window->width() - spinner->width()) / 2, (window->height() - spinner->height()) / 2);
+            spinner->raise();
+            spinner->show();
+        });
+    }
+    ~WorkSpinner() { delete m_spinner.data(); }
+    WorkSpinner(const WorkSpinner &) = delete;
+    WorkSpinner &operator=(const WorkSpinner &) = delete;
+
+private:
+    QPointer<Spinner> m_spinner;
+};
 }
 
 QCoro::Task<Outcome> run(QWidget *context, Options options, Work work)
@@ -32,11 +67,14 @@ QCoro::Task<Outcome> run(QWidget *context, Options options, Work work)
     std::optional<QString> rejected;
     QString failure;
     bool failed = false;
-    try {
-        rejected = co_await work();
-    } catch (const std::exception &e) {
-        failed = true;
-        failure = errorText(e);
+    {
+        const WorkSpinner spinner(context);
+        try {
+            rejected = co_await work();
+        } catch (const std::exception &e) {
+            failed = true;
+            failure = errorText(e);
+        }
     }
     if (!screen) co_return Outcome::Gone;
     setBusy(options, false);

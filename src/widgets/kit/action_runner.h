@@ -1,7 +1,7 @@
 #pragma once
 // How a screen runs a guarded action: ask the permission first (refusal dialog naming the
-// action), keep the trigger disabled while the request runs, then say how it went in a
-// snack bar. Every screen's writes go through here, so that none forgets a step.
+// action), keep the trigger disabled and a spinner shown while the request runs, then say
+// how it went in a snack bar. Every screen's writes go through here, so that none forgets a step.
 //
 //   if (!ActionRunner::permit(this, Permissions::deleteClient, "حذف عميل")) return;
 //   ...confirmation...
