@@ -15,6 +15,7 @@
 #include "support/requests_under_way.h"
 #include "support/test_registry.h"
 #include "widgets/file_pickers.h"
+#include "widgets/kit/list_screen.h"
 #include "widgets/kit/record_delegates.h"
 #include "widgets/publishing_drawer.h"
 #include "widgets/screen_frame.h"
@@ -22,6 +23,7 @@
 #include <QDesktopServices>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QFileDialog>
 #include <QMenu>
@@ -96,6 +98,14 @@ const QList<Known> &knownFaults()
          u"Enter in the sales invoice and quotation editors presses \"تحميل اكسيل\""_qs},
         {blankCell, u"[PackingListEditor]"_qs, u"PackingLinesTable"_qs, u"the packing-list editor's lines are blank"_qs},
         {pastWindow, u"مخزن الكتب"_qs, u"ListTable columns are"_qs, u"the book warehouse table is wider than the window"_qs},
+        {elided, u"فاتورة"_qs, u"column \"رقم (الفاتورة|المرتجع)\" shows 2 lines .* in a row"_qs,
+         u"the payment mark under a document's number is cut off in the invoice and return lists"_qs},
+        {elided, u"مرتجع المشتريات"_qs, u"column \"رقم المرتجع\" shows 2 lines .* in a row"_qs,
+         u"the payment mark under a purchase return's number is cut off"_qs},
+        {elided, u"فاتورة مبيعات"_qs, u"column \"الصافي\" shows 2 lines .* in a row"_qs,
+         u"the currency line under an invoice's net total is cut off"_qs},
+        {elided, u"حسابات العملاء"_qs, u"column \"المبلغ\" shows 2 lines .* in a row"_qs,
+         u"the second line of a client account's amount is cut off (the same 40-pixel rows)"_qs},
         {blankCell, u"دفتر اليومية"_qs, u"column \"(التاريخ|المرجع|البيان)\""_qs,
          u"the general journal is a flat table: an entry's head is blank on its lines after the first"_qs},
     };
@@ -215,6 +225,71 @@ class ScreenSweepTest : public QObject
         return out;
     }
 
+    // What a window shows once its choices are made: the last of each choice box (a source
+    // document, a kind, a client), as a user picks them. False when there was nothing to pick.
+    bool chooseAll(QWidget *window)
+    {
+        bool chose = false;
+        for (int i = 0; i < 8; ++i) {
+            const QList<QComboBox *> boxes = window->findChildren<QComboBox *>();
+            if (i >= boxes.size()) break;
+            QComboBox *box = boxes.at(i);
+            if (!box->isVisible() || !box->isEnabled() || box->count() < 2 || box->currentIndex() == box->count() - 1)
+                continue;
+            box->setCurrentIndex(box->count() - 1);
+            emit box->activated(box->count() - 1);
+            settle();
+            chose = true;
+        }
+        return chose;
+    }
+
+    // The buttons of an open dialog that open more (a chooser, a sub-form): every one but
+    // those that confirm, cancel or close it.
+    void pressInside(QDialog *opened, const QString &where)
+    {
+        QPointer<QDialog> dialog(opened); // a button may close it for good
+        static const QStringList ends{QStringLiteral("حفظ"),   QStringLiteral("تأكيد"), QStringLiteral("موافق"),
+                                      QStringLiteral("نعم"),   QStringLiteral("حذف"),   QStringLiteral("مسح"),
+                                      QStringLiteral("إلغاء"), QStringLiteral("إغلاق"), QStringLiteral("اختيار"),
+                                      QStringLiteral("تحويل"), QStringLiteral("إنشاء"), QStringLiteral("استعادة"),
+                                      QStringLiteral("إضافة"), QStringLiteral("تحديث")};
+        QList<QPointer<QAbstractButton>> buttons;
+        for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>()) {
+            if (!b->isVisible() || !b->isEnabled() || b->window() != dialog || insideOf(b, "SnackBar")) continue;
+            if (!qobject_cast<QPushButton *>(b) && !qobject_cast<QToolButton *>(b)) continue;
+            const QString text = label(b);
+            bool ending = false;
+            for (const QString &e : ends) ending = ending || text.startsWith(e);
+            if (!ending) buttons << b;
+        }
+        for (const QPointer<QAbstractButton> &b : std::as_const(buttons)) {
+            if (!b || !dialog || !dialog->isVisible()) return;
+            const QList<QDialog *> before = openDialogs();
+            const QString step = where + QStringLiteral(" > ") + label(b);
+            ++triggers;
+            pressing = true;
+            pressTime.start();
+            b->click();
+            pressing = false;
+            (void)QTest::qWaitFor([&] { return openDialogs().size() > before.size(); }, 250);
+            settle();
+            for (int guard = 0; guard < 3; ++guard) {
+                QDialog *top = nullptr;
+                for (QDialog *d : openDialogs())
+                    if (!before.contains(d)) top = d;
+                if (!top) break;
+                const QString inner = step + QStringLiteral(" [") + QString::fromLatin1(top->metaObject()->className())
+                                      + QStringLiteral("]");
+                checks.window(top, inner);
+                checks.dialog(top, dialog ? dialog.data() : nullptr, inner);
+                top->done(QDialog::Rejected);
+                top->hide();
+                settle();
+            }
+        }
+    }
+
     // Runs `press` and looks at whatever it opened: the dialogs (then closes them) and a
     // screen pushed on top (explored, then left). False when the screen was replaced.
     bool follow(const QString &path, QWidget *screen, int depth, const std::function<void()> &press)
@@ -250,21 +325,10 @@ class ScreenSweepTest : public QObject
                 }
             }
             checks.dialog(top, nav()->current(), where);
-            // What the dialog shows once its choices are made: the last of each choice box
-            // (a source document, a kind), as a user picks them.
-            bool chose = false;
-            for (int i = 0; i < 6; ++i) {
-                const QList<QComboBox *> boxes = top->findChildren<QComboBox *>();
-                if (i >= boxes.size()) break;
-                QComboBox *box = boxes.at(i);
-                if (!box->isVisible() || !box->isEnabled() || box->count() < 2 || box->currentIndex() == box->count() - 1)
-                    continue;
-                box->setCurrentIndex(box->count() - 1);
-                emit box->activated(box->count() - 1);
-                settle();
-                chose = true;
-            }
-            if (chose) checks.window(top, where + QStringLiteral(" (choices made)"));
+            if (chooseAll(top)) checks.window(top, where + QStringLiteral(" (choices made)"));
+            QPointer<QDialog> still(top);
+            if (depth == 0) pressInside(top, where);
+            if (!still || !still->isVisible()) continue;
             top->done(QDialog::Rejected);
             top->hide();
             settle();
@@ -318,6 +382,27 @@ class ScreenSweepTest : public QObject
                     }
                 }
             }
+            // Enter on the first row of each table (a row that opens its details).
+            const QList<QAbstractItemView *> views = screen->findChildren<QAbstractItemView *>();
+            for (int v = 0; v < views.size(); ++v) {
+                const QList<QAbstractItemView *> now = screen->findChildren<QAbstractItemView *>();
+                if (v >= now.size()) break;
+                QPointer<QAbstractItemView> view = now.at(v);
+                if (!view->isVisible() || !view->model() || view->model()->rowCount() == 0
+                    || qobject_cast<QHeaderView *>(view.data()))
+                    continue;
+                // A list's Enter runs its main row action, pressed below.
+                if (auto *list = qobject_cast<ListScreen *>(screen); list && list->table() == view) continue;
+                if (!follow(where + QStringLiteral(" > Enter on a row"), screen, depth, [view] {
+                        if (!view) return;
+                        view->setFocus();
+                        view->setCurrentIndex(view->model()->index(0, 0));
+                        QTest::keyClick(view, Qt::Key_Return);
+                    })) {
+                    if (!reopen) return;
+                    screen = reopen();
+                }
+            }
             const QList<RowAction> actions = rowActionsOf(screen);
             for (const RowAction &a : actions) {
                 if (!a.view) continue;
@@ -335,6 +420,8 @@ class ScreenSweepTest : public QObject
                     screen = reopen();
                 }
             }
+            // The screen once its choice boxes are set (a statement after its client is chosen).
+            if (chooseAll(screen)) checks.window(app->window(), where + QStringLiteral(" (choices made)"));
         }
     }
 

@@ -165,6 +165,10 @@ void Checks::add(const QString &screen, const QString &check, const QString &det
 void Checks::window(QWidget *window, const QString &screen)
 {
     ++m_windows;
+    if (qEnvironmentVariableIsSet("SWEEP_TRACE")) qInfo("window: %s", qPrintable(screen));
+    // Pictures of what was swept, for a person to look at.
+    if (const QString folder = qEnvironmentVariable("SWEEP_PICTURES"); !folder.isEmpty())
+        window->grab().save(QStringLiteral("%1/%2.png").arg(folder).arg(m_windows, 3, 10, QLatin1Char('0')));
     QCoreApplication::processEvents();
     tables(window, screen);
     texts(window, screen);
@@ -253,6 +257,15 @@ void Checks::tables(QWidget *window, const QString &screen)
                         QStringLiteral("%1 %2 shows \"%3\" for \"%4\"")
                             .arg(where, isChip ? QStringLiteral("chip") : QStringLiteral("cell"), drawn.simplified(),
                                  text.simplified()));
+                else if (text.contains(QLatin1Char('\n'))
+                         && delegate->sizeHint(option, index).height() > option.rect.height() + 1)
+                    add(screen, Check::elided,
+                        QStringLiteral("%1 shows %2 lines (\"%3\") in a row %4 px high that needs %5")
+                            .arg(where)
+                            .arg(text.count(QLatin1Char('\n')) + 1)
+                            .arg(text.simplified())
+                            .arg(option.rect.height())
+                            .arg(delegate->sizeHint(option, index).height()));
                 else if (isChip && delegate->sizeHint(option, index).width() > option.rect.width() + 1)
                     add(screen, Check::elided,
                         QStringLiteral("%1 chip \"%2\" needs %3 px in a cell of %4 px")
