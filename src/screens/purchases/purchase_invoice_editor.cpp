@@ -58,6 +58,7 @@ PurchaseInvoiceEditor::PurchaseInvoiceEditor(QWidget *context, PublishingProvide
     build();
     refresh();
     resize(850, 780);
+    askBeforeDiscard([this] { return !m_draft.lines().isEmpty(); });
 }
 
 PurchaseInvoiceEditor::~PurchaseInvoiceEditor() = default;
@@ -557,7 +558,7 @@ QCoro::Task<bool> PurchaseInvoiceEditor::save()
 
 QCoro::Task<void> PurchaseInvoiceEditor::downloadTemplate()
 {
-    co_await EditorParts::openTemplate(m_writeTemplate);
+    co_await EditorParts::openTemplate(this, m_writeTemplate);
 }
 
 QCoro::Task<void> PurchaseInvoiceEditor::pickAndImport()
