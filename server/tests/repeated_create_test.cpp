@@ -13,6 +13,7 @@ struct Create
     std::string path;
     Json body;
     Json changed; // the same id with other content
+    std::string list = path;
 };
 
 std::vector<Create> creates()
@@ -27,12 +28,12 @@ std::vector<Create> creates()
               {"accountId", nullptr}};
     Json otherBank = bank;
     otherBank["description"] = "أخرى";
-    Json account{{"id", "a-1"},          {"code", "6101"},       {"name", "إيجار"}, {"type", "المصروفات"},
+    Json account{{"id", "a-1"},          {"code", "6951"},       {"name", "إيجار"}, {"type", "المصروفات"},
                  {"parentId", nullptr},  {"level", 2},           {"isSystemAccount", 0}, {"hasSubAccounts", 0},
                  {"isActive", 1},        {"description", ""},    {"balance", 0.0}};
     Json otherAccount = account;
     otherAccount["name"] = "كهرباء";
-    otherAccount["code"] = "6102";
+    otherAccount["code"] = "6952";
     const auto entry = [](double amount) {
         return Json{{"entry",
                      {{"id", "e-1"}, {"date", "2024-05-10 09:30:00.000"}, {"description", "قيد"}, {"reference", ""}}},
@@ -49,7 +50,8 @@ std::vector<Create> creates()
         {"client", "/clients", client("c-1", "دار الشروق"), client("c-1", "دار المعارف")},
         {"category", "/books/categories", Json{{"id", "k-1"}, {"name", "شعر"}}, Json{{"id", "k-1"}, {"name", "نثر"}}},
         {"house movement", "/house-treasury", movement, otherMovement},
-        {"bank movement", "/house-treasury/bank-transactions", bank, otherBank},
+        {"bank movement", "/house-treasury/bank-transactions", bank, otherBank,
+         "/journal-entries/account-statement/acc_bank"},
         {"account", "/accounts", account, otherAccount},
         {"journal entry", "/journal-entries", entry(10.0), entry(20.0)},
         {"user", "/users", user("sami"), user("mona")},
@@ -68,7 +70,7 @@ TEST_F(RepeatedCreateTest, SameIdAnswers409TellingWhetherTheContentIsStored)
         SCOPED_TRACE(c.name);
         const Reply first = post(c.path, c.body);
         ASSERT_EQ(first.status, 201) << first.body;
-        const Json listed = get(c.path).json();
+        const Json listed = get(c.list).json();
 
         const Reply again = post(c.path, c.body);
         EXPECT_EQ(again.status, 409);
@@ -80,6 +82,6 @@ TEST_F(RepeatedCreateTest, SameIdAnswers409TellingWhetherTheContentIsStored)
         const Reply other = post(c.path, c.changed);
         EXPECT_EQ(other.status, 409);
         EXPECT_EQ(other.json()["sameContent"], false) << other.body;
-        EXPECT_EQ(get(c.path).json(), listed) << "nothing added or changed";
+        EXPECT_EQ(get(c.list).json(), listed) << "nothing added or changed";
     }
 }

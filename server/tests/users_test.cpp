@@ -92,7 +92,10 @@ TEST_F(UsersTest, RefusedCreatesAndUpdates)
     for (const Case &c : creates) {
         const Reply reply = post("/users", c.body);
         EXPECT_EQ(reply.status, c.status) << c.name;
-        EXPECT_EQ(reply.contentType, "text/plain; charset=utf-8") << c.name;
+        // A taken id answers JSON, telling whether the content is the stored one.
+        EXPECT_EQ(reply.contentType, std::string(c.name) == "taken id" ? "application/json; charset=utf-8"
+                                                                        : "text/plain; charset=utf-8")
+            << c.name;
     }
     EXPECT_EQ(post("/users", user("u-8", "omar", "pw")).status, 201);
     EXPECT_EQ(put("/users/u-8", user("u-8", "sara", "")).status, 409) << "renaming onto a taken name";

@@ -723,13 +723,12 @@ QString ApiClient::refusalText(const ApiRequest &request, const ApiResponse &res
     default:
         break;
     }
-    // The server's own words say more than our generic English message; a page's markup or
-    // a server failure without a word says nothing the user can read.
+    // The server's own words say more than our generic English message; a page's markup says
+    // nothing the user can read.
     const std::optional<QString> own = serverText(response, text);
     // A body of bytes that are no text fails as reading it fails.
     if (!text && request.failureText() != FailureText::Message) response.text();
-    if (!own && (isPage(text) || (response.status >= 500 && (!text || text->trimmed().isEmpty()))))
-        return statusSentence(response.status);
+    if (!own && isPage(text)) return statusSentence(response.status);
     switch (request.failureText()) {
     case FailureText::Message:
         return own.value_or(message);
@@ -762,7 +761,10 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     std::exception_ptr unknownOutcome;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         // A create is only sent again because its id makes a second copy impossible.
-        if (attempt > 0) co_await Pause{attempt == 1 ? 250 : 1000};
+        if (attempt > 0) {
+            const Pause pause{attempt == 1 ? 250 : 1000};
+            co_await pause;
+        }
         ApiResponse response;
         try {
             response = co_await exchange(request);

@@ -197,9 +197,10 @@ private slots:
         await(ApiService::deleteHouseTransaction(expense.id));
         QVERIFY(await(ApiService::getHouseTransactions()).isEmpty());
 
-        // A bank create answered with anything but 201 would fail; a refused one names itself.
+        // A bank create answered with anything but 201 would fail; a refused one says why.
         deposit["id"] = newId();
-        QCOMPARE(failureOf(ApiService::addBankDirectTransaction(deposit)), QStringLiteral("Failed to add bank transaction"));
+        QCOMPARE(failureOf(ApiService::addBankDirectTransaction(deposit)),
+                 QStringLiteral("معرف الحركة البنكية يجب أن يبدأ بـ bank_"));
     }
 
     void chartAndJournalReadAsTheAccountingStoreReadsThem()
@@ -258,7 +259,7 @@ private slots:
         journal = readJournal(await(ApiService::getJournalEntriesRaw()));
         QCOMPARE(journal[1].items[1].accountId, QStringLiteral("acc_bank"));
         QCOMPARE(journal[1].items[1].credit, 90.0);
-        QCOMPARE(failureOf(ApiService::deleteJournalEntry(automatic.id)), QStringLiteral("Failed to delete journal entry"));
+        QCOMPARE(failureOf(ApiService::deleteJournalEntry(automatic.id)), QStringLiteral("القيود التلقائية تحذف مع مصدرها"));
 
         const QJsonObject counts = await(ApiService::getJournalCounts());
         QCOMPARE(counts.value("total").toInteger(), 2);
@@ -276,8 +277,8 @@ private slots:
         QVERIFY(debit > 0);
         QCOMPARE(debit, credit);
 
-        QCOMPARE(failureOf(ApiService::deleteAccount("acc_cash")), QStringLiteral("Failed to delete account"));
-        QCOMPARE(failureOf(ApiService::deleteAccount(rent.id)), QStringLiteral("Failed to delete account"));
+        QCOMPARE(failureOf(ApiService::deleteAccount("acc_cash")), QStringLiteral("لا يمكن حذف حسابات النظام"));
+        QCOMPARE(failureOf(ApiService::deleteAccount(rent.id)), QStringLiteral("لا يمكن حذف حساب عليه قيود"));
         await(ApiService::deleteJournalEntry(entryId));
         await(ApiService::deleteAccount(rent.id));
         accounts = await(ApiService::getAccounts());

@@ -304,15 +304,19 @@ private slots:
             await(ApiService::getBooks());
             QFAIL("reads need a login");
         } catch (const ApiException &error) {
-            QCOMPARE(error.message(), QStringLiteral("Failed to load books"));
+            // The server's own words, not "Failed to load books".
+            QCOMPARE(error.message(), QStringLiteral("يجب تسجيل الدخول أولاً"));
         }
         await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
         await(ApiService::saveBook(makeBook("b-1", "x", "c", 1)));
+        // The same book again under its id is the save already done; another is refused.
+        await(ApiService::saveBook(makeBook("b-1", "x", "c", 1)));
+        QCOMPARE(await(ApiService::getBooks()).size(), 1);
         try {
-            await(ApiService::saveBook(makeBook("b-1", "x", "c", 1)));
+            await(ApiService::saveBook(makeBook("b-1", "y", "c", 1)));
             QFAIL("an id is saved once");
         } catch (const ApiException &error) {
-            QCOMPARE(error.message(), QStringLiteral("Failed to add book"));
+            QCOMPARE(error.message(), QStringLiteral("يوجد سجل محفوظ بنفس المعرف"));
         }
     }
 };

@@ -42,7 +42,7 @@ private slots:
                                              << serverFailure;
         QTest::newRow("HTML without a type") << 500 << page << QByteArray() << FailureText::HttpStatusBody << serverFailure;
         QTest::newRow("empty 500") << 500 << QByteArray() << QByteArray("text/plain") << FailureText::Message
-                                   << serverFailure;
+                                   << QStringLiteral("Failed to add book");
         QTest::newRow("gateway page") << 502 << page << QByteArray("text/html") << FailureText::MessageStatusBody
                                       << QStringLiteral("السيرفر غير متاح حالياً (HTTP 502)، حاول مرة أخرى بعد قليل");
         QTest::newRow("HTML 404, with body") << 404 << page << QByteArray("text/html") << FailureText::MessageBody
