@@ -156,7 +156,7 @@ private slots:
         PickerGuard picker(file);
         page->actionButton(4)->click();
         QCOMPARE(importErrors(),
-                 QStringLiteral("• حدث خطأ أثناء معالجة الملف: Exception: Failed to add book\n"
+                 QStringLiteral("• حدث خطأ أثناء معالجة الملف: Exception: السعر غير صالح\n"
                                 "• تم حفظ 1 من 3 كتاب، وتوقف الاستيراد عند الورقة \"BooksTemplate\" - الصف 3"));
         // The store was reloaded: the written book shows at once.
         QCOMPARE(f.store()->books().size(), 1);

@@ -410,8 +410,8 @@ private slots:
                                        << "Failed to update house transaction: السجل غير موجود";
         QTest::newRow("treasury delete") << false << false << "خطأ في الحذف: "
                                          << "Failed to delete house transaction: السجل غير موجود";
-        QTest::newRow("bank save") << true << true << "خطأ في الحفظ: " << "Failed to update bank transaction";
-        QTest::newRow("bank delete") << true << false << "خطأ في الحذف: " << "Failed to delete bank transaction";
+        QTest::newRow("bank save") << true << true << "خطأ في الحفظ: " << "السجل غير موجود";
+        QTest::newRow("bank delete") << true << false << "خطأ في الحذف: " << "السجل غير موجود";
     }
     void failedWritesShowTheirReason()
     {

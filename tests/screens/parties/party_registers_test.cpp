@@ -192,7 +192,7 @@ private slots:
         confirm = waitForDialog<ConfirmDialog>();
         QVERIFY(confirm);
         clickThroughWindow(confirm->confirmButton());
-        QTRY_VERIFY(snackText(page).startsWith(QStringLiteral("خطأ في الحذف: Exception: Failed to delete client")));
+        QTRY_VERIFY(snackText(page).startsWith(QStringLiteral("خطأ في الحذف: Exception: السجل غير موجود")));
         QCOMPARE(SnackBar::current(page)->kind(), SnackBar::Kind::Error);
         QVERIFY(!page->isRowBusy(0));
 
