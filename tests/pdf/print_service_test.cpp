@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -148,8 +149,10 @@ private slots:
         QObject::connect(&typing, &QTimer::timeout, [&] {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             if (!dialog || answered) return;
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name) return;
             answered = true;
-            dialog->selectFile(QDir(dir.path()).filePath(typed));
+            name->setText(typed);
             QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection); // as "حفظ" does
         });
         typing.start();
