@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <cmath>
+
 void RecordItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
@@ -53,7 +55,7 @@ void RecordItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         QFont bold = opt.font;
         bold.setBold(true);
         const QFontMetrics metrics(bold);
-        const QSize size(metrics.horizontalAdvance(text) + 20, metrics.height() + 8);
+        const QSize size(int(std::ceil(QFontMetricsF(bold).horizontalAdvance(text))) + 20, metrics.height() + 8);
         QRect patch(QPoint(0, 0), size);
         patch.moveCenter(area.center());
         if (horizontal & Qt::AlignLeft) patch.moveLeft(area.left());
@@ -201,6 +203,11 @@ namespace {
 constexpr int kChipPadding = 10;
 constexpr int kChipIcon = 16;
 constexpr int kChipGap = 4;
+
+int chipTextWidth(const QFont &font, const QString &text)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
 } // namespace
 
 BadgeDelegate::BadgeDelegate(Look look, QObject *parent) : QStyledItemDelegate(parent), m_look(std::move(look))
@@ -236,7 +243,9 @@ QRect BadgeDelegate::badgeRect(const QStyleOptionViewItem &option, const QModelI
     if (text.isEmpty()) return {};
     QFont font = option.font;
     font.setBold(true);
-    int width = 2 * kChipPadding + QFontMetrics(font).horizontalAdvance(text);
+    // The text's real advance, rounded up: a width rounded down would elide the text it
+    // was measured for.
+    int width = 2 * kChipPadding + chipTextWidth(font, text);
     if (!m_look.leadingIcon.isEmpty()) width += kChipIcon + kChipGap;
     if (!index.data(RecordRoles::Icon).toString().isEmpty()) width += kChipIcon + kChipGap;
     width = qMin(width, option.rect.width() - 4);
@@ -294,8 +303,11 @@ void BadgeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     takeIcon(index.data(RecordRoles::Icon).toString(), false);
     painter->setFont(font);
     painter->setPen(colour);
-    painter->drawText(content, Qt::AlignCenter,
-                      QFontMetrics(font).elidedText(text, Qt::ElideRight, content.width()));
+    // Only a chip cut down to its cell elides; one that was given its text's width draws
+    // it whole.
+    const bool fits = chipTextWidth(font, text) <= content.width();
+    painter->drawText(content, Qt::AlignCenter | Qt::TextDontClip,
+                      fits ? text : QFontMetrics(font).elidedText(text, Qt::ElideRight, content.width()));
     painter->restore();
 }
 
