@@ -348,7 +348,8 @@ QCoro::Task<void> PublishingProvider::addCategory(QString name)
 QCoro::Task<void> PublishingProvider::updateCategory(QString id, QString name)
 {
     co_await ApiService::updateCategory(id, name);
-    co_await reloadAfterWrite(&PublishingProvider::fetchCategories);
+    // The server renames the category on its books too.
+    co_await reloadAfterWrite(&PublishingProvider::fetchCategories, &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<void> PublishingProvider::deleteCategory(QString id)
@@ -679,7 +680,7 @@ QCoro::Task<void> PublishingProvider::convertQuotationToInvoice(PublishingQuotat
     QPointer<PublishingProvider> self(this);
     const int number = co_await getNextInvoiceNumber();
     const PublishingSalesInvoice invoice =
-        SalesDocuments::invoiceFromQuotation(quotation, number, Clock::today(), isCash, paymentSource, newId);
+        SalesDocuments::invoiceFromQuotation(quotation, number, Clock::today(), isCash, paymentSource, newId, m_books);
     std::exception_ptr failure;
     try {
         co_await addPublishingInvoice(invoice);

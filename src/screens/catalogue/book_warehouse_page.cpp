@@ -224,9 +224,14 @@ BookWarehousePage::BookWarehousePage(QWidget *parent)
     proxy()->sort(-1);
     QHeaderView *header = table()->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Fixed);
-    const int widths[] = {52, 135, 120, 210, 150, 45, 60, 60, 72, 110, 50, 110};
+    const int widths[] = {52, 120, 110, 0, 0, 45, 60, 60, 72, 110, 50, 110};
     for (int c = 0; c <= Actions; ++c) header->resizeSection(c, widths[c] + 16);
-    header->setStretchLastSection(true);
+    // The name and the author share what the fixed columns leave, so that the whole table,
+    // row actions included, fits a 1366-pixel window; a narrower one scrolls.
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(Name, QHeaderView::Stretch);
+    header->setSectionResizeMode(Author, QHeaderView::Stretch);
+    header->setMinimumSectionSize(60);
 
     auto *body = this->body();
     buildSummary(body);

@@ -17,6 +17,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -214,11 +216,50 @@ private slots:
         QCOMPARE(f.store()->books().last().price, 150.75);
     }
 
+    // At 1366x768 every column, the row actions included, is in sight without scrolling,
+    // and each shown cell has its text.
+    void tableFitsA1366Window()
+    {
+        Fixture f;
+        PublishingBook b = f.addBook(QStringLiteral("الأعمال الكاملة لنجيب محفوظ - المجلد الأول"), f.categoryId(QStringLiteral("روايات")),
+                                     120, 5, QStringLiteral("نجيب محفوظ"), QStringLiteral("978-977-09-1234-5"));
+        b.publicationYear = QStringLiteral("2023");
+        b.publisherName = QStringLiteral("دار الشروق");
+        b.depositNumber = QStringLiteral("2023/1234");
+        QVERIFY(!TestSupport::await(f.store()->updatePublishingBook(b)));
+        BookWarehousePage *page = f.open<BookWarehousePage>();
+        QWidget *window = page->window();
+        window->resize(1366, 768);
+        QTRY_COMPARE(window->size(), QSize(1366, 768));
+        QTRY_COMPARE(page->table()->model()->rowCount(), 1);
+        QApplication::processEvents();
+        QTableView *table = page->table();
+        QVERIFY2(page->width() <= window->width(), qPrintable(QString::number(page->width())));
+        const QRect inSight = table->viewport()->rect();
+        QVERIFY2(table->horizontalScrollBar()->maximum() == 0,
+                 qPrintable(QStringLiteral("the table needs %1 more pixels").arg(table->horizontalScrollBar()->maximum())));
+        for (int c = 0; c < table->model()->columnCount(); ++c) {
+            if (table->isColumnHidden(c)) continue;
+            const QRect cell = table->visualRect(table->model()->index(0, c));
+            QVERIFY2(inSight.contains(cell), qPrintable(QStringLiteral("column %1 at %2..%3 of %4").arg(c).arg(cell.left()).arg(cell.right()).arg(inSight.width())));
+        }
+        for (int action : {BookWarehousePage::Preview, BookWarehousePage::Edit, BookWarehousePage::Delete})
+            QVERIFY(inSight.contains(page->rowActionRect(0, action)));
+        const QAbstractItemModel *m = table->model();
+        for (int c : {BookWarehousePage::Publisher, BookWarehousePage::Category, BookWarehousePage::Name, BookWarehousePage::Author,
+                      BookWarehousePage::Year, BookWarehousePage::Price, BookWarehousePage::Deposit, BookWarehousePage::Isbn,
+                      BookWarehousePage::Quantity})
+            QVERIFY2(!m->index(0, c).data().toString().isEmpty(), qPrintable(QString::number(c)));
+        QCOMPARE(m->index(0, BookWarehousePage::Name).data().toString(), b.bookName);
+        QCOMPARE(m->index(0, BookWarehousePage::Isbn).data().toString(), b.isbn);
+    }
+
     void categoryDialogs()
     {
         Fixture f;
-        f.categoryId(QStringLiteral("روايات"));
+        f.addBook(QStringLiteral("كتاب"), f.categoryId(QStringLiteral("روايات")), 10, 1);
         BookWarehousePage *page = f.open<BookWarehousePage>();
+        QCOMPARE(page->table()->model()->index(0, BookWarehousePage::Category).data().toString(), QStringLiteral("روايات"));
 
         page->actionButton(0)->click(); // اضافة تصنيف
         QDialog *add = waitForDialogNamed(QStringLiteral("AddCategoryDialog"));
@@ -247,6 +288,9 @@ private slots:
         QTest::keyClick(renameField, Qt::Key_Return);
         QTRY_COMPARE(f.store()->categories().first().name, QStringLiteral("قصص"));
         QTRY_COMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("قصص"));
+        // The book of that category shows the new name once the books are read again.
+        QTRY_COMPARE(f.store()->books().first().categoryName, std::optional<QString>(QStringLiteral("قصص")));
+        QTRY_COMPARE(page->table()->model()->index(0, BookWarehousePage::Category).data().toString(), QStringLiteral("قصص"));
 
         page->confirmDeleteCategory(f.store()->categories().last());
         auto *confirm = ShellTest::waitForDialog<ConfirmDialog>();
