@@ -127,6 +127,27 @@ QRect buttonOf(JournalEntriesPage *journal, int row, JournalCardDelegate::Action
                                                journal->view()->layoutDirection());
 }
 
+// The widest run of blank columns between the first and the last column of a button that
+// holds some of its label's white (icon or text) pixels.
+int widestGapBetweenMarks(QWidget *button)
+{
+    const QImage image = button->grab().toImage();
+    QList<bool> marked;
+    for (int x = 0; x < image.width(); ++x) {
+        bool white = false;
+        for (int y = 0; y < image.height() && !white; ++y)
+            white = qGray(image.pixel(x, y)) > 235;
+        marked.append(white);
+    }
+    const int first = int(marked.indexOf(true)), last = int(marked.lastIndexOf(true));
+    int widest = 0, run = 0;
+    for (int x = first; x >= 0 && x <= last; ++x) {
+        run = marked[x] ? 0 : run + 1;
+        widest = qMax(widest, run);
+    }
+    return widest;
+}
+
 void choose(QComboBox *box, const QString &id)
 {
     const int index = box->findData(id);
@@ -256,6 +277,10 @@ private slots:
         auto *add = s.openFromHome<AddJournalEntryPage>(home, QStringLiteral("إضافة قيد يدوي"));
         QVERIFY(add);
         QCOMPARE(add->title(), QStringLiteral("إضافة قيد يدوي"));
+        // The save button's icon stands beside its text, not at the other end of the button.
+        QTRY_VERIFY(add->saveButton()->width() > 300);
+        QVERIFY2(widestGapBetweenMarks(add->saveButton()) <= 16,
+                 qPrintable(QString::number(widestGapBetweenMarks(add->saveButton()))));
         add->saveButton()->click();
         QTRY_COMPARE(snackText(add), QStringLiteral("يرجى إكمال جميع الحقول"));
 
