@@ -2,6 +2,7 @@
 
 #include "app/theme.h"
 #include "domain/document_lists.h"
+#include "domain/document_math.h"
 #include "domain/money.h"
 #include "domain/printed_document.h"
 #include "platform/print/print_service.h"
@@ -10,6 +11,7 @@
 #include "services/xlsx/excel_service.h"
 #include "widgets/app_dialog.h"
 #include "widgets/kit/action_runner.h"
+#include "widgets/snack_bar.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -182,8 +184,8 @@ AppDialog *showSalesInvoiceDetails(QWidget *context, const PublishingSalesInvoic
     rows->addWidget(summaryRow(QStringLiteral("الصافي النهائي (ج.م):"), whole(inv.netTotal) + kPound, kIndigo, true));
     if (inv.currencyName && !inv.currencyName->isEmpty()) {
         const QString c = *inv.currencyName;
-        const double m = inv.multiplyBy.value_or(1);
-        const double d = inv.divideBy && *inv.divideBy != 0 ? *inv.divideBy : 1;
+        const double m = DocumentMath::currencyFactor(inv.multiplyBy.value_or(1));
+        const double d = DocumentMath::currencyFactor(inv.divideBy.value_or(1));
         const double total = inv.total * m / d;
         const double discount = total - inv.netTotal * m / d;
         rows->addWidget(divider());
@@ -213,10 +215,16 @@ AppDialog *showSalesInvoiceDetails(QWidget *context, const PublishingSalesInvoic
     QPushButton *excel = dialog->addAction(QStringLiteral("إكسيل"), QStringLiteral("success"));
     excel->setObjectName(QStringLiteral("DetailsExcelButton"));
     QObject::connect(excel, &QPushButton::clicked, dialog, [dialog, excel, inv] {
-        ActionRunner::Work work = [inv]() -> QCoro::Task<std::optional<QString>> {
+        ActionRunner::Work work = [inv, dialog = QPointer<QWidget>(dialog)]() -> QCoro::Task<std::optional<QString>> {
             const std::optional<QString> path =
                 co_await ExcelService::exportSingleInvoiceToExcel(QStringLiteral("اسم العميل"), inv, QStringLiteral("فاتورة مبيعات"));
-            if (path) DocumentListPage::openFile(*path);
+            if (path) {
+                DocumentListPage::openFile(*path);
+                const QString file = *path;
+                if (dialog)
+                    SnackBar::fileSaved(dialog, DocumentListPage::exportedText(), file,
+                                        [file] { DocumentListPage::openFile(file); });
+            }
             co_return std::nullopt;
         };
         runOn(dialog, QStringLiteral("خطأ في التصدير: "), std::move(work), excel);
