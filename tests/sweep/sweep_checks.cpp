@@ -210,6 +210,12 @@ void Checks::tables(QWidget *window, const QString &screen)
             english(model->headerData(c, Qt::Horizontal).toString(), name + QStringLiteral(" title"), screen, false);
         }
         // A table wider than its view needs a way to its far columns.
+        // Rows below a table's edge with no scroll bar to reach them.
+        if (table && table->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+            && table->verticalHeader()->length() > table->viewport()->height() + 1)
+            add(screen, Check::pastWindow,
+                QStringLiteral("%1 rows are %2 px high in a view of %3 px with no scroll bar")
+                    .arg(name).arg(table->verticalHeader()->length()).arg(table->viewport()->height()));
         if (table && !calendar) {
             const int wide = table->horizontalHeader()->length();
             if (wide > table->viewport()->width() + 1)
