@@ -57,6 +57,9 @@ QIcon icon(const QString &name, const QColor &color, int size = 24);
 
 // A font of the Cairo family with a pixel size and weight.
 QFont font(int pixelSize, bool bold = false);
+// `font` made `factor` times as large, in the unit it is sized in (the program's fonts are
+// sized in pixels, whose point size reads -1).
+QFont scaled(QFont font, qreal factor);
 
 // Re-polishes a widget after one of its style-sheet properties changed.
 void repolish(QWidget *widget);

@@ -44,9 +44,8 @@ QLabel *card(QHBoxLayout *footer, const QString &caption, QWidget *parent)
     title->setProperty("role", "onDark");
     auto *value = new QLabel(box);
     value->setAlignment(Qt::AlignCenter);
-    QFont font = value->font();
+    QFont font = Theme::scaled(value->font(), 1.3);
     font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.3);
     value->setFont(font);
     layout->addWidget(title);
     layout->addWidget(value);

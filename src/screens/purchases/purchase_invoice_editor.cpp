@@ -62,6 +62,7 @@ PurchaseInvoiceEditor::PurchaseInvoiceEditor(QWidget *context, PublishingProvide
     // Its content scrolls: no taller than the screen.
     const QScreen *shownOn = QGuiApplication::primaryScreen();
     resize(850, shownOn ? std::min(780, shownOn->availableGeometry().height()) : 780);
+    askBeforeDiscard([this] { return !m_draft.lines().isEmpty(); });
 }
 
 PurchaseInvoiceEditor::~PurchaseInvoiceEditor() = default;
@@ -561,7 +562,7 @@ QCoro::Task<bool> PurchaseInvoiceEditor::save()
 
 QCoro::Task<void> PurchaseInvoiceEditor::downloadTemplate()
 {
-    co_await EditorParts::openTemplate(m_writeTemplate);
+    co_await EditorParts::openTemplate(this, m_writeTemplate);
 }
 
 QCoro::Task<void> PurchaseInvoiceEditor::pickAndImport()

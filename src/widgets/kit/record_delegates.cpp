@@ -142,10 +142,21 @@ void RowActionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         return;
     }
     const bool busy = m_isBusy && m_isBusy(index);
+    // On a selected row each icon stands on a white disc: an icon in the selection's own
+    // colour (the indigo print icon) would vanish into it.
+    const bool selected = option.state & QStyle::State_Selected;
     for (int i = 0; i < m_looks.size(); ++i) {
         if (!isShown(index, i)) continue;
         const QRect button = buttonRect(option.rect, i, option.direction);
         const QRect icon(button.center() - QPoint(iconSize / 2 - 1, iconSize / 2 - 1), QSize(iconSize, iconSize));
+        if (selected) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(Qt::white);
+            painter->drawEllipse(QRectF(icon).adjusted(-5, -5, 5, 5));
+            painter->restore();
+        }
         (busy ? m_disabledIcons : m_icons).at(i).paint(painter, icon);
     }
 }
@@ -268,7 +279,7 @@ void BadgeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     painter->setBrush(tint);
     if (m_look.shape == Shape::Circle) {
         painter->drawEllipse(QRectF(badge).adjusted(0.5, 0.5, -0.5, -0.5));
-        if (badge.height() < 24) font.setPointSizeF(font.pointSizeF() * 0.85);
+        if (badge.height() < 24) font = Theme::scaled(font, 0.85);
         painter->setFont(font);
         painter->setPen(colour);
         painter->drawText(badge, Qt::AlignCenter, text);
