@@ -91,9 +91,6 @@ const QList<Known> &exceptions()
 const QList<Known> &knownFaults()
 {
     static const QList<Known> list{
-        {noticeInModal, QString(), u"."_qs, u"notices raised while a dialog is open are drawn on the main window behind it"_qs},
-        {defaultButton, u"SalesDocumentEditor"_qs, u"تحميل اكسيل"_qs,
-         u"Enter in the sales invoice and quotation editors presses \"تحميل اكسيل\""_qs},
         {blankCell, u"[PackingListEditor]"_qs, u"PackingLinesTable"_qs, u"the packing-list editor's lines are blank"_qs},
         {pastWindow, u"مخزن الكتب"_qs, u"ListTable columns are"_qs, u"the book warehouse table is wider than the window"_qs},
         {elided, u"فاتورة"_qs, u"column \"رقم (الفاتورة|المرتجع)\" shows 2 lines .* in a row"_qs,
