@@ -206,7 +206,7 @@ void HouseTreasuryPage::showTreasuryTransactionDialog(bool income, const std::op
         income, editing.has_value(),
         editing ? (income ? QStringLiteral("تعديل إيراد خزينة") : QStringLiteral("تعديل مصروف خزينة"))
                 : (income ? QStringLiteral("إضافة إيراد خزينة") : QStringLiteral("إضافة مصروف خزينة")),
-        income ? QStringLiteral("success") : QStringLiteral("danger"));
+        income ? QStringLiteral("success") : QStringLiteral("error")); // filled, as the add buttons
     auto *dialog = new MovementDialog(this, texts, m_store->clients(), m_store->suppliers(), accounts);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setDay(day);
@@ -245,7 +245,7 @@ void HouseTreasuryPage::showTreasuryTransactionDialog(bool income, const std::op
 QCoro::Task<void> HouseTreasuryPage::save(QPointer<MovementDialog> dialog, bool income,
                                           std::optional<HouseTransaction> editing)
 {
-    if (!dialog) co_return;
+    if (!dialog || !dialog->checkAmount()) co_return;
     const std::optional<PublishingClient> party = dialog->chosenParty();
     const std::optional<Account> account = dialog->chosenAccount();
     Draft draft{.income = income, .amountText = dialog->amountField()->text(), .statement = dialog->statementField()->text(),
