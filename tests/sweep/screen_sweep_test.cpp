@@ -64,8 +64,6 @@ const QList<Known> &exceptions()
     static const QList<Known> list{
         // An active user carries no status tag; only an inactive one is marked "غير نشط".
         {blankCell, u"إدارة المستخدمين"_qs, u"UserTable column \"الحالة\""_qs, u"active users have no tag"_qs},
-        // A book without a cover image has nothing in its cover cell (the seed has no covers).
-        {blankCell, u"مخزن الكتب"_qs, u"column \"الغلاف\""_qs, u"books without a cover"_qs},
         // A journal line shows only the side it stands on: a zero debit or credit is left empty.
         {blankCell, u"دفتر اليومية"_qs, u"column \"(مدين|دائن)\""_qs, u"zero side of a journal line"_qs},
         // The totals row at the foot of the trial balance has no account code.
