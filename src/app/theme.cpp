@@ -1,6 +1,8 @@
 #include "app/theme.h"
 
 #include <QAbstractButton>
+#include <algorithm>
+#include <cmath>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -70,6 +72,15 @@ QFont font(int pixelSize, bool bold)
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     return f;
+}
+
+QFont scaled(QFont font, double factor)
+{
+    if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * factor))));
+    else if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    return font;
 }
 
 void apply(QApplication &app)

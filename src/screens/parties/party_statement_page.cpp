@@ -44,9 +44,8 @@ QLabel *card(QHBoxLayout *footer, const QString &caption, QWidget *parent)
     title->setProperty("role", "onDark");
     auto *value = new QLabel(box);
     value->setAlignment(Qt::AlignCenter);
-    QFont font = value->font();
+    QFont font = Theme::scaled(value->font(), 1.3);
     font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.3);
     value->setFont(font);
     layout->addWidget(title);
     layout->addWidget(value);
@@ -251,7 +250,10 @@ void PartyStatementPage::showTotals()
         }
         net = totals(rows()).balance();
     } else {
-        const QString label = isAllCurrencies(f.currency) ? pounds : *f.currency;
+        // The totals are in the currency of the rows they add up, whatever the filter says.
+        QStringList shownCurrencies;
+        for (const CurrencyTotals &g : groups) shownCurrencies << g.currency;
+        const QString label = totalsCurrency(shownCurrencies, f.currency);
         const Totals t = totals(rows());
         debit << figure(t.dueToUs, label);
         credit << figure(t.dueFromUs, label);

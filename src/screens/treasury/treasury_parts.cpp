@@ -1,5 +1,6 @@
 #include "screens/treasury/treasury_parts.h"
 
+#include "app/theme.h"
 #include "models/publishing_client_model.h"
 #include "providers/accounting_provider.h"
 #include "providers/publishing_provider.h"
@@ -28,15 +29,10 @@ QLabel *totalItem(QHBoxLayout *layout, const QString &caption, const QString &co
     auto *value = new QLabel(item);
     value->setAlignment(Qt::AlignCenter);
     value->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
-    QFont font = value->font();
+    QFont font = Theme::scaled(value->font(), main ? 1.6 : 1.25);
     font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * (main ? 1.6 : 1.25));
     value->setFont(font);
-    if (main) {
-        QFont captionFont = title->font();
-        captionFont.setPointSizeF(captionFont.pointSizeF() * 1.2);
-        title->setFont(captionFont);
-    }
+    if (main) title->setFont(Theme::scaled(title->font(), 1.2));
     column->addWidget(title);
     column->addWidget(value);
     layout->addWidget(item, 1);
