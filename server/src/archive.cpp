@@ -237,6 +237,8 @@ std::string inflateUpTo(std::string_view data, std::size_t limit, bool &complete
         out.append(chunk, produced);
         if (rc == Z_STREAM_END) {
             complete = true;
+            // One gzip stream and nothing after it.
+            if (zs.avail_in > 0 || offset < data.size()) damaged = true;
             break;
         }
         if (rc != Z_OK || (zs.avail_in == 0 && offset == data.size() && produced == 0)) {
@@ -372,6 +374,11 @@ std::size_t TarGzReader::unpackMore()
         if (unpacked_ > limit_) throw ArchiveTooLarge("the archive unpacks to more than allowed");
         if (rc == Z_STREAM_END) {
             streamDone_ = true;
+            // Exactly one gzip stream: a second one, or anything else after it, would be
+            // taken for part of the archive by one reader and ignored by another.
+            if (zs.avail_in > 0 || (!sourceDone_ && source_(in_.data(), in_.size()) > 0))
+                throw ArchiveError("more follows the end of the archive");
+            sourceDone_ = true;
             return produced;
         }
         if (rc == Z_BUF_ERROR && zs.avail_in == 0 && sourceDone_) throw ArchiveError("the archive ends early");
@@ -409,9 +416,13 @@ std::optional<MemberHeader> TarGzReader::next()
             // What follows the end (tar's own zeros) is read to the end of the gzip stream, so
             // that its check sum is compared and a cut-short file is noticed.
             archiveDone_ = true;
-            do
+            do {
+                if (std::any_of(out_.data() + begin_, out_.data() + end_, [](char c) { return c != 0; }))
+                    throw ArchiveError("more follows the end of the archive");
                 begin_ = end_;
-            while (unpackMore() > 0);
+            } while (unpackMore() > 0);
+            if (std::any_of(out_.data() + begin_, out_.data() + end_, [](char c) { return c != 0; }))
+                throw ArchiveError("more follows the end of the archive");
             begin_ = end_;
             break;
         }

@@ -560,7 +560,7 @@ std::optional<Json> manifestVersion(const fs::path &file)
         return std::nullopt;
     const std::size_t size = std::strtoull(tar.substr(124, 12).c_str(), nullptr, 8);
     if (size > tar.size() - 512) return std::nullopt;
-    const Json manifest = Json::parse(tar.substr(512, size), nullptr, false);
+    const Json manifest = parseJson(tar.substr(512, size));
     if (!manifest.is_object() || !manifest.contains("version")) return std::nullopt;
     return manifest["version"];
 }
@@ -1077,7 +1077,7 @@ std::string Backups::restoreArchive(const fs::path &file)
         logProblem(std::string("full restore refused: ") + error.what());
         throw HttpError(400, std::string(kBadArchive));
     }
-    const Json manifest = Json::parse(manifestText, nullptr, false);
+    const Json manifest = parseJson(manifestText);
     if (!manifest.is_object() || manifest.value("format", "") != kFullFormat || !manifest.contains("version")
         || !manifest["version"].is_number_integer())
         throw HttpError(400, std::string(kBadArchive));

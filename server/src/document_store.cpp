@@ -28,7 +28,7 @@ std::vector<Json> DocumentStore::list(const Table &table, Order order)
 {
     auto stmt = bodies(table, order);
     std::vector<Json> out;
-    while (stmt.step()) out.push_back(Json::parse(stmt.textView(0)));
+    while (stmt.step()) out.push_back(parseStoredJson(stmt.textView(0)));
     return out;
 }
 
@@ -36,7 +36,7 @@ std::optional<Json> DocumentStore::find(const Table &table, const std::string &i
 {
     auto stmt = c_.query("SELECT body FROM " + t(table) + " WHERE id = ?", id);
     if (!stmt.step()) return std::nullopt;
-    return Json::parse(stmt.text(0));
+    return parseStoredJson(stmt.text(0));
 }
 
 bool DocumentStore::exists(const Table &table, const std::string &id)
@@ -79,7 +79,7 @@ std::vector<Json> DocumentStore::listBySource(const Table &table, const std::str
 {
     auto stmt = c_.query("SELECT body FROM " + t(table) + " WHERE source_id = ? ORDER BY seq", sourceId);
     std::vector<Json> out;
-    while (stmt.step()) out.push_back(Json::parse(stmt.text(0)));
+    while (stmt.step()) out.push_back(parseStoredJson(stmt.text(0)));
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -11,7 +12,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <list>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 namespace pubserver {
 
@@ -19,6 +27,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // Waits are cut into slices so that a stopping server is noticed soon.
 constexpr auto kSlice = std::chrono::milliseconds(100);
+// What a refused connection may still send, read and dropped so that the answer is not lost
+// to a reset.
+constexpr auto kDrainTime = std::chrono::seconds(1);
+constexpr std::size_t kDrainBytes = 4 * 1024 * 1024;
 
 void addressOf(socket_t sock, bool peer, std::string &ip, int &port)
 {
@@ -42,24 +54,422 @@ void addressOf(socket_t sock, bool peer, std::string &ip, int &port)
     ip = text;
 }
 
-// A socket stream whose reads end at a deadline as well as after a quiet spell.
+bool isTokenChar(char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool sameNameAscii(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string_view trimmedView(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// What the waiting room knows of a request from the bytes it has.
+struct Arrival
+{
+    enum Kind {
+        Partial,   // the header has not ended yet
+        Whole,     // header (and the body waited for) are in: for a worker
+        Refused,   // answered here: `status`
+    };
+    Kind kind = Partial;
+    int status = 0;
+    std::size_t headerEnd = 0;       // bytes of the header with its blank line
+    std::size_t bodyWaited = 0;      // body bytes that must arrive before a worker takes it
+    std::size_t expectLine = 0;      // start and length of an "Expect" line to drop, if any
+    std::size_t expectLength = 0;
+};
+
+// Judges the buffered start of a request. A header that does not end within the limit, or
+// whose field names are not plain tokens (a blank before the colon makes some readers take
+// "Transfer-Encoding :" for a different field), is refused here without a worker.
+Arrival judge(std::string_view in, std::size_t end, const ConnectionLimits &limits)
+{
+    Arrival a;
+    if (end == std::string_view::npos || end + 4 > limits.maxHeaderBytes) {
+        if (in.size() <= limits.maxHeaderBytes && end == std::string_view::npos) return a;
+        a.kind = Arrival::Refused;
+        const std::size_t lineEnd = in.find("\r\n");
+        a.status = lineEnd == std::string_view::npos || lineEnd >= limits.maxHeaderBytes ? 414 : 431;
+        return a;
+    }
+    a.headerEnd = end + 4;
+    const std::string_view header = in.substr(0, end + 2);  // each line with its CRLF
+    std::size_t at = header.find("\r\n") + 2;
+    if (header.substr(0, at - 2).find_first_of("\r\n") != std::string_view::npos) {
+        a.kind = Arrival::Refused;
+        a.status = 400;
+        return a;
+    }
+    int lengths = 0;
+    std::size_t length = 0;
+    bool lengthValid = true;
+    bool chunked = false;
+    bool expect = false;
+    bool token = false;
+    while (at < header.size()) {
+        const std::size_t next = header.find("\r\n", at);
+        const std::string_view line = header.substr(at, next - at);
+        const std::size_t colon = line.find(':');
+        bool ok = colon != std::string_view::npos && colon > 0
+                  && line.find_first_of("\r\n") == std::string_view::npos;
+        for (std::size_t i = 0; ok && i < colon; ++i) ok = isTokenChar(line[i]);
+        if (!ok) {
+            a.kind = Arrival::Refused;
+            a.status = 400;
+            return a;
+        }
+        const std::string_view name = line.substr(0, colon);
+        const std::string_view value = trimmedView(line.substr(colon + 1));
+        if (sameNameAscii(name, "content-length")) {
+            ++lengths;
+            lengthValid = !value.empty() && value.size() <= 19
+                          && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (lengthValid) length = std::stoull(std::string(value));
+        } else if (sameNameAscii(name, "transfer-encoding")) {
+            chunked = true;
+        } else if (sameNameAscii(name, "authorization")) {
+            token = true;
+        } else if (sameNameAscii(name, "expect")) {
+            expect = true;
+            a.expectLine = at;
+            a.expectLength = next + 2 - at;
+        }
+        at = next + 2;
+    }
+    a.kind = Arrival::Whole;
+    // A small body comes with its header before a worker is taken; anything the header alone
+    // refuses (a second length, a chunked body, a large one) goes to the worker at once.
+    // Without a token only a login's body is waited for: a larger one is refused from the header.
+    const std::size_t waited = token ? limits.waitedBodyBytes : limits.waitedAnonymousBytes;
+    if (lengths == 1 && lengthValid && !chunked && length > 0 && length <= waited)
+        a.bodyWaited = length;
+    if (!expect || a.bodyWaited == 0) a.expectLine = a.expectLength = 0;
+    return a;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The method, path (decoded as the library decodes it) and fields of a whole header.
+httplib::Request requestOfHeader(std::string_view header)
+{
+    httplib::Request req;
+    std::size_t at = header.find("\r\n");
+    const std::string_view line = header.substr(0, at);
+    const std::size_t space = line.find(' ');
+    req.method = std::string(line.substr(0, space));
+    if (space != std::string_view::npos) {
+        std::string_view target = line.substr(space + 1);
+        target = target.substr(0, target.find(' '));
+        target = target.substr(0, target.find('?'));
+        for (std::size_t i = 0; i < target.size(); ++i) {
+            if (target[i] == '%' && i + 2 < target.size() && hexValue(target[i + 1]) >= 0 && hexValue(target[i + 2]) >= 0) {
+                req.path += char(hexValue(target[i + 1]) * 16 + hexValue(target[i + 2]));
+                i += 2;
+            } else {
+                req.path += target[i];
+            }
+        }
+    }
+    at += 2;
+    while (at < header.size()) {
+        const std::size_t next = header.find("\r\n", at);
+        const std::string_view field = header.substr(at, next - at);
+        const std::size_t colon = field.find(':');
+        if (colon != std::string_view::npos)
+            req.headers.emplace(std::string(field.substr(0, colon)), std::string(trimmedView(field.substr(colon + 1))));
+        at = next == std::string_view::npos ? header.size() : next + 2;
+    }
+    return req;
+}
+
+const char *reasonOf(int status)
+{
+    switch (status) {
+    case 414: return "URI Too Long";
+    case 431: return "Request Header Fields Too Large";
+    default: return "Bad Request";
+    }
+}
+
+std::string refusal(int status)
+{
+    std::string text;
+    switch (status) {
+    case 414: text = "عنوان الطلب أطول من المسموح"; break;
+    case 431: text = "ترويسات الطلب أكبر من المسموح"; break;
+    default: text = "الطلب غير صالح"; break;
+    }
+    return "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status)
+           + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(text.size())
+           + "\r\nConnection: close\r\n\r\n" + text;
+}
+} // namespace
+
+// One client connection, handed between the waiting room and the workers.
+struct GuardedHttpServer::Link
+{
+    enum class Wait {
+        Request,  // the next request (its first byte, then all of its header)
+        Body,     // the small body of a request whose header is in
+        Drain,    // nothing more is answered: what still comes is read and dropped
+    };
+
+    explicit Link(socket_t sock) : sock(sock)
+    {
+        int port = 0;
+        addressOf(sock, true, address, port);
+    }
+    ~Link()
+    {
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+    }
+    Link(const Link &) = delete;
+    Link &operator=(const Link &) = delete;
+
+    socket_t sock;
+    std::string address;
+    std::string in;  // read ahead, not yet taken by a request
+    std::size_t requestsLeft = 0;
+    Wait wait = Wait::Request;
+    bool started = false;  // a byte of the current request has arrived
+    Clock::time_point due{};
+    std::size_t drained = 0;
+    Clock::time_point parkedAt{};
+    std::size_t searched = 0;  // of `in`, for the end of the header
+    std::size_t needed = 0;    // bytes the request has, once its header is in (0 before)
+    int refusal = 0;           // the status it is refused with, if it is
+
+    // Ready for the next request on the same connection.
+    void nextRequest(std::chrono::milliseconds headerTimeout, std::chrono::milliseconds keepAliveTimeout)
+    {
+        wait = Wait::Request;
+        searched = needed = 0;
+        refusal = 0;
+        started = !in.empty();
+        due = Clock::now() + (started ? headerTimeout : keepAliveTimeout);
+    }
+};
+
+// The thread that holds every connection waiting for its client, polling them all.
+class GuardedHttpServer::WaitingRoom
+{
+public:
+    WaitingRoom(GuardedHttpServer &server, std::size_t workers)
+        : server_(server), pool_(std::make_unique<httplib::ThreadPool>(workers))
+    {
+        if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+        thread_ = std::thread([this] { run(); });
+    }
+    ~WaitingRoom() { stop(); }
+
+    void enqueue(std::function<void()> job) { pool_->enqueue(std::move(job)); }
+
+    // Takes a connection until its next request has arrived whole, or closes it when the
+    // server is stopping.
+    void park(std::shared_ptr<Link> link)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopped_) return;
+            link->parkedAt = Clock::now();
+            const std::size_t ofAddress = ++perAddress_[link->address];
+            parked_.push_back(std::move(link));
+            // Over a bound the oldest connection of the address with the most goes: a client
+            // opening many pushes out its own first.
+            if (parked_.size() > server_.limits_.maxWaiting || ofAddress > server_.limits_.maxWaitingPerAddress)
+                evictLocked();
+        }
+        wake();
+    }
+
+    // Closes every waiting connection; no job is handed to the workers after this.
+    void stop()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopped_) return;
+            stopped_ = true;
+        }
+        wake();
+        if (thread_.joinable()) thread_.join();
+        parked_.clear();
+        perAddress_.clear();
+        if (wake_[0] >= 0) ::close(wake_[0]);
+        if (wake_[1] >= 0) ::close(wake_[1]);
+        wake_[0] = wake_[1] = -1;
+    }
+
+    void shutdownPool() { pool_->shutdown(); }
+
+private:
+    void wake()
+    {
+        const char byte = 0;
+        if (wake_[1] >= 0) [[maybe_unused]] auto n = ::write(wake_[1], &byte, 1);
+    }
+
+    void forgetLocked(const Link &link)
+    {
+        auto it = perAddress_.find(link.address);
+        if (it != perAddress_.end() && --it->second == 0) perAddress_.erase(it);
+    }
+
+    void evictLocked()
+    {
+        std::string biggest;
+        std::size_t most = 0;
+        for (const auto &[address, count] : perAddress_)
+            if (count > most) most = count, biggest = address;
+        for (auto it = parked_.begin(); it != parked_.end(); ++it)
+            if ((*it)->address == biggest) {
+                forgetLocked(**it);
+                parked_.erase(it);
+                return;
+            }
+    }
+
+    void run()
+    {
+        std::vector<pollfd> fds;
+        std::vector<std::shared_ptr<Link>> links;
+        char chunk[16 * 1024];
+        while (true) {
+            Clock::time_point nextDue = Clock::now() + kSlice;
+            {
+                std::lock_guard lock(mutex_);
+                if (stopped_) return;
+                links.assign(parked_.begin(), parked_.end());
+            }
+            fds.clear();
+            fds.push_back(pollfd{wake_[0], POLLIN, 0});
+            for (const auto &link : links) {
+                fds.push_back(pollfd{link->sock, POLLIN, 0});
+                nextDue = std::min(nextDue, link->due);
+            }
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextDue - Clock::now());
+            const int rc = ::poll(fds.data(), fds.size(), int(std::max<std::int64_t>(0, wait.count())));
+            if (rc < 0 && errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (fds[0].revents & POLLIN)
+                while (::read(wake_[0], chunk, sizeof chunk) > 0) {
+                }
+            const auto now = Clock::now();
+            std::vector<std::shared_ptr<Link>> done;     // closed
+            std::vector<std::shared_ptr<Link>> arrived;  // for a worker
+            for (std::size_t i = 0; i < links.size(); ++i) {
+                Link &link = *links[i];
+                bool close = false;
+                bool ready = false;
+                const std::size_t room = server_.limits_.maxHeaderBytes + server_.limits_.waitedBodyBytes + 1;
+                if (rc > 0 && fds[i + 1].revents != 0 && (link.wait == Link::Wait::Drain || link.in.size() < room)) {
+                    // Read what has come, up to what a request may bring before a worker
+                    // takes it (more than the header's limit is refused from what is in).
+                    const std::size_t want =
+                        link.wait == Link::Wait::Drain ? sizeof chunk : std::min(sizeof chunk, room - link.in.size());
+                    const ssize_t n = ::recv(link.sock, chunk, want, MSG_DONTWAIT);
+                    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                        close = true;
+                    } else if (n > 0 && link.wait == Link::Wait::Drain) {
+                        link.drained += std::size_t(n);
+                        close = link.drained >= kDrainBytes;
+                    } else if (n > 0) {
+                        link.in.append(chunk, std::size_t(n));
+                        if (!link.started) {
+                            // The header is due within the header time of its first byte.
+                            link.started = true;
+                            link.due = now + server_.limits_.headerTimeout;
+                        }
+                        ready = server_.arrived(link);
+                    }
+                }
+                if (!close && !ready && now >= link.due) close = true;
+                if (close)
+                    done.push_back(links[i]);
+                else if (ready)
+                    arrived.push_back(links[i]);
+            }
+            if (done.empty() && arrived.empty()) continue;
+            {
+                std::lock_guard lock(mutex_);
+                for (auto *group : {&done, &arrived})
+                    for (const auto &link : *group) {
+                        auto it = std::find(parked_.begin(), parked_.end(), link);
+                        if (it == parked_.end()) continue;  // evicted meanwhile
+                        forgetLocked(*link);
+                        parked_.erase(it);
+                        if (group == &arrived) {
+                            GuardedHttpServer *server = &server_;
+                            pool_->enqueue([server, link] { server->serve(link); });
+                        }
+                    }
+            }
+        }
+    }
+
+    GuardedHttpServer &server_;
+    std::unique_ptr<httplib::ThreadPool> pool_;
+    std::mutex mutex_;
+    bool stopped_ = false;
+    std::list<std::shared_ptr<Link>> parked_;
+    std::map<std::string, std::size_t> perAddress_;
+    int wake_[2] = {-1, -1};
+    std::thread thread_;
+};
+
+namespace {
+// The library's task queue: the workers, behind the waiting room. Shutting down closes the
+// waiting connections before the workers finish what they hold.
+class GuardedQueue final : public httplib::TaskQueue
+{
+public:
+    explicit GuardedQueue(GuardedHttpServer::WaitingRoom &room) : room_(room) {}
+    void enqueue(std::function<void()> fn) override { room_.enqueue(std::move(fn)); }
+    void shutdown() override
+    {
+        room_.stop();
+        room_.shutdownPool();
+    }
+
+private:
+    GuardedHttpServer::WaitingRoom &room_;
+};
+
+// The socket stream of a worker: reads first what the waiting room read ahead, then the
+// socket, each read ending at the body's deadline as well as after a quiet spell.
 class DeadlineStream final : public httplib::Stream
 {
 public:
     enum class Phase { Header, Body };
 
-    DeadlineStream(socket_t sock, const ConnectionLimits &limits, const std::atomic<socket_t> &listening)
-        : sock_(sock), limits_(limits), listening_(listening)
+    DeadlineStream(socket_t sock, std::string &in, const ConnectionLimits &limits,
+                   const std::atomic<socket_t> &listening)
+        : sock_(sock), in_(in), limits_(limits), listening_(listening)
     {
     }
 
-    // Starts a request: the header must be complete by `deadline`.
-    void startHeader(Clock::time_point deadline)
-    {
-        phase_ = Phase::Header;
-        headerBytes_ = 0;
-        deadline_ = deadline;
-    }
+    void startHeader() { phase_ = Phase::Header; }
     void startBody()
     {
         phase_ = Phase::Body;
@@ -67,57 +477,36 @@ public:
     }
     bool closing() const { return closing_; }
     void setClosing() { closing_ = true; }
-    bool headerExpired() const { return headerExpired_; }
-
-    // True when a request has begun to arrive before `until`.
-    bool waitForRequest(Clock::time_point until)
+    // Drops what the requests so far have read of the link's bytes.
+    void consume()
     {
-        if (buffered() > 0) return true;
-        return waitFor(POLLIN, until);
+        in_.erase(0, begin_);
+        begin_ = 0;
     }
 
-    // Reads and drops what the client still sends, for a short while, so that closing
-    // with unread data does not reset the connection before the answer is read.
-    void drain()
-    {
-        ::shutdown(sock_, SHUT_WR);
-        const auto until = Clock::now() + std::chrono::seconds(1);
-        std::size_t dropped = 0;
-        char chunk[16 * 1024];
-        while (dropped < 4 * 1024 * 1024 && waitFor(POLLIN, until)) {
-            const ssize_t n = ::recv(sock_, chunk, sizeof chunk, 0);
-            if (n <= 0) break;
-            dropped += std::size_t(n);
-        }
-    }
-
-    bool is_readable() const override { return buffered() > 0 || waitFor(POLLIN, readLimit()); }
+    bool is_readable() const override { return buffered() > 0 || (phase_ == Phase::Body && waitFor(POLLIN, readLimit())); }
     bool is_writable() const override { return waitFor(POLLOUT, Clock::now() + limits_.ioTimeout); }
 
     ssize_t read(char *ptr, size_t size) override
     {
         if (size == 0) return 0;
         if (buffered() == 0) {
-            const auto limit = readLimit();
-            if (!waitFor(POLLIN, limit)) {
-                // The library answers a header cut short and would read what follows as the
-                // next request, with a deadline of its own: a trickling client would keep
-                // its worker for every request the connection allows.
-                if (phase_ == Phase::Header && limit == deadline_) headerExpired_ = true;
-                return -1;
-            }
+            // The header arrived whole before a worker took it: it never waits for more.
+            if (phase_ == Phase::Header) return -1;
+            if (!waitFor(POLLIN, readLimit())) return -1;
+            consume();
+            const std::size_t before = in_.size();
+            in_.resize(before + 16 * 1024);
             ssize_t n;
             do {
-                n = ::recv(sock_, buffer_, sizeof buffer_, 0);
+                n = ::recv(sock_, in_.data() + before, 16 * 1024, 0);
             } while (n < 0 && errno == EINTR);
+            in_.resize(before + std::size_t(std::max<ssize_t>(n, 0)));
             if (n <= 0) return n;
-            begin_ = 0;
-            end_ = std::size_t(n);
         }
         const std::size_t n = std::min(size, buffered());
-        std::memcpy(ptr, buffer_ + begin_, n);
+        std::memcpy(ptr, in_.data() + begin_, n);
         begin_ += n;
-        if (phase_ == Phase::Header && (headerBytes_ += n) > limits_.maxHeaderBytes) return -1;
         return ssize_t(n);
     }
 
@@ -136,7 +525,7 @@ public:
     socket_t socket() const override { return sock_; }
 
 private:
-    std::size_t buffered() const { return end_ - begin_; }
+    std::size_t buffered() const { return in_.size() - begin_; }
     Clock::time_point readLimit() const { return std::min(deadline_, Clock::now() + limits_.ioTimeout); }
 
     bool waitFor(short events, Clock::time_point until) const
@@ -153,21 +542,30 @@ private:
     }
 
     socket_t sock_;
+    std::string &in_;
+    std::size_t begin_ = 0;
     const ConnectionLimits &limits_;
     const std::atomic<socket_t> &listening_;
     Phase phase_ = Phase::Header;
-    std::size_t headerBytes_ = 0;
     Clock::time_point deadline_{};
     bool closing_ = false;
-    bool headerExpired_ = false;
-    char buffer_[4096];
-    std::size_t begin_ = 0;
-    std::size_t end_ = 0;
 };
 
 thread_local DeadlineStream *current = nullptr;
 thread_local bool releaseMemory = false;
 } // namespace
+
+GuardedHttpServer::GuardedHttpServer(ConnectionLimits limits) : limits_(limits) { setWorkers(32); }
+
+GuardedHttpServer::~GuardedHttpServer() = default;
+
+void GuardedHttpServer::setWorkers(std::size_t workers)
+{
+    new_task_queue = [this, workers]() -> httplib::TaskQueue * {
+        room_ = std::make_unique<WaitingRoom>(*this, workers);
+        return new GuardedQueue(*room_);
+    };
+}
 
 void GuardedHttpServer::headerRead()
 {
@@ -193,40 +591,112 @@ void GuardedHttpServer::widenListenQueue()
     if (sock != INVALID_SOCKET) ::listen(sock, SOMAXCONN);
 }
 
+bool GuardedHttpServer::arrived(Link &link) const
+{
+    if (link.wait == Link::Wait::Drain) return false;
+    if (link.refusal != 0) return true;
+    if (link.needed > 0) return link.in.size() >= link.needed;
+    // Searched on from where the last search ended: a header trickled a byte at a time must
+    // not be scanned whole for every byte.
+    const std::size_t end = link.in.find("\r\n\r\n", link.searched >= 3 ? link.searched - 3 : 0);
+    link.searched = link.in.size();
+    const Arrival a = judge(link.in, end, limits_);
+    if (a.kind == Arrival::Partial) return false;
+    if (a.kind == Arrival::Refused) {
+        link.refusal = a.status;
+        return true;
+    }
+    link.needed = a.headerEnd + a.bodyWaited;
+    if (link.in.size() >= link.needed) return true;
+    // A body that will not be read is not waited for.
+    if (headerCheck_ && headerCheck_(requestOfHeader(std::string_view(link.in).substr(0, a.headerEnd)))) {
+        link.needed = a.headerEnd;
+        return true;
+    }
+    if (a.expectLength > 0) {
+        // The client waits to be asked for its body: asked here, and the header passed on
+        // without the question, so that it is not asked twice.
+        static constexpr std::string_view proceed = "HTTP/1.1 100 Continue\r\n\r\n";
+        [[maybe_unused]] const auto n = ::send(link.sock, proceed.data(), proceed.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        link.in.erase(a.expectLine, a.expectLength);
+        link.needed -= a.expectLength;
+    }
+    if (link.wait != Link::Wait::Body) {
+        link.wait = Link::Wait::Body;
+        link.due = Clock::now() + limits_.bodyTimeout;
+    }
+    return false;
+}
+
 bool GuardedHttpServer::process_and_close_socket(socket_t sock)
 {
     // Small answers on a kept-alive connection must not wait for the peer's delayed ACK.
     int noDelay = 1;
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-    DeadlineStream stream(sock, limits_, svr_sock_);
-    current = &stream;
-    bool ok = false;
-    // The first request's header is due within the header time of the connection's start;
-    // a later one's within the header time of its first byte.
-    auto due = Clock::now() + limits_.headerTimeout;
-    for (std::size_t left = limits_.keepAliveMaxRequests; left > 0; --left) {
-        if (!stream.waitForRequest(due)) break;
-        if (left != limits_.keepAliveMaxRequests) due = Clock::now() + limits_.headerTimeout;
-        stream.startHeader(due);
+    auto link = std::make_shared<Link>(sock);
+    link->requestsLeft = std::max<std::size_t>(1, limits_.keepAliveMaxRequests);
+    // The first request's header is due within the header time of the connection's start.
+    link->due = Clock::now() + limits_.headerTimeout;
+    link->started = true;
+    serve(std::move(link));
+    return true;
+}
+
+void GuardedHttpServer::serve(std::shared_ptr<Link> link)
+{
+    auto toRoom = [this, &link] {
+        if (room_) room_->park(std::move(link));
+    };
+    auto drainThenClose = [&] {
+        // The client may still be sending what will never be read: the answer goes first,
+        // then its bytes are dropped for a moment in the waiting room, not here.
+        ::shutdown(link->sock, SHUT_WR);
+        link->wait = Link::Wait::Drain;
+        link->in.clear();
+        link->due = Clock::now() + kDrainTime;
+        toRoom();
+    };
+    while (link && link->requestsLeft > 0) {
+        // Whatever has come meanwhile.
+        char chunk[16 * 1024];
+        while (link->in.size() <= limits_.maxHeaderBytes + limits_.waitedBodyBytes) {
+            const ssize_t n = ::recv(link->sock, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n <= 0) break;
+            link->in.append(chunk, std::size_t(n));
+            link->started = true;
+        }
+        if (!arrived(*link)) {
+            toRoom();
+            return;
+        }
+        if (link->refusal != 0) {
+            const std::string answer = refusal(link->refusal);
+            [[maybe_unused]] const auto n = ::send(link->sock, answer.data(), answer.size(), MSG_NOSIGNAL);
+            drainThenClose();
+            return;
+        }
+
+        DeadlineStream stream(link->sock, link->in, limits_, svr_sock_);
+        current = &stream;
+        stream.startHeader();
         bool closed = false;
-        ok = process_request(stream, left == 1, closed, nullptr);
+        const bool last = link->requestsLeft == 1;
+        const bool ok = process_request(stream, last, closed, nullptr);
+        current = nullptr;
+        stream.consume();
+        --link->requestsLeft;
         if (releaseMemory) {
             releaseMemory = false;
             ::malloc_trim(0);
         }
-        // Nothing is drained for a client that could not send a header in time.
-        if (stream.headerExpired()) break;
         if (stream.closing()) {
-            stream.drain();
-            break;
+            drainThenClose();
+            return;
         }
-        if (!ok || closed) break;
-        due = Clock::now() + limits_.keepAliveTimeout;
+        if (!ok || closed || last) return;
+        // Idle until the next request begins; its header is then due within the header time.
+        link->nextRequest(limits_.headerTimeout, limits_.keepAliveTimeout);
     }
-    current = nullptr;
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-    return ok;
 }
 
 } // namespace pubserver

@@ -9,8 +9,47 @@
 #include <cstdint>
 #include <cstdio>
 #include <regex>
+#include <stdexcept>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace pubserver {
+
+namespace {
+// The code point of the UTF-8 sequence at `at` and its `length`; length 0 when the bytes there
+// are not a valid sequence (overlong, a surrogate, past U+10FFFF, cut short).
+std::uint32_t utf8At(std::string_view text, std::size_t at, std::size_t &length)
+{
+    length = 0;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char first = byte(at);
+    if (first < 0x80) {
+        length = 1;
+        return first;
+    }
+    std::size_t count;
+    std::uint32_t code;
+    std::uint32_t lowest;
+    if ((first & 0xe0) == 0xc0) {
+        count = 2, code = first & 0x1f, lowest = 0x80;
+    } else if ((first & 0xf0) == 0xe0) {
+        count = 3, code = first & 0x0f, lowest = 0x800;
+    } else if ((first & 0xf8) == 0xf0) {
+        count = 4, code = first & 0x07, lowest = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + count > text.size()) return 0;
+    for (std::size_t i = 1; i < count; ++i) {
+        if ((byte(at + i) & 0xc0) != 0x80) return 0;
+        code = (code << 6) | (byte(at + i) & 0x3f);
+    }
+    if (code < lowest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+    length = count;
+    return code;
+}
+} // namespace
 
 Connection &Context::db()
 {
@@ -19,9 +58,11 @@ Connection &Context::db()
     return **lease_;
 }
 
-bool nestingWithin(std::string_view json, int limit)
+bool nestingWithin(std::string_view json, int limit, std::size_t keys)
 {
-    int depth = 0;
+    // Per open level: whether it is an object, and how many keys it has had.
+    std::vector<std::pair<bool, std::size_t>> levels;
+    levels.reserve(std::size_t(std::max(limit, 0)) + 1);
     bool inString = false;
     bool escaped = false;
     for (const char c : json) {
@@ -35,18 +76,131 @@ bool nestingWithin(std::string_view json, int limit)
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > limit) return false;
+            if (int(levels.size()) >= limit) return false;
+            levels.emplace_back(c == '{', 0);
         } else if (c == ']' || c == '}') {
-            --depth;
+            if (!levels.empty()) levels.pop_back();
+        } else if (c == ':' && !levels.empty() && levels.back().first) {
+            // Each member of an object has one colon at the object's own level.
+            if (++levels.back().second > keys) return false;
         }
     }
     return true;
 }
 
+namespace {
+// Builds the value as the library's own parser would (a repeated key keeps its first place
+// and its last value), but finds earlier keys through a hash index: the ordered object
+// searches all its keys on every insert, which made an object of n keys cost n squared.
+class LinearBuilder
+{
+public:
+    explicit LinearBuilder(Json &root) : root_(root) {}
+
+    bool null() { return put(nullptr); }
+    bool boolean(bool value) { return put(value); }
+    bool number_integer(Json::number_integer_t value) { return put(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return put(value); }
+    bool number_float(Json::number_float_t value, const std::string &) { return put(value); }
+    bool string(std::string &value) { return put(std::move(value)); }
+    bool binary(Json::binary_t &value) { return put(Json::binary(std::move(value))); }
+    bool start_object(std::size_t)
+    {
+        open(put(Json::object()));
+        return true;
+    }
+    bool key(std::string &key)
+    {
+        key_ = std::move(key);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t)
+    {
+        open(put(Json::array()));
+        return true;
+    }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
+
+private:
+    using Members = std::vector<std::pair<const std::string, Json>>;
+    struct Level
+    {
+        Json *value;
+        std::unordered_map<std::string, std::size_t> keys;  // objects only: key -> place
+    };
+
+    template <typename Value> Json *put(Value &&value)
+    {
+        if (levels_.empty()) {
+            root_ = Json(std::forward<Value>(value));
+            return &root_;
+        }
+        Level &level = levels_.back();
+        if (level.value->is_array()) {
+            auto &items = level.value->get_ref<Json::array_t &>();
+            items.emplace_back(std::forward<Value>(value));
+            return &items.back();
+        }
+        // ordered_map is a vector of its members underneath.
+        auto &members = static_cast<Members &>(level.value->get_ref<Json::object_t &>());
+        const auto [at, added] = level.keys.try_emplace(key_, members.size());
+        if (!added) {
+            members[at->second].second = Json(std::forward<Value>(value));
+            return &members[at->second].second;
+        }
+        members.emplace_back(std::move(key_), Json(std::forward<Value>(value)));
+        return &members.back().second;
+    }
+    // A container is only ever the last member of its parent while it is open, so the
+    // pointer stays valid until it closes.
+    void open(Json *value) { levels_.push_back(Level{value, {}}); }
+    bool close()
+    {
+        levels_.pop_back();
+        return true;
+    }
+
+    Json &root_;
+    std::vector<Level> levels_;
+    std::string key_;
+};
+
+Json parseLinear(std::string_view text)
+{
+    Json value;
+    LinearBuilder builder(value);
+    if (!Json::sax_parse(text, &builder, nlohmann::detail::input_format_t::json, true, false))
+        return Json(Json::value_t::discarded);
+    return value;
+}
+} // namespace
+
 Json parseJson(std::string_view text)
 {
     if (!nestingWithin(text)) return Json(Json::value_t::discarded);
-    return Json::parse(text, nullptr, false);
+    return parseLinear(text);
+}
+
+Json parseStoredJson(std::string_view text)
+{
+    Json value = parseLinear(text);
+    if (value.is_discarded()) throw std::runtime_error("a stored record is not JSON");
+    return value;
+}
+
+bool isUtf8(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t length = 0;
+        const std::uint32_t code = utf8At(text, i, length);
+        if (length == 0) return false;
+        (void)code;
+        i += length;
+    }
+    return true;
 }
 
 bool isAmount(const Json &value)
@@ -218,14 +372,24 @@ std::string printable(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f || c == '\\') {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            out += escaped;
+    auto escape = [&out](unsigned char byte) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+        out += escaped;
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t length = 0;
+        const std::uint32_t code = utf8At(text, i, length);
+        // Bytes that are not UTF-8 are escaped one by one: a terminal may read a lone 0x9b as
+        // a control sequence, as it does the C1 controls U+0080 ... U+009F.
+        if (length == 0 || code < 0x20 || (code >= 0x7f && code <= 0x9f) || code == '\\') {
+            const std::size_t n = std::max<std::size_t>(length, 1);
+            for (std::size_t k = 0; k < n; ++k) escape(static_cast<unsigned char>(text[i + k]));
+            i += n;
         } else {
-            out += c;
+            out.append(text.substr(i, length));
+            i += length;
         }
     }
     return out;
@@ -287,40 +451,120 @@ bool Context::readBody(const std::function<bool(const char *, std::size_t)> &tak
     return whole;
 }
 
+namespace {
+// A failure that comes from a full disk: SQLite's own (a write of the log or the file that
+// found no room) or any other write while the data folder's disk has next to nothing left.
+bool isDiskFull(const std::exception &error, const ServerState &state)
+{
+    if (std::string_view(error.what()).find("database or disk is full") != std::string_view::npos) return true;
+    return state.reserve && state.reserve->diskNearlyFull();
+}
+} // namespace
+
 Router::Wrapped Router::wrap(const char *method, const std::string &path, RouteHandler handler, Access access,
                              bool rawBody)
 {
+    // Deletes and backups to a file may use the disk's reserve: they are how room is made.
+    const bool mayUseReserve = std::string_view(method) == "DELETE" || path == "/backup/create-db"
+                               || path == "/backup/full-create";
+    const bool writes = std::string_view(method) != "GET" && access == Access::SignedIn;
     // The rule is looked up once, here; see permissions.cpp for the table.
-    return [handler = std::move(handler), access, rawBody, rule = permissionFor(method, path), &state = state_](
+    return [handler = std::move(handler), access, rawBody, limit = limitOf(method, path, rawBody), mayUseReserve, writes,
+            rule = permissionFor(method, path), &state = state_](
                const httplib::Request &req, httplib::Response &res, const httplib::ContentReader *reader) {
-        Context ctx(req, res, state, reader);
-        try {
-            // Raw uploads have a limit of their own; the library's limit is the larger one.
-            if (req.body.size() > (rawBody ? state.config.maxUploadBody : state.config.maxJsonBody))
-                throw HttpError(413, std::string(texts::tooLarge));
-            // Raw bytes only: the library would take a form's parts apart.
-            if (rawBody && req.is_multipart_form_data()) throw HttpError(400, std::string(texts::badJson));
-            if (access == Access::SignedIn) {
-                ctx.user = authenticate(ctx);
-                if (!ctx.user) throw HttpError(401, std::string(texts::loginRequired));
-                checkPermission(ctx, rule);
+        bool bodyRead = false;
+        for (int attempt = 0;; ++attempt) {
+            Context ctx(req, res, state, reader);
+            bool again = false;
+            try {
+                // The header was judged against the same limit; a body may still come without one.
+                if (req.body.size() > limit) throw HttpError(413, std::string(texts::tooLarge));
+                // Raw bytes only: the library would take a form's parts apart.
+                if (rawBody && req.is_multipart_form_data()) throw HttpError(400, std::string(texts::badJson));
+                // Ids of the path are stored and written back as JSON text, which must be UTF-8.
+                for (std::size_t i = 1; i < req.matches.size(); ++i)
+                    if (!isUtf8(req.matches[i].str())) throw HttpError(400, std::string(texts::badJson));
+                if (access == Access::SignedIn) {
+                    ctx.user = authenticate(ctx);
+                    if (!ctx.user) throw HttpError(401, std::string(texts::loginRequired));
+                    checkPermission(ctx, rule);
+                }
+                // The room of a reserve given back is for deletes and backups only.
+                if (writes && !mayUseReserve && state.reserve && state.reserve->spent())
+                    throw HttpError(507, std::string(texts::diskFull), true);
+                handler(ctx);
+                releaseFreedMemory(res);
+                // Made again once there is room (after deletes, or room made outside).
+                if (state.reserve) state.reserve->restore();
+            } catch (const HttpError &error) {
+                if (error.asJsonError)
+                    ctx.json(error.status, Json{{"error", error.message}});
+                else
+                    ctx.text(error.status, error.message);
+            } catch (const std::exception &error) {
+                if (isDiskFull(error, state)) {
+                    // Once, with the reserve given back to the disk: the request's own work was
+                    // rolled back, and a raw body already read cannot be read again.
+                    again = attempt == 0 && mayUseReserve && !ctx.bodyRead() && state.reserve
+                            && state.reserve->release();
+                    if (!again) {
+                        std::fprintf(stderr, "publishing-server: %s %s: the disk is full: %s\n",
+                                     printable(req.method).c_str(), printable(req.path).c_str(),
+                                     printable(error.what()).c_str());
+                        ctx.json(507, Json{{"error", std::string(texts::diskFull)}});
+                    }
+                } else {
+                    // The details go to the server's own output; users get a short sentence.
+                    std::fprintf(stderr, "publishing-server: %s %s failed: %s\n", printable(req.method).c_str(),
+                                 printable(req.path).c_str(), printable(error.what()).c_str());
+                    ctx.text(500, texts::serverError);
+                }
             }
-            handler(ctx);
-            releaseFreedMemory(res);
-        } catch (const HttpError &error) {
-            if (error.asJsonError)
-                ctx.json(error.status, Json{{"error", error.message}});
-            else
-                ctx.text(error.status, error.message);
-        } catch (const std::exception &error) {
-            // The details go to the server's own output; users get a short sentence.
-            std::fprintf(stderr, "publishing-server: %s %s failed: %s\n", printable(req.method).c_str(),
-                         printable(req.path).c_str(), printable(error.what()).c_str());
-            ctx.text(500, texts::serverError);
+            bodyRead = ctx.bodyRead();
+            if (!again) break;
+            res = httplib::Response();
         }
         // A body left unread, or read only in part, must not be taken for the next request.
-        if (reader && !ctx.bodyRead()) GuardedHttpServer::closeAfterAnswer();
+        if (reader && !bodyRead) GuardedHttpServer::closeAfterAnswer();
     };
+}
+
+std::size_t Router::limitOf(const char *method, const std::string &path, bool rawBody) const
+{
+    const std::size_t json = state_.config.maxJsonBody;
+    if (rawBody) return state_.config.maxUploadBody;
+    const std::string_view m(method);
+    if (path == "/auth/login") return std::min(json, kLoginBody);
+    // Nothing is carried by these.
+    if (m == "GET" || m == "DELETE") return std::min(json, kSmallBody);
+    auto startsWith = [&path](std::string_view prefix) { return path.rfind(prefix, 0) == 0; };
+    // Accounts, a category, attendance, the backup routes' names and schedule.
+    if (startsWith("/users") || startsWith("/books/categories") || startsWith("/employees/attendance")
+        || startsWith("/backup/"))
+        return std::min(json, kSmallBody);
+    // Lists of lines, many records at once, the settings with the logo.
+    if (startsWith("/books/bulk") || startsWith("/accounts/bulk") || startsWith("/settings")
+        || startsWith("/journal-entries") || startsWith("/sales-invoices") || startsWith("/quotations")
+        || startsWith("/sales-returns") || startsWith("/packing-lists") || startsWith("/purchase-invoices")
+        || startsWith("/purchase-returns"))
+        return json;
+    return std::min(json, kRecordBody);
+}
+
+void Router::remember(const char *method, const std::string &path, std::size_t limit)
+{
+    if (path.find('{') == std::string::npos)
+        literalLimits_[{method, "/api" + path}] = limit;
+    else
+        patternLimits_.push_back(PatternLimit{method, std::regex(pattern(path)), limit});
+}
+
+std::size_t Router::bodyLimit(const std::string &method, const std::string &fullPath) const
+{
+    if (auto it = literalLimits_.find({method, fullPath}); it != literalLimits_.end()) return it->second;
+    for (const PatternLimit &route : patternLimits_)
+        if (route.method == method && std::regex_match(fullPath, route.pattern)) return route.limit;
+    return 0;
 }
 
 namespace {
@@ -337,24 +581,29 @@ httplib::Server::Handler withoutReader(std::function<void(const httplib::Request
 void Router::get(const std::string &path, RouteHandler handler, Access access)
 {
     if (access == Access::Public) publics_.insert("/api" + path);
+    remember("GET", path, limitOf("GET", path, false));
     server_.Get(pattern(path), withoutReader(wrap("GET", path, std::move(handler), access)));
 }
 void Router::post(const std::string &path, RouteHandler handler, Access access)
 {
     if (access == Access::Public) publics_.insert("/api" + path);
+    remember("POST", path, limitOf("POST", path, false));
     server_.Post(pattern(path), withoutReader(wrap("POST", path, std::move(handler), access)));
 }
 void Router::put(const std::string &path, RouteHandler handler, Access access)
 {
+    remember("PUT", path, limitOf("PUT", path, false));
     server_.Put(pattern(path), withoutReader(wrap("PUT", path, std::move(handler), access)));
 }
 void Router::del(const std::string &path, RouteHandler handler, Access access)
 {
+    remember("DELETE", path, limitOf("DELETE", path, false));
     server_.Delete(pattern(path), withoutReader(wrap("DELETE", path, std::move(handler), access)));
 }
 void Router::upload(const std::string &path, RouteHandler handler)
 {
     uploads_.insert("/api" + path);
+    remember("POST", path, limitOf("POST", path, true));
     server_.Post(pattern(path), [wrapped = wrap("POST", path, std::move(handler), Access::SignedIn, true)](
                                     const httplib::Request &req, httplib::Response &res,
                                     const httplib::ContentReader &reader) { wrapped(req, res, &reader); });

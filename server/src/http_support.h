@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <regex>
+#include <utility>
+#include <vector>
 #include <optional>
 #include <set>
 #include <string>
@@ -48,6 +52,7 @@ inline constexpr std::string_view missingId = "معرف السجل مطلوب";
 inline constexpr std::string_view loginRequired = "يجب تسجيل الدخول أولاً";
 inline constexpr std::string_view serverError = "حدث خطأ في الخادم، حاول مرة أخرى";
 inline constexpr std::string_view tooLarge = "حجم البيانات المرسلة أكبر من المسموح";
+inline constexpr std::string_view diskFull = "قرص الخادم ممتلئ، لم يتم الحفظ. احذف نسخاً احتياطية قديمة أو وفّر مساحة على القرص ثم حاول مرة أخرى";
 } // namespace texts
 
 // Appends one element of a JSON array to `out` and answers true, or answers false, having
@@ -128,6 +133,10 @@ public:
     // the handler reads as it arrives (Context::readBody).
     void upload(const std::string &path, RouteHandler handler);
 
+    // The most a request's body may hold on the route it is for: known from the header, so
+    // that a larger body is refused before it is read. 0 when no route matches.
+    std::size_t bodyLimit(const std::string &method, const std::string &fullPath) const;
+
     // Full paths ("/api/...") of the raw uploads and of the routes open without a token.
     const std::set<std::string> &uploadPaths() const { return uploads_; }
     const std::set<std::string> &publicPaths() const { return publics_; }
@@ -136,25 +145,44 @@ private:
     using Wrapped = std::function<void(const httplib::Request &, httplib::Response &, const httplib::ContentReader *)>;
     Wrapped wrap(const char *method, const std::string &path, RouteHandler handler, Access access, bool rawBody = false);
 
+    std::size_t limitOf(const char *method, const std::string &path, bool rawBody) const;
+    void remember(const char *method, const std::string &path, std::size_t limit);
+
+    struct PatternLimit
+    {
+        std::string method;
+        std::regex pattern;
+        std::size_t limit;
+    };
     httplib::Server &server_;
     ServerState &state_;
+    std::map<std::pair<std::string, std::string>, std::size_t> literalLimits_;
+    std::vector<PatternLimit> patternLimits_;
     std::set<std::string> uploads_;
     std::set<std::string> publics_;
 };
 
 // Limits on what the server computes with and writes back out.
 inline constexpr int kMaxJsonDepth = 64;                    // nesting of arrays and objects
+inline constexpr std::size_t kMaxJsonKeys = 1000;           // keys of one object
+// Bodies by what a route carries: a login, a small record, one record, or lists of lines.
+inline constexpr std::size_t kLoginBody = 4 * 1024;
+inline constexpr std::size_t kSmallBody = 64 * 1024;
+inline constexpr std::size_t kRecordBody = 1024 * 1024;
 inline constexpr double kMaxAmount = 1e12;                  // money, either sign
 inline constexpr std::int64_t kMaxDocumentNumber = 2147483647;
 inline constexpr std::int64_t kMaxLineQuantity = 1000000;
 inline constexpr std::size_t kMaxDocumentLines = 5000;
 
 // True when no array or object in the JSON text lies deeper than `limit` levels (the outer
-// value is level 1). Checked before parsing: writing a deeper value back out would recurse
-// past the stack.
-bool nestingWithin(std::string_view json, int limit = kMaxJsonDepth);
-// The parsed text; discarded when it is not JSON or nests deeper than kMaxJsonDepth.
+// value is level 1) and no object has more than `keys` keys. Checked before parsing:
+// writing a deeper value back out would recurse past the stack, and the time an object
+// costs grows with its keys.
+bool nestingWithin(std::string_view json, int limit = kMaxJsonDepth, std::size_t keys = kMaxJsonKeys);
+// The parsed text, in time linear in its length; discarded when it is not JSON or lies
+// outside nestingWithin.
 Json parseJson(std::string_view text);
+bool isUtf8(std::string_view text);
 
 // Kinds of values the client's readers insist on: a record holding one of the wrong kind
 // would fail the whole list it arrives in, so it is refused (400) when written.

@@ -12,11 +12,14 @@ namespace {
 void usage(std::FILE *out)
 {
     std::fputs("usage: publishing-server [--port N] [--bind ADDRESS] [--data-dir DIR] [--database-name NAME]\n"
+               "                         [--disk-reserve-mb N]\n"
                "  --port           port to listen on (default 4000)\n"
                "  --bind           address to listen on (default 127.0.0.1)\n"
                "  --data-dir       folder of the database and the token secret\n"
                "                   (default $XDG_DATA_HOME/publishing-server)\n"
                "  --database-name  name of the database (default main)\n"
+               "  --disk-reserve-mb  room kept on the data folder's disk for deletes and a backup\n"
+               "                   once it fills (default 64; 0: none)\n"
                "The first start creates the user \"admin\" with the password in PUBLISHING_ADMIN_PASSWORD,\n"
                "or with a random one printed once.\n",
                out);
@@ -66,6 +69,14 @@ int main(int argc, char **argv)
             config.dataDir = value;
         } else if (arg == "--database-name") {
             config.databaseName = value;
+        } else if (arg == "--disk-reserve-mb") {
+            char *end = nullptr;
+            const long long megabytes = std::strtoll(value.c_str(), &end, 10);
+            if (value.empty() || *end || megabytes < 0 || megabytes > 1024 * 1024) {
+                std::fprintf(stderr, "publishing-server: invalid disk reserve %s\n", value.c_str());
+                return 2;
+            }
+            config.diskReserveBytes = std::uint64_t(megabytes) * 1024 * 1024;
         } else {
             std::fprintf(stderr, "publishing-server: unknown option %s\n", arg.c_str());
             usage(stderr);

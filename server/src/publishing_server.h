@@ -3,6 +3,7 @@
 // publishing-server and the client tests (TestSupport::LocalServer) both start it from here.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -32,6 +33,9 @@ struct ServerConfig
     std::size_t maxJsonBody = 8 * 1024 * 1024;
     std::size_t maxUploadBody = 64 * 1024 * 1024;      // raw uploads: a dump or a full backup
     std::size_t maxRestoreBytes = 256 * 1024 * 1024;   // a dump, or an archive unpacked; also caps new backups
+    // Room kept on the data folder's disk for deletes and a backup when the disk fills
+    // (a file "disk-reserve" of this size; 0: none).
+    std::uint64_t diskReserveBytes = 64 * 1024 * 1024;
     std::size_t automaticBackupsKept = 30;  // scheduled ones and those before clearing and restoring
     // List answers longer than this go out in pieces of this size while they are read.
     std::size_t answerPieceSize = 256 * 1024;

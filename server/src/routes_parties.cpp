@@ -25,7 +25,7 @@ void registerPartyRoutes(Router &router)
         auto rows = std::make_shared<Statement>(ctx.store().bodies(tables::clients));
         ctx.jsonArray([rows, suppliers](std::string &out) {
             while (rows->step()) {
-                const Json client = Json::parse(rows->textView(0));
+                const Json client = parseStoredJson(rows->textView(0));
                 if (isFlagSet(client, "isSupplier") != suppliers) continue;
                 out += client.dump();
                 return true;

@@ -103,7 +103,7 @@ Json historyOf(DocumentStore &store, const Table &table, const std::string &empl
                                              + " WHERE party_id = ? ORDER BY date, seq",
                                          employeeId);
     Json out = Json::array();
-    while (rows.step()) out.push_back(Json::parse(rows.text(0)));
+    while (rows.step()) out.push_back(parseStoredJson(rows.text(0)));
     return out;
 }
 
@@ -115,7 +115,7 @@ std::optional<Json> ownedBy(DocumentStore &store, const Table &table, const std:
                                             + " WHERE id = ? AND party_id = ?",
                                         id, employeeId);
     if (!row.step()) return std::nullopt;
-    return Json::parse(row.text(0));
+    return parseStoredJson(row.text(0));
 }
 
 // --- employees ----------------------------------------------------------------------------

@@ -107,7 +107,7 @@ std::string permissionsText(const Json &value)
 {
     Json list = value;
     if (value.is_string()) {
-        list = Json::parse(value.get<std::string>(), nullptr, false);
+        list = parseJson(value.get<std::string>());
         if (value.get_ref<const std::string &>().empty()) list = Json::array();
     }
     if (!list.is_array()) throw HttpError(400, "قائمة الصلاحيات غير صالحة");

@@ -161,7 +161,7 @@ void RunningBalances::append(std::string &out, std::string_view body)
 {
     PlainFields fields;
     if (!fields.read(body)) {
-        Json m = Json::parse(body);
+        Json m = parseStoredJson(body);
         add(m);
         out += m.dump();
         return;

@@ -18,8 +18,10 @@
 #include <csignal>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string_view>
@@ -86,11 +88,44 @@ bool isUnsignedNumber(const std::string &text)
            && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+struct Refusal
+{
+    int status;
+    std::string text;
+};
+
+// What the header alone refuses, without looking anything up; the account behind a token is
+// looked up after this (screenRequest). Also asked by the waiting room, before it waits for
+// a body that would not be read.
+std::optional<Refusal> headerRefusal(const httplib::Request &req, ServerState &state, const Router &router,
+                                     std::optional<TokenClaims> *claimsOut = nullptr)
+{
+    // The client sends neither; both would let a small request grow without a bound.
+    if (req.has_header("Transfer-Encoding")) return Refusal{411, "يجب إرسال طول البيانات مع الطلب"};
+    if (req.has_header("Content-Encoding") && lowerAscii(req.get_header_value("Content-Encoding")) != "identity")
+        return Refusal{415, "ترميز البيانات المرسلة غير مدعوم"};
+    std::size_t length = 0;
+    if (req.has_header("Content-Length")) {
+        const std::string value = req.get_header_value("Content-Length");
+        if (req.get_header_value_count("Content-Length") != 1 || !isUnsignedNumber(value))
+            return Refusal{400, defaultErrorText(400)};
+        length = std::stoull(value);
+    }
+    // Each route takes what it carries: a login a few KB, a record up to a megabyte.
+    if (length > kLoginBody && length > router.bodyLimit(req.method, req.path))
+        return Refusal{413, std::string(texts::tooLarge)};
+    if (!router.publicPaths().count(req.path)) {
+        auto claims = bearerClaims(req, state);
+        if (!claims) return Refusal{401, std::string(texts::loginRequired)};
+        if (claimsOut) *claimsOut = std::move(claims);
+    }
+    return std::nullopt;
+}
+
 // Everything about a request that can be judged from its header is judged before its body is
 // read: the library would otherwise buffer (and unpack) the whole body for any client.
 httplib::Server::HandlerResponse screenRequest(const httplib::Request &req, httplib::Response &res,
-                                               ServerState &state, const std::set<std::string> &uploads,
-                                               const std::set<std::string> &publics)
+                                               ServerState &state, const Router &router)
 {
     GuardedHttpServer::headerRead();
     auto refuse = [&](int status, std::string_view text) {
@@ -99,29 +134,13 @@ httplib::Server::HandlerResponse screenRequest(const httplib::Request &req, http
         res.set_content(std::string(text), "text/plain; charset=utf-8");
         return httplib::Server::HandlerResponse::Handled;
     };
-    // The client sends neither; both would let a small request grow without a bound.
-    if (req.has_header("Transfer-Encoding")) return refuse(411, "يجب إرسال طول البيانات مع الطلب");
-    if (req.has_header("Content-Encoding") && lowerAscii(req.get_header_value("Content-Encoding")) != "identity")
-        return refuse(415, "ترميز البيانات المرسلة غير مدعوم");
-    std::size_t length = 0;
-    if (req.has_header("Content-Length")) {
-        const std::string value = req.get_header_value("Content-Length");
-        if (req.get_header_value_count("Content-Length") != 1 || !isUnsignedNumber(value))
-            return refuse(400, defaultErrorText(400));
-        length = std::stoull(value);
-    }
-    const std::size_t limit = uploads.count(req.path) ? state.config.maxUploadBody : state.config.maxJsonBody;
-    if (length > limit) return refuse(413, texts::tooLarge);
-    if (!publics.count(req.path)) {
-        // Cheap for every request; the account itself is looked up here only when a body
-        // would follow (the route looks it up again in any case).
-        const auto claims = bearerClaims(req, state);
-        bool allowed = claims.has_value();
-        if (allowed && length > 0) {
-            auto lease = state.database->acquire(Database::Use::Writing);
-            allowed = activeUser(*lease, *claims).has_value();
-        }
-        if (!allowed) return refuse(401, texts::loginRequired);
+    std::optional<TokenClaims> claims;
+    if (auto refusal = headerRefusal(req, state, router, &claims)) return refuse(refusal->status, refusal->text);
+    // The account itself is looked up here only when a body would follow (the route looks
+    // it up again in any case).
+    if (claims && req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0") {
+        auto lease = state.database->acquire(Database::Use::Writing);
+        if (!activeUser(*lease, *claims)) return refuse(401, texts::loginRequired);
     }
     return httplib::Server::HandlerResponse::Unhandled;
 }
@@ -155,6 +174,10 @@ void Server::start()
     if (config.dataDir.empty()) throw StartError("no data folder given");
 
     makePrivateDirectory(config.dataDir);
+    d->state.reserve = std::make_unique<DiskReserve>(config.dataDir / "disk-reserve", config.diskReserveBytes);
+    if (!d->state.reserve->restore(true) && config.diskReserveBytes > 0)
+        std::fprintf(stderr, "publishing-server: no room for the disk reserve of %llu bytes in %s\n",
+                     static_cast<unsigned long long>(config.diskReserveBytes), config.dataDir.c_str());
     d->state.signer = std::make_unique<TokenSigner>(loadOrCreateSecret(config.dataDir / "token-secret"));
     if (config.passwordIterations < crypto::kMinPasswordIterations
         || config.passwordIterations > crypto::kMaxPasswordIterations)
@@ -211,7 +234,7 @@ void Server::start()
     const int workers = config.workerThreads > 0
                             ? config.workerThreads
                             : std::max(32, 4 * int(std::thread::hardware_concurrency()));
-    http.new_task_queue = [workers] { return new httplib::ThreadPool(std::size_t(workers)); };
+    d->http.setWorkers(std::size_t(workers));
     http.set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request &, httplib::Response &res) {
             if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
@@ -223,22 +246,24 @@ void Server::start()
         res.set_content(std::string(texts::serverError), "text/plain; charset=utf-8");
     });
 
-    Router router(http, d->state);
-    registerAuthRoutes(router);
-    registerCatalogueRoutes(router);
-    registerPartyRoutes(router);
-    registerDocumentRoutes(router);
-    registerSettingsRoutes(router);
-    registerUserRoutes(router);
-    registerStaffRoutes(router);
-    registerBankRoutes(router);
-    registerTreasuryRoutes(router);
-    registerAccountingRoutes(router);
-    registerBackupRoutes(router);
-    registerClearDataRoutes(router);
-    http.set_pre_routing_handler([&state = d->state, uploads = router.uploadPaths(), publics = router.publicPaths()](
-                                     const httplib::Request &req, httplib::Response &res) {
-        return screenRequest(req, res, state, uploads, publics);
+    auto router = std::make_shared<Router>(http, d->state);
+    registerAuthRoutes(*router);
+    registerCatalogueRoutes(*router);
+    registerPartyRoutes(*router);
+    registerDocumentRoutes(*router);
+    registerSettingsRoutes(*router);
+    registerUserRoutes(*router);
+    registerStaffRoutes(*router);
+    registerBankRoutes(*router);
+    registerTreasuryRoutes(*router);
+    registerAccountingRoutes(*router);
+    registerBackupRoutes(*router);
+    registerClearDataRoutes(*router);
+    http.set_pre_routing_handler([&state = d->state, router](const httplib::Request &req, httplib::Response &res) {
+        return screenRequest(req, res, state, *router);
+    });
+    d->http.setHeaderCheck([&state = d->state, router](const httplib::Request &req) {
+        return headerRefusal(req, state, *router).has_value();
     });
 
     if (config.port == 0) {

@@ -2,6 +2,7 @@
 // What every request handler shares: settings, storage, token signer, login brake.
 #include "auth.h"
 #include "database.h"
+#include "disk_reserve.h"
 #include "publishing_server.h"
 
 #include <memory>
@@ -21,6 +22,7 @@ struct ServerState
     // Checked against when a login names no known user, so that both cost the same time.
     std::string dummyPasswordHash;
     std::unique_ptr<Backups> backups;
+    std::unique_ptr<DiskReserve> reserve;
 };
 
 } // namespace pubserver

@@ -304,6 +304,10 @@ TEST_F(BackupsTest, FullBackupRoundTripAndRefusedArchives)
         {"member claiming less than follows", claiming(dump.data.size() - 700), 400},
         {"zeros packed after the end", archive::gzip(goodTar + std::string(4 * 1024 * 1024, '\0')), 413},
         {"damaged check sum", badCheckSum, 400},
+        // Exactly one archive: what follows would be read by one tool and not by another.
+        {"garbage after the archive", download.body + "garbage", 400},
+        {"two archives back to back", download.body + download.body, 400},
+        {"data packed after the end", archive::gzip(goodTar + "more"), 400},
         {"manifest larger than any of ours",
          archiveOf({{"manifest.json", files["manifest.json"] + std::string(70 * 1024, ' '), '0', {}}, dump}), 400},
         {"settings that are not an object", withSettings("[]"), 400},

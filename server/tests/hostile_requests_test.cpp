@@ -261,7 +261,7 @@ TEST_F(HostileRequestsTest, ControlCharactersReachTheLogEscaped)
 
     CapturedLog log(dataDir / "server-output.log");
     RawConnection connection(server->port());
-    ASSERT_TRUE(connection.send("DELETE /api/books/categories/a%0Ab%0Dc%1B%5Bd%7F HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+    ASSERT_TRUE(connection.send("DELETE /api/books/categories/a%0Ab%0Dc%1B%5Bd%7F%C2%9B HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                 "Authorization: Bearer " + token + "\r\nConnection: close\r\n\r\n"));
     EXPECT_EQ(statusOf(connection.readAll(2s)), 500);
     const Reply refused = send("POST", "/api/backup/full-restore-upload", archive,
@@ -270,9 +270,9 @@ TEST_F(HostileRequestsTest, ControlCharactersReachTheLogEscaped)
     EXPECT_TRUE(pingAnswers());
     const std::string text = log.text();
 
-    EXPECT_NE(text.find("DELETE /api/books/categories/a\\x0ab\\x0dc\\x1b[d\\x7f failed"), std::string::npos) << text;
+    EXPECT_NE(text.find("DELETE /api/books/categories/a\\x0ab\\x0dc\\x1b[d\\x7f\\xc2\\x9b failed"), std::string::npos) << text;
     EXPECT_NE(text.find("unexpected member evil\\x0a\\x0dpublishing-server: forged\\x1b[2J"), std::string::npos) << text;
-    EXPECT_EQ(text.find_first_of("\r\x1b\x7f"), std::string::npos) << text;
+    EXPECT_EQ(text.find_first_of("\r\x1b\x7f\x9b"), std::string::npos) << text;
     std::size_t lines = 0;
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) ++lines;
     EXPECT_EQ(lines, 2u) << "one line per problem, none forged: " << text;

@@ -1,8 +1,6 @@
 #include "app/theme.h"
 
 #include <QAbstractButton>
-#include <algorithm>
-#include <cmath>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -12,6 +10,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QSvgRenderer>
@@ -25,6 +24,12 @@ QString s_family = QStringLiteral("Cairo");
 // Enter (and the keypad's Enter) presses the focused push or tool button, as Space does,
 // on every screen and in every dialog. Elsewhere it goes on as usual: a line edit reports
 // it and a dialog then presses its default button.
+//
+// A dialog's default button is only the one made so on purpose (its confirm button): Qt
+// makes every push button of a dialog "auto default", so that the first of them, or the
+// last one focused, would take each Enter typed in any field (a template download pressed
+// with every barcode scan). Buttons are made plain as they are first polished, before a
+// dialog picks its default when shown.
 class EnterPressesFocusedButton : public QObject
 {
 public:
@@ -33,6 +38,11 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::Polish) {
+            if (auto *push = qobject_cast<QPushButton *>(watched); push && !push->isDefault())
+                push->setAutoDefault(false);
+            return false;
+        }
         if (event->type() != QEvent::KeyPress)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
@@ -74,10 +84,10 @@ QFont font(int pixelSize, bool bold)
     return f;
 }
 
-QFont scaled(QFont font, double factor)
+QFont scaled(QFont font, qreal factor)
 {
     if (font.pixelSize() > 0)
-        font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * factor))));
+        font.setPixelSize(qMax(1, qRound(font.pixelSize() * factor)));
     else if (font.pointSizeF() > 0)
         font.setPointSizeF(font.pointSizeF() * factor);
     return font;

@@ -3,7 +3,6 @@
 // seed, the style sheet ":/assets/style/app.qss", and line icons coloured at run time.
 // Screens take colours from here or from style-sheet roles, never from literals of their own.
 #include <QColor>
-#include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
@@ -58,9 +57,9 @@ QIcon icon(const QString &name, const QColor &color, int size = 24);
 
 // A font of the Cairo family with a pixel size and weight.
 QFont font(int pixelSize, bool bold = false);
-// The font `factor` times as large, in its own unit: the program's fonts are sized in pixels,
-// whose point size reads -1.
-QFont scaled(QFont font, double factor);
+// `font` made `factor` times as large, in the unit it is sized in (the program's fonts are
+// sized in pixels, whose point size reads -1).
+QFont scaled(QFont font, qreal factor);
 
 // Re-polishes a widget after one of its style-sheet properties changed.
 void repolish(QWidget *widget);

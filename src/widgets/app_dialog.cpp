@@ -1,8 +1,15 @@
 #include "widgets/app_dialog.h"
 
 #include "app/theme.h"
+#include "widgets/confirm_dialog.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -71,10 +78,27 @@ QPushButton *AppDialog::addAction(const QString &text, const QString &kind)
     return button;
 }
 
+int AppDialog::actionsTop() const
+{
+    const QRect row = m_actions->geometry();
+    return row.isValid() && row.height() > 0 ? row.top() : height();
+}
+
 void AppDialog::reject()
 {
-    if (m_dismissible)
-        QDialog::reject();
+    if (!m_dismissible)
+        return;
+    if (m_guarded && holdsWork()) {
+        if (!m_asking)
+            confirmDiscard();
+        return;
+    }
+    QDialog::reject();
+}
+
+void AppDialog::discard()
+{
+    QDialog::reject();
 }
 
 void AppDialog::closeEvent(QCloseEvent *event)
@@ -83,7 +107,97 @@ void AppDialog::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    if (m_guarded && isVisible() && holdsWork()) {
+        event->ignore();
+        if (!m_asking)
+            confirmDiscard();
+        return;
+    }
     QDialog::closeEvent(event);
+}
+
+void AppDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        m_opening = fieldValues();
+    }
+}
+
+void AppDialog::askBeforeDiscard(std::function<bool()> holdsWork)
+{
+    m_guarded = true;
+    m_holdsWork = std::move(holdsWork);
+}
+
+QList<QPair<QPointer<QWidget>, QVariant>> AppDialog::fieldValues() const
+{
+    QList<QPair<QPointer<QWidget>, QVariant>> values;
+    const auto widgets = findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (w->window() != this)
+            continue;
+        QVariant value;
+        if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            // The line edits inside combo and spin boxes are read through their box.
+            if (qobject_cast<QComboBox *>(w->parentWidget()) || qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
+                continue;
+            value = edit->text();
+        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            value = combo->currentIndex();
+        } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(w)) {
+            value = spin->text();
+        } else if (auto *text = qobject_cast<QPlainTextEdit *>(w)) {
+            value = text->toPlainText();
+        } else if (auto *rich = qobject_cast<QTextEdit *>(w)) {
+            if (rich->isReadOnly())
+                continue;
+            value = rich->toPlainText();
+        } else if (auto *button = qobject_cast<QAbstractButton *>(w); button && button->isCheckable()) {
+            value = button->isChecked();
+        } else {
+            continue;
+        }
+        values.append({QPointer<QWidget>(w), value});
+    }
+    return values;
+}
+
+bool AppDialog::holdsWork() const
+{
+    if (m_holdsWork && m_holdsWork())
+        return true;
+    if (!m_shownOnce)
+        return false;
+    const auto now = fieldValues();
+    for (const auto &[widget, value] : std::as_const(m_opening)) {
+        if (!widget)
+            continue;
+        for (const auto &[current, currentValue] : now)
+            if (current == widget) {
+                if (currentValue != value)
+                    return true;
+                break;
+            }
+    }
+    return false;
+}
+
+QCoro::Task<void> AppDialog::confirmDiscard()
+{
+    QPointer<AppDialog> self(this);
+    m_asking = true;
+    auto *question = new ConfirmDialog(this, QStringLiteral("إغلاق بدون حفظ"),
+                                       QStringLiteral("توجد بيانات لم يتم حفظها، هل تريد الإغلاق وفقدان ما تم إدخاله؟"),
+                                       QStringLiteral("إغلاق بدون حفظ"), QStringLiteral("متابعة التعديل"));
+    question->setObjectName(QStringLiteral("DiscardQuestion"));
+    const int answer = co_await openAndWait(question);
+    if (!self)
+        co_return;
+    m_asking = false;
+    if (answer == QDialog::Accepted)
+        QDialog::reject();
 }
 
 namespace {

@@ -1,23 +1,27 @@
 #include "widgets/snack_bar.h"
 
 #include "app/theme.h"
+#include "widgets/app_dialog.h"
 
+#include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
-// The main window below `context`: notices sit at the bottom of the application window,
-// also when they are raised from a dialog.
+// The window the user is working in: the active modal dialog while one is open (a notice
+// drawn on the window behind it would go unseen), else the window of `context`.
 QWidget *hostFor(QWidget *context)
 {
-    QWidget *window = context ? context->window() : nullptr;
-    while (window && qobject_cast<QDialog *>(window) && window->parentWidget())
-        window = window->parentWidget()->window();
-    return window;
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
+    return context ? context->window() : nullptr;
 }
 }
 
@@ -96,6 +100,13 @@ SnackBar *SnackBar::showWithAction(QWidget *context, const QString &text, const 
     return bar;
 }
 
+SnackBar *SnackBar::fileSaved(QWidget *context, const QString &text, const QString &path, std::function<void()> open)
+{
+    if (!open)
+        open = [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    return showWithAction(context, text + path, QStringLiteral("فتح"), std::move(open));
+}
+
 SnackBar *SnackBar::current(QWidget *context)
 {
     QWidget *host = hostFor(context);
@@ -125,19 +136,55 @@ void SnackBar::dismiss()
 
 bool SnackBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_host && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
-        place();
+    if (watched == m_host) {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest || event->type() == QEvent::Move)
+            place();
+        else if (event->type() == QEvent::Hide && m_host->isWindow())
+            moveOn();
+    }
     return QFrame::eventFilter(watched, event);
+}
+
+void SnackBar::moveOn()
+{
+    // The dialog it was shown over has closed (a save that closes its editor reports on
+    // the way out): the notice goes on over the window now in front.
+    if (!m_host || m_host->isVisible() || property("dismissed").toBool())
+        return;
+    QWidget *next = hostFor(m_host->parentWidget());
+    if (!next || next == m_host)
+        return;
+    m_host->removeEventFilter(this);
+    if (SnackBar *other = current(next))
+        other->dismiss();
+    m_host = next;
+    setParent(next);
+    next->installEventFilter(this);
+    place();
+    QFrame::show();
+    raise();
 }
 
 void SnackBar::place()
 {
     if (!m_host)
         return;
-    const int width = qMin(m_host->width() - 32, 640);
+    // Within the part of the host that is on its screen, so that a dialog taller than the
+    // screen still shows the whole notice.
+    QRect area = m_host->rect();
+    if (QScreen *screen = m_host->screen()) {
+        const QRect available = screen->availableGeometry();
+        const QRect onScreen = QRect(m_host->mapToGlobal(QPoint(0, 0)), m_host->size()).intersected(available);
+        if (!onScreen.isEmpty())
+            area = QRect(m_host->mapFromGlobal(onScreen.topLeft()), onScreen.size());
+    }
+    const int width = qMin(area.width() - 32, 640);
     setFixedWidth(qMax(width, 200));
     adjustSize();
-    const int x = (m_host->width() - this->width()) / 2;
-    const int y = m_host->height() - height() - 24;
-    move(qMax(0, x), qMax(0, y));
+    int bottom = area.bottom() + 1 - 24;
+    if (auto *dialog = qobject_cast<AppDialog *>(m_host))
+        bottom = qMin(bottom, dialog->actionsTop() - 8);
+    const int x = area.left() + (area.width() - this->width()) / 2;
+    const int y = bottom - height();
+    move(qMax(area.left(), x), qMax(area.top(), y));
 }

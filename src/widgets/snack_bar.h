@@ -1,5 +1,7 @@
 #pragma once
-// Short notices at the bottom of the main window: green for success, red for failure.
+// Short notices at the bottom of the window the user is working in (the active modal
+// dialog while one is open, whose notices pass to the window behind it when it closes):
+// green for success, red for failure.
 // A notice stays 4 seconds unless told otherwise; one with an action (such as "فتح")
 // stays until the user dismisses it or takes the action. A new notice replaces the one
 // on screen.
@@ -27,6 +29,11 @@ public:
     static SnackBar *showWithAction(QWidget *context, const QString &text, const QString &actionText,
                                     std::function<void()> action, Kind kind = Kind::Success);
 
+    // A file written to the user's folders: `text` followed by its path, with "فتح", which
+    // opens it with the system's application (or runs `open` when given).
+    static SnackBar *fileSaved(QWidget *context, const QString &text, const QString &path,
+                               std::function<void()> open = {});
+
     // The notice on the window of `context`, if any.
     static SnackBar *current(QWidget *context);
 
@@ -43,6 +50,7 @@ protected:
 private:
     SnackBar(QWidget *host, const QString &text, Kind kind, int durationMs);
     void place();
+    void moveOn();
 
     Kind m_kind;
     int m_durationMs;

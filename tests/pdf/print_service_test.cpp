@@ -9,6 +9,9 @@
 #include "support/test_registry.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QTimer>
@@ -169,6 +172,45 @@ private slots:
         // Only the name counts: a caller's folder part cannot move the file elsewhere.
         QCOMPARE(SystemPrintService::suggestedPath(QStringLiteral("../../etc/x.pdf")), QDir(documents).filePath(QStringLiteral("x.pdf")));
         UserFolders::clearOverride();
+    }
+
+    void savedDocumentAlwaysEndsInPdf_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("no extension") << QStringLiteral("report") << QStringLiteral("report.pdf");
+        QTest::newRow("pdf in capitals") << QStringLiteral("report.PDF") << QStringLiteral("report.PDF");
+        QTest::newRow("a point in the name") << QStringLiteral("report.v2") << QStringLiteral("report.v2.pdf");
+        QTest::newRow("already pdf") << QStringLiteral("invoice_7.pdf") << QStringLiteral("invoice_7.pdf");
+    }
+
+    // The save dialog as the user meets it: a name typed in it, then "save".
+    void savedDocumentAlwaysEndsInPdf()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QTemporaryDir dir;
+        UserFolders::setOverride(dir.path(), QString());
+        const QByteArray bytes = twoPageDocument(Pdf::PageSetup::a4Portrait());
+        bool answered = false;
+        QTimer typing;
+        typing.setInterval(20);
+        QObject::connect(&typing, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog || answered) return;
+            answered = true;
+            dialog->selectFile(QDir(dir.path()).filePath(typed));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection); // as "حفظ" does
+        });
+        typing.start();
+        SystemPrintService service;
+        QVERIFY(await(service.sharePdf(bytes, QStringLiteral("invoice_7.pdf"))));
+        UserFolders::clearOverride();
+        QVERIFY(answered);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{saved});
+        QFile file(QDir(dir.path()).filePath(saved));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "tables/record_table_model.h"
 #include "widgets/kit/record_delegates.h"
 
+#include <QFontDatabase>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -221,6 +222,45 @@ private slots:
         paintCell(delegate, 1, empty, direction);
         QVERIFY(empty.engine.texts.isEmpty());
         QVERIFY(empty.engine.pixmaps.isEmpty());
+    }
+
+    // A chip drawn as wide as it asks draws its whole text in the program's own face, at the
+    // sizes the lists use (a width rounded down from the text's advance elided it).
+    void chipOfItsOwnWidthDrawsItsWholeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("pixelSize");
+        for (const QString &text : {QStringLiteral("مدين"), QStringLiteral("دائن"), QStringLiteral("أساسي"),
+                                    QStringLiteral("ياسر عبد الرحمن")})
+            for (int size : {12, 13, 14, 15, 16})
+                QTest::addRow("%s %dpx", qPrintable(text), size) << text << size;
+    }
+    void chipOfItsOwnWidthDrawsItsWholeText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, pixelSize);
+        static const int face = QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Cairo-Regular.ttf"));
+        static const int bold = QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Cairo-Bold.ttf"));
+        QVERIFY(face >= 0 && bold >= 0);
+        QFont font(QFontDatabase::applicationFontFamilies(face).value(0));
+        font.setPixelSize(pixelSize);
+        RecordTableModel<Row> one{{{.title = QStringLiteral("شارة"), .display = [](const Row &r) { return r.text; }}}};
+        one.setRecords({{text, rgb(0x2E, 0x7D, 0x32)}});
+        for (const QString &icon : {QString(), QStringLiteral("user")}) {
+            BadgeDelegate delegate({.shape = BadgeDelegate::Shape::Chip, .size = 26, .leadingIcon = icon});
+            QStyleOptionViewItem option;
+            option.font = font;
+            option.direction = Qt::RightToLeft;
+            option.state = QStyle::State_Enabled;
+            // The cell is as wide as the delegate asks.
+            option.rect = QRect(QPoint(0, 0), delegate.sizeHint(option, one.index(0, 0)));
+            RecordingDevice device;
+            {
+                QPainter painter(&device);
+                delegate.paint(&painter, option, one.index(0, 0));
+            }
+            QCOMPARE(device.engine.allText().join(QString()), text);
+        }
     }
 
     // In a real table the chip column is wide enough for its text and both icons.

@@ -131,11 +131,22 @@ QCoro::Task<bool> SystemPrintService::printPdf(QByteArray bytes, QString jobName
 
 QCoro::Task<bool> SystemPrintService::sharePdf(QByteArray bytes, QString fileName)
 {
-    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("حفظ الملف"),
-                                                      suggestedPath(fileName), QStringLiteral("PDF (*.pdf)"));
+    QFileDialog dialog(QApplication::activeWindow(), QStringLiteral("حفظ الملف"), suggestedPath(fileName),
+                       QStringLiteral("PDF (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without the extension gets it before the dialog asks about replacing.
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) co_return false;
+    const QString path = withPdfExtension(dialog.selectedFiles().constFirst());
     if (path.isEmpty()) co_return false;
     writeFile(path, bytes);
     co_return true;
+}
+
+QString SystemPrintService::withPdfExtension(const QString &path)
+{
+    if (path.isEmpty() || path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) return path;
+    return path + QStringLiteral(".pdf");
 }
 
 // ---- recording double ----

@@ -44,6 +44,9 @@ public:
     static void setDialog(Dialog dialog);
     // Where the save dialog starts: the file name in the user's Documents folder.
     static QString suggestedPath(const QString &fileName);
+    // The chosen path with ".pdf" added unless it already ends so (in any letter case): a
+    // name typed as "invoice_12" or "report.v2" is saved as a PDF file all the same.
+    static QString withPdfExtension(const QString &path);
     // Writes the bytes as they are; throws AppException when the file cannot be written.
     static void writeFile(const QString &path, const QByteArray &bytes);
 

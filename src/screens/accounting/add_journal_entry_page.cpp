@@ -183,6 +183,12 @@ void AddJournalEntryPage::presentDatePicker()
     calendar->setMinimumDate(QDate(2020, 1, 1));
     calendar->setMaximumDate(Clock::today());
     calendar->setSelectedDate(m_date.date());
+    // Wide enough for the longest Arabic day name in its column heading.
+    const QFontMetrics metrics(calendar->font());
+    int widest = 0;
+    for (int day = 1; day <= 7; ++day)
+        widest = std::max(widest, metrics.horizontalAdvance(calendar->locale().dayName(day, QLocale::ShortFormat)));
+    calendar->setMinimumWidth(7 * (widest + 16) + 24);
     dialog->contentLayout()->addWidget(calendar);
     connect(dialog->addAction(QStringLiteral("إلغاء"), QStringLiteral("text")), &QPushButton::clicked, dialog,
             &QDialog::reject);

@@ -83,9 +83,7 @@ BookFormDialog::BookFormDialog(QWidget *context, const QList<BookCategory> &cate
     connect(m_save, &QPushButton::clicked, this, [this] {
         if (!m_saving) emit saveRequested();
     });
-    // Enter in any field saves.
-    for (FormField *f : {m_name, m_author, m_year, m_price, m_cost, m_deposit, m_isbn, m_publisher, m_quantity})
-        connect(f->lineEdit(), &QLineEdit::returnPressed, m_save, &QPushButton::click);
+    // Enter in any field saves, once: through the dialog's default button.
 
     if (book) {
         const Warehouse::BookFormInput in = Warehouse::formOf(*book);

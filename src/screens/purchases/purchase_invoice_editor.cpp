@@ -18,11 +18,13 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -57,7 +59,10 @@ PurchaseInvoiceEditor::PurchaseInvoiceEditor(QWidget *context, PublishingProvide
     titleLabel()->setAlignment(Qt::AlignCenter);
     build();
     refresh();
-    resize(850, 780);
+    // Its content scrolls: no taller than the screen.
+    const QScreen *shownOn = QGuiApplication::primaryScreen();
+    resize(850, shownOn ? std::min(780, shownOn->availableGeometry().height()) : 780);
+    askBeforeDiscard([this] { return !m_draft.lines().isEmpty(); });
 }
 
 PurchaseInvoiceEditor::~PurchaseInvoiceEditor() = default;
@@ -557,7 +562,7 @@ QCoro::Task<bool> PurchaseInvoiceEditor::save()
 
 QCoro::Task<void> PurchaseInvoiceEditor::downloadTemplate()
 {
-    co_await EditorParts::openTemplate(m_writeTemplate);
+    co_await EditorParts::openTemplate(this, m_writeTemplate);
 }
 
 QCoro::Task<void> PurchaseInvoiceEditor::pickAndImport()

@@ -10,6 +10,7 @@
 #include "services/xlsx/excel_service.h"
 #include "widgets/app_dialog.h"
 #include "widgets/kit/action_runner.h"
+#include "widgets/snack_bar.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -213,10 +214,16 @@ AppDialog *showSalesInvoiceDetails(QWidget *context, const PublishingSalesInvoic
     QPushButton *excel = dialog->addAction(QStringLiteral("إكسيل"), QStringLiteral("success"));
     excel->setObjectName(QStringLiteral("DetailsExcelButton"));
     QObject::connect(excel, &QPushButton::clicked, dialog, [dialog, excel, inv] {
-        ActionRunner::Work work = [inv]() -> QCoro::Task<std::optional<QString>> {
+        ActionRunner::Work work = [inv, dialog = QPointer<QWidget>(dialog)]() -> QCoro::Task<std::optional<QString>> {
             const std::optional<QString> path =
                 co_await ExcelService::exportSingleInvoiceToExcel(QStringLiteral("اسم العميل"), inv, QStringLiteral("فاتورة مبيعات"));
-            if (path) DocumentListPage::openFile(*path);
+            if (path) {
+                DocumentListPage::openFile(*path);
+                const QString file = *path;
+                if (dialog)
+                    SnackBar::fileSaved(dialog, DocumentListPage::exportedText(), file,
+                                        [file] { DocumentListPage::openFile(file); });
+            }
             co_return std::nullopt;
         };
         runOn(dialog, QStringLiteral("خطأ في التصدير: "), std::move(work), excel);

@@ -7,6 +7,7 @@
 #include "tables/record_filter_proxy.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/filter_bar.h"
+#include "widgets/snack_bar.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -201,13 +202,25 @@ QCoro::Task<void> DocumentListPage::shareRow(int sourceRow, Bytes make, QString 
 
 QCoro::Task<void> DocumentListPage::exportRow(int sourceRow, Export write)
 {
+    QPointer<DocumentListPage> self(this);
+    auto saved = std::make_shared<std::optional<QString>>();
     ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في التصدير: ")};
-    ActionRunner::Work work = [write]() -> QCoro::Task<std::optional<QString>> {
-        const std::optional<QString> path = co_await write();
-        if (path) openFile(*path);
+    ActionRunner::Work work = [write, saved]() -> QCoro::Task<std::optional<QString>> {
+        *saved = co_await write();
+        if (*saved) openFile(**saved);
         co_return std::nullopt;
     };
     co_await runRowWork(sourceRow, std::move(options), std::move(work));
+    // Where the file went, also when nothing opened it.
+    if (self && *saved) {
+        const QString path = **saved;
+        SnackBar::fileSaved(this, exportedText(), path, [path] { openFile(path); });
+    }
+}
+
+QString DocumentListPage::exportedText()
+{
+    return QStringLiteral("تم تصدير الملف بنجاح في: ");
 }
 
 QCoro::Task<void> DocumentListPage::deleteRow(int sourceRow, QString question, Removal remove, QString successText,

@@ -50,6 +50,8 @@ public:
     using FileOpener = std::function<void(const QString &path)>;
     static void setFileOpener(FileOpener opener);
     static void openFile(const QString &path);
+    // The notice's text before the path of an exported spreadsheet.
+    static QString exportedText();
 
 protected:
     void setRowFields(RowFields fields);

@@ -167,7 +167,8 @@ PackingListEditor::PackingListEditor(QWidget *parent, PublishingProvider *store,
         SnackBar::error(this, QStringLiteral("العدد يجب أن يكون رقماً صحيحاً من 1 إلى ") + QString::number(most));
     });
     QPushButton *cancel = addAction(QStringLiteral("إلغاء"));
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // The editor ignores Escape and its window's close button; "إلغاء" is its way out.
+    connect(cancel, &QPushButton::clicked, this, &AppDialog::discard);
     m_save = addAction(QStringLiteral("حفظ كشف التعبئة"), QStringLiteral("primary"));
     m_save->setObjectName(QStringLiteral("SavePackingButton"));
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });

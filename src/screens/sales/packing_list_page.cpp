@@ -166,7 +166,9 @@ void PackingListPage::showPackingDetails(const PackingList &list)
     table->setObjectName(QStringLiteral("PackingDetailsTable"));
     table->setModel(model);
     table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
+    // The book's name takes the room the short columns leave.
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     table->setMinimumSize(520, 240);
     dialog->contentLayout()->addWidget(table);
     QPushButton *close = dialog->addAction(QStringLiteral("إغلاق"));

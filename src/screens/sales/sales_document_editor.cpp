@@ -78,6 +78,7 @@ SalesDocumentEditor::SalesDocumentEditor(QWidget *context, PublishingProvider *s
     buildForm(setup);
     refresh();
     resize(840, 760);
+    askBeforeDiscard([this] { return m_linesChanged; });
 }
 
 SalesDocumentEditor::~SalesDocumentEditor() = default;
@@ -317,6 +318,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     m_table->setMaximumRowsHeight(200);
     connect(m_table, &LineTableView::removeRequested, this, [this](int row) {
         m_state.removeLine(row);
+        m_linesChanged = true;
         refresh();
     });
     linesLayout->addWidget(m_table);
@@ -429,6 +431,14 @@ void SalesDocumentEditor::onWalkInToggled(bool on)
                 cashClient = i;
                 break;
             }
+        if (cashClient < 0) {
+            // Said now rather than at the save, before lines are typed into a sale that
+            // cannot be saved; the box and the chosen client stay as they were.
+            const QSignalBlocker quiet(m_walkIn);
+            m_walkIn->setChecked(false);
+            showAlert(EditorTexts::salesPartyRule(false, true, QString(), QString()).value_or(QString()));
+            return;
+        }
         m_client->setCurrentIndex(cashClient);
     } else {
         m_buyerName->clear();
@@ -490,6 +500,7 @@ QCoro::Task<void> SalesDocumentEditor::executeAddItem(QWidget *focusAfter)
         break;
     }
     m_state.commit(entry);
+    m_linesChanged = true;
     m_quantity->setText(QStringLiteral("1"));
     m_price->clear();
     refresh();
@@ -619,7 +630,7 @@ QCoro::Task<bool> SalesDocumentEditor::save()
 
 QCoro::Task<void> SalesDocumentEditor::downloadTemplate()
 {
-    co_await EditorParts::openTemplate(m_writeTemplate);
+    co_await EditorParts::openTemplate(this, m_writeTemplate);
 }
 
 QCoro::Task<void> SalesDocumentEditor::pickAndImport()
@@ -689,6 +700,7 @@ QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
         }
         m_state.setLines(lines);
     }
+    m_linesChanged = true;
     refresh();
     SnackBar::success(this, QStringLiteral("تم استيراد الأصناف بنجاح"));
 }

@@ -131,6 +131,7 @@ private:
     int m_number = 0;
     bool m_cashPayment = false;
     bool m_saving = false;
+    bool m_linesChanged = false; // lines added, merged, removed or imported since opening
     std::function<void()> m_beep;
     RowsReader m_readRows;
     TemplateWriter m_writeTemplate;

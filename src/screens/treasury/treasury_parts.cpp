@@ -1,6 +1,7 @@
 #include "screens/treasury/treasury_parts.h"
 
 #include "app/theme.h"
+
 #include "models/publishing_client_model.h"
 #include "providers/accounting_provider.h"
 #include "providers/publishing_provider.h"
@@ -32,7 +33,9 @@ QLabel *totalItem(QHBoxLayout *layout, const QString &caption, const QString &co
     QFont font = Theme::scaled(value->font(), main ? 1.6 : 1.25);
     font.setBold(true);
     value->setFont(font);
-    if (main) title->setFont(Theme::scaled(title->font(), 1.2));
+    if (main) {
+        title->setFont(Theme::scaled(title->font(), 1.2));
+    }
     column->addWidget(title);
     column->addWidget(value);
     layout->addWidget(item, 1);

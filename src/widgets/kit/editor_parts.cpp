@@ -162,7 +162,8 @@ FootButtons footButtons(AppDialog *dialog, const QString &cancelText, const QStr
     FootButtons buttons{dialog->addAction(cancelText), dialog->addAction(saveText, QStringLiteral("primary"))};
     buttons.cancel->setObjectName(QStringLiteral("CancelButton"));
     buttons.save->setObjectName(QStringLiteral("SaveButton"));
-    QObject::connect(buttons.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    // "الغاء" drops what was entered without asking; Escape and the window's close button ask.
+    QObject::connect(buttons.cancel, &QPushButton::clicked, dialog, &AppDialog::discard);
     QObject::connect(buttons.save, &QPushButton::clicked, dialog, [save] { save(); });
     auto *saveKey = new QShortcut(QKeySequence::Save, dialog);
     QPushButton *saveButton = buttons.save;
@@ -219,18 +220,24 @@ AppDialog *openImportProgress(QWidget *context)
     return progress;
 }
 
-QCoro::Task<void> openTemplate(std::function<QCoro::Task<std::optional<QString>>()> write)
+QCoro::Task<void> openTemplate(QWidget *context, std::function<QCoro::Task<std::optional<QString>>()> write)
 {
     if (!write)
         co_return;
+    QPointer<QWidget> guard(context);
+    std::optional<QString> path;
     try {
         auto writing = write();
-        const std::optional<QString> path = co_await writing;
-        if (path)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(*path));
+        path = co_await writing;
     } catch (...) {
         // A failed template download shows nothing.
+        co_return;
     }
+    if (!path)
+        co_return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(*path));
+    if (guard)
+        SnackBar::fileSaved(guard, QStringLiteral("تم تحميل النموذج بنجاح في: "), *path);
 }
 
 } // namespace EditorParts

@@ -54,8 +54,8 @@ QLineEdit *searchField(QWidget *parent);
 // The green round button that adds the entry as a line ("AddLineButton").
 QPushButton *addLineButton(const QString &toolTip, QWidget *parent);
 
-// Cancel ("CancelButton") and save ("SaveButton") at the foot of the dialog; Ctrl+S saves
-// while the save button is enabled.
+// Cancel ("CancelButton", closing without asking) and save ("SaveButton") at the foot of
+// the dialog; Ctrl+S saves while the save button is enabled.
 struct FootButtons
 {
     QPushButton *cancel = nullptr;
@@ -75,7 +75,8 @@ QCoro::Task<bool> readBehindProgress(QWidget *context, std::function<void()> rea
 bool noticeListsNotReloaded(QWidget *behind, const PublishingProvider *store, bool failedBefore);
 // Opens the card "جاري استخراج البيانات..." with a spinner; close it with done().
 AppDialog *openImportProgress(QWidget *context);
-// Writes a template and opens it with the system's application; a failure shows nothing.
-QCoro::Task<void> openTemplate(std::function<QCoro::Task<std::optional<QString>>()> write);
+// Writes a template and opens it with the system's application; the notice over `context`
+// names where it went, with "فتح" (nothing may open it). A failure shows nothing.
+QCoro::Task<void> openTemplate(QWidget *context, std::function<QCoro::Task<std::optional<QString>>()> write);
 
 } // namespace EditorParts

@@ -159,6 +159,8 @@ QToolButton *FilterBar::addClearButton(const QString &toolTip)
 int FilterBar::addChoice(const QString &label, const QStringList &options, const QString &allText)
 {
     auto *box = new QComboBox(this);
+    // Choices often arrive after the first show (jobs, clients): the box grows with them.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     box->addItem(allText);
     box->addItems(options);
     box->setAccessibleName(label);

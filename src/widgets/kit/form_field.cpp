@@ -17,6 +17,10 @@ FormField::FormField(const QString &label, QWidget *editor, QWidget *parent, QWi
     m_label = new QLabel(label, this);
     m_label->setProperty("role", "fieldLabel");
     m_label->setBuddy(editor);
+    // At the start of the line like every label, also one written in Latin letters
+    // ("ISBN"), which a label would otherwise put on the left from its own text.
+    m_label->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute
+                          | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
     layout->addWidget(m_label);
     if (trailing) {
         auto *line = new QHBoxLayout;
@@ -24,6 +28,8 @@ FormField::FormField(const QString &label, QWidget *editor, QWidget *parent, QWi
         line->addWidget(editor, 1);
         line->addWidget(trailing);
         layout->addLayout(line);
+        // Tab goes from the field to what stands beside it, even when that was made first.
+        QWidget::setTabOrder(editor, trailing);
     } else {
         layout->addWidget(editor);
     }

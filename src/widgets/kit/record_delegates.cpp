@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <cmath>
+
 void RecordItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
@@ -53,7 +55,7 @@ void RecordItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         QFont bold = opt.font;
         bold.setBold(true);
         const QFontMetrics metrics(bold);
-        const QSize size(metrics.horizontalAdvance(text) + 20, metrics.height() + 8);
+        const QSize size(int(std::ceil(QFontMetricsF(bold).horizontalAdvance(text))) + 20, metrics.height() + 8);
         QRect patch(QPoint(0, 0), size);
         patch.moveCenter(area.center());
         if (horizontal & Qt::AlignLeft) patch.moveLeft(area.left());
@@ -140,10 +142,21 @@ void RowActionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         return;
     }
     const bool busy = m_isBusy && m_isBusy(index);
+    // On a selected row each icon stands on a white disc: an icon in the selection's own
+    // colour (the indigo print icon) would vanish into it.
+    const bool selected = option.state & QStyle::State_Selected;
     for (int i = 0; i < m_looks.size(); ++i) {
         if (!isShown(index, i)) continue;
         const QRect button = buttonRect(option.rect, i, option.direction);
         const QRect icon(button.center() - QPoint(iconSize / 2 - 1, iconSize / 2 - 1), QSize(iconSize, iconSize));
+        if (selected) {
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(Qt::white);
+            painter->drawEllipse(QRectF(icon).adjusted(-5, -5, 5, 5));
+            painter->restore();
+        }
         (busy ? m_disabledIcons : m_icons).at(i).paint(painter, icon);
     }
 }
@@ -190,6 +203,11 @@ namespace {
 constexpr int kChipPadding = 10;
 constexpr int kChipIcon = 16;
 constexpr int kChipGap = 4;
+
+int chipTextWidth(const QFont &font, const QString &text)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
 } // namespace
 
 BadgeDelegate::BadgeDelegate(Look look, QObject *parent) : QStyledItemDelegate(parent), m_look(std::move(look))
@@ -225,7 +243,9 @@ QRect BadgeDelegate::badgeRect(const QStyleOptionViewItem &option, const QModelI
     if (text.isEmpty()) return {};
     QFont font = option.font;
     font.setBold(true);
-    int width = 2 * kChipPadding + QFontMetrics(font).horizontalAdvance(text);
+    // The text's real advance, rounded up: a width rounded down would elide the text it
+    // was measured for.
+    int width = 2 * kChipPadding + chipTextWidth(font, text);
     if (!m_look.leadingIcon.isEmpty()) width += kChipIcon + kChipGap;
     if (!index.data(RecordRoles::Icon).toString().isEmpty()) width += kChipIcon + kChipGap;
     width = qMin(width, option.rect.width() - 4);
@@ -259,7 +279,7 @@ void BadgeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     painter->setBrush(tint);
     if (m_look.shape == Shape::Circle) {
         painter->drawEllipse(QRectF(badge).adjusted(0.5, 0.5, -0.5, -0.5));
-        if (badge.height() < 24) font.setPointSizeF(font.pointSizeF() * 0.85);
+        if (badge.height() < 24) font = Theme::scaled(font, 0.85);
         painter->setFont(font);
         painter->setPen(colour);
         painter->drawText(badge, Qt::AlignCenter, text);
@@ -283,8 +303,11 @@ void BadgeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
     takeIcon(index.data(RecordRoles::Icon).toString(), false);
     painter->setFont(font);
     painter->setPen(colour);
-    painter->drawText(content, Qt::AlignCenter,
-                      QFontMetrics(font).elidedText(text, Qt::ElideRight, content.width()));
+    // Only a chip cut down to its cell elides; one that was given its text's width draws
+    // it whole.
+    const bool fits = chipTextWidth(font, text) <= content.width();
+    painter->drawText(content, Qt::AlignCenter | Qt::TextDontClip,
+                      fits ? text : QFontMetrics(font).elidedText(text, Qt::ElideRight, content.width()));
     painter->restore();
 }
 

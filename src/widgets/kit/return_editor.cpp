@@ -45,7 +45,8 @@ void ReturnEditor::build()
     QWidget *page = form->parentWidget();
 
     m_date = EditorParts::dayBox(m_openedAt.date(), page);
-    form->addWidget(labelled(QStringLiteral("تاريخ المرتجع"), m_date, page));
+    // At the start of the line with its label, as wide as the day, not across the dialog.
+    form->addWidget(labelled(QStringLiteral("تاريخ المرتجع"), m_date, page), 0, Qt::AlignLeading);
 
     if (!m_texts.searchHint.isEmpty()) {
         m_search = new QLineEdit(page);
@@ -155,6 +156,7 @@ void ReturnEditor::build()
     setTabOrder(cancel, m_save);
     refresh();
     resize(840, 680);
+    askBeforeDiscard([this] { return hasInvoice(); });
     first->setFocus();
 }
 

@@ -1,0 +1,706 @@
+// What a key press and a notice do in the document editors and forms, as the user meets
+// them: Enter in each field does that field's job and nothing else (no file written to
+// Downloads, nothing handed to the desktop, no dialog, the editor still open); notices
+// raised in an editor stand over it, whole; closing a filled editor asks first; the walk-in
+// box checks its client at once; Tab order of the party forms; where a written file went.
+#include "screens/keys/keys_fixture.h"
+
+#include "screens/catalogue/book_form_dialog.h"
+#include "screens/catalogue/book_warehouse_page.h"
+#include "screens/parties/party_form_dialog.h"
+#include "screens/parties/publishing_clients_page.h"
+#include "screens/parties/publishing_suppliers_page.h"
+#include "screens/sales/sales_spreadsheet.h"
+#include "screens/shell/login_page.h"
+#include "screens/shell/publishing_dashboard_page.h"
+#include "services/api_service.h"
+#include "support/test_registry.h"
+#include "widgets/alert_dialog.h"
+#include "widgets/confirm_dialog.h"
+#include "widgets/kit/form_field.h"
+#include "widgets/kit/record_delegates.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QToolTip>
+
+Q_DECLARE_METATYPE(KeysTest::Editor)
+
+using namespace KeysTest;
+using EditorTest::enter;
+using EditorTest::type;
+
+namespace {
+// Counts the files handed to the desktop to open (instead of opening them).
+class DesktopOpens : public QObject
+{
+    Q_OBJECT
+public:
+    DesktopOpens() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~DesktopOpens() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+QList<QDialog *> visibleDialogs()
+{
+    QList<QDialog *> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible()) out.append(d);
+    return out;
+}
+
+// The fields of a dialog a user can type Enter into, in Tab order: text, choice, day and
+// check boxes (buttons are left out: Enter presses them, which is their job).
+QList<QWidget *> enterableFields(QDialog *dialog)
+{
+    QList<QWidget *> out;
+    QWidget *w = dialog;
+    while ((w = w->nextInFocusChain()) != dialog) {
+        if (!w->isVisible() || !w->isEnabled() || w->window() != dialog || w->focusPolicy() == Qt::NoFocus) continue;
+        QWidget *parent = w->parentWidget();
+        if (qobject_cast<QComboBox *>(parent) || qobject_cast<QAbstractSpinBox *>(parent)) continue; // the box's own edit
+        const bool field = qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
+                           || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QCheckBox *>(w)
+                           || qobject_cast<QRadioButton *>(w);
+        if (field && !out.contains(w)) out.append(w);
+    }
+    return out;
+}
+
+QString nameOf(QWidget *w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+// What the editor holds, compared before and after each Enter.
+QString contentOf(QDialog *dialog, Editor kind)
+{
+    switch (kind) {
+    case Editor::SalesInvoice:
+    case Editor::Quotation: {
+        const auto &lines = qobject_cast<SalesDocumentEditor *>(dialog)->state().lines();
+        QStringList out;
+        for (const EditorLine &l : lines) out << l.bookId + QLatin1Char('x') + QString::number(l.quantity);
+        return out.join(QLatin1Char(','));
+    }
+    case Editor::PurchaseInvoice: {
+        QStringList out;
+        for (const auto &l : qobject_cast<PurchaseInvoiceEditor *>(dialog)->draft().lines())
+            out << l.bookName + QLatin1Char('x') + QString::number(l.quantity);
+        return out.join(QLatin1Char(','));
+    }
+    case Editor::SalesReturn:
+    case Editor::PurchaseReturn:
+        return qobject_cast<ReturnEditor *>(dialog)->invoiceBox()->currentText();
+    case Editor::PackingList:
+        return QString::number(qobject_cast<PackingListEditor *>(dialog)->lines()->rowCount());
+    }
+    return {};
+}
+
+// Enter in every field of the dialog but those in `ownJob`; each press must leave the
+// editor open, its content, Downloads and the desktop alone, and open no dialog.
+void enterEverywhere(QDialog *dialog, Editor kind, const QStringList &ownJob, DesktopOpens &opens, const QString &pass)
+{
+    const QStringList filesBefore = downloadedFiles();
+    const QList<QWidget *> fields = enterableFields(dialog);
+    QVERIFY(fields.size() >= 2);
+    for (QWidget *field : fields) {
+        if (ownJob.contains(field->objectName()) || !field->isVisible()) continue;
+        const QString where = pass + QLatin1Char('/') + nameOf(field);
+        const QString content = contentOf(dialog, kind);
+        const qsizetype opened = opens.opened.size();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::qWait(30);
+        QVERIFY2(dialog->isVisible(), qPrintable(where + QStringLiteral(": the editor closed")));
+        QVERIFY2(opens.opened.size() == opened, qPrintable(where + QStringLiteral(": a file was handed to the desktop")));
+        const QList<QDialog *> dialogs = visibleDialogs();
+        for (QDialog *d : dialogs) {
+            if (d == dialog) continue;
+            const QString title = d->windowTitle();
+            d->done(QDialog::Rejected);
+            QFAIL(qPrintable(where + QStringLiteral(": a dialog opened: ") + title));
+        }
+        QVERIFY2(contentOf(dialog, kind) == content, qPrintable(where + QStringLiteral(": the editor's content changed")));
+    }
+    QTest::qWait(200); // a template would be written by now
+    QCOMPARE(downloadedFiles(), filesBefore);
+    QVERIFY(opens.opened.isEmpty());
+}
+
+// The fields whose Enter adds (or merges) the entry as a line, once the entry is filled.
+QStringList addingFields(Editor kind)
+{
+    switch (kind) {
+    case Editor::SalesInvoice:
+    case Editor::Quotation: return {QStringLiteral("QuantityField")};
+    case Editor::PurchaseInvoice: return {QStringLiteral("QuantityField"), QStringLiteral("PriceField")};
+    default: return {};
+    }
+}
+
+void addEditorRows()
+{
+    QTest::addColumn<Editor>("kind");
+    QTest::newRow("sales invoice") << Editor::SalesInvoice;
+    QTest::newRow("quotation") << Editor::Quotation;
+    QTest::newRow("purchase invoice") << Editor::PurchaseInvoice;
+    QTest::newRow("sales return") << Editor::SalesReturn;
+    QTest::newRow("purchase return") << Editor::PurchaseReturn;
+    QTest::newRow("packing list") << Editor::PackingList;
+}
+} // namespace
+
+class EditorKeysTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        ShellTest::closeAllDialogs();
+        SalesSpreadsheet::reset();
+    }
+
+    void enterInEachFieldDoesOnlyItsJob_data() { addEditorRows(); }
+    void enterInEachFieldDoesOnlyItsJob()
+    {
+        QFETCH(Editor, kind);
+        World w;
+        DesktopOpens opens;
+        QDialog *editor = w.openEditor(kind);
+        QVERIFY(editor);
+        // No button is the editor's default: Enter anywhere would press it.
+        for (QPushButton *b : editor->findChildren<QPushButton *>())
+            QVERIFY2(!b->isDefault(), qPrintable(b->text()));
+        // The purchase entry's quantity and price add the entry on Enter, also an empty one
+        // (which the editor then refuses): their own job.
+        enterEverywhere(editor, kind, kind == Editor::PurchaseInvoice ? addingFields(kind) : QStringList(), opens,
+                        QStringLiteral("empty"));
+        fill(editor, kind);
+        enterEverywhere(editor, kind, addingFields(kind), opens, QStringLiteral("filled"));
+        for (QPushButton *b : editor->findChildren<QPushButton *>())
+            QVERIFY2(!b->isDefault(), qPrintable(b->text()));
+    }
+
+    // Any dialog: a push button placed in its body, first in Tab order, does not take the
+    // Enter typed in a field; the confirm button made the default does.
+    void dialogButtonsAreDefaultOnlyWhenMadeSo()
+    {
+        World w;
+        auto *page = w.open<SalesInvoicePage>();
+        QVERIFY(page);
+        auto *dialog = new AppDialog(page);
+        auto *other = new QPushButton(QStringLiteral("تحميل"), dialog);
+        dialog->contentLayout()->addWidget(other);
+        auto *field = new QLineEdit(dialog);
+        dialog->contentLayout()->addWidget(field);
+        int others = 0;
+        connect(other, &QPushButton::clicked, this, [&others] { ++others; });
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(others, 0);
+        QVERIFY(dialog->isVisible());
+        // Focus on the button and away again does not leave it the default.
+        other->setFocus();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(others, 0);
+
+        QPushButton *confirm = dialog->addAction(QStringLiteral("حفظ"), QStringLiteral("primary"));
+        confirm->setDefault(true);
+        QTRY_VERIFY(confirm->isVisible());
+        int confirmed = 0;
+        connect(confirm, &QPushButton::clicked, this, [&confirmed] { ++confirmed; });
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(confirmed, 1);
+        QCOMPARE(others, 0);
+        dialog->discard();
+    }
+
+    // A scan is the code typed and Enter: the line goes in, nothing else happens.
+    void scansAddLinesAndWriteNothing()
+    {
+        World w;
+        DesktopOpens opens;
+        auto *editor = qobject_cast<SalesDocumentEditor *>(w.openEditor(Editor::SalesInvoice));
+        QVERIFY(editor);
+        const QStringList files = downloadedFiles();
+        for (int i = 0; i < 3; ++i) {
+            typeText(editor->barcodeField(), QStringLiteral("978-2"));
+            enter(editor->barcodeField());
+            QCOMPARE(QApplication::focusWidget(), editor->quantityField());
+            enter(editor->quantityField());
+            if (auto *merge = ShellTest::waitForDialog<ConfirmDialog>(i == 0 ? 1 : 3000)) merge->confirmButton()->click();
+        }
+        QTest::qWait(200);
+        QCOMPARE(editor->state().lines().size(), 1);
+        QCOMPARE(editor->state().lines().at(0).quantity, 3);
+        QCOMPARE(downloadedFiles(), files);
+        QVERIFY(opens.opened.isEmpty());
+    }
+
+    void closingAFilledEditorAsksFirst_data()
+    {
+        QTest::addColumn<Editor>("kind");
+        QTest::addColumn<bool>("byEscape");
+        for (const auto &[name, kind] : {std::pair{"sales invoice", Editor::SalesInvoice},
+                                         std::pair{"quotation", Editor::Quotation},
+                                         std::pair{"purchase invoice", Editor::PurchaseInvoice},
+                                         std::pair{"sales return", Editor::SalesReturn},
+                                         std::pair{"purchase return", Editor::PurchaseReturn}}) {
+            QTest::addRow("%s, Escape", name) << kind << true;
+            QTest::addRow("%s, close button", name) << kind << false;
+        }
+    }
+    void closingAFilledEditorAsksFirst()
+    {
+        QFETCH(Editor, kind);
+        QFETCH(bool, byEscape);
+        World w;
+        QPointer<QDialog> editor = w.openEditor(kind);
+        QVERIFY(editor);
+        fill(editor, kind);
+        const QString content = contentOf(editor, kind);
+        const auto tryClose = [&] {
+            if (byEscape)
+                QTest::keyClick(editor->focusWidget() ? editor->focusWidget() : editor.data(), Qt::Key_Escape);
+            else
+                editor->close();
+        };
+
+        // Escape on the question keeps the editor with what it holds.
+        tryClose();
+        auto *question = ShellTest::waitForDialog<ConfirmDialog>();
+        QVERIFY(question);
+        QCOMPARE(question->objectName(), QStringLiteral("DiscardQuestion"));
+        QVERIFY(editor && editor->isVisible());
+        QTest::keyClick(question, Qt::Key_Escape);
+        QTRY_VERIFY(!ShellTest::openDialog<ConfirmDialog>());
+        QVERIFY(editor && editor->isVisible());
+        QCOMPARE(contentOf(editor, kind), content);
+
+        // Confirmed, it goes.
+        tryClose();
+        question = ShellTest::waitForDialog<ConfirmDialog>();
+        QVERIFY(question);
+        question->confirmButton()->click();
+        QTRY_VERIFY(!editor || !editor->isVisible());
+    }
+
+    void untouchedEditorAndCancelCloseAtOnce()
+    {
+        World w;
+        QPointer<QDialog> editor = w.openEditor(Editor::SalesInvoice);
+        QVERIFY(editor);
+        QTest::keyClick(editor->focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!editor || !editor->isVisible());
+        QVERIFY(!ShellTest::openDialog<ConfirmDialog>());
+
+        // "الغاء" is the user's own choice to drop the invoice.
+        editor = w.openEditor(Editor::SalesInvoice);
+        QVERIFY(editor);
+        fill(editor, Editor::SalesInvoice);
+        editor->findChild<QPushButton *>(QStringLiteral("CancelButton"))->click();
+        QTRY_VERIFY(!editor || !editor->isVisible());
+        QVERIFY(!ShellTest::openDialog<ConfirmDialog>());
+    }
+
+    // The packing-list editor ignores Escape and its close button; "إلغاء" closes it.
+    void packingEditorClosesByCancel()
+    {
+        World w;
+        QPointer<QDialog> editor = w.openEditor(Editor::PackingList);
+        QVERIFY(editor);
+        fill(editor, Editor::PackingList);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        editor->close();
+        QTest::qWait(50);
+        QVERIFY(editor && editor->isVisible());
+        QPushButton *cancel = nullptr;
+        for (QPushButton *b : editor->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("إلغاء")) cancel = b;
+        QVERIFY(cancel);
+        EditorTest::clickThrough(cancel);
+        QTRY_VERIFY(!editor || !editor->isVisible());
+    }
+
+    void walkInBoxChecksTheCashClientAtOnce()
+    {
+        World w;
+        auto *editor = qobject_cast<SalesDocumentEditor *>(w.openEditor(Editor::SalesInvoice));
+        QVERIFY(editor);
+        editor->clientBox()->setCurrentIndex(0);
+        EditorTest::clickThrough(editor->walkInBox());
+        auto *alert = ShellTest::waitForDialog<AlertDialog>();
+        QVERIFY(alert);
+        QCOMPARE(alert->windowTitle(), QStringLiteral("تنبيه"));
+        QCOMPARE(alert->messageLabel()->text(),
+                 QStringLiteral("يجب أولاً تسجيل عميل باسم (عميل نقدى) من شاشة بيانات العملاء."));
+        alert->button()->click();
+        QTRY_VERIFY(!ShellTest::openDialog<AlertDialog>());
+        QVERIFY(!editor->walkInBox()->isChecked());
+        QVERIFY(!editor->buyerNameField()->isVisible());
+        QCOMPARE(editor->clientBox()->currentText(), w.client.companyName);
+        ShellTest::closeAllDialogs();
+
+        // With the cash client registered, ticking chooses it and shows the buyer's fields.
+        QVERIFY(!await(w.store->addPublishingClient({.companyName = QStringLiteral("عميل نقدى"),
+                                                     .managerName = QStringLiteral("-"),
+                                                     .mobile1 = QStringLiteral("01000000001")})));
+        w.app->window()->activateWindow();
+        qobject_cast<SalesInvoicePage *>(w.app->navigator()->current())->addButton()->click();
+        editor = ShellTest::waitForDialog<SalesDocumentEditor>();
+        QVERIFY(editor);
+        EditorTest::clickThrough(editor->walkInBox());
+        QVERIFY(editor->walkInBox()->isChecked());
+        QVERIFY(!ShellTest::openDialog<AlertDialog>());
+        QCOMPARE(editor->clientBox()->currentText(), QStringLiteral("عميل نقدى"));
+        QVERIFY(editor->buyerNameField()->isVisible());
+    }
+};
+
+class NoticesInFrontTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { ShellTest::closeAllDialogs(); }
+
+    void salesEditorNoticesStandOverIt()
+    {
+        World w;
+        auto *editor = qobject_cast<SalesDocumentEditor *>(w.openEditor(Editor::SalesInvoice));
+        QVERIFY(editor);
+
+        typeText(editor->barcodeField(), QStringLiteral("000"));
+        enter(editor->barcodeField());
+        checkNoticeInFront(QStringLiteral("عفواً، لا يوجد كتاب مسجل بهذا الباركود"));
+
+        typeText(editor->barcodeField(), QStringLiteral("978-2"));
+        enter(editor->barcodeField());
+        type(editor->quantityField(), QStringLiteral("-3"));
+        enter(editor->quantityField());
+        checkNoticeInFront(QStringLiteral("العدد يجب أن يكون رقماً صحيحاً أكبر من صفر"));
+        QVERIFY(editor->state().lines().isEmpty());
+
+        // The server stopped: the failed save is told over the editor, which keeps the lines.
+        type(editor->quantityField(), QStringLiteral("2"));
+        enter(editor->quantityField());
+        editor->clientBox()->setCurrentIndex(0);
+        await(ApiService::setServerUrl(ShellTest::unreachableApiBase()));
+        EditorTest::clickThrough(editor->saveButton());
+        QTRY_VERIFY_WITH_TIMEOUT(SnackBar::current(editor) && SnackBar::current(editor)->text().startsWith(QStringLiteral("خطأ في الحفظ: ")), 10000);
+        checkNoticeInFront(SnackBar::current(editor)->text());
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->state().lines().size(), 1);
+    }
+
+    void purchaseEditorNoticesStandOverIt()
+    {
+        World w;
+        auto *editor = qobject_cast<PurchaseInvoiceEditor *>(w.openEditor(Editor::PurchaseInvoice));
+        QVERIFY(editor);
+        typeText(editor->barcodeField(), QStringLiteral("000"));
+        enter(editor->barcodeField());
+        QVERIFY(SnackBar::current(editor));
+        checkNoticeInFront(SnackBar::current(editor)->text());
+    }
+
+    // A notice raised behind an open dialog is shown over the dialog; one shown over a
+    // dialog that then closes goes on over the window behind it.
+    void noticesFollowTheWindowInFront()
+    {
+        World w;
+        auto *page = w.open<SalesInvoicePage>();
+        QVERIFY(page);
+        auto *alert = AlertDialog::open(page, QStringLiteral("تنبيه"), QStringLiteral("نص"), QStringLiteral("حسنا"));
+        QVERIFY(QTest::qWaitForWindowExposed(alert));
+        SnackBar::success(page, QStringLiteral("تم الحفظ بنجاح"));
+        checkNoticeInFront(QStringLiteral("تم الحفظ بنجاح"));
+        QCOMPARE(SnackBar::current(page)->window(), static_cast<QWidget *>(alert));
+
+        SnackBar::error(alert, QStringLiteral("تعذر الحفظ"));
+        alert->button()->click();
+        QTRY_VERIFY(!ShellTest::openDialog<AlertDialog>());
+        SnackBar *moved = SnackBar::current(w.app->window());
+        QVERIFY(moved);
+        QCOMPARE(moved->text(), QStringLiteral("تعذر الحفظ"));
+        QVERIFY(moved->isVisible());
+        QCOMPARE(moved->window(), w.app->window());
+    }
+
+    void bookFormNoticeStandsOverIt()
+    {
+        World w;
+        auto *page = w.open<BookWarehousePage>();
+        QVERIFY(page);
+        page->showBookFormDialog();
+        auto *form = ShellTest::waitForDialog<BookFormDialog>();
+        QVERIFY(form);
+        SnackBar::error(form, QStringLiteral("خطأ أثناء الحفظ: تعذر الاتصال"));
+        checkNoticeInFront(QStringLiteral("خطأ أثناء الحفظ: تعذر الاتصال"));
+    }
+};
+
+class FormKeysTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { ShellTest::closeAllDialogs(); }
+
+    void partyFormTabGoesFromNumberToItsWhatsApp_data()
+    {
+        QTest::addColumn<bool>("suppliers");
+        QTest::newRow("clients") << false;
+        QTest::newRow("suppliers") << true;
+    }
+    void partyFormTabGoesFromNumberToItsWhatsApp()
+    {
+        QFETCH(bool, suppliers);
+        World w;
+        PartyRegister *page = suppliers ? static_cast<PartyRegister *>(w.open<PublishingSuppliersPage>())
+                                        : static_cast<PartyRegister *>(w.open<PublishingClientsPage>());
+        QVERIFY(page);
+        page->showFormDialog();
+        PartyFormDialog *form = page->openForm();
+        QVERIFY(form);
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        form->activateWindow();
+        form->nameField()->lineEdit()->setFocus();
+        const QList<QWidget *> expected{form->managerField()->lineEdit(), form->addressField()->lineEdit(),
+                                        form->landlineField()->lineEdit(), form->mobile1Field()->lineEdit(),
+                                        form->whatsApp1(), form->mobile2Field()->lineEdit(), form->whatsApp2()};
+        for (QWidget *next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        // A number typed after Tab lands in its field.
+        form->landlineField()->lineEdit()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        typeText(QApplication::focusWidget(), QStringLiteral("01012345678"));
+        QCOMPARE(form->entry().mobile1, QStringLiteral("01012345678"));
+    }
+
+    void bookFormEnterSavesOnceAndLabelsLineUp()
+    {
+        World w;
+        auto *page = w.open<BookWarehousePage>();
+        QVERIFY(page);
+        auto *form = new BookFormDialog(page, w.store->categories());
+        form->open();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QSignalSpy saves(form, &BookFormDialog::saveRequested);
+        form->nameField()->setFocus();
+        QTest::keyClick(form->nameField(), Qt::Key_Return);
+        QCOMPARE(saves.count(), 1);
+
+        // Every label starts at the same edge, "ISBN" too.
+        const auto rightEdge = [form](QWidget *field) {
+            auto *label = qobject_cast<FormField *>(field->parentWidget())->label();
+            const QRect text = label->contentsRect();
+            const QFontMetrics metrics(label->font());
+            const int width = metrics.horizontalAdvance(label->text());
+            const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+            const int right = (align & Qt::AlignRight) ? text.right() : text.left() + width;
+            return label->mapTo(form, QPoint(right, 0)).x();
+        };
+        const int nameEdge = rightEdge(form->nameField());
+        QVERIFY(qAbs(rightEdge(form->isbnField()) - nameEdge) <= 2);
+        QVERIFY(qAbs(rightEdge(form->publisherField()) - nameEdge) <= 2);
+    }
+};
+
+class WrittenFilesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        ShellTest::closeAllDialogs();
+        SalesSpreadsheet::reset();
+    }
+
+    void templateDownloadSaysWhereItWent()
+    {
+        World w;
+        DesktopOpens opens;
+        auto *editor = qobject_cast<SalesDocumentEditor *>(w.openEditor(Editor::SalesInvoice));
+        QVERIFY(editor);
+        const QStringList before = downloadedFiles();
+        EditorTest::clickThrough(editor->findChild<QPushButton *>(QStringLiteral("TemplateButton")));
+        QTRY_COMPARE(downloadedFiles().size(), before.size() + 1);
+        QTRY_COMPARE(opens.opened.size(), 1);
+        const QString path = opens.opened.at(0).toLocalFile();
+        QVERIFY(QFileInfo(path).absolutePath() == QFileInfo(UserFolders::downloads()).absoluteFilePath());
+        QTRY_VERIFY(SnackBar::current(editor));
+        checkNoticeInFront(QStringLiteral("تم تحميل النموذج بنجاح في: ") + path);
+        SnackBar *notice = SnackBar::current(editor);
+        QCOMPARE(notice->actionButton()->text(), QStringLiteral("فتح"));
+        QVERIFY(!notice->actionButton()->isDefault());
+        notice->actionButton()->click();
+        QCOMPARE(opens.opened.size(), 2);
+        QCOMPARE(opens.opened.at(1).toLocalFile(), path);
+    }
+
+    void listExportSaysWhereItWent()
+    {
+        World w;
+        DesktopOpens opens;
+        auto *page = w.open<SalesInvoicePage>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->table()->model()->rowCount(), 1);
+        const QStringList before = downloadedFiles();
+        auto *delegate = qobject_cast<RowActionsDelegate *>(page->table()->itemDelegateForColumn(page->table()->model()->columnCount() - 1));
+        QVERIFY(delegate);
+        const QModelIndex cell = page->table()->model()->index(0, page->table()->model()->columnCount() - 1);
+        // The spreadsheet action is the fourth.
+        const QRect button = delegate->buttonRect(page->table()->visualRect(cell), 3, page->table()->layoutDirection());
+        QTest::mouseClick(page->table()->viewport(), Qt::LeftButton, {}, button.center());
+        QTRY_COMPARE(downloadedFiles().size(), before.size() + 1);
+        QTRY_VERIFY(SnackBar::current(page) && SnackBar::current(page)->actionButton());
+        SnackBar *notice = SnackBar::current(page);
+        QVERIFY(notice->text().startsWith(QStringLiteral("تم تصدير الملف بنجاح في: ")));
+        QVERIFY(notice->text().endsWith(QStringLiteral(".xlsx")));
+        QCOMPARE(notice->actionButton()->text(), QStringLiteral("فتح"));
+    }
+
+    void rowActionsShowTheirNamesAndStayVisibleWhenSelected()
+    {
+        World w;
+        auto *page = w.open<SalesInvoicePage>();
+        QVERIFY(page);
+        QTableView *table = page->table();
+        QTRY_COMPARE(table->model()->rowCount(), 1);
+        const int column = table->model()->columnCount() - 1;
+        auto *delegate = qobject_cast<RowActionsDelegate *>(table->itemDelegateForColumn(column));
+        QVERIFY(delegate);
+        const QModelIndex cell = table->model()->index(0, column);
+        const QRect rect = table->visualRect(cell);
+        const QStringList names{QStringLiteral("عرض التفاصيل"), QStringLiteral("طباعة الفاتورة"),
+                                QStringLiteral("تصدير PDF"), QStringLiteral("تصدير إكسيل"), QStringLiteral("حذف")};
+        for (int action = 0; action < names.size(); ++action) {
+            const QPoint at = delegate->buttonRect(rect, action, table->layoutDirection()).center();
+            QHelpEvent help(QEvent::ToolTip, at, table->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(table->viewport(), &help);
+            QTRY_COMPARE(QToolTip::text(), names.at(action));
+            QToolTip::hideText();
+        }
+
+        // The print icon on the selected row: its strokes and the light ground around them.
+        table->selectRow(0);
+        const QImage shot = table->viewport()->grab().toImage();
+        const QRect print = delegate->buttonRect(rect, 1, table->layoutDirection());
+        int light = 0, indigo = 0;
+        const QColor highlight = table->palette().color(QPalette::Highlight);
+        for (int y = print.top(); y <= print.bottom(); ++y)
+            for (int x = print.left(); x <= print.right(); ++x) {
+                const QColor c = shot.pixelColor(x * shot.devicePixelRatio(), y * shot.devicePixelRatio());
+                if (c.lightness() > 230) ++light;
+                if (qAbs(c.red() - highlight.red()) < 30 && qAbs(c.green() - highlight.green()) < 30
+                    && qAbs(c.blue() - highlight.blue()) < 30)
+                    ++indigo;
+            }
+        QVERIFY2(light > 50, qPrintable(QString::number(light)));
+        QVERIFY2(indigo > 10, qPrintable(QString::number(indigo)));
+    }
+};
+
+class ScreenLooksTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup() { ShellTest::closeAllDialogs(); }
+
+    void returnEditorDateStandsAtTheLineStart()
+    {
+        World w;
+        auto *editor = qobject_cast<ReturnEditor *>(w.openEditor(Editor::SalesReturn));
+        QVERIFY(editor);
+        QDateEdit *day = editor->dateField();
+        const QRect box(day->mapTo(editor, QPoint(0, 0)), day->size());
+        // Right to left: the start is the right; the box is as wide as a day, not the dialog.
+        QVERIFY2(box.right() > editor->width() * 3 / 4, qPrintable(QString::number(box.right())));
+        QVERIFY2(box.width() < editor->width() / 2, qPrintable(QString::number(box.width())));
+    }
+
+    void comboPopupsShowEveryItemWhenThereIsRoom()
+    {
+        World w;
+        auto *editor = qobject_cast<SalesDocumentEditor *>(w.openEditor(Editor::SalesInvoice));
+        QVERIFY(editor);
+        for (QComboBox *box : {editor->categoryBox(), editor->clientBox(), editor->matchesBox()}) {
+            box->showPopup();
+            QAbstractItemView *view = box->view();
+            QTRY_VERIFY(view->isVisible());
+            for (int row = 0; row < box->count(); ++row) {
+                const QRect item = view->visualRect(box->model()->index(row, 0));
+                QVERIFY2(view->viewport()->rect().contains(item),
+                         qPrintable(QStringLiteral("%1: item %2 hidden").arg(box->objectName()).arg(row)));
+            }
+            box->hidePopup();
+        }
+    }
+
+    // The start of the program as a user meets it: the login screen, the log-in, the home
+    // screen and the side menu's first screens write no font warnings.
+    void noFontSizeWarningsAtStart()
+    {
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+            if (m.contains(QStringLiteral("QFont::")) || m.contains(QStringLiteral("Point size"))) warnings.append(m);
+        });
+        {
+            LocalServer server;
+            ShellTest::Environment env;
+            env.saveServer(server.apiBase());
+            MyApp &app = env.startWith([] { return new LoginPage; });
+            app.window()->resize(1366, 768);
+            auto *login = ShellTest::currentScreen<LoginPage>(app);
+            QVERIFY(login);
+            QVERIFY(QTest::qWaitForWindowExposed(app.window()));
+            typeText(login->userNameField(), LocalServer::adminUsername());
+            typeText(login->passwordField(), LocalServer::adminPassword());
+            login->loginButton()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(ShellTest::currentScreen<PublishingDashboardPage>(app), 10000);
+            app.window()->grab();
+        }
+        {
+            // The first screens with rows: badges, chips and their smaller type.
+            World w;
+            auto *page = w.open<SalesInvoicePage>();
+            QVERIFY(page);
+            QTRY_COMPARE(page->table()->model()->rowCount(), 1);
+            w.app->window()->grab();
+            w.app->navigator()->replace(new PublishingClientsPage);
+            QTest::qWait(100);
+            w.app->window()->grab();
+            w.app->navigator()->replace(new BookWarehousePage);
+            QTest::qWait(100);
+            w.app->window()->grab();
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    }
+};
+
+PUBLISHING_TEST(EditorKeysTest)
+PUBLISHING_TEST(NoticesInFrontTest)
+PUBLISHING_TEST(FormKeysTest)
+PUBLISHING_TEST(WrittenFilesTest)
+PUBLISHING_TEST(ScreenLooksTest)
+#include "editor_keys_test.moc"

@@ -1,0 +1,321 @@
+#include "sweep/sweep_seed.h"
+
+#include "models/accounting_models.h"
+#include "models/app_user.h"
+#include "models/employee_models.h"
+#include "models/packing_list_model.h"
+#include "models/publishing_quotation_model.h"
+#include "providers/publishing_provider.h"
+#include "services/api_service.h"
+#include "support/await.h"
+#include "support/record_builders.h"
+
+#include <QJsonObject>
+
+namespace Sweep {
+
+using TestSupport::await;
+
+namespace {
+
+PublishingBook book(const QString &id, const QString &name, const QString &author, const QString &categoryId,
+                    const QString &categoryName, double price, double cost, const QString &isbn)
+{
+    PublishingBook b;
+    b.id = id;
+    b.bookName = name;
+    b.authorName = author;
+    b.categoryId = categoryId;
+    b.categoryName = categoryName;
+    b.publicationYear = QStringLiteral("2024");
+    b.price = price;
+    b.cost = cost;
+    b.depositNumber = QStringLiteral("2024/1187");
+    b.isbn = isbn;
+    b.publisherId = QStringLiteral("sup-1");
+    b.publisherName = QStringLiteral("مطبعة الأمل");
+    b.quantity = 40;
+    return b;
+}
+
+PublishingClient party(const QString &id, const QString &name, bool supplier)
+{
+    PublishingClient p = TestSupport::Records::client(id, name, supplier);
+    p.address = QStringLiteral("١٢ شارع الجمهورية، القاهرة");
+    p.landline = QStringLiteral("0223456789");
+    p.mobile2 = QStringLiteral("01111111111");
+    return p;
+}
+
+template <typename Line>
+Line line(const QString &id, const PublishingBook &b, int quantity)
+{
+    Line l;
+    l.id = id;
+    l.bookId = b.id;
+    l.bookName = b.bookName;
+    l.quantity = quantity;
+    l.price = b.price;
+    l.total = quantity * b.price;
+    return l;
+}
+
+} // namespace
+
+void seedBusiness(PublishingProvider *store)
+{
+    await(ApiService::addCategory(BookCategory{QStringLiteral("c-1"), QStringLiteral("روايات")}));
+    await(ApiService::addCategory(BookCategory{QStringLiteral("c-2"), QStringLiteral("شعر")}));
+    const PublishingClient supplier = party(QStringLiteral("sup-1"), QStringLiteral("مطبعة الأمل"), true);
+    const PublishingClient client = party(QStringLiteral("cl-1"), QStringLiteral("مكتبة النور"), false);
+    const PublishingClient other = party(QStringLiteral("cl-2"), QStringLiteral("دار الشروق للتوزيع"), false);
+    const PublishingClient walkIn = party(QStringLiteral("cl-cash"), QStringLiteral("عميل نقدى"), false);
+    for (const PublishingClient &p : {supplier, client, other, walkIn}) await(ApiService::addClient(p));
+    const PublishingBook road = book(QStringLiteral("b-1"), QStringLiteral("الطريق إلى الشمس"), QStringLiteral("نجيب الكاتب"),
+                                     QStringLiteral("c-1"), QStringLiteral("روايات"), 120, 80, QStringLiteral("9789770000011"));
+    const PublishingBook poems = book(QStringLiteral("b-2"), QStringLiteral("ديوان النيل"), QStringLiteral("سعاد الشاعرة"),
+                                      QStringLiteral("c-2"), QStringLiteral("شعر"), 75, 40, QStringLiteral("9789770000028"));
+    const PublishingBook night = book(QStringLiteral("b-3"), QStringLiteral("ليالي القاهرة"), QStringLiteral("نجيب الكاتب"),
+                                      QStringLiteral("c-1"), QStringLiteral("روايات"), 95, 60, QStringLiteral("9789770000035"));
+    for (const PublishingBook &b : {road, poems, night}) await(ApiService::saveBook(b));
+
+    // Bought from the supplier, part of it sent back.
+    PublishingPurchaseInvoice purchase;
+    purchase.id = QStringLiteral("pi-1");
+    purchase.invoiceNumber = 1;
+    purchase.date = QStringLiteral("2025-03-02 09:00");
+    purchase.supplierId = supplier.id;
+    purchase.supplierName = supplier.companyName;
+    QList<PublishingPurchaseItem> bought;
+    for (const PublishingBook &b : {road, poems}) {
+        PublishingPurchaseItem item;
+        item.id = QStringLiteral("pl-") + b.id;
+        item.bookId = b.id;
+        item.bookName = b.bookName;
+        item.authorName = b.authorName;
+        item.quantity = 10;
+        item.price = b.cost;
+        item.total = 10 * b.cost;
+        purchase.total += item.total;
+        bought << item;
+    }
+    purchase.netTotal = purchase.total;
+    await(ApiService::savePurchaseInvoice(purchase, bought));
+    PublishingPurchaseReturn sentBack;
+    sentBack.id = QStringLiteral("pr-1");
+    sentBack.returnNumber = 1;
+    sentBack.originalInvoiceId = purchase.id;
+    sentBack.originalInvoiceNumber = purchase.invoiceNumber;
+    sentBack.date = QStringLiteral("2025-03-04 10:00");
+    sentBack.supplierId = supplier.id;
+    sentBack.supplierName = supplier.companyName;
+    PublishingPurchaseReturnItem backLine = line<PublishingPurchaseReturnItem>(QStringLiteral("prl-1"), road, 2);
+    backLine.price = road.cost;
+    backLine.total = 2 * road.cost;
+    sentBack.total = sentBack.netTotal = backLine.total;
+    await(ApiService::savePurchaseReturn(sentBack, {backLine}));
+
+    // Sold on credit, in cash in dollars, and to a walk-in buyer; one sale partly returned.
+    PublishingSalesInvoice credit;
+    credit.id = QStringLiteral("si-1");
+    credit.invoiceNumber = 1;
+    credit.date = QStringLiteral("2025-03-05 11:00");
+    credit.clientId = client.id;
+    credit.clientName = client.companyName;
+    QList<PublishingSaleItem> sold{line<PublishingSaleItem>(QStringLiteral("sl-1"), road, 3),
+                                   line<PublishingSaleItem>(QStringLiteral("sl-2"), poems, 2)};
+    for (PublishingSaleItem &l : sold) {
+        l.cost = l.bookId == road.id ? road.cost : poems.cost;
+        credit.total += l.total;
+    }
+    credit.netTotal = credit.total;
+    await(ApiService::saveSalesInvoice(credit, sold));
+
+    PublishingSalesInvoice dollars;
+    dollars.id = QStringLiteral("si-2");
+    dollars.invoiceNumber = 2;
+    dollars.date = QStringLiteral("2025-03-06 12:30");
+    dollars.clientId = other.id;
+    dollars.clientName = other.companyName;
+    PublishingSaleItem dollarLine = line<PublishingSaleItem>(QStringLiteral("sl-3"), night, 4);
+    dollarLine.cost = night.cost;
+    dollarLine.currencyPrice = 1.9;
+    dollarLine.currencyTotal = 7.6;
+    dollars.total = dollars.netTotal = dollarLine.total;
+    dollars.currencyName = QStringLiteral("دولار");
+    dollars.multiplyBy = 1;
+    dollars.divideBy = 50;
+    dollars.currencyNetTotal = 7.6;
+    dollars.isCash = true;
+    dollars.paymentSource = QStringLiteral("bank");
+    await(ApiService::saveSalesInvoice(dollars, {dollarLine}));
+
+    PublishingSalesInvoice walkInSale;
+    walkInSale.id = QStringLiteral("si-3");
+    walkInSale.invoiceNumber = 3;
+    walkInSale.date = QStringLiteral("2025-03-07 16:45");
+    walkInSale.clientId = walkIn.id;
+    walkInSale.clientName = walkIn.companyName;
+    walkInSale.buyerName = QStringLiteral("حسن محمود");
+    walkInSale.buyerPhone = QStringLiteral("01222222222");
+    PublishingSaleItem walkInLine = line<PublishingSaleItem>(QStringLiteral("sl-4"), poems, 1);
+    walkInLine.cost = poems.cost;
+    walkInSale.total = walkInSale.netTotal = walkInLine.total;
+    walkInSale.isCash = true;
+    walkInSale.paymentSource = QStringLiteral("treasury");
+    await(ApiService::saveSalesInvoice(walkInSale, {walkInLine}));
+
+    PublishingSalesReturn returned;
+    returned.id = QStringLiteral("sr-1");
+    returned.returnNumber = 1;
+    returned.originalInvoiceId = credit.id;
+    returned.originalInvoiceNumber = credit.invoiceNumber;
+    returned.date = QStringLiteral("2025-03-08 10:15");
+    returned.clientId = client.id;
+    returned.clientName = client.companyName;
+    PublishingReturnItem returnLine = line<PublishingReturnItem>(QStringLiteral("srl-1"), road, 1);
+    returnLine.cost = road.cost;
+    returned.total = returned.netTotal = returnLine.total;
+    await(ApiService::saveSalesReturn(returned, {returnLine}));
+
+    PublishingQuotation quote;
+    quote.id = QStringLiteral("q-1");
+    quote.quotationNumber = 1;
+    quote.date = QStringLiteral("2025-03-09 09:30");
+    quote.clientId = client.id;
+    quote.clientName = client.companyName;
+    PublishingQuotationItem quoteLine = line<PublishingQuotationItem>(QStringLiteral("ql-1"), night, 5);
+    quoteLine.cost = night.cost;
+    quote.total = quote.netTotal = quoteLine.total;
+    quote.items = {quoteLine};
+    await(ApiService::saveQuotation(quote.toMap(), {quoteLine.toMap(quote.id)}));
+
+    PackingList packing;
+    packing.id = QStringLiteral("pk-1");
+    packing.packingNumber = 1;
+    packing.date = QStringLiteral("2025-03-05 15:00");
+    packing.invoiceType = QStringLiteral("sales");
+    packing.invoiceId = credit.id;
+    packing.invoiceNumber = credit.invoiceNumber;
+    packing.clientName = client.companyName;
+    QHash<QString, bool> columns;
+    for (const QString &key : PackingList::configKeys()) columns.insert(key, true);
+    packing.config = PackingList::encodeConfig(columns);
+    QList<QJsonObject> packed;
+    for (const PublishingSaleItem &l : sold) {
+        PackingListItem item;
+        item.id = QStringLiteral("pkl-") + l.id;
+        item.bookId = l.bookId;
+        item.bookName = l.bookName;
+        item.authorName = l.bookId == road.id ? road.authorName : poems.authorName;
+        item.quantity = l.quantity;
+        item.parcelNumber = l.bookId == road.id ? QStringLiteral("1") : QStringLiteral("2");
+        packed << item.toMap(packing.id);
+        packing.items << item;
+    }
+    await(ApiService::savePackingList(packing.toMap(), packed));
+
+    // Money: the client pays into the treasury, an expense, a bank deposit.
+    HouseTransaction paid;
+    paid.id = QStringLiteral("h-1");
+    paid.type = QStringLiteral("إيراد");
+    paid.amount = 200;
+    paid.date = QStringLiteral("2025-03-10 10:00");
+    paid.description = QStringLiteral("دفعة من الحساب");
+    paid.clientId = client.id;
+    paid.clientName = client.companyName;
+    await(ApiService::addHouseTransaction(paid));
+    HouseTransaction spent;
+    spent.id = QStringLiteral("h-2");
+    spent.type = QStringLiteral("مصاريف");
+    spent.amount = 50;
+    spent.date = QStringLiteral("2025-03-11 13:00");
+    spent.description = QStringLiteral("أدوات مكتبية");
+    await(ApiService::addHouseTransaction(spent));
+    await(store->addBankDirectTransaction(BankDirectTransaction{.accountIdentity = QStringLiteral("client"),
+                                                                .amount = 300,
+                                                                .clientId = client.id,
+                                                                .date = QStringLiteral("2025-03-12 09:00"),
+                                                                .isRevenue = true,
+                                                                .statement = QStringLiteral("تحويل من العميل")}));
+
+    // A manual journal entry: rent paid in cash.
+    Account rent;
+    rent.id = QStringLiteral("acc-rent");
+    rent.code = QStringLiteral("6102");
+    rent.name = QStringLiteral("الإيجار");
+    rent.type = AccountType::expense;
+    await(ApiService::addAccount(rent));
+    const auto entryLine = [](const QString &id, const QString &account, double debit, double credit) {
+        return QJsonObject{{QStringLiteral("id"), id},           {QStringLiteral("accountId"), account},
+                           {QStringLiteral("debit"), debit},     {QStringLiteral("credit"), credit},
+                           {QStringLiteral("description"), QStringLiteral("إيجار مارس")},
+                           {QStringLiteral("statement"), QString()}, {QStringLiteral("identity"), QString()}};
+    };
+    await(ApiService::addJournalEntry(
+        QJsonObject{{QStringLiteral("id"), QStringLiteral("je-1")},
+                    {QStringLiteral("date"), QStringLiteral("2025-03-13 12:00:00.000")},
+                    {QStringLiteral("description"), QStringLiteral("إيجار المكتب عن شهر مارس")},
+                    {QStringLiteral("reference"), QString()},
+                    {QStringLiteral("referenceType"), QStringLiteral("manual")},
+                    {QStringLiteral("isPosted"), 1},
+                    {QStringLiteral("type"), QStringLiteral("manual")},
+                    {QStringLiteral("entryNumber"), 0}},
+        {entryLine(QStringLiteral("jl-1"), rent.id, 500, 0), entryLine(QStringLiteral("jl-2"), QStringLiteral("acc_cash"), 0, 500)}));
+
+    // Staff: a monthly employee with an advance and a day off, a daily one.
+    Employee clerk;
+    clerk.id = QStringLiteral("e-1");
+    clerk.name = QStringLiteral("ياسر عبد الرحمن");
+    clerk.job = QStringLiteral("محاسب");
+    clerk.phone = QStringLiteral("01033333333");
+    clerk.address = QStringLiteral("الجيزة");
+    clerk.hireDate = QDateTime(QDate(2020, 1, 5), QTime(9, 0));
+    clerk.type = QStringLiteral("monthly");
+    clerk.monthlySalary = 6000;
+    clerk.dailyWage = 200;
+    clerk.division = QStringLiteral("publishing");
+    await(ApiService::addEmployee(clerk.toMap()));
+    Employee packer = clerk;
+    packer.id = QStringLiteral("e-2");
+    packer.name = QStringLiteral("كريم سعيد");
+    packer.job = QStringLiteral("عامل تعبئة");
+    packer.type = QStringLiteral("daily");
+    packer.monthlySalary = 0;
+    packer.dailyWage = 150;
+    await(ApiService::addEmployee(packer.toMap()));
+    EmployeeTransaction advance;
+    advance.id = QStringLiteral("t-1");
+    advance.employeeId = clerk.id;
+    advance.type = QStringLiteral("سلفة");
+    advance.amount = 500;
+    advance.date = QDate(2025, 3, 3).startOfDay();
+    advance.description = QStringLiteral("سلفة على الراتب");
+    advance.division = QStringLiteral("publishing");
+    await(ApiService::addEmployeeTransaction(clerk.id, advance.toMap()));
+    for (const Employee &e : {clerk, packer}) {
+        Attendance day;
+        day.id = QStringLiteral("a-") + e.id;
+        day.employeeId = e.id;
+        day.date = QDate(2025, 3, 4).startOfDay();
+        day.isPresent = e.id == packer.id;
+        day.dailyWageAtTime = e.dailyWage;
+        day.overtime = 20;
+        day.deduction = 10;
+        day.division = QStringLiteral("publishing");
+        await(ApiService::addAttendance(day.toMap()));
+    }
+
+    // A second user for the user management screen.
+    await(ApiService::addUser(AppUser(QStringLiteral("u-clerk"), QStringLiteral("clerk"), QStringLiteral("clerk-password-1"),
+                                      QStringLiteral("أمين المخزن"), QStringLiteral("editor"), true,
+                                      {QStringLiteral("view_warehouse")})));
+}
+
+QStringList seededLatinWords()
+{
+    // User names are typed in Latin letters; the rest of the seed is Arabic and digits.
+    return {QStringLiteral("admin"), QStringLiteral("clerk")};
+}
+
+} // namespace Sweep
