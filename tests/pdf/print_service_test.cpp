@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +91,55 @@ private slots:
                  qPrintable(QString("%1,%2 %3x%4").arg(red.x()).arg(red.y()).arg(red.width()).arg(red.height())));
         QVERIFY(colorBounds(printed.render(0), Qt::blue).isEmpty());
         QVERIFY(!colorBounds(printed.render(1), Qt::blue).isEmpty());
+    }
+
+    // Printing through the system dialog shows that it is working: a notice with a running
+    // bar and a wait cursor while the dialog is prepared, then the page being printed; both
+    // are gone when the document is printed or the dialog cancelled.
+    void systemPrintingShowsItsProgress_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("printed") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void systemPrintingShowsItsProgress()
+    {
+        QFETCH(bool, accept);
+        QTemporaryDir dir;
+        const QString output = dir.filePath(QStringLiteral("printed.pdf"));
+        QString whileDialog, whilePrinting;
+        bool waitCursor = false;
+        const auto noticeText = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *p = qobject_cast<QProgressDialog *>(w); p && p->objectName() == QLatin1String("PrintProgress")
+                                                                   && p->isVisible())
+                    return p->labelText();
+            return QString();
+        };
+        SystemPrintService::setDialog([&](QPrinter &printer) {
+            whileDialog = noticeText();
+            waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(output);
+            printer.setResolution(72);
+            // Fires while the pages render.
+            if (accept) QTimer::singleShot(0, [&] { whilePrinting = noticeText(); });
+            return accept;
+        });
+        SystemPrintService system;
+        const bool printed = await(system.printPdf(twoPageDocument(Pdf::PageSetup::a4Portrait()), QStringLiteral("job")));
+        SystemPrintService::setDialog({});
+        QCOMPARE(printed, accept);
+        QCOMPARE(whileDialog, QStringLiteral("جاري تجهيز الطباعة..."));
+        QVERIFY(waitCursor);
+        if (accept) {
+            QCOMPARE(whilePrinting, QStringLiteral("جاري الطباعة: صفحة 1 من 2"));
+            QFile file(output);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(PdfReader(file.readAll()).pageCount(), 2);
+        }
+        QCOMPARE(noticeText(), QString());
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     void unreadableBytesAreNotPrinted()
