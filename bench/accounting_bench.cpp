@@ -31,10 +31,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMainWindow>
+#include <QListView>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace Bench;
@@ -130,6 +132,15 @@ void paint(MyApp &app)
     QCoreApplication::processEvents();
     app.window()->grab();
 }
+
+// The processor time of the calling thread: what a figure costs the user interface, apart
+// from the time other processes of a busy machine held the processor.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -162,7 +173,11 @@ int main(int argc, char **argv)
     // General journal: the page's own slot runs after the timer's, so the timing holds the
     // model reset, the day filter and the paint.
     QElapsedTimer timer;
-    QObject::connect(store, &AccountingProvider::journalEntriesChanged, [&] { timer.start(); });
+    double cpuStart = 0;
+    QObject::connect(store, &AccountingProvider::journalEntriesChanged, [&] {
+        timer.start();
+        cpuStart = threadCpuMs();
+    });
     auto *journalPage = new JournalEntriesPage;
     app.navigator()->push(journalPage);
     QCoreApplication::processEvents();
@@ -172,27 +187,30 @@ int main(int argc, char **argv)
         return 1;
     }
     paint(app);
-    std::vector<double> firstPage, filter, ledger, subLedger, form;
+    std::vector<double> firstPage, firstPageCpu, filter, filterCpu, ledger, subLedger, form;
     for (int i = 0; i < runs; ++i) {
         await(store->loadData());
         paint(app);
         firstPage.push_back(double(timer.nsecsElapsed()) / 1e6);
+        firstPageCpu.push_back(threadCpuMs() - cpuStart);
     }
     const QDate day(2024, 3, 1);
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
+        const double cpu = threadCpuMs();
         switch (i % 3) {
         case 0: journalPage->setRange(day, day.addDays(30 + i)); break;
         case 1: journalPage->setRange(day.addDays(200), std::nullopt); break;
         default: journalPage->setRange(std::nullopt, std::nullopt); break;
         }
-        (void)journalPage->table()->model()->rowCount();
+        (void)journalPage->view()->model()->rowCount();
         paint(app);
         filter.push_back(double(t.nsecsElapsed()) / 1e6);
+        filterCpu.push_back(threadCpuMs() - cpu);
     }
     journalPage->setRange(std::nullopt, std::nullopt);
-    const qsizetype journalRows = journalPage->table()->model()->rowCount();
+    const qsizetype journalRows = journalPage->view()->model()->rowCount();
     app.navigator()->pop();
 
     auto *ledgerPage = new GeneralLedgerPage;
@@ -229,13 +247,15 @@ int main(int argc, char **argv)
         app.navigator()->pop();
     }
 
-    std::printf("accounting screens over %lld journal lines (%lld entries) and %lld accounts; journal rows shown %lld, "
+    std::printf("accounting screens over %lld journal lines (%lld entries) and %lld accounts; journal cards shown %lld, "
                 "receivables statement %lld rows\n",
                 qlonglong(lineCount), qlonglong(entries.size()), qlonglong(accounts.accounts.size()),
                 qlonglong(journalRows), qlonglong(receivableRows));
     std::printf("load average before: %s\n", qPrintable(loadBefore));
-    report("general journal: store change to painted page", firstPage, 100);
-    report("general journal: day filter to painted page", filter, 50);
+    report("general journal: store change to painted page", firstPage, 50);
+    report("  the same, processor time of the UI thread", firstPageCpu, 50);
+    report("general journal: day filter to painted page", filter, 25);
+    report("  the same, processor time of the UI thread", filterCpu, 25);
     report("general ledger: account chosen to painted", ledger, 100);
     report("sub-ledger: opened to painted", subLedger, 200);
     report("manual entry form: opened to painted", form, 300);

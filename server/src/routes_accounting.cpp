@@ -532,6 +532,8 @@ void accountStatement(Context &ctx)
         r["accountIdentity"] = row.text(7);
         r["offsetAccountName"] = row.text(8);
         r["clientName"] = row.isNull(9) ? Json("") : nameOf(row.text(9));
+        // The party itself: a client and a supplier may share a name.
+        r["clientId"] = row.isNull(9) ? Json() : Json(row.text(9));
         r["debit"] = row.real(10);
         r["credit"] = row.real(11);
         if (!row.isNull(12)) {

@@ -21,6 +21,13 @@ void renameCategory(Context &ctx)
     if (!category) throw HttpError(404, std::string(texts::notFound));
     (*category)["name"] = *name;
     store.update(tables::categories, id, *category);
+    // Books carry their category's name: the new name reaches every book of the category
+    // in the same transaction, so the warehouse filters and reports find them under it.
+    for (Json book : store.list(tables::books)) {
+        if (textOf(book, "categoryId") != id || textOf(book, "categoryName") == name) continue;
+        book["categoryName"] = *name;
+        store.update(tables::books, book["id"].get<std::string>(), book);
+    }
     tx.commit();
     ctx.json(200, *category);
 }

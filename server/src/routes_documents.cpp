@@ -154,7 +154,9 @@ void checkLine(const Json &line)
                        {"currencytotal", FieldKind::Amount, "الإجمالي بالعملة"},
                        {"cost", FieldKind::Amount, "التكلفة"},
                        {"cost_", FieldKind::Amount, "التكلفة"},
-                       {"sellingPrice", FieldKind::Amount, "سعر البيع"}});
+                       {"sellingPrice", FieldKind::Amount, "سعر البيع"},
+                       {"originalItemId", FieldKind::Text, "بند الفاتورة الأصلية"},
+                       {"originalitemid", FieldKind::Text, "بند الفاتورة الأصلية"}});
     // Stock moves by the quantity: whole copies only. Lines of 0 are what the client's
     // editors make of a quantity text that is not a number, and move nothing.
     auto quantity = line.find("quantity");
@@ -390,11 +392,13 @@ void writeMovements(DocumentStore &store, const DocumentKind &kind, const Json &
 }
 
 // A return takes back at most what its invoice sold or bought of each line, less what
-// earlier returns of that invoice took; return lines that come from one invoice line count
-// together. A return line comes from the invoice's first line of its book id (trimmed), else
-// of its trimmed name; one that comes from no line has nothing to return. An earlier return
-// line counts for a book when its own book id equals the line's (or, without a book id, its
-// trimmed name does). A return without a known invoice is not checked.
+// earlier returns of that invoice took of that line. A return line names the invoice line it
+// comes from ("originalItemId"); return lines that come from one invoice line count
+// together. A line without that link comes from the invoice's lines of its book id
+// (trimmed), else of its trimmed name, filling them in order; one that matches no line has
+// nothing to return. Earlier return lines without the link take from their book's lines in
+// order too (their own book id decides, or without one their trimmed name). A return
+// without a known invoice is not checked.
 void checkReturnable(DocumentStore &store, const Json &header, const Json &items, const Table &invoices,
                      const Table &returns)
 {
@@ -420,52 +424,96 @@ void checkReturnable(DocumentStore &store, const Json &header, const Json &items
     std::vector<const Json *> lines;
     if (auto bought = invoice->find("items"); bought != invoice->end() && bought->is_array())
         for (const Json &line : *bought) lines.push_back(&line);
-    const auto originOf = [&](const Json &line) -> int {
+    const auto linkOf = [&](const Json &line) -> int {
+        auto link = textOf(line, "originalItemId");
+        if (!link) link = textOf(line, "originalitemid");
+        if (!link || link->empty()) return -1;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (textOf(*lines[i], "id") == link) return int(i);
+        return -1;
+    };
+    // A new line without a link: the invoice lines of its book id, else of its name.
+    const auto ofBook = [&](const Json &line) {
+        std::vector<int> out;
         const std::string id = trimmed(bookOf(line));
         if (!id.empty())
             for (std::size_t i = 0; i < lines.size(); ++i)
-                if (bookOf(*lines[i]) == id) return int(i);
-        const std::string name = trimmed(nameOf(line));
-        for (std::size_t i = 0; i < lines.size(); ++i)
-            if (trimmed(nameOf(*lines[i])) == name) return int(i);
-        return -1;
+                if (bookOf(*lines[i]) == id) out.push_back(int(i));
+        if (out.empty()) {
+            const std::string name = trimmed(nameOf(line));
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                if (trimmed(nameOf(*lines[i])) == name) out.push_back(int(i));
+        }
+        return out;
     };
-    const auto sameBook = [&](const Json &earlier, const Json &line) {
+    // An earlier line without a link: its own book id decides.
+    const auto earlierOfBook = [&](const Json &earlier) {
+        std::vector<int> out;
         const std::string id = bookOf(earlier);
-        if (trimmed(id).empty()) return trimmed(nameOf(earlier)) == trimmed(nameOf(line));
-        return id == bookOf(line);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (trimmed(id).empty() ? trimmed(nameOf(earlier)) == trimmed(nameOf(*lines[i])) : id == bookOf(*lines[i]))
+                out.push_back(int(i));
+        return out;
     };
 
-    std::vector<int> order;
-    std::unordered_map<int, std::int64_t> wanted;
-    std::unordered_map<int, const Json *> first;
+    std::vector<std::int64_t> left;
+    for (const Json *line : lines) left.push_back(integerOf(*line, "quantity"));
+    std::vector<const Json *> unlinked;
+    for (const Json &earlier : store.listBySource(returns, *invoiceId)) {
+        auto of = textOf(earlier, "originalInvoiceId");
+        if (!of) of = textOf(earlier, "originalinvoiceid");
+        if (of != invoiceId) continue;
+        auto earlierLines = earlier.find("items");
+        if (earlierLines == earlier.end() || !earlierLines->is_array()) continue;
+        for (const Json &e : *earlierLines) {
+            const std::int64_t quantity = integerOf(e, "quantity");
+            if (quantity <= 0) continue;
+            if (const int at = linkOf(e); at >= 0) {
+                left[std::size_t(at)] -= quantity;
+            } else {
+                std::int64_t rest = quantity;
+                for (const int k : earlierOfBook(e)) {
+                    const std::int64_t taken = std::min(std::max<std::int64_t>(left[std::size_t(k)], 0), rest);
+                    left[std::size_t(k)] -= taken;
+                    rest -= taken;
+                }
+            }
+        }
+    }
+
+    const auto refuse = [&](const Json &line, std::int64_t wanted, std::int64_t remaining) {
+        throw HttpError(400, "الكمية المرتجعة من الكتاب \"" + nameOf(line) + "\" (" + std::to_string(wanted)
+                                 + ") تتجاوز المتبقي القابل للارتجاع (" + std::to_string(std::max<std::int64_t>(0, remaining))
+                                 + ")");
+    };
+    // Linked lines first, each against its own invoice line.
+    std::vector<std::int64_t> wanted(lines.size(), 0);
+    std::vector<const Json *> first(lines.size(), nullptr);
     for (const Json &line : items) {
         const std::int64_t quantity = integerOf(line, "quantity");
         if (quantity <= 0) continue;
-        const int origin = originOf(line);
-        if (!wanted.count(origin)) {
-            order.push_back(origin);
-            first[origin] = &line;
+        const int at = linkOf(line);
+        if (at < 0) {
+            unlinked.push_back(&line);
+            continue;
         }
-        wanted[origin] += quantity;
+        wanted[std::size_t(at)] += quantity;
+        if (!first[std::size_t(at)]) first[std::size_t(at)] = &line;
     }
-    const std::vector<Json> earlierReturns = store.listBySource(returns, *invoiceId);
-    for (const int origin : order) {
-        const Json &line = *first[origin];
-        std::int64_t returned = 0;
-        for (const Json &earlier : earlierReturns) {
-            auto of = textOf(earlier, "originalInvoiceId");
-            if (!of) of = textOf(earlier, "originalinvoiceid");
-            if (of != invoiceId) continue;
-            if (auto earlierLines = earlier.find("items"); earlierLines != earlier.end() && earlierLines->is_array())
-                for (const Json &e : *earlierLines)
-                    if (sameBook(e, line)) returned += integerOf(e, "quantity");
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        if (wanted[k] > std::max<std::int64_t>(0, left[k])) refuse(*first[k], wanted[k], left[k]);
+    // Then the others, filling what is left of their book's lines in order.
+    for (const Json *line : unlinked) {
+        std::int64_t rest = integerOf(*line, "quantity");
+        std::int64_t available = 0;
+        for (const int k : ofBook(*line)) {
+            const std::int64_t free = std::max<std::int64_t>(0, left[std::size_t(k)] - wanted[std::size_t(k)]);
+            available += free;
+            const std::int64_t taken = std::min(free, rest);
+            wanted[std::size_t(k)] += taken;
+            rest -= taken;
         }
-        const std::int64_t bought = origin < 0 ? 0 : integerOf(*lines[std::size_t(origin)], "quantity");
-        const std::int64_t remaining = std::max<std::int64_t>(0, bought - returned);
-        if (wanted[origin] > remaining)
-            throw HttpError(400, "الكمية المرتجعة من الكتاب \"" + nameOf(line) + "\" (" + std::to_string(wanted[origin])
-                                     + ") تتجاوز المتبقي القابل للارتجاع (" + std::to_string(remaining) + ")");
+        if (rest > 0) refuse(*line, integerOf(*line, "quantity"), available);
     }
 }
 

@@ -197,6 +197,9 @@ TEST_F(BankTest, CashDocumentsThroughTheBankAreOnTheStatement)
     }
     EXPECT_EQ(rows[2]["offsetAccountName"], "مكتبة الشروق");
     EXPECT_EQ(rows[2]["clientName"], "مكتبة الشروق");
+    EXPECT_EQ(rows[2]["clientId"], "c-1"); // the party itself, which a shared name does not tell
+    EXPECT_EQ(rows[1]["clientId"], "s-1");
+    EXPECT_TRUE(rows[0]["clientId"].is_null());
     EXPECT_EQ(rows[2]["accountIdentity"], "client");
     EXPECT_EQ(rows[2]["currencyName"], "دولار");
     EXPECT_EQ(rows[2]["currencyAmount"], 60.0);

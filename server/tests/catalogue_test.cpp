@@ -56,6 +56,26 @@ TEST_F(CatalogueTest, CategoriesLiveBesideBookIds)
     EXPECT_EQ(get("/books").json().size(), 1u) << "the book with the id \"categories\" is untouched";
 }
 
+TEST_F(CatalogueTest, RenamingACategoryRenamesItOnEveryBookOfIt)
+{
+    ASSERT_EQ(post("/books/categories", Json{{"id", "cat-1"}, {"name", "روايات"}}).status, 201);
+    Json other = book("b-3", "ج", 1);
+    other["categoryId"] = "cat-2";
+    other["categoryName"] = "روايات";  // the same name under another category stays
+    for (const Json &b : {book("b-1", "أ", 1), book("b-2", "ب", 2), other}) ASSERT_EQ(post("/books", b).status, 201);
+
+    ASSERT_EQ(put("/books/categories/cat-1", Json{{"name", "روايات عربية"}}).status, 200);
+    const Json books = get("/books").json();
+    ASSERT_EQ(books.size(), 3u);
+    EXPECT_EQ(books[0]["categoryName"], "روايات عربية");
+    EXPECT_EQ(books[1]["categoryName"], "روايات عربية");
+    EXPECT_EQ(books[2]["categoryName"], "روايات");
+    // Everything else of a renamed book is as it was.
+    Json expected = book("b-2", "ب", 2);
+    expected["categoryName"] = "روايات عربية";
+    EXPECT_EQ(books[1], expected);
+}
+
 TEST_F(CatalogueTest, BulkPriceChangeFollowsMethodDirectionAndFilters)
 {
     Json b1 = book("b-1", "أ", 1, 100.0);

@@ -404,3 +404,58 @@ TEST_F(DocumentsTest, PurchaseReturnsTakeBackNoMoreThanRemainsOfEachLine)
     EXPECT_EQ(giveBack("r-5", {{"", "كتاب جديد", 1}}).status, 400);
     EXPECT_EQ(giveBack("r-6", {{"b-1", "كتاب أ", 2}}).status, 201);
 }
+
+TEST_F(DocumentsTest, SalesReturnsCountWhatRemainsOfEachInvoiceLine)
+{
+    ASSERT_EQ(post("/books", book("b-1", "الأيام", 10)).status, 201);
+    // One book sold on two lines: 3 and 2.
+    const Json sold = lines(kSalesInvoice, "si-1", {{"b-1", 3}, {"b-1", 2}});
+    ASSERT_EQ(post("/sales-invoices", body(kSalesInvoice, header(kSalesInvoice, "si-1", 1, "c-1"), sold)).status, 201);
+    struct Back
+    {
+        const char *link;  // the invoice line it comes from, or none
+        int quantity;
+    };
+    auto giveBack = [&](const std::string &id, std::initializer_list<Back> wanted) {
+        Json h = header(kSalesReturn, id, 1, "c-1");
+        h["originalInvoiceId"] = "si-1";
+        Json items = Json::array();
+        int n = 0;
+        for (const Back &b : wanted) {
+            Json line = saleLine(id + "-l" + std::to_string(++n), "b-1", b.quantity);
+            line["returnId"] = id;
+            line["originalItemId"] = b.link ? Json(b.link) : Json();
+            items.push_back(line);
+        }
+        return post("/sales-returns", body(kSalesReturn, h, items));
+    };
+    // Each line is checked against its own invoice line.
+    const Reply tooMany = giveBack("r-1", {{"si-1-l1", 4}});
+    EXPECT_EQ(tooMany.status, 400);
+    EXPECT_NE(tooMany.body.find("(4) تتجاوز المتبقي القابل للارتجاع (3)"), std::string::npos) << tooMany.body;
+    EXPECT_EQ(giveBack("r-2", {{"si-1-l2", 3}}).status, 400);
+    // The whole 5 comes back, one return line per invoice line.
+    EXPECT_EQ(giveBack("r-3", {{"si-1-l1", 3}, {"si-1-l2", 2}}).status, 201);
+    EXPECT_EQ(stockOf("b-1"), 10);
+    EXPECT_EQ(giveBack("r-4", {{"si-1-l2", 1}}).status, 400) << "nothing is left of either line";
+}
+
+TEST_F(DocumentsTest, SalesReturnLinesWithoutTheirInvoiceLineFillTheBooksLines)
+{
+    ASSERT_EQ(post("/books", book("b-1", "الأيام", 10)).status, 201);
+    const Json sold = lines(kSalesInvoice, "si-1", {{"b-1", 3}, {"b-1", 2}});
+    ASSERT_EQ(post("/sales-invoices", body(kSalesInvoice, header(kSalesInvoice, "si-1", 1, "c-1"), sold)).status, 201);
+    auto giveBack = [&](const std::string &id, int quantity) {
+        Json h = header(kSalesReturn, id, 1, "c-1");
+        h["originalInvoiceId"] = "si-1";
+        Json line = saleLine(id + "-l1", "b-1", quantity);
+        line["returnId"] = id;
+        return post("/sales-returns", body(kSalesReturn, h, Json::array({line})));
+    };
+    // A line without the link (an older client) may take what both invoice lines hold.
+    EXPECT_EQ(giveBack("r-1", 4).status, 201);
+    const Reply over = giveBack("r-2", 2);
+    EXPECT_EQ(over.status, 400);
+    EXPECT_NE(over.body.find("(2) تتجاوز المتبقي القابل للارتجاع (1)"), std::string::npos) << over.body;
+    EXPECT_EQ(giveBack("r-3", 1).status, 201);
+}

@@ -41,6 +41,13 @@ std::function<bool(const UserProvider &)> has(const char *key)
     return [key](const UserProvider &users) { return users.hasPermission(QString::fromLatin1(key)); };
 }
 
+std::function<bool(const UserProvider &)> hasBoth(const char *first, const char *second)
+{
+    return [first, second](const UserProvider &users) {
+        return users.hasPermission(QString::fromLatin1(first)) && users.hasPermission(QString::fromLatin1(second));
+    };
+}
+
 bool always(const UserProvider &)
 {
     return true;
@@ -85,11 +92,14 @@ const QList<MenuSection> &menu()
            {QStringLiteral("truck"), QStringLiteral("بيانات الموردين"), pageOf<PublishingSuppliersPage>()}}}},
         {{has(viewAccounting),
           {{QStringLiteral("calculator"), QStringLiteral("الإدارة المالية"), pageOf<AccountingDashboardPage>()}}}},
-        {{has(viewWarehouse),
-          {{QStringLiteral("library"), QStringLiteral("مخزن الكتب"), pageOf<BookWarehousePage>()},
-           {QStringLiteral("tag"), QStringLiteral("تغيير الأسعار"), pageOf<PriceChangePage>()},
-           {QStringLiteral("book-open"), QStringLiteral("تفاصيل كتاب"), pageOf<BookDetailsPage>()},
-           {QStringLiteral("user-round"), QStringLiteral("تفاصيل مؤلف"), pageOf<AuthorDetailsPage>()}}}},
+        // The warehouse key opens the catalogue; each screen beside it also needs its own key.
+        {{has(viewWarehouse), {{QStringLiteral("library"), QStringLiteral("مخزن الكتب"), pageOf<BookWarehousePage>()}}},
+         {hasBoth(viewWarehouse, viewPriceChange),
+          {{QStringLiteral("tag"), QStringLiteral("تغيير الأسعار"), pageOf<PriceChangePage>()}}},
+         {hasBoth(viewWarehouse, viewBookDetails),
+          {{QStringLiteral("book-open"), QStringLiteral("تفاصيل كتاب"), pageOf<BookDetailsPage>()}}},
+         {hasBoth(viewWarehouse, viewAuthorDetails),
+          {{QStringLiteral("user-round"), QStringLiteral("تفاصيل مؤلف"), pageOf<AuthorDetailsPage>()}}}},
         {{has(viewEmployees),
           {{QStringLiteral("briefcase"), QStringLiteral("شؤون العاملين"), pageOf<PublishingEmployeeListPage>()}}}},
         {{has(viewStatistics),

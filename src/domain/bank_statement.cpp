@@ -32,6 +32,9 @@ bool matchesChosen(const BankStatementRow &row, const QString &chosenId, const Q
 {
     const PublishingClient *party = findParty(list, chosenId);
     if (!party) return false;
+    // A posting that names its party matches by that party's id: a supplier that shares a
+    // client's name is not that client.
+    if (row.clientId) return *row.clientId == chosenId;
     if (!row.clientName.isEmpty()) return row.clientName == party->companyName;
     const QString text = (row.offsetAccountName + QLatin1Char(' ') + row.entryLabel + QLatin1Char(' ') + row.memo +
                           QLatin1Char(' ') + row.statement)

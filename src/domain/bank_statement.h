@@ -47,8 +47,8 @@ struct Filter
     std::optional<QString> currency{}; // none or "الكل": every currency
 };
 
-// The party test. A posting that names its party (the server sends the party's current name)
-// passes only when that party is the chosen one; a posting without a party passes when its
+// The party test. A posting that names its party (the server sends its id and current name)
+// passes only when that party is the chosen one, by id; a posting without a party passes when its
 // other account's name, entry label, memo or statement mention the chosen name, letter case
 // ignored. A chosen party no longer in its list lets nothing through.
 bool matchesParty(const BankStatementRow &row, const Filter &filter, const QList<PublishingClient> &clients,

@@ -126,6 +126,10 @@ std::optional<QString> DocumentEditorState::firstBrokenAmountRule() const
         const std::optional<double> d = DocumentMath::readNumber(divideText);
         if ((m && *m < 0) || (d && *d < 0))
             return QStringLiteral("معاملات تحويل العملة لا يمكن أن تكون أقل من صفر.");
+        // A factor of 0 would be read as 1 on screen and on paper: refused rather than
+        // silently changed.
+        if ((m && *m == 0) || (d && *d == 0))
+            return QStringLiteral("معاملات تحويل العملة لا يمكن أن تكون صفراً: اكتب في \"اضرب في\" و\"اقسم على\" رقماً أكبر من صفر.");
     }
     return std::nullopt;
 }

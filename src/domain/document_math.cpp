@@ -41,6 +41,11 @@ double currencyAmount(double amount, double multiplyBy, double divideBy)
     return roundHalfAway((amount * factor(multiplyBy)) / factor(divideBy));
 }
 
+double currencyFactor(double f)
+{
+    return factor(f);
+}
+
 bool showsCurrencyDiscount(double total, double net, double multiplyBy, double divideBy)
 {
     const double m = factor(multiplyBy), d = factor(divideBy);

@@ -29,6 +29,8 @@ struct NetTotal
 NetTotal netTotal(double linesTotal, double cashDiscount, double percentDiscount);
 
 double currencyAmount(double amount, double multiplyBy, double divideBy);
+// A stored currency factor as every conversion uses it: 0 or not a number counts as 1.
+double currencyFactor(double factor);
 
 // The currency summary shows a discount row only when T·m/d − N·m/d exceeds 0.5.
 bool showsCurrencyDiscount(double total, double net, double multiplyBy, double divideBy);

@@ -11,11 +11,31 @@ QString dayOf(const QString &dateText)
     return blank < 0 ? dateText : dateText.left(blank);
 }
 
-bool isInDateRange(const QString &dateText, const std::optional<QDate> &from, const std::optional<QDate> &to)
+QDate dayKey(const QString &dateText)
 {
-    if (!from && !to)
-        return true;
-    const QDate day = QDate::fromString(dayOf(dateText), Qt::ISODate);
+    const qsizetype blank = dateText.indexOf(QLatin1Char(' '));
+    const QStringView day = blank < 0 ? QStringView(dateText) : QStringView(dateText).left(blank);
+    // The stored form is read by hand: the date parser costs about a microsecond a call,
+    // tens of milliseconds over a journal of 50,000 lines. Other texts still go through it.
+    if (day.size() == 10 && day[4] == u'-' && day[7] == u'-') {
+        int parts[3] = {0, 0, 0};
+        bool digits = true;
+        for (qsizetype i = 0; i < 10 && digits; ++i) {
+            if (i == 4 || i == 7)
+                continue;
+            const char16_t c = day[i].unicode();
+            digits = c >= u'0' && c <= u'9';
+            int &part = parts[i < 4 ? 0 : i < 7 ? 1 : 2];
+            part = part * 10 + (c - u'0');
+        }
+        if (digits && parts[0] > 0)
+            return QDate(parts[0], parts[1], parts[2]);
+    }
+    return QDate::fromString(day.toString(), Qt::ISODate);
+}
+
+bool isDayInRange(const QDate &day, const std::optional<QDate> &from, const std::optional<QDate> &to)
+{
     if (!day.isValid())
         return true;
     if (from && day < *from)
@@ -23,6 +43,13 @@ bool isInDateRange(const QString &dateText, const std::optional<QDate> &from, co
     if (to && day > *to)
         return false;
     return true;
+}
+
+bool isInDateRange(const QString &dateText, const std::optional<QDate> &from, const std::optional<QDate> &to)
+{
+    if (!from && !to)
+        return true;
+    return isDayInRange(dayKey(dateText), from, to);
 }
 
 QList<JournalEntry> entriesInRange(const QList<JournalEntry> &entries, const std::optional<QDate> &from,
@@ -72,6 +99,30 @@ QString accountName(const QList<Account> &accounts, const QString &accountId)
 {
     const Account *account = findAccount(accounts, accountId);
     return account ? account->name : QStringLiteral("مجهول");
+}
+
+AccountNames::AccountNames(const QList<Account> &accounts)
+{
+    m_names.reserve(accounts.size());
+    for (const Account &account : accounts) {
+        if (m_names.contains(account.id))
+            continue;
+        m_names.insert(account.id, account.name);
+        if (account.parentId)
+            m_parents.insert(account.id, *account.parentId);
+    }
+}
+
+QString AccountNames::lineAccount(const QString &accountId) const
+{
+    const auto own = m_names.constFind(accountId);
+    if (own == m_names.cend())
+        return QStringLiteral("مجهول");
+    const QString parent = m_parents.value(accountId);
+    if (parent == QLatin1String("acc_receivable") || parent == QLatin1String("acc_payable"))
+        if (const auto group = m_names.constFind(parent); group != m_names.cend())
+            return *group;
+    return *own;
 }
 
 QString lineAccountText(const QList<Account> &accounts, const JournalItem &line)

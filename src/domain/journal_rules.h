@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -15,7 +16,11 @@ namespace JournalRules {
 // The date text up to its first blank (the whole text without one).
 QString dayOf(const QString &dateText);
 
-// Both bounds inclusive; a day that cannot be read is always inside.
+// The day of a date text as the range compares it; invalid when it cannot be read. Read
+// once per entry when the journal arrives, so that a change of range compares days only.
+QDate dayKey(const QString &dateText);
+// Both bounds inclusive; a day that cannot be read (invalid) is always inside.
+bool isDayInRange(const QDate &day, const std::optional<QDate> &from, const std::optional<QDate> &to);
 bool isInDateRange(const QString &dateText, const std::optional<QDate> &from, const std::optional<QDate> &to);
 
 // The entries of the range, in the journal's order.
@@ -40,6 +45,20 @@ QString periodText(const std::optional<QDate> &from, const std::optional<QDate> 
 QString lineAccountText(const QList<Account> &accounts, const JournalItem &line);
 // Only the account's name, or "مجهول".
 QString accountName(const QList<Account> &accounts, const QString &accountId);
+
+// The same texts over a chart indexed once by id, for screens that name many lines.
+class AccountNames
+{
+public:
+    AccountNames() = default;
+    explicit AccountNames(const QList<Account> &accounts);
+    // The account's name as a journal line shows it, without the memo.
+    QString lineAccount(const QString &accountId) const;
+
+private:
+    QHash<QString, QString> m_names;   // id -> name, the first account of an id
+    QHash<QString, QString> m_parents; // id -> parent id, where there is one
+};
 
 // "yyyy-MM-dd HH:mm:ss.zzz", with "Z" for a UTC moment.
 QString entryDateText(const QDateTime &moment);

@@ -1,5 +1,6 @@
 #include "domain/printed_document.h"
 
+#include "domain/document_math.h"
 #include "domain/money.h"
 #include "utils/number_to_word_ar.h"
 
@@ -10,9 +11,8 @@ namespace PrintedDocument {
 
 double toCurrency(double pounds, const Amounts &a)
 {
-    const double m = a.multiplyBy.value_or(1);
-    const double d = a.divideBy.value_or(1) == 0 ? 1 : a.divideBy.value_or(1);
-    return Money::round(pounds * m / d, 0);
+    // The editors' rule, so that paper and screen agree (a factor of 0 counts as 1).
+    return DocumentMath::currencyAmount(pounds, a.multiplyBy.value_or(1), a.divideBy.value_or(1));
 }
 
 Totals totals(const Amounts &a)

@@ -215,14 +215,18 @@ QList<PublishingPurchaseItem> itemsFromRows(const QList<ImportRows::Row> &rows, 
         line.bookName = name;
         const QString author = v.value(QStringLiteral("authorName")).toString();
         line.authorName = !author.isEmpty() ? author : (book ? book->authorName : QString());
-        // Id and name from one source: the row's category when the catalogue has it, else
-        // the book's.
+        // The row's category name stays on the line even when the catalogue has no category
+        // of that name: a new book is made with it.
         if (category) {
             line.categoryId = category->id;
             line.categoryName = category->name;
-        } else if (book) {
-            line.categoryId = book->categoryId;
-            line.categoryName = book->categoryName;
+        } else {
+            if (book)
+                line.categoryId = book->categoryId;
+            if (!categoryName.trimmed().isEmpty())
+                line.categoryName = categoryName.trimmed();
+            else if (book)
+                line.categoryName = book->categoryName;
         }
         line.quantity = v.value(QStringLiteral("quantity")).toInt();
         const double rowPrice = v.value(QStringLiteral("price")).toDouble();

@@ -28,6 +28,7 @@ PublishingReturnItem SalesReturnSide::lineFrom(const PublishingSaleItem &sold)
     if (sold.currencyPrice)
         line.currencyTotal = 0;
     line.cost = sold.cost;
+    line.originalItemId = sold.id;
     return line;
 }
 
@@ -51,6 +52,7 @@ PublishingPurchaseReturnItem PurchaseReturnSide::lineFrom(const PublishingPurcha
     line.currencyPrice = bought.currencyPrice;
     if (bought.currencyPrice)
         line.currencyTotal = 0;
+    line.originalItemId = bought.id;
     return line;
 }
 
@@ -146,37 +148,89 @@ bool ReturnDraft<Side>::sameReturnItem(const Line &earlier, const Line &line)
 }
 
 template <typename Side>
+bool ReturnDraft<Side>::coversInvoiceLine(const Line &earlier, const InvoiceLine &item)
+{
+    if (earlier.bookId.trimmed().isEmpty())
+        return earlier.bookName.trimmed() == item.bookName.trimmed();
+    return earlier.bookId == textOf(item.bookId);
+}
+
+template <typename Side>
+int ReturnDraft<Side>::invoiceLineIndex(const Invoice &invoice, const Line &line)
+{
+    if (line.originalItemId && !line.originalItemId->isEmpty())
+        for (int k = 0; k < invoice.items.size(); ++k)
+            if (invoice.items.at(k).id == *line.originalItemId)
+                return k;
+    const InvoiceLine *item = findOriginalItem(invoice, line);
+    return item ? int(item - invoice.items.constData()) : -1;
+}
+
+template <typename Side>
+QList<int> ReturnDraft<Side>::leftPerInvoiceLine(const Invoice &invoice, const QList<Return> &returns)
+{
+    QList<int> left;
+    for (const InvoiceLine &item : invoice.items)
+        left.append(item.quantity);
+    // Earlier lines that name their invoice line count against it; older ones, without the
+    // link, take from the lines of their book in the invoice's order.
+    QList<const Line *> unlinked;
+    for (const Return &r : returns) {
+        if (textOf(r.originalInvoiceId) != invoice.id)
+            continue;
+        for (const Line &earlier : r.items) {
+            if (earlier.quantity <= 0)
+                continue;
+            int at = -1;
+            if (earlier.originalItemId && !earlier.originalItemId->isEmpty())
+                for (int k = 0; k < invoice.items.size() && at < 0; ++k)
+                    if (invoice.items.at(k).id == *earlier.originalItemId)
+                        at = k;
+            if (at >= 0)
+                left[at] -= earlier.quantity;
+            else
+                unlinked.append(&earlier);
+        }
+    }
+    for (const Line *earlier : unlinked) {
+        int quantity = earlier->quantity;
+        for (int k = 0; k < invoice.items.size() && quantity > 0; ++k) {
+            if (!coversInvoiceLine(*earlier, invoice.items.at(k)))
+                continue;
+            const int taken = qMin(qMax(left.at(k), 0), quantity);
+            left[k] -= taken;
+            quantity -= taken;
+        }
+    }
+    return left;
+}
+
+template <typename Side>
 const typename Side::InvoiceLine *ReturnDraft<Side>::original(int index) const
 {
     if (!m_invoice || index < 0 || index >= m_lines.size())
         return nullptr;
-    return findOriginalItem(*m_invoice, m_lines.at(index));
+    const int k = invoiceLineIndex(*m_invoice, m_lines.at(index));
+    return k < 0 ? nullptr : &m_invoice->items.at(k);
 }
 
 template <typename Side>
 int ReturnDraft<Side>::returnedBefore(int index, const QList<Return> &returns) const
 {
-    if (!m_invoice || index < 0 || index >= m_lines.size())
-        return 0;
-    const Line &line = m_lines.at(index);
-    int sum = 0;
-    for (const Return &r : returns) {
-        if (textOf(r.originalInvoiceId) != m_invoice->id)
-            continue;
-        for (const Line &earlier : r.items)
-            if (sameReturnItem(earlier, line))
-                sum += earlier.quantity;
-    }
-    return sum;
+    const InvoiceLine *item = original(index);
+    return item ? item->quantity - remaining(index, returns) : 0;
 }
 
 template <typename Side>
 int ReturnDraft<Side>::remaining(int index, const QList<Return> &returns) const
 {
-    const InvoiceLine *item = original(index);
-    if (!item)
+    if (!m_invoice || index < 0 || index >= m_lines.size())
         return 0;
-    return DocumentMath::remainingReturnable(item->quantity, returnedBefore(index, returns));
+    const int k = invoiceLineIndex(*m_invoice, m_lines.at(index));
+    if (k < 0)
+        return 0;
+    const int left = leftPerInvoiceLine(*m_invoice, returns).at(k);
+    return DocumentMath::remainingReturnable(m_invoice->items.at(k).quantity, m_invoice->items.at(k).quantity - left);
 }
 
 template <typename Side>

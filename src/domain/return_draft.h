@@ -5,9 +5,12 @@
 //
 // A partial return carries back only its share of the invoice's cash discount
 // (cash × return total / invoice total), so two halves of an invoice never deduct the
-// whole discount twice. Lines that come from one invoice line are checked together against
-// what remains of it. A line is matched to the invoice line it comes from by book id, else
-// by trimmed name; a line that matches none has nothing to return (never "the first line").
+// whole discount twice. What remains returnable is counted per invoice line: a return line
+// names the invoice line it comes from (`originalItemId`), so a book sold on two lines can
+// come back in full. Lines that come from one invoice line are checked together against
+// what remains of it. A line without that link is matched by book id, else by trimmed
+// name; a line that matches none has nothing to return (never "the first line"). Earlier
+// return lines without the link take from their book's invoice lines in order.
 #include "domain/document_editor_state.h"
 #include "models/publishing_invoice_model.h"
 #include "models/publishing_purchase_invoice_model.h"
@@ -83,7 +86,16 @@ public:
     // Whether a line of an earlier return is of the same book as `line`: the earlier line's
     // book id decides (empty: trimmed names compared).
     static bool sameReturnItem(const Line &earlier, const Line &line);
-    // What the earlier returns of the chosen invoice took back of the line's book.
+    // Whether an earlier return line without a link to its invoice line is of that line's
+    // book: the earlier line's book id decides (empty: trimmed names compared).
+    static bool coversInvoiceLine(const Line &earlier, const InvoiceLine &item);
+    // The index of the invoice line a return line comes from: its link, else the first line
+    // of its book (findOriginalItem); -1 when none.
+    static int invoiceLineIndex(const Invoice &invoice, const Line &line);
+    // Per invoice line, its quantity less what earlier returns of the invoice took of it
+    // (below 0 when they took more).
+    static QList<int> leftPerInvoiceLine(const Invoice &invoice, const QList<Return> &returns);
+    // What the earlier returns of the chosen invoice took back of the line's invoice line.
     int returnedBefore(int index, const QList<Return> &returns) const;
     // The invoice line's quantity less what earlier returns took (0 when no invoice line).
     int remaining(int index, const QList<Return> &returns) const;

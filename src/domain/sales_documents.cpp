@@ -113,7 +113,8 @@ double fallbackCurrency(std::optional<double> stored, double pounds, const Publi
 }
 
 PublishingSalesInvoice invoiceFromQuotation(const PublishingQuotation &q, int invoiceNumber, QDate day, bool isCash,
-                                            const QString &paymentSource, const IdMaker &newLineId)
+                                            const QString &paymentSource, const IdMaker &newLineId,
+                                            const QList<PublishingBook> &books)
 {
     PublishingSalesInvoice invoice;
     invoice.id = convertedInvoiceId(q.id);
@@ -134,6 +135,12 @@ PublishingSalesInvoice invoiceFromQuotation(const PublishingQuotation &q, int in
     invoice.paymentSource = paymentSource;
     for (const PublishingQuotationItem &l : q.items) {
         PublishingSaleItem item{newLineId(), l.bookId, l.bookName, l.quantity, l.price, l.total, {}, {}, l.cost};
+        if (!item.cost)
+            for (const PublishingBook &book : books)
+                if (book.id == l.bookId) {
+                    item.cost = book.cost;
+                    break;
+                }
         if (q.currencyName) {
             item.currencyPrice = fallbackCurrency(l.currencyPrice, l.price, q);
             item.currencyTotal = fallbackCurrency(l.currencyTotal, l.total, q);

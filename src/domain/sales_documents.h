@@ -53,9 +53,12 @@ QList<EditorLine> quotationLines(const PublishingQuotation &quotation);
 // The id of the invoice a quotation becomes: derived from the quotation's id, so that a
 // conversion run again after a failure finds the invoice it already saved.
 QString convertedInvoiceId(const QString &quotationId);
-// The invoice, amounts copied from the quotation unchanged; dated `day` ("yyyy-MM-dd").
+// The invoice, amounts copied from the quotation unchanged; dated `day` ("yyyy-MM-dd"). A
+// line without a cost takes its book's cost from `books`, as a line typed in the invoice
+// editor does, so that the invoice posts its cost of goods.
 PublishingSalesInvoice invoiceFromQuotation(const PublishingQuotation &quotation, int invoiceNumber, QDate day,
-                                            bool isCash, const QString &paymentSource, const IdMaker &newLineId);
+                                            bool isCash, const QString &paymentSource, const IdMaker &newLineId,
+                                            const QList<PublishingBook> &books = {});
 // The word of the success message: "آجلة", "نقدية (بنك)" or "نقدية (خزينة)".
 QString paymentWord(bool isCash, const QString &paymentSource);
 

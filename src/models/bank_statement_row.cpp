@@ -32,6 +32,8 @@ BankStatementRow BankStatementRow::fromMap(const QJsonObject &map)
     row.accountIdentity = text(map, "accountIdentity");
     row.offsetAccountName = text(map, "offsetAccountName");
     row.clientName = text(map, "clientName");
+    row.clientId = optionalText(map, "clientId");
+    if (row.clientId && row.clientId->isEmpty()) row.clientId.reset();
     row.debit = real(map, "debit");
     row.credit = real(map, "credit");
     row.currencyName = optionalText(map, "currencyName");

@@ -17,6 +17,7 @@ struct BankStatementRow
     QString accountIdentity;    // "client", "supplier", "misc" or "expense"
     QString offsetAccountName;
     QString clientName;
+    std::optional<QString> clientId;      // the party of the posting, when it names one
     double debit = 0;           // into the bank, in pounds
     double credit = 0;          // out of the bank, in pounds
     std::optional<QString> currencyName;  // none means pounds

@@ -22,6 +22,7 @@ PublishingPurchaseReturnItem PublishingPurchaseReturnItem::fromRecord(const Reco
     item.total = real(record, "total");
     item.currencyPrice = optionalReal(record, "currencyPrice");
     item.currencyTotal = optionalReal(record, "currencyTotal");
+    item.originalItemId = optionalText(record, {"originalItemId", "originalitemid"});
     return item;
 }
 
@@ -37,6 +38,7 @@ QJsonObject PublishingPurchaseReturnItem::toMap(const QString &returnId) const
         {"total", total},
         {"currencyPrice", orNull(currencyPrice)},
         {"currencyTotal", orNull(currencyTotal)},
+        {"originalItemId", orNull(originalItemId)},
     };
 }
 

@@ -20,6 +20,8 @@ struct PublishingPurchaseReturnItem
     double total = 0;
     std::optional<double> currencyPrice;
     std::optional<double> currencyTotal;
+    // The id of the invoice line the books go back from (none on older returns).
+    std::optional<QString> originalItemId;
 
     // "id" is required.
     static PublishingPurchaseReturnItem fromMap(const QJsonObject &map);

@@ -14,12 +14,16 @@ PublishingReturnItem PublishingReturnItem::fromMap(const QJsonObject &map)
 
 PublishingReturnItem PublishingReturnItem::fromRecord(const Record &record)
 {
-    return SalesLineFields::read<PublishingReturnItem>(record, true);
+    PublishingReturnItem line = SalesLineFields::read<PublishingReturnItem>(record, true);
+    line.originalItemId = optionalText(record, {"originalItemId", "originalitemid"});
+    return line;
 }
 
 QJsonObject PublishingReturnItem::toMap(const QString &returnId) const
 {
-    return SalesLineFields::write(*this, "returnId", returnId);
+    QJsonObject map = SalesLineFields::write(*this, "returnId", returnId);
+    map.insert(QStringLiteral("originalItemId"), orNull(originalItemId));
+    return map;
 }
 
 PublishingSalesReturn PublishingSalesReturn::fromMap(const QJsonObject &map, QList<PublishingReturnItem> items)

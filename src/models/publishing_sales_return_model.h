@@ -21,6 +21,8 @@ struct PublishingReturnItem
     std::optional<double> currencyPrice;
     std::optional<double> currencyTotal;
     std::optional<double> cost;
+    // The id of the invoice line the books come back from (none on older returns).
+    std::optional<QString> originalItemId;
 
     // No key is required; the cost is read from "cost", else "cost_".
     static PublishingReturnItem fromMap(const QJsonObject &map);

@@ -8,6 +8,7 @@
 #include "services/api_service.h"
 #include <QJsonArray>
 #include <QPointer>
+#include <QThreadPool>
 
 AccountingProvider::AccountingProvider(QObject *parent) : QObject(parent) {}
 
@@ -79,12 +80,15 @@ QCoro::Task<void> AccountingProvider::loadData()
             m_accountsFrom = load;
             emit accountsChanged();
         }
-        const QList<QJsonObject> raw = co_await ApiService::getJournalEntriesRaw();
+        QList<QJsonObject> raw = co_await ApiService::getJournalEntriesRaw();
         if (!self) co_return;
         QList<JournalEntry> entries;
         entries.reserve(raw.size());
-        for (const QJsonObject &map : raw)
+        for (const QJsonObject &map : std::as_const(raw))
             entries.append(parseEntry(map));
+        // Freeing tens of thousands of parsed objects took longer than showing the journal.
+        // Nothing else holds them, and their shared data counts references atomically.
+        QThreadPool::globalInstance()->start([raw = std::move(raw)]() mutable { raw = {}; });
         if (load >= m_entriesFrom) {
             m_journalEntries = std::move(entries);
             m_entriesFrom = load;

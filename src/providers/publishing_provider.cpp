@@ -348,7 +348,8 @@ QCoro::Task<void> PublishingProvider::addCategory(QString name)
 QCoro::Task<void> PublishingProvider::updateCategory(QString id, QString name)
 {
     co_await ApiService::updateCategory(id, name);
-    co_await reloadAfterWrite(&PublishingProvider::fetchCategories);
+    // The server renames the category on its books too.
+    co_await reloadAfterWrite(&PublishingProvider::fetchCategories, &PublishingProvider::fetchBooks);
 }
 
 QCoro::Task<void> PublishingProvider::deleteCategory(QString id)
@@ -484,30 +485,25 @@ QCoro::Task<std::optional<QString>> PublishingProvider::updatePublishingClient(P
     co_return std::nullopt;
 }
 
-QCoro::Task<QStringList> PublishingProvider::bulkAddClients(QList<QVariantMap> rows, bool isSupplier)
+QCoro::Task<PartyImportResult> PublishingProvider::bulkAddClients(QList<QVariantMap> rows, bool isSupplier)
 {
     QPointer<PublishingProvider> self(this);
     m_isLoading = true;
     emit changed();
     const Parties::ImportPlan plan = Parties::planImport(rows, isSupplier ? m_suppliers : m_clients, isSupplier, newId);
-    QStringList answer = plan.errors;
-    if (answer.isEmpty()) {
-        int created = 0;
+    PartyImportResult answer{.errors = plan.errors, .total = int(plan.entries.size())};
+    if (answer.errors.isEmpty()) {
         try {
             for (const PublishingClient &party : plan.entries) {
                 auto adding = ApiService::addClient(party);
                 co_await adding;
-                ++created;
+                ++answer.saved;
             }
         } catch (const std::exception &e) {
             qDebug().noquote() << "Error bulk adding clients:" << e.what();
-            answer << QStringLiteral("حدث خطأ أثناء معالجة الملف: ") + errorText(e);
-            // What was created stays on the server: say so, and show it in the lists.
-            if (created > 0)
-                answer << QStringLiteral("تم حفظ %1 من %2 قبل الخطأ، وتوقف الاستيراد عند الصف %3.")
-                              .arg(created)
-                              .arg(plan.entries.size())
-                              .arg(plan.rows.at(created));
+            // The row that failed and why; those saved before it stay on the server and show
+            // in the lists.
+            answer.errors << QStringLiteral("الصف %1: ").arg(plan.rows.value(answer.saved)) + errorText(e);
         }
         if (self) {
             auto reloading = reloadAfterWrite(&PublishingProvider::fetchClients);
@@ -679,7 +675,7 @@ QCoro::Task<void> PublishingProvider::convertQuotationToInvoice(PublishingQuotat
     QPointer<PublishingProvider> self(this);
     const int number = co_await getNextInvoiceNumber();
     const PublishingSalesInvoice invoice =
-        SalesDocuments::invoiceFromQuotation(quotation, number, Clock::today(), isCash, paymentSource, newId);
+        SalesDocuments::invoiceFromQuotation(quotation, number, Clock::today(), isCash, paymentSource, newId, m_books);
     std::exception_ptr failure;
     try {
         co_await addPublishingInvoice(invoice);

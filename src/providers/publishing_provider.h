@@ -35,6 +35,16 @@ struct DeleteAllBooksResult
     QString firstError{};
 };
 
+// Outcome of a spreadsheet import of parties: the rows' errors (then nothing was sent), or
+// the row at which the server refused or the request failed, with the reason, and how many
+// were saved before it (those stay). No error: every row was saved.
+struct PartyImportResult
+{
+    QStringList errors{};
+    int saved = 0;
+    int total = 0; // the rows that were to be saved
+};
+
 // The values of a new client or supplier (addPublishingClient).
 struct NewPublishingClient
 {
@@ -154,9 +164,9 @@ public:
     QCoro::Task<void> deletePublishingClient(QString id);
     // Creates the parties of a spreadsheet's rows (see Parties::planImport) one request after
     // another and reloads both lists. Answers the rows' errors (then nothing was sent), or on
-    // a failure "حدث خطأ أثناء معالجة الملف: " + its text and how many were created before
-    // it (those stay, and the lists are reloaded); an empty list when all were created.
-    QCoro::Task<QStringList> bulkAddClients(QList<QVariantMap> rows, bool isSupplier = false);
+    // a failure "الصف " + the row + ": " + the failure's text, with how many were saved before
+    // it (those stay, and the lists are reloaded); no error when all were created.
+    QCoro::Task<PartyImportResult> bulkAddClients(QList<QVariantMap> rows, bool isSupplier = false);
 
     // ---- documents ----
     QCoro::Task<void> addPublishingInvoice(PublishingSalesInvoice invoice);

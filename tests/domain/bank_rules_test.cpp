@@ -40,7 +40,8 @@ Account account(const QString &id, const QString &code, const QString &name, Acc
 
 const QList<PublishingClient> clients{party(QStringLiteral("c1"), QStringLiteral("Nour")),
                                       party(QStringLiteral("c2"), QStringLiteral("Nour Books"))};
-const QList<PublishingClient> suppliers{party(QStringLiteral("s1"), QStringLiteral("مطبعة الأمل"))};
+const QList<PublishingClient> suppliers{party(QStringLiteral("s1"), QStringLiteral("مطبعة الأمل")),
+                                        party(QStringLiteral("s2"), QStringLiteral("Nour"))};
 } // namespace
 
 class BankRulesTest : public QObject
@@ -74,18 +75,19 @@ private slots:
         QTest::addColumn<Filter>("filter");
         QTest::addColumn<QStringList>("ids");
         using D = QDate;
-        QTest::newRow("none") << Filter{} << QStringList{"named", "books", "memo", "onlyname", "usd", "bad"};
+        QTest::newRow("none") << Filter{} << QStringList{"named", "books", "memo", "onlyname", "usd", "bad", "twin"};
         QTest::newRow("start alone, that day kept") << Filter{.period = {D(2024, 5, 10), std::nullopt}}
-                                                    << QStringList{"named", "books", "memo", "onlyname", "bad"};
+                                                    << QStringList{"named", "books", "memo", "onlyname", "bad", "twin"};
         QTest::newRow("end alone, that day kept") << Filter{.period = {std::nullopt, D(2024, 5, 1)}}
                                                   << QStringList{"usd", "bad"};
-        // A posting of "Nour Books" does not pass for "Nour"; a general posting whose memo
-        // names the client does; a name only in the party column of a general posting not.
+        // A posting of "Nour Books" does not pass for "Nour", nor one of the supplier also
+        // named "Nour"; a general posting whose memo names the client does; a name only in
+        // the party column of a general posting not.
         QTest::newRow("client") << Filter{.clientId = QStringLiteral("c1")} << QStringList{"named", "memo"};
         QTest::newRow("client gone") << Filter{.clientId = QStringLiteral("zz")} << QStringList{};
         QTest::newRow("supplier") << Filter{.supplierId = QStringLiteral("s1")} << QStringList{"usd"};
         QTest::newRow("pounds") << Filter{.currency = QStringLiteral("ج.م")}
-                                << QStringList{"named", "books", "memo", "onlyname", "bad"};
+                                << QStringList{"named", "books", "memo", "onlyname", "bad", "twin"};
         QTest::newRow("dollars") << Filter{.currency = QStringLiteral("USD")} << QStringList{"usd"};
     }
     void filters()
@@ -107,7 +109,15 @@ private slots:
         usd.clientName = QStringLiteral("مطبعة الأمل");
         usd.currencyName = QStringLiteral("USD");
         usd.currencyAmount = 10;
-        const QList<BankStatementRow> rows{named, books, memo, onlyName, usd, row("bad", 1, 0, "??")};
+        named.clientId = QStringLiteral("c1");
+        books.clientId = QStringLiteral("c2");
+        usd.clientId = QStringLiteral("s1");
+        BankStatementRow twin = row("twin", 0, 30);
+        twin.clientName = QStringLiteral("Nour");
+        twin.clientId = QStringLiteral("s2");
+        twin.offsetAccountName = QStringLiteral("Nour");
+        twin.accountIdentity = QStringLiteral("supplier");
+        const QList<BankStatementRow> rows{named, books, memo, onlyName, usd, row("bad", 1, 0, "??"), twin};
         QStringList shown;
         for (const BankStatementRow &r : rows)
             if (isShown(r, filter, clients, suppliers)) shown << r.referenceId;

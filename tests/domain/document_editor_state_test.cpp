@@ -176,12 +176,20 @@ private slots:
         QTest::addColumn<bool>("currency");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("fine") << "10" << "5" << false << "" << "";
-        QTest::newRow("negative cash") << "-50" << "0" << false << "" << "الخصم النقدي لا يمكن أن يكون أقل من صفر.";
-        QTest::newRow("percent 150") << "0" << "150" << false << "" << "نسبة الخصم يجب أن تكون من 0 إلى 100.";
-        QTest::newRow("percent -1") << "0" << "-1" << false << "" << "نسبة الخصم يجب أن تكون من 0 إلى 100.";
-        QTest::newRow("currency without name") << "0" << "0" << true << "  " << "اسم العملة إجباري عند اختيار عملة أجنبية.";
-        QTest::newRow("currency off ignores name") << "0" << "0" << false << "" << "";
+        QTest::addColumn<QString>("multiply");
+        QTest::addColumn<QString>("divide");
+        QTest::newRow("fine") << "10" << "5" << false << "" << "" << "1" << "1";
+        QTest::newRow("negative cash") << "-50" << "0" << false << "" << "الخصم النقدي لا يمكن أن يكون أقل من صفر." << "1" << "1";
+        QTest::newRow("percent 150") << "0" << "150" << false << "" << "نسبة الخصم يجب أن تكون من 0 إلى 100." << "1" << "1";
+        QTest::newRow("percent -1") << "0" << "-1" << false << "" << "نسبة الخصم يجب أن تكون من 0 إلى 100." << "1" << "1";
+        QTest::newRow("currency without name") << "0" << "0" << true << "  " << "اسم العملة إجباري عند اختيار عملة أجنبية." << "1" << "1";
+        QTest::newRow("currency off ignores name") << "0" << "0" << false << "" << "" << "1" << "1";
+        const QString zero = QStringLiteral("معاملات تحويل العملة لا يمكن أن تكون صفراً: اكتب في \"اضرب في\" و\"اقسم على\" رقماً أكبر من صفر.");
+        QTest::newRow("multiply by 0") << "0" << "0" << true << "دولار" << zero << "0" << "50";
+        QTest::newRow("divide by 0.0") << "0" << "0" << true << "دولار" << zero << "1" << "0.0";
+        QTest::newRow("factors 1 and 50") << "0" << "0" << true << "دولار" << "" << "1" << "50";
+        QTest::newRow("empty factors count 1") << "0" << "0" << true << "دولار" << "" << "" << "";
+        QTest::newRow("currency off ignores a 0") << "0" << "0" << false << "" << "" << "0" << "0";
     }
     void brokenRules()
     {
@@ -190,11 +198,15 @@ private slots:
         QFETCH(bool, currency);
         QFETCH(QString, name);
         QFETCH(QString, message);
+        QFETCH(QString, multiply);
+        QFETCH(QString, divide);
         DocumentEditorState state(Kind::SalesInvoice);
         state.cashDiscountText = cash;
         state.percentDiscountText = percent;
         state.currencyOn = currency;
         state.currencyName = name;
+        state.multiplyText = multiply;
+        state.divideText = divide;
         QCOMPARE(state.firstBrokenAmountRule().value_or(QString()), message);
     }
 

@@ -1,5 +1,6 @@
 // The amount rules of the commercial documents, one row per worked case.
 #include "domain/document_math.h"
+#include "domain/printed_document.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -86,6 +87,14 @@ private slots:
         QFETCH(double, d);
         QFETCH(double, expected);
         QCOMPARE(currencyAmount(amount, m, d), expected);
+        // Paper converts by the same rule as the editor and the lists.
+        PrintedDocument::Amounts stored;
+        stored.multiplyBy = m;
+        stored.divideBy = d;
+        QCOMPARE(PrintedDocument::toCurrency(amount, stored), expected);
+        stored.currencyName = QStringLiteral("دولار");
+        stored.total = amount;
+        QCOMPARE(PrintedDocument::totals(stored).total, expected);
     }
 
     void currencyDiscountRow_data()

@@ -248,9 +248,11 @@ private slots:
             row(4, {{QStringLiteral("bookName"), QStringLiteral("Dune")}, {QStringLiteral("categoryName"), QStringLiteral("غير موجود")}}),
             row(5, {{QStringLiteral("bookName"), QStringLiteral("ديوان")}, {QStringLiteral("categoryName"), QStringLiteral(" شعر ")},
                     {QStringLiteral("sellingPrice"), 19.5}, {QStringLiteral("price"), 10.0}}),
+            row(6, {{QStringLiteral("bookName"), QStringLiteral("ديوان جديد")}, {QStringLiteral("categoryName"), QStringLiteral(" فلسفة ")},
+                    {QStringLiteral("price"), 30.0}}),
         };
         const QList<PublishingPurchaseItem> items = itemsFromRows(rows, books, categories, nextId);
-        QCOMPARE(items.size(), 4);
+        QCOMPARE(items.size(), 5);
         // A catalogue book by its trimmed name: its id, author, price and category.
         QCOMPARE(items[0].bookId, std::optional<QString>(QStringLiteral("b1")));
         QCOMPARE(items[0].bookName, QStringLiteral(" Dune "));
@@ -262,9 +264,14 @@ private slots:
         QVERIFY(!items[1].bookId);
         QCOMPARE(items[1].authorName, QString());
         QCOMPARE(items[1].price, 13.0);
-        // An unknown category keeps id and name together, from the book.
+        // An unknown category: the book's id, the row's name.
         QCOMPARE(items[2].categoryId, std::optional<QString>(QStringLiteral("cat-novels")));
-        QCOMPARE(items[2].categoryName, std::optional<QString>(QStringLiteral("روايات")));
+        QCOMPARE(items[2].categoryName, std::optional<QString>(QStringLiteral("غير موجود")));
+        // A new book in a category the catalogue lacks keeps the row's name (the server
+        // makes the book with it).
+        QVERIFY(!items[4].bookId);
+        QVERIFY(!items[4].categoryId);
+        QCOMPARE(items[4].categoryName, std::optional<QString>(QStringLiteral("فلسفة")));
         // A known category by trimmed name; the selling price rounded.
         QCOMPARE(items[3].categoryId, std::optional<QString>(QStringLiteral("cat-poetry")));
         QCOMPARE(items[3].categoryName, std::optional<QString>(QStringLiteral("شعر")));

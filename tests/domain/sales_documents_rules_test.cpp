@@ -137,33 +137,54 @@ private slots:
         QCOMPARE(draft.lines().at(0).quantity, 0);
     }
 
-    // Sold 5 of b1 (on two lines of the invoice: the first one counts); earlier returns.
+    // Sold 14 of b1 on two lines of the invoice (5 and 9): what remains is counted per invoice
+    // line. Earlier returns that name their invoice line count against it; older ones without
+    // the link take from the book's lines in order.
     void returnCheck_data()
     {
         QTest::addColumn<QList<int>>("typed");     // quantity per line
-        QTest::addColumn<int>("before");           // earlier returns of b1 against this invoice
+        QTest::addColumn<int>("before");           // earlier returns of b1 against this invoice, unlinked
+        QTest::addColumn<int>("beforeSecond");     // earlier returns linked to the second line
         QTest::addColumn<int>("elsewhere");        // returns of b1 against another invoice
+        QTest::addColumn<QList<int>>("left");      // remaining per line
         QTest::addColumn<QString>("message");
         const QString over = QStringLiteral("الكتاب \"كتاب b1\" كميته المرتجعة المستهدفة (%1) تتجاوز الحد المتبقي القابل للارتجاع وهو (%2).\nيرجى تعديل العدد للمتابعة.");
-        QTest::newRow("within") << QList<int>{3, 0} << 2 << 0 << "";
-        QTest::newRow("exactly the rest") << QList<int>{3, 0} << 2 << 9 << "";
-        QTest::newRow("above the rest") << QList<int>{4, 0} << 2 << 0 << over.arg(4).arg(3);
-        QTest::newRow("two lines of one book count together") << QList<int>{2, 2} << 2 << 0 << over.arg(4).arg(3);
-        QTest::newRow("more returned than sold") << QList<int>{1, 0} << 7 << 0 << over.arg(1).arg(0);
+        QTest::newRow("within") << QList<int>{3, 0} << 2 << 0 << 0 << QList<int>{3, 9} << "";
+        QTest::newRow("exactly the rest") << QList<int>{3, 0} << 2 << 0 << 9 << QList<int>{3, 9} << "";
+        QTest::newRow("above the rest") << QList<int>{4, 0} << 2 << 0 << 0 << QList<int>{3, 9} << over.arg(4).arg(3);
+        QTest::newRow("each line from its own invoice line") << QList<int>{2, 2} << 2 << 0 << 0 << QList<int>{3, 9} << "";
+        QTest::newRow("the whole sale comes back") << QList<int>{5, 9} << 0 << 0 << 0 << QList<int>{5, 9} << "";
+        QTest::newRow("second line above its own") << QList<int>{0, 10} << 0 << 0 << 0 << QList<int>{5, 9} << over.arg(10).arg(9);
+        QTest::newRow("unlinked returns spill to the next line") << QList<int>{0, 3} << 7 << 0 << 0 << QList<int>{0, 7} << "";
+        QTest::newRow("more returned than sold") << QList<int>{1, 0} << 20 << 0 << 0 << QList<int>{0, 0} << over.arg(1).arg(0);
+        QTest::newRow("linked returns count on their line") << QList<int>{5, 2} << 0 << 8 << 0 << QList<int>{5, 1} << over.arg(2).arg(1);
+        QTest::newRow("linked and unlinked together") << QList<int>{1, 1} << 5 << 8 << 0 << QList<int>{0, 1} << over.arg(1).arg(0);
     }
     void returnCheck()
     {
         QFETCH(QList<int>, typed);
         QFETCH(int, before);
+        QFETCH(int, beforeSecond);
         QFETCH(int, elsewhere);
+        QFETCH(QList<int>, left);
         QFETCH(QString, message);
         SalesReturnDraft draft;
-        draft.chooseInvoice(invoice({sold("b1", 5, 10), sold("b1", 9, 10)}), nextId);
+        const PublishingSalesInvoice inv = invoice({sold("b1", 5, 10), sold("b1", 9, 10)});
+        draft.chooseInvoice(inv, nextId);
+        // Each return line names the invoice line it comes from.
+        QCOMPARE(draft.lines().at(0).originalItemId, std::optional<QString>(inv.items.at(0).id));
+        QCOMPARE(draft.lines().at(1).originalItemId, std::optional<QString>(inv.items.at(1).id));
         for (int i = 0; i < typed.size(); ++i)
             draft.setQuantity(i, typed.at(i));
-        const QList<PublishingSalesReturn> returns{earlier(QStringLiteral("inv-1"), QStringLiteral("b1"), before),
+        PublishingSalesReturn linked = earlier(QStringLiteral("inv-1"), QStringLiteral("b1"), beforeSecond);
+        linked.items[0].originalItemId = inv.items.at(1).id;
+        const QList<PublishingSalesReturn> returns{earlier(QStringLiteral("inv-1"), QStringLiteral("b1"), before), linked,
                                                    earlier(QStringLiteral("other"), QStringLiteral("b1"), elsewhere)};
+        QCOMPARE(QList<int>({draft.remaining(0, returns), draft.remaining(1, returns)}), left);
         QCOMPARE(draft.firstBrokenRule(returns).value_or(QString()), message);
+        const PublishingSalesReturn built = draft.build(QStringLiteral("r"), 1, QStringLiteral("2024-06-01 10:00"));
+        for (const PublishingReturnItem &line : built.items)
+            QVERIFY(line.originalItemId);
     }
 
     void conversion()
@@ -199,6 +220,19 @@ private slots:
                                                                                    QStringLiteral("bank"), nextId);
         QVERIFY(!pounds.currencyNetTotal);
         QVERIFY(!pounds.items.at(0).currencyPrice);
+        // A line without a cost takes its book's, as a line typed in the invoice editor does;
+        // one with a cost keeps it.
+        QVERIFY(!pounds.items.at(0).cost);
+        PublishingBook b1;
+        b1.id = QStringLiteral("b1");
+        b1.cost = 61;
+        QCOMPARE(SalesDocuments::invoiceFromQuotation(q, 33, QDate(2024, 6, 1), false, QStringLiteral("bank"), nextId, {b1})
+                     .items.at(0).cost,
+                 std::optional<double>(61));
+        q.items[0].cost = 40;
+        QCOMPARE(SalesDocuments::invoiceFromQuotation(q, 34, QDate(2024, 6, 1), false, QStringLiteral("bank"), nextId, {b1})
+                     .items.at(0).cost,
+                 std::optional<double>(40));
     }
 
     void importMatching()

@@ -17,7 +17,7 @@ private slots:
         const BankStatementRow row = BankStatementRow::fromMap(json(R"({
             "date":"2024-05-01 09:30","referenceType":"client_receipt","referenceid":"r-7","referenceId":"r-7",
             "entryLabel":"قبض","memo":"م","statement":"بيان","accountIdentity":"client",
-            "offsetAccountName":"عميل: النور","clientName":"النور","debit":250.5,"credit":0,
+            "offsetAccountName":"عميل: النور","clientName":"النور","clientId":"c-7","debit":250.5,"credit":0,
             "currencyName":"دولار","currencyAmount":5})"));
         QCOMPARE(row.date, QStringLiteral("2024-05-01 09:30"));
         QCOMPARE(row.referenceType, QStringLiteral("client_receipt"));
@@ -28,6 +28,7 @@ private slots:
         QCOMPARE(row.accountIdentity, QStringLiteral("client"));
         QCOMPARE(row.offsetAccountName, QStringLiteral("عميل: النور"));
         QCOMPARE(row.clientName, QStringLiteral("النور"));
+        QCOMPARE(row.clientId, std::optional<QString>(QStringLiteral("c-7")));
         QCOMPARE(row.debit, 250.5);
         QCOMPARE(row.credit, 0.0);
         QCOMPARE(row.currencyName, std::optional<QString>(QStringLiteral("دولار")));
@@ -38,7 +39,7 @@ private slots:
     void absentAndNullReadAsEmpty()
     {
         const BankStatementRow row = BankStatementRow::fromMap(
-            json(R"({"referenceType":null,"debit":null,"currencyName":null,"currencyAmount":null})"));
+            json(R"({"referenceType":null,"debit":null,"currencyName":null,"currencyAmount":null,"clientId":null})"));
         QCOMPARE(row, BankStatementRow{});
         QCOMPARE(row.debit, 0.0);
         QVERIFY(!row.currencyName.has_value());

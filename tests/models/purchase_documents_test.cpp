@@ -27,7 +27,7 @@ const char *newBookLineJson = R"({
     "currencyTotal":null})";
 const char *returnLineJson = R"({
     "id":"prl-1","bookId":"b1","bookName":"الطريق","quantity":20,"price":20,"total":400,
-    "currencyPrice":0.38,"currencyTotal":7.7})";
+    "currencyPrice":0.38,"currencyTotal":7.7,"originalItemId":"pl-1"})";
 
 // What the purchase lists read: the server's map after the REST client's key renaming.
 QJsonObject fromServer(const QJsonObject &map)
@@ -214,7 +214,7 @@ private slots:
     {
         const QJsonObject written = PublishingPurchaseReturnItem::fromMap(json(R"({"id":"l","cost":9})")).toMap("pr");
         QVERIFY(hasExactKeys(written, {"id", "returnId", "bookId", "bookName", "quantity", "price", "total",
-                                       "currencyPrice", "currencyTotal"}));
+                                       "currencyPrice", "currencyTotal", "originalItemId"}));
         QCOMPARE(written.value("bookId"), QJsonValue(""));
     }
 

@@ -183,7 +183,11 @@ private slots:
         const QJsonObject line = json(lineJson);
         QVERIFY(sameMap(PublishingSaleItem::fromMap(line).toMap("inv-1"), with(line, "invoiceId", "inv-1")));
         QVERIFY(sameMap(PublishingQuotationItem::fromMap(line).toMap("q-1"), with(line, "quotationId", "q-1")));
-        QVERIFY(sameMap(PublishingReturnItem::fromMap(line).toMap("r-1"), with(line, "returnId", "r-1")));
+        // A return line also names the invoice line it comes from.
+        const QJsonObject returned = with(line, "originalItemId", "l-0");
+        QVERIFY(sameMap(PublishingReturnItem::fromMap(returned).toMap("r-1"), with(returned, "returnId", "r-1")));
+        QCOMPARE(PublishingReturnItem::fromMap(lowerCased(returned)), PublishingReturnItem::fromMap(returned));
+        QVERIFY(PublishingReturnItem::fromMap(line).toMap("r-1").value("originalItemId").isNull());
         // Lower-case spellings read the same line.
         QCOMPARE(PublishingSaleItem::fromMap(lowerCased(line)), PublishingSaleItem::fromMap(line));
         QCOMPARE(PublishingQuotationItem::fromMap(lowerCased(line)), PublishingQuotationItem::fromMap(line));

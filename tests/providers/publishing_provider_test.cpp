@@ -374,11 +374,12 @@ private slots:
         for (const QString &name : {"أ", "ب", "ج", "د"})
             rows << QVariantMap{{"companyName", name}};
 
-        const QStringList answer = await(store.bulkAddClients(rows, true));
+        const PartyImportResult answer = await(store.bulkAddClients(rows, true));
         // Two were created before the third failed; they stay, the lists show them, and the
-        // report says so.
-        QCOMPARE(answer, (QStringList{QStringLiteral("حدث خطأ أثناء معالجة الملف: Exception: Failed to add client"),
-                                      QStringLiteral("تم حفظ 2 من 4 قبل الخطأ، وتوقف الاستيراد عند الصف 4.")}));
+        // report names the row that failed and why.
+        QCOMPARE(answer.errors, QStringList{QStringLiteral("الصف 4: Exception: Failed to add client")});
+        QCOMPARE(answer.saved, 2);
+        QCOMPARE(answer.total, 4);
         const QStringList sent = StoreTest::requestsSince(server, mark);
         QCOMPARE(sent.filter(QStringLiteral("POST ")).size(), 3);
         QVERIFY(getPathsSince(server, mark).contains(QStringLiteral("/api/clients?isSupplier=true")));

@@ -1,6 +1,8 @@
 // The stores against the project's own server, started in-process: a whole working day's
 // round trip through the business store (stock follows the documents) and the identity and
 // configuration stores with the server's real answers.
+#include "models/accounting_models.h"
+#include "providers/accounting_provider.h"
 #include "providers/app_settings_provider.h"
 #include "providers/publishing_provider.h"
 #include "providers/settings_provider.h"
@@ -121,6 +123,80 @@ private slots:
         QCOMPARE(result.failed, 0);
         QVERIFY(store.books().isEmpty());
         QVERIFY(!store.hasLoadError());
+    }
+
+    // A quotation's lines carry no cost; the invoice it becomes carries its books' costs and
+    // posts the same entry as an invoice typed by hand: cost of goods = sum of cost x quantity.
+    void convertedQuotationPostsItsCostOfGoods()
+    {
+        StoreTest::Environment env;
+        LocalServer server;
+        StoreTest::Environment::pointAt(server.apiBase());
+        loginAdmin();
+        PublishingProvider store;
+        QTRY_VERIFY_WITH_TIMEOUT(!store.isLoading(), 10000);
+        QVERIFY(!await(store.addPublishingClient({.companyName = QStringLiteral("مكتبة النيل"),
+                                                  .managerName = QStringLiteral("أحمد"),
+                                                  .mobile1 = QStringLiteral("0100")}))
+                     .has_value());
+        const PublishingClient client = store.clients().at(0);
+        await(store.addCategory(QStringLiteral("روايات")));
+        const QString categoryId = store.categories().at(0).id;
+        QList<PublishingBook> books;
+        for (const auto &[name, cost] : {std::pair{QStringLiteral("الأيام"), 90.0}, std::pair{QStringLiteral("دعاء الكروان"), 35.5}}) {
+            PublishingBook book;
+            book.id = newId();
+            book.bookName = name;
+            book.authorName = QStringLiteral("طه حسين");
+            book.categoryId = categoryId;
+            book.categoryName = QStringLiteral("روايات");
+            book.price = 150;
+            book.cost = cost;
+            book.quantity = 20;
+            QVERIFY(!await(store.addPublishingBook(book)).has_value());
+            books << book;
+        }
+
+        PublishingQuotation q;
+        q.id = newId();
+        q.quotationNumber = 1;
+        q.date = QStringLiteral("2024-05-01");
+        q.clientId = client.id;
+        q.clientName = client.companyName;
+        q.items = {PublishingQuotationItem{newId(), books[0].id, books[0].bookName, 3, 150, 450, {}, {}, {}},
+                   PublishingQuotationItem{newId(), books[1].id, books[1].bookName, 2, 120, 240, {}, {}, {}}};
+        q.total = q.netTotal = 690;
+        await(store.addPublishingQuotation(q));
+        await(store.convertQuotationToInvoice(q, false, QStringLiteral("bank")));
+        QCOMPARE(store.salesInvoices().size(), 1);
+        const PublishingSalesInvoice converted = store.salesInvoices().at(0);
+        QCOMPARE(converted.items.at(0).cost, std::optional<double>(90));
+        QCOMPARE(converted.items.at(1).cost, std::optional<double>(35.5));
+
+        // The same lines typed by hand: the editor puts each book's cost on its line.
+        PublishingSalesInvoice typed = converted;
+        typed.id = newId();
+        typed.invoiceNumber = await(store.getNextInvoiceNumber());
+        for (PublishingSaleItem &line : typed.items) line.id = newId();
+        await(store.addPublishingInvoice(typed));
+
+        AccountingProvider ledger;
+        await(ledger.loadData());
+        auto legsOf = [&](const QString &invoiceId) {
+            QMap<QString, QPair<double, double>> legs;
+            for (const JournalEntry &e : ledger.journalEntries())
+                if (e.referenceId == invoiceId)
+                    for (const JournalItem &item : e.items) {
+                        legs[item.accountId].first += item.debit;
+                        legs[item.accountId].second += item.credit;
+                    }
+            return legs;
+        };
+        const auto convertedLegs = legsOf(converted.id);
+        const double cost = 3 * 90 + 2 * 35.5;
+        QCOMPARE(convertedLegs.value(QStringLiteral("acc_cogs")).first, cost);
+        QCOMPARE(convertedLegs.value(QStringLiteral("acc_inventory")).second, cost);
+        QCOMPARE(convertedLegs, legsOf(typed.id));
     }
 
     void identityAndConfigurationStoresUseTheServersAnswers()

@@ -195,7 +195,20 @@ private slots:
         QTest::newRow("view_supplier_accounts shows nothing") << "editor" << QStringList{"view_supplier_accounts"}
                                                               << menu({}, {}, {}, {}, {}, {}, {}, {});
         QTest::newRow("invoices and warehouse") << "editor" << QStringList{"edit_invoices", "view_warehouse"}
-                                                << menu(invoices, {}, {}, {}, warehouse, {}, {}, {});
+                                                << menu(invoices, {}, {}, {}, {"مخزن الكتب"}, {}, {}, {});
+        // The price change and the two details screens need their own key beside the warehouse's.
+        QTest::newRow("warehouse and all its screens")
+            << "editor" << QStringList{"view_warehouse", "view_price_change", "view_book_details", "view_author_details"}
+            << menu({}, {}, {}, {}, warehouse, {}, {}, {});
+        QTest::newRow("warehouse and book details") << "editor" << QStringList{"view_warehouse", "view_book_details"}
+                                                    << menu({}, {}, {}, {}, {"مخزن الكتب", "تفاصيل كتاب"}, {}, {}, {});
+        QTest::newRow("warehouse and price change") << "editor" << QStringList{"view_warehouse", "view_price_change"}
+                                                    << menu({}, {}, {}, {}, {"مخزن الكتب", "تغيير الأسعار"}, {}, {}, {});
+        QTest::newRow("warehouse and author details") << "editor" << QStringList{"view_warehouse", "view_author_details"}
+                                                      << menu({}, {}, {}, {}, {"مخزن الكتب", "تفاصيل مؤلف"}, {}, {}, {});
+        QTest::newRow("screen keys without the warehouse's")
+            << "editor" << QStringList{"view_price_change", "view_book_details", "view_author_details"}
+            << menu({}, {}, {}, {}, {}, {}, {}, {});
         QTest::newRow("bank, treasury, accounting, staff, statistics, settings")
             << "editor"
             << QStringList{"view_bank", "view_house_treasury", "view_accounting", "view_employees", "view_statistics",

@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QUuid>
 #include <QVBoxLayout>
 
@@ -39,6 +41,46 @@ std::optional<QString> chosenId(const QComboBox *box)
 }
 } // namespace
 
+namespace {
+// A button as wide as its row that keeps its icon beside its text, centred together in the
+// reading direction (the style sheet puts the text at the far edge of a wide right-to-left
+// button).
+class TogetherButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QString text = option.text;
+        const QIcon icon = option.icon;
+        const QSize iconSize = option.iconSize;
+        option.text.clear();
+        option.icon = QIcon();
+        painter.drawControl(QStyle::CE_PushButton, option); // the style sheet's background and ring
+        const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+        constexpr int gap = 8;
+        const int iconPart = icon.isNull() ? 0 : iconSize.width() + gap;
+        const int textWidth = QFontMetrics(font()).horizontalAdvance(text) + 1;
+        QRect group(0, 0, qMin(iconPart + textWidth, area.width()), area.height());
+        group.moveCenter(area.center());
+        const QRect iconRect(group.left(), area.top() + (area.height() - iconSize.height()) / 2, iconSize.width(),
+                             iconSize.height());
+        const QRect textRect(group.left() + iconPart, area.top(), group.width() - iconPart, area.height());
+        if (!icon.isNull())
+            icon.paint(&painter, QStyle::visualRect(layoutDirection(), group, iconRect), Qt::AlignCenter,
+                       isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        painter.setFont(font());
+        painter.setPen(option.palette.color(QPalette::ButtonText));
+        painter.drawText(QStyle::visualRect(layoutDirection(), group, textRect), Qt::AlignCenter, text);
+    }
+};
+} // namespace
+
 AddJournalEntryPage::AddJournalEntryPage(std::optional<JournalEntry> entry, QWidget *parent)
     : ScreenFrame(entry ? QStringLiteral("تعديل قيد يدوي") : QStringLiteral("إضافة قيد يدوي"), Variant::Standard, parent),
       m_entry(std::move(entry)),
@@ -53,7 +95,7 @@ AddJournalEntryPage::AddJournalEntryPage(std::optional<JournalEntry> entry, QWid
     auto *layout = static_cast<QVBoxLayout *>(card->layout());
 
     auto *top = new QHBoxLayout;
-    m_dateButton = new QPushButton(card);
+    m_dateButton = new TogetherButton(card);
     m_dateButton->setObjectName(QStringLiteral("EntryDateButton"));
     m_dateButton->setIcon(Theme::icon(QStringLiteral("calendar"), Theme::primary));
     m_dateButton->setProperty("kind", "outlined");
@@ -104,7 +146,7 @@ AddJournalEntryPage::AddJournalEntryPage(std::optional<JournalEntry> entry, QWid
     sideBox(QStringLiteral("الطرف الدائن (إلى حـ/)"), AccountingUi::creditRed, m_credit, m_newCredit);
     m_credit->setObjectName(QStringLiteral("CreditAccount"));
 
-    m_save = new QPushButton(Theme::icon(QStringLiteral("save"), Theme::white, 20), QStringLiteral("حفظ واعتياد القيد"), card);
+    m_save = new TogetherButton(Theme::icon(QStringLiteral("save"), Theme::white, 20), QStringLiteral("حفظ واعتياد القيد"), card);
     m_save->setObjectName(QStringLiteral("SaveEntryButton"));
     m_save->setProperty("kind", "primary");
     m_save->setDefault(true);
@@ -189,6 +231,8 @@ void AddJournalEntryPage::presentDatePicker()
     for (int day = 1; day <= 7; ++day)
         widest = std::max(widest, metrics.horizontalAdvance(calendar->locale().dayName(day, QLocale::ShortFormat)));
     calendar->setMinimumWidth(7 * (widest + 16) + 24);
+    // And tall enough for its heading and six weeks under the month bar: it has no scroll bar.
+    calendar->setMinimumHeight(std::max(calendar->sizeHint().height(), 48 + 7 * (metrics.height() + 8)));
     dialog->contentLayout()->addWidget(calendar);
     connect(dialog->addAction(QStringLiteral("إلغاء"), QStringLiteral("text")), &QPushButton::clicked, dialog,
             &QDialog::reject);

@@ -3,74 +3,304 @@
 #include "app/my_app.h"
 #include "app/navigator.h"
 #include "app/theme.h"
-#include "domain/accounting_rules.h"
 #include "domain/journal_rules.h"
-#include "domain/money.h"
 #include "domain/permission_catalogue.h"
 #include "platform/print/print_service.h"
 #include "providers/accounting_provider.h"
 #include "screens/accounting/add_journal_entry_page.h"
 #include "services/error_text.h"
 #include "services/pdf/pdf_service.h"
-#include "tables/record_filter_proxy.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/kit/action_runner.h"
 #include "widgets/kit/filter_bar.h"
 #include "widgets/snack_bar.h"
 
-#include <QHeaderView>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
-#include <QTableView>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
 
 namespace {
+// Heights of the card's parts, in pixels.
+constexpr int kGap = 10;      // between two cards
+constexpr int kPadX = 16;
+constexpr int kPadY = 10;
+constexpr int kHead = 32;     // day, reference and buttons
+constexpr int kStatement = 26;
+constexpr int kDivider = 9;
+constexpr int kTitles = 28;
+constexpr int kLine = 30;
+constexpr int kMemo = 18;     // the memo under an account
+constexpr int kButton = 30;
+constexpr int kIcon = 20;
 
-QString amountCell(double amount)
+const QColor kTitleTint(0xEA, 0x58, 0x0C, 38);
+const QColor kRule(0xE0, 0xE0, 0xE0);
+
+// The columns of the lines' table: account, debit, credit in the proportions 2 : 1 : 1.
+struct Columns
 {
-    return amount > 0 ? Money::fixed(amount, 2) : QString();
+    int account, debit, credit;
+};
+Columns columnsOf(int width)
+{
+    const int account = width / 2;
+    const int debit = width / 4;
+    return {account, debit, width - account - debit};
 }
 } // namespace
 
+JournalCardDelegate::JournalCardDelegate(const JournalCardsModel *model, QObject *parent)
+    : QStyledItemDelegate(parent), m_model(model), m_dayFont(Theme::font(15, true)), m_smallFont(Theme::font(12)),
+      m_textFont(Theme::font(14)), m_titleFont(Theme::font(13, true)), m_memoFont(Theme::font(12)),
+      m_editIcon(Theme::icon(QStringLiteral("pencil"), Theme::blue, kIcon)),
+      m_deleteIcon(Theme::icon(QStringLiteral("trash-2"), Theme::error, kIcon))
+{
+}
+
+int JournalCardDelegate::height(int lines, int memoLines)
+{
+    return kGap + 2 * kPadY + kHead + kStatement + kDivider + kTitles + lines * kLine + memoLines * kMemo;
+}
+
+QRect JournalCardDelegate::cardRect(const QRect &itemRect)
+{
+    const int width = qMin(maxCardWidth, itemRect.width() - 16);
+    return QRect(itemRect.left() + (itemRect.width() - width) / 2, itemRect.top() + kGap / 2, width,
+                 itemRect.height() - kGap);
+}
+
+QRect JournalCardDelegate::buttonRect(const QRect &itemRect, int row, Action action, Qt::LayoutDirection direction) const
+{
+    if (row < 0 || row >= m_model->rowCount()) return {};
+    const JournalCardsModel::Card c = m_model->card(row);
+    const bool shown = action == Edit ? c.editable : c.deletable;
+    if (!shown) return {};
+    const QRect card = cardRect(itemRect);
+    const QRect inner = card.adjusted(kPadX, kPadY, -kPadX, -kPadY);
+    // Delete stands at the end of the head line, edit before it.
+    int slot = 0;
+    if (action == Edit && c.deletable) slot = 1;
+    const QRect logical(inner.right() + 1 - (slot + 1) * kButton, inner.top() + (kHead - kButton) / 2, kButton, kButton);
+    return QStyle::visualRect(direction, card, logical);
+}
+
+QList<JournalCardDelegate::Piece> JournalCardDelegate::pieces(const QStyleOptionViewItem &option, int row) const
+{
+    QList<Piece> out;
+    if (row < 0 || row >= m_model->rowCount()) return out;
+    const JournalCardsModel::Card c = m_model->card(row);
+    const Qt::LayoutDirection direction = option.direction;
+    const QRect card = cardRect(option.rect);
+    const QRect inner = card.adjusted(kPadX, kPadY, -kPadX, -kPadY);
+    const auto add = [&](const QRect &logical, const QString &text, const QFont &font, const QColor &colour,
+                         Qt::Alignment alignment) {
+        const QFontMetrics metrics(font);
+        const QString shown = metrics.horizontalAdvance(text) <= logical.width()
+                                  ? text
+                                  : metrics.elidedText(text, Qt::ElideRight, logical.width());
+        out.append({QStyle::visualRect(direction, card, logical), shown, text, font, colour, alignment});
+    };
+
+    // Head: the day at the start, the reference at the end before the buttons.
+    int buttons = (c.editable ? 1 : 0) + (c.deletable ? 1 : 0);
+    const int end = inner.right() + 1 - buttons * kButton - (buttons ? 6 : 0);
+    const int dayWidth = qMin(QFontMetrics(m_dayFont).horizontalAdvance(c.day) + 1, inner.width() / 2);
+    int y = inner.top();
+    add(QRect(inner.left(), y, dayWidth, kHead), c.day, m_dayFont, Theme::onSurface, Qt::AlignLeading);
+    const int referenceLeft = inner.left() + dayWidth + 12;
+    add(QRect(referenceLeft, y, qMax(0, end - referenceLeft), kHead), c.reference, m_smallFont,
+        Theme::onSurfaceMuted, Qt::AlignTrailing);
+    y += kHead;
+    add(QRect(inner.left(), y, inner.width(), kStatement), c.statement, m_textFont, Theme::onSurface,
+        Qt::AlignLeading);
+    y += kStatement + kDivider;
+
+    const Columns cols = columnsOf(inner.width());
+    const int debitLeft = inner.left() + cols.account;
+    const int creditLeft = debitLeft + cols.debit;
+    add(QRect(inner.left() + 8, y, cols.account - 8, kTitles), QStringLiteral("الحساب"), m_titleFont, Theme::onSurface,
+        Qt::AlignLeading);
+    add(QRect(debitLeft, y, cols.debit, kTitles), QStringLiteral("مدين"), m_titleFont, Theme::onSurface, Qt::AlignHCenter);
+    add(QRect(creditLeft, y, cols.credit, kTitles), QStringLiteral("دائن"), m_titleFont, Theme::onSurface,
+        Qt::AlignHCenter);
+    y += kTitles;
+
+    for (const JournalCardsModel::Line &line : c.lines) {
+        const int lineHeight = kLine + (line.memo ? kMemo : 0);
+        add(QRect(inner.left() + 8, y, cols.account - 16, kLine), line.account, m_textFont, Theme::onSurface,
+            Qt::AlignLeading);
+        if (line.memo)
+            add(QRect(inner.left() + 8, y + kLine - 6, cols.account - 16, kMemo), *line.memo, m_memoFont,
+                Theme::onSurfaceMuted, Qt::AlignLeading);
+        add(QRect(debitLeft, y, cols.debit, lineHeight), line.debit, m_textFont, Theme::success, Qt::AlignHCenter);
+        add(QRect(creditLeft, y, cols.credit, lineHeight), line.credit, m_textFont, Theme::error, Qt::AlignHCenter);
+        y += lineHeight;
+    }
+    return out;
+}
+
+void JournalCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int row = index.row();
+    if (row < 0 || row >= m_model->rowCount()) return;
+    const QRect card = cardRect(option.rect);
+    const QRect inner = card.adjusted(kPadX, kPadY, -kPadX, -kPadY);
+    const bool current = option.state & (QStyle::State_Selected | QStyle::State_HasFocus);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setLayoutDirection(option.direction);
+    painter->setPen(current ? QPen(Theme::primary, 2) : QPen(kRule, 1));
+    painter->setBrush(Theme::surface);
+    painter->drawRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), 10, 10);
+
+    // The divider under the statement, the titles' tint and a rule under each line.
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    int y = inner.top() + kHead + kStatement + kDivider / 2;
+    painter->setPen(QPen(kRule, 1));
+    painter->drawLine(inner.left(), y, inner.right(), y);
+    y += kDivider - kDivider / 2;
+    painter->fillRect(QRect(inner.left(), y, inner.width(), kTitles), kTitleTint);
+    y += kTitles;
+    const JournalEntry &entry = m_model->entry(row);
+    for (qsizetype i = 0; i + 1 < entry.items.size(); ++i) {
+        y += kLine + (entry.items.at(i).memo ? kMemo : 0);
+        painter->drawLine(inner.left(), y, inner.right(), y);
+    }
+
+    for (const Piece &piece : pieces(option, row)) {
+        if (piece.text.isEmpty()) continue;
+        painter->setFont(piece.font);
+        painter->setPen(piece.colour);
+        painter->drawText(piece.rect, int(piece.alignment | Qt::AlignVCenter), piece.text);
+    }
+    for (const Action action : {Edit, Delete}) {
+        const QRect button = buttonRect(option.rect, row, action, option.direction);
+        if (button.isEmpty()) continue;
+        const QRect icon(button.center() - QPoint(kIcon / 2 - 1, kIcon / 2 - 1), QSize(kIcon, kIcon));
+        (action == Edit ? m_editIcon : m_deleteIcon).paint(painter, icon);
+    }
+    painter->restore();
+}
+
+QSize JournalCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    if (index.row() < 0 || index.row() >= m_model->rowCount()) return {};
+    const JournalCardsModel::Shape shape = m_model->shape(index.row());
+    return QSize(360, height(shape.lines, shape.memos));
+}
+
+int JournalCardDelegate::actionAt(const QRect &itemRect, int row, const QPoint &pos, Qt::LayoutDirection direction) const
+{
+    for (const Action action : {Edit, Delete})
+        if (buttonRect(itemRect, row, action, direction).contains(pos)) return action;
+    return -1;
+}
+
+bool JournalCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const int action = actionAt(option.rect, index.row(), mouse->position().toPoint(), option.direction);
+        if (mouse->button() == Qt::LeftButton && action >= 0) {
+            emit triggered(index.row(), Action(action));
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool JournalCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const int action = actionAt(option.rect, index.row(), event->pos(), option.direction);
+    if (action >= 0) {
+        QToolTip::showText(event->globalPos(), action == Edit ? QStringLiteral("تعديل") : QStringLiteral("حذف"), view);
+        return true;
+    }
+    // A text cut to fit shows whole.
+    for (const Piece &piece : pieces(option, index.row()))
+        if (piece.elided() && piece.rect.contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), piece.full, view);
+            return true;
+        }
+    QToolTip::hideText();
+    return true;
+}
+
 JournalEntriesPage::JournalEntriesPage(QWidget *parent)
-    : ListScreen(QStringLiteral("دفتر اليومية العامة"), Variant::Standard, parent),
-      m_store(MyApp::instance()->accountingProvider()),
-      m_model(journalColumns(this))
+    : ScreenFrame(QStringLiteral("دفتر اليومية العامة"), Variant::Standard, parent),
+      m_store(MyApp::instance()->accountingProvider())
 {
     setObjectName(QStringLiteral("JournalEntriesPage"));
     AccountingUi::useBackButton(this);
-    setModel(&m_model);
-    setEmptyText(QStringLiteral("لا توجد قيود مسجلة"));
-    table()->setWordWrap(true);
-    table()->verticalHeader()->setDefaultSectionSize(52); // room for a memo line
 
-    const QString editKey = QString::fromLatin1(Permissions::editJournalEntry);
-    setRowActions(Actions, {
-        {.icon = QStringLiteral("pencil"), .color = Theme::blue, .toolTip = QStringLiteral("تعديل"),
-         .role = ActionRole::Main, .permission = editKey, .refusalLabel = QStringLiteral("تعديل قيد"),
-         .run = [this](int row) { editEntry(row); },
-         .shown = [this](int row) {
-             const Line &l = m_model.record(row);
-             return l.line <= 0 && AccountingRules::isEditableEntry(m_entries.at(l.entry));
-         }},
-        {.icon = QStringLiteral("trash-2"), .color = Theme::error, .toolTip = QStringLiteral("حذف"),
-         .role = ActionRole::Delete, .permission = editKey, .refusalLabel = QStringLiteral("حذف قيد"),
-         .run = [this](int row) { confirmDelete(row); },
-         .shown = [this](int row) {
-             const Line &l = m_model.record(row);
-             return l.line <= 0 && AccountingRules::isManualEntry(m_entries.at(l.entry));
-         }},
-    });
-
-    m_filters = filterBar();
+    auto *body = new QWidget(this);
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(10);
+    m_filters = new FilterBar(body);
     m_filters->addDateRange(QStringLiteral("من تاريخ"), QStringLiteral("إلى تاريخ"));
-    connect(filterBar(), &FilterBar::datesChanged, this, &JournalEntriesPage::rangeChanged);
-    proxy()->setRowPredicate([this](int row) {
-        return isInDateRange(m_entries.at(m_model.record(row).entry).date);
-    });
-    m_showAll = addButton({.text = QStringLiteral("إظهار الكل"), .icon = QStringLiteral("x"), .kind = QStringLiteral("danger"),
-                           .run = [this] { setRange(std::nullopt, std::nullopt); }});
-    m_showAll->hide();
+    connect(m_filters, &FilterBar::datesChanged, this, &JournalEntriesPage::rangeChanged);
+    layout->addWidget(m_filters);
+
+    m_stack = new QStackedWidget(body);
+    m_view = new QListView(m_stack);
+    m_view->setObjectName(QStringLiteral("JournalCards"));
+    m_view->setModel(&m_model);
+    m_delegate = new JournalCardDelegate(&m_model, m_view);
+    m_view->setItemDelegate(m_delegate);
+    m_view->setAccessibleName(QStringLiteral("قيود اليومية"));
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->verticalScrollBar()->setSingleStep(40);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setUniformItemSizes(false);
+    m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_view->viewport()->setAutoFillBackground(false);
+    m_view->installEventFilter(this);
+    connect(m_delegate, &JournalCardDelegate::triggered, this,
+            [this](int row, JournalCardDelegate::Action action) { triggerAction(row, action); });
+    m_stack->addWidget(m_view);
+
+    // Nothing in the range: "إظهار الكل" above the empty text.
+    m_emptyPage = new QWidget(m_stack);
+    auto *emptyLayout = new QVBoxLayout(m_emptyPage);
+    emptyLayout->addStretch(1);
+    m_showAll = new QPushButton(Theme::icon(QStringLiteral("x"), Theme::white, 20), QStringLiteral("إظهار الكل"),
+                                m_emptyPage);
+    m_showAll->setProperty("kind", "danger");
+    m_showAll->setAutoDefault(false);
+    connect(m_showAll, &QPushButton::clicked, this, [this] { setRange(std::nullopt, std::nullopt); });
+    emptyLayout->addWidget(m_showAll, 0, Qt::AlignHCenter);
+    m_empty = new QLabel(QStringLiteral("لا توجد قيود مسجلة"), m_emptyPage);
+    m_empty->setObjectName(QStringLiteral("EmptyListText"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setProperty("role", "onDark");
+    m_empty->setFont(Theme::font(18, true));
+    emptyLayout->addWidget(m_empty);
+    emptyLayout->addStretch(1);
+    m_stack->addWidget(m_emptyPage);
+    layout->addWidget(m_stack, 1);
+    setBody(body);
+    setFocusProxy(m_view);
 
     m_print = addPrintButton(QStringLiteral("طباعة دفتر اليومية"));
     connect(m_print, &QToolButton::clicked, this, [this] { printJournal(); });
@@ -88,52 +318,26 @@ JournalEntriesPage::JournalEntriesPage(QWidget *parent)
     });
 }
 
-QList<RecordColumn<JournalEntriesPage::Line>> JournalEntriesPage::journalColumns(const JournalEntriesPage *page)
-{
-    const auto entryOf = [page](const Line &l) -> const JournalEntry & { return page->m_entries.at(l.entry); };
-    const auto lineOf = [page](const Line &l) -> std::optional<JournalItem> {
-        if (l.line < 0) return std::nullopt;
-        return page->m_entries.at(l.entry).items.at(l.line);
-    };
-    const auto first = [](const Line &l) { return l.line <= 0; };
-    return {
-        {.title = QStringLiteral("التاريخ"),
-         .display = [=](const Line &l) { return first(l) ? JournalRules::dayOf(entryOf(l).date) : QString(); }},
-        {.title = QStringLiteral("المرجع"),
-         .display = [=](const Line &l) {
-             return first(l) ? QStringLiteral("المرجع: ") + entryOf(l).referenceId.value_or(QStringLiteral("بدون"))
-                             : QString();
-         }},
-        {.title = QStringLiteral("البيان"),
-         .display = [=](const Line &l) { return first(l) ? QStringLiteral("البيان: ") + entryOf(l).description : QString(); }},
-        {.title = QStringLiteral("الحساب"),
-         .display = [=](const Line &l) {
-             const std::optional<JournalItem> item = lineOf(l);
-             return item ? JournalRules::lineAccountText(page->m_accounts, *item) : QString();
-         }},
-        {.title = QStringLiteral("مدين"),
-         .display = [=](const Line &l) { return lineOf(l) ? amountCell(lineOf(l)->debit) : QString(); },
-         .color = [](const Line &) { return std::optional<Rgb>(CellColour::green); }},
-        {.title = QStringLiteral("دائن"),
-         .display = [=](const Line &l) { return lineOf(l) ? amountCell(lineOf(l)->credit) : QString(); },
-         .color = [](const Line &) { return std::optional<Rgb>(CellColour::red); }},
-        {.title = QStringLiteral("إجراءات")},
-    };
-}
-
 void JournalEntriesPage::showJournal()
 {
     if (!m_store || m_store->isLoading()) return;
-    m_entries = m_store->journalEntries();
-    m_accounts = m_store->accounts();
-    QList<Line> lines;
-    for (int e = 0; e < m_entries.size(); ++e) {
-        const int count = int(m_entries.at(e).items.size());
-        if (count == 0) lines.append(Line{e, -1});
-        for (int i = 0; i < count; ++i) lines.append(Line{e, i});
-    }
-    m_model.setRecords(lines);
+    const QModelIndex current = m_view->currentIndex();
+    const QString currentId = current.isValid() ? m_model.entry(current.row()).id : QString();
+    const int currentRow = current.row();
+    m_model.setJournal(m_store->journalEntries(), m_store->accounts());
     rangeChanged();
+    // The same entry stays current across a reload; after a delete, the one that took its place.
+    if (currentRow >= 0 && m_model.rowCount() > 0) {
+        const int row = m_model.rowOfEntry(currentId);
+        const QModelIndex index = m_model.index(row >= 0 ? row : qMin(currentRow, m_model.rowCount() - 1));
+        m_view->setCurrentIndex(index);
+        m_view->scrollTo(index);
+    } else if (m_model.rowCount() > 0) {
+        m_view->setCurrentIndex(m_model.index(0));
+    }
+    // The spinner took the keyboard away while the journal loaded: it comes back to the cards.
+    QWidget *focus = QApplication::focusWidget();
+    if (isVisible() && m_view->isVisible() && (!focus || !isAncestorOf(focus))) m_view->setFocus();
 }
 
 std::optional<QDate> JournalEntriesPage::fromDate() const
@@ -149,23 +353,27 @@ std::optional<QDate> JournalEntriesPage::toDate() const
 void JournalEntriesPage::setRange(const std::optional<QDate> &from, const std::optional<QDate> &to)
 {
     {
-        const QSignalBlocker blockFrom(filterBar()->fromField()), blockTo(filterBar()->toField());
-        filterBar()->fromField()->setDay(from);
-        filterBar()->toField()->setDay(to);
+        const QSignalBlocker blockFrom(m_filters->fromField()), blockTo(m_filters->toField());
+        m_filters->fromField()->setDay(from);
+        m_filters->toField()->setDay(to);
     }
     rangeChanged();
 }
 
 void JournalEntriesPage::rangeChanged()
 {
-    proxy()->refilter();
-    const bool bounded = fromDate() || toDate();
-    const bool none = proxy()->rowCount() == 0;
+    // The boxes are read once per change; each entry's day was read when the journal came.
+    const std::optional<QDate> from = fromDate(), to = toDate();
+    if (from != m_model.from() || to != m_model.to()) m_model.setRange(from, to);
+    const bool bounded = from || to;
+    const bool none = m_model.rowCount() == 0;
+    const bool hadFocus = m_filters->isAncestorOf(QApplication::focusWidget());
     m_showAll->setVisible(bounded && none);
-    // A range that leaves nothing says so, as an empty journal does.
-    if (auto *stack = qobject_cast<QStackedWidget *>(emptyLabel()->parentWidget()))
-        stack->setCurrentWidget(none ? static_cast<QWidget *>(emptyLabel()) : table());
-    filterBar()->clearDatesButton()->setVisible(bounded);
+    m_stack->setCurrentWidget(none ? m_emptyPage : static_cast<QWidget *>(m_view));
+    m_filters->setVisible(!none);
+    m_filters->clearDatesButton()->setVisible(bounded);
+    if (none && hadFocus && m_showAll->isVisible()) m_showAll->setFocus();
+    if (!none && m_view->hasFocus() && !m_view->currentIndex().isValid()) m_view->setCurrentIndex(m_model.index(0));
 }
 
 bool JournalEntriesPage::isInDateRange(const QString &dateText) const
@@ -173,45 +381,40 @@ bool JournalEntriesPage::isInDateRange(const QString &dateText) const
     return JournalRules::isInDateRange(dateText, fromDate(), toDate());
 }
 
-QList<JournalEntry> JournalEntriesPage::visibleEntries() const
+void JournalEntriesPage::triggerAction(int row, JournalCardDelegate::Action action)
 {
-    if (!m_store) return {};
-    return JournalRules::entriesInRange(m_store->journalEntries(), fromDate(), toDate());
+    if (row < 0 || row >= m_model.rowCount()) return;
+    const JournalCardsModel::Card card = m_model.card(row);
+    if (!(action == JournalCardDelegate::Edit ? card.editable : card.deletable)) return;
+    const QString key = QString::fromLatin1(Permissions::editJournalEntry);
+    if (!ActionRunner::permit(this, key,
+                              action == JournalCardDelegate::Edit ? QStringLiteral("تعديل قيد") : QStringLiteral("حذف قيد")))
+        return;
+    if (action == JournalCardDelegate::Edit)
+        editEntry(row);
+    else
+        confirmDelete(row);
 }
 
-const JournalEntry &JournalEntriesPage::entryOfRow(int sourceRow) const
+void JournalEntriesPage::editEntry(int row)
 {
-    return m_entries.at(m_model.record(sourceRow).entry);
+    if (Navigator *nav = Navigator::of(this)) nav->push(new AddJournalEntryPage(entryOfRow(row)));
 }
 
-int JournalEntriesPage::rowOfEntry(const QString &entryId) const
-{
-    for (int row = 0; row < proxy()->rowCount(); ++row) {
-        const int source = proxy()->sourceRow(row);
-        if (entryOfRow(source).id == entryId) return row;
-    }
-    return -1;
-}
-
-void JournalEntriesPage::editEntry(int sourceRow)
-{
-    if (Navigator *nav = Navigator::of(this)) nav->push(new AddJournalEntryPage(entryOfRow(sourceRow)));
-}
-
-QCoro::Task<void> JournalEntriesPage::confirmDelete(int sourceRow)
+QCoro::Task<void> JournalEntriesPage::confirmDelete(int row)
 {
     QPointer<JournalEntriesPage> self(this);
-    const QString id = entryOfRow(sourceRow).id;
+    const QString id = entryOfRow(row).id;
     if (id == m_busyDelete) co_return; // already being deleted
     const bool confirmed = co_await ConfirmDialog::ask(
         this, QStringLiteral("حذف قيد"),
         QStringLiteral("هل أنت متأكد من حذف هذا القيد؟ التغيير سيؤثر على ميزان المراجعة وكافة التقارير."),
         QStringLiteral("حذف"), QStringLiteral("إلغاء"));
     if (!confirmed || !self) co_return;
-    int row = -1;
-    for (int r = 0; r < m_model.rowCount(); ++r)
-        if (entryOfRow(r).id == id) { row = r; break; }
-    if (row < 0) co_return; // reloaded without it meanwhile
+    bool present = false;
+    for (const JournalEntry &e : m_model.journal())
+        if (e.id == id) present = true;
+    if (!present) co_return; // reloaded without it meanwhile
     QPointer<AccountingProvider> store(m_store);
     m_busyDelete = id;
     QString failure;
@@ -228,14 +431,15 @@ QCoro::Task<void> JournalEntriesPage::confirmDelete(int sourceRow)
 
 QCoro::Task<void> JournalEntriesPage::printJournal()
 {
-    const QList<JournalEntry> entries = visibleEntries();
+    const std::optional<QDate> from = fromDate(), to = toDate();
+    const QList<JournalEntry> entries =
+        m_store ? JournalRules::entriesInRange(m_store->journalEntries(), from, to) : QList<JournalEntry>();
     if (entries.isEmpty()) {
         SnackBar::show(this, QStringLiteral("لا توجد قيود في الفترة المحددة للطباعة"), SnackBar::Kind::Warning);
         co_return;
     }
     QPointer<JournalEntriesPage> self(this);
     const QList<Account> accounts = m_store ? m_store->accounts() : QList<Account>();
-    const std::optional<QDate> from = fromDate(), to = toDate();
     m_print->setEnabled(false);
     QString failure;
     try {
@@ -248,4 +452,34 @@ QCoro::Task<void> JournalEntriesPage::printJournal()
     m_print->setEnabled(true);
     if (!failure.isEmpty())
         SnackBar::error(this, QStringLiteral("خطأ في طباعة التقرير: ") + failure);
+}
+
+bool JournalEntriesPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const int row = m_view->currentIndex().row();
+        if (key->modifiers() == Qt::NoModifier && row >= 0) {
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                triggerAction(row, JournalCardDelegate::Edit);
+                return true;
+            }
+            if (key->key() == Qt::Key_Delete) {
+                triggerAction(row, JournalCardDelegate::Delete);
+                return true;
+            }
+        }
+    }
+    return ScreenFrame::eventFilter(watched, event);
+}
+
+void JournalEntriesPage::showEvent(QShowEvent *event)
+{
+    ScreenFrame::showEvent(event);
+    if (m_focusedOnce) return;
+    m_focusedOnce = true;
+    QTimer::singleShot(0, this, [this] {
+        m_view->setFocus();
+        if (!m_view->currentIndex().isValid() && m_model.rowCount() > 0) m_view->setCurrentIndex(m_model.index(0));
+    });
 }

@@ -79,9 +79,12 @@ TrialBalancePage::TrialBalancePage(QWidget *parent)
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_table->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { background: rgba(234, 88, 12, 38); font-weight: bold; }"));
-    m_table->setMinimumHeight(360);
-    m_cardFrame->layout()->addWidget(m_table);
+    // The table takes the card's height and the card the page's; the page scrolls only when
+    // the window is too short for the table and the imbalance card together.
+    m_table->setMinimumHeight(160);
+    static_cast<QVBoxLayout *>(m_cardFrame->layout())->addWidget(m_table, 1);
     m_content = AccountingUi::scrollingPage(m_cardFrame);
+    if (QLayout *page = m_cardFrame->parentWidget()->layout()) page->setAlignment(m_cardFrame, Qt::Alignment());
     body->addWidget(m_empty);
     body->addWidget(m_content);
     setBody(body);
@@ -149,7 +152,7 @@ void TrialBalancePage::show(const QList<QJsonObject> &rows)
         stack->setCurrentWidget(m_empty);
         return;
     }
-    lines.append(Line{{QString(), QStringLiteral("الإجمالي"), Money::fixed(totals.debit, 2), Money::fixed(totals.credit, 2)},
+    lines.append(Line{{QString(), QStringLiteral("الإجمالي"), Money::signedFixed(totals.debit, 2), Money::signedFixed(totals.credit, 2)},
                       true});
     m_model.setRecords(lines);
     if (QFrame *card = buildDetailedError(totals.debit, totals.credit)) {

@@ -3,11 +3,10 @@
 #include "app/theme.h"
 #include "screens/catalogue/catalogue_files.h"
 #include "widgets/kit/form_field.h"
+#include "widgets/kit/number_input.h"
 
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QGridLayout>
-#include <QIntValidator>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -58,10 +57,11 @@ BookFormDialog::BookFormDialog(QWidget *context, const QList<BookCategory> &cate
     m_isbn = line(QStringLiteral("ISBN"));
     m_publisher = line(QStringLiteral("اسم الناشر"));
     m_quantity = line(QStringLiteral("العدد"));
-    // Numeric input: the keys offered, not a check (the form's rules decide).
-    m_price->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_cost->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_quantity->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    // Number fields take only a number as it is typed; the form's rules still decide on
+    // what is missing. The stock may be below zero.
+    NumberInput::amount(m_price->lineEdit());
+    NumberInput::amount(m_cost->lineEdit());
+    NumberInput::whole(m_quantity->lineEdit(), NumberInput::Sign::Any);
     grid->addWidget(m_name, 2, 0, 1, 2);
     grid->addWidget(m_author, 3, 0, 1, 2);
     grid->addWidget(m_year, 4, 0);

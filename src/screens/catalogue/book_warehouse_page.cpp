@@ -16,6 +16,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/app_dialog.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/kit/action_runner.h"
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/record_delegates.h"
 #include "widgets/snack_bar.h"
@@ -195,6 +196,14 @@ QCoro::Task<void> detached(std::function<QCoro::Task<void>()> work)
     }
 }
 
+// Reads a list again after a refused write; a failure of that stays the store's own.
+void reloadQuietly(QPointer<PublishingProvider> store, QCoro::Task<void> (PublishingProvider::*list)())
+{
+    detached([store, list]() -> QCoro::Task<void> {
+        if (store) co_await (store.data()->*list)();
+    });
+}
+
 bool allowed(const char *key)
 {
     return MyApp::instance()->userProvider()->hasPermission(QString::fromLatin1(key));
@@ -224,9 +233,14 @@ BookWarehousePage::BookWarehousePage(QWidget *parent)
     proxy()->sort(-1);
     QHeaderView *header = table()->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Fixed);
-    const int widths[] = {52, 135, 120, 210, 150, 45, 60, 60, 72, 110, 50, 110};
+    const int widths[] = {52, 120, 110, 0, 0, 45, 60, 60, 72, 110, 50, 110};
     for (int c = 0; c <= Actions; ++c) header->resizeSection(c, widths[c] + 16);
-    header->setStretchLastSection(true);
+    // The name and the author share what the fixed columns leave, so that the whole table,
+    // row actions included, fits a 1366-pixel window; a narrower one scrolls.
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(Name, QHeaderView::Stretch);
+    header->setSectionResizeMode(Author, QHeaderView::Stretch);
+    header->setMinimumSectionSize(60);
 
     auto *body = this->body();
     buildSummary(body);
@@ -569,13 +583,16 @@ void BookWarehousePage::showAddCategoryDialog()
     save->setDefault(true);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QPointer<PublishingProvider> store(m_store);
-    connect(save, &QPushButton::clicked, dialog, [dialog, field, store] {
+    QPointer<BookWarehousePage> self(this);
+    connect(save, &QPushButton::clicked, dialog, [dialog, field, store, self] {
         const QString name = field->lineEdit()->text(); // as typed
         if (name.isEmpty()) return;
-        detached([store, name]() -> QCoro::Task<void> {
-            if (store) co_await store->addCategory(name);
-        });
         dialog->accept();
+        if (!self) return;
+        std::function<QCoro::Task<void>()> write = [store, name]() -> QCoro::Task<void> {
+            if (store) co_await store->addCategory(name);
+        };
+        self->writeCategory(QStringLiteral("خطأ في إضافة التصنيف: "), std::move(write));
     });
     connect(field->lineEdit(), &QLineEdit::returnPressed, save, &QPushButton::click);
     dialog->open();
@@ -597,13 +614,16 @@ void BookWarehousePage::showRenameCategoryDialog(const BookCategory &category)
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QPointer<PublishingProvider> store(m_store);
     const QString id = category.id;
-    connect(save, &QPushButton::clicked, dialog, [dialog, field, store, id] {
+    QPointer<BookWarehousePage> self(this);
+    connect(save, &QPushButton::clicked, dialog, [dialog, field, store, id, self] {
         const QString name = field->lineEdit()->text().trimmed();
         if (name.isEmpty()) return;
-        detached([store, id, name]() -> QCoro::Task<void> {
-            if (store) co_await store->updateCategory(id, name);
-        });
         dialog->accept();
+        if (!self) return;
+        std::function<QCoro::Task<void>()> write = [store, id, name]() -> QCoro::Task<void> {
+            if (store) co_await store->updateCategory(id, name);
+        };
+        self->writeCategory(QStringLiteral("خطأ في تعديل التصنيف: "), std::move(write));
     });
     connect(field->lineEdit(), &QLineEdit::returnPressed, save, &QPushButton::click);
     dialog->open();
@@ -612,16 +632,31 @@ void BookWarehousePage::showRenameCategoryDialog(const BookCategory &category)
 
 QCoro::Task<void> BookWarehousePage::confirmDeleteCategory(BookCategory category)
 {
+    QPointer<BookWarehousePage> self(this);
     QPointer<PublishingProvider> store(m_store);
     const bool confirmed = co_await ConfirmDialog::ask(
         this, QStringLiteral("حذف التصنيف"),
         QStringLiteral("هل تريد حذف التصنيف \"") + category.name + QStringLiteral("\"؟"), QStringLiteral("حذف"),
         QStringLiteral("الغاء"));
-    if (!confirmed || !store) co_return;
+    if (!confirmed || !store || !self) co_return;
     const QString id = category.id;
-    detached([store, id]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> write = [store, id]() -> QCoro::Task<void> {
         if (store) co_await store->deleteCategory(id);
-    });
+    };
+    co_await writeCategory(QStringLiteral("خطأ في حذف التصنيف: "), std::move(write));
+}
+
+QCoro::Task<void> BookWarehousePage::writeCategory(QString failurePrefix, std::function<QCoro::Task<void>()> write)
+{
+    QPointer<PublishingProvider> store(m_store);
+    ActionRunner::Options options{.failurePrefix = std::move(failurePrefix)};
+    ActionRunner::Work work = [write]() -> QCoro::Task<std::optional<QString>> {
+        co_await write();
+        co_return std::nullopt;
+    };
+    const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
+    // A refused write (the category gone meanwhile, say) shows the server's list again.
+    if (outcome == ActionRunner::Outcome::Failed) reloadQuietly(store, &PublishingProvider::fetchCategories);
 }
 
 void BookWarehousePage::showManageCategoriesDialog()
@@ -735,6 +770,7 @@ void BookWarehousePage::showBookPreview(const PublishingBook &book)
 
 QCoro::Task<void> BookWarehousePage::confirmDeleteBook(PublishingBook book)
 {
+    QPointer<BookWarehousePage> self(this);
     QPointer<PublishingProvider> store(m_store);
     const bool confirmed = co_await ConfirmDialog::ask(
         this, QStringLiteral("⚠️ تحذير: حذف كتاب"),
@@ -742,11 +778,21 @@ QCoro::Task<void> BookWarehousePage::confirmDeleteBook(PublishingBook book)
             + QStringLiteral("هذا الإجراء لا يمكن التراجع عنه.\n")
             + QStringLiteral("حذف الكتاب لا يؤثر نهائياً على أي فواتير أو معاملات تمت عليه سابقاً."),
         QStringLiteral("نعم، احذف الكتاب نهائياً"), QStringLiteral("تراجع"));
-    if (!confirmed || !store) co_return;
+    if (!confirmed || !store || !self) co_return;
     const QString id = book.id;
-    detached([store, id]() -> QCoro::Task<void> {
+    int row = -1;
+    for (int r = 0; r < m_model.rowCount() && row < 0; ++r)
+        if (m_model.record(r).id == id) row = r;
+    if (row < 0) co_return; // the list was reloaded without it meanwhile
+    ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في حذف الكتاب: ")};
+    ActionRunner::Work work = [store, id]() -> QCoro::Task<std::optional<QString>> {
         if (store) co_await store->deletePublishingBook(id);
-    });
+        co_return std::nullopt;
+    };
+    const ActionRunner::Outcome outcome = co_await runRowWork(row, std::move(options), std::move(work));
+    // Refused: the table shows the server's list again, with the book or without it when it
+    // was deleted elsewhere.
+    if (outcome == ActionRunner::Outcome::Failed) reloadQuietly(store, &PublishingProvider::fetchBooks);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "services/error_text.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/action_runner.h"
+#include "widgets/kit/number_input.h"
 #include "widgets/snack_bar.h"
 
 #include <QComboBox>
@@ -87,7 +88,7 @@ PriceChangePage::PriceChangePage(QWidget *parent)
     m_value = new QLineEdit(card);
     m_value->setObjectName(QStringLiteral("PriceValue"));
     m_value->setAccessibleName(QStringLiteral("القيمة المراد تطبيقها"));
-    m_value->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    NumberInput::amount(m_value); // a decimal number without a sign key
     m_suffix = text(QString(), 13, true, card);
     valueRow->addWidget(m_value, 1);
     valueRow->addWidget(m_suffix);

@@ -3,6 +3,7 @@
 #include "app/my_app.h"
 #include "app/theme.h"
 #include "providers/publishing_provider.h"
+#include "widgets/elided_label.h"
 #include "widgets/kit/filter_bar.h"
 
 #include <QFrame>
@@ -143,18 +144,24 @@ PublishingStatisticsPage::PublishingStatisticsPage(QWidget *parent)
 
     section(QStringLiteral("إحصائيات المؤلفين"), QStringLiteral("users"));
     auto *authors = new QHBoxLayout;
-    const auto authorBox = [&](const QString &title, const QString &border) {
+    const auto authorBox = [&](const QString &title, const QString &border, const QString &colour) {
         auto *box = new QFrame(content);
         box->setStyleSheet(QStringLiteral("QFrame{background:white;border:2px solid %1;border-radius:10px}").arg(border));
         auto *bl = new QVBoxLayout(box);
         bl->addWidget(statText(title, 14, true, box, border));
-        QLabel *value = statText(QString(), 18, true, box);
-        bl->addWidget(value);
+        AuthorBox shown;
+        shown.name = new ElidedLabel(QString(), box);
+        shown.name->setFont(Theme::font(18, true));
+        shown.name->setStyleSheet(QStringLiteral("color:") + colour + QStringLiteral(";border:none"));
+        shown.copies = statText(QString(), 18, true, box, colour);
+        shown.copies->setStyleSheet(QStringLiteral("color:") + colour + QStringLiteral(";border:none"));
+        bl->addWidget(shown.name);
+        bl->addWidget(shown.copies);
         authors->addWidget(box, 1);
-        return value;
+        return shown;
     };
-    m_topAuthor = authorBox(QStringLiteral("أكثر مؤلف بيعت له نسخ"), QStringLiteral("#FFA000"));
-    m_bottomAuthor = authorBox(QStringLiteral("أقل مؤلف بيعت له نسخ"), QStringLiteral("#E64A19"));
+    m_topAuthor = authorBox(QStringLiteral("أكثر مؤلف بيعت له نسخ"), QStringLiteral("#FFA000"), kGreenCss);
+    m_bottomAuthor = authorBox(QStringLiteral("أقل مؤلف بيعت له نسخ"), QStringLiteral("#E64A19"), kRedCss);
     layout->addLayout(authors);
     layout->addStretch(1);
     scroll->setWidget(content);
@@ -219,8 +226,19 @@ void PublishingStatisticsPage::recompute()
             return;
         }
         for (const auto &[name, value] : rows) {
-            QLabel *row = statText(name + QStringLiteral(" | ") + value, 13, true, nullptr);
+            // The name gives way to the figure: a long one is cut with "…", never the figure.
+            auto *row = new QWidget;
             row->setProperty("entry", true);
+            auto *line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            auto *nameLabel = new ElidedLabel(name, row);
+            nameLabel->setObjectName(QStringLiteral("EntryName"));
+            nameLabel->setFont(Theme::font(13, true));
+            QLabel *valueLabel = statText(value, 13, true, row);
+            valueLabel->setObjectName(QStringLiteral("EntryValue"));
+            valueLabel->setWordWrap(false);
+            line->addWidget(nameLabel, 1);
+            line->addWidget(valueLabel);
             entries->addWidget(row);
         }
     };
@@ -247,10 +265,12 @@ void PublishingStatisticsPage::recompute()
     fill(QStringLiteral("أكثر العملاء (عدد الفواتير)"), counts);
     fill(QStringLiteral("أكثر العملاء (قيمة الفواتير)"), values);
 
-    m_topAuthor->setText(topAuthorText());
-    m_topAuthor->setStyleSheet(QStringLiteral("color:") + kGreenCss + QStringLiteral(";border:none"));
-    m_bottomAuthor->setText(bottomAuthorText());
-    m_bottomAuthor->setStyleSheet(QStringLiteral("color:") + kRedCss + QStringLiteral(";border:none"));
+    const auto showAuthor = [](const AuthorBox &box, const std::optional<Ranked> &author) {
+        box.name->setFullText(author ? author->name : QStringLiteral("لا يوجد"));
+        box.copies->setText(copiesText(author ? qint64(author->value) : 0));
+    };
+    showAuthor(m_topAuthor, f.topAuthor);
+    showAuthor(m_bottomAuthor, f.bottomAuthor);
 }
 
 QString PublishingStatisticsPage::cardValue(const QString &label) const
@@ -268,19 +288,25 @@ QStringList PublishingStatisticsPage::listRows(const QString &title) const
     QStringList rows;
     QVBoxLayout *entries = m_lists.value(title);
     if (!entries) return rows;
-    for (int i = 0; i < entries->count(); ++i)
-        if (auto *l = qobject_cast<QLabel *>(entries->itemAt(i)->widget())) rows << l->text();
+    for (int i = 0; i < entries->count(); ++i) {
+        QWidget *w = entries->itemAt(i)->widget();
+        if (auto *l = qobject_cast<QLabel *>(w)) {
+            rows << l->text();
+        } else if (w) {
+            const auto *name = w->findChild<ElidedLabel *>(QStringLiteral("EntryName"));
+            const auto *value = w->findChild<QLabel *>(QStringLiteral("EntryValue"));
+            if (name && value) rows << name->text() + QStringLiteral(" | ") + value->text();
+        }
+    }
     return rows;
 }
 
 QString PublishingStatisticsPage::topAuthorText() const
 {
-    const auto &a = m_figures.topAuthor;
-    return (a ? a->name : QStringLiteral("لا يوجد")) + QLatin1Char('\n') + copiesText(a ? qint64(a->value) : 0);
+    return m_topAuthor.name->text() + QLatin1Char('\n') + m_topAuthor.copies->text();
 }
 
 QString PublishingStatisticsPage::bottomAuthorText() const
 {
-    const auto &a = m_figures.bottomAuthor;
-    return (a ? a->name : QStringLiteral("لا يوجد")) + QLatin1Char('\n') + copiesText(a ? qint64(a->value) : 0);
+    return m_bottomAuthor.name->text() + QLatin1Char('\n') + m_bottomAuthor.copies->text();
 }

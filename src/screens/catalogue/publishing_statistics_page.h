@@ -6,6 +6,7 @@
 #include "widgets/screen_frame.h"
 
 class DayField;
+class ElidedLabel;
 class PublishingProvider;
 class QGridLayout;
 class QLabel;
@@ -26,9 +27,10 @@ public:
     // A figure card's value and sub-line, by its label ("الكتب المباعة", "الإيرادات", ...).
     QString cardValue(const QString &label) const;
     QString cardSubLine(const QString &label) const;
-    // The rows of a top-three card, by its title ("أكثر 3 كتب مبيعاً", ...), as "name | value".
+    // The rows of a top-three card, by its title ("أكثر 3 كتب مبيعاً", ...), as "name | value"
+    // as shown (a long name cut with "…").
     QStringList listRows(const QString &title) const;
-    // The author boxes: name and copies.
+    // The author boxes as shown: name and copies.
     QString topAuthorText() const;
     QString bottomAuthorText() const;
 
@@ -44,6 +46,11 @@ private:
     QToolButton *m_clearDates;
     QHash<QString, QPair<QLabel *, QLabel *>> m_cards;
     QHash<QString, QVBoxLayout *> m_lists;
-    QLabel *m_topAuthor;
-    QLabel *m_bottomAuthor;
+    struct AuthorBox
+    {
+        ElidedLabel *name = nullptr;
+        QLabel *copies = nullptr;
+    };
+    AuthorBox m_topAuthor;
+    AuthorBox m_bottomAuthor;
 };

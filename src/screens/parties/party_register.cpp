@@ -234,37 +234,45 @@ QCoro::Task<void> PartyRegister::importFile(QString path)
     QPointer<AppDialog> progressGuard(progress);
     m_import->setEnabled(false);
 
-    QStringList errors;
+    PartyImportResult result;
     try {
         auto reading = ExcelService::parseClientExcel(path);
         QList<QVariantMap> rows = co_await reading;
         if (!store)
             co_return;
         auto importing = store->bulkAddClients(std::move(rows), m_kind.isSupplier);
-        errors = co_await importing;
+        result = co_await importing;
     } catch (const std::exception &e) {
         qDebug().noquote() << "Error bulk adding clients:" << e.what();
-        errors = {QStringLiteral("حدث خطأ أثناء معالجة الملف: ") + errorText(e)};
+        result = {.errors = {QStringLiteral("حدث خطأ أثناء معالجة الملف: ") + errorText(e)}};
     }
     if (progressGuard)
         progressGuard->done(QDialog::Accepted);
     if (!self)
         co_return;
     m_import->setEnabled(true);
-    if (errors.isEmpty())
+    if (result.errors.isEmpty())
         SnackBar::success(this, m_kind.importDone, 4000);
     else
-        showImportErrors(errors);
+        showImportErrors(result.errors, result.saved, result.total);
 }
 
-void PartyRegister::showImportErrors(const QStringList &errors)
+void PartyRegister::showImportErrors(const QStringList &errors, int saved, int total)
 {
     auto *dialog = new AppDialog(this);
     dialog->setObjectName(QStringLiteral("ImportErrorsDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setHeading(QStringLiteral("أخطاء في ملف الإكسيل"));
     dialog->titleLabel()->setStyleSheet(QStringLiteral("color:#C62828;font-weight:bold;"));
-    auto *lead = new QLabel(QStringLiteral("لم يتم حفظ أي بيانات. يرجى تصحيح الأخطاء التالية والمحاولة مرة أخرى:"), dialog);
+    // Rows saved before a failure stay: the lead says so instead of "nothing was saved".
+    const QString leadText =
+        saved > 0 ? QStringLiteral("تم حفظ %1 من %2 صفوف، ثم توقف الاستيراد عند الخطأ التالي. "
+                                   "احذف الصفوف المحفوظة من الملف قبل المحاولة مرة أخرى:")
+                        .arg(saved)
+                        .arg(total)
+                  : QStringLiteral("لم يتم حفظ أي بيانات. يرجى تصحيح الأخطاء التالية والمحاولة مرة أخرى:");
+    auto *lead = new QLabel(leadText, dialog);
+    lead->setObjectName(QStringLiteral("ImportLead"));
     lead->setWordWrap(true);
     dialog->contentLayout()->addWidget(lead);
     QStringList lines;

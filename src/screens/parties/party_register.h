@@ -55,10 +55,11 @@ public:
     QCoro::Task<void> handleDownloadTemplate();
     // "رفع ملف": picks a workbook and imports it.
     QCoro::Task<void> handleImportExcel();
-    // Imports the parties of a workbook: all rows or none; errors open the error dialog.
+    // Imports the parties of a workbook: all rows or none, unless a request fails part-way;
+    // errors open the error dialog.
     QCoro::Task<void> importFile(QString path);
-    // The error dialog of an import.
-    void showImportErrors(const QStringList &errors);
+    // The error dialog of an import; `saved` of `total` rows were saved before a failure.
+    void showImportErrors(const QStringList &errors, int saved = 0, int total = 0);
 
 protected:
     PartyRegister(Kind kind, QWidget *parent);

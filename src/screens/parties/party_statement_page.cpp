@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -145,6 +146,12 @@ PartyStatementPage::PartyStatementPage(Side side, QWidget *parent)
     for (auto list : {&PublishingProvider::salesInvoicesChanged, &PublishingProvider::salesReturnsChanged,
                       &PublishingProvider::purchaseInvoicesChanged, &PublishingProvider::purchaseReturnsChanged})
         connect(m_store, list, this, &PartyStatementPage::rebuild);
+    // A document, treasury or bank movement saved elsewhere while the statement is open puts a
+    // movement on the party's account on the server: read the movements again.
+    for (auto list : {&PublishingProvider::salesInvoicesChanged, &PublishingProvider::salesReturnsChanged,
+                      &PublishingProvider::purchaseInvoicesChanged, &PublishingProvider::purchaseReturnsChanged,
+                      &PublishingProvider::houseTransactionsChanged, &PublishingProvider::bankTransactionsChanged})
+        connect(m_store, list, this, &PartyStatementPage::followMovements);
 
     fillParties();
     rebuild();
@@ -250,7 +257,10 @@ void PartyStatementPage::showTotals()
         }
         net = totals(rows()).balance();
     } else {
-        const QString label = isAllCurrencies(f.currency) ? pounds : *f.currency;
+        // The totals are in the currency of the rows they add up, whatever the filter says.
+        QStringList shownCurrencies;
+        for (const CurrencyTotals &g : groups) shownCurrencies << g.currency;
+        const QString label = totalsCurrency(shownCurrencies, f.currency);
         const Totals t = totals(rows());
         debit << figure(t.dueToUs, label);
         credit << figure(t.dueFromUs, label);
@@ -278,6 +288,20 @@ void PartyStatementPage::clearFilters()
         if (!isClients(m_side)) partyBox()->setCurrentIndex(0);
     }
     rebuild();
+}
+
+void PartyStatementPage::followMovements()
+{
+    // The full load reads the movements itself; several changes at once read them once.
+    if (m_followPending || m_store->isLoading()) return;
+    m_followPending = true;
+    QPointer<PartyStatementPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        self->m_followPending = false;
+        if (self->m_store->isLoading()) return;
+        fetchQuietly(self->m_store, &PublishingProvider::fetchClientTransactions);
+    });
 }
 
 void PartyStatementPage::refresh()

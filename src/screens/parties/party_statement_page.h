@@ -43,12 +43,14 @@ private:
     void fillCurrencies();
     void showTotals();
     void refresh();
+    void followMovements();
     const QList<PublishingClient> &parties() const;
 
     const PartyStatement::Side m_side;
     PublishingProvider *m_store;
     RecordTableModel<PartyStatement::Row> m_model;
     QSet<QString> m_bankPaid;
+    bool m_followPending = false;
     int m_partyChoice = -1;
     int m_currencyChoice = -1;
     QStringList m_partyIds; // of the party box's entries after "all"

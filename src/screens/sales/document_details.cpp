@@ -2,6 +2,7 @@
 
 #include "app/theme.h"
 #include "domain/document_lists.h"
+#include "domain/document_math.h"
 #include "domain/money.h"
 #include "domain/printed_document.h"
 #include "platform/print/print_service.h"
@@ -183,8 +184,8 @@ AppDialog *showSalesInvoiceDetails(QWidget *context, const PublishingSalesInvoic
     rows->addWidget(summaryRow(QStringLiteral("الصافي النهائي (ج.م):"), whole(inv.netTotal) + kPound, kIndigo, true));
     if (inv.currencyName && !inv.currencyName->isEmpty()) {
         const QString c = *inv.currencyName;
-        const double m = inv.multiplyBy.value_or(1);
-        const double d = inv.divideBy && *inv.divideBy != 0 ? *inv.divideBy : 1;
+        const double m = DocumentMath::currencyFactor(inv.multiplyBy.value_or(1));
+        const double d = DocumentMath::currencyFactor(inv.divideBy.value_or(1));
         const double total = inv.total * m / d;
         const double discount = total - inv.netTotal * m / d;
         rows->addWidget(divider());

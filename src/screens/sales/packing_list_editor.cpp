@@ -61,17 +61,17 @@ QString PackingLinesModel::cell(const Line &line, const QString &title) const
 {
     const int at = DocumentLists::matchedBook(m_books, line.item.bookId, line.item.bookName);
     const PublishingBook *book = at < 0 ? nullptr : &m_books.at(at);
-    if (title == QLatin1String("اسم الكتاب")) return line.item.bookName;
-    if (title == QLatin1String("المؤلف")) {
+    if (title == QStringLiteral("اسم الكتاب")) return line.item.bookName;
+    if (title == QStringLiteral("المؤلف")) {
         if (line.item.authorName && !line.item.authorName->isEmpty()) return *line.item.authorName;
         return book && !book->authorName.isEmpty() ? book->authorName : QStringLiteral("-");
     }
-    if (title == QLatin1String("السنة")) return book ? book->publicationYear : QString();
-    if (title == QLatin1String("التصنيف")) return book ? book->categoryName.value_or(QString()) : QString();
-    if (title == QLatin1String("السعر")) return book ? PrintedDocument::shortestWithDecimal(book->price) : QString();
-    if (title == QLatin1String("ISBN")) return book && !book->isbn.isEmpty() ? book->isbn : QStringLiteral("-");
-    if (title == QLatin1String("العدد")) return QString::number(line.item.quantity);
-    if (title == QLatin1String("رقم الطرد")) return line.item.parcelNumber;
+    if (title == QStringLiteral("السنة")) return book ? book->publicationYear : QString();
+    if (title == QStringLiteral("التصنيف")) return book ? book->categoryName.value_or(QString()) : QString();
+    if (title == QStringLiteral("السعر")) return book ? PrintedDocument::shortestWithDecimal(book->price) : QString();
+    if (title == QStringLiteral("ISBN")) return book && !book->isbn.isEmpty() ? book->isbn : QStringLiteral("-");
+    if (title == QStringLiteral("العدد")) return QString::number(line.item.quantity);
+    if (title == QStringLiteral("رقم الطرد")) return line.item.parcelNumber;
     return {};
 }
 

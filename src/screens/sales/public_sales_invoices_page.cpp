@@ -1,6 +1,7 @@
 #include "screens/sales/public_sales_invoices_page.h"
 
 #include "app/theme.h"
+#include "domain/document_math.h"
 #include "domain/money.h"
 #include "platform/print/print_service.h"
 #include "screens/sales/document_details.h"
@@ -192,8 +193,8 @@ QCoro::Task<void> PublicSalesInvoicesPage::showDetails(Row row)
         rows->addWidget(summaryRow(QStringLiteral("الصافي النهائي:"), whole(inv.netTotal) + pound, Theme::primary, true));
         if (inv.currencyName && !inv.currencyName->isEmpty()) {
             const QString c = *inv.currencyName;
-            const double m = inv.multiplyBy.value_or(1);
-            const double d = inv.divideBy && *inv.divideBy != 0 ? *inv.divideBy : 1;
+            const double m = DocumentMath::currencyFactor(inv.multiplyBy.value_or(1));
+            const double d = DocumentMath::currencyFactor(inv.divideBy.value_or(1));
             rows->addWidget(line());
             rows->addWidget(summaryRow(QStringLiteral("الإجمالي بـ ") + c + QLatin1Char(':'),
                                        whole(Money::round(inv.total * m / d, 0)) + QLatin1Char(' ') + c));

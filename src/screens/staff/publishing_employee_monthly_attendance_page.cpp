@@ -289,13 +289,12 @@ QCoro::Task<void> PublishingEmployeeMonthlyAttendancePage::toggleAttendance(int 
         record.overtime = existing->overtime;
         record.deduction = existing->deduction;
         record.isPaid = existing->isPaid;
-        // The day keeps the wage it was recorded with.
-        record.dailyWageAtTime = existing->dailyWageAtTime;
     } else {
         record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         record.isPresent = true;
-        record.dailyWageAtTime = m_employee.dailyWage;
     }
+    // A toggled day is paid at the employee's wage of today, also when it was recorded before.
+    record.dailyWageAtTime = m_employee.dailyWage;
     ActionRunner::Options options{.busy = [self](bool busy) {
                                       if (self && busy) self->setDaysBusy(true);
                                   },

@@ -219,7 +219,7 @@ void BankTransactionsPage::showBankTransactionDialog(bool deposit, const std::op
         deposit, editing.has_value(),
         editing ? (deposit ? QStringLiteral("تعديل إيداع بنكي") : QStringLiteral("تعديل سحب/مصروف بنكي"))
                 : (deposit ? QStringLiteral("إضافة إيداع بنكي") : QStringLiteral("إضافة سحب/مصروف بنكي")),
-        deposit ? QStringLiteral("primary") : QStringLiteral("danger"));
+        deposit ? QStringLiteral("info") : QStringLiteral("pink")); // the colours of the two add buttons
     auto *dialog = new MovementDialog(this, texts, m_store->clients(), m_store->suppliers(), offered);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setDay(state->day);
@@ -249,9 +249,14 @@ void BankTransactionsPage::showBankTransactionDialog(bool deposit, const std::op
         state->chosenParty = p;
         if (guard && isNew) guard->statementField()->setText(partyPhrase(state->deposit, state->party, p.companyName));
     });
+    connect(dialog, &MovementDialog::partyCleared, this, [state] { state->chosenParty.reset(); });
     connect(dialog, &MovementDialog::accountChosen, this, [guard, state, lockStatement](const Account &a) {
         state->chosenAccount = a;
         if (guard) guard->statementField()->setText(a.name);
+        lockStatement();
+    });
+    connect(dialog, &MovementDialog::accountCleared, this, [state, lockStatement] {
+        state->chosenAccount.reset();
         lockStatement();
     });
     std::optional<QString> editingId;
@@ -264,7 +269,7 @@ void BankTransactionsPage::showBankTransactionDialog(bool deposit, const std::op
 QCoro::Task<void> BankTransactionsPage::save(QPointer<MovementDialog> dialog, std::shared_ptr<DialogState> state,
                                              std::optional<QString> editingId)
 {
-    if (!dialog) co_return;
+    if (!dialog || !dialog->checkAmount()) co_return;
     state->amountText = dialog->amountField()->text();
     state->statement = dialog->statementField()->text();
     state->day = dialog->day();

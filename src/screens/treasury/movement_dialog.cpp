@@ -2,15 +2,16 @@
 
 #include "widgets/kit/editor_parts.h"
 #include "widgets/kit/form_field.h"
+#include "widgets/kit/number_input.h"
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDoubleValidator>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 QComboBox *listBox(const QStringList &names, QWidget *parent)
@@ -49,6 +50,8 @@ MovementDialog::MovementDialog(QWidget *parent, Texts texts, QList<PublishingCli
       m_supplierList(std::move(suppliers)), m_accountList(std::move(accounts))
 {
     setHeading(m_texts.title);
+    // The width of the program's form dialogs: the labels and the party names show whole.
+    setMinimumWidth(420);
     QVBoxLayout *content = contentLayout();
 
     m_day = EditorParts::dayBox(QDate(2020, 1, 1), this);
@@ -73,7 +76,7 @@ MovementDialog::MovementDialog(QWidget *parent, Texts texts, QList<PublishingCli
     content->addWidget(m_accountField);
 
     m_amount = FormField::line(QStringLiteral("المبلغ (ج.م)"), this);
-    m_amount->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    NumberInput::amount(m_amount->lineEdit());
     m_statement = FormField::line(QStringLiteral("البيان"), this);
     content->addWidget(m_amount);
     content->addWidget(m_statement);
@@ -93,14 +96,18 @@ MovementDialog::MovementDialog(QWidget *parent, Texts texts, QList<PublishingCli
         updateVisibility();
         emit partyKindChosen(partyKind());
     });
+    // "—" chosen again takes back the party or account chosen before.
     connect(m_clients, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i > 0) emit partyChosen(m_clientList.at(i - 1));
+        else emit partyCleared();
     });
     connect(m_suppliers, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i > 0) emit partyChosen(m_supplierList.at(i - 1));
+        else emit partyCleared();
     });
     connect(m_accounts, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i > 0) emit accountChosen(m_accountList.at(i - 1));
+        else emit accountCleared();
     });
     updateVisibility();
     const QList<QWidget *> order{m_day, m_kind, m_clients, m_suppliers, m_accounts, m_amount->lineEdit(),
@@ -112,6 +119,21 @@ MovementDialog::MovementDialog(QWidget *parent, Texts texts, QList<PublishingCli
 QLineEdit *MovementDialog::amountField() const
 {
     return m_amount->lineEdit();
+}
+
+bool MovementDialog::checkAmount()
+{
+    const QString text = amountField()->text().trimmed();
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (text.isEmpty())
+        m_amount->setError(QStringLiteral("يرجى إدخال المبلغ"));
+    else if (!ok || !std::isfinite(value) || !(value > 0))
+        m_amount->setError(QStringLiteral("المبلغ يجب أن يكون أكبر من صفر"));
+    else
+        return true;
+    amountField()->setFocus();
+    return false;
 }
 
 QLineEdit *MovementDialog::statementField() const

@@ -45,6 +45,10 @@ public:
     QComboBox *accountBox() const { return m_accounts; }
     QLineEdit *amountField() const;
     QLineEdit *statementField() const;
+    FormField *amountBox() const { return m_amount; }
+    // False, with the reason under the amount field ("يرجى إدخال المبلغ" when it is empty),
+    // when the amount is not a number above 0.
+    bool checkAmount();
     QPushButton *saveButton() const { return m_save; }
     QPushButton *cancelButton() const { return m_cancel; }
 
@@ -62,7 +66,9 @@ public:
 signals:
     void partyKindChosen(MovementDialog::PartyKind kind);
     void partyChosen(const PublishingClient &party);
+    void partyCleared();
     void accountChosen(const Account &account);
+    void accountCleared();
     void saveRequested();
 
 private:

@@ -2,6 +2,7 @@
 
 #include "app/theme.h"
 #include "tables/record_filter_proxy.h"
+#include "tables/record_table_model.h"
 #include "widgets/kit/filter_bar.h"
 #include "widgets/kit/record_delegates.h"
 #include "widgets/spinner.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -75,6 +77,7 @@ ListScreen::ListScreen(const QString &title, Variant variant, QWidget *parent)
 
     const auto follow = [this] {
         updateEmpty();
+        fitRowHeight();
         // The keyboard works on the first row as soon as there is one.
         if (m_table->hasFocus() && !m_table->currentIndex().isValid() && m_proxy->rowCount() > 0)
             m_table->setCurrentIndex(m_proxy->index(0, 0));
@@ -83,6 +86,25 @@ ListScreen::ListScreen(const QString &title, Variant variant, QWidget *parent)
     connect(m_proxy, &QAbstractItemModel::rowsInserted, this, follow);
     connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, follow);
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, follow);
+}
+
+void ListScreen::fitRowHeight()
+{
+    // Rows are one fixed height (long lists); a column with a second line under its text (a
+    // payment mark, a currency line) needs room for both. The first row tells.
+    if (m_proxy->rowCount() == 0) return;
+    QStyleOptionViewItem option;
+    option.initFrom(m_table->viewport());
+    option.font = m_table->font();
+    option.widget = m_table;
+    const int current = m_table->verticalHeader()->defaultSectionSize();
+    int height = current;
+    for (int column = 0; column < m_proxy->columnCount(); ++column) {
+        const QModelIndex index = m_proxy->index(0, column);
+        if (!index.data(RecordRoles::SecondLineColor).isValid()) continue;
+        height = qMax(height, m_table->itemDelegateForIndex(index)->sizeHint(option, index).height());
+    }
+    if (height != current) m_table->verticalHeader()->setDefaultSectionSize(height);
 }
 
 void ListScreen::setModel(QAbstractItemModel *model)

@@ -123,6 +123,7 @@ protected:
 
 private:
     void updateEmpty();
+    void fitRowHeight();
     void applyDates();
     int actionOfRole(ActionRole role) const;
 

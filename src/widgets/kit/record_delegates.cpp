@@ -41,7 +41,9 @@ void RecordItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     }
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
-    const QString text = opt.text;
+    // The style option holds the display text with its line breaks made line separators.
+    QString text = opt.text;
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     opt.text.clear();
     QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget); // background and selection

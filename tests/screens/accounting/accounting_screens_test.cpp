@@ -8,8 +8,10 @@
 #include "shell/shell_fixture.h"
 
 #include "domain/clock.h"
+#include "domain/money.h"
 #include "domain/accounting_rules.h"
 #include "domain/chart_of_accounts.h"
+#include "domain/journal_rules.h"
 #include "platform/print/print_service.h"
 #include "providers/accounting_provider.h"
 #include "providers/user_provider.h"
@@ -32,6 +34,7 @@
 #include "support/typing.h"
 #include "widgets/app_dialog.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/kit/filter_bar.h"
 #include "widgets/kit/record_delegates.h"
 #include "widgets/snack_bar.h"
 
@@ -39,7 +42,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -94,6 +99,56 @@ const JournalEntry *findEntry(AccountingProvider *store, const QString &descript
     return nullptr;
 }
 
+// The option a card of the journal is drawn with.
+QStyleOptionViewItem cardOption(JournalEntriesPage *journal, int row)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(journal->view()->viewport());
+    option.rect = journal->view()->visualRect(journal->cards().index(row));
+    return option;
+}
+
+// The texts drawn on a card, in reading order; a text cut to fit fails the test.
+QStringList cardTexts(JournalEntriesPage *journal, int row)
+{
+    QStringList texts;
+    const QStyleOptionViewItem option = cardOption(journal, row);
+    const QRect card = JournalCardDelegate::cardRect(option.rect);
+    for (const JournalCardDelegate::Piece &piece : journal->cardDelegate()->pieces(option, row)) {
+        if (piece.elided() || !card.contains(piece.rect))
+            qWarning("cut: %s", qPrintable(piece.full));
+        texts << (piece.elided() || !card.contains(piece.rect) ? QStringLiteral("[cut] ") + piece.full : piece.text);
+    }
+    return texts;
+}
+
+QRect buttonOf(JournalEntriesPage *journal, int row, JournalCardDelegate::Action action)
+{
+    return journal->cardDelegate()->buttonRect(cardOption(journal, row).rect, row, action,
+                                               journal->view()->layoutDirection());
+}
+
+// The widest run of blank columns between the first and the last column of a button that
+// holds some of its label's white (icon or text) pixels.
+int widestGapBetweenMarks(QWidget *button)
+{
+    const QImage image = button->grab().toImage();
+    QList<bool> marked;
+    for (int x = 0; x < image.width(); ++x) {
+        bool white = false;
+        for (int y = 0; y < image.height() && !white; ++y)
+            white = qGray(image.pixel(x, y)) > 235;
+        marked.append(white);
+    }
+    const int first = int(marked.indexOf(true)), last = int(marked.lastIndexOf(true));
+    int widest = 0, run = 0;
+    for (int x = first; x >= 0 && x <= last; ++x) {
+        run = marked[x] ? 0 : run + 1;
+        widest = qMax(widest, run);
+    }
+    return widest;
+}
+
 void choose(QComboBox *box, const QString &id)
 {
     const int index = box->findData(id);
@@ -129,6 +184,10 @@ private slots:
         QVERIFY(tb);
         QTRY_VERIFY(!tb->isLoading() && !tb->lines().isEmpty());
         QVERIFY(!tb->imbalanceCard());
+        // The table takes the page's height, with every row in sight, rather than a short card.
+        const auto tableHeightOnPage = [tb] { return tb->table()->height() / double(tb->body()->height()); };
+        QTRY_VERIFY2(tableHeightOnPage() > 0.75, qPrintable(QString::number(tableHeightOnPage())));
+        QVERIFY(!tb->table()->verticalScrollBar()->isVisible());
         const TrialBalancePage::Line total = tb->lines().constLast();
         QVERIFY(total.total);
         QCOMPARE(total.shown.name, QStringLiteral("الإجمالي"));
@@ -219,6 +278,10 @@ private slots:
         auto *add = s.openFromHome<AddJournalEntryPage>(home, QStringLiteral("إضافة قيد يدوي"));
         QVERIFY(add);
         QCOMPARE(add->title(), QStringLiteral("إضافة قيد يدوي"));
+        // The save button's icon stands beside its text, not at the other end of the button.
+        QTRY_VERIFY(add->saveButton()->width() > 300);
+        QVERIFY2(widestGapBetweenMarks(add->saveButton()) <= 16,
+                 qPrintable(QString::number(widestGapBetweenMarks(add->saveButton()))));
         add->saveButton()->click();
         QTRY_COMPARE(snackText(add), QStringLiteral("يرجى إكمال جميع الحقول"));
 
@@ -279,20 +342,17 @@ private slots:
         auto *journal = s.openFromHome<JournalEntriesPage>(home, QStringLiteral("دفتر اليومية"));
         QVERIFY(journal);
         QTRY_VERIFY(!journal->isLoading() && journal->rowOfEntry(id) >= 0);
-        RowActionsDelegate *actions = journal->rowActionsDelegate();
         const int row = journal->rowOfEntry(id);
-        const QModelIndex actionCell = journal->proxy()->index(row, JournalEntriesPage::Actions);
-        QVERIFY(actions->isShown(actionCell, JournalEntriesPage::Edit));
-        QVERIFY(actions->isShown(actionCell, JournalEntriesPage::Delete));
+        QVERIFY(!buttonOf(journal, row, JournalCardDelegate::Edit).isEmpty());
+        QVERIFY(!buttonOf(journal, row, JournalCardDelegate::Delete).isEmpty());
         // An automatic entry offers neither.
         int automaticRow = -1;
-        for (int r = 0; r < journal->proxy()->rowCount() && automaticRow < 0; ++r)
-            if (!AccountingRules::isManualEntry(journal->entryOfRow(journal->proxy()->sourceRow(r)))) automaticRow = r;
+        for (int r = 0; r < journal->cards().rowCount() && automaticRow < 0; ++r)
+            if (!AccountingRules::isManualEntry(journal->entryOfRow(r))) automaticRow = r;
         QVERIFY(automaticRow >= 0);
-        const QModelIndex automaticCell = journal->proxy()->index(automaticRow, JournalEntriesPage::Actions);
-        QVERIFY(!actions->isShown(automaticCell, JournalEntriesPage::Edit));
-        QVERIFY(!actions->isShown(automaticCell, JournalEntriesPage::Delete));
-        journal->triggerRowAction(automaticRow, JournalEntriesPage::Edit);
+        QVERIFY(buttonOf(journal, automaticRow, JournalCardDelegate::Edit).isEmpty());
+        QVERIFY(buttonOf(journal, automaticRow, JournalCardDelegate::Delete).isEmpty());
+        journal->triggerAction(automaticRow, JournalCardDelegate::Edit);
         QCOMPARE(currentScreen<JournalEntriesPage>(*s.app), journal);
 
         // A range that leaves nothing: "إظهار الكل" and no print.
@@ -314,7 +374,7 @@ private slots:
         QVERIFY(printed.contains(TestSupport::compact(QStringLiteral("إيجار مارس"))));
 
         // Edit: the form comes filled; the saved entry keeps its id.
-        journal->triggerRowAction(journal->rowOfEntry(id), JournalEntriesPage::Edit);
+        journal->triggerAction(journal->rowOfEntry(id), JournalCardDelegate::Edit);
         auto *edit = currentScreen<AddJournalEntryPage>(*s.app);
         QVERIFY(edit);
         QCOMPARE(edit->title(), QStringLiteral("تعديل قيد يدوي"));
@@ -328,18 +388,124 @@ private slots:
         QCOMPARE(findEntry(s.store(), QStringLiteral("إيجار مارس"))->items[0].debit, 120.0);
 
         // Delete: cancelled first, then confirmed.
-        journal->triggerRowAction(journal->rowOfEntry(id), JournalEntriesPage::Delete);
+        journal->triggerAction(journal->rowOfEntry(id), JournalCardDelegate::Delete);
         auto *confirm = waitForDialog<ConfirmDialog>();
         QVERIFY(confirm);
         confirm->cancelButton()->click();
         QTest::qWait(50);
         QVERIFY(findEntry(s.store(), QStringLiteral("إيجار مارس")));
-        journal->triggerRowAction(journal->rowOfEntry(id), JournalEntriesPage::Delete);
+        journal->triggerAction(journal->rowOfEntry(id), JournalCardDelegate::Delete);
         confirm = waitForDialog<ConfirmDialog>();
         QVERIFY(confirm);
         confirm->confirmButton()->click();
         QTRY_VERIFY(!findEntry(s.store(), QStringLiteral("إيجار مارس")));
         QTRY_COMPARE(journal->rowOfEntry(id), -1);
+    }
+
+    void journalShowsEachEntryAsACardOfItsLines()
+    {
+        AccountingSession s;
+        AccountingDashboardPage *home = s.home();
+        QVERIFY(home);
+        // A manual entry of three lines (one with a memo, one on a client's own account) and a
+        // two-line one, besides the automatic entries of the documents.
+        JournalEntry three;
+        three.id = QStringLiteral("je-three");
+        three.date = QStringLiteral("2025-03-07 09:15:00.000");
+        three.description = QStringLiteral("تسوية نقل");
+        three.items = {JournalItem{"l1", "acc_general_expense", 100, 0, QStringLiteral("نقل كتب")},
+                       JournalItem{"l2", "client_" + s.client.id, 50, 0, std::nullopt},
+                       JournalItem{"l3", "acc_cash", 0, 150, std::nullopt}};
+        await(s.store()->addJournalEntry(three));
+        JournalEntry two;
+        two.id = QStringLiteral("je-two");
+        two.date = QStringLiteral("2025-03-09 11:00:00.000");
+        two.description = QStringLiteral("إيجار");
+        two.items = {JournalItem{"l4", "acc_general_expense", 80, 0, std::nullopt},
+                     JournalItem{"l5", "acc_cash", 0, 80, std::nullopt}};
+        await(s.store()->addJournalEntry(two));
+        const QList<Account> accounts = s.store()->accounts();
+        const QString expense = JournalRules::accountName(accounts, "acc_general_expense");
+        const QString cash = JournalRules::accountName(accounts, "acc_cash");
+        const QString receivables = JournalRules::accountName(accounts, "acc_receivable");
+
+        s.app->window()->resize(1366, 768);
+        auto *journal = s.openFromHome<JournalEntriesPage>(home, QStringLiteral("دفتر اليومية"));
+        QVERIFY(journal);
+        QCoreApplication::processEvents(); // the journal's own load starts
+        QTRY_VERIFY(!journal->isLoading() && journal->rowOfEntry("je-three") >= 0);
+        // One card per entry, in the journal's order, each headed by its day and reference.
+        const QList<JournalEntry> entries = s.store()->journalEntries();
+        QCOMPARE(journal->cards().rowCount(), entries.size());
+        int lines = 0;
+        for (int row = 0; row < entries.size(); ++row) {
+            const JournalEntry &e = entries.at(row);
+            const QStringList texts = cardTexts(journal, row);
+            QCOMPARE(texts.mid(0, 6),
+                     (QStringList{QStringLiteral("التاريخ: ") + e.date.left(10),
+                                  QStringLiteral("المرجع: ") + e.referenceId.value_or(QStringLiteral("بدون")),
+                                  QStringLiteral("البيان: ") + e.description, QStringLiteral("الحساب"),
+                                  QStringLiteral("مدين"), QStringLiteral("دائن")}));
+            lines += int(e.items.size());
+            const bool manual = AccountingRules::isManualEntry(e);
+            QCOMPARE(!buttonOf(journal, row, JournalCardDelegate::Delete).isEmpty(), manual);
+        }
+        QVERIFY(lines > entries.size()); // lines stand under their entry, not as rows of their own
+        const int threeRow = journal->rowOfEntry("je-three");
+        journal->view()->scrollTo(journal->cards().index(threeRow));
+        QCOMPARE(cardTexts(journal, threeRow),
+                 (QStringList{QStringLiteral("التاريخ: 2025-03-07"), QStringLiteral("المرجع: بدون"),
+                              QStringLiteral("البيان: تسوية نقل"), QStringLiteral("الحساب"), QStringLiteral("مدين"),
+                              QStringLiteral("دائن"), expense, QStringLiteral("(نقل كتب)"), QStringLiteral("100.00"),
+                              QString(), receivables, QStringLiteral("50.00"), QString(), cash,
+                              QString(), QStringLiteral("150.00")}));
+        // Three lines do not fit the two-line form: delete only.
+        QVERIFY(buttonOf(journal, threeRow, JournalCardDelegate::Edit).isEmpty());
+        QVERIFY(!buttonOf(journal, journal->rowOfEntry("je-two"), JournalCardDelegate::Edit).isEmpty());
+        // Cards do not overlap and grow with their lines.
+        const QRect threeRect = journal->view()->visualRect(journal->cards().index(threeRow));
+        const QRect twoRect = journal->view()->visualRect(journal->cards().index(journal->rowOfEntry("je-two")));
+        QVERIFY(threeRect.height() > twoRect.height());
+        QVERIFY(!threeRect.intersects(twoRect));
+
+        // The keyboard goes from entry to entry; Enter edits only what may be edited.
+        QVERIFY(activate(s.app->window()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(journal->view()));
+        QCOMPARE(journal->view()->currentIndex().row(), 0);
+        pressKey(Qt::Key_Down);
+        QCOMPARE(journal->view()->currentIndex().row(), 1);
+        journal->view()->setCurrentIndex(journal->cards().index(threeRow));
+        pressKey(Qt::Key_Return);
+        QCOMPARE(currentScreen<JournalEntriesPage>(*s.app), journal);
+        pressKey(Qt::Key_Delete);
+        auto *confirm = waitForDialog<ConfirmDialog>();
+        QVERIFY(confirm);
+        confirm->cancelButton()->click();
+        QTRY_VERIFY(!openDialog<ConfirmDialog>());
+        QVERIFY(findEntry(s.store(), QStringLiteral("تسوية نقل")));
+        // A click on a card's pencil opens the entry in the manual entry form.
+        const int twoRow = journal->rowOfEntry("je-two");
+        journal->view()->scrollTo(journal->cards().index(twoRow));
+        QTest::mouseClick(journal->view()->viewport(), Qt::LeftButton, {},
+                          buttonOf(journal, twoRow, JournalCardDelegate::Edit).center());
+        auto *edit = currentScreen<AddJournalEntryPage>(*s.app);
+        QVERIFY(edit);
+        QCOMPARE(edit->descriptionField()->text(), QStringLiteral("إيجار"));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QTRY_COMPARE(currentScreen<JournalEntriesPage>(*s.app), journal);
+        QTRY_VERIFY(!journal->isLoading());
+
+        // The day boxes keep the cards of their days, bounds included.
+        journal->filterBar()->fromField()->setDay(QDate(2025, 3, 7));
+        journal->filterBar()->toField()->setDay(QDate(2025, 3, 9));
+        QCOMPARE(journal->cards().rowCount(), 2);
+        QCOMPARE(cardTexts(journal, 0).first(), QStringLiteral("التاريخ: 2025-03-07"));
+        QCOMPARE(cardTexts(journal, 1).first(), QStringLiteral("التاريخ: 2025-03-09"));
+        QVERIFY(journal->filterBar()->clearDatesButton()->isVisibleTo(journal));
+        journal->filterBar()->toField()->setDay(QDate(2025, 3, 8));
+        QCOMPARE(journal->cards().rowCount(), 1);
+        journal->filterBar()->clearDatesButton()->click();
+        QCOMPARE(journal->cards().rowCount(), entries.size());
     }
 
     void editorWithoutTheKeyIsRefused()
@@ -394,6 +560,35 @@ private slots:
         choose(ledger->chooser(), QStringLiteral("acc_receivable"));
         QCOMPARE(ledger->view().currentBalance, 400.0);
         QVERIFY(ledger->view().rows[0].memo.contains(QStringLiteral(" [من ")));
+    }
+
+    // A negative amount reads the same on the ledger's table and card as on the printouts:
+    // signed, the minus kept in front of the digits in right-to-left text (a mark before it).
+    void negativeAmountsKeepTheirSign()
+    {
+        AccountingSession s;
+        await(ApiService::addJournalEntry(
+            QJsonObject{{"id", "manual-480"}, {"date", "2025-03-07 10:00"}, {"description", QStringLiteral("دفعة نقدية")},
+                        {"reference", ""}, {"referenceType", "manual"}, {"isPosted", 1}, {"type", "manual"},
+                        {"entryNumber", 0}},
+            {QJsonObject{{"id", "m1"}, {"accountId", "acc_general_expense"}, {"debit", 480}, {"credit", 0},
+                         {"description", ""}, {"statement", ""}, {"identity", ""}},
+             QJsonObject{{"id", "m2"}, {"accountId", "acc_cash"}, {"debit", 0}, {"credit", 480},
+                         {"description", ""}, {"statement", ""}, {"identity", ""}}}));
+        AccountingDashboardPage *home = s.home();
+        QVERIFY(home);
+        auto *ledger = s.openFromHome<GeneralLedgerPage>(home, QStringLiteral("دفتر الأستاذ"));
+        QVERIFY(ledger);
+        choose(ledger->chooser(), QStringLiteral("acc_cash"));
+        const double balance = ledger->view().currentBalance;
+        QVERIFY2(balance < 0, qPrintable(QString::number(balance)));
+        const QString expected = Money::signedFixed(balance, 2);
+        QVERIFY(expected.startsWith(QChar(Money::leftToRightMark) + QStringLiteral("-")));
+        QCOMPARE(ledger->balanceLabel()->text(), expected);
+        QAbstractItemModel *model = ledger->table()->model();
+        const int last = model->rowCount() - 1;
+        QVERIFY(last >= 0);
+        QCOMPARE(model->index(last, 4).data().toString(), expected);
     }
 
     void chartMaintenanceAddImportDeleteAndClosing()

@@ -11,6 +11,7 @@
 #include "support/scripted_server.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
+#include "widgets/elided_label.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/filter_bar.h"
 
@@ -19,6 +20,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace CatalogueTest;
 
@@ -99,6 +102,29 @@ private slots:
         page->applyButton()->click();
         QVERIFY(waitForSnack(page, QStringLiteral("يرجى إدخال القيمة")));
         QCOMPARE(prices(f.store()), expected);
+    }
+
+    // The value field takes a positive decimal number only, as typed.
+    void valueFieldTakesOnlyANumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letters") << "1o" << "1";
+        QTest::newRow("sign and blanks") << " -2.5 " << "2.5";
+        QTest::newRow("comma") << "2,5" << "25";
+        QTest::newRow("two decimals") << "7.125" << "7.12";
+        QTest::newRow("Arabic digits") << QStringLiteral("٥") << "5";
+    }
+    void valueFieldTakesOnlyANumber()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        Fixture f;
+        PriceChangePage *page = f.open<PriceChangePage>();
+        QVERIFY(page);
+        page->valueField()->setFocus();
+        TestSupport::typeText(page->valueField(), typed);
+        QCOMPARE(page->valueField()->text(), shown);
     }
 
     void refusals()
@@ -274,6 +300,66 @@ private slots:
         QCOMPARE(page->cardValue(QStringLiteral("الكتب المباعة")), QStringLiteral("5 نسخة"));
         // Cash sales paid into the treasury show as income.
         QVERIFY(!page->cardValue(QStringLiteral("الإيرادات")).isEmpty());
+    }
+
+    // A name of thousands of letters is cut with "…" in its card, whole in its tool tip; the
+    // copies beside it and the page's width stay as they were.
+    void longNamesAreCutInTheirCards()
+    {
+        Fixture f;
+        const QString cat = f.categoryId(QStringLiteral("ر"));
+        QString name;
+        while (name.size() < 5000) name += QStringLiteral("كتاب بعنوان طويل جدا ");
+        const QString author(5000, QChar(u'م'));
+        const PublishingBook book = f.addBook(name, cat, 100, 10, author);
+        PublishingSalesInvoice sale;
+        sale.id = newId();
+        sale.invoiceNumber = TestSupport::await(f.store()->getNextInvoiceNumber());
+        sale.date = QStringLiteral("2024-05-01 10:00");
+        sale.clientName = QString(5000, QChar(u'ع'));
+        sale.total = sale.netTotal = 300;
+        PublishingSaleItem line;
+        line.id = newId();
+        line.bookId = book.id;
+        line.bookName = book.bookName;
+        line.quantity = 3;
+        line.price = 100;
+        line.total = 300;
+        sale.items = {line};
+        TestSupport::await(f.store()->addPublishingInvoice(sale));
+
+        PublishingStatisticsPage *page = f.open<PublishingStatisticsPage>();
+        QVERIFY(page);
+        page->window()->resize(1366, 768);
+        QVERIFY(QTest::qWaitForWindowExposed(page->window()));
+        QTest::qWait(50);
+
+        // Nothing wider than the page: no sideways scrolling.
+        auto *scroll = page->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(page->width() <= 1366);
+
+        const QString row = page->listRows(QStringLiteral("أكثر 3 كتب مبيعاً")).first();
+        QVERIFY2(row.endsWith(QStringLiteral("… | 3 نسخة")), qPrintable(row.right(40)));
+        QVERIFY(row.size() < 300);
+        const QString client = page->listRows(QStringLiteral("أكثر العملاء (عدد الفواتير)")).first();
+        QVERIFY2(client.endsWith(QStringLiteral("… | 1 فاتورة")), qPrintable(client.right(40)));
+        const QStringList top = page->topAuthorText().split(QLatin1Char('\n'));
+        QVERIFY(top.first().endsWith(QStringLiteral("…")));
+        QCOMPARE(top.last(), QStringLiteral("3 نسخة"));
+
+        // Each cut name is one line, its figure drawn whole, the whole name in the tool tip.
+        QStringList tips;
+        for (ElidedLabel *label : page->findChildren<ElidedLabel *>()) {
+            if (!label->isElided()) continue;
+            tips << label->toolTip();
+            QVERIFY(label->height() < 2 * label->fontMetrics().height());
+        }
+        QVERIFY(tips.contains(name + QStringLiteral(" - ") + author));
+        QVERIFY(tips.contains(author));
+        for (QLabel *value : page->findChildren<QLabel *>(QStringLiteral("EntryValue")))
+            QVERIFY(value->contentsRect().width() >= value->fontMetrics().horizontalAdvance(value->text()));
     }
 
     void periodPickerOpensOnTodayOrTheChosenDay()

@@ -17,6 +17,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -207,18 +209,221 @@ private slots:
         form = page->openForm();
         QCOMPARE(form->titleLabel()->text(), QStringLiteral("تعديل كتاب"));
         QCOMPARE(form->priceField()->text(), QStringLiteral("150.75"));
-        TestSupport::typeText(form->quantityField(), QStringLiteral("5.5")); // "05.5" reads as no whole number
+        form->quantityField()->clear();
+        TestSupport::typeText(form->quantityField(), QStringLiteral("5.5")); // the stock takes no point
+        QCOMPARE(form->quantityField()->text(), QStringLiteral("55"));
         form->saveButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(!page->openForm(), 10000);
-        QCOMPARE(f.store()->books().last().quantity, 0);
+        QCOMPARE(f.store()->books().last().quantity, 55);
         QCOMPARE(f.store()->books().last().price, 150.75);
+    }
+
+    // At 1366x768 every column, the row actions included, is in sight without scrolling,
+    // and each shown cell has its text.
+    void tableFitsA1366Window()
+    {
+        Fixture f;
+        PublishingBook b = f.addBook(QStringLiteral("الأعمال الكاملة لنجيب محفوظ - المجلد الأول"), f.categoryId(QStringLiteral("روايات")),
+                                     120, 5, QStringLiteral("نجيب محفوظ"), QStringLiteral("978-977-09-1234-5"));
+        b.publicationYear = QStringLiteral("2023");
+        b.publisherName = QStringLiteral("دار الشروق");
+        b.depositNumber = QStringLiteral("2023/1234");
+        QVERIFY(!TestSupport::await(f.store()->updatePublishingBook(b)));
+        BookWarehousePage *page = f.open<BookWarehousePage>();
+        QWidget *window = page->window();
+        window->resize(1366, 768);
+        QTRY_COMPARE(window->size(), QSize(1366, 768));
+        QTRY_COMPARE(page->table()->model()->rowCount(), 1);
+        QApplication::processEvents();
+        QTableView *table = page->table();
+        QVERIFY2(page->width() <= window->width(), qPrintable(QString::number(page->width())));
+        const QRect inSight = table->viewport()->rect();
+        QVERIFY2(table->horizontalScrollBar()->maximum() == 0,
+                 qPrintable(QStringLiteral("the table needs %1 more pixels").arg(table->horizontalScrollBar()->maximum())));
+        for (int c = 0; c < table->model()->columnCount(); ++c) {
+            if (table->isColumnHidden(c)) continue;
+            const QRect cell = table->visualRect(table->model()->index(0, c));
+            QVERIFY2(inSight.contains(cell), qPrintable(QStringLiteral("column %1 at %2..%3 of %4").arg(c).arg(cell.left()).arg(cell.right()).arg(inSight.width())));
+        }
+        for (int action : {BookWarehousePage::Preview, BookWarehousePage::Edit, BookWarehousePage::Delete})
+            QVERIFY(inSight.contains(page->rowActionRect(0, action)));
+        const QAbstractItemModel *m = table->model();
+        for (int c : {BookWarehousePage::Publisher, BookWarehousePage::Category, BookWarehousePage::Name, BookWarehousePage::Author,
+                      BookWarehousePage::Year, BookWarehousePage::Price, BookWarehousePage::Deposit, BookWarehousePage::Isbn,
+                      BookWarehousePage::Quantity})
+            QVERIFY2(!m->index(0, c).data().toString().isEmpty(), qPrintable(QString::number(c)));
+        QCOMPARE(m->index(0, BookWarehousePage::Name).data().toString(), b.bookName);
+        QCOMPARE(m->index(0, BookWarehousePage::Isbn).data().toString(), b.isbn);
+    }
+
+    // Price, cost and stock take, as typed, only what the book's number can hold; Eastern
+    // Arabic digits count as digits.
+    void numberFieldsTakeOnlyWhatTheyHold_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("price: letters dropped") << "price" << "12a.5x0" << "12.50";
+        QTest::newRow("price: two decimals") << "price" << "1.234" << "1.23";
+        QTest::newRow("price: one point, no sign") << "price" << "-7.5.1" << "7.51";
+        QTest::newRow("price: Arabic digits") << "price" << QStringLiteral("١٥٠٫٧٥") << "150.75";
+        QTest::newRow("price: at most 12 whole digits") << "price" << "1234567890123" << "123456789012";
+        QTest::newRow("cost: letters only") << "cost" << "abc" << "";
+        QTest::newRow("stock: no point") << "quantity" << "5.5" << "55";
+        QTest::newRow("stock: below zero") << "quantity" << "-3" << "-3";
+        QTest::newRow("stock: minus only first") << "quantity" << "1-2" << "12";
+        QTest::newRow("stock: within an int") << "quantity" << "99999999999" << "999999999";
+    }
+    void numberFieldsTakeOnlyWhatTheyHold()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        Fixture f;
+        f.categoryId(QStringLiteral("روايات"));
+        BookWarehousePage *page = f.open<BookWarehousePage>();
+        QVERIFY(page);
+        page->actionButton(2)->click(); // اضافة كتاب
+        BookFormDialog *form = page->openForm();
+        QVERIFY(form);
+        QLineEdit *edit = field == QLatin1String("price") ? form->priceField()
+                          : field == QLatin1String("cost") ? form->costField()
+                                                           : form->quantityField();
+        edit->setFocus();
+        TestSupport::typeText(edit, typed);
+        QCOMPARE(edit->text(), shown);
+
+        // What a field shows is what is saved.
+        form->categoryBox()->setCurrentIndex(0);
+        TestSupport::typeText(form->nameField(), QStringLiteral("كتاب"));
+        TestSupport::typeText(form->authorField(), QStringLiteral("مؤلف"));
+        if (field != QLatin1String("price")) TestSupport::typeText(form->priceField(), QStringLiteral("10"));
+        form->saveButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->openForm(), 10000);
+        QCOMPARE(f.store()->books().size(), 1);
+        const PublishingBook saved = f.store()->books().first();
+        if (field == QLatin1String("price")) QCOMPARE(saved.price, shown.toDouble());
+        if (field == QLatin1String("cost")) QCOMPARE(saved.cost, shown.toDouble());
+        if (field == QLatin1String("quantity")) QCOMPARE(saved.quantity, shown.toInt());
+    }
+
+    // A refused delete, add or rename says why in a red notice, and the list shows what the
+    // server holds: a book or category deleted elsewhere leaves, one the server kept stays.
+    void refusedCatalogueWritesShowTheirReason_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("goneElsewhere"); // else the server refuses the editor
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QStringList>("listed"); // books or categories afterwards
+        QTest::newRow("book deleted elsewhere") << "delete book" << true
+                                                << "خطأ في حذف الكتاب: Exception: Failed to delete book"
+                                                << QStringList{"ب"};
+        QTest::newRow("book delete refused") << "delete book" << false
+                                             << "خطأ في حذف الكتاب: Exception: Failed to delete book"
+                                             << QStringList{"أ", "ب"};
+        QTest::newRow("category add refused") << "add category" << false
+                                              << "خطأ في إضافة التصنيف: Exception: Failed to add category"
+                                              << QStringList{"روايات", "شعر"};
+        QTest::newRow("category renamed after it went") << "rename category" << true
+                                                        << "خطأ في تعديل التصنيف: Exception: Failed to update category"
+                                                        << QStringList{"شعر"};
+        QTest::newRow("category deleted elsewhere") << "delete category" << true
+                                                    << "خطأ في حذف التصنيف: Exception: Failed to delete category"
+                                                    << QStringList{"شعر"};
+        QTest::newRow("category delete refused") << "delete category" << false
+                                                 << "خطأ في حذف التصنيف: Exception: Failed to delete category"
+                                                 << QStringList{"روايات", "شعر"};
+    }
+    void refusedCatalogueWritesShowTheirReason()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, goneElsewhere);
+        QFETCH(QString, notice);
+        QFETCH(QStringList, listed);
+        Fixture f;
+        const QString novels = f.categoryId(QStringLiteral("روايات"));
+        f.categoryId(QStringLiteral("شعر"));
+        const PublishingBook first = f.addBook(QStringLiteral("أ"), novels, 10, 1);
+        f.addBook(QStringLiteral("ب"), novels, 10, 1);
+        const QStringList keys{QStringLiteral("view_warehouse"), QStringLiteral("delete_book"),
+                               QStringLiteral("add_category"), QStringLiteral("edit_category")};
+        const AppUser editor(newId(), QStringLiteral("editor"), QStringLiteral("pw-editor-1"), QStringLiteral("محرر"),
+                             QStringLiteral("editor"), true, keys);
+        TestSupport::await(ApiService::addUser(editor));
+        TestSupport::await(f.env.app->userProvider()->login(QStringLiteral("editor"), QStringLiteral("pw-editor-1")));
+        BookWarehousePage *page = f.open<BookWarehousePage>();
+        QVERIFY(page);
+        QDialog *manage = nullptr;
+        if (action != QLatin1String("delete book")) {
+            page->actionButton(1)->click(); // ادارة التصنيفات
+            manage = waitForDialogNamed(QStringLiteral("ManageCategoriesDialog"));
+            QVERIFY(manage);
+        }
+        if (goneElsewhere) {
+            // Someone else deletes the record; this program has not read the lists since.
+            if (action == QLatin1String("delete book"))
+                TestSupport::await(ApiService::deleteBook(first.id));
+            else
+                TestSupport::await(ApiService::deleteCategory(novels));
+        } else {
+            // The administrator takes the keys away on the server; this program still holds
+            // them from the login.
+            TestSupport::await(ApiService::login(TestSupport::LocalServer::adminUsername(),
+                                                 TestSupport::LocalServer::adminPassword()));
+            TestSupport::await(ApiService::updateUser(AppUser(editor.id, editor.username, editor.password, editor.displayName,
+                                                              editor.role, true, {QStringLiteral("view_warehouse")})));
+            TestSupport::await(ApiService::login(QStringLiteral("editor"), QStringLiteral("pw-editor-1")));
+        }
+
+        if (action == QLatin1String("delete book")) {
+            page->triggerRowAction(0, BookWarehousePage::Delete);
+            auto *confirm = ShellTest::waitForDialog<ConfirmDialog>();
+            QVERIFY(confirm);
+            confirm->confirmButton()->click();
+        } else if (action == QLatin1String("add category")) {
+            page->showAddCategoryDialog();
+            QDialog *add = waitForDialogNamed(QStringLiteral("AddCategoryDialog"));
+            QVERIFY(add);
+            auto *field = add->findChild<QLineEdit *>();
+            TestSupport::typeText(field, QStringLiteral("قصص"));
+            QTest::keyClick(field, Qt::Key_Return);
+        } else if (action == QLatin1String("rename category")) {
+            page->showRenameCategoryDialog(f.store()->categories().first());
+            QDialog *rename = waitForDialogNamed(QStringLiteral("RenameCategoryDialog"));
+            QVERIFY(rename);
+            auto *field = rename->findChild<QLineEdit *>();
+            field->setText(QStringLiteral("قصص"));
+            QTest::keyClick(field, Qt::Key_Return);
+        } else {
+            page->confirmDeleteCategory(f.store()->categories().first());
+            auto *confirm = ShellTest::waitForDialog<ConfirmDialog>();
+            QVERIFY(confirm);
+            confirm->confirmButton()->click();
+        }
+        QVERIFY2(waitForSnack(page, notice), qPrintable(snackText(page)));
+        QCOMPARE(SnackBar::current(page)->kind(), SnackBar::Kind::Error);
+
+        if (action == QLatin1String("delete book")) {
+            QTRY_COMPARE(namesOf(page->shownBooks()), listed);
+            QVERIFY(!page->isRowBusy(0));
+        } else {
+            auto *list = manage->findChild<QTableView *>(QStringLiteral("CategoryList"));
+            const auto names = [list] {
+                QStringList out;
+                for (int r = 0; r < list->model()->rowCount(); ++r) out << list->model()->index(r, 0).data().toString();
+                return out;
+            };
+            QTRY_COMPARE(names(), listed);
+            QCOMPARE(itemsOf(page->categoryBox()).mid(1), listed);
+        }
     }
 
     void categoryDialogs()
     {
         Fixture f;
-        f.categoryId(QStringLiteral("روايات"));
+        f.addBook(QStringLiteral("كتاب"), f.categoryId(QStringLiteral("روايات")), 10, 1);
         BookWarehousePage *page = f.open<BookWarehousePage>();
+        QCOMPARE(page->table()->model()->index(0, BookWarehousePage::Category).data().toString(), QStringLiteral("روايات"));
 
         page->actionButton(0)->click(); // اضافة تصنيف
         QDialog *add = waitForDialogNamed(QStringLiteral("AddCategoryDialog"));
@@ -247,6 +452,9 @@ private slots:
         QTest::keyClick(renameField, Qt::Key_Return);
         QTRY_COMPARE(f.store()->categories().first().name, QStringLiteral("قصص"));
         QTRY_COMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("قصص"));
+        // The book of that category shows the new name once the books are read again.
+        QTRY_COMPARE(f.store()->books().first().categoryName, std::optional<QString>(QStringLiteral("قصص")));
+        QTRY_COMPARE(page->table()->model()->index(0, BookWarehousePage::Category).data().toString(), QStringLiteral("قصص"));
 
         page->confirmDeleteCategory(f.store()->categories().last());
         auto *confirm = ShellTest::waitForDialog<ConfirmDialog>();

@@ -10,12 +10,14 @@
 #include "platform/print/print_service.h"
 #include "providers/publishing_provider.h"
 #include "providers/user_provider.h"
+#include "screens/purchases/purchase_invoice_page.h"
 #include "screens/purchases/purchase_return_page.h"
 #include "screens/sales/packing_list_editor.h"
 #include "screens/sales/packing_list_page.h"
 #include "screens/sales/public_sales_invoices_page.h"
 #include "screens/sales/quotation_page.h"
 #include "screens/sales/sales_invoice_page.h"
+#include "screens/sales/sales_return_page.h"
 #include "services/api_service.h"
 #include "support/day_picker.h"
 #include "support/local_server.h"
@@ -33,6 +35,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -100,6 +105,44 @@ QStringList shownNumbers(Page *page)
     for (int r = 0; r < m->rowCount(); ++r)
         out << m->index(r, 0).data().toString().section(QLatin1Char('\n'), 0, 0);
     return out;
+}
+
+// The number cells of a list as drawn: each shows "#n" and the payment mark under it, the
+// row is tall enough for both lines, and the mark's colour is painted inside the cell.
+template <typename Page>
+void checkPaymentMarks(Page *page, const QMap<QString, QPair<QString, QColor>> &marks)
+{
+    QTableView *table = page->table();
+    QTRY_COMPARE(table->model()->rowCount(), marks.size());
+    const QFontMetrics metrics(table->font());
+    QFont small = table->font();
+    small.setBold(true);
+    if (small.pointSizeF() > 0) small.setPointSizeF(small.pointSizeF() * 0.85);
+    else small.setPixelSize(qMax(1, qRound(small.pixelSize() * 0.85)));
+    const int twoLines = metrics.height() + QFontMetrics(small).height();
+    const QImage drawn = table->viewport()->grab().toImage();
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        const QModelIndex cell = table->model()->index(row, 0);
+        const QStringList lines = cell.data().toString().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(marks.contains(lines.at(0)), qPrintable(lines.at(0)));
+        QCOMPARE(lines.at(1), marks.value(lines.at(0)).first);
+        QVERIFY2(table->rowHeight(row) >= twoLines,
+                 qPrintable(QStringLiteral("row %1 is %2 high, two lines need %3").arg(row).arg(table->rowHeight(row)).arg(twoLines)));
+        // The mark is drawn in the lower half of the cell, under the number.
+        QRect rect = table->visualRect(cell);
+        rect.setTop(rect.center().y());
+        const QColor colour = marks.value(lines.at(0)).second;
+        int painted = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor p = drawn.pixelColor(x * drawn.width() / table->viewport()->width(),
+                                                  y * drawn.height() / table->viewport()->height());
+                if (qAbs(p.red() - colour.red()) + qAbs(p.green() - colour.green()) + qAbs(p.blue() - colour.blue()) < 24)
+                    ++painted;
+            }
+        QVERIFY2(painted > 20, qPrintable(lines.join(QLatin1Char(' ')) + QStringLiteral(": %1 pixels").arg(painted)));
+    }
 }
 
 template <typename Page>
@@ -428,6 +471,36 @@ private slots:
         QTRY_VERIFY(page->emptyLabel()->isVisible());
     }
 
+    void paymentMarksUnderTheNumbers()
+    {
+        ListsSession s;
+        const QColor orange(0xEF, 0x6C, 0x00), blue(0x19, 0x76, 0xD2), green(0x2E, 0x7D, 0x32);
+        PublishingSalesInvoice credit = invoice(1, "2024-03-04 10:00"), bank = invoice(2, "2024-03-05 10:00"),
+                               cash = invoice(3, "2024-03-06 10:00");
+        credit.isCash = false;
+        bank.isCash = true;
+        bank.paymentSource = QStringLiteral("bank");
+        cash.isCash = true;
+        cash.paymentSource = QStringLiteral("treasury");
+        for (const PublishingSalesInvoice &i : {credit, bank, cash}) await(ApiService::saveSalesInvoice(i, i.items));
+        PublishingSalesReturn r = Records::salesReturn();
+        r.isCash = false;
+        await(ApiService::saveSalesReturn(r, {Records::returnLine(QStringLiteral("rl-1"))}));
+        PublishingPurchaseInvoice bought = Records::purchaseInvoice();
+        bought.isCash = true;
+        bought.paymentSource = QStringLiteral("bank");
+        await(ApiService::savePurchaseInvoice(bought, {Records::purchaseLine(QStringLiteral("pl-1"))}));
+        PublishingPurchaseReturn sent = Records::purchaseReturn();
+        sent.isCash = true;
+        sent.paymentSource = QStringLiteral("treasury");
+        await(ApiService::savePurchaseReturn(sent, {Records::purchaseReturnLine(QStringLiteral("prl-1"))}));
+
+        checkPaymentMarks(s.open<SalesInvoicePage>(), {{"#1", {"آجل", orange}}, {"#2", {"بنك", blue}}, {"#3", {"نقدي", green}}});
+        checkPaymentMarks(s.open<SalesReturnPage>(), {{"#" + QString::number(r.returnNumber), {"آجل", orange}}});
+        checkPaymentMarks(s.open<PurchaseInvoicePage>(), {{"#" + QString::number(bought.invoiceNumber), {"بنك", blue}}});
+        checkPaymentMarks(s.open<PurchaseReturnPage>(), {{"#" + QString::number(sent.returnNumber), {"نقدي", green}}});
+    }
+
     void packingListFromEachSource_data()
     {
         QTest::addColumn<bool>("fromReturn");
@@ -465,6 +538,22 @@ private slots:
         editor->columnBoxes().at(0)->setChecked(true); // year
         editor->columnBoxes().at(3)->setChecked(true); // ISBN
         QVERIFY(lines->titles().contains("ISBN"));
+        // What the table shows, cell by cell, under the column titles it shows.
+        const QAbstractItemModel *shown = editor->linesTable()->model();
+        QStringList titles, cells;
+        for (int c = 0; c < shown->columnCount(); ++c) {
+            if (editor->linesTable()->isColumnHidden(c)) continue;
+            titles << shown->headerData(c, Qt::Horizontal).toString();
+            cells << shown->index(0, c).data(Qt::DisplayRole).toString();
+        }
+        QCOMPARE(titles, QStringList({"م", "اسم الكتاب", "المؤلف", "السنة", "ISBN", "العدد", "رقم الطرد"}));
+        QCOMPARE(cells, QStringList({"1", fromReturn ? "Book 2" : "Book b-1", "كاتب", "2024", "-", "1", "طرد 7"}));
+        editor->columnBoxes().at(1)->setChecked(true); // category
+        editor->columnBoxes().at(2)->setChecked(true); // price
+        QCOMPARE(shown->index(0, 4).data().toString(), QStringLiteral("روايات"));
+        QCOMPARE(shown->index(0, 5).data().toString(), QStringLiteral("120.0"));
+        editor->columnBoxes().at(1)->setChecked(false);
+        editor->columnBoxes().at(2)->setChecked(false);
         editor->saveButton()->click();
         QTRY_VERIFY(!openDialog<PackingListEditor>());
         QTRY_COMPARE(page->table()->model()->rowCount(), 1);

@@ -22,11 +22,15 @@
 #include "support/pdf_test_util.h"
 #include "support/record_builders.h"
 #include "support/test_registry.h"
+#include "support/typing.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/filter_bar.h"
+#include "widgets/kit/form_field.h"
 #include "widgets/snack_bar.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -356,6 +360,57 @@ private slots:
         QVERIFY(!text.contains(TestSupport::compact(QStringLiteral("مدين (ج.م)"))));
     }
 
+    // Rows all in one foreign currency, with every currency shown: the totals carry that
+    // currency on the account statement and in the treasury, not pounds.
+    void figuresOfOneForeignCurrency()
+    {
+        MoneySession s;
+        await(ApiService::addClient(Records::client()));
+        PublishingSalesInvoice dollars = Records::salesInvoice();
+        dollars.id = QStringLiteral("inv-usd");
+        dollars.isCash = false;
+        dollars.currencyName = QStringLiteral("USD");
+        dollars.currencyNetTotal = 50;
+        await(ApiService::saveSalesInvoice(dollars, {}));
+        HouseTransaction in = Records::houseTransaction();
+        in.id = QStringLiteral("h-usd");
+        in.amount = 100;
+        in.currencyName = QStringLiteral("USD");
+        await(ApiService::addHouseTransaction(in));
+
+        auto *statement = s.open<PublishingClientTreasuryPage>();
+        QVERIFY(statement);
+        QTRY_COMPARE(statement->rows().size(), 1);
+        QCOMPARE(statement->currencyBox()->currentText(), QStringLiteral("الكل"));
+        QCOMPARE(figuresOf(statement->debitFigure(), statement->creditFigure(), statement->balanceFigure()),
+                 (QStringList{"50 USD", "0 USD", "50 USD"}));
+        // The cards' figures stand out from the program's text (which is sized in pixels).
+        const int base = QFontInfo(QApplication::font()).pixelSize();
+        for (QLabel *figure : {statement->debitFigure(), statement->creditFigure(), statement->balanceFigure()})
+            QVERIFY2(QFontInfo(figure->font()).pixelSize() >= base * 1.25,
+                     qPrintable(QString::number(QFontInfo(figure->font()).pixelSize())));
+
+        auto *treasury = s.open<HouseTreasuryPage>();
+        QVERIFY(treasury);
+        QTRY_COMPARE(treasury->shownMovements().size(), 1);
+        QCOMPARE(figuresOf(treasury->incomeFigure(), treasury->expenseFigure(), treasury->balanceFigure()),
+                 (QStringList{"100 USD", "0 USD", "100 USD"}));
+        // "الرصيد الحالي" is the largest of the three, caption and figure; the others are
+        // larger than the program's text.
+        const auto pixels = [](QWidget *w) { return QFontInfo(w->font()).pixelSize(); };
+        QVERIFY(pixels(treasury->incomeFigure()) >= base * 1.2);
+        QCOMPARE(pixels(treasury->expenseFigure()), pixels(treasury->incomeFigure()));
+        QVERIFY(pixels(treasury->balanceFigure()) >= base * 1.5);
+        QVERIFY(treasury->balanceFigure()->sizeHint().height() > treasury->incomeFigure()->sizeHint().height());
+        const auto captionOf = [](QLabel *figure) {
+            for (QLabel *l : figure->parentWidget()->findChildren<QLabel *>())
+                if (l != figure) return l;
+            return static_cast<QLabel *>(nullptr);
+        };
+        QCOMPARE(captionOf(treasury->balanceFigure())->text(), QStringLiteral("الرصيد الحالي"));
+        QVERIFY(pixels(captionOf(treasury->balanceFigure())) > pixels(captionOf(treasury->incomeFigure())));
+    }
+
     void treasuryFiguresPerCurrency()
     {
         MoneySession s;
@@ -384,15 +439,26 @@ private slots:
                  (QStringList{"100 USD", "40 USD", "60 USD"}));
         QVERIFY(page->clearButton()->isVisible());
 
-        // The chosen currency does not narrow the printout, which totals each currency.
+        // The printout takes the chosen currency as the table does, and totals in it.
         clickThroughWindow(page->printButton());
         QTRY_COMPARE(printer.printed.size(), 1);
-        PrintService::setInstance(nullptr);
         const QString text = printedText(printer);
         // Extraction reorders the words of a line that mixes scripts: count words, not phrases.
-        QCOMPARE(text.count(QStringLiteral("صافي")), 2);
-        QCOMPARE(text.count(QStringLiteral("الإيرادات")), 2);
+        QCOMPARE(text.count(QStringLiteral("صافي")), 1);
         QVERIFY(text.contains(QStringLiteral("60.00USD")) || text.contains(QStringLiteral("USD60.00")));
+        QVERIFY(!text.contains(QStringLiteral("250.00")) && !text.contains(QStringLiteral("00.250")));
+        QVERIFY(!text.contains(QStringLiteral("ج.م")));
+
+        // With every currency shown it totals each currency.
+        clickThroughWindow(page->clearButton());
+        clickThroughWindow(page->printButton());
+        QTRY_COMPARE(printer.printed.size(), 2);
+        PrintService::setInstance(nullptr);
+        const QString all = TestSupport::compact(TestSupport::PdfReader(printer.printed.at(1).bytes).allText());
+        QCOMPARE(all.count(QStringLiteral("صافي")), 2);
+        QCOMPARE(all.count(QStringLiteral("الإيرادات")), 2);
+        // Qt PDF gives a number beside Arabic letters with its digits reversed.
+        QVERIFY2(all.contains(QStringLiteral("250.00")) || all.contains(QStringLiteral("00.250")), qPrintable(all));
 
         chooseText(page->currencyFilter(), QStringLiteral("ج.م"));
         QCOMPARE(page->shownMovements().size(), 1);
@@ -508,6 +574,201 @@ private slots:
         QVERIFY(dialog->statementField()->isReadOnly());
         dialog->partyKindBox()->setCurrentIndex(1);
         QVERIFY(!dialog->statementField()->isReadOnly());
+    }
+
+    // Choosing "—" again in the bank dialog takes back the client or the expense account
+    // chosen before: neither is saved, and the statement is free again.
+    void bankDashTakesBackTheChoiceMadeBefore_data()
+    {
+        QTest::addColumn<bool>("account"); // the expense account; else the client
+        QTest::newRow("client") << false;
+        QTest::newRow("expense account") << true;
+    }
+    void bankDashTakesBackTheChoiceMadeBefore()
+    {
+        QFETCH(bool, account);
+        MoneySession s;
+        Clock::setFixed(QDateTime(QDate(2025, 3, 1), QTime(9, 15)));
+        await(ApiService::addClient(Records::client(QStringLiteral("c-nour"), QStringLiteral("Nour"))));
+        Account transport;
+        transport.id = QStringLiteral("transport");
+        transport.code = QStringLiteral("6102");
+        transport.name = QStringLiteral("مصروفات نقل");
+        transport.type = AccountType::expense;
+        await(ApiService::addAccount(transport));
+        auto *page = s.open<BankTransactionsPage>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->clientFilter()->count(), 2);
+        const auto offersTransport = [&s] {
+            for (const Account &a : s.app->accountingProvider()->accounts())
+                if (a.id == QLatin1String("transport")) return true;
+            return false;
+        };
+        QTRY_VERIFY(offersTransport());
+
+        clickThroughWindow(account ? page->withdrawalButton() : page->depositButton());
+        MovementDialog *dialog = waitForDialog<MovementDialog>();
+        QVERIFY(dialog);
+        if (account) {
+            chooseText(dialog->accountBox(), QStringLiteral("مصروفات نقل"));
+            QVERIFY(dialog->statementField()->isReadOnly());
+            dialog->accountBox()->setCurrentIndex(0);
+            QVERIFY(!dialog->statementField()->isReadOnly());
+        } else {
+            dialog->partyKindBox()->setCurrentIndex(1);
+            dialog->clientBox()->setCurrentIndex(1);
+            dialog->clientBox()->setCurrentIndex(0);
+        }
+        QVERIFY(!dialog->chosenParty());
+        QVERIFY(!dialog->chosenAccount());
+        dialog->statementField()->selectAll();
+        TestSupport::typeText(dialog->statementField(), QStringLiteral("نثريات"));
+        TestSupport::typeText(dialog->amountField(), QStringLiteral("75"));
+        dialog->saveButton()->click();
+        QTRY_COMPARE(page->shownRows().size(), 1);
+        QCOMPARE(cell(page, 0, BankTransactionsPage::Statement), QStringLiteral("نثريات"));
+        if (account) {
+            QCOMPARE(cell(page, 0, BankTransactionsPage::AccountName), QStringLiteral("مصروفات عامة"));
+        } else {
+            QCOMPARE(cell(page, 0, BankTransactionsPage::Party), QStringLiteral("عميل"));
+            QCOMPARE(cell(page, 0, BankTransactionsPage::AccountName), QStringLiteral("العملاء"));
+        }
+    }
+
+    // A supplier that shares a client's name is not that client: the bank's party filters go
+    // by the party itself.
+    void bankPartyFiltersGoByTheParty()
+    {
+        MoneySession s;
+        await(ApiService::addClient(Records::client(QStringLiteral("c-hilal"), QStringLiteral("دار الهلال"))));
+        await(ApiService::addClient(Records::client(QStringLiteral("s-hilal"), QStringLiteral("دار الهلال"), true)));
+        const BankDirectTransaction received{.accountIdentity = QStringLiteral("client"), .amount = 100,
+                                             .clientId = QStringLiteral("c-hilal"),
+                                             .date = QStringLiteral("2025-03-01 09:00"), .isRevenue = true,
+                                             .statement = QStringLiteral("تحصيل")};
+        const BankDirectTransaction paid{.accountIdentity = QStringLiteral("supplier"), .amount = 40,
+                                         .clientId = QStringLiteral("s-hilal"),
+                                         .date = QStringLiteral("2025-03-02 09:00"), .isRevenue = false,
+                                         .statement = QStringLiteral("سداد")};
+        await(s.store()->addBankDirectTransaction(received));
+        await(s.store()->addBankDirectTransaction(paid));
+        auto *page = s.open<BankTransactionsPage>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->shownRows().size(), 2);
+        QTRY_COMPARE(page->clientFilter()->count(), 2);
+        QTRY_COMPARE(page->supplierFilter()->count(), 2);
+
+        page->clientFilter()->setCurrentIndex(1);
+        QCOMPARE(page->table()->model()->rowCount(), 1);
+        QCOMPARE(cell(page, 0, BankTransactionsPage::Deposit), QStringLiteral("100"));
+        QCOMPARE(figuresOf(page->depositsFigure(), page->withdrawalsFigure(), page->balanceFigure()),
+                 (QStringList{"100 ج.م", "0 ج.م", "100 ج.م"}));
+        page->supplierFilter()->setCurrentIndex(1);
+        QCOMPARE(page->table()->model()->rowCount(), 1);
+        QCOMPARE(cell(page, 0, BankTransactionsPage::Withdrawal), QStringLiteral("40"));
+    }
+
+    // An open statement shows a movement that another screen's save put on the party's
+    // account, without its refresh button.
+    void clientStatementFollowsWhatIsSavedElsewhere_data()
+    {
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("sales invoice") << "invoice" << "فاتورة مبيعات";
+        QTest::newRow("treasury receipt") << "treasury" << "قبض";
+        QTest::newRow("bank receipt") << "bank" << "قبض";
+    }
+    void clientStatementFollowsWhatIsSavedElsewhere()
+    {
+        QFETCH(QString, saved);
+        QFETCH(QString, type);
+        MoneySession s;
+        await(ApiService::addClient(Records::client()));
+        auto *page = s.open<PublishingClientTreasuryPage>();
+        QVERIFY(page);
+        QTRY_VERIFY(page->emptyLabel()->isVisible());
+        QCOMPARE(page->rows().size(), 0);
+
+        if (saved == QLatin1String("invoice")) {
+            PublishingSalesInvoice invoice = Records::salesInvoice();
+            invoice.isCash = false;
+            await(s.store()->addPublishingInvoice(invoice));
+        } else if (saved == QLatin1String("treasury")) {
+            HouseTransaction receipt = Records::houseTransaction();
+            receipt.clientId = QStringLiteral("cl-1");
+            receipt.clientName = QStringLiteral("مكتبة النور");
+            await(s.store()->addHouseTransaction(receipt));
+        } else {
+            await(s.store()->addBankDirectTransaction({.accountIdentity = QStringLiteral("client"), .amount = 250,
+                                                       .clientId = QStringLiteral("cl-1"),
+                                                       .date = QStringLiteral("2025-01-02 10:30"), .isRevenue = true,
+                                                       .statement = QStringLiteral("تحصيل")}));
+        }
+        QTRY_COMPARE(page->rows().size(), 1);
+        QCOMPARE(cell(page, 0, PartyStatementPage::Type), type);
+        QCOMPARE(cell(page, 0, PartyStatementPage::Party), QStringLiteral("مكتبة النور"));
+        QVERIFY(!page->emptyLabel()->isVisible());
+    }
+
+    // The treasury and bank dialogs: as wide as the program's form dialogs, a filled save
+    // button in the colour of its add button, and an empty or zero amount refused with a
+    // reason under the field.
+    void movementDialogsRefuseAMissingAmount_data()
+    {
+        QTest::addColumn<bool>("bank");
+        QTest::addColumn<bool>("incoming");
+        QTest::addColumn<QString>("fill");
+        QTest::newRow("treasury income") << false << true << "#2e7d32";
+        QTest::newRow("treasury expense") << false << false << "#c62828";
+        QTest::newRow("bank deposit") << true << true << "#1976d2";
+        QTest::newRow("bank withdrawal") << true << false << "#d81b60";
+    }
+    void movementDialogsRefuseAMissingAmount()
+    {
+        QFETCH(bool, bank);
+        QFETCH(bool, incoming);
+        QFETCH(QString, fill);
+        MoneySession s;
+        QPushButton *add = nullptr;
+        std::function<int()> saved;
+        if (bank) {
+            auto *page = s.open<BankTransactionsPage>();
+            QVERIFY(page);
+            add = incoming ? page->depositButton() : page->withdrawalButton();
+            saved = [&s] { return int(s.store()->bankTransactions().size()); };
+        } else {
+            auto *page = s.open<HouseTreasuryPage>();
+            QVERIFY(page);
+            add = incoming ? page->incomeButton() : page->expenseButton();
+            saved = [&s] { return int(s.store()->houseTransactions().size()); };
+        }
+        clickThroughWindow(add);
+        MovementDialog *dialog = waitForDialog<MovementDialog>();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY2(dialog->width() >= 420, qPrintable(QString::number(dialog->width())));
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->wordWrap() || label->text().isEmpty()) continue;
+            QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                     qPrintable(label->text()));
+        }
+        QPushButton *save = dialog->saveButton();
+        const QImage face = save->grab().toImage();
+        QCOMPARE(face.pixelColor(face.width() / 2, 4).name(), fill);
+        QCOMPARE(face.pixelColor(12, face.height() / 2).name(), fill);
+
+        clickThroughWindow(save);
+        QTRY_VERIFY(dialog->amountBox()->errorLabel()->isVisible());
+        QCOMPARE(dialog->amountBox()->errorLabel()->text(), QStringLiteral("يرجى إدخال المبلغ"));
+        QVERIFY(openDialog<MovementDialog>() == dialog);
+        TestSupport::typeText(dialog->amountField(), QStringLiteral("0"));
+        QVERIFY(!dialog->amountBox()->errorLabel()->isVisible()); // typing clears it
+        clickThroughWindow(save);
+        QTRY_COMPARE(dialog->amountBox()->errorLabel()->text(), QStringLiteral("المبلغ يجب أن يكون أكبر من صفر"));
+        QVERIFY(dialog->amountBox()->errorLabel()->isVisible());
+        QTest::qWait(100);
+        QVERIFY(openDialog<MovementDialog>() == dialog);
+        QCOMPARE(saved(), 0);
     }
 
     void filterTextsAsTheScreensShowThem()

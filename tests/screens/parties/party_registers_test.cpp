@@ -70,6 +70,32 @@ PublishingClient party(const QString &name, bool supplier = false)
     return p;
 }
 
+// A workbook laid out as the import template, one company per row.
+QString workbook(const QTemporaryDir &dir, const QString &name, const QStringList &companies)
+{
+    Xlsx::Writer writer;
+    writer.addSheet(QStringLiteral("Clients"), true);
+    writer.text(0, 0, QStringLiteral("اسم الشركة"));
+    for (int i = 0; i < companies.size(); ++i) {
+        writer.text(i + 1, 0, companies.at(i));
+        writer.text(i + 1, 1, QStringLiteral("مدير"));
+        writer.text(i + 1, 4, QStringLiteral("0100"));
+        writer.text(i + 1, 5, i == 0 ? QStringLiteral("نعم") : QStringLiteral("لا"));
+    }
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(writer.encode());
+    return path;
+}
+
+// Every label text inside a widget, joined by new lines.
+QString labelsOf(QWidget *widget)
+{
+    QStringList texts;
+    for (QLabel *l : widget->findChildren<QLabel *>()) texts << l->text();
+    return texts.join(QLatin1Char('\n'));
+}
+
 PartyFormDialog *openAddForm(PartyRegister *page)
 {
     clickThroughWindow(page->addEntryButton());
@@ -259,23 +285,7 @@ private slots:
         auto *page = s.open<PublishingClientsPage>();
         QVERIFY(page);
         QTemporaryDir dir;
-        const auto workbook = [&dir](const QString &name, const QStringList &companies) {
-            Xlsx::Writer writer;
-            writer.addSheet(QStringLiteral("Clients"), true);
-            writer.text(0, 0, QStringLiteral("اسم الشركة"));
-            for (int i = 0; i < companies.size(); ++i) {
-                writer.text(i + 1, 0, companies.at(i));
-                writer.text(i + 1, 1, QStringLiteral("مدير"));
-                writer.text(i + 1, 4, QStringLiteral("0100"));
-                writer.text(i + 1, 5, i == 0 ? QStringLiteral("نعم") : QStringLiteral("لا"));
-            }
-            const QString path = dir.filePath(name);
-            QFile file(path);
-            if (file.open(QIODevice::WriteOnly)) file.write(writer.encode());
-            return path;
-        };
-
-        await(page->importFile(workbook(QStringLiteral("bad.xlsx"), {"دار أ", "  ", "مكتبة النيل", " دار أ"})));
+        await(page->importFile(workbook(dir, QStringLiteral("bad.xlsx"), {"دار أ", "  ", "مكتبة النيل", " دار أ"})));
         QDialog *errors = nullptr;
         QTRY_VERIFY((errors = openDialog<QDialog>()) != nullptr);
         QCOMPARE(errors->objectName(), QStringLiteral("ImportErrorsDialog"));
@@ -286,7 +296,7 @@ private slots:
         errors->accept();
         QCOMPARE(s.store()->clients().size(), 1); // nothing was sent
 
-        await(page->importFile(workbook(QStringLiteral("good.xlsx"), {"دار أ", "دار ب"})));
+        await(page->importFile(workbook(dir, QStringLiteral("good.xlsx"), {"دار أ", "دار ب"})));
         QCOMPARE(snackText(page), QStringLiteral("تم استيراد العملاء بنجاح"));
         QCOMPARE(page->entries().size(), 3);
         const PublishingClient made = page->entries().at(1).companyName == QStringLiteral("دار أ") ? page->entries().at(1)
@@ -298,6 +308,40 @@ private slots:
         await(page->importFile(dir.filePath(QStringLiteral("absent.xlsx"))));
         QTRY_VERIFY((errors = openDialog<QDialog>()) != nullptr);
         QVERIFY(errors->findChild<QLabel *>(QStringLiteral("ErrorsList"))->text().contains(QStringLiteral("حدث خطأ أثناء معالجة الملف: ")));
+    }
+
+    // The server takes the first row and refuses the second (a scripted server answers so,
+    // as the real one refuses no well-formed row): the dialog says how many were saved and
+    // which row failed and why, and nowhere that nothing was saved.
+    void importStoppedPartWaySaysWhatWasSaved()
+    {
+        TestSupport::ScriptedServer server; // outlives the client's connections
+        Environment env;
+        scriptLogin(server, QStringLiteral("admin"), {});
+        scriptIdentity(server, QStringLiteral("دار النشر"));
+        server.setFallback({.status = 200, .body = "[]"});
+        env.saveServer(server.apiBase());
+        MyApp &app = env.startWith([] { return new QWidget; });
+        await(app.userProvider()->login(QStringLiteral("admin"), QStringLiteral("pw")));
+        auto *page = new PublishingClientsPage;
+        app.navigator()->replace(page);
+        QTRY_VERIFY(!app.publishingProvider()->isLoading());
+        server.script(QStringLiteral("POST"), QStringLiteral("/api/clients"), 201, "{}");
+        server.script(QStringLiteral("POST"), QStringLiteral("/api/clients"), 400,
+                      json(QJsonObject{{QStringLiteral("error"), QStringLiteral("رقم الموبايل غير صالح")}}));
+
+        QTemporaryDir dir;
+        await(page->importFile(workbook(dir, QStringLiteral("three.xlsx"), {"دار أ", "دار ب", "دار ج"})));
+        QDialog *errors = nullptr;
+        QTRY_VERIFY((errors = openDialog<QDialog>()) != nullptr);
+        QCOMPARE(errors->objectName(), QStringLiteral("ImportErrorsDialog"));
+        QCOMPARE(errors->findChild<QLabel *>(QStringLiteral("ImportLead"))->text(),
+                 QStringLiteral("تم حفظ 1 من 3 صفوف، ثم توقف الاستيراد عند الخطأ التالي. "
+                                "احذف الصفوف المحفوظة من الملف قبل المحاولة مرة أخرى:"));
+        const QString listed = errors->findChild<QLabel *>(QStringLiteral("ErrorsList"))->text();
+        QVERIFY2(listed.contains(QStringLiteral("• الصف 3: Exception: Failed to add client")), qPrintable(listed));
+        QVERIFY(!labelsOf(errors).contains(QStringLiteral("لم يتم حفظ أي بيانات")));
+        QCOMPARE(countRequests(server, QStringLiteral("POST"), QStringLiteral("/api/clients")), 2);
     }
 
     void templateIsWrittenAndOfferedToOpen()

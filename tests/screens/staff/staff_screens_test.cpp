@@ -545,8 +545,8 @@ private slots:
     void attendanceMonthTicksStepsAndTransactions()
     {
         StaffSession s;
-        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toMap()));
-        // An absent day recorded at an older wage, and a transaction of the month.
+        // Paid 95 a day now; an absent day recorded at an older wage, and a transaction of the month.
+        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000, QStringLiteral("محاسب"), 95).toMap()));
         await(ApiService::addAttendance(dayRecord("e1", QDate(2026, 12, 3), false, 120).toMap()));
         await(ApiService::addEmployeeTransaction(
             "e1", movement("e1", "سلفة", 12.5, QDate(2026, 12, 6)).toMap()));
@@ -573,7 +573,7 @@ private slots:
                  (QStringList{"2026/12/06", "سلفة", "-", "13 ج.م"}));
         QCOMPARE(colourOf(page->table(), 0, PublishingEmployeeMonthlyAttendancePage::Type), rgb(0xEF, 0x6C, 0x00));
 
-        // A day without a record: a new present record at the employee's wage (0).
+        // A day without a record: a new present record at the employee's wage.
         QAbstractItemModel *first = page->dayTable(0)->model();
         first->setData(first->index(4, AttendanceDaysModel::Present), Qt::Checked, Qt::CheckStateRole);
         QTRY_COMPARE(first->index(4, AttendanceDaysModel::Present).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
@@ -584,7 +584,7 @@ private slots:
         const Attendance fifth = records.last();
         QCOMPARE(fifth.date, QDate(2026, 12, 5).startOfDay());
         QVERIFY(fifth.isPresent);
-        QCOMPARE(fifth.dailyWageAtTime, 0.0);
+        QCOMPARE(fifth.dailyWageAtTime, 95.0);
         // The second click updates the same record.
         first->setData(first->index(4, AttendanceDaysModel::Present), Qt::Unchecked, Qt::CheckStateRole);
         QTRY_COMPARE(first->index(4, AttendanceDaysModel::Present).data(Qt::CheckStateRole).toInt(),
@@ -594,14 +594,14 @@ private slots:
         QCOMPARE(records.size(), 2);
         QCOMPARE(records.last().id, fifth.id);
         QVERIFY(!records.last().isPresent);
-        // The absent day recorded at 120 becomes present and keeps its wage and amounts.
+        // The absent day recorded at 120 becomes present at today's wage and keeps its amounts.
         first->setData(first->index(2, AttendanceDaysModel::Present), Qt::Checked, Qt::CheckStateRole);
         QTRY_COMPARE(first->index(2, AttendanceDaysModel::Present).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
         records = attendanceOf("e1");
         QCOMPARE(records.size(), 2);
         QCOMPARE(records.first().id, dayRecord("e1", QDate(2026, 12, 3), false, 0).id);
         QVERIFY(records.first().isPresent);
-        QCOMPARE(records.first().dailyWageAtTime, 120.0);
+        QCOMPARE(records.first().dailyWageAtTime, 95.0);
         QCOMPARE(records.first().overtime, 7.0);
         QCOMPARE(records.first().deduction, 3.0);
 
