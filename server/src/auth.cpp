@@ -176,7 +176,11 @@ std::size_t LoginThrottle::size()
 bool HashSlots::acquire(std::chrono::milliseconds wait)
 {
     std::unique_lock lock(mutex_);
-    if (!freed_.wait_for(lock, wait, [this] { return free_ > 0; })) return false;
+    if (free_ == 0 && waiting_ >= maxWaiting_) return false;
+    ++waiting_;
+    const bool got = freed_.wait_for(lock, wait, [this] { return free_ > 0; });
+    --waiting_;
+    if (!got) return false;
     --free_;
     return true;
 }

@@ -86,8 +86,10 @@ private:
 class HashSlots
 {
 public:
-    explicit HashSlots(int count) : free_(count) {}
-    // False when no slot came free within `wait`.
+    // At most `maxWaiting` wait for a slot: each holds a worker while it waits, and a flood of
+    // logins must leave the other workers to the rest of the API.
+    HashSlots(int count, int maxWaiting) : free_(count), maxWaiting_(maxWaiting) {}
+    // False when no slot came free within `wait`, or too many are waiting already.
     bool acquire(std::chrono::milliseconds wait);
     void release();
 
@@ -95,6 +97,8 @@ private:
     std::mutex mutex_;
     std::condition_variable freed_;
     int free_;
+    int maxWaiting_;
+    int waiting_ = 0;
 };
 
 } // namespace pubserver

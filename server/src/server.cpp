@@ -192,7 +192,11 @@ void Server::start()
     const int hashes = config.concurrentPasswordHashes > 0
                            ? config.concurrentPasswordHashes
                            : std::max(1, int(std::thread::hardware_concurrency() / 2));
-    d->state.hashSlots = std::make_unique<HashSlots>(hashes);
+    const int workers = config.workerThreads > 0
+                            ? config.workerThreads
+                            : std::max(32, 4 * int(std::thread::hardware_concurrency()));
+    // Logins hashing or waiting to hash hold at most half the workers.
+    d->state.hashSlots = std::make_unique<HashSlots>(hashes, std::max(1, workers / 2 - hashes));
     d->state.dummyPasswordHash = crypto::hashPassword(crypto::randomBytes(16), config.passwordIterations);
 
     try {
@@ -231,9 +235,6 @@ void Server::start()
     // The library reads bodies up to the larger limit (and drains what is above it, so the
     // client gets its 413); each route then applies its own (Router::wrap).
     http.set_payload_max_length(std::max(config.maxJsonBody, config.maxUploadBody));
-    const int workers = config.workerThreads > 0
-                            ? config.workerThreads
-                            : std::max(32, 4 * int(std::thread::hardware_concurrency()));
     d->http.setWorkers(std::size_t(workers));
     http.set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request &, httplib::Response &res) {

@@ -189,6 +189,54 @@ TEST_F(TricklingClientsTest, PingsAreAnsweredWithinASecondWhileManyConnectionsTr
     }
 }
 
+// Logins from many addresses, each waiting for one of the few password hashes, held every
+// worker: at most half of them now hold a login, the rest answer the API.
+class LoginFloodTest : public ServerTest
+{
+protected:
+    void adjust(pubserver::ServerConfig &c) override
+    {
+        c.workerThreads = 8;
+        c.concurrentPasswordHashes = 1;
+        c.passwordIterations = 200000;
+    }
+};
+
+TEST_F(LoginFloodTest, PingsAreAnsweredWhileLoginsWaitForTheirHash)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> busy{0}, refused{0}, other{0};
+    std::vector<std::thread> flood;
+    for (int i = 0; i < 40; ++i)
+        flood.emplace_back([&, i] {
+            const std::string source = "127.0.1." + std::to_string(i + 2);
+            const std::string body = Json{{"username", "nobody-" + std::to_string(i)}, {"password", "x"}}.dump();
+            const std::string request = "POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                                        "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+            while (!stop) {
+                RawConnection connection(server->port(), source.c_str());
+                connection.send(request);
+                const int status = statusOf(connection.readAll(10s));
+                (status == 503 ? busy : status == 401 ? refused : other)++;
+            }
+        });
+    std::this_thread::sleep_for(300ms);
+    std::chrono::milliseconds slowest{0};
+    for (auto started = Clock::now(); since(started) < 3s; std::this_thread::sleep_for(100ms)) {
+        const auto asked = Clock::now();
+        EXPECT_EQ(send("GET", "/api/ping", std::nullopt, {}).status, 200);
+        slowest = std::max(slowest, since(asked));
+    }
+    stop = true;
+    for (std::thread &t : flood) t.join();
+    EXPECT_LT(slowest, 1s);
+    EXPECT_GT(refused, 0) << "some logins were hashed and refused";
+    EXPECT_GT(busy, 0) << "the rest were told the server is busy";
+    EXPECT_EQ(other, 0);
+    std::cout << "[ measured ] slowest ping " << slowest.count() << " ms; logins refused " << refused << ", busy " << busy
+              << "\n";
+}
+
 // A login is a name and a password: its body is refused from its header when larger than a
 // few KB, and a record route takes one record.
 class BodyLimitsTest : public ServerTest

@@ -74,4 +74,20 @@ QString plain(double value, int maxDecimals)
     return text;
 }
 
+QString signedFixed(double value, int decimals)
+{
+    QString text = fixed(value, decimals);
+    // The mark makes the digits left to right (rule W7 of the bidirectional algorithm) and
+    // the minus between it and them goes with them.
+    if (text.startsWith(QLatin1Char('-'))) text.prepend(QChar(leftToRightMark));
+    return text;
+}
+
+QString amountCell(double value, int decimals)
+{
+    const QString text = signedFixed(value, decimals);
+    const bool zero = std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); });
+    return zero ? QStringLiteral("-") : text;
+}
+
 } // namespace Money

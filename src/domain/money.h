@@ -18,4 +18,17 @@ QString fixed(double value, int decimals = 2);
 // plain(2.50) is "2.5", plain(3.0) is "3".
 QString plain(double value, int maxDecimals = 2);
 
+// The signed form for right-to-left text (screens and documents): fixed(), with a
+// left-to-right mark (U+200E) before a negative value. Without it the bidirectional layout of
+// a right-to-left line carries the minus sign to the far side of the digits ("480.00-").
+// Spreadsheets and other plain values take fixed().
+QString signedFixed(double value, int decimals = 2);
+
+// An amount column's cell (trial balance, journal, ledger): "-" for an amount that writes as
+// zero, otherwise the signed form, negative amounts included.
+QString amountCell(double value, int decimals = 2);
+
+// The left-to-right mark signedFixed() puts before a negative value.
+inline constexpr char16_t leftToRightMark = u'\u200E';
+
 } // namespace Money

@@ -107,6 +107,12 @@ QList<CurrencyTotals> totalsByCurrency(const QList<Row> &rows)
     return out;
 }
 
+QString totalsCurrency(const QStringList &rowCurrencies, const std::optional<QString> &chosen)
+{
+    if (rowCurrencies.size() == 1) return rowCurrencies.first();
+    return isAllCurrencies(chosen) ? pounds : *chosen;
+}
+
 QString figure(double amount, const QString &currency)
 {
     return Money::fixed(amount, 0) + QLatin1Char(' ') + currency;

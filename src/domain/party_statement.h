@@ -77,6 +77,11 @@ struct CurrencyTotals
 };
 QList<CurrencyTotals> totalsByCurrency(const QList<Row> &rows);
 
+// The currency that totals are labelled with: the one currency of the rows they add up
+// (`rowCurrencies`, as totalsByCurrency finds them); with no rows, the chosen currency, or
+// pounds when none or "الكل" is chosen. Rows of several currencies have one total each.
+QString totalsCurrency(const QStringList &rowCurrencies, const std::optional<QString> &chosen);
+
 // A card's figure: the amount rounded to a whole number, a blank and the currency. The
 // supplier screen shows the balance's magnitude and lets its colour tell the sign.
 QString figure(double amount, const QString &currency);

@@ -81,13 +81,12 @@ ShownRow shownRow(const QJsonObject &row)
         const QJsonValue value = row.value(QLatin1String(key));
         return value.isString() ? value.toString() : QString();
     };
-    const auto amount = [](double value) { return value > 0 ? Money::fixed(value, 2) : QStringLiteral("-"); };
-    return ShownRow{text("code"), text("name"), amount(amounts.debit), amount(amounts.credit)};
+    return ShownRow{text("code"), text("name"), Money::amountCell(amounts.debit), Money::amountCell(amounts.credit)};
 }
 
 QString printedAmount(double amount)
 {
-    return amount == 0 ? QStringLiteral("-") : Money::fixed(amount, 2);
+    return Money::amountCell(amount);
 }
 
 qint64 piastres(double amount)

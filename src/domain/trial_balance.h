@@ -29,11 +29,13 @@ Amounts totals(const QList<QJsonObject> &rows);
 Amounts printedAmountsOf(const QJsonObject &row);
 Amounts printedTotals(const QList<QJsonObject> &rows);
 
-// A printed amount cell: "-" for zero, otherwise two decimals with the sign.
+// A printed amount cell, as the screen shows it: "-" for zero, otherwise two decimals with
+// the sign (Money::amountCell).
 QString printedAmount(double amount);
 
 // A row as the screen shows it: an account without movement shows empty texts and "-";
-// otherwise a debit or credit above zero with two decimals, else "-".
+// otherwise its debit and credit as Money::amountCell writes them ("-" for zero, a negative
+// amount with its sign, as the printout has it).
 struct ShownRow
 {
     QString code;

@@ -82,6 +82,32 @@ private slots:
         QCOMPARE(Money::fixed(value, decimals), text);
     }
 
+    // The signed form for right-to-left text: a left-to-right mark before a negative value
+    // only; an amount cell shows "-" for what writes as zero.
+    void signedForms_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("signedText");
+        QTest::addColumn<QString>("cell");
+        const QString mark(QChar(Money::leftToRightMark));
+        QTest::newRow("negative") << -480.0 << mark + "-480.00" << mark + "-480.00";
+        QTest::newRow("positive") << 480.0 << "480.00" << "480.00";
+        QTest::newRow("zero") << 0.0 << "0.00" << "-";
+        QTest::newRow("negative that writes as zero") << -0.001 << "0.00" << "-";
+        QTest::newRow("small positive") << 0.01 << "0.01" << "0.01";
+        QTest::newRow("negative rounds half away") << -2.675 << mark + "-2.68" << mark + "-2.68";
+        QTest::newRow("ten") << 10.0 << "10.00" << "10.00";
+        QTest::newRow("not a number") << kNaN << "0.00" << "-";
+    }
+    void signedForms()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, signedText);
+        QFETCH(QString, cell);
+        QCOMPARE(Money::signedFixed(value, 2), signedText);
+        QCOMPARE(Money::amountCell(value, 2), cell);
+    }
+
     void plain_data()
     {
         QTest::addColumn<double>("value");

@@ -183,6 +183,29 @@ private slots:
         QCOMPARE(totals(rows), (Totals{1300, 1900}));
     }
 
+    // Totals carry the currency of the rows they add up; with no rows, the one chosen.
+    void totalsCurrency_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<std::optional<QString>>("chosen");
+        QTest::addColumn<QString>("label");
+        const std::optional<QString> none;
+        QTest::newRow("all dollars, nothing chosen") << QStringList{"USD"} << none << "USD";
+        QTest::newRow("all dollars, all chosen") << QStringList{"USD"} << std::optional<QString>(allCurrencies) << "USD";
+        QTest::newRow("dollars chosen") << QStringList{"USD"} << std::optional<QString>("USD") << "USD";
+        QTest::newRow("pounds") << QStringList{pounds} << none << pounds;
+        QTest::newRow("no rows, nothing chosen") << QStringList{} << none << pounds;
+        QTest::newRow("no rows, all chosen") << QStringList{} << std::optional<QString>(allCurrencies) << pounds;
+        QTest::newRow("no rows, euros chosen") << QStringList{} << std::optional<QString>("EUR") << "EUR";
+    }
+    void totalsCurrency()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(std::optional<QString>, chosen);
+        QFETCH(QString, label);
+        QCOMPARE(PartyStatement::totalsCurrency(rows, chosen), label);
+    }
+
     void cardFigures_data()
     {
         QTest::addColumn<int>("side");

@@ -27,8 +27,9 @@ private slots:
                                      << QStringList{"1101", "الخزينة", "-", "250.00"};
         QTest::newRow("totalDebit wins") << with({{"totalDebit", 50}, {"debit", 80}})
                                          << QStringList{"1101", "الخزينة", "50.00", "-"};
-        QTest::newRow("negative debit shows a dash") << with({{"debit", -20}, {"credit", 5}})
-                                                     << QStringList{"1101", "الخزينة", "-", "5.00"};
+        // The screen shows a negative amount signed, as the printout does.
+        QTest::newRow("negative debit keeps its sign") << with({{"debit", -20}, {"credit", 5}})
+                                                       << QStringList{"1101", "الخزينة", QStringLiteral("\u200E-20.00"), "5.00"};
     }
     void shownRows()
     {
@@ -48,7 +49,7 @@ private slots:
         QTest::newRow("words") << QJsonObject{{"debit", "abc"}} << 0.0 << "-";
         QTest::newRow("null falls through") << QJsonObject{{"totalDebit", QJsonValue::Null}, {"totaldebit", 30}} << 30.0
                                             << "30.00";
-        QTest::newRow("negative keeps its sign") << QJsonObject{{"debit", -20}} << -20.0 << "-20.00";
+        QTest::newRow("negative keeps its sign") << QJsonObject{{"debit", -20}} << -20.0 << QStringLiteral("\u200E-20.00");
         QTest::newRow("missing") << QJsonObject{} << 0.0 << "-";
     }
     void printedAmounts()

@@ -10,6 +10,7 @@
 #include "support/test_registry.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace TestSupport;
@@ -55,6 +56,17 @@ QJsonObject tbRow(const QString &id, const QString &code, const QString &name, c
 
 Q_DECLARE_METATYPE(std::optional<QDate>)
 
+namespace {
+// The blank-separated words of the first line that holds `phrase`.
+QStringList wordsOfLineWith(const QStringList &lines, const QString &phrase)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    for (const QString &line : lines)
+        if (compact(line).contains(compact(phrase))) return line.split(blanks, Qt::SkipEmptyParts);
+    return {};
+}
+} // namespace
+
 class AccountingReportsPdfTest : public QObject
 {
     Q_OBJECT
@@ -79,6 +91,8 @@ private slots:
         QVERIFY(t.contains("500.00") && t.contains("100.00") && t.contains("30.00"));
         QVERIFY(t.contains("12.50"));  // a numeric text counts as its number
         QVERIFY(t.contains("-20.00")); // a negative amount keeps its sign
+        // Read line by line, the sign stands in front of the digits.
+        QCOMPARE(wordsOfLineWith(pdftotextLines(pdf), QStringLiteral("سالب")).filter("20.00"), QStringList{"-20.00"});
         QVERIFY(!t.contains("40.00"));
         // Debits 100 + 30 + 12.5 - 20 + 7, credit 500.
         QVERIFY(t.contains("129.50"));
@@ -136,7 +150,8 @@ private slots:
         QVERIFY(!t.contains("10:30"));
         QVERIFY(!t.contains("2024-01-20")); // no lines, no rows
         QVERIFY(has(t, "مكتب") && has(t, "مجهول"));
-        QVERIFY(t.contains("5.00-") || t.contains("-5.00"));
+        const QByteArray journal = await(PdfService::generateJournalPdf(accounts, to, entries, from));
+        QCOMPARE(wordsOfLineWith(pdftotextLines(journal), QStringLiteral("مجهول")).filter("5.00"), QStringList{"-5.00"});
         QVERIFY(t.contains("150.00") && t.contains("145.00"));
     }
 

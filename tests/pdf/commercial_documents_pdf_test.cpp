@@ -6,7 +6,10 @@
 #include "support/pdf_test_util.h"
 #include "support/test_registry.h"
 
+#include <QRegularExpression>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace TestSupport;
 
@@ -39,6 +42,62 @@ QString textOf(const QByteArray &pdf)
 bool has(const QString &haystack, const QString &needle)
 {
     return haystack.contains(compact(needle));
+}
+
+
+// The topmost row of a page's lower part that is dark across most of its width (the footer's
+// rule), in points; -1 when there is none.
+double footerRuleY(const PdfReader &reader, int page)
+{
+    const QImage image = reader.render(page, 144).convertToFormat(QImage::Format_RGB32);
+    int found = -1;
+    for (int y = image.height() - 1; y > image.height() * 2 / 3; --y) {
+        int dark = 0;
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 100) ++dark;
+        if (dark > image.width() * 0.6) found = y;
+        else if (found >= 0) break;
+    }
+    return found < 0 ? -1 : found / 2.0;
+}
+
+// The lowest row of a page with any print on it, in points.
+double lowestInk(const PdfReader &reader, int page)
+{
+    const QImage image = reader.render(page, 144).convertToFormat(QImage::Format_RGB32);
+    for (int y = image.height() - 1; y >= 0; --y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 160) return y / 2.0;
+    return -1;
+}
+
+QByteArray documentOf(const QString &kind)
+{
+    const PublishingSalesInvoice d = invoice(1000, 900);
+    if (kind == QLatin1String("invoice"))
+        return await(PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), d, d.items,
+                                                              QStringLiteral("فاتورة مبيعات")));
+    if (kind == QLatin1String("receipt"))
+        return await(PdfService::generatePublishingInvoiceReceiptPdf(std::nullopt, std::nullopt, d, d.items));
+    PackingList list;
+    list.packingNumber = 4;
+    list.date = QStringLiteral("2024-03-05");
+    list.config = QStringLiteral("{}");
+    PackingListItem line;
+    line.bookName = QStringLiteral("كتاب");
+    line.quantity = 1;
+    line.parcelNumber = QStringLiteral("1");
+    list.items = {line};
+    return await(PdfService::generatePackingListPdf({}, list));
+}
+
+void publishContacts(const QString &address, const QString &phone, const QString &email)
+{
+    DocumentIdentity identity = DocumentIdentity::builtIn();
+    identity.info.address = address;
+    identity.info.phone = phone;
+    identity.info.email = email;
+    AppSettingsHelper::publish(identity);
 }
 
 } // namespace
@@ -166,17 +225,118 @@ private slots:
         QVERIFY(has(t, QStringLiteral("فقط تسعمائة جنيه مصري لا غير")));
     }
 
-    void longReceiptGrowsInsteadOfCutting()
+    // A long receipt grows its page instead of cutting, up to the tallest page that viewers
+    // and printer drivers take (14,400 pt); beyond it the roll continues on further pages, and
+    // every line is printed once, whole, with the totals and words after the last.
+    void longReceiptGrowsThenContinues_data()
     {
-        PublishingSalesInvoice d = invoice(60000, 60000, 120);
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("minPages");
+        QTest::addColumn<int>("maxPages");
+        QTest::newRow("120 lines: one tall page") << 120 << 1 << 1;
+        QTest::newRow("600 lines: further pages") << 600 << 2 << 3;
+    }
+    void longReceiptGrowsThenContinues()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, minPages);
+        QFETCH(int, maxPages);
+        PublishingSalesInvoice d = invoice(500.0 * lines, 500.0 * lines, lines);
         const QByteArray pdf = await(PdfService::generatePublishingInvoiceReceiptPdf(std::nullopt, std::nullopt, d, d.items));
         PdfReader reader(pdf);
-        QCOMPARE(reader.pageCount(), 1);
-        QCOMPARE(reader.pageSize(0).width(), 227.0);
-        QVERIFY(reader.pageSize(0).height() > 600);
-        const QString t = textOf(pdf);
-        QVERIFY(has(t, QStringLiteral("كتاب رقم 120")));
-        QVERIFY(has(t, QStringLiteral("فقط ستون ألف جنيه مصري لا غير")));
+        QVERIFY2(reader.pageCount() >= minPages && reader.pageCount() <= maxPages, qPrintable(QString::number(reader.pageCount())));
+        for (int p = 0; p < reader.pageCount(); ++p) {
+            QCOMPARE(reader.pageSize(p).width(), 227.0);
+            QVERIFY(reader.pageSize(p).height() > 600);
+            QVERIFY2(reader.pageSize(p).height() <= 14400, qPrintable(QString::number(reader.pageSize(p).height())));
+            // Each page carries print from its top down.
+            const QImage page = reader.render(p, 18);
+            QVERIFY(!colorBounds(page.copy(0, 0, page.width(), 40), Qt::black).isEmpty());
+        }
+        // Line by line: each book once, its number beside its name.
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        QList<int> seen(lines + 1, 0);
+        for (const QString &line : pdftotextLines(pdf)) {
+            if (!compact(line).contains(compact(QStringLiteral("كتاب رقم")))) continue;
+            for (const QString &word : line.split(blanks, Qt::SkipEmptyParts)) {
+                bool ok = false;
+                const int n = word.toInt(&ok);
+                if (ok && n >= 1 && n <= lines) ++seen[n];
+            }
+        }
+        for (int i = 1; i <= lines; ++i) QVERIFY2(seen[i] >= 1, qPrintable(QString::number(i)));
+        const QStringList pages = pdftotextPages(pdf);
+        QVERIFY(has(compact(pages.last()), QStringLiteral("الصافي")));
+        QVERIFY(has(compact(pages.last()), QStringLiteral("فقط")));
+        QVERIFY(!has(compact(pages.first()), QStringLiteral("الصافي")) || pages.size() == 1);
+    }
+
+    // A contact line with no value (and no built-in one) is left out of the footer and the
+    // others close up: the footer of the invoice and the packing list is one line shorter
+    // (its rule lower), the receipt ends one line higher.
+    void emptyContactLinesAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("invoice") << "invoice";
+        QTest::newRow("packing list") << "packing";
+        QTest::newRow("receipt") << "receipt";
+    }
+    void emptyContactLinesAreLeftOut()
+    {
+        QFETCH(QString, kind);
+        if (!AppSettingsHelper::builtInPhone().isEmpty() || !AppSettingsHelper::builtInAddress().isEmpty())
+            QSKIP("built with a company phone or address, which stands in for an empty one");
+        const QString address = QStringLiteral("12 شارع النيل، الجيزة");
+        const QString email = QStringLiteral("info@example.com");
+        publishContacts(address, QStringLiteral("0223456789"), email);
+        const PdfReader full(documentOf(kind));
+        publishContacts(address, QString(), email);
+        const QByteArray withoutPhone = documentOf(kind);
+        const PdfReader missing(withoutPhone);
+        publishContacts(QString(), QString(), QString());
+        const PdfReader none(documentOf(kind));
+
+        // Read line by line: the address and the e-mail keep their own lines.
+        const QStringList lines = pdftotextLines(withoutPhone);
+        QVERIFY(std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) { return compact(l) == compact(address); }));
+        QVERIFY(std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) { return l.trimmed() == email; }));
+        QVERIFY(!std::any_of(lines.cbegin(), lines.cend(), [](const QString &l) { return l.contains("0223456789"); }));
+
+        if (kind == QLatin1String("receipt")) {
+            const double step = lowestInk(full, 0) - lowestInk(missing, 0);
+            QVERIFY2(step > 8 && step < 20, qPrintable(QString::number(step)));
+            QVERIFY(lowestInk(missing, 0) - lowestInk(none, 0) > 16);
+        } else {
+            const double step = footerRuleY(missing, 0) - footerRuleY(full, 0);
+            QVERIFY2(step > 12 && step < 25, qPrintable(QString::number(step)));
+            QVERIFY(footerRuleY(none, 0) - footerRuleY(missing, 0) > 2 * 12);
+        }
+    }
+
+    // Every column title of the packing list reads whole on a line of its own cell: none
+    // breaks inside a word ("السنة" once came out as "السن" over "ة").
+    void packingListTitlesDoNotBreakInsideWords()
+    {
+        PackingList list;
+        list.packingNumber = 3;
+        list.date = QStringLiteral("2024-03-05");
+        list.config = QStringLiteral(R"({"التصنيف":true,"السنة":true,"السعر":true,"الترقيم الدولي":true})");
+        PackingListItem line;
+        line.bookName = QStringLiteral("كتاب");
+        line.quantity = 1;
+        line.parcelNumber = QStringLiteral("1");
+        list.items = {line};
+        const QStringList lines = pdftotextLines(await(PdfService::generatePackingListPdf({}, list)));
+        for (const char *title : {"م", "التصنيف", "اسم الكتاب", "اسم المؤلف", "العدد", "السنة", "السعر", "ISBN", "الطرد"}) {
+            const QString word = compact(QString::fromUtf8(title));
+            const bool whole = std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) {
+                const QString c = compact(l);
+                // Two-word titles may wrap between their words.
+                return c.contains(word) || (word.contains(compact(QStringLiteral("اسم"))) && c.contains(word.mid(3)));
+            });
+            QVERIFY2(whole, qPrintable(QString::fromUtf8(title) + QLatin1Char('\n') + lines.join(QLatin1Char('\n'))));
+        }
+        for (const QString &l : lines) QVERIFY2(compact(l) != QStringLiteral("ة"), qPrintable(lines.join(QLatin1Char('\n'))));
     }
 
     void packingListColumns_data()

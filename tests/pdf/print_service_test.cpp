@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +93,55 @@ private slots:
         QVERIFY(!colorBounds(printed.render(1), Qt::blue).isEmpty());
     }
 
+    // Printing through the system dialog shows that it is working: a notice with a running
+    // bar and a wait cursor while the dialog is prepared, then the page being printed; both
+    // are gone when the document is printed or the dialog cancelled.
+    void systemPrintingShowsItsProgress_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("printed") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void systemPrintingShowsItsProgress()
+    {
+        QFETCH(bool, accept);
+        QTemporaryDir dir;
+        const QString output = dir.filePath(QStringLiteral("printed.pdf"));
+        QString whileDialog, whilePrinting;
+        bool waitCursor = false;
+        const auto noticeText = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *p = qobject_cast<QProgressDialog *>(w); p && p->objectName() == QLatin1String("PrintProgress")
+                                                                   && p->isVisible())
+                    return p->labelText();
+            return QString();
+        };
+        SystemPrintService::setDialog([&](QPrinter &printer) {
+            whileDialog = noticeText();
+            waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(output);
+            printer.setResolution(72);
+            // Fires while the pages render.
+            if (accept) QTimer::singleShot(0, [&] { whilePrinting = noticeText(); });
+            return accept;
+        });
+        SystemPrintService system;
+        const bool printed = await(system.printPdf(twoPageDocument(Pdf::PageSetup::a4Portrait()), QStringLiteral("job")));
+        SystemPrintService::setDialog({});
+        QCOMPARE(printed, accept);
+        QCOMPARE(whileDialog, QStringLiteral("جاري تجهيز الطباعة..."));
+        QVERIFY(waitCursor);
+        if (accept) {
+            QCOMPARE(whilePrinting, QStringLiteral("جاري الطباعة: صفحة 1 من 2"));
+            QFile file(output);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(PdfReader(file.readAll()).pageCount(), 2);
+        }
+        QCOMPARE(noticeText(), QString());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
     void unreadableBytesAreNotPrinted()
     {
         QTemporaryDir dir;
@@ -148,8 +199,10 @@ private slots:
         QObject::connect(&typing, &QTimer::timeout, [&] {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             if (!dialog || answered) return;
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name) return;
             answered = true;
-            dialog->selectFile(QDir(dir.path()).filePath(typed));
+            name->setText(typed);
             QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection); // as "حفظ" does
         });
         typing.start();

@@ -3,7 +3,10 @@
 #include "domain/printed_document.h"
 #include "support/test_registry.h"
 
+#include "domain/money.h"
+
 #include <QTest>
+#include <QTextLayout>
 
 using PrintedDocument::Amounts;
 
@@ -11,6 +14,37 @@ class PrintedFiguresTest : public QObject
 {
     Q_OBJECT
 private slots:
+    // Laid out right to left (a table cell, a card, a PDF cell), the signed form keeps its
+    // minus sign in front of the digits, at their left; the plain form loses it to the right.
+    void signedAmountKeepsItsSignInFront_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("signLeftOfDigits");
+        QTest::newRow("signed form") << Money::signedFixed(-480, 2) << true;
+        QTest::newRow("signed form after Arabic") << QStringLiteral("الإجمالي: ") + Money::signedFixed(-480, 2) << true;
+        QTest::newRow("plain form") << Money::fixed(-480, 2) << false;
+    }
+    void signedAmountKeepsItsSignInFront()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, signLeftOfDigits);
+        QTextLayout layout(text);
+        QTextOption option;
+        option.setTextDirection(Qt::RightToLeft);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(400);
+        layout.endLayout();
+        const int sign = int(text.indexOf(QLatin1Char('-')));
+        const int digit = int(text.indexOf(QLatin1Char('4')));
+        // Where each character begins: the minus at the left edge of the number, the first
+        // digit just right of it.
+        const double signX = line.cursorToX(sign, QTextLine::Leading);
+        const double digitX = line.cursorToX(digit, QTextLine::Leading);
+        QCOMPARE(signX < digitX, signLeftOfDigits);
+    }
+
     void totals_data()
     {
         QTest::addColumn<Amounts>("amounts");

@@ -8,6 +8,7 @@
 #include "support/pdf_test_util.h"
 #include "support/test_registry.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace TestSupport;
@@ -188,6 +189,36 @@ private slots:
         const QRectF header(orange.left(), y / 2.0, orange.width(), rowHeight);
         // As wide as the text area (A4 with 2 cm margins).
         QVERIFY(qAbs(header.width() - (595.28 - 2 * 56.69)) < 3);
+    }
+
+    // Every transaction row reads on one line: its number, its whole date and its amount (a
+    // date once wrapped in its column as "2024/02/0" over "3", and a two-digit number as well).
+    void monthStatementRowsStandOnOneLine()
+    {
+        QList<EmployeeTransaction> moves;
+        for (int i = 1; i <= 12; ++i) {
+            EmployeeTransaction t = movement("إضافة", 100 + i, QStringLiteral("مكافأة"));
+            t.id = QStringLiteral("t%1").arg(i);
+            t.date = QDate(2024, 2, 10 + i).startOfDay();
+            moves << t;
+        }
+        const QByteArray pdf = await(PdfService::generateEmployeeMonthlyReport(
+            {}, employee("e1", "نادية", "monthly", 4000), 2, moves, 2024));
+        QCOMPARE(PdfReader(pdf).pageCount(), 1);
+        const QStringList lines = pdftotextLines(pdf);
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        for (int i = 1; i <= 12; ++i) {
+            const QString day = QStringLiteral("2024/02/%1").arg(10 + i);
+            QStringList words;
+            for (const QString &line : lines)
+                if (line.contains(day)) words = line.split(blanks, Qt::SkipEmptyParts);
+            QVERIFY2(words.contains(day), qPrintable(day + QLatin1Char('\n') + lines.join(QLatin1Char('\n'))));
+            QVERIFY2(words.contains(QString::number(i)), qPrintable(words.join(QLatin1Char(' '))));
+            QVERIFY2(words.contains(QString::number(100 + i)), qPrintable(words.join(QLatin1Char(' '))));
+        }
+        // No piece of a date stands on a line of its own.
+        for (const QString &line : lines)
+            QVERIFY2(!QRegularExpression(QStringLiteral("^\\s*\\d{1,2}\\s*$")).match(line).hasMatch(), qPrintable(line));
     }
 
     void monthStatementDays_data()

@@ -142,6 +142,37 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("1200.00")));
     }
 
+    // Totals of movements all in one foreign currency carry that currency, not pounds: the
+    // treasury's totals line and the account statement's balance box when no currency was
+    // chosen.
+    void statementsInOneForeignCurrency()
+    {
+        const QList<HouseTransaction> moves{movement("إيراد", 500, "dollars in", QStringLiteral("USD")),
+                                            movement("مصاريف", 120, "dollars out", QStringLiteral("USD"))};
+        const QStringList treasury = pdftotextLines(await(PdfService::generatePublishingHouseTreasuryReport(
+            std::nullopt, std::nullopt, std::nullopt, std::nullopt, moves)));
+        const auto lineWith = [](const QStringList &lines, const QString &word) {
+            for (const QString &line : lines)
+                if (compact(line).contains(compact(word))) return line;
+            return QString();
+        };
+        const QString totals = lineWith(treasury, QStringLiteral("الإيرادات"));
+        QVERIFY2(totals.contains(QStringLiteral("500.00 USD")) || totals.contains(QStringLiteral("USD 500.00")),
+                 qPrintable(treasury.join(QLatin1Char('\n'))));
+        QVERIFY2(totals.contains(QStringLiteral("380.00")), qPrintable(totals));
+        QCOMPARE(totals.count(QStringLiteral("USD")), 3);
+        QVERIFY2(!totals.contains(QStringLiteral("ج.م")), qPrintable(totals));
+
+        const QList<QJsonObject> rows{
+            accountRow("2024-03-07", "فاتورة مبيعات", "دار الفجر", "فاتورة دولار", 120, QStringLiteral("USD")),
+            accountRow("2024-03-08", "قبض", "دار الفجر", "تحصيل دولار", 20, QStringLiteral("USD"))};
+        const QStringList account = pdftotextLines(await(PdfService::generatePublishingClientTreasuryReport(
+            std::nullopt, std::nullopt, rows, 20, 120, 100)));
+        const QString box = lineWith(account, QStringLiteral("الرصيد النهائي"));
+        QCOMPARE(box.count(QStringLiteral("USD")), 3);
+        QVERIFY2(!box.contains(QStringLiteral("ج.م")), qPrintable(account.join(QLatin1Char('\n'))));
+    }
+
     void treasuryStatementPrintsWhatItIsGiven()
     {
         const QList<HouseTransaction> list{movement("إيراد", 1500, "تحصيل من مكتبة النور"),

@@ -117,7 +117,8 @@ QRectF inkBounds(const PdfReader &pdf, int page, const QColor &color, const QRec
                   (r.height()) / scale);
 }
 
-QStringList pdftotextPages(const QByteArray &bytes)
+namespace {
+QString pdftotext(const QByteArray &bytes, const QStringList &options)
 {
     QTemporaryFile file;
     if (!file.open()) return {};
@@ -125,14 +126,27 @@ QStringList pdftotextPages(const QByteArray &bytes)
     file.flush();
     QProcess process;
     process.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file.fileName(), QStringLiteral("-")});
+                  QStringList{QStringLiteral("-enc"), QStringLiteral("UTF-8")} + options +
+                      QStringList{file.fileName(), QStringLiteral("-")});
     if (!process.waitForFinished(20000)) return {};
     QString text = QString::fromUtf8(process.readAllStandardOutput());
     static const QRegularExpression marks(QStringLiteral("[\\x{202A}-\\x{202E}]"));
     text.remove(marks);
-    QStringList pages = text.normalized(QString::NormalizationForm_KC).split(QChar(u'\f'));
+    return text.normalized(QString::NormalizationForm_KC);
+}
+} // namespace
+
+QStringList pdftotextPages(const QByteArray &bytes)
+{
+    QStringList pages = pdftotext(bytes, {}).split(QChar(u'\f'));
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
     return pages;
+}
+
+QStringList pdftotextLines(const QByteArray &bytes)
+{
+    static const QRegularExpression breaks(QStringLiteral("[\\n\\f]"));
+    return pdftotext(bytes, {QStringLiteral("-layout")}).split(breaks);
 }
 
 QString compact(const QString &text)

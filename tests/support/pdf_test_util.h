@@ -50,6 +50,9 @@ QRectF inkBounds(const PdfReader &pdf, int page, const QColor &color, const QRec
 // (Qt PDF may even reorder the pieces, pdftotext puts a blank between them), so compare
 // Arabic phrases with compact() on both sides.
 QStringList pdftotextPages(const QByteArray &bytes);
+// pdftotext's layout reading (-layout), cleaned as above, as the lines of every page in
+// order: a text that wraps in its cell comes back in pieces on two lines.
+QStringList pdftotextLines(const QByteArray &bytes);
 // The text without any white space.
 QString compact(const QString &text);
 

@@ -64,8 +64,6 @@ const QList<Known> &exceptions()
     static const QList<Known> list{
         // An active user carries no status tag; only an inactive one is marked "غير نشط".
         {blankCell, u"إدارة المستخدمين"_qs, u"UserTable column \"الحالة\""_qs, u"active users have no tag"_qs},
-        // A book without a cover image has nothing in its cover cell (the seed has no covers).
-        {blankCell, u"مخزن الكتب"_qs, u"column \"الغلاف\""_qs, u"books without a cover"_qs},
         // A journal line shows only the side it stands on: a zero debit or credit is left empty.
         {blankCell, u"دفتر اليومية"_qs, u"column \"(مدين|دائن)\""_qs, u"zero side of a journal line"_qs},
         // The totals row at the foot of the trial balance has no account code.
@@ -93,9 +91,6 @@ const QList<Known> &exceptions()
 const QList<Known> &knownFaults()
 {
     static const QList<Known> list{
-        {noticeInModal, QString(), u"."_qs, u"notices raised while a dialog is open are drawn on the main window behind it"_qs},
-        {defaultButton, u"SalesDocumentEditor"_qs, u"تحميل اكسيل"_qs,
-         u"Enter in the sales invoice and quotation editors presses \"تحميل اكسيل\""_qs},
         {blankCell, u"[PackingListEditor]"_qs, u"PackingLinesTable"_qs, u"the packing-list editor's lines are blank"_qs},
         {pastWindow, u"مخزن الكتب"_qs, u"ListTable columns are"_qs, u"the book warehouse table is wider than the window"_qs},
         {elided, u"فاتورة"_qs, u"column \"رقم (الفاتورة|المرتجع)\" shows 2 lines .* in a row"_qs,

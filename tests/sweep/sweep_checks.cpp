@@ -42,10 +42,13 @@ class TextEngine : public QPaintEngine
 public:
     TextEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
     QStringList texts;
+    int pictures = 0; // icons and images
+    using QPaintEngine::drawImage;
     bool begin(QPaintDevice *) override { return true; }
     bool end() override { return true; }
     void updateState(const QPaintEngineState &) override {}
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override { ++pictures; }
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override { ++pictures; }
     void drawTextItem(const QPointF &, const QTextItem &item) override { texts << item.text(); }
     Type type() const override { return QPaintEngine::User; }
 };
@@ -207,6 +210,12 @@ void Checks::tables(QWidget *window, const QString &screen)
             english(model->headerData(c, Qt::Horizontal).toString(), name + QStringLiteral(" title"), screen, false);
         }
         // A table wider than its view needs a way to its far columns.
+        // Rows below a table's edge with no scroll bar to reach them.
+        if (table && table->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+            && table->verticalHeader()->length() > table->viewport()->height() + 1)
+            add(screen, Check::pastWindow,
+                QStringLiteral("%1 rows are %2 px high in a view of %3 px with no scroll bar")
+                    .arg(name).arg(table->verticalHeader()->length()).arg(table->viewport()->height()));
         if (table && !calendar) {
             const int wide = table->horizontalHeader()->length();
             if (wide > table->viewport()->width() + 1)
@@ -233,13 +242,7 @@ void Checks::tables(QWidget *window, const QString &screen)
                     Q_UNUSED(cellWidget); // checked with the window's widgets
                     continue;
                 }
-                const bool drawsSomething = !index.data(Qt::DecorationRole).isNull()
-                                            || !index.data(RecordRoles::Icon).toString().isEmpty()
-                                            || index.data(Qt::CheckStateRole).isValid();
-                if (text.trimmed().isEmpty() && !title.isEmpty() && !drawsSomething && !calendar)
-                    blankRows[c] << QString::number(r + 1);
                 english(text, where, screen, true);
-                if (text.isEmpty()) continue;
                 // Draw the cell as the view does and read back what was written.
                 QStyleOptionViewItem option(base);
                 option.rect = view->visualRect(index);
@@ -251,6 +254,11 @@ void Checks::tables(QWidget *window, const QString &screen)
                     delegate->paint(&painter, option, index);
                 }
                 const QString drawn = device.engine.texts.join(QString());
+                const bool drawsSomething = !drawn.trimmed().isEmpty() || device.engine.pictures > 0
+                                            || index.data(Qt::CheckStateRole).isValid();
+                if (text.trimmed().isEmpty() && !title.isEmpty() && !drawsSomething && !calendar)
+                    blankRows[c] << QString::number(r + 1);
+                if (text.isEmpty()) continue;
                 const bool isChip = qobject_cast<BadgeDelegate *>(delegate) || index.data(RecordRoles::ChipColor).isValid();
                 if (drawn.contains(kEllipsis) && !text.contains(kEllipsis))
                     add(screen, Check::elided,

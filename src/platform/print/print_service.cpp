@@ -1,5 +1,6 @@
 #include "platform/print/print_service.h"
 
+#include "platform/print/print_progress.h"
 #include "platform/user_folders.h"
 #include "models/app_exception.h"
 
@@ -17,6 +18,7 @@
 
 namespace {
 PrintService *replacement = nullptr;
+SystemPrintService::Dialog dialogStandIn;
 
 // The printer's paper for a PDF page of this size; the page is drawn from the paper's corner,
 // since the document carries its own margins.
@@ -40,7 +42,10 @@ void PrintService::setInstance(PrintService *service) { replacement = service; }
 
 // ---- system service ----
 
-void SystemPrintService::renderToPrinter(const QByteArray &bytes, QPrinter &printer)
+void SystemPrintService::setDialog(Dialog dialog) { dialogStandIn = std::move(dialog); }
+
+void SystemPrintService::renderToPrinter(const QByteArray &bytes, QPrinter &printer,
+                                         const std::function<void(int, int)> &pageStarts)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -53,6 +58,7 @@ void SystemPrintService::renderToPrinter(const QByteArray &bytes, QPrinter &prin
     const int dpi = std::min(printer.resolution(), maxRenderDpi);
     QPainter painter;
     for (int page = 0; page < document.pageCount(); ++page) {
+        if (pageStarts) pageStarts(page + 1, document.pageCount());
         const QSizeF points = document.pagePointSize(page);
         usePaperOf(printer, points);
         if (page == 0) {
@@ -92,6 +98,10 @@ void SystemPrintService::writeFile(const QString &path, const QByteArray &bytes)
 
 QCoro::Task<bool> SystemPrintService::printPdf(QByteArray bytes, QString jobName)
 {
+    // The dialog takes seconds to find the printers, and each page seconds to render: the
+    // user sees that the program is working meanwhile.
+    PrintProgress progress(QApplication::activeWindow());
+    progress.preparing();
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobName);
     {
@@ -104,10 +114,18 @@ QCoro::Task<bool> SystemPrintService::printPdf(QByteArray bytes, QString jobName
         if (document.status() == QPdfDocument::Status::Ready && document.pageCount() > 0)
             usePaperOf(printer, document.pagePointSize(0));
     }
-    QPrintDialog dialog(&printer, QApplication::activeWindow());
-    dialog.setWindowTitle(QStringLiteral("طباعة"));
-    if (dialog.exec() != QDialog::Accepted) co_return false;
-    renderToPrinter(bytes, printer);
+    bool accepted = false;
+    if (dialogStandIn) {
+        accepted = dialogStandIn(printer);
+        progress.hide();
+    } else {
+        QPrintDialog dialog(&printer, QApplication::activeWindow());
+        dialog.setWindowTitle(QStringLiteral("طباعة"));
+        progress.hide();
+        accepted = dialog.exec() == QDialog::Accepted;
+    }
+    if (!accepted) co_return false;
+    renderToPrinter(bytes, printer, [&progress](int page, int pages) { progress.printing(page, pages); });
     co_return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QCoroTask>
+#include <functional>
 
 class QPrinter;
 
@@ -32,8 +33,15 @@ public:
     QCoro::Task<bool> sharePdf(QByteArray bytes, QString fileName) override;
 
     // Renders each page of the document onto the printer at the printer's resolution (at
-    // most maxRenderDpi). Throws AppException when the bytes are not a readable PDF.
-    static void renderToPrinter(const QByteArray &bytes, QPrinter &printer);
+    // most maxRenderDpi), telling `pageStarts` (when given) each page's number from 1 and the
+    // page count first. Throws AppException when the bytes are not a readable PDF.
+    static void renderToPrinter(const QByteArray &bytes, QPrinter &printer,
+                                const std::function<void(int page, int pages)> &pageStarts = {});
+
+    // Tests answer the print dialog: called where the dialog would be built and shown, with
+    // the printer it would set up; true as if the user pressed print. Empty: the real dialog.
+    using Dialog = std::function<bool(QPrinter &printer)>;
+    static void setDialog(Dialog dialog);
     // Where the save dialog starts: the file name in the user's Documents folder.
     static QString suggestedPath(const QString &fileName);
     // The chosen path with ".pdf" added unless it already ends so (in any letter case): a

@@ -231,6 +231,8 @@ void AddJournalEntryPage::presentDatePicker()
     for (int day = 1; day <= 7; ++day)
         widest = std::max(widest, metrics.horizontalAdvance(calendar->locale().dayName(day, QLocale::ShortFormat)));
     calendar->setMinimumWidth(7 * (widest + 16) + 24);
+    // And tall enough for its heading and six weeks under the month bar: it has no scroll bar.
+    calendar->setMinimumHeight(std::max(calendar->sizeHint().height(), 48 + 7 * (metrics.height() + 8)));
     dialog->contentLayout()->addWidget(calendar);
     connect(dialog->addAction(QStringLiteral("إلغاء"), QStringLiteral("text")), &QPushButton::clicked, dialog,
             &QDialog::reject);

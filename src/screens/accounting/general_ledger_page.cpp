@@ -12,22 +12,17 @@
 namespace {
 using Row = Ledger::Row;
 
-QString amountOrDash(double amount)
-{
-    return amount > 0 ? Money::fixed(amount, 2) : QStringLiteral("-");
-}
-
 QList<RecordColumn<Row>> ledgerColumns()
 {
     return {
         {.title = QStringLiteral("التاريخ"), .display = [](const Row &r) { return r.day(); }},
         {.title = QStringLiteral("البيان"), .display = [](const Row &r) { return r.statement(); },
          .alignment = Qt::AlignLeading | Qt::AlignVCenter},
-        {.title = QStringLiteral("مدين"), .display = [](const Row &r) { return amountOrDash(r.debit); },
+        {.title = QStringLiteral("مدين"), .display = [](const Row &r) { return Money::amountCell(r.debit); },
          .color = [](const Row &) { return std::optional<Rgb>(CellColour::green); }},
-        {.title = QStringLiteral("دائن"), .display = [](const Row &r) { return amountOrDash(r.credit); },
+        {.title = QStringLiteral("دائن"), .display = [](const Row &r) { return Money::amountCell(r.credit); },
          .color = [](const Row &) { return std::optional<Rgb>(CellColour::red); }},
-        {.title = QStringLiteral("الرصيد"), .display = [](const Row &r) { return Money::fixed(r.balance, 2); }, .bold = true},
+        {.title = QStringLiteral("الرصيد"), .display = [](const Row &r) { return Money::signedFixed(r.balance, 2); }, .bold = true},
     };
 }
 
@@ -119,8 +114,8 @@ void GeneralLedgerPage::rebuild()
     m_view = Ledger::build(m_store->accounts(), m_store->journalEntries(), *m_chosen);
     setEmptyText(QStringLiteral("لا توجد حركات على هذا الحساب"));
     m_model.setRecords(m_view.rows);
-    m_debit->setText(Money::fixed(m_view.totalDebit, 2));
-    m_credit->setText(Money::fixed(m_view.totalCredit, 2));
-    m_balance->setText(Money::fixed(m_view.currentBalance, 2));
+    m_debit->setText(Money::signedFixed(m_view.totalDebit, 2));
+    m_credit->setText(Money::signedFixed(m_view.totalCredit, 2));
+    m_balance->setText(Money::signedFixed(m_view.currentBalance, 2));
     m_summary->show();
 }

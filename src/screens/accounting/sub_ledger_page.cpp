@@ -26,7 +26,7 @@ QList<RecordColumn<Entry>> entryColumns()
          .display = [](const Entry &e) { return e.account.name + QStringLiteral("\nكود: ") + e.account.code; },
          .alignment = Qt::AlignLeading | Qt::AlignVCenter},
         {.title = QStringLiteral("الرصيد"),
-         .display = [](const Entry &e) { return Money::fixed(e.balance, 2); },
+         .display = [](const Entry &e) { return Money::signedFixed(e.balance, 2); },
          .color = [](const Entry &e) {
              return std::optional<Rgb>(e.balance >= 0 ? rgb(0x1B, 0x5E, 0x20) : rgb(0xB7, 0x1C, 0x1C));
          },
@@ -126,7 +126,7 @@ void SubLedgerPage::show(Group &group, const SubLedger::Group &figures)
     for (int i = 0; i < figures.accounts.size(); ++i)
         entries.append(Entry{figures.accounts.at(i), figures.balances.value(i)});
     group.model->setRecords(entries);
-    group.total->setText(QStringLiteral("الإجمالي: ") + Money::fixed(figures.total, 2));
+    group.total->setText(QStringLiteral("الإجمالي: ") + Money::signedFixed(figures.total, 2));
     group.stack->setCurrentIndex(entries.isEmpty() ? 1 : 0);
 }
 

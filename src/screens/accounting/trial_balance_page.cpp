@@ -152,7 +152,7 @@ void TrialBalancePage::show(const QList<QJsonObject> &rows)
         stack->setCurrentWidget(m_empty);
         return;
     }
-    lines.append(Line{{QString(), QStringLiteral("الإجمالي"), Money::fixed(totals.debit, 2), Money::fixed(totals.credit, 2)},
+    lines.append(Line{{QString(), QStringLiteral("الإجمالي"), Money::signedFixed(totals.debit, 2), Money::signedFixed(totals.credit, 2)},
                       true});
     m_model.setRecords(lines);
     if (QFrame *card = buildDetailedError(totals.debit, totals.credit)) {

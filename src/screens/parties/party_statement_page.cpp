@@ -257,7 +257,10 @@ void PartyStatementPage::showTotals()
         }
         net = totals(rows()).balance();
     } else {
-        const QString label = isAllCurrencies(f.currency) ? pounds : *f.currency;
+        // The totals are in the currency of the rows they add up, whatever the filter says.
+        QStringList shownCurrencies;
+        for (const CurrencyTotals &g : groups) shownCurrencies << g.currency;
+        const QString label = totalsCurrency(shownCurrencies, f.currency);
         const Totals t = totals(rows());
         debit << figure(t.dueToUs, label);
         credit << figure(t.dueFromUs, label);

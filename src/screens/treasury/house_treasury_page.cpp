@@ -172,14 +172,11 @@ void HouseTreasuryPage::rebuild()
 
 void HouseTreasuryPage::showTotals()
 {
-    const Filter f = filter();
     const QList<Totals> groups = totalsByCurrency(shownMovements());
     QStringList income, expenses, balance;
     for (const Totals &g : groups) {
-        // With one currency the label is the chosen one (pounds for all), as the rows show.
-        const QString label = groups.size() > 1 ? g.currency
-                                                : (PartyStatement::isAllCurrencies(f.currency) ? PartyStatement::pounds
-                                                                                               : *f.currency);
+        // Each set carries the currency of the movements it adds up.
+        const QString &label = g.currency;
         income << PartyStatement::figure(g.income, label);
         expenses << PartyStatement::figure(g.expenses, label);
         balance << PartyStatement::figure(g.balance(), label);
@@ -285,8 +282,9 @@ QCoro::Task<void> HouseTreasuryPage::printTreasuryReport()
 {
     const Filter f = filter();
     QList<HouseTransaction> printed;
+    // The statement prints what the table shows: the currency choice holds too.
     for (const HouseTransaction &m : m_store->houseTransactions())
-        if (passesForPrint(m, f, m_store->clients(), m_store->suppliers())) printed.append(m);
+        if (isShown(m, f, m_store->clients(), m_store->suppliers())) printed.append(m);
     if (printed.isEmpty()) {
         SnackBar::show(this, QStringLiteral("لا توجد معاملات للطباعة"), SnackBar::Kind::Info);
         co_return;

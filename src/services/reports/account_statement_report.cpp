@@ -40,7 +40,9 @@ QCoro::Task<QByteArray> PdfService::generatePublishingClientTreasuryReport(std::
 {
     const Fonts fonts = Fonts::load();
     const StatementBlocks::Identity identity = co_await StatementBlocks::loadIdentity();
-    const QString label = QStringLiteral(" (") + (currency ? *currency : QStringLiteral("ج.م")) + QLatin1Char(')');
+    // The balances are in the currency of the rows they add up, when no currency was chosen.
+    const QString label =
+        QStringLiteral(" (") + PartyStatement::totalsCurrency(PrintedStatements::currencies(rows), currency) + QLatin1Char(')');
     // Rows of several currencies: every amount carries its currency and every total is given
     // once per currency, since one sum over them means nothing.
     const bool mixed = PrintedStatements::currencies(rows).size() > 1;

@@ -7,9 +7,6 @@
 
 #include "domain/staff_rules.h"
 
-#include <QFontMetricsF>
-#include <algorithm>
-#include <cmath>
 
 using namespace Pdf;
 using ReportBlocks::Fonts;
@@ -34,8 +31,22 @@ ElementPtr tableCell(const QString &value, const Font &font, const QColor &colou
 // each side) needs more: the title never wraps.
 double amountColumnWidth(const Font &bold)
 {
-    const QFontMetricsF metrics(bold.toQFont(11), measureDevice());
-    return std::max(58.0, std::ceil(metrics.horizontalAdvance(kAmountTitle)) + 2 * 4 + 2);
+    return ReportBlocks::widthToFit(58, kAmountTitle, bold, 11, 2 * 4 + 1);
+}
+
+QString dayText(const EmployeeTransaction &t)
+{
+    return t.date.date().toString(QStringLiteral("yyyy/MM/dd"));
+}
+
+// The date column is 65 pt unless a date (10 pt, inset 6 pt on each side) needs more: a date
+// never wraps.
+double dateColumnWidth(const Font &regular, const QList<EmployeeTransaction> &transactions)
+{
+    double width = 65;
+    for (const EmployeeTransaction &t : transactions)
+        width = ReportBlocks::widthToFit(width, dayText(t), regular, 10, 2 * 6);
+    return width;
 }
 
 ElementPtr summaryLine(const QString &label, const QString &value, const Font &bold, double size,
@@ -75,7 +86,7 @@ QCoro::Task<QByteArray> PdfService::generateEmployeeMonthlyReport(QList<Attendan
     for (const EmployeeTransaction &t : std::as_const(transactions)) {
         rows.append(TableRow{.cells = {
                                  tableCell(QString::number(++number), fonts.regular),
-                                 tableCell(t.date.date().toString(QStringLiteral("yyyy/MM/dd")), fonts.regular),
+                                 tableCell(dayText(t), fonts.regular),
                                  tableCell(t.type, fonts.bold, typeColour(t.type)),
                                  tableCell(t.description.isEmpty() ? QStringLiteral("—") : t.description, fonts.regular),
                                  tableCell(StaffRules::wholePounds(t.amount), fonts.bold),
@@ -88,7 +99,12 @@ QCoro::Task<QByteArray> PdfService::generateEmployeeMonthlyReport(QList<Attendan
                                              {fonts.regular, 10, Qt::black, TextAlign::Center}, Insets::symmetric(6, 8)),
                                         empty()}});
     }
-    const TableOptions options{.columns = {ColumnWidth::fixed(18), ColumnWidth::fixed(65), ColumnWidth::fixed(62),
+    // The number and date columns widen for texts that would wrap in them.
+    const double numberWidth =
+        ReportBlocks::widthToFit(18, QString::number(transactions.size()), fonts.regular, 10, 2 * 6);
+    const TableOptions options{.columns = {ColumnWidth::fixed(numberWidth),
+                                           ColumnWidth::fixed(dateColumnWidth(fonts.regular, transactions)),
+                                           ColumnWidth::fixed(62),
                                            ColumnWidth::flex(), ColumnWidth::fixed(amountColumnWidth(fonts.bold))},
                                .borderWidth = 1,
                                .borderColor = ReportColours::rule};

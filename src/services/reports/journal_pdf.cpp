@@ -3,6 +3,7 @@
 #include "services/reports/report_blocks.h"
 
 #include "domain/journal_rules.h"
+#include "domain/money.h"
 #include "domain/trial_balance.h"
 
 using namespace Pdf;
@@ -53,7 +54,7 @@ QCoro::Task<QByteArray> PdfService::generateJournalPdf(QList<Account> accounts, 
     }
     const JournalRules::Totals totals = JournalRules::totals(entries);
     table.append(TableRow{{plain(QString()), bold(QStringLiteral("الإجمالي"), Qt::black), plain(QString()),
-                           bold(Pdf::formatFixed(totals.debit, 2), green), bold(Pdf::formatFixed(totals.credit, 2), red)},
+                           bold(Money::signedFixed(totals.debit, 2), green), bold(Money::signedFixed(totals.credit, 2), red)},
                           QColor(0xEE, 0xEE, 0xEE)});
 
     Document document(reportPage());

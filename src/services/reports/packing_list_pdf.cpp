@@ -47,7 +47,7 @@ QCoro::Task<QByteArray> PdfService::generatePackingListPdf(QList<PublishingBook>
     const std::optional<QImage> mark = markImage.isNull() ? std::nullopt : std::optional<QImage>(markImage);
 
     // From the right edge; the optional ones in their places.
-    const QList<ColumnSpec> all = {
+    QList<ColumnSpec> all = {
         {QStringLiteral("م"), 20, 9, true},
         {QStringLiteral("التصنيف"), 85, 10, category},
         {QStringLiteral("اسم الكتاب"), 0, 9, true},
@@ -58,6 +58,13 @@ QCoro::Task<QByteArray> PdfService::generatePackingListPdf(QList<PublishingBook>
         {QStringLiteral("ISBN"), 80, 10, isbn},
         {QStringLiteral("الطرد"), 30, 9, true},
     };
+    // A title may wrap between its words, never inside one: a column is at least as wide as
+    // its title's longest word in the title's bold 10 pt (3 pt inset on each side).
+    for (ColumnSpec &c : all) {
+        if (c.width == 0) continue;
+        for (const QString &word : c.title.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            c.width = ReportBlocks::widthToFit(c.width, word, fonts.bold, 10, 2 * 3);
+    }
     double fixedWidths = 0;
     for (const ColumnSpec &c : all)
         if (c.shown) fixedWidths += c.width;

@@ -5,12 +5,17 @@
 
 #include "domain/money.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace Pdf;
 using ReportBlocks::Fonts;
 
 namespace {
 
 constexpr double rollWidth = 227, rollMargin = 8, minimumHeight = 600;
+// 200 inches, the largest page size a PDF viewer or printer driver is sure to take.
+constexpr double tallestPage = 14400;
 
 // Quantity, price and total cells shrink for long values.
 double cellFontSize(const QString &text)
@@ -84,12 +89,15 @@ QCoro::Task<QByteArray> PdfService::generatePublishingInvoiceReceiptPdf(std::opt
         const QString quantity = QString::number(line.quantity);
         const QString price = Money::fixed(PrintedDocument::lineValue(line.price, line.currencyPrice, totals.currencyMode), 0);
         const QString total = Money::fixed(PrintedDocument::lineValue(line.total, line.currencyTotal, totals.currencyMode), 0);
-        content << row({fixedBox(t(QString::number(i + 1), fonts.regular, 8), 12), expanded(t(line.bookName, fonts.regular, 8))},
-                       {.cross = CrossAlign::Start});
-        content << row({hgap(12), expanded(gap(0, 0)),
-                        fixedBox(t(quantity, fonts.regular, cellFontSize(quantity), TextAlign::Center), 35), hgap(2),
-                        fixedBox(t(price, fonts.regular, cellFontSize(price), TextAlign::Center), priceWidth), hgap(2),
-                        fixedBox(t(total, fonts.bold, cellFontSize(total), TextAlign::Center), totalWidth)});
+        // A line's two rows stay on one page.
+        content << box(column(
+            {row({fixedBox(t(QString::number(i + 1), fonts.regular, 8), 12), expanded(t(line.bookName, fonts.regular, 8))},
+                 {.cross = CrossAlign::Start}),
+             row({hgap(12), expanded(gap(0, 0)),
+                  fixedBox(t(quantity, fonts.regular, cellFontSize(quantity), TextAlign::Center), 35), hgap(2),
+                  fixedBox(t(price, fonts.regular, cellFontSize(price), TextAlign::Center), priceWidth), hgap(2),
+                  fixedBox(t(total, fonts.bold, cellFontSize(total), TextAlign::Center), totalWidth)})},
+            {.cross = CrossAlign::Stretch}));
     }
     content << thinRule();
 
@@ -105,18 +113,33 @@ QCoro::Task<QByteArray> PdfService::generatePublishingInvoiceReceiptPdf(std::opt
     content << thinRule();
     content << t(QStringLiteral("فقط وقدره ( ") + totals.words + QStringLiteral(" )"), fonts.bold, 8);
     content << thinRule();
+    // A contact line with no value, nor a built-in one, is left out and the others close up.
     auto contact = [&](const QString &value, const QString &fallback) {
-        return t(value.isEmpty() ? fallback : value, fonts.regular, 7, TextAlign::Center);
+        const QString shown = value.isEmpty() ? fallback : value;
+        if (!shown.isEmpty()) content << t(shown, fonts.regular, 7, TextAlign::Center);
     };
-    content << contact(info.address, AppSettingsHelper::builtInAddress())
-            << contact(info.phone, AppSettingsHelper::builtInPhone())
-            << contact(info.email, AppSettingsHelper::builtInEmail());
+    contact(info.address, AppSettingsHelper::builtInAddress());
+    contact(info.phone, AppSettingsHelper::builtInPhone());
+    contact(info.email, AppSettingsHelper::builtInEmail());
 
     // The roll has no fixed length: the page is as tall as the content, at least 600 pt.
-    const ElementPtr receipt = column(content, {.cross = CrossAlign::Stretch});
-    const double contentHeight = receipt->layout(rollWidth - 2 * rollMargin);
-    const double height = std::max(minimumHeight, contentHeight + 2 * rollMargin + 1);
-    Document document(PageSetup::custom(rollWidth, height, rollMargin), Document::Mode::SinglePage);
-    document.add(receipt);
+    // Beyond the tallest page that viewers and printer drivers take, the receipt continues on
+    // further pages of one length, as few as hold it when broken between its blocks.
+    const double width = rollWidth - 2 * rollMargin;
+    double contentHeight = 0, tallestBlock = 0;
+    for (const ElementPtr &block : std::as_const(content)) {
+        const double h = block->layout(width);
+        contentHeight += h;
+        tallestBlock = std::max(tallestBlock, h);
+    }
+    double height = std::max(minimumHeight, contentHeight + 2 * rollMargin + 1);
+    if (height > tallestPage) {
+        // A break leaves at most the tallest block's height unused at a page's foot.
+        const double room = tallestPage - 2 * rollMargin - 1;
+        const int pages = int(std::ceil(contentHeight / (room - tallestBlock)));
+        height = std::min(tallestPage, contentHeight / pages + tallestBlock + 2 * rollMargin + 1);
+    }
+    Document document(PageSetup::custom(rollWidth, height, rollMargin));
+    document.add(content);
     co_return document.save();
 }

@@ -2,6 +2,7 @@
 
 #include "services/pdf/pdf_service.h"
 
+#include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
 
@@ -44,21 +45,22 @@ FooterLines FooterLines::fromIdentity()
 ElementPtr documentFooter(int pageNumber, int pagesCount, const Fonts &fonts, const FooterLines &lines,
                           const std::optional<QImage> &productMark)
 {
+    QList<ElementPtr> parts{rule({.thickness = 1, .color = Qt::black, .height = 16})};
+    // A contact line with no value, nor a built-in one, is left out and the others close up.
     auto line = [&](const QString &value, const QString &fallback, int size, bool bold) {
-        return text(value.isEmpty() ? fallback : value,
-                    {bold ? fonts.bold : fonts.regular, double(size), Qt::black, TextAlign::Center});
+        const QString shown = value.isEmpty() ? fallback : value;
+        if (!shown.isEmpty())
+            parts.append(text(shown, {bold ? fonts.bold : fonts.regular, double(size), Qt::black, TextAlign::Center}));
     };
     const QString counter = QString::number(pageNumber) + QStringLiteral(" - ") + QString::number(pagesCount);
     const ElementPtr mark = productMark && !productMark->isNull()
                                 ? imageOfHeight(productMark, 14)
                                 : text(QStringLiteral("Tavolen Pro"), {fonts.regular, 10});
-    return column({
-        rule({.thickness = 1, .color = Qt::black, .height = 16}),
-        line(lines.address, AppSettingsHelper::builtInAddress(), lines.addressSize, lines.addressBold),
-        line(lines.phone, AppSettingsHelper::builtInPhone(), lines.phoneSize, lines.phoneBold),
-        line(lines.email, AppSettingsHelper::builtInEmail(), lines.emailSize, lines.emailBold),
-        row({text(counter, {fonts.regular, 8}), mark}, {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center}),
-    });
+    line(lines.address, AppSettingsHelper::builtInAddress(), lines.addressSize, lines.addressBold);
+    line(lines.phone, AppSettingsHelper::builtInPhone(), lines.phoneSize, lines.phoneBold);
+    line(lines.email, AppSettingsHelper::builtInEmail(), lines.emailSize, lines.emailBold);
+    parts.append(row({text(counter, {fonts.regular, 8}), mark}, {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center}));
+    return column(parts);
 }
 
 ElementPtr summaryBox(const Fonts &fonts, const QList<SummaryRow> &rows)
@@ -111,6 +113,13 @@ int estimatedLines(const QString &text, double width, double inner, double charW
 } // namespace ReportBlocks
 
 namespace ReportBlocks {
+double widthToFit(double width, const QString &text, const Font &font, double size, double insets)
+{
+    // A point to spare: a text laid out in exactly its advance may still wrap.
+    const QFontMetricsF metrics(font.toQFont(size), measureDevice());
+    return std::max(width, std::ceil(metrics.horizontalAdvance(text)) + insets + 1);
+}
+
 int lineCount(qsizetype n, int c)
 {
     if (n == 0) return 1;

@@ -23,7 +23,8 @@ Pdf::ElementPtr companyRow(const Fonts &fonts, const QString &companyName, int n
                            const std::optional<QImage> &logo);
 
 // The footer of the commercial documents and the packing list: a rule, the address, phone
-// and e-mail lines (the built-in ones for empty entries), then the page counter "n - m" at
+// and e-mail lines (the built-in ones for empty entries; a line that is empty even so is left
+// out), then the page counter "n - m" at
 // the right and the product mark (or "Tavolen Pro") at the left.
 struct FooterLines
 {
@@ -62,6 +63,10 @@ int estimatedLines(const QString &text, double width, double inner, double charW
 } // namespace ReportBlocks
 
 namespace ReportBlocks {
+// The width of a column whose `text` (in `font` at `size`, with `insets` on both sides
+// together) must stand on one line: `width`, or more when the text needs it.
+double widthToFit(double width, const QString &text, const Pdf::Font &font, double size, double insets);
+
 // ceil((n + c - 1) / c) for a text of n characters at c characters a line; 1 when n is 0.
 int lineCount(qsizetype n, int c);
 } // namespace ReportBlocks

@@ -1,6 +1,6 @@
 // The house treasury statement: every movement given, with an income and an expense column,
-// a closing row with the net and the column sums, and the three totals in pounds (once per
-// currency when the movements hold several). The party and period lines only label it;
+// a closing row with the net and the column sums, and the three totals in the movements'
+// currency (once per currency when they hold several). The party and period lines only label it;
 // nothing is filtered here.
 #include "services/pdf/pdf_service.h"
 #include "services/reports/statement_blocks.h"
@@ -28,7 +28,9 @@ QCoro::Task<QByteArray> PdfService::generatePublishingHouseTreasuryReport(std::o
     };
     QList<PrintedStatements::CurrencyTreasurySums> groups;
     if (mixed) groups = PrintedStatements::treasurySumsByCurrency(movements);
-    else groups = {{QStringLiteral("ج.م"), PrintedStatements::treasurySums(movements)}};
+    else
+        groups = {{PartyStatement::totalsCurrency(PrintedStatements::currencies(movements), std::nullopt),
+                   PrintedStatements::treasurySums(movements)}};
 
     QList<QStringList> cells;
     cells.reserve(movements.size() + groups.size());

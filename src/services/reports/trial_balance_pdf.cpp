@@ -4,6 +4,7 @@
 #include "services/reports/report_colours.h"
 #include "services/reports/report_blocks.h"
 
+#include "domain/money.h"
 #include "domain/trial_balance.h"
 
 using namespace Pdf;
@@ -67,7 +68,8 @@ QCoro::Task<QByteArray> PdfService::generateTrialBalancePdf(QList<QJsonObject> r
     }
     const TrialBalance::Amounts totals = TrialBalance::printedTotals(rows);
     table.append(TableRow{{plain(QString()), bold(QStringLiteral("الإجمالي"), Qt::black),
-                           bold(Pdf::formatFixed(totals.debit, 2), ReportColours::green), bold(Pdf::formatFixed(totals.credit, 2), ReportColours::red)},
+                           bold(Money::signedFixed(totals.debit, 2), ReportColours::green),
+                           bold(Money::signedFixed(totals.credit, 2), ReportColours::red)},
                           ReportColours::totalBackground});
 
     Document document(reportPage());

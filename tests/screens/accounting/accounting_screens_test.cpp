@@ -8,6 +8,7 @@
 #include "shell/shell_fixture.h"
 
 #include "domain/clock.h"
+#include "domain/money.h"
 #include "domain/accounting_rules.h"
 #include "domain/chart_of_accounts.h"
 #include "domain/journal_rules.h"
@@ -559,6 +560,35 @@ private slots:
         choose(ledger->chooser(), QStringLiteral("acc_receivable"));
         QCOMPARE(ledger->view().currentBalance, 400.0);
         QVERIFY(ledger->view().rows[0].memo.contains(QStringLiteral(" [من ")));
+    }
+
+    // A negative amount reads the same on the ledger's table and card as on the printouts:
+    // signed, the minus kept in front of the digits in right-to-left text (a mark before it).
+    void negativeAmountsKeepTheirSign()
+    {
+        AccountingSession s;
+        await(ApiService::addJournalEntry(
+            QJsonObject{{"id", "manual-480"}, {"date", "2025-03-07 10:00"}, {"description", QStringLiteral("دفعة نقدية")},
+                        {"reference", ""}, {"referenceType", "manual"}, {"isPosted", 1}, {"type", "manual"},
+                        {"entryNumber", 0}},
+            {QJsonObject{{"id", "m1"}, {"accountId", "acc_general_expense"}, {"debit", 480}, {"credit", 0},
+                         {"description", ""}, {"statement", ""}, {"identity", ""}},
+             QJsonObject{{"id", "m2"}, {"accountId", "acc_cash"}, {"debit", 0}, {"credit", 480},
+                         {"description", ""}, {"statement", ""}, {"identity", ""}}}));
+        AccountingDashboardPage *home = s.home();
+        QVERIFY(home);
+        auto *ledger = s.openFromHome<GeneralLedgerPage>(home, QStringLiteral("دفتر الأستاذ"));
+        QVERIFY(ledger);
+        choose(ledger->chooser(), QStringLiteral("acc_cash"));
+        const double balance = ledger->view().currentBalance;
+        QVERIFY2(balance < 0, qPrintable(QString::number(balance)));
+        const QString expected = Money::signedFixed(balance, 2);
+        QVERIFY(expected.startsWith(QChar(Money::leftToRightMark) + QStringLiteral("-")));
+        QCOMPARE(ledger->balanceLabel()->text(), expected);
+        QAbstractItemModel *model = ledger->table()->model();
+        const int last = model->rowCount() - 1;
+        QVERIFY(last >= 0);
+        QCOMPARE(model->index(last, 4).data().toString(), expected);
     }
 
     void chartMaintenanceAddImportDeleteAndClosing()

@@ -13,6 +13,7 @@
 #include "screens/sales/sales_spreadsheet.h"
 #include "screens/shell/login_page.h"
 #include "screens/shell/publishing_dashboard_page.h"
+#include "screens/treasury/house_treasury_page.h"
 #include "services/api_service.h"
 #include "support/test_registry.h"
 #include "widgets/alert_dialog.h"
@@ -690,6 +691,10 @@ private slots:
             QTest::qWait(100);
             w.app->window()->grab();
             w.app->navigator()->replace(new BookWarehousePage);
+            QTest::qWait(100);
+            w.app->window()->grab();
+            // The treasury's totals cards draw their figures larger than the body text.
+            w.app->navigator()->replace(new HouseTreasuryPage);
             QTest::qWait(100);
             w.app->window()->grab();
         }

@@ -28,7 +28,9 @@
 #include "widgets/kit/form_field.h"
 #include "widgets/snack_bar.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -358,6 +360,57 @@ private slots:
         QVERIFY(!text.contains(TestSupport::compact(QStringLiteral("مدين (ج.م)"))));
     }
 
+    // Rows all in one foreign currency, with every currency shown: the totals carry that
+    // currency on the account statement and in the treasury, not pounds.
+    void figuresOfOneForeignCurrency()
+    {
+        MoneySession s;
+        await(ApiService::addClient(Records::client()));
+        PublishingSalesInvoice dollars = Records::salesInvoice();
+        dollars.id = QStringLiteral("inv-usd");
+        dollars.isCash = false;
+        dollars.currencyName = QStringLiteral("USD");
+        dollars.currencyNetTotal = 50;
+        await(ApiService::saveSalesInvoice(dollars, {}));
+        HouseTransaction in = Records::houseTransaction();
+        in.id = QStringLiteral("h-usd");
+        in.amount = 100;
+        in.currencyName = QStringLiteral("USD");
+        await(ApiService::addHouseTransaction(in));
+
+        auto *statement = s.open<PublishingClientTreasuryPage>();
+        QVERIFY(statement);
+        QTRY_COMPARE(statement->rows().size(), 1);
+        QCOMPARE(statement->currencyBox()->currentText(), QStringLiteral("الكل"));
+        QCOMPARE(figuresOf(statement->debitFigure(), statement->creditFigure(), statement->balanceFigure()),
+                 (QStringList{"50 USD", "0 USD", "50 USD"}));
+        // The cards' figures stand out from the program's text (which is sized in pixels).
+        const int base = QFontInfo(QApplication::font()).pixelSize();
+        for (QLabel *figure : {statement->debitFigure(), statement->creditFigure(), statement->balanceFigure()})
+            QVERIFY2(QFontInfo(figure->font()).pixelSize() >= base * 1.25,
+                     qPrintable(QString::number(QFontInfo(figure->font()).pixelSize())));
+
+        auto *treasury = s.open<HouseTreasuryPage>();
+        QVERIFY(treasury);
+        QTRY_COMPARE(treasury->shownMovements().size(), 1);
+        QCOMPARE(figuresOf(treasury->incomeFigure(), treasury->expenseFigure(), treasury->balanceFigure()),
+                 (QStringList{"100 USD", "0 USD", "100 USD"}));
+        // "الرصيد الحالي" is the largest of the three, caption and figure; the others are
+        // larger than the program's text.
+        const auto pixels = [](QWidget *w) { return QFontInfo(w->font()).pixelSize(); };
+        QVERIFY(pixels(treasury->incomeFigure()) >= base * 1.2);
+        QCOMPARE(pixels(treasury->expenseFigure()), pixels(treasury->incomeFigure()));
+        QVERIFY(pixels(treasury->balanceFigure()) >= base * 1.5);
+        QVERIFY(treasury->balanceFigure()->sizeHint().height() > treasury->incomeFigure()->sizeHint().height());
+        const auto captionOf = [](QLabel *figure) {
+            for (QLabel *l : figure->parentWidget()->findChildren<QLabel *>())
+                if (l != figure) return l;
+            return static_cast<QLabel *>(nullptr);
+        };
+        QCOMPARE(captionOf(treasury->balanceFigure())->text(), QStringLiteral("الرصيد الحالي"));
+        QVERIFY(pixels(captionOf(treasury->balanceFigure())) > pixels(captionOf(treasury->incomeFigure())));
+    }
+
     void treasuryFiguresPerCurrency()
     {
         MoneySession s;
@@ -386,15 +439,26 @@ private slots:
                  (QStringList{"100 USD", "40 USD", "60 USD"}));
         QVERIFY(page->clearButton()->isVisible());
 
-        // The chosen currency does not narrow the printout, which totals each currency.
+        // The printout takes the chosen currency as the table does, and totals in it.
         clickThroughWindow(page->printButton());
         QTRY_COMPARE(printer.printed.size(), 1);
-        PrintService::setInstance(nullptr);
         const QString text = printedText(printer);
         // Extraction reorders the words of a line that mixes scripts: count words, not phrases.
-        QCOMPARE(text.count(QStringLiteral("صافي")), 2);
-        QCOMPARE(text.count(QStringLiteral("الإيرادات")), 2);
+        QCOMPARE(text.count(QStringLiteral("صافي")), 1);
         QVERIFY(text.contains(QStringLiteral("60.00USD")) || text.contains(QStringLiteral("USD60.00")));
+        QVERIFY(!text.contains(QStringLiteral("250.00")) && !text.contains(QStringLiteral("00.250")));
+        QVERIFY(!text.contains(QStringLiteral("ج.م")));
+
+        // With every currency shown it totals each currency.
+        clickThroughWindow(page->clearButton());
+        clickThroughWindow(page->printButton());
+        QTRY_COMPARE(printer.printed.size(), 2);
+        PrintService::setInstance(nullptr);
+        const QString all = TestSupport::compact(TestSupport::PdfReader(printer.printed.at(1).bytes).allText());
+        QCOMPARE(all.count(QStringLiteral("صافي")), 2);
+        QCOMPARE(all.count(QStringLiteral("الإيرادات")), 2);
+        // Qt PDF gives a number beside Arabic letters with its digits reversed.
+        QVERIFY2(all.contains(QStringLiteral("250.00")) || all.contains(QStringLiteral("00.250")), qPrintable(all));
 
         chooseText(page->currencyFilter(), QStringLiteral("ج.م"));
         QCOMPARE(page->shownMovements().size(), 1);

@@ -224,11 +224,18 @@ private slots:
         typeText(editor->barcodeField(), QStringLiteral("978-2"));
         enter(editor->barcodeField());
         enter(editor->quantityField());
+        // Without the cash client the box says so as it is ticked, and stays off.
         clickThrough(editor->walkInBox());
-        clickThrough(editor->saveButton());
         auto *alert = ShellTest::waitForDialog<AlertDialog>();
         QVERIFY(alert);
         QCOMPARE(alert->messageLabel()->text(), QStringLiteral("يجب أولاً تسجيل عميل باسم (عميل نقدى) من شاشة بيانات العملاء."));
+        alert->button()->click();
+        QTRY_VERIFY(!ShellTest::openDialog<AlertDialog>());
+        QVERIFY(!editor->walkInBox()->isChecked());
+        clickThrough(editor->saveButton());
+        alert = ShellTest::waitForDialog<AlertDialog>();
+        QVERIFY(alert);
+        QCOMPARE(alert->messageLabel()->text(), QStringLiteral("اسم العميل إجباري - يجب اختيار عميل قبل حفظ الفاتورة."));
         alert->button()->click();
         QVERIFY(w.store->salesInvoices().isEmpty());
     }
