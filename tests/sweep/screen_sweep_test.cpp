@@ -92,13 +92,6 @@ const QList<Known> &knownFaults()
 {
     static const QList<Known> list{
         {blankCell, u"[PackingListEditor]"_qs, u"PackingLinesTable"_qs, u"the packing-list editor's lines are blank"_qs},
-        {pastWindow, u"مخزن الكتب"_qs, u"ListTable columns are"_qs, u"the book warehouse table is wider than the window"_qs},
-        {elided, u"فاتورة"_qs, u"column \"رقم (الفاتورة|المرتجع)\" shows 2 lines .* in a row"_qs,
-         u"the payment mark under a document's number is cut off in the invoice and return lists"_qs},
-        {elided, u"مرتجع المشتريات"_qs, u"column \"رقم المرتجع\" shows 2 lines .* in a row"_qs,
-         u"the payment mark under a purchase return's number is cut off"_qs},
-        {elided, u"فاتورة مبيعات"_qs, u"column \"الصافي\" shows 2 lines .* in a row"_qs,
-         u"the currency line under an invoice's net total is cut off"_qs},
         {elided, u"حسابات العملاء"_qs, u"column \"المبلغ\" shows 2 lines .* in a row"_qs,
          u"the second line of a client account's amount is cut off (the same 40-pixel rows)"_qs},
         {blankCell, u"دفتر اليومية"_qs, u"column \"(التاريخ|المرجع|البيان)\""_qs,
