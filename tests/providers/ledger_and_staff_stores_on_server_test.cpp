@@ -325,7 +325,8 @@ private slots:
         await(ApiService::deleteEmployee(gone.id));
         await(store.fetchTotalDues());
         QVERIFY(store.hasLoadError());
-        QVERIFY2(store.lastLoadError().contains("Failed to load attendance"), qPrintable(store.lastLoadError()));
+        // The server says why in its own words.
+        QVERIFY2(store.lastLoadError().contains(QStringLiteral("الموظف غير موجود")), qPrintable(store.lastLoadError()));
         QVERIFY(!store.hasFigures(gone.id));
         QCOMPARE(store.getEmployeeAdvances(kept.id), 300.0);
 
