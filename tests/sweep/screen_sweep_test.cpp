@@ -94,8 +94,6 @@ const QList<Known> &knownFaults()
         {blankCell, u"[PackingListEditor]"_qs, u"PackingLinesTable"_qs, u"the packing-list editor's lines are blank"_qs},
         {elided, u"حسابات العملاء"_qs, u"column \"المبلغ\" shows 2 lines .* in a row"_qs,
          u"the second line of a client account's amount is cut off (the same 40-pixel rows)"_qs},
-        {blankCell, u"دفتر اليومية"_qs, u"column \"(التاريخ|المرجع|البيان)\""_qs,
-         u"the general journal is a flat table: an entry's head is blank on its lines after the first"_qs},
     };
     return list;
 }

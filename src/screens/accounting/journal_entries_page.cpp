@@ -167,18 +167,18 @@ void JournalCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->setBrush(Theme::surface);
     painter->drawRoundedRect(QRectF(card).adjusted(1, 1, -1, -1), 10, 10);
 
-    // The divider under the statement, the titles' tint and a rule under each line.
+    // The divider under the statement, the titles' tint and a rule under each line (rules
+    // filled as one-pixel bands: no paint device lacks rectangles).
     painter->setRenderHint(QPainter::Antialiasing, false);
     int y = inner.top() + kHead + kStatement + kDivider / 2;
-    painter->setPen(QPen(kRule, 1));
-    painter->drawLine(inner.left(), y, inner.right(), y);
+    painter->fillRect(QRect(inner.left(), y, inner.width(), 1), kRule);
     y += kDivider - kDivider / 2;
     painter->fillRect(QRect(inner.left(), y, inner.width(), kTitles), kTitleTint);
     y += kTitles;
     const JournalEntry &entry = m_model->entry(row);
     for (qsizetype i = 0; i + 1 < entry.items.size(); ++i) {
         y += kLine + (entry.items.at(i).memo ? kMemo : 0);
-        painter->drawLine(inner.left(), y, inner.right(), y);
+        painter->fillRect(QRect(inner.left(), y, inner.width(), 1), kRule);
     }
 
     for (const Piece &piece : pieces(option, row)) {
