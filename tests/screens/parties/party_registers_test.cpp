@@ -339,7 +339,7 @@ private slots:
                  QStringLiteral("تم حفظ 1 من 3 صفوف، ثم توقف الاستيراد عند الخطأ التالي. "
                                 "احذف الصفوف المحفوظة من الملف قبل المحاولة مرة أخرى:"));
         const QString listed = errors->findChild<QLabel *>(QStringLiteral("ErrorsList"))->text();
-        QVERIFY2(listed.contains(QStringLiteral("• الصف 3: Exception: Failed to add client")), qPrintable(listed));
+        QVERIFY2(listed.contains(QStringLiteral("• الصف 3: Exception: رقم الموبايل غير صالح")), qPrintable(listed));
         QVERIFY(!labelsOf(errors).contains(QStringLiteral("لم يتم حفظ أي بيانات")));
         QCOMPARE(countRequests(server, QStringLiteral("POST"), QStringLiteral("/api/clients")), 2);
     }
