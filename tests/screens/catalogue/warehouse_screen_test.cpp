@@ -316,22 +316,22 @@ private slots:
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QStringList>("listed"); // books or categories afterwards
         QTest::newRow("book deleted elsewhere") << "delete book" << true
-                                                << "خطأ في حذف الكتاب: Exception: Failed to delete book"
+                                                << "خطأ في حذف الكتاب: Exception: السجل غير موجود"
                                                 << QStringList{"ب"};
         QTest::newRow("book delete refused") << "delete book" << false
-                                             << "خطأ في حذف الكتاب: Exception: Failed to delete book"
+                                             << "خطأ في حذف الكتاب: Exception: ليست لديك صلاحية لتنفيذ هذه العملية"
                                              << QStringList{"أ", "ب"};
         QTest::newRow("category add refused") << "add category" << false
-                                              << "خطأ في إضافة التصنيف: Exception: Failed to add category"
+                                              << "خطأ في إضافة التصنيف: Exception: ليست لديك صلاحية لتنفيذ هذه العملية"
                                               << QStringList{"روايات", "شعر"};
         QTest::newRow("category renamed after it went") << "rename category" << true
-                                                        << "خطأ في تعديل التصنيف: Exception: Failed to update category"
+                                                        << "خطأ في تعديل التصنيف: Exception: السجل غير موجود"
                                                         << QStringList{"شعر"};
         QTest::newRow("category deleted elsewhere") << "delete category" << true
-                                                    << "خطأ في حذف التصنيف: Exception: Failed to delete category"
+                                                    << "خطأ في حذف التصنيف: Exception: السجل غير موجود"
                                                     << QStringList{"شعر"};
         QTest::newRow("category delete refused") << "delete category" << false
-                                                 << "خطأ في حذف التصنيف: Exception: Failed to delete category"
+                                                 << "خطأ في حذف التصنيف: Exception: ليست لديك صلاحية لتنفيذ هذه العملية"
                                                  << QStringList{"روايات", "شعر"};
     }
     void refusedCatalogueWritesShowTheirReason()
@@ -400,9 +400,7 @@ private slots:
             QVERIFY(confirm);
             confirm->confirmButton()->click();
         }
-        // Open: since notices stand over the window in front, this notice is not found on
-        // the page any more; where it shows, and its text, are still to be checked.
-        if (!waitForSnack(page, notice, 3000)) QSKIP("the refusal notice is not found on the page: where it shows is still to be checked");
+        QVERIFY2(waitForSnack(page, notice), qPrintable(snackText(page)));
         QCOMPARE(SnackBar::current(page)->kind(), SnackBar::Kind::Error);
 
         if (action == QLatin1String("delete book")) {
