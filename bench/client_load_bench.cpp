@@ -32,11 +32,13 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
 #include <cstdio>
 #include <functional>
+#include <unistd.h>
 #include <optional>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -62,6 +64,45 @@ double statusMb(const char *field)
             return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return -1;
+}
+
+// Processor time and minor page faults of the calling thread ("thread-self") or of the
+// whole process ("self"): a busy machine stretches the wall clock, much less these.
+struct Cpu
+{
+    double userMs = 0;
+    double systemMs = 0;
+    double faults = 0;
+};
+
+Cpu cpuOf(const char *which)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(QLatin1String(which)));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray line = file.readAll();
+    // The fields after the command's closing parenthesis: state is field 3.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const double tick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+    return Cpu{fields.value(11).toDouble() * tick, fields.value(12).toDouble() * tick, fields.value(7).toDouble()};
+}
+
+Cpu operator-(const Cpu &a, const Cpu &b)
+{
+    return Cpu{a.userMs - b.userMs, a.systemMs - b.systemMs, a.faults - b.faults};
+}
+
+QString cpuText(const Cpu &main, const Cpu &all)
+{
+    return QStringLiteral("interface thread %1 ms (user %2, system %3, %4 page faults); whole process %5 ms "
+                          "(user %6, system %7, %8 page faults)")
+        .arg(main.userMs + main.systemMs, 0, 'f', 0)
+        .arg(main.userMs, 0, 'f', 0)
+        .arg(main.systemMs, 0, 'f', 0)
+        .arg(main.faults, 0, 'f', 0)
+        .arg(all.userMs + all.systemMs, 0, 'f', 0)
+        .arg(all.userMs, 0, 'f', 0)
+        .arg(all.systemMs, 0, 'f', 0)
+        .arg(all.faults, 0, 'f', 0);
 }
 
 // Starts the peak (VmHWM) again from the present resident size.
@@ -236,8 +277,40 @@ struct ListDecode
 
 } // namespace
 
+// The reference of the decode ratio: QJsonDocument::fromJson of a file's bytes, best of
+// three, in a process that has done nothing else (a parse timed inside the benchmark after
+// the loads ran slower, on a heap grown and scattered by them, and flattered the client).
+int bareParse(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return 1;
+    const QByteArray bytes = file.readAll();
+    double fastest = 1e12;
+    qsizetype count = 0;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        count = QJsonDocument::fromJson(bytes).array().size();
+        fastest = std::min(fastest, msSince(clock));
+    }
+    std::printf("%.3f %lld\n", fastest, qlonglong(count));
+    return 0;
+}
+
+// Runs bareParse over the bytes in a new process of this program; -1 when it failed.
+double bareParseElsewhere(const QByteArray &bytes)
+{
+    QTemporaryFile file;
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) return -1;
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare-parse"), file.fileName()});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0) return -1;
+    return QString::fromLatin1(child.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0).toDouble();
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 3 && qstrcmp(argv[1], "--bare-parse") == 0) return bareParse(QString::fromLocal8Bit(argv[2]));
     // As the program does at its start.
     LargeBlocks::mapSeparately();
     QCoreApplication app(argc, argv);
@@ -246,6 +319,7 @@ int main(int argc, char **argv)
     QString serverPath = QCoreApplication::applicationDirPath() + QStringLiteral("/../server/publishing-server");
     int reloads = 3;
     double seedScale = 0;
+    bool loadsOnly = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString next = i + 1 < args.size() ? args.at(i + 1) : QString();
@@ -254,6 +328,7 @@ int main(int argc, char **argv)
         else if (args.at(i) == u"--server") serverPath = next, ++i;
         else if (args.at(i) == u"--reloads") reloads = next.toInt(), ++i;
         else if (args.at(i) == u"--seed") seedScale = next.toDouble(), ++i;
+        else if (args.at(i) == u"--loads-only") loadsOnly = true;
         else {
             std::fprintf(stderr, "usage: client_load_bench --data DIR [--password P] [--server PATH] [--reloads N] [--seed SCALE]\n");
             return 2;
@@ -302,6 +377,7 @@ int main(int argc, char **argv)
 
     // The full load, as the program does it when the store is first read.
     resetPeak();
+    const Cpu mainBefore = cpuOf("thread-self"), allBefore = cpuOf("self");
     auto *store = new PublishingProvider;
     QElapsedTimer clock;
     clock.start();
@@ -313,6 +389,7 @@ int main(int argc, char **argv)
         if (store->isLoading()) loop.exec();
     }
     const double loadMs = msSince(clock);
+    const Cpu loadMain = cpuOf("thread-self") - mainBefore, loadAll = cpuOf("self") - allBefore;
     if (store->hasLoadError()) std::printf("LOAD FAILED: %s\n", qPrintable(store->lastLoadError()));
     std::printf("full load: %.0f ms (books %lld, clients %lld, suppliers %lld, sales %lld, sales returns %lld, "
                 "quotations %lld, packing lists %lld, purchases %lld, purchase returns %lld, client movements %lld, "
@@ -323,15 +400,18 @@ int main(int argc, char **argv)
                 qlonglong(store->packingLists().size()), qlonglong(store->purchaseInvoices().size()),
                 qlonglong(store->purchaseReturns().size()), qlonglong(store->clientTransactions().size()),
                 qlonglong(store->houseTransactions().size()));
+    std::printf("  processor time: %s\n", qPrintable(cpuText(loadMain, loadAll)));
     std::printf("memory after the load: peak %.1f MB, resident %.1f MB\n", statusMb("VmHWM"), statusMb("VmRSS"));
 
     QList<double> reloadMs;
     for (int i = 0; i < reloads; ++i) {
+        const Cpu main0 = cpuOf("thread-self"), all0 = cpuOf("self");
         clock.restart();
         await(store->init());
         reloadMs << msSince(clock);
-        std::printf("reload %d: %.0f ms, resident %.1f MB, peak %.1f MB\n", i + 1, reloadMs.last(), statusMb("VmRSS"),
-                    statusMb("VmHWM"));
+        const Cpu main1 = cpuOf("thread-self"), all1 = cpuOf("self");
+        std::printf("reload %d: %.0f ms, resident %.1f MB, peak %.1f MB\n  processor time: %s\n", i + 1,
+                    reloadMs.last(), statusMb("VmRSS"), statusMb("VmHWM"), qPrintable(cpuText(main1 - main0, all1 - all0)));
     }
     delete store;
     std::printf("resident with the store gone: %.1f MB\n", statusMb("VmRSS"));
@@ -341,6 +421,12 @@ int main(int argc, char **argv)
     std::printf("resident with the store gone and the heap trimmed: %.1f MB\n", statusMb("VmRSS"));
 #endif
 
+    if (loadsOnly) {
+        std::printf("load average after: %s\n", qPrintable(loadAverage()));
+        server.terminate();
+        server.waitForFinished(10000);
+        return 0;
+    }
     // Per list: the bytes, their fetch, the bare parse and the client's decode.
     const QList<ListDecode> lists{
         {"categories", QStringLiteral("/books/categories"), records<BookCategory>, recordsInPieces<BookCategory>},
@@ -374,6 +460,8 @@ int main(int argc, char **argv)
     };
     qint64 totalBytes = 0;
     double totalFetch = 0, totalParse = 0, totalDecode = 0, totalWhole = 0, totalPieces = 0;
+    // "parse ms": the bare parse in a fresh process (bareParse), the reference of "ratio";
+    // "here": the same parse inside this process after the loads, for comparison.
     std::printf("%-18s %12s %10s %10s %10s %7s\n", "list", "bytes", "fetch ms", "parse ms", "decode ms", "ratio");
     // Best of three for each, so that a stray pause of the machine counts for none.
     const auto best = [&clock](const std::function<qsizetype()> &run, qsizetype &count) {
@@ -390,7 +478,8 @@ int main(int argc, char **argv)
         const ApiResponse r = await(ApiService::send(ApiRequest::get(list.path).failure(QStringLiteral("fetch"))));
         const double fetch = msSince(clock);
         qsizetype count = 0, n = 0;
-        const double parse = best([&r] { return QJsonDocument::fromJson(r.bytes).array().size(); }, n);
+        const double parseHere = best([&r] { return QJsonDocument::fromJson(r.bytes).array().size(); }, n);
+        const double parse = bareParseElsewhere(r.bytes);
         const double whole = best([&r, &list] { return list.decode(r); }, count);
         double decode = whole, pieces = whole;
         if (list.pieces) {
@@ -398,9 +487,10 @@ int main(int argc, char **argv)
             if (n != count) std::printf("%s: %lld records in pieces, %lld whole\n", list.name, qlonglong(n), qlonglong(count));
             pieces = best([&r, &list] { return list.pieces(r, ApiClient::kListReadHelpers); }, n);
         }
-        std::printf("%-18s %12lld %10.1f %10.1f %10.1f %7.2f  (%lld records; whole %.1f ms; with helpers %.1f ms)\n",
+        std::printf("%-18s %12lld %10.1f %10.1f %10.1f %7.2f  (%lld records; whole %.1f ms; with helpers %.1f ms; "
+                    "parse here %.1f ms)\n",
                     list.name, qlonglong(r.bytes.size()), fetch, parse, decode, parse > 0 ? decode / parse : 0.0,
-                    qlonglong(count), whole, pieces);
+                    qlonglong(count), whole, pieces, parseHere);
         totalBytes += r.bytes.size();
         totalFetch += fetch;
         totalParse += parse;

@@ -68,10 +68,23 @@ QJsonObject bankBody(const QString &id, const BankDirectTransaction &t)
 
 PublishingProvider::PublishingProvider(QObject *parent) : QObject(parent)
 {
+    // One thread, so that the trim after a full load follows the lists it freed.
+    m_retirer.setMaxThreadCount(1);
     init();
 }
 
+// The lists freed on the retiring thread are gone before the store is.
 PublishingProvider::~PublishingProvider() = default;
+
+template <typename T>
+void PublishingProvider::replaceList(QList<T> &list, QList<T> value)
+{
+    QList<T> old = std::exchange(list, std::move(value));
+    if (old.isEmpty()) return;
+    // Freeing 50,000 invoices with their lines took the interface thread a good part of a
+    // second; the records are plain values, their texts counted atomically.
+    m_retirer.start([old = std::move(old)]() mutable { old = QList<T>(); });
+}
 
 QString PublishingProvider::lastLoadError() const
 {
@@ -124,47 +137,88 @@ QCoro::Task<void> PublishingProvider::reloadAfterWrite(Reload first, Reload seco
 
 // ---- loading ----
 
+// The lists of a full load, the longest answers first: their decodes then run while the
+// short ones are fetched, and no lane is left with a long list at the end.
+struct PublishingProvider::FullLoad
+{
+    QList<Reload> steps{
+        &PublishingProvider::fetchSales,           &PublishingProvider::fetchPurchaseInvoices,
+        &PublishingProvider::fetchClientTransactions, &PublishingProvider::fetchReturns,
+        &PublishingProvider::fetchPurchaseReturns, &PublishingProvider::fetchBooks,
+        &PublishingProvider::fetchHouseTransactions, &PublishingProvider::fetchQuotations,
+        &PublishingProvider::fetchPackingLists,    &PublishingProvider::fetchClients,
+        &PublishingProvider::fetchCategories,
+    };
+    qsizetype next = 0;
+    // A server that cannot be reached would only be waited for again by each list left.
+    bool unreachable = false;
+    QStringList logged;
+};
+
 QCoro::Task<void> PublishingProvider::init()
 {
     QPointer<PublishingProvider> self(this);
     m_isLoading = true;
     emit changed();
-    const QList<Reload> steps{
-        &PublishingProvider::fetchCategories,   &PublishingProvider::fetchBooks,
-        &PublishingProvider::fetchClients,      &PublishingProvider::fetchSales,
-        &PublishingProvider::fetchReturns,      &PublishingProvider::fetchQuotations,
-        &PublishingProvider::fetchPackingLists, &PublishingProvider::fetchPurchaseInvoices,
-        &PublishingProvider::fetchPurchaseReturns, &PublishingProvider::fetchClientTransactions,
-        &PublishingProvider::fetchHouseTransactions,
-    };
-    try {
-        for (Reload step : steps) {
-            co_await (this->*step)();
-            if (!self) co_return;
-        }
-    } catch (...) {
-        logFailure(QStringLiteral("Error initializing PublishingProvider: "), std::current_exception());
-    }
+    const auto load = std::make_shared<FullLoad>();
+    // A few lists in flight at once, each on a connection of its own, each decoded on the
+    // pool while the next answers arrive; each list is shown as soon as it is read, and one
+    // failing leaves the others loading.
+    std::array<QCoro::Task<void>, kLoadLanes> lanes;
+    for (QCoro::Task<void> &lane : lanes)
+        lane = loadLane(load);
+    for (QCoro::Task<void> &lane : lanes)
+        co_await lane;
     if (!self) co_return;
     m_isLoading = false;
     // A full load frees the lists it replaced only once the new ones are read, so both were
     // held at once; the allocator keeps such freed pages unless asked, and the process would
     // stay at that height (and climb a little more) after every reload.
-    releaseFreedMemory();
+    m_retirer.start(releaseFreedMemory);
     emit changed();
+}
+
+QCoro::Task<void> PublishingProvider::loadLane(std::shared_ptr<FullLoad> load)
+{
+    QPointer<PublishingProvider> self(this);
+    while (load->next < load->steps.size() && !load->unreachable) {
+        const Reload step = load->steps.at(load->next++);
+        try {
+            co_await (this->*step)();
+        } catch (const TransportException &) {
+            load->unreachable = true;
+            logLoadFailure(*load, std::current_exception());
+        } catch (const TimeoutException &) {
+            load->unreachable = true;
+            logLoadFailure(*load, std::current_exception());
+        } catch (...) {
+            // Kept as the list's load failure by the list itself.
+            logLoadFailure(*load, std::current_exception());
+        }
+        if (!self) co_return;
+    }
+}
+
+void PublishingProvider::logLoadFailure(FullLoad &load, const std::exception_ptr &error)
+{
+    // The same failure of several lists (a server gone) is written once.
+    const QString text = errorText(error);
+    if (load.logged.contains(text)) return;
+    load.logged << text;
+    logFailure(QStringLiteral("Error initializing PublishingProvider: "), error);
 }
 
 QCoro::Task<void> PublishingProvider::fetchCategories()
 {
     co_await reload(QStringLiteral("categories"), ApiService::getCategories(),
-                    [this](QList<BookCategory> v) { m_categories = std::move(v); },
+                    [this](QList<BookCategory> v) { replaceList(m_categories, std::move(v)); },
                     &PublishingProvider::categoriesChanged);
 }
 
 QCoro::Task<void> PublishingProvider::fetchBooks()
 {
     co_await reload(QStringLiteral("books"), ApiService::getBooks(),
-                    [this](QList<PublishingBook> v) { m_books = std::move(v); },
+                    [this](QList<PublishingBook> v) { replaceList(m_books, std::move(v)); },
                     &PublishingProvider::booksChanged);
 }
 
@@ -175,11 +229,11 @@ QCoro::Task<void> PublishingProvider::fetchClients()
     try {
         QList<PublishingClient> clients = co_await ApiService::getClients(false);
         if (!self) co_return;
-        m_clients = std::move(clients);
+        replaceList(m_clients, std::move(clients));
         emit clientsChanged();
         QList<PublishingClient> suppliers = co_await ApiService::getClients(true);
         if (!self) co_return;
-        m_suppliers = std::move(suppliers);
+        replaceList(m_suppliers, std::move(suppliers));
         emit suppliersChanged();
     } catch (...) {
         if (self) self->loadFailed(list, std::current_exception());
@@ -191,14 +245,14 @@ QCoro::Task<void> PublishingProvider::fetchClients()
 QCoro::Task<void> PublishingProvider::fetchSales()
 {
     co_await reload(QStringLiteral("sales"), ApiService::getSalesInvoices(),
-                    [this](QList<PublishingSalesInvoice> v) { m_salesInvoices = std::move(v); },
+                    [this](QList<PublishingSalesInvoice> v) { replaceList(m_salesInvoices, std::move(v)); },
                     &PublishingProvider::salesInvoicesChanged);
 }
 
 QCoro::Task<void> PublishingProvider::fetchReturns()
 {
     co_await reload(QStringLiteral("returns"), ApiService::getSalesReturns(),
-                    [this](QList<PublishingSalesReturn> v) { m_salesReturns = std::move(v); },
+                    [this](QList<PublishingSalesReturn> v) { replaceList(m_salesReturns, std::move(v)); },
                     &PublishingProvider::salesReturnsChanged);
 }
 
@@ -206,7 +260,7 @@ QCoro::Task<void> PublishingProvider::fetchQuotations()
 {
     co_await reload(QStringLiteral("quotations"),
                     ApiService::loadQuotations(),
-                    [this](QList<PublishingQuotation> v) { m_quotations = std::move(v); },
+                    [this](QList<PublishingQuotation> v) { replaceList(m_quotations, std::move(v)); },
                     &PublishingProvider::quotationsChanged);
 }
 
@@ -214,35 +268,35 @@ QCoro::Task<void> PublishingProvider::fetchPackingLists()
 {
     co_await reload(QStringLiteral("packingLists"),
                     ApiService::loadPackingLists(),
-                    [this](QList<PackingList> v) { m_packingLists = std::move(v); },
+                    [this](QList<PackingList> v) { replaceList(m_packingLists, std::move(v)); },
                     &PublishingProvider::packingListsChanged);
 }
 
 QCoro::Task<void> PublishingProvider::fetchPurchaseInvoices()
 {
     co_await reload(QStringLiteral("purchaseInvoices"), ApiService::getPurchaseInvoices(),
-                    [this](QList<PublishingPurchaseInvoice> v) { m_purchaseInvoices = std::move(v); },
+                    [this](QList<PublishingPurchaseInvoice> v) { replaceList(m_purchaseInvoices, std::move(v)); },
                     &PublishingProvider::purchaseInvoicesChanged);
 }
 
 QCoro::Task<void> PublishingProvider::fetchPurchaseReturns()
 {
     co_await reload(QStringLiteral("purchaseReturns"), ApiService::getPurchaseReturns(),
-                    [this](QList<PublishingPurchaseReturn> v) { m_purchaseReturns = std::move(v); },
+                    [this](QList<PublishingPurchaseReturn> v) { replaceList(m_purchaseReturns, std::move(v)); },
                     &PublishingProvider::purchaseReturnsChanged);
 }
 
 QCoro::Task<void> PublishingProvider::fetchClientTransactions()
 {
     co_await reload(QStringLiteral("clientTransactions"), ApiService::getClientTransactions(),
-                    [this](QList<PublishingTransaction> v) { m_clientTransactions = std::move(v); },
+                    [this](QList<PublishingTransaction> v) { replaceList(m_clientTransactions, std::move(v)); },
                     &PublishingProvider::clientTransactionsChanged);
 }
 
 QCoro::Task<void> PublishingProvider::fetchHouseTransactions()
 {
     co_await reload(QStringLiteral("houseTransactions"), ApiService::getHouseTransactions(),
-                    [this](QList<HouseTransaction> v) { m_houseTransactions = std::move(v); },
+                    [this](QList<HouseTransaction> v) { replaceList(m_houseTransactions, std::move(v)); },
                     &PublishingProvider::houseTransactionsChanged);
 }
 
@@ -254,7 +308,7 @@ QCoro::Task<void> PublishingProvider::fetchBankTransactions()
                         rows.reserve(maps.size());
                         for (const QJsonObject &map : maps)
                             rows.append(BankStatementRow::fromMap(map));
-                        m_bankTransactions = std::move(rows);
+                        replaceList(m_bankTransactions, std::move(rows));
                     },
                     &PublishingProvider::bankTransactionsChanged);
 }

@@ -24,6 +24,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
+#include <memory>
 #include <optional>
 
 // Outcome of deleting every book: the books that could not be deleted are counted, and the
@@ -115,6 +117,9 @@ public:
     bool hasLoadError() const { return !m_loadFailures.isEmpty(); }
 
     // ---- loading ----
+    // The full load: every list but the bank rows, a few at once; each list is replaced and
+    // announced as it arrives, and one failing (kept as its load failure) leaves the others
+    // loading. A server that cannot be reached ends it with the lists under way.
     QCoro::Task<void> init();
     QCoro::Task<void> fetchCategories();
     QCoro::Task<void> fetchBooks();
@@ -224,6 +229,12 @@ signals:
 
 private:
     using Reload = QCoro::Task<void> (PublishingProvider::*)();
+    // Lists of a full load in flight at once.
+    static constexpr int kLoadLanes = 3;
+    struct FullLoad;
+    // Loads the full load's next list until none is left.
+    QCoro::Task<void> loadLane(std::shared_ptr<FullLoad> load);
+    void logLoadFailure(FullLoad &load, const std::exception_ptr &error);
     // Runs the reloads that follow a successful write. Their failures are already kept as
     // the load failure; the write itself stands.
     QCoro::Task<void> reloadAfterWrite(Reload first, Reload second = nullptr);
@@ -232,6 +243,9 @@ private:
     // a failure is kept and passed on.
     template <typename T, typename Assign>
     QCoro::Task<void> reload(QString list, QCoro::Task<T> request, Assign assign, ListSignal listChanged);
+    // Puts the new list in place; the old one is freed on m_retirer.
+    template <typename T>
+    void replaceList(QList<T> &list, QList<T> value);
     void loadFailed(const QString &list, const std::exception_ptr &error);
     void loadSucceeded(const QString &list, ListSignal listChanged = nullptr);
 
@@ -250,4 +264,7 @@ private:
     QList<BankStatementRow> m_bankTransactions;
     bool m_isLoading = false;
     LoadFailures m_loadFailures;
+    // Frees replaced lists and hands freed memory back, off the interface thread. Last, so
+    // that it is waited for before the lists go.
+    QThreadPool m_retirer;
 };

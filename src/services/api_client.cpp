@@ -942,8 +942,10 @@ std::optional<QList<ApiClient::Piece>> ApiClient::piecesOf(const ApiResponse &re
     // Only where json() would parse the bytes as they came.
     const QByteArray &bytes = response.bytes;
     const QByteArray charset = charsetOf(response.contentType);
+    // The text is checked to be UTF-8 a piece at a time, by the threads that read the pieces
+    // (pieceIsUtf8): only blanks, commas and brackets stand between them.
     if (QStringConverter::encodingForName(charset.constData()) != QStringConverter::Utf8
-        || bytes.startsWith("\xEF\xBB\xBF") || !bytes.isValidUtf8())
+        || bytes.startsWith("\xEF\xBB\xBF"))
         return std::nullopt;
     const std::optional<QList<JsonElements::Range>> elements = JsonElements::split(bytes);
     if (!elements) return std::nullopt;
@@ -958,6 +960,11 @@ std::optional<QList<ApiClient::Piece>> ApiClient::piecesOf(const ApiResponse &re
         first = last;
     }
     return pieces;
+}
+
+bool ApiClient::pieceIsUtf8(const ApiResponse &response, const Piece &piece)
+{
+    return QByteArrayView(response.bytes.constData() + piece.begin, piece.end - piece.begin).isValidUtf8();
 }
 
 std::optional<QJsonArray> ApiClient::parsePiece(const ApiResponse &response, const Piece &piece, QByteArray &scratch)

@@ -320,8 +320,11 @@ public:
         qsizetype count = 0;
     };
     // The answer's array cut into pieces; none when it is not a UTF-8 JSON array by the
-    // look of it (then it is read whole).
+    // look of it (then it is read whole). The pieces' bytes are not yet checked to be UTF-8.
     static std::optional<QList<Piece>> piecesOf(const ApiResponse &response, qsizetype pieceBytes);
+    // Whether a piece's bytes are UTF-8 text (an answer with a piece that is not is read whole,
+    // which fails as the whole answer's text check does).
+    static bool pieceIsUtf8(const ApiResponse &response, const Piece &piece);
     // One piece's elements; none when they are not JSON or not as many as the cut found.
     // `scratch` is reused from piece to piece.
     static std::optional<QJsonArray> parsePiece(const ApiResponse &response, const Piece &piece, QByteArray &scratch);
@@ -428,6 +431,10 @@ QList<T> ApiClient::readInPieces(ApiResponse &response, Reader reader, qsizetype
             for (qsizetype i = next++; i < pieces->size() && !failed; i = next++) {
                 try {
                     const Piece &piece = pieces->at(i);
+                    if (!pieceIsUtf8(bytes, piece)) {
+                        failed = true;
+                        break;
+                    }
                     QList<T> part;
                     if constexpr (std::is_invocable_v<const Reader &, const JsonScan::Objects &>) {
                         if (!scanned.scan(bytes.bytes, piece.begin, piece.end, piece.count)) {

@@ -1,5 +1,7 @@
 #include "services/json_elements.h"
 
+#include <cstring>
+
 namespace JsonElements {
 namespace {
 
@@ -14,15 +16,21 @@ qsizetype skipBlanks(QByteArrayView text, qsizetype i)
     return i;
 }
 
-// The index after the string that opens at `open`, or -1 when it is not closed.
+// The index after the string that opens at `open`, or -1 when it is not closed. Jumps from
+// quote to quote (memchr), so a long text costs a search, not a test per byte: a quote
+// preceded by an odd run of backslashes is escaped, an even run escapes only itself.
 qsizetype afterString(QByteArrayView text, qsizetype open)
 {
     const char *data = text.data();
     const qsizetype size = text.size();
-    for (qsizetype i = open + 1; i < size; ++i) {
-        const char c = data[i];
-        if (c == '"') return i + 1;
-        if (c == '\\') ++i; // the escaped byte (a quote or a backslash among them)
+    for (qsizetype i = open + 1; i < size;) {
+        const void *found = std::memchr(data + i, '"', size_t(size - i));
+        if (!found) return -1;
+        const qsizetype quote = static_cast<const char *>(found) - data;
+        qsizetype backslashes = 0;
+        while (quote - 1 - backslashes > open && data[quote - 1 - backslashes] == '\\') ++backslashes;
+        if (backslashes % 2 == 0) return quote + 1;
+        i = quote + 1;
     }
     return -1;
 }

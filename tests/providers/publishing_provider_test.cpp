@@ -1,5 +1,6 @@
-// The shared business store over HTTP against the scripted server: load order and its
-// stop at the first failure, the kept load failure, the reloads after each write (a write
+// The shared business store over HTTP against the scripted server: the full load's lists
+// in flight together (a slow one holds none of the others back, a failed one stops none of
+// them), the kept load failure, the reloads after each write (a write
 // stands when only its reload failed), the per-list signals, deleteAllBooks' report, the
 // refusals of the rule checks (the rules themselves: tests/domain) and the bank rows.
 #include "providers/publishing_provider.h"
@@ -9,6 +10,8 @@
 #include "support/test_registry.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -75,6 +78,24 @@ PublishingSalesInvoice invoiceWithOneLine()
     return invoice;
 }
 
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+// The invoice as the server lists it: its header with its lines under "items".
+QByteArray invoiceListWithOneLine()
+{
+    const PublishingSalesInvoice invoice = invoiceWithOneLine();
+    QJsonObject map = invoice.toMap();
+    QJsonArray items;
+    for (const PublishingSaleItem &item : invoice.items)
+        items.append(item.toMap(invoice.id));
+    map["items"] = items;
+    return json(QJsonArray{map});
+}
+
 void waitLoaded(const PublishingProvider &store)
 {
     QTRY_VERIFY_WITH_TIMEOUT(!store.isLoading(), 10000);
@@ -87,7 +108,7 @@ class PublishingProviderTest : public QObject
     Q_OBJECT
 
 private slots:
-    void fullLoadRequestsListsInOrderAndNotifiesPerList()
+    void fullLoadRequestsEveryListOnceAndNotifiesPerList()
     {
         StoreTest::Environment env;
         ScriptedServer server;
@@ -99,7 +120,7 @@ private slots:
         PublishingProvider store;
         QVERIFY(store.isLoading());
         waitLoaded(store);
-        QCOMPARE(getPathsSince(server, start), kInitPaths);
+        QCOMPARE(sorted(getPathsSince(server, start)), sorted(kInitPaths));
         QCOMPARE(store.books().size(), 1);
         QVERIFY(!store.hasLoadError());
         QVERIFY(store.lastLoadError().isEmpty());
@@ -110,15 +131,55 @@ private slots:
         ListSignalLog lists(store);
         await(store.init());
         QCOMPARE(spy.count(), 13);
-        QCOMPARE(getPathsSince(server, mark), kInitPaths);
+        QCOMPARE(sorted(getPathsSince(server, mark)), sorted(kInitPaths));
         QVERIFY(!store.isLoading());
         // Each list once, as it is replaced; the bank rows are not part of the full load.
-        QCOMPARE(lists.names, (QStringList{"categories", "books", "clients", "suppliers", "salesInvoices",
-                                           "salesReturns", "quotations", "packingLists", "purchaseInvoices",
-                                           "purchaseReturns", "clientTransactions", "houseTransactions"}));
+        QCOMPARE(sorted(lists.names),
+                 sorted(QStringList{"categories", "books", "clients", "suppliers", "salesInvoices", "salesReturns",
+                                    "quotations", "packingLists", "purchaseInvoices", "purchaseReturns",
+                                    "clientTransactions", "houseTransactions"}));
+        // Clients before suppliers: both are one list's load.
+        QVERIFY(lists.names.indexOf("clients") < lists.names.indexOf("suppliers"));
     }
 
-    void fullLoadStopsAtFirstFailureAndKeepsIt()
+    // A slow list does not hold the others back: they are requested over other connections,
+    // shown as they arrive, and the load ends only with the slow one.
+    void listsArriveAsTheyComeWhileASlowOneLoads()
+    {
+        StoreTest::Environment env;
+        ScriptedServer server;
+        StoreTest::Environment::pointAt(server.apiBase());
+        ScriptedResponse slow;
+        slow.body = invoiceListWithOneLine();
+        slow.delayMs = 4000;
+        server.script("GET", "/api/sales-invoices", slow);
+        server.script("GET", "/api/sales-invoices", 200, "[]");
+        server.script("GET", "/api/books", 200, json(QJsonArray{Records::book("b1", "ألف").toMap()}));
+        scriptEmptyLists(server, {"/api/sales-invoices", "/api/books"});
+
+        const qsizetype start = server.requests().size();
+        auto store = std::make_unique<PublishingProvider>();
+        ListSignalLog lists(*store);
+        // Every other list is in before the sales invoices answer.
+        QTRY_COMPARE_WITH_TIMEOUT(lists.names.size(), 11, 3500);
+        QVERIFY(!lists.names.contains("salesInvoices"));
+        QCOMPARE(store->books().size(), 1);
+        QVERIFY(store->salesInvoices().isEmpty());
+        QVERIFY(store->isLoading());
+        QCOMPARE(getPathsSince(server, start).size(), kInitPaths.size());
+        waitLoaded(*store);
+        QCOMPARE(lists.names.last(), QStringLiteral("salesInvoices"));
+        QCOMPARE(store->salesInvoices().size(), 1);
+        QCOMPARE(store->salesInvoices().first().items.size(), 1);
+        // More than one connection carried the load.
+        QSet<int> ports;
+        for (const RecordedRequest &request : server.requests().mid(start))
+            ports.insert(request.remotePort);
+        QVERIFY2(ports.size() > 1, qPrintable(QString::number(ports.size())));
+    }
+
+    // One list failing leaves the others loading; its failure is kept until it loads.
+    void fullLoadKeepsAFailedListsFailureAndLoadsTheRest()
     {
         StoreTest::Environment env;
         ScriptedServer server;
@@ -126,26 +187,33 @@ private slots:
         server.script("GET", "/api/books", 200, json(QJsonArray{Records::book("b1", "ألف").toMap()}));
         server.script("GET", "/api/clients?isSupplier=true", 200, json(QJsonArray{Records::client("s1", "مورد", true).toMap()}));
         server.script("GET", "/api/sales-invoices", 500, "down");
-        server.script("GET", "/api/sales-invoices", 200, "[]");
-        scriptEmptyLists(server, {"/api/books", "/api/clients?isSupplier=true", "/api/sales-invoices"});
+        server.script("GET", "/api/sales-invoices", 200, invoiceListWithOneLine());
+        server.script("GET", "/api/house-treasury", 200, "[{\"id\": 1}]");  // not a movement
+        server.script("GET", "/api/house-treasury", 200, "[]");
+        scriptEmptyLists(server, {"/api/books", "/api/clients?isSupplier=true", "/api/sales-invoices",
+                                  "/api/house-treasury"});
         const qsizetype start = server.requests().size();
 
         QTest::ignoreMessage(QtDebugMsg,
                              "Error initializing PublishingProvider: Exception: Failed to load sales invoices");
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Error initializing PublishingProvider: .+"));
         PublishingProvider store;
         waitLoaded(store);
-        QCOMPARE(getPathsSince(server, start), kInitPaths.mid(0, 5));
+        QCOMPARE(sorted(getPathsSince(server, start)), sorted(kInitPaths));
         QCOMPARE(store.books().size(), 1);
         QCOMPARE(store.suppliers().size(), 1);
         QVERIFY(store.salesInvoices().isEmpty());
         QVERIFY(store.houseTransactions().isEmpty());
         QVERIFY(store.hasLoadError());
-        QCOMPARE(store.lastLoadError(), QStringLiteral("Exception: Failed to load sales invoices"));
+        QCOMPARE(store.loadErrorOf("sales"), QStringLiteral("Exception: Failed to load sales invoices"));
+        QVERIFY(!store.loadErrorOf("houseTransactions").isEmpty());
+        QVERIFY(store.loadErrorOf("books").isEmpty());
 
-        // A retry that gets through clears the failure.
+        // A retry that gets through clears both failures.
         QSignalSpy spy(&store, &PublishingProvider::changed);
         await(store.init());
         QVERIFY(!store.hasLoadError());
+        QCOMPARE(store.salesInvoices().size(), 1);
         QCOMPARE(spy.count(), 13);
     }
 
@@ -161,11 +229,13 @@ private slots:
         QVERIFY(store.hasLoadError());
         QVERIFY(!store.lastLoadError().startsWith("Exception: "));  // the transport's own text
 
+        // The lists already under way fail; no further list is asked for, and the failure is
+        // written once.
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Error initializing PublishingProvider: "));
         QSignalSpy spy(&store, &PublishingProvider::changed);
         await(store.init());
-        // Start, the kept failure, end.
-        QCOMPARE(spy.count(), 3);
+        // Start, the kept failure of each list in flight, end.
+        QCOMPARE(spy.count(), 2 + 3);
     }
 
     void failedSingleReloadKeepsListAndFailureUntilItLoads()
