@@ -105,6 +105,15 @@ QString cpuText(const Cpu &main, const Cpu &all)
         .arg(all.faults, 0, 'f', 0);
 }
 
+// Lets the event loop run for a second (the store frees what a load replaced on a thread
+// of its own).
+void settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // Starts the peak (VmHWM) again from the present resident size.
 void resetPeak()
 {
@@ -401,6 +410,7 @@ int main(int argc, char **argv)
                 qlonglong(store->purchaseReturns().size()), qlonglong(store->clientTransactions().size()),
                 qlonglong(store->houseTransactions().size()));
     std::printf("  processor time: %s\n", qPrintable(cpuText(loadMain, loadAll)));
+    settle();
     std::printf("memory after the load: peak %.1f MB, resident %.1f MB\n", statusMb("VmHWM"), statusMb("VmRSS"));
 
     QList<double> reloadMs;
@@ -410,6 +420,9 @@ int main(int argc, char **argv)
         await(store->init());
         reloadMs << msSince(clock);
         const Cpu main1 = cpuOf("thread-self"), all1 = cpuOf("self");
+        // The replaced lists are freed, and the heap trimmed, on the store's own thread just
+        // after: the resident size is read once that is done.
+        settle();
         std::printf("reload %d: %.0f ms, resident %.1f MB, peak %.1f MB\n  processor time: %s\n", i + 1,
                     reloadMs.last(), statusMb("VmRSS"), statusMb("VmHWM"), qPrintable(cpuText(main1 - main0, all1 - all0)));
     }

@@ -1,6 +1,7 @@
 // Times the sales invoice list over many invoices held by the stand-in server (started
 // in-process): from the store announcing the reloaded list to the painted first page, a
-// filter change (days, client, currency) to the painted page, and the list report PDF of
+// filter change (days, client, currency) to the painted page (the table's own paint, not a
+// grab of the window), and the list report PDF of
 // 1,000 invoices. Given a server data folder already filled (bench/dataset's
 // generate_dataset), the server is started on it instead of being seeded through HTTP.
 //   document_lists_bench [invoices] [runs]
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QMainWindow>
 #include <QTableView>
@@ -59,6 +61,21 @@ PublishingSalesInvoice invoice(int n)
     i.paymentSource = n % 2 ? QStringLiteral("bank") : QStringLiteral("treasury");
     return i;
 }
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+// Draws what a change shows: the layouts it asked for, then the list's table drawn into the
+// window as the event loop would. A grab of the whole window would paint every widget of it
+// again into a new pixmap, whose fresh memory alone costs tens of milliseconds here.
+void paintTable(QTableView *table)
+{
+    QCoreApplication::sendPostedEvents();
+    table->viewport()->repaint();
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -70,6 +87,7 @@ int main(int argc, char **argv)
     const int count = fromData ? 0 : argc > 1 ? std::atoi(argv[1]) : 50000;
     const int runs = fromData ? (argc > 3 ? std::atoi(argv[3]) : 7) : argc > 2 ? std::atoi(argv[2]) : 7;
 
+    std::printf("load average before: %s\n", qPrintable(loadAverage()));
     QTemporaryDir dir;
     Preferences::install(std::make_unique<Preferences>(dir.filePath("prefs.ini")));
     SecretStore::install(std::make_shared<MemorySecretStore>());
@@ -117,7 +135,7 @@ int main(int argc, char **argv)
     std::vector<double> firstPage, filter, pdf;
     for (int i = 0; i < runs; ++i) {
         await(store->fetchSales());
-        app.window()->grab();
+        paintTable(page->table());
         firstPage.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     const QDate day(2021, 6, 1);
@@ -131,7 +149,7 @@ int main(int argc, char **argv)
         default: page->clearFilters(); break;
         }
         (void)page->table()->model()->rowCount();
-        app.window()->grab();
+        paintTable(page->table());
         filter.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     if (fromData) all = store->salesInvoices();
@@ -143,7 +161,8 @@ int main(int argc, char **argv)
         pdf.push_back(double(t.nsecsElapsed()) / 1e6);
         if (bytes.isEmpty()) std::printf("empty report\n");
     }
-    std::printf("sales list over %lld invoices\n", qlonglong(page->model().records().size()));
+    std::printf("sales list over %lld invoices, load average %s\n", qlonglong(page->model().records().size()),
+                qPrintable(loadAverage()));
     report("store change to painted first page", firstPage, 100);
     report("filter change to painted page", filter, 50);
     report("list report PDF of 1,000 invoices", pdf, 500);

@@ -137,17 +137,18 @@ QCoro::Task<void> PublishingProvider::reloadAfterWrite(Reload first, Reload seco
 
 // ---- loading ----
 
-// The lists of a full load, the longest answers first: their decodes then run while the
-// short ones are fetched, and no lane is left with a long list at the end.
+// The lists of a full load. The longest answer first, so that its decode runs while the
+// others are fetched; the second longest last, so that the two long answers and their
+// records are seldom held at once (the peak memory of a load).
 struct PublishingProvider::FullLoad
 {
     QList<Reload> steps{
-        &PublishingProvider::fetchSales,           &PublishingProvider::fetchPurchaseInvoices,
-        &PublishingProvider::fetchClientTransactions, &PublishingProvider::fetchReturns,
-        &PublishingProvider::fetchPurchaseReturns, &PublishingProvider::fetchBooks,
-        &PublishingProvider::fetchHouseTransactions, &PublishingProvider::fetchQuotations,
-        &PublishingProvider::fetchPackingLists,    &PublishingProvider::fetchClients,
-        &PublishingProvider::fetchCategories,
+        &PublishingProvider::fetchSales,           &PublishingProvider::fetchClientTransactions,
+        &PublishingProvider::fetchReturns,         &PublishingProvider::fetchPurchaseReturns,
+        &PublishingProvider::fetchBooks,           &PublishingProvider::fetchHouseTransactions,
+        &PublishingProvider::fetchQuotations,      &PublishingProvider::fetchPackingLists,
+        &PublishingProvider::fetchClients,         &PublishingProvider::fetchCategories,
+        &PublishingProvider::fetchPurchaseInvoices,
     };
     qsizetype next = 0;
     // A server that cannot be reached would only be waited for again by each list left.
