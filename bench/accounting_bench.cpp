@@ -194,6 +194,16 @@ int main(int argc, char **argv)
         firstPage.push_back(double(timer.nsecsElapsed()) / 1e6);
         firstPageCpu.push_back(threadCpuMs() - cpuStart);
     }
+    // The same with the cards' own paint instead of a grab of the whole window (which paints
+    // every widget again into a new pixmap).
+    std::vector<double> firstCards, firstCardsCpu;
+    for (int i = 0; i < runs; ++i) {
+        await(store->loadData());
+        QCoreApplication::sendPostedEvents();
+        journalPage->view()->viewport()->repaint();
+        firstCards.push_back(double(timer.nsecsElapsed()) / 1e6);
+        firstCardsCpu.push_back(threadCpuMs() - cpuStart);
+    }
     const QDate day(2024, 3, 1);
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
@@ -254,6 +264,8 @@ int main(int argc, char **argv)
     std::printf("load average before: %s\n", qPrintable(loadBefore));
     report("general journal: store change to painted page", firstPage, 50);
     report("  the same, processor time of the UI thread", firstPageCpu, 50);
+    report("general journal: store change to painted cards", firstCards, 50);
+    report("  the same, processor time of the UI thread", firstCardsCpu, 50);
     report("general journal: day filter to painted page", filter, 25);
     report("  the same, processor time of the UI thread", filterCpu, 25);
     report("general ledger: account chosen to painted", ledger, 100);

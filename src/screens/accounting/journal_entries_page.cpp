@@ -45,7 +45,6 @@ constexpr int kTitles = 28;
 constexpr int kLine = 30;
 constexpr int kMemo = 18;     // the memo under an account
 constexpr int kButton = 30;
-constexpr int kLayoutBatch = 200; // cards laid out per turn of the event loop (a window holds a few)
 constexpr int kIcon = 20;
 
 const QColor kTitleTint(0xEA, 0x58, 0x0C, 38);
@@ -274,11 +273,6 @@ JournalEntriesPage::JournalEntriesPage(QWidget *parent)
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setUniformItemSizes(false);
-    // Cards differ in height: the view lays out the first cards and paints them, then the
-    // rest a batch per turn of the event loop, instead of sizing every card of a long
-    // journal before its first paint.
-    m_view->setLayoutMode(QListView::Batched);
-    m_view->setBatchSize(kLayoutBatch);
     m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_view->viewport()->setAutoFillBackground(false);
     m_view->installEventFilter(this);
