@@ -5,6 +5,7 @@
 #include "providers/publishing_provider.h"
 #include "services/error_text.h"
 #include "widgets/app_dialog.h"
+#include "widgets/file_pickers.h"
 #include "widgets/kit/day_field.h"
 #include "widgets/kit/progress_card.h"
 #include "widgets/snack_bar.h"
@@ -17,7 +18,6 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -171,7 +171,7 @@ FootButtons footButtons(AppDialog *dialog, const QString &cancelText, const QStr
 
 QString pickWorkbook(QWidget *parent)
 {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("رفع اكسيل"), QString(), QStringLiteral("Excel (*.xlsx)"));
+    return FilePickers::openFile(parent, QStringLiteral("رفع اكسيل"), QStringLiteral("Excel (*.xlsx)"));
 }
 
 QCoro::Task<bool> readBehindProgress(QWidget *context, std::function<void()> read, QString failurePrefix)
