@@ -3,9 +3,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace pubserver::archive {
 
@@ -202,6 +206,93 @@ std::string gzip(std::string_view data, int level)
     deflateEnd(&zs);
     if (rc != Z_STREAM_END) throw ArchiveError("gzip: cannot compress");
     return out;
+}
+
+std::string gzipInPieces(std::string_view data, int level, std::size_t piece, unsigned threads)
+{
+    // zlib counts one call's input in 32 bits; the window it looks back over is 32 KB.
+    constexpr std::size_t kWindow = 32 * 1024;
+    piece = std::clamp<std::size_t>(piece, 64 * 1024, std::size_t(1) << 28);
+    const std::size_t count = std::max<std::size_t>(1, (data.size() + piece - 1) / piece);
+    struct Part
+    {
+        std::string out;
+        uLong crc = 0;
+        bool ok = false;
+    };
+    std::vector<Part> parts(count);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            const std::size_t begin = i * piece;
+            const std::string_view in = data.substr(std::min(begin, data.size()), piece);
+            const bool last = i + 1 == count;
+            Part &part = parts[i];
+            part.crc = crc32(0, reinterpret_cast<const Bytef *>(in.data()), uInt(in.size()));
+            z_stream zs{};
+            if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) continue;
+            if (begin > 0) {
+                const std::size_t window = std::min(begin, kWindow);
+                deflateSetDictionary(&zs, reinterpret_cast<const Bytef *>(data.data() + begin - window), uInt(window));
+            }
+            part.out.resize(deflateBound(&zs, uLong(in.size())) + 64);
+            zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
+            zs.avail_in = uInt(in.size());
+            int rc = Z_OK;
+            do {
+                if (zs.total_out == part.out.size()) part.out.resize(part.out.size() * 2);
+                zs.next_out = reinterpret_cast<Bytef *>(part.out.data() + zs.total_out);
+                zs.avail_out = uInt(part.out.size() - zs.total_out);
+                rc = deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
+            } while ((rc == Z_OK || rc == Z_BUF_ERROR) && zs.avail_out == 0);
+            part.ok = last ? rc == Z_STREAM_END : rc == Z_OK && zs.avail_in == 0;
+            part.out.resize(zs.total_out);
+            deflateEnd(&zs);
+        }
+    };
+    std::vector<std::thread> helpers;
+    const unsigned wanted = unsigned(std::min<std::size_t>(std::max(threads, 1u), count));
+    for (unsigned t = 1; t < wanted; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error &) {
+            break;  // no thread to be had: the others do its share
+        }
+    }
+    work();
+    for (std::thread &helper : helpers) helper.join();
+
+    std::size_t size = 18;
+    for (const Part &part : parts) {
+        if (!part.ok) throw ArchiveError("gzip: cannot compress");
+        size += part.out.size();
+    }
+    // The header of RFC 1952: no name, no time, made on Unix.
+    std::string out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    out.reserve(size);
+    uLong crc = crc32(0, nullptr, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        out += parts[i].out;
+        const std::size_t length = std::min(piece, data.size() - std::min(i * piece, data.size()));
+        crc = crc32_combine(crc, parts[i].crc, z_off_t(length));
+    }
+    auto put32 = [&out](std::uint32_t value) {
+        for (int b = 0; b < 4; ++b) out += char((value >> (8 * b)) & 0xFF);
+    };
+    put32(std::uint32_t(crc));
+    put32(std::uint32_t(data.size()));  // the length modulo 2^32
+    return out;
+}
+
+// zlib's fastest level makes about 40 MB/s on one core of a small server, a third of what a
+// gigabit link carries plain: a long answer is compressed in pieces on several cores, each
+// piece at least 128 KB (smaller ones lose ratio, and a thread costs more than they save) and
+// at most 1 MB (so that all cores get some of a list of a few MB).
+std::string gzipAnswer(std::string_view body)
+{
+    static const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const std::size_t piece = std::clamp<std::size_t>(body.size() / cores + 1, 128 * 1024, 1024 * 1024);
+    return gzipInPieces(body, 1, piece, cores);
 }
 
 namespace {

@@ -104,6 +104,13 @@ void forEachZlibPiece(std::string_view data, const std::function<void(std::strin
 
 // `level`: zlib's 1 (fastest) … 9, or -1 for its default.
 std::string gzip(std::string_view data, int level = -1);
+// The same stream made of pieces of `piece` bytes compressed side by side on up to `threads`
+// threads: each piece is primed with the 32 KB before it and ends on a byte boundary, and the
+// check sum of the whole is combined from the pieces', so that it is one ordinary gzip
+// member for any reader, at most a few bytes per piece longer than `gzip` makes it.
+std::string gzipInPieces(std::string_view data, int level, std::size_t piece, unsigned threads);
+// An answer for a peer on another machine: zlib's fastest level, in pieces on up to 8 cores.
+std::string gzipAnswer(std::string_view body);
 // Throws ArchiveError when the data is not gzip or would unpack to more than `limit` bytes.
 std::string gunzip(std::string_view data, std::size_t limit);
 // At most the first `count` unpacked bytes; never throws (a damaged stream gives less).

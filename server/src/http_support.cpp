@@ -275,7 +275,7 @@ void Context::jsonText(int status, std::string body)
     res.status = status;
     if (body.size() >= kCompressFrom && acceptsGzip(req)
         && (state.config.compressLoopback || !isLoopback(req.remote_addr))) {
-        body = archive::gzip(body, 1);
+        body = archive::gzipAnswer(body);
         res.set_header("Content-Encoding", "gzip");
     }
     // With its charset named the library leaves the answer as it is: it would otherwise answer
@@ -322,7 +322,8 @@ void Context::jsonArray(ElementWriter next)
     array->next = std::move(next);
     const bool compress = acceptsGzip(req) && (state.config.compressLoopback || !isLoopback(req.remote_addr));
     const std::size_t piece = std::max<std::size_t>(1, state.config.answerPieceSize);
-    // A compressed answer is made whole: gzip in pieces would cost more than it saves.
+    // A compressed answer is made whole, then compressed in one go (jsonText): a gzip stream
+    // flushed piece by piece as the rows are read would cost more than it saves.
     array->fill(compress ? std::string::npos : piece);
     if (array->closed) return jsonText(200, std::move(array->pending));
     if (lease_) array->lease.emplace(std::move(*lease_));
