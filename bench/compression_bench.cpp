@@ -40,6 +40,8 @@ Fetch fetch(const std::string &host, int port, const std::string &token, const c
 {
     Fetch f;
     auto client = PlainHttp::client(host, port, false, 300);
+    // The bytes as they came: unpacked here, as they arrive.
+    client->set_decompress(false);
     z_stream zs{};
     inflateInit2(&zs, 15 + 16);
     std::vector<unsigned char> out(1 << 20);

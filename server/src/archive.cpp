@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -208,89 +211,176 @@ std::string gzip(std::string_view data, int level)
     return out;
 }
 
-std::string gzipInPieces(std::string_view data, int level, std::size_t piece, unsigned threads)
+namespace {
+// zlib's own window: what a piece may refer back to.
+constexpr std::size_t kWindow = 32 * 1024;
+} // namespace
+
+struct GzipPieces::State
 {
-    // zlib counts one call's input in 32 bits; the window it looks back over is 32 KB.
-    constexpr std::size_t kWindow = 32 * 1024;
-    piece = std::clamp<std::size_t>(piece, 64 * 1024, std::size_t(1) << 28);
-    const std::size_t count = std::max<std::size_t>(1, (data.size() + piece - 1) / piece);
-    struct Part
+    struct Job
     {
+        std::string in;
+        std::string dictionary;  // the 32 KB before it
         std::string out;
+        std::size_t length = 0;
         uLong crc = 0;
+        bool done = false;
         bool ok = false;
     };
-    std::vector<Part> parts(count);
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < count; i = next++) {
-            const std::size_t begin = i * piece;
-            const std::string_view in = data.substr(std::min(begin, data.size()), piece);
-            const bool last = i + 1 == count;
-            Part &part = parts[i];
-            part.crc = crc32(0, reinterpret_cast<const Bytef *>(in.data()), uInt(in.size()));
-            z_stream zs{};
-            if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) continue;
-            if (begin > 0) {
-                const std::size_t window = std::min(begin, kWindow);
-                deflateSetDictionary(&zs, reinterpret_cast<const Bytef *>(data.data() + begin - window), uInt(window));
-            }
-            part.out.resize(deflateBound(&zs, uLong(in.size())) + 64);
-            zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
-            zs.avail_in = uInt(in.size());
-            int rc = Z_OK;
-            do {
-                if (zs.total_out == part.out.size()) part.out.resize(part.out.size() * 2);
-                zs.next_out = reinterpret_cast<Bytef *>(part.out.data() + zs.total_out);
-                zs.avail_out = uInt(part.out.size() - zs.total_out);
-                rc = deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
-            } while ((rc == Z_OK || rc == Z_BUF_ERROR) && zs.avail_out == 0);
-            part.ok = last ? rc == Z_STREAM_END : rc == Z_OK && zs.avail_in == 0;
-            part.out.resize(zs.total_out);
-            deflateEnd(&zs);
-        }
-    };
-    std::vector<std::thread> helpers;
-    const unsigned wanted = unsigned(std::min<std::size_t>(std::max(threads, 1u), count));
-    for (unsigned t = 1; t < wanted; ++t) {
+    int level = 1;
+    unsigned threads = 1;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::unique_ptr<Job>> jobs;
+    std::size_t next = 0;  // the first job no thread has taken
+    bool finishing = false;
+    std::vector<std::thread> workers;
+    std::string tail;      // the last 32 KB added
+};
+
+GzipPieces::GzipPieces(int level, unsigned threads) : state_(std::make_unique<State>())
+{
+    state_->level = level;
+    state_->threads = std::max(threads, 1u);
+}
+
+GzipPieces::~GzipPieces()
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->finishing = true;
+        state_->next = state_->jobs.size();  // what no thread took is dropped
+    }
+    state_->changed.notify_all();
+    for (std::thread &worker : state_->workers) worker.join();
+}
+
+void GzipPieces::add(std::string piece)
+{
+    auto job = std::make_unique<State::Job>();
+    job->dictionary = state_->tail;
+    if (piece.size() >= kWindow) {
+        state_->tail.assign(piece, piece.size() - kWindow, kWindow);
+    } else {
+        state_->tail += piece;
+        if (state_->tail.size() > kWindow) state_->tail.erase(0, state_->tail.size() - kWindow);
+    }
+    job->length = piece.size();
+    job->in = std::move(piece);
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->jobs.push_back(std::move(job));
+    }
+    if (state_->workers.size() < state_->threads) {
         try {
-            helpers.emplace_back(work);
+            state_->workers.emplace_back([this] { work(); });
         } catch (const std::system_error &) {
-            break;  // no thread to be had: the others do its share
+            // No thread to be had: the ones running, or finish(), do its share.
         }
     }
-    work();
-    for (std::thread &helper : helpers) helper.join();
+    state_->changed.notify_one();
+}
 
-    std::size_t size = 18;
-    for (const Part &part : parts) {
-        if (!part.ok) throw ArchiveError("gzip: cannot compress");
-        size += part.out.size();
+void GzipPieces::work()
+{
+    State &s = *state_;
+    std::unique_lock lock(s.mutex);
+    for (;;) {
+        s.changed.wait(lock, [&] { return s.next < s.jobs.size() || s.finishing; });
+        if (s.next >= s.jobs.size()) return;
+        State::Job &job = *s.jobs[s.next++];
+        lock.unlock();
+        job.crc = crc32_z(0, reinterpret_cast<const Bytef *>(job.in.data()), job.in.size());
+        z_stream zs{};
+        if (deflateInit2(&zs, s.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK) {
+            if (!job.dictionary.empty())
+                deflateSetDictionary(&zs, reinterpret_cast<const Bytef *>(job.dictionary.data()),
+                                     uInt(job.dictionary.size()));
+            // Text compresses several times over: a quarter first, more only when needed (a
+            // buffer as large as the input would be fresh memory to fault in for nothing).
+            job.out.resize(job.in.size() / 4 + 1024);
+            zs.next_in = reinterpret_cast<Bytef *>(job.in.data());
+            zs.avail_in = uInt(job.in.size());
+            int rc = Z_OK;
+            do {
+                if (zs.total_out == job.out.size()) job.out.resize(job.out.size() * 2);
+                zs.next_out = reinterpret_cast<Bytef *>(job.out.data() + zs.total_out);
+                zs.avail_out = uInt(job.out.size() - zs.total_out);
+                rc = deflate(&zs, Z_SYNC_FLUSH);
+            } while (rc == Z_OK && zs.avail_out == 0);
+            job.ok = rc == Z_OK && zs.avail_in == 0;
+            job.out.resize(zs.total_out);
+            deflateEnd(&zs);
+        }
+        // A long answer's pieces need not all stay in memory until the end.
+        std::string().swap(job.in);
+        std::string().swap(job.dictionary);
+        lock.lock();
+        job.done = true;
+    }
+}
+
+std::string GzipPieces::finish()
+{
+    State &s = *state_;
+    {
+        std::lock_guard lock(s.mutex);
+        s.finishing = true;
+    }
+    s.changed.notify_all();
+    // The calling thread helps, so that every piece is done even with no thread to be had.
+    work();
+    for (std::thread &worker : s.workers) worker.join();
+    s.workers.clear();
+
+    std::size_t size = 20;
+    for (const auto &job : s.jobs) {
+        if (!job->done || !job->ok) throw ArchiveError("gzip: cannot compress");
+        size += job->out.size();
     }
     // The header of RFC 1952: no name, no time, made on Unix.
     std::string out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
     out.reserve(size);
     uLong crc = crc32(0, nullptr, 0);
-    for (std::size_t i = 0; i < count; ++i) {
-        out += parts[i].out;
-        const std::size_t length = std::min(piece, data.size() - std::min(i * piece, data.size()));
-        crc = crc32_combine(crc, parts[i].crc, z_off_t(length));
+    std::uint64_t total = 0;
+    for (const auto &job : s.jobs) {
+        out += job->out;
+        crc = crc32_combine(crc, job->crc, z_off_t(job->length));
+        total += job->length;
     }
+    // Every piece ended with a sync flush: an empty final block (fixed codes, end of block)
+    // ends the deflate stream.
+    out.append("\x03\x00", 2);
     auto put32 = [&out](std::uint32_t value) {
         for (int b = 0; b < 4; ++b) out += char((value >> (8 * b)) & 0xFF);
     };
     put32(std::uint32_t(crc));
-    put32(std::uint32_t(data.size()));  // the length modulo 2^32
+    put32(std::uint32_t(total));  // the length modulo 2^32
     return out;
 }
 
-// zlib's fastest level makes about 40 MB/s on one core of a small server, a third of what a
-// gigabit link carries plain: a long answer is compressed in pieces on several cores, each
-// piece at least 128 KB (smaller ones lose ratio, and a thread costs more than they save) and
-// at most 1 MB (so that all cores get some of a list of a few MB).
-std::string gzipAnswer(std::string_view body)
+std::string gzipInPieces(std::string_view data, int level, std::size_t piece, unsigned threads)
+{
+    piece = std::max<std::size_t>(piece, 64 * 1024);
+    GzipPieces gz(level, threads);
+    for (std::size_t at = 0; at < data.size(); at += piece) gz.add(std::string(data.substr(at, piece)));
+    return gz.finish();
+}
+
+unsigned answerCompressionThreads()
 {
     static const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return cores;
+}
+
+// zlib's fastest level makes 40 to 250 MB/s on one core of a small server, no more than a
+// gigabit link carries plain: a long answer is compressed in pieces on several cores, each
+// piece at least 128 KB (smaller ones lose ratio, and a thread costs more than they save)
+// and at most 1 MB (so that all cores get some of a list of a few MB).
+std::string gzipAnswer(std::string_view body)
+{
+    const unsigned cores = answerCompressionThreads();
     const std::size_t piece = std::clamp<std::size_t>(body.size() / cores + 1, 128 * 1024, 1024 * 1024);
     return gzipInPieces(body, 1, piece, cores);
 }

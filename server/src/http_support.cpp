@@ -322,9 +322,24 @@ void Context::jsonArray(ElementWriter next)
     array->next = std::move(next);
     const bool compress = acceptsGzip(req) && (state.config.compressLoopback || !isLoopback(req.remote_addr));
     const std::size_t piece = std::max<std::size_t>(1, state.config.answerPieceSize);
-    // A compressed answer is made whole, then compressed in one go (jsonText): a gzip stream
-    // flushed piece by piece as the rows are read would cost more than it saves.
-    array->fill(compress ? std::string::npos : piece);
+    if (compress) {
+        // Pieces are compressed on other cores while the next ones are read, and sent as one
+        // gzip stream once all are done. Made whole first, a list of 60 MB grew its one
+        // string by copies into fresh memory, seconds of page faults on a small server.
+        array->fill(archive::kAnswerGzipPiece);
+        if (array->closed) return jsonText(200, std::move(array->pending));
+        archive::GzipPieces gz(1, archive::answerCompressionThreads());
+        while (!array->pending.empty()) {
+            gz.add(std::move(array->pending));
+            array->pending = std::string();
+            array->fill(archive::kAnswerGzipPiece);
+        }
+        res.status = 200;
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(gz.finish(), "application/json; charset=utf-8");
+        return;
+    }
+    array->fill(piece);
     if (array->closed) return jsonText(200, std::move(array->pending));
     if (lease_) array->lease.emplace(std::move(*lease_));
     lease_.reset();

@@ -175,4 +175,13 @@ TEST(GzipInPiecesTest, OneStreamThatUnpacksToTheData)
         const std::size_t pieces = c.size / std::max<std::size_t>(c.piece, 64 * 1024) + 1;
         EXPECT_LE(packed.size(), archive::gzip(data, 1).size() + 16 * pieces);
     }
+    // Pieces of any size as a list answer is read, some shorter than zlib's window.
+    archive::GzipPieces gz(1, 3);
+    std::size_t at = 0;
+    for (std::size_t n = 0; at < text.size(); ++n) {
+        const std::size_t size = std::vector<std::size_t>{1, 70000, 10, 40000, 0, 524288, 33000}[n % 7];
+        gz.add(text.substr(at, size));
+        at += size;
+    }
+    EXPECT_EQ(archive::gunzip(gz.finish(), text.size() + 1), text);
 }
