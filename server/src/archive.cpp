@@ -233,7 +233,10 @@ struct GzipPieces::State
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::unique_ptr<Job>> jobs;
-    std::size_t next = 0;  // the first job no thread has taken
+    std::size_t next = 0;   // the first job no thread has taken
+    std::size_t taken = 0;  // the first job whose bytes were not handed out
+    uLong crc = 0;          // of the pieces handed out
+    std::uint64_t total = 0;
     bool finishing = false;
     std::vector<std::thread> workers;
     std::string tail;      // the last 32 KB added
@@ -282,72 +285,82 @@ void GzipPieces::add(std::string piece)
     state_->changed.notify_one();
 }
 
+// Takes the next job no thread took and compresses it, the lock released meanwhile; false
+// when there was none.
+bool GzipPieces::compressOne(std::unique_lock<std::mutex> &lock)
+{
+    State &s = *state_;
+    if (s.next >= s.jobs.size()) return false;
+    State::Job &job = *s.jobs[s.next++];
+    lock.unlock();
+    job.crc = crc32_z(0, reinterpret_cast<const Bytef *>(job.in.data()), job.in.size());
+    z_stream zs{};
+    if (deflateInit2(&zs, s.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK) {
+        if (!job.dictionary.empty())
+            deflateSetDictionary(&zs, reinterpret_cast<const Bytef *>(job.dictionary.data()),
+                                 uInt(job.dictionary.size()));
+        // Text compresses several times over: a quarter first, more only when needed (a
+        // buffer as large as the input would be fresh memory to fault in for nothing).
+        job.out.resize(job.in.size() / 4 + 1024);
+        zs.next_in = reinterpret_cast<Bytef *>(job.in.data());
+        zs.avail_in = uInt(job.in.size());
+        int rc = Z_OK;
+        do {
+            if (zs.total_out == job.out.size()) job.out.resize(job.out.size() * 2);
+            zs.next_out = reinterpret_cast<Bytef *>(job.out.data() + zs.total_out);
+            zs.avail_out = uInt(job.out.size() - zs.total_out);
+            rc = deflate(&zs, Z_SYNC_FLUSH);
+        } while (rc == Z_OK && zs.avail_out == 0);
+        job.ok = rc == Z_OK && zs.avail_in == 0;
+        job.out.resize(zs.total_out);
+        deflateEnd(&zs);
+    }
+    // A long answer's pieces need not all stay in memory until the end.
+    std::string().swap(job.in);
+    std::string().swap(job.dictionary);
+    lock.lock();
+    job.done = true;
+    s.changed.notify_all();
+    return true;
+}
+
 void GzipPieces::work()
 {
     State &s = *state_;
     std::unique_lock lock(s.mutex);
     for (;;) {
         s.changed.wait(lock, [&] { return s.next < s.jobs.size() || s.finishing; });
-        if (s.next >= s.jobs.size()) return;
-        State::Job &job = *s.jobs[s.next++];
-        lock.unlock();
-        job.crc = crc32_z(0, reinterpret_cast<const Bytef *>(job.in.data()), job.in.size());
-        z_stream zs{};
-        if (deflateInit2(&zs, s.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK) {
-            if (!job.dictionary.empty())
-                deflateSetDictionary(&zs, reinterpret_cast<const Bytef *>(job.dictionary.data()),
-                                     uInt(job.dictionary.size()));
-            // Text compresses several times over: a quarter first, more only when needed (a
-            // buffer as large as the input would be fresh memory to fault in for nothing).
-            job.out.resize(job.in.size() / 4 + 1024);
-            zs.next_in = reinterpret_cast<Bytef *>(job.in.data());
-            zs.avail_in = uInt(job.in.size());
-            int rc = Z_OK;
-            do {
-                if (zs.total_out == job.out.size()) job.out.resize(job.out.size() * 2);
-                zs.next_out = reinterpret_cast<Bytef *>(job.out.data() + zs.total_out);
-                zs.avail_out = uInt(job.out.size() - zs.total_out);
-                rc = deflate(&zs, Z_SYNC_FLUSH);
-            } while (rc == Z_OK && zs.avail_out == 0);
-            job.ok = rc == Z_OK && zs.avail_in == 0;
-            job.out.resize(zs.total_out);
-            deflateEnd(&zs);
-        }
-        // A long answer's pieces need not all stay in memory until the end.
-        std::string().swap(job.in);
-        std::string().swap(job.dictionary);
-        lock.lock();
-        job.done = true;
+        if (!compressOne(lock)) return;
     }
 }
 
-std::string GzipPieces::finish()
+std::string GzipPieces::header() { return std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10); }
+
+bool GzipPieces::next(std::string &out, bool wait)
 {
     State &s = *state_;
-    {
-        std::lock_guard lock(s.mutex);
-        s.finishing = true;
+    std::unique_lock lock(s.mutex);
+    if (s.taken >= s.jobs.size()) return false;
+    State::Job &job = *s.jobs[s.taken];
+    while (!job.done) {
+        if (!wait) return false;
+        // No thread may be free (or to be had): the caller helps.
+        if (!compressOne(lock)) s.changed.wait(lock, [&] { return job.done; });
     }
-    s.changed.notify_all();
-    // The calling thread helps, so that every piece is done even with no thread to be had.
-    work();
-    for (std::thread &worker : s.workers) worker.join();
-    s.workers.clear();
+    if (!job.ok) throw ArchiveError("gzip: cannot compress");
+    ++s.taken;
+    out += job.out;
+    std::string().swap(job.out);
+    s.crc = crc32_combine(s.crc, job.crc, z_off_t(job.length));
+    s.total += job.length;
+    return true;
+}
 
-    std::size_t size = 20;
-    for (const auto &job : s.jobs) {
-        if (!job->done || !job->ok) throw ArchiveError("gzip: cannot compress");
-        size += job->out.size();
-    }
-    // The header of RFC 1952: no name, no time, made on Unix.
-    std::string out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
-    out.reserve(size);
-    uLong crc = crc32(0, nullptr, 0);
-    std::uint64_t total = 0;
-    for (const auto &job : s.jobs) {
-        out += job->out;
-        crc = crc32_combine(crc, job->crc, z_off_t(job->length));
-        total += job->length;
+std::string GzipPieces::end()
+{
+    State &s = *state_;
+    std::string out;
+    while (next(out, true)) {
     }
     // Every piece ended with a sync flush: an empty final block (fixed codes, end of block)
     // ends the deflate stream.
@@ -355,8 +368,21 @@ std::string GzipPieces::finish()
     auto put32 = [&out](std::uint32_t value) {
         for (int b = 0; b < 4; ++b) out += char((value >> (8 * b)) & 0xFF);
     };
-    put32(std::uint32_t(crc));
-    put32(std::uint32_t(total));  // the length modulo 2^32
+    put32(std::uint32_t(s.crc));
+    put32(std::uint32_t(s.total));  // the length modulo 2^32
+    return out;
+}
+
+std::string GzipPieces::finish()
+{
+    std::string out = header();
+    {
+        std::lock_guard lock(state_->mutex);
+        std::size_t size = 20;
+        for (const auto &job : state_->jobs) size += job->length / 4;
+        out.reserve(size);
+    }
+    out += end();
     return out;
 }
 
@@ -380,6 +406,8 @@ unsigned answerCompressionThreads()
 // and at most 1 MB (so that all cores get some of a list of a few MB).
 std::string gzipAnswer(std::string_view body)
 {
+    // Below that, starting threads on a busy machine cost more than they saved.
+    if (body.size() < 2 * 1024 * 1024) return gzip(body, 1);
     const unsigned cores = answerCompressionThreads();
     const std::size_t piece = std::clamp<std::size_t>(body.size() / cores + 1, 128 * 1024, 1024 * 1024);
     return gzipInPieces(body, 1, piece, cores);

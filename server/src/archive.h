@@ -10,6 +10,7 @@
 #include <string_view>
 #include <stdexcept>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -122,9 +123,19 @@ public:
     // Waits for the pieces; the whole stream. Throws ArchiveError when zlib failed.
     std::string finish();
 
+    // The stream as it is made, for an answer sent while its pieces are compressed: the
+    // header, then each piece's bytes in order, then (once every piece added was taken)
+    // the end. `next` appends the next piece's bytes to `out`, waiting for them (and
+    // compressing on the calling thread meanwhile) when `wait`; false when there is no
+    // piece left to take or, without `wait`, it is not ready. Throws when zlib failed.
+    static std::string header();
+    bool next(std::string &out, bool wait);
+    std::string end();
+
 private:
     struct State;
     void work();
+    bool compressOne(std::unique_lock<std::mutex> &lock);
     std::unique_ptr<State> state_;
 };
 

@@ -1,6 +1,7 @@
 // Long lists reach a client on another machine gzip-compressed, in pieces compressed side by
-// side and joined into one stream: the client's network layer must read that stream back to
-// the very records that were saved.
+// side and sent as they are done, one stream in all: the client's network layer must read
+// that stream back to the very records that were saved.
+#include "archive.h"
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "services/api_client.h"
@@ -11,6 +12,7 @@
 
 #include <QCoroNetworkReply>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
@@ -79,6 +81,12 @@ private slots:
 
         const QList<QJsonObject> maps = await(ApiService::getQuotations());
         QCOMPARE(maps.size(), 2);
+        // zlib's own reader takes it as one stream too, to the same records.
+        const QJsonArray unpacked = QJsonDocument::fromJson(QByteArray::fromStdString(pubserver::archive::gunzip(
+                                                                raw.toStdString(), 64 * 1024 * 1024)))
+                                        .array();
+        QCOMPARE(unpacked.size(), 2);
+        for (int q = 0; q < 2; ++q) QCOMPARE(unpacked[q].toObject(), maps[q]);
         const QList<PublishingQuotation> records = await(ApiService::loadQuotations());
         QCOMPARE(records.size(), 2);
         for (int q = 0; q < 2; ++q) {
