@@ -6,13 +6,6 @@
 #include <QThreadPool>
 #include <utility>
 
-namespace {
-QString journalAmount(double amount)
-{
-    return amount > 0 ? Money::fixed(amount, 2) : QString();
-}
-} // namespace
-
 void JournalCardsModel::setJournal(QList<JournalEntry> entries, const QList<Account> &accounts)
 {
     beginResetModel();
@@ -96,8 +89,8 @@ JournalCardsModel::Card JournalCardsModel::card(int row) const
     c.deletable = AccountingRules::isManualEntry(e);
     c.lines.reserve(e.items.size());
     for (const JournalItem &item : e.items) {
-        Line line{m_names.lineAccount(item.accountId), std::nullopt, journalAmount(item.debit),
-                  journalAmount(item.credit)};
+        Line line{m_names.lineAccount(item.accountId), std::nullopt, Money::amountCell(item.debit),
+                  Money::amountCell(item.credit)};
         if (item.memo) line.memo = QLatin1Char('(') + *item.memo + QLatin1Char(')');
         c.lines.append(line);
     }

@@ -90,11 +90,11 @@ private slots:
         QCOMPARE(manual.lines.size(), 3);
         QCOMPARE(manual.lines[0].accountText(), QStringLiteral("العملاء\n()"));
         QCOMPARE(manual.lines[0].debit, QStringLiteral("250.00"));
-        QCOMPARE(manual.lines[0].credit, QString());
+        QCOMPARE(manual.lines[0].credit, QStringLiteral("-"));
         QCOMPARE(manual.lines[1].accountText(), QStringLiteral("مجهول\n(دفعة)"));
         QCOMPARE(manual.lines[1].credit, QStringLiteral("250.00"));
         QCOMPARE(manual.lines[2].accountText(), QStringLiteral("الخزينة"));
-        QCOMPARE(manual.lines[2].debit, QString());
+        QCOMPARE(manual.lines[2].debit, QStringLiteral("-"));
         QVERIFY(!manual.editable); // three lines do not fit the two-line form
         QVERIFY(manual.deletable);
         QCOMPARE(model.shape(0).lines, 3);

@@ -12,6 +12,8 @@
 #include "domain/accounting_rules.h"
 #include "domain/chart_of_accounts.h"
 #include "domain/journal_rules.h"
+#include "domain/trial_balance.h"
+#include "services/pdf/pdf_service.h"
 #include "platform/print/print_service.h"
 #include "providers/accounting_provider.h"
 #include "providers/user_provider.h"
@@ -44,6 +46,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -208,7 +211,7 @@ private slots:
             QTRY_VERIFY(reports->isTabDone(tab));
         // 4 copies sold at 100 on credit, bought at 40.
         const QStringList trading = reports->tabTexts(FinancialReportsPage::Trading);
-        QVERIFY2(trading.contains("400.00") && trading.contains("-160.00") && trading.contains("240.00"),
+        QVERIFY2(trading.contains("400.00") && trading.contains(QStringLiteral("\u200E-160.00")) && trading.contains("240.00"),
                  qPrintable(trading.join('|')));
         QVERIFY(trading.contains(QStringLiteral("مجمل الربح (Gross Profit)")));
         QVERIFY(reports->tabTexts(FinancialReportsPage::ProfitAndLoss).contains(QStringLiteral("لا توجد مصروفات مسجلة")));
@@ -457,8 +460,8 @@ private slots:
                  (QStringList{QStringLiteral("التاريخ: 2025-03-07"), QStringLiteral("المرجع: بدون"),
                               QStringLiteral("البيان: تسوية نقل"), QStringLiteral("الحساب"), QStringLiteral("مدين"),
                               QStringLiteral("دائن"), expense, QStringLiteral("(نقل كتب)"), QStringLiteral("100.00"),
-                              QString(), receivables, QStringLiteral("50.00"), QString(), cash,
-                              QString(), QStringLiteral("150.00")}));
+                              QStringLiteral("-"), receivables, QStringLiteral("50.00"), QStringLiteral("-"), cash,
+                              QStringLiteral("-"), QStringLiteral("150.00")}));
         // Three lines do not fit the two-line form: delete only.
         QVERIFY(buttonOf(journal, threeRow, JournalCardDelegate::Edit).isEmpty());
         QVERIFY(!buttonOf(journal, journal->rowOfEntry("je-two"), JournalCardDelegate::Edit).isEmpty());
@@ -506,6 +509,78 @@ private slots:
         QCOMPARE(journal->cards().rowCount(), 1);
         journal->filterBar()->clearDatesButton()->click();
         QCOMPARE(journal->cards().rowCount(), entries.size());
+    }
+
+    // One written form for an amount on the journal's cards and printout and on the trial
+    // balance's table and printout: a negative amount signed, the minus held in front of its
+    // digits by a left-to-right mark; zero as "-".
+    void amountsReadInOneSignedForm_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("negative") << -20.0 << QStringLiteral("\u200E-20.00") << QStringLiteral("-20.00");
+        QTest::newRow("zero") << 0.0 << QStringLiteral("-") << QStringLiteral("-");
+        QTest::newRow("positive") << 20.0 << QStringLiteral("20.00") << QStringLiteral("20.00");
+    }
+    void amountsReadInOneSignedForm()
+    {
+        QFETCH(double, amount);
+        QFETCH(QString, shown);
+        QFETCH(QString, printed);
+        AccountingSession s;
+        AccountingDashboardPage *home = s.home();
+        QVERIFY(home);
+        s.app->window()->resize(1366, 768);
+        auto *journal = s.openFromHome<JournalEntriesPage>(home, QStringLiteral("دفتر اليومية"));
+        QVERIFY(journal);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(!journal->isLoading());
+        const QList<Account> accounts = s.store()->accounts();
+        JournalEntry entry;
+        entry.id = QStringLiteral("je-signed");
+        entry.date = QStringLiteral("2025-03-07 09:00:00.000");
+        entry.description = QStringLiteral("تسوية");
+        entry.items = {JournalItem{"s1", "acc_general_expense", amount, 0, std::nullopt},
+                       JournalItem{"s2", "acc_cash", 0, amount, std::nullopt}};
+        // The server refuses a negative line, so the cards are handed the entry directly.
+        const_cast<JournalCardsModel &>(journal->cards()).setJournal({entry}, accounts);
+        QCOMPARE(cardTexts(journal, 0).mid(6),
+                 (QStringList{JournalRules::accountName(accounts, "acc_general_expense"), shown, QStringLiteral("-"),
+                              JournalRules::accountName(accounts, "acc_cash"), QStringLiteral("-"), shown}));
+
+        // The printout's lines, read as laid out: each amount line holds the amount and a "-"
+        // (the side without one), never the sign behind the digits.
+        const auto amountLines = [&](const QStringList &lines) {
+            QStringList out;
+            for (const QString &line : lines)
+                if (!line.contains(QStringLiteral("الإجمالي")) && line.contains(QRegularExpression(QStringLiteral("(^|\\s)-(\\s|$)"))))
+                    out << line.simplified();
+            return out;
+        };
+        const auto holds = [](const QString &line, const QString &word) {
+            return line.split(QLatin1Char(' ')).contains(word);
+        };
+        const QStringList journalLines =
+            TestSupport::pdftotextLines(await(PdfService::generateJournalPdf(accounts, std::nullopt, {entry}, std::nullopt)));
+        const QStringList printedJournal = amountLines(journalLines);
+        QCOMPARE(printedJournal.size(), 2);
+        for (const QString &line : printedJournal) {
+            QVERIFY2(holds(line, printed), qPrintable(line));
+            QVERIFY2(!line.contains(QStringLiteral("20.00-")), qPrintable(line));
+        }
+
+        // The trial balance's row as the table shows it, and its printout.
+        const QJsonObject row{{"id", "acc_general_expense"}, {"code", "5201"}, {"name", QStringLiteral("مصروفات عامة")},
+                              {"debit", amount}, {"credit", 0}};
+        const TrialBalance::ShownRow tableRow = TrialBalance::shownRow(row);
+        QCOMPARE(tableRow.debit, shown);
+        QCOMPARE(tableRow.credit, QStringLiteral("-"));
+        const QStringList balanceLines = TestSupport::pdftotextLines(await(PdfService::generateTrialBalancePdf({row})));
+        const QStringList printedBalance = amountLines(balanceLines);
+        QCOMPARE(printedBalance.size(), 1);
+        QVERIFY2(holds(printedBalance[0], printed), qPrintable(printedBalance[0]));
+        QVERIFY2(!printedBalance[0].contains(QStringLiteral("20.00-")), qPrintable(printedBalance[0]));
     }
 
     void editorWithoutTheKeyIsRefused()
