@@ -6,6 +6,15 @@
 #include <QThreadPool>
 #include <utility>
 
+namespace {
+// The mark keeps the day's digits in year-month-day order after the Arabic label: without it
+// the bidirectional layout takes them for Arabic numbers and shows "07-03-2025".
+QString journalCardDay(const JournalEntry &e)
+{
+    return QStringLiteral("التاريخ: ") + QChar(Money::leftToRightMark) + JournalRules::dayOf(e.date);
+}
+} // namespace
+
 void JournalCardsModel::setJournal(QList<JournalEntry> entries, const QList<Account> &accounts)
 {
     beginResetModel();
@@ -70,7 +79,7 @@ int JournalCardsModel::rowCount(const QModelIndex &parent) const
 QVariant JournalCardsModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    if (role == Qt::DisplayRole) return QStringLiteral("التاريخ: ") + JournalRules::dayOf(entry(index.row()).date);
+    if (role == Qt::DisplayRole) return journalCardDay(entry(index.row()));
     if (role == Qt::AccessibleTextRole) {
         const Card c = card(index.row());
         return c.day + QLatin1Char(' ') + c.reference + QLatin1Char(' ') + c.statement;
@@ -82,7 +91,7 @@ JournalCardsModel::Card JournalCardsModel::card(int row) const
 {
     const JournalEntry &e = entry(row);
     Card c;
-    c.day = QStringLiteral("التاريخ: ") + JournalRules::dayOf(e.date);
+    c.day = journalCardDay(e);
     c.reference = QStringLiteral("المرجع: ") + e.referenceId.value_or(QStringLiteral("بدون"));
     c.statement = QStringLiteral("البيان: ") + e.description;
     c.editable = AccountingRules::isEditableEntry(e);

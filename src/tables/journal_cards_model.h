@@ -30,7 +30,7 @@ public:
     };
     struct Card
     {
-        QString day;       // "التاريخ: " and the entry's day
+        QString day;       // "التاريخ: ", a left-to-right mark and the entry's day
         QString reference; // "المرجع: " and the reference, or "بدون"
         QString statement; // "البيان: " and the description
         bool editable = false;  // offers the edit button

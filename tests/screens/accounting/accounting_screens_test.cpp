@@ -445,7 +445,7 @@ private slots:
             const JournalEntry &e = entries.at(row);
             const QStringList texts = cardTexts(journal, row);
             QCOMPARE(texts.mid(0, 6),
-                     (QStringList{QStringLiteral("التاريخ: ") + e.date.left(10),
+                     (QStringList{QStringLiteral("التاريخ: \u200E") + e.date.left(10),
                                   QStringLiteral("المرجع: ") + e.referenceId.value_or(QStringLiteral("بدون")),
                                   QStringLiteral("البيان: ") + e.description, QStringLiteral("الحساب"),
                                   QStringLiteral("مدين"), QStringLiteral("دائن")}));
@@ -457,7 +457,7 @@ private slots:
         const int threeRow = journal->rowOfEntry("je-three");
         journal->view()->scrollTo(journal->cards().index(threeRow));
         QCOMPARE(cardTexts(journal, threeRow),
-                 (QStringList{QStringLiteral("التاريخ: 2025-03-07"), QStringLiteral("المرجع: بدون"),
+                 (QStringList{QStringLiteral("التاريخ: \u200E2025-03-07"), QStringLiteral("المرجع: بدون"),
                               QStringLiteral("البيان: تسوية نقل"), QStringLiteral("الحساب"), QStringLiteral("مدين"),
                               QStringLiteral("دائن"), expense, QStringLiteral("(نقل كتب)"), QStringLiteral("100.00"),
                               QStringLiteral("-"), receivables, QStringLiteral("50.00"), QStringLiteral("-"), cash,
@@ -502,8 +502,8 @@ private slots:
         journal->filterBar()->fromField()->setDay(QDate(2025, 3, 7));
         journal->filterBar()->toField()->setDay(QDate(2025, 3, 9));
         QCOMPARE(journal->cards().rowCount(), 2);
-        QCOMPARE(cardTexts(journal, 0).first(), QStringLiteral("التاريخ: 2025-03-07"));
-        QCOMPARE(cardTexts(journal, 1).first(), QStringLiteral("التاريخ: 2025-03-09"));
+        QCOMPARE(cardTexts(journal, 0).first(), QStringLiteral("التاريخ: \u200E2025-03-07"));
+        QCOMPARE(cardTexts(journal, 1).first(), QStringLiteral("التاريخ: \u200E2025-03-09"));
         QVERIFY(journal->filterBar()->clearDatesButton()->isVisibleTo(journal));
         journal->filterBar()->toField()->setDay(QDate(2025, 3, 8));
         QCOMPARE(journal->cards().rowCount(), 1);
