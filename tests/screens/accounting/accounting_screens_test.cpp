@@ -331,7 +331,9 @@ private slots:
         add->amountField()->setText(QStringLiteral("0"));
         add->saveButton()->click();
         QTRY_VERIFY(snackText(add).contains(QStringLiteral("أكبر من صفر")));
-        add->amountField()->setText(QStringLiteral(" 150 "));
+        add->amountField()->clear();
+        TestSupport::typeText(add->amountField(), QStringLiteral(" 150 ")); // the blanks are not taken
+        QCOMPARE(add->amountField()->text(), QStringLiteral("150"));
         QTest::keyClick(add->amountField(), Qt::Key_Return); // Enter saves
         QTRY_COMPARE(currentScreen<AccountingDashboardPage>(*s.app), home);
         QTRY_COMPARE(snackText(home), QStringLiteral("تم إضافة القيد بنجاح"));
@@ -581,6 +583,30 @@ private slots:
         QCOMPARE(printedBalance.size(), 1);
         QVERIFY2(holds(printedBalance[0], printed), qPrintable(printedBalance[0]));
         QVERIFY2(!printedBalance[0].contains(QStringLiteral("20.00-")), qPrintable(printedBalance[0]));
+    }
+
+    // The manual entry's amount takes, as it is typed, only what an amount can hold.
+    void manualEntryAmountTakesOnlyAnAmount_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letters dropped") << "abc2000" << "2000";
+        QTest::newRow("letters only") << "xyz" << "";
+        QTest::newRow("two decimals at most") << "12.345" << "12.34";
+        QTest::newRow("no sign") << "-50" << "50";
+        QTest::newRow("Arabic digits") << QStringLiteral("٣٠٠") << "300";
+    }
+    void manualEntryAmountTakesOnlyAnAmount()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        AccountingSession s;
+        AccountingDashboardPage *home = s.home();
+        QVERIFY(home);
+        auto *add = s.openFromHome<AddJournalEntryPage>(home, QStringLiteral("إضافة قيد يدوي"));
+        QVERIFY(add);
+        TestSupport::typeText(add->amountField(), typed);
+        QCOMPARE(add->amountField()->text(), shown);
     }
 
     void editorWithoutTheKeyIsRefused()
