@@ -3,11 +3,11 @@
 #include "domain/staff_rules.h"
 #include "screens/staff/staff_widgets.h"
 #include "widgets/kit/form_field.h"
+#include "widgets/kit/number_input.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDoubleValidator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,7 +19,7 @@ const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
 QLineEdit *amountEdit()
 {
     auto *edit = new QLineEdit;
-    edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    NumberInput::amount(edit);
     return edit;
 }
 } // namespace
