@@ -215,13 +215,12 @@ std::string requireId(const Json &record);                 // non-empty string "
 // the server added are not compared); objects and arrays of objects are compared alike.
 bool holdsSameContent(const Json &stored, const Json &sent, std::initializer_list<std::string_view> skipped = {});
 std::optional<std::string> textOf(const Json &object, const char *key);   // string values only
+std::optional<std::string> nonEmptyText(const Json &object, const char *key);  // and none when empty
 std::string trimmed(std::string_view text);
 // The text with control characters (and the backslash) as \xNN: paths arrive URL-decoded,
 // and a line break in one would forge a line of the log.
 std::string printable(std::string_view text);
 std::string lowerAscii(std::string_view text);
-// The client's flag rule: set only when the value is the number 1 (true and "1" are not).
-bool isFlagSet(const Json &object, const char *key);
 
 // Plain records (books, categories, clients): stored as sent under their own id. `after`
 // runs inside the same transaction, for what the server derives from the record.

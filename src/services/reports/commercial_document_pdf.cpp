@@ -85,18 +85,17 @@ ElementPtr PdfService::buildPublishingInvoiceHeader(const Font &regular, const F
         ReportBlocks::companyRow(fonts, h.companyName, h.nameSize, h.nameBold, h.logo),
         text(h.title + QLatin1Char(' ') + QString::number(h.number), {bold, 16, Qt::black, TextAlign::Center}),
         row({row(party, {.fill = false}), text(h.paymentKind, {regular, 10, secondaryTextColor()}),
-             text(QStringLiteral("التاريخ: ") + h.day, {regular, 11})},
+             // The mark keeps the day year first: after Arabic letters its digits would be
+             // laid out as Arabic numbers, "05-03-2024".
+             text(QStringLiteral("التاريخ: ") + QChar(Money::leftToRightMark) + h.day, {regular, 11})},
             {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center}),
     });
 }
 
 ElementPtr PdfService::buildPublishingInvoiceFooter(const Context &context, const Font &regular, const Font &bold,
-                                                    const CompanyInfo &info, const std::optional<QImage> &productMark)
+                                                    const ReportBlocks::FooterLines &lines,
+                                                    const std::optional<QImage> &productMark)
 {
-    ReportBlocks::FooterLines lines = ReportBlocks::FooterLines::fromIdentity();
-    lines.address = info.address;
-    lines.phone = info.phone;
-    lines.email = info.email;
     return ReportBlocks::documentFooter(context.pageNumber, context.pagesCount, {regular, bold}, lines, productMark);
 }
 
@@ -143,7 +142,7 @@ QByteArray PdfService::buildCommercialDocumentPdf(const QString &partyCaption, c
 
     Document document(documentPage());
     document.setFooter([&](const Context &c) {
-        return ReportBlocks::documentFooter(c.pageNumber, c.pagesCount, fonts, footerLines, mark);
+        return buildPublishingInvoiceFooter(c, fonts.regular, fonts.bold, footerLines, mark);
     });
     document.add(buildPublishingInvoiceHeader(fonts.regular, fonts.bold, header));
     document.add(column(body, {.cross = CrossAlign::Stretch}));

@@ -6,6 +6,8 @@
 #include "services/pdf/pdf_service.h"
 #include "services/reports/report_blocks.h"
 
+#include "domain/money.h"
+
 #include <QJsonArray>
 #include <cmath>
 
@@ -17,7 +19,7 @@ namespace {
 
 QString amount(double value)
 {
-    return Pdf::formatFixed(value, 2);
+    return Money::signedFixed(value, 2);
 }
 
 double num(const QJsonObject &map, const char *key)
@@ -266,19 +268,14 @@ QCoro::Task<QByteArray> PdfService::generateFinalReportsPdf(QJsonObject balanceS
                                                             QJsonObject profitAndLoss, QJsonObject tradingAccount)
 {
     const Fonts fonts = Fonts::load();
-    std::optional<QImage> logo;
-    try {
-        logo = co_await loadLogoImage();
-    } catch (const std::exception &) {
-        // The headers keep empty logo boxes.
-    }
+    const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
     const Header header{fonts,
-                        AppSettingsHelper::getCompanyName(),
+                        identity.companyName,
                         QStringLiteral("تاريخ التقرير: ") + todayText(),
-                        logo,
-                        AppSettingsHelper::getNameBold(),
-                        AppSettingsHelper::getNameFontSize()};
-    const std::optional<QImage> mark = co_await loadAssetLogo();
+                        identity.logo,
+                        identity.nameBold,
+                        identity.nameSize};
+    const std::optional<QImage> &mark = identity.mark;
     try {
         co_return layOut(fonts, header, mark, balanceSheet, incomeStatement, profitAndLoss, tradingAccount, false);
     } catch (const PdfLayoutException &) {
