@@ -76,7 +76,8 @@ void SystemPrintService::renderToPrinter(const QByteArray &bytes, QPrinter &prin
                                   : full;
         QSize pixels = (target * (double(dpi) / printer.resolution())).toSize();
         // A tall page (a long receipt) is rendered at a lower resolution: an image taller than
-        // the printer's image encoding (JPEG) holds, 65,535 pixels a side, prints blank.
+        // the printer's image encoding (JPEG) holds, 65,535 pixels a side, prints blank, and
+        // the PDF renderer drops glyphs drawn more than about 60,000 pixels down one image.
         if (pixels.height() > maxImagePixels) pixels = pixels.scaled(pixels.width(), maxImagePixels, Qt::KeepAspectRatio);
         const QImage image = document.render(page, pixels.expandedTo(QSize(1, 1)));
         painter.drawImage(QRectF(QPointF(0, 0), target), image);

@@ -54,7 +54,7 @@ public:
     static constexpr int maxRenderDpi = 600;
     // The tallest page image drawn onto the printer; a taller page is rendered at a lower
     // resolution.
-    static constexpr int maxImagePixels = 65000;
+    static constexpr int maxImagePixels = 32000;
 };
 
 // A test double: records every request (job name or file name, and the bytes) and answers
