@@ -31,6 +31,7 @@
 #include "widgets/snack_bar.h"
 
 #include <QCalendarWidget>
+#include <QTextLayout>
 #include <QScopeGuard>
 #include <QCheckBox>
 #include <QComboBox>
@@ -569,6 +570,39 @@ private slots:
         const QString text = TestSupport::compact(TestSupport::PdfReader(s.printer.printed.at(0).bytes).allText());
         QVERIFY2(text.contains("ISBN"), qPrintable(text));
         QVERIFY(text.contains(TestSupport::compact(QStringLiteral("السنة"))));
+    }
+
+    // The day and time of a packing list read as written, day first, in its cell of the
+    // right-to-left table as on paper (once drawn "15:00 2025-03-05").
+    void packingListDayReadsDayFirst()
+    {
+        ListsSession s;
+        PackingList list;
+        list.id = QStringLiteral("pl-1");
+        list.packingNumber = 1;
+        list.date = QStringLiteral("2025-03-05 15:00");
+        list.invoiceType = QStringLiteral("sales");
+        list.invoiceId = QStringLiteral("si-1");
+        list.invoiceNumber = 1;
+        list.config = QStringLiteral("{}");
+        await(ApiService::savePackingList(list.toMap(), {}));
+        auto *page = s.open<PackingListPage>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->table()->model()->rowCount(), 1);
+        QString cell = page->table()->model()->index(0, 1).data().toString();
+        QCOMPARE(cell.remove(QChar(0x200E)), list.date);
+        // Laid out as the table draws it, right to left: the day stands left of the time.
+        const QString shown = page->table()->model()->index(0, 1).data().toString();
+        QTextLayout layout(shown, page->table()->font());
+        QTextOption option;
+        option.setTextDirection(Qt::RightToLeft);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1000);
+        layout.endLayout();
+        QVERIFY2(line.cursorToX(shown.indexOf(QStringLiteral("2025"))) < line.cursorToX(shown.indexOf(QStringLiteral("15:00"))),
+                 qPrintable(shown));
     }
 
     void walkInRegister()
