@@ -577,7 +577,8 @@ private slots:
     }
 
     // Choosing "—" again in the bank dialog takes back the client or the expense account
-    // chosen before: neither is saved, and the statement is free again.
+    // chosen before: neither is saved, the statement filled in from it gives way to what it
+    // replaced, and the statement is free again.
     void bankDashTakesBackTheChoiceMadeBefore_data()
     {
         QTest::addColumn<bool>("account"); // the expense account; else the client
@@ -612,12 +613,29 @@ private slots:
         if (account) {
             chooseText(dialog->accountBox(), QStringLiteral("مصروفات نقل"));
             QVERIFY(dialog->statementField()->isReadOnly());
+            QCOMPARE(dialog->statementField()->text(), QStringLiteral("مصروفات نقل"));
             dialog->accountBox()->setCurrentIndex(0);
             QVERIFY(!dialog->statementField()->isReadOnly());
         } else {
             dialog->partyKindBox()->setCurrentIndex(1);
             dialog->clientBox()->setCurrentIndex(1);
+            QCOMPARE(dialog->statementField()->text(), QStringLiteral("تحصيل بنكي من Nour"));
             dialog->clientBox()->setCurrentIndex(0);
+        }
+        QCOMPARE(dialog->statementField()->text(), QString());
+        // A statement typed over the filled-in one stays when the choice is taken back.
+        TestSupport::typeText(dialog->statementField(), QStringLiteral("دفعة"));
+        if (account) {
+            chooseText(dialog->accountBox(), QStringLiteral("مصروفات نقل"));
+            QCOMPARE(dialog->statementField()->text(), QStringLiteral("مصروفات نقل"));
+            dialog->accountBox()->setCurrentIndex(0);
+            QCOMPARE(dialog->statementField()->text(), QStringLiteral("دفعة"));
+        } else {
+            dialog->clientBox()->setCurrentIndex(1);
+            dialog->statementField()->selectAll();
+            TestSupport::typeText(dialog->statementField(), QStringLiteral("دفعة مقدمة"));
+            dialog->clientBox()->setCurrentIndex(0);
+            QCOMPARE(dialog->statementField()->text(), QStringLiteral("دفعة مقدمة"));
         }
         QVERIFY(!dialog->chosenParty());
         QVERIFY(!dialog->chosenAccount());
