@@ -197,7 +197,7 @@ void PublishingEmployeeMonthlyAttendancePage::showDays()
             view->setCurrentIndex(
                 m_dayModels.at(i)->index(std::clamp(row, 0, rows - 1), AttendanceDaysModel::Present));
     }
-    const StaffDues::MonthDays days = StaffDues::monthDays(m_attendance, m_month, Clock::today());
+    const StaffDues::MonthDays days = StaffDues::monthDays(m_attendance, m_month);
     m_summary->setText(QStringLiteral("حضور: %1   •   غياب: %2").arg(days.present).arg(days.absent));
 }
 
