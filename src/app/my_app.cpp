@@ -1,5 +1,6 @@
 #include "app/my_app.h"
 
+#include "app/application_shell.h"
 #include "app/navigator.h"
 #include "app/theme.h"
 #include "app/window_placement.h"
@@ -32,6 +33,7 @@ QCoro::Task<void> runReload(QCoro::Task<void> load)
 MyApp::MyApp(QObject *parent) : QObject(parent)
 {
     s_instance = this;
+    ApplicationShell::install();
 }
 
 MyApp::~MyApp()

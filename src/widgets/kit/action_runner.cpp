@@ -1,8 +1,8 @@
 #include "widgets/kit/action_runner.h"
 
-#include "app/my_app.h"
 #include "providers/user_provider.h"
 #include "services/error_text.h"
+#include "widgets/app_shell.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
 
@@ -13,8 +13,9 @@ namespace ActionRunner {
 bool permit(QWidget *context, const QString &key, const QString &label)
 {
     if (key.isEmpty()) return true;
-    MyApp *app = MyApp::instance();
-    if (app && app->userProvider()->hasPermission(key)) return true;
+    AppShell *shell = AppShell::instance();
+    UserProvider *users = shell ? shell->users() : nullptr;
+    if (users && users->hasPermission(key)) return true;
     UserProvider::showPermissionDeniedDialog(context, label);
     return false;
 }
