@@ -12,6 +12,7 @@
 #include "providers/settings_provider.h"
 #include "providers/user_provider.h"
 #include "screens/shell/startup_gate.h"
+#include "widgets/system_print_service.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -34,6 +35,7 @@ MyApp::MyApp(QObject *parent) : QObject(parent)
 {
     s_instance = this;
     ApplicationShell::install();
+    SystemPrintService::install();
 }
 
 MyApp::~MyApp()

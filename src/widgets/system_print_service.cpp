@@ -1,8 +1,8 @@
-#include "platform/print/print_service.h"
+#include "widgets/system_print_service.h"
 
-#include "platform/print/print_progress.h"
-#include "platform/user_folders.h"
 #include "models/app_exception.h"
+#include "platform/user_folders.h"
+#include "widgets/print_progress.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -17,7 +17,6 @@
 #include <QSaveFile>
 
 namespace {
-PrintService *replacement = nullptr;
 SystemPrintService::Dialog dialogStandIn;
 
 // The printer's paper for a PDF page of this size; the page is drawn from the paper's corner,
@@ -32,15 +31,11 @@ void usePaperOf(QPrinter &printer, const QSizeF &points)
 }
 }
 
-PrintService &PrintService::instance()
+void SystemPrintService::install()
 {
     static SystemPrintService system;
-    return replacement ? *replacement : system;
+    PrintService::setSystem(&system);
 }
-
-void PrintService::setInstance(PrintService *service) { replacement = service; }
-
-// ---- system service ----
 
 void SystemPrintService::setDialog(Dialog dialog) { dialogStandIn = std::move(dialog); }
 
@@ -147,18 +142,4 @@ QString SystemPrintService::withPdfExtension(const QString &path)
 {
     if (path.isEmpty() || path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) return path;
     return path + QStringLiteral(".pdf");
-}
-
-// ---- recording double ----
-
-QCoro::Task<bool> RecordingPrintService::printPdf(QByteArray bytes, QString jobName)
-{
-    printed.append({jobName, bytes});
-    co_return accept;
-}
-
-QCoro::Task<bool> RecordingPrintService::sharePdf(QByteArray bytes, QString fileName)
-{
-    shared.append({fileName, bytes});
-    co_return accept;
 }

@@ -11,7 +11,7 @@
 #include "domain/clock.h"
 #include "platform/print/print_service.h"
 #include "screens/catalogue/catalogue_files.h"
-#include "screens/sales/document_list_page.h"
+#include "screens/documents/document_list_page.h"
 #include "support/requests_under_way.h"
 #include "support/test_registry.h"
 #include "widgets/file_pickers.h"
