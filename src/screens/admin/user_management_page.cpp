@@ -368,14 +368,14 @@ QCoro::Task<void> UserManagementPage::confirmDelete(AppUser user)
     QPointer<UserProvider> store(m_store);
     const QString id = user.id;
     connect(dialog->confirmButton(), &QPushButton::clicked, dialog, [guard, store, id]() {
-        [](QPointer<ConfirmDialog> dialog, QPointer<UserProvider> store, QString id) -> QCoro::Task<void> {
-            if (!dialog || !store) co_return;
-            dialog->confirmButton()->setEnabled(false);
-            const std::optional<QString> error = co_await store->deleteUser(id);
-            if (!dialog) co_return;
-            dialog->confirmButton()->setEnabled(true);
-            if (error) SnackBar::error(dialog, *error);
-            else dialog->accept();
+        [](QPointer<ConfirmDialog> shown, QPointer<UserProvider> users, QString userId) -> QCoro::Task<void> {
+            if (!shown || !users) co_return;
+            shown->confirmButton()->setEnabled(false);
+            const std::optional<QString> error = co_await users->deleteUser(userId);
+            if (!shown) co_return;
+            shown->confirmButton()->setEnabled(true);
+            if (error) SnackBar::error(shown, *error);
+            else shown->accept();
         }(guard, store, id);
     });
     co_await AppDialog::openAndWait(dialog);

@@ -245,8 +245,11 @@ QCoro::Task<void> HouseTreasuryPage::save(QPointer<MovementDialog> dialog, bool 
     if (!dialog || !dialog->checkAmount()) co_return;
     const std::optional<PublishingClient> party = dialog->chosenParty();
     const std::optional<Account> account = dialog->chosenAccount();
-    Draft draft{.income = income, .amountText = dialog->amountField()->text(), .statement = dialog->statementField()->text(),
-                .day = dialog->day()};
+    Draft draft;
+    draft.income = income;
+    draft.amountText = dialog->amountField()->text();
+    draft.statement = dialog->statementField()->text();
+    draft.day = dialog->day();
     if (account) draft.accountId = account->id;
     if (party) {
         draft.partyId = party->id;
