@@ -22,13 +22,25 @@ PublishingProvider *ApplicationShell::publishing() const
     return app ? app->publishingProvider() : nullptr;
 }
 
-const QList<AppShell::MenuSection> &ApplicationShell::menu() const { return AppScreens::menu(); }
+const QList<AppShell::MenuSection> &ApplicationShell::menu() const
+{
+    return AppScreens::menu();
+}
 
-QWidget *ApplicationShell::homeScreen() const { return AppScreens::dashboard(); }
+QWidget *ApplicationShell::homeScreen() const
+{
+    return AppScreens::dashboard();
+}
 
-QWidget *ApplicationShell::loginScreen() const { return AppScreens::login(); }
+QWidget *ApplicationShell::loginScreen() const
+{
+    return AppScreens::login();
+}
 
-QWidget *ApplicationShell::screenStack(const QWidget *widget) const { return Navigator::of(widget); }
+QWidget *ApplicationShell::screenStack(const QWidget *widget) const
+{
+    return Navigator::of(widget);
+}
 
 void ApplicationShell::replaceTop(QWidget *stack, QWidget *screen) const
 {

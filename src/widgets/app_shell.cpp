@@ -4,6 +4,12 @@ namespace {
 AppShell *currentShell = nullptr;
 }
 
-AppShell *AppShell::instance() { return currentShell; }
+AppShell *AppShell::instance()
+{
+    return currentShell;
+}
 
-void AppShell::set(AppShell *shell) { currentShell = shell; }
+void AppShell::set(AppShell *shell)
+{
+    currentShell = shell;
+}

@@ -31,9 +31,15 @@ PrintService &PrintService::instance()
     return systemService ? *systemService : none;
 }
 
-void PrintService::setInstance(PrintService *service) { replacement = service; }
+void PrintService::setInstance(PrintService *service)
+{
+    replacement = service;
+}
 
-void PrintService::setSystem(PrintService *service) { systemService = service; }
+void PrintService::setSystem(PrintService *service)
+{
+    systemService = service;
+}
 
 // ---- recording double ----
 
