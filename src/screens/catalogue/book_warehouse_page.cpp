@@ -18,8 +18,10 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/app_dialog.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/file_pickers.h"
 #include "widgets/kit/action_runner.h"
 #include "widgets/kit/form_field.h"
+#include "widgets/kit/progress_card.h"
 #include "widgets/kit/record_delegates.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
@@ -649,26 +651,6 @@ QCoro::Task<void> BookWarehousePage::confirmDeleteBook(PublishingBook book)
     if (outcome == ActionRunner::Outcome::Failed) CatalogueWrites::reloadQuietly(store, &PublishingProvider::fetchBooks);
 }
 
-namespace {
-// A card with a spinner and a text that the user cannot dismiss.
-AppDialog *openProgress(QWidget *context, const QString &text)
-{
-    auto *dialog = new AppDialog(context, false);
-    dialog->setObjectName(QStringLiteral("ProgressDialog"));
-    auto *row = new QHBoxLayout;
-    row->addWidget(new Spinner(dialog, 32, Theme::brandOrange));
-    row->addWidget(new QLabel(text, dialog), 1);
-    dialog->contentLayout()->addLayout(row);
-    dialog->open();
-    return dialog;
-}
-
-void closeProgress(QPointer<AppDialog> dialog)
-{
-    if (!dialog) return;
-    dialog->done(QDialog::Accepted);
-}
-} // namespace
 
 QCoro::Task<void> BookWarehousePage::handleDeleteAllBooks()
 {
@@ -681,7 +663,8 @@ QCoro::Task<void> BookWarehousePage::handleDeleteAllBooks()
             + QStringLiteral("هل أنت متأكد فعلاً وبكامل قواك العقلية من هذا القرار؟"),
         QStringLiteral("نعم، امسح كل شيء"), QStringLiteral("تراجع فوراً"));
     if (!confirmed || !self) co_return;
-    QPointer<AppDialog> progress = openProgress(this, QStringLiteral("جاري مسح كافة البيانات... يرجى الانتظار"));
+    QPointer<AppDialog> progress = ProgressCard::open(this, QStringLiteral("جاري مسح كافة البيانات... يرجى الانتظار"),
+                                                      {.spinner = Theme::brandOrange, .spinnerSize = 32});
     QPointer<PublishingProvider> store(m_store);
     DeleteAllBooksResult result;
     QString failure;
@@ -690,7 +673,7 @@ QCoro::Task<void> BookWarehousePage::handleDeleteAllBooks()
     } catch (...) {
         failure = errorText(std::current_exception());
     }
-    closeProgress(progress);
+    ProgressCard::close(progress);
     if (!self) co_return;
     if (!failure.isEmpty())
         SnackBar::error(this, QStringLiteral("حدث خطأ أثناء المسح: ") + failure);
@@ -727,23 +710,23 @@ QCoro::Task<void> BookWarehousePage::handleDownloadTemplate()
 QCoro::Task<void> BookWarehousePage::handleImportExcel()
 {
     QPointer<BookWarehousePage> self(this);
-    const std::optional<QString> path =
-        CatalogueFiles::pickOpen(this, QStringLiteral("رفع ملف"), QStringLiteral("Excel (*.xlsx)"));
-    if (!path || !self) co_return;
-    QPointer<AppDialog> progress = openProgress(this, QStringLiteral("جاري استيراد الكتب..."));
+    const QString path = FilePickers::openFile(this, QStringLiteral("رفع ملف"), QStringLiteral("Excel (*.xlsx)"));
+    if (path.isEmpty() || !self) co_return;
+    QPointer<AppDialog> progress =
+        ProgressCard::open(this, QStringLiteral("جاري استيراد الكتب..."), {.spinner = Theme::brandOrange, .spinnerSize = 32});
     QPointer<PublishingProvider> store(m_store);
     QStringList lines;
     QList<ImportRows::Row> rows;
     bool read = false;
     try {
-        rows = ExcelService::readBookRows(*path);
+        rows = ExcelService::readBookRows(path);
         read = true;
     } catch (...) {
         lines << QStringLiteral("حدث خطأ أثناء معالجة الملف: ") + errorText(std::current_exception());
     }
     if (read && store)
         lines = co_await store->bulkAddBooks(rows, allowed(Permissions::addCategory), allowed(Permissions::addClient));
-    closeProgress(progress);
+    ProgressCard::close(progress);
     if (!self) co_return;
     if (lines.isEmpty()) {
         SnackBar::success(this, QStringLiteral("تم استيراد الكتب بنجاح"));
