@@ -90,9 +90,7 @@ const QList<Known> &exceptions()
 // when its mend is merged (the sweep then fails on the line, to say it is no longer needed).
 const QList<Known> &knownFaults()
 {
-    static const QList<Known> list{
-        {blankCell, u"[PackingListEditor]"_qs, u"PackingLinesTable"_qs, u"the packing-list editor's lines are blank"_qs},
-    };
+    static const QList<Known> list; // none at present
     return list;
 }
 
