@@ -191,12 +191,12 @@ PackingListEditor::PackingListEditor(QWidget *parent, PublishingProvider *store,
     m_table->setModel(m_lines);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setItemDelegate(new LineFieldDelegate(m_lines, m_table));
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setMinimumSize(760, 260);
     contentLayout()->addWidget(m_table);
     connect(m_lines, &QAbstractItemModel::modelReset, this, &PackingListEditor::openLineFields);
+    openLineFields();
     connect(m_lines, &PackingLinesModel::quantityRefused, this, [this](int most) {
         SnackBar::error(this, QStringLiteral("العدد يجب أن يكون رقماً صحيحاً من 1 إلى ") + QString::number(most));
     });
@@ -282,14 +282,18 @@ void PackingListEditor::openLineFields()
             const QModelIndex index = m_lines->index(row, column);
             m_table->openPersistentEditor(index);
             if (QWidget *field = m_table->indexWidget(index)) {
+                if (auto *edit = qobject_cast<QLineEdit *>(field)) edit->deselect(); // the view selects it on opening
                 field->ensurePolished();
                 height = qMax(height, field->sizeHint().height() + m_table->showGrid());
             }
         }
     }
-    // Rows as tall as a field, columns as wide as theirs.
+    // Rows as tall as a field, columns as wide as their fields; the parcel takes the rest.
     m_table->verticalHeader()->setDefaultSectionSize(height);
-    m_table->resizeColumnsToContents();
+    QHeaderView *header = m_table->horizontalHeader();
+    for (int column = 0; column < m_lines->columnCount(); ++column)
+        header->setSectionResizeMode(column, column == m_lines->parcelColumn() ? QHeaderView::Stretch
+                                                                               : QHeaderView::ResizeToContents);
 }
 
 void PackingListEditor::updateSave()

@@ -637,6 +637,10 @@ private slots:
                                                     "9771234567890", "[3]", "[]"}));
         QCOMPARE(titles, QStringList({"م", "اسم الكتاب", "المؤلف", "السنة", "التصنيف", "السعر", "ISBN", "العدد", "رقم الطرد"}));
         QCOMPARE(shownLine(1, titles), QStringList({"2", "Book b-1", "كاتب", "2024", "روايات", "120.0", "-", "[2]", "[]"}));
+        // The columns fill the table's width: the parcel takes what the others leave.
+        QVERIFY2(qAbs(table->horizontalHeader()->length() - table->viewport()->width()) <= 1,
+                 qPrintable(QStringLiteral("columns %1 px in %2 px").arg(table->horizontalHeader()->length())
+                                .arg(table->viewport()->width())));
 
         // Typing into the fields of the first line.
         auto *parcel = qobject_cast<QLineEdit *>(table->indexWidget(table->model()->index(0, editor->lines()->parcelColumn())));
