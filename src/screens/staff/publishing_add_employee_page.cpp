@@ -8,6 +8,7 @@
 #include "providers/publishing_employee_provider.h"
 #include "screens/staff/staff_widgets.h"
 #include "widgets/kit/action_runner.h"
+#include "widgets/kit/day_field.h"
 #include "widgets/kit/form_field.h"
 #include "widgets/spinner.h"
 
@@ -96,7 +97,7 @@ PublishingAddEmployeePage::PublishingAddEmployeePage(std::optional<Employee> emp
     m_salary->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     // A stored day outside the picker's range shows the nearest bound; the stored date is
     // saved unchanged unless another day is picked.
-    m_hireDateEdit = StaffWidgets::dayPicker(m_hireDate.date(), QStringLiteral("yyyy/M/d"), nullptr);
+    m_hireDateEdit = dayBox(m_hireDate.date(), QStringLiteral("yyyy/M/d"), DayRange::filters(), nullptr);
     connect(m_hireDateEdit, &QDateEdit::dateChanged, this, [this](const QDate &day) { m_hireDate = day.startOfDay(); });
     auto *hireDate = new FormField(QStringLiteral("تاريخ التعيين"), m_hireDateEdit);
 
