@@ -4,11 +4,11 @@
 #include "screens/staff/staff_widgets.h"
 #include "widgets/kit/day_field.h"
 #include "widgets/kit/form_field.h"
+#include "widgets/kit/number_input.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDoubleValidator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,7 +20,7 @@ const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
 QLineEdit *amountEdit()
 {
     auto *edit = new QLineEdit;
-    edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    NumberInput::amount(edit);
     return edit;
 }
 } // namespace
