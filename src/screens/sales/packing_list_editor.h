@@ -1,7 +1,7 @@
 #pragma once
 // The editor of a new packing list: the day, the source kind and document (a sales invoice or
 // a purchase return), the optional printed columns and the lines made from the source, whose
-// copies (1 to the source line's quantity) and parcel are edited in place.
+// copies (1 to the source line's quantity) and parcel are typed into fields on each line.
 #include "models/packing_list_model.h"
 #include "models/publishing_book_model.h"
 #include "models/publishing_invoice_model.h"
@@ -79,6 +79,7 @@ public:
 private:
     void chooseKind();
     void chooseSource();
+    void openLineFields();
     void updateSave();
 
     PublishingProvider *m_store;
