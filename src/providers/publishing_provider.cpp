@@ -460,7 +460,7 @@ QCoro::Task<std::optional<QString>> PublishingProvider::addPublishingClient(NewP
     if (auto message = validateClient(values.companyName, values.isSupplier))
         co_return message;
     const PublishingClient client{
-        .id = newId(),
+        .id = values.id.isEmpty() ? newId() : values.id,
         .companyName = values.companyName,
         .managerName = values.managerName,
         .address = values.address,
@@ -631,7 +631,8 @@ QCoro::Task<void> PublishingProvider::deleteHouseTransaction(QString id)
 
 QCoro::Task<void> PublishingProvider::addBankDirectTransaction(BankDirectTransaction transaction)
 {
-    const QJsonObject body = bankBody(QStringLiteral("bank_") + newId(), transaction);
+    const QJsonObject body =
+        bankBody(transaction.id.isEmpty() ? QStringLiteral("bank_") + newId() : transaction.id, transaction);
     co_await ApiService::addBankDirectTransaction(body);
     co_await reloadAfterWrite(&PublishingProvider::fetchBankTransactions);
 }

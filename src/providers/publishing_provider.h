@@ -57,6 +57,8 @@ struct NewPublishingClient
     std::optional<QString> mobile2{};
     bool isWhatsApp2 = false;
     bool isSupplier = false;
+    // The id to create it under (kept by a form until its save succeeds); empty: a new one.
+    QString id{};
 };
 
 // A bulk price change; the server computes the new prices. A scope left as none is sent as
@@ -82,6 +84,7 @@ struct BankDirectTransaction
     QString date{};                      // "yyyy-MM-dd HH:mm"
     bool isRevenue = false;            // true for a deposit
     QString statement{};
+    QString id{};                        // a new movement's id (kept by its form); empty: a new one
 };
 
 class PublishingProvider : public QObject
