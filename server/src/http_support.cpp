@@ -659,6 +659,13 @@ std::optional<std::string> textOf(const Json &object, const char *key)
     return it->get<std::string>();
 }
 
+std::optional<std::string> nonEmptyText(const Json &object, const char *key)
+{
+    auto value = textOf(object, key);
+    if (value && value->empty()) value.reset();
+    return value;
+}
+
 std::string trimmed(std::string_view text)
 {
     constexpr std::string_view blanks = " \t\r\n\f\v";

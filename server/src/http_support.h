@@ -215,6 +215,7 @@ std::string requireId(const Json &record);                 // non-empty string "
 // the server added are not compared); objects and arrays of objects are compared alike.
 bool holdsSameContent(const Json &stored, const Json &sent, std::initializer_list<std::string_view> skipped = {});
 std::optional<std::string> textOf(const Json &object, const char *key);   // string values only
+std::optional<std::string> nonEmptyText(const Json &object, const char *key);  // and none when empty
 std::string trimmed(std::string_view text);
 // The text with control characters (and the backslash) as \xNN: paths arrive URL-decoded,
 // and a line break in one would forge a line of the log.

@@ -11,13 +11,6 @@ namespace pubserver {
 namespace {
 constexpr std::string_view kIdPrefix = "bank_";
 
-std::optional<std::string> nonEmptyText(const Json &object, const char *key)
-{
-    auto value = textOf(object, key);
-    if (value && value->empty()) value.reset();
-    return value;
-}
-
 struct BankMovement
 {
     std::string id;
@@ -123,7 +116,7 @@ void derive(DocumentStore &store, const BankMovement &m)
     }
 }
 
-void removeDerived(DocumentStore &store, const std::string &id)
+void removeBankPostings(DocumentStore &store, const std::string &id)
 {
     store.removeBySource(tables::clientMovements, id);
     ledger::removePostings(store.connection(), id);
@@ -143,7 +136,7 @@ RecordKeys keysOf(const BankMovement &m)
     return keys;
 }
 
-void addMovement(Context &ctx)
+void addBankMovement(Context &ctx)
 {
     const Json body = ctx.bodyObject();
     const std::string id = requireId(body);
@@ -162,7 +155,7 @@ void addMovement(Context &ctx)
     ctx.json(201, body);
 }
 
-void updateMovement(Context &ctx)
+void updateBankMovement(Context &ctx)
 {
     const std::string id = ctx.param();
     Json body = ctx.bodyObject();
@@ -172,20 +165,20 @@ void updateMovement(Context &ctx)
     Transaction tx(store.connection());
     if (!store.exists(tables::bankMovements, id)) throw HttpError(404, std::string(texts::notFound));
     checkAccount(store.connection(), m);
-    removeDerived(store, id);
+    removeBankPostings(store, id);
     store.update(tables::bankMovements, id, body, keysOf(m));
     derive(store, m);
     tx.commit();
     ctx.json(200, body);
 }
 
-void deleteMovement(Context &ctx)
+void deleteBankMovement(Context &ctx)
 {
     const std::string id = ctx.param();
     DocumentStore store = ctx.store();
     Transaction tx(store.connection());
     if (!store.remove(tables::bankMovements, id)) throw HttpError(404, std::string(texts::notFound));
-    removeDerived(store, id);
+    removeBankPostings(store, id);
     tx.commit();
     ctx.json(200, Json{{"id", id}});
 }
@@ -193,9 +186,9 @@ void deleteMovement(Context &ctx)
 
 void registerBankRoutes(Router &router)
 {
-    router.post("/house-treasury/bank-transactions", addMovement);
-    router.put("/house-treasury/bank-transactions/{id}", updateMovement);
-    router.del("/house-treasury/bank-transactions/{id}", deleteMovement);
+    router.post("/house-treasury/bank-transactions", addBankMovement);
+    router.put("/house-treasury/bank-transactions/{id}", updateBankMovement);
+    router.del("/house-treasury/bank-transactions/{id}", deleteBankMovement);
 }
 
 } // namespace pubserver

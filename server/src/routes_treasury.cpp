@@ -17,13 +17,6 @@ constexpr std::string_view kDocumentPrefix = "house_";
 
 bool fromDocument(const std::string &id) { return id.compare(0, kDocumentPrefix.size(), kDocumentPrefix) == 0; }
 
-std::optional<std::string> nonEmptyText(const Json &object, const char *key)
-{
-    auto value = textOf(object, key);
-    if (value && value->empty()) value.reset();
-    return value;
-}
-
 double amountOf(const Json &m)
 {
     auto it = m.find("amount");

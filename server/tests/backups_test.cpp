@@ -654,8 +654,13 @@ protected:
         std::vector<std::string> expected(made.end() - 30, made.end());
         expected.insert(expected.end(), manual.begin(), manual.end());
         std::sort(expected.begin(), expected.end());
-        std::vector<std::string> listed = namesOf(get("/backup/list").json()["databases"]);
-        std::sort(listed.begin(), listed.end());
+        // A scheduled backup is listed a moment before the oldest one beyond the 30 is removed.
+        std::vector<std::string> listed;
+        for (int tries = 0; tries < 200 && listed != expected; ++tries) {
+            if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            listed = namesOf(get("/backup/list").json()["databases"]);
+            std::sort(listed.begin(), listed.end());
+        }
         EXPECT_EQ(listed, expected);
         for (int i = 0; i < 3; ++i) EXPECT_FALSE(std::filesystem::exists(backupDir() / made[std::size_t(i)])) << made[std::size_t(i)];
         EXPECT_EQ(namesOf(get("/backup/full-list").json()["backups"]), std::vector<std::string>{full.json()["name"]});

@@ -39,7 +39,7 @@ public:
     // ---- store registry, in the order of registration ----
     SettingsProvider *settingsProvider();
     AppSettingsProvider *appSettingsProvider();
-    NotesProvider *notesProvider();
+    NotesProvider *notesProvider();  // registered, but no screen reads it: the notes are never fetched
     UserProvider *userProvider();
     PublishingProvider *publishingProvider();
     PublishingEmployeeProvider *publishingEmployeeProvider();

@@ -32,7 +32,6 @@ public:
     // The column whose sort key is the row's day: a QDate, or a stored date text.
     void setDateColumn(int column);
     void setDateRange(const Filters::DateRange &range);
-    const Filters::DateRange &dateRange() const { return m_range; }
 
     // Rows whose text in `column` equals `value`; none: no condition on that column.
     void setChoice(int column, const std::optional<QString> &value);

@@ -1,5 +1,6 @@
 // The document kit of PdfService: page setups, the number reader, the logo and product mark,
 // the list-report header and the report footer.
+#include "domain/clock.h"
 #include "platform/preferences.h"
 #include "providers/app_settings_provider.h"
 #include "services/pdf/pdf_exception.h"
@@ -11,6 +12,7 @@
 #include <QBuffer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -164,15 +166,18 @@ private slots:
 
     void reportHeaderTexts()
     {
+        // The report's date is the program's day, which tests can fix.
+        Clock::setFixed(QDateTime(QDate(2024, 2, 3), QTime(9, 0)));
+        const auto restore = qScopeGuard([] { Clock::reset(); });
         const QByteArray bytes = headerDocument(QStringLiteral("دار النشر"), std::nullopt);
         const QString page = compact(pdftotextPages(bytes).value(0));
         QVERIFY2(page.contains(compact(QStringLiteral("دار النشر"))), qPrintable(page));
         QVERIFY(page.contains(compact(QStringLiteral("تقرير مبيعات النشر"))));
         // (Readers place the colon of "تاريخ التقرير: " by their own reading of the mixed line.)
         QVERIFY(page.contains(compact(QStringLiteral("تاريخ التقرير"))));
-        QVERIFY(page.contains(PdfService::todayText()));
+        QVERIFY(page.contains(QStringLiteral("2024/02/03")));
         QVERIFY(page.contains(compact(QStringLiteral("كافة الفواتير المسجلة"))));
-        QCOMPARE(PdfService::todayText(), QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")));
+        QCOMPARE(PdfService::todayText(), QStringLiteral("2024/02/03"));
         // The orange rule under the header.
         const QRectF rule = inkBounds(PdfReader(bytes), 0, QColor(0xFF, 0x57, 0x22));
         QVERIFY(!rule.isEmpty());

@@ -14,6 +14,7 @@
 #include "widgets/app_dialog.h"
 #include "widgets/file_pickers.h"
 #include "widgets/kit/form_field.h"
+#include "widgets/kit/progress_card.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
 
@@ -511,14 +512,9 @@ QCoro::Task<void> PublishingSettingsPage::confirmClearAllData()
 QCoro::Task<void> PublishingSettingsPage::executeClearAllData()
 {
     QPointer<PublishingSettingsPage> self(this);
-    auto *progress = new AppDialog(this, false);
-    progress->setObjectName(QStringLiteral("ClearDataProgress"));
-    auto *row = new QHBoxLayout;
-    row->addWidget(new Spinner(progress, 32, Theme::error));
-    row->addWidget(new QLabel(QStringLiteral("جاري مسح جميع البيانات..."), progress), 1);
-    progress->contentLayout()->addLayout(row);
-    QPointer<AppDialog> progressGuard(progress);
-    progress->open();
+    const QPointer<AppDialog> progressGuard =
+        ProgressCard::open(this, QStringLiteral("جاري مسح جميع البيانات..."),
+                           {.objectName = QStringLiteral("ClearDataProgress"), .spinner = Theme::error, .spinnerSize = 32});
     m_clearData->setEnabled(false);
     QString failure;
     bool failed = false;
@@ -528,7 +524,7 @@ QCoro::Task<void> PublishingSettingsPage::executeClearAllData()
         failed = true;
         failure = errorText(e);
     }
-    if (progressGuard) progressGuard->done(QDialog::Accepted);
+    ProgressCard::close(progressGuard);
     // Every list the program holds is now stale.
     if (!failed)
         if (MyApp *app = MyApp::instance()) app->reloadStores();

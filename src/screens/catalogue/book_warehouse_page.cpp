@@ -9,6 +9,8 @@
 #include "providers/user_provider.h"
 #include "screens/catalogue/book_form_dialog.h"
 #include "screens/catalogue/catalogue_files.h"
+#include "screens/catalogue/catalogue_writes.h"
+#include "screens/catalogue/category_dialogs.h"
 #include "services/error_text.h"
 #include "services/pdf/pdf_service.h"
 #include "services/xlsx/excel_service.h"
@@ -18,6 +20,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/action_runner.h"
 #include "widgets/kit/form_field.h"
+#include "widgets/kit/progress_card.h"
 #include "widgets/kit/record_delegates.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
@@ -185,24 +188,6 @@ QLabel *boldLabel(const QString &text, int size, QWidget *parent)
     return label;
 }
 
-// Runs a write that nobody waits for; its failure stays on the store or in the log.
-QCoro::Task<void> detached(std::function<QCoro::Task<void>()> work)
-{
-    try {
-        co_await work();
-    } catch (...) {
-        logFailure(QStringLiteral("Catalogue write failed: "), std::current_exception());
-    }
-}
-
-// Reads a list again after a refused write; a failure of that stays the store's own.
-void reloadQuietly(QPointer<PublishingProvider> store, QCoro::Task<void> (PublishingProvider::*list)())
-{
-    detached([store, list]() -> QCoro::Task<void> {
-        if (store) co_await (store.data()->*list)();
-    });
-}
-
 bool allowed(const char *key)
 {
     return MyApp::instance()->userProvider()->hasPermission(QString::fromLatin1(key));
@@ -287,7 +272,7 @@ BookWarehousePage::BookWarehousePage(QWidget *parent)
     connect(m_print, &QToolButton::clicked, this, [this] { printReport(); });
     connect(addRefreshButton(), &QToolButton::clicked, this, [this] {
         QPointer<PublishingProvider> store(m_store);
-        detached([store]() -> QCoro::Task<void> {
+        CatalogueWrites::detached([store]() -> QCoro::Task<void> {
             if (store) co_await store->init();
         });
     });
@@ -569,149 +554,19 @@ QCoro::Task<void> BookWarehousePage::saveBook(QPointer<BookFormDialog> dialog)
 
 // ---- categories ----
 
-void BookWarehousePage::showAddCategoryDialog()
-{
-    auto *dialog = new AppDialog(this);
-    dialog->setObjectName(QStringLiteral("AddCategoryDialog"));
-    dialog->setHeading(QStringLiteral("اضافة تصنيف جديد"));
-    dialog->titleLabel()->setAlignment(Qt::AlignCenter);
-    auto *field = FormField::line(QStringLiteral("اسم التصنيف"), dialog);
-    dialog->contentLayout()->addWidget(field);
-    QPushButton *cancel = dialog->addAction(QStringLiteral("الغاء"), QStringLiteral("outlined"));
-    QPushButton *save = dialog->addAction(QStringLiteral("حفظ"), QStringLiteral("primary"));
-    save->setDefault(true);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QPointer<PublishingProvider> store(m_store);
-    QPointer<BookWarehousePage> self(this);
-    connect(save, &QPushButton::clicked, dialog, [dialog, field, store, self] {
-        const QString name = field->lineEdit()->text(); // as typed
-        if (name.isEmpty()) return;
-        dialog->accept();
-        if (!self) return;
-        std::function<QCoro::Task<void>()> write = [store, name]() -> QCoro::Task<void> {
-            if (store) co_await store->addCategory(name);
-        };
-        self->writeCategory(QStringLiteral("خطأ في إضافة التصنيف: "), std::move(write));
-    });
-    connect(field->lineEdit(), &QLineEdit::returnPressed, save, &QPushButton::click);
-    dialog->open();
-    field->lineEdit()->setFocus();
-}
+void BookWarehousePage::showAddCategoryDialog() { CategoryDialogs::showAdd(this, m_store); }
 
 void BookWarehousePage::showRenameCategoryDialog(const BookCategory &category)
 {
-    auto *dialog = new AppDialog(this);
-    dialog->setObjectName(QStringLiteral("RenameCategoryDialog"));
-    dialog->setHeading(QStringLiteral("تعديل التصنيف"));
-    dialog->titleLabel()->setAlignment(Qt::AlignCenter);
-    auto *field = FormField::line(QStringLiteral("اسم التصنيف"), dialog);
-    field->lineEdit()->setText(category.name);
-    dialog->contentLayout()->addWidget(field);
-    QPushButton *cancel = dialog->addAction(QStringLiteral("الغاء"), QStringLiteral("outlined"));
-    QPushButton *save = dialog->addAction(QStringLiteral("حفظ"), QStringLiteral("primary"));
-    save->setDefault(true);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QPointer<PublishingProvider> store(m_store);
-    const QString id = category.id;
-    QPointer<BookWarehousePage> self(this);
-    connect(save, &QPushButton::clicked, dialog, [dialog, field, store, id, self] {
-        const QString name = field->lineEdit()->text().trimmed();
-        if (name.isEmpty()) return;
-        dialog->accept();
-        if (!self) return;
-        std::function<QCoro::Task<void>()> write = [store, id, name]() -> QCoro::Task<void> {
-            if (store) co_await store->updateCategory(id, name);
-        };
-        self->writeCategory(QStringLiteral("خطأ في تعديل التصنيف: "), std::move(write));
-    });
-    connect(field->lineEdit(), &QLineEdit::returnPressed, save, &QPushButton::click);
-    dialog->open();
-    field->lineEdit()->setFocus();
+    CategoryDialogs::showRename(this, m_store, category);
 }
 
 QCoro::Task<void> BookWarehousePage::confirmDeleteCategory(BookCategory category)
 {
-    QPointer<BookWarehousePage> self(this);
-    QPointer<PublishingProvider> store(m_store);
-    const bool confirmed = co_await ConfirmDialog::ask(
-        this, QStringLiteral("حذف التصنيف"),
-        QStringLiteral("هل تريد حذف التصنيف \"") + category.name + QStringLiteral("\"؟"), QStringLiteral("حذف"),
-        QStringLiteral("الغاء"));
-    if (!confirmed || !store || !self) co_return;
-    const QString id = category.id;
-    std::function<QCoro::Task<void>()> write = [store, id]() -> QCoro::Task<void> {
-        if (store) co_await store->deleteCategory(id);
-    };
-    co_await writeCategory(QStringLiteral("خطأ في حذف التصنيف: "), std::move(write));
+    return CategoryDialogs::confirmDelete(this, m_store, std::move(category));
 }
 
-QCoro::Task<void> BookWarehousePage::writeCategory(QString failurePrefix, std::function<QCoro::Task<void>()> write)
-{
-    QPointer<PublishingProvider> store(m_store);
-    ActionRunner::Options options{.failurePrefix = std::move(failurePrefix)};
-    ActionRunner::Work work = [write]() -> QCoro::Task<std::optional<QString>> {
-        co_await write();
-        co_return std::nullopt;
-    };
-    const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
-    // A refused write (the category gone meanwhile, say) shows the server's list again.
-    if (outcome == ActionRunner::Outcome::Failed) reloadQuietly(store, &PublishingProvider::fetchCategories);
-}
-
-void BookWarehousePage::showManageCategoriesDialog()
-{
-    auto *dialog = new AppDialog(this);
-    dialog->setObjectName(QStringLiteral("ManageCategoriesDialog"));
-    dialog->setHeading(QStringLiteral("ادارة التصنيفات"));
-    dialog->titleLabel()->setAlignment(Qt::AlignCenter);
-    auto *model = new RecordTableModel<BookCategory>(
-        {{.title = QStringLiteral("التصنيف"), .display = [](const BookCategory &c) { return c.name; },
-          .alignment = Qt::AlignLeading | Qt::AlignVCenter, .icon = [](const BookCategory &) { return QStringLiteral("folder"); },
-          .iconColor = rgb(0xEA, 0x58, 0x0C)},
-         {.title = QString()}},
-        dialog);
-    auto *view = new QTableView(dialog);
-    view->setObjectName(QStringLiteral("CategoryList"));
-    view->setModel(model);
-    view->setItemDelegate(new RecordItemDelegate(view));
-    view->horizontalHeader()->hide();
-    view->verticalHeader()->hide();
-    view->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    view->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Fixed);
-    view->horizontalHeader()->resizeSection(1, 2 * RowActionsDelegate::buttonSize + 16);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->setShowGrid(false);
-    auto *actions = new RowActionsDelegate({{QStringLiteral("pencil"), Theme::blue, QStringLiteral("تعديل")},
-                                            {QStringLiteral("trash-2"), Theme::error, QStringLiteral("حذف")}},
-                                           [](const QModelIndex &) { return false; }, view);
-    view->setItemDelegateForColumn(1, actions);
-    view->setMouseTracking(true);
-    auto *empty = new QLabel(QStringLiteral("لا توجد تصنيفات"), dialog);
-    empty->setAlignment(Qt::AlignCenter);
-    dialog->contentLayout()->addWidget(view, 1);
-    dialog->contentLayout()->addWidget(empty, 1);
-    dialog->setMinimumSize(420, 400);
-    QPointer<BookWarehousePage> self(this);
-    const auto show = [self, model, view, empty] {
-        if (!self) return;
-        model->setRecords(self->m_store->categories());
-        view->setVisible(model->rowCount() > 0);
-        empty->setVisible(model->rowCount() == 0);
-    };
-    show();
-    connect(m_store, &PublishingProvider::categoriesChanged, dialog, show);
-    connect(actions, &RowActionsDelegate::triggered, dialog, [self, model](const QModelIndex &index, int action) {
-        if (!self) return;
-        const BookCategory category = model->record(index.row());
-        if (action == 0) self->showRenameCategoryDialog(category);
-        else self->confirmDeleteCategory(category);
-    });
-    QPushButton *close = dialog->addAction(QStringLiteral("اغلاق"), QStringLiteral("outlined"));
-    connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->open();
-    view->setFocus();
-}
+void BookWarehousePage::showManageCategoriesDialog() { CategoryDialogs::showManage(this, m_store); }
 
 // ---- preview and deletion ----
 
@@ -791,29 +646,9 @@ QCoro::Task<void> BookWarehousePage::confirmDeleteBook(PublishingBook book)
     const ActionRunner::Outcome outcome = co_await runRowWork(row, std::move(options), std::move(work));
     // Refused: the table shows the server's list again, with the book or without it when it
     // was deleted elsewhere.
-    if (outcome == ActionRunner::Outcome::Failed) reloadQuietly(store, &PublishingProvider::fetchBooks);
+    if (outcome == ActionRunner::Outcome::Failed) CatalogueWrites::reloadQuietly(store, &PublishingProvider::fetchBooks);
 }
 
-namespace {
-// A card with a spinner and a text that the user cannot dismiss.
-AppDialog *openProgress(QWidget *context, const QString &text)
-{
-    auto *dialog = new AppDialog(context, false);
-    dialog->setObjectName(QStringLiteral("ProgressDialog"));
-    auto *row = new QHBoxLayout;
-    row->addWidget(new Spinner(dialog, 32, Theme::brandOrange));
-    row->addWidget(new QLabel(text, dialog), 1);
-    dialog->contentLayout()->addLayout(row);
-    dialog->open();
-    return dialog;
-}
-
-void closeProgress(QPointer<AppDialog> dialog)
-{
-    if (!dialog) return;
-    dialog->done(QDialog::Accepted);
-}
-} // namespace
 
 QCoro::Task<void> BookWarehousePage::handleDeleteAllBooks()
 {
@@ -826,7 +661,8 @@ QCoro::Task<void> BookWarehousePage::handleDeleteAllBooks()
             + QStringLiteral("هل أنت متأكد فعلاً وبكامل قواك العقلية من هذا القرار؟"),
         QStringLiteral("نعم، امسح كل شيء"), QStringLiteral("تراجع فوراً"));
     if (!confirmed || !self) co_return;
-    QPointer<AppDialog> progress = openProgress(this, QStringLiteral("جاري مسح كافة البيانات... يرجى الانتظار"));
+    QPointer<AppDialog> progress = ProgressCard::open(this, QStringLiteral("جاري مسح كافة البيانات... يرجى الانتظار"),
+                                                      {.spinner = Theme::brandOrange, .spinnerSize = 32});
     QPointer<PublishingProvider> store(m_store);
     DeleteAllBooksResult result;
     QString failure;
@@ -835,7 +671,7 @@ QCoro::Task<void> BookWarehousePage::handleDeleteAllBooks()
     } catch (...) {
         failure = errorText(std::current_exception());
     }
-    closeProgress(progress);
+    ProgressCard::close(progress);
     if (!self) co_return;
     if (!failure.isEmpty())
         SnackBar::error(this, QStringLiteral("حدث خطأ أثناء المسح: ") + failure);
@@ -875,7 +711,8 @@ QCoro::Task<void> BookWarehousePage::handleImportExcel()
     const std::optional<QString> path =
         CatalogueFiles::pickOpen(this, QStringLiteral("رفع ملف"), QStringLiteral("Excel (*.xlsx)"));
     if (!path || !self) co_return;
-    QPointer<AppDialog> progress = openProgress(this, QStringLiteral("جاري استيراد الكتب..."));
+    QPointer<AppDialog> progress =
+        ProgressCard::open(this, QStringLiteral("جاري استيراد الكتب..."), {.spinner = Theme::brandOrange, .spinnerSize = 32});
     QPointer<PublishingProvider> store(m_store);
     QStringList lines;
     QList<ImportRows::Row> rows;
@@ -888,7 +725,7 @@ QCoro::Task<void> BookWarehousePage::handleImportExcel()
     }
     if (read && store)
         lines = co_await store->bulkAddBooks(rows, allowed(Permissions::addCategory), allowed(Permissions::addClient));
-    closeProgress(progress);
+    ProgressCard::close(progress);
     if (!self) co_return;
     if (lines.isEmpty()) {
         SnackBar::success(this, QStringLiteral("تم استيراد الكتب بنجاح"));

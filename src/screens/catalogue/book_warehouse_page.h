@@ -74,9 +74,6 @@ private:
     void resetFilters();
     void setColumnVisible(const QString &name, bool visible);
     QCoro::Task<void> saveBook(QPointer<BookFormDialog> dialog);
-    // A category write through the action runner; a failure is shown with its reason and the
-    // categories are read again.
-    QCoro::Task<void> writeCategory(QString failurePrefix, std::function<QCoro::Task<void>()> write);
 
     PublishingProvider *m_store;
     RecordTableModel<PublishingBook> m_model;

@@ -12,6 +12,7 @@
 #include "widgets/kit/form_field.h"
 #include "services/error_text.h"
 #include "widgets/app_dialog.h"
+#include "widgets/kit/progress_card.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
 
@@ -224,15 +225,8 @@ QCoro::Task<void> PartyRegister::importFile(QString path)
 {
     QPointer<PartyRegister> self(this);
     QPointer<PublishingProvider> store(m_store);
-    auto *progress = new AppDialog(this, false);
-    progress->setObjectName(QStringLiteral("ImportProgress"));
-    progress->setAttribute(Qt::WA_DeleteOnClose);
-    auto *row = new QHBoxLayout;
-    row->addWidget(new Spinner(progress));
-    row->addWidget(new QLabel(m_kind.importProgress, progress), 1);
-    progress->contentLayout()->addLayout(row);
-    progress->open();
-    QPointer<AppDialog> progressGuard(progress);
+    const QPointer<AppDialog> progressGuard =
+        ProgressCard::open(this, m_kind.importProgress, {.objectName = QStringLiteral("ImportProgress")});
     m_import->setEnabled(false);
 
     PartyImportResult result;
@@ -247,8 +241,7 @@ QCoro::Task<void> PartyRegister::importFile(QString path)
         qDebug().noquote() << "Error bulk adding clients:" << e.what();
         result = {.errors = {QStringLiteral("حدث خطأ أثناء معالجة الملف: ") + errorText(e)}};
     }
-    if (progressGuard)
-        progressGuard->done(QDialog::Accepted);
+    ProgressCard::close(progressGuard);
     if (!self)
         co_return;
     m_import->setEnabled(true);

@@ -9,6 +9,7 @@
 #include "tables/record_filter_proxy.h"
 #include "widgets/app_dialog.h"
 #include "widgets/kit/filter_bar.h"
+#include "widgets/kit/progress_card.h"
 #include "widgets/spinner.h"
 
 #include <QFrame>
@@ -152,14 +153,9 @@ QCoro::Task<std::optional<PublishingSalesInvoice>> PublicSalesInvoicesPage::fetc
 QCoro::Task<void> PublicSalesInvoicesPage::showDetails(Row row)
 {
     QPointer<PublicSalesInvoicesPage> self(this);
-    auto *waiting = new AppDialog(this, false);
-    waiting->setObjectName(QStringLiteral("WaitingDialog"));
-    waiting->setAttribute(Qt::WA_DeleteOnClose);
-    waiting->contentLayout()->addWidget(new Spinner(waiting));
-    waiting->open();
-    QPointer<AppDialog> waitingGuard(waiting);
+    const QPointer<AppDialog> waitingGuard = ProgressCard::open(this, {}, {.objectName = QStringLiteral("WaitingDialog")});
     const std::optional<PublishingSalesInvoice> full = co_await fetchFullInvoice(row.id);
-    if (waitingGuard) waitingGuard->accept();
+    ProgressCard::close(waitingGuard);
     if (!self) co_return;
 
     using DocumentDetails::summaryRow;

@@ -295,7 +295,6 @@ public:
 
     // As laid out last (for tests and generators that align with a column).
     const std::vector<double> &columnWidths() const { return m_columnWidths; }
-    const std::vector<double> &rowHeights() const { return m_rowHeights; }
 
 private:
     int columnCount() const;

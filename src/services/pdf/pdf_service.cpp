@@ -1,5 +1,6 @@
 #include "services/pdf/pdf_service.h"
 
+#include "domain/clock.h"
 #include "services/app_settings_helper.h"
 #include "services/pdf/pdf_exception.h"
 
@@ -84,6 +85,6 @@ double PdfService::num(const QVariant &value)
 
 QString PdfService::todayText()
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     return QString::asprintf("%04d/%02d/%02d", today.year(), today.month(), today.day());
 }

@@ -37,6 +37,10 @@ struct PdfFinalCellStyle
     bool isTotal = false;
 };
 
+namespace ReportBlocks {
+struct FooterLines;
+}
+
 class PdfService
 {
 public:
@@ -120,9 +124,10 @@ public:
     };
     static Pdf::ElementPtr buildPublishingInvoiceHeader(const Pdf::Font &regular, const Pdf::Font &bold,
                                                         const InvoiceHeader &header);
-    // The footer of one page of the A4 document and the packing list.
+    // The footer of one page of the A4 document and the packing list: the contact lines each in
+    // its size and weight, the product mark and the page counter.
     static Pdf::ElementPtr buildPublishingInvoiceFooter(const Pdf::Context &context, const Pdf::Font &regular,
-                                                        const Pdf::Font &bold, const CompanyInfo &info,
+                                                        const Pdf::Font &bold, const ReportBlocks::FooterLines &lines,
                                                         const std::optional<QImage> &productMark);
 
     // The 80 mm receipt of a sales invoice: one page 227 pt wide, as tall as its content and

@@ -24,14 +24,10 @@ QCoro::Task<QByteArray> PdfService::generateAccountingStatisticsPdf(QList<QJsonO
                                                                     int manualCount, int totalCount)
 {
     const Fonts fonts = Fonts::load();
-    std::optional<QImage> logo;
-    try {
-        logo = co_await loadLogoImage();
-    } catch (const std::exception &) {
-        // The header goes without a logo.
-    }
-    const QString companyName = AppSettingsHelper::getCompanyName();
-    const std::optional<QImage> mark = co_await loadAssetLogo();
+    const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
+    const QString &companyName = identity.companyName;
+    const std::optional<QImage> &logo = identity.logo;
+    const std::optional<QImage> &mark = identity.mark;
     const ElementPtr header = co_await buildPublishingReportHeader(
         fonts.bold, companyName, fonts.regular, logo, QStringLiteral("ملخص الحسابات النشطة وحركة القيود"),
         QStringLiteral("إحصائيات الحسابات والقيود"));

@@ -15,14 +15,10 @@ QCoro::Task<QByteArray> PdfService::generatePublishingBooksReport(QList<Publishi
                                                                   QStringList columns)
 {
     const Fonts fonts = Fonts::load();
-    std::optional<QImage> logo;
-    try {
-        logo = co_await loadLogoImage();
-    } catch (const std::exception &) {
-        // The report goes on without a logo.
-    }
-    const std::optional<QImage> mark = co_await loadAssetLogo();
-    const QString companyName = AppSettingsHelper::getCompanyName();
+    const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
+    const QString &companyName = identity.companyName;
+    const std::optional<QImage> &logo = identity.logo;
+    const std::optional<QImage> &mark = identity.mark;
 
     const Warehouse::Totals totals = Warehouse::totals(books);
     const QStringList titles = Warehouse::reportColumns(columns);
@@ -32,8 +28,7 @@ QCoro::Task<QByteArray> PdfService::generatePublishingBooksReport(QList<Publishi
 
     Document document(landscapeReportPage());
     document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, mark); });
-    document.add(ReportBlocks::companyRow(fonts, companyName, AppSettingsHelper::getNameFontSize(),
-                                          AppSettingsHelper::getNameBold(), logo));
+    document.add(ReportBlocks::companyRow(fonts, companyName, identity.nameSize, identity.nameBold, logo));
     document.add(vgap(6));
     document.add(row({text(QStringLiteral("تقرير مخزن الكتب"), {fonts.bold, 16}),
                       text(QStringLiteral("التاريخ: ") + todayText(), {fonts.regular, 11, secondaryTextColor()}),

@@ -12,14 +12,10 @@ using ReportBlocks::Fonts;
 QCoro::Task<QByteArray> PdfService::generatePublishingClientsReport(QList<PublishingClient> clients, QString title)
 {
     const Fonts fonts = Fonts::load();
-    std::optional<QImage> logo;
-    try {
-        logo = co_await loadLogoImage();
-    } catch (const std::exception &) {
-        // The report goes on without a logo.
-    }
-    const QString companyName = AppSettingsHelper::getCompanyName();
-    const std::optional<QImage> mark = co_await loadAssetLogo();
+    const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
+    const QString &companyName = identity.companyName;
+    const std::optional<QImage> &logo = identity.logo;
+    const std::optional<QImage> &mark = identity.mark;
     const ElementPtr header = co_await buildPublishingReportHeader(
         fonts.bold, companyName, fonts.regular, logo, QStringLiteral("بيانات الاتصال والعناوين"), title);
 

@@ -91,12 +91,9 @@ ElementPtr PdfService::buildPublishingInvoiceHeader(const Font &regular, const F
 }
 
 ElementPtr PdfService::buildPublishingInvoiceFooter(const Context &context, const Font &regular, const Font &bold,
-                                                    const CompanyInfo &info, const std::optional<QImage> &productMark)
+                                                    const ReportBlocks::FooterLines &lines,
+                                                    const std::optional<QImage> &productMark)
 {
-    ReportBlocks::FooterLines lines = ReportBlocks::FooterLines::fromIdentity();
-    lines.address = info.address;
-    lines.phone = info.phone;
-    lines.email = info.email;
     return ReportBlocks::documentFooter(context.pageNumber, context.pagesCount, {regular, bold}, lines, productMark);
 }
 
@@ -143,7 +140,7 @@ QByteArray PdfService::buildCommercialDocumentPdf(const QString &partyCaption, c
 
     Document document(documentPage());
     document.setFooter([&](const Context &c) {
-        return ReportBlocks::documentFooter(c.pageNumber, c.pagesCount, fonts, footerLines, mark);
+        return buildPublishingInvoiceFooter(c, fonts.regular, fonts.bold, footerLines, mark);
     });
     document.add(buildPublishingInvoiceHeader(fonts.regular, fonts.bold, header));
     document.add(column(body, {.cross = CrossAlign::Stretch}));

@@ -13,14 +13,10 @@ namespace {
 QCoro::Task<QByteArray> listReport(DocumentListReport::Report report)
 {
     const Fonts fonts = Fonts::load();
-    std::optional<QImage> logo;
-    try {
-        logo = co_await PdfService::loadLogoImage();
-    } catch (const std::exception &) {
-        // The report goes on without a logo.
-    }
-    const QString companyName = AppSettingsHelper::getCompanyName();
-    const std::optional<QImage> mark = co_await PdfService::loadAssetLogo();
+    const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
+    const QString &companyName = identity.companyName;
+    const std::optional<QImage> &logo = identity.logo;
+    const std::optional<QImage> &mark = identity.mark;
     const ElementPtr header = co_await PdfService::buildPublishingReportHeader(fonts.bold, companyName, fonts.regular,
                                                                                logo, report.subtitle, report.title);
 

@@ -63,14 +63,10 @@ QCoro::Task<QByteArray> PdfService::generateEmployeeMonthlyReport(QList<Attendan
                                                                   int year)
 {
     const Fonts fonts = Fonts::load();
-    std::optional<QImage> logo;
-    try {
-        logo = co_await loadLogoImage();
-    } catch (const std::exception &) {
-        // The statement goes on without a logo.
-    }
-    const QString companyName = AppSettingsHelper::getCompanyName();
-    const std::optional<QImage> mark = co_await loadAssetLogo();
+    const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
+    const QString &companyName = identity.companyName;
+    const std::optional<QImage> &logo = identity.logo;
+    const std::optional<QImage> &mark = identity.mark;
 
     const StaffDues::Month shown{year, month};
     const StaffRules::MonthStatement figures = StaffRules::monthStatement(employee, attendance, transactions, shown);

@@ -266,19 +266,14 @@ QCoro::Task<QByteArray> PdfService::generateFinalReportsPdf(QJsonObject balanceS
                                                             QJsonObject profitAndLoss, QJsonObject tradingAccount)
 {
     const Fonts fonts = Fonts::load();
-    std::optional<QImage> logo;
-    try {
-        logo = co_await loadLogoImage();
-    } catch (const std::exception &) {
-        // The headers keep empty logo boxes.
-    }
+    const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
     const Header header{fonts,
-                        AppSettingsHelper::getCompanyName(),
+                        identity.companyName,
                         QStringLiteral("تاريخ التقرير: ") + todayText(),
-                        logo,
-                        AppSettingsHelper::getNameBold(),
-                        AppSettingsHelper::getNameFontSize()};
-    const std::optional<QImage> mark = co_await loadAssetLogo();
+                        identity.logo,
+                        identity.nameBold,
+                        identity.nameSize};
+    const std::optional<QImage> &mark = identity.mark;
     try {
         co_return layOut(fonts, header, mark, balanceSheet, incomeStatement, profitAndLoss, tradingAccount, false);
     } catch (const PdfLayoutException &) {

@@ -13,16 +13,12 @@ QCoro::Task<QByteArray> PdfService::generateJournalPdf(QList<Account> accounts, 
                                                        QList<JournalEntry> entries, std::optional<QDate> startDate)
 {
     const Fonts fonts = Fonts::load();
-    std::optional<QImage> logo;
-    try {
-        logo = co_await loadLogoImage();
-    } catch (const std::exception &) {
-        // The header keeps an empty logo box.
-    }
-    const QString companyName = AppSettingsHelper::getCompanyName();
-    const std::optional<QImage> mark = co_await loadAssetLogo();
-    const int nameSize = AppSettingsHelper::getNameFontSize();
-    const bool nameBold = AppSettingsHelper::getNameBold();
+    const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
+    const QString &companyName = identity.companyName;
+    const std::optional<QImage> &logo = identity.logo;
+    const std::optional<QImage> &mark = identity.mark;
+    const int nameSize = identity.nameSize;
+    const bool nameBold = identity.nameBold;
     QString dateLine = QStringLiteral("تاريخ التقرير: ") + todayText();
     const QString period = JournalRules::periodText(startDate, endDate);
     if (!period.isEmpty())

@@ -134,7 +134,7 @@ QCoro::Task<QByteArray> PdfService::generatePackingListPdf(QList<PublishingBook>
 
     Document document(documentPage());
     document.setFooter([&](const Context &c) {
-        return ReportBlocks::documentFooter(c.pageNumber, c.pagesCount, fonts, footerLines, mark);
+        return PdfService::buildPublishingInvoiceFooter(c, fonts.regular, fonts.bold, footerLines, mark);
     });
     const QString companyName = AppSettingsHelper::getCompanyName();
     document.add(column({

@@ -18,6 +18,21 @@ Fonts Fonts::load()
     return fonts;
 }
 
+QCoro::Task<Identity> loadIdentity()
+{
+    Identity identity;
+    try {
+        identity.logo = co_await PdfService::loadLogoImage();
+    } catch (const std::exception &) {
+        // The report goes on without a logo.
+    }
+    identity.companyName = AppSettingsHelper::getCompanyName();
+    identity.nameSize = AppSettingsHelper::getNameFontSize();
+    identity.nameBold = AppSettingsHelper::getNameBold();
+    identity.mark = co_await PdfService::loadAssetLogo();
+    co_return identity;
+}
+
 ElementPtr companyRow(const Fonts &fonts, const QString &companyName, int nameSize, bool nameBold,
                       const std::optional<QImage> &logo)
 {

@@ -4,6 +4,7 @@
 #include "services/app_settings_helper.h"
 #include "services/pdf/pdf_elements.h"
 
+#include <QCoroTask>
 #include <QImage>
 #include <QStringList>
 #include <optional>
@@ -16,6 +17,18 @@ struct Fonts
     Pdf::Font bold;
     static Fonts load(); // regular first; throws PdfFontException
 };
+
+// What every report's header and footer show of the company: its name in the header style,
+// its logo (left out when it cannot be loaded) and the product mark.
+struct Identity
+{
+    QString companyName;
+    int nameSize = 20;
+    bool nameBold = true;
+    std::optional<QImage> logo;
+    std::optional<QImage> mark;
+};
+QCoro::Task<Identity> loadIdentity();
 
 // The company name at the right (centred in its place, in the header style's size and
 // weight) and the 55 x 55 pt logo box at the left, aligned at the top.

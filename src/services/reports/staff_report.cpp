@@ -38,14 +38,10 @@ QCoro::Task<QByteArray> PdfService::generateEmployeesReport(QHash<QString, int> 
                                                             QHash<QString, int> presentDays, QList<Employee> employees)
 {
     const Fonts fonts = Fonts::load();
-    std::optional<QImage> logo;
-    try {
-        logo = co_await loadLogoImage();
-    } catch (const std::exception &) {
-        // The report goes on without a logo.
-    }
-    const QString companyName = AppSettingsHelper::getCompanyName();
-    const std::optional<QImage> mark = co_await loadAssetLogo();
+    const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
+    const QString &companyName = identity.companyName;
+    const std::optional<QImage> &logo = identity.logo;
+    const std::optional<QImage> &mark = identity.mark;
     const ElementPtr header = co_await buildPublishingReportHeader(
         fonts.bold, companyName, fonts.regular, logo, QStringLiteral("ملخص الحضور والغياب والسلف والخصومات لجميع العاملين"),
         QStringLiteral("تقرير كشف حساب العاملين"));

@@ -6,21 +6,6 @@ using namespace Pdf;
 
 namespace StatementBlocks {
 
-QCoro::Task<Identity> loadIdentity()
-{
-    Identity identity;
-    try {
-        identity.logo = co_await PdfService::loadLogoImage();
-    } catch (const std::exception &) {
-        // The statement goes on without a logo.
-    }
-    identity.companyName = AppSettingsHelper::getCompanyName();
-    identity.nameSize = AppSettingsHelper::getNameFontSize();
-    identity.nameBold = AppSettingsHelper::getNameBold();
-    identity.mark = co_await PdfService::loadAssetLogo();
-    co_return identity;
-}
-
 ElementPtr companyLine(const ReportBlocks::Fonts &fonts, const Identity &identity, double logoSize)
 {
     return row({text(identity.companyName, {identity.nameBold ? fonts.bold : fonts.regular, double(identity.nameSize),

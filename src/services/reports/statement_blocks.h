@@ -4,21 +4,12 @@
 #include "services/reports/report_blocks.h"
 
 #include <QColor>
-#include <QCoroTask>
 #include <QStringList>
 
 namespace StatementBlocks {
 
-struct Identity
-{
-    QString companyName;
-    int nameSize = 20;
-    bool nameBold = true;
-    std::optional<QImage> logo;
-    std::optional<QImage> mark;
-};
-// The company identity, logo and product mark; a logo that cannot be loaded is left out.
-QCoro::Task<Identity> loadIdentity();
+using ReportBlocks::Identity;
+using ReportBlocks::loadIdentity;
 
 Pdf::ElementPtr companyLine(const ReportBlocks::Fonts &fonts, const Identity &identity, double logoSize);
 

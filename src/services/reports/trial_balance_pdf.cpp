@@ -35,16 +35,12 @@ TableRow PdfService::finalTableHeaderRow(const QStringList &headers, const Font 
 QCoro::Task<QByteArray> PdfService::generateTrialBalancePdf(QList<QJsonObject> rows)
 {
     const Fonts fonts = Fonts::load();
-    std::optional<QImage> logo;
-    try {
-        logo = co_await loadLogoImage();
-    } catch (const std::exception &) {
-        // The header keeps an empty logo box.
-    }
-    const QString companyName = AppSettingsHelper::getCompanyName();
-    const std::optional<QImage> mark = co_await loadAssetLogo();
-    const int nameSize = AppSettingsHelper::getNameFontSize();
-    const bool nameBold = AppSettingsHelper::getNameBold();
+    const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
+    const QString &companyName = identity.companyName;
+    const std::optional<QImage> &logo = identity.logo;
+    const std::optional<QImage> &mark = identity.mark;
+    const int nameSize = identity.nameSize;
+    const bool nameBold = identity.nameBold;
     const QString dateLine = QStringLiteral("تاريخ التقرير: ") + todayText();
 
     const Insets inset = Insets::symmetric(4, 3);

@@ -5,6 +5,7 @@
 #include "providers/publishing_provider.h"
 #include "services/error_text.h"
 #include "widgets/app_dialog.h"
+#include "widgets/kit/progress_card.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
 
@@ -193,8 +194,7 @@ QCoro::Task<bool> readBehindProgress(QWidget *context, std::function<void()> rea
     } catch (const std::exception &e) {
         failure = errorText(e);
     }
-    if (progress)
-        progress->done(QDialog::Accepted);
+    ProgressCard::close(progress);
     if (failure)
         SnackBar::error(context, failurePrefix + *failure);
     co_return !failure;
@@ -210,14 +210,8 @@ bool noticeListsNotReloaded(QWidget *behind, const PublishingProvider *store, bo
 
 AppDialog *openImportProgress(QWidget *context)
 {
-    auto *progress = new AppDialog(context, false);
-    progress->setObjectName(QStringLiteral("ImportProgress"));
-    auto *row = new QHBoxLayout;
-    row->addWidget(new Spinner(progress));
-    row->addWidget(new QLabel(QStringLiteral("جاري استخراج البيانات..."), progress), 1);
-    progress->contentLayout()->addLayout(row);
-    progress->open();
-    return progress;
+    return ProgressCard::open(context, QStringLiteral("جاري استخراج البيانات..."),
+                              {.objectName = QStringLiteral("ImportProgress")});
 }
 
 QCoro::Task<void> openTemplate(QWidget *context, std::function<QCoro::Task<std::optional<QString>>()> write)
