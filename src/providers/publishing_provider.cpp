@@ -340,8 +340,13 @@ QCoro::Task<DeleteAllBooksResult> PublishingProvider::deleteAllBooks()
 
 QCoro::Task<void> PublishingProvider::addCategory(QString name)
 {
-    const BookCategory category{newId(), name};
+    QPointer<PublishingProvider> self(this);
+    QString &pending = m_pendingCategoryIds[name];
+    if (pending.isEmpty()) pending = newId();
+    const BookCategory category{pending, name};
     co_await ApiService::addCategory(category);
+    if (!self) co_return;
+    m_pendingCategoryIds.remove(name);
     co_await reloadAfterWrite(&PublishingProvider::fetchCategories);
 }
 

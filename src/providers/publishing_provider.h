@@ -20,6 +20,7 @@
 #include "providers/load_failures.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -226,6 +227,9 @@ signals:
     void bankTransactionsChanged();
 
 private:
+    // The id of a category whose add failed, by its name: adding that name again sends the
+    // same id, so that an add whose outcome was unknown is not stored twice.
+    QHash<QString, QString> m_pendingCategoryIds;
     using Reload = QCoro::Task<void> (PublishingProvider::*)();
     // Runs the reloads that follow a successful write. Their failures are already kept as
     // the load failure; the write itself stands.

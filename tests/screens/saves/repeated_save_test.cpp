@@ -240,6 +240,29 @@ private slots:
         QCOMPARE(s.posted("/api/books"), ApiClient::kCreateAttempts + 2); // the session's book too
         QCOMPARE(countOf(await(ApiService::getBooks()), QStringLiteral("الأيام")), 1);
 
+        // The category dialog closes as it saves: adding the same name again after a lost
+        // answer sends the same id. (No answer at all: a cut one this short Qt may send
+        // again by itself.)
+        s.loseAnswers("/api/books/categories", Fault::Silent);
+        for (int press = 0; press < 2; ++press) {
+            warehouse->showAddCategoryDialog();
+            QDialog *dialog = ScreenTest::waitForDialogNamed(QStringLiteral("AddCategoryDialog"));
+            QVERIFY(dialog);
+            typeText(dialog->findChild<QLineEdit *>(), QStringLiteral("تاريخ"));
+            QPushButton *save = nullptr;
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("حفظ")) save = b;
+            QVERIFY(save);
+            clickThrough(save);
+            if (press == 0)
+                QVERIFY2(failedWith(warehouse, QStringLiteral("خطأ في إضافة التصنيف: ")), qPrintable(snackText(warehouse)));
+        }
+        QTRY_COMPARE(s.store()->categories().size(), 2);
+        int categories = 0;
+        for (const BookCategory &c : await(ApiService::getCategories())) categories += c.name == QStringLiteral("تاريخ");
+        QCOMPARE(categories, 1);
+        QCOMPARE(s.posted("/api/books/categories"), ApiClient::kCreateAttempts + 2);
+
         auto *clients = s.open<PublishingClientsPage>();
         QVERIFY(clients);
         clickThroughWindow(clients->addEntryButton());
