@@ -22,6 +22,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using Json = nlohmann::ordered_json;
@@ -36,15 +37,21 @@ struct Server
     std::string token;
 };
 
-// json-server's key, and the path of the same list on both servers (json-server's is "/key").
+// json-server's key, and the path of the same list on both servers (json-server's is "/key"
+// and the query `theirs`, the same filter in its syntax). The desktop client never reads the
+// whole party list: it asks for the clients and the suppliers, each filtered by the flag.
 struct List
 {
     const char *key;
     const char *ours;
+    const char *theirs = "";
+    const char *name = key;
 };
 const List kLists[] = {{"books", "/books"},
                        {"categories", "/books/categories"},
-                       {"clients", "/clients"},
+                       {"clients", "/clients?isSupplier=false", "?isSupplier=0", "clients (filtered)"},
+                       {"clients", "/clients?isSupplier=true", "?isSupplier=1", "suppliers (filtered)"},
+                       {"clients", "/clients", "", "clients + suppliers"},
                        {"sales-invoices", "/sales-invoices"},
                        {"sales-returns", "/sales-returns"},
                        {"quotations", "/quotations"},
@@ -83,7 +90,7 @@ httplib::Headers headersOf(const Server &s)
 
 std::string pathOf(const Server &s, const List &list)
 {
-    return s.prefix.empty() ? std::string("/") + list.key : s.prefix + list.ours;
+    return s.prefix.empty() ? std::string("/") + list.key + list.theirs : s.prefix + list.ours;
 }
 
 struct Sample
@@ -162,6 +169,7 @@ int exportDb(const Server &ours, const std::string &file)
     out << '{';
     bool first = true;
     for (const List &list : kLists) {
+        if (*list.theirs || std::string_view(list.ours).find('?') != std::string_view::npos) continue;
         const std::string path = pathOf(ours, list);
         auto res = client->Get(path.c_str(), headersOf(ours));
         if (!res || res->status != 200 || res->body.empty() || res->body.front() != '[') {
@@ -182,6 +190,24 @@ int exportDb(const Server &ours, const std::string &file)
     return 0;
 }
 
+// The filtered lists must hold the same records on both sides (json-server matches the
+// query's text against each record's value).
+void checkFilters(const Server &ours, const Server &theirs)
+{
+    for (const List &list : kLists) {
+        if (!*list.theirs) continue;
+        std::size_t counts[2] = {0, 0};
+        int side = 0;
+        for (const Server *s : {&ours, &theirs}) {
+            auto res = getFresh(*s, pathOf(*s, list));
+            const Json records = res && res->status == 200 ? Json::parse(received, nullptr, false) : Json();
+            counts[side++] = records.is_array() ? records.size() : 0;
+        }
+        std::printf("%s: %zu records on ours, %zu on theirs%s\n", list.name, counts[0], counts[1],
+                    counts[0] == counts[1] ? "" : "  (NOT THE SAME LIST)");
+    }
+}
+
 void wholeLists(const Server &ours, const Server &theirs, int runs)
 {
     std::printf("\nWhole lists, one new connection per request (ms; r = theirs / ours)\n");
@@ -196,7 +222,7 @@ void wholeLists(const Server &ours, const Server &theirs, int runs)
             // Long answers take seconds on json-server: three runs are enough there.
             if (run == 0 && std::max(o.bytes, t.bytes) > 20'000'000) wanted = std::min(runs, 3);
         }
-        std::printf("%-20s %4d %9.2f %9.2f %11.2f %10.2f %6s %6s %12zu %12zu\n", list.key, wanted, o.best(),
+        std::printf("%-20s %4d %9.2f %9.2f %11.2f %10.2f %6s %6s %12zu %12zu\n", list.name, wanted, o.best(),
                     o.at(0.5), t.best(), t.at(0.5), ratio(o, o.best(), t, t.best()).c_str(),
                     ratio(o, o.at(0.5), t, t.at(0.5)).c_str(), o.bytes, t.bytes);
         printFailures(list.key, o, t);
@@ -218,13 +244,13 @@ void smallRequests(const Server &ours, const Server &theirs)
         std::fflush(stdout);
     };
     // Our server has no GET /books/{id}, so there is no one-book row.
-    for (const List *list : {&kLists[1], &kLists[2]}) {
+    for (const List *list : {&kLists[1], &kLists[2], &kLists[3]}) {
         Sample o, t;
         for (int i = 0; i < kRequests; ++i) {
             timed(o, 200, [&] { return getFresh(ours, pathOf(ours, *list)); });
             timed(t, 200, [&] { return getFresh(theirs, pathOf(theirs, *list)); });
         }
-        row((std::string(list->key) + ", new connection").c_str(), o, t);
+        row((std::string(list->name) + ", new connection").c_str(), o, t);
     }
     Sample o, t;
     auto oursClient = connect(ours, true);
@@ -320,5 +346,8 @@ int main(int argc, char **argv)
     wholeLists(ours, theirs, runs);
     smallRequests(ours, theirs);
     saves(ours, theirs);
+    std::printf("\n");
+    checkFilters(ours, theirs);
+    std::printf("load average after: %s\n", PlainHttp::loadAverage().c_str());
     return 0;
 }

@@ -22,8 +22,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +53,36 @@ long residentKiB(long pid)
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
     return 0;
+}
+
+// The server's processor time (user and system, ms) and the bytes it handed to write calls
+// (files and sockets alike): with --data the benchmark's own process, clients included, the
+// same work on both sides of a comparison. Unlike rates and latencies, neither depends much
+// on what else the machine runs.
+struct Work
+{
+    double cpuMs = 0;
+    double written = 0;
+};
+
+Work workOf(long pid)
+{
+    const std::string dir = pid ? "/proc/" + std::to_string(pid) : std::string("/proc/self");
+    Work w;
+    std::ifstream stat(dir + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+    std::istringstream rest(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && rest >> field; ++i)
+        if (i >= 12) ticks += std::atof(field.c_str());
+    w.cpuMs = ticks * 1000.0 / double(::sysconf(_SC_CLK_TCK));
+    std::ifstream io(dir + "/io");
+    std::string line;
+    while (std::getline(io, line))
+        if (line.rfind("wchar:", 0) == 0) w.written = std::atof(line.c_str() + 6);
+    return w;
 }
 
 std::unique_ptr<httplib::Client> connect(const Target &t, bool keepAlive)
@@ -84,6 +116,7 @@ void hammer(const char *what, const Target &t, int clients, bool keepAlive, bool
     std::atomic<long> counter{0};
     const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::vector<std::thread> threads;
+    const Work before = workOf(t.pid);
     const auto start = Clock::now();
     for (int c = 0; c < clients; ++c)
         threads.emplace_back([&, c] {
@@ -104,10 +137,15 @@ void hammer(const char *what, const Target &t, int clients, bool keepAlive, bool
         });
     for (auto &thread : threads) thread.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%-34s %d client%s %-10s %-8s %8.0f/s  p50 %7.2f  p90 %7.2f  p99 %7.2f  max %8.2f ms  failed %d%s%s\n",
+    const Work after = workOf(t.pid);
+    const double requests = std::max<double>(1, double(all.ms.size()));
+    std::printf("%-34s %d client%s %-10s %-8s %8.0f/s  p50 %7.2f  p90 %7.2f  p99 %7.2f  max %8.2f ms  cpu %5.2f ms  "
+                "written %6.1f KB per request  failed %d%s%s\n",
                 what, clients, clients == 1 ? " " : "s", keepAlive ? "keep-alive" : "per-req",
                 desktopEncoding ? "desktop" : "plain", double(all.ms.size()) / elapsed, all.at(0.5), all.at(0.9),
-                all.at(0.99), all.at(1.0), all.failures, all.failures ? "  " : "", all.firstFailure.c_str());
+                all.at(0.99), all.at(1.0), (after.cpuMs - before.cpuMs) / requests,
+                (after.written - before.written) / requests / 1024, all.failures, all.failures ? "  " : "",
+                all.firstFailure.c_str());
     std::fflush(stdout);
 }
 

@@ -3,9 +3,16 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace pubserver::archive {
 
@@ -202,6 +209,208 @@ std::string gzip(std::string_view data, int level)
     deflateEnd(&zs);
     if (rc != Z_STREAM_END) throw ArchiveError("gzip: cannot compress");
     return out;
+}
+
+namespace {
+// zlib's own window: what a piece may refer back to.
+constexpr std::size_t kWindow = 32 * 1024;
+} // namespace
+
+struct GzipPieces::State
+{
+    struct Job
+    {
+        std::string in;
+        std::string dictionary;  // the 32 KB before it
+        std::string out;
+        std::size_t length = 0;
+        uLong crc = 0;
+        bool done = false;
+        bool ok = false;
+    };
+    int level = 1;
+    unsigned threads = 1;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::unique_ptr<Job>> jobs;
+    std::size_t next = 0;   // the first job no thread has taken
+    std::size_t taken = 0;  // the first job whose bytes were not handed out
+    uLong crc = 0;          // of the pieces handed out
+    std::uint64_t total = 0;
+    bool finishing = false;
+    std::vector<std::thread> workers;
+    std::string tail;      // the last 32 KB added
+};
+
+GzipPieces::GzipPieces(int level, unsigned threads) : state_(std::make_unique<State>())
+{
+    state_->level = level;
+    state_->threads = std::max(threads, 1u);
+}
+
+GzipPieces::~GzipPieces()
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->finishing = true;
+        state_->next = state_->jobs.size();  // what no thread took is dropped
+    }
+    state_->changed.notify_all();
+    for (std::thread &worker : state_->workers) worker.join();
+}
+
+void GzipPieces::add(std::string piece)
+{
+    auto job = std::make_unique<State::Job>();
+    job->dictionary = state_->tail;
+    if (piece.size() >= kWindow) {
+        state_->tail.assign(piece, piece.size() - kWindow, kWindow);
+    } else {
+        state_->tail += piece;
+        if (state_->tail.size() > kWindow) state_->tail.erase(0, state_->tail.size() - kWindow);
+    }
+    job->length = piece.size();
+    job->in = std::move(piece);
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->jobs.push_back(std::move(job));
+    }
+    if (state_->workers.size() < state_->threads) {
+        try {
+            state_->workers.emplace_back([this] { work(); });
+        } catch (const std::system_error &) {
+            // No thread to be had: the ones running, or finish(), do its share.
+        }
+    }
+    state_->changed.notify_one();
+}
+
+// Takes the next job no thread took and compresses it, the lock released meanwhile; false
+// when there was none.
+bool GzipPieces::compressOne(std::unique_lock<std::mutex> &lock)
+{
+    State &s = *state_;
+    if (s.next >= s.jobs.size()) return false;
+    State::Job &job = *s.jobs[s.next++];
+    lock.unlock();
+    job.crc = crc32_z(0, reinterpret_cast<const Bytef *>(job.in.data()), job.in.size());
+    z_stream zs{};
+    if (deflateInit2(&zs, s.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK) {
+        if (!job.dictionary.empty())
+            deflateSetDictionary(&zs, reinterpret_cast<const Bytef *>(job.dictionary.data()),
+                                 uInt(job.dictionary.size()));
+        // Text compresses several times over: a quarter first, more only when needed (a
+        // buffer as large as the input would be fresh memory to fault in for nothing).
+        job.out.resize(job.in.size() / 4 + 1024);
+        zs.next_in = reinterpret_cast<Bytef *>(job.in.data());
+        zs.avail_in = uInt(job.in.size());
+        int rc = Z_OK;
+        do {
+            if (zs.total_out == job.out.size()) job.out.resize(job.out.size() * 2);
+            zs.next_out = reinterpret_cast<Bytef *>(job.out.data() + zs.total_out);
+            zs.avail_out = uInt(job.out.size() - zs.total_out);
+            rc = deflate(&zs, Z_SYNC_FLUSH);
+        } while (rc == Z_OK && zs.avail_out == 0);
+        job.ok = rc == Z_OK && zs.avail_in == 0;
+        job.out.resize(zs.total_out);
+        deflateEnd(&zs);
+    }
+    // A long answer's pieces need not all stay in memory until the end.
+    std::string().swap(job.in);
+    std::string().swap(job.dictionary);
+    lock.lock();
+    job.done = true;
+    s.changed.notify_all();
+    return true;
+}
+
+void GzipPieces::work()
+{
+    State &s = *state_;
+    std::unique_lock lock(s.mutex);
+    for (;;) {
+        s.changed.wait(lock, [&] { return s.next < s.jobs.size() || s.finishing; });
+        if (!compressOne(lock)) return;
+    }
+}
+
+std::string GzipPieces::header() { return std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10); }
+
+bool GzipPieces::next(std::string &out, bool wait)
+{
+    State &s = *state_;
+    std::unique_lock lock(s.mutex);
+    if (s.taken >= s.jobs.size()) return false;
+    State::Job &job = *s.jobs[s.taken];
+    while (!job.done) {
+        if (!wait) return false;
+        // No thread may be free (or to be had): the caller helps.
+        if (!compressOne(lock)) s.changed.wait(lock, [&] { return job.done; });
+    }
+    if (!job.ok) throw ArchiveError("gzip: cannot compress");
+    ++s.taken;
+    out += job.out;
+    std::string().swap(job.out);
+    s.crc = crc32_combine(s.crc, job.crc, z_off_t(job.length));
+    s.total += job.length;
+    return true;
+}
+
+std::string GzipPieces::end()
+{
+    State &s = *state_;
+    std::string out;
+    while (next(out, true)) {
+    }
+    // Every piece ended with a sync flush: an empty final block (fixed codes, end of block)
+    // ends the deflate stream.
+    out.append("\x03\x00", 2);
+    auto put32 = [&out](std::uint32_t value) {
+        for (int b = 0; b < 4; ++b) out += char((value >> (8 * b)) & 0xFF);
+    };
+    put32(std::uint32_t(s.crc));
+    put32(std::uint32_t(s.total));  // the length modulo 2^32
+    return out;
+}
+
+std::string GzipPieces::finish()
+{
+    std::string out = header();
+    {
+        std::lock_guard lock(state_->mutex);
+        std::size_t size = 20;
+        for (const auto &job : state_->jobs) size += job->length / 4;
+        out.reserve(size);
+    }
+    out += end();
+    return out;
+}
+
+std::string gzipInPieces(std::string_view data, int level, std::size_t piece, unsigned threads)
+{
+    piece = std::max<std::size_t>(piece, 64 * 1024);
+    GzipPieces gz(level, threads);
+    for (std::size_t at = 0; at < data.size(); at += piece) gz.add(std::string(data.substr(at, piece)));
+    return gz.finish();
+}
+
+unsigned answerCompressionThreads()
+{
+    static const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return cores;
+}
+
+// zlib's fastest level makes 40 to 250 MB/s on one core of a small server, no more than a
+// gigabit link carries plain: a long answer is compressed in pieces on several cores, each
+// piece at least 128 KB (smaller ones lose ratio, and a thread costs more than they save)
+// and at most 1 MB (so that all cores get some of a list of a few MB).
+std::string gzipAnswer(std::string_view body)
+{
+    // Below that, starting threads on a busy machine cost more than they saved.
+    if (body.size() < 2 * 1024 * 1024) return gzip(body, 1);
+    const unsigned cores = answerCompressionThreads();
+    const std::size_t piece = std::clamp<std::size_t>(body.size() / cores + 1, 128 * 1024, 1024 * 1024);
+    return gzipInPieces(body, 1, piece, cores);
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include <openssl/rand.h>
 
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <charconv>
 #include <stdexcept>
 #include <vector>
@@ -170,11 +172,9 @@ int passwordHashIterations(std::string_view stored)
     return parseHash(stored, parsed) ? parsed.iterations : 0;
 }
 
-std::string uuidV4()
+namespace {
+std::string uuidText(const std::string &b)
 {
-    std::string b = randomBytes(16);
-    b[6] = char((b[6] & 0x0F) | 0x40);
-    b[8] = char((b[8] & 0x3F) | 0x80);
     static constexpr char hex[] = "0123456789abcdef";
     std::string out;
     for (std::size_t i = 0; i < 16; ++i) {
@@ -183,6 +183,27 @@ std::string uuidV4()
         out += hex[(unsigned char)b[i] & 15];
     }
     return out;
+}
+} // namespace
+
+std::string uuidV4()
+{
+    std::string b = randomBytes(16);
+    b[6] = char((b[6] & 0x0F) | 0x40);
+    b[8] = char((b[8] & 0x3F) | 0x80);
+    return uuidText(b);
+}
+
+std::string uuidV7()
+{
+    std::string b = randomBytes(16);
+    const auto ms = std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count());
+    for (int i = 0; i < 6; ++i) b[std::size_t(i)] = char((ms >> (8 * (5 - i))) & 0xFF);
+    b[6] = char((b[6] & 0x0F) | 0x70);
+    b[8] = char((b[8] & 0x3F) | 0x80);
+    return uuidText(b);
 }
 
 } // namespace pubserver::crypto

@@ -32,5 +32,8 @@ bool verifyPassword(std::string_view password, std::string_view stored);
 int passwordHashIterations(std::string_view stored);
 
 std::string uuidV4();
+// A version 7 UUID: the time in milliseconds first, so that ids made one after another sort
+// one after another (an index of them grows at its end instead of at random pages).
+std::string uuidV7();
 
 } // namespace pubserver::crypto

@@ -44,16 +44,34 @@ bool DocumentStore::exists(const Table &table, const std::string &id)
     return c_.query("SELECT 1 FROM " + t(table) + " WHERE id = ?", id).step();
 }
 
+Statement DocumentStore::flagged(const Table &table, bool set)
+{
+    return c_.query("SELECT body FROM " + t(table) + " WHERE flag = ? ORDER BY seq", std::int64_t(set ? 1 : 0));
+}
+
 void DocumentStore::insert(const Table &table, const std::string &id, const Json &body, const RecordKeys &keys)
 {
+    if (table.flag) {
+        c_.run("INSERT INTO " + t(table)
+                   + " (id, body, number, party_id, date, source_id, flag) VALUES (?, ?, ?, ?, ?, ?, ?)",
+               id, body.dump(), keys.number, keys.partyId, keys.date, keys.sourceId,
+               std::int64_t(isFlagSet(body, table.flag)));
+        return;
+    }
     c_.run("INSERT INTO " + t(table) + " (id, body, number, party_id, date, source_id) VALUES (?, ?, ?, ?, ?, ?)",
            id, body.dump(), keys.number, keys.partyId, keys.date, keys.sourceId);
 }
 
 bool DocumentStore::update(const Table &table, const std::string &id, const Json &body, const RecordKeys &keys)
 {
-    c_.run("UPDATE " + t(table) + " SET body = ?, number = ?, party_id = ?, date = ?, source_id = ? WHERE id = ?",
-           body.dump(), keys.number, keys.partyId, keys.date, keys.sourceId, id);
+    if (table.flag)
+        c_.run("UPDATE " + t(table)
+                   + " SET body = ?, number = ?, party_id = ?, date = ?, source_id = ?, flag = ? WHERE id = ?",
+               body.dump(), keys.number, keys.partyId, keys.date, keys.sourceId,
+               std::int64_t(isFlagSet(body, table.flag)), id);
+    else
+        c_.run("UPDATE " + t(table) + " SET body = ?, number = ?, party_id = ?, date = ?, source_id = ? WHERE id = ?",
+               body.dump(), keys.number, keys.partyId, keys.date, keys.sourceId, id);
     return c_.changes() > 0;
 }
 

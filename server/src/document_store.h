@@ -30,6 +30,8 @@ public:
     std::vector<Json> list(const Table &table, Order order = Order::Inserted);
     // The stored bodies one row at a time (column 0), in the list's order.
     Statement bodies(const Table &table, Order order = Order::Inserted);
+    // The bodies whose flag (`Table::flag`) is `set`, in the order of insertion.
+    Statement flagged(const Table &table, bool set);
     std::optional<Json> find(const Table &table, const std::string &id);
     bool exists(const Table &table, const std::string &id);
     void insert(const Table &table, const std::string &id, const Json &body, const RecordKeys &keys = {});

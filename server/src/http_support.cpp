@@ -275,7 +275,7 @@ void Context::jsonText(int status, std::string body)
     res.status = status;
     if (body.size() >= kCompressFrom && acceptsGzip(req)
         && (state.config.compressLoopback || !isLoopback(req.remote_addr))) {
-        body = archive::gzip(body, 1);
+        body = archive::gzipAnswer(body);
         res.set_header("Content-Encoding", "gzip");
     }
     // With its charset named the library leaves the answer as it is: it would otherwise answer
@@ -322,8 +322,59 @@ void Context::jsonArray(ElementWriter next)
     array->next = std::move(next);
     const bool compress = acceptsGzip(req) && (state.config.compressLoopback || !isLoopback(req.remote_addr));
     const std::size_t piece = std::max<std::size_t>(1, state.config.answerPieceSize);
-    // A compressed answer is made whole: gzip in pieces would cost more than it saves.
-    array->fill(compress ? std::string::npos : piece);
+    if (compress) {
+        // A long list for a peer on another machine: read a piece at a time, each piece compressed
+        // on another core while the next ones are read, and each sent once it and those before it
+        // are done, one gzip stream in all. (Made whole and compressed on one thread, a list of
+        // 60 MB took seconds: its one string grew by copies into fresh memory, page faults all.)
+        constexpr std::size_t kPiece = archive::kAnswerGzipPiece;
+        array->fill(kPiece);
+        if (array->closed) return jsonText(200, std::move(array->pending));
+        struct Gzipped
+        {
+            std::shared_ptr<PendingArray> array;
+            archive::GzipPieces gz{1, archive::answerCompressionThreads()};
+            std::string out = archive::GzipPieces::header();
+            bool ended = false;
+        };
+        auto g = std::make_shared<Gzipped>();
+        g->array = array;
+        g->gz.add(std::move(array->pending));
+        array->pending = std::string();
+        if (lease_) array->lease.emplace(std::move(*lease_));
+        lease_.reset();
+        res.status = 200;
+        res.set_header("Content-Encoding", "gzip");
+        res.set_chunked_content_provider("application/json; charset=utf-8", [g](std::size_t, httplib::DataSink &sink) {
+            try {
+                if (!g->array->closed) {
+                    // One more piece read per call, then whatever is compressed goes out.
+                    g->array->fill(kPiece);
+                    if (!g->array->pending.empty()) g->gz.add(std::move(g->array->pending));
+                    g->array->pending = std::string();
+                    while (g->gz.next(g->out, false)) {
+                    }
+                } else if (!g->gz.next(g->out, true)) {
+                    g->out += g->gz.end();
+                    g->ended = true;
+                }
+            } catch (const std::exception &error) {
+                std::fprintf(stderr, "publishing-server: a list answer broke off: %s\n", printable(error.what()).c_str());
+                return false;
+            }
+            if (!g->out.empty()) {
+                if (!sink.write(g->out.data(), g->out.size())) return false;
+                g->out.clear();
+            }
+            if (g->ended) {
+                sink.done();
+                GuardedHttpServer::releaseMemoryAfterAnswer();
+            }
+            return true;
+        });
+        return;
+    }
+    array->fill(piece);
     if (array->closed) return jsonText(200, std::move(array->pending));
     if (lease_) array->lease.emplace(std::move(*lease_));
     lease_.reset();

@@ -221,8 +221,6 @@ std::string trimmed(std::string_view text);
 // and a line break in one would forge a line of the log.
 std::string printable(std::string_view text);
 std::string lowerAscii(std::string_view text);
-// The client's flag rule: set only when the value is the number 1 (true and "1" are not).
-bool isFlagSet(const Json &object, const char *key);
 
 // Plain records (books, categories, clients): stored as sent under their own id. `after`
 // runs inside the same transaction, for what the server derives from the record.

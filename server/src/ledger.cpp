@@ -247,7 +247,8 @@ std::string post(Connection &c, const std::string &sourceId, const Posting &post
     }
     if (legs.empty()) return {};
 
-    const std::string entryId = crypto::uuidV4();
+    // Time-ordered ids: the entries' and lines' indexes by id grow at their end.
+    const std::string entryId = crypto::uuidV7();
     std::int64_t number = 1;
     if (auto row = c.query("SELECT MAX(entry_number) FROM journal_entries"); row.step() && !row.isNull(0))
         number = row.integer(0) + 1;
@@ -259,7 +260,7 @@ std::string post(Connection &c, const std::string &sourceId, const Posting &post
                     const std::string &offset) {
         c.run("INSERT INTO journal_lines (id, entry_id, account_id, debit, credit, memo, offset_account_id,"
               " currency_name, currency_amount) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              crypto::uuidV4(), entryId, account, debit, credit, leg.memo, offset, leg.currencyName,
+              crypto::uuidV7(), entryId, account, debit, credit, leg.memo, offset, leg.currencyName,
               leg.currencyAmount);
     };
     for (const Leg &leg : legs) {
@@ -280,18 +281,27 @@ std::optional<std::string> partyName(DocumentStore &store, const std::string &pa
     return std::nullopt;
 }
 
-std::string partyAccount(DocumentStore &store, const std::string &partyId, bool supplierHint,
-                         const std::string &nameHint)
+namespace {
+// `party`: the party's record, when it is on file.
+std::string accountOfParty(Connection &c, const std::optional<Json> &party, const std::string &partyId,
+                           bool supplierHint, const std::string &nameHint)
 {
     bool supplier = supplierHint;
     std::string name = nameHint;
-    if (auto party = store.find(tables::clients, partyId)) {
+    if (party) {
         supplier = isFlagSet(*party, "isSupplier");
         name = textOf(*party, "companyName").value_or(name);
     }
     const std::string id = (supplier ? kSupplierPrefix : kClientPrefix) + partyId;
-    if (!accountExists(store.connection(), id)) makePartyAccount(store.connection(), id, partyId, supplier, name);
+    if (!accountExists(c, id)) makePartyAccount(c, id, partyId, supplier, name);
     return id;
+}
+} // namespace
+
+std::string partyAccount(DocumentStore &store, const std::string &partyId, bool supplierHint,
+                         const std::string &nameHint)
+{
+    return accountOfParty(store.connection(), store.find(tables::clients, partyId), partyId, supplierHint, nameHint);
 }
 
 void partySaved(DocumentStore &store, const Json &party)
@@ -338,14 +348,16 @@ void documentSaved(DocumentStore &store, const Table &table, const Json &documen
     std::optional<std::string> party = textOf(document, p->partyKey);
     if (party && party->empty()) party.reset();
     std::optional<std::string> name = textOf(document, p->partyNameKey);
-    if (auto current = party ? partyName(store, *party) : std::nullopt) name = current;
+    // Read once for its name and its side.
+    const std::optional<Json> partyRecord = party ? store.find(tables::clients, *party) : std::nullopt;
+    if (auto current = partyRecord ? textOf(*partyRecord, "companyName") : std::nullopt) name = current;
     if (name && name->empty()) name.reset();
 
     // The party's side. Without a party a cash document books straight to the cash account;
     // a credit one stays on the receivables or payables account itself, so that it balances.
     std::string partySide;
     if (party)
-        partySide = partyAccount(store, *party, p->supplier, name.value_or(""));
+        partySide = accountOfParty(store.connection(), partyRecord, *party, p->supplier, name.value_or(""));
     else if (cash)
         partySide = cashAccount;
     else

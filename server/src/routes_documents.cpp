@@ -301,7 +301,10 @@ void changeStock(DocumentStore &store, BookIndex &books, const Json &items, int 
         const std::int64_t stock = integerOf(*book, "quantity") + sign * quantity;
         if (stock < INT32_MIN || stock > INT32_MAX) throw HttpError(400, std::string(kStockOutOfRange));
         (*book)["quantity"] = stock;
-        store.update(tables::books, *bookId, *book);
+        // The body alone: SQLite rewrites the index entries of every indexed column an UPDATE
+        // sets, changed or not, and only the stock changes here.
+        store.connection().run(std::string("UPDATE ") + tables::books.name + " SET body = ? WHERE id = ?",
+                               book->dump(), *bookId);
     }
 }
 

@@ -21,16 +21,11 @@ void registerPartyRoutes(Router &router)
     router.get("/clients", [](Context &ctx) {
         const std::string kind = ctx.query("isSupplier");
         if (kind != "true" && kind != "false") return ctx.jsonList(tables::clients);
-        const bool suppliers = kind == "true";
-        auto rows = std::make_shared<Statement>(ctx.store().bodies(tables::clients));
-        ctx.jsonArray([rows, suppliers](std::string &out) {
-            while (rows->step()) {
-                const Json client = parseStoredJson(rows->textView(0));
-                if (isFlagSet(client, "isSupplier") != suppliers) continue;
-                out += client.dump();
-                return true;
-            }
-            return false;
+        auto rows = std::make_shared<Statement>(ctx.store().flagged(tables::clients, kind == "true"));
+        ctx.jsonArray([rows](std::string &out) {
+            if (!rows->step()) return false;
+            out += rows->textView(0);
+            return true;
         });
     });
     // Each party has its own sub-account in the ledger, kept in step with the record.

@@ -1,5 +1,6 @@
 #include "schema.h"
 
+#include "json.h"
 #include "ledger.h"
 
 #include <cstdint>
@@ -106,11 +107,31 @@ void upgradeToVersion6(Connection &c)
            "CREATE INDEX house_movements_date ON house_movements(date, seq, body);");
 }
 
+// The suppliers' and the clients' lists read only their own rows, through an index holding
+// them in the list's order with their bodies, instead of parsing every party's body to test
+// its flag (filled in here from the bodies already stored).
+void upgradeToVersion7(Connection &c)
+{
+    for (const Table *table : {&tables::clients}) {
+        const std::string name = table->name;
+        c.exec("ALTER TABLE " + name + " ADD COLUMN flag INTEGER NOT NULL DEFAULT 0;\n");
+        std::vector<std::int64_t> flagged;
+        {
+            auto rows = c.query("SELECT seq, body FROM " + name);
+            while (rows.step())
+                if (isFlagSet(Json::parse(rows.textView(1), nullptr, false), table->flag))
+                    flagged.push_back(rows.integer(0));
+        }
+        for (const std::int64_t seq : flagged) c.run("UPDATE " + name + " SET flag = 1 WHERE seq = ?", seq);
+        c.exec("CREATE INDEX " + name + "_flag ON " + name + "(flag, seq, body);");
+    }
+}
+
 // Upgrade steps: entry i brings version i + 1 to version i + 2. A new file is made as
 // version 1 and then runs every step, so new and upgraded files end up alike.
 using Upgrade = void (*)(Connection &);
 constexpr Upgrade kUpgrades[] = {upgradeToVersion2, upgradeToVersion3, upgradeToVersion4, upgradeToVersion5,
-                               upgradeToVersion6};
+                               upgradeToVersion6, upgradeToVersion7};
 static_assert(std::size(kUpgrades) == kSchemaVersion - 1, "one upgrade step per schema version");
 
 bool hasVersionTable(Connection &c)

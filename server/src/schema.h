@@ -9,12 +9,15 @@ struct Table
 {
     const char *name;
     bool numbered;  // documents with a unique number per kind
+    // A 0/1 key of the body that lists are filtered by, kept in the indexed column "flag"
+    // (set as `isFlagSet` reads the key) so that a filtered list reads no bodies.
+    const char *flag = nullptr;
 };
 
 namespace tables {
 inline constexpr Table books{"books", false};
 inline constexpr Table categories{"categories", false};
-inline constexpr Table clients{"clients", false};
+inline constexpr Table clients{"clients", false, "isSupplier"};
 inline constexpr Table clientMovements{"client_movements", false};
 inline constexpr Table salesInvoices{"sales_invoices", true};
 inline constexpr Table quotations{"quotations", true};
@@ -39,7 +42,8 @@ inline constexpr Table bankMovements{"bank_movements", false};
 // Version 4: users.tokens_valid_after and users.kept_token_id.
 // Version 5: journal_entries_number; returns keep their invoice's id in source_id.
 // Version 6: client and house movements indexed by date, bodies included.
-inline constexpr int kSchemaVersion = 6;
+// Version 7: clients.flag holds isSupplier, indexed with the bodies.
+inline constexpr int kSchemaVersion = 7;
 
 // Creates the tables of a new file, or brings an existing one up to kSchemaVersion
 // (throws DbError when the file was written by a newer server). Sets WAL mode.

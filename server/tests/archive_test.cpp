@@ -144,3 +144,44 @@ TEST(TarGzReaderTest, TheLimitHoldsWhileUnpacking)
     archive::TarGzReader reader(piecesOf(packed, 4096), 100000);
     EXPECT_THROW(reader.next(), archive::ArchiveTooLarge);
 }
+
+// An answer compressed in pieces side by side is one gzip stream that unpacks to the answer,
+// wherever the pieces are cut (also at a piece's last byte, or one piece only) and on any
+// number of threads; text repeated across a cut still compresses as in one stream.
+TEST(GzipInPiecesTest, OneStreamThatUnpacksToTheData)
+{
+    std::string text;
+    for (int i = 0; text.size() < 3 * 1024 * 1024 + 17; ++i)
+        text += R"({"id":"c-)" + std::to_string(i * 7919 % 100003) + R"(","companyName":"مكتبة النشر رقم )"
+                + std::to_string(i) + R"(","isSupplier":0},)";
+    text.resize(3 * 1024 * 1024 + 17);
+    struct Case
+    {
+        std::size_t size;
+        std::size_t piece;
+        unsigned threads;
+    };
+    const Case cases[] = {{0, 64 * 1024, 4},           {1, 64 * 1024, 4},
+                          {64 * 1024 - 1, 64 * 1024, 4}, {64 * 1024, 64 * 1024, 4},
+                          {64 * 1024 + 1, 64 * 1024, 4}, {text.size(), 100000, 1},
+                          {text.size(), 100000, 8},      {text.size(), 1024 * 1024, 3},
+                          {text.size(), 1, 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes in pieces of " + std::to_string(c.piece) + " on "
+                     + std::to_string(c.threads) + " threads");
+        const std::string_view data(text.data(), c.size);
+        const std::string packed = archive::gzipInPieces(data, 1, c.piece, c.threads);
+        EXPECT_EQ(archive::gunzip(packed, text.size() + 1), data);
+        const std::size_t pieces = c.size / std::max<std::size_t>(c.piece, 64 * 1024) + 1;
+        EXPECT_LE(packed.size(), archive::gzip(data, 1).size() + 16 * pieces);
+    }
+    // Pieces of any size as a list answer is read, some shorter than zlib's window.
+    archive::GzipPieces gz(1, 3);
+    std::size_t at = 0;
+    for (std::size_t n = 0; at < text.size(); ++n) {
+        const std::size_t size = std::vector<std::size_t>{1, 70000, 10, 40000, 0, 524288, 33000}[n % 7];
+        gz.add(text.substr(at, size));
+        at += size;
+    }
+    EXPECT_EQ(archive::gunzip(gz.finish(), text.size() + 1), text);
+}

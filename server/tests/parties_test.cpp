@@ -1,8 +1,34 @@
 // Clients and suppliers.
 #include "server_fixture.h"
 
+#include <sqlite3.h>
+
+#include <string>
+
 using namespace testing_server;
 using pubserver::Json;
+
+namespace {
+// Runs SQL on the stopped server's file; with `plan`, SQLite's plan of the one query instead.
+std::string partiesSql(const std::filesystem::path &file, const std::string &sql, bool plan = false)
+{
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    std::string out;
+    if (plan) {
+        sqlite3_stmt *stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &stmt, nullptr), SQLITE_OK);
+        while (sqlite3_step(stmt) == SQLITE_ROW) out += reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)) + std::string(";");
+        sqlite3_finalize(stmt);
+    } else {
+        char *error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+    }
+    sqlite3_close(db);
+    return out;
+}
+} // namespace
 
 class PartiesTest : public ServerTest
 {
@@ -29,4 +55,59 @@ TEST_F(PartiesTest, ClientsAndSuppliersAreListedByTheirFlag)
     EXPECT_EQ(del("/clients/s-1").status, 404);
     EXPECT_EQ(put("/clients/s-1", s1).status, 404);
     EXPECT_EQ(post("/clients", c1).status, 409);
+}
+
+// The flag the lists are filtered by is kept beside each party, on a new file and on one of
+// the version before (filled in from the stored bodies on start); every spelling of the flag
+// lands on the side the client's rule gives it, also after a party changed sides, and the
+// filtered list reads no other party's row.
+TEST_F(PartiesTest, FilteredListsReadTheKeptFlagAlsoAfterAnUpgrade)
+{
+    struct Case
+    {
+        const char *id;
+        Json flag;
+        bool supplier;
+    };
+    const Case cases[] = {{"p-int", 1, true},      {"p-real", 1.0, true},  {"p-zero", 0, false},
+                          {"p-true", true, false}, {"p-text", "1", false}, {"p-two", 2, false},
+                          {"p-null", nullptr, false}};
+    Json suppliers = Json::array(), clients = Json::array();
+    for (const Case &c : cases) {
+        Json party = client(c.id, std::string("طرف ") + c.id);
+        party["isSupplier"] = c.flag;
+        ASSERT_EQ(post("/clients", party).status, 201) << c.id;
+        (c.supplier ? suppliers : clients).push_back(party);
+    }
+    Json missing = client("p-none", "طرف بلا علم");
+    missing.erase("isSupplier");
+    ASSERT_EQ(post("/clients", missing).status, 201);
+    clients.push_back(missing);
+    // A client turned supplier, and a supplier turned client.
+    Json turned = clients[0];
+    turned["isSupplier"] = 1;
+    ASSERT_EQ(put("/clients/" + turned["id"].get<std::string>(), turned).status, 200);
+    Json back = suppliers[0];
+    back["isSupplier"] = 0;
+    ASSERT_EQ(put("/clients/" + back["id"].get<std::string>(), back).status, 200);
+    // Listed in the order saved: p-int (now a client) came before p-real, p-zero after it.
+    suppliers = Json::array({suppliers[1], turned});
+    clients = Json::array({back, clients[1], clients[2], clients[3], clients[4], clients[5]});
+
+    const auto file = dataDir / "main.sqlite3";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "new file" : "upgraded from version 6");
+        EXPECT_EQ(get("/clients?isSupplier=true").json(), suppliers);
+        EXPECT_EQ(get("/clients?isSupplier=false").json(), clients);
+        EXPECT_EQ(get("/clients").json().size(), 8u);
+        stopServer();
+        const std::string plan = partiesSql(file, "SELECT body FROM clients WHERE flag = 1 ORDER BY seq", true);
+        EXPECT_NE(plan.find("COVERING INDEX clients_flag (flag=?)"), std::string::npos) << plan;
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+        if (round == 0)
+            partiesSql(file, "DROP INDEX clients_flag; ALTER TABLE clients DROP COLUMN flag;"
+                             "UPDATE schema_version SET version = 6;");
+        startServer();
+        token = login("admin", kAdminPassword);
+    }
 }

@@ -2,6 +2,7 @@
 // earlier returns of one invoice found without reading every return. The lists ordered by
 // date are read through an index in that order, not sorted for each request.
 #include "database.h"
+#include "schema.h"
 #include "server_fixture.h"
 
 #include <sqlite3.h>
@@ -104,6 +105,7 @@ TEST_F(SavePathTest, EarlierReturnsOfAnInvoiceCountAlsoAfterAnUpgrade)
     stopServer();
     savePathSql(dataDir / "main.sqlite3", "DROP INDEX journal_entries_number; UPDATE sales_returns SET source_id = NULL;"
                                   "DROP INDEX client_movements_date; DROP INDEX house_movements_date;"
+                                  "DROP INDEX clients_flag; ALTER TABLE clients DROP COLUMN flag;"
                                   "UPDATE schema_version SET version = 4;");
     startServer();
     token = login("admin", kAdminPassword);
@@ -113,7 +115,8 @@ TEST_F(SavePathTest, EarlierReturnsOfAnInvoiceCountAlsoAfterAnUpgrade)
     EXPECT_EQ(post("/sales-returns", savePathReturn("r-6", "inv-1", 1)).status, 400);
     stopServer();
     EXPECT_EQ(savePathSql(dataDir / "main.sqlite3", "SELECT COUNT(*) FROM sales_returns WHERE source_id = 'inv-1'"), "3");
-    EXPECT_EQ(savePathSql(dataDir / "main.sqlite3", "SELECT version FROM schema_version"), "6");
+    EXPECT_EQ(savePathSql(dataDir / "main.sqlite3", "SELECT version FROM schema_version"),
+              std::to_string(pubserver::kSchemaVersion));
 }
 
 // Both date-ordered lists walk an index that holds them in their order, on a new file and on
@@ -148,6 +151,7 @@ TEST_F(SavePathTest, DateOrderedListsAreReadThroughAnIndex)
         }
         if (round == 0)
             savePathSql(file, "DROP INDEX client_movements_date; DROP INDEX house_movements_date;"
+                              "DROP INDEX clients_flag; ALTER TABLE clients DROP COLUMN flag;"
                               "UPDATE schema_version SET version = 5;");
         startServer();
         token = login("admin", kAdminPassword);

@@ -205,7 +205,7 @@ TEST_F(StaffTest, AnOlderDatabaseGainsTheStaffTables)
                            "DROP TABLE house_movements; DROP TABLE bank_movements; DROP TABLE journal_lines;"
                            "DROP TABLE journal_entries; DROP TABLE accounts;"
                            "ALTER TABLE users DROP COLUMN tokens_valid_after; ALTER TABLE users DROP COLUMN kept_token_id;"
-                           "DROP INDEX client_movements_date;"
+                           "DROP INDEX client_movements_date; DROP INDEX clients_flag; ALTER TABLE clients DROP COLUMN flag;"
                            "UPDATE schema_version SET version = 1;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);

@@ -7,9 +7,11 @@
 #include <utility>
 
 namespace {
-QString journalAmount(double amount)
+// The mark keeps the day's digits in year-month-day order after the Arabic label: without it
+// the bidirectional layout takes them for Arabic numbers and shows "07-03-2025".
+QString journalCardDay(const JournalEntry &e)
 {
-    return amount > 0 ? Money::fixed(amount, 2) : QString();
+    return QStringLiteral("التاريخ: ") + QChar(Money::leftToRightMark) + JournalRules::dayOf(e.date);
 }
 } // namespace
 
@@ -77,7 +79,7 @@ int JournalCardsModel::rowCount(const QModelIndex &parent) const
 QVariant JournalCardsModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    if (role == Qt::DisplayRole) return QStringLiteral("التاريخ: ") + JournalRules::dayOf(entry(index.row()).date);
+    if (role == Qt::DisplayRole) return journalCardDay(entry(index.row()));
     if (role == Qt::AccessibleTextRole) {
         const Card c = card(index.row());
         return c.day + QLatin1Char(' ') + c.reference + QLatin1Char(' ') + c.statement;
@@ -89,15 +91,15 @@ JournalCardsModel::Card JournalCardsModel::card(int row) const
 {
     const JournalEntry &e = entry(row);
     Card c;
-    c.day = QStringLiteral("التاريخ: ") + JournalRules::dayOf(e.date);
+    c.day = journalCardDay(e);
     c.reference = QStringLiteral("المرجع: ") + e.referenceId.value_or(QStringLiteral("بدون"));
     c.statement = QStringLiteral("البيان: ") + e.description;
     c.editable = AccountingRules::isEditableEntry(e);
     c.deletable = AccountingRules::isManualEntry(e);
     c.lines.reserve(e.items.size());
     for (const JournalItem &item : e.items) {
-        Line line{m_names.lineAccount(item.accountId), std::nullopt, journalAmount(item.debit),
-                  journalAmount(item.credit)};
+        Line line{m_names.lineAccount(item.accountId), std::nullopt, Money::amountCell(item.debit),
+                  Money::amountCell(item.credit)};
         if (item.memo) line.memo = QLatin1Char('(') + *item.memo + QLatin1Char(')');
         c.lines.append(line);
     }

@@ -23,14 +23,14 @@ public:
     {
         QString account;              // the account's name as the journal names it
         std::optional<QString> memo;  // "(memo)" under it, when the line has a memo
-        QString debit;                // two decimals when above zero, else empty
+        QString debit;                // as the printout writes it: signed, "-" for zero
         QString credit;
         // The account's cell as one text: the name, then a line break and the memo.
         QString accountText() const { return memo ? account + QLatin1Char('\n') + *memo : account; }
     };
     struct Card
     {
-        QString day;       // "التاريخ: " and the entry's day
+        QString day;       // "التاريخ: ", a left-to-right mark and the entry's day
         QString reference; // "المرجع: " and the reference, or "بدون"
         QString statement; // "البيان: " and the description
         bool editable = false;  // offers the edit button

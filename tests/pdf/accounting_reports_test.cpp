@@ -175,15 +175,15 @@ private slots:
         const QString trading = compact(pages.at(0)), pl = compact(pages.at(1)), income = compact(pages.at(2)),
                       sheet = compact(pages.at(3));
         QVERIFY2(has(trading, "حساب المتاجر") && trading.contains("TradingAccount"), qPrintable(trading));
-        QVERIFY(has(trading, "مردودات المبيعات") && trading.contains("4003") && trading.contains("100.00-"));
-        QVERIFY(trading.contains("900.00") && trading.contains("1050.00-"));
+        QVERIFY(has(trading, "مردودات المبيعات") && trading.contains("4003") && trading.contains("-100.00"));
+        QVERIFY(trading.contains("900.00") && trading.contains("-1050.00"));
         QVERIFY(has(trading, "مجمل الخسارة") && trading.contains("150.00"));
         QVERIFY(has(pl, "لا توجد مصروفات مسجلة"));
         QVERIFY(has(pl, "صافي الخسارة النهائية") && pl.contains("150.00"));
         QVERIFY(has(income, "مردودات مبيعات") && income.contains("4102") && has(income, "صافي الربح")
-                && income.contains("150.00-"));
+                && income.contains("-150.00"));
         QVERIFY(has(sheet, "الأصول") && sheet.contains("Assets") && has(sheet, "لا توجد التزامات"));
-        QVERIFY(has(sheet, "مجمع إهلاك الأثاث") && sheet.contains("80.00-"));
+        QVERIFY(has(sheet, "مجمع إهلاك الأثاث") && sheet.contains("-80.00"));
         QVERIFY(has(sheet, "إجمالي الخصوم وحقوق الملكية") && sheet.contains("4950.00"));
         for (int page = 0; page < 4; ++page)
             QVERIFY(compact(pages.at(page)).contains(compact(QStringLiteral("صفحة %1 من 4").arg(page + 1))));

@@ -315,6 +315,34 @@ private slots:
 
     // Every column title of the packing list reads whole on a line of its own cell: none
     // breaks inside a word ("السنة" once came out as "السن" over "ة").
+    // The day after "التاريخ:" is laid out year first, as it is written.
+    void documentDayReadsYearFirst_data()
+    {
+        QTest::addColumn<bool>("packing");
+        QTest::newRow("invoice") << false;
+        QTest::newRow("packing list") << true;
+    }
+    void documentDayReadsYearFirst()
+    {
+        QFETCH(bool, packing);
+        QByteArray pdf;
+        if (packing) {
+            PackingList list;
+            list.packingNumber = 3;
+            list.date = QStringLiteral("2024-03-05");
+            pdf = await(PdfService::generatePackingListPdf({}, list));
+        } else {
+            const PublishingSalesInvoice d = invoice(1000, 900);
+            pdf = await(PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), d, d.items,
+                                                                 QStringLiteral("فاتورة مبيعات")));
+        }
+        const QStringList lines = pdftotextLines(pdf);
+        const auto dayLine = std::find_if(lines.cbegin(), lines.cend(),
+                                          [](const QString &l) { return l.contains(QStringLiteral("2024")); });
+        QVERIFY(dayLine != lines.cend());
+        QVERIFY2(dayLine->contains(QStringLiteral("2024-03-05")), qPrintable(*dayLine));
+    }
+
     void packingListTitlesDoNotBreakInsideWords()
     {
         PackingList list;

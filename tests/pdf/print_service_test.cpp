@@ -93,6 +93,37 @@ private slots:
         QVERIFY(!colorBounds(printed.render(1), Qt::blue).isEmpty());
     }
 
+    // A long receipt's page, at a printer's 600 dpi, is more than 65,535 pixels tall: it is
+    // printed whole, its first and last blocks where the document put them.
+    void tallPageIsPrintedWhole()
+    {
+        const Pdf::PageSetup setup = Pdf::PageSetup::custom(227, 9000, 8);
+        Pdf::Document document(setup);
+        document.add(Pdf::box(nullptr, {.width = 100, .height = 50, .background = QColor(Qt::red)}));
+        document.add(Pdf::box(nullptr, {.width = 100, .height = 8800}));
+        document.add(Pdf::box(nullptr, {.width = 100, .height = 50, .background = QColor(Qt::blue)}));
+        QTemporaryDir dir;
+        const QString output = dir.filePath(QStringLiteral("printed.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(output);
+        printer.setResolution(600);
+        const QByteArray bytes = document.save();
+        SystemPrintService::renderToPrinter(bytes, printer);
+
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const PdfReader printed(file.readAll());
+        QCOMPARE(printed.pageCount(), 1);
+        const QImage source = PdfReader(bytes).render(0), page = printed.render(0);
+        for (const QColor &colour : {QColor(Qt::red), QColor(Qt::blue)}) {
+            const QRect expected = colorBounds(source, colour, 0.8), got = colorBounds(page, colour, 0.8);
+            QVERIFY(!expected.isEmpty());
+            QVERIFY2(std::abs(got.top() - expected.top()) <= 2 && std::abs(got.height() - expected.height()) <= 2,
+                     qPrintable(QString("%1 %2 against %3 %4").arg(got.top()).arg(got.height()).arg(expected.top()).arg(expected.height())));
+        }
+    }
+
     // Printing through the system dialog shows that it is working: a notice with a running
     // bar and a wait cursor while the dialog is prepared, then the page being printed; both
     // are gone when the document is printed or the dialog cancelled.

@@ -16,7 +16,7 @@ struct LocalServer::Impl
     std::unique_ptr<pubserver::Server> server;
 };
 
-LocalServer::LocalServer() : d(std::make_unique<Impl>())
+LocalServer::LocalServer(Answers answers) : d(std::make_unique<Impl>())
 {
     if (!d->dir.isValid()) throw std::runtime_error("LocalServer: no temporary folder");
     pubserver::ServerConfig config;
@@ -27,6 +27,7 @@ LocalServer::LocalServer() : d(std::make_unique<Impl>())
     config.adminPassword = adminPassword().toStdString();
     // Few hashing rounds keep logins fast in tests; the hash scheme is the production one.
     config.passwordIterations = 1000;
+    config.compressLoopback = answers == Answers::Compressed;
     d->server = std::make_unique<pubserver::Server>(config);
     d->server->start();
 }

@@ -10,7 +10,9 @@ namespace TestSupport {
 class LocalServer
 {
 public:
-    LocalServer();
+    // Compressed: large answers go out gzip-compressed as to a peer on another machine.
+    enum class Answers { AsToThisMachine, Compressed };
+    explicit LocalServer(Answers answers = Answers::AsToThisMachine);
     ~LocalServer();
     LocalServer(const LocalServer &) = delete;
     LocalServer &operator=(const LocalServer &) = delete;

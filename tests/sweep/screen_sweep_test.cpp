@@ -459,8 +459,6 @@ private slots:
             DocumentListPage::setFileOpener([this](const QString &path) { fileOpens << path; });
             FilePickers::setOverride({.openFile = [](const QString &, const QString &) { return QString(); },
                                       .folder = [](const QString &) { return QString(); }});
-            CatalogueFiles::setPicker(
-                [](QWidget *, const QString &, const QString &) -> std::optional<QString> { return std::nullopt; });
             QTimer systemDialogs;
             connect(&systemDialogs, &QTimer::timeout, this, [this] { closeSystemDialogs(); });
             systemDialogs.start(50);
@@ -495,7 +493,6 @@ private slots:
             QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
             DocumentListPage::setFileOpener({});
             FilePickers::clearOverride();
-            CatalogueFiles::setPicker({});
             PrintService::setInstance(nullptr);
             closeAllDialogs();
             app = nullptr;

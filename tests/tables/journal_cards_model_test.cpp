@@ -6,6 +6,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QTest>
+#include <QTextLayout>
 
 namespace {
 JournalEntry entry(const QString &id, const QString &date, QList<JournalItem> items = {},
@@ -68,6 +69,27 @@ private slots:
         QCOMPARE(model.rowOfEntry("a") >= 0, shown.contains("a"));
     }
 
+    // Laid out right to left, a card's day reads year first, as it is written: the year at the
+    // left of the month and day.
+    void cardDayReadsYearFirst()
+    {
+        JournalCardsModel model;
+        model.setJournal({entry("a", "2025-03-07 10:00:00.000")}, {});
+        const QString day = model.card(0).day;
+        QTextLayout layout(day);
+        QTextOption option;
+        option.setTextDirection(Qt::RightToLeft);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(400);
+        layout.endLayout();
+        const double yearX = line.cursorToX(int(day.indexOf(QStringLiteral("2025"))), QTextLine::Leading);
+        const double monthX = line.cursorToX(int(day.indexOf(QStringLiteral("03"))), QTextLine::Leading);
+        const double dayX = line.cursorToX(int(day.lastIndexOf(QStringLiteral("07"))), QTextLine::Leading);
+        QVERIFY2(yearX < monthX && monthX < dayX, qPrintable(QStringLiteral("%1 %2 %3").arg(yearX).arg(monthX).arg(dayX)));
+    }
+
     void cardSaysWhatItsEntryHolds()
     {
         JournalCardsModel model;
@@ -84,17 +106,17 @@ private slots:
                                 QStringLiteral("manual"))},
                          chart);
         const JournalCardsModel::Card manual = model.card(0);
-        QCOMPARE(manual.day, QStringLiteral("التاريخ: 2025-03-07"));
+        QCOMPARE(manual.day, QStringLiteral("التاريخ: \u200E2025-03-07"));
         QCOMPARE(manual.reference, QStringLiteral("المرجع: بدون"));
         QCOMPARE(manual.statement, QStringLiteral("البيان: قيد m"));
         QCOMPARE(manual.lines.size(), 3);
         QCOMPARE(manual.lines[0].accountText(), QStringLiteral("العملاء\n()"));
         QCOMPARE(manual.lines[0].debit, QStringLiteral("250.00"));
-        QCOMPARE(manual.lines[0].credit, QString());
+        QCOMPARE(manual.lines[0].credit, QStringLiteral("-"));
         QCOMPARE(manual.lines[1].accountText(), QStringLiteral("مجهول\n(دفعة)"));
         QCOMPARE(manual.lines[1].credit, QStringLiteral("250.00"));
         QCOMPARE(manual.lines[2].accountText(), QStringLiteral("الخزينة"));
-        QCOMPARE(manual.lines[2].debit, QString());
+        QCOMPARE(manual.lines[2].debit, QStringLiteral("-"));
         QVERIFY(!manual.editable); // three lines do not fit the two-line form
         QVERIFY(manual.deletable);
         QCOMPARE(model.shape(0).lines, 3);
@@ -103,7 +125,7 @@ private slots:
         QCOMPARE(model.card(1).reference, QStringLiteral("المرجع: doc-s"));
         QVERIFY(!model.card(1).deletable && !model.card(1).editable);
         QVERIFY(model.card(2).deletable);
-        QCOMPARE(model.index(1).data().toString(), QStringLiteral("التاريخ: 2025-03-08"));
+        QCOMPARE(model.index(1).data().toString(), QStringLiteral("التاريخ: \u200E2025-03-08"));
     }
 };
 

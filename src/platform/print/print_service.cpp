@@ -74,7 +74,10 @@ void SystemPrintService::renderToPrinter(const QByteArray &bytes, QPrinter &prin
         const QSizeF target = full.width() > area.width() || full.height() > area.height()
                                   ? full.scaled(area.size(), Qt::KeepAspectRatio)
                                   : full;
-        const QSize pixels = (target * (double(dpi) / printer.resolution())).toSize();
+        QSize pixels = (target * (double(dpi) / printer.resolution())).toSize();
+        // A tall page (a long receipt) is rendered at a lower resolution: an image taller than
+        // the printer's image encoding (JPEG) holds, 65,535 pixels a side, prints blank.
+        if (pixels.height() > maxImagePixels) pixels = pixels.scaled(pixels.width(), maxImagePixels, Qt::KeepAspectRatio);
         const QImage image = document.render(page, pixels.expandedTo(QSize(1, 1)));
         painter.drawImage(QRectF(QPointF(0, 0), target), image);
     }

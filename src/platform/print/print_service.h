@@ -52,6 +52,9 @@ public:
 
     // A page image at 600 dpi is about 140 MB for A4; higher resolutions add nothing to print.
     static constexpr int maxRenderDpi = 600;
+    // The tallest page image drawn onto the printer; a taller page is rendered at a lower
+    // resolution.
+    static constexpr int maxImagePixels = 65000;
 };
 
 // A test double: records every request (job name or file name, and the bytes) and answers

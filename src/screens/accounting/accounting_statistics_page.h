@@ -24,18 +24,12 @@ public:
     QCoro::Task<void> printReport();
 
     bool isLoadingStats() const { return m_loading; }
-    int totalCount() const { return m_total; }
-    int manualCount() const { return m_manual; }
-    int automatedCount() const { return m_automated; }
     const QList<QJsonObject> &accountRows() const { return m_rows; }
     QLabel *totalLabel() const { return m_totalLabel; }
     QLabel *badgeLabel() const { return m_badge; }
-    QLabel *manualLabel() const { return m_manualLabel; }
-    QLabel *automatedLabel() const { return m_automatedLabel; }
     QTableView *table() const { return m_table; }
     QLabel *emptyLabel() const { return m_empty; }
     QToolButton *printButton() const { return m_print; }
-    QToolButton *reloadButton() const { return m_reload; }
 
 private:
     void showStats();

@@ -9,6 +9,7 @@
 #include "domain/permission_catalogue.h"
 #include "providers/accounting_provider.h"
 #include "services/error_text.h"
+#include "widgets/kit/number_input.h"
 #include "widgets/app_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/action_runner.h"
@@ -102,7 +103,7 @@ AddJournalEntryPage::AddJournalEntryPage(std::optional<JournalEntry> entry, QWid
     connect(m_dateButton, &QPushButton::clicked, this, &AddJournalEntryPage::presentDatePicker);
     m_amount = new QLineEdit(card);
     m_amount->setObjectName(QStringLiteral("AmountField"));
-    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    NumberInput::amount(m_amount);
     m_amount->addAction(Theme::icon(QStringLiteral("banknote"), Theme::success), QLineEdit::LeadingPosition);
     auto *dateColumn = new QVBoxLayout;
     dateColumn->addWidget(AccountingUi::label(QStringLiteral("تاريخ القيد"), Theme::onSurface, 13, true));

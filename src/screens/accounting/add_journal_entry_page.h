@@ -27,10 +27,8 @@ public:
     QLineEdit *descriptionField() const { return m_description; }
     QComboBox *debitBox() const { return m_debit; }
     QComboBox *creditBox() const { return m_credit; }
-    QPushButton *dateButton() const { return m_dateButton; }
     QPushButton *saveButton() const { return m_save; }
     QPushButton *newDebitAccountButton() const { return m_newDebit; }
-    QDateTime entryDate() const { return m_date; }
     // A day picked in the date picker: that day at local midnight.
     void pickDay(const QDate &day);
     // The quick add-account dialog open now, if any.

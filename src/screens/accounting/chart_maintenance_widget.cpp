@@ -12,13 +12,13 @@
 #include "services/xlsx/excel_service.h"
 #include "widgets/app_dialog.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/file_pickers.h"
 #include "widgets/kit/action_runner.h"
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/record_delegates.h"
 #include "widgets/snack_bar.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -349,8 +349,7 @@ QCoro::Task<void> ChartMaintenanceWidget::removeAccount(QPointer<AppDialog> dial
 
 void ChartMaintenanceWidget::importAccountsFromExcel()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("استيراد من Excel"), QString(),
-                                                      QStringLiteral("Excel (*.xlsx)"));
+    const QString path = FilePickers::openFile(this, QStringLiteral("استيراد من Excel"), QStringLiteral("Excel (*.xlsx)"));
     if (path.isEmpty()) return;
     importAccountsFromFile(path);
 }

@@ -59,7 +59,7 @@ public:
         auto *layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 3, 0, 3);
         QLabel *left = AccountingUi::label(label, colour, total ? 15 : 13, total);
-        QLabel *right = AccountingUi::label(Money::fixed(amount, 2), colour, total ? 15 : 13, true);
+        QLabel *right = AccountingUi::label(Money::signedFixed(amount, 2), colour, total ? 15 : 13, true);
         right->setWordWrap(false);
         layout->addWidget(left, 1);
         layout->addWidget(right);

@@ -24,8 +24,6 @@ public:
     std::optional<QString> chosenAccount() const { return m_chosen; }
     void chooseAccount(const QString &accountId);
     const Ledger::View &view() const { return m_view; }
-    QLabel *totalDebitLabel() const { return m_debit; }
-    QLabel *totalCreditLabel() const { return m_credit; }
     QLabel *balanceLabel() const { return m_balance; }
 
 private:

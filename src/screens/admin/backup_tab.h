@@ -32,7 +32,6 @@ public:
     const QList<BackupFormat::Entry> &fullBackups() const { return m_fullBackups; }
 
     QPushButton *createFullButton() const { return m_createFull; }
-    QPushButton *restoreFullFileButton() const { return m_restoreFullFile; }
     QPushButton *createDbButton() const { return m_createDb; }
     QPushButton *restoreDbFileButton() const { return m_restoreDbFile; }
     QCheckBox *autoBackupSwitch() const { return m_autoSwitch; }

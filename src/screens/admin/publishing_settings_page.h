@@ -47,7 +47,6 @@ public:
         QCheckBox *bold;
     };
     const HeaderLine &headerLine(int line) const { return m_lines.at(line); }
-    QLabel *logoPreview() const { return m_logoPreview; }
     QPushButton *pickLogoButton() const { return m_pickLogo; }
     QPushButton *resetLogoButton() const { return m_resetLogo; }
     QLineEdit *usernameField() const { return m_username; }

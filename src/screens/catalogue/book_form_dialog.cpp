@@ -3,6 +3,7 @@
 #include "app/theme.h"
 #include "screens/catalogue/catalogue_files.h"
 #include "utils/record_id.h"
+#include "widgets/file_pickers.h"
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/number_input.h"
 
@@ -155,10 +156,10 @@ void BookFormDialog::setSaving(bool saving)
 
 void BookFormDialog::chooseCover()
 {
-    const std::optional<QString> path = CatalogueFiles::pickOpen(
-        this, QStringLiteral("اختر صورة الغلاف"), QStringLiteral("الصور (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
-    if (!path) return;
-    m_coverPath = *path;
+    const QString path = FilePickers::openFile(this, QStringLiteral("اختر صورة الغلاف"),
+                                               QStringLiteral("الصور (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
+    if (path.isEmpty()) return;
+    m_coverPath = path;
     showCover();
 }
 

@@ -38,7 +38,6 @@ public:
     QLineEdit *isbnField() const;
     QLineEdit *publisherField() const;
     QLineEdit *quantityField() const;
-    QToolButton *coverButton() const { return m_cover; }
     QPushButton *saveButton() const { return m_save; }
     QPushButton *cancelButton() const { return m_cancel; }
     const std::optional<QString> &coverPath() const { return m_coverPath; }

@@ -18,6 +18,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/app_dialog.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/file_pickers.h"
 #include "widgets/kit/action_runner.h"
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/progress_card.h"
@@ -708,9 +709,8 @@ QCoro::Task<void> BookWarehousePage::handleDownloadTemplate()
 QCoro::Task<void> BookWarehousePage::handleImportExcel()
 {
     QPointer<BookWarehousePage> self(this);
-    const std::optional<QString> path =
-        CatalogueFiles::pickOpen(this, QStringLiteral("رفع ملف"), QStringLiteral("Excel (*.xlsx)"));
-    if (!path || !self) co_return;
+    const QString path = FilePickers::openFile(this, QStringLiteral("رفع ملف"), QStringLiteral("Excel (*.xlsx)"));
+    if (path.isEmpty() || !self) co_return;
     QPointer<AppDialog> progress =
         ProgressCard::open(this, QStringLiteral("جاري استيراد الكتب..."), {.spinner = Theme::brandOrange, .spinnerSize = 32});
     QPointer<PublishingProvider> store(m_store);
@@ -718,7 +718,7 @@ QCoro::Task<void> BookWarehousePage::handleImportExcel()
     QList<ImportRows::Row> rows;
     bool read = false;
     try {
-        rows = ExcelService::readBookRows(*path);
+        rows = ExcelService::readBookRows(path);
         read = true;
     } catch (...) {
         lines << QStringLiteral("حدث خطأ أثناء معالجة الملف: ") + errorText(std::current_exception());

@@ -9,6 +9,7 @@
 #include "services/pdf/pdf_service.h"
 #include "services/xlsx/excel_service.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/file_pickers.h"
 #include "widgets/kit/form_field.h"
 #include "services/error_text.h"
 #include "widgets/app_dialog.h"
@@ -18,7 +19,6 @@
 
 #include <QDebug>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -214,8 +214,7 @@ QCoro::Task<void> PartyRegister::handleDownloadTemplate()
 QCoro::Task<void> PartyRegister::handleImportExcel()
 {
     QPointer<PartyRegister> self(this);
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("رفع ملف"), QString(),
-                                                      QStringLiteral("Excel (*.xlsx)"));
+    const QString path = FilePickers::openFile(this, QStringLiteral("رفع ملف"), QStringLiteral("Excel (*.xlsx)"));
     if (path.isEmpty() || !self || !isVisible())
         co_return;
     co_await importFile(path);

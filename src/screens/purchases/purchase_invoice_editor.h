@@ -69,22 +69,18 @@ public:
 
     QDateEdit *dateField() const { return m_date; }
     QComboBox *supplierBox() const { return m_supplier; }
-    QRadioButton *catalogueModeButton() const { return m_catalogueMode; }
     QRadioButton *newBookModeButton() const { return m_newMode; }
     QPushButton *cashButton() const { return m_payment.cash; }
     QPushButton *creditButton() const { return m_payment.credit; }
     QComboBox *paymentSourceBox() const { return m_source; }
     QLineEdit *barcodeField() const { return m_barcode; }
-    QComboBox *categoryFilterBox() const { return m_categoryFilter; }
     QLineEdit *searchField() const { return m_search; }
     QComboBox *matchesBox() const { return m_matches; }
     QLineEdit *nameField() const { return m_name; }
     QLineEdit *authorField() const { return m_author; }
     QComboBox *newCategoryBox() const { return m_newCategory; }
-    QPushButton *addCategoryButton() const { return m_addCategory; }
     QLineEdit *isbnField() const { return m_isbn; }
     QLineEdit *yearField() const { return m_year; }
-    QLineEdit *sellingPriceField() const { return m_selling; }
     QLineEdit *depositField() const { return m_deposit; }
     QLineEdit *publisherField() const { return m_publisher; }
     QLineEdit *quantityField() const { return m_quantity; }

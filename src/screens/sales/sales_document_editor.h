@@ -89,14 +89,11 @@ public:
     QComboBox *clientBox() const { return m_client; }
     QComboBox *categoryBox() const { return m_category; }
     QComboBox *matchesBox() const { return m_matches; }
-    QListView *resultList() const { return m_results; }
     QCheckBox *walkInBox() const { return m_walkIn; }
     QCheckBox *currencyBox() const { return m_currencyOn; }
     QLineEdit *currencyNameField() const { return m_currencyName; }
-    QLineEdit *multiplyField() const { return m_multiply; }
     QLineEdit *divideField() const { return m_divide; }
     QLineEdit *buyerNameField() const { return m_buyerName; }
-    QLineEdit *buyerPhoneField() const { return m_buyerPhone; }
     QPushButton *cashButton() const { return m_payment.cash; }
     QPushButton *creditButton() const { return m_payment.credit; }
     QComboBox *paymentSourceBox() const { return m_source; }

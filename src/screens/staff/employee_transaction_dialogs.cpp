@@ -3,12 +3,13 @@
 #include "domain/staff_rules.h"
 #include "screens/staff/staff_widgets.h"
 #include "utils/record_id.h"
+#include "widgets/kit/day_field.h"
 #include "widgets/kit/form_field.h"
+#include "widgets/kit/number_input.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDoubleValidator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,7 +21,7 @@ const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
 QLineEdit *amountEdit()
 {
     auto *edit = new QLineEdit;
-    edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    NumberInput::amount(edit);
     return edit;
 }
 } // namespace
@@ -51,7 +52,7 @@ AddTransactionDialog::AddTransactionDialog(QWidget *context, QList<Employee> sta
     contentLayout()->addWidget(m_amount);
     m_description = FormField::line(QStringLiteral("البيان (اختياري)"), this);
     contentLayout()->addWidget(m_description);
-    m_dateEdit = StaffWidgets::dayPicker(now.date(), kDateFormat, nullptr);
+    m_dateEdit = dayBox(now.date(), kDateFormat, DayRange::filters(), nullptr);
     contentLayout()->addWidget(new FormField(QStringLiteral("التاريخ"), m_dateEdit, this));
     connect(m_dateEdit, &QDateEdit::dateChanged, this, [this](const QDate &day) { m_date = day.startOfDay(); });
 
@@ -153,7 +154,7 @@ EditTransactionDialog::EditTransactionDialog(QWidget *context, EmployeeTransacti
     m_description->lineEdit()->setText(m_transaction.description);
     contentLayout()->addWidget(m_description);
 
-    m_dateEdit = StaffWidgets::dayPicker(m_transaction.date.date(), kDateFormat, nullptr);
+    m_dateEdit = dayBox(m_transaction.date.date(), kDateFormat, DayRange::filters(), nullptr);
     contentLayout()->addWidget(new FormField(QStringLiteral("التاريخ"), m_dateEdit, this));
     connect(m_dateEdit, &QDateEdit::dateChanged, this, [this](const QDate &day) { m_date = day.startOfDay(); });
 

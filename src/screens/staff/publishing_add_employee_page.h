@@ -33,7 +33,6 @@ public:
 
     FormField *nameField() const { return m_name; }
     FormField *jobField() const { return m_job; }
-    FormField *phoneField() const { return m_phone; }
     FormField *addressField() const { return m_address; }
     FormField *salaryField() const { return m_salary; }
     QDateEdit *hireDateEdit() const { return m_hireDateEdit; }

@@ -41,7 +41,6 @@ public:
     QPushButton *addTransactionButton() const { return m_addTransaction; }
     QToolButton *printButton() const { return m_print; }
     QComboBox *jobBox() const;
-    AddTransactionDialog *openTransactionDialog() const { return m_transactionDialog; }
 
     // The form over this screen, to add (none) or edit an employee.
     void openEmployeeForm(const std::optional<Employee> &employee = std::nullopt);

@@ -54,7 +54,6 @@ public:
     QToolButton *printButton() const { return m_print; }
     QToolButton *nextButton() const { return m_next; }
     QToolButton *previousButton() const { return m_previous; }
-    EditTransactionDialog *openEditDialog() const { return m_editDialog; }
 
 signals:
     // The screen is leaving (the back arrow or Escape).

@@ -15,8 +15,5 @@ namespace StaffWidgets {
 // no side menu.
 void useBackButton(ScreenFrame *frame, std::function<void()> back);
 
-// A day box with a calendar, from 1 January 2000 to 1 January 2100, showing `format`
-// (Western digits). A day outside that range shows the nearest bound.
-QDateEdit *dayPicker(const QDate &day, const QString &format, QWidget *parent);
 
 } // namespace StaffWidgets

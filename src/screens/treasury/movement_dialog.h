@@ -39,7 +39,6 @@ public:
     MovementDialog(QWidget *parent, Texts texts, QList<PublishingClient> clients, QList<PublishingClient> suppliers,
                    QList<Account> accounts);
 
-    QDateEdit *dayField() const { return m_day; }
     QComboBox *partyKindBox() const { return m_kind; }
     QComboBox *clientBox() const { return m_clients; }
     QComboBox *supplierBox() const { return m_suppliers; }

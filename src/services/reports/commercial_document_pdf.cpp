@@ -85,7 +85,9 @@ ElementPtr PdfService::buildPublishingInvoiceHeader(const Font &regular, const F
         ReportBlocks::companyRow(fonts, h.companyName, h.nameSize, h.nameBold, h.logo),
         text(h.title + QLatin1Char(' ') + QString::number(h.number), {bold, 16, Qt::black, TextAlign::Center}),
         row({row(party, {.fill = false}), text(h.paymentKind, {regular, 10, secondaryTextColor()}),
-             text(QStringLiteral("التاريخ: ") + h.day, {regular, 11})},
+             // The mark keeps the day year first: after Arabic letters its digits would be
+             // laid out as Arabic numbers, "05-03-2024".
+             text(QStringLiteral("التاريخ: ") + QChar(Money::leftToRightMark) + h.day, {regular, 11})},
             {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center}),
     });
 }

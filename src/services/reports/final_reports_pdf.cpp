@@ -6,6 +6,8 @@
 #include "services/pdf/pdf_service.h"
 #include "services/reports/report_blocks.h"
 
+#include "domain/money.h"
+
 #include <QJsonArray>
 #include <cmath>
 
@@ -17,7 +19,7 @@ namespace {
 
 QString amount(double value)
 {
-    return Pdf::formatFixed(value, 2);
+    return Money::signedFixed(value, 2);
 }
 
 double num(const QJsonObject &map, const char *key)

@@ -3,6 +3,8 @@
 #include "services/pdf/pdf_service.h"
 #include "services/reports/report_blocks.h"
 
+#include "domain/money.h"
+
 #include <cmath>
 
 using namespace Pdf;
@@ -145,7 +147,7 @@ QCoro::Task<QByteArray> PdfService::generatePackingListPdf(QList<PublishingBook>
         row({row({text(QStringLiteral("العميل"), {fonts.regular, 12}), text(QStringLiteral(" / "), {fonts.regular, 12}),
                   text(list.clientName.value_or(QString()), {fonts.bold, 12})},
                  {.fill = false}),
-             text(QStringLiteral("التاريخ: ") + list.date, {fonts.regular, 11})},
+             text(QStringLiteral("التاريخ: ") + QChar(Money::leftToRightMark) + list.date, {fonts.regular, 11})},
             {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center}),
     }));
     document.add(vgap(10));

@@ -3,13 +3,15 @@
 // action), keep the trigger disabled and a spinner shown while the request runs, then say
 // how it went in a snack bar. Every screen's writes go through here, so that none forgets a step.
 //
-//   if (!ActionRunner::permit(this, Permissions::deleteClient, "حذف عميل")) return;
+//   if (!ActionRunner::permit(this, Permissions::deleteClient, "حذف عميل")) co_return;
 //   ...confirmation...
-//   co_await ActionRunner::run(this, {.trigger = button, .failurePrefix = "خطأ في الحذف: "},
-//                              [=]() -> QCoro::Task<std::optional<QString>> {
-//                                  co_await store->deletePublishingClient(id);
-//                                  co_return std::nullopt;
-//                              });
+//   // The work is a named object: a capturing lambda made inside a co_await expression is a
+//   // temporary that GCC 12 destroys before the frame is done with it.
+//   ActionRunner::Work work = [store, id]() -> QCoro::Task<std::optional<QString>> {
+//       co_await store->deletePublishingClient(id);
+//       co_return std::nullopt;
+//   };
+//   co_await ActionRunner::run(this, {.triggers = {button}, .failurePrefix = "خطأ في الحذف: "}, std::move(work));
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>

@@ -5,6 +5,8 @@
 #include "providers/publishing_provider.h"
 #include "services/error_text.h"
 #include "widgets/app_dialog.h"
+#include "widgets/file_pickers.h"
+#include "widgets/kit/day_field.h"
 #include "widgets/kit/progress_card.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
@@ -16,7 +18,6 @@
 #include <QDate>
 #include <QDateEdit>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,15 +33,8 @@ namespace EditorParts {
 
 QDateEdit *dayBox(const QDate &day, QWidget *parent)
 {
-    auto *box = new QDateEdit(parent);
+    QDateEdit *box = ::dayBox(day, QStringLiteral("yyyy-MM-dd"), DayRange::documents(), parent);
     box->setObjectName(QStringLiteral("DateField"));
-    // Under right to left the box would write "yyyy-MM-dd" back to front.
-    box->setLayoutDirection(Qt::LeftToRight);
-    box->setLocale(QLocale(QLocale::Arabic, QLocale::Tunisia));
-    box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    box->setCalendarPopup(true);
-    box->setDateRange(QDate(2020, 1, 1), QDate(2101, 1, 1));
-    box->setDate(day);
     // The box's own size hint leaves out the style sheet's padding and arrow, which cut
     // the day's last digits off.
     box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 64);
@@ -177,7 +171,7 @@ FootButtons footButtons(AppDialog *dialog, const QString &cancelText, const QStr
 
 QString pickWorkbook(QWidget *parent)
 {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("رفع اكسيل"), QString(), QStringLiteral("Excel (*.xlsx)"));
+    return FilePickers::openFile(parent, QStringLiteral("رفع اكسيل"), QStringLiteral("Excel (*.xlsx)"));
 }
 
 QCoro::Task<bool> readBehindProgress(QWidget *context, std::function<void()> read, QString failurePrefix)

@@ -1,87 +1,13 @@
 #include "widgets/kit/filter_bar.h"
 
 #include "app/theme.h"
-#include "domain/clock.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
-
-namespace {
-// The days a picker offers; the day just before them stands for "no day chosen".
-const QDate kFirstDay(2000, 1, 1);
-const QDate kLastDay(2100, 1, 1);
-const QDate kNoDay = kFirstDay.addDays(-1);
-}
-
-DayField::DayField(QWidget *parent) : QDateEdit(parent)
-{
-    // Arabic month names with Western digits (the Egyptian locale writes Arabic-Indic ones).
-    setLocale(QLocale(QLocale::Arabic, QLocale::Tunisia));
-    setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    // Under right to left the box would write its sections back to front ("03/01/2025").
-    setLayoutDirection(Qt::LeftToRight);
-    setCalendarPopup(true);
-    setDateRange(kNoDay, kLastDay);
-    setSpecialValueText(QStringLiteral("—"));
-    setDate(kNoDay);
-    connect(this, &QDateEdit::dateChanged, this, &DayField::dayChanged);
-    // The popup is given the field's range and day each time it opens; it then offers only
-    // the real days and, while the field is empty, opens on today instead of the marker.
-    calendarWidget()->parentWidget()->installEventFilter(this);
-}
-
-QDate DayField::firstDay()
-{
-    return kFirstDay;
-}
-
-QDate DayField::lastDay()
-{
-    return kLastDay;
-}
-
-void DayField::setEmptyText(const QString &text)
-{
-    setSpecialValueText(text);
-}
-
-bool DayField::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Show && calendarWidget() && watched == calendarWidget()->parentWidget()) {
-        QCalendarWidget *calendar = calendarWidget();
-        // Unheard by the popup, which would otherwise take the moved selection as a pick.
-        const QSignalBlocker quiet(calendar);
-        calendar->setDateRange(kFirstDay, kLastDay);
-        calendar->setSelectedDate(m_opensOnToday ? Clock::today() : day().value_or(Clock::today()));
-    }
-    return QDateEdit::eventFilter(watched, event);
-}
-
-std::optional<QDate> DayField::day() const
-{
-    if (date() == kNoDay) return std::nullopt;
-    return date();
-}
-
-void DayField::setDay(const std::optional<QDate> &day)
-{
-    setDate(day.value_or(kNoDay));
-}
-
-void DayField::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
-        setDay(std::nullopt);
-        event->accept();
-        return;
-    }
-    QDateEdit::keyPressEvent(event);
-}
 
 FilterBar::FilterBar(QWidget *parent) : QWidget(parent)
 {

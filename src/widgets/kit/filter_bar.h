@@ -2,8 +2,9 @@
 // The filters above a list: a search field that filters as the user types, a range of two
 // day fields that may stay empty, and choice boxes whose first entry means "all". The list
 // screen connects them to its proxy; screens declare them through ListScreen.
+#include "widgets/kit/day_field.h"
+
 #include <QDate>
-#include <QDateEdit>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
@@ -13,33 +14,6 @@ class QComboBox;
 class QHBoxLayout;
 class QLineEdit;
 class QToolButton;
-
-// A day box that may be empty ("—"); Western digits, "yyyy/MM/dd", calendar popup offering
-// the days from firstDay() to lastDay() and opening on the chosen day, or today.
-class DayField : public QDateEdit
-{
-    Q_OBJECT
-public:
-    explicit DayField(QWidget *parent = nullptr);
-    std::optional<QDate> day() const;
-    void setDay(const std::optional<QDate> &day);
-    static QDate firstDay();
-    static QDate lastDay();
-    // What the box shows while no day is chosen.
-    void setEmptyText(const QString &text);
-    // The calendar opens on today even when a day is chosen.
-    void setOpensOnToday(bool onToday) { m_opensOnToday = onToday; }
-
-signals:
-    void dayChanged();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    bool m_opensOnToday = false;
-};
 
 class FilterBar : public QWidget
 {

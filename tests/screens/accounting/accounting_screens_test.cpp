@@ -12,6 +12,8 @@
 #include "domain/accounting_rules.h"
 #include "domain/chart_of_accounts.h"
 #include "domain/journal_rules.h"
+#include "domain/trial_balance.h"
+#include "services/pdf/pdf_service.h"
 #include "platform/print/print_service.h"
 #include "providers/accounting_provider.h"
 #include "providers/user_provider.h"
@@ -44,6 +46,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -208,7 +211,7 @@ private slots:
             QTRY_VERIFY(reports->isTabDone(tab));
         // 4 copies sold at 100 on credit, bought at 40.
         const QStringList trading = reports->tabTexts(FinancialReportsPage::Trading);
-        QVERIFY2(trading.contains("400.00") && trading.contains("-160.00") && trading.contains("240.00"),
+        QVERIFY2(trading.contains("400.00") && trading.contains(QStringLiteral("\u200E-160.00")) && trading.contains("240.00"),
                  qPrintable(trading.join('|')));
         QVERIFY(trading.contains(QStringLiteral("مجمل الربح (Gross Profit)")));
         QVERIFY(reports->tabTexts(FinancialReportsPage::ProfitAndLoss).contains(QStringLiteral("لا توجد مصروفات مسجلة")));
@@ -328,7 +331,9 @@ private slots:
         add->amountField()->setText(QStringLiteral("0"));
         add->saveButton()->click();
         QTRY_VERIFY(snackText(add).contains(QStringLiteral("أكبر من صفر")));
-        add->amountField()->setText(QStringLiteral(" 150 "));
+        add->amountField()->clear();
+        TestSupport::typeText(add->amountField(), QStringLiteral(" 150 ")); // the blanks are not taken
+        QCOMPARE(add->amountField()->text(), QStringLiteral("150"));
         QTest::keyClick(add->amountField(), Qt::Key_Return); // Enter saves
         QTRY_COMPARE(currentScreen<AccountingDashboardPage>(*s.app), home);
         QTRY_COMPARE(snackText(home), QStringLiteral("تم إضافة القيد بنجاح"));
@@ -442,7 +447,7 @@ private slots:
             const JournalEntry &e = entries.at(row);
             const QStringList texts = cardTexts(journal, row);
             QCOMPARE(texts.mid(0, 6),
-                     (QStringList{QStringLiteral("التاريخ: ") + e.date.left(10),
+                     (QStringList{QStringLiteral("التاريخ: \u200E") + e.date.left(10),
                                   QStringLiteral("المرجع: ") + e.referenceId.value_or(QStringLiteral("بدون")),
                                   QStringLiteral("البيان: ") + e.description, QStringLiteral("الحساب"),
                                   QStringLiteral("مدين"), QStringLiteral("دائن")}));
@@ -454,11 +459,11 @@ private slots:
         const int threeRow = journal->rowOfEntry("je-three");
         journal->view()->scrollTo(journal->cards().index(threeRow));
         QCOMPARE(cardTexts(journal, threeRow),
-                 (QStringList{QStringLiteral("التاريخ: 2025-03-07"), QStringLiteral("المرجع: بدون"),
+                 (QStringList{QStringLiteral("التاريخ: \u200E2025-03-07"), QStringLiteral("المرجع: بدون"),
                               QStringLiteral("البيان: تسوية نقل"), QStringLiteral("الحساب"), QStringLiteral("مدين"),
                               QStringLiteral("دائن"), expense, QStringLiteral("(نقل كتب)"), QStringLiteral("100.00"),
-                              QString(), receivables, QStringLiteral("50.00"), QString(), cash,
-                              QString(), QStringLiteral("150.00")}));
+                              QStringLiteral("-"), receivables, QStringLiteral("50.00"), QStringLiteral("-"), cash,
+                              QStringLiteral("-"), QStringLiteral("150.00")}));
         // Three lines do not fit the two-line form: delete only.
         QVERIFY(buttonOf(journal, threeRow, JournalCardDelegate::Edit).isEmpty());
         QVERIFY(!buttonOf(journal, journal->rowOfEntry("je-two"), JournalCardDelegate::Edit).isEmpty());
@@ -499,13 +504,109 @@ private slots:
         journal->filterBar()->fromField()->setDay(QDate(2025, 3, 7));
         journal->filterBar()->toField()->setDay(QDate(2025, 3, 9));
         QCOMPARE(journal->cards().rowCount(), 2);
-        QCOMPARE(cardTexts(journal, 0).first(), QStringLiteral("التاريخ: 2025-03-07"));
-        QCOMPARE(cardTexts(journal, 1).first(), QStringLiteral("التاريخ: 2025-03-09"));
+        QCOMPARE(cardTexts(journal, 0).first(), QStringLiteral("التاريخ: \u200E2025-03-07"));
+        QCOMPARE(cardTexts(journal, 1).first(), QStringLiteral("التاريخ: \u200E2025-03-09"));
         QVERIFY(journal->filterBar()->clearDatesButton()->isVisibleTo(journal));
         journal->filterBar()->toField()->setDay(QDate(2025, 3, 8));
         QCOMPARE(journal->cards().rowCount(), 1);
         journal->filterBar()->clearDatesButton()->click();
         QCOMPARE(journal->cards().rowCount(), entries.size());
+    }
+
+    // One written form for an amount on the journal's cards and printout and on the trial
+    // balance's table and printout: a negative amount signed, the minus held in front of its
+    // digits by a left-to-right mark; zero as "-".
+    void amountsReadInOneSignedForm_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("negative") << -20.0 << QStringLiteral("\u200E-20.00") << QStringLiteral("-20.00");
+        QTest::newRow("zero") << 0.0 << QStringLiteral("-") << QStringLiteral("-");
+        QTest::newRow("positive") << 20.0 << QStringLiteral("20.00") << QStringLiteral("20.00");
+    }
+    void amountsReadInOneSignedForm()
+    {
+        QFETCH(double, amount);
+        QFETCH(QString, shown);
+        QFETCH(QString, printed);
+        AccountingSession s;
+        AccountingDashboardPage *home = s.home();
+        QVERIFY(home);
+        s.app->window()->resize(1366, 768);
+        auto *journal = s.openFromHome<JournalEntriesPage>(home, QStringLiteral("دفتر اليومية"));
+        QVERIFY(journal);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(!journal->isLoading());
+        const QList<Account> accounts = s.store()->accounts();
+        JournalEntry entry;
+        entry.id = QStringLiteral("je-signed");
+        entry.date = QStringLiteral("2025-03-07 09:00:00.000");
+        entry.description = QStringLiteral("تسوية");
+        entry.items = {JournalItem{"s1", "acc_general_expense", amount, 0, std::nullopt},
+                       JournalItem{"s2", "acc_cash", 0, amount, std::nullopt}};
+        // The server refuses a negative line, so the cards are handed the entry directly.
+        const_cast<JournalCardsModel &>(journal->cards()).setJournal({entry}, accounts);
+        QCOMPARE(cardTexts(journal, 0).mid(6),
+                 (QStringList{JournalRules::accountName(accounts, "acc_general_expense"), shown, QStringLiteral("-"),
+                              JournalRules::accountName(accounts, "acc_cash"), QStringLiteral("-"), shown}));
+
+        // The printout's lines, read as laid out: each amount line holds the amount and a "-"
+        // (the side without one), never the sign behind the digits.
+        const auto amountLines = [&](const QStringList &lines) {
+            QStringList out;
+            for (const QString &line : lines)
+                if (!line.contains(QStringLiteral("الإجمالي")) && line.contains(QRegularExpression(QStringLiteral("(^|\\s)-(\\s|$)"))))
+                    out << line.simplified();
+            return out;
+        };
+        const auto holds = [](const QString &line, const QString &word) {
+            return line.split(QLatin1Char(' ')).contains(word);
+        };
+        const QStringList journalLines =
+            TestSupport::pdftotextLines(await(PdfService::generateJournalPdf(accounts, std::nullopt, {entry}, std::nullopt)));
+        const QStringList printedJournal = amountLines(journalLines);
+        QCOMPARE(printedJournal.size(), 2);
+        for (const QString &line : printedJournal) {
+            QVERIFY2(holds(line, printed), qPrintable(line));
+            QVERIFY2(!line.contains(QStringLiteral("20.00-")), qPrintable(line));
+        }
+
+        // The trial balance's row as the table shows it, and its printout.
+        const QJsonObject row{{"id", "acc_general_expense"}, {"code", "5201"}, {"name", QStringLiteral("مصروفات عامة")},
+                              {"debit", amount}, {"credit", 0}};
+        const TrialBalance::ShownRow tableRow = TrialBalance::shownRow(row);
+        QCOMPARE(tableRow.debit, shown);
+        QCOMPARE(tableRow.credit, QStringLiteral("-"));
+        const QStringList balanceLines = TestSupport::pdftotextLines(await(PdfService::generateTrialBalancePdf({row})));
+        const QStringList printedBalance = amountLines(balanceLines);
+        QCOMPARE(printedBalance.size(), 1);
+        QVERIFY2(holds(printedBalance[0], printed), qPrintable(printedBalance[0]));
+        QVERIFY2(!printedBalance[0].contains(QStringLiteral("20.00-")), qPrintable(printedBalance[0]));
+    }
+
+    // The manual entry's amount takes, as it is typed, only what an amount can hold.
+    void manualEntryAmountTakesOnlyAnAmount_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letters dropped") << "abc2000" << "2000";
+        QTest::newRow("letters only") << "xyz" << "";
+        QTest::newRow("two decimals at most") << "12.345" << "12.34";
+        QTest::newRow("no sign") << "-50" << "50";
+        QTest::newRow("Arabic digits") << QStringLiteral("٣٠٠") << "300";
+    }
+    void manualEntryAmountTakesOnlyAnAmount()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        AccountingSession s;
+        AccountingDashboardPage *home = s.home();
+        QVERIFY(home);
+        auto *add = s.openFromHome<AddJournalEntryPage>(home, QStringLiteral("إضافة قيد يدوي"));
+        QVERIFY(add);
+        TestSupport::typeText(add->amountField(), typed);
+        QCOMPARE(add->amountField()->text(), shown);
     }
 
     void editorWithoutTheKeyIsRefused()

@@ -10,6 +10,7 @@
 #include "services/xlsx/xlsx_writer.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
+#include "widgets/file_pickers.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -57,9 +58,9 @@ struct PickerGuard
 {
     explicit PickerGuard(const QString &path)
     {
-        CatalogueFiles::setPicker([path](QWidget *, const QString &, const QString &) { return std::optional<QString>(path); });
+        FilePickers::setOverride({.openFile = [path](const QString &, const QString &) { return path; }});
     }
-    ~PickerGuard() { CatalogueFiles::setPicker({}); }
+    ~PickerGuard() { FilePickers::clearOverride(); }
 };
 } // namespace
 
@@ -339,3 +340,4 @@ private slots:
 PUBLISHING_TEST(BookImportScreenTest)
 PUBLISHING_TEST(DetailsScreensTest)
 #include "import_and_details_test.moc"
+#include "widgets/file_pickers.h"

@@ -243,6 +243,46 @@ private slots:
         QVERIFY(!openDialog<AddTransactionDialog>());
     }
 
+    // The salary and the transaction amount take, as they are typed, only what an amount can
+    // hold.
+    void amountFieldsTakeOnlyAnAmount_data()
+    {
+        QTest::addColumn<bool>("salary");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("salary: letters dropped") << true << "3a0b00" << "3000";
+        QTest::newRow("salary: two decimals at most") << true << "2500.755" << "2500.75";
+        QTest::newRow("amount: letters dropped") << false << "abc50" << "50";
+        QTest::newRow("amount: no sign") << false << "-5" << "5";
+        QTest::newRow("amount: Arabic digits") << false << QStringLiteral("٧٥") << "75";
+    }
+    void amountFieldsTakeOnlyAnAmount()
+    {
+        QFETCH(bool, salary);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        StaffSession s;
+        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toMap()));
+        PublishingEmployeeListPage *page = s.openList();
+        QVERIFY(page);
+        QLineEdit *field = nullptr;
+        if (salary) {
+            page->addEmployeeButton()->click();
+            auto *form = currentScreen<PublishingAddEmployeePage>(*s.app);
+            QVERIFY(form);
+            field = form->salaryField()->lineEdit();
+        } else {
+            QTRY_COMPARE(page->rows().size(), 1);
+            page->addTransactionButton()->click();
+            auto *dialog = waitForDialog<AddTransactionDialog>();
+            QVERIFY(dialog);
+            field = dialog->amountField()->lineEdit();
+        }
+        field->clear();
+        TestSupport::typeText(field, typed);
+        QCOMPARE(field->text(), shown);
+    }
+
     void employeeFormAddsAndEdits()
     {
         StaffSession s;
