@@ -318,21 +318,23 @@ void UserManagementPage::showUserDialog()
     QLineEdit *userEdit = username->lineEdit();
     QLineEdit *passwordEdit = password->lineEdit();
     connect(add, &QPushButton::clicked, this,
-            [this, guard, nameEdit, userEdit, passwordEdit] { addUser(guard, nameEdit, userEdit, passwordEdit); });
+            [this, guard, nameEdit, userEdit, passwordEdit, id = QUuid::createUuid().toString(QUuid::WithoutBraces)] {
+                addUser(guard, nameEdit, userEdit, passwordEdit, id);
+            });
     m_dialog = dialog;
     dialog->open();
     nameEdit->setFocus();
 }
 
 QCoro::Task<void> UserManagementPage::addUser(QPointer<AppDialog> dialog, QLineEdit *name, QLineEdit *username,
-                                              QLineEdit *password)
+                                              QLineEdit *password, QString id)
 {
     if (!dialog) co_return;
     if (const std::optional<QString> broken = UserAccounts::checkNewUser(username->text(), password->text())) {
         SnackBar::error(dialog, *broken);
         co_return;
     }
-    const AppUser user(QUuid::createUuid().toString(QUuid::WithoutBraces), username->text().trimmed(),
+    const AppUser user(id, username->text().trimmed(),
                        password->text().trimmed(), name->text().trimmed(), QStringLiteral("editor"), true, {});
     QPointer<UserManagementPage> self(this);
     QPointer<UserProvider> store(m_store);

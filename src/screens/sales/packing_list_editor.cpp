@@ -301,10 +301,11 @@ void PackingListEditor::updateSave()
     m_save->setEnabled(!m_sourceId.isEmpty() && !m_lines->lines().isEmpty());
 }
 
-PackingList PackingListEditor::packingList() const
+PackingList PackingListEditor::packingList()
 {
+    m_pending.begin();
     PackingList list;
-    list.id = newRecordId();
+    list.id = m_pending.id();
     list.packingNumber = m_number;
     list.date = m_date->date().toString(QStringLiteral("yyyy-MM-dd"));
     list.invoiceType = m_kind->currentData().toString();
@@ -318,7 +319,7 @@ PackingList PackingListEditor::packingList() const
     list.config = PackingList::encodeConfig(chosen);
     for (const PackingLinesModel::Line &line : m_lines->lines()) {
         PackingListItem item = line.item;
-        item.id = newRecordId();
+        item.id = m_pending.lineId();
         list.items.append(item);
     }
     return list;
@@ -335,5 +336,8 @@ QCoro::Task<void> PackingListEditor::save()
         co_return std::nullopt;
     };
     const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
-    if (outcome == ActionRunner::Outcome::Done && self) self->accept();
+    if (outcome == ActionRunner::Outcome::Done && self) {
+        self->m_pending.saved();
+        self->accept();
+    }
 }

@@ -6,6 +6,7 @@
 #include "models/publishing_book_model.h"
 #include "models/publishing_invoice_model.h"
 #include "models/publishing_purchase_return_model.h"
+#include "utils/record_id.h"
 #include "widgets/app_dialog.h"
 
 #include <QAbstractTableModel>
@@ -72,8 +73,9 @@ public:
     PackingLinesModel *lines() const { return m_lines; }
     QPushButton *saveButton() const { return m_save; }
 
-    // The list that a save sends (new ids each time).
-    PackingList packingList() const;
+    // The list that a save sends: its ids stay the same from press to press until one
+    // succeeds.
+    PackingList packingList();
     QCoro::Task<void> save();
 
 private:
@@ -95,4 +97,5 @@ private:
     QString m_sourceId;
     int m_sourceNumber = 0;
     std::optional<QString> m_sourceParty;
+    PendingSave m_pending;
 };

@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUuid>
 
 using namespace HouseTreasury;
 
@@ -256,7 +255,7 @@ QCoro::Task<void> HouseTreasuryPage::save(QPointer<MovementDialog> dialog, bool 
         draft.partyName = party->companyName;
     }
     const std::optional<HouseTransaction> movement =
-        movementOf(draft, Clock::now().time(), QUuid::createUuid().toString(QUuid::WithoutBraces), editing);
+        movementOf(draft, dialog->pendingSave().timeOfDay(Clock::now().time()), dialog->pendingSave().id(), editing);
     if (!movement) co_return; // an amount that is not above 0 saves nothing
     if (editing && editing->id.isEmpty()) {
         dialog->accept();
