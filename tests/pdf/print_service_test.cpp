@@ -2,6 +2,7 @@
 // printer, and writing a saved document.
 #include "platform/print/print_service.h"
 #include "platform/user_folders.h"
+#include "widgets/system_print_service.h"
 #include "models/app_exception.h"
 #include "services/pdf/pdf_document.h"
 #include "services/pdf/pdf_service.h"

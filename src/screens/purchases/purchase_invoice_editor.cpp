@@ -1,4 +1,5 @@
 #include "screens/purchases/purchase_invoice_editor.h"
+#include "widgets/kit/action_runner.h"
 #include "utils/record_id.h"
 
 #include "app/theme.h"
@@ -527,7 +528,7 @@ QCoro::Task<bool> PurchaseInvoiceEditor::save()
     const PublishingClient &supplier = m_suppliers.at(supplierIndex);
     const QTime time = m_datePicked ? QTime(0, 0) : m_openedAt.time();
     const PublishingPurchaseInvoice invoice = m_draft.build(
-        {.id = newRecordId(),
+        {.id = m_pending.id(),
          .number = m_number,
          .date = QDateTime(m_date->date(), QTime(time.hour(), time.minute())).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
          .supplierId = supplier.id,
@@ -539,6 +540,8 @@ QCoro::Task<bool> PurchaseInvoiceEditor::save()
     QPointer<PublishingProvider> store(m_store);
     const bool failedLoadBefore = store->hasLoadError();
     bool saved = false;
+    ActionRunner::clearFailureNotice(this);
+    std::optional<ActionRunner::WorkSpinner> spinner(std::in_place, this);
     try {
         auto adding = store->addPurchaseInvoice(invoice);
         co_await adding;
@@ -547,12 +550,14 @@ QCoro::Task<bool> PurchaseInvoiceEditor::save()
         if (self)
             SnackBar::error(this, QStringLiteral("خطأ أثناء الحفظ: ") + errorText(e));
     }
+    spinner.reset();
     if (!self)
         co_return saved;
     m_saving = false;
     refresh();
     if (!saved)
         co_return false;
+    m_pending.saved();
     // Saved on the server: a list that could not be reloaded afterwards is only a notice, so
     // that a second press cannot post the invoice twice.
     EditorParts::noticeListsNotReloaded(parentWidget(), store, failedLoadBefore);

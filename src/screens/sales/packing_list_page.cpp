@@ -7,7 +7,7 @@
 #include "domain/permission_catalogue.h"
 #include "models/app_exception.h"
 #include "providers/publishing_provider.h"
-#include "screens/sales/document_details.h"
+#include "screens/documents/document_details.h"
 #include "screens/sales/packing_list_editor.h"
 #include "services/pdf/pdf_service.h"
 #include "services/xlsx/excel_service.h"

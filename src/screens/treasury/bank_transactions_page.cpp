@@ -296,7 +296,7 @@ QCoro::Task<void> BankTransactionsPage::save(QPointer<MovementDialog> dialog, st
     state->amountText = dialog->amountField()->text();
     state->statement = dialog->statementField()->text();
     state->day = dialog->day();
-    const std::optional<Movement> movement = movementOf(*state, Clock::now().time());
+    const std::optional<Movement> movement = movementOf(*state, dialog->pendingSave().timeOfDay(Clock::now().time()));
     if (!movement) co_return; // an amount that is not above 0 saves nothing
     const BankDirectTransaction toSend{.accountId = movement->accountId,
                                        .accountIdentity = movement->accountIdentity,
@@ -304,7 +304,8 @@ QCoro::Task<void> BankTransactionsPage::save(QPointer<MovementDialog> dialog, st
                                        .clientId = movement->clientId,
                                        .date = movement->date,
                                        .isRevenue = movement->isRevenue,
-                                       .statement = movement->statement};
+                                       .statement = movement->statement,
+                                       .id = editingId ? QString() : QStringLiteral("bank_") + dialog->pendingSave().id()};
     QPointer<PublishingProvider> store(m_store);
     ActionRunner::Work work = [store, toSend, editingId] { return writeMovement(store, toSend, editingId); };
     const QString saved = editingId ? QStringLiteral("تم تعديل المعاملة بنجاح") : QStringLiteral("تم حفظ المعاملة بنجاح");

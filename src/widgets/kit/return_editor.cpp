@@ -1,5 +1,6 @@
 #include "widgets/kit/return_editor.h"
 
+#include "widgets/kit/action_runner.h"
 #include "app/theme.h"
 #include "domain/clock.h"
 #include "domain/sales_documents.h"
@@ -232,8 +233,10 @@ QCoro::Task<bool> ReturnEditor::save()
     m_save->setEnabled(false);
     QPointer<PublishingProvider> store(m_store);
     const bool failedLoadBefore = store->hasLoadError();
-    const QString date = SalesDocuments::documentDate(m_date->date(), Clock::now().time());
+    const QString date = SalesDocuments::documentDate(m_date->date(), m_pending.timeOfDay(Clock::now().time()));
     bool saved = false;
+    ActionRunner::clearFailureNotice(this);
+    std::optional<ActionRunner::WorkSpinner> spinner(std::in_place, this);
     try {
         auto posting = post(date);
         co_await posting;
@@ -242,12 +245,14 @@ QCoro::Task<bool> ReturnEditor::save()
         if (self)
             SnackBar::error(this, m_texts.failurePrefix + errorText(e));
     }
+    spinner.reset();
     if (!self)
         co_return saved;
     m_saving = false;
     refresh();
     if (!saved)
         co_return false;
+    m_pending.saved();
     QWidget *behind = parentWidget();
     if (!EditorParts::noticeListsNotReloaded(behind, store, failedLoadBefore) && behind && !m_texts.successText.isEmpty())
         SnackBar::success(behind, m_texts.successText);
