@@ -13,6 +13,7 @@
 #include "widgets/kit/editor_parts.h"
 #include "widgets/kit/line_table_view.h"
 #include "widgets/kit/names_dialog.h"
+#include "widgets/kit/number_input.h"
 #include "widgets/kit/totals_panel.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
@@ -200,8 +201,10 @@ void PurchaseInvoiceEditor::build()
     m_quantity = lineEdit(QStringLiteral("QuantityField"), page);
     m_quantity->setText(QStringLiteral("1"));
     m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
+    NumberInput::whole(m_quantity);
     m_price = lineEdit(QStringLiteral("PriceField"), page);
     m_price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    NumberInput::amount(m_price);
     for (QLineEdit *field : {m_quantity, m_price})
         connect(field, &QLineEdit::returnPressed, this, [this] { handleAddItem(); });
     addRow->addWidget(labelled(QStringLiteral("الكمية *"), m_quantity, page), 1);

@@ -13,6 +13,7 @@
 #include "widgets/kit/editor_parts.h"
 #include "widgets/kit/line_table_view.h"
 #include "widgets/kit/names_dialog.h"
+#include "widgets/kit/number_input.h"
 #include "widgets/kit/totals_panel.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
@@ -263,6 +264,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     m_quantity = new QLineEdit(QStringLiteral("1"), entry);
     m_quantity->setObjectName(QStringLiteral("QuantityField"));
     m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
+    NumberInput::whole(m_quantity);
     connect(m_quantity, &QLineEdit::returnPressed, this, [this] {
         if (m_selected)
             executeAddItem(m_search);
@@ -271,6 +273,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     m_price = new QLineEdit(entry);
     m_price->setObjectName(QStringLiteral("PriceField"));
     m_price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    NumberInput::amount(m_price);
     addRow->addWidget(labelled(QStringLiteral("السعر"), m_price, entry), 1);
     m_add = EditorParts::addLineButton(QStringLiteral("إضافة"), entry);
     m_add->setEnabled(false);

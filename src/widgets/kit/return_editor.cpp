@@ -11,6 +11,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/kit/editor_parts.h"
 #include "widgets/kit/line_table_view.h"
+#include "widgets/kit/number_input.h"
 #include "widgets/kit/totals_panel.h"
 #include "widgets/snack_bar.h"
 
@@ -113,6 +114,7 @@ void ReturnEditor::build()
         field->setAlignment(Qt::AlignCenter);
         field->setMaximumWidth(90);
         field->setInputMethodHints(Qt::ImhDigitsOnly);
+        NumberInput::whole(field);
         connect(field, &QLineEdit::textEdited, this, [this, row](const QString &t) { onQuantityEdited(row, t); });
         return field;
     });
