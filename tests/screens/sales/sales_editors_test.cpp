@@ -157,7 +157,10 @@ private slots:
         type(editor->quantityField(), QStringLiteral("3"));
         enter(editor->quantityField());
         QCOMPARE(snackText(editor), QStringLiteral("عفواً، الكمية الإجمالية (6) أكبر من المتاح في المخزن (5)"));
+        // A minus is refused as typed; a zero is named on Enter.
         type(editor->quantityField(), QStringLiteral("-3"));
+        QCOMPARE(editor->quantityField()->text(), QStringLiteral("3"));
+        type(editor->quantityField(), QStringLiteral("0"));
         enter(editor->quantityField());
         QCOMPARE(snackText(editor), QStringLiteral("العدد يجب أن يكون رقماً صحيحاً أكبر من صفر"));
         QCOMPARE(editor->state().lines().at(0).quantity, 3);
