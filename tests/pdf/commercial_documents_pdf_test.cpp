@@ -243,7 +243,8 @@ private slots:
         QFETCH(int, maxPages);
         PublishingSalesInvoice d = invoice(500.0 * lines, 500.0 * lines, lines);
         // Names without digits: the row number alone tells which line it is.
-        for (PublishingSaleItem &item : d.items) item.bookName = QStringLiteral("كتاب الأدب");
+        for (PublishingSaleItem &item : d.items)
+            item.bookName = QStringLiteral("كتاب الأدب");
         const QByteArray pdf = await(PdfService::generatePublishingInvoiceReceiptPdf(std::nullopt, std::nullopt, d, d.items));
         PdfReader reader(pdf);
         QVERIFY2(reader.pageCount() >= minPages && reader.pageCount() <= maxPages, qPrintable(QString::number(reader.pageCount())));
@@ -265,7 +266,8 @@ private slots:
                 if (n >= 1 && n <= lines) ++seen[n];
             }
         }
-        for (int i = 1; i <= lines; ++i) QVERIFY2(seen[i] == 1, qPrintable(QString::number(i)));
+        for (int i = 1; i <= lines; ++i)
+            QVERIFY2(seen[i] == 1, qPrintable(QString::number(i)));
         const QStringList pages = pdftotextPages(pdf);
         QVERIFY(has(compact(pages.last()), QStringLiteral("الصافي")));
         QVERIFY(has(compact(pages.last()), QStringLiteral("فقط")));

@@ -1,14 +1,14 @@
 // The print service: the recording double that screen tests use, rendering PDF pages onto a
 // printer, and writing a saved document.
+#include "models/app_exception.h"
 #include "platform/print/print_service.h"
 #include "platform/user_folders.h"
-#include "widgets/system_print_service.h"
-#include "models/app_exception.h"
 #include "services/pdf/pdf_document.h"
 #include "services/pdf/pdf_service.h"
 #include "support/await.h"
 #include "support/pdf_test_util.h"
 #include "support/test_registry.h"
+#include "widgets/system_print_service.h"
 
 #include <QApplication>
 #include <QDir>

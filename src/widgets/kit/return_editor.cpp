@@ -1,6 +1,5 @@
 #include "widgets/kit/return_editor.h"
 
-#include "widgets/kit/action_runner.h"
 #include "app/theme.h"
 #include "domain/clock.h"
 #include "domain/sales_documents.h"
@@ -9,6 +8,7 @@
 #include "services/error_text.h"
 #include "tables/record_table_model.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/kit/action_runner.h"
 #include "widgets/kit/editor_parts.h"
 #include "widgets/kit/line_table_view.h"
 #include "widgets/kit/number_input.h"

@@ -31,18 +31,18 @@
 #include "widgets/snack_bar.h"
 
 #include <QCalendarWidget>
-#include <QTextLayout>
-#include <QScopeGuard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
-#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
+#include <QTextLayout>
 #include <QToolButton>
 
 using namespace ShellTest;
@@ -602,7 +602,8 @@ private slots:
         QTextLine line = layout.createLine();
         line.setLineWidth(1000);
         layout.endLayout();
-        QVERIFY2(line.cursorToX(shown.indexOf(QStringLiteral("2025"))) < line.cursorToX(shown.indexOf(QStringLiteral("15:00"))),
+        QVERIFY2(line.cursorToX(shown.indexOf(QStringLiteral("2025")))
+                     < line.cursorToX(shown.indexOf(QStringLiteral("15:00"))),
                  qPrintable(shown));
     }
 

@@ -250,7 +250,8 @@ private slots:
             QVERIFY(editor->quantityField(0));
             fields = {{editor->quantityField(0), QStringLiteral("5")}};
         } else {
-            QPushButton *add = kind == 0 ? w.open<SalesInvoicePage>()->addButton() : w.open<QuotationPage>()->addButton();
+            QPushButton *add =
+                kind == 0 ? w.open<SalesInvoicePage>()->addButton() : w.open<QuotationPage>()->addButton();
             auto *editor = openEditor<SalesDocumentEditor>(add);
             QVERIFY(editor);
             fields = {{editor->quantityField(), QStringLiteral("5")}, {editor->priceField(), QStringLiteral("5.25")}};
