@@ -70,7 +70,9 @@ RecordKeys keysOf(const DocumentKind &kind, const Json &doc)
     keys.date = textOf(doc, "date");
     // A return keeps the invoice it takes back from, so that the next return of that
     // invoice finds its predecessors without reading every return.
-    if (kind.table.name == tables::salesReturns.name || kind.table.name == tables::purchaseReturns.name)
+    // Known by the kind itself: table names are pointers to literals, which only an
+    // optimised build merges into one across files.
+    if (&kind == &kSalesReturns || &kind == &kPurchaseReturns)
         keys.sourceId = originalInvoiceOf(doc);
     return keys;
 }

@@ -123,7 +123,9 @@ TEST(TarGzReaderTest, GivesWhatReadTarGivesInBoundedPieces)
         for (std::size_t i = 0; i < read.size(); ++i) {
             EXPECT_EQ(read[i].name, whole[i].name);
             EXPECT_EQ(read[i].type, whole[i].type);
-            if (i % 2 == 0) EXPECT_EQ(read[i].data, whole[i].data) << read[i].name;
+            if (i % 2 == 0) {
+                EXPECT_EQ(read[i].data, whole[i].data) << read[i].name;
+            }
         }
         EXPECT_LE(largestPiece, std::size_t(64 * 1024));
     }

@@ -1,5 +1,6 @@
 #include "app/my_app.h"
 
+#include "app/application_shell.h"
 #include "app/navigator.h"
 #include "app/theme.h"
 #include "app/window_placement.h"
@@ -11,6 +12,7 @@
 #include "providers/settings_provider.h"
 #include "providers/user_provider.h"
 #include "screens/shell/startup_gate.h"
+#include "widgets/system_print_service.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -32,6 +34,8 @@ QCoro::Task<void> runReload(QCoro::Task<void> load)
 MyApp::MyApp(QObject *parent) : QObject(parent)
 {
     s_instance = this;
+    ApplicationShell::install();
+    SystemPrintService::install();
 }
 
 MyApp::~MyApp()

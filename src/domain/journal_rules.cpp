@@ -1,5 +1,7 @@
 #include "domain/journal_rules.h"
 
+#include "domain/list_filters.h"
+
 #include <QLocale>
 #include <cmath>
 
@@ -13,25 +15,9 @@ QString dayOf(const QString &dateText)
 
 QDate dayKey(const QString &dateText)
 {
-    const qsizetype blank = dateText.indexOf(QLatin1Char(' '));
-    const QStringView day = blank < 0 ? QStringView(dateText) : QStringView(dateText).left(blank);
-    // The stored form is read by hand: the date parser costs about a microsecond a call,
-    // tens of milliseconds over a journal of 50,000 lines. Other texts still go through it.
-    if (day.size() == 10 && day[4] == u'-' && day[7] == u'-') {
-        int parts[3] = {0, 0, 0};
-        bool digits = true;
-        for (qsizetype i = 0; i < 10 && digits; ++i) {
-            if (i == 4 || i == 7)
-                continue;
-            const char16_t c = day[i].unicode();
-            digits = c >= u'0' && c <= u'9';
-            int &part = parts[i < 4 ? 0 : i < 7 ? 1 : 2];
-            part = part * 10 + (c - u'0');
-        }
-        if (digits && parts[0] > 0)
-            return QDate(parts[0], parts[1], parts[2]);
-    }
-    return QDate::fromString(day.toString(), Qt::ISODate);
+    // The lists' reader of the stored form; other ISO texts still count.
+    const QDate day = Filters::dayOf(dateText);
+    return day.isValid() ? day : QDate::fromString(dayOf(dateText), Qt::ISODate);
 }
 
 bool isDayInRange(const QDate &day, const std::optional<QDate> &from, const std::optional<QDate> &to)

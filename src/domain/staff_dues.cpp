@@ -62,23 +62,12 @@ bool Month::contains(const QDateTime &date) const
     return contains(date.date());
 }
 
-MonthDays monthDays(const QList<Attendance> &monthAttendance, const Month &month, const QDate &today)
+MonthDays monthDays(const QList<Attendance> &monthAttendance, const Month &month)
 {
     MonthDays days;
-    QSet<int> presentDays;
-    for (const Attendance &record : monthAttendance) {
-        if (!record.isPresent)
-            continue;
-        ++days.present;
-        if (month.contains(record.date))
-            presentDays.insert(record.date.date().day());
-    }
-    for (int number = 1; number <= month.dayCount(); ++number) {
-        if (month.day(number) > today)
-            break;
-        if (!presentDays.contains(number))
-            ++days.absent;
-    }
+    for (const Attendance &record : monthAttendance)
+        if (record.isPresent) ++days.present;
+    days.absent = month.dayCount() - days.present;
     return days;
 }
 

@@ -47,13 +47,13 @@ struct Month
     bool operator==(const Month &) const = default;
 };
 
-// Present and absent days of one month's attendance records: a present record counts as
-// present; a day without a present record counts as absent, except days after `today`.
+// Present and absent days of one month's attendance records, as the printed month counts
+// them: a present record counts as present; every other day of the month counts as absent.
 struct MonthDays
 {
     int present = 0;
     int absent = 0;
 };
-MonthDays monthDays(const QList<Attendance> &monthAttendance, const Month &month, const QDate &today);
+MonthDays monthDays(const QList<Attendance> &monthAttendance, const Month &month);
 
 } // namespace StaffDues

@@ -395,8 +395,13 @@ QCoro::Task<DeleteAllBooksResult> PublishingProvider::deleteAllBooks()
 
 QCoro::Task<void> PublishingProvider::addCategory(QString name)
 {
-    const BookCategory category{newId(), name};
+    QPointer<PublishingProvider> self(this);
+    QString &pending = m_pendingCategoryIds[name];
+    if (pending.isEmpty()) pending = newId();
+    const BookCategory category{pending, name};
     co_await ApiService::addCategory(category);
+    if (!self) co_return;
+    m_pendingCategoryIds.remove(name);
     co_await reloadAfterWrite(&PublishingProvider::fetchCategories);
 }
 
@@ -515,7 +520,7 @@ QCoro::Task<std::optional<QString>> PublishingProvider::addPublishingClient(NewP
     if (auto message = validateClient(values.companyName, values.isSupplier))
         co_return message;
     const PublishingClient client{
-        .id = newId(),
+        .id = values.id.isEmpty() ? newId() : values.id,
         .companyName = values.companyName,
         .managerName = values.managerName,
         .address = values.address,
@@ -686,7 +691,8 @@ QCoro::Task<void> PublishingProvider::deleteHouseTransaction(QString id)
 
 QCoro::Task<void> PublishingProvider::addBankDirectTransaction(BankDirectTransaction transaction)
 {
-    const QJsonObject body = bankBody(QStringLiteral("bank_") + newId(), transaction);
+    const QJsonObject body =
+        bankBody(transaction.id.isEmpty() ? QStringLiteral("bank_") + newId() : transaction.id, transaction);
     co_await ApiService::addBankDirectTransaction(body);
     co_await reloadAfterWrite(&PublishingProvider::fetchBankTransactions);
 }

@@ -20,6 +20,7 @@
 #include "providers/load_failures.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -59,6 +60,8 @@ struct NewPublishingClient
     std::optional<QString> mobile2{};
     bool isWhatsApp2 = false;
     bool isSupplier = false;
+    // The id to create it under (kept by a form until its save succeeds); empty: a new one.
+    QString id{};
 };
 
 // A bulk price change; the server computes the new prices. A scope left as none is sent as
@@ -84,6 +87,7 @@ struct BankDirectTransaction
     QString date{};                      // "yyyy-MM-dd HH:mm"
     bool isRevenue = false;            // true for a deposit
     QString statement{};
+    QString id{};                        // a new movement's id (kept by its form); empty: a new one
 };
 
 class PublishingProvider : public QObject
@@ -228,6 +232,9 @@ signals:
     void bankTransactionsChanged();
 
 private:
+    // The id of a category whose add failed, by its name: adding that name again sends the
+    // same id, so that an add whose outcome was unknown is not stored twice.
+    QHash<QString, QString> m_pendingCategoryIds;
     using Reload = QCoro::Task<void> (PublishingProvider::*)();
     // Lists of a full load in flight at once.
     static constexpr int kLoadLanes = 3;

@@ -154,6 +154,8 @@ public:
             if (section < 0 || section >= m_columns.size()) return {};
             if (role == Qt::DisplayRole) return m_columns.at(section).title;
             if (role == Qt::TextAlignmentRole) return QVariant::fromValue(int(Qt::AlignCenter));
+            // Whether some of the column's cells may carry a second line.
+            if (role == RecordRoles::SecondLineColor) return bool(m_columns.at(section).secondLine);
             return {};
         }
         if (role == Qt::DisplayRole && section >= 0 && section < m_records.size()) return section + 1;

@@ -1,9 +1,7 @@
 #include "widgets/publishing_drawer.h"
 
-#include "app/my_app.h"
-#include "app/navigator.h"
 #include "app/theme.h"
-#include "app/app_screens.h"
+#include "widgets/app_shell.h"
 #include "providers/app_settings_provider.h"
 #include "providers/user_provider.h"
 #include "widgets/confirm_dialog.h"
@@ -41,9 +39,9 @@ DrawerMenuItem::DrawerMenuItem(const QString &iconName, const QString &title, co
 PublishingDrawer::PublishingDrawer(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground);
-    MyApp *app = MyApp::instance();
-    UserProvider *users = app->userProvider();
-    AppSettingsProvider *identity = app->appSettingsProvider();
+    AppShell *shell = AppShell::instance();
+    UserProvider *users = shell ? shell->users() : nullptr;
+    AppSettingsProvider *identity = shell ? shell->identity() : nullptr;
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -85,11 +83,12 @@ PublishingDrawer::PublishingDrawer(QWidget *parent) : QWidget(parent)
     });
 
     QPointer<UserProvider> u(users);
-    for (const AppScreens::MenuSection &section : AppScreens::menu()) {
+    static const QList<AppShell::MenuSection> noMenu;
+    for (const AppShell::MenuSection &section : shell ? shell->menu() : noMenu) {
         addDivider();
-        for (const AppScreens::MenuGroup &group : section) {
+        for (const AppShell::MenuGroup &group : section) {
             addGroup([u, shown = group.shown] { return u && shown(*u); });
-            for (const AppScreens::MenuEntry &entry : group.entries)
+            for (const AppShell::MenuEntry &entry : group.entries)
                 buildMenuItem(entry.icon, entry.open, entry.title);
         }
     }
@@ -105,8 +104,10 @@ PublishingDrawer::PublishingDrawer(QWidget *parent) : QWidget(parent)
     });
     m_list->addStretch(1);
 
-    connect(users, &UserProvider::changed, this, &PublishingDrawer::updateGroups);
-    connect(identity, &AppSettingsProvider::changed, this, &PublishingDrawer::updateLogo);
+    if (users)
+        connect(users, &UserProvider::changed, this, &PublishingDrawer::updateGroups);
+    if (identity)
+        connect(identity, &AppSettingsProvider::changed, this, &PublishingDrawer::updateLogo);
     updateGroups();
     updateLogo();
 }
@@ -138,25 +139,27 @@ DrawerMenuItem *PublishingDrawer::buildMenuItem(const QString &iconName, PageFac
     group->layout()->addWidget(item);
     watch(item);
     connect(item, &QPushButton::clicked, this, [this, page] {
-        Navigator *nav = Navigator::of(this);
+        AppShell *shell = AppShell::instance();
+        QWidget *stack = shell ? shell->screenStack(this) : nullptr;
         emit entryChosen();
-        if (nav)
-            nav->replace(page());
+        if (stack)
+            shell->replaceTop(stack, page());
     });
     return item;
 }
 
 QCoro::Task<void> PublishingDrawer::showLogoutDialog(QWidget *context)
 {
-    QPointer<Navigator> nav(Navigator::of(context));
+    AppShell *shell = AppShell::instance();
+    QPointer<QWidget> stack(shell ? shell->screenStack(context) : nullptr);
     const bool confirmed = co_await ConfirmDialog::ask(context, QStringLiteral("تأكيد تسجيل الخروج"),
                                                        QStringLiteral("هل أنت متأكد من تسجيل الخروج؟"),
                                                        QStringLiteral("خروج"), QStringLiteral("إلغاء"), true);
-    if (!confirmed || !nav)
+    if (!confirmed || !stack)
         co_return;
-    if (MyApp *app = MyApp::instance())
-        app->userProvider()->logout();
-    nav->clearAndShow(AppScreens::login());
+    if (UserProvider *users = shell->users())
+        users->logout();
+    shell->showAlone(stack, shell->loginScreen());
 }
 
 void PublishingDrawer::updateGroups()

@@ -1,10 +1,8 @@
 #include "widgets/screen_frame.h"
 
-#include "app/app_screens.h"
-#include "app/my_app.h"
-#include "app/navigator.h"
-#include "providers/publishing_provider.h"
 #include "app/theme.h"
+#include "providers/publishing_provider.h"
+#include "widgets/app_shell.h"
 #include "widgets/publishing_drawer.h"
 #include "widgets/spinner.h"
 
@@ -251,7 +249,10 @@ void ScreenFrame::setStoreBinding(std::function<bool()> isLoading, std::function
 
 void ScreenFrame::bindPublishingProvider()
 {
-    QPointer<PublishingProvider> store(MyApp::instance()->publishingProvider());
+    AppShell *shell = AppShell::instance();
+    QPointer<PublishingProvider> store(shell ? shell->publishing() : nullptr);
+    if (!store)
+        return;
     bindStore(store.data(), [store] { return store && store->isLoading(); },
               [store] { return store ? store->lastLoadError() : QString(); },
               [store] {
@@ -306,8 +307,9 @@ bool ScreenFrame::isDrawerOpen() const
 
 void ScreenFrame::goHome(QWidget *context)
 {
-    if (Navigator *nav = Navigator::of(context))
-        nav->clearAndShow(AppScreens::dashboard());
+    AppShell *shell = AppShell::instance();
+    if (QWidget *stack = shell ? shell->screenStack(context) : nullptr)
+        shell->showAlone(stack, shell->homeScreen());
 }
 
 void ScreenFrame::keyPressEvent(QKeyEvent *event)

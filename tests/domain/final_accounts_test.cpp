@@ -200,7 +200,7 @@ private slots:
         const QJsonObject pl = FinalAccounts::profitAndLoss(tb);
         const QJsonObject sheet = FinalAccounts::balanceSheet(tb);
         const QString name = tested.value("name").toString();
-        for (const QString &candidate : {"expenses", "currentAssets", "fixedAssets", "depAllowances", "liabilities"}) {
+        for (const QString &candidate : QStringList{"expenses", "currentAssets", "fixedAssets", "depAllowances", "liabilities"}) {
             const QJsonArray rows = (candidate == "expenses" ? pl : sheet).value(candidate).toArray();
             QCOMPARE(namesOf(rows).contains(name), candidate == list);
             if (candidate == list)

@@ -163,27 +163,28 @@ private slots:
         QVERIFY(!m.contains(QDate(year + 1, month, 1)));
     }
 
-    void monthViewCountsNoAbsenceAfterToday_data()
+    // The whole month counts, as on the printed month: every day without a present record
+    // is absent, the days still to come of the current month included.
+    void monthViewCountsTheWholeMonth_data()
     {
-        QTest::addColumn<QDate>("today");
+        QTest::addColumn<int>("month");
         QTest::addColumn<int>("present");
         QTest::addColumn<int>("absent");
-        // April 2025 with present records on the 1st, 2nd and 3rd and an absent one on the 4th.
-        QTest::newRow("month over") << QDate(2025, 5, 20) << 3 << 27;
-        QTest::newRow("today the 10th") << QDate(2025, 4, 10) << 3 << 7;
-        QTest::newRow("today the 1st") << QDate(2025, 4, 1) << 3 << 0;
-        QTest::newRow("month to come") << QDate(2025, 3, 31) << 3 << 0;
+        // Present records on the 1st, 2nd and 3rd and an absent one on the 4th.
+        QTest::newRow("April, 30 days") << 4 << 3 << 27;
+        QTest::newRow("May, 31 days") << 5 << 3 << 28;
+        QTest::newRow("February, 28 days") << 2 << 3 << 25;
     }
-    void monthViewCountsNoAbsenceAfterToday()
+    void monthViewCountsTheWholeMonth()
     {
-        QFETCH(QDate, today);
+        QFETCH(int, month);
         QFETCH(int, present);
         QFETCH(int, absent);
-        const QList<Attendance> april{day(QDate(2025, 4, 1), true, false, 100, 0, 0),
-                                      day(QDate(2025, 4, 2), true, false, 100, 0, 0),
-                                      day(QDate(2025, 4, 3), true, false, 100, 0, 0),
-                                      day(QDate(2025, 4, 4), false, false, 100, 0, 0)};
-        const StaffDues::MonthDays days = StaffDues::monthDays(april, StaffDues::Month{2025, 4}, today);
+        const QList<Attendance> records{day(QDate(2025, month, 1), true, false, 100, 0, 0),
+                                        day(QDate(2025, month, 2), true, false, 100, 0, 0),
+                                        day(QDate(2025, month, 3), true, false, 100, 0, 0),
+                                        day(QDate(2025, month, 4), false, false, 100, 0, 0)};
+        const StaffDues::MonthDays days = StaffDues::monthDays(records, StaffDues::Month{2025, month});
         QCOMPARE(days.present, present);
         QCOMPARE(days.absent, absent);
     }

@@ -242,6 +242,9 @@ private slots:
         QFETCH(int, minPages);
         QFETCH(int, maxPages);
         PublishingSalesInvoice d = invoice(500.0 * lines, 500.0 * lines, lines);
+        // Names without digits: the row number alone tells which line it is.
+        for (PublishingSaleItem &item : d.items)
+            item.bookName = QStringLiteral("كتاب الأدب");
         const QByteArray pdf = await(PdfService::generatePublishingInvoiceReceiptPdf(std::nullopt, std::nullopt, d, d.items));
         PdfReader reader(pdf);
         QVERIFY2(reader.pageCount() >= minPages && reader.pageCount() <= maxPages, qPrintable(QString::number(reader.pageCount())));
@@ -253,18 +256,18 @@ private slots:
             const QImage page = reader.render(p, 18);
             QVERIFY(!colorBounds(page.copy(0, 0, page.width(), 40), Qt::black).isEmpty());
         }
-        // Line by line: each book once, its number beside its name.
-        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        // Line by line: each book once, its whole number (three digits from 100) beside its name.
+        static const QRegularExpression digits(QStringLiteral("\\d+"));
         QList<int> seen(lines + 1, 0);
         for (const QString &line : pdftotextLines(pdf)) {
-            if (!compact(line).contains(compact(QStringLiteral("كتاب رقم")))) continue;
-            for (const QString &word : line.split(blanks, Qt::SkipEmptyParts)) {
-                bool ok = false;
-                const int n = word.toInt(&ok);
-                if (ok && n >= 1 && n <= lines) ++seen[n];
+            if (!compact(line).contains(compact(QStringLiteral("كتاب الأدب")))) continue;
+            for (auto match = digits.globalMatch(line); match.hasNext();) {
+                const int n = match.next().captured().toInt();
+                if (n >= 1 && n <= lines) ++seen[n];
             }
         }
-        for (int i = 1; i <= lines; ++i) QVERIFY2(seen[i] >= 1, qPrintable(QString::number(i)));
+        for (int i = 1; i <= lines; ++i)
+            QVERIFY2(seen[i] == 1, qPrintable(QString::number(i)));
         const QStringList pages = pdftotextPages(pdf);
         QVERIFY(has(compact(pages.last()), QStringLiteral("الصافي")));
         QVERIFY(has(compact(pages.last()), QStringLiteral("فقط")));

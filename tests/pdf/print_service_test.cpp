@@ -1,12 +1,14 @@
 // The print service: the recording double that screen tests use, rendering PDF pages onto a
 // printer, and writing a saved document.
+#include "models/app_exception.h"
 #include "platform/print/print_service.h"
 #include "platform/user_folders.h"
-#include "models/app_exception.h"
 #include "services/pdf/pdf_document.h"
+#include "services/pdf/pdf_service.h"
 #include "support/await.h"
 #include "support/pdf_test_util.h"
 #include "support/test_registry.h"
+#include "widgets/system_print_service.h"
 
 #include <QApplication>
 #include <QDir>
@@ -121,6 +123,57 @@ private slots:
             QVERIFY(!expected.isEmpty());
             QVERIFY2(std::abs(got.top() - expected.top()) <= 2 && std::abs(got.height() - expected.height()) <= 2,
                      qPrintable(QString("%1 %2 against %3 %4").arg(got.top()).arg(got.height()).arg(expected.top()).arg(expected.height())));
+        }
+    }
+
+    // The last page of a 600-line receipt printed at 600 dpi carries every line the document
+    // has: the totals at its foot ("الصافي" in bold) were once drawn only in fragments.
+    void longReceiptPrintsItsTotalsWhole()
+    {
+        PublishingSalesInvoice invoice;
+        invoice.invoiceNumber = 4;
+        invoice.date = QStringLiteral("2025-03-05");
+        invoice.clientName = QStringLiteral("مكتبة النور");
+        invoice.total = invoice.netTotal = 300000;
+        for (int i = 0; i < 600; ++i) {
+            PublishingSaleItem line;
+            line.bookName = QStringLiteral("كتاب الأدب");
+            line.quantity = 2;
+            line.price = 250;
+            line.total = 500;
+            invoice.items.append(line);
+        }
+        const QByteArray bytes =
+            await(PdfService::generatePublishingInvoiceReceiptPdf(std::nullopt, std::nullopt, invoice, invoice.items));
+        QTemporaryDir dir;
+        const QString output = dir.filePath(QStringLiteral("printed.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(output);
+        printer.setResolution(600);
+        SystemPrintService::renderToPrinter(bytes, printer);
+
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const PdfReader source(bytes), printed(file.readAll());
+        QCOMPARE(printed.pageCount(), source.pageCount());
+        const int last = source.pageCount() - 1;
+        const QImage expected = source.render(last, 144).convertToFormat(QImage::Format_Grayscale8);
+        const QImage got = printed.render(last, 144).convertToFormat(QImage::Format_Grayscale8);
+        QCOMPARE(got.size(), expected.size());
+        // Strip by strip of 8 pt over the page's last 400 pt: the print has about the ink of the
+        // document.
+        const auto ink = [](const QImage &image, int top) {
+            int dark = 0;
+            for (int y = top; y < top + 16; ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qGray(image.pixel(x, y)) < 128) ++dark;
+            return dark;
+        };
+        for (int top = expected.height() - 800; top + 16 <= expected.height(); top += 16) {
+            const int want = ink(expected, top), have = ink(got, top);
+            QVERIFY2(std::abs(want - have) <= std::max(20, want / 4),
+                     qPrintable(QString("at %1 pt: %2 dark pixels against %3").arg(top / 2).arg(have).arg(want)));
         }
     }
 

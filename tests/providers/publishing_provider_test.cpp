@@ -441,7 +441,7 @@ private slots:
         server.script("GET", "/api/clients?isSupplier=true", 200, "[]");
         const qsizetype mark = server.requests().size();
         QList<QVariantMap> rows;
-        for (const QString &name : {"أ", "ب", "ج", "د"})
+        for (const QString &name : QStringList{"أ", "ب", "ج", "د"})
             rows << QVariantMap{{"companyName", name}};
 
         const PartyImportResult answer = await(store.bulkAddClients(rows, true));

@@ -2,6 +2,7 @@
 // named by the first argument (the remaining arguments go to QTest).
 #include "support/requests_under_way.h"
 #include "support/test_registry.h"
+#include "widgets/system_print_service.h"
 
 #include <QApplication>
 #include <QTest>
@@ -29,6 +30,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setLayoutDirection(Qt::RightToLeft);
+    // As the program does at start; a test that prints sets a recording service over it.
+    SystemPrintService::install();
 
     auto &registry = TestSupport::testRegistry();
     std::vector<char *> args{argv[0]};

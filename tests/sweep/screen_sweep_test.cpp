@@ -11,7 +11,7 @@
 #include "domain/clock.h"
 #include "platform/print/print_service.h"
 #include "screens/catalogue/catalogue_files.h"
-#include "screens/sales/document_list_page.h"
+#include "screens/documents/document_list_page.h"
 #include "support/requests_under_way.h"
 #include "support/test_registry.h"
 #include "widgets/file_pickers.h"
@@ -90,11 +90,7 @@ const QList<Known> &exceptions()
 // when its mend is merged (the sweep then fails on the line, to say it is no longer needed).
 const QList<Known> &knownFaults()
 {
-    static const QList<Known> list{
-        {blankCell, u"[PackingListEditor]"_qs, u"PackingLinesTable"_qs, u"the packing-list editor's lines are blank"_qs},
-        {elided, u"حسابات العملاء"_qs, u"column \"المبلغ\" shows 2 lines .* in a row"_qs,
-         u"the second line of a client account's amount is cut off (the same 40-pixel rows)"_qs},
-    };
+    static const QList<Known> list; // none at present
     return list;
 }
 

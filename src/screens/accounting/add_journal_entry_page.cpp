@@ -306,6 +306,7 @@ void AddJournalEntryPage::showAddAccountDialog()
                     allAccountTypes().at(type->currentData().toInt()));
     });
     m_accountDialog = dialog;
+    m_pendingAccount.saved(); // a new dialog, a new account
     dialog->open();
     name->lineEdit()->setFocus();
 }
@@ -314,7 +315,7 @@ QCoro::Task<void> AddJournalEntryPage::saveAccount(QPointer<AppDialog> dialog, Q
                                                    AccountType type)
 {
     Account account;
-    account.id = newRecordId();
+    account.id = m_pendingAccount.id();
     account.code = code;
     account.name = name;
     account.type = type;
@@ -336,6 +337,7 @@ QCoro::Task<void> AddJournalEntryPage::saveAccount(QPointer<AppDialog> dialog, Q
         SnackBar::error(this, QStringLiteral("خطأ في إضافة الحساب: ") + failure);
         co_return;
     }
+    m_pendingAccount.saved();
     if (dialog)
         dialog->accept();
     SnackBar::success(this, QStringLiteral("تمت إضافة الحساب"));
@@ -354,8 +356,11 @@ QCoro::Task<void> AddJournalEntryPage::saveEntry()
         SnackBar::error(this, QStringLiteral("يرجى إدخال مبلغ صحيح أكبر من صفر"));
         co_return;
     }
-    const JournalEntry entry =
-        JournalRules::manualEntry(form, amount, m_entry ? m_entry->id : newRecordId(), newRecordId(), newRecordId());
+    m_pendingEntry.begin();
+    const QString entryId = m_entry ? m_entry->id : m_pendingEntry.id();
+    const QString debitLineId = m_pendingEntry.lineId();
+    const QString creditLineId = m_pendingEntry.lineId();
+    const JournalEntry entry = JournalRules::manualEntry(form, amount, entryId, debitLineId, creditLineId);
     const bool editing = isEditing();
     QPointer<AccountingProvider> store(m_store);
     QPointer<AddJournalEntryPage> self(this);
@@ -377,6 +382,7 @@ QCoro::Task<void> AddJournalEntryPage::saveEntry()
         SnackBar::error(this, QStringLiteral("خطأ في حفظ القيد: ") + failure);
         co_return;
     }
+    m_pendingEntry.saved();
     if (!Navigator::isMounted(this))
         co_return;
     Navigator *nav = Navigator::of(this);

@@ -10,6 +10,7 @@
 #include <optional>
 
 class AccountingProvider;
+#include "utils/record_id.h"
 #include "widgets/app_dialog.h"
 class QComboBox;
 class QLineEdit;
@@ -59,5 +60,7 @@ private:
     QPushButton *m_newCredit = nullptr;
     QPushButton *m_save = nullptr;
     QPointer<AppDialog> m_accountDialog;
+    // The ids of the new entry, and of the account of the open account dialog, until saved.
+    PendingSave m_pendingEntry, m_pendingAccount;
     bool m_filling = false;
 };

@@ -262,14 +262,16 @@ void ChartMaintenanceWidget::showAddAccountDialog()
     save->setObjectName(QStringLiteral("AddAccountSave"));
     save->setDefault(true);
     QPointer<AppDialog> guarded(dialog);
-    connect(save, &QPushButton::clicked, dialog, [this, guarded, code, name, kind, parent] {
+    // The dialog's account keeps one id over every press, so that a press after an unknown
+    // outcome cannot add it twice.
+    connect(save, &QPushButton::clicked, dialog, [this, guarded, code, name, kind, parent, accountId = newRecordId()] {
         const QString codeText = code->lineEdit()->text(), nameText = name->lineEdit()->text();
         if (const std::optional<QString> refusal = ChartOfAccounts::checkNewAccount(codeText, nameText)) {
             SnackBar::error(this, *refusal);
             return;
         }
         const QString parentId = parent->currentData().toString();
-        saveAccount(guarded, ChartOfAccounts::newAccount(newRecordId(), codeText, nameText,
+        saveAccount(guarded, ChartOfAccounts::newAccount(accountId, codeText, nameText,
                                                          allAccountTypes().at(kind->currentData().toInt()),
                                                          parentId.isEmpty() ? std::nullopt
                                                                             : std::optional<QString>(parentId)));

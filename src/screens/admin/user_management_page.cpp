@@ -318,21 +318,23 @@ void UserManagementPage::showUserDialog()
     QLineEdit *userEdit = username->lineEdit();
     QLineEdit *passwordEdit = password->lineEdit();
     connect(add, &QPushButton::clicked, this,
-            [this, guard, nameEdit, userEdit, passwordEdit] { addUser(guard, nameEdit, userEdit, passwordEdit); });
+            [this, guard, nameEdit, userEdit, passwordEdit, id = QUuid::createUuid().toString(QUuid::WithoutBraces)] {
+                addUser(guard, nameEdit, userEdit, passwordEdit, id);
+            });
     m_dialog = dialog;
     dialog->open();
     nameEdit->setFocus();
 }
 
 QCoro::Task<void> UserManagementPage::addUser(QPointer<AppDialog> dialog, QLineEdit *name, QLineEdit *username,
-                                              QLineEdit *password)
+                                              QLineEdit *password, QString id)
 {
     if (!dialog) co_return;
     if (const std::optional<QString> broken = UserAccounts::checkNewUser(username->text(), password->text())) {
         SnackBar::error(dialog, *broken);
         co_return;
     }
-    const AppUser user(QUuid::createUuid().toString(QUuid::WithoutBraces), username->text().trimmed(),
+    const AppUser user(id, username->text().trimmed(),
                        password->text().trimmed(), name->text().trimmed(), QStringLiteral("editor"), true, {});
     QPointer<UserManagementPage> self(this);
     QPointer<UserProvider> store(m_store);
@@ -368,14 +370,14 @@ QCoro::Task<void> UserManagementPage::confirmDelete(AppUser user)
     QPointer<UserProvider> store(m_store);
     const QString id = user.id;
     connect(dialog->confirmButton(), &QPushButton::clicked, dialog, [guard, store, id]() {
-        [](QPointer<ConfirmDialog> dialog, QPointer<UserProvider> store, QString id) -> QCoro::Task<void> {
-            if (!dialog || !store) co_return;
-            dialog->confirmButton()->setEnabled(false);
-            const std::optional<QString> error = co_await store->deleteUser(id);
-            if (!dialog) co_return;
-            dialog->confirmButton()->setEnabled(true);
-            if (error) SnackBar::error(dialog, *error);
-            else dialog->accept();
+        [](QPointer<ConfirmDialog> shown, QPointer<UserProvider> users, QString userId) -> QCoro::Task<void> {
+            if (!shown || !users) co_return;
+            shown->confirmButton()->setEnabled(false);
+            const std::optional<QString> error = co_await users->deleteUser(userId);
+            if (!shown) co_return;
+            shown->confirmButton()->setEnabled(true);
+            if (error) SnackBar::error(shown, *error);
+            else shown->accept();
         }(guard, store, id);
     });
     co_await AppDialog::openAndWait(dialog);

@@ -61,7 +61,10 @@ private:
     void renderDetail();
     void want(const AppUser &user, const QStringList &keys);
     QCoro::Task<void> sendPermissions(QString id);
-    QCoro::Task<void> addUser(QPointer<AppDialog> dialog, QLineEdit *name, QLineEdit *username, QLineEdit *password);
+    // `id`: the dialog's new user, the same on every press so that a press after an unknown
+    // outcome cannot add the user twice.
+    QCoro::Task<void> addUser(QPointer<AppDialog> dialog, QLineEdit *name, QLineEdit *username, QLineEdit *password,
+                              QString id);
 
     UserProvider *m_store;
     RecordTableModel<AppUser> m_model;

@@ -2,6 +2,7 @@
 
 #include "app/theme.h"
 #include "screens/catalogue/catalogue_files.h"
+#include "utils/record_id.h"
 #include "widgets/file_pickers.h"
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/number_input.h"
@@ -17,7 +18,7 @@
 
 BookFormDialog::BookFormDialog(QWidget *context, const QList<BookCategory> &categories,
                                const std::optional<PublishingBook> &book)
-    : AppDialog(context), m_book(book)
+    : AppDialog(context), m_book(book), m_newId(book ? QString() : newRecordId())
 {
     setObjectName(QStringLiteral("BookFormDialog"));
     setHeading(book ? QStringLiteral("تعديل كتاب") : QStringLiteral("اضافة كتاب جديد"));

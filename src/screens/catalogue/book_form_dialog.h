@@ -22,6 +22,10 @@ public:
 
     bool isEditing() const { return m_book.has_value(); }
     const std::optional<PublishingBook> &editedBook() const { return m_book; }
+    // The id of the book being edited, or the id this form creates a new book under (the
+    // same on every press of save, so that a press after an unknown outcome cannot add it
+    // twice).
+    QString bookId() const { return m_book ? m_book->id : m_newId; }
     Warehouse::BookFormInput input() const;
 
     QComboBox *categoryBox() const { return m_category; }
@@ -52,6 +56,7 @@ private:
     void showCover();
 
     std::optional<PublishingBook> m_book;
+    QString m_newId;
     std::optional<QString> m_coverPath;
     QComboBox *m_category;
     FormField *m_name, *m_author, *m_year, *m_price, *m_cost, *m_deposit, *m_isbn, *m_publisher, *m_quantity;

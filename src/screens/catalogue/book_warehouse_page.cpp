@@ -46,7 +46,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
-#include <QUuid>
 #include <QVBoxLayout>
 
 namespace {
@@ -526,7 +525,7 @@ QCoro::Task<void> BookWarehousePage::saveBook(QPointer<BookFormDialog> dialog)
         co_return;
     }
     const bool editing = dialog->isEditing();
-    const QString id = editing ? dialog->editedBook()->id : QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString id = dialog->bookId();
     const PublishingBook book = Warehouse::buildBook(input, id, m_store->categories());
     QPointer<PublishingProvider> store(m_store);
     dialog->setSaving(true);

@@ -1,5 +1,6 @@
 #include "screens/parties/party_form_dialog.h"
 
+#include "utils/record_id.h"
 #include "widgets/kit/form_field.h"
 
 #include <QCheckBox>
@@ -8,7 +9,7 @@
 #include <QVBoxLayout>
 
 PartyFormDialog::PartyFormDialog(QWidget *context, const QString &title, std::optional<PublishingClient> entry)
-    : AppDialog(context), m_entry(std::move(entry))
+    : AppDialog(context), m_entry(std::move(entry)), m_newId(m_entry ? QString() : newRecordId())
 {
     setObjectName(QStringLiteral("PartyFormDialog"));
     setHeading(title);
@@ -45,7 +46,7 @@ PartyFormDialog::PartyFormDialog(QWidget *context, const QString &title, std::op
 PublishingClient PartyFormDialog::entry() const
 {
     PublishingClient client;
-    client.id = m_entry ? m_entry->id : QString();
+    client.id = m_entry ? m_entry->id : m_newId;
     client.companyName = m_name->lineEdit()->text();
     client.managerName = m_manager->lineEdit()->text();
     client.address = m_address->lineEdit()->text();

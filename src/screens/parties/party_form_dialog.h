@@ -18,7 +18,8 @@ public:
     PartyFormDialog(QWidget *context, const QString &title, std::optional<PublishingClient> entry);
 
     // The entry as typed (texts untrimmed, empty fields as empty texts), with the edited
-    // party's id; the supplier flag is the register's to set.
+    // party's id, or for a new party the id this form creates it under (the same on every
+    // press of save); the supplier flag is the register's to set.
     PublishingClient entry() const;
     bool isEditing() const { return m_entry.has_value(); }
 
@@ -38,6 +39,7 @@ signals:
 
 private:
     std::optional<PublishingClient> m_entry;
+    QString m_newId;
     FormField *m_name, *m_manager, *m_address, *m_landline, *m_mobile1, *m_mobile2;
     QCheckBox *m_whatsApp1, *m_whatsApp2;
     QPushButton *m_cancel, *m_save;

@@ -151,7 +151,8 @@ QCoro::Task<void> PartyRegister::save(QPointer<PartyFormDialog> dialog)
                                      .isWhatsApp1 = entry.isWhatsApp1,
                                      .mobile2 = entry.mobile2,
                                      .isWhatsApp2 = entry.isWhatsApp2,
-                                     .isSupplier = entry.isSupplier};
+                                     .isSupplier = entry.isSupplier,
+                                     .id = entry.id};
     ActionRunner::Options options{.triggers = {dialog->saveButton(), dialog->cancelButton()},
                                   .failurePrefix = QStringLiteral("خطأ في الحفظ: ")};
     ActionRunner::Work work = [store, entry, values, editing] { return saveParty(store, entry, values, editing); };

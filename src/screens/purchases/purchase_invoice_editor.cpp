@@ -1,4 +1,5 @@
 #include "screens/purchases/purchase_invoice_editor.h"
+#include "widgets/kit/action_runner.h"
 #include "utils/record_id.h"
 
 #include "app/theme.h"
@@ -12,6 +13,7 @@
 #include "widgets/kit/editor_parts.h"
 #include "widgets/kit/line_table_view.h"
 #include "widgets/kit/names_dialog.h"
+#include "widgets/kit/number_input.h"
 #include "widgets/kit/totals_panel.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
@@ -199,8 +201,10 @@ void PurchaseInvoiceEditor::build()
     m_quantity = lineEdit(QStringLiteral("QuantityField"), page);
     m_quantity->setText(QStringLiteral("1"));
     m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
+    NumberInput::whole(m_quantity);
     m_price = lineEdit(QStringLiteral("PriceField"), page);
     m_price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    NumberInput::amount(m_price);
     for (QLineEdit *field : {m_quantity, m_price})
         connect(field, &QLineEdit::returnPressed, this, [this] { handleAddItem(); });
     addRow->addWidget(labelled(QStringLiteral("الكمية *"), m_quantity, page), 1);
@@ -527,7 +531,7 @@ QCoro::Task<bool> PurchaseInvoiceEditor::save()
     const PublishingClient &supplier = m_suppliers.at(supplierIndex);
     const QTime time = m_datePicked ? QTime(0, 0) : m_openedAt.time();
     const PublishingPurchaseInvoice invoice = m_draft.build(
-        {.id = newRecordId(),
+        {.id = m_pending.id(),
          .number = m_number,
          .date = QDateTime(m_date->date(), QTime(time.hour(), time.minute())).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
          .supplierId = supplier.id,
@@ -539,6 +543,8 @@ QCoro::Task<bool> PurchaseInvoiceEditor::save()
     QPointer<PublishingProvider> store(m_store);
     const bool failedLoadBefore = store->hasLoadError();
     bool saved = false;
+    ActionRunner::clearFailureNotice(this);
+    std::optional<ActionRunner::WorkSpinner> spinner(std::in_place, this);
     try {
         auto adding = store->addPurchaseInvoice(invoice);
         co_await adding;
@@ -547,12 +553,14 @@ QCoro::Task<bool> PurchaseInvoiceEditor::save()
         if (self)
             SnackBar::error(this, QStringLiteral("خطأ أثناء الحفظ: ") + errorText(e));
     }
+    spinner.reset();
     if (!self)
         co_return saved;
     m_saving = false;
     refresh();
     if (!saved)
         co_return false;
+    m_pending.saved();
     // Saved on the server: a list that could not be reloaded afterwards is only a notice, so
     // that a second press cannot post the invoice twice.
     EditorParts::noticeListsNotReloaded(parentWidget(), store, failedLoadBefore);

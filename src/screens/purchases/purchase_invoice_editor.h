@@ -8,6 +8,7 @@
 #include "domain/book_search.h"
 #include "domain/purchase_documents.h"
 #include "models/publishing_client_model.h"
+#include "utils/record_id.h"
 #include "widgets/app_dialog.h"
 #include "widgets/kit/editor_parts.h"
 
@@ -117,6 +118,7 @@ private:
     bool m_newBookMode = false;
     bool m_cashPayment = false;
     bool m_saving = false;
+    PendingSave m_pending; // the new invoice's id until it is saved
     std::function<void()> m_beep;
     RowsReader m_readRows;
     TemplateWriter m_writeTemplate;

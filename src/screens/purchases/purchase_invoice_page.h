@@ -3,7 +3,7 @@
 // filters (days, supplier), the invoices that pass them with their row actions (details,
 // print, PDF, spreadsheet, delete) and the report of every purchase invoice.
 #include "models/publishing_purchase_invoice_model.h"
-#include "screens/sales/document_kind_page.h"
+#include "screens/documents/document_kind_page.h"
 
 class PurchaseInvoicePage : public DocumentKindPage<PublishingPurchaseInvoice>
 {

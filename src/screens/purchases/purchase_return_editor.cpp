@@ -50,7 +50,7 @@ QList<PublishingPurchaseReturn> PurchaseReturnEditor::earlierReturns() const
 
 QCoro::Task<void> PurchaseReturnEditor::post(QString date)
 {
-    const PublishingPurchaseReturn r = m_draft.build(newRecordId(), number(), date);
+    const PublishingPurchaseReturn r = m_draft.build(pendingId(), number(), date);
     QPointer<PublishingProvider> s(store());
     if (!s)
         co_return;

@@ -1,8 +1,8 @@
 #include "screens/purchases/purchase_return_page.h"
 
 #include "screens/purchases/purchase_editors.h"
-#include "screens/sales/document_columns.h"
-#include "screens/sales/document_details.h"
+#include "screens/documents/document_columns.h"
+#include "screens/documents/document_details.h"
 
 namespace {
 using Return = PublishingPurchaseReturn;

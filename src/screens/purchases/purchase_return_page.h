@@ -4,7 +4,7 @@
 // with their row actions (details, print, PDF, spreadsheet, delete) and the report of every
 // purchase return.
 #include "models/publishing_purchase_return_model.h"
-#include "screens/sales/document_kind_page.h"
+#include "screens/documents/document_kind_page.h"
 
 class PurchaseReturnPage : public DocumentKindPage<PublishingPurchaseReturn>
 {

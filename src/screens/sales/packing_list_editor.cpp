@@ -15,14 +15,42 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QUuid>
 
 namespace {
 const QString kSales = QStringLiteral("sales");
 const QString kPurchaseReturn = QStringLiteral("purchase_return");
+
+// The copies and parcel cells are fields to type in, shown as such on every line.
+class LineFieldDelegate : public QStyledItemDelegate
+{
+public:
+    LineFieldDelegate(const PackingLinesModel *lines, QObject *parent) : QStyledItemDelegate(parent), m_lines(lines) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        auto *field = new QLineEdit(parent);
+        field->setAlignment(Qt::AlignCenter);
+        field->setAccessibleName(m_lines->headerData(index.column(), Qt::Horizontal).toString());
+        if (index.column() == m_lines->quantityColumn()) {
+            field->setObjectName(QStringLiteral("PackingQuantityField"));
+            field->setInputMethodHints(Qt::ImhDigitsOnly);
+            field->setMaximumWidth(90);
+        } else {
+            field->setObjectName(QStringLiteral("PackingParcelField"));
+            field->setMinimumWidth(140);
+        }
+        return field;
+    }
+
+private:
+    const PackingLinesModel *m_lines;
+};
 } // namespace
 
 // ---- lines ----
@@ -92,6 +120,10 @@ bool PackingLinesModel::setData(const QModelIndex &index, const QVariant &value,
         const std::optional<int> quantity = DocumentLists::packingQuantity(value.toString(), line.sourceQuantity);
         if (!quantity) {
             emit quantityRefused(line.sourceQuantity);
+            // The field that holds the refused text shows the kept quantity again.
+            const QPersistentModelIndex at(index);
+            QMetaObject::invokeMethod(
+                this, [this, at] { if (at.isValid()) emit dataChanged(at, at); }, Qt::QueuedConnection);
             return false;
         }
         line.item.quantity = *quantity;
@@ -159,10 +191,12 @@ PackingListEditor::PackingListEditor(QWidget *parent, PublishingProvider *store,
     m_table->setModel(m_lines);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    m_table->setItemDelegate(new LineFieldDelegate(m_lines, m_table));
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setMinimumSize(760, 260);
     contentLayout()->addWidget(m_table);
+    connect(m_lines, &QAbstractItemModel::modelReset, this, &PackingListEditor::openLineFields);
+    openLineFields();
     connect(m_lines, &PackingLinesModel::quantityRefused, this, [this](int most) {
         SnackBar::error(this, QStringLiteral("العدد يجب أن يكون رقماً صحيحاً من 1 إلى ") + QString::number(most));
     });
@@ -240,15 +274,38 @@ void PackingListEditor::chooseSource()
     updateSave();
 }
 
+void PackingListEditor::openLineFields()
+{
+    int height = m_table->verticalHeader()->defaultSectionSize();
+    for (int row = 0; row < m_lines->rowCount(); ++row) {
+        for (const int column : {m_lines->quantityColumn(), m_lines->parcelColumn()}) {
+            const QModelIndex index = m_lines->index(row, column);
+            m_table->openPersistentEditor(index);
+            if (QWidget *field = m_table->indexWidget(index)) {
+                if (auto *edit = qobject_cast<QLineEdit *>(field)) edit->deselect(); // the view selects it on opening
+                field->ensurePolished();
+                height = qMax(height, field->sizeHint().height() + m_table->showGrid());
+            }
+        }
+    }
+    // Rows as tall as a field, columns as wide as their fields; the parcel takes the rest.
+    m_table->verticalHeader()->setDefaultSectionSize(height);
+    QHeaderView *header = m_table->horizontalHeader();
+    for (int column = 0; column < m_lines->columnCount(); ++column)
+        header->setSectionResizeMode(column, column == m_lines->parcelColumn() ? QHeaderView::Stretch
+                                                                               : QHeaderView::ResizeToContents);
+}
+
 void PackingListEditor::updateSave()
 {
     m_save->setEnabled(!m_sourceId.isEmpty() && !m_lines->lines().isEmpty());
 }
 
-PackingList PackingListEditor::packingList() const
+PackingList PackingListEditor::packingList()
 {
+    m_pending.begin();
     PackingList list;
-    list.id = newRecordId();
+    list.id = m_pending.id();
     list.packingNumber = m_number;
     list.date = m_date->date().toString(QStringLiteral("yyyy-MM-dd"));
     list.invoiceType = m_kind->currentData().toString();
@@ -262,7 +319,7 @@ PackingList PackingListEditor::packingList() const
     list.config = PackingList::encodeConfig(chosen);
     for (const PackingLinesModel::Line &line : m_lines->lines()) {
         PackingListItem item = line.item;
-        item.id = newRecordId();
+        item.id = m_pending.lineId();
         list.items.append(item);
     }
     return list;
@@ -279,5 +336,8 @@ QCoro::Task<void> PackingListEditor::save()
         co_return std::nullopt;
     };
     const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
-    if (outcome == ActionRunner::Outcome::Done && self) self->accept();
+    if (outcome == ActionRunner::Outcome::Done && self) {
+        self->m_pending.saved();
+        self->accept();
+    }
 }

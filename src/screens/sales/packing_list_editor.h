@@ -1,11 +1,12 @@
 #pragma once
 // The editor of a new packing list: the day, the source kind and document (a sales invoice or
 // a purchase return), the optional printed columns and the lines made from the source, whose
-// copies (1 to the source line's quantity) and parcel are edited in place.
+// copies (1 to the source line's quantity) and parcel are typed into fields on each line.
 #include "models/packing_list_model.h"
 #include "models/publishing_book_model.h"
 #include "models/publishing_invoice_model.h"
 #include "models/publishing_purchase_return_model.h"
+#include "utils/record_id.h"
 #include "widgets/app_dialog.h"
 
 #include <QAbstractTableModel>
@@ -72,13 +73,15 @@ public:
     PackingLinesModel *lines() const { return m_lines; }
     QPushButton *saveButton() const { return m_save; }
 
-    // The list that a save sends (new ids each time).
-    PackingList packingList() const;
+    // The list that a save sends: its ids stay the same from press to press until one
+    // succeeds.
+    PackingList packingList();
     QCoro::Task<void> save();
 
 private:
     void chooseKind();
     void chooseSource();
+    void openLineFields();
     void updateSave();
 
     PublishingProvider *m_store;
@@ -94,4 +97,5 @@ private:
     QString m_sourceId;
     int m_sourceNumber = 0;
     std::optional<QString> m_sourceParty;
+    PendingSave m_pending;
 };

@@ -3,10 +3,11 @@
 #include "app/my_app.h"
 #include "app/theme.h"
 #include "domain/clock.h"
+#include "domain/money.h"
 #include "domain/permission_catalogue.h"
 #include "models/app_exception.h"
 #include "providers/publishing_provider.h"
-#include "screens/sales/document_details.h"
+#include "screens/documents/document_details.h"
 #include "screens/sales/packing_list_editor.h"
 #include "services/pdf/pdf_service.h"
 #include "services/xlsx/excel_service.h"
@@ -31,11 +32,16 @@ QString kindText(const PackingList &p)
 QList<RecordColumn<PackingList>> packingColumns()
 {
     return {
-        {.title = QStringLiteral("رقم الكشف"), .display = [](const PackingList &p) { return QStringLiteral("#") + QString::number(p.packingNumber); }},
-        {.title = QStringLiteral("التاريخ"), .display = [](const PackingList &p) { return p.date; }},
+        {.title = QStringLiteral("رقم الكشف"),
+         .display = [](const PackingList &p) { return QStringLiteral("#") + QString::number(p.packingNumber); }},
+        // The mark keeps "2025-03-05 15:00" day first in the right-to-left table.
+        {.title = QStringLiteral("التاريخ"),
+         .display = [](const PackingList &p) { return QChar(Money::leftToRightMark) + p.date; }},
         {.title = QStringLiteral("نوع الفاتورة"), .display = kindText},
-        {.title = QStringLiteral("رقم الفاتورة"), .display = [](const PackingList &p) { return QStringLiteral("#") + QString::number(p.invoiceNumber); }},
-        {.title = QStringLiteral("الحساب"), .display = [](const PackingList &p) { return p.clientName.value_or(QString()); }},
+        {.title = QStringLiteral("رقم الفاتورة"),
+         .display = [](const PackingList &p) { return QStringLiteral("#") + QString::number(p.invoiceNumber); }},
+        {.title = QStringLiteral("الحساب"),
+         .display = [](const PackingList &p) { return p.clientName.value_or(QString()); }},
         {.title = QStringLiteral("إجراءات")},
     };
 }
@@ -138,7 +144,8 @@ void PackingListPage::showPackingDetails(const PackingList &list)
     dialog->setObjectName(QStringLiteral("PackingDetailsDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setHeading(QStringLiteral("تفاصيل كشف تعبئة رقم #") + QString::number(list.packingNumber));
-    auto *head = new QLabel(QStringLiteral("التاريخ: ") + list.date + QStringLiteral("    نوع المصدر: ") + kindText(list)
+    auto *head = new QLabel(QStringLiteral("التاريخ: ") + QChar(Money::leftToRightMark) + list.date
+                                + QStringLiteral("    نوع المصدر: ") + kindText(list)
                                 + QStringLiteral("    رقم الفاتورة: #") + QString::number(list.invoiceNumber),
                             dialog);
     dialog->contentLayout()->addWidget(head);

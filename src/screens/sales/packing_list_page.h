@@ -3,7 +3,7 @@
 // days and account, the editor of a new list, and for each list its details, print, PDF,
 // spreadsheet and delete.
 #include "models/packing_list_model.h"
-#include "screens/sales/document_list_page.h"
+#include "screens/documents/document_list_page.h"
 #include "tables/record_table_model.h"
 
 class QPushButton;

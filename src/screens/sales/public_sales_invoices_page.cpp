@@ -4,7 +4,7 @@
 #include "domain/document_math.h"
 #include "domain/money.h"
 #include "platform/print/print_service.h"
-#include "screens/sales/document_details.h"
+#include "screens/documents/document_details.h"
 #include "services/api_service.h"
 #include "tables/record_filter_proxy.h"
 #include "widgets/app_dialog.h"

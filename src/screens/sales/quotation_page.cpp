@@ -8,7 +8,7 @@
 #include "domain/permission_catalogue.h"
 #include "domain/printed_document.h"
 #include "domain/sales_documents.h"
-#include "screens/sales/document_details.h"
+#include "screens/documents/document_details.h"
 #include "services/pdf/pdf_service.h"
 #include "services/xlsx/excel_service.h"
 #include "models/app_exception.h"

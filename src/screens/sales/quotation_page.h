@@ -4,7 +4,7 @@
 // their row actions (conversion into a sales invoice with its confirmation and payment
 // choice, details, editing, print, PDF, spreadsheet, delete).
 #include "models/publishing_quotation_model.h"
-#include "screens/sales/document_list_page.h"
+#include "screens/documents/document_list_page.h"
 #include "tables/record_table_model.h"
 
 #include <QCoroTask>

@@ -1,4 +1,5 @@
 #include "screens/sales/sales_document_editor.h"
+#include "widgets/kit/action_runner.h"
 #include "services/error_text.h"
 #include "utils/record_id.h"
 
@@ -12,6 +13,7 @@
 #include "widgets/kit/editor_parts.h"
 #include "widgets/kit/line_table_view.h"
 #include "widgets/kit/names_dialog.h"
+#include "widgets/kit/number_input.h"
 #include "widgets/kit/totals_panel.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
@@ -262,6 +264,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     m_quantity = new QLineEdit(QStringLiteral("1"), entry);
     m_quantity->setObjectName(QStringLiteral("QuantityField"));
     m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
+    NumberInput::whole(m_quantity);
     connect(m_quantity, &QLineEdit::returnPressed, this, [this] {
         if (m_selected)
             executeAddItem(m_search);
@@ -270,6 +273,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     m_price = new QLineEdit(entry);
     m_price->setObjectName(QStringLiteral("PriceField"));
     m_price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    NumberInput::amount(m_price);
     addRow->addWidget(labelled(QStringLiteral("السعر"), m_price, entry), 1);
     m_add = EditorParts::addLineButton(QStringLiteral("إضافة"), entry);
     m_add->setEnabled(false);
@@ -576,6 +580,8 @@ QCoro::Task<bool> SalesDocumentEditor::save()
     const QString prefix = sales ? QStringLiteral("خطأ في الحفظ: ") : QStringLiteral("خطأ أثناء الحفظ: ");
     const bool failedLoadBefore = m_store->hasLoadError();
     bool saved = false;
+    ActionRunner::clearFailureNotice(this);
+    std::optional<ActionRunner::WorkSpinner> spinner(std::in_place, this);
     try {
         if (sales) {
             const QStringList below = m_state.belowCostNames();
@@ -584,9 +590,9 @@ QCoro::Task<bool> SalesDocumentEditor::save()
                 go = co_await confirmBelowCost(this, below);
             if (self && go && m_store) {
                 SalesDocuments::SaleHeader header;
-                header.id = newRecordId();
+                header.id = m_pending.id();
                 header.invoiceNumber = m_number;
-                header.date = SalesDocuments::documentDate(m_date->date(), Clock::now().time());
+                header.date = SalesDocuments::documentDate(m_date->date(), m_pending.timeOfDay(Clock::now().time()));
                 header.client = client;
                 header.isCash = m_cashPayment;
                 header.paymentSource = m_source->currentData().toString();
@@ -598,13 +604,14 @@ QCoro::Task<bool> SalesDocumentEditor::save()
             }
         } else {
             SalesDocuments::QuotationHeader header;
-            header.id = m_edit ? m_edit->id : newRecordId();
+            header.id = m_edit ? m_edit->id : m_pending.id();
             header.quotationNumber = m_number;
             header.date = m_date->date();
             header.client = client;
             header.isConverted = m_edit ? m_edit->isConverted : 0;
+            m_pending.begin();
             const PublishingQuotation q = SalesDocuments::quotation(
-                m_state, header, m_edit ? SalesDocuments::IdMaker{} : SalesDocuments::IdMaker(newRecordId));
+                m_state, header, m_edit ? SalesDocuments::IdMaker{} : m_pending.lineIds());
             if (m_edit)
                 co_await m_store->updatePublishingQuotation(q);
             else
@@ -615,12 +622,14 @@ QCoro::Task<bool> SalesDocumentEditor::save()
         if (self)
             SnackBar::error(this, prefix + errorText(e));
     }
+    spinner.reset();
     if (!self)
         co_return saved;
     m_saving = false;
     refreshLines();
     if (!saved)
         co_return false;
+    m_pending.saved();
     // Saved on the server; a list that could not be reloaded afterwards is only a notice,
     // and the editor closes so that a retry cannot post the document twice.
     EditorParts::noticeListsNotReloaded(m_context, m_store, failedLoadBefore);

@@ -13,6 +13,7 @@
 #include "domain/sales_documents.h"
 #include "models/publishing_quotation_model.h"
 #include "tables/record_table_model.h"
+#include "utils/record_id.h"
 #include "widgets/app_dialog.h"
 #include "widgets/kit/editor_parts.h"
 
@@ -128,6 +129,7 @@ private:
     int m_number = 0;
     bool m_cashPayment = false;
     bool m_saving = false;
+    PendingSave m_pending; // the new document's ids until it is saved
     bool m_linesChanged = false; // lines added, merged, removed or imported since opening
     std::function<void()> m_beep;
     RowsReader m_readRows;

@@ -4,7 +4,7 @@
 // their row actions (details, print choice, PDF, spreadsheet, delete) and the list report of
 // the invoices shown.
 #include "models/publishing_invoice_model.h"
-#include "screens/sales/document_kind_page.h"
+#include "screens/documents/document_kind_page.h"
 
 #include <QCoroTask>
 

@@ -47,7 +47,7 @@ QList<PublishingSalesReturn> SalesReturnEditor::earlierReturns() const
 
 QCoro::Task<void> SalesReturnEditor::post(QString date)
 {
-    const PublishingSalesReturn r = m_draft.build(newRecordId(), number(), date);
+    const PublishingSalesReturn r = m_draft.build(pendingId(), number(), date);
     QPointer<PublishingProvider> s(store());
     if (!s)
         co_return;

@@ -4,8 +4,8 @@
 #include "domain/clock.h"
 #include "models/app_exception.h"
 #include "providers/publishing_provider.h"
-#include "screens/sales/document_columns.h"
-#include "screens/sales/document_details.h"
+#include "screens/documents/document_columns.h"
+#include "screens/documents/document_details.h"
 #include "screens/sales/sales_return_editor.h"
 #include "widgets/snack_bar.h"
 

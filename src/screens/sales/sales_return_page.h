@@ -4,7 +4,7 @@
 // client), the returns that pass them with their row actions (details, print, PDF,
 // spreadsheet, delete) and the report of every return.
 #include "models/publishing_sales_return_model.h"
-#include "screens/sales/document_kind_page.h"
+#include "screens/documents/document_kind_page.h"
 
 #include <QCoroTask>
 

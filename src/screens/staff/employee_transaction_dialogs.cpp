@@ -2,6 +2,7 @@
 
 #include "domain/staff_rules.h"
 #include "screens/staff/staff_widgets.h"
+#include "utils/record_id.h"
 #include "widgets/kit/day_field.h"
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/number_input.h"
@@ -28,7 +29,7 @@ QLineEdit *amountEdit()
 // ---- add ----
 
 AddTransactionDialog::AddTransactionDialog(QWidget *context, QList<Employee> staff, const QDateTime &now)
-    : AppDialog(context), m_staff(std::move(staff)), m_date(now)
+    : AppDialog(context), m_staff(std::move(staff)), m_date(now), m_newId(newRecordId())
 {
     setObjectName(QStringLiteral("AddTransactionDialog"));
     setHeading(QStringLiteral("إضافة معاملة"));

@@ -31,6 +31,9 @@ public:
     QString description() const;
     // The amount to save (the absence amount for an absence); 0 when not a number.
     double amount() const;
+    // The id the transaction is created under: the same on every press of save, so that a
+    // press after an unknown outcome cannot add it twice.
+    const QString &transactionId() const { return m_newId; }
 
     // Shows under the fields why nothing can be saved; false then. True when the values
     // can be saved.
@@ -54,6 +57,7 @@ private:
 
     QList<Employee> m_staff;
     QDateTime m_date;
+    QString m_newId;
     QComboBox *m_employee;
     QComboBox *m_type;
     QCheckBox *m_absenceTick;

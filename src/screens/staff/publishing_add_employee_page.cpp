@@ -24,7 +24,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
-#include <QUuid>
 #include <QVBoxLayout>
 
 namespace {
@@ -203,7 +202,7 @@ QCoro::Task<void> PublishingAddEmployeePage::save()
 {
     if (m_saving || !checkFields()) co_return;
     QPointer<PublishingAddEmployeePage> self(this);
-    const Employee employee = employeeToSave(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const Employee employee = employeeToSave(m_pending.id());
     const bool editing = isEditing();
     QPointer<PublishingEmployeeProvider> store(m_store);
     setSaving(true);
@@ -218,7 +217,10 @@ QCoro::Task<void> PublishingAddEmployeePage::save()
     QCoro::Task<ActionRunner::Outcome> running = ActionRunner::run(this, std::move(options), std::move(work));
     const ActionRunner::Outcome outcome = co_await std::move(running);
     if (!self) co_return;
-    if (outcome == ActionRunner::Outcome::Done) leave(true);
+    if (outcome == ActionRunner::Outcome::Done) {
+        m_pending.saved();
+        leave(true);
+    }
 }
 
 void PublishingAddEmployeePage::leave(bool saved)

@@ -4,6 +4,7 @@
 // employee saved here is a monthly employee of the publishing division. The screen closes
 // itself after a successful save and tells the list through finished(true).
 #include "models/employee_models.h"
+#include "utils/record_id.h"
 #include "widgets/screen_frame.h"
 
 #include <QCoroTask>
@@ -56,6 +57,7 @@ private:
     QDateTime m_hireDate;
     bool m_saving = false;
     bool m_closed = false;
+    PendingSave m_pending; // a new employee's id until the save succeeds
     FormField *m_name, *m_job, *m_phone, *m_address, *m_salary;
     QDateEdit *m_hireDateEdit;
     QPushButton *m_save;

@@ -28,7 +28,6 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
-#include <QUuid>
 #include <QVBoxLayout>
 
 namespace {
@@ -310,7 +309,7 @@ QCoro::Task<void> PublishingEmployeeListPage::saveTransaction(QPointer<AddTransa
     const Employee employee = dialog->employee();
     const bool absence = dialog->isAbsence();
     EmployeeTransaction t;
-    t.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    t.id = dialog->transactionId();
     t.employeeId = employee.id;
     t.type = dialog->type();
     t.amount = dialog->amount();

@@ -1,4 +1,5 @@
 #include "screens/staff/publishing_employee_monthly_attendance_page.h"
+#include "utils/record_id.h"
 
 #include "app/my_app.h"
 #include "app/navigator.h"
@@ -21,7 +22,6 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
-#include <QUuid>
 #include <QVBoxLayout>
 
 namespace {
@@ -197,7 +197,7 @@ void PublishingEmployeeMonthlyAttendancePage::showDays()
             view->setCurrentIndex(
                 m_dayModels.at(i)->index(std::clamp(row, 0, rows - 1), AttendanceDaysModel::Present));
     }
-    const StaffDues::MonthDays days = StaffDues::monthDays(m_attendance, m_month, Clock::today());
+    const StaffDues::MonthDays days = StaffDues::monthDays(m_attendance, m_month);
     m_summary->setText(QStringLiteral("حضور: %1   •   غياب: %2").arg(days.present).arg(days.absent));
 }
 
@@ -290,7 +290,9 @@ QCoro::Task<void> PublishingEmployeeMonthlyAttendancePage::toggleAttendance(int 
         record.deduction = existing->deduction;
         record.isPaid = existing->isPaid;
     } else {
-        record.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QString &id = m_newDayIds[date];
+        if (id.isEmpty()) id = newRecordId();
+        record.id = id;
         record.isPresent = true;
     }
     // A toggled day is paid at the employee's wage of today, also when it was recorded before.
@@ -304,7 +306,10 @@ QCoro::Task<void> PublishingEmployeeMonthlyAttendancePage::toggleAttendance(int 
     QCoro::Task<ActionRunner::Outcome> running = ActionRunner::run(this, std::move(options), std::move(work));
     const ActionRunner::Outcome outcome = co_await std::move(running);
     if (!self) co_return;
-    if (outcome == ActionRunner::Outcome::Done) co_await fetchData();
+    if (outcome == ActionRunner::Outcome::Done) {
+        m_newDayIds.remove(date);
+        co_await fetchData();
+    }
     if (self) setDaysBusy(false);
 }
 

@@ -13,6 +13,8 @@
 #include "widgets/kit/list_screen.h"
 
 #include <QCoroTask>
+#include <QDate>
+#include <QHash>
 #include <QPointer>
 
 class AttendanceDaysModel;
@@ -83,6 +85,9 @@ private:
     QPointer<EditTransactionDialog> m_editDialog;
     bool m_loading = false;
     bool m_daysBusy = false;
+    // The id of a day's new record from its first click until one is saved, so that a click
+    // after an unknown outcome does not record the day twice.
+    QHash<QDate, QString> m_newDayIds;
     bool m_left = false;
     quint64 m_loads = 0;
 };

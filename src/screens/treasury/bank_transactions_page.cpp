@@ -245,18 +245,41 @@ void BankTransactionsPage::showBankTransactionDialog(bool deposit, const std::op
         chooseParty(*state, partyOf(kind));
         lockStatement();
     });
-    connect(dialog, &MovementDialog::partyChosen, this, [guard, state, isNew](const PublishingClient &p) {
+    // A statement filled in from a chosen client, supplier or expense account gives way to the
+    // text it replaced when that choice is taken back with "—", unless it was edited since.
+    struct Filled
+    {
+        QString before, text;
+    };
+    auto filled = std::make_shared<std::optional<Filled>>();
+    const auto fill = [guard, filled](const QString &text) {
+        if (!guard) return;
+        QLineEdit *field = guard->statementField();
+        const QString before = *filled && field->text() == (*filled)->text ? (*filled)->before : field->text();
+        field->setText(text);
+        *filled = Filled{before, text};
+    };
+    const auto unfill = [guard, filled] {
+        if (guard && *filled && guard->statementField()->text() == (*filled)->text)
+            guard->statementField()->setText((*filled)->before);
+        filled->reset();
+    };
+    connect(dialog, &MovementDialog::partyChosen, this, [state, isNew, fill](const PublishingClient &p) {
         state->chosenParty = p;
-        if (guard && isNew) guard->statementField()->setText(partyPhrase(state->deposit, state->party, p.companyName));
+        if (isNew) fill(partyPhrase(state->deposit, state->party, p.companyName));
     });
-    connect(dialog, &MovementDialog::partyCleared, this, [state] { state->chosenParty.reset(); });
-    connect(dialog, &MovementDialog::accountChosen, this, [guard, state, lockStatement](const Account &a) {
+    connect(dialog, &MovementDialog::partyCleared, this, [state, unfill] {
+        state->chosenParty.reset();
+        unfill();
+    });
+    connect(dialog, &MovementDialog::accountChosen, this, [state, lockStatement, fill](const Account &a) {
         state->chosenAccount = a;
-        if (guard) guard->statementField()->setText(a.name);
+        fill(a.name);
         lockStatement();
     });
-    connect(dialog, &MovementDialog::accountCleared, this, [state, lockStatement] {
+    connect(dialog, &MovementDialog::accountCleared, this, [state, lockStatement, unfill] {
         state->chosenAccount.reset();
+        unfill();
         lockStatement();
     });
     std::optional<QString> editingId;
@@ -273,7 +296,7 @@ QCoro::Task<void> BankTransactionsPage::save(QPointer<MovementDialog> dialog, st
     state->amountText = dialog->amountField()->text();
     state->statement = dialog->statementField()->text();
     state->day = dialog->day();
-    const std::optional<Movement> movement = movementOf(*state, Clock::now().time());
+    const std::optional<Movement> movement = movementOf(*state, dialog->pendingSave().timeOfDay(Clock::now().time()));
     if (!movement) co_return; // an amount that is not above 0 saves nothing
     const BankDirectTransaction toSend{.accountId = movement->accountId,
                                        .accountIdentity = movement->accountIdentity,
@@ -281,7 +304,8 @@ QCoro::Task<void> BankTransactionsPage::save(QPointer<MovementDialog> dialog, st
                                        .clientId = movement->clientId,
                                        .date = movement->date,
                                        .isRevenue = movement->isRevenue,
-                                       .statement = movement->statement};
+                                       .statement = movement->statement,
+                                       .id = editingId ? QString() : QStringLiteral("bank_") + dialog->pendingSave().id()};
     QPointer<PublishingProvider> store(m_store);
     ActionRunner::Work work = [store, toSend, editingId] { return writeMovement(store, toSend, editingId); };
     const QString saved = editingId ? QStringLiteral("تم تعديل المعاملة بنجاح") : QStringLiteral("تم حفظ المعاملة بنجاح");

@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUuid>
 
 using namespace HouseTreasury;
 
@@ -245,15 +244,18 @@ QCoro::Task<void> HouseTreasuryPage::save(QPointer<MovementDialog> dialog, bool 
     if (!dialog || !dialog->checkAmount()) co_return;
     const std::optional<PublishingClient> party = dialog->chosenParty();
     const std::optional<Account> account = dialog->chosenAccount();
-    Draft draft{.income = income, .amountText = dialog->amountField()->text(), .statement = dialog->statementField()->text(),
-                .day = dialog->day()};
+    Draft draft;
+    draft.income = income;
+    draft.amountText = dialog->amountField()->text();
+    draft.statement = dialog->statementField()->text();
+    draft.day = dialog->day();
     if (account) draft.accountId = account->id;
     if (party) {
         draft.partyId = party->id;
         draft.partyName = party->companyName;
     }
     const std::optional<HouseTransaction> movement =
-        movementOf(draft, Clock::now().time(), QUuid::createUuid().toString(QUuid::WithoutBraces), editing);
+        movementOf(draft, dialog->pendingSave().timeOfDay(Clock::now().time()), dialog->pendingSave().id(), editing);
     if (!movement) co_return; // an amount that is not above 0 saves nothing
     if (editing && editing->id.isEmpty()) {
         dialog->accept();

@@ -5,6 +5,7 @@
 // fields and shows the menus that apply.
 #include "models/accounting_models.h"
 #include "models/publishing_client_model.h"
+#include "utils/record_id.h"
 #include "widgets/app_dialog.h"
 
 #include <QDate>
@@ -61,6 +62,9 @@ public:
     void chooseAccount(const std::optional<Account> &account);
     // An account outside the offered ones (kept from an edited movement).
     void addAccount(const Account &account);
+    // The id and time of day a new movement is saved with, the same on every press of save
+    // until one succeeds.
+    PendingSave &pendingSave() { return m_pending; }
 
 signals:
     void partyKindChosen(MovementDialog::PartyKind kind);
@@ -83,4 +87,5 @@ private:
     QComboBox *m_accounts;
     FormField *m_clientField, *m_supplierField, *m_accountField, *m_amount, *m_statement;
     QPushButton *m_save, *m_cancel;
+    PendingSave m_pending;
 };

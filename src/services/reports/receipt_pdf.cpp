@@ -16,6 +16,8 @@ namespace {
 constexpr double rollWidth = 227, rollMargin = 8, minimumHeight = 600;
 // 200 inches, the largest page size a PDF viewer or printer driver is sure to take.
 constexpr double tallestPage = 14400;
+// Wide enough for a four-digit line number at 8 pt on one line.
+constexpr double numberWidth = 20;
 
 // Quantity, price and total cells shrink for long values.
 double cellFontSize(const QString &text)
@@ -90,14 +92,15 @@ QCoro::Task<QByteArray> PdfService::generatePublishingInvoiceReceiptPdf(std::opt
         const QString price = Money::fixed(PrintedDocument::lineValue(line.price, line.currencyPrice, totals.currencyMode), 0);
         const QString total = Money::fixed(PrintedDocument::lineValue(line.total, line.currencyTotal, totals.currencyMode), 0);
         // A line's two rows stay on one page.
-        content << box(column(
-            {row({fixedBox(t(QString::number(i + 1), fonts.regular, 8), 12), expanded(t(line.bookName, fonts.regular, 8))},
-                 {.cross = CrossAlign::Start}),
-             row({hgap(12), expanded(gap(0, 0)),
-                  fixedBox(t(quantity, fonts.regular, cellFontSize(quantity), TextAlign::Center), 35), hgap(2),
-                  fixedBox(t(price, fonts.regular, cellFontSize(price), TextAlign::Center), priceWidth), hgap(2),
-                  fixedBox(t(total, fonts.bold, cellFontSize(total), TextAlign::Center), totalWidth)})},
-            {.cross = CrossAlign::Stretch}));
+        content << box(
+            column({row({fixedBox(t(QString::number(i + 1), fonts.regular, 8), numberWidth),
+                         expanded(t(line.bookName, fonts.regular, 8))},
+                        {.cross = CrossAlign::Start}),
+                    row({hgap(numberWidth), expanded(gap(0, 0)),
+                         fixedBox(t(quantity, fonts.regular, cellFontSize(quantity), TextAlign::Center), 35), hgap(2),
+                         fixedBox(t(price, fonts.regular, cellFontSize(price), TextAlign::Center), priceWidth), hgap(2),
+                         fixedBox(t(total, fonts.bold, cellFontSize(total), TextAlign::Center), totalWidth)})},
+                   {.cross = CrossAlign::Stretch}));
     }
     content << thinRule();
 

@@ -1,8 +1,8 @@
 #include "widgets/kit/action_runner.h"
 
-#include "app/my_app.h"
 #include "providers/user_provider.h"
 #include "services/error_text.h"
+#include "widgets/app_shell.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
 
@@ -13,8 +13,9 @@ namespace ActionRunner {
 bool permit(QWidget *context, const QString &key, const QString &label)
 {
     if (key.isEmpty()) return true;
-    MyApp *app = MyApp::instance();
-    if (app && app->userProvider()->hasPermission(key)) return true;
+    AppShell *shell = AppShell::instance();
+    UserProvider *users = shell ? shell->users() : nullptr;
+    if (users && users->hasPermission(key)) return true;
     UserProvider::showPermissionDeniedDialog(context, label);
     return false;
 }
@@ -26,43 +27,41 @@ void setBusy(const Options &options, bool busy)
         if (trigger) trigger->setEnabled(!busy);
     if (options.busy) options.busy(busy);
 }
+} // namespace
 
-// A spinner in the middle of the window while the work runs: a disabled button alone does
-// not tell that a request is still waiting. It shows after a moment, so that quick work does
-// not flicker, and not where the screen already shows a spinner of its own.
-class WorkSpinner
+void clearFailureNotice(QWidget *context)
 {
-public:
-    explicit WorkSpinner(QWidget *context)
-    {
-        if (!context) return;
-        m_spinner = new Spinner(context->window(), 40);
-        m_spinner->setObjectName(QStringLiteral("workSpinner"));
-        m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_spinner->hide();
-        Spinner *spinner = m_spinner;
-        QTimer::singleShot(300, spinner, [spinner] {
-            const QWidget *window = spinner->parentWidget();
-            for (const Spinner *other : window->findChildren<Spinner *>())
-                if (other != spinner && other->isVisible()) return;
-            spinner->resize(spinner->sizeHint());
-            spinner->move((window->width() - spinner->width()) / 2, (window->height() - spinner->height()) / 2);
-            spinner->raise();
-            spinner->show();
-        });
-    }
-    ~WorkSpinner() { delete m_spinner.data(); }
-    WorkSpinner(const WorkSpinner &) = delete;
-    WorkSpinner &operator=(const WorkSpinner &) = delete;
+    if (SnackBar *old = SnackBar::current(context); old && old->kind() == SnackBar::Kind::Error) old->dismiss();
+}
 
-private:
-    QPointer<Spinner> m_spinner;
-};
+WorkSpinner::WorkSpinner(QWidget *context)
+{
+    if (!context) return;
+    auto *spinner = new Spinner(context->window(), 40);
+    m_spinner = spinner;
+    spinner->setObjectName(QStringLiteral("workSpinner"));
+    spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    spinner->hide();
+    QTimer::singleShot(300, spinner, [spinner] {
+        const QWidget *window = spinner->parentWidget();
+        for (const Spinner *other : window->findChildren<Spinner *>())
+            if (other != spinner && other->isVisible()) return;
+        spinner->resize(spinner->sizeHint());
+        spinner->move((window->width() - spinner->width()) / 2, (window->height() - spinner->height()) / 2);
+        spinner->raise();
+        spinner->show();
+    });
+}
+
+WorkSpinner::~WorkSpinner()
+{
+    delete m_spinner.data();
 }
 
 QCoro::Task<Outcome> run(QWidget *context, Options options, Work work)
 {
     QPointer<QWidget> screen(context);
+    clearFailureNotice(context);
     setBusy(options, true);
     std::optional<QString> rejected;
     QString failure;

@@ -48,6 +48,28 @@ enum class Outcome {
 
 using Work = std::function<QCoro::Task<std::optional<QString>>()>;
 
+// Takes away the red notice of an earlier try over `context`'s window, as a new try starts:
+// it must not outlive the try and pass, as notices do, to the window behind a dialog that
+// then closes saved.
+void clearFailureNotice(QWidget *context);
+
+// A spinner in the middle of `context`'s window while this lives (run() keeps one while the
+// work runs; editors that save on their own keep one while the save waits): a disabled
+// button alone does not tell that a request is still waiting. It shows after a moment, so
+// that quick work does not flicker, and not where the window already shows a spinner of
+// its own.
+class WorkSpinner
+{
+public:
+    explicit WorkSpinner(QWidget *context);
+    ~WorkSpinner();
+    WorkSpinner(const WorkSpinner &) = delete;
+    WorkSpinner &operator=(const WorkSpinner &) = delete;
+
+private:
+    QPointer<QWidget> m_spinner;
+};
+
 // Runs `work` as described above. The snack bars appear only while `context` is still
 // there.
 QCoro::Task<Outcome> run(QWidget *context, Options options, Work work);

@@ -91,8 +91,10 @@ ListScreen::ListScreen(const QString &title, Variant variant, QWidget *parent)
 void ListScreen::fitRowHeight()
 {
     // Rows are one fixed height (long lists); a column with a second line under its text (a
-    // payment mark, a currency line) needs room for both. The first row tells.
-    if (m_proxy->rowCount() == 0) return;
+    // payment mark, a cash box, a currency line) needs room for both. The first row that has
+    // one tells; a column whose title says it may carry one is looked through until such a row.
+    const int rows = m_proxy->rowCount();
+    if (rows == 0) return;
     QStyleOptionViewItem option;
     option.initFrom(m_table->viewport());
     option.font = m_table->font();
@@ -100,9 +102,13 @@ void ListScreen::fitRowHeight()
     const int current = m_table->verticalHeader()->defaultSectionSize();
     int height = current;
     for (int column = 0; column < m_proxy->columnCount(); ++column) {
-        const QModelIndex index = m_proxy->index(0, column);
-        if (!index.data(RecordRoles::SecondLineColor).isValid()) continue;
-        height = qMax(height, m_table->itemDelegateForIndex(index)->sizeHint(option, index).height());
+        const int last = m_proxy->headerData(column, Qt::Horizontal, RecordRoles::SecondLineColor).toBool() ? rows : 1;
+        for (int row = 0; row < last; ++row) {
+            const QModelIndex index = m_proxy->index(row, column);
+            if (!index.data(RecordRoles::SecondLineColor).isValid()) continue;
+            height = qMax(height, m_table->itemDelegateForIndex(index)->sizeHint(option, index).height());
+            break;
+        }
     }
     if (height != current) m_table->verticalHeader()->setDefaultSectionSize(height);
 }

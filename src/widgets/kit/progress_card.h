@@ -13,7 +13,7 @@ namespace ProgressCard {
 struct Look
 {
     QString objectName = QStringLiteral("ProgressDialog");  // what tests find it by
-    QColor spinner;                                          // none: the spinner's own colour
+    QColor spinner{};                                        // none: the spinner's own colour
     int spinnerSize = 0;                                     // 0: the spinner's own size
 };
 

@@ -8,8 +8,10 @@
 #include "services/error_text.h"
 #include "tables/record_table_model.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/kit/action_runner.h"
 #include "widgets/kit/editor_parts.h"
 #include "widgets/kit/line_table_view.h"
+#include "widgets/kit/number_input.h"
 #include "widgets/kit/totals_panel.h"
 #include "widgets/snack_bar.h"
 
@@ -112,6 +114,7 @@ void ReturnEditor::build()
         field->setAlignment(Qt::AlignCenter);
         field->setMaximumWidth(90);
         field->setInputMethodHints(Qt::ImhDigitsOnly);
+        NumberInput::whole(field);
         connect(field, &QLineEdit::textEdited, this, [this, row](const QString &t) { onQuantityEdited(row, t); });
         return field;
     });
@@ -232,8 +235,10 @@ QCoro::Task<bool> ReturnEditor::save()
     m_save->setEnabled(false);
     QPointer<PublishingProvider> store(m_store);
     const bool failedLoadBefore = store->hasLoadError();
-    const QString date = SalesDocuments::documentDate(m_date->date(), Clock::now().time());
+    const QString date = SalesDocuments::documentDate(m_date->date(), m_pending.timeOfDay(Clock::now().time()));
     bool saved = false;
+    ActionRunner::clearFailureNotice(this);
+    std::optional<ActionRunner::WorkSpinner> spinner(std::in_place, this);
     try {
         auto posting = post(date);
         co_await posting;
@@ -242,12 +247,14 @@ QCoro::Task<bool> ReturnEditor::save()
         if (self)
             SnackBar::error(this, m_texts.failurePrefix + errorText(e));
     }
+    spinner.reset();
     if (!self)
         co_return saved;
     m_saving = false;
     refresh();
     if (!saved)
         co_return false;
+    m_pending.saved();
     QWidget *behind = parentWidget();
     if (!EditorParts::noticeListsNotReloaded(behind, store, failedLoadBefore) && behind && !m_texts.successText.isEmpty())
         SnackBar::success(behind, m_texts.successText);

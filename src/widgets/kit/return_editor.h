@@ -5,6 +5,7 @@
 // the totals and the save. A side derives from it, holds its ReturnDraft and answers the
 // hooks below; the figures and rules are the draft's.
 #include "domain/document_editor_state.h"
+#include "utils/record_id.h"
 #include "widgets/app_dialog.h"
 
 #include <QCoroTask>
@@ -89,6 +90,8 @@ protected:
 
     PublishingProvider *store() const;
     int number() const { return m_number; }
+    // The new return's id, the same on every press of save until one succeeds.
+    QString pendingId() { return m_pending.id(); }
 
 private:
     void refresh();
@@ -100,6 +103,7 @@ private:
     QDateTime m_openedAt;
     Texts m_texts;
     bool m_saving = false;
+    PendingSave m_pending;
     QList<int> m_offered;
     int m_chosen = -1;
 

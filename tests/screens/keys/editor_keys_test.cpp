@@ -393,7 +393,7 @@ private slots:
 
         typeText(editor->barcodeField(), QStringLiteral("978-2"));
         enter(editor->barcodeField());
-        type(editor->quantityField(), QStringLiteral("-3"));
+        type(editor->quantityField(), QStringLiteral("0"));
         enter(editor->quantityField());
         checkNoticeInFront(QStringLiteral("العدد يجب أن يكون رقماً صحيحاً أكبر من صفر"));
         QVERIFY(editor->state().lines().isEmpty());

@@ -31,16 +31,18 @@
 #include "widgets/snack_bar.h"
 
 #include <QCalendarWidget>
-#include <QScopeGuard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
-#include <QPixmap>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
+#include <QTextLayout>
 #include <QToolButton>
 
 using namespace ShellTest;
@@ -569,6 +571,138 @@ private slots:
         const QString text = TestSupport::compact(TestSupport::PdfReader(s.printer.printed.at(0).bytes).allText());
         QVERIFY2(text.contains("ISBN"), qPrintable(text));
         QVERIFY(text.contains(TestSupport::compact(QStringLiteral("السنة"))));
+    }
+
+    // The day and time of a packing list read as written, day first, in its cell of the
+    // right-to-left table as on paper (once drawn "15:00 2025-03-05").
+    void packingListDayReadsDayFirst()
+    {
+        ListsSession s;
+        PackingList list;
+        list.id = QStringLiteral("pl-1");
+        list.packingNumber = 1;
+        list.date = QStringLiteral("2025-03-05 15:00");
+        list.invoiceType = QStringLiteral("sales");
+        list.invoiceId = QStringLiteral("si-1");
+        list.invoiceNumber = 1;
+        list.config = QStringLiteral("{}");
+        await(ApiService::savePackingList(list.toMap(), {}));
+        auto *page = s.open<PackingListPage>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->table()->model()->rowCount(), 1);
+        QString cell = page->table()->model()->index(0, 1).data().toString();
+        QCOMPARE(cell.remove(QChar(0x200E)), list.date);
+        // Laid out as the table draws it, right to left: the day stands left of the time.
+        const QString shown = page->table()->model()->index(0, 1).data().toString();
+        QTextLayout layout(shown, page->table()->font());
+        QTextOption option;
+        option.setTextDirection(Qt::RightToLeft);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1000);
+        layout.endLayout();
+        QVERIFY2(line.cursorToX(shown.indexOf(QStringLiteral("2025")))
+                     < line.cursorToX(shown.indexOf(QStringLiteral("15:00"))),
+                 qPrintable(shown));
+    }
+
+    // Once a source is chosen, every cell of every line shows its value as drawn: the book's
+    // columns as text that fits its column, the copies and the parcel as fields on each line
+    // holding the line's figures; what is typed into them reaches the line.
+    void packingLinesShowEveryCell()
+    {
+        ListsSession s;
+        PublishingBook nile = Records::book(QStringLiteral("b-9"), QStringLiteral("رحلة النيل"));
+        nile.authorName = QStringLiteral("سارة حسن");
+        nile.publicationYear = QStringLiteral("2023");
+        nile.price = 150;
+        nile.isbn = QStringLiteral("9771234567890");
+        await(ApiService::saveBook(nile));
+        PublishingSalesInvoice sold = invoice(9, "2024-03-07 10:00");
+        sold.items = {Records::saleLine(QStringLiteral("l-9a"), QStringLiteral("b-9"), 3, 150),
+                      Records::saleLine(QStringLiteral("l-9b"), QStringLiteral("b-1"), 2, 120)};
+        sold.items[0].bookName = nile.bookName;
+        await(ApiService::saveSalesInvoice(sold, sold.items));
+        auto *page = s.open<PackingListPage>();
+        QVERIFY(page);
+        page->addButton()->click();
+        auto *editor = waitForDialog<PackingListEditor>();
+        QVERIFY(editor);
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        for (QCheckBox *box : editor->columnBoxes()) box->setChecked(true);
+        editor->kindBox()->setCurrentIndex(1);
+        editor->sourceBox()->setCurrentIndex(editor->sourceBox()->findData(sold.id));
+        QTableView *table = editor->linesTable();
+        QTRY_COMPARE(table->model()->rowCount(), 2);
+        QTest::qWait(50); // the fields are laid out
+
+        const auto shownLine = [table](int row, QStringList &titles) {
+            QStringList cells;
+            titles.clear();
+            const QAbstractItemModel *m = table->model();
+            for (int c = 0; c < m->columnCount(); ++c) {
+                if (table->isColumnHidden(c)) continue;
+                const QModelIndex index = m->index(row, c);
+                titles << m->headerData(c, Qt::Horizontal).toString();
+                if (auto *field = qobject_cast<QLineEdit *>(table->indexWidget(index))) {
+                    // A field on the line, whole inside its cell and the table.
+                    const QRect cell = table->visualRect(index);
+                    const QRect placed(field->mapTo(table->viewport(), QPoint(0, 0)), field->size());
+                    if (!field->isVisible() || !table->viewport()->rect().contains(placed) || !cell.contains(placed)
+                        || field->height() < field->sizeHint().height())
+                        cells << QStringLiteral("[field cut: %1 in %2, needs %3, shown %4]")
+                                     .arg(QDebug::toString(placed), QDebug::toString(cell),
+                                          QDebug::toString(field->sizeHint()))
+                                     .arg(field->isVisible());
+                    else
+                        cells << QStringLiteral("[%1]").arg(field->text());
+                    continue;
+                }
+                const QString text = index.data().toString();
+                if (table->columnWidth(c) < QFontMetrics(table->font()).horizontalAdvance(text))
+                    cells << QStringLiteral("[cut: %1]").arg(text);
+                else
+                    cells << text;
+            }
+            return cells;
+        };
+        QStringList titles;
+        QCOMPARE(shownLine(0, titles), QStringList({"1", "رحلة النيل", "سارة حسن", "2023", "روايات", "150.0",
+                                                    "9771234567890", "[3]", "[]"}));
+        QCOMPARE(titles, QStringList({"م", "اسم الكتاب", "المؤلف", "السنة", "التصنيف", "السعر", "ISBN", "العدد", "رقم الطرد"}));
+        QCOMPARE(shownLine(1, titles), QStringList({"2", "Book b-1", "كاتب", "2024", "روايات", "120.0", "-", "[2]", "[]"}));
+        // The columns fill the table's width: the parcel takes what the others leave.
+        QVERIFY2(qAbs(table->horizontalHeader()->length() - table->viewport()->width()) <= 1,
+                 qPrintable(QStringLiteral("columns %1 px in %2 px").arg(table->horizontalHeader()->length())
+                                .arg(table->viewport()->width())));
+
+        // Typing into the fields of the first line.
+        auto *parcel = qobject_cast<QLineEdit *>(table->indexWidget(table->model()->index(0, editor->lines()->parcelColumn())));
+        auto *copies = qobject_cast<QLineEdit *>(table->indexWidget(table->model()->index(0, editor->lines()->quantityColumn())));
+        QVERIFY(parcel && copies);
+        parcel->setFocus();
+        QTest::keyClicks(parcel, "7");
+        QTest::keyClick(parcel, Qt::Key_Return);
+        QTRY_COMPARE(editor->lines()->lines().at(0).item.parcelNumber, QStringLiteral("7"));
+        copies->setFocus();
+        copies->selectAll();
+        QTest::keyClicks(copies, "9");
+        QTest::keyClick(copies, Qt::Key_Return);
+        QTRY_COMPARE(snackText(editor), QStringLiteral("العدد يجب أن يكون رقماً صحيحاً من 1 إلى 3"));
+        QTRY_COMPARE(copies->text(), QStringLiteral("3")); // the kept figure again
+        copies->selectAll();
+        QTest::keyClicks(copies, "2");
+        QTest::keyClick(copies, Qt::Key_Return);
+        QTRY_COMPARE(editor->lines()->lines().at(0).item.quantity, 2);
+        QCOMPARE(shownLine(0, titles), QStringList({"1", "رحلة النيل", "سارة حسن", "2023", "روايات", "150.0",
+                                                    "9771234567890", "[2]", "[7]"}));
+        QVERIFY(editor->isVisible());
+        // A column box hidden again keeps what was typed.
+        editor->columnBoxes().at(0)->setChecked(false);
+        QTest::qWait(50);
+        QCOMPARE(shownLine(0, titles), QStringList({"1", "رحلة النيل", "سارة حسن", "روايات", "150.0",
+                                                    "9771234567890", "[2]", "[7]"}));
     }
 
     void walkInRegister()

@@ -360,6 +360,59 @@ private slots:
         QVERIFY(!text.contains(TestSupport::compact(QStringLiteral("مدين (ج.م)"))));
     }
 
+    // A cash row's amount carries its cash box on a second line; rows are as tall as that
+    // needs even when the first row shown has one line only (a credit sale on top).
+    void statementAmountsShowBothLinesWhole()
+    {
+        MoneySession s;
+        await(ApiService::addClient(Records::client()));
+        await(ApiService::saveSalesInvoice(Records::salesInvoice(), {})); // 300 pounds, cash
+        PublishingSalesInvoice credit = Records::salesInvoice();
+        credit.id = QStringLiteral("inv-credit");
+        credit.invoiceNumber = 18;
+        credit.date = QStringLiteral("2025-01-05 11:00");
+        credit.isCash = false;
+        await(ApiService::saveSalesInvoice(credit, {}));
+        auto *page = s.open<PublishingClientTreasuryPage>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->rows().size(), 3);
+        QTableView *table = page->table();
+        QVERIFY(QTest::qWaitForWindowExposed(table->window()));
+        QStringList amounts;
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            amounts << cell(page, row, PartyStatementPage::Amount);
+        // Newest first: the credit sale (one line), then the cash sale with its box, then its receipt.
+        QCOMPARE(amounts, (QStringList{"300 ج.م", "300 ج.م\n(خزينة)", "300 ج.م"}));
+        QStyleOptionViewItem option;
+        option.initFrom(table->viewport());
+        option.font = table->font();
+        option.widget = table;
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            for (int column = 0; column < table->model()->columnCount(); ++column) {
+                const QModelIndex index = table->model()->index(row, column);
+                const int needs = table->itemDelegateForIndex(index)->sizeHint(option, index).height();
+                QVERIFY2(table->rowHeight(row) >= needs,
+                         qPrintable(QStringLiteral("row %1 column %2 (\"%3\") needs %4 px, has %5")
+                                        .arg(row).arg(column).arg(index.data().toString().simplified())
+                                        .arg(needs).arg(table->rowHeight(row))));
+            }
+        // The box is drawn in orange in the lower half of its cell, inside the row.
+        const QModelIndex cash = table->model()->index(1, PartyStatementPage::Amount);
+        QRect rect = table->visualRect(cash);
+        rect.setTop(rect.center().y());
+        const QImage drawn = table->viewport()->grab().toImage();
+        const QColor orange = QColor::fromRgba(CellColour::orange);
+        int painted = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor p = drawn.pixelColor(x * drawn.width() / table->viewport()->width(),
+                                                  y * drawn.height() / table->viewport()->height());
+                if (qAbs(p.red() - orange.red()) + qAbs(p.green() - orange.green()) + qAbs(p.blue() - orange.blue()) < 24)
+                    ++painted;
+            }
+        QVERIFY2(painted > 20, qPrintable(QStringLiteral("%1 orange pixels").arg(painted)));
+    }
+
     // Rows all in one foreign currency, with every currency shown: the totals carry that
     // currency on the account statement and in the treasury, not pounds.
     void figuresOfOneForeignCurrency()
@@ -577,7 +630,8 @@ private slots:
     }
 
     // Choosing "—" again in the bank dialog takes back the client or the expense account
-    // chosen before: neither is saved, and the statement is free again.
+    // chosen before: neither is saved, the statement filled in from it gives way to what it
+    // replaced, and the statement is free again.
     void bankDashTakesBackTheChoiceMadeBefore_data()
     {
         QTest::addColumn<bool>("account"); // the expense account; else the client
@@ -612,12 +666,29 @@ private slots:
         if (account) {
             chooseText(dialog->accountBox(), QStringLiteral("مصروفات نقل"));
             QVERIFY(dialog->statementField()->isReadOnly());
+            QCOMPARE(dialog->statementField()->text(), QStringLiteral("مصروفات نقل"));
             dialog->accountBox()->setCurrentIndex(0);
             QVERIFY(!dialog->statementField()->isReadOnly());
         } else {
             dialog->partyKindBox()->setCurrentIndex(1);
             dialog->clientBox()->setCurrentIndex(1);
+            QCOMPARE(dialog->statementField()->text(), QStringLiteral("تحصيل بنكي من Nour"));
             dialog->clientBox()->setCurrentIndex(0);
+        }
+        QCOMPARE(dialog->statementField()->text(), QString());
+        // A statement typed over the filled-in one stays when the choice is taken back.
+        TestSupport::typeText(dialog->statementField(), QStringLiteral("دفعة"));
+        if (account) {
+            chooseText(dialog->accountBox(), QStringLiteral("مصروفات نقل"));
+            QCOMPARE(dialog->statementField()->text(), QStringLiteral("مصروفات نقل"));
+            dialog->accountBox()->setCurrentIndex(0);
+            QCOMPARE(dialog->statementField()->text(), QStringLiteral("دفعة"));
+        } else {
+            dialog->clientBox()->setCurrentIndex(1);
+            dialog->statementField()->selectAll();
+            TestSupport::typeText(dialog->statementField(), QStringLiteral("دفعة مقدمة"));
+            dialog->clientBox()->setCurrentIndex(0);
+            QCOMPARE(dialog->statementField()->text(), QStringLiteral("دفعة مقدمة"));
         }
         QVERIFY(!dialog->chosenParty());
         QVERIFY(!dialog->chosenAccount());

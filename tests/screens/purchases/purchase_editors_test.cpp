@@ -226,6 +226,23 @@ private slots:
         QCOMPARE(editor->draft().lines().size(), 2);
     }
 
+    // The quantity and price fields take, as typed, only what they can hold: letters are
+    // refused, a price keeps its point.
+    void numberFieldsRefuseLetters()
+    {
+        PurchaseWorld w;
+        auto *editor = openInvoiceEditor(w.open<PurchaseInvoicePage>());
+        QVERIFY(editor);
+        const QList<QPair<QLineEdit *, QString>> fields{{editor->quantityField(), QStringLiteral("5")},
+                                                        {editor->priceField(), QStringLiteral("5.25")}};
+        for (const auto &[field, shown] : fields) {
+            field->clear();
+            field->setFocus();
+            QTest::keyClicks(field, shown == QLatin1String("5") ? QStringLiteral("abc5") : QStringLiteral("abc5.25x"));
+            QCOMPARE(field->text(), shown);
+        }
+    }
+
     void returnsWithinAndAboveWhatRemains()
     {
         PurchaseWorld w;
@@ -267,6 +284,9 @@ private slots:
         QCOMPARE(editor->invoiceBox()->count(), 0);
         QVERIFY(editor->draft().invoice()); // still chosen
 
+        // Letters are refused as typed.
+        type(editor->quantityField(0), QStringLiteral("abc5"));
+        QCOMPARE(editor->quantityField(0)->text(), QStringLiteral("5"));
         type(editor->quantityField(0), QStringLiteral("3"));
         QPointer<PurchaseReturnEditor> guard(editor);
         QCOMPARE(await(editor->save()), true);

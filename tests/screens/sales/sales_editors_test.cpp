@@ -157,7 +157,10 @@ private slots:
         type(editor->quantityField(), QStringLiteral("3"));
         enter(editor->quantityField());
         QCOMPARE(snackText(editor), QStringLiteral("عفواً، الكمية الإجمالية (6) أكبر من المتاح في المخزن (5)"));
+        // A minus is refused as typed; a zero is named on Enter.
         type(editor->quantityField(), QStringLiteral("-3"));
+        QCOMPARE(editor->quantityField()->text(), QStringLiteral("3"));
+        type(editor->quantityField(), QStringLiteral("0"));
         enter(editor->quantityField());
         QCOMPARE(snackText(editor), QStringLiteral("العدد يجب أن يكون رقماً صحيحاً أكبر من صفر"));
         QCOMPARE(editor->state().lines().at(0).quantity, 3);
@@ -213,6 +216,52 @@ private slots:
             return t.clientId == w.client.id && t.type == QStringLiteral("فاتورة مبيعات") && t.amount == 9
                    && t.currencyName == QStringLiteral("دولار");
         }));
+    }
+
+    // The quantity and price fields take, as typed, only what they can hold: letters are
+    // refused, a price keeps its point.
+    void numberFieldsRefuseLetters_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 invoice, 1 quotation, 2 return
+        QTest::newRow("sales invoice") << 0;
+        QTest::newRow("quotation") << 1;
+        QTest::newRow("sales return") << 2;
+    }
+    void numberFieldsRefuseLetters()
+    {
+        QFETCH(int, kind);
+        SalesWorld w;
+        QList<QPair<QLineEdit *, QString>> fields; // the field and what "abc5" + rest leaves
+        if (kind == 2) {
+            auto *page = w.open<SalesReturnPage>();
+            PublishingSalesInvoice invoice;
+            invoice.id = newId();
+            invoice.invoiceNumber = 1;
+            invoice.date = QStringLiteral("2024-05-01 10:00");
+            invoice.clientId = w.client.id;
+            invoice.clientName = w.client.companyName;
+            invoice.total = invoice.netTotal = 400;
+            invoice.paymentSource = QStringLiteral("bank");
+            invoice.items = {PublishingSaleItem{newId(), w.days.id, w.days.bookName, 8, 50, 400, {}, {}, 45}};
+            await(w.store->addPublishingInvoice(invoice));
+            auto *editor = openEditor<SalesReturnEditor>(page->addButton());
+            QVERIFY(editor);
+            editor->chooseInvoice(0);
+            QVERIFY(editor->quantityField(0));
+            fields = {{editor->quantityField(0), QStringLiteral("5")}};
+        } else {
+            QPushButton *add =
+                kind == 0 ? w.open<SalesInvoicePage>()->addButton() : w.open<QuotationPage>()->addButton();
+            auto *editor = openEditor<SalesDocumentEditor>(add);
+            QVERIFY(editor);
+            fields = {{editor->quantityField(), QStringLiteral("5")}, {editor->priceField(), QStringLiteral("5.25")}};
+        }
+        for (const auto &[field, shown] : fields) {
+            field->clear();
+            field->setFocus();
+            QTest::keyClicks(field, shown == QLatin1String("5") ? QStringLiteral("abc5") : QStringLiteral("abc5.25x"));
+            QCOMPARE(field->text(), shown);
+        }
     }
 
     void walkInSaleNeedsItsBuyer()

@@ -607,8 +607,8 @@ private slots:
         QCOMPARE(page->dayTable(0)->model()->rowCount(), 10);
         QCOMPARE(page->dayTable(2)->model()->rowCount(), 11);
         QCOMPARE(page->dayTable(0)->model()->index(0, 1).data().toString(), QStringLiteral("الثلاثاء 1"));
-        // Days after today do not count as absent.
-        QCOMPARE(page->summaryLabel()->text(), QStringLiteral("حضور: 0   •   غياب: 14"));
+        // The whole month counts, as on the printed month: the days still to come are absent too.
+        QCOMPARE(page->summaryLabel()->text(), QStringLiteral("حضور: 0   •   غياب: 31"));
         QCOMPARE(rowTexts(page->table(), 0, PublishingEmployeeMonthlyAttendancePage::Actions),
                  (QStringList{"2026/12/06", "سلفة", "-", "13 ج.م"}));
         QCOMPARE(colourOf(page->table(), 0, PublishingEmployeeMonthlyAttendancePage::Type), rgb(0xEF, 0x6C, 0x00));
@@ -618,7 +618,7 @@ private slots:
         first->setData(first->index(4, AttendanceDaysModel::Present), Qt::Checked, Qt::CheckStateRole);
         QTRY_COMPARE(first->index(4, AttendanceDaysModel::Present).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
         QTRY_VERIFY(page->dayTable(0)->isEnabled());
-        QCOMPARE(page->summaryLabel()->text(), QStringLiteral("حضور: 1   •   غياب: 13"));
+        QCOMPARE(page->summaryLabel()->text(), QStringLiteral("حضور: 1   •   غياب: 30"));
         QList<Attendance> records = attendanceOf("e1");
         QCOMPARE(records.size(), 2);
         const Attendance fifth = records.last();
@@ -683,6 +683,16 @@ private slots:
             TestSupport::compact(TestSupport::pdftotextPages(printer.printed.first().bytes).join(QString()));
         QVERIFY(statement.contains(TestSupport::compact(QStringLiteral("سلفة معدلة"))));
         QVERIFY(statement.contains(TestSupport::compact(QStringLiteral("ديسمبر 2026"))));
+        // The paper counts the absent days as the screen does.
+        const QString shownAbsent = page->summaryLabel()->text().section(QStringLiteral("غياب: "), 1);
+        bool absentLine = false;
+        for (const QString &line : TestSupport::pdftotextLines(printer.printed.first().bytes))
+            if (TestSupport::compact(line).contains(TestSupport::compact(QStringLiteral("أيام الغياب")))) {
+                absentLine = true;
+                QVERIFY2(line.contains(QRegularExpression(QStringLiteral("(^|\\D)%1(\\D|$)").arg(shownAbsent))),
+                         qPrintable(line + QStringLiteral(" / ") + shownAbsent));
+            }
+        QVERIFY(absentLine);
 
         // Delete: "إلغاء" sends nothing, "حذف" deletes.
         page->triggerRowAction(0, 1);
@@ -704,7 +714,7 @@ private slots:
         page->nextButton()->click();
         QCOMPARE(page->title(), QStringLiteral("سعاد - يناير 2027"));
         QTRY_VERIFY(!page->isMonthLoading());
-        QCOMPARE(page->summaryLabel()->text(), QStringLiteral("حضور: 0   •   غياب: 0"));
+        QCOMPARE(page->summaryLabel()->text(), QStringLiteral("حضور: 0   •   غياب: 31"));
         page->previousButton()->click();
         page->previousButton()->click();
         QCOMPARE(page->shownMonth(), (StaffDues::Month{2026, 11}));
@@ -733,7 +743,7 @@ private slots:
         QTRY_VERIFY(!page->isMonthLoading());
         QCOMPARE(page->title(), QStringLiteral("سعاد - فبراير 2028"));
         QCOMPARE(page->dayTable(2)->model()->rowCount(), 9);
-        QCOMPARE(page->summaryLabel()->text(), QStringLiteral("حضور: 0   •   غياب: 10"));
+        QCOMPARE(page->summaryLabel()->text(), QStringLiteral("حضور: 0   •   غياب: 29"));
         // No transaction this month: the receipt icon above the text.
         QVERIFY(page->emptyLabel()->isVisible());
         QCOMPARE(page->emptyLabel()->text(), QStringLiteral("لا توجد معاملات مسجلة لهذا الشهر"));
@@ -745,7 +755,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), page->dayTable(0));
         QCOMPARE(page->dayTable(0)->currentIndex().row(), 0);
         pressKey(Qt::Key_Space);
-        QTRY_COMPARE(page->summaryLabel()->text(), QStringLiteral("حضور: 1   •   غياب: 9"));
+        QTRY_COMPARE(page->summaryLabel()->text(), QStringLiteral("حضور: 1   •   غياب: 28"));
         const QList<Attendance> ticked = attendanceOf("e1");
         QCOMPARE(ticked.size(), 1);
         QCOMPARE(ticked.first().date, QDate(2028, 2, 1).startOfDay());

@@ -8,7 +8,7 @@
 #include "domain/permission_catalogue.h"
 #include "providers/publishing_provider.h"
 #include "providers/user_provider.h"
-#include "screens/sales/document_list_page.h"
+#include "screens/documents/document_list_page.h"
 #include "services/pdf/pdf_service.h"
 #include "services/xlsx/excel_service.h"
 #include "tables/record_table_model.h"

@@ -1,4 +1,4 @@
-#include "screens/sales/document_list_page.h"
+#include "screens/documents/document_list_page.h"
 
 #include "app/my_app.h"
 #include "app/theme.h"

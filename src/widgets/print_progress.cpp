@@ -1,4 +1,4 @@
-#include "platform/print/print_progress.h"
+#include "widgets/print_progress.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "screens/sales/document_details.h"
+#include "screens/documents/document_details.h"
 
 #include "app/theme.h"
 #include "domain/document_lists.h"
@@ -6,7 +6,7 @@
 #include "domain/money.h"
 #include "domain/printed_document.h"
 #include "platform/print/print_service.h"
-#include "screens/sales/document_list_page.h"
+#include "screens/documents/document_list_page.h"
 #include "services/pdf/pdf_service.h"
 #include "services/xlsx/excel_service.h"
 #include "widgets/app_dialog.h"
