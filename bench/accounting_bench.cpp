@@ -178,7 +178,19 @@ int main(int argc, char **argv)
         timer.start();
         cpuStart = threadCpuMs();
     });
+    // Where the cards' first paint goes: the store's own work after announcing the journal,
+    // the page's slot (model reset, range, current card), the posted layout, the paint.
+    double announced = 0, pageStart = 0, pageDone = 0;
+    QObject::connect(store, &AccountingProvider::changed, [&] {
+        if (!store->isLoading()) {
+            announced = double(timer.nsecsElapsed()) / 1e6;
+            pageStart = threadCpuMs();
+        }
+    });
     auto *journalPage = new JournalEntriesPage;
+    QObject::connect(store, &AccountingProvider::changed, [&] {
+        if (!store->isLoading()) pageDone = threadCpuMs();
+    });
     app.navigator()->push(journalPage);
     QCoreApplication::processEvents();
     while (store->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -196,14 +208,21 @@ int main(int argc, char **argv)
     }
     // The same with the cards' own paint instead of a grab of the whole window (which paints
     // every widget again into a new pixmap).
-    std::vector<double> firstCards, firstCardsCpu;
+    std::vector<double> firstCards, firstCardsCpu, storeCpu, slotCpu, layoutCpu, paintCpu;
     for (int i = 0; i < runs; ++i) {
         await(store->loadData());
+        const double beforeLayout = threadCpuMs();
         QCoreApplication::sendPostedEvents();
+        const double beforePaint = threadCpuMs();
         journalPage->view()->viewport()->repaint();
         firstCards.push_back(double(timer.nsecsElapsed()) / 1e6);
         firstCardsCpu.push_back(threadCpuMs() - cpuStart);
+        storeCpu.push_back(pageStart - cpuStart);
+        slotCpu.push_back(pageDone - pageStart);
+        layoutCpu.push_back(beforePaint - beforeLayout);
+        paintCpu.push_back(threadCpuMs() - beforePaint);
     }
+    (void)announced;
     const QDate day(2024, 3, 1);
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
@@ -266,6 +285,10 @@ int main(int argc, char **argv)
     report("  the same, processor time of the UI thread", firstPageCpu, 50);
     report("general journal: store change to painted cards", firstCards, 50);
     report("  the same, processor time of the UI thread", firstCardsCpu, 50);
+    report("    of which the store after announcing", storeCpu, 50);
+    report("    of which the page's slot", slotCpu, 50);
+    report("    of which posted events (layout)", layoutCpu, 50);
+    report("    of which the cards' paint", paintCpu, 50);
     report("general journal: day filter to painted page", filter, 25);
     report("  the same, processor time of the UI thread", filterCpu, 25);
     report("general ledger: account chosen to painted", ledger, 100);

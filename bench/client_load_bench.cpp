@@ -38,8 +38,8 @@
 #include <QUuid>
 #include <cstdio>
 #include <functional>
-#include <unistd.h>
 #include <optional>
+#include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -337,7 +337,8 @@ int main(int argc, char **argv)
         else if (args.at(i) == u"--server") serverPath = next, ++i;
         else if (args.at(i) == u"--reloads") reloads = next.toInt(), ++i;
         else if (args.at(i) == u"--seed") seedScale = next.toDouble(), ++i;
-        else if (args.at(i) == u"--loads-only") loadsOnly = true;
+        else if (args.at(i) == u"--loads-only")
+            loadsOnly = true;
         else {
             std::fprintf(stderr, "usage: client_load_bench --data DIR [--password P] [--server PATH] [--reloads N] [--seed SCALE]\n");
             return 2;
@@ -424,7 +425,8 @@ int main(int argc, char **argv)
         // after: the resident size is read once that is done.
         settle();
         std::printf("reload %d: %.0f ms, resident %.1f MB, peak %.1f MB\n  processor time: %s\n", i + 1,
-                    reloadMs.last(), statusMb("VmRSS"), statusMb("VmHWM"), qPrintable(cpuText(main1 - main0, all1 - all0)));
+                    reloadMs.last(), statusMb("VmRSS"), statusMb("VmHWM"),
+                    qPrintable(cpuText(main1 - main0, all1 - all0)));
     }
     delete store;
     std::printf("resident with the store gone: %.1f MB\n", statusMb("VmRSS"));

@@ -22,8 +22,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QMainWindow>
 #include <QTableView>
 #include <QTemporaryDir>

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QUuid>
 #include <array>
+#include <vector>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -105,22 +106,6 @@ void PublishingProvider::loadSucceeded(const QString &list, ListSignal listChang
     emit changed();
 }
 
-template <typename T, typename Assign>
-QCoro::Task<void> PublishingProvider::reload(QString list, QCoro::Task<T> request, Assign assign,
-                                             ListSignal listChanged)
-{
-    QPointer<PublishingProvider> self(this);
-    try {
-        T value = co_await std::move(request);
-        if (!self) co_return;
-        assign(std::move(value));
-    } catch (...) {
-        if (self) self->loadFailed(list, std::current_exception());
-        throw;
-    }
-    loadSucceeded(list, listChanged);
-}
-
 QCoro::Task<void> PublishingProvider::reloadAfterWrite(Reload first, Reload second)
 {
     QPointer<PublishingProvider> self(this);
@@ -137,23 +122,69 @@ QCoro::Task<void> PublishingProvider::reloadAfterWrite(Reload first, Reload seco
 
 // ---- loading ----
 
-// The lists of a full load. The longest answer first, so that its decode runs while the
-// others are fetched; the second longest last, so that the two long answers and their
-// records are seldom held at once (the peak memory of a load).
+PublishingProvider::ListRead PublishingProvider::failedRead(QPointer<PublishingProvider> self, QString list,
+                                                            std::exception_ptr error)
+{
+    return {[self, list, error] {
+                if (self) self->loadFailed(list, error);
+                std::rethrow_exception(error);
+            },
+            true};
+}
+
+template <typename T, typename Assign>
+QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readList(QString list, QCoro::Task<T> request,
+                                                                       Assign assign, ListSignal listChanged)
+{
+    QPointer<PublishingProvider> self(this);
+    std::exception_ptr error;
+    try {
+        // Shared, so that the read can be copied; applied once.
+        auto value = std::make_shared<T>(co_await std::move(request));
+        co_return ListRead{[self, list, value, assign, listChanged] {
+            if (!self) return;
+            try {
+                assign(std::move(*value));
+            } catch (...) {
+                self->loadFailed(list, std::current_exception());
+                throw;
+            }
+            self->loadSucceeded(list, listChanged);
+        }};
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_return failedRead(self, list, error);
+}
+
+QCoro::Task<void> PublishingProvider::applied(QCoro::Task<ListRead> read)
+{
+    const ListRead done = co_await std::move(read);
+    done.apply();
+}
+
+// The lists of a full load, in the order they are applied: a list is put in place once every
+// list before it is, and the first that fails leaves those after it as they were.
+const std::array<PublishingProvider::Read, PublishingProvider::kFullLoadLists> PublishingProvider::kFullLoad{
+    &PublishingProvider::readCategories,        &PublishingProvider::readBooks,
+    &PublishingProvider::readClients,           &PublishingProvider::readSales,
+    &PublishingProvider::readReturns,           &PublishingProvider::readQuotations,
+    &PublishingProvider::readPackingLists,      &PublishingProvider::readPurchaseInvoices,
+    &PublishingProvider::readPurchaseReturns,   &PublishingProvider::readClientTransactions,
+    &PublishingProvider::readHouseTransactions,
+};
+
 struct PublishingProvider::FullLoad
 {
-    QList<Reload> steps{
-        &PublishingProvider::fetchSales,           &PublishingProvider::fetchClientTransactions,
-        &PublishingProvider::fetchReturns,         &PublishingProvider::fetchPurchaseReturns,
-        &PublishingProvider::fetchBooks,           &PublishingProvider::fetchHouseTransactions,
-        &PublishingProvider::fetchQuotations,      &PublishingProvider::fetchPackingLists,
-        &PublishingProvider::fetchClients,         &PublishingProvider::fetchCategories,
-        &PublishingProvider::fetchPurchaseInvoices,
-    };
-    qsizetype next = 0;
-    // A server that cannot be reached would only be waited for again by each list left.
-    bool unreachable = false;
-    QStringList logged;
+    // The requests of each connection, as indexes into kFullLoad: the three long answers one
+    // after another on one, the short lists on the other. One long answer is held at a time
+    // (the peak memory of a load), and its decode on the pool overlaps the other fetches.
+    static inline const std::vector<std::vector<int>> kLanes{{3, 7, 9}, {0, 1, 2, 4, 5, 6, 8, 10}};
+    size_t lanesStarted = 0;
+    // Lists from this index on are neither requested nor applied: one before them failed.
+    int end = kFullLoadLists;
+    int nextApplied = 0;
+    std::array<std::optional<ListRead>, kFullLoadLists> reads;
 };
 
 QCoro::Task<void> PublishingProvider::init()
@@ -161,16 +192,17 @@ QCoro::Task<void> PublishingProvider::init()
     QPointer<PublishingProvider> self(this);
     m_isLoading = true;
     emit changed();
-    const auto load = std::make_shared<FullLoad>();
-    // A few lists in flight at once, each on a connection of its own, each decoded on the
-    // pool while the next answers arrive; each list is shown as soon as it is read, and one
-    // failing leaves the others loading.
-    std::array<QCoro::Task<void>, kLoadLanes> lanes;
-    for (QCoro::Task<void> &lane : lanes)
-        lane = loadLane(load);
+    auto load = std::make_shared<FullLoad>();
+    // Each lane a connection of its own, each answer decoded on the pool while the other
+    // lane's answers arrive.
+    std::vector<QCoro::Task<void>> lanes;
+    for (size_t i = 0; i < FullLoad::kLanes.size(); ++i)
+        lanes.push_back(loadLane(load));
     for (QCoro::Task<void> &lane : lanes)
         co_await lane;
     if (!self) co_return;
+    // Lists read after one before them failed are dropped unseen, off the interface thread.
+    m_retirer.start([load = std::move(load)]() mutable { load.reset(); });
     m_isLoading = false;
     // A full load frees the lists it replaced only once the new ones are read, so both were
     // held at once; the allocator keeps such freed pages unless asked, and the process would
@@ -182,136 +214,204 @@ QCoro::Task<void> PublishingProvider::init()
 QCoro::Task<void> PublishingProvider::loadLane(std::shared_ptr<FullLoad> load)
 {
     QPointer<PublishingProvider> self(this);
-    while (load->next < load->steps.size() && !load->unreachable) {
-        const Reload step = load->steps.at(load->next++);
-        try {
-            co_await (this->*step)();
-        } catch (const TransportException &) {
-            load->unreachable = true;
-            logLoadFailure(*load, std::current_exception());
-        } catch (const TimeoutException &) {
-            load->unreachable = true;
-            logLoadFailure(*load, std::current_exception());
-        } catch (...) {
-            // Kept as the list's load failure by the list itself.
-            logLoadFailure(*load, std::current_exception());
-        }
+    for (const int index : FullLoad::kLanes.at(load->lanesStarted++)) {
+        if (index >= load->end) break;
+        ListRead read = co_await (this->*kFullLoad.at(size_t(index)))();
+        if (!self) co_return;
+        if (read.failed) load->end = std::min(load->end, index + 1);
+        load->reads.at(size_t(index)) = std::move(read);
+        applyReadLists(*load);
         if (!self) co_return;
     }
 }
 
-void PublishingProvider::logLoadFailure(FullLoad &load, const std::exception_ptr &error)
+void PublishingProvider::applyReadLists(FullLoad &load)
 {
-    // The same failure of several lists (a server gone) is written once.
-    const QString text = errorText(error);
-    if (load.logged.contains(text)) return;
-    load.logged << text;
-    logFailure(QStringLiteral("Error initializing PublishingProvider: "), error);
+    while (load.nextApplied < load.end && load.reads.at(load.nextApplied)) {
+        const ListRead read = *std::exchange(load.reads.at(load.nextApplied), std::nullopt);
+        ++load.nextApplied;
+        try {
+            read.apply();
+        } catch (...) {
+            logFailure(QStringLiteral("Error initializing PublishingProvider: "), std::current_exception());
+            load.end = load.nextApplied;
+        }
+    }
+}
+
+QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readCategories()
+{
+    return readList(
+        QStringLiteral("categories"), ApiService::getCategories(),
+        [this](QList<BookCategory> v) { replaceList(m_categories, std::move(v)); },
+        &PublishingProvider::categoriesChanged);
+}
+
+QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readBooks()
+{
+    return readList(
+        QStringLiteral("books"), ApiService::getBooks(),
+        [this](QList<PublishingBook> v) { replaceList(m_books, std::move(v)); }, &PublishingProvider::booksChanged);
+}
+
+QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readClients()
+{
+    const QString list = QStringLiteral("clients");
+    QPointer<PublishingProvider> self(this);
+    std::exception_ptr error;
+    auto clients = std::make_shared<QList<PublishingClient>>();
+    try {
+        *clients = co_await ApiService::getClients(false);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) co_return failedRead(self, list, error);
+    try {
+        auto suppliers = std::make_shared<QList<PublishingClient>>(co_await ApiService::getClients(true));
+        co_return ListRead{[self, list, clients, suppliers] {
+            if (!self) return;
+            self->replaceList(self->m_clients, std::move(*clients));
+            emit self->clientsChanged();
+            self->replaceList(self->m_suppliers, std::move(*suppliers));
+            emit self->suppliersChanged();
+            self->loadSucceeded(list);
+        }};
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // The clients stand when only the suppliers failed.
+    co_return ListRead{[self, list, clients, error] {
+                           if (self) {
+                               self->replaceList(self->m_clients, std::move(*clients));
+                               emit self->clientsChanged();
+                               self->loadFailed(list, error);
+                           }
+                           std::rethrow_exception(error);
+                       },
+                       true};
+}
+
+QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readSales()
+{
+    return readList(
+        QStringLiteral("sales"), ApiService::getSalesInvoices(),
+        [this](QList<PublishingSalesInvoice> v) { replaceList(m_salesInvoices, std::move(v)); },
+        &PublishingProvider::salesInvoicesChanged);
+}
+
+QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readReturns()
+{
+    return readList(
+        QStringLiteral("returns"), ApiService::getSalesReturns(),
+        [this](QList<PublishingSalesReturn> v) { replaceList(m_salesReturns, std::move(v)); },
+        &PublishingProvider::salesReturnsChanged);
+}
+
+QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readQuotations()
+{
+    return readList(
+        QStringLiteral("quotations"), ApiService::loadQuotations(),
+        [this](QList<PublishingQuotation> v) { replaceList(m_quotations, std::move(v)); },
+        &PublishingProvider::quotationsChanged);
+}
+
+QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readPackingLists()
+{
+    return readList(
+        QStringLiteral("packingLists"), ApiService::loadPackingLists(),
+        [this](QList<PackingList> v) { replaceList(m_packingLists, std::move(v)); },
+        &PublishingProvider::packingListsChanged);
+}
+
+QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readPurchaseInvoices()
+{
+    return readList(
+        QStringLiteral("purchaseInvoices"), ApiService::getPurchaseInvoices(),
+        [this](QList<PublishingPurchaseInvoice> v) { replaceList(m_purchaseInvoices, std::move(v)); },
+        &PublishingProvider::purchaseInvoicesChanged);
+}
+
+QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readPurchaseReturns()
+{
+    return readList(
+        QStringLiteral("purchaseReturns"), ApiService::getPurchaseReturns(),
+        [this](QList<PublishingPurchaseReturn> v) { replaceList(m_purchaseReturns, std::move(v)); },
+        &PublishingProvider::purchaseReturnsChanged);
+}
+
+QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readClientTransactions()
+{
+    return readList(
+        QStringLiteral("clientTransactions"), ApiService::getClientTransactions(),
+        [this](QList<PublishingTransaction> v) { replaceList(m_clientTransactions, std::move(v)); },
+        &PublishingProvider::clientTransactionsChanged);
+}
+
+QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readHouseTransactions()
+{
+    return readList(
+        QStringLiteral("houseTransactions"), ApiService::getHouseTransactions(),
+        [this](QList<HouseTransaction> v) { replaceList(m_houseTransactions, std::move(v)); },
+        &PublishingProvider::houseTransactionsChanged);
 }
 
 QCoro::Task<void> PublishingProvider::fetchCategories()
 {
-    co_await reload(QStringLiteral("categories"), ApiService::getCategories(),
-                    [this](QList<BookCategory> v) { replaceList(m_categories, std::move(v)); },
-                    &PublishingProvider::categoriesChanged);
+    return applied(readCategories());
 }
-
 QCoro::Task<void> PublishingProvider::fetchBooks()
 {
-    co_await reload(QStringLiteral("books"), ApiService::getBooks(),
-                    [this](QList<PublishingBook> v) { replaceList(m_books, std::move(v)); },
-                    &PublishingProvider::booksChanged);
+    return applied(readBooks());
 }
-
 QCoro::Task<void> PublishingProvider::fetchClients()
 {
-    const QString list = QStringLiteral("clients");
-    QPointer<PublishingProvider> self(this);
-    try {
-        QList<PublishingClient> clients = co_await ApiService::getClients(false);
-        if (!self) co_return;
-        replaceList(m_clients, std::move(clients));
-        emit clientsChanged();
-        QList<PublishingClient> suppliers = co_await ApiService::getClients(true);
-        if (!self) co_return;
-        replaceList(m_suppliers, std::move(suppliers));
-        emit suppliersChanged();
-    } catch (...) {
-        if (self) self->loadFailed(list, std::current_exception());
-        throw;
-    }
-    loadSucceeded(list);
+    return applied(readClients());
 }
-
 QCoro::Task<void> PublishingProvider::fetchSales()
 {
-    co_await reload(QStringLiteral("sales"), ApiService::getSalesInvoices(),
-                    [this](QList<PublishingSalesInvoice> v) { replaceList(m_salesInvoices, std::move(v)); },
-                    &PublishingProvider::salesInvoicesChanged);
+    return applied(readSales());
 }
-
 QCoro::Task<void> PublishingProvider::fetchReturns()
 {
-    co_await reload(QStringLiteral("returns"), ApiService::getSalesReturns(),
-                    [this](QList<PublishingSalesReturn> v) { replaceList(m_salesReturns, std::move(v)); },
-                    &PublishingProvider::salesReturnsChanged);
+    return applied(readReturns());
 }
-
 QCoro::Task<void> PublishingProvider::fetchQuotations()
 {
-    co_await reload(QStringLiteral("quotations"),
-                    ApiService::loadQuotations(),
-                    [this](QList<PublishingQuotation> v) { replaceList(m_quotations, std::move(v)); },
-                    &PublishingProvider::quotationsChanged);
+    return applied(readQuotations());
 }
-
 QCoro::Task<void> PublishingProvider::fetchPackingLists()
 {
-    co_await reload(QStringLiteral("packingLists"),
-                    ApiService::loadPackingLists(),
-                    [this](QList<PackingList> v) { replaceList(m_packingLists, std::move(v)); },
-                    &PublishingProvider::packingListsChanged);
+    return applied(readPackingLists());
 }
-
 QCoro::Task<void> PublishingProvider::fetchPurchaseInvoices()
 {
-    co_await reload(QStringLiteral("purchaseInvoices"), ApiService::getPurchaseInvoices(),
-                    [this](QList<PublishingPurchaseInvoice> v) { replaceList(m_purchaseInvoices, std::move(v)); },
-                    &PublishingProvider::purchaseInvoicesChanged);
+    return applied(readPurchaseInvoices());
 }
-
 QCoro::Task<void> PublishingProvider::fetchPurchaseReturns()
 {
-    co_await reload(QStringLiteral("purchaseReturns"), ApiService::getPurchaseReturns(),
-                    [this](QList<PublishingPurchaseReturn> v) { replaceList(m_purchaseReturns, std::move(v)); },
-                    &PublishingProvider::purchaseReturnsChanged);
+    return applied(readPurchaseReturns());
 }
-
 QCoro::Task<void> PublishingProvider::fetchClientTransactions()
 {
-    co_await reload(QStringLiteral("clientTransactions"), ApiService::getClientTransactions(),
-                    [this](QList<PublishingTransaction> v) { replaceList(m_clientTransactions, std::move(v)); },
-                    &PublishingProvider::clientTransactionsChanged);
+    return applied(readClientTransactions());
 }
-
 QCoro::Task<void> PublishingProvider::fetchHouseTransactions()
 {
-    co_await reload(QStringLiteral("houseTransactions"), ApiService::getHouseTransactions(),
-                    [this](QList<HouseTransaction> v) { replaceList(m_houseTransactions, std::move(v)); },
-                    &PublishingProvider::houseTransactionsChanged);
+    return applied(readHouseTransactions());
 }
 
 QCoro::Task<void> PublishingProvider::fetchBankTransactions()
 {
-    co_await reload(QStringLiteral("bankTransactions"), ApiService::getAccountStatement(kBankAccountId),
-                    [this](const QList<QJsonObject> &maps) {
-                        QList<BankStatementRow> rows;
-                        rows.reserve(maps.size());
-                        for (const QJsonObject &map : maps)
-                            rows.append(BankStatementRow::fromMap(map));
-                        replaceList(m_bankTransactions, std::move(rows));
-                    },
-                    &PublishingProvider::bankTransactionsChanged);
+    return applied(readList(
+        QStringLiteral("bankTransactions"), ApiService::getAccountStatement(kBankAccountId),
+        [this](const QList<QJsonObject> &maps) {
+            QList<BankStatementRow> rows;
+            rows.reserve(maps.size());
+            for (const QJsonObject &map : maps)
+                rows.append(BankStatementRow::fromMap(map));
+            replaceList(m_bankTransactions, std::move(rows));
+        },
+        &PublishingProvider::bankTransactionsChanged));
 }
 
 // ---- next document numbers ----

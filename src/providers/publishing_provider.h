@@ -24,8 +24,11 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QThreadPool>
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -121,9 +124,10 @@ public:
     bool hasLoadError() const { return !m_loadFailures.isEmpty(); }
 
     // ---- loading ----
-    // The full load: every list but the bank rows, a few at once; each list is replaced and
-    // announced as it arrives, and one failing (kept as its load failure) leaves the others
-    // loading. A server that cannot be reached ends it with the lists under way.
+    // The full load: every list but the bank rows, a few requested at once; the lists are
+    // replaced and announced in a fixed order, each as soon as it and those before it are
+    // read. The first to fail is kept as its load failure and written to the debug console;
+    // the lists after it are left as they were.
     QCoro::Task<void> init();
     QCoro::Task<void> fetchCategories();
     QCoro::Task<void> fetchBooks();
@@ -236,20 +240,43 @@ private:
     // same id, so that an add whose outcome was unknown is not stored twice.
     QHash<QString, QString> m_pendingCategoryIds;
     using Reload = QCoro::Task<void> (PublishingProvider::*)();
-    // Lists of a full load in flight at once.
-    static constexpr int kLoadLanes = 3;
+    using ListSignal = void (PublishingProvider::*)();
+    // A list's answer, read and not yet in place: apply() replaces the list and announces it,
+    // or, when the request or its reading failed, keeps that failure and throws it.
+    struct ListRead
+    {
+        std::function<void()> apply;
+        bool failed = false;
+    };
+    static ListRead failedRead(QPointer<PublishingProvider> self, QString list, std::exception_ptr error);
+    // Reads one list through its request; `assign` puts the records in place, listChanged
+    // announces them.
+    template <typename T, typename Assign>
+    QCoro::Task<ListRead> readList(QString list, QCoro::Task<T> request, Assign assign, ListSignal listChanged);
+    static QCoro::Task<void> applied(QCoro::Task<ListRead> read);
+    QCoro::Task<ListRead> readCategories();
+    QCoro::Task<ListRead> readBooks();
+    // Clients, then suppliers; the clients are put in place even when the suppliers failed.
+    QCoro::Task<ListRead> readClients();
+    QCoro::Task<ListRead> readSales();
+    QCoro::Task<ListRead> readReturns();
+    QCoro::Task<ListRead> readQuotations();
+    QCoro::Task<ListRead> readPackingLists();
+    QCoro::Task<ListRead> readPurchaseInvoices();
+    QCoro::Task<ListRead> readPurchaseReturns();
+    QCoro::Task<ListRead> readClientTransactions();
+    QCoro::Task<ListRead> readHouseTransactions();
+    using Read = QCoro::Task<ListRead> (PublishingProvider::*)();
+    static constexpr int kFullLoadLists = 11;
+    static const std::array<Read, kFullLoadLists> kFullLoad;
     struct FullLoad;
-    // Loads the full load's next list until none is left.
+    // Requests the lists of one of the full load's connections in turn, applying what can be.
     QCoro::Task<void> loadLane(std::shared_ptr<FullLoad> load);
-    void logLoadFailure(FullLoad &load, const std::exception_ptr &error);
+    // Puts in place the lists read whose predecessors all are; stops at the first failure.
+    void applyReadLists(FullLoad &load);
     // Runs the reloads that follow a successful write. Their failures are already kept as
     // the load failure; the write itself stands.
     QCoro::Task<void> reloadAfterWrite(Reload first, Reload second = nullptr);
-    using ListSignal = void (PublishingProvider::*)();
-    // Replaces one list with the answer of its request and announces it with listChanged;
-    // a failure is kept and passed on.
-    template <typename T, typename Assign>
-    QCoro::Task<void> reload(QString list, QCoro::Task<T> request, Assign assign, ListSignal listChanged);
     // Puts the new list in place; the old one is freed on m_retirer.
     template <typename T>
     void replaceList(QList<T> &list, QList<T> value);

@@ -28,7 +28,8 @@ qsizetype afterString(QByteArrayView text, qsizetype open)
         if (!found) return -1;
         const qsizetype quote = static_cast<const char *>(found) - data;
         qsizetype backslashes = 0;
-        while (quote - 1 - backslashes > open && data[quote - 1 - backslashes] == '\\') ++backslashes;
+        while (quote - 1 - backslashes > open && data[quote - 1 - backslashes] == '\\')
+            ++backslashes;
         if (backslashes % 2 == 0) return quote + 1;
         i = quote + 1;
     }

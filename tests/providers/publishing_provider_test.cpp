@@ -1,7 +1,6 @@
 // The shared business store over HTTP against the scripted server: the full load's lists
-// in flight together (a slow one holds none of the others back, a failed one stops none of
-// them), the kept load failure, the reloads after each write (a write
-// stands when only its reload failed), the per-list signals, deleteAllBooks' report, the
+// in flight together and shown in a fixed order, its stop at the first failed list, the kept
+// load failure, the reloads after each write (a write stands when only its reload failed), the per-list signals, deleteAllBooks' report, the
 // refusals of the rule checks (the rules themselves: tests/domain) and the bank rows.
 #include "providers/publishing_provider.h"
 #include "models/app_exception.h"
@@ -27,6 +26,11 @@ const QStringList kInitPaths{
     "/api/quotations",           "/api/packing-lists",   "/api/purchase-invoices",
     "/api/purchase-returns",     "/api/client-transactions", "/api/house-treasury",
 };
+
+// The per-list signals of a full load, in the order the lists are put in place.
+const QStringList kLoadOrder{
+    "categories", "books",        "clients",          "suppliers",       "salesInvoices",      "salesReturns",
+    "quotations", "packingLists", "purchaseInvoices", "purchaseReturns", "clientTransactions", "houseTransactions"};
 
 // Every list of the full load that the test scripts no answers of its own for answers an
 // empty array. (The server answers each route's queue in order, so a test queues all the
@@ -133,44 +137,39 @@ private slots:
         QCOMPARE(spy.count(), 13);
         QCOMPARE(sorted(getPathsSince(server, mark)), sorted(kInitPaths));
         QVERIFY(!store.isLoading());
-        // Each list once, as it is replaced; the bank rows are not part of the full load.
-        QCOMPARE(sorted(lists.names),
-                 sorted(QStringList{"categories", "books", "clients", "suppliers", "salesInvoices", "salesReturns",
-                                    "quotations", "packingLists", "purchaseInvoices", "purchaseReturns",
-                                    "clientTransactions", "houseTransactions"}));
-        // Clients before suppliers: both are one list's load.
-        QVERIFY(lists.names.indexOf("clients") < lists.names.indexOf("suppliers"));
+        // Each list once, in this order whatever order the answers came in; the bank rows are
+        // not part of the full load.
+        QCOMPARE(lists.names, kLoadOrder);
     }
 
-    // A slow list does not hold the others back: they are requested over other connections,
-    // shown as they arrive, and the load ends only with the slow one.
-    void listsArriveAsTheyComeWhileASlowOneLoads()
+    // A slow list holds back the short lists' requests on the other connection: those before it
+    // are shown as they arrive, those after it once it is in.
+    void aSlowListHoldsBackOnlyTheListsAfterIt()
     {
         StoreTest::Environment env;
         ScriptedServer server;
         StoreTest::Environment::pointAt(server.apiBase());
         ScriptedResponse slow;
         slow.body = invoiceListWithOneLine();
-        slow.delayMs = 4000;
+        slow.delayMs = 3000;
         server.script("GET", "/api/sales-invoices", slow);
-        server.script("GET", "/api/sales-invoices", 200, "[]");
         server.script("GET", "/api/books", 200, json(QJsonArray{Records::book("b1", "ألف").toMap()}));
         scriptEmptyLists(server, {"/api/sales-invoices", "/api/books"});
 
         const qsizetype start = server.requests().size();
-        auto store = std::make_unique<PublishingProvider>();
-        ListSignalLog lists(*store);
-        // Every other list is in before the sales invoices answer.
-        QTRY_COMPARE_WITH_TIMEOUT(lists.names.size(), 11, 3500);
-        QVERIFY(!lists.names.contains("salesInvoices"));
-        QCOMPARE(store->books().size(), 1);
-        QVERIFY(store->salesInvoices().isEmpty());
-        QVERIFY(store->isLoading());
-        QCOMPARE(getPathsSince(server, start).size(), kInitPaths.size());
-        waitLoaded(*store);
-        QCOMPARE(lists.names.last(), QStringLiteral("salesInvoices"));
-        QCOMPARE(store->salesInvoices().size(), 1);
-        QCOMPARE(store->salesInvoices().first().items.size(), 1);
+        PublishingProvider store;
+        ListSignalLog lists(store);
+        QTRY_COMPARE_WITH_TIMEOUT(lists.names, kLoadOrder.mid(0, 4), 2500);
+        QCOMPARE(store.books().size(), 1);
+        // The short lists after it are asked for while the sales invoices are awaited.
+        QTRY_VERIFY_WITH_TIMEOUT(getPathsSince(server, start).contains("/api/house-treasury"), 2500);
+        QVERIFY(getPathsSince(server, start).contains("/api/sales-returns"));
+        QCOMPARE(lists.names, kLoadOrder.mid(0, 4));
+        QVERIFY(store.isLoading());
+        waitLoaded(store);
+        QCOMPARE(lists.names, kLoadOrder);
+        QCOMPARE(store.salesInvoices().size(), 1);
+        QCOMPARE(store.salesInvoices().first().items.size(), 1);
         // More than one connection carried the load.
         QSet<int> ports;
         for (const RecordedRequest &request : server.requests().mid(start))
@@ -178,43 +177,133 @@ private slots:
         QVERIFY2(ports.size() > 1, qPrintable(QString::number(ports.size())));
     }
 
-    // One list failing leaves the others loading; its failure is kept until it loads.
-    void fullLoadKeepsAFailedListsFailureAndLoadsTheRest()
+    // A full load over lists already held, with one list failing: the lists before it are
+    // replaced, it and those after it keep what they held, its failure alone is kept and
+    // written to the debug console once, and loading ends.
+    void fullLoadStopsAtTheFirstFailedList_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("error");
+        // Of books, clients, suppliers, sales invoices, quotations and house movements (in the
+        // load's order), how many are replaced.
+        QTest::addColumn<int>("replaced");
+
+        QTest::newRow("categories: server error")
+            << "/api/books/categories" << 500 << QByteArray("down") << "categories"
+            << "Exception: Failed to load categories" << 0;
+        QTest::newRow("suppliers: server error") << "/api/clients?isSupplier=true" << 503 << QByteArray() << "clients"
+                                                 << "Exception: Failed to load clients" << 2;
+        QTest::newRow("sales invoices: server error") << "/api/sales-invoices" << 500 << QByteArray("down") << "sales"
+                                                      << "Exception: Failed to load sales invoices" << 3;
+        QTest::newRow("quotations: lines that are not a list")
+            << "/api/quotations" << 200 << json(QJsonArray{QJsonObject{{"id", "q9"}, {"items", "x"}}}) << "quotations"
+            << QString() << 4;
+        QTest::newRow("house movements, the last: not a movement")
+            << "/api/house-treasury" << 200 << QByteArray("[{\"id\": 1}]") << "houseTransactions" << QString() << 5;
+    }
+
+    void fullLoadStopsAtTheFirstFailedList()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, list);
+        QFETCH(QString, error);
+        QFETCH(int, replaced);
+
+        StoreTest::Environment env;
+        ScriptedServer server;
+        StoreTest::Environment::pointAt(server.apiBase());
+        // Two rounds of records told apart by their ids ("1" then "2").
+        const auto scriptRound = [&server](const QString &round, bool fail, const QString &failPath, int failStatus,
+                                           const QByteArray &failBody) {
+            QMap<QString, QByteArray> bodies{
+                {"/api/books", json(QJsonArray{Records::book("b" + round, "ألف").toMap()})},
+                {"/api/clients?isSupplier=false", json(QJsonArray{Records::client("c" + round, "عميل").toMap()})},
+                {"/api/clients?isSupplier=true", json(QJsonArray{Records::client("s" + round, "مورد", true).toMap()})},
+                {"/api/quotations", json(QJsonArray{QJsonObject{{"id", "q" + round}, {"items", QJsonArray{}}}})},
+            };
+            QJsonObject invoice = Records::salesInvoice().toMap();
+            invoice["id"] = "i" + round;
+            invoice["items"] = QJsonArray{};
+            bodies["/api/sales-invoices"] = json(QJsonArray{invoice});
+            HouseTransaction movement = Records::houseTransaction();
+            movement.id = "h" + round;
+            bodies["/api/house-treasury"] = json(QJsonArray{movement.toMap()});
+            for (const QString &p : kInitPaths) {
+                if (fail && p == failPath)
+                    server.script("GET", p, failStatus, failBody);
+                else
+                    server.script("GET", p, 200, bodies.value(p, "[]"));
+            }
+        };
+        // The last answer of a route repeats: all three rounds are queued at once.
+        scriptRound("1", false, {}, 0, {});
+        scriptRound("2", true, path, status, body);
+        scriptRound("3", false, {}, 0, {});
+        PublishingProvider store;
+        waitLoaded(store);
+        QVERIFY(!store.hasLoadError());
+        QStringList logged;
+        static QStringList *sink = nullptr;
+        sink = &logged;
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &message) {
+                if (message.startsWith("Error initializing PublishingProvider: ")) sink->append(message);
+            });
+        QSignalSpy spy(&store, &PublishingProvider::changed);
+        await(store.init());
+        qInstallMessageHandler(previous);
+
+        QVERIFY(!store.isLoading());
+        const QStringList ids{store.books().value(0).id,      store.clients().value(0).id,
+                              store.suppliers().value(0).id,  store.salesInvoices().value(0).id,
+                              store.quotations().value(0).id, store.houseTransactions().value(0).id};
+        const QStringList prefixes{"b", "c", "s", "i", "q", "h"};
+        for (int i = 0; i < ids.size(); ++i)
+            QCOMPARE(ids.at(i), prefixes.at(i) + (i < replaced ? "2" : "1"));
+        QCOMPARE(logged.size(), 1);
+        QCOMPARE(logged.first().mid(39), store.lastLoadError());
+        if (!error.isEmpty()) QCOMPARE(store.lastLoadError(), error);
+        QVERIFY(!store.loadErrorOf(list).isEmpty());
+        // Only the failed list's failure is kept: the lists after it were not loaded.
+        QCOMPARE(store.loadErrorOf(list), store.lastLoadError());
+        for (const char *other : {"categories", "books", "clients", "sales", "returns", "quotations", "packingLists",
+                                  "purchaseInvoices", "purchaseReturns", "clientTransactions", "houseTransactions"})
+            if (other != list) QVERIFY2(store.loadErrorOf(other).isEmpty(), other);
+
+        // A load that gets through (with answers held from the round before where those lists
+        // were not asked for) replaces every list and clears the failure.
+        await(store.init());
+        QVERIFY(!store.hasLoadError());
+        QCOMPARE(store.quotations().size(), 1);
+        QVERIFY(store.quotations().value(0).id != QStringLiteral("q1"));
+        QVERIFY(store.houseTransactions().value(0).id != QStringLiteral("h1"));
+    }
+
+    // The load ends at the first list's failure when the others have not been asked for yet.
+    void aFailureEarlyLeavesTheLaterListsUnasked()
     {
         StoreTest::Environment env;
         ScriptedServer server;
         StoreTest::Environment::pointAt(server.apiBase());
-        server.script("GET", "/api/books", 200, json(QJsonArray{Records::book("b1", "ألف").toMap()}));
-        server.script("GET", "/api/clients?isSupplier=true", 200, json(QJsonArray{Records::client("s1", "مورد", true).toMap()}));
-        server.script("GET", "/api/sales-invoices", 500, "down");
-        server.script("GET", "/api/sales-invoices", 200, invoiceListWithOneLine());
-        server.script("GET", "/api/house-treasury", 200, "[{\"id\": 1}]");  // not a movement
-        server.script("GET", "/api/house-treasury", 200, "[]");
-        scriptEmptyLists(server, {"/api/books", "/api/clients?isSupplier=true", "/api/sales-invoices",
-                                  "/api/house-treasury"});
+        ScriptedResponse slow;
+        slow.body = "[]";
+        slow.delayMs = 1000;
+        server.script("GET", "/api/sales-invoices", slow);
+        server.script("GET", "/api/books/categories", 500, "down");
+        scriptEmptyLists(server, {"/api/sales-invoices", "/api/books/categories"});
         const qsizetype start = server.requests().size();
-
-        QTest::ignoreMessage(QtDebugMsg,
-                             "Error initializing PublishingProvider: Exception: Failed to load sales invoices");
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Error initializing PublishingProvider: .+"));
+        QTest::ignoreMessage(QtDebugMsg, "Error initializing PublishingProvider: Exception: Failed to load categories");
         PublishingProvider store;
         waitLoaded(store);
-        QCOMPARE(sorted(getPathsSince(server, start)), sorted(kInitPaths));
-        QCOMPARE(store.books().size(), 1);
-        QCOMPARE(store.suppliers().size(), 1);
-        QVERIFY(store.salesInvoices().isEmpty());
-        QVERIFY(store.houseTransactions().isEmpty());
-        QVERIFY(store.hasLoadError());
-        QCOMPARE(store.loadErrorOf("sales"), QStringLiteral("Exception: Failed to load sales invoices"));
-        QVERIFY(!store.loadErrorOf("houseTransactions").isEmpty());
-        QVERIFY(store.loadErrorOf("books").isEmpty());
-
-        // A retry that gets through clears both failures.
-        QSignalSpy spy(&store, &PublishingProvider::changed);
-        await(store.init());
-        QVERIFY(!store.hasLoadError());
-        QCOMPARE(store.salesInvoices().size(), 1);
-        QCOMPARE(spy.count(), 13);
+        const QStringList asked = getPathsSince(server, start);
+        QVERIFY2(asked.size() < 6, qPrintable(asked.join(", ")));
+        QVERIFY(!asked.contains("/api/house-treasury"));
+        QCOMPARE(store.lastLoadError(), QStringLiteral("Exception: Failed to load categories"));
     }
 
     void unreachableServerEndsLoadWithKeptFailure()
@@ -228,14 +317,14 @@ private slots:
         QVERIFY(store.books().isEmpty());
         QVERIFY(store.hasLoadError());
         QVERIFY(!store.lastLoadError().startsWith("Exception: "));  // the transport's own text
+        QVERIFY(!store.loadErrorOf("categories").isEmpty());
 
-        // The lists already under way fail; no further list is asked for, and the failure is
-        // written once.
+        // The first list's failure is kept and written once.
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Error initializing PublishingProvider: "));
         QSignalSpy spy(&store, &PublishingProvider::changed);
         await(store.init());
-        // Start, the kept failure of each list in flight, end.
-        QCOMPARE(spy.count(), 2 + 3);
+        // Start, the kept failure, end.
+        QCOMPARE(spy.count(), 3);
     }
 
     void failedSingleReloadKeepsListAndFailureUntilItLoads()

@@ -46,6 +46,7 @@ constexpr int kLine = 30;
 constexpr int kMemo = 18;     // the memo under an account
 constexpr int kButton = 30;
 constexpr int kIcon = 20;
+constexpr int kCardBatch = 500; // cards laid out per turn of the event loop
 
 const QColor kTitleTint(0xEA, 0x58, 0x0C, 38);
 const QColor kRule(0xE0, 0xE0, 0xE0);
@@ -273,6 +274,10 @@ JournalEntriesPage::JournalEntriesPage(QWidget *parent)
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setUniformItemSizes(false);
+    // The cards are laid out a batch per turn of the event loop: the first screen is drawn
+    // without sizing the tens of thousands of cards below it first.
+    m_view->setLayoutMode(QListView::Batched);
+    m_view->setBatchSize(kCardBatch);
     m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_view->viewport()->setAutoFillBackground(false);
     m_view->installEventFilter(this);
@@ -330,6 +335,12 @@ void JournalEntriesPage::showJournal()
     if (currentRow >= 0 && m_model.rowCount() > 0) {
         const int row = m_model.rowOfEntry(currentId);
         const QModelIndex index = m_model.index(row >= 0 ? row : qMin(currentRow, m_model.rowCount() - 1));
+        if (index.row() >= kCardBatch) {
+            // A card past the first batch has no place yet: all are laid out to reach it.
+            m_view->setLayoutMode(QListView::SinglePass);
+            m_view->doItemsLayout();
+            m_view->setLayoutMode(QListView::Batched);
+        }
         m_view->setCurrentIndex(index);
         m_view->scrollTo(index);
     } else if (m_model.rowCount() > 0) {
