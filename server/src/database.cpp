@@ -267,7 +267,10 @@ void syncLogCopy(Connection &c)
 }
 } // namespace
 
-WriteGroup::~WriteGroup() { close(); }
+WriteGroup::~WriteGroup()
+{
+    close();
+}
 
 void WriteGroup::openWriter()
 {

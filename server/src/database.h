@@ -200,7 +200,7 @@ struct LogStats
     std::uint64_t byWriter = 0;    // rests of the log copied by the writer between batches
     std::uint64_t restarts = 0;    // times the log started over
     int largest = 0;               // the most pages the log held after a commit
-    std::uint64_t syncs = 0;       // syncs of the log after commits
+    std::uint64_t syncs = 0; // syncs of the log after commits
 };
 
 // Group commit. The writes of concurrent requests are run one after the other, each in a

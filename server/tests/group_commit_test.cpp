@@ -208,9 +208,10 @@ TEST(WriteGroupTest, ACommitWaitsForTheLogsSyncWhileTheNextWriterGoesOn)
     bool released = false;
     group.setBeforeSync([&] {
         std::unique_lock lock(mutex);
-        // The first sync is held until the test lets it go.
-        if (++syncsBegun == 1) changed.wait(lock, [&] { return released; });
+        ++syncsBegun;
         changed.notify_all();
+        // The first sync is held until the test lets it go.
+        if (syncsBegun == 1) changed.wait(lock, [&] { return released; });
     });
     const auto save = [](pubserver::Connection &c, const char *id) {
         pubserver::Transaction tx(c);
