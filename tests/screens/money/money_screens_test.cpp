@@ -839,6 +839,25 @@ private slots:
         QVERIFY(!page->emptyLabel()->isVisible());
     }
 
+    // An invoice saved while no statement is open shows when the statement is opened next,
+    // without pressing refresh.
+    void clientStatementOpenedAfterAnInvoiceShowsIt()
+    {
+        MoneySession s;
+        await(ApiService::addClient(Records::client()));
+        await(s.store()->init());
+        PublishingSalesInvoice invoice = Records::salesInvoice();
+        invoice.isCash = false;
+        await(s.store()->addPublishingInvoice(invoice));
+        QVERIFY(s.store()->clientTransactions().isEmpty()); // the save reads the invoices, not the movements
+        auto *page = s.open<PublishingClientTreasuryPage>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->rows().size(), 1);
+        QCOMPARE(cell(page, 0, PartyStatementPage::Type), QStringLiteral("فاتورة مبيعات"));
+        QCOMPARE(figuresOf(page->debitFigure(), page->creditFigure(), page->balanceFigure()),
+                 (QStringList{"300 ج.م", "0 ج.م", "300 ج.م"}));
+    }
+
     // The treasury and bank dialogs: as wide as the program's form dialogs, a filled save
     // button in the colour of its add button, and an empty or zero amount refused with a
     // reason under the field.
