@@ -9,6 +9,7 @@
 // reads (trial balance, counts, activity rows, final accounts) pass every failure on, so
 // that an unreachable server never looks like an empty ledger.
 #include "models/accounting_models.h"
+#include "utils/record_id.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -16,6 +17,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <optional>
 
 class AccountingProvider : public QObject
@@ -38,6 +40,11 @@ public:
     // Accounts, then journal entries. Notifies when it starts and when it ends.
     QCoro::Task<void> loadData();
     QCoro::Task<void> addAccount(Account account);
+    // The accounts of a spreadsheet's rows (ChartOfAccounts::importRows, parents looked up on
+    // the server's own list), sent in one request, then a reload; answers the server's
+    // summary. Until an import succeeds its rows keep their ids, so that the same file
+    // imported again after a failure of unknown outcome adds nothing twice.
+    QCoro::Task<QJsonObject> importAccounts(QList<QVariantMap> sheetRows);
     // Sent as a manual entry; the server numbers it.
     QCoro::Task<void> addJournalEntry(JournalEntry entry);
     QCoro::Task<void> updateJournalEntry(JournalEntry entry);
@@ -78,6 +85,7 @@ private:
 
     QList<Account> m_accounts;
     QList<JournalEntry> m_journalEntries;
+    ImportIds m_importIds;
     std::optional<QString> m_error;
     int m_activeLoads = 0;
     // Overlapping loads: a list or failure is taken only from a load no older than the one
