@@ -225,7 +225,7 @@ TEST_F(LoginFloodTest, PingsAreAnsweredWhileLoginsWaitForTheirHash)
     std::atomic<bool> stop{false};
     std::atomic<int> refused{0}, other{0};
     std::mutex busyMutex;
-    std::vector<std::chrono::milliseconds> busy;  // how long each "busy" answer took
+    std::vector<std::chrono::milliseconds> busy; // how long each "busy" answer took
     std::vector<std::thread> flood;
     for (int i = 0; i < 40; ++i)
         flood.emplace_back([&, i] {
@@ -270,7 +270,8 @@ TEST_F(LoginFloodTest, PingsAreAnsweredWhileLoginsWaitForTheirHash)
     EXPECT_EQ(other, 0);
     std::cout << "[ measured ] quiet ping " << quiet.count() << " ms, one hash " << hash.count() << " ms; slowest ping "
               << slowest.count() << " ms of " << limit.count() << " allowed; logins refused " << refused << ", busy "
-              << busy.size() << " (median " << busyMedian.count() << " ms, 90th percentile " << busySlow.count() << " ms)\n";
+              << busy.size() << " (median " << busyMedian.count() << " ms, 90th percentile " << busySlow.count()
+              << " ms)\n";
 }
 
 // A login is a name and a password: its body is refused from its header when larger than a

@@ -86,7 +86,7 @@ public:
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
         std::printf("%s: %lld bytes moved, peak growth %lld bytes, %lld ms\n", what, static_cast<long long>(size),
                     static_cast<long long>(grown), static_cast<long long>(took.count()));
-        std::fflush(stdout);  // seen even when the test is stopped part-way
+        std::fflush(stdout); // seen even when the test is stopped part-way
         return grown;
     }
 
