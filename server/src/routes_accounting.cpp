@@ -136,14 +136,19 @@ void listAccounts(Context &ctx)
     ctx.json(200, out);
 }
 
+// Whether the stored account is the one sent: the same code, name and parent.
+bool sameAccount(const Json &stored, const NewAccount &a)
+{
+    return stored["code"] == a.code && stored["name"] == a.name
+           && stored["parentId"] == (a.parentId ? Json(*a.parentId) : Json());
+}
+
 void addAccount(Context &ctx)
 {
     const NewAccount a = readAccount(ctx.bodyObject());
     Connection &c = ctx.db();
     Transaction tx(c);
-    if (auto stored = findAccount(c, a.id))
-        refuseStoredId(a.id, (*stored)["code"] == a.code && (*stored)["name"] == a.name
-                                 && (*stored)["parentId"] == (a.parentId ? Json(*a.parentId) : Json()));
+    if (auto stored = findAccount(c, a.id)) refuseStoredId(a.id, sameAccount(*stored, a));
     if (codeTaken(c, a.code)) throw HttpError(409, "كود الحساب مستخدم بالفعل");
     if (a.parentId && !ledger::accountExists(c, *a.parentId)) throw HttpError(400, "الحساب الأب غير موجود");
     insertAccount(c, a);
@@ -152,7 +157,9 @@ void addAccount(Context &ctx)
 }
 
 // Rows of a spreadsheet import: rows that cannot be stored, or whose code or id is already
-// used, are skipped and counted; the rest are added together.
+// used, are skipped and counted; the rest are added together. A row stored under its id
+// with the same code, name and parent is counted as added: the import sent again after its
+// answer was lost, or run again after a failure, adds nothing twice and says so.
 void bulkAddAccounts(Context &ctx)
 {
     const Json rows = ctx.body();
@@ -170,13 +177,20 @@ void bulkAddAccounts(Context &ctx)
             ++skipped;
             continue;
         }
-        if (ledger::accountExists(c, a.id) || codeTaken(c, a.code)) {
-            ++skipped;
-            continue;
-        }
         // The client resolved the parent against this server's list; one gone since
         // leaves the account at the top level.
         if (a.parentId && !ledger::accountExists(c, *a.parentId)) a.parentId.reset();
+        if (auto stored = findAccount(c, a.id)) {
+            if (sameAccount(*stored, a))
+                ++added;
+            else
+                ++skipped;
+            continue;
+        }
+        if (codeTaken(c, a.code)) {
+            ++skipped;
+            continue;
+        }
         insertAccount(c, a);
         ++added;
     }

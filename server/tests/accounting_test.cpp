@@ -119,6 +119,16 @@ TEST_F(AccountingTest, AccountsAreAddedImportedAndDeletedWithinTheRules)
     EXPECT_EQ(imported.json()["message"], "3 حساب (تم تخطي 2 لتكرار الكود أو نقص البيانات)");
     EXPECT_EQ(account("i-4")["parentid"], nullptr);
     EXPECT_TRUE(account("i-3").is_null());
+    // The same import again (its answer lost): the rows stored under their ids count as
+    // added, nothing is added twice; a row under a stored id with other content is skipped.
+    const std::size_t accounts = get("/accounts").json().size();
+    const Reply repeated = post("/accounts/bulk", rows);
+    ASSERT_EQ(repeated.status, 201) << repeated.body;
+    EXPECT_EQ(repeated.json()["message"], imported.json()["message"]);
+    EXPECT_EQ(get("/accounts").json().size(), accounts);
+    const Reply changed = post("/accounts/bulk", Json::array({importRow("i-1", "1201", "اسم آخر", nullptr)}));
+    EXPECT_EQ(changed.json()["message"], "0 حساب (تم تخطي 1 لتكرار الكود أو نقص البيانات)");
+    EXPECT_EQ(account("i-1")["name"], "الأثاث");
     EXPECT_EQ(post("/accounts/bulk", Json{{"rows", rows}}).status, 400);
     EXPECT_EQ(post("/accounts/bulk", Json::array()).json()["message"], "0 حساب");
 

@@ -27,6 +27,15 @@ struct Reply
 
 std::filesystem::path makeTempDir();
 
+// How many times longer the sanitizer build may take for the same work: OpenSSL's password
+// hash allocates on every round, and each allocation costs many times more under it (a
+// server's first start took 20 s instead of 1 s). Waits for work of a known size scale by it.
+#ifdef __SANITIZE_ADDRESS__
+inline constexpr int kSlowdown = 10;
+#else
+inline constexpr int kSlowdown = 1;
+#endif
+
 class ServerTest : public ::testing::Test
 {
 protected:

@@ -2,7 +2,10 @@
 
 #include "domain/money.h"
 
+#include <QMultiHash>
 #include <QSet>
+
+#include <algorithm>
 
 namespace BookImport {
 
@@ -26,8 +29,7 @@ bool isRealIsbn(const QString &isbn)
 }
 } // namespace
 
-Checked check(const QList<ImportRows::Row> &rows, const QList<PublishingBook> &catalogue,
-              const std::function<QString()> &newId)
+Checked check(const QList<ImportRows::Row> &rows, const QList<PublishingBook> &catalogue, const IdFor &idFor)
 {
     Checked out;
     out.pending.reserve(rows.size());
@@ -37,15 +39,21 @@ Checked check(const QList<ImportRows::Row> &rows, const QList<PublishingBook> &c
     isbns.reserve(rows.size());
     // The catalogue's names and ISBNs once, as the store's book rule compares them, so that
     // a file of thousands of rows is checked in one pass.
-    QSet<QString> catalogueNames;
-    QSet<QString> catalogueIsbns;
+    // With each the ids that hold it: a book stored under the row's own id is that row, saved
+    // by an earlier run of the same import.
+    QMultiHash<QString, QString> catalogueNames;
+    QMultiHash<QString, QString> catalogueIsbns;
     catalogueNames.reserve(catalogue.size());
     catalogueIsbns.reserve(catalogue.size());
     for (const PublishingBook &b : catalogue) {
-        catalogueNames.insert(b.bookName.trimmed().toLower());
+        catalogueNames.insert(b.bookName.trimmed().toLower(), b.id);
         const QString isbn = b.isbn.trimmed();
-        if (isRealIsbn(isbn)) catalogueIsbns.insert(isbn);
+        if (isRealIsbn(isbn)) catalogueIsbns.insert(isbn, b.id);
     }
+    const auto heldByAnother = [](const QMultiHash<QString, QString> &held, const QString &key, const QString &id) {
+        const auto [first, last] = held.equal_range(key);
+        return std::any_of(first, last, [&](const QString &holder) { return holder != id; });
+    };
     for (const ImportRows::Row &row : rows) {
         const QVariantMap &v = row.values;
         PublishingBook book;
@@ -62,6 +70,7 @@ Checked check(const QList<ImportRows::Row> &rows, const QList<PublishingBook> &c
         if (publisher.isValid() && !publisher.isNull()) book.publisherName = publisher.toString();
 
         const QString foldedName = book.bookName.toLower();
+        book.id = idFor(book);
         QString reason;
         if (book.bookName.isEmpty())
             reason = QStringLiteral("اسم الكتاب فارغ");
@@ -75,9 +84,9 @@ Checked check(const QList<ImportRows::Row> &rows, const QList<PublishingBook> &c
             reason = QStringLiteral("اسم الكتاب \"") + book.bookName + QStringLiteral("\" مكرر داخل ملف الإكسيل");
         else if (isRealIsbn(book.isbn) && isbns.contains(book.isbn))
             reason = QStringLiteral("الترقيم الدولي \"") + book.isbn + QStringLiteral("\" مكرر داخل ملف الإكسيل");
-        else if (catalogueNames.contains(foldedName))
+        else if (heldByAnother(catalogueNames, foldedName, book.id))
             reason = QStringLiteral("اسم الكتاب \"") + book.bookName + QStringLiteral("\" موجود بالفعل في المخزن");
-        else if (isRealIsbn(book.isbn) && catalogueIsbns.contains(book.isbn))
+        else if (isRealIsbn(book.isbn) && heldByAnother(catalogueIsbns, book.isbn, book.id))
             reason = QStringLiteral("الترقيم الدولي (ISBN) \"") + book.isbn
                      + QStringLiteral("\" موجود بالفعل لكتاب آخر");
         if (!reason.isEmpty()) {
@@ -86,7 +95,6 @@ Checked check(const QList<ImportRows::Row> &rows, const QList<PublishingBook> &c
         }
         names.insert(foldedName);
         if (isRealIsbn(book.isbn)) isbns.insert(book.isbn);
-        book.id = newId();
         out.pending.append({std::move(book), row.sheet, row.rowNumber});
     }
     return out;

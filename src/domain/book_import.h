@@ -27,10 +27,12 @@ struct Checked
     QList<Pending> pending;  // one per accepted row, in row order
 };
 
-// Checks every row against the catalogue and the rows before it. `newId` makes each
-// pending book's identifier.
-Checked check(const QList<ImportRows::Row> &rows, const QList<PublishingBook> &catalogue,
-              const std::function<QString()> &newId);
+// The identifier of a row's book, given the book as read from the row (identifier empty).
+using IdFor = std::function<QString(const PublishingBook &book)>;
+// Checks every row against the catalogue and the rows before it. `idFor` gives each row's
+// book its identifier; a catalogue book under that same identifier is the row itself, saved
+// by an earlier run of the same import, and does not refuse it.
+Checked check(const QList<ImportRows::Row> &rows, const QList<PublishingBook> &catalogue, const IdFor &idFor);
 
 // The existing category a book's category text names (trimmed names compared exactly), or
 // none when one would be created.

@@ -112,26 +112,27 @@ QString importType(const QString &typeText)
 }
 
 QList<QJsonObject> importRows(const QList<QVariantMap> &sheetRows, const QList<Account> &serverAccounts,
-                              const std::function<QString()> &newId)
+                              const IdFor &idFor)
 {
     QHash<QString, QString> idOfCode;
     for (const Account &account : serverAccounts)
         idOfCode.insert(account.code, account.id);
     QList<QJsonObject> out;
     for (const QVariantMap &sheetRow : sheetRows) {
-        const QString id = newId();
         const QString code = sheetRow.value(QStringLiteral("code")).toString();
         const QString parentCode = sheetRow.value(QStringLiteral("parentCode")).toString();
         QJsonValue parent = QJsonValue::Null;
         if (!parentCode.isEmpty() && idOfCode.contains(parentCode))
             parent = idOfCode.value(parentCode);
-        out.append(QJsonObject{{QStringLiteral("id"), id},
-                               {QStringLiteral("code"), code},
-                               {QStringLiteral("name"), sheetRow.value(QStringLiteral("name")).toString()},
-                               {QStringLiteral("type"), importType(sheetRow.value(QStringLiteral("type")).toString())},
-                               {QStringLiteral("parentId"), parent},
-                               {QStringLiteral("balance"), 0},
-                               {QStringLiteral("isSystemAccount"), false}});
+        QJsonObject row{{QStringLiteral("code"), code},
+                        {QStringLiteral("name"), sheetRow.value(QStringLiteral("name")).toString()},
+                        {QStringLiteral("type"), importType(sheetRow.value(QStringLiteral("type")).toString())},
+                        {QStringLiteral("parentId"), parent},
+                        {QStringLiteral("balance"), 0},
+                        {QStringLiteral("isSystemAccount"), false}};
+        const QString id = idFor(row);
+        row.insert(QStringLiteral("id"), id);
+        out.append(row);
         // Later rows of the file may name this one as their parent.
         if (!code.isEmpty())
             idOfCode.insert(code, id);

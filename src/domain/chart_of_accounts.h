@@ -49,7 +49,9 @@ QString importType(const QString &typeText);
 // The rows of one import, in file order, from the reader's row maps ("code", "name",
 // "type", "parentCode"). A parent code names an account on the server (the later of two
 // with the same code) or a row earlier in the same file; otherwise "parentId" is null.
+// `idFor` gives each row its id, given the row without one.
+using IdFor = std::function<QString(const QJsonObject &row)>;
 QList<QJsonObject> importRows(const QList<QVariantMap> &sheetRows, const QList<Account> &serverAccounts,
-                              const std::function<QString()> &newId);
+                              const IdFor &idFor);
 
 } // namespace ChartOfAccounts

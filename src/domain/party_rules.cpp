@@ -20,7 +20,7 @@ QStringList contactReportCells(const PublishingClient &party)
 }
 
 ImportPlan planImport(const QList<QVariantMap> &rows, const QList<PublishingClient> &sameKind, bool isSupplier,
-                      const std::function<QString()> &newId)
+                      const IdFor &idFor)
 {
     ImportPlan plan;
     QSet<QString> seen;
@@ -44,13 +44,7 @@ ImportPlan planImport(const QList<QVariantMap> &rows, const QList<PublishingClie
                                + QStringLiteral("\" مكرر داخل الملف");
             continue;
         }
-        if (const auto refused = RecordRules::validateClient(name, isSupplier, sameKind)) {
-            plan.errors << QStringLiteral("الصف ") + n + QStringLiteral(": ") + *refused;
-            continue;
-        }
-        seen.insert(key);
         PublishingClient party;
-        party.id = newId();
         party.companyName = name;
         party.managerName = text(row, "managerName");
         party.address = optionalText(row, "address");
@@ -60,6 +54,13 @@ ImportPlan planImport(const QList<QVariantMap> &rows, const QList<PublishingClie
         party.mobile2 = optionalText(row, "mobile2");
         party.isWhatsApp2 = row.value(QStringLiteral("isWhatsApp2")).toBool();
         party.isSupplier = isSupplier;
+        party.id = idFor(party);
+        // A party stored under the row's own id is the row, saved by an earlier run.
+        if (const auto refused = RecordRules::validateClient(name, isSupplier, sameKind, party.id)) {
+            plan.errors << QStringLiteral("الصف ") + n + QStringLiteral(": ") + *refused;
+            continue;
+        }
+        seen.insert(key);
         plan.entries << party;
         plan.rows << i + 2;
     }

@@ -35,13 +35,16 @@ QStringList contactReportCells(const PublishingClient &party);
 // فارغ"), a name met earlier in the file (trimmed, lower case), or a name the same list
 // already holds; only names that passed enter the file's names. When `errors` is empty,
 // `entries` are the parties to create, in row order, with `rows` their row numbers.
+// `idFor` gives each row's party its id (given the party as read, id empty); a party of the
+// list under that same id is the row itself, saved by an earlier run of the same import.
 struct ImportPlan
 {
     QStringList errors;
     QList<PublishingClient> entries;
     QList<int> rows;
 };
+using IdFor = std::function<QString(const PublishingClient &party)>;
 ImportPlan planImport(const QList<QVariantMap> &rows, const QList<PublishingClient> &sameKind, bool isSupplier,
-                      const std::function<QString()> &newId);
+                      const IdFor &idFor);
 
 } // namespace Parties

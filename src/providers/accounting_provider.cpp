@@ -1,6 +1,7 @@
 #include "providers/accounting_provider.h"
 
 #include "domain/accounting_rules.h"
+#include "domain/chart_of_accounts.h"
 #include "domain/final_accounts.h"
 #include "models/app_exception.h"
 #include "models/json_read.h"
@@ -116,6 +117,22 @@ QCoro::Task<void> AccountingProvider::addAccount(Account account)
     QPointer<AccountingProvider> self(this);
     co_await ApiService::addAccount(std::move(account));
     if (self) co_await reloadAfterWrite();
+}
+
+QCoro::Task<QJsonObject> AccountingProvider::importAccounts(QList<QVariantMap> sheetRows)
+{
+    QPointer<AccountingProvider> self(this);
+    const QList<Account> server = co_await ApiService::getAccounts();
+    if (!self) co_return {};
+    const ChartOfAccounts::IdFor idFor = [this](const QJsonObject &row) {
+        return m_importIds.idFor(ImportIds::keyOf(row));
+    };
+    const QList<QJsonObject> rows = ChartOfAccounts::importRows(sheetRows, server, idFor);
+    const QJsonObject answer = co_await ApiService::bulkAddAccounts(rows);
+    if (!self) co_return answer;
+    m_importIds.done();
+    co_await reloadAfterWrite();
+    co_return answer;
 }
 
 QCoro::Task<void> AccountingProvider::addJournalEntry(JournalEntry entry)

@@ -10,6 +10,7 @@
 // that an unreachable server never looks like an empty ledger.
 #include "domain/trial_balance.h"
 #include "models/accounting_models.h"
+#include "utils/record_id.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -17,6 +18,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <optional>
 
 class AccountingProvider : public QObject
@@ -39,6 +41,11 @@ public:
     // Accounts, then journal entries. Notifies when it starts and when it ends.
     QCoro::Task<void> loadData();
     QCoro::Task<void> addAccount(Account account);
+    // The accounts of a spreadsheet's rows (ChartOfAccounts::importRows, parents looked up on
+    // the server's own list), sent in one request, then a reload; answers the server's
+    // summary. Until an import succeeds its rows keep their ids, so that the same file
+    // imported again after a failure of unknown outcome adds nothing twice.
+    QCoro::Task<QJsonObject> importAccounts(QList<QVariantMap> sheetRows);
     // Sent as a manual entry; the server numbers it.
     QCoro::Task<void> addJournalEntry(JournalEntry entry);
     QCoro::Task<void> updateJournalEntry(JournalEntry entry);
@@ -80,6 +87,7 @@ private:
 
     QList<Account> m_accounts;
     QList<JournalEntry> m_journalEntries;
+    ImportIds m_importIds;
     std::optional<QString> m_error;
     int m_activeLoads = 0;
     // Overlapping loads: a list or failure is taken only from a load no older than the one

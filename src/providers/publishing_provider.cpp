@@ -545,7 +545,10 @@ QCoro::Task<QStringList> PublishingProvider::bulkAddBooks(QList<ImportRows::Row>
         emit self->changed();
     };
 
-    BookImport::Checked checked = BookImport::check(rows, m_books, newId);
+    const BookImport::IdFor idFor = [this](const PublishingBook &book) {
+        return m_bookImportIds.idFor(ImportIds::keyOf(book.toMap()));
+    };
+    BookImport::Checked checked = BookImport::check(rows, m_books, idFor);
     if (checked.errors.isEmpty())
         checked.errors = BookImport::rightsErrors(checked.pending, m_categories, m_clients, mayAddCategory, mayAddClient);
     if (!checked.errors.isEmpty()) {
@@ -563,7 +566,7 @@ QCoro::Task<QStringList> PublishingProvider::bulkAddBooks(QList<ImportRows::Row>
             const QString category = book.categoryName.value_or(QString());
             std::optional<QString> categoryId = BookImport::categoryIdFor(category, m_categories);
             if (!categoryId) {
-                const BookCategory created{newId(), category};
+                const BookCategory created{m_bookImportIds.idFor(QStringLiteral("category\n") + category), category};
                 co_await ApiService::addCategory(created);
                 if (!self) co_return {};
                 co_await fetchCategories();
@@ -575,7 +578,7 @@ QCoro::Task<QStringList> PublishingProvider::bulkAddBooks(QList<ImportRows::Row>
                 std::optional<QString> publisherId = BookImport::publisherIdFor(*book.publisherName, m_clients);
                 if (!publisherId) {
                     PublishingClient client;
-                    client.id = newId();
+                    client.id = m_bookImportIds.idFor(QStringLiteral("publisher\n") + *book.publisherName);
                     client.companyName = *book.publisherName;
                     client.managerName = QStringLiteral("مستورد من إكسيل");
                     client.mobile1 = QStringLiteral("00000000000");
@@ -591,6 +594,7 @@ QCoro::Task<QStringList> PublishingProvider::bulkAddBooks(QList<ImportRows::Row>
             if (!self) co_return {};
             ++written;
         }
+        m_bookImportIds.done();
         co_await fetchBooks();
     } catch (...) {
         failure = logFailure(QStringLiteral("Error bulk adding books: "), std::current_exception());
@@ -650,7 +654,10 @@ QCoro::Task<PartyImportResult> PublishingProvider::bulkAddClients(QList<QVariant
     QPointer<PublishingProvider> self(this);
     m_isLoading = true;
     emit changed();
-    const Parties::ImportPlan plan = Parties::planImport(rows, isSupplier ? m_suppliers : m_clients, isSupplier, newId);
+    const Parties::IdFor idFor = [this](const PublishingClient &party) {
+        return m_partyImportIds.idFor(ImportIds::keyOf(party.toMap()));
+    };
+    const Parties::ImportPlan plan = Parties::planImport(rows, isSupplier ? m_suppliers : m_clients, isSupplier, idFor);
     PartyImportResult answer{.errors = plan.errors, .total = int(plan.entries.size())};
     if (answer.errors.isEmpty()) {
         try {
@@ -659,6 +666,7 @@ QCoro::Task<PartyImportResult> PublishingProvider::bulkAddClients(QList<QVariant
                 co_await adding;
                 ++answer.saved;
             }
+            if (self) m_partyImportIds.done();
         } catch (const std::exception &e) {
             qDebug().noquote() << "Error bulk adding clients:" << e.what();
             // The row that failed and why; those saved before it stay on the server and show

@@ -18,6 +18,7 @@
 #include "models/publishing_sales_return_model.h"
 #include "models/transaction_models.h"
 #include "providers/load_failures.h"
+#include "utils/record_id.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -165,7 +166,9 @@ public:
     // created and the books saved one by one. Rows that would create a category or a client
     // the user may not add are refused in the checks. Answers the lines to show, empty on
     // success; never throws. A failure part-way reloads the lists and says how many books
-    // were saved and which row failed.
+    // were saved and which row failed. Until an import succeeds its rows, categories and
+    // clients keep their ids: the same file imported again after a failure of unknown
+    // outcome finds what the failed run stored instead of storing it twice.
     QCoro::Task<QStringList> bulkAddBooks(QList<ImportRows::Row> rows, bool mayAddCategory, bool mayAddClient);
     // The text of the named list's kept load failure ("books", "categories", ...), empty
     // when that list loaded last time.
@@ -178,7 +181,8 @@ public:
     // Creates the parties of a spreadsheet's rows (see Parties::planImport) one request after
     // another and reloads both lists. Answers the rows' errors (then nothing was sent), or on
     // a failure "الصف " + the row + ": " + the failure's text, with how many were saved before
-    // it (those stay, and the lists are reloaded); no error when all were created.
+    // it (those stay, and the lists are reloaded); no error when all were created. The rows
+    // keep their ids until an import succeeds, as the book import's do.
     QCoro::Task<PartyImportResult> bulkAddClients(QList<QVariantMap> rows, bool isSupplier = false);
 
     // ---- documents ----
@@ -239,6 +243,9 @@ private:
     // The id of a category whose add failed, by its name: adding that name again sends the
     // same id, so that an add whose outcome was unknown is not stored twice.
     QHash<QString, QString> m_pendingCategoryIds;
+    // The ids of the book and party imports that have not succeeded yet.
+    ImportIds m_bookImportIds;
+    ImportIds m_partyImportIds;
     using Reload = QCoro::Task<void> (PublishingProvider::*)();
     using ListSignal = void (PublishingProvider::*)();
     // A list's answer, read and not yet in place: apply() replaces the list and announces it,

@@ -82,7 +82,12 @@ QCoro::Task<QJsonObject> ApiService::bulkAddAccounts(QList<QJsonObject> accounts
 {
     QJsonArray body;
     for (const QJsonObject &account : accounts) body.append(account);
-    const ApiResponse r = co_await send(ApiRequest::post("/accounts/bulk").body(body).accept(201).silenceLimit(kLongWorkSilenceMs).failure("Failed to bulk add accounts"));
+    const ApiResponse r = co_await send(ApiRequest::post("/accounts/bulk")
+                                            .body(body)
+                                            .accept(201)
+                                            .createsRecord()
+                                            .silenceLimit(kLongWorkSilenceMs)
+                                            .failure("Failed to bulk add accounts"));
     co_return r.object();
 }
 

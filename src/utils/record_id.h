@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QTime>
@@ -57,4 +60,31 @@ private:
     QList<QString> m_lineIds;
     qsizetype m_nextLine = 0;
     std::optional<QTime> m_time;
+};
+
+// The ids a spreadsheet import gave its rows, by each row's content, kept until an import
+// succeeds. The same import run again after a failure of unknown outcome (the connection
+// broke after the server stored some rows) gives each row the id it had, so that the server
+// knows the rows it stored by their ids and none is stored twice.
+class ImportIds
+{
+public:
+    // The id of the row whose content is `key`: the one an earlier run gave it, or a new one.
+    QString idFor(const QString &key)
+    {
+        QString &id = m_ids[key];
+        if (id.isEmpty()) id = newRecordId();
+        return id;
+    }
+    // A record's content without its id, as a key for idFor.
+    static QString keyOf(QJsonObject record)
+    {
+        record.remove(QStringLiteral("id"));
+        return QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact));
+    }
+    // The import succeeded: the next one gets ids of its own.
+    void done() { m_ids.clear(); }
+
+private:
+    QHash<QString, QString> m_ids;
 };

@@ -97,16 +97,40 @@ private slots:
         QFETCH(int, pending);
         int ids = 0;
         const BookImport::Checked checked =
-            BookImport::check(rows, {catalogueBook("x", "Old Title", "111")}, [&] { return QString::number(++ids); });
+            BookImport::check(rows, {catalogueBook("x", "Old Title", "111")},
+                              [&](const PublishingBook &) { return QString::number(++ids); });
         QCOMPARE(checked.errors, errors);
         QCOMPARE(checked.pending.size(), pending);
     }
 
+    // An import run again after a failure gives its rows the ids of the failed run: a
+    // catalogue book under the row's own id is the row, stored by that run; under another
+    // id it is another book.
+    void aBookStoredUnderTheRowsOwnIdIsTheRow()
+    {
+        const QList<PublishingBook> catalogue{catalogueBook("earlier", "كتاب أ", "978-1"),
+                                              catalogueBook("other", "كتاب ب", "978-2")};
+        const BookImport::IdFor idFor = [](const PublishingBook &b) {
+            return b.bookName == QStringLiteral("كتاب أ") ? QStringLiteral("earlier") : QStringLiteral("new");
+        };
+        const BookImport::Checked checked =
+            BookImport::check({row(2, {"", "ر", "كتاب أ", "م", "", "5", "", "", "978-1"}),
+                               row(3, {"", "ر", "كتاب ب", "م", "", "5"}),
+                               row(4, {"", "ر", "كتاب ج", "م", "", "5", "", "", "978-2"})},
+                              catalogue, idFor);
+        QCOMPARE(checked.errors, (QStringList{label(3) + "اسم الكتاب \"كتاب ب\" موجود بالفعل في المخزن",
+                                              label(4) + "الترقيم الدولي (ISBN) \"978-2\" موجود بالفعل لكتاب آخر"}));
+        QCOMPARE(checked.pending.size(), 1);
+        QCOMPARE(checked.pending.at(0).book.id, QStringLiteral("earlier"));
+        QCOMPARE(checked.pending.at(0).rowNumber, 2);
+    }
+
     void pendingBooksAreTrimmedAndRounded()
     {
-        const BookImport::Checked checked = BookImport::check(
-            {row(2, {"دار", " روايات ", " كتاب ", " مؤلف ", " 2024", "149.5", "99.5", " 1/2024", " 978-1 ", "10"})}, {},
-            [] { return QStringLiteral("new"); });
+        const BookImport::Checked checked =
+            BookImport::check({row(2, {"دار", " روايات ", " كتاب ", " مؤلف ", " 2024", "149.5", "99.5", " 1/2024",
+                                       " 978-1 ", "10"})},
+                              {}, [](const PublishingBook &) { return QStringLiteral("new"); });
         QCOMPARE(checked.errors, QStringList{});
         const PublishingBook &b = checked.pending.at(0).book;
         QCOMPARE(b.id, QStringLiteral("new"));
@@ -459,8 +483,9 @@ private slots:
         QCOMPARE(f.salesReturned.copies, qint64(2));
         QCOMPARE(f.salesReturned.titles, 1);
         QCOMPARE(f.purchaseReturned.copies, qint64(2));
-        QCOMPARE(CatalogueStatistics::moneyText(f.income), QStringLiteral("100 ج.م"));
-        QCOMPARE(CatalogueStatistics::moneyText(f.net()), QStringLiteral("-200 ج.م"));
+        QCOMPARE(f.treasury.size(), 1);
+        QCOMPARE(CatalogueStatistics::moneyText(f.treasury.at(0).income), QStringLiteral("100 ج.م"));
+        QCOMPARE(CatalogueStatistics::moneyText(f.treasury.at(0).balance()), QStringLiteral("-200 ج.م"));
         QCOMPARE(f.balance(), -300.0);
         QCOMPARE(f.bestSellers.at(0).bookId, QStringLiteral("A"));
         QCOMPARE(f.bestSellers.at(0).copies, qint64(4));

@@ -78,7 +78,9 @@ private slots:
                                 {"isWhatsApp1", true}, {"isWhatsApp2", false}, {"address", QVariant()}};
         const QList<PublishingClient> sameKind{isSupplier ? party("s", "دار الشروق") : party("c", "مكتبة النيل")};
         int n = 0;
-        const Parties::ImportPlan plan = Parties::planImport(rows, sameKind, isSupplier, [&n] { return QString::number(++n); });
+        const Parties::ImportPlan plan =
+            Parties::planImport(rows, sameKind, isSupplier,
+                                [&n](const PublishingClient &) { return QString::number(++n); });
         QCOMPARE(plan.errors, errors);
         if (!errors.isEmpty())
             return;
@@ -91,6 +93,22 @@ private slots:
         QVERIFY(!first.address);
         QCOMPARE(first.isSupplier, isSupplier);
         QCOMPARE(plan.rows.at(0), 2);
+    }
+
+    // Run again after a failure, the import gives its rows the ids of the failed run: a
+    // party of the list under the row's own id is the row, stored by that run.
+    void aPartyStoredUnderTheRowsOwnIdIsTheRow()
+    {
+        const QList<PublishingClient> clients{party("earlier", "مكتبة النيل"), party("other", "دار المعارف")};
+        const Parties::IdFor idFor = [](const PublishingClient &p) {
+            return p.companyName == QStringLiteral("مكتبة النيل") ? QStringLiteral("earlier") : QStringLiteral("new");
+        };
+        const QList<QVariantMap> rows{{{"companyName", "مكتبة النيل"}}, {{"companyName", "دار المعارف"}}};
+        const Parties::ImportPlan plan = Parties::planImport(rows, clients, false, idFor);
+        QCOMPARE(plan.errors, QStringList{QStringLiteral("الصف 3: اسم الشركة \"دار المعارف\" مسجل بالفعل كعميل. يرجى "
+                                                         "استخدام اسم مختلف أو تعديل الحساب الموجود.")});
+        QCOMPARE(plan.entries.size(), 1);
+        QCOMPARE(plan.entries.at(0).id, QStringLiteral("earlier"));
     }
 };
 

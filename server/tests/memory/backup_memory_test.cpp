@@ -86,6 +86,7 @@ public:
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
         std::printf("%s: %lld bytes moved, peak growth %lld bytes, %lld ms\n", what, static_cast<long long>(size),
                     static_cast<long long>(grown), static_cast<long long>(took.count()));
+        std::fflush(stdout); // seen even when the test is stopped part-way
         return grown;
     }
 
@@ -95,7 +96,15 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
+// A dump of 32 MB; 24 MB in the sanitizer build, many times slower, where 32 MB did not
+// finish in the time a test has on a busy machine. What is held beside the dump is about
+// 4.5 MB whatever its size (the page caches of two SQLite connections), well under a quarter
+// of either.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kBooks = 96;
+#else
 constexpr int kBooks = 128;
+#endif
 
 // Letters that gzip does not shrink much, so that the full backup is about as large as its dump.
 std::string lettersOf(std::size_t count, std::uint32_t seed)

@@ -370,15 +370,12 @@ QCoro::Task<void> ChartMaintenanceWidget::importAccountsFromFile(QString path)
         SnackBar::error(this, QStringLiteral("الملف فارغ أو غير صحيح"));
         co_return;
     }
+    if (!store) co_return;
     m_import->setEnabled(false);
     QJsonObject answer;
     QString failure;
     try {
-        // Parents are looked up on the server's own list, not on what the store last loaded.
-        const QList<Account> server = co_await ApiService::getAccounts();
-        const QList<QJsonObject> rows = ChartOfAccounts::importRows(sheetRows, server, newRecordId);
-        answer = co_await ApiService::bulkAddAccounts(rows);
-        if (store) co_await store->loadData();
+        answer = co_await store->importAccounts(sheetRows);
     } catch (const std::exception &e) {
         failure = errorText(e);
     }

@@ -105,14 +105,18 @@ struct ProxiedSession
 };
 
 // The red notice over `window` now starts with `prefix`.
-bool failedWith(QWidget *window, const QString &prefix)
+// A dialog that closed as saved is gone: that is a failure of the check, not a crash.
+bool failedWith(QWidget *shown, const QString &prefix)
 {
+    const QPointer<QWidget> window(shown);
     return QTest::qWaitFor(
         [&] {
+            if (!window) return true;
             const SnackBar *bar = SnackBar::current(window);
             return bar && bar->kind() == SnackBar::Kind::Error && bar->text().startsWith(prefix);
         },
-        20000);
+        20000)
+        && window;
 }
 
 // The sales editor with `quantity` of the session's book on one line and the client chosen.
