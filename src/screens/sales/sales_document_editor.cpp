@@ -429,13 +429,8 @@ void SalesDocumentEditor::onCategoryChosen(int comboIndex)
 void SalesDocumentEditor::onWalkInToggled(bool on)
 {
     if (on) {
-        int cashClient = -1;
-        for (int i = 0; i < m_clients.size(); ++i)
-            if (m_clients.at(i).companyName == QStringLiteral("عميل نقدى")) {
-                cashClient = i;
-                break;
-            }
-        if (cashClient < 0) {
+        const std::optional<int> cashClient = SalesDocuments::walkInClientIndex(m_clients);
+        if (!cashClient) {
             // Said now rather than at the save, before lines are typed into a sale that
             // cannot be saved; the box and the chosen client stay as they were.
             const QSignalBlocker quiet(m_walkIn);
@@ -443,7 +438,7 @@ void SalesDocumentEditor::onWalkInToggled(bool on)
             showAlert(EditorTexts::salesPartyRule(false, true, QString(), QString()).value_or(QString()));
             return;
         }
-        m_client->setCurrentIndex(cashClient);
+        m_client->setCurrentIndex(*cashClient);
     } else {
         m_buyerName->clear();
         m_buyerPhone->clear();
@@ -566,8 +561,8 @@ QCoro::Task<bool> SalesDocumentEditor::save()
     if (sales)
         broken = EditorTexts::salesPartyRule(client.has_value(), m_walkIn->isChecked(), m_buyerName->text(),
                                              m_buyerPhone->text());
-    else if (!client)
-        broken = QStringLiteral("اسم العميل إجباري - يجب اختيار عميل قبل حفظ عرض السعر.");
+    else
+        broken = EditorTexts::quotationPartyRule(client.has_value());
     if (!broken)
         broken = m_state.firstBrokenAmountRule();
     if (broken) {
@@ -699,15 +694,7 @@ QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
     if (sales) {
         m_state.appendLines(SalesDocuments::editorLines(result.items, true));
     } else {
-        // A quotation skips books it already holds, also those of earlier rows.
-        QList<EditorLine> lines = m_state.lines();
-        for (const EditorLine &line : SalesDocuments::editorLines(result.items, false)) {
-            const bool held = std::any_of(lines.cbegin(), lines.cend(),
-                                          [&](const EditorLine &l) { return l.bookId == line.bookId; });
-            if (!held)
-                lines.append(EditorLine{newRecordId(), line.bookId, line.bookName, line.quantity, line.price, line.total, {}});
-        }
-        m_state.setLines(lines);
+        m_state.setLines(SalesDocuments::quotationLinesAfterImport(m_state.lines(), result.items, newRecordId));
     }
     m_linesChanged = true;
     refresh();
