@@ -48,10 +48,10 @@ QHash<QString, double> costsOf(const QList<PublishingBook> &books)
 } // namespace
 
 SalesDocumentEditor::SalesDocumentEditor(QWidget *context, PublishingProvider *store, Setup setup)
-    : AppDialog(context),
+    : DocumentEditor(context, store,
+                     {.failurePrefix = setup.kind == Kind::SalesInvoice ? QStringLiteral("خطأ في الحفظ: ")
+                                                                       : QStringLiteral("خطأ أثناء الحفظ: ")}),
       m_kind(setup.kind),
-      m_store(store),
-      m_context(context),
       m_state(setup.kind == Kind::SalesInvoice ? DocumentEditorState::Kind::SalesInvoice
                                                : DocumentEditorState::Kind::Quotation,
               costsOf(setup.books)),
@@ -61,8 +61,7 @@ SalesDocumentEditor::SalesDocumentEditor(QWidget *context, PublishingProvider *s
       m_edit(setup.editQuotation),
       m_number(setup.number),
       m_beep(setup.beep),
-      m_readRows(setup.readRows),
-      m_writeTemplate(setup.writeTemplate)
+      m_readRows(setup.readRows)
 {
     setObjectName(m_kind == Kind::SalesInvoice ? QStringLiteral("SalesInvoiceEditor") : QStringLiteral("QuotationEditor"));
     setHeading(m_kind == Kind::SalesInvoice ? QStringLiteral("فاتورة مبيعات رقم #%1").arg(m_number)
@@ -88,7 +87,7 @@ SalesDocumentEditor::~SalesDocumentEditor() = default;
 void SalesDocumentEditor::buildForm(const Setup &setup)
 {
     const bool sales = m_kind == Kind::SalesInvoice;
-    QVBoxLayout *form = EditorParts::scrollingColumn(this);
+    QVBoxLayout *form = scrollingForm();
     QWidget *page = form->parentWidget();
 
     // Date, client, spreadsheet buttons.
@@ -117,14 +116,9 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     }
     top->addWidget(labelled(sales ? QStringLiteral("اسم العميل (إجباري)") : QStringLiteral("العميل"), m_client, page), 2);
 
-    auto *download = new QPushButton(Theme::icon(QStringLiteral("download"), Theme::primary), QStringLiteral("تحميل اكسيل"), page);
-    download->setObjectName(QStringLiteral("TemplateButton"));
-    auto *upload = new QPushButton(Theme::icon(QStringLiteral("upload"), Theme::primary), QStringLiteral("رفع اكسيل"), page);
-    upload->setObjectName(QStringLiteral("ImportButton"));
-    connect(download, &QPushButton::clicked, this, [this] { downloadTemplate(); });
-    connect(upload, &QPushButton::clicked, this, [this] { pickAndImport(); });
-    top->addWidget(download, 0, Qt::AlignBottom);
-    top->addWidget(upload, 0, Qt::AlignBottom);
+    const SheetButtons sheet = sheetButtons(page, SheetButtonsLook::Plain, setup.writeTemplate);
+    top->addWidget(sheet.download, 0, Qt::AlignBottom);
+    top->addWidget(sheet.upload, 0, Qt::AlignBottom);
     form->addLayout(top);
 
     // Walk-in sale, currency and payment (the quotation has the currency box only).
@@ -316,16 +310,8 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
             {.title = QString()},
         },
         this);
-    m_table = new LineTableView(m_linesBox);
-    m_table->setModel(m_lines);
-    m_table->setRemoveColumn(3);
-    m_table->setMaximumRowsHeight(200);
-    connect(m_table, &LineTableView::removeRequested, this, [this](int row) {
-        m_state.removeLine(row);
-        m_linesChanged = true;
-        refresh();
-    });
-    linesLayout->addWidget(m_table);
+    LineTableView *table = lineTable(m_lines, 3, 200, m_linesBox);
+    linesLayout->addWidget(table);
 
     auto *discounts = new QHBoxLayout;
     m_cash = new QLineEdit(m_state.cashDiscountText, m_linesBox);
@@ -343,22 +329,19 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     discounts->addWidget(labelled(sales ? QStringLiteral("خصم نقدي (ج.م)") : QStringLiteral("خصم نقدي"), m_cash, m_linesBox));
     discounts->addWidget(labelled(sales ? QStringLiteral("خصم نسبة (%)") : QStringLiteral("نسبة خصم %"), m_percent, m_linesBox));
     linesLayout->addLayout(discounts);
-    m_totals = new TotalsPanel(m_linesBox);
-    linesLayout->addWidget(m_totals);
+    linesLayout->addWidget(totals(m_linesBox));
     form->addWidget(m_linesBox);
     form->addStretch(1);
 
     const QString saveText = sales ? QStringLiteral("حفظ الفاتورة")
                                    : (m_edit ? QStringLiteral("تحديث عرض السعر") : QStringLiteral("حفظ عرض السعر"));
-    const EditorParts::FootButtons foot = EditorParts::footButtons(this, QStringLiteral("الغاء"), saveText, [this] { save(); });
-    QPushButton *cancel = foot.cancel;
-    m_save = foot.save;
+    QPushButton *cancel = footButtons(QStringLiteral("الغاء"), saveText);
 
     // Tab order, top to bottom.
-    QWidget *order[] = {m_date, m_client, download, upload, m_walkIn, m_currencyOn, m_payment.cash, m_payment.credit,
+    QWidget *order[] = {m_date, m_client, sheet.download, sheet.upload, m_walkIn, m_currencyOn, m_payment.cash, m_payment.credit,
                         m_buyerName, m_buyerPhone, m_source, m_currencyName, m_multiply, m_divide, m_barcode,
-                        m_category, m_search, m_results, m_matches, m_quantity, m_price, m_add, m_table, m_cash,
-                        m_percent, cancel, m_save};
+                        m_category, m_search, m_results, m_matches, m_quantity, m_price, m_add, table, m_cash,
+                        m_percent, cancel, saveButton()};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     m_barcode->setFocus();
@@ -381,8 +364,14 @@ void SalesDocumentEditor::refreshLines()
     m_lines->setRecords(m_state.lines());
     const bool any = !m_state.lines().isEmpty();
     m_linesBox->setVisible(any);
-    m_totals->setRows(m_state.summaryRows());
-    m_save->setEnabled(any && !m_saving);
+    showTotals(m_state.summaryRows(), any);
+}
+
+void SalesDocumentEditor::removeLine(int row)
+{
+    m_state.removeLine(row);
+    m_linesChanged = true;
+    refresh();
 }
 
 void SalesDocumentEditor::selectBook(std::optional<int> index, bool setPrice)
@@ -435,7 +424,7 @@ void SalesDocumentEditor::onWalkInToggled(bool on)
             // cannot be saved; the box and the chosen client stay as they were.
             const QSignalBlocker quiet(m_walkIn);
             m_walkIn->setChecked(false);
-            showAlert(EditorTexts::salesPartyRule(false, true, QString(), QString()).value_or(QString()));
+            showBrokenRule(EditorTexts::salesPartyRule(false, true, QString(), QString()).value_or(QString()));
             return;
         }
         m_client->setCurrentIndex(*cashClient);
@@ -507,12 +496,6 @@ QCoro::Task<void> SalesDocumentEditor::executeAddItem(QWidget *focusAfter)
         focus->setFocus();
 }
 
-void SalesDocumentEditor::showAlert(const QString &message)
-{
-    AlertDialog::open(this, QStringLiteral("تنبيه"), message, QStringLiteral("حسنا"), QStringLiteral("triangle-alert"),
-                      Theme::error);
-}
-
 namespace {
 // The below-cost warning; true when the user goes on saving.
 QCoro::Task<bool> confirmBelowCost(QWidget *context, const QStringList &names)
@@ -547,107 +530,69 @@ QCoro::Task<bool> confirmBelowCost(QWidget *context, const QStringList &names)
 }
 } // namespace
 
-QCoro::Task<bool> SalesDocumentEditor::save()
+std::optional<PublishingClient> SalesDocumentEditor::chosenClient() const
 {
-    if (m_saving || m_state.lines().isEmpty() || !m_store)
-        co_return false;
-    QPointer<SalesDocumentEditor> self(this);
-    const bool sales = m_kind == Kind::SalesInvoice;
-    const int clientIndex = m_client->currentIndex();
-    const std::optional<PublishingClient> client =
-        clientIndex >= 0 && clientIndex < m_clients.size() ? std::optional(m_clients.at(clientIndex)) : std::nullopt;
+    const int index = m_client->currentIndex();
+    return index >= 0 && index < m_clients.size() ? std::optional(m_clients.at(index)) : std::nullopt;
+}
 
-    std::optional<QString> broken;
-    if (sales)
-        broken = EditorTexts::salesPartyRule(client.has_value(), m_walkIn->isChecked(), m_buyerName->text(),
-                                             m_buyerPhone->text());
-    else
-        broken = EditorTexts::quotationPartyRule(client.has_value());
+std::optional<QString> SalesDocumentEditor::brokenRule() const
+{
+    const bool hasClient = chosenClient().has_value();
+    std::optional<QString> broken =
+        m_kind == Kind::SalesInvoice
+            ? EditorTexts::salesPartyRule(hasClient, m_walkIn->isChecked(), m_buyerName->text(), m_buyerPhone->text())
+            : EditorTexts::quotationPartyRule(hasClient);
     if (!broken)
         broken = m_state.firstBrokenAmountRule();
-    if (broken) {
-        showAlert(*broken);
-        co_return false;
-    }
+    return broken;
+}
 
-    m_saving = true;
-    m_save->setEnabled(false);
-    const QString prefix = sales ? QStringLiteral("خطأ في الحفظ: ") : QStringLiteral("خطأ أثناء الحفظ: ");
-    const bool failedLoadBefore = m_store->hasLoadError();
-    bool saved = false;
-    ActionRunner::clearFailureNotice(this);
-    std::optional<ActionRunner::WorkSpinner> spinner(std::in_place, this);
-    try {
-        if (sales) {
-            const QStringList below = m_state.belowCostNames();
-            bool go = true;
-            if (!below.isEmpty())
-                go = co_await confirmBelowCost(this, below);
-            if (self && go && m_store) {
-                SalesDocuments::SaleHeader header;
-                header.id = m_pending.id();
-                header.invoiceNumber = m_number;
-                header.date = SalesDocuments::documentDate(m_date->date(), m_pending.timeOfDay(Clock::now().time()));
-                header.client = client;
-                header.isCash = m_cashPayment;
-                header.paymentSource = m_source->currentData().toString();
-                header.walkIn = m_walkIn->isChecked();
-                header.buyerName = m_buyerName->text();
-                header.buyerPhone = m_buyerPhone->text();
-                co_await m_store->addPublishingInvoice(SalesDocuments::salesInvoice(m_state, header));
-                saved = true;
-            }
-        } else {
-            SalesDocuments::QuotationHeader header;
-            header.id = m_edit ? m_edit->id : m_pending.id();
-            header.quotationNumber = m_number;
-            header.date = m_date->date();
-            header.client = client;
-            header.isConverted = m_edit ? m_edit->isConverted : 0;
-            m_pending.begin();
-            const PublishingQuotation q = SalesDocuments::quotation(
-                m_state, header, m_edit ? SalesDocuments::IdMaker{} : m_pending.lineIds());
-            if (m_edit)
-                co_await m_store->updatePublishingQuotation(q);
-            else
-                co_await m_store->addPublishingQuotation(q);
-            saved = true;
-        }
-    } catch (const std::exception &e) {
-        if (self)
-            SnackBar::error(this, prefix + errorText(e));
+QCoro::Task<bool> SalesDocumentEditor::send(QPointer<PublishingProvider> store)
+{
+    QPointer<SalesDocumentEditor> self(this);
+    const std::optional<PublishingClient> client = chosenClient();
+    if (m_kind == Kind::SalesInvoice) {
+        const QStringList below = m_state.belowCostNames();
+        bool go = true;
+        if (!below.isEmpty())
+            go = co_await confirmBelowCost(this, below);
+        if (!self || !go || !store)
+            co_return false;
+        SalesDocuments::SaleHeader header;
+        header.id = pending().id();
+        header.invoiceNumber = m_number;
+        header.date = SalesDocuments::documentDate(m_date->date(), pending().timeOfDay(Clock::now().time()));
+        header.client = client;
+        header.isCash = m_cashPayment;
+        header.paymentSource = m_source->currentData().toString();
+        header.walkIn = m_walkIn->isChecked();
+        header.buyerName = m_buyerName->text();
+        header.buyerPhone = m_buyerPhone->text();
+        auto adding = store->addPublishingInvoice(SalesDocuments::salesInvoice(m_state, header));
+        co_await adding;
+        co_return true;
     }
-    spinner.reset();
-    if (!self)
-        co_return saved;
-    m_saving = false;
-    refreshLines();
-    if (!saved)
+    if (!store)
         co_return false;
-    m_pending.saved();
-    // Saved on the server; a list that could not be reloaded afterwards is only a notice,
-    // and the editor closes so that a retry cannot post the document twice.
-    EditorParts::noticeListsNotReloaded(m_context, m_store, failedLoadBefore);
-    accept();
+    SalesDocuments::QuotationHeader header;
+    header.id = m_edit ? m_edit->id : pending().id();
+    header.quotationNumber = m_number;
+    header.date = m_date->date();
+    header.client = client;
+    header.isConverted = m_edit ? m_edit->isConverted : 0;
+    pending().begin();
+    const PublishingQuotation q =
+        SalesDocuments::quotation(m_state, header, m_edit ? SalesDocuments::IdMaker{} : pending().lineIds());
+    auto sending = m_edit ? store->updatePublishingQuotation(q) : store->addPublishingQuotation(q);
+    co_await sending;
     co_return true;
-}
-
-QCoro::Task<void> SalesDocumentEditor::downloadTemplate()
-{
-    co_await EditorParts::openTemplate(this, m_writeTemplate);
-}
-
-QCoro::Task<void> SalesDocumentEditor::pickAndImport()
-{
-    const QString path = EditorParts::pickWorkbook(this);
-    if (path.isEmpty())
-        co_return;
-    co_await importFile(path);
 }
 
 QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
 {
-    if (!m_store)
+    QPointer<PublishingProvider> store(this->store());
+    if (!store)
         co_return;
     QPointer<SalesDocumentEditor> self(this);
     const bool sales = m_kind == Kind::SalesInvoice;
@@ -656,16 +601,16 @@ QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
     std::function<void()> read = [&] {
         if (!m_readRows)
             throw AppException(QStringLiteral("قارئ ملفات الإكسيل غير متاح"));
-        if (!m_store)
+        if (!store)
             return;
         const QList<SalesDocuments::SalesItemsRow> rows = m_readRows(path);
-        const QList<PublishingBook> &books = m_store->books();
+        const QList<PublishingBook> &books = store->books();
         result = SalesDocuments::matchSalesRows(rows, books, newRecordId);
         badRow = SalesDocuments::firstBadImportRow(rows, books, sales);
     };
-    auto reading = EditorParts::readBehindProgress(this, read, QStringLiteral("خطأ أثناء الاستيراد: "));
+    auto reading = readWorkbook(read, QStringLiteral("خطأ أثناء الاستيراد: "));
     const bool readFine = co_await reading;
-    if (!readFine || !self || !m_store)
+    if (!readFine || !self || !store)
         co_return;
 
     if (!result.missingBookNames.isEmpty()) {

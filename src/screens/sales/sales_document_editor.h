@@ -14,7 +14,7 @@
 #include "models/publishing_quotation_model.h"
 #include "tables/record_table_model.h"
 #include "utils/record_id.h"
-#include "widgets/app_dialog.h"
+#include "widgets/kit/document_editor.h"
 #include "widgets/kit/editor_parts.h"
 
 #include <QCoroTask>
@@ -37,7 +37,7 @@ class QPushButton;
 class QWidget;
 class TotalsPanel;
 
-class SalesDocumentEditor : public AppDialog
+class SalesDocumentEditor : public DocumentEditor
 {
     Q_OBJECT
 public:
@@ -45,8 +45,6 @@ public:
     // Reads a sales-items spreadsheet (sheet, row, name, quantity per row); throws on a
     // file it cannot read.
     using RowsReader = std::function<QList<SalesDocuments::SalesItemsRow>(const QString &path)>;
-    // Writes the line template and answers its path (none when nothing was written).
-    using TemplateWriter = std::function<QCoro::Task<std::optional<QString>>()>;
 
     struct Setup
     {
@@ -74,10 +72,7 @@ public:
     // Adds the selected book from the quantity and price fields; the focus goes to
     // `focusAfter` once a line was added or merged.
     QCoro::Task<void> executeAddItem(QWidget *focusAfter);
-    // Completes with true when the document was saved and the editor closed.
-    QCoro::Task<bool> save();
-    // The spreadsheet import of a chosen file (the picker is the button's).
-    QCoro::Task<void> importFile(QString path);
+    QCoro::Task<void> importFile(QString path) override;
 
     // Controls, for tests and for the screens that open the editor.
     QLineEdit *barcodeField() const { return m_barcode; }
@@ -99,26 +94,25 @@ public:
     QComboBox *paymentSourceBox() const { return m_source; }
     QDateEdit *dateField() const { return m_date; }
     QPushButton *addButton() const { return m_add; }
-    QPushButton *saveButton() const { return m_save; }
-    LineTableView *lineTable() const { return m_table; }
-    TotalsPanel *totalsPanel() const { return m_totals; }
+
+protected:
+    bool readyToSave() const override { return !m_state.lines().isEmpty(); }
+    std::optional<QString> brokenRule() const override;
+    QCoro::Task<bool> send(QPointer<PublishingProvider> store) override;
+    void refresh() override; // lines, totals and what shows or hides
+    void removeLine(int row) override;
 
 private:
     void buildForm(const Setup &setup);
-    void refresh();              // lines, totals and what shows or hides
     void refreshLines();
+    std::optional<PublishingClient> chosenClient() const;
     void selectBook(std::optional<int> index, bool setPrice);
     void onSearchEdited(const QString &text);
     void onCategoryChosen(int comboIndex);
     void onWalkInToggled(bool on);
     void setCash(bool cash);
-    QCoro::Task<void> downloadTemplate();
-    QCoro::Task<void> pickAndImport();
-    void showAlert(const QString &message);
 
     Kind m_kind;
-    QPointer<PublishingProvider> m_store;
-    QPointer<QWidget> m_context;
     DocumentEditorState m_state;
     BookSearch m_books;
     QList<BookCategory> m_categories;
@@ -128,12 +122,9 @@ private:
     std::optional<QString> m_categoryFilter;
     int m_number = 0;
     bool m_cashPayment = false;
-    bool m_saving = false;
-    PendingSave m_pending; // the new document's ids until it is saved
     bool m_linesChanged = false; // lines added, merged, removed or imported since opening
     std::function<void()> m_beep;
     RowsReader m_readRows;
-    TemplateWriter m_writeTemplate;
 
     RecordTableModel<EditorLine> *m_lines = nullptr;
     BookMatchesModel *m_listModel = nullptr;
@@ -163,9 +154,6 @@ private:
     QLineEdit *m_price = nullptr;
     QPushButton *m_add = nullptr;
     QWidget *m_linesBox = nullptr;
-    LineTableView *m_table = nullptr;
     QLineEdit *m_cash = nullptr;
     QLineEdit *m_percent = nullptr;
-    TotalsPanel *m_totals = nullptr;
-    QPushButton *m_save = nullptr;
 };

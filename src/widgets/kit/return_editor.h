@@ -5,8 +5,7 @@
 // the totals and the save. A side derives from it, holds its ReturnDraft and answers the
 // hooks below; the figures and rules are the draft's.
 #include "domain/document_editor_state.h"
-#include "utils/record_id.h"
-#include "widgets/app_dialog.h"
+#include "widgets/kit/document_editor.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -23,7 +22,7 @@ class QWidget;
 class TotalsPanel;
 template <typename T> class RecordTableModel;
 
-class ReturnEditor : public AppDialog
+class ReturnEditor : public DocumentEditor
 {
     Q_OBJECT
 public:
@@ -43,20 +42,15 @@ public:
 
     // Chooses the offered invoice at `index` of all invoices (as the chooser does).
     void chooseInvoice(int index);
-    // Completes with true when the return was saved and the editor closed.
-    QCoro::Task<bool> save();
 
     QComboBox *invoiceBox() const { return m_invoice; }
     QLineEdit *searchField() const { return m_search; }
     QComboBox *refundBox() const { return m_refund; }
     QDateEdit *dateField() const { return m_date; }
-    LineTableView *lineTable() const { return m_table; }
     // The returned-quantity field of a line.
     QLineEdit *quantityField(int row) const;
     QLineEdit *cashDiscountField() const { return m_cash; }
     QLineEdit *percentDiscountField() const { return m_percent; }
-    TotalsPanel *totalsPanel() const { return m_totals; }
-    QPushButton *saveButton() const { return m_save; }
     // The invoices the chooser offers now (indexes into all invoices).
     const QList<int> &offeredInvoices() const { return m_offered; }
 
@@ -88,22 +82,23 @@ protected:
     // Posts the return dated `date` through the store.
     virtual QCoro::Task<void> post(QString date) = 0;
 
-    PublishingProvider *store() const;
     int number() const { return m_number; }
     // The new return's id, the same on every press of save until one succeeds.
-    QString pendingId() { return m_pending.id(); }
+    QString pendingId() { return pending().id(); }
+
+    bool readyToSave() const override { return canSave(); }
+    std::optional<QString> brokenRule() const override { return firstBrokenRule(); }
+    void showBrokenRule(const QString &message) override;
+    QCoro::Task<bool> send(QPointer<PublishingProvider> store) override;
+    void refresh() override;
 
 private:
-    void refresh();
     void refillChooser();
     void onQuantityEdited(int row, const QString &text);
 
-    QPointer<PublishingProvider> m_store;
     int m_number;
     QDateTime m_openedAt;
     Texts m_texts;
-    bool m_saving = false;
-    PendingSave m_pending;
     QList<int> m_offered;
     int m_chosen = -1;
 
@@ -114,9 +109,6 @@ private:
     QWidget *m_refundRow = nullptr;
     QComboBox *m_refund = nullptr;
     QWidget *m_body = nullptr;
-    LineTableView *m_table = nullptr;
     QLineEdit *m_cash = nullptr;
     QLineEdit *m_percent = nullptr;
-    TotalsPanel *m_totals = nullptr;
-    QPushButton *m_save = nullptr;
 };
