@@ -47,13 +47,12 @@ QHash<QString, double> costsOf(const QList<PublishingBook> &books)
 }
 } // namespace
 
-SalesDocumentEditor::SalesDocumentEditor(QWidget *context, PublishingProvider *store, Setup setup)
-    : DocumentEditor(context, store,
-                     {.failurePrefix = setup.kind == Kind::SalesInvoice ? QStringLiteral("خطأ في الحفظ: ")
-                                                                       : QStringLiteral("خطأ أثناء الحفظ: ")}),
-      m_kind(setup.kind),
-      m_state(setup.kind == Kind::SalesInvoice ? DocumentEditorState::Kind::SalesInvoice
-                                               : DocumentEditorState::Kind::Quotation,
+SalesDocumentEditor::SalesDocumentEditor(QWidget *context, PublishingProvider *store, Kind kind, const Setup &setup,
+                                         Texts texts)
+    : DocumentEditor(context, store, {.failurePrefix = texts.failurePrefix}),
+      m_kind(kind),
+      m_texts(std::move(texts)),
+      m_state(kind == Kind::SalesInvoice ? DocumentEditorState::Kind::SalesInvoice : DocumentEditorState::Kind::Quotation,
               costsOf(setup.books)),
       m_books(setup.books),
       m_categories(setup.categories),
@@ -63,19 +62,13 @@ SalesDocumentEditor::SalesDocumentEditor(QWidget *context, PublishingProvider *s
       m_beep(setup.beep),
       m_readRows(setup.readRows)
 {
-    setObjectName(m_kind == Kind::SalesInvoice ? QStringLiteral("SalesInvoiceEditor") : QStringLiteral("QuotationEditor"));
-    setHeading(m_kind == Kind::SalesInvoice ? QStringLiteral("فاتورة مبيعات رقم #%1").arg(m_number)
-                                            : QStringLiteral("عرض سعر رقم #%1").arg(m_number));
+    setObjectName(m_texts.objectName);
+}
+
+void SalesDocumentEditor::build(const Setup &setup)
+{
+    setHeading(m_texts.heading.arg(m_number));
     titleLabel()->setAlignment(Qt::AlignCenter);
-    if (m_edit) {
-        m_state.setLines(SalesDocuments::quotationLines(*m_edit));
-        m_state.cashDiscountText = DocumentMath::shortestDecimal(m_edit->cashDiscount);
-        m_state.percentDiscountText = DocumentMath::shortestDecimal(m_edit->percentageDiscount);
-        m_state.currencyOn = m_edit->currencyName.has_value();
-        m_state.currencyName = m_edit->currencyName.value_or(QString());
-        m_state.multiplyText = m_edit->multiplyBy ? DocumentMath::shortestDecimal(*m_edit->multiplyBy) : QStringLiteral("1");
-        m_state.divideText = m_edit->divideBy ? DocumentMath::shortestDecimal(*m_edit->divideBy) : QStringLiteral("1");
-    }
     buildForm(setup);
     refresh();
     resize(840, 760);
@@ -86,7 +79,7 @@ SalesDocumentEditor::~SalesDocumentEditor() = default;
 
 void SalesDocumentEditor::buildForm(const Setup &setup)
 {
-    const bool sales = m_kind == Kind::SalesInvoice;
+    const bool sales = takesPayment();
     QVBoxLayout *form = scrollingForm();
     QWidget *page = form->parentWidget();
 
@@ -99,11 +92,11 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
             start = stored;
     }
     m_date = EditorParts::dayBox(start, page);
-    top->addWidget(labelled(sales ? QStringLiteral("تاريخ الفاتورة") : QStringLiteral("التاريخ"), m_date, page));
+    top->addWidget(labelled(m_texts.dateLabel, m_date, page));
 
     m_client = new QComboBox(page);
     m_client->setObjectName(QStringLiteral("ClientBox"));
-    m_client->setPlaceholderText(sales ? QStringLiteral("اسم العميل (إجباري)") : QStringLiteral("العميل"));
+    m_client->setPlaceholderText(m_texts.clientLabel);
     for (const PublishingClient &c : m_clients)
         m_client->addItem(c.companyName, c.id);
     m_client->setCurrentIndex(-1);
@@ -114,7 +107,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
                 break;
             }
     }
-    top->addWidget(labelled(sales ? QStringLiteral("اسم العميل (إجباري)") : QStringLiteral("العميل"), m_client, page), 2);
+    top->addWidget(labelled(m_texts.clientLabel, m_client, page), 2);
 
     const SheetButtons sheet = sheetButtons(page, SheetButtonsLook::Plain, setup.writeTemplate);
     top->addWidget(sheet.download, 0, Qt::AlignBottom);
@@ -128,7 +121,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     m_walkIn->setVisible(sales);
     connect(m_walkIn, &QCheckBox::toggled, this, &SalesDocumentEditor::onWalkInToggled);
     options->addWidget(m_walkIn);
-    m_currencyOn = new QCheckBox(sales ? QStringLiteral("عملة أجنبية") : QStringLiteral("إصدار عرض السعر بعملة أجنبية"), page);
+    m_currencyOn = new QCheckBox(m_texts.currencyBox, page);
     m_currencyOn->setObjectName(QStringLiteral("CurrencyBox"));
     m_currencyOn->setChecked(m_state.currencyOn);
     connect(m_currencyOn, &QCheckBox::toggled, this, [this](bool on) {
@@ -249,12 +242,12 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     m_matches->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_matches->setMinimumContentsLength(20);
     m_matches->setCurrentIndex(-1);
-    m_matches->setPlaceholderText(sales ? QStringLiteral("قائمة الكتب المطابقة للبحث") : QStringLiteral("اختر الكتاب"));
+    m_matches->setPlaceholderText(m_texts.matchesLabel);
     connect(m_matches, &QComboBox::activated, this, [this](int row) {
         if (row >= 0)
             selectBook(m_comboModel->matches().value(row), true);
     });
-    addRow->addWidget(labelled(sales ? QStringLiteral("قائمة الكتب المطابقة للبحث") : QStringLiteral("اختر الكتاب"), m_matches, entry), 3);
+    addRow->addWidget(labelled(m_texts.matchesLabel, m_matches, entry), 3);
     m_quantity = new QLineEdit(QStringLiteral("1"), entry);
     m_quantity->setObjectName(QStringLiteral("QuantityField"));
     m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -280,7 +273,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     m_linesBox = new QWidget(page);
     auto *linesLayout = new QVBoxLayout(m_linesBox);
     linesLayout->setContentsMargins(0, 0, 0, 0);
-    auto *heading = new QLabel(sales ? QStringLiteral("قائمة محتويات الفاتورة") : QStringLiteral("قائمة محتويات عرض السعر"), m_linesBox);
+    auto *heading = new QLabel(m_texts.linesHeading, m_linesBox);
     heading->setObjectName(QStringLiteral("SectionHeading"));
     linesLayout->addWidget(heading);
     const auto below = [this](const EditorLine &l) { return m_state.isBelowCost(l); };
@@ -326,16 +319,14 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
         m_state.percentDiscountText = t;
         refresh();
     });
-    discounts->addWidget(labelled(sales ? QStringLiteral("خصم نقدي (ج.م)") : QStringLiteral("خصم نقدي"), m_cash, m_linesBox));
-    discounts->addWidget(labelled(sales ? QStringLiteral("خصم نسبة (%)") : QStringLiteral("نسبة خصم %"), m_percent, m_linesBox));
+    discounts->addWidget(labelled(m_texts.cashDiscountLabel, m_cash, m_linesBox));
+    discounts->addWidget(labelled(m_texts.percentDiscountLabel, m_percent, m_linesBox));
     linesLayout->addLayout(discounts);
     linesLayout->addWidget(totals(m_linesBox));
     form->addWidget(m_linesBox);
     form->addStretch(1);
 
-    const QString saveText = sales ? QStringLiteral("حفظ الفاتورة")
-                                   : (m_edit ? QStringLiteral("تحديث عرض السعر") : QStringLiteral("حفظ عرض السعر"));
-    QPushButton *cancel = footButtons(QStringLiteral("الغاء"), saveText);
+    QPushButton *cancel = footButtons(QStringLiteral("الغاء"), m_texts.saveText);
 
     // Tab order, top to bottom.
     QWidget *order[] = {m_date, m_client, sheet.download, sheet.upload, m_walkIn, m_currencyOn, m_payment.cash, m_payment.credit,
@@ -349,7 +340,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
 
 void SalesDocumentEditor::refresh()
 {
-    const bool sales = m_kind == Kind::SalesInvoice;
+    const bool sales = takesPayment();
     m_buyerBox->setVisible(sales && m_walkIn->isChecked());
     m_sourceRow->setVisible(sales && m_cashPayment);
     m_currencyFields->setVisible(m_state.currencyOn);
@@ -496,40 +487,6 @@ QCoro::Task<void> SalesDocumentEditor::executeAddItem(QWidget *focusAfter)
         focus->setFocus();
 }
 
-namespace {
-// The below-cost warning; true when the user goes on saving.
-QCoro::Task<bool> confirmBelowCost(QWidget *context, const QStringList &names)
-{
-    auto *dialog = new AppDialog(context);
-    dialog->setObjectName(QStringLiteral("BelowCostDialog"));
-    dialog->setHeading(QStringLiteral("تنبيه: بيع أقل من التكلفة"), QStringLiteral("circle-alert"), Theme::error);
-    dialog->titleLabel()->setStyleSheet(QStringLiteral("color:#C62828;font-weight:bold;"));
-    auto *text = new QLabel(QStringLiteral("لقد تم اكتشاف أن بعض الكتب في الفاتورة ستباع بسعر أقل من تكلفتها المسجلة نتيجة الخصم المطبق:"), dialog);
-    text->setWordWrap(true);
-    dialog->contentLayout()->addWidget(text);
-    auto *list = new QLabel(dialog);
-    QStringList rows;
-    for (const QString &name : names)
-        rows << QStringLiteral("✗ <b>%1</b>").arg(name.toHtmlEscaped());
-    list->setText(rows.join(QStringLiteral("<br>")));
-    list->setStyleSheet(QStringLiteral("background:#FFEBEE;padding:8px;border-radius:6px;"));
-    auto *scroll = new QScrollArea(dialog);
-    scroll->setWidget(list);
-    scroll->setWidgetResizable(true);
-    scroll->setMaximumHeight(150);
-    dialog->contentLayout()->addWidget(scroll);
-    auto *how = new QLabel(QStringLiteral("<b>كيف تود المتابعة؟</b>"), dialog);
-    dialog->contentLayout()->addWidget(how);
-    QPushButton *edit = dialog->addAction(QStringLiteral("تعديل الأسعار / الخصم"));
-    QPushButton *go = dialog->addAction(QStringLiteral("استمرار في الحفظ على بياض"), QStringLiteral("danger"));
-    go->setObjectName(QStringLiteral("ContinueButton"));
-    QObject::connect(edit, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(go, &QPushButton::clicked, dialog, &QDialog::accept);
-    const int result = co_await AppDialog::openAndWait(dialog);
-    co_return result == QDialog::Accepted;
-}
-} // namespace
-
 std::optional<PublishingClient> SalesDocumentEditor::chosenClient() const
 {
     const int index = m_client->currentIndex();
@@ -538,55 +495,10 @@ std::optional<PublishingClient> SalesDocumentEditor::chosenClient() const
 
 std::optional<QString> SalesDocumentEditor::brokenRule() const
 {
-    const bool hasClient = chosenClient().has_value();
-    std::optional<QString> broken =
-        m_kind == Kind::SalesInvoice
-            ? EditorTexts::salesPartyRule(hasClient, m_walkIn->isChecked(), m_buyerName->text(), m_buyerPhone->text())
-            : EditorTexts::quotationPartyRule(hasClient);
+    std::optional<QString> broken = partyRule(chosenClient().has_value());
     if (!broken)
         broken = m_state.firstBrokenAmountRule();
     return broken;
-}
-
-QCoro::Task<bool> SalesDocumentEditor::send(QPointer<PublishingProvider> store)
-{
-    QPointer<SalesDocumentEditor> self(this);
-    const std::optional<PublishingClient> client = chosenClient();
-    if (m_kind == Kind::SalesInvoice) {
-        const QStringList below = m_state.belowCostNames();
-        bool go = true;
-        if (!below.isEmpty())
-            go = co_await confirmBelowCost(this, below);
-        if (!self || !go || !store)
-            co_return false;
-        SalesDocuments::SaleHeader header;
-        header.id = pending().id();
-        header.invoiceNumber = m_number;
-        header.date = SalesDocuments::documentDate(m_date->date(), pending().timeOfDay(Clock::now().time()));
-        header.client = client;
-        header.isCash = m_cashPayment;
-        header.paymentSource = m_source->currentData().toString();
-        header.walkIn = m_walkIn->isChecked();
-        header.buyerName = m_buyerName->text();
-        header.buyerPhone = m_buyerPhone->text();
-        auto adding = store->addPublishingInvoice(SalesDocuments::salesInvoice(m_state, header));
-        co_await adding;
-        co_return true;
-    }
-    if (!store)
-        co_return false;
-    SalesDocuments::QuotationHeader header;
-    header.id = m_edit ? m_edit->id : pending().id();
-    header.quotationNumber = m_number;
-    header.date = m_date->date();
-    header.client = client;
-    header.isConverted = m_edit ? m_edit->isConverted : 0;
-    pending().begin();
-    const PublishingQuotation q =
-        SalesDocuments::quotation(m_state, header, m_edit ? SalesDocuments::IdMaker{} : pending().lineIds());
-    auto sending = m_edit ? store->updatePublishingQuotation(q) : store->addPublishingQuotation(q);
-    co_await sending;
-    co_return true;
 }
 
 QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
@@ -595,7 +507,7 @@ QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
     if (!store)
         co_return;
     QPointer<SalesDocumentEditor> self(this);
-    const bool sales = m_kind == Kind::SalesInvoice;
+    const bool checkStock = importChecksStock();
     SalesDocuments::SalesExcelImportResult result;
     std::optional<QString> badRow;
     std::function<void()> read = [&] {
@@ -606,7 +518,7 @@ QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
         const QList<SalesDocuments::SalesItemsRow> rows = m_readRows(path);
         const QList<PublishingBook> &books = store->books();
         result = SalesDocuments::matchSalesRows(rows, books, newRecordId);
-        badRow = SalesDocuments::firstBadImportRow(rows, books, sales);
+        badRow = SalesDocuments::firstBadImportRow(rows, books, checkStock);
     };
     auto reading = readWorkbook(read, QStringLiteral("خطأ أثناء الاستيراد: "));
     const bool readFine = co_await reading;
@@ -625,22 +537,13 @@ QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
                           result.missingBookNames);
         co_return;
     }
-    if (sales) {
-        const QStringList duplicates = SalesDocuments::duplicateBookNames(result.items, m_state.lines());
-        if (!duplicates.isEmpty()) {
-            NamesDialog::show(this, NamesDialog::duplicateBooks(), duplicates);
-            co_return;
-        }
-    }
+    if (refuseImport(result.items))
+        co_return;
     if (badRow) {
         SnackBar::error(this, QStringLiteral("خطأ أثناء الاستيراد: ") + *badRow);
         co_return;
     }
-    if (sales) {
-        m_state.appendLines(SalesDocuments::editorLines(result.items, true));
-    } else {
-        m_state.setLines(SalesDocuments::quotationLinesAfterImport(m_state.lines(), result.items, newRecordId));
-    }
+    addImported(result.items);
     m_linesChanged = true;
     refresh();
     SnackBar::success(this, QStringLiteral("تم استيراد الأصناف بنجاح"));

@@ -1,9 +1,9 @@
 #pragma once
-// The editor dialog of a new sales invoice, and of a new or edited quotation: client,
-// date, (invoice) walk-in buyer and payment, optional foreign currency, lines by barcode,
-// search or spreadsheet, discounts and totals. Its figures and rules are the
-// DocumentEditorState of the domain layer; this class only shows them and talks to the
-// store.
+// The form the sales invoice and the quotation editors share (SalesInvoiceEditor,
+// QuotationEditor): client, date, optional foreign currency, lines by barcode, search or
+// spreadsheet, discounts and totals; the sales invoice adds the walk-in buyer and the
+// payment. Its figures and rules are the DocumentEditorState of the domain layer; this
+// class only shows them, and each kind answers what differs.
 //
 // Keyboard: the barcode field has the focus on opening; Enter there finds the scanned book
 // and moves to the quantity, Enter in the quantity adds the line; Ctrl+S saves; Escape
@@ -48,19 +48,17 @@ public:
 
     struct Setup
     {
-        Kind kind = Kind::SalesInvoice;
         int number = 0;
         QList<PublishingBook> books;
         QList<BookCategory> categories;
         QList<PublishingClient> clients;   // suppliers left out by the caller
-        std::optional<PublishingQuotation> editQuotation;
+        std::optional<PublishingQuotation> editQuotation; // a quotation's only
         QDateTime openedAt;                // the moment of opening (Clock::now())
         std::function<void()> beep;        // the scan beep; may be empty
         RowsReader readRows;
         TemplateWriter writeTemplate;
     };
 
-    SalesDocumentEditor(QWidget *context, PublishingProvider *store, Setup setup);
     ~SalesDocumentEditor() override;
 
     Kind kind() const { return m_kind; }
@@ -96,16 +94,45 @@ public:
     QPushButton *addButton() const { return m_add; }
 
 protected:
+    // What the kinds say differently.
+    struct Texts
+    {
+        QString objectName;
+        QString heading; // "%1" is the number
+        QString dateLabel;
+        QString clientLabel; // also the client box's hint
+        QString currencyBox;
+        QString matchesLabel; // also the matches box's hint
+        QString linesHeading;
+        QString cashDiscountLabel;
+        QString percentDiscountLabel;
+        QString saveText;
+        QString failurePrefix;
+    };
+    SalesDocumentEditor(QWidget *context, PublishingProvider *store, Kind kind, const Setup &setup, Texts texts);
+    // Builds the widgets; called by the kind's constructor once it can answer the hooks.
+    void build(const Setup &setup);
+
+    // ---- the kind's answers ----
+    // Whether the document has the walk-in buyer, the payment and always the currency frame.
+    virtual bool takesPayment() const = 0;
+    // The alert of the client rule; none when it is met.
+    virtual std::optional<QString> partyRule(bool hasClient) const = 0;
+    // Whether an imported row may not ask for more than the stock.
+    virtual bool importChecksStock() const = 0;
+    // Says why the imported lines cannot be added (with a dialog of its own); false: they can.
+    virtual bool refuseImport(const QList<PublishingSaleItem> &) { return false; }
+    virtual void addImported(const QList<PublishingSaleItem> &items) = 0;
+
     bool readyToSave() const override { return !m_state.lines().isEmpty(); }
     std::optional<QString> brokenRule() const override;
-    QCoro::Task<bool> send(QPointer<PublishingProvider> store) override;
     void refresh() override; // lines, totals and what shows or hides
     void removeLine(int row) override;
+    std::optional<PublishingClient> chosenClient() const;
 
 private:
     void buildForm(const Setup &setup);
     void refreshLines();
-    std::optional<PublishingClient> chosenClient() const;
     void selectBook(std::optional<int> index, bool setPrice);
     void onSearchEdited(const QString &text);
     void onCategoryChosen(int comboIndex);
@@ -113,16 +140,26 @@ private:
     void setCash(bool cash);
 
     Kind m_kind;
+    Texts m_texts;
+
+protected:
     DocumentEditorState m_state;
     BookSearch m_books;
     QList<BookCategory> m_categories;
     QList<PublishingClient> m_clients;
     std::optional<PublishingQuotation> m_edit;
-    std::optional<PublishingBook> m_selected;
-    std::optional<QString> m_categoryFilter;
     int m_number = 0;
     bool m_cashPayment = false;
     bool m_linesChanged = false; // lines added, merged, removed or imported since opening
+    QDateEdit *m_date = nullptr;
+    QCheckBox *m_walkIn = nullptr;
+    QLineEdit *m_buyerName = nullptr;
+    QLineEdit *m_buyerPhone = nullptr;
+    QComboBox *m_source = nullptr;
+
+private:
+    std::optional<PublishingBook> m_selected;
+    std::optional<QString> m_categoryFilter;
     std::function<void()> m_beep;
     RowsReader m_readRows;
 
@@ -130,16 +167,11 @@ private:
     BookMatchesModel *m_listModel = nullptr;
     BookMatchesModel *m_comboModel = nullptr;
 
-    QDateEdit *m_date = nullptr;
     QComboBox *m_client = nullptr;
-    QCheckBox *m_walkIn = nullptr;
     QCheckBox *m_currencyOn = nullptr;
     EditorParts::PaymentButtons m_payment;
     QWidget *m_buyerBox = nullptr;
-    QLineEdit *m_buyerName = nullptr;
-    QLineEdit *m_buyerPhone = nullptr;
     QWidget *m_sourceRow = nullptr;
-    QComboBox *m_source = nullptr;
     QFrame *m_currencyFrame = nullptr;
     QWidget *m_currencyFields = nullptr;
     QLineEdit *m_currencyName = nullptr;
