@@ -5,6 +5,8 @@
 // the totals and the save. A side derives from it, holds its ReturnDraft and answers the
 // hooks below; the figures and rules are the draft's.
 #include "domain/document_editor_state.h"
+#include "domain/return_draft.h"
+#include "utils/record_id.h"
 #include "widgets/kit/document_editor.h"
 
 #include <QCoroTask>
@@ -111,4 +113,62 @@ private:
     QWidget *m_body = nullptr;
     QLineEdit *m_cash = nullptr;
     QLineEdit *m_percent = nullptr;
+};
+
+// The hooks a side answers alike from its ReturnDraft<Side>; the side's class gives the
+// texts, the invoices' chooser texts, the earlier returns and the store's write.
+template <typename Side>
+class SideReturnEditor : public ReturnEditor
+{
+public:
+    using Draft = ReturnDraft<Side>;
+    using Invoice = typename Side::Invoice;
+    using Return = typename Side::Return;
+
+    const Draft &draft() const { return m_draft; }
+
+protected:
+    SideReturnEditor(QWidget *context, PublishingProvider *store, int returnNumber, QList<Invoice> invoices,
+                     QDateTime openedAt, Texts texts)
+        : ReturnEditor(context, store, returnNumber, std::move(openedAt), std::move(texts)),
+          m_invoices(std::move(invoices))
+    {
+    }
+
+    // The side's returns stored so far (what an invoice line has left to return).
+    virtual QList<Return> earlierReturns() const = 0;
+    // Writes the return through the store.
+    virtual QCoro::Task<void> addReturn(PublishingProvider *store, const Return &r) = 0;
+
+    const QList<Invoice> &invoices() const { return m_invoices; }
+    int invoiceCount() const override { return int(m_invoices.size()); }
+    void chooseDraftInvoice(int index) override { m_draft.chooseInvoice(m_invoices.at(index), newRecordId); }
+    bool hasInvoice() const override { return m_draft.invoice().has_value(); }
+    bool invoiceIsCash() const override { return m_draft.invoice() && m_draft.invoice()->isCash; }
+    int lineCount() const override { return int(m_draft.lines().size()); }
+    QString lineName(int row) const override { return m_draft.lines().value(row).bookName; }
+    QString boughtText(int row) const override { return m_draft.soldText(row, earlierReturns()); }
+    int lineQuantity(int row) const override { return m_draft.lines().value(row).quantity; }
+    void setQuantityText(int row, const QString &text) override { m_draft.setQuantityText(row, text); }
+    int remaining(int row) const override { return m_draft.remaining(row, earlierReturns()); }
+    QString &cashDiscountText() override { return m_draft.cashDiscountText; }
+    QString &percentDiscountText() override { return m_draft.percentDiscountText; }
+    QString refundChoice() const override { return m_draft.refundChoice(); }
+    void chooseRefund(const QString &choice) override { m_draft.chooseRefund(choice); }
+    QList<SummaryRow> summaryRows() const override { return m_draft.summaryRows(); }
+    bool canSave() const override { return m_draft.canSave(); }
+    std::optional<QString> firstBrokenRule() const override { return m_draft.firstBrokenRule(earlierReturns()); }
+    QCoro::Task<void> post(QString date) override
+    {
+        const Return r = m_draft.build(pendingId(), number(), date);
+        QPointer<PublishingProvider> s(store());
+        if (!s)
+            co_return;
+        auto adding = addReturn(s, r);
+        co_await adding;
+    }
+
+private:
+    QList<Invoice> m_invoices;
+    Draft m_draft;
 };
