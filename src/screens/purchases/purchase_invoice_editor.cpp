@@ -10,7 +10,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/book_matches_model.h"
-#include "widgets/kit/editor_parts.h"
+#include "widgets/kit/editor_controls.h"
 #include "widgets/kit/line_table_view.h"
 #include "widgets/kit/names_dialog.h"
 #include "widgets/kit/number_input.h"
@@ -33,7 +33,7 @@
 using PurchaseDocuments::Entry;
 
 namespace {
-using EditorParts::labelled;
+using EditorControls::labelled;
 
 QLineEdit *lineEdit(const QString &objectName, QWidget *parent)
 {
@@ -74,7 +74,7 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
 
     // Date, supplier, spreadsheet buttons.
     auto *top = new QHBoxLayout;
-    m_date = EditorParts::dayBox(m_openedAt.date(), page);
+    m_date = EditorControls::dayBox(m_openedAt.date(), page);
     connect(m_date, &QDateEdit::dateChanged, this, [this] { m_datePicked = true; });
     top->addWidget(labelled(QStringLiteral("تاريخ الفاتورة"), m_date, page));
     m_supplier = new QComboBox(page);
@@ -102,12 +102,12 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
     options->addWidget(m_newMode);
     options->addStretch(1);
     options->addWidget(new QLabel(QStringLiteral("طريقة الدفع: "), page));
-    m_payment = EditorParts::paymentButtons(page, [this](bool cash) { setCash(cash); });
+    m_payment = EditorControls::paymentButtons(page, [this](bool cash) { setCash(cash); });
     options->addWidget(m_payment.cash);
     options->addWidget(m_payment.credit);
     form->addLayout(options);
 
-    m_sourceRow = EditorParts::paymentSourceRow(page, &m_source);
+    m_sourceRow = EditorControls::paymentSourceRow(page, &m_source);
     form->addWidget(m_sourceRow);
 
     // Catalogue-book entry.
@@ -116,12 +116,12 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
     m_catalogueBox->setStyleSheet(QStringLiteral("#CatalogueEntry{background:#E8EAF6;border-radius:8px;}"));
     auto *catalogue = new QVBoxLayout(m_catalogueBox);
     auto *findRow = new QHBoxLayout;
-    m_barcode = EditorParts::barcodeField(m_catalogueBox, [this](const QString &code) { handleBarcodeSubmit(code); });
+    m_barcode = EditorControls::barcodeField(m_catalogueBox, [this](const QString &code) { handleBarcodeSubmit(code); });
     findRow->addWidget(labelled(QStringLiteral("إضافة بالباركود / ISBN"), m_barcode, m_catalogueBox), 2);
-    m_categoryFilter = EditorParts::categoryFilter(QStringLiteral("CategoryFilterBox"), m_categories, m_catalogueBox);
+    m_categoryFilter = EditorControls::categoryFilter(QStringLiteral("CategoryFilterBox"), m_categories, m_catalogueBox);
     connect(m_categoryFilter, &QComboBox::activated, this, &PurchaseInvoiceEditor::onCategoryFilterChosen);
     findRow->addWidget(labelled(QStringLiteral("تصنيف الكتاب (فلتر - اختياري)"), m_categoryFilter, m_catalogueBox), 1);
-    m_search = EditorParts::searchField(m_catalogueBox);
+    m_search = EditorControls::searchField(m_catalogueBox);
     connect(m_search, &QLineEdit::textEdited, this, &PurchaseInvoiceEditor::onSearchEdited);
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         if (m_selected)
@@ -198,7 +198,7 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
         connect(field, &QLineEdit::returnPressed, this, [this] { handleAddItem(); });
     addRow->addWidget(labelled(QStringLiteral("الكمية *"), m_quantity, page), 1);
     addRow->addWidget(labelled(QStringLiteral("سعر الشراء *"), m_price, page), 1);
-    m_add = EditorParts::addLineButton(QStringLiteral("إضافة للفاتورة"), page);
+    m_add = EditorControls::addLineButton(QStringLiteral("إضافة للفاتورة"), page);
     connect(m_add, &QPushButton::clicked, this, [this] { handleAddItem(); });
     addRow->addWidget(m_add, 0, Qt::AlignBottom);
     form->addLayout(addRow);

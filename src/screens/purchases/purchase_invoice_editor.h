@@ -10,7 +10,7 @@
 #include "models/publishing_client_model.h"
 #include "utils/record_id.h"
 #include "widgets/kit/document_editor.h"
-#include "widgets/kit/editor_parts.h"
+#include "widgets/kit/editor_controls.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -122,7 +122,7 @@ private:
     QComboBox *m_supplier = nullptr;
     QRadioButton *m_catalogueMode = nullptr;
     QRadioButton *m_newMode = nullptr;
-    EditorParts::PaymentButtons m_payment;
+    EditorControls::PaymentButtons m_payment;
     QWidget *m_sourceRow = nullptr;
     QComboBox *m_source = nullptr;
     QFrame *m_catalogueBox = nullptr;

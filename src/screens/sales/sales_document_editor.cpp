@@ -10,7 +10,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/book_matches_model.h"
-#include "widgets/kit/editor_parts.h"
+#include "widgets/kit/editor_controls.h"
 #include "widgets/kit/line_table_view.h"
 #include "widgets/kit/names_dialog.h"
 #include "widgets/kit/number_input.h"
@@ -35,7 +35,7 @@
 #include <QVBoxLayout>
 
 namespace {
-using EditorParts::labelled;
+using EditorControls::labelled;
 
 QHash<QString, double> costsOf(const QList<PublishingBook> &books)
 {
@@ -91,7 +91,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
         if (stored.isValid())
             start = stored;
     }
-    m_date = EditorParts::dayBox(start, page);
+    m_date = EditorControls::dayBox(start, page);
     top->addWidget(labelled(m_texts.dateLabel, m_date, page));
 
     m_client = new QComboBox(page);
@@ -131,7 +131,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     options->addWidget(m_currencyOn);
     options->addStretch(1);
     auto *payLabel = new QLabel(QStringLiteral("طريقة الدفع: "), page);
-    m_payment = EditorParts::paymentButtons(page, [this](bool cash) { setCash(cash); });
+    m_payment = EditorControls::paymentButtons(page, [this](bool cash) { setCash(cash); });
     for (QWidget *w : std::initializer_list<QWidget *>{payLabel, m_payment.cash, m_payment.credit}) {
         w->setVisible(sales);
         options->addWidget(w);
@@ -150,7 +150,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     buyer->addWidget(labelled(QStringLiteral("التليفون"), m_buyerPhone, m_buyerBox));
     form->addWidget(m_buyerBox);
 
-    m_sourceRow = EditorParts::paymentSourceRow(page, &m_source);
+    m_sourceRow = EditorControls::paymentSourceRow(page, &m_source);
     form->addWidget(m_sourceRow);
 
     m_currencyFrame = new QFrame(page);
@@ -195,15 +195,15 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     entry->setFrameShape(QFrame::StyledPanel);
     auto *entryLayout = new QVBoxLayout(entry);
     auto *findRow = new QHBoxLayout;
-    m_barcode = EditorParts::barcodeField(entry, [this](const QString &code) { handleBarcodeSubmit(code); });
+    m_barcode = EditorControls::barcodeField(entry, [this](const QString &code) { handleBarcodeSubmit(code); });
     m_barcode->setPlaceholderText(QStringLiteral("امسح الباركود هنا لإضافة الكتاب مباشرة"));
     findRow->addWidget(labelled(QStringLiteral("إضافة بالباركود (ISBN)"), m_barcode, entry), 2);
 
-    m_category = EditorParts::categoryFilter(QStringLiteral("CategoryBox"), m_categories, entry);
+    m_category = EditorControls::categoryFilter(QStringLiteral("CategoryBox"), m_categories, entry);
     connect(m_category, &QComboBox::activated, this, &SalesDocumentEditor::onCategoryChosen);
     findRow->addWidget(labelled(QStringLiteral("تصنيف الكتاب (فلتر - اختياري)"), m_category, entry), 1);
 
-    m_search = EditorParts::searchField(entry);
+    m_search = EditorControls::searchField(entry);
     connect(m_search, &QLineEdit::textEdited, this, &SalesDocumentEditor::onSearchEdited);
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         if (m_selected)
@@ -262,7 +262,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     m_price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     NumberInput::amount(m_price);
     addRow->addWidget(labelled(QStringLiteral("السعر"), m_price, entry), 1);
-    m_add = EditorParts::addLineButton(QStringLiteral("إضافة"), entry);
+    m_add = EditorControls::addLineButton(QStringLiteral("إضافة"), entry);
     m_add->setEnabled(false);
     connect(m_add, &QPushButton::clicked, this, [this] { executeAddItem(m_barcode); });
     addRow->addWidget(m_add, 0, Qt::AlignBottom);

@@ -15,7 +15,7 @@
 #include "tables/record_table_model.h"
 #include "utils/record_id.h"
 #include "widgets/kit/document_editor.h"
-#include "widgets/kit/editor_parts.h"
+#include "widgets/kit/editor_controls.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -169,7 +169,7 @@ private:
 
     QComboBox *m_client = nullptr;
     QCheckBox *m_currencyOn = nullptr;
-    EditorParts::PaymentButtons m_payment;
+    EditorControls::PaymentButtons m_payment;
     QWidget *m_buyerBox = nullptr;
     QWidget *m_sourceRow = nullptr;
     QFrame *m_currencyFrame = nullptr;

@@ -2,14 +2,20 @@
 
 #include "app/theme.h"
 #include "providers/publishing_provider.h"
+#include "services/error_text.h"
 #include "widgets/alert_dialog.h"
+#include "widgets/file_pickers.h"
 #include "widgets/kit/action_runner.h"
-#include "widgets/kit/editor_parts.h"
+#include "widgets/kit/editor_controls.h"
 #include "widgets/kit/line_table_view.h"
+#include "widgets/kit/progress_card.h"
 #include "widgets/kit/totals_panel.h"
 #include "widgets/snack_bar.h"
 
+#include <QCoroTimer>
+#include <QDesktopServices>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 DocumentEditor::DocumentEditor(QWidget *context, PublishingProvider *store, SaveTexts texts)
@@ -24,7 +30,7 @@ PublishingProvider *DocumentEditor::store() const
 
 QVBoxLayout *DocumentEditor::scrollingForm()
 {
-    return EditorParts::scrollingColumn(this);
+    return EditorControls::scrollingColumn(this);
 }
 
 DocumentEditor::SheetButtons DocumentEditor::sheetButtons(QWidget *parent, SheetButtonsLook look, TemplateWriter write)
@@ -67,7 +73,7 @@ TotalsPanel *DocumentEditor::totals(QWidget *parent)
 
 QPushButton *DocumentEditor::footButtons(const QString &cancelText, const QString &saveText)
 {
-    const EditorParts::FootButtons foot = EditorParts::footButtons(this, cancelText, saveText, [this] { save(); });
+    const EditorControls::FootButtons foot = EditorControls::footButtons(this, cancelText, saveText, [this] { save(); });
     m_save = foot.save;
     return foot.cancel;
 }
@@ -124,7 +130,7 @@ QCoro::Task<bool> DocumentEditor::save()
     // Saved on the server: a list that could not be reloaded afterwards is only a notice, and
     // the editor closes so that a second press cannot post the document twice.
     QWidget *behind = parentWidget();
-    if (!EditorParts::noticeListsNotReloaded(behind, store, failedLoadBefore) && behind && !m_texts.successText.isEmpty())
+    if (!noticeListsNotReloaded(behind, store, failedLoadBefore) && behind && !m_texts.successText.isEmpty())
         SnackBar::success(behind, m_texts.successText);
     accept();
     co_return true;
@@ -132,12 +138,12 @@ QCoro::Task<bool> DocumentEditor::save()
 
 QCoro::Task<void> DocumentEditor::downloadTemplate()
 {
-    co_await EditorParts::openTemplate(this, m_writeTemplate);
+    co_await openTemplate(this, m_writeTemplate);
 }
 
 QCoro::Task<void> DocumentEditor::pickAndImport()
 {
-    const QString path = EditorParts::pickWorkbook(this);
+    const QString path = FilePickers::openFile(this, QStringLiteral("رفع اكسيل"), QStringLiteral("Excel (*.xlsx)"));
     if (path.isEmpty())
         co_return;
     co_await importFile(path);
@@ -146,7 +152,56 @@ QCoro::Task<void> DocumentEditor::pickAndImport()
 QCoro::Task<bool> DocumentEditor::readWorkbook(std::function<void()> read, QString failurePrefix)
 {
     QPointer<DocumentEditor> self(this);
-    auto reading = EditorParts::readBehindProgress(this, std::move(read), failurePrefix);
+    auto reading = readBehindProgress(this, std::move(read), failurePrefix);
     const bool fine = co_await reading;
     co_return fine && self;
+}
+
+QCoro::Task<bool> DocumentEditor::readBehindProgress(QWidget *context, std::function<void()> read, QString failurePrefix)
+{
+    QPointer<QWidget> guard(context);
+    QPointer<AppDialog> progress(ProgressCard::open(context, QStringLiteral("جاري استخراج البيانات..."),
+                                                     {.objectName = QStringLiteral("ImportProgress")}));
+    // Let the card paint before the blocking read.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!guard)
+        co_return false; // the card went with its context
+    std::optional<QString> failure;
+    try {
+        read();
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    }
+    ProgressCard::close(progress);
+    if (failure)
+        SnackBar::error(context, failurePrefix + *failure);
+    co_return !failure;
+}
+
+bool DocumentEditor::noticeListsNotReloaded(QWidget *behind, const PublishingProvider *store, bool failedBefore)
+{
+    if (!behind || !store || !store->hasLoadError() || failedBefore)
+        return false;
+    SnackBar::error(behind, QStringLiteral("تم الحفظ، ولكن تعذر تحديث القوائم: ") + store->lastLoadError());
+    return true;
+}
+
+QCoro::Task<void> DocumentEditor::openTemplate(QWidget *context, TemplateWriter write)
+{
+    if (!write)
+        co_return;
+    QPointer<QWidget> guard(context);
+    std::optional<QString> path;
+    try {
+        auto writing = write();
+        path = co_await writing;
+    } catch (...) {
+        // A failed template download shows nothing.
+        co_return;
+    }
+    if (!path)
+        co_return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(*path));
+    if (guard)
+        SnackBar::fileSaved(guard, QStringLiteral("تم تحميل النموذج بنجاح في: "), *path);
 }

@@ -38,6 +38,11 @@ public:
     LineTableView *lineTable() const { return m_table; }
     TotalsPanel *totalsPanel() const { return m_totals; }
 
+    // Runs `read` behind the progress card "جاري استخراج البيانات...", painted first. A failure
+    // is shown in `context` after `failurePrefix`; answers whether the read succeeded and
+    // `context` still stands.
+    static QCoro::Task<bool> readBehindProgress(QWidget *context, std::function<void()> read, QString failurePrefix);
+
 protected:
     struct SaveTexts
     {
@@ -67,7 +72,7 @@ protected:
     // The line table over `model`; its remove column (none when negative) asks removeLine().
     LineTableView *lineTable(QAbstractItemModel *model, int removeColumn, int maxRowsHeight, QWidget *parent);
     TotalsPanel *totals(QWidget *parent);
-    // Cancel and save at the foot (see EditorParts::footButtons); answers the cancel button.
+    // Cancel and save at the foot (see EditorControls::footButtons); answers the cancel button.
     QPushButton *footButtons(const QString &cancelText, const QString &saveText);
     // The totals shown and the save button enabled while `canSave` and no save runs.
     void showTotals(const QList<SummaryRow> &rows, bool canSave);
@@ -94,6 +99,12 @@ protected:
 private:
     QCoro::Task<void> downloadTemplate();
     QCoro::Task<void> pickAndImport();
+    // Writes a template and opens it with the system's application; the notice over `context`
+    // names where it went, with "فتح" (nothing may open it). A failure shows nothing.
+    static QCoro::Task<void> openTemplate(QWidget *context, TemplateWriter write);
+    // After a save: when the lists could not be reloaded (and could before), says so behind the
+    // editor, since the document itself is saved. Returns whether it said so.
+    static bool noticeListsNotReloaded(QWidget *behind, const PublishingProvider *store, bool failedBefore);
 
     QPointer<PublishingProvider> m_store;
     SaveTexts m_texts;

@@ -9,7 +9,7 @@
 #include "tables/record_table_model.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/kit/action_runner.h"
-#include "widgets/kit/editor_parts.h"
+#include "widgets/kit/editor_controls.h"
 #include "widgets/kit/line_table_view.h"
 #include "widgets/kit/number_input.h"
 #include "widgets/kit/totals_panel.h"
@@ -23,7 +23,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using EditorParts::labelled;
+using EditorControls::labelled;
 
 ReturnEditor::ReturnEditor(QWidget *context, PublishingProvider *store, int returnNumber, QDateTime openedAt,
                            Texts texts)
@@ -41,7 +41,7 @@ void ReturnEditor::build()
     QVBoxLayout *form = scrollingForm();
     QWidget *page = form->parentWidget();
 
-    m_date = EditorParts::dayBox(m_openedAt.date(), page);
+    m_date = EditorControls::dayBox(m_openedAt.date(), page);
     // At the start of the line with its label, as wide as the day, not across the dialog.
     form->addWidget(labelled(QStringLiteral("تاريخ المرتجع"), m_date, page), 0, Qt::AlignLeading);
 
