@@ -2,8 +2,8 @@
 // full paint with 10,000 books and 2,000 clients, and each keystroke of a typed book search
 // (the handler runs inside the key event, so a key's time is the time until it returns).
 //   editor_bench [books] [clients] [runs]
-#include "bench_support.h"
 #include "app/my_app.h"
+#include "bench_support.h"
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "platform/user_folders.h"

@@ -192,8 +192,7 @@ std::optional<QString> salesPartyRule(bool hasClient, bool walkIn, const QString
 
 std::optional<QString> quotationPartyRule(bool hasClient)
 {
-    if (!hasClient)
-        return QStringLiteral("اسم العميل إجباري - يجب اختيار عميل قبل حفظ عرض السعر.");
+    if (!hasClient) return QStringLiteral("اسم العميل إجباري - يجب اختيار عميل قبل حفظ عرض السعر.");
     return std::nullopt;
 }
 } // namespace EditorTexts

@@ -242,8 +242,7 @@ QList<EditorLine> quotationLinesAfterImport(const QList<EditorLine> &held, const
     for (const EditorLine &line : held)
         books.insert(line.bookId);
     for (const PublishingSaleItem &item : imported) {
-        if (books.contains(item.bookId))
-            continue;
+        if (books.contains(item.bookId)) continue;
         books.insert(item.bookId);
         lines.append(EditorLine{newId(), item.bookId, item.bookName, item.quantity, item.price, item.total, {}});
     }
@@ -253,8 +252,7 @@ QList<EditorLine> quotationLinesAfterImport(const QList<EditorLine> &held, const
 std::optional<int> walkInClientIndex(const QList<PublishingClient> &clients)
 {
     for (int i = 0; i < clients.size(); ++i)
-        if (clients.at(i).companyName == QStringLiteral("عميل نقدى"))
-            return i;
+        if (clients.at(i).companyName == QStringLiteral("عميل نقدى")) return i;
     return std::nullopt;
 }
 

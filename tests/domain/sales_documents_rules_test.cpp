@@ -325,8 +325,8 @@ private slots:
         for (const QString &b : imported)
             items.append(sold(b, 2, 15));
         int n = 0;
-        const QList<EditorLine> after = SalesDocuments::quotationLinesAfterImport(
-            lines, items, [&n] { return QStringLiteral("new-%1").arg(++n); });
+        const QList<EditorLine> after =
+            SalesDocuments::quotationLinesAfterImport(lines, items, [&n] { return QStringLiteral("new-%1").arg(++n); });
         QStringList got;
         for (const EditorLine &l : after)
             got << l.bookId;

@@ -45,14 +45,9 @@ QLineEdit *lineEdit(const QString &objectName, QWidget *parent)
 } // namespace
 
 PurchaseInvoiceEditor::PurchaseInvoiceEditor(QWidget *context, PublishingProvider *store, Setup setup)
-    : DocumentEditor(context, store, {.failurePrefix = QStringLiteral("خطأ أثناء الحفظ: ")}),
-      m_number(setup.number),
-      m_openedAt(setup.openedAt),
-      m_books(setup.books),
-      m_suppliers(setup.suppliers),
-      m_categories(setup.categories),
-      m_beep(setup.beep),
-      m_readRows(setup.readRows)
+    : DocumentEditor(context, store, {.failurePrefix = QStringLiteral("خطأ أثناء الحفظ: ")}), m_number(setup.number),
+      m_openedAt(setup.openedAt), m_books(setup.books), m_suppliers(setup.suppliers), m_categories(setup.categories),
+      m_beep(setup.beep), m_readRows(setup.readRows)
 {
     setObjectName(QStringLiteral("PurchaseInvoiceEditor"));
     setHeading(QStringLiteral("فاتورة مشتريات رقم #%1").arg(m_number));
@@ -116,9 +111,11 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
     m_catalogueBox->setStyleSheet(QStringLiteral("#CatalogueEntry{background:#E8EAF6;border-radius:8px;}"));
     auto *catalogue = new QVBoxLayout(m_catalogueBox);
     auto *findRow = new QHBoxLayout;
-    m_barcode = EditorControls::barcodeField(m_catalogueBox, [this](const QString &code) { handleBarcodeSubmit(code); });
+    m_barcode =
+        EditorControls::barcodeField(m_catalogueBox, [this](const QString &code) { handleBarcodeSubmit(code); });
     findRow->addWidget(labelled(QStringLiteral("إضافة بالباركود / ISBN"), m_barcode, m_catalogueBox), 2);
-    m_categoryFilter = EditorControls::categoryFilter(QStringLiteral("CategoryFilterBox"), m_categories, m_catalogueBox);
+    m_categoryFilter =
+        EditorControls::categoryFilter(QStringLiteral("CategoryFilterBox"), m_categories, m_catalogueBox);
     connect(m_categoryFilter, &QComboBox::activated, this, &PurchaseInvoiceEditor::onCategoryFilterChosen);
     findRow->addWidget(labelled(QStringLiteral("تصنيف الكتاب (فلتر - اختياري)"), m_categoryFilter, m_catalogueBox), 1);
     m_search = EditorControls::searchField(m_catalogueBox);
@@ -265,10 +262,14 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
 
     QPushButton *cancel = footButtons(QStringLiteral("إلغاء"), QStringLiteral("حفظ الفاتورة"));
 
-    QWidget *order[] = {m_date, m_supplier, sheet.download, sheet.upload, m_catalogueMode, m_newMode, m_payment.cash,
-                        m_payment.credit, m_source, m_barcode, m_categoryFilter, m_search, m_matches, m_name,
-                        m_author, m_newCategory, m_addCategory, m_isbn, m_year, m_selling, m_deposit, m_publisher,
-                        m_quantity, m_price, m_add, table, m_cash, m_percent, cancel, saveButton()};
+    QWidget *order[] = {m_date,          m_supplier,  sheet.download,   sheet.upload,
+                        m_catalogueMode, m_newMode,   m_payment.cash,   m_payment.credit,
+                        m_source,        m_barcode,   m_categoryFilter, m_search,
+                        m_matches,       m_name,      m_author,         m_newCategory,
+                        m_addCategory,   m_isbn,      m_year,           m_selling,
+                        m_deposit,       m_publisher, m_quantity,       m_price,
+                        m_add,           table,       m_cash,           m_percent,
+                        cancel,          saveButton()};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     m_barcode->setFocus();
@@ -509,13 +510,13 @@ QCoro::Task<bool> PurchaseInvoiceEditor::send(QPointer<PublishingProvider> store
     const PublishingPurchaseInvoice invoice = m_draft.build(
         {.id = pending().id(),
          .number = m_number,
-         .date = QDateTime(m_date->date(), QTime(time.hour(), time.minute())).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+         .date =
+             QDateTime(m_date->date(), QTime(time.hour(), time.minute())).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
          .supplierId = supplier.id,
          .supplierName = supplier.companyName,
          .isCash = m_cashPayment,
          .paymentSource = m_source->currentData().toString()});
-    if (!store)
-        co_return false;
+    if (!store) co_return false;
     auto adding = store->addPurchaseInvoice(invoice);
     co_await adding;
     co_return true;

@@ -7,16 +7,16 @@
 PurchaseReturnEditor::PurchaseReturnEditor(QWidget *context, PublishingProvider *store, int returnNumber,
                                            QList<PublishingPurchaseInvoice> invoices, QDateTime openedAt)
     : SideReturnEditor(context, store, returnNumber, std::move(invoices), std::move(openedAt),
-                   {.objectName = QStringLiteral("PurchaseReturnEditor"),
-                    .title = QStringLiteral("مرتجع مشتريات رقم #"),
-                    .invoiceHeading = QStringLiteral("اختر فاتورة المشتريات الأصلية"),
-                    .invoicePlaceholder = QStringLiteral("اختر فاتورة المشتريات الأصلية"),
-                    .searchHint = QStringLiteral("بحث برقم الفاتورة أو اسم المورد..."),
-                    .refundLabel = QStringLiteral("مصدر استلام المبلغ: "),
-                    .creditEntry = QStringLiteral("آجل (يخصم من حساب المورد)"),
-                    .boughtHeading = QStringLiteral("المشترى"),
-                    .failurePrefix = QStringLiteral("خطأ أثناء الحفظ: "),
-                    .successText = QStringLiteral("تم حفظ المرتجع بنجاح")})
+                       {.objectName = QStringLiteral("PurchaseReturnEditor"),
+                        .title = QStringLiteral("مرتجع مشتريات رقم #"),
+                        .invoiceHeading = QStringLiteral("اختر فاتورة المشتريات الأصلية"),
+                        .invoicePlaceholder = QStringLiteral("اختر فاتورة المشتريات الأصلية"),
+                        .searchHint = QStringLiteral("بحث برقم الفاتورة أو اسم المورد..."),
+                        .refundLabel = QStringLiteral("مصدر استلام المبلغ: "),
+                        .creditEntry = QStringLiteral("آجل (يخصم من حساب المورد)"),
+                        .boughtHeading = QStringLiteral("المشترى"),
+                        .failurePrefix = QStringLiteral("خطأ أثناء الحفظ: "),
+                        .successText = QStringLiteral("تم حفظ المرتجع بنجاح")})
 {
     build();
 }

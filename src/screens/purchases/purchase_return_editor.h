@@ -8,8 +8,8 @@ class PurchaseReturnEditor : public SideReturnEditor<PurchaseReturnSide>
 {
     Q_OBJECT
 public:
-    PurchaseReturnEditor(QWidget *context, PublishingProvider *store, int returnNumber, QList<PublishingPurchaseInvoice> invoices,
-                         QDateTime openedAt);
+    PurchaseReturnEditor(QWidget *context, PublishingProvider *store, int returnNumber,
+                         QList<PublishingPurchaseInvoice> invoices, QDateTime openedAt);
 
 protected:
     QString invoiceText(int index) const override;

@@ -4,8 +4,8 @@
 #include "domain/document_lists.h"
 #include "domain/printed_document.h"
 #include "providers/publishing_provider.h"
-#include "widgets/kit/editor_controls.h"
 #include "widgets/kit/action_runner.h"
+#include "widgets/kit/editor_controls.h"
 #include "widgets/snack_bar.h"
 
 #include <QCheckBox>

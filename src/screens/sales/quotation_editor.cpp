@@ -27,7 +27,8 @@ QuotationEditor::QuotationEditor(QWidget *context, PublishingProvider *store, co
         m_state.percentDiscountText = DocumentMath::shortestDecimal(m_edit->percentageDiscount);
         m_state.currencyOn = m_edit->currencyName.has_value();
         m_state.currencyName = m_edit->currencyName.value_or(QString());
-        m_state.multiplyText = m_edit->multiplyBy ? DocumentMath::shortestDecimal(*m_edit->multiplyBy) : QStringLiteral("1");
+        m_state.multiplyText =
+            m_edit->multiplyBy ? DocumentMath::shortestDecimal(*m_edit->multiplyBy) : QStringLiteral("1");
         m_state.divideText = m_edit->divideBy ? DocumentMath::shortestDecimal(*m_edit->divideBy) : QStringLiteral("1");
     }
     build(setup);
@@ -45,8 +46,7 @@ void QuotationEditor::addImported(const QList<PublishingSaleItem> &items)
 
 QCoro::Task<bool> QuotationEditor::send(QPointer<PublishingProvider> store)
 {
-    if (!store)
-        co_return false;
+    if (!store) co_return false;
     SalesDocuments::QuotationHeader header;
     header.id = m_edit ? m_edit->id : pending().id();
     header.quotationNumber = m_number;

@@ -49,18 +49,12 @@ QHash<QString, double> costsOf(const QList<PublishingBook> &books)
 
 SalesDocumentEditor::SalesDocumentEditor(QWidget *context, PublishingProvider *store, Kind kind, const Setup &setup,
                                          Texts texts)
-    : DocumentEditor(context, store, {.failurePrefix = texts.failurePrefix}),
-      m_kind(kind),
-      m_texts(std::move(texts)),
-      m_state(kind == Kind::SalesInvoice ? DocumentEditorState::Kind::SalesInvoice : DocumentEditorState::Kind::Quotation,
+    : DocumentEditor(context, store, {.failurePrefix = texts.failurePrefix}), m_kind(kind), m_texts(std::move(texts)),
+      m_state(kind == Kind::SalesInvoice ? DocumentEditorState::Kind::SalesInvoice
+                                         : DocumentEditorState::Kind::Quotation,
               costsOf(setup.books)),
-      m_books(setup.books),
-      m_categories(setup.categories),
-      m_clients(setup.clients),
-      m_edit(setup.editQuotation),
-      m_number(setup.number),
-      m_beep(setup.beep),
-      m_readRows(setup.readRows)
+      m_books(setup.books), m_categories(setup.categories), m_clients(setup.clients), m_edit(setup.editQuotation),
+      m_number(setup.number), m_beep(setup.beep), m_readRows(setup.readRows)
 {
     setObjectName(m_texts.objectName);
 }
@@ -329,10 +323,11 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     QPushButton *cancel = footButtons(QStringLiteral("الغاء"), m_texts.saveText);
 
     // Tab order, top to bottom.
-    QWidget *order[] = {m_date, m_client, sheet.download, sheet.upload, m_walkIn, m_currencyOn, m_payment.cash, m_payment.credit,
-                        m_buyerName, m_buyerPhone, m_source, m_currencyName, m_multiply, m_divide, m_barcode,
-                        m_category, m_search, m_results, m_matches, m_quantity, m_price, m_add, table, m_cash,
-                        m_percent, cancel, saveButton()};
+    QWidget *order[] = {m_date,         m_client,         sheet.download, sheet.upload, m_walkIn, m_currencyOn,
+                        m_payment.cash, m_payment.credit, m_buyerName,    m_buyerPhone, m_source, m_currencyName,
+                        m_multiply,     m_divide,         m_barcode,      m_category,   m_search, m_results,
+                        m_matches,      m_quantity,       m_price,        m_add,        table,    m_cash,
+                        m_percent,      cancel,           saveButton()};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     m_barcode->setFocus();
@@ -504,8 +499,7 @@ std::optional<QString> SalesDocumentEditor::brokenRule() const
 QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
 {
     QPointer<PublishingProvider> store(this->store());
-    if (!store)
-        co_return;
+    if (!store) co_return;
     QPointer<SalesDocumentEditor> self(this);
     const bool checkStock = importChecksStock();
     SalesDocuments::SalesExcelImportResult result;
@@ -513,8 +507,7 @@ QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
     std::function<void()> read = [&] {
         if (!m_readRows)
             throw AppException(QStringLiteral("قارئ ملفات الإكسيل غير متاح"));
-        if (!store)
-            return;
+        if (!store) return;
         const QList<SalesDocuments::SalesItemsRow> rows = m_readRows(path);
         const QList<PublishingBook> &books = store->books();
         result = SalesDocuments::matchSalesRows(rows, books, newRecordId);
@@ -522,8 +515,7 @@ QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
     };
     auto reading = readWorkbook(read, QStringLiteral("خطأ أثناء الاستيراد: "));
     const bool readFine = co_await reading;
-    if (!readFine || !self || !store)
-        co_return;
+    if (!readFine || !self || !store) co_return;
 
     if (!result.missingBookNames.isEmpty()) {
         NamesDialog::show(this,
@@ -537,8 +529,7 @@ QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
                           result.missingBookNames);
         co_return;
     }
-    if (refuseImport(result.items))
-        co_return;
+    if (refuseImport(result.items)) co_return;
     if (badRow) {
         SnackBar::error(this, QStringLiteral("خطأ أثناء الاستيراد: ") + *badRow);
         co_return;

@@ -40,8 +40,7 @@ std::optional<QString> SalesInvoiceEditor::partyRule(bool hasClient) const
 bool SalesInvoiceEditor::refuseImport(const QList<PublishingSaleItem> &items)
 {
     const QStringList duplicates = SalesDocuments::duplicateBookNames(items, m_state.lines());
-    if (duplicates.isEmpty())
-        return false;
+    if (duplicates.isEmpty()) return false;
     NamesDialog::show(this, NamesDialog::duplicateBooks(), duplicates);
     return true;
 }
@@ -59,7 +58,10 @@ QCoro::Task<bool> confirmBelowCost(QWidget *context, const QStringList &names)
     dialog->setObjectName(QStringLiteral("BelowCostDialog"));
     dialog->setHeading(QStringLiteral("تنبيه: بيع أقل من التكلفة"), QStringLiteral("circle-alert"), Theme::error);
     dialog->titleLabel()->setStyleSheet(QStringLiteral("color:#C62828;font-weight:bold;"));
-    auto *text = new QLabel(QStringLiteral("لقد تم اكتشاف أن بعض الكتب في الفاتورة ستباع بسعر أقل من تكلفتها المسجلة نتيجة الخصم المطبق:"), dialog);
+    auto *text =
+        new QLabel(QStringLiteral(
+                       "لقد تم اكتشاف أن بعض الكتب في الفاتورة ستباع بسعر أقل من تكلفتها المسجلة نتيجة الخصم المطبق:"),
+                   dialog);
     text->setWordWrap(true);
     dialog->contentLayout()->addWidget(text);
     auto *list = new QLabel(dialog);
@@ -90,10 +92,8 @@ QCoro::Task<bool> SalesInvoiceEditor::send(QPointer<PublishingProvider> store)
     QPointer<SalesInvoiceEditor> self(this);
     const QStringList below = m_state.belowCostNames();
     bool go = true;
-    if (!below.isEmpty())
-        go = co_await confirmBelowCost(this, below);
-    if (!self || !go || !store)
-        co_return false;
+    if (!below.isEmpty()) go = co_await confirmBelowCost(this, below);
+    if (!self || !go || !store) co_return false;
     SalesDocuments::SaleHeader header;
     header.id = pending().id();
     header.invoiceNumber = m_number;

@@ -6,16 +6,16 @@
 SalesReturnEditor::SalesReturnEditor(QWidget *context, PublishingProvider *store, int returnNumber,
                                      QList<PublishingSalesInvoice> invoices, QDateTime openedAt)
     : SideReturnEditor(context, store, returnNumber, std::move(invoices), std::move(openedAt),
-                   {.objectName = QStringLiteral("SalesReturnEditor"),
-                    .title = QStringLiteral("مرتجع مبيعات رقم #"),
-                    .invoiceHeading = QStringLiteral("رقم فاتورة المبيعات الأصلية (إجباري)"),
-                    .invoicePlaceholder = QStringLiteral("اختر فاتورة المبيعات"),
-                    .searchHint = {},
-                    .refundLabel = QStringLiteral("طريقة رد المبلغ: "),
-                    .creditEntry = QStringLiteral("آجل (يضاف لحساب العميل)"),
-                    .boughtHeading = QStringLiteral("المباع"),
-                    .failurePrefix = QStringLiteral("خطأ في الحفظ: "),
-                    .successText = {}})
+                       {.objectName = QStringLiteral("SalesReturnEditor"),
+                        .title = QStringLiteral("مرتجع مبيعات رقم #"),
+                        .invoiceHeading = QStringLiteral("رقم فاتورة المبيعات الأصلية (إجباري)"),
+                        .invoicePlaceholder = QStringLiteral("اختر فاتورة المبيعات"),
+                        .searchHint = {},
+                        .refundLabel = QStringLiteral("طريقة رد المبلغ: "),
+                        .creditEntry = QStringLiteral("آجل (يضاف لحساب العميل)"),
+                        .boughtHeading = QStringLiteral("المباع"),
+                        .failurePrefix = QStringLiteral("خطأ في الحفظ: "),
+                        .successText = {}})
 {
     build();
 }

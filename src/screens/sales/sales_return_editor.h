@@ -8,8 +8,8 @@ class SalesReturnEditor : public SideReturnEditor<SalesReturnSide>
 {
     Q_OBJECT
 public:
-    SalesReturnEditor(QWidget *context, PublishingProvider *store, int returnNumber, QList<PublishingSalesInvoice> invoices,
-                      QDateTime openedAt);
+    SalesReturnEditor(QWidget *context, PublishingProvider *store, int returnNumber,
+                      QList<PublishingSalesInvoice> invoices, QDateTime openedAt);
 
 protected:
     QString invoiceText(int index) const override;

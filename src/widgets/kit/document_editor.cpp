@@ -20,8 +20,7 @@
 
 DocumentEditor::DocumentEditor(QWidget *context, PublishingProvider *store, SaveTexts texts)
     : AppDialog(context), m_store(store), m_texts(std::move(texts))
-{
-}
+{}
 
 PublishingProvider *DocumentEditor::store() const
 {
@@ -38,9 +37,10 @@ DocumentEditor::SheetButtons DocumentEditor::sheetButtons(QWidget *parent, Sheet
     m_writeTemplate = std::move(write);
     const bool coloured = look == SheetButtonsLook::Coloured;
     const QColor iconColour = coloured ? Theme::white : Theme::primary;
-    SheetButtons buttons{
-        new QPushButton(Theme::icon(QStringLiteral("download"), iconColour), QStringLiteral("تحميل اكسيل"), parent),
-        new QPushButton(Theme::icon(QStringLiteral("upload"), iconColour), QStringLiteral("رفع اكسيل"), parent)};
+    SheetButtons buttons{new QPushButton(Theme::icon(QStringLiteral("download"), iconColour),
+                                         QStringLiteral("تحميل اكسيل"), parent),
+                         new QPushButton(Theme::icon(QStringLiteral("upload"), iconColour), QStringLiteral("رفع اكسيل"),
+                                         parent)};
     buttons.download->setObjectName(QStringLiteral("TemplateButton"));
     buttons.upload->setObjectName(QStringLiteral("ImportButton"));
     if (coloured) {
@@ -54,12 +54,12 @@ DocumentEditor::SheetButtons DocumentEditor::sheetButtons(QWidget *parent, Sheet
     return buttons;
 }
 
-LineTableView *DocumentEditor::lineTable(QAbstractItemModel *model, int removeColumn, int maxRowsHeight, QWidget *parent)
+LineTableView *DocumentEditor::lineTable(QAbstractItemModel *model, int removeColumn, int maxRowsHeight,
+                                         QWidget *parent)
 {
     m_table = new LineTableView(parent);
     m_table->setModel(model);
-    if (removeColumn >= 0)
-        m_table->setRemoveColumn(removeColumn);
+    if (removeColumn >= 0) m_table->setRemoveColumn(removeColumn);
     m_table->setMaximumRowsHeight(maxRowsHeight);
     connect(m_table, &LineTableView::removeRequested, this, [this](int row) { removeLine(row); });
     return m_table;
@@ -73,7 +73,8 @@ TotalsPanel *DocumentEditor::totals(QWidget *parent)
 
 QPushButton *DocumentEditor::footButtons(const QString &cancelText, const QString &saveText)
 {
-    const EditorControls::FootButtons foot = EditorControls::footButtons(this, cancelText, saveText, [this] { save(); });
+    const EditorControls::FootButtons foot =
+        EditorControls::footButtons(this, cancelText, saveText, [this] { save(); });
     m_save = foot.save;
     return foot.cancel;
 }
@@ -90,9 +91,7 @@ void DocumentEditor::showBrokenRule(const QString &message)
                       Theme::error);
 }
 
-void DocumentEditor::removeLine(int)
-{
-}
+void DocumentEditor::removeLine(int) {}
 
 QCoro::Task<void> DocumentEditor::importFile(QString)
 {
@@ -101,8 +100,7 @@ QCoro::Task<void> DocumentEditor::importFile(QString)
 
 QCoro::Task<bool> DocumentEditor::save()
 {
-    if (m_saving || !readyToSave() || !m_store)
-        co_return false;
+    if (m_saving || !readyToSave() || !m_store) co_return false;
     QPointer<DocumentEditor> self(this);
     if (const std::optional<QString> broken = brokenRule()) {
         showBrokenRule(*broken);
@@ -120,12 +118,10 @@ QCoro::Task<bool> DocumentEditor::save()
     };
     auto running = ActionRunner::run(this, {.failurePrefix = m_texts.failurePrefix}, std::move(work));
     const ActionRunner::Outcome outcome = co_await running;
-    if (!self)
-        co_return sent;
+    if (!self) co_return sent;
     m_saving = false;
     refresh();
-    if (outcome != ActionRunner::Outcome::Done || !sent)
-        co_return false;
+    if (outcome != ActionRunner::Outcome::Done || !sent) co_return false;
     m_pending.saved();
     // Saved on the server: a list that could not be reloaded afterwards is only a notice, and
     // the editor closes so that a second press cannot post the document twice.
@@ -144,8 +140,7 @@ QCoro::Task<void> DocumentEditor::downloadTemplate()
 QCoro::Task<void> DocumentEditor::pickAndImport()
 {
     const QString path = FilePickers::openFile(this, QStringLiteral("رفع اكسيل"), QStringLiteral("Excel (*.xlsx)"));
-    if (path.isEmpty())
-        co_return;
+    if (path.isEmpty()) co_return;
     co_await importFile(path);
 }
 
@@ -154,18 +149,18 @@ QCoro::Task<bool> DocumentEditor::readWorkbook(std::function<void()> read, QStri
     QPointer<DocumentEditor> self(this);
     auto reading = readBehindProgress(this, std::move(read), failurePrefix);
     const bool fine = co_await reading;
-    co_return fine && self;
+    co_return fine &&self;
 }
 
-QCoro::Task<bool> DocumentEditor::readBehindProgress(QWidget *context, std::function<void()> read, QString failurePrefix)
+QCoro::Task<bool> DocumentEditor::readBehindProgress(QWidget *context, std::function<void()> read,
+                                                     QString failurePrefix)
 {
     QPointer<QWidget> guard(context);
     QPointer<AppDialog> progress(ProgressCard::open(context, QStringLiteral("جاري استخراج البيانات..."),
-                                                     {.objectName = QStringLiteral("ImportProgress")}));
+                                                    {.objectName = QStringLiteral("ImportProgress")}));
     // Let the card paint before the blocking read.
     co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!guard)
-        co_return false; // the card went with its context
+    if (!guard) co_return false; // the card went with its context
     std::optional<QString> failure;
     try {
         read();
@@ -173,23 +168,20 @@ QCoro::Task<bool> DocumentEditor::readBehindProgress(QWidget *context, std::func
         failure = errorText(e);
     }
     ProgressCard::close(progress);
-    if (failure)
-        SnackBar::error(context, failurePrefix + *failure);
+    if (failure) SnackBar::error(context, failurePrefix + *failure);
     co_return !failure;
 }
 
 bool DocumentEditor::noticeListsNotReloaded(QWidget *behind, const PublishingProvider *store, bool failedBefore)
 {
-    if (!behind || !store || !store->hasLoadError() || failedBefore)
-        return false;
+    if (!behind || !store || !store->hasLoadError() || failedBefore) return false;
     SnackBar::error(behind, QStringLiteral("تم الحفظ، ولكن تعذر تحديث القوائم: ") + store->lastLoadError());
     return true;
 }
 
 QCoro::Task<void> DocumentEditor::openTemplate(QWidget *context, TemplateWriter write)
 {
-    if (!write)
-        co_return;
+    if (!write) co_return;
     QPointer<QWidget> guard(context);
     std::optional<QString> path;
     try {
@@ -199,9 +191,7 @@ QCoro::Task<void> DocumentEditor::openTemplate(QWidget *context, TemplateWriter 
         // A failed template download shows nothing.
         co_return;
     }
-    if (!path)
-        co_return;
+    if (!path) co_return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(*path));
-    if (guard)
-        SnackBar::fileSaved(guard, QStringLiteral("تم تحميل النموذج بنجاح في: "), *path);
+    if (guard) SnackBar::fileSaved(guard, QStringLiteral("تم تحميل النموذج بنجاح في: "), *path);
 }

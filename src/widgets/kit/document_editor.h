@@ -64,7 +64,7 @@ protected:
     struct SheetButtons
     {
         QPushButton *download = nullptr; // "تحميل اكسيل" ("TemplateButton")
-        QPushButton *upload = nullptr;   // "رفع اكسيل" ("ImportButton")
+        QPushButton *upload = nullptr; // "رفع اكسيل" ("ImportButton")
     };
     // The template and import buttons: the first writes the template through `write` and
     // opens it, the second picks a workbook and hands it to importFile().

@@ -103,11 +103,11 @@ QLineEdit *barcodeField(QWidget *parent, std::function<void(const QString &)> su
 {
     auto *field = new QLineEdit(parent);
     field->setObjectName(QStringLiteral("BarcodeField"));
-    QAction *scan = field->addAction(Theme::icon(QStringLiteral("search"), Theme::primary), QLineEdit::TrailingPosition);
+    QAction *scan =
+        field->addAction(Theme::icon(QStringLiteral("search"), Theme::primary), QLineEdit::TrailingPosition);
     QObject::connect(scan, &QAction::triggered, field, [field, submit] {
         const QString code = field->text().trimmed();
-        if (!code.isEmpty())
-            submit(code);
+        if (!code.isEmpty()) submit(code);
     });
     QObject::connect(field, &QLineEdit::returnPressed, field, [field, submit] { submit(field->text()); });
     return field;
@@ -153,8 +153,7 @@ FootButtons footButtons(AppDialog *dialog, const QString &cancelText, const QStr
     auto *saveKey = new QShortcut(QKeySequence::Save, dialog);
     QPushButton *saveButton = buttons.save;
     QObject::connect(saveKey, &QShortcut::activated, dialog, [saveButton, save] {
-        if (saveButton->isEnabled())
-            save();
+        if (saveButton->isEnabled()) save();
     });
     return buttons;
 }

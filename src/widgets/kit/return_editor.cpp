@@ -212,7 +212,8 @@ void ReturnEditor::refresh()
 
 void ReturnEditor::showBrokenRule(const QString &message)
 {
-    auto *alert = AlertDialog::open(this, QStringLiteral("فشل الحفظ - قيمة غير صحيحة"), message, QStringLiteral("حسناً"));
+    auto *alert =
+        AlertDialog::open(this, QStringLiteral("فشل الحفظ - قيمة غير صحيحة"), message, QStringLiteral("حسناً"));
     alert->titleLabel()->setAlignment(Qt::AlignCenter);
 }
 

@@ -132,8 +132,7 @@ protected:
                      QDateTime openedAt, Texts texts)
         : ReturnEditor(context, store, returnNumber, std::move(openedAt), std::move(texts)),
           m_invoices(std::move(invoices))
-    {
-    }
+    {}
 
     // The side's returns stored so far (what an invoice line has left to return).
     virtual QList<Return> earlierReturns() const = 0;
@@ -162,8 +161,7 @@ protected:
     {
         const Return r = m_draft.build(pendingId(), number(), date);
         QPointer<PublishingProvider> s(store());
-        if (!s)
-            co_return;
+        if (!s) co_return;
         auto adding = addReturn(s, r);
         co_await adding;
     }
