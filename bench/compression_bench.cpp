@@ -33,6 +33,7 @@ struct Fetch
     std::size_t wire = 0;
     std::size_t unpacked = 0;
     bool ok = false;
+    bool gzipped = false; // the server may answer plain when it is too busy to compress
 };
 
 // One GET read to its end; gzip is unpacked as it arrives, as the client's network layer does.
@@ -74,7 +75,8 @@ Fetch fetch(const std::string &host, int port, const std::string &token, const c
             return true;
         });
     f.ms = ms(Clock::now() - begin);
-    f.ok = res && res->status == 200 && packed == gzip;
+    f.ok = res && res->status == 200 && (gzip || !packed);
+    f.gzipped = packed;
     inflateEnd(&zs);
     return f;
 }
@@ -151,21 +153,27 @@ int main(int argc, char **argv)
         std::printf("\nFetched from %s, one new connection per request, %d runs each alternating, median (ms), "
                     "gzip unpacked as it arrives\n",
                     host.c_str(), runs);
-        std::printf("%-30s %9s %9s %9s %9s %8s\n", "list", "plain", "plain MB", "gzip", "gzip MB", "plain/gzip");
+        std::printf("%-30s %9s %9s %9s %9s %8s  %s\n", "list", "plain", "plain MB", "gzip", "gzip MB", "plain/gzip",
+                    "asked for gzip, sent");
         for (const char *path : kLists) {
             std::vector<double> plain, packed;
             Fetch p, g;
             int failed = 0;
+            int gzipped = 0;
             for (int r = 0; r < runs; ++r) {
-                p = fetch(host, port, token, path, false);
+                // Each first in turn: the answer before slows the next one down a little (the
+                // server hands its memory back once an answer is written).
+                if (r % 2 == 0) p = fetch(host, port, token, path, false);
                 g = fetch(host, port, token, path, true);
+                if (r % 2 == 1) p = fetch(host, port, token, path, false);
+                gzipped += g.gzipped;
                 if (p.ok) plain.push_back(p.ms);
                 if (g.ok && g.unpacked == p.unpacked) packed.push_back(g.ms);
                 failed += !p.ok + !(g.ok && g.unpacked == p.unpacked);
             }
-            std::printf("%-30s %9.1f %9.2f %9.1f %9.2f %8.2f%s\n", path + 4, median(plain), double(p.wire) / 1e6,
-                        median(packed), double(g.wire) / 1e6, median(plain) / std::max(median(packed), 1e-9),
-                        failed ? "  (failures)" : "");
+            std::printf("%-30s %9.1f %9.2f %9.1f %9.2f %8.2f  gzip %d of %d%s\n", path + 4, median(plain),
+                        double(p.wire) / 1e6, median(packed), double(g.wire) / 1e6,
+                        median(plain) / std::max(median(packed), 1e-9), gzipped, runs, failed ? "  (failures)" : "");
             std::fflush(stdout);
         }
     }

@@ -6,9 +6,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -398,6 +399,14 @@ unsigned answerCompressionThreads()
 {
     static const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     return cores;
+}
+
+unsigned idleCompressionThreads()
+{
+    double load = 0;
+    if (getloadavg(&load, 1) != 1) return answerCompressionThreads();
+    const double idle = double(std::thread::hardware_concurrency()) - load;
+    return unsigned(std::clamp(idle, 0.0, double(answerCompressionThreads())));
 }
 
 // zlib's fastest level makes 40 to 250 MB/s on one core of a small server, no more than a

@@ -145,6 +145,8 @@ std::string gzipInPieces(std::string_view data, int level, std::size_t piece, un
 std::string gzipAnswer(std::string_view body);
 // The threads gzipAnswer uses, and the size of its pieces for a long answer made as it goes.
 unsigned answerCompressionThreads();
+// Those of them no other work needs now: the cores less the load average of the last minute.
+unsigned idleCompressionThreads();
 inline constexpr std::size_t kAnswerGzipPiece = 512 * 1024;
 // Throws ArchiveError when the data is not gzip or would unpack to more than `limit` bytes.
 std::string gunzip(std::string_view data, std::size_t limit);

@@ -2,12 +2,20 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace pubserver {
 
 namespace {
 constexpr int kBusyTimeoutMs = 10000;
+// Syncs of the log under way at once: a batch committed during a sync gets the next one
+// without waiting for the first to end.
+constexpr int kSyncsAtOnce = 2;
 
 [[noreturn]] void fail(sqlite3 *db, const std::string &what)
 {
@@ -261,13 +269,19 @@ void syncLogCopy(Connection &c)
 
 WriteGroup::~WriteGroup()
 {
-    stopCheckpointer();
-    writer_.reset();
+    close();
 }
 
 void WriteGroup::openWriter()
 {
     writer_ = std::make_unique<Connection>(file_, false);
+    {
+        auto mode = writer_->query("PRAGMA journal_mode;");
+        syncAfterTurn_ = mode.step() && mode.text(0) == "wal";
+    }
+    // The COMMIT only writes the log, which a request's own sync makes durable after the
+    // turn (`awaitDurable`). Checkpoints still sync the log before copying it.
+    if (syncAfterTurn_) writer_->exec("PRAGMA synchronous = NORMAL;");
     // No other connection writes, so the writer's page cache stays valid from one batch to
     // the next: room for the pages saves keep coming back to.
     writer_->exec("PRAGMA cache_size = -65536;");
@@ -443,10 +457,64 @@ void WriteGroup::commit(Connection &requester)
         throw;
     }
     ++batch_->kept;
-    const std::shared_ptr<Batch> batch = endTurn();
+    awaitDurable(endTurn());
+}
+
+void WriteGroup::awaitDurable(const std::shared_ptr<Batch> &batch)
+{
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return batch->done; });
+    while (!batch->done) {
+        if (unsynced_.empty() || syncing_ >= kSyncsAtOnce) {
+            done_.wait(lock);
+            continue;
+        }
+        // Every batch committed so far goes in this sync, whoever's they are.
+        std::vector<std::shared_ptr<Batch>> synced;
+        synced.swap(unsynced_);
+        ++syncing_;
+        lock.unlock();
+        std::optional<std::string> failure = syncLog();
+        lock.lock();
+        --syncing_;
+        for (const auto &b : synced) {
+            b->done = true;
+            b->failure = failure;
+        }
+        done_.notify_all();
+    }
     if (batch->failure) throw DbError(*batch->failure);
+}
+
+std::optional<std::string> WriteGroup::syncLog() noexcept
+{
+    if (beforeSync_) beforeSync_();
+    int fd = -1;
+    {
+        std::lock_guard lock(logFileMutex_);
+        if (logFile_ < 0) {
+            // SQLite holds no lock on the log file itself, so a descriptor of our own may be
+            // closed again without dropping any of the process's locks.
+            const std::string path = file_.string() + "-wal";
+            const int log = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (log < 0) return "open " + path + ": " + std::strerror(errno);
+            // A log just made must be found in the folder after a power cut too.
+            const std::filesystem::path folder = file_.has_parent_path() ? file_.parent_path() : ".";
+            const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dir < 0 || ::fsync(dir) != 0) {
+                const std::string message = "sync " + folder.string() + ": " + std::strerror(errno);
+                if (dir >= 0) ::close(dir);
+                ::close(log);
+                return message;
+            }
+            ::close(dir);
+            logFile_ = log;
+        }
+        fd = logFile_;
+    }
+    if (::fdatasync(fd) != 0) return std::string("sync the log: ") + std::strerror(errno);
+    std::lock_guard lock(logMutex_);
+    ++stats_.syncs;
+    return std::nullopt;
 }
 
 void WriteGroup::abandon(Connection &requester) noexcept
@@ -473,13 +541,15 @@ std::shared_ptr<WriteGroup::Batch> WriteGroup::endTurn() noexcept
             more = turns_.waiting() > 0;
             // The last batch held several requests: their senders are most likely on their
             // way back with the next ones. A lone request waits a moment for them instead of
-            // paying a sync of its own (and the next batch waiting for that sync).
-            if (!more && lastBatchSize_ > 1) more = turns_.awaitArrival(now + limits_.delay);
+            // paying a sync of its own (and the next batch waiting for that sync). Not when
+            // the sync comes after the turn: the COMMIT is cheap, and it joins the next sync.
+            if (!more && !syncAfterTurn_ && lastBatchSize_ > 1) more = turns_.awaitArrival(now + limits_.delay);
         }
         if (!more) {
             std::optional<std::string> failure;
+            const bool kept = batch->kept > 0;
             try {
-                writer_->exec(batch->kept > 0 ? "COMMIT;" : "ROLLBACK;");
+                writer_->exec(kept ? "COMMIT;" : "ROLLBACK;");
             } catch (const std::exception &error) {
                 failure = error.what();
             }
@@ -489,7 +559,18 @@ std::shared_ptr<WriteGroup::Batch> WriteGroup::endTurn() noexcept
                 } catch (...) {
                 }
             }
-            finish(batch, std::move(failure));
+            if (kept && !failure && syncAfterTurn_) {
+                lastBatchSize_ = batch->joined;
+                batch_.reset();
+                {
+                    std::lock_guard lock(mutex_);
+                    unsynced_.push_back(batch);
+                }
+                // For a batch whose last request was undone: its other requests sync it.
+                done_.notify_all();
+            } else {
+                finish(batch, std::move(failure));
+            }
             // The batch's requests are answered; the next batch waits for this copy.
             copyRest();
         }
@@ -514,6 +595,9 @@ void WriteGroup::close()
 {
     stopCheckpointer();
     writer_.reset();
+    std::lock_guard lock(logFileMutex_);
+    if (logFile_ >= 0) ::close(logFile_);
+    logFile_ = -1;
 }
 
 Transaction::Transaction(Connection &connection) : connection_(connection)

@@ -166,7 +166,8 @@ private:
 };
 
 // Bounds on the wait of the first request of a batch (jobs joined, time since it began);
-// `delay`: how long a lone request waits for company right after a batch of several.
+// `delay`: how long a lone request waits for company right after a batch of several (only
+// where each COMMIT syncs the file itself).
 struct BatchLimits
 {
     std::size_t jobs = 64;
@@ -199,6 +200,7 @@ struct LogStats
     std::uint64_t byWriter = 0;    // rests of the log copied by the writer between batches
     std::uint64_t restarts = 0;    // times the log started over
     int largest = 0;               // the most pages the log held after a commit
+    std::uint64_t syncs = 0; // syncs of the log after commits
 };
 
 // Group commit. The writes of concurrent requests are run one after the other, each in a
@@ -208,6 +210,9 @@ struct LogStats
 // request whose work fails has only its own savepoint rolled back; when the COMMIT fails,
 // every request of the batch fails. The writer whose work ends with nobody waiting in the
 // queue (or the batch full) commits; otherwise it hands the open batch to the next one.
+// The COMMIT itself only writes the log; the log is synced after the turn is handed on, by
+// one of the requests waiting for it, for every batch committed until then: the next batch
+// is written while the last one is being synced.
 class WriteGroup
 {
 public:
@@ -229,6 +234,8 @@ public:
     void close();
     WriteQueue &queue() { return turns_; }
     LogStats logStats();
+    // For tests: runs at the start of each sync of the log, on the thread that syncs.
+    void setBeforeSync(std::function<void()> hook) { beforeSync_ = std::move(hook); }
 
 private:
     struct Batch
@@ -241,6 +248,9 @@ private:
     };
     std::shared_ptr<Batch> endTurn() noexcept;
     void finish(const std::shared_ptr<Batch> &batch, std::optional<std::string> failure) noexcept;
+    // Returns once the batch is on disk (syncing the log when no other request does).
+    void awaitDurable(const std::shared_ptr<Batch> &batch);
+    std::optional<std::string> syncLog() noexcept;
     void openWriter();
     static int logged(void *group, sqlite3 *db, const char *name, int pages);
     bool backgroundDue() const;  // under logMutex_
@@ -256,8 +266,18 @@ private:
     std::unique_ptr<Connection> writer_;
     std::shared_ptr<Batch> batch_;
     std::size_t lastBatchSize_ = 0;
+    // False when the file is not in WAL mode: each COMMIT syncs it then.
+    bool syncAfterTurn_ = false;
     std::mutex mutex_;
     std::condition_variable done_;
+    // Committed batches not yet synced, and the syncs under way; under mutex_.
+    std::vector<std::shared_ptr<Batch>> unsynced_;
+    int syncing_ = 0;
+    std::function<void()> beforeSync_;
+    // The log file, opened at the first sync after the writer's connection (which keeps the
+    // file in place until it closes); under logFileMutex_.
+    std::mutex logFileMutex_;
+    int logFile_ = -1;
 
     // The log's state, under logMutex_; `logged` runs on the writer after each commit.
     std::mutex logMutex_;

@@ -266,6 +266,18 @@ bool acceptsGzip(const httplib::Request &req)
     const std::string accepted = req.get_header_value("Accept-Encoding");
     return accepted.find("gzip") != std::string::npos;
 }
+
+// A long answer is compressed on the cores no other work needs: with fewer than two, the
+// compression took longer than a gigabit link takes to carry the plain bytes (measured at a
+// load of 13 to 25 on 8 cores, its threads taking time from the sending itself), so it goes
+// plain.
+unsigned spareCores(const ServerState &state)
+{
+    return state.config.spareCores ? state.config.spareCores() : archive::idleCompressionThreads();
+}
+constexpr unsigned kLeastSpareCores = 2;
+// Answers compressed whole on the calling thread (see archive::gzipAnswer).
+constexpr std::size_t kCompressedWholeUpTo = 2 * 1024 * 1024;
 } // namespace
 
 void Context::json(int status, const Json &value) { jsonText(status, value.dump()); }
@@ -274,7 +286,8 @@ void Context::jsonText(int status, std::string body)
 {
     res.status = status;
     if (body.size() >= kCompressFrom && acceptsGzip(req)
-        && (state.config.compressLoopback || !isLoopback(req.remote_addr))) {
+        && (state.config.compressLoopback || !isLoopback(req.remote_addr))
+        && (body.size() < kCompressedWholeUpTo || spareCores(state) >= kLeastSpareCores)) {
         body = archive::gzipAnswer(body);
         res.set_header("Content-Encoding", "gzip");
     }
@@ -284,7 +297,6 @@ void Context::jsonText(int status, std::string body)
     res.set_content(std::move(body), "application/json; charset=utf-8");
 }
 
-namespace {
 // An array being written: its elements gather in `pending` until a piece is full.
 struct PendingArray
 {
@@ -314,7 +326,6 @@ struct PendingArray
         }
     }
 };
-} // namespace
 
 void Context::jsonArray(ElementWriter next)
 {
@@ -330,14 +341,17 @@ void Context::jsonArray(ElementWriter next)
         constexpr std::size_t kPiece = archive::kAnswerGzipPiece;
         array->fill(kPiece);
         if (array->closed) return jsonText(200, std::move(array->pending));
+        const unsigned threads = std::min(spareCores(state), archive::answerCompressionThreads());
+        if (threads < kLeastSpareCores) return sendInPieces(std::move(array), piece);
         struct Gzipped
         {
+            explicit Gzipped(unsigned threads) : gz(1, threads) {}
             std::shared_ptr<PendingArray> array;
-            archive::GzipPieces gz{1, archive::answerCompressionThreads()};
+            archive::GzipPieces gz;
             std::string out = archive::GzipPieces::header();
             bool ended = false;
         };
-        auto g = std::make_shared<Gzipped>();
+        auto g = std::make_shared<Gzipped>(threads);
         g->array = array;
         g->gz.add(std::move(array->pending));
         array->pending = std::string();
@@ -376,6 +390,11 @@ void Context::jsonArray(ElementWriter next)
     }
     array->fill(piece);
     if (array->closed) return jsonText(200, std::move(array->pending));
+    sendInPieces(std::move(array), piece);
+}
+
+void Context::sendInPieces(std::shared_ptr<PendingArray> array, std::size_t piece)
+{
     if (lease_) array->lease.emplace(std::move(*lease_));
     lease_.reset();
     res.status = 200;

@@ -10,13 +10,14 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
-#include <regex>
-#include <utility>
-#include <vector>
+#include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace pubserver {
 
@@ -60,6 +61,8 @@ inline constexpr std::string_view diskFull = "قرص الخادم ممتلئ، �
 // Appends one element of a JSON array to `out` and answers true, or answers false, having
 // appended nothing, when there are no more.
 using ElementWriter = std::function<bool(std::string &out)>;
+
+struct PendingArray;
 
 class Context
 {
@@ -106,6 +109,9 @@ public:
     void text(int status, std::string_view message);
 
 private:
+    // The rest of an array not sent whole: plain, chunked, `piece` bytes at a time.
+    void sendInPieces(std::shared_ptr<PendingArray> array, std::size_t piece);
+
     std::optional<Database::Lease> lease_;
     const httplib::ContentReader *reader_;
     bool bodyRead_ = false;

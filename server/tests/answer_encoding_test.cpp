@@ -5,6 +5,7 @@
 #include "archive.h"
 #include "server_fixture.h"
 
+#include <atomic>
 #include <map>
 
 using namespace testing_server;
@@ -183,4 +184,40 @@ TEST_F(PiecedAnswersTest, CompressedListsStillGoWhole)
     EXPECT_EQ(large.head.find("Transfer-Encoding"), std::string::npos) << large.head;
     EXPECT_NE(large.head.find("Content-Encoding: gzip"), std::string::npos) << large.head;
     EXPECT_EQ(Json::parse(pubserver::archive::gunzip(large.body, 64 * 1024 * 1024)).size(), 403u);
+}
+
+// With no core to spare, a list longer than one compressed piece goes plain, in pieces: its
+// compression would take longer than a fast link takes to carry it. Shorter answers are still
+// compressed, on the answering thread; with cores to spare the long list is compressed too.
+TEST_F(PiecedAnswersTest, LongListsGoPlainWhileNoCoreIsSpare)
+{
+    stopServer();
+    config.compressLoopback = true;
+    std::atomic<unsigned> spare{1};
+    config.spareCores = [&spare] { return spare.load(); };
+    startServer();
+    token = login("admin", kAdminPassword);
+    const std::string address(2000, 'x');
+    for (int i = 0; i < 400; ++i) {
+        Json party = client("p-" + std::to_string(i), "مكتبة " + std::to_string(i), i % 4 == 0);
+        party["address"] = address;
+        ASSERT_EQ(post("/clients", party).status, 201);
+    }
+    const Json all = get("/clients").json();
+    ASSERT_GT(all.dump().size(), pubserver::archive::kAnswerGzipPiece);
+
+    const RawAnswer busy = rawGet(server->port(), "/clients", token);
+    EXPECT_EQ(statusOf(busy.head), 200);
+    EXPECT_EQ(busy.head.find("Content-Encoding"), std::string::npos) << busy.head;
+    EXPECT_NE(busy.head.find("Transfer-Encoding: chunked"), std::string::npos) << busy.head;
+    EXPECT_EQ(Json::parse(unchunked(busy.body)), all);
+
+    const RawAnswer shorter = rawGet(server->port(), "/clients?isSupplier=true", token);
+    EXPECT_NE(shorter.head.find("Content-Encoding: gzip"), std::string::npos) << shorter.head;
+    EXPECT_EQ(Json::parse(pubserver::archive::gunzip(shorter.body, 64 * 1024 * 1024)).size(), 100u);
+
+    spare = 4;
+    const RawAnswer idle = rawGet(server->port(), "/clients", token);
+    EXPECT_NE(idle.head.find("Content-Encoding: gzip"), std::string::npos) << idle.head;
+    EXPECT_EQ(Json::parse(pubserver::archive::gunzip(unchunked(idle.body), 64 * 1024 * 1024)), all);
 }

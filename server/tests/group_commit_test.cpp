@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -189,6 +190,56 @@ TEST(WriteGroupTest, ACommitThatFailsFailsEveryRequestOfTheBatch)
         again.commit();
     }
     EXPECT_EQ(column(outside, "SELECT id FROM parent"), (std::vector<std::string>{"later"}));
+}
+
+// The log is synced after the writer's turn: a commit returns only once a sync begun after
+// it has ended, and the next writer writes and commits meanwhile.
+TEST(WriteGroupTest, ACommitWaitsForTheLogsSyncWhileTheNextWriterGoesOn)
+{
+    GroupFile f("CREATE TABLE t (id TEXT PRIMARY KEY);");
+    pubserver::WriteGroup group(f.file, kPatient);
+    pubserver::Connection &a = f.joined(group);
+    pubserver::Connection &b = f.joined(group);
+    pubserver::Connection outside(f.file);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int syncsBegun = 0;
+    bool released = false;
+    group.setBeforeSync([&] {
+        std::unique_lock lock(mutex);
+        ++syncsBegun;
+        changed.notify_all();
+        // The first sync is held until the test lets it go.
+        if (syncsBegun == 1) changed.wait(lock, [&] { return released; });
+    });
+    const auto save = [](pubserver::Connection &c, const char *id) {
+        pubserver::Transaction tx(c);
+        c.run("INSERT INTO t (id) VALUES (?)", id);
+        tx.commit();
+    };
+    std::atomic<bool> firstReturned{false};
+    std::thread first([&] {
+        save(a, "first");
+        firstReturned = true;
+    });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return syncsBegun == 1; }));
+    }
+    // The first save is written but not yet on disk: its commit has not returned.
+    save(b, "second");
+    EXPECT_EQ(column(outside, "SELECT id FROM t ORDER BY id"), (std::vector<std::string>{"first", "second"}));
+    EXPECT_FALSE(firstReturned.load());
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(syncsBegun, 2) << "the second save waited for a sync of its own";
+        released = true;
+    }
+    changed.notify_all();
+    first.join();
+    EXPECT_TRUE(firstReturned.load());
+    EXPECT_EQ(group.logStats().syncs, 2u);
 }
 
 class GroupCommitTest : public ServerTest

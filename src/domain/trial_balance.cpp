@@ -10,7 +10,8 @@ namespace TrialBalance {
 
 namespace {
 
-double amountUnder(const QJsonObject &row, std::initializer_list<const char *> keys, bool lenient = false)
+// The first present of `keys`; an unreadable value is recorded under its key and reads 0.
+double amountUnder(const QJsonObject &row, std::initializer_list<const char *> keys, QStringList &unreadable)
 {
     for (const char *key : keys) {
         const QJsonValue value = row.value(QLatin1String(key));
@@ -24,11 +25,16 @@ double amountUnder(const QJsonObject &row, std::initializer_list<const char *> k
             if (ok && std::isfinite(number))
                 return number;
         }
-        if (lenient)
-            return 0;
-        throw FormatException(QStringLiteral("Trial-balance \"%1\" is not a number").arg(QLatin1String(key)));
+        unreadable.append(QLatin1String(key));
+        return 0;
     }
     return 0;
+}
+
+QString textUnder(const QJsonObject &row, const char *key)
+{
+    const QJsonValue value = row.value(QLatin1String(key));
+    return value.isString() ? value.toString() : QString();
 }
 
 QString hundredths(qint64 piastres)
@@ -38,50 +44,47 @@ QString hundredths(qint64 piastres)
 
 } // namespace
 
-Amounts amountsOf(const QJsonObject &row)
+Row readRow(const QJsonObject &row)
 {
-    return Amounts{amountUnder(row, {"totalDebit", "totaldebit", "debit"}),
-                   amountUnder(row, {"totalCredit", "totalcredit", "credit"})};
+    Row out{textUnder(row, "id"), textUnder(row, "code"), textUnder(row, "name"), {}, {}};
+    out.amounts.debit = amountUnder(row, {"totalDebit", "totaldebit", "debit"}, out.unreadable);
+    out.amounts.credit = amountUnder(row, {"totalCredit", "totalcredit", "credit"}, out.unreadable);
+    return out;
 }
 
-Amounts totals(const QList<QJsonObject> &rows)
+QList<Row> read(const QList<QJsonObject> &rows)
+{
+    QList<Row> out;
+    out.reserve(rows.size());
+    for (const QJsonObject &row : rows)
+        out.append(readRow(row));
+    return out;
+}
+
+std::optional<FormatException> firstUnreadable(const QList<Row> &rows)
+{
+    for (const Row &row : rows)
+        if (!row.unreadable.isEmpty())
+            return FormatException(QStringLiteral("Trial-balance \"%1\" is not a number").arg(row.unreadable.first()));
+    return std::nullopt;
+}
+
+Amounts totals(const QList<Row> &rows)
 {
     Amounts sum;
-    for (const QJsonObject &row : rows) {
-        const Amounts amounts = amountsOf(row);
-        sum.debit += amounts.debit;
-        sum.credit += amounts.credit;
+    for (const Row &row : rows) {
+        sum.debit += row.amounts.debit;
+        sum.credit += row.amounts.credit;
     }
     return sum;
 }
 
-Amounts printedAmountsOf(const QJsonObject &row)
+ShownRow shownRow(const Row &row)
 {
-    return Amounts{amountUnder(row, {"totalDebit", "totaldebit", "debit"}, true),
-                   amountUnder(row, {"totalCredit", "totalcredit", "credit"}, true)};
-}
-
-Amounts printedTotals(const QList<QJsonObject> &rows)
-{
-    Amounts sum;
-    for (const QJsonObject &row : rows) {
-        const Amounts amounts = printedAmountsOf(row);
-        sum.debit += amounts.debit;
-        sum.credit += amounts.credit;
-    }
-    return sum;
-}
-
-ShownRow shownRow(const QJsonObject &row)
-{
-    const Amounts amounts = amountsOf(row);
+    const Amounts &amounts = row.amounts;
     if (amounts.debit == 0 && amounts.credit == 0)
         return ShownRow{QString(), QString(), QStringLiteral("-"), QStringLiteral("-")};
-    const auto text = [&row](const char *key) {
-        const QJsonValue value = row.value(QLatin1String(key));
-        return value.isString() ? value.toString() : QString();
-    };
-    return ShownRow{text("code"), text("name"), Money::amountCell(amounts.debit), Money::amountCell(amounts.credit)};
+    return ShownRow{row.code, row.name, Money::amountCell(amounts.debit), Money::amountCell(amounts.credit)};
 }
 
 QString printedAmount(double amount)

@@ -3,9 +3,12 @@
 // the two totals, and the explanation card shown when the totals disagree (the balance
 // sheet's card works the same way with its two totals). Whether a card shows is decided
 // in whole piastres, so that 1000.00 against 999.995 counts as balanced.
+#include "models/app_exception.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <optional>
 
@@ -17,17 +20,32 @@ struct Amounts
     double credit = 0;
 };
 
-// Debit: the first present of "totalDebit", "totaldebit", "debit"; credit likewise; 0 when
-// none is. A number, or a text holding one; anything else throws FormatException.
-Amounts amountsOf(const QJsonObject &row);
+// One account of the server's trial balance, read once from its answer; the screen, the
+// printout and the figures built on it take these rows.
+//
+// Debit: the first present (not null) of "totalDebit", "totaldebit", "debit"; credit
+// likewise; 0 when none is. A number, or a text holding one. A value that is neither is kept
+// out of the amount (it counts as 0) and its key is recorded in `unreadable`, debit first,
+// so that the screen can say which value it could not read. Texts absent or of another kind
+// read as empty.
+struct Row
+{
+    QString id;
+    QString code;
+    QString name;
+    Amounts amounts;
+    QStringList unreadable;
+};
+Row readRow(const QJsonObject &row);
+QList<Row> read(const QList<QJsonObject> &rows);
 
-// Sums of every row's debit and credit, negative values as they are.
-Amounts totals(const QList<QJsonObject> &rows);
+// The failure of the first unreadable value, in row order ("Trial-balance \"debit\" is not a
+// number"); none when every value was read.
+std::optional<FormatException> firstUnreadable(const QList<Row> &rows);
 
-// As amountsOf, for the printout, which never fails: a value that is neither a number nor
-// a text holding one counts as 0.
-Amounts printedAmountsOf(const QJsonObject &row);
-Amounts printedTotals(const QList<QJsonObject> &rows);
+// Sums of every row's debit and credit from 0 in row order, negative values as they are and
+// an unreadable value as 0. The screen's totals row and the printout's are this one sum.
+Amounts totals(const QList<Row> &rows);
 
 // A printed amount cell, as the screen shows it: "-" for zero, otherwise two decimals with
 // the sign (Money::amountCell).
@@ -43,7 +61,7 @@ struct ShownRow
     QString debit;
     QString credit;
 };
-ShownRow shownRow(const QJsonObject &row);
+ShownRow shownRow(const Row &row);
 
 // An amount in whole piastres (rounded half away from zero at two decimals).
 qint64 piastres(double amount);

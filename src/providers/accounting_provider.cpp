@@ -148,9 +148,10 @@ QCoro::Task<void> AccountingProvider::finalizePeriod(QString date)
 
 // ---- reads ----
 
-QCoro::Task<QList<QJsonObject>> AccountingProvider::getTrialBalance()
+QCoro::Task<QList<TrialBalance::Row>> AccountingProvider::getTrialBalance()
 {
-    co_return co_await ApiService::getTrialBalance();
+    const QList<QJsonObject> rows = co_await ApiService::getTrialBalance();
+    co_return TrialBalance::read(rows);
 }
 
 QCoro::Task<QJsonArray> AccountingProvider::trialBalanceRows()

@@ -8,6 +8,7 @@
 // succeeds when its request succeeded; the reload after it keeps its own failure. The
 // reads (trial balance, counts, activity rows, final accounts) pass every failure on, so
 // that an unreachable server never looks like an empty ledger.
+#include "domain/trial_balance.h"
 #include "models/accounting_models.h"
 
 #include <QCoroTask>
@@ -46,7 +47,8 @@ public:
     QCoro::Task<void> finalizePeriod(QString date);
 
     // ---- reads: a request each, no state change, failures passed on ----
-    QCoro::Task<QList<QJsonObject>> getTrialBalance();
+    // The trial balance read once into rows (unreadable amounts recorded on their row).
+    QCoro::Task<QList<TrialBalance::Row>> getTrialBalance();
     QCoro::Task<int> getTotalJournalEntriesCount();
     QCoro::Task<int> getManualJournalEntriesCount();
     QCoro::Task<int> getAutomatedJournalEntriesCount();

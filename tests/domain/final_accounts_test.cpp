@@ -76,7 +76,7 @@ private slots:
     void balancedTrialBalanceThroughAllFourStatements()
     {
         const QJsonArray tb = balancedTrialBalance();
-        const TrialBalance::Amounts totals = TrialBalance::totals(objects(tb));
+        const TrialBalance::Amounts totals = TrialBalance::totals(TrialBalance::read(objects(tb)));
         QCOMPARE(totals.debit, 6550.0);
         QCOMPARE(totals.credit, 6550.0);
         QVERIFY(!TrialBalance::imbalance(totals.debit, totals.credit));
@@ -259,21 +259,26 @@ private slots:
         QFETCH(QJsonObject, rowMap);
         QFETCH(double, debit);
         QFETCH(double, credit);
-        const TrialBalance::Amounts amounts = TrialBalance::amountsOf(rowMap);
+        const TrialBalance::Row row = TrialBalance::readRow(rowMap);
+        const TrialBalance::Amounts &amounts = row.amounts;
+        QVERIFY(row.unreadable.isEmpty());
         QCOMPARE(amounts.debit, debit);
         QCOMPARE(amounts.credit, credit);
     }
 
-    void amountThatIsNoNumberFails()
+    void amountThatIsNoNumberIsRecorded()
     {
-        QVERIFY_THROWS_EXCEPTION(FormatException, TrialBalance::amountsOf(QJsonObject{{"debit", "abc"}}));
-        QVERIFY_THROWS_EXCEPTION(FormatException, TrialBalance::amountsOf(QJsonObject{{"credit", true}}));
+        const QList<TrialBalance::Row> rows =
+            TrialBalance::read({QJsonObject{{"debit", "abc"}}, QJsonObject{{"credit", true}}});
+        QCOMPARE(rows.at(0).unreadable, QStringList{"debit"});
+        QCOMPARE(rows.at(1).unreadable, QStringList{"credit"});
+        QVERIFY(TrialBalance::firstUnreadable(rows));
     }
 
     void negativeValuesEnterTheTotals()
     {
-        const TrialBalance::Amounts totals =
-            TrialBalance::totals({QJsonObject{{"debit", -20}, {"credit", 5}}, QJsonObject{{"debit", 100}}});
+        const TrialBalance::Amounts totals = TrialBalance::totals(
+            TrialBalance::read({QJsonObject{{"debit", -20}, {"credit", 5}}, QJsonObject{{"debit", 100}}}));
         QCOMPARE(totals.debit, 80.0);
         QCOMPARE(totals.credit, 5.0);
     }

@@ -1,6 +1,6 @@
-// Trial-balance rows as the screen shows them and as the printout reads them: the first
-// present amount key wins, an account without movement shows dashes, a numeric text counts
-// as its number in print and a value that is no number as 0, negatives print with their sign.
+// Trial-balance rows read once for the screen and the printout: the first present amount key
+// wins, an account without movement shows dashes, a numeric text counts as its number, a value
+// that is no number counts as 0 and is recorded by its key, negatives print with their sign.
 #include "domain/trial_balance.h"
 #include "models/app_exception.h"
 #include "support/test_registry.h"
@@ -35,7 +35,7 @@ private slots:
     {
         QFETCH(QJsonObject, row);
         QFETCH(QStringList, shown);
-        const TrialBalance::ShownRow r = TrialBalance::shownRow(row);
+        const TrialBalance::ShownRow r = TrialBalance::shownRow(TrialBalance::readRow(row));
         QCOMPARE((QStringList{r.code, r.name, r.debit, r.credit}), shown);
     }
 
@@ -44,30 +44,47 @@ private slots:
         QTest::addColumn<QJsonObject>("row");
         QTest::addColumn<double>("debit");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("number") << QJsonObject{{"debit", 1250.5}} << 1250.5 << "1250.50";
-        QTest::newRow("numeric text") << QJsonObject{{"debit", "12.5"}} << 12.5 << "12.50";
-        QTest::newRow("words") << QJsonObject{{"debit", "abc"}} << 0.0 << "-";
-        QTest::newRow("null falls through") << QJsonObject{{"totalDebit", QJsonValue::Null}, {"totaldebit", 30}} << 30.0
-                                            << "30.00";
-        QTest::newRow("negative keeps its sign") << QJsonObject{{"debit", -20}} << -20.0 << QStringLiteral("\u200E-20.00");
-        QTest::newRow("missing") << QJsonObject{} << 0.0 << "-";
+        QTest::addColumn<QStringList>("unreadable");
+        QTest::newRow("number") << QJsonObject{{"debit", 1250.5}} << 1250.5 << "1250.50" << QStringList{};
+        QTest::newRow("numeric text") << QJsonObject{{"debit", "12.5"}} << 12.5 << "12.50" << QStringList{};
+        QTest::newRow("words") << QJsonObject{{"debit", "abc"}} << 0.0 << "-" << QStringList{"debit"};
+        QTest::newRow("a flag under the winning key")
+            << QJsonObject{{"totalDebit", true}, {"debit", 5}} << 0.0 << "-" << QStringList{"totalDebit"};
+        QTest::newRow("null falls through")
+            << QJsonObject{{"totalDebit", QJsonValue::Null}, {"totaldebit", 30}} << 30.0 << "30.00" << QStringList{};
+        QTest::newRow("negative keeps its sign")
+            << QJsonObject{{"debit", -20}} << -20.0 << QStringLiteral("\u200E-20.00") << QStringList{};
+        QTest::newRow("missing") << QJsonObject{} << 0.0 << "-" << QStringList{};
+        QTest::newRow("debit named before credit")
+            << QJsonObject{{"debit", "x"}, {"credit", QJsonObject{}}} << 0.0 << "-" << QStringList{"debit", "credit"};
     }
     void printedAmounts()
     {
         QFETCH(QJsonObject, row);
         QFETCH(double, debit);
         QFETCH(QString, printed);
-        QCOMPARE(TrialBalance::printedAmountsOf(row).debit, debit);
+        QFETCH(QStringList, unreadable);
+        const TrialBalance::Row read = TrialBalance::readRow(row);
+        QCOMPARE(read.amounts.debit, debit);
         QCOMPARE(TrialBalance::printedAmount(debit), printed);
+        QCOMPARE(read.unreadable, unreadable);
     }
 
-    void screenRefusesAnAmountThatIsNoNumber()
+    // One sum for the screen and the printout; the screen names the first unreadable value.
+    void totalsAndTheFirstUnreadableValue()
     {
-        QVERIFY_THROWS_EXCEPTION(FormatException, TrialBalance::shownRow(QJsonObject{{"debit", true}}));
-        const TrialBalance::Amounts sum = TrialBalance::printedTotals(
+        const QList<TrialBalance::Row> rows = TrialBalance::read(
             {QJsonObject{{"debit", -20}}, QJsonObject{{"debit", 100}, {"credit", "x"}}, QJsonObject{{"credit", 500}}});
+        const TrialBalance::Amounts sum = TrialBalance::totals(rows);
         QCOMPARE(sum.debit, 80.0);
         QCOMPARE(sum.credit, 500.0);
+        const std::optional<FormatException> failure = TrialBalance::firstUnreadable(rows);
+        QVERIFY(failure);
+        QCOMPARE(failure->displayText(), QStringLiteral("Trial-balance \"credit\" is not a number"));
+        QVERIFY(!TrialBalance::firstUnreadable(TrialBalance::read({QJsonObject{{"debit", "12.5"}}})));
+        const TrialBalance::Row texts =
+            TrialBalance::readRow(QJsonObject{{"id", "acc_x"}, {"code", 1101}, {"name", "نقدية"}});
+        QCOMPARE((QStringList{texts.id, texts.code, texts.name}), (QStringList{"acc_x", "", "نقدية"}));
     }
 };
 

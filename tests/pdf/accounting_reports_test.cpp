@@ -83,7 +83,7 @@ private slots:
             QJsonObject{{"code", "1501"}, {"name", "سالب"}, {"debit", -20}},
             QJsonObject{{"debit", 7}},
         };
-        const QByteArray pdf = await(PdfService::generateTrialBalancePdf(rows));
+        const QByteArray pdf = await(PdfService::generateTrialBalancePdf(TrialBalance::read(rows)));
         const QString t = allText(pdf);
         QVERIFY2(has(t, "ميزان المراجعة"), qPrintable(t));
         QVERIFY(has(t, "تاريخ التقرير") && t.contains(PdfService::todayText()));
@@ -108,7 +108,7 @@ private slots:
         QList<QJsonObject> rows;
         for (int i = 0; i < 200; ++i)
             rows.append(QJsonObject{{"code", QString::number(1000 + i)}, {"name", "حساب"}, {"debit", 1}});
-        const QStringList pages = pdftotextPages(await(PdfService::generateTrialBalancePdf(rows)));
+        const QStringList pages = pdftotextPages(await(PdfService::generateTrialBalancePdf(TrialBalance::read(rows))));
         QVERIFY(pages.size() > 2);
         QVERIFY(compact(pages.first()).contains(compact("اسم الحساب")));
         QVERIFY(!compact(pages.at(1)).contains(compact("اسم الحساب")));

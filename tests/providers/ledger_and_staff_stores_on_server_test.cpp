@@ -36,11 +36,12 @@ void loginAdmin()
     await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
 }
 
-double bal(const QList<QJsonObject> &rows, const QString &id)
+double bal(const QList<TrialBalance::Row> &rows, const QString &id)
 {
-    QJsonArray array;
-    for (const QJsonObject &row : rows) array.append(row);
-    return FinalAccounts::balanceOf(array, id);
+    double balance = 0;
+    for (const TrialBalance::Row &row : rows)
+        if (row.id == id) balance += row.amounts.debit - row.amounts.credit;
+    return balance;
 }
 
 Attendance attendance(const QString &employeeId, const QDate &day, bool present, bool paid, double wage, double overtime,
@@ -147,7 +148,7 @@ private slots:
         QCOMPARE(await(store.getAutomatedJournalEntriesCount()), automatic);
 
         // The trial balance balances.
-        const QList<QJsonObject> rows = await(store.getTrialBalance());
+        const QList<TrialBalance::Row> rows = await(store.getTrialBalance());
         const TrialBalance::Amounts totals = TrialBalance::totals(rows);
         QVERIFY(totals.debit > 0);
         QVERIFY(!TrialBalance::imbalance(totals.debit, totals.credit));

@@ -28,6 +28,8 @@ LocalServer::LocalServer(Answers answers) : d(std::make_unique<Impl>())
     // Few hashing rounds keep logins fast in tests; the hash scheme is the production one.
     config.passwordIterations = 1000;
     config.compressLoopback = answers == Answers::Compressed;
+    // Long lists compressed however busy the machine running the tests is.
+    if (answers == Answers::Compressed) config.spareCores = [] { return 8u; };
     d->server = std::make_unique<pubserver::Server>(config);
     d->server->start();
 }

@@ -2,40 +2,16 @@
 
 #include "app/navigator.h"
 #include "app/theme.h"
+#include "widgets/kit/back_button.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace AccountingUi {
-
-namespace {
-// Escape that nothing inside the screen took (an open list's search field empties itself
-// first) closes the screen.
-class EscapeCloses : public QObject
-{
-public:
-    explicit EscapeCloses(QWidget *screen) : QObject(screen), m_screen(screen) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_screen && event->type() == QEvent::KeyPress
-            && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            close(m_screen);
-            return true;
-        }
-        return false;
-    }
-
-private:
-    QWidget *m_screen;
-};
-} // namespace
 
 void close(QWidget *screen)
 {
@@ -45,15 +21,8 @@ void close(QWidget *screen)
 
 void useBackButton(ScreenFrame *frame)
 {
-    QToolButton *back = frame->menuButton();
-    // The frame opens its side menu from this button; these screens close instead.
-    QObject::disconnect(back, nullptr, frame, nullptr);
-    back->setObjectName(QStringLiteral("BackButton"));
-    back->setIcon(Theme::icon(QStringLiteral("arrow-left"), Theme::white));
-    back->setToolTip(QStringLiteral("رجوع"));
-    back->setAccessibleName(QStringLiteral("رجوع"));
-    QObject::connect(back, &QToolButton::clicked, frame, [frame] { close(frame); });
-    frame->installEventFilter(new EscapeCloses(frame));
+    BackButton::replaceMenuButton(
+        frame, [frame] { close(frame); }, BackButton::Escape::GoesBack);
 }
 
 QFrame *card(QWidget *parent, int maxWidth)

@@ -2,12 +2,10 @@
 
 #include "app/my_app.h"
 #include "app/theme.h"
-#include "platform/print/print_service.h"
 #include "providers/accounting_provider.h"
 #include "services/error_text.h"
-#include "widgets/kit/record_delegates.h"
 #include "services/pdf/pdf_service.h"
-#include "widgets/snack_bar.h"
+#include "widgets/kit/record_delegates.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,6 +15,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 using Row = AccountingRules::StatisticsRow;
@@ -59,7 +58,7 @@ QFrame *tile(const QString &caption, const QColor &colour, const QString &icon, 
 } // namespace
 
 AccountingStatisticsPage::AccountingStatisticsPage(QWidget *parent)
-    : ScreenFrame(QStringLiteral("إحصائيات الحسابات والقيود"), Variant::Standard, parent), m_model(statisticsColumns())
+    : ReportScreen(QStringLiteral("إحصائيات الحسابات والقيود"), Variant::Standard, parent), m_model(statisticsColumns())
 {
     setObjectName(QStringLiteral("AccountingStatisticsPage"));
     AccountingUi::useBackButton(this);
@@ -69,7 +68,6 @@ AccountingStatisticsPage::AccountingStatisticsPage(QWidget *parent)
     m_reload->setObjectName(QStringLiteral("ReloadButton"));
     m_reload->setAccessibleName(QStringLiteral("تحديث"));
     connect(m_reload, &QToolButton::clicked, this, [this] { loadStats(); });
-    connect(this, &ScreenFrame::retryRequested, this, [this] { loadStats(); });
 
     auto *column = new QWidget;
     column->setMaximumWidth(800);
@@ -147,36 +145,26 @@ AccountingStatisticsPage::AccountingStatisticsPage(QWidget *parent)
 QCoro::Task<void> AccountingStatisticsPage::loadStats()
 {
     QPointer<AccountingStatisticsPage> self(this);
-    const quint64 load = ++m_loads;
-    m_loading = true;
-    setLoading(true);
-    setLoadFailure({});
     QPointer<AccountingProvider> store(MyApp::instance()->accountingProvider());
-    int total = 0, manual = 0, automated = 0;
-    QList<QJsonObject> rows;
-    QString failure;
-    try {
-        total = co_await store->getTotalJournalEntriesCount();
-        manual = co_await store->getManualJournalEntriesCount();
-        automated = co_await store->getAutomatedJournalEntriesCount();
-        rows = co_await store->getAccountsWithTransactionCount();
-    } catch (const std::exception &e) {
-        failure = errorText(e);
-    }
-    // Only the newest load shows what it found.
-    if (!self || load != m_loads)
-        co_return;
-    m_loading = false;
-    setLoading(false);
-    if (!failure.isEmpty()) {
-        // The figures held before stay; an unreachable server never shows as zeros.
-        setLoadFailure(QStringLiteral("خطأ في تحميل الإحصائيات: ") + failure);
-        co_return;
-    }
-    m_total = total;
-    m_manual = manual;
-    m_automated = automated;
-    m_rows = rows;
+    struct Figures
+    {
+        int total = 0, manual = 0, automated = 0;
+        QList<QJsonObject> rows;
+    };
+    auto figures = std::make_shared<Figures>();
+    Fetch fetch = [store, figures]() -> QCoro::Task<void> {
+        figures->total = co_await store->getTotalJournalEntriesCount();
+        figures->manual = co_await store->getManualJournalEntriesCount();
+        figures->automated = co_await store->getAutomatedJournalEntriesCount();
+        figures->rows = co_await store->getAccountsWithTransactionCount();
+    };
+    const LoadOutcome outcome = co_await runLoad(std::move(fetch), QStringLiteral("خطأ في تحميل الإحصائيات: "));
+    // The figures held before stay after a failure; an unreachable server never shows as zeros.
+    if (!self || outcome != LoadOutcome::Loaded) co_return;
+    m_total = figures->total;
+    m_manual = figures->manual;
+    m_automated = figures->automated;
+    m_rows = figures->rows;
     showStats();
 }
 
@@ -199,21 +187,12 @@ void AccountingStatisticsPage::showStats()
 
 QCoro::Task<void> AccountingStatisticsPage::printReport()
 {
-    if (m_loading)
-        co_return;
-    QPointer<AccountingStatisticsPage> self(this);
+    if (isLoadingStats()) co_return;
     const QList<QJsonObject> rows = m_rows;
     const int automated = m_automated, manual = m_manual, total = m_total;
-    m_print->setEnabled(false);
-    QString failure;
-    try {
-        const QByteArray bytes = co_await PdfService::generateAccountingStatisticsPdf(rows, automated, manual, total);
-        co_await PrintService::instance().printPdf(bytes, QStringLiteral("إحصائيات الحسابات والقيود"));
-    } catch (const std::exception &e) {
-        failure = errorText(e);
-    }
-    if (!self) co_return;
-    m_print->setEnabled(true);
-    if (!failure.isEmpty())
-        SnackBar::error(this, QStringLiteral("خطأ في الطباعة: ") + failure);
+    MakePdf makePdf = [rows, automated, manual, total]() -> QCoro::Task<QByteArray> {
+        co_return co_await PdfService::generateAccountingStatisticsPdf(rows, automated, manual, total);
+    };
+    co_await printDocument(m_print, QStringLiteral("إحصائيات الحسابات والقيود"), QStringLiteral("خطأ في الطباعة: "),
+                           std::move(makePdf));
 }

@@ -5,6 +5,7 @@
 #include "domain/accounting_rules.h"
 #include "screens/accounting/accounting_page.h"
 #include "tables/record_table_model.h"
+#include "widgets/kit/report_screen.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -14,7 +15,7 @@ class QStackedWidget;
 class QTableView;
 class QToolButton;
 
-class AccountingStatisticsPage : public ScreenFrame
+class AccountingStatisticsPage : public ReportScreen
 {
     Q_OBJECT
 public:
@@ -23,7 +24,8 @@ public:
     QCoro::Task<void> loadStats();
     QCoro::Task<void> printReport();
 
-    bool isLoadingStats() const { return m_loading; }
+    // True from the screen's start until its newest load ends.
+    bool isLoadingStats() const { return isLoadRunning(); }
     const QList<QJsonObject> &accountRows() const { return m_rows; }
     QLabel *totalLabel() const { return m_totalLabel; }
     QLabel *badgeLabel() const { return m_badge; }
@@ -32,10 +34,9 @@ public:
     QToolButton *printButton() const { return m_print; }
 
 private:
+    void startLoad() override { loadStats(); }
     void showStats();
 
-    bool m_loading = true;
-    quint64 m_loads = 0;
     int m_total = 0, m_manual = 0, m_automated = 0;
     QList<QJsonObject> m_rows;
     RecordTableModel<AccountingRules::StatisticsRow> m_model;

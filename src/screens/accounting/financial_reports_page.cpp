@@ -4,11 +4,9 @@
 #include "app/theme.h"
 #include "domain/money.h"
 #include "domain/trial_balance.h"
-#include "platform/print/print_service.h"
 #include "providers/accounting_provider.h"
 #include "services/error_text.h"
 #include "services/pdf/pdf_service.h"
-#include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
 
 #include <QHBoxLayout>
@@ -231,7 +229,7 @@ QStringList textsOf(const QWidget *root)
 } // namespace
 
 FinancialReportsPage::FinancialReportsPage(QWidget *parent)
-    : ScreenFrame(QStringLiteral("التقارير الختامية"), Variant::Standard, parent)
+    : ReportScreen(QStringLiteral("التقارير الختامية"), Variant::Standard, parent)
 {
     setObjectName(QStringLiteral("FinancialReportsPage"));
     AccountingUi::useBackButton(this);
@@ -337,11 +335,8 @@ bool FinancialReportsPage::isTabDone(Tab tab) const
 
 QCoro::Task<void> FinancialReportsPage::printFinalReports()
 {
-    QPointer<FinancialReportsPage> self(this);
     QPointer<AccountingProvider> store(MyApp::instance()->accountingProvider());
-    m_print->setEnabled(false);
-    QString failure;
-    try {
+    MakePdf makePdf = [store]() -> QCoro::Task<QByteArray> {
         // The store can go while a report is read (the session ends): every step asks again.
         const QString gone = QStringLiteral("انتهت الجلسة قبل تجهيز التقارير");
         if (!store) throw AppException(gone);
@@ -352,14 +347,8 @@ QCoro::Task<void> FinancialReportsPage::printFinalReports()
         const QJsonObject income = co_await store->getIncomeStatementData();
         if (!store) throw AppException(gone);
         const QJsonObject sheet = co_await store->getBalanceSheetData();
-        const QByteArray bytes = co_await PdfService::generateFinalReportsPdf(sheet, income, pl, trading);
-        co_await PrintService::instance().printPdf(bytes, QStringLiteral("final_reports"));
-    } catch (const std::exception &e) {
-        failure = errorText(e);
-    }
-    if (!self)
-        co_return;
-    m_print->setEnabled(true);
-    if (!failure.isEmpty())
-        SnackBar::error(this, QStringLiteral("خطأ في طباعة التقرير: ") + failure);
+        co_return co_await PdfService::generateFinalReportsPdf(sheet, income, pl, trading);
+    };
+    co_await printDocument(m_print, QStringLiteral("final_reports"), QStringLiteral("خطأ في طباعة التقرير: "),
+                           std::move(makePdf));
 }

@@ -3,6 +3,7 @@
 // balance sheet, one tab each, each following its own computation; and the print of all
 // four.
 #include "screens/accounting/accounting_page.h"
+#include "widgets/kit/report_screen.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -10,7 +11,7 @@
 class QTabWidget;
 class QToolButton;
 
-class FinancialReportsPage : public ScreenFrame
+class FinancialReportsPage : public ReportScreen
 {
     Q_OBJECT
 public:

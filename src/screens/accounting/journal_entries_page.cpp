@@ -5,7 +5,6 @@
 #include "app/theme.h"
 #include "domain/journal_rules.h"
 #include "domain/permission_catalogue.h"
-#include "platform/print/print_service.h"
 #include "providers/accounting_provider.h"
 #include "screens/accounting/add_journal_entry_page.h"
 #include "services/error_text.h"
@@ -244,7 +243,7 @@ bool JournalCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, 
 }
 
 JournalEntriesPage::JournalEntriesPage(QWidget *parent)
-    : ScreenFrame(QStringLiteral("دفتر اليومية العامة"), Variant::Standard, parent),
+    : ReportScreen(QStringLiteral("دفتر اليومية العامة"), Variant::Standard, parent),
       m_store(MyApp::instance()->accountingProvider())
 {
     setObjectName(QStringLiteral("JournalEntriesPage"));
@@ -438,20 +437,12 @@ QCoro::Task<void> JournalEntriesPage::printJournal()
         SnackBar::show(this, QStringLiteral("لا توجد قيود في الفترة المحددة للطباعة"), SnackBar::Kind::Warning);
         co_return;
     }
-    QPointer<JournalEntriesPage> self(this);
     const QList<Account> accounts = m_store ? m_store->accounts() : QList<Account>();
-    m_print->setEnabled(false);
-    QString failure;
-    try {
-        const QByteArray bytes = co_await PdfService::generateJournalPdf(accounts, to, entries, from);
-        co_await PrintService::instance().printPdf(bytes, QStringLiteral("journal_entries"));
-    } catch (const std::exception &e) {
-        failure = errorText(e);
-    }
-    if (!self) co_return;
-    m_print->setEnabled(true);
-    if (!failure.isEmpty())
-        SnackBar::error(this, QStringLiteral("خطأ في طباعة التقرير: ") + failure);
+    MakePdf makePdf = [accounts, to, entries, from]() -> QCoro::Task<QByteArray> {
+        co_return co_await PdfService::generateJournalPdf(accounts, to, entries, from);
+    };
+    co_await printDocument(m_print, QStringLiteral("journal_entries"), QStringLiteral("خطأ في طباعة التقرير: "),
+                           std::move(makePdf));
 }
 
 bool JournalEntriesPage::eventFilter(QObject *watched, QEvent *event)
@@ -470,12 +461,12 @@ bool JournalEntriesPage::eventFilter(QObject *watched, QEvent *event)
             }
         }
     }
-    return ScreenFrame::eventFilter(watched, event);
+    return ReportScreen::eventFilter(watched, event);
 }
 
 void JournalEntriesPage::showEvent(QShowEvent *event)
 {
-    ScreenFrame::showEvent(event);
+    ReportScreen::showEvent(event);
     if (m_focusedOnce) return;
     m_focusedOnce = true;
     QTimer::singleShot(0, this, [this] {

@@ -6,6 +6,7 @@
 #include "models/accounting_models.h"
 #include "screens/accounting/accounting_page.h"
 #include "tables/journal_cards_model.h"
+#include "widgets/kit/report_screen.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -75,7 +76,7 @@ private:
     QIcon m_editIcon, m_deleteIcon;
 };
 
-class JournalEntriesPage : public ScreenFrame
+class JournalEntriesPage : public ReportScreen
 {
     Q_OBJECT
 public:

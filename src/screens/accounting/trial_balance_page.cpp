@@ -3,12 +3,10 @@
 #include "app/my_app.h"
 #include "app/theme.h"
 #include "domain/money.h"
-#include "platform/print/print_service.h"
 #include "providers/accounting_provider.h"
 #include "services/error_text.h"
-#include "widgets/kit/record_delegates.h"
 #include "services/pdf/pdf_service.h"
-#include "widgets/snack_bar.h"
+#include "widgets/kit/record_delegates.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -17,6 +15,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 using Line = TrialBalancePage::Line;
@@ -55,13 +54,12 @@ QList<RecordColumn<Line>> trialBalanceColumns()
 } // namespace
 
 TrialBalancePage::TrialBalancePage(QWidget *parent)
-    : ScreenFrame(QStringLiteral("ميزان المراجعة"), Variant::Standard, parent), m_model(trialBalanceColumns())
+    : ReportScreen(QStringLiteral("ميزان المراجعة"), Variant::Standard, parent), m_model(trialBalanceColumns())
 {
     setObjectName(QStringLiteral("TrialBalancePage"));
     AccountingUi::useBackButton(this);
     m_print = addPrintButton(QStringLiteral("طباعة ميزان المراجعة"));
     connect(m_print, &QToolButton::clicked, this, [this] { printTrialBalance(); });
-    connect(this, &ScreenFrame::retryRequested, this, [this] { load(); });
 
     auto *body = new QStackedWidget(this);
     m_empty = new QLabel(QStringLiteral("لا توجد أرصدة حالياً"), body);
@@ -105,31 +103,21 @@ QFrame *TrialBalancePage::buildDetailedError(double debitTotal, double creditTot
 QCoro::Task<void> TrialBalancePage::load()
 {
     QPointer<TrialBalancePage> self(this);
-    const quint64 load = ++m_loads;
-    setLoadFailure({});
-    setLoading(true);
     QPointer<AccountingProvider> store(MyApp::instance()->accountingProvider());
-    QList<QJsonObject> rows;
-    QString failure;
-    try {
-        rows = co_await store->getTrialBalance();
-    } catch (const std::exception &e) {
-        failure = errorText(e);
-    }
-    if (!self || load != m_loads)
-        co_return;
-    setLoading(false);
-    if (!failure.isEmpty()) {
-        // An unreachable server is no empty ledger: say so, with a retry.
-        setLoadFailure(failure);
+    auto rows = std::make_shared<QList<TrialBalance::Row>>();
+    Fetch fetch = [store, rows]() -> QCoro::Task<void> { *rows = co_await store->getTrialBalance(); };
+    const LoadOutcome outcome = co_await runLoad(std::move(fetch));
+    if (!self || outcome == LoadOutcome::Dropped) co_return;
+    if (outcome == LoadOutcome::Failed) {
+        // An unreachable server is no empty ledger: the notice says so, with a retry.
         static_cast<QStackedWidget *>(body())->setCurrentWidget(m_empty);
         m_empty->clear();
         co_return;
     }
-    show(rows);
+    show(*rows);
 }
 
-void TrialBalancePage::show(const QList<QJsonObject> &rows)
+void TrialBalancePage::show(const QList<TrialBalance::Row> &rows)
 {
     auto *stack = static_cast<QStackedWidget *>(body());
     delete m_card;
@@ -140,18 +128,17 @@ void TrialBalancePage::show(const QList<QJsonObject> &rows)
         stack->setCurrentWidget(m_empty);
         return;
     }
-    QList<Line> lines;
-    TrialBalance::Amounts totals;
-    try {
-        for (const QJsonObject &row : rows)
-            lines.append(Line{TrialBalance::shownRow(row)});
-        totals = TrialBalance::totals(rows);
-    } catch (const std::exception &e) {
-        setLoadFailure(errorText(e));
+    // An amount that is no number is named in the failure notice rather than shown as 0.
+    if (const std::optional<FormatException> unreadable = TrialBalance::firstUnreadable(rows)) {
+        setLoadFailure(errorText(*unreadable));
         m_empty->clear();
         stack->setCurrentWidget(m_empty);
         return;
     }
+    QList<Line> lines;
+    for (const TrialBalance::Row &row : rows)
+        lines.append(Line{TrialBalance::shownRow(row)});
+    const TrialBalance::Amounts totals = TrialBalance::totals(rows);
     lines.append(Line{{QString(), QStringLiteral("الإجمالي"), Money::signedFixed(totals.debit, 2), Money::signedFixed(totals.credit, 2)},
                       true});
     m_model.setRecords(lines);
@@ -162,22 +149,14 @@ void TrialBalancePage::show(const QList<QJsonObject> &rows)
     stack->setCurrentWidget(m_content);
 }
 
+// The printout asks for the trial balance again, so that it holds the ledger as it is now.
 QCoro::Task<void> TrialBalancePage::printTrialBalance()
 {
-    QPointer<TrialBalancePage> self(this);
     QPointer<AccountingProvider> store(MyApp::instance()->accountingProvider());
-    m_print->setEnabled(false);
-    QString failure;
-    try {
-        const QList<QJsonObject> rows = co_await store->getTrialBalance();
-        const QByteArray bytes = co_await PdfService::generateTrialBalancePdf(rows);
-        co_await PrintService::instance().printPdf(bytes, QStringLiteral("trial_balance"));
-    } catch (const std::exception &e) {
-        failure = errorText(e);
-    }
-    if (!self)
-        co_return;
-    m_print->setEnabled(true);
-    if (!failure.isEmpty())
-        SnackBar::error(this, QStringLiteral("خطأ في طباعة التقرير: ") + failure);
+    MakePdf makePdf = [store]() -> QCoro::Task<QByteArray> {
+        const QList<TrialBalance::Row> rows = co_await store->getTrialBalance();
+        co_return co_await PdfService::generateTrialBalancePdf(rows);
+    };
+    co_await printDocument(m_print, QStringLiteral("trial_balance"), QStringLiteral("خطأ في طباعة التقرير: "),
+                           std::move(makePdf));
 }

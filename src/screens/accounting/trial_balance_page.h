@@ -4,15 +4,15 @@
 #include "domain/trial_balance.h"
 #include "screens/accounting/accounting_page.h"
 #include "tables/record_table_model.h"
+#include "widgets/kit/report_screen.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 
 class QLabel;
 class QTableView;
 class QToolButton;
 
-class TrialBalancePage : public ScreenFrame
+class TrialBalancePage : public ReportScreen
 {
     Q_OBJECT
 public:
@@ -38,7 +38,8 @@ public:
     static QFrame *buildDetailedError(double debitTotal, double creditTotal);
 
 private:
-    void show(const QList<QJsonObject> &rows);
+    void startLoad() override { load(); }
+    void show(const QList<TrialBalance::Row> &rows);
 
     RecordTableModel<Line> m_model;
     QTableView *m_table = nullptr;
@@ -47,5 +48,4 @@ private:
     QWidget *m_card = nullptr;
     QWidget *m_content = nullptr;
     QToolButton *m_print = nullptr;
-    quint64 m_loads = 0;
 };

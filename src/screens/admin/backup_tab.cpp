@@ -3,11 +3,11 @@
 #include "app/my_app.h"
 #include "app/theme.h"
 #include "screens/admin/backup_list.h"
-#include "screens/admin/settings_cards.h"
 #include "services/api_service.h"
 #include "services/error_text.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/file_pickers.h"
+#include "widgets/kit/card_column.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
 
@@ -71,12 +71,12 @@ BackupTab::BackupTab(QWidget *parent) : QWidget(parent)
     spinnerLayout->addWidget(new Spinner(spinnerPage, 40, kOrange), 0, Qt::AlignCenter);
     m_stack->addWidget(spinnerPage);
     QVBoxLayout *column = nullptr;
-    m_stack->addWidget(SettingsCards::scrollingColumn(m_stack, column));
+    m_stack->addWidget(CardColumn::scrollingColumn(m_stack, column));
 
     // 1. How backups work.
     QVBoxLayout *content = nullptr;
-    QFrame *info = SettingsCards::card(QStringLiteral("كيف تعمل النسخ الاحتياطية؟"), {}, content,
-                                       QStringLiteral("info"), Theme::blue);
+    QFrame *info = CardColumn::card(QStringLiteral("كيف تعمل النسخ الاحتياطية؟"), {}, content, QStringLiteral("info"),
+                                    Theme::blue);
     auto *line = new QLabel(QStringLiteral("1. نسخة قاعدة البيانات (SQL): تحفظ جميع بيانات الحسابات والفواتير والقيود في ملف نصي."), info);
     line->setWordWrap(true);
     content->addWidget(line);
@@ -89,9 +89,11 @@ BackupTab::BackupTab(QWidget *parent) : QWidget(parent)
     column->addWidget(info);
 
     // 2. Full backups.
-    QFrame *full = SettingsCards::card(QStringLiteral("النسخة الاحتياطية الكاملة"),
-                                       QStringLiteral("نسخة احتياطية شاملة تحتوي على قاعدة البيانات + ملفات السيرفر + الإعدادات. لاستعادة كاملة بعد فشل أو حذف."),
-                                       content, QStringLiteral("archive"), kPurple);
+    QFrame *full = CardColumn::card(
+        QStringLiteral("النسخة الاحتياطية الكاملة"),
+        QStringLiteral(
+            "نسخة احتياطية شاملة تحتوي على قاعدة البيانات + ملفات السيرفر + الإعدادات. لاستعادة كاملة بعد فشل أو حذف."),
+        content, QStringLiteral("archive"), kPurple);
     auto *fullButtons = new QHBoxLayout;
     m_createFull = makeButton(QStringLiteral("نسخة كاملة"), QStringLiteral("archive"), QStringLiteral("accent"), full);
     m_createFull->setObjectName(QStringLiteral("CreateFullBackupButton"));
@@ -111,9 +113,10 @@ BackupTab::BackupTab(QWidget *parent) : QWidget(parent)
     column->addWidget(full);
 
     // 3. Manual database backup.
-    QFrame *manual = SettingsCards::card(QStringLiteral("نسخ احتياطي يدوي"),
-                                         QStringLiteral("اضغط الزر لإنشاء نسخة احتياطية فورية على السيرفر + تحميلها على جهازك"),
-                                         content, QStringLiteral("database"));
+    QFrame *manual =
+        CardColumn::card(QStringLiteral("نسخ احتياطي يدوي"),
+                         QStringLiteral("اضغط الزر لإنشاء نسخة احتياطية فورية على السيرفر + تحميلها على جهازك"),
+                         content, QStringLiteral("database"));
     m_createDb = makeButton(QStringLiteral("نسخة قاعدة البيانات"), QStringLiteral("database"), QStringLiteral("deepOrange"), manual);
     m_createDb->setObjectName(QStringLiteral("CreateDbBackupButton"));
     m_restoreDbFile = makeButton(QStringLiteral("استرجاع قاعدة البيانات من ملف على جهازي"), QStringLiteral("upload"),
@@ -125,9 +128,11 @@ BackupTab::BackupTab(QWidget *parent) : QWidget(parent)
     column->addWidget(manual);
 
     // 4. The daily automatic backup.
-    QFrame *automatic = SettingsCards::card(QStringLiteral("نسخ احتياطي تلقائي على السيرفر"),
-                                            QStringLiteral("سيتم إنشاء نسخة احتياطية لقاعدة البيانات يومياً على السيرفر في الوقت المحدد تلقائياً"),
-                                            content, QStringLiteral("clock"));
+    QFrame *automatic =
+        CardColumn::card(QStringLiteral("نسخ احتياطي تلقائي على السيرفر"),
+                         QStringLiteral(
+                             "سيتم إنشاء نسخة احتياطية لقاعدة البيانات يومياً على السيرفر في الوقت المحدد تلقائياً"),
+                         content, QStringLiteral("clock"));
     auto *heading = static_cast<QHBoxLayout *>(content->itemAt(0)->layout());
     m_autoSwitch = new QCheckBox(automatic);
     m_autoSwitch->setObjectName(QStringLiteral("AutoBackupSwitch"));
@@ -153,16 +158,16 @@ BackupTab::BackupTab(QWidget *parent) : QWidget(parent)
     column->addWidget(automatic);
 
     // 5. Database backups on the server.
-    QFrame *dbCard = SettingsCards::card({}, {}, content);
+    QFrame *dbCard = CardColumn::card({}, {}, content);
     m_dbCard = dbCard;
     m_dbHeading = dbCard->findChild<QLabel *>(QStringLiteral("CardHeading"));
     m_dbList = new BackupList(BackupFormat::details, QStringLiteral("استرجاع"), dbCard);
     m_dbList->setObjectName(QStringLiteral("DatabaseBackupList"));
     content->addWidget(m_dbList);
     column->addWidget(dbCard);
-    QFrame *emptyCard = SettingsCards::card({}, {}, content);
+    QFrame *emptyCard = CardColumn::card({}, {}, content);
     m_dbEmptyCard = emptyCard;
-    m_dbEmptyText = SettingsCards::note(QStringLiteral("لا توجد نسخ احتياطية بعد"), emptyCard);
+    m_dbEmptyText = CardColumn::note(QStringLiteral("لا توجد نسخ احتياطية بعد"), emptyCard);
     m_dbEmptyText->setObjectName(QStringLiteral("NoBackupsText"));
     m_dbEmptyText->setAlignment(Qt::AlignCenter);
     content->addWidget(m_dbEmptyText);

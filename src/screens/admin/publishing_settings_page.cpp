@@ -5,14 +5,14 @@
 #include "providers/app_settings_provider.h"
 #include "providers/settings_provider.h"
 #include "providers/user_provider.h"
+#include "screens/accounting/chart_maintenance_widget.h"
 #include "screens/admin/backup_tab.h"
 #include "screens/admin/server_settings_tab.h"
-#include "screens/admin/settings_cards.h"
-#include "screens/accounting/chart_maintenance_widget.h"
 #include "services/api_service.h"
 #include "services/error_text.h"
 #include "widgets/app_dialog.h"
 #include "widgets/file_pickers.h"
+#include "widgets/kit/card_column.h"
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/progress_card.h"
 #include "widgets/snack_bar.h"
@@ -192,18 +192,18 @@ void PublishingSettingsPage::showTab(int index)
 QWidget *PublishingSettingsPage::buildCompanyTab()
 {
     QVBoxLayout *column = nullptr;
-    QScrollArea *scroll = SettingsCards::scrollingColumn(this, column);
+    QScrollArea *scroll = CardColumn::scrollingColumn(this, column);
 
     QVBoxLayout *content = nullptr;
-    QFrame *logo = SettingsCards::card(QStringLiteral("شعار الشركة"),
-                                       QStringLiteral("اختر صورة جديدة لتكون شعار التطبيق في جميع الصفحات والتقارير"),
-                                       content, QStringLiteral("image"));
+    QFrame *logo = CardColumn::card(QStringLiteral("شعار الشركة"),
+                                    QStringLiteral("اختر صورة جديدة لتكون شعار التطبيق في جميع الصفحات والتقارير"),
+                                    content, QStringLiteral("image"));
     m_logoPreview = new QLabel(logo);
     m_logoPreview->setObjectName(QStringLiteral("LogoPreview"));
     m_logoPreview->setAlignment(Qt::AlignCenter);
     m_logoPreview->setMinimumHeight(110);
     content->addWidget(m_logoPreview);
-    auto *caption = SettingsCards::note(QStringLiteral("معاينة الشعار"), logo);
+    auto *caption = CardColumn::note(QStringLiteral("معاينة الشعار"), logo);
     caption->setAlignment(Qt::AlignCenter);
     content->addWidget(caption);
     auto *logoButtons = new QHBoxLayout;
@@ -235,9 +235,9 @@ QWidget *PublishingSettingsPage::buildCompanyTab()
                                  QStringLiteral("البريد الإلكتروني"), QStringLiteral("مثال: info@alrayhan-books.example"),
                                  QStringLiteral("mail"), identity->emailFontSize(), identity->emailBold(), std::nullopt));
 
-    QFrame *login = SettingsCards::card(QStringLiteral("بيانات تسجيل الدخول"),
-                                        QStringLiteral("تغيير اسم المستخدم وكلمة المرور الخاصة بتسجيل الدخول للبرنامج"),
-                                        content, QStringLiteral("lock-keyhole"));
+    QFrame *login = CardColumn::card(QStringLiteral("بيانات تسجيل الدخول"),
+                                     QStringLiteral("تغيير اسم المستخدم وكلمة المرور الخاصة بتسجيل الدخول للبرنامج"),
+                                     content, QStringLiteral("lock-keyhole"));
     auto *username = FormField::line(QStringLiteral("اسم المستخدم"), login);
     m_username = username->lineEdit();
     m_username->setObjectName(QStringLiteral("ConfigUsernameField"));
@@ -275,7 +275,7 @@ QWidget *PublishingSettingsPage::buildField(const QString &title, const QString 
                                             std::optional<int> maxLines)
 {
     QVBoxLayout *content = nullptr;
-    QFrame *card = SettingsCards::card(title, note, content, icon);
+    QFrame *card = CardColumn::card(title, note, content, icon);
     auto *field = new CompanyTextField(maxLines, card);
     field->setPlaceholderText(hint);
     content->addWidget(new FormField(label, field, card));
@@ -454,11 +454,11 @@ QCoro::Task<void> PublishingSettingsPage::saveSettings()
 QWidget *PublishingSettingsPage::buildClearDataTab()
 {
     QVBoxLayout *column = nullptr;
-    QScrollArea *scroll = SettingsCards::scrollingColumn(this, column);
+    QScrollArea *scroll = CardColumn::scrollingColumn(this, column);
     QVBoxLayout *content = nullptr;
-    QFrame *card = SettingsCards::card(QStringLiteral("مسح بيانات البرنامج"),
-                                       QStringLiteral("حذف جميع البيانات التالية من النظام نهائياً ولا يمكن التراجع:"),
-                                       content, QStringLiteral("triangle-alert"), Theme::error);
+    QFrame *card = CardColumn::card(QStringLiteral("مسح بيانات البرنامج"),
+                                    QStringLiteral("حذف جميع البيانات التالية من النظام نهائياً ولا يمكن التراجع:"),
+                                    content, QStringLiteral("triangle-alert"), Theme::error);
     content->addWidget(redListBox(kClearedKinds.join(QLatin1Char('\n')), card));
     m_clearData = new QPushButton(Theme::icon(QStringLiteral("trash-2"), Theme::white, 20), QStringLiteral("مسح جميع البيانات"), card);
     m_clearData->setObjectName(QStringLiteral("ClearAllDataButton"));

@@ -5,9 +5,9 @@
 #include "app/navigator.h"
 #include "app/theme.h"
 #include "providers/user_provider.h"
-#include "screens/admin/settings_cards.h"
 #include "services/api_service.h"
 #include "services/error_text.h"
+#include "widgets/kit/card_column.h"
 #include "widgets/server_config_dialog.h"
 #include "widgets/snack_bar.h"
 
@@ -25,11 +25,12 @@ ServerSettingsTab::ServerSettingsTab(QWidget *parent) : QWidget(parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout *column = nullptr;
-    outer->addWidget(SettingsCards::scrollingColumn(this, column));
+    outer->addWidget(CardColumn::scrollingColumn(this, column));
 
     QVBoxLayout *content = nullptr;
-    QFrame *card = SettingsCards::card(QStringLiteral("إعداد السيرفر"), QStringLiteral("تعديل عنوان السيرفر الذي يتصل به التطبيق"),
-                                       content, QStringLiteral("server"));
+    QFrame *card =
+        CardColumn::card(QStringLiteral("إعداد السيرفر"), QStringLiteral("تعديل عنوان السيرفر الذي يتصل به التطبيق"),
+                         content, QStringLiteral("server"));
     column->addWidget(card);
     column->addStretch(1);
 
@@ -64,7 +65,7 @@ ServerSettingsTab::ServerSettingsTab(QWidget *parent) : QWidget(parent)
     m_field->addAction(Theme::icon(QStringLiteral("link"), Theme::onSurfaceMuted, 18), QLineEdit::LeadingPosition);
     label->setBuddy(m_field);
     content->addWidget(m_field);
-    content->addWidget(SettingsCards::note(QStringLiteral("أدخل رابط السيرفر كاملاً وسيُضاف /api تلقائياً"), card));
+    content->addWidget(CardColumn::note(QStringLiteral("أدخل رابط السيرفر كاملاً وسيُضاف /api تلقائياً"), card));
 
     m_test = new QPushButton(card);
     m_test->setObjectName(QStringLiteral("TestConnectionButton"));

@@ -1,7 +1,6 @@
 #include "screens/staff/employee_transaction_dialogs.h"
 
 #include "domain/staff_rules.h"
-#include "screens/staff/staff_widgets.h"
 #include "utils/record_id.h"
 #include "widgets/kit/day_field.h"
 #include "widgets/kit/form_field.h"

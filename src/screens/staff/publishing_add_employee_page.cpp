@@ -6,11 +6,11 @@
 #include "domain/clock.h"
 #include "domain/staff_rules.h"
 #include "providers/publishing_employee_provider.h"
-#include "screens/staff/staff_widgets.h"
-#include "widgets/kit/number_input.h"
 #include "widgets/kit/action_runner.h"
+#include "widgets/kit/back_button.h"
 #include "widgets/kit/day_field.h"
 #include "widgets/kit/form_field.h"
+#include "widgets/kit/number_input.h"
 #include "widgets/spinner.h"
 
 #include <QDateEdit>
@@ -76,7 +76,7 @@ PublishingAddEmployeePage::PublishingAddEmployeePage(std::optional<Employee> emp
       m_hireDate(m_employee ? m_employee->hireDate : Clock::now())
 {
     setObjectName(QStringLiteral("PublishingAddEmployeePage"));
-    StaffWidgets::useBackButton(this, [this] { leave(false); });
+    BackButton::replaceMenuButton(this, [this] { leave(false); });
 
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("EmployeeFormCard"));

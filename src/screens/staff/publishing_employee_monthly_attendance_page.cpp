@@ -9,11 +9,11 @@
 #include "platform/print/print_service.h"
 #include "providers/publishing_employee_provider.h"
 #include "screens/staff/employee_transaction_dialogs.h"
-#include "screens/staff/staff_widgets.h"
 #include "services/error_text.h"
 #include "services/pdf/pdf_service.h"
 #include "tables/attendance_days_model.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/kit/back_button.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -110,7 +110,7 @@ PublishingEmployeeMonthlyAttendancePage::PublishingEmployeeMonthlyAttendancePage
       m_transactions(transactionColumns())
 {
     setObjectName(QStringLiteral("PublishingEmployeeMonthlyAttendancePage"));
-    StaffWidgets::useBackButton(this, [this] { leave(); });
+    BackButton::replaceMenuButton(this, [this] { leave(); });
     homeButton()->hide();
 
     // Bar actions from the start side: print, the next month, the month, the previous month.

@@ -11,12 +11,13 @@
 #include "services/pdf/pdf_format.h"
 
 #include "domain/printed_document.h"
+#include "domain/trial_balance.h"
 #include "models/accounting_models.h"
+#include "models/bank_statement_row.h"
 #include "models/employee_models.h"
 #include "models/packing_list_model.h"
 #include "models/publishing_book_model.h"
 #include "models/publishing_client_model.h"
-#include "models/bank_statement_row.h"
 #include "models/transaction_models.h"
 
 #include <QCoroTask>
@@ -164,7 +165,7 @@ public:
     // ---- accounting reports (services/reports/) ----
     // The trial balance: one row per account ("code", "name", debit and credit as the
     // screen reads them) and the totals row.
-    static QCoro::Task<QByteArray> generateTrialBalancePdf(QList<QJsonObject> rows);
+    static QCoro::Task<QByteArray> generateTrialBalancePdf(QList<TrialBalance::Row> rows);
     // The general journal: one row per line of the given entries; the two days only label
     // the period.
     static QCoro::Task<QByteArray> generateJournalPdf(QList<Account> accounts, std::optional<QDate> endDate,

@@ -32,7 +32,8 @@ TableRow PdfService::finalTableHeaderRow(const QStringList &headers, const Font 
     return header;
 }
 
-QCoro::Task<QByteArray> PdfService::generateTrialBalancePdf(QList<QJsonObject> rows)
+// An unreadable amount prints "-" and adds nothing: the printout never fails on a value.
+QCoro::Task<QByteArray> PdfService::generateTrialBalancePdf(QList<TrialBalance::Row> rows)
 {
     const Fonts fonts = Fonts::load();
     const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
@@ -55,14 +56,13 @@ QCoro::Task<QByteArray> PdfService::generateTrialBalancePdf(QList<QJsonObject> r
     QList<TableRow> table{finalTableHeaderRow({QStringLiteral("كود"), QStringLiteral("اسم الحساب"), QStringLiteral("مدين"),
                                                QStringLiteral("دائن")},
                                               fonts.bold)};
-    for (const QJsonObject &account : rows) {
-        const TrialBalance::Amounts amounts = TrialBalance::printedAmountsOf(account);
-        const QString code = account.value(QStringLiteral("code")).toString();
-        const QString name = account.value(QStringLiteral("name")).toString();
-        table.append(TableRow{{plain(code), plain(name), plain(TrialBalance::printedAmount(amounts.debit), ReportColours::green),
+    for (const TrialBalance::Row &account : rows) {
+        const TrialBalance::Amounts &amounts = account.amounts;
+        table.append(TableRow{{plain(account.code), plain(account.name),
+                               plain(TrialBalance::printedAmount(amounts.debit), ReportColours::green),
                                plain(TrialBalance::printedAmount(amounts.credit), ReportColours::red)}});
     }
-    const TrialBalance::Amounts totals = TrialBalance::printedTotals(rows);
+    const TrialBalance::Amounts totals = TrialBalance::totals(rows);
     table.append(TableRow{{plain(QString()), bold(QStringLiteral("الإجمالي"), Qt::black),
                            bold(Money::signedFixed(totals.debit, 2), ReportColours::green),
                            bold(Money::signedFixed(totals.credit, 2), ReportColours::red)},

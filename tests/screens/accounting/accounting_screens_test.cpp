@@ -575,10 +575,11 @@ private slots:
         // The trial balance's row as the table shows it, and its printout.
         const QJsonObject row{{"id", "acc_general_expense"}, {"code", "5201"}, {"name", QStringLiteral("مصروفات عامة")},
                               {"debit", amount}, {"credit", 0}};
-        const TrialBalance::ShownRow tableRow = TrialBalance::shownRow(row);
+        const TrialBalance::ShownRow tableRow = TrialBalance::shownRow(TrialBalance::readRow(row));
         QCOMPARE(tableRow.debit, shown);
         QCOMPARE(tableRow.credit, QStringLiteral("-"));
-        const QStringList balanceLines = TestSupport::pdftotextLines(await(PdfService::generateTrialBalancePdf({row})));
+        const QStringList balanceLines =
+            TestSupport::pdftotextLines(await(PdfService::generateTrialBalancePdf({TrialBalance::readRow(row)})));
         const QStringList printedBalance = amountLines(balanceLines);
         QCOMPARE(printedBalance.size(), 1);
         QVERIFY2(holds(printedBalance[0], printed), qPrintable(printedBalance[0]));

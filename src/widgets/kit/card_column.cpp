@@ -1,4 +1,4 @@
-#include "screens/admin/settings_cards.h"
+#include "widgets/kit/card_column.h"
 
 #include "app/theme.h"
 
@@ -7,7 +7,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace SettingsCards {
+namespace CardColumn {
 
 QScrollArea *scrollingColumn(QWidget *parent, QVBoxLayout *&column)
 {
@@ -67,4 +67,4 @@ QLabel *note(const QString &text, QWidget *parent)
     return label;
 }
 
-} // namespace SettingsCards
+} // namespace CardColumn

@@ -1,6 +1,6 @@
 #pragma once
-// The layout the settings tabs share: white cards in one scrolling column, centred and at
-// most 700 pixels wide.
+// White cards in one scrolling column, centred and at most 700 pixels wide (the settings
+// tabs).
 #include <QFrame>
 #include <QString>
 
@@ -8,7 +8,7 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
-namespace SettingsCards {
+namespace CardColumn {
 
 // A scrolling page whose column `column` receives the cards (a stretch follows them).
 QScrollArea *scrollingColumn(QWidget *parent, QVBoxLayout *&column);
@@ -21,4 +21,4 @@ QFrame *card(const QString &heading, const QString &note, QVBoxLayout *&content,
 // A grey explanatory text that wraps.
 QLabel *note(const QString &text, QWidget *parent = nullptr);
 
-} // namespace SettingsCards
+} // namespace CardColumn

@@ -1,0 +1,19 @@
+#pragma once
+// The back arrow of screens opened on top of another (the accounting screens over the
+// accounting home, the staff forms over the staff list): the frame's menu button becomes
+// "رجوع", since these screens have no side menu.
+#include <functional>
+
+class ScreenFrame;
+
+namespace BackButton {
+
+enum class Escape {
+    Ignored, // Escape is left to the screen
+    GoesBack // Escape that nothing inside the screen took runs `back` too
+};
+
+// Turns the frame's menu button into the back arrow that runs `back`.
+void replaceMenuButton(ScreenFrame *frame, std::function<void()> back, Escape escape = Escape::Ignored);
+
+} // namespace BackButton
