@@ -14,6 +14,7 @@ namespace {
 constexpr std::string_view kIncome = "إيراد";
 constexpr std::string_view kExpense = "مصاريف";
 constexpr std::string_view kDocumentPrefix = "house_";
+constexpr std::string_view kPounds = "ج.م";
 
 bool fromDocument(const std::string &id) { return id.compare(0, kDocumentPrefix.size(), kDocumentPrefix) == 0; }
 
@@ -32,6 +33,14 @@ void checkMovement(const Json &m)
     if (!type || (*type != kIncome && *type != kExpense)) throw HttpError(400, "نوع حركة الخزينة غير صالح");
     amountOf(m);
     if (!nonEmptyText(m, "date")) throw HttpError(400, "تاريخ الحركة مطلوب");
+    // The journal is kept in pounds and a manual movement carries no exchange rate: an amount
+    // in another currency cannot be booked, and booking it at face value would add it into pounds.
+    if (auto it = m.find("currencyName"); it != m.end() && !it->is_null()) {
+        if (!it->is_string()) throw HttpError(400, "العملة يجب أن تكون نصاً");
+        const auto &currency = it->get_ref<const std::string &>();
+        if (!currency.empty() && currency != kPounds)
+            throw HttpError(400, "حركات الخزينة اليدوية تسجل بالجنيه المصري فقط: لا يوجد سعر صرف لقيد مبلغ بعملة أخرى");
+    }
 }
 
 // Party movement and journal entry of a manual movement. With a party the party's account

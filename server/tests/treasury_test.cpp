@@ -113,6 +113,11 @@ TEST_F(TreasuryTest, MovementsThatCannotBeBookedAreRefused)
     };
     Json noAmount = movement("h-1", "إيراد", 1.0, "2024-05-01 09:00");
     noAmount["amount"] = "100";
+    // The journal is kept in pounds and a manual movement has no exchange rate.
+    Json dollars = movement("h-1", "إيراد", 1000.0, "2024-05-01 09:00");
+    dollars["currencyName"] = "USD";
+    Json numberCurrency = dollars;
+    numberCurrency["currencyName"] = 7;
     const std::vector<Case> cases = {
         {"zero amount", movement("h-1", "إيراد", 0.0, "2024-05-01 09:00"), 400},
         {"negative amount", movement("h-1", "مصاريف", -5.0, "2024-05-01 09:00"), 400},
@@ -121,6 +126,8 @@ TEST_F(TreasuryTest, MovementsThatCannotBeBookedAreRefused)
         {"no date", movement("h-1", "إيراد", 5.0, ""), 400},
         {"unknown account", movement("h-1", "مصاريف", 5.0, "2024-05-01 09:00", nullptr, nullptr, "no-such"), 400},
         {"document id", movement("house_x", "إيراد", 5.0, "2024-05-01 09:00"), 400},
+        {"foreign currency", dollars, 400},
+        {"currency not a text", numberCurrency, 400},
     };
     for (const Case &c : cases) {
         const Reply r = post("/house-treasury", c.body);
@@ -133,7 +140,20 @@ TEST_F(TreasuryTest, MovementsThatCannotBeBookedAreRefused)
     ASSERT_EQ(post("/house-treasury", movement("h-1", "إيراد", 5.0, "2024-05-01 09:00")).status, 201);
     EXPECT_EQ(post("/house-treasury", movement("h-1", "إيراد", 5.0, "2024-05-01 09:00")).status, 409);
     EXPECT_EQ(put("/house-treasury/h-1", movement("h-1", "إيراد", 0.0, "2024-05-01 09:00")).status, 400);
+    const Reply foreign = put("/house-treasury/h-1", dollars);
+    EXPECT_EQ(foreign.status, 400);
+    EXPECT_NE(foreign.body.find("بالجنيه"), std::string::npos) << foreign.body;
     EXPECT_EQ(get("/house-treasury").json()[0]["amount"], 5.0);
+    EXPECT_NEAR(of(balances(), "acc_cash"), 5.0, 0.001) << "nothing booked at face value";
+
+    // Pounds named as such, or left empty, are booked.
+    Json pounds = movement("h-2", "إيراد", 20.0, "2024-05-02 09:00");
+    pounds["currencyName"] = "ج.م";
+    Json empty = movement("h-3", "إيراد", 30.0, "2024-05-03 09:00");
+    empty["currencyName"] = "";
+    EXPECT_EQ(post("/house-treasury", pounds).status, 201);
+    EXPECT_EQ(post("/house-treasury", empty).status, 201);
+    EXPECT_NEAR(of(balances(), "acc_cash"), 55.0, 0.001);
 }
 
 // Cash documents paid through the treasury bring a "house_" movement that only their own

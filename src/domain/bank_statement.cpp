@@ -45,8 +45,11 @@ bool matchesChosen(const BankStatementRow &row, const QString &chosenId, const Q
 QString sideText(const BankStatementRow &row, double pounds)
 {
     if (!(pounds > 0)) return QStringLiteral("-");
+    // The account is kept in pounds and its totals add pounds: a foreign posting shows the
+    // pounds it was booked at beside its own amount, so that the row and the totals agree.
     if (row.currencyName && row.currencyAmount && *row.currencyAmount > 0)
-        return Money::fixed(*row.currencyAmount, 0) + QLatin1Char(' ') + *row.currencyName;
+        return Money::fixed(*row.currencyAmount, 0) + QLatin1Char(' ') + *row.currencyName + QStringLiteral(" (")
+               + Money::fixed(pounds, 0) + QLatin1Char(' ') + PartyStatement::pounds + QLatin1Char(')');
     return Money::fixed(pounds, 0);
 }
 

@@ -34,8 +34,8 @@ PartyTone partyTone(const BankStatementRow &row);
 QString statementText(const BankStatementRow &row);
 // The account column: the other account's name, or "غير محدد".
 QString accountText(const BankStatementRow &row);
-// A deposit or withdrawal cell: the currency amount and its name for a foreign posting,
-// else the pounds amount; "-" when the side is empty.
+// A deposit or withdrawal cell: the pounds amount, for a foreign posting after its currency
+// amount and name ("10 USD (480 ج.م)"); "-" when the side is empty.
 QString depositText(const BankStatementRow &row);
 QString withdrawalText(const BankStatementRow &row);
 

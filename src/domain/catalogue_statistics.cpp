@@ -96,11 +96,12 @@ Figures compute(const Inputs &in, const Period &period)
     }
     f.purchaseReturned.titles = int(titles.size());
 
-    for (const HouseTransaction &t : in.treasury) {
-        if (!period.contains(dated(t.date))) continue;
-        if (t.type == QStringLiteral("إيراد")) f.income += t.amount;
-        else if (t.type == QStringLiteral("مصاريف")) f.expenses += t.amount;
-    }
+    QList<HouseTransaction> counted; // movements of any other type are left out
+    for (const HouseTransaction &t : in.treasury)
+        if (period.contains(dated(t.date))
+            && (t.type == HouseTreasury::incomeType || t.type == HouseTreasury::expenseType))
+            counted.append(t);
+    f.treasury = HouseTreasury::totalsByCurrency(counted);
     for (const BankStatementRow &row : in.bank) {
         // An absent date reads empty: such a row counts only without a period.
         if (!period.contains(row.date.isEmpty() ? std::nullopt : std::optional<QString>(row.date))) continue;
@@ -153,7 +154,12 @@ QString titlesText(int titles)
 
 QString moneyText(double value)
 {
-    return Money::fixed(value, 0) + QStringLiteral(" ج.م");
+    return moneyText(value, PartyStatement::pounds);
+}
+
+QString moneyText(double value, const QString &currency)
+{
+    return Money::fixed(value, 0) + QLatin1Char(' ') + currency;
 }
 
 } // namespace CatalogueStatistics

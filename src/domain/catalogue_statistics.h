@@ -1,6 +1,8 @@
 #pragma once
 // The figures of the statistics screen, computed from the store's lists for a period of
 // days (both ends counted) or for all time.
+#include "domain/house_treasury.h"
+#include "domain/party_statement.h"
 #include "models/bank_statement_row.h"
 #include "models/publishing_book_model.h"
 #include "models/publishing_invoice_model.h"
@@ -47,8 +49,9 @@ struct Ranked
 struct Figures
 {
     Copies sold, bought, salesReturned, purchaseReturned;
-    double income = 0, expenses = 0;
-    double net() const { return income - expenses; }
+    // Treasury income and expenses, one set per currency (the treasury holds movements in
+    // foreign currencies too, which cannot be added into pounds); pounds alone when empty.
+    QList<HouseTreasury::Totals> treasury{{HouseTreasury::Totals{PartyStatement::pounds}}};
     double deposits = 0, withdrawals = 0;
     double balance() const { return deposits - withdrawals; }
     QList<BookFigure> bestSellers;  // first three, largest first
@@ -76,5 +79,7 @@ Figures compute(const Inputs &inputs, const Period &period);
 QString copiesText(qint64 copies);
 QString titlesText(int titles);
 QString moneyText(double value);
+// "1000 USD"; pounds as above.
+QString moneyText(double value, const QString &currency);
 
 } // namespace CatalogueStatistics

@@ -12,6 +12,7 @@
 // Both refuse a quantity that is not a whole number of at least 1 and a price below 0 (a
 // negative quantity would raise the stock on a sale).
 #include "domain/document_math.h"
+#include "models/document_fields.h"
 #include "models/publishing_book_model.h"
 
 #include <QHash>
@@ -20,14 +21,9 @@
 #include <functional>
 #include <optional>
 
-struct EditorLine
+// Built as {id, bookId, bookName, quantity, price, total, cost}.
+struct EditorLine : BookLine
 {
-    QString id;
-    QString bookId;
-    QString bookName;
-    int quantity = 0;
-    double price = 0;
-    double total = 0;
     std::optional<double> cost;
 
     bool operator==(const EditorLine &) const = default;

@@ -15,16 +15,8 @@
 
 namespace PrintedDocument {
 
-// What the figures are worked out from; fromRecord() fills it from any of the five records.
-struct Amounts
-{
-    double total = 0;
-    double netTotal = 0;
-    std::optional<QString> currencyName;
-    std::optional<double> multiplyBy;
-    std::optional<double> divideBy;
-    std::optional<double> currencyNetTotal;
-};
+// What the figures are worked out from: the money block every one of the five records has.
+using Amounts = DocumentAmounts;
 
 struct Totals
 {
@@ -57,10 +49,9 @@ QString paymentKind(bool isCash, const QString &paymentSource);
 // The party name, or "نقدي" when there is none.
 QString partyOrCash(const std::optional<QString> &name);
 
-template <typename Record>
-Amounts fromRecord(const Record &r)
+inline const Amounts &fromRecord(const DocumentAmounts &r)
 {
-    return Amounts{r.total, r.netTotal, r.currencyName, r.multiplyBy, r.divideBy, r.currencyNetTotal};
+    return r;
 }
 
 // The number and party of each kind of document.

@@ -1,5 +1,6 @@
 #include "models/packing_list_model.h"
 
+#include "models/document_keys.h"
 #include "models/json_read.h"
 #include "models/json_write.h"
 
@@ -7,7 +8,9 @@
 #include <QJsonDocument>
 
 using namespace JsonRead;
+using DocumentKeys::Spelling;
 using JsonWrite::orNull;
+namespace K = DocumentKeys;
 
 const QString PackingList::yearColumn = QStringLiteral("السنة");
 const QString PackingList::categoryColumn = QStringLiteral("التصنيف");
@@ -21,26 +24,27 @@ PackingListItem PackingListItem::fromMap(const QJsonObject &map)
 
 PackingListItem PackingListItem::fromRecord(const Record &record)
 {
+    constexpr Spelling s = Spelling::AsSent;
     PackingListItem item;
-    item.id = text(record, "id");
-    item.bookId = text(record, {"bookId", "bookid"});
-    item.bookName = text(record, {"bookName", "bookname"});
-    item.authorName = optionalText(record, {"authorName", "authorname"});
-    item.quantity = integer(record, "quantity");
-    item.parcelNumber = text(record, {"parcelNumber", "parcelnumber"});
+    item.id = text(record, K::id.name);
+    item.bookId = text(record, K::keys(K::bookId, s));
+    item.bookName = text(record, K::keys(K::bookName, s));
+    item.authorName = optionalText(record, K::keys(K::authorName, s));
+    item.quantity = integer(record, K::quantity.name);
+    item.parcelNumber = text(record, K::keys(K::parcelNumber, s));
     return item;
 }
 
 QJsonObject PackingListItem::toMap(const QString &packingListId) const
 {
     return QJsonObject{
-        {"id", id},
-        {"packingListId", packingListId},
-        {"bookId", bookId},
-        {"bookName", bookName},
-        {"authorName", orNull(authorName)},
-        {"quantity", quantity},
-        {"parcelNumber", parcelNumber},
+        {K::name(K::id), id},
+        {K::name(K::packingListId), packingListId},
+        {K::name(K::bookId), bookId},
+        {K::name(K::bookName), bookName},
+        {K::name(K::authorName), orNull(authorName)},
+        {K::name(K::quantity), quantity},
+        {K::name(K::parcelNumber), parcelNumber},
     };
 }
 
@@ -51,30 +55,31 @@ PackingList PackingList::fromMap(const QJsonObject &map, QList<PackingListItem> 
 
 PackingList PackingList::fromRecord(const Record &record, QList<PackingListItem> items)
 {
+    constexpr Spelling s = Spelling::AsSent;
     PackingList list;
-    list.id = text(record, "id");
-    list.packingNumber = integer(record, {"packingNumber", "packingnumber"});
-    list.date = text(record, "date");
-    list.invoiceType = text(record, {"invoiceType", "invoicetype"});
-    list.invoiceId = text(record, {"invoiceId", "invoiceid"});
-    list.invoiceNumber = integer(record, {"invoiceNumber", "invoicenumber"});
-    list.clientName = optionalText(record, {"clientName", "clientname"});
+    list.id = text(record, K::id.name);
+    list.packingNumber = integer(record, K::keys(K::packingNumber, s));
+    list.date = text(record, K::date.name);
+    list.invoiceType = text(record, K::keys(K::invoiceType, s));
+    list.invoiceId = text(record, K::keys(K::invoiceId, s));
+    list.invoiceNumber = integer(record, K::keys(K::invoiceNumber, s));
+    list.clientName = optionalText(record, K::keys(K::clientName, s));
     list.items = std::move(items);
-    list.config = text(record, "config", QStringLiteral("{}"));
+    list.config = text(record, K::config.name, QStringLiteral("{}"));
     return list;
 }
 
 QJsonObject PackingList::toMap() const
 {
     return QJsonObject{
-        {"id", id},
-        {"packingNumber", packingNumber},
-        {"date", date},
-        {"invoiceType", invoiceType},
-        {"invoiceId", invoiceId},
-        {"invoiceNumber", invoiceNumber},
-        {"clientName", orNull(clientName)},
-        {"config", config},
+        {K::name(K::id), id},
+        {K::name(K::packingNumber), packingNumber},
+        {K::name(K::date), date},
+        {K::name(K::invoiceType), invoiceType},
+        {K::name(K::invoiceId), invoiceId},
+        {K::name(K::invoiceNumber), invoiceNumber},
+        {K::name(K::clientName), orNull(clientName)},
+        {K::name(K::config), config},
     };
 }
 

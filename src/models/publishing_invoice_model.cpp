@@ -2,10 +2,11 @@
 
 #include "models/json_read.h"
 #include "models/json_write.h"
-#include "models/sales_line_fields.h"
 
 using namespace JsonRead;
+using DocumentKeys::Spelling;
 using JsonWrite::orNull;
+namespace K = DocumentKeys;
 
 PublishingSaleItem PublishingSaleItem::fromMap(const QJsonObject &map)
 {
@@ -14,12 +15,14 @@ PublishingSaleItem PublishingSaleItem::fromMap(const QJsonObject &map)
 
 PublishingSaleItem PublishingSaleItem::fromRecord(const Record &record)
 {
-    return SalesLineFields::read<PublishingSaleItem>(record, true);
+    PublishingSaleItem line;
+    DocumentFields::readSalesLine(record, line, true);
+    return line;
 }
 
 QJsonObject PublishingSaleItem::toMap(const QString &invoiceId) const
 {
-    return SalesLineFields::write(*this, "invoiceId", invoiceId);
+    return DocumentFields::writeSalesLine(*this, K::invoiceId, invoiceId);
 }
 
 PublishingSalesInvoice PublishingSalesInvoice::fromMap(const QJsonObject &map, QList<PublishingSaleItem> items)
@@ -29,47 +32,33 @@ PublishingSalesInvoice PublishingSalesInvoice::fromMap(const QJsonObject &map, Q
 
 PublishingSalesInvoice PublishingSalesInvoice::fromRecord(const Record &record, QList<PublishingSaleItem> items)
 {
+    constexpr Spelling s = Spelling::AsSent;
     PublishingSalesInvoice invoice;
-    invoice.id = text(record, "id");
-    invoice.invoiceNumber = integer(record, {"invoiceNumber", "invoicenumber"});
-    invoice.date = sharedText(record, "date");
-    invoice.clientId = optionalSharedText(record, {"clientId", "clientid"});
-    invoice.clientName = optionalSharedText(record, {"clientName", "clientname"});
-    invoice.total = real(record, "total");
-    invoice.cashDiscount = real(record, {"cashDiscount", "cashdiscount"});
-    invoice.percentageDiscount = real(record, {"percentageDiscount", "percentagediscount"});
-    invoice.netTotal = real(record, {"netTotal", "nettotal"});
-    invoice.currencyName = optionalSharedText(record, {"currencyName", "currencyname"});
-    invoice.multiplyBy = real(record, {"multiplyBy", "multiplyby"}, 1);
-    invoice.divideBy = real(record, {"divideBy", "divideby"}, 1);
-    invoice.currencyNetTotal = real(record, {"currencyNetTotal", "currencynettotal"}, 0);
+    invoice.id = text(record, K::id.name);
+    invoice.invoiceNumber = integer(record, K::keys(K::invoiceNumber, s));
+    invoice.date = sharedText(record, K::date.name);
+    invoice.clientId = optionalSharedText(record, K::keys(K::clientId, s));
+    invoice.clientName = optionalSharedText(record, K::keys(K::clientName, s));
+    DocumentFields::readAmounts(record, invoice, s, {.factorsOne = true, .currencyNetZero = true});
     invoice.items = std::move(items);
-    invoice.isCash = flag(record, {"isCash", "iscash"});
-    invoice.paymentSource = sharedText(record, {"paymentSource", "paymentsource"}, QStringLiteral("bank"));
-    invoice.buyerName = optionalText(record, {"buyerName", "buyername"});
-    invoice.buyerPhone = optionalText(record, {"buyerPhone", "buyerphone"});
+    DocumentFields::readPayment(record, invoice, s);
+    invoice.buyerName = optionalText(record, K::keys(K::buyerName, s));
+    invoice.buyerPhone = optionalText(record, K::keys(K::buyerPhone, s));
     return invoice;
 }
 
 QJsonObject PublishingSalesInvoice::toMap() const
 {
-    return QJsonObject{
-        {"id", id},
-        {"invoiceNumber", invoiceNumber},
-        {"date", date},
-        {"clientId", orNull(clientId)},
-        {"clientName", orNull(clientName)},
-        {"total", total},
-        {"cashDiscount", cashDiscount},
-        {"percentageDiscount", percentageDiscount},
-        {"netTotal", netTotal},
-        {"currencyName", orNull(currencyName)},
-        {"multiplyBy", orNull(multiplyBy)},
-        {"divideBy", orNull(divideBy)},
-        {"currencyNetTotal", orNull(currencyNetTotal)},
-        {"isCash", JsonWrite::flag(isCash)},
-        {"paymentSource", paymentSource},
-        {"buyerName", orNull(buyerName)},
-        {"buyerPhone", orNull(buyerPhone)},
+    QJsonObject map{
+        {K::name(K::id), id},
+        {K::name(K::invoiceNumber), invoiceNumber},
+        {K::name(K::date), date},
+        {K::name(K::clientId), orNull(clientId)},
+        {K::name(K::clientName), orNull(clientName)},
+        {K::name(K::buyerName), orNull(buyerName)},
+        {K::name(K::buyerPhone), orNull(buyerPhone)},
     };
+    DocumentFields::writeAmounts(map, *this);
+    DocumentFields::writePayment(map, *this);
+    return map;
 }

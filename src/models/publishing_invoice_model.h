@@ -1,6 +1,8 @@
 #pragma once
 // The sales invoice and its lines. The REST client hands the server's answers over after
 // ApiService::normalizeKeys; the reader still accepts the lower-case spellings itself.
+#include "models/document_fields.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -10,18 +12,9 @@ namespace JsonRead {
 class Record;
 }
 
-struct PublishingSaleItem
+// Built as {id, bookId, bookName, quantity, price, total, currencyPrice, currencyTotal, cost}.
+struct PublishingSaleItem : SalesLine
 {
-    QString id;
-    QString bookId;
-    QString bookName;
-    int quantity = 0;
-    double price = 0;
-    double total = 0;
-    std::optional<double> currencyPrice;
-    std::optional<double> currencyTotal;
-    std::optional<double> cost; // the book's cost when the line was made
-
     // No key is required; the cost is read from "cost", else "cost_".
     static PublishingSaleItem fromMap(const QJsonObject &map);
     static PublishingSaleItem fromRecord(const JsonRead::Record &record);
@@ -31,24 +24,14 @@ struct PublishingSaleItem
     bool operator==(const PublishingSaleItem &) const = default;
 };
 
-struct PublishingSalesInvoice
+struct PublishingSalesInvoice : DocumentAmounts, DocumentPayment
 {
     QString id;
     int invoiceNumber = 0;
     QString date;
     std::optional<QString> clientId;
     std::optional<QString> clientName;
-    double total = 0;
-    double cashDiscount = 0;
-    double percentageDiscount = 0;
-    double netTotal = 0;
-    std::optional<QString> currencyName;
-    std::optional<double> multiplyBy;
-    std::optional<double> divideBy;
-    std::optional<double> currencyNetTotal;
     QList<PublishingSaleItem> items;
-    bool isCash = false;
-    QString paymentSource; // "bank" or "treasury"
     std::optional<QString> buyerName; // walk-in buyer
     std::optional<QString> buyerPhone;
 

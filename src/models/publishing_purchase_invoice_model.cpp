@@ -4,7 +4,9 @@
 #include "models/json_write.h"
 
 using namespace JsonRead;
+using DocumentKeys::Spelling;
 using JsonWrite::orNull;
+namespace K = DocumentKeys;
 
 PublishingPurchaseItem PublishingPurchaseItem::fromMap(const QJsonObject &map)
 {
@@ -13,50 +15,51 @@ PublishingPurchaseItem PublishingPurchaseItem::fromMap(const QJsonObject &map)
 
 PublishingPurchaseItem PublishingPurchaseItem::fromRecord(const Record &record)
 {
+    constexpr Spelling s = Spelling::Renamed;
     PublishingPurchaseItem item;
-    item.id = requiredText(record, "id");
-    item.bookId = optionalSharedText(record, "bookId");
-    item.categoryId = optionalSharedText(record, "categoryId");
-    item.categoryName = optionalSharedText(record, "categoryName");
-    item.bookName = sharedText(record, "bookName");
-    item.authorName = sharedText(record, "authorName");
-    item.quantity = integer(record, "quantity");
-    item.price = real(record, "price");
-    item.total = real(record, "total");
-    item.publicationYear = optionalSharedText(record, "publicationYear");
-    item.depositNumber = optionalText(record, "depositNumber");
-    item.isbn = optionalText(record, "isbn");
-    item.publisherId = optionalSharedText(record, "publisherId");
-    item.publisherName = optionalSharedText(record, "publisherName");
-    item.coverPath = optionalText(record, "coverPath");
-    item.sellingPrice = optionalReal(record, "sellingPrice");
-    item.currencyPrice = optionalReal(record, "currencyPrice");
-    item.currencyTotal = optionalReal(record, "currencyTotal");
+    item.id = requiredText(record, K::id.name);
+    item.bookId = optionalSharedText(record, K::keys(K::bookId, s));
+    item.categoryId = optionalSharedText(record, K::keys(K::categoryId, s));
+    item.categoryName = optionalSharedText(record, K::keys(K::categoryName, s));
+    item.bookName = sharedText(record, K::keys(K::bookName, s));
+    item.authorName = sharedText(record, K::keys(K::authorName, s));
+    item.quantity = integer(record, K::quantity.name);
+    item.price = real(record, K::price.name);
+    item.total = real(record, K::total.name);
+    item.publicationYear = optionalSharedText(record, K::keys(K::publicationYear, s));
+    item.depositNumber = optionalText(record, K::keys(K::depositNumber, s));
+    item.isbn = optionalText(record, K::isbn.name);
+    item.publisherId = optionalSharedText(record, K::keys(K::publisherId, s));
+    item.publisherName = optionalSharedText(record, K::keys(K::publisherName, s));
+    item.coverPath = optionalText(record, K::keys(K::coverPath, s));
+    item.sellingPrice = optionalReal(record, K::keys(K::sellingPrice, s));
+    item.currencyPrice = optionalReal(record, K::keys(K::currencyPrice, s));
+    item.currencyTotal = optionalReal(record, K::keys(K::currencyTotal, s));
     return item;
 }
 
 QJsonObject PublishingPurchaseItem::toMap(const QString &invoiceId) const
 {
     return QJsonObject{
-        {"id", id},
-        {"invoiceId", invoiceId},
-        {"bookId", orNull(bookId)},
-        {"categoryId", orNull(categoryId)},
-        {"categoryName", orNull(categoryName)},
-        {"bookName", bookName},
-        {"authorName", authorName},
-        {"quantity", quantity},
-        {"price", price},
-        {"total", total},
-        {"publicationYear", orNull(publicationYear)},
-        {"depositNumber", orNull(depositNumber)},
-        {"isbn", orNull(isbn)},
-        {"publisherId", orNull(publisherId)},
-        {"publisherName", orNull(publisherName)},
-        {"coverPath", orNull(coverPath)},
-        {"sellingPrice", orNull(sellingPrice)},
-        {"currencyPrice", orNull(currencyPrice)},
-        {"currencyTotal", orNull(currencyTotal)},
+        {K::name(K::id), id},
+        {K::name(K::invoiceId), invoiceId},
+        {K::name(K::bookId), orNull(bookId)},
+        {K::name(K::categoryId), orNull(categoryId)},
+        {K::name(K::categoryName), orNull(categoryName)},
+        {K::name(K::bookName), bookName},
+        {K::name(K::authorName), authorName},
+        {K::name(K::quantity), quantity},
+        {K::name(K::price), price},
+        {K::name(K::total), total},
+        {K::name(K::publicationYear), orNull(publicationYear)},
+        {K::name(K::depositNumber), orNull(depositNumber)},
+        {K::name(K::isbn), orNull(isbn)},
+        {K::name(K::publisherId), orNull(publisherId)},
+        {K::name(K::publisherName), orNull(publisherName)},
+        {K::name(K::coverPath), orNull(coverPath)},
+        {K::name(K::sellingPrice), orNull(sellingPrice)},
+        {K::name(K::currencyPrice), orNull(currencyPrice)},
+        {K::name(K::currencyTotal), orNull(currencyTotal)},
     };
 }
 
@@ -67,43 +70,29 @@ PublishingPurchaseInvoice PublishingPurchaseInvoice::fromMap(const QJsonObject &
 
 PublishingPurchaseInvoice PublishingPurchaseInvoice::fromRecord(const Record &record, QList<PublishingPurchaseItem> items)
 {
+    constexpr Spelling s = Spelling::Renamed;
     PublishingPurchaseInvoice invoice;
-    invoice.id = requiredText(record, "id");
-    invoice.invoiceNumber = integer(record, "invoiceNumber");
-    invoice.date = sharedText(record, "date");
-    invoice.supplierId = optionalSharedText(record, "supplierId");
-    invoice.supplierName = optionalSharedText(record, "supplierName");
-    invoice.total = real(record, "total");
-    invoice.cashDiscount = real(record, {"cashDiscount", "cashdiscount"});
-    invoice.percentageDiscount = real(record, "percentageDiscount");
-    invoice.netTotal = real(record, "netTotal");
-    invoice.currencyName = optionalSharedText(record, "currencyName");
-    invoice.multiplyBy = optionalReal(record, {"multiplyBy", "multiplyby"});
-    invoice.divideBy = optionalReal(record, {"divideBy", "divideby"});
-    invoice.currencyNetTotal = optionalReal(record, "currencyNetTotal");
+    invoice.id = requiredText(record, K::id.name);
+    invoice.invoiceNumber = integer(record, K::keys(K::invoiceNumber, s));
+    invoice.date = sharedText(record, K::date.name);
+    invoice.supplierId = optionalSharedText(record, K::keys(K::supplierId, s));
+    invoice.supplierName = optionalSharedText(record, K::keys(K::supplierName, s));
+    DocumentFields::readAmounts(record, invoice, s);
     invoice.items = std::move(items);
-    invoice.isCash = flag(record, "isCash");
-    invoice.paymentSource = sharedText(record, "paymentSource", QStringLiteral("bank"));
+    DocumentFields::readPayment(record, invoice, s);
     return invoice;
 }
 
 QJsonObject PublishingPurchaseInvoice::toMap() const
 {
-    return QJsonObject{
-        {"id", id},
-        {"invoiceNumber", invoiceNumber},
-        {"date", date},
-        {"supplierId", orNull(supplierId)},
-        {"supplierName", orNull(supplierName)},
-        {"total", total},
-        {"cashDiscount", cashDiscount},
-        {"percentageDiscount", percentageDiscount},
-        {"netTotal", netTotal},
-        {"currencyName", orNull(currencyName)},
-        {"multiplyBy", orNull(multiplyBy)},
-        {"divideBy", orNull(divideBy)},
-        {"currencyNetTotal", orNull(currencyNetTotal)},
-        {"isCash", JsonWrite::flag(isCash)},
-        {"paymentSource", paymentSource},
+    QJsonObject map{
+        {K::name(K::id), id},
+        {K::name(K::invoiceNumber), invoiceNumber},
+        {K::name(K::date), date},
+        {K::name(K::supplierId), orNull(supplierId)},
+        {K::name(K::supplierName), orNull(supplierName)},
     };
+    DocumentFields::writeAmounts(map, *this);
+    DocumentFields::writePayment(map, *this);
+    return map;
 }

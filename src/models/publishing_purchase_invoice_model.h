@@ -2,6 +2,8 @@
 // The purchase invoice from a supplier and its lines. The REST client normalises the
 // server's keys before these readers see them; a line may describe a book that is not in
 // the catalogue yet.
+#include "models/document_fields.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -41,24 +43,14 @@ struct PublishingPurchaseItem
     bool operator==(const PublishingPurchaseItem &) const = default;
 };
 
-struct PublishingPurchaseInvoice
+struct PublishingPurchaseInvoice : DocumentAmounts, DocumentPayment
 {
     QString id;
     int invoiceNumber = 0;
     QString date;
     std::optional<QString> supplierId;
     std::optional<QString> supplierName;
-    double total = 0;
-    double cashDiscount = 0;
-    double percentageDiscount = 0;
-    double netTotal = 0;
-    std::optional<QString> currencyName;
-    std::optional<double> multiplyBy;
-    std::optional<double> divideBy;
-    std::optional<double> currencyNetTotal;
     QList<PublishingPurchaseItem> items;
-    bool isCash = false;
-    QString paymentSource; // "bank" or "treasury"
 
     // The lines are read first by the caller. "id" is required; the currency fields are none
     // when absent; paymentSource defaults to "bank". The cash discount and the currency

@@ -4,7 +4,9 @@
 #include "models/json_write.h"
 
 using namespace JsonRead;
+using DocumentKeys::Spelling;
 using JsonWrite::orNull;
+namespace K = DocumentKeys;
 
 PublishingPurchaseReturnItem PublishingPurchaseReturnItem::fromMap(const QJsonObject &map)
 {
@@ -13,33 +15,17 @@ PublishingPurchaseReturnItem PublishingPurchaseReturnItem::fromMap(const QJsonOb
 
 PublishingPurchaseReturnItem PublishingPurchaseReturnItem::fromRecord(const Record &record)
 {
-    PublishingPurchaseReturnItem item;
-    item.id = requiredText(record, "id");
-    item.bookId = sharedText(record, "bookId");
-    item.bookName = sharedText(record, "bookName");
-    item.quantity = integer(record, "quantity");
-    item.price = real(record, "price");
-    item.total = real(record, "total");
-    item.currencyPrice = optionalReal(record, "currencyPrice");
-    item.currencyTotal = optionalReal(record, "currencyTotal");
-    item.originalItemId = optionalText(record, {"originalItemId", "originalitemid"});
-    return item;
+    PublishingPurchaseReturnItem line;
+    DocumentFields::readLine(record, line, Spelling::Renamed, true);
+    line.originalItemId = optionalText(record, K::keys(K::originalItemId, Spelling::Renamed));
+    return line;
 }
 
 QJsonObject PublishingPurchaseReturnItem::toMap(const QString &returnId) const
 {
-    return QJsonObject{
-        {"id", id},
-        {"returnId", returnId},
-        {"bookId", bookId},
-        {"bookName", bookName},
-        {"quantity", quantity},
-        {"price", price},
-        {"total", total},
-        {"currencyPrice", orNull(currencyPrice)},
-        {"currencyTotal", orNull(currencyTotal)},
-        {"originalItemId", orNull(originalItemId)},
-    };
+    QJsonObject map = DocumentFields::writeLine(*this, K::returnId, returnId);
+    map.insert(K::name(K::originalItemId), orNull(originalItemId));
+    return map;
 }
 
 PublishingPurchaseReturn PublishingPurchaseReturn::fromMap(const QJsonObject &map, QList<PublishingPurchaseReturnItem> items)
@@ -49,49 +35,33 @@ PublishingPurchaseReturn PublishingPurchaseReturn::fromMap(const QJsonObject &ma
 
 PublishingPurchaseReturn PublishingPurchaseReturn::fromRecord(const Record &record, QList<PublishingPurchaseReturnItem> items)
 {
-    // The lower-case discount and factor spellings are kept here for the same reason as in
-    // the purchase invoice: the key normalisation does not rename them.
-    return PublishingPurchaseReturn{
-        .id = requiredText(record, "id"),
-        .returnNumber = integer(record, "returnNumber"),
-        .originalInvoiceId = optionalText(record, "originalInvoiceId"),
-        .originalInvoiceNumber = optionalInteger(record, "originalInvoiceNumber"),
-        .date = sharedText(record, "date"),
-        .supplierId = optionalSharedText(record, "supplierId"),
-        .supplierName = optionalSharedText(record, "supplierName"),
-        .total = real(record, "total"),
-        .cashDiscount = real(record, {"cashDiscount", "cashdiscount"}),
-        .percentageDiscount = real(record, "percentageDiscount"),
-        .netTotal = real(record, "netTotal"),
-        .currencyName = optionalSharedText(record, "currencyName"),
-        .multiplyBy = optionalReal(record, {"multiplyBy", "multiplyby"}),
-        .divideBy = optionalReal(record, {"divideBy", "divideby"}),
-        .currencyNetTotal = optionalReal(record, "currencyNetTotal"),
-        .items = std::move(items),
-        .isCash = flag(record, "isCash"),
-        .paymentSource = sharedText(record, "paymentSource", QStringLiteral("bank")),
-    };
+    constexpr Spelling s = Spelling::Renamed;
+    PublishingPurchaseReturn r;
+    r.id = requiredText(record, K::id.name);
+    r.returnNumber = integer(record, K::keys(K::returnNumber, s));
+    r.originalInvoiceId = optionalText(record, K::keys(K::originalInvoiceId, s));
+    r.originalInvoiceNumber = optionalInteger(record, K::keys(K::originalInvoiceNumber, s));
+    r.date = sharedText(record, K::date.name);
+    r.supplierId = optionalSharedText(record, K::keys(K::supplierId, s));
+    r.supplierName = optionalSharedText(record, K::keys(K::supplierName, s));
+    DocumentFields::readAmounts(record, r, s);
+    r.items = std::move(items);
+    DocumentFields::readPayment(record, r, s);
+    return r;
 }
 
 QJsonObject PublishingPurchaseReturn::toMap() const
 {
-    return QJsonObject{
-        {"id", id},
-        {"returnNumber", returnNumber},
-        {"originalInvoiceId", orNull(originalInvoiceId)},
-        {"originalInvoiceNumber", orNull(originalInvoiceNumber)},
-        {"date", date},
-        {"supplierId", orNull(supplierId)},
-        {"supplierName", orNull(supplierName)},
-        {"total", total},
-        {"cashDiscount", cashDiscount},
-        {"percentageDiscount", percentageDiscount},
-        {"netTotal", netTotal},
-        {"currencyName", orNull(currencyName)},
-        {"multiplyBy", orNull(multiplyBy)},
-        {"divideBy", orNull(divideBy)},
-        {"currencyNetTotal", orNull(currencyNetTotal)},
-        {"isCash", JsonWrite::flag(isCash)},
-        {"paymentSource", paymentSource},
+    QJsonObject map{
+        {K::name(K::id), id},
+        {K::name(K::returnNumber), returnNumber},
+        {K::name(K::originalInvoiceId), orNull(originalInvoiceId)},
+        {K::name(K::originalInvoiceNumber), orNull(originalInvoiceNumber)},
+        {K::name(K::date), date},
+        {K::name(K::supplierId), orNull(supplierId)},
+        {K::name(K::supplierName), orNull(supplierName)},
     };
+    DocumentFields::writeAmounts(map, *this);
+    DocumentFields::writePayment(map, *this);
+    return map;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The purchase return against one purchase invoice, and its lines (which carry no cost).
 // The REST client normalises the server's keys before these readers see them.
+#include "models/document_fields.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -10,16 +12,8 @@ namespace JsonRead {
 class Record;
 }
 
-struct PublishingPurchaseReturnItem
+struct PublishingPurchaseReturnItem : DocumentLine
 {
-    QString id;
-    QString bookId;
-    QString bookName;
-    int quantity = 0;
-    double price = 0;
-    double total = 0;
-    std::optional<double> currencyPrice;
-    std::optional<double> currencyTotal;
     // The id of the invoice line the books go back from (none on older returns).
     std::optional<QString> originalItemId;
 
@@ -32,8 +26,8 @@ struct PublishingPurchaseReturnItem
     bool operator==(const PublishingPurchaseReturnItem &) const = default;
 };
 
-// Built with designated initialisers, every field named.
-struct PublishingPurchaseReturn
+// Paid in cash: refunded rather than credited to the supplier's account.
+struct PublishingPurchaseReturn : DocumentAmounts, DocumentPayment
 {
     QString id;
     int returnNumber = 0;
@@ -42,17 +36,7 @@ struct PublishingPurchaseReturn
     QString date;
     std::optional<QString> supplierId;
     std::optional<QString> supplierName;
-    double total = 0;
-    double cashDiscount = 0;
-    double percentageDiscount = 0;
-    double netTotal = 0;
-    std::optional<QString> currencyName;
-    std::optional<double> multiplyBy;
-    std::optional<double> divideBy;
-    std::optional<double> currencyNetTotal;
     QList<PublishingPurchaseReturnItem> items;
-    bool isCash = false; // refunded in cash rather than credited to the supplier's account
-    QString paymentSource; // "bank" or "treasury"
 
     // As PublishingPurchaseInvoice::fromMap, with the original invoice's id and number.
     static PublishingPurchaseReturn fromMap(const QJsonObject &map, QList<PublishingPurchaseReturnItem> items);

@@ -2,10 +2,11 @@
 
 #include "models/json_read.h"
 #include "models/json_write.h"
-#include "models/sales_line_fields.h"
 
 using namespace JsonRead;
+using DocumentKeys::Spelling;
 using JsonWrite::orNull;
+namespace K = DocumentKeys;
 
 PublishingQuotationItem PublishingQuotationItem::fromMap(const QJsonObject &map)
 {
@@ -14,12 +15,14 @@ PublishingQuotationItem PublishingQuotationItem::fromMap(const QJsonObject &map)
 
 PublishingQuotationItem PublishingQuotationItem::fromRecord(const Record &record)
 {
-    return SalesLineFields::read<PublishingQuotationItem>(record, false);
+    PublishingQuotationItem line;
+    DocumentFields::readSalesLine(record, line, false);
+    return line;
 }
 
 QJsonObject PublishingQuotationItem::toMap(const QString &quotationId) const
 {
-    return SalesLineFields::write(*this, "quotationId", quotationId);
+    return DocumentFields::writeSalesLine(*this, K::quotationId, quotationId);
 }
 
 PublishingQuotation PublishingQuotation::fromMap(const QJsonObject &map, QList<PublishingQuotationItem> items)
@@ -29,41 +32,29 @@ PublishingQuotation PublishingQuotation::fromMap(const QJsonObject &map, QList<P
 
 PublishingQuotation PublishingQuotation::fromRecord(const Record &record, QList<PublishingQuotationItem> items)
 {
+    constexpr Spelling s = Spelling::AsSent;
     PublishingQuotation quotation;
-    quotation.id = text(record, "id");
-    quotation.quotationNumber = integer(record, {"quotationNumber", "quotationnumber"});
-    quotation.date = text(record, "date");
-    quotation.clientId = optionalText(record, {"clientId", "clientid"});
-    quotation.clientName = optionalText(record, {"clientName", "clientname"});
-    quotation.total = real(record, "total");
-    quotation.cashDiscount = real(record, {"cashDiscount", "cashdiscount"});
-    quotation.percentageDiscount = real(record, {"percentageDiscount", "percentagediscount"});
-    quotation.netTotal = real(record, {"netTotal", "nettotal"});
-    quotation.currencyName = optionalText(record, {"currencyName", "currencyname"});
-    quotation.multiplyBy = real(record, {"multiplyBy", "multiplyby"}, 1);
-    quotation.divideBy = real(record, {"divideBy", "divideby"}, 1);
-    quotation.currencyNetTotal = optionalReal(record, {"currencyNetTotal", "currencynettotal"});
+    quotation.id = text(record, K::id.name);
+    quotation.quotationNumber = integer(record, K::keys(K::quotationNumber, s));
+    quotation.date = text(record, K::date.name);
+    quotation.clientId = optionalText(record, K::keys(K::clientId, s));
+    quotation.clientName = optionalText(record, K::keys(K::clientName, s));
+    DocumentFields::readAmounts(record, quotation, s, {.factorsOne = true});
     quotation.items = std::move(items);
-    quotation.isConverted = integer(record, {"isConverted", "isconverted"});
+    quotation.isConverted = integer(record, K::keys(K::isConverted, s));
     return quotation;
 }
 
 QJsonObject PublishingQuotation::toMap() const
 {
-    return QJsonObject{
-        {"id", id},
-        {"quotationNumber", quotationNumber},
-        {"date", date},
-        {"clientId", orNull(clientId)},
-        {"clientName", orNull(clientName)},
-        {"total", total},
-        {"cashDiscount", cashDiscount},
-        {"percentageDiscount", percentageDiscount},
-        {"netTotal", netTotal},
-        {"currencyName", orNull(currencyName)},
-        {"multiplyBy", orNull(multiplyBy)},
-        {"divideBy", orNull(divideBy)},
-        {"currencyNetTotal", orNull(currencyNetTotal)},
-        {"isConverted", isConverted},
+    QJsonObject map{
+        {K::name(K::id), id},
+        {K::name(K::quotationNumber), quotationNumber},
+        {K::name(K::date), date},
+        {K::name(K::clientId), orNull(clientId)},
+        {K::name(K::clientName), orNull(clientName)},
+        {K::name(K::isConverted), isConverted},
     };
+    DocumentFields::writeAmounts(map, *this);
+    return map;
 }

@@ -2,6 +2,8 @@
 // The quotation and its lines: the shape of the sales invoice without payment and buyer.
 // Quotations reach the reader as the server sent them, so it accepts the lower-case
 // spellings itself.
+#include "models/document_fields.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -11,18 +13,9 @@ namespace JsonRead {
 class Record;
 }
 
-struct PublishingQuotationItem
+// Built as PublishingSaleItem; the price is kept as typed, not rounded.
+struct PublishingQuotationItem : SalesLine
 {
-    QString id;
-    QString bookId;
-    QString bookName;
-    int quantity = 0;
-    double price = 0; // as typed, not rounded
-    double total = 0;
-    std::optional<double> currencyPrice;
-    std::optional<double> currencyTotal;
-    std::optional<double> cost;
-
     // No key is required; the cost is read from "cost" only.
     static PublishingQuotationItem fromMap(const QJsonObject &map);
     static PublishingQuotationItem fromRecord(const JsonRead::Record &record);
@@ -32,21 +25,13 @@ struct PublishingQuotationItem
     bool operator==(const PublishingQuotationItem &) const = default;
 };
 
-struct PublishingQuotation
+struct PublishingQuotation : DocumentAmounts
 {
     QString id;
     int quotationNumber = 0;
     QString date;
     std::optional<QString> clientId;
     std::optional<QString> clientName;
-    double total = 0;
-    double cashDiscount = 0;
-    double percentageDiscount = 0;
-    double netTotal = 0;
-    std::optional<QString> currencyName;
-    std::optional<double> multiplyBy;
-    std::optional<double> divideBy;
-    std::optional<double> currencyNetTotal;
     QList<PublishingQuotationItem> items;
     int isConverted = 0; // 0 until the quotation has been made into a sales invoice
 

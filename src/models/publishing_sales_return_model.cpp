@@ -2,10 +2,11 @@
 
 #include "models/json_read.h"
 #include "models/json_write.h"
-#include "models/sales_line_fields.h"
 
 using namespace JsonRead;
+using DocumentKeys::Spelling;
 using JsonWrite::orNull;
+namespace K = DocumentKeys;
 
 PublishingReturnItem PublishingReturnItem::fromMap(const QJsonObject &map)
 {
@@ -14,15 +15,16 @@ PublishingReturnItem PublishingReturnItem::fromMap(const QJsonObject &map)
 
 PublishingReturnItem PublishingReturnItem::fromRecord(const Record &record)
 {
-    PublishingReturnItem line = SalesLineFields::read<PublishingReturnItem>(record, true);
-    line.originalItemId = optionalText(record, {"originalItemId", "originalitemid"});
+    PublishingReturnItem line;
+    DocumentFields::readSalesLine(record, line, true);
+    line.originalItemId = optionalText(record, K::keys(K::originalItemId, Spelling::AsSent));
     return line;
 }
 
 QJsonObject PublishingReturnItem::toMap(const QString &returnId) const
 {
-    QJsonObject map = SalesLineFields::write(*this, "returnId", returnId);
-    map.insert(QStringLiteral("originalItemId"), orNull(originalItemId));
+    QJsonObject map = DocumentFields::writeSalesLine(*this, K::returnId, returnId);
+    map.insert(K::name(K::originalItemId), orNull(originalItemId));
     return map;
 }
 
@@ -33,47 +35,33 @@ PublishingSalesReturn PublishingSalesReturn::fromMap(const QJsonObject &map, QLi
 
 PublishingSalesReturn PublishingSalesReturn::fromRecord(const Record &record, QList<PublishingReturnItem> items)
 {
-    return PublishingSalesReturn{
-        .id = text(record, "id"),
-        .returnNumber = integer(record, {"returnNumber", "returnnumber"}),
-        .originalInvoiceId = optionalText(record, {"originalInvoiceId", "originalinvoiceid"}),
-        .originalInvoiceNumber = optionalInteger(record, {"originalInvoiceNumber", "originalinvoicenumber"}),
-        .date = sharedText(record, "date"),
-        .clientId = optionalSharedText(record, {"clientId", "clientid"}),
-        .clientName = optionalSharedText(record, {"clientName", "clientname"}),
-        .total = real(record, "total"),
-        .cashDiscount = real(record, {"cashDiscount", "cashdiscount"}),
-        .percentageDiscount = real(record, {"percentageDiscount", "percentagediscount"}),
-        .netTotal = real(record, {"netTotal", "nettotal"}),
-        .currencyName = optionalSharedText(record, {"currencyName", "currencyname"}),
-        .multiplyBy = optionalReal(record, {"multiplyBy", "multiplyby"}),
-        .divideBy = optionalReal(record, {"divideBy", "divideby"}),
-        .currencyNetTotal = optionalReal(record, {"currencyNetTotal", "currencynettotal"}),
-        .items = std::move(items),
-        .isCash = flag(record, {"isCash", "iscash"}),
-        .paymentSource = sharedText(record, {"paymentSource", "paymentsource"}, QStringLiteral("bank")),
-    };
+    constexpr Spelling s = Spelling::AsSent;
+    PublishingSalesReturn r;
+    r.id = text(record, K::id.name);
+    r.returnNumber = integer(record, K::keys(K::returnNumber, s));
+    r.originalInvoiceId = optionalText(record, K::keys(K::originalInvoiceId, s));
+    r.originalInvoiceNumber = optionalInteger(record, K::keys(K::originalInvoiceNumber, s));
+    r.date = sharedText(record, K::date.name);
+    r.clientId = optionalSharedText(record, K::keys(K::clientId, s));
+    r.clientName = optionalSharedText(record, K::keys(K::clientName, s));
+    DocumentFields::readAmounts(record, r, s);
+    r.items = std::move(items);
+    DocumentFields::readPayment(record, r, s);
+    return r;
 }
 
 QJsonObject PublishingSalesReturn::toMap() const
 {
-    return QJsonObject{
-        {"id", id},
-        {"returnNumber", returnNumber},
-        {"originalInvoiceId", orNull(originalInvoiceId)},
-        {"originalInvoiceNumber", orNull(originalInvoiceNumber)},
-        {"date", date},
-        {"clientId", orNull(clientId)},
-        {"clientName", orNull(clientName)},
-        {"total", total},
-        {"cashDiscount", cashDiscount},
-        {"percentageDiscount", percentageDiscount},
-        {"netTotal", netTotal},
-        {"currencyName", orNull(currencyName)},
-        {"multiplyBy", orNull(multiplyBy)},
-        {"divideBy", orNull(divideBy)},
-        {"currencyNetTotal", orNull(currencyNetTotal)},
-        {"isCash", JsonWrite::flag(isCash)},
-        {"paymentSource", paymentSource},
+    QJsonObject map{
+        {K::name(K::id), id},
+        {K::name(K::returnNumber), returnNumber},
+        {K::name(K::originalInvoiceId), orNull(originalInvoiceId)},
+        {K::name(K::originalInvoiceNumber), orNull(originalInvoiceNumber)},
+        {K::name(K::date), date},
+        {K::name(K::clientId), orNull(clientId)},
+        {K::name(K::clientName), orNull(clientName)},
     };
+    DocumentFields::writeAmounts(map, *this);
+    DocumentFields::writePayment(map, *this);
+    return map;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The sales return against one sales invoice, and its lines. Like the sales invoice, the
 // REST client normalises the keys first and the reader accepts lower-case spellings too.
+#include "models/document_fields.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -10,17 +12,8 @@ namespace JsonRead {
 class Record;
 }
 
-struct PublishingReturnItem
+struct PublishingReturnItem : SalesLine
 {
-    QString id;
-    QString bookId;
-    QString bookName;
-    int quantity = 0;
-    double price = 0;
-    double total = 0;
-    std::optional<double> currencyPrice;
-    std::optional<double> currencyTotal;
-    std::optional<double> cost;
     // The id of the invoice line the books come back from (none on older returns).
     std::optional<QString> originalItemId;
 
@@ -33,8 +26,8 @@ struct PublishingReturnItem
     bool operator==(const PublishingReturnItem &) const = default;
 };
 
-// Built with designated initialisers, every field named.
-struct PublishingSalesReturn
+// Paid in cash: refunded rather than credited to the client's account.
+struct PublishingSalesReturn : DocumentAmounts, DocumentPayment
 {
     QString id;
     int returnNumber = 0;
@@ -43,17 +36,7 @@ struct PublishingSalesReturn
     QString date;
     std::optional<QString> clientId;
     std::optional<QString> clientName;
-    double total = 0;
-    double cashDiscount = 0;
-    double percentageDiscount = 0;
-    double netTotal = 0;
-    std::optional<QString> currencyName;
-    std::optional<double> multiplyBy;
-    std::optional<double> divideBy;
-    std::optional<double> currencyNetTotal;
     QList<PublishingReturnItem> items;
-    bool isCash = false; // refunded in cash rather than credited to the client's account
-    QString paymentSource; // "bank" or "treasury"
 
     // The lines are read first by the caller. No key is required; the currency fields are
     // none when absent; paymentSource defaults to "bank".

@@ -1,6 +1,7 @@
 #include "services/api_client.h"
 
 #include "build_config.h"
+#include "models/document_keys.h"
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "services/file_logger.h"
@@ -265,46 +266,10 @@ QString secondsText(int ms)
     return QString::number(ms / 1000.0, 'g', 6);
 }
 
+// The documents' key table holds the renaming.
 const QHash<QString, QString> &serverKeyNames()
 {
-    static const QHash<QString, QString> names{
-        {"clientid", "clientId"},
-        {"clientname", "clientName"},
-        {"supplierid", "supplierId"},
-        {"suppliername", "supplierName"},
-        {"invoicenumber", "invoiceNumber"},
-        {"returnnumber", "returnNumber"},
-        {"originalinvoiceid", "originalInvoiceId"},
-        {"originalinvoicenumber", "originalInvoiceNumber"},
-        {"percentagediscount", "percentageDiscount"},
-        {"valuediscount", "cashDiscount"},
-        {"nettotal", "netTotal"},
-        {"currencyname", "currencyName"},
-        {"currencyrate", "multiplyBy"},
-        {"currencynettotal", "currencyNetTotal"},
-        {"iscash", "isCash"},
-        {"paymentsource", "paymentSource"},
-        {"buyername", "buyerName"},
-        {"buyerphone", "buyerPhone"},
-        {"bookid", "bookId"},
-        {"bookname", "bookName"},
-        {"categoryid", "categoryId"},
-        {"categoryname", "categoryName"},
-        {"authorname", "authorName"},
-        {"publicationyear", "publicationYear"},
-        {"depositnumber", "depositNumber"},
-        {"publisherid", "publisherId"},
-        {"publishername", "publisherName"},
-        {"coverpath", "coverPath"},
-        {"sellingprice", "sellingPrice"},
-        {"invoiceid", "invoiceId"},
-        {"invoicedate", "invoiceDate"},
-        {"invoicetotal", "invoiceTotal"},
-        {"returnid", "returnId"},
-        {"currencyprice", "currencyPrice"},
-        {"currencytotal", "currencyTotal"},
-    };
-    return names;
+    return DocumentKeys::renamings();
 }
 
 // Whether a key of the object is one the server spells otherwise. The objects of a list

@@ -135,7 +135,8 @@ private slots:
         // With a currency chosen a foreign posting counts in its own currency.
         QCOMPARE(totals(rows, QStringLiteral("USD")), (Totals{110, 250}));
         QCOMPARE(poundTotals(rows).balance(), 330.0);
-        QCOMPARE(depositText(usd), QStringLiteral("10 USD"));
+        // The row shows the pounds its totals add beside its own currency.
+        QCOMPARE(depositText(usd), QStringLiteral("10 USD (480 ج.م)"));
         QCOMPARE(withdrawalText(usd), QStringLiteral("-"));
         QCOMPARE(withdrawalText(row("w", 0, 250.5)), QStringLiteral("251"));
         QCOMPARE(currencyChoices(rows), (QStringList{"الكل", "ج.م", "USD"}));

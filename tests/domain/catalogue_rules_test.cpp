@@ -459,8 +459,9 @@ private slots:
         QCOMPARE(f.salesReturned.copies, qint64(2));
         QCOMPARE(f.salesReturned.titles, 1);
         QCOMPARE(f.purchaseReturned.copies, qint64(2));
-        QCOMPARE(CatalogueStatistics::moneyText(f.income), QStringLiteral("100 ج.م"));
-        QCOMPARE(CatalogueStatistics::moneyText(f.net()), QStringLiteral("-200 ج.م"));
+        QCOMPARE(f.treasury.size(), 1);
+        QCOMPARE(CatalogueStatistics::moneyText(f.treasury.at(0).income), QStringLiteral("100 ج.م"));
+        QCOMPARE(CatalogueStatistics::moneyText(f.treasury.at(0).balance()), QStringLiteral("-200 ج.م"));
         QCOMPARE(f.balance(), -300.0);
         QCOMPARE(f.bestSellers.at(0).bookId, QStringLiteral("A"));
         QCOMPARE(f.bestSellers.at(0).copies, qint64(4));

@@ -10,6 +10,19 @@
 
 using PrintedDocument::Amounts;
 
+namespace {
+Amounts amounts(double total, double net, std::optional<QString> currency = {}, std::optional<double> multiplyBy = {},
+                std::optional<double> divideBy = {}, std::optional<double> currencyNet = {})
+{
+    return Amounts{.total = total,
+                   .netTotal = net,
+                   .currencyName = std::move(currency),
+                   .multiplyBy = multiplyBy,
+                   .divideBy = divideBy,
+                   .currencyNetTotal = currencyNet};
+}
+} // namespace
+
 class PrintedFiguresTest : public QObject
 {
     Q_OBJECT
@@ -54,22 +67,23 @@ private slots:
         QTest::addColumn<bool>("discountShown");
         QTest::addColumn<QString>("words");
         const QString usd = QStringLiteral("دولار");
-        QTest::newRow("pounds 1000 / 900") << Amounts{1000, 900} << 1000.0 << 900.0 << 10 << true
-                                           << "فقط تسعمائة جنيه مصري لا غير";
-        QTest::newRow("no discount") << Amounts{500, 500} << 500.0 << 500.0 << 0 << false << "فقط خمسمائة جنيه مصري لا غير";
-        QTest::newRow("total 0") << Amounts{0, 0} << 0.0 << 0.0 << 0 << false << "صفر جنيه مصري لا غير";
-        QTest::newRow("currency net stored") << Amounts{5000, 4500, usd, 1, 50, 90} << 100.0 << 90.0 << 10 << true
-                                             << "فقط تسعون دولار لا غير";
-        QTest::newRow("currency net absent") << Amounts{5000, 4500, usd, 1, 50, std::nullopt} << 100.0 << 90.0 << 10
-                                             << true << "فقط تسعون دولار لا غير";
-        QTest::newRow("currency net 0") << Amounts{5000, 4500, usd, 1, 50, 0.0} << 100.0 << 90.0 << 10 << true
+        QTest::newRow("pounds 1000 / 900")
+            << amounts(1000, 900) << 1000.0 << 900.0 << 10 << true << "فقط تسعمائة جنيه مصري لا غير";
+        QTest::newRow("no discount") << amounts(500, 500) << 500.0 << 500.0 << 0 << false
+                                     << "فقط خمسمائة جنيه مصري لا غير";
+        QTest::newRow("total 0") << amounts(0, 0) << 0.0 << 0.0 << 0 << false << "صفر جنيه مصري لا غير";
+        QTest::newRow("currency net stored")
+            << amounts(5000, 4500, usd, 1, 50, 90) << 100.0 << 90.0 << 10 << true << "فقط تسعون دولار لا غير";
+        QTest::newRow("currency net absent")
+            << amounts(5000, 4500, usd, 1, 50, std::nullopt) << 100.0 << 90.0 << 10 << true << "فقط تسعون دولار لا غير";
+        QTest::newRow("currency net 0") << amounts(5000, 4500, usd, 1, 50, 0.0) << 100.0 << 90.0 << 10 << true
                                         << "فقط تسعون دولار لا غير";
-        QTest::newRow("divisor 0 counts 1") << Amounts{100, 100, usd, 2, 0, std::nullopt} << 200.0 << 200.0 << 0
-                                            << false << "فقط مائتان دولار لا غير";
-        QTest::newRow("empty currency name is pounds") << Amounts{100, 90, QString(), 1, 50, std::nullopt} << 100.0
+        QTest::newRow("divisor 0 counts 1")
+            << amounts(100, 100, usd, 2, 0, std::nullopt) << 200.0 << 200.0 << 0 << false << "فقط مائتان دولار لا غير";
+        QTest::newRow("empty currency name is pounds") << amounts(100, 90, QString(), 1, 50, std::nullopt) << 100.0
                                                        << 90.0 << 10 << true << "فقط تسعون جنيه مصري لا غير";
-        QTest::newRow("tiny discount rounds to 0 percent") << Amounts{1000, 999} << 1000.0 << 999.0 << 0 << false
-                                                            << "فقط تسعمائة و تسعة و تسعون جنيه مصري لا غير";
+        QTest::newRow("tiny discount rounds to 0 percent")
+            << amounts(1000, 999) << 1000.0 << 999.0 << 0 << false << "فقط تسعمائة و تسعة و تسعون جنيه مصري لا غير";
     }
     void totals()
     {

@@ -204,9 +204,16 @@ void PublishingStatisticsPage::recompute()
     set(QStringLiteral("الكتب المشتراة"), copiesText(f.bought.copies), titlesText(f.bought.titles));
     set(QStringLiteral("مرتجعات المبيعات"), copiesText(f.salesReturned.copies), titlesText(f.salesReturned.titles));
     set(QStringLiteral("مرتجعات المشتريات"), copiesText(f.purchaseReturned.copies), titlesText(f.purchaseReturned.titles));
-    set(QStringLiteral("الإيرادات"), moneyText(f.income), QString());
-    set(QStringLiteral("المصروفات"), moneyText(f.expenses), QString());
-    set(QStringLiteral("الأرباح والصافي"), moneyText(f.net()), QString());
+    // One line per currency: a foreign amount is never added into pounds.
+    QStringList income, expenses, net;
+    for (const HouseTreasury::Totals &t : f.treasury) {
+        income << moneyText(t.income, t.currency);
+        expenses << moneyText(t.expenses, t.currency);
+        net << moneyText(t.balance(), t.currency);
+    }
+    set(QStringLiteral("الإيرادات"), income.join(QLatin1Char('\n')), QString());
+    set(QStringLiteral("المصروفات"), expenses.join(QLatin1Char('\n')), QString());
+    set(QStringLiteral("الأرباح والصافي"), net.join(QLatin1Char('\n')), QString());
     set(QStringLiteral("إجمالي الإيداعات"), moneyText(f.deposits), QString());
     set(QStringLiteral("إجمالي السحوبات"), moneyText(f.withdrawals), QString());
     set(QStringLiteral("الرصيد الحالي"), moneyText(f.balance()), QString());

@@ -267,6 +267,9 @@ void PartyRegister::showImportErrors(const QStringList &errors, int saved, int t
     auto *lead = new QLabel(leadText, dialog);
     lead->setObjectName(QStringLiteral("ImportLead"));
     lead->setWordWrap(true);
+    // A wrapped right-to-left line that nearly fills the label is drawn a pixel or two past its
+    // edge (the final "ة" of a line was cut): leave room for it.
+    lead->setContentsMargins(4, 0, 4, 0);
     dialog->contentLayout()->addWidget(lead);
     QStringList lines;
     for (const QString &error : errors)

@@ -155,6 +155,9 @@ PartyStatementPage::PartyStatementPage(Side side, QWidget *parent)
 
     fillParties();
     rebuild();
+    // A document saved while no statement was open leaves the store's movements behind the
+    // server's: read them again on opening.
+    followMovements();
     // The cash tag needs the invoices: load them once when the store has none.
     QPointer<PublishingProvider> store(m_store);
     if (isClients(side) && m_store->salesInvoices().isEmpty())

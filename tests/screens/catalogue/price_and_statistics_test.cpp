@@ -8,11 +8,12 @@
 #include "screens/catalogue/price_change_page.h"
 #include "screens/catalogue/publishing_statistics_page.h"
 #include "support/day_picker.h"
+#include "support/record_builders.h"
 #include "support/scripted_server.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
-#include "widgets/elided_label.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/elided_label.h"
 #include "widgets/kit/filter_bar.h"
 
 #include <QCalendarWidget>
@@ -300,6 +301,55 @@ private slots:
         QCOMPARE(page->cardValue(QStringLiteral("الكتب المباعة")), QStringLiteral("5 نسخة"));
         // Cash sales paid into the treasury show as income.
         QVERIFY(!page->cardValue(QStringLiteral("الإيرادات")).isEmpty());
+    }
+
+    // Treasury movements in a foreign currency are totalled apart, never added into pounds;
+    // the bank's cards stay in pounds, the currency the bank account is kept in.
+    void treasuryCardsKeepEachCurrency()
+    {
+        Fixture f;
+        namespace Records = TestSupport::Records;
+        TestSupport::await(ApiService::addClient(Records::client()));
+        TestSupport::await(ApiService::saveSalesInvoice(Records::salesInvoice(), {})); // 300 pounds into the treasury
+        PublishingSalesInvoice dollars = Records::salesInvoice();
+        dollars.id = QStringLiteral("inv-usd");
+        dollars.invoiceNumber = 18;
+        dollars.netTotal = dollars.total = 1000;
+        dollars.currencyName = QStringLiteral("USD");
+        dollars.currencyNetTotal = 20;
+        TestSupport::await(ApiService::saveSalesInvoice(dollars, {}));
+        PublishingPurchaseInvoice bought = Records::purchaseInvoice();
+        bought.isCash = true;
+        bought.paymentSource = QStringLiteral("treasury");
+        bought.netTotal = bought.total = 250;
+        bought.currencyName = QStringLiteral("USD");
+        bought.currencyNetTotal = 5;
+        TestSupport::await(ApiService::savePurchaseInvoice(bought, {}));
+        BankDirectTransaction deposit{.accountIdentity = QStringLiteral("misc"),
+                                      .amount = 70,
+                                      .date = QStringLiteral("2025-01-02 09:00"),
+                                      .isRevenue = true,
+                                      .statement = QStringLiteral("إيداع")};
+        TestSupport::await(f.store()->addBankDirectTransaction(deposit));
+        TestSupport::await(f.store()->init());
+
+        PublishingStatisticsPage *page = f.open<PublishingStatisticsPage>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->cardValue(QStringLiteral("إجمالي الإيداعات")), QStringLiteral("70 ج.م"));
+        QCOMPARE(page->cardValue(QStringLiteral("الإيرادات")), QStringLiteral("300 ج.م\n20 USD"));
+        QCOMPARE(page->cardValue(QStringLiteral("المصروفات")), QStringLiteral("0 ج.م\n5 USD"));
+        QCOMPARE(page->cardValue(QStringLiteral("الأرباح والصافي")), QStringLiteral("300 ج.م\n15 USD"));
+        // Each line is shown whole in its card.
+        for (const QString &label : {QStringLiteral("الإيرادات"), QStringLiteral("الأرباح والصافي")}) {
+            QLabel *value = page->findChildren<QLabel *>().value(0);
+            for (QLabel *l : page->findChildren<QLabel *>())
+                if (l->text() == page->cardValue(label)) value = l;
+            QVERIFY(value->height() >= value->heightForWidth(value->width()));
+        }
+
+        // A period without the foreign movements shows pounds alone.
+        page->setPeriod(QDate(2025, 1, 5), QDate(2025, 1, 6));
+        QCOMPARE(page->cardValue(QStringLiteral("الإيرادات")), QStringLiteral("0 ج.م"));
     }
 
     // A name of thousands of letters is cut with "…" in its card, whole in its tool tip; the

@@ -315,6 +315,56 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("250.00")));
     }
 
+    // The bank account is kept in pounds: a dollar sale's row shows its dollars and the pounds
+    // it was booked at, which is what the totals with every currency add and what is printed.
+    void bankForeignRowAgreesWithItsTotals()
+    {
+        MoneySession s;
+        RecordingPrintService printer;
+        PrintService::setInstance(&printer);
+        await(ApiService::addClient(Records::client()));
+        PublishingSalesInvoice dollars = Records::salesInvoice();
+        dollars.id = QStringLiteral("inv-usd");
+        dollars.paymentSource = QStringLiteral("bank");
+        dollars.netTotal = dollars.total = 380;
+        dollars.currencyName = QStringLiteral("دولار");
+        dollars.currencyNetTotal = 8;
+        await(ApiService::saveSalesInvoice(dollars, {}));
+        BankDirectTransaction deposit{.accountIdentity = QStringLiteral("misc"),
+                                      .amount = 100,
+                                      .date = QStringLiteral("2025-01-03 09:00"),
+                                      .isRevenue = true,
+                                      .statement = QStringLiteral("إيداع")};
+        await(s.store()->addBankDirectTransaction(deposit));
+        auto *page = s.open<BankTransactionsPage>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->shownRows().size(), 2);
+        const int sale = rowWithText(page, BankTransactionsPage::Type, QStringLiteral("مبيعات"));
+        QVERIFY(sale >= 0);
+        QCOMPARE(cell(page, sale, BankTransactionsPage::Deposit), QStringLiteral("8 دولار (380 ج.م)"));
+        QCOMPARE(cell(page, 1 - sale, BankTransactionsPage::Deposit), QStringLiteral("100"));
+        QCOMPARE(figuresOf(page->depositsFigure(), page->withdrawalsFigure(), page->balanceFigure()),
+                 (QStringList{"480 ج.م", "0 ج.م", "480 ج.م"}));
+        // The cell is shown whole.
+        QTableView *table = page->table();
+        const QString shown = cell(page, sale, BankTransactionsPage::Deposit);
+        QVERIFY(table->columnWidth(BankTransactionsPage::Deposit) >= table->fontMetrics().horizontalAdvance(shown));
+
+        chooseText(page->currencyFilter(), QStringLiteral("دولار"));
+        QCOMPARE(page->shownRows().size(), 1);
+        QCOMPARE(figuresOf(page->depositsFigure(), page->withdrawalsFigure(), page->balanceFigure()),
+                 (QStringList{"8 دولار", "0 دولار", "8 دولار"}));
+
+        // On paper, in pounds as the account holds them.
+        chooseText(page->currencyFilter(), QStringLiteral("الكل"));
+        clickThroughWindow(page->printButton());
+        QTRY_COMPARE(printer.printed.size(), 1);
+        PrintService::setInstance(nullptr);
+        const QString text = printedText(printer);
+        QVERIFY2(text.contains(QStringLiteral("380.00")) || text.contains(QStringLiteral("00.380")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("480.00")) || text.contains(QStringLiteral("00.480")), qPrintable(text));
+    }
+
     void statementFiguresPerCurrency()
     {
         MoneySession s;
@@ -425,11 +475,14 @@ private slots:
         dollars.currencyName = QStringLiteral("USD");
         dollars.currencyNetTotal = 50;
         await(ApiService::saveSalesInvoice(dollars, {}));
-        HouseTransaction in = Records::houseTransaction();
-        in.id = QStringLiteral("h-usd");
-        in.amount = 100;
-        in.currencyName = QStringLiteral("USD");
-        await(ApiService::addHouseTransaction(in));
+        // Dollars reach the treasury with the documents paid through it.
+        PublishingSalesInvoice cashDollars = Records::salesInvoice();
+        cashDollars.id = QStringLiteral("inv-usd-cash");
+        cashDollars.invoiceNumber = 18;
+        cashDollars.clientId.reset();
+        cashDollars.currencyName = QStringLiteral("USD");
+        cashDollars.currencyNetTotal = 100;
+        await(ApiService::saveSalesInvoice(cashDollars, {}));
 
         auto *statement = s.open<PublishingClientTreasuryPage>();
         QVERIFY(statement);
@@ -469,16 +522,21 @@ private slots:
         MoneySession s;
         RecordingPrintService printer;
         PrintService::setInstance(&printer);
-        HouseTransaction pounds = Records::houseTransaction(); // income 250, no currency
-        HouseTransaction dollarsIn = pounds;
-        dollarsIn.id = QStringLiteral("h-usd-in");
-        dollarsIn.amount = 100;
+        await(ApiService::addHouseTransaction(Records::houseTransaction())); // income 250, no currency
+        // Dollars come and go with cash documents paid through the treasury.
+        PublishingSalesInvoice dollarsIn = Records::salesInvoice();
+        dollarsIn.clientId.reset();
+        dollarsIn.netTotal = dollarsIn.total = 5000;
         dollarsIn.currencyName = QStringLiteral("USD");
-        HouseTransaction dollarsOut = dollarsIn;
-        dollarsOut.id = QStringLiteral("h-usd-out");
-        dollarsOut.type = QStringLiteral("مصاريف");
-        dollarsOut.amount = 40;
-        for (const HouseTransaction &m : {pounds, dollarsIn, dollarsOut}) await(ApiService::addHouseTransaction(m));
+        dollarsIn.currencyNetTotal = 100;
+        await(ApiService::saveSalesInvoice(dollarsIn, {}));
+        PublishingPurchaseInvoice dollarsOut = Records::purchaseInvoice();
+        dollarsOut.isCash = true;
+        dollarsOut.paymentSource = QStringLiteral("treasury");
+        dollarsOut.netTotal = dollarsOut.total = 2000;
+        dollarsOut.currencyName = QStringLiteral("USD");
+        dollarsOut.currencyNetTotal = 40;
+        await(ApiService::savePurchaseInvoice(dollarsOut, {}));
         auto *page = s.open<HouseTreasuryPage>();
         QVERIFY(page);
         QTRY_COMPARE(page->shownMovements().size(), 3);
@@ -779,6 +837,25 @@ private slots:
         QCOMPARE(cell(page, 0, PartyStatementPage::Type), type);
         QCOMPARE(cell(page, 0, PartyStatementPage::Party), QStringLiteral("مكتبة النور"));
         QVERIFY(!page->emptyLabel()->isVisible());
+    }
+
+    // An invoice saved while no statement is open shows when the statement is opened next,
+    // without pressing refresh.
+    void clientStatementOpenedAfterAnInvoiceShowsIt()
+    {
+        MoneySession s;
+        await(ApiService::addClient(Records::client()));
+        await(s.store()->init());
+        PublishingSalesInvoice invoice = Records::salesInvoice();
+        invoice.isCash = false;
+        await(s.store()->addPublishingInvoice(invoice));
+        QVERIFY(s.store()->clientTransactions().isEmpty()); // the save reads the invoices, not the movements
+        auto *page = s.open<PublishingClientTreasuryPage>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->rows().size(), 1);
+        QCOMPARE(cell(page, 0, PartyStatementPage::Type), QStringLiteral("فاتورة مبيعات"));
+        QCOMPARE(figuresOf(page->debitFigure(), page->creditFigure(), page->balanceFigure()),
+                 (QStringList{"300 ج.م", "0 ج.م", "300 ج.م"}));
     }
 
     // The treasury and bank dialogs: as wide as the program's form dialogs, a filled save

@@ -313,8 +313,18 @@ private slots:
     // The server takes the first row and refuses the second (a scripted server answers so,
     // as the real one refuses no well-formed row): the dialog says how many were saved and
     // which row failed and why, and nowhere that nothing was saved.
+    void importStoppedPartWaySaysWhatWasSaved_data()
+    {
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<int>("total");
+        QTest::newRow("1 of 3") << 1 << 3;
+        // A lead whose second line nearly fills the dialog (as seen in use).
+        QTest::newRow("191 of 1500") << 191 << 1500;
+    }
     void importStoppedPartWaySaysWhatWasSaved()
     {
+        QFETCH(int, saved);
+        QFETCH(int, total);
         TestSupport::ScriptedServer server; // outlives the client's connections
         Environment env;
         scriptLogin(server, QStringLiteral("admin"), {});
@@ -326,22 +336,37 @@ private slots:
         auto *page = new PublishingClientsPage;
         app.navigator()->replace(page);
         QTRY_VERIFY(!app.publishingProvider()->isLoading());
-        server.script(QStringLiteral("POST"), QStringLiteral("/api/clients"), 201, "{}");
+        for (int i = 0; i < saved; ++i)
+            server.script(QStringLiteral("POST"), QStringLiteral("/api/clients"), 201, "{}");
         server.script(QStringLiteral("POST"), QStringLiteral("/api/clients"), 400,
                       json(QJsonObject{{QStringLiteral("error"), QStringLiteral("رقم الموبايل غير صالح")}}));
 
         QTemporaryDir dir;
-        await(page->importFile(workbook(dir, QStringLiteral("three.xlsx"), {"دار أ", "دار ب", "دار ج"})));
+        QStringList names;
+        for (int i = 0; i < total; ++i)
+            names << QStringLiteral("دار %1").arg(i + 1);
+        await(page->importFile(workbook(dir, QStringLiteral("rows.xlsx"), names)));
         QDialog *errors = nullptr;
         QTRY_VERIFY((errors = openDialog<QDialog>()) != nullptr);
         QCOMPARE(errors->objectName(), QStringLiteral("ImportErrorsDialog"));
-        QCOMPARE(errors->findChild<QLabel *>(QStringLiteral("ImportLead"))->text(),
-                 QStringLiteral("تم حفظ 1 من 3 صفوف، ثم توقف الاستيراد عند الخطأ التالي. "
-                                "احذف الصفوف المحفوظة من الملف قبل المحاولة مرة أخرى:"));
+        auto *lead = errors->findChild<QLabel *>(QStringLiteral("ImportLead"));
+        QCOMPARE(lead->text(), QStringLiteral("تم حفظ %1 من %2 صفوف، ثم توقف الاستيراد عند الخطأ التالي. "
+                                              "احذف الصفوف المحفوظة من الملف قبل المحاولة مرة أخرى:")
+                                   .arg(saved)
+                                   .arg(total));
         const QString listed = errors->findChild<QLabel *>(QStringLiteral("ErrorsList"))->text();
-        QVERIFY2(listed.contains(QStringLiteral("• الصف 3: Exception: رقم الموبايل غير صالح")), qPrintable(listed));
+        QVERIFY2(listed.contains(QStringLiteral("• الصف %1: Exception: رقم الموبايل غير صالح").arg(saved + 2)),
+                 qPrintable(listed));
         QVERIFY(!labelsOf(errors).contains(QStringLiteral("لم يتم حفظ أي بيانات")));
-        QCOMPARE(countRequests(server, QStringLiteral("POST"), QStringLiteral("/api/clients")), 2);
+        QCOMPARE(countRequests(server, QStringLiteral("POST"), QStringLiteral("/api/clients")), saved + 1);
+        // No letter of the wrapped lead is cut at the label's edges.
+        QVERIFY(QTest::qWaitForWindowExposed(errors));
+        const QImage shot = lead->grab().toImage();
+        const QRgb background = shot.pixel(shot.width() / 2, shot.height() - 1);
+        for (int x : {0, shot.width() - 1})
+            for (int y = 0; y < shot.height(); ++y)
+                QVERIFY2(qGray(shot.pixel(x, y)) >= qGray(background) - 40,
+                         qPrintable(QStringLiteral("ink at x=%1 y=%2").arg(x).arg(y)));
     }
 
     void templateIsWrittenAndOfferedToOpen()

@@ -1,0 +1,96 @@
+#include "models/document_fields.h"
+
+#include "models/json_read.h"
+#include "models/json_write.h"
+
+namespace DocumentFields {
+
+namespace K = DocumentKeys;
+using JsonWrite::orNull;
+
+void readAmounts(const JsonRead::Record &record, DocumentAmounts &a, Spelling s, AmountsDefaults defaults)
+{
+    using namespace JsonRead;
+    a.total = real(record, K::keys(K::total, s));
+    a.cashDiscount = real(record, K::keys(K::cashDiscount, s));
+    a.percentageDiscount = real(record, K::keys(K::percentageDiscount, s));
+    a.netTotal = real(record, K::keys(K::netTotal, s));
+    a.currencyName = optionalSharedText(record, K::keys(K::currencyName, s));
+    if (defaults.factorsOne) {
+        a.multiplyBy = real(record, K::keys(K::multiplyBy, s), 1);
+        a.divideBy = real(record, K::keys(K::divideBy, s), 1);
+    } else {
+        a.multiplyBy = optionalReal(record, K::keys(K::multiplyBy, s));
+        a.divideBy = optionalReal(record, K::keys(K::divideBy, s));
+    }
+    a.currencyNetTotal = defaults.currencyNetZero ? real(record, K::keys(K::currencyNetTotal, s), 0)
+                                                  : optionalReal(record, K::keys(K::currencyNetTotal, s));
+}
+
+void writeAmounts(QJsonObject &map, const DocumentAmounts &a)
+{
+    map.insert(K::name(K::total), a.total);
+    map.insert(K::name(K::cashDiscount), a.cashDiscount);
+    map.insert(K::name(K::percentageDiscount), a.percentageDiscount);
+    map.insert(K::name(K::netTotal), a.netTotal);
+    map.insert(K::name(K::currencyName), orNull(a.currencyName));
+    map.insert(K::name(K::multiplyBy), orNull(a.multiplyBy));
+    map.insert(K::name(K::divideBy), orNull(a.divideBy));
+    map.insert(K::name(K::currencyNetTotal), orNull(a.currencyNetTotal));
+}
+
+void readPayment(const JsonRead::Record &record, DocumentPayment &payment, Spelling s)
+{
+    payment.isCash = JsonRead::flag(record, K::keys(K::isCash, s));
+    payment.paymentSource = JsonRead::sharedText(record, K::keys(K::paymentSource, s), QStringLiteral("bank"));
+}
+
+void writePayment(QJsonObject &map, const DocumentPayment &payment)
+{
+    map.insert(K::name(K::isCash), JsonWrite::flag(payment.isCash));
+    map.insert(K::name(K::paymentSource), payment.paymentSource);
+}
+
+void readLine(const JsonRead::Record &record, DocumentLine &line, Spelling s, bool idRequired)
+{
+    using namespace JsonRead;
+    line.id = idRequired ? requiredText(record, K::keys(K::id, s)) : text(record, K::keys(K::id, s));
+    line.bookId = sharedText(record, K::keys(K::bookId, s));
+    line.bookName = sharedText(record, K::keys(K::bookName, s));
+    line.quantity = integer(record, K::keys(K::quantity, s));
+    line.price = real(record, K::keys(K::price, s));
+    line.total = real(record, K::keys(K::total, s));
+    line.currencyPrice = optionalReal(record, K::keys(K::currencyPrice, s));
+    line.currencyTotal = optionalReal(record, K::keys(K::currencyTotal, s));
+}
+
+QJsonObject writeLine(const DocumentLine &line, const DocumentKeys::Key &parentKey, const QString &parentId)
+{
+    QJsonObject map;
+    map.insert(K::name(K::id), line.id);
+    map.insert(K::name(parentKey), parentId);
+    map.insert(K::name(K::bookId), line.bookId);
+    map.insert(K::name(K::bookName), line.bookName);
+    map.insert(K::name(K::quantity), line.quantity);
+    map.insert(K::name(K::price), line.price);
+    map.insert(K::name(K::total), line.total);
+    map.insert(K::name(K::currencyPrice), orNull(line.currencyPrice));
+    map.insert(K::name(K::currencyTotal), orNull(line.currencyTotal));
+    return map;
+}
+
+void readSalesLine(const JsonRead::Record &record, SalesLine &line, bool costFallback)
+{
+    readLine(record, line, Spelling::AsSent, false);
+    line.cost = costFallback ? JsonRead::optionalReal(record, {K::cost.name, K::oldCost.name})
+                             : JsonRead::optionalReal(record, K::cost.name);
+}
+
+QJsonObject writeSalesLine(const SalesLine &line, const DocumentKeys::Key &parentKey, const QString &parentId)
+{
+    QJsonObject map = writeLine(line, parentKey, parentId);
+    map.insert(K::name(K::cost), orNull(line.cost));
+    return map;
+}
+
+} // namespace DocumentFields
