@@ -2,13 +2,13 @@
 // full paint with 10,000 books and 2,000 clients, and each keystroke of a typed book search
 // (the handler runs inside the key event, so a key's time is the time until it returns).
 //   editor_bench [books] [clients] [runs]
-#include "bench_support.h"
 #include "app/my_app.h"
+#include "bench_support.h"
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "platform/user_folders.h"
 #include "providers/publishing_provider.h"
-#include "screens/sales/sales_document_editor.h"
+#include "screens/sales/sales_invoice_editor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,7 +33,6 @@ QString id()
 SalesDocumentEditor::Setup setup(int books, int clients)
 {
     SalesDocumentEditor::Setup s;
-    s.kind = SalesDocumentEditor::Kind::SalesInvoice;
     s.number = 1;
     s.openedAt = QDateTime::currentDateTime();
     for (int c = 0; c < 40; ++c)
@@ -86,7 +85,7 @@ int main(int argc, char **argv)
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer timer;
         timer.start();
-        auto *editor = new SalesDocumentEditor(app.window(), app.publishingProvider(), data);
+        auto *editor = new SalesInvoiceEditor(app.window(), app.publishingProvider(), data);
         editor->show();
         (void)editor->grab();
         open.push_back(double(timer.nsecsElapsed()) / 1e6);

@@ -189,4 +189,10 @@ std::optional<QString> salesPartyRule(bool hasClient, bool walkIn, const QString
     }
     return std::nullopt;
 }
+
+std::optional<QString> quotationPartyRule(bool hasClient)
+{
+    if (!hasClient) return QStringLiteral("اسم العميل إجباري - يجب اختيار عميل قبل حفظ عرض السعر.");
+    return std::nullopt;
+}
 } // namespace EditorTexts

@@ -126,4 +126,6 @@ namespace EditorTexts {
 // walkIn: the "بيع للجمهور" box; hasClient: a client is chosen.
 std::optional<QString> salesPartyRule(bool hasClient, bool walkIn, const QString &buyerName,
                                       const QString &buyerPhone);
+// Alert of a quotation saved without a client.
+std::optional<QString> quotationPartyRule(bool hasClient);
 } // namespace EditorTexts

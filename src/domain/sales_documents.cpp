@@ -234,4 +234,26 @@ QList<EditorLine> editorLines(const QList<PublishingSaleItem> &items, bool keepC
     return lines;
 }
 
+QList<EditorLine> quotationLinesAfterImport(const QList<EditorLine> &held, const QList<PublishingSaleItem> &imported,
+                                            const IdMaker &newId)
+{
+    QList<EditorLine> lines = held;
+    QSet<QString> books;
+    for (const EditorLine &line : held)
+        books.insert(line.bookId);
+    for (const PublishingSaleItem &item : imported) {
+        if (books.contains(item.bookId)) continue;
+        books.insert(item.bookId);
+        lines.append(EditorLine{newId(), item.bookId, item.bookName, item.quantity, item.price, item.total, {}});
+    }
+    return lines;
+}
+
+std::optional<int> walkInClientIndex(const QList<PublishingClient> &clients)
+{
+    for (int i = 0; i < clients.size(); ++i)
+        if (clients.at(i).companyName == QStringLiteral("عميل نقدى")) return i;
+    return std::nullopt;
+}
+
 } // namespace SalesDocuments

@@ -95,4 +95,13 @@ std::optional<QString> firstBadImportRow(const QList<SalesItemsRow> &rows, const
 // Import lines as editor lines (a quotation's carry no cost).
 QList<EditorLine> editorLines(const QList<PublishingSaleItem> &items, bool keepCost);
 
+// A quotation's lines after an import: `held` and then each imported book it does not hold
+// yet (nor took from an earlier row), under a new id and without cost.
+QList<EditorLine> quotationLinesAfterImport(const QList<EditorLine> &held, const QList<PublishingSaleItem> &imported,
+                                            const IdMaker &newId);
+
+// The client a walk-in sale is booked to: the first named exactly "عميل نقدى"; none when
+// there is no such client.
+std::optional<int> walkInClientIndex(const QList<PublishingClient> &clients);
+
 } // namespace SalesDocuments

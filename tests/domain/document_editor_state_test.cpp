@@ -239,6 +239,20 @@ private slots:
         QCOMPARE(EditorTexts::salesPartyRule(hasClient, walkIn, name, phone).value_or(QString()), message);
     }
 
+    void quotationParty_data()
+    {
+        QTest::addColumn<bool>("hasClient");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("client chosen") << true << "";
+        QTest::newRow("no client") << false << "اسم العميل إجباري - يجب اختيار عميل قبل حفظ عرض السعر.";
+    }
+    void quotationParty()
+    {
+        QFETCH(bool, hasClient);
+        QFETCH(QString, message);
+        QCOMPARE(EditorTexts::quotationPartyRule(hasClient).value_or(QString()), message);
+    }
+
     void belowCostUsesTheBooksCost()
     {
         DocumentEditorState state(Kind::SalesInvoice, {{QStringLiteral("b1"), 95.0}});

@@ -300,6 +300,75 @@ private slots:
         const QList<SalesDocuments::SalesItemsRow> rows{{QStringLiteral("SalesItems"), 7, QStringLiteral("أ"), quantity}};
         QCOMPARE(SalesDocuments::firstBadImportRow(rows, books, checkStock).value_or(QString()), message);
     }
+
+    // A quotation's import skips books it already holds, and books of earlier rows.
+    void quotationImportSkipsHeldBooks_data()
+    {
+        QTest::addColumn<QStringList>("held");
+        QTest::addColumn<QStringList>("imported");
+        QTest::addColumn<QStringList>("books");
+        QTest::newRow("nothing held") << QStringList{} << QStringList{"b1", "b2"} << QStringList{"b1", "b2"};
+        QTest::newRow("one held") << QStringList{"b2"} << QStringList{"b1", "b2"} << QStringList{"b2", "b1"};
+        QTest::newRow("all held") << QStringList{"b1", "b2"} << QStringList{"b2", "b1"} << QStringList{"b1", "b2"};
+        QTest::newRow("a row repeated") << QStringList{} << QStringList{"b1", "b1", "b3"} << QStringList{"b1", "b3"};
+        QTest::newRow("empty import") << QStringList{"b1"} << QStringList{} << QStringList{"b1"};
+    }
+    void quotationImportSkipsHeldBooks()
+    {
+        QFETCH(QStringList, held);
+        QFETCH(QStringList, imported);
+        QFETCH(QStringList, books);
+        QList<EditorLine> lines;
+        for (const QString &b : held)
+            lines.append(EditorLine{QStringLiteral("held-") + b, b, QStringLiteral("كتاب ") + b, 3, 10, 30, 7});
+        QList<PublishingSaleItem> items;
+        for (const QString &b : imported)
+            items.append(sold(b, 2, 15));
+        int n = 0;
+        const QList<EditorLine> after =
+            SalesDocuments::quotationLinesAfterImport(lines, items, [&n] { return QStringLiteral("new-%1").arg(++n); });
+        QStringList got;
+        for (const EditorLine &l : after)
+            got << l.bookId;
+        QCOMPARE(got, books);
+        for (int i = 0; i < after.size(); ++i) {
+            const EditorLine &l = after.at(i);
+            if (i < lines.size()) {
+                QCOMPARE(l.id, lines.at(i).id); // held lines stay as they were
+                QCOMPARE(l.cost, lines.at(i).cost);
+                continue;
+            }
+            QCOMPARE(l.id, QStringLiteral("new-%1").arg(i - lines.size() + 1));
+            QCOMPARE(l.quantity, 2);
+            QCOMPARE(l.price, 15.0);
+            QCOMPARE(l.total, 30.0);
+            QVERIFY(!l.cost); // a quotation carries no cost
+        }
+    }
+
+    void walkInClient_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("index"); // -1: none
+        QTest::newRow("no clients") << QStringList{} << -1;
+        QTest::newRow("not among them") << QStringList{"مكتبة النور", "عميل نقدي"} << -1;
+        QTest::newRow("found") << QStringList{"مكتبة النور", "عميل نقدى"} << 1;
+        QTest::newRow("first of two") << QStringList{"عميل نقدى", "عميل نقدى"} << 0;
+        QTest::newRow("spaces count") << QStringList{" عميل نقدى"} << -1;
+    }
+    void walkInClient()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(int, index);
+        QList<PublishingClient> clients;
+        for (const QString &name : names) {
+            PublishingClient c;
+            c.id = QStringLiteral("cl-%1").arg(clients.size());
+            c.companyName = name;
+            clients.append(c);
+        }
+        QCOMPARE(SalesDocuments::walkInClientIndex(clients).value_or(-1), index);
+    }
 };
 
 PUBLISHING_TEST(SalesDocumentsRulesTest)

@@ -5,14 +5,15 @@
 #include "app/theme.h"
 #include "models/app_exception.h"
 #include "providers/user_provider.h"
-#include "screens/treasury/house_treasury_page.h"
 #include "screens/sales/sales_invoice_page.h"
 #include "screens/shell/publishing_dashboard_page.h"
+#include "screens/treasury/house_treasury_page.h"
 #include "support/await.h"
 #include "support/test_registry.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/confirm_dialog.h"
-#include "widgets/kit/editor_parts.h"
+#include "widgets/kit/document_editor.h"
+#include "widgets/kit/editor_controls.h"
 #include "widgets/publishing_drawer.h"
 #include "widgets/screen_frame.h"
 #include "widgets/server_config_dialog.h"
@@ -273,8 +274,9 @@ private slots:
     {
         auto *dialog = new AppDialog(app->navigator()->current());
         int saves = 0;
-        const EditorParts::FootButtons foot =
-            EditorParts::footButtons(dialog, QStringLiteral("إلغاء"), QStringLiteral("حفظ الفاتورة"), [&] { ++saves; });
+        const EditorControls::FootButtons foot =
+            EditorControls::footButtons(dialog, QStringLiteral("إلغاء"), QStringLiteral("حفظ الفاتورة"),
+                                        [&] { ++saves; });
         QCOMPARE(foot.save->objectName(), QStringLiteral("SaveButton"));
         QCOMPARE(foot.cancel->objectName(), QStringLiteral("CancelButton"));
         dialog->open();
@@ -312,7 +314,8 @@ private slots:
             if (fails)
                 throw AppException(QStringLiteral("الملف تالف"));
         };
-        const bool fine = TestSupport::await(EditorParts::readBehindProgress(screen, read, QStringLiteral("خطأ: ")), 2000);
+        const bool fine =
+            TestSupport::await(DocumentEditor::readBehindProgress(screen, read, QStringLiteral("خطأ: ")), 2000);
         QVERIFY(ran);
         QCOMPARE(fine, !fails);
         QTRY_VERIFY(!openDialog<AppDialog>());

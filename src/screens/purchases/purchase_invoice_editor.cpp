@@ -10,7 +10,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/book_matches_model.h"
-#include "widgets/kit/editor_parts.h"
+#include "widgets/kit/editor_controls.h"
 #include "widgets/kit/line_table_view.h"
 #include "widgets/kit/names_dialog.h"
 #include "widgets/kit/number_input.h"
@@ -33,7 +33,7 @@
 using PurchaseDocuments::Entry;
 
 namespace {
-using EditorParts::labelled;
+using EditorControls::labelled;
 
 QLineEdit *lineEdit(const QString &objectName, QWidget *parent)
 {
@@ -45,21 +45,14 @@ QLineEdit *lineEdit(const QString &objectName, QWidget *parent)
 } // namespace
 
 PurchaseInvoiceEditor::PurchaseInvoiceEditor(QWidget *context, PublishingProvider *store, Setup setup)
-    : AppDialog(context),
-      m_store(store),
-      m_number(setup.number),
-      m_openedAt(setup.openedAt),
-      m_books(setup.books),
-      m_suppliers(setup.suppliers),
-      m_categories(setup.categories),
-      m_beep(setup.beep),
-      m_readRows(setup.readRows),
-      m_writeTemplate(setup.writeTemplate)
+    : DocumentEditor(context, store, {.failurePrefix = QStringLiteral("خطأ أثناء الحفظ: ")}), m_number(setup.number),
+      m_openedAt(setup.openedAt), m_books(setup.books), m_suppliers(setup.suppliers), m_categories(setup.categories),
+      m_beep(setup.beep), m_readRows(setup.readRows)
 {
     setObjectName(QStringLiteral("PurchaseInvoiceEditor"));
     setHeading(QStringLiteral("فاتورة مشتريات رقم #%1").arg(m_number));
     titleLabel()->setAlignment(Qt::AlignCenter);
-    build();
+    build(setup.writeTemplate);
     refresh();
     // Its content scrolls: no taller than the screen.
     const QScreen *shownOn = QGuiApplication::primaryScreen();
@@ -69,14 +62,14 @@ PurchaseInvoiceEditor::PurchaseInvoiceEditor(QWidget *context, PublishingProvide
 
 PurchaseInvoiceEditor::~PurchaseInvoiceEditor() = default;
 
-void PurchaseInvoiceEditor::build()
+void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
 {
-    QVBoxLayout *form = EditorParts::scrollingColumn(this);
+    QVBoxLayout *form = scrollingForm();
     QWidget *page = form->parentWidget();
 
     // Date, supplier, spreadsheet buttons.
     auto *top = new QHBoxLayout;
-    m_date = EditorParts::dayBox(m_openedAt.date(), page);
+    m_date = EditorControls::dayBox(m_openedAt.date(), page);
     connect(m_date, &QDateEdit::dateChanged, this, [this] { m_datePicked = true; });
     top->addWidget(labelled(QStringLiteral("تاريخ الفاتورة"), m_date, page));
     m_supplier = new QComboBox(page);
@@ -86,18 +79,9 @@ void PurchaseInvoiceEditor::build()
         m_supplier->addItem(s.companyName, s.id);
     m_supplier->setCurrentIndex(-1);
     top->addWidget(labelled(QStringLiteral("اسم المورد (إجباري)"), m_supplier, page), 2);
-    auto *download = new QPushButton(Theme::icon(QStringLiteral("download"), Theme::white), QStringLiteral("تحميل اكسيل"), page);
-    download->setObjectName(QStringLiteral("TemplateButton"));
-    download->setProperty("kind", QStringLiteral("success"));
-    auto *upload = new QPushButton(Theme::icon(QStringLiteral("upload"), Theme::white), QStringLiteral("رفع اكسيل"), page);
-    upload->setObjectName(QStringLiteral("ImportButton"));
-    upload->setStyleSheet(QStringLiteral("background:#FFA000;color:white;"));
-    for (QPushButton *b : {download, upload})
-        b->setAutoDefault(false);
-    connect(download, &QPushButton::clicked, this, [this] { downloadTemplate(); });
-    connect(upload, &QPushButton::clicked, this, [this] { pickAndImport(); });
-    top->addWidget(download, 0, Qt::AlignBottom);
-    top->addWidget(upload, 0, Qt::AlignBottom);
+    const SheetButtons sheet = sheetButtons(page, SheetButtonsLook::Coloured, std::move(writeTemplate));
+    top->addWidget(sheet.download, 0, Qt::AlignBottom);
+    top->addWidget(sheet.upload, 0, Qt::AlignBottom);
     form->addLayout(top);
 
     // Entry mode and payment.
@@ -113,12 +97,12 @@ void PurchaseInvoiceEditor::build()
     options->addWidget(m_newMode);
     options->addStretch(1);
     options->addWidget(new QLabel(QStringLiteral("طريقة الدفع: "), page));
-    m_payment = EditorParts::paymentButtons(page, [this](bool cash) { setCash(cash); });
+    m_payment = EditorControls::paymentButtons(page, [this](bool cash) { setCash(cash); });
     options->addWidget(m_payment.cash);
     options->addWidget(m_payment.credit);
     form->addLayout(options);
 
-    m_sourceRow = EditorParts::paymentSourceRow(page, &m_source);
+    m_sourceRow = EditorControls::paymentSourceRow(page, &m_source);
     form->addWidget(m_sourceRow);
 
     // Catalogue-book entry.
@@ -127,12 +111,14 @@ void PurchaseInvoiceEditor::build()
     m_catalogueBox->setStyleSheet(QStringLiteral("#CatalogueEntry{background:#E8EAF6;border-radius:8px;}"));
     auto *catalogue = new QVBoxLayout(m_catalogueBox);
     auto *findRow = new QHBoxLayout;
-    m_barcode = EditorParts::barcodeField(m_catalogueBox, [this](const QString &code) { handleBarcodeSubmit(code); });
+    m_barcode =
+        EditorControls::barcodeField(m_catalogueBox, [this](const QString &code) { handleBarcodeSubmit(code); });
     findRow->addWidget(labelled(QStringLiteral("إضافة بالباركود / ISBN"), m_barcode, m_catalogueBox), 2);
-    m_categoryFilter = EditorParts::categoryFilter(QStringLiteral("CategoryFilterBox"), m_categories, m_catalogueBox);
+    m_categoryFilter =
+        EditorControls::categoryFilter(QStringLiteral("CategoryFilterBox"), m_categories, m_catalogueBox);
     connect(m_categoryFilter, &QComboBox::activated, this, &PurchaseInvoiceEditor::onCategoryFilterChosen);
     findRow->addWidget(labelled(QStringLiteral("تصنيف الكتاب (فلتر - اختياري)"), m_categoryFilter, m_catalogueBox), 1);
-    m_search = EditorParts::searchField(m_catalogueBox);
+    m_search = EditorControls::searchField(m_catalogueBox);
     connect(m_search, &QLineEdit::textEdited, this, &PurchaseInvoiceEditor::onSearchEdited);
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         if (m_selected)
@@ -209,7 +195,7 @@ void PurchaseInvoiceEditor::build()
         connect(field, &QLineEdit::returnPressed, this, [this] { handleAddItem(); });
     addRow->addWidget(labelled(QStringLiteral("الكمية *"), m_quantity, page), 1);
     addRow->addWidget(labelled(QStringLiteral("سعر الشراء *"), m_price, page), 1);
-    m_add = EditorParts::addLineButton(QStringLiteral("إضافة للفاتورة"), page);
+    m_add = EditorControls::addLineButton(QStringLiteral("إضافة للفاتورة"), page);
     connect(m_add, &QPushButton::clicked, this, [this] { handleAddItem(); });
     addRow->addWidget(m_add, 0, Qt::AlignBottom);
     form->addLayout(addRow);
@@ -249,15 +235,8 @@ void PurchaseInvoiceEditor::build()
             {.title = QString()},
         },
         this);
-    m_table = new LineTableView(m_linesBox);
-    m_table->setModel(m_lines);
-    m_table->setRemoveColumn(4);
-    m_table->setMaximumRowsHeight(220);
-    connect(m_table, &LineTableView::removeRequested, this, [this](int row) {
-        m_draft.removeLine(row);
-        refresh();
-    });
-    linesLayout->addWidget(m_table);
+    LineTableView *table = lineTable(m_lines, 4, 220, m_linesBox);
+    linesLayout->addWidget(table);
     form->addWidget(m_linesBox);
 
     auto *discounts = new QHBoxLayout;
@@ -278,19 +257,19 @@ void PurchaseInvoiceEditor::build()
     discounts->addWidget(labelled(QStringLiteral("خصم نقدي"), m_cash, page));
     discounts->addWidget(labelled(QStringLiteral("خصم %"), m_percent, page));
     form->addLayout(discounts);
-    m_totals = new TotalsPanel(page);
-    form->addWidget(m_totals);
+    form->addWidget(totals(page));
     form->addStretch(1);
 
-    const EditorParts::FootButtons foot =
-        EditorParts::footButtons(this, QStringLiteral("إلغاء"), QStringLiteral("حفظ الفاتورة"), [this] { save(); });
-    QPushButton *cancel = foot.cancel;
-    m_save = foot.save;
+    QPushButton *cancel = footButtons(QStringLiteral("إلغاء"), QStringLiteral("حفظ الفاتورة"));
 
-    QWidget *order[] = {m_date, m_supplier, download, upload, m_catalogueMode, m_newMode, m_payment.cash,
-                        m_payment.credit, m_source, m_barcode, m_categoryFilter, m_search, m_matches, m_name,
-                        m_author, m_newCategory, m_addCategory, m_isbn, m_year, m_selling, m_deposit, m_publisher,
-                        m_quantity, m_price, m_add, m_table, m_cash, m_percent, cancel, m_save};
+    QWidget *order[] = {m_date,          m_supplier,  sheet.download,   sheet.upload,
+                        m_catalogueMode, m_newMode,   m_payment.cash,   m_payment.credit,
+                        m_source,        m_barcode,   m_categoryFilter, m_search,
+                        m_matches,       m_name,      m_author,         m_newCategory,
+                        m_addCategory,   m_isbn,      m_year,           m_selling,
+                        m_deposit,       m_publisher, m_quantity,       m_price,
+                        m_add,           table,       m_cash,           m_percent,
+                        cancel,          saveButton()};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     m_barcode->setFocus();
@@ -315,8 +294,13 @@ void PurchaseInvoiceEditor::refresh()
     m_lines->setRecords(m_draft.lines());
     const bool any = !m_draft.lines().isEmpty();
     m_linesBox->setVisible(any);
-    m_totals->setRows(m_draft.summaryRows());
-    m_save->setEnabled(any && !m_saving);
+    showTotals(m_draft.summaryRows(), any);
+}
+
+void PurchaseInvoiceEditor::removeLine(int row)
+{
+    m_draft.removeLine(row);
+    refresh();
 }
 
 void PurchaseInvoiceEditor::setNewBookMode(bool on)
@@ -486,7 +470,7 @@ QCoro::Task<void> PurchaseInvoiceEditor::askNewCategory()
 QCoro::Task<void> PurchaseInvoiceEditor::addCategory(QString name)
 {
     QPointer<PurchaseInvoiceEditor> self(this);
-    QPointer<PublishingProvider> store(m_store);
+    QPointer<PublishingProvider> store(this->store());
     if (!store)
         co_return;
     try {
@@ -511,80 +495,37 @@ QCoro::Task<void> PurchaseInvoiceEditor::addCategory(QString name)
     m_newCategory->setCurrentIndex(chosen + 1);
 }
 
-QCoro::Task<bool> PurchaseInvoiceEditor::save()
+std::optional<QString> PurchaseInvoiceEditor::brokenRule() const
 {
-    if (m_saving || m_draft.lines().isEmpty() || !m_store)
-        co_return false;
-    QPointer<PurchaseInvoiceEditor> self(this);
     const int supplierIndex = m_supplier->currentIndex();
-    if (supplierIndex < 0 || supplierIndex >= m_suppliers.size()) {
-        AlertDialog::open(this, QStringLiteral("تنبيه"),
-                          QStringLiteral("يجب اختيار المورد لإتمام الفاتورة، سواء كانت نقدية أو آجلة."),
-                          QStringLiteral("حسنا"), QStringLiteral("triangle-alert"), Theme::error);
-        co_return false;
-    }
-    if (const std::optional<QString> broken = m_draft.firstBrokenRule()) {
-        AlertDialog::open(this, QStringLiteral("تنبيه"), *broken, QStringLiteral("حسنا"), QStringLiteral("triangle-alert"),
-                          Theme::error);
-        co_return false;
-    }
-    const PublishingClient &supplier = m_suppliers.at(supplierIndex);
+    if (supplierIndex < 0 || supplierIndex >= m_suppliers.size())
+        return QStringLiteral("يجب اختيار المورد لإتمام الفاتورة، سواء كانت نقدية أو آجلة.");
+    return m_draft.firstBrokenRule();
+}
+
+QCoro::Task<bool> PurchaseInvoiceEditor::send(QPointer<PublishingProvider> store)
+{
+    const PublishingClient &supplier = m_suppliers.at(m_supplier->currentIndex());
     const QTime time = m_datePicked ? QTime(0, 0) : m_openedAt.time();
     const PublishingPurchaseInvoice invoice = m_draft.build(
-        {.id = m_pending.id(),
+        {.id = pending().id(),
          .number = m_number,
-         .date = QDateTime(m_date->date(), QTime(time.hour(), time.minute())).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+         .date =
+             QDateTime(m_date->date(), QTime(time.hour(), time.minute())).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
          .supplierId = supplier.id,
          .supplierName = supplier.companyName,
          .isCash = m_cashPayment,
          .paymentSource = m_source->currentData().toString()});
-    m_saving = true;
-    refresh();
-    QPointer<PublishingProvider> store(m_store);
-    const bool failedLoadBefore = store->hasLoadError();
-    bool saved = false;
-    ActionRunner::clearFailureNotice(this);
-    std::optional<ActionRunner::WorkSpinner> spinner(std::in_place, this);
-    try {
-        auto adding = store->addPurchaseInvoice(invoice);
-        co_await adding;
-        saved = true;
-    } catch (const std::exception &e) {
-        if (self)
-            SnackBar::error(this, QStringLiteral("خطأ أثناء الحفظ: ") + errorText(e));
-    }
-    spinner.reset();
-    if (!self)
-        co_return saved;
-    m_saving = false;
-    refresh();
-    if (!saved)
-        co_return false;
-    m_pending.saved();
-    // Saved on the server: a list that could not be reloaded afterwards is only a notice, so
-    // that a second press cannot post the invoice twice.
-    EditorParts::noticeListsNotReloaded(parentWidget(), store, failedLoadBefore);
-    accept();
+    if (!store) co_return false;
+    auto adding = store->addPurchaseInvoice(invoice);
+    co_await adding;
     co_return true;
-}
-
-QCoro::Task<void> PurchaseInvoiceEditor::downloadTemplate()
-{
-    co_await EditorParts::openTemplate(this, m_writeTemplate);
-}
-
-QCoro::Task<void> PurchaseInvoiceEditor::pickAndImport()
-{
-    const QString path = EditorParts::pickWorkbook(this);
-    if (path.isEmpty())
-        co_return;
-    co_await importFile(path);
 }
 
 QCoro::Task<void> PurchaseInvoiceEditor::importFile(QString path)
 {
     QPointer<PurchaseInvoiceEditor> self(this);
-    QPointer<PublishingProvider> store(m_store);
+    QPointer<PublishingProvider> store(this->store());
     if (!store)
         co_return;
     QList<PublishingPurchaseItem> items;
@@ -598,7 +539,7 @@ QCoro::Task<void> PurchaseInvoiceEditor::importFile(QString path)
         items = PurchaseDocuments::itemsFromRows(rows, store->books(), store->categories(), newRecordId);
         badRow = PurchaseDocuments::firstBadRow(rows, items);
     };
-    auto reading = EditorParts::readBehindProgress(this, read, QStringLiteral("خطأ: "));
+    auto reading = readWorkbook(read, QStringLiteral("خطأ: "));
     const bool readFine = co_await reading;
     if (!readFine || !self || !store)
         co_return;

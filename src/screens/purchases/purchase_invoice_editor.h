@@ -9,8 +9,8 @@
 #include "domain/purchase_documents.h"
 #include "models/publishing_client_model.h"
 #include "utils/record_id.h"
-#include "widgets/app_dialog.h"
-#include "widgets/kit/editor_parts.h"
+#include "widgets/kit/document_editor.h"
+#include "widgets/kit/editor_controls.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -29,12 +29,11 @@ class QRadioButton;
 class TotalsPanel;
 template <typename T> class RecordTableModel;
 
-class PurchaseInvoiceEditor : public AppDialog
+class PurchaseInvoiceEditor : public DocumentEditor
 {
     Q_OBJECT
 public:
     using RowsReader = std::function<QList<ImportRows::Row>(const QString &path)>;
-    using TemplateWriter = std::function<QCoro::Task<std::optional<QString>>()>;
 
     struct Setup
     {
@@ -61,10 +60,7 @@ public:
     QCoro::Task<void> handleAddItem();
     // Adds a category by name and makes it the new book's category.
     QCoro::Task<void> addCategory(QString name);
-    // Completes with true when the invoice was saved and the editor closed.
-    QCoro::Task<bool> save();
-    // The spreadsheet import of a chosen file (the picker is the button's).
-    QCoro::Task<void> importFile(QString path);
+    QCoro::Task<void> importFile(QString path) override;
     void setNewBookMode(bool on);
 
     QDateEdit *dateField() const { return m_date; }
@@ -86,15 +82,18 @@ public:
     QLineEdit *quantityField() const { return m_quantity; }
     QLineEdit *priceField() const { return m_price; }
     QPushButton *addButton() const { return m_add; }
-    LineTableView *lineTable() const { return m_table; }
     QLineEdit *cashDiscountField() const { return m_cash; }
     QLineEdit *percentDiscountField() const { return m_percent; }
-    TotalsPanel *totalsPanel() const { return m_totals; }
-    QPushButton *saveButton() const { return m_save; }
+
+protected:
+    bool readyToSave() const override { return !m_draft.lines().isEmpty(); }
+    std::optional<QString> brokenRule() const override;
+    QCoro::Task<bool> send(QPointer<PublishingProvider> store) override;
+    void refresh() override;
+    void removeLine(int row) override;
 
 private:
-    void build();
-    void refresh();
+    void build(TemplateWriter writeTemplate);
     void selectBook(std::optional<int> index);
     void onSearchEdited(const QString &text);
     void onCategoryFilterChosen(int comboIndex);
@@ -102,10 +101,7 @@ private:
     void setCash(bool cash);
     void resetEntry();
     QCoro::Task<void> askNewCategory();
-    QCoro::Task<void> downloadTemplate();
-    QCoro::Task<void> pickAndImport();
 
-    QPointer<PublishingProvider> m_store;
     int m_number;
     QDateTime m_openedAt;
     bool m_datePicked = false;
@@ -117,11 +113,8 @@ private:
     std::optional<QString> m_filter;
     bool m_newBookMode = false;
     bool m_cashPayment = false;
-    bool m_saving = false;
-    PendingSave m_pending; // the new invoice's id until it is saved
     std::function<void()> m_beep;
     RowsReader m_readRows;
-    TemplateWriter m_writeTemplate;
 
     RecordTableModel<PublishingPurchaseItem> *m_lines = nullptr;
     BookMatchesModel *m_matchesModel = nullptr;
@@ -129,7 +122,7 @@ private:
     QComboBox *m_supplier = nullptr;
     QRadioButton *m_catalogueMode = nullptr;
     QRadioButton *m_newMode = nullptr;
-    EditorParts::PaymentButtons m_payment;
+    EditorControls::PaymentButtons m_payment;
     QWidget *m_sourceRow = nullptr;
     QComboBox *m_source = nullptr;
     QFrame *m_catalogueBox = nullptr;
@@ -151,9 +144,6 @@ private:
     QLineEdit *m_price = nullptr;
     QPushButton *m_add = nullptr;
     QWidget *m_linesBox = nullptr;
-    LineTableView *m_table = nullptr;
     QLineEdit *m_cash = nullptr;
     QLineEdit *m_percent = nullptr;
-    TotalsPanel *m_totals = nullptr;
-    QPushButton *m_save = nullptr;
 };

@@ -4,8 +4,8 @@
 #include "domain/document_lists.h"
 #include "domain/printed_document.h"
 #include "providers/publishing_provider.h"
-#include "widgets/kit/editor_parts.h"
 #include "widgets/kit/action_runner.h"
+#include "widgets/kit/editor_controls.h"
 #include "widgets/snack_bar.h"
 
 #include <QCheckBox>
@@ -158,7 +158,7 @@ PackingListEditor::PackingListEditor(QWidget *parent, PublishingProvider *store,
     setAttribute(Qt::WA_DeleteOnClose);
     setHeading(QStringLiteral("كشف تعبئة رقم #") + QString::number(packingNumber));
     auto *form = new QFormLayout;
-    m_date = EditorParts::dayBox(openedAt.date(), this);
+    m_date = EditorControls::dayBox(openedAt.date(), this);
     form->addRow(QStringLiteral("التاريخ"), m_date);
     m_kind = new QComboBox(this);
     m_kind->setObjectName(QStringLiteral("SourceKindBox"));

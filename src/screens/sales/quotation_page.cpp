@@ -8,14 +8,14 @@
 #include "domain/permission_catalogue.h"
 #include "domain/printed_document.h"
 #include "domain/sales_documents.h"
-#include "screens/documents/document_details.h"
-#include "services/pdf/pdf_service.h"
-#include "services/xlsx/excel_service.h"
 #include "models/app_exception.h"
 #include "providers/publishing_provider.h"
 #include "providers/user_provider.h"
-#include "screens/sales/sales_document_editor.h"
+#include "screens/documents/document_details.h"
+#include "screens/sales/quotation_editor.h"
 #include "screens/sales/sales_spreadsheet.h"
+#include "services/pdf/pdf_service.h"
+#include "services/xlsx/excel_service.h"
 #include "widgets/app_dialog.h"
 #include "widgets/snack_bar.h"
 
@@ -173,7 +173,6 @@ QCoro::Task<void> QuotationPage::showNewQuotationDialog(std::optional<Publishing
     QPointer<QuotationPage> self(this);
     PublishingProvider *store = MyApp::instance()->publishingProvider();
     SalesDocumentEditor::Setup setup;
-    setup.kind = SalesDocumentEditor::Kind::Quotation;
     setup.books = store->books();
     setup.categories = store->categories();
     setup.clients = store->clients();
@@ -200,7 +199,7 @@ QCoro::Task<void> QuotationPage::showNewQuotationDialog(std::optional<Publishing
     };
     setup.readRows = SalesSpreadsheet::rowsReader();
     setup.writeTemplate = SalesSpreadsheet::templateWriter();
-    auto *editor = new SalesDocumentEditor(this, store, std::move(setup));
+    auto *editor = new QuotationEditor(this, store, setup);
     editor->open();
     editor->barcodeField()->setFocus();
 }

@@ -10,7 +10,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/book_matches_model.h"
-#include "widgets/kit/editor_parts.h"
+#include "widgets/kit/editor_controls.h"
 #include "widgets/kit/line_table_view.h"
 #include "widgets/kit/names_dialog.h"
 #include "widgets/kit/number_input.h"
@@ -35,7 +35,7 @@
 #include <QVBoxLayout>
 
 namespace {
-using EditorParts::labelled;
+using EditorControls::labelled;
 
 QHash<QString, double> costsOf(const QList<PublishingBook> &books)
 {
@@ -47,36 +47,22 @@ QHash<QString, double> costsOf(const QList<PublishingBook> &books)
 }
 } // namespace
 
-SalesDocumentEditor::SalesDocumentEditor(QWidget *context, PublishingProvider *store, Setup setup)
-    : AppDialog(context),
-      m_kind(setup.kind),
-      m_store(store),
-      m_context(context),
-      m_state(setup.kind == Kind::SalesInvoice ? DocumentEditorState::Kind::SalesInvoice
-                                               : DocumentEditorState::Kind::Quotation,
+SalesDocumentEditor::SalesDocumentEditor(QWidget *context, PublishingProvider *store, Kind kind, const Setup &setup,
+                                         Texts texts)
+    : DocumentEditor(context, store, {.failurePrefix = texts.failurePrefix}), m_kind(kind), m_texts(std::move(texts)),
+      m_state(kind == Kind::SalesInvoice ? DocumentEditorState::Kind::SalesInvoice
+                                         : DocumentEditorState::Kind::Quotation,
               costsOf(setup.books)),
-      m_books(setup.books),
-      m_categories(setup.categories),
-      m_clients(setup.clients),
-      m_edit(setup.editQuotation),
-      m_number(setup.number),
-      m_beep(setup.beep),
-      m_readRows(setup.readRows),
-      m_writeTemplate(setup.writeTemplate)
+      m_books(setup.books), m_categories(setup.categories), m_clients(setup.clients), m_edit(setup.editQuotation),
+      m_number(setup.number), m_beep(setup.beep), m_readRows(setup.readRows)
 {
-    setObjectName(m_kind == Kind::SalesInvoice ? QStringLiteral("SalesInvoiceEditor") : QStringLiteral("QuotationEditor"));
-    setHeading(m_kind == Kind::SalesInvoice ? QStringLiteral("فاتورة مبيعات رقم #%1").arg(m_number)
-                                            : QStringLiteral("عرض سعر رقم #%1").arg(m_number));
+    setObjectName(m_texts.objectName);
+}
+
+void SalesDocumentEditor::build(const Setup &setup)
+{
+    setHeading(m_texts.heading.arg(m_number));
     titleLabel()->setAlignment(Qt::AlignCenter);
-    if (m_edit) {
-        m_state.setLines(SalesDocuments::quotationLines(*m_edit));
-        m_state.cashDiscountText = DocumentMath::shortestDecimal(m_edit->cashDiscount);
-        m_state.percentDiscountText = DocumentMath::shortestDecimal(m_edit->percentageDiscount);
-        m_state.currencyOn = m_edit->currencyName.has_value();
-        m_state.currencyName = m_edit->currencyName.value_or(QString());
-        m_state.multiplyText = m_edit->multiplyBy ? DocumentMath::shortestDecimal(*m_edit->multiplyBy) : QStringLiteral("1");
-        m_state.divideText = m_edit->divideBy ? DocumentMath::shortestDecimal(*m_edit->divideBy) : QStringLiteral("1");
-    }
     buildForm(setup);
     refresh();
     resize(840, 760);
@@ -87,8 +73,8 @@ SalesDocumentEditor::~SalesDocumentEditor() = default;
 
 void SalesDocumentEditor::buildForm(const Setup &setup)
 {
-    const bool sales = m_kind == Kind::SalesInvoice;
-    QVBoxLayout *form = EditorParts::scrollingColumn(this);
+    const bool sales = takesPayment();
+    QVBoxLayout *form = scrollingForm();
     QWidget *page = form->parentWidget();
 
     // Date, client, spreadsheet buttons.
@@ -99,12 +85,12 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
         if (stored.isValid())
             start = stored;
     }
-    m_date = EditorParts::dayBox(start, page);
-    top->addWidget(labelled(sales ? QStringLiteral("تاريخ الفاتورة") : QStringLiteral("التاريخ"), m_date, page));
+    m_date = EditorControls::dayBox(start, page);
+    top->addWidget(labelled(m_texts.dateLabel, m_date, page));
 
     m_client = new QComboBox(page);
     m_client->setObjectName(QStringLiteral("ClientBox"));
-    m_client->setPlaceholderText(sales ? QStringLiteral("اسم العميل (إجباري)") : QStringLiteral("العميل"));
+    m_client->setPlaceholderText(m_texts.clientLabel);
     for (const PublishingClient &c : m_clients)
         m_client->addItem(c.companyName, c.id);
     m_client->setCurrentIndex(-1);
@@ -115,16 +101,11 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
                 break;
             }
     }
-    top->addWidget(labelled(sales ? QStringLiteral("اسم العميل (إجباري)") : QStringLiteral("العميل"), m_client, page), 2);
+    top->addWidget(labelled(m_texts.clientLabel, m_client, page), 2);
 
-    auto *download = new QPushButton(Theme::icon(QStringLiteral("download"), Theme::primary), QStringLiteral("تحميل اكسيل"), page);
-    download->setObjectName(QStringLiteral("TemplateButton"));
-    auto *upload = new QPushButton(Theme::icon(QStringLiteral("upload"), Theme::primary), QStringLiteral("رفع اكسيل"), page);
-    upload->setObjectName(QStringLiteral("ImportButton"));
-    connect(download, &QPushButton::clicked, this, [this] { downloadTemplate(); });
-    connect(upload, &QPushButton::clicked, this, [this] { pickAndImport(); });
-    top->addWidget(download, 0, Qt::AlignBottom);
-    top->addWidget(upload, 0, Qt::AlignBottom);
+    const SheetButtons sheet = sheetButtons(page, SheetButtonsLook::Plain, setup.writeTemplate);
+    top->addWidget(sheet.download, 0, Qt::AlignBottom);
+    top->addWidget(sheet.upload, 0, Qt::AlignBottom);
     form->addLayout(top);
 
     // Walk-in sale, currency and payment (the quotation has the currency box only).
@@ -134,7 +115,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     m_walkIn->setVisible(sales);
     connect(m_walkIn, &QCheckBox::toggled, this, &SalesDocumentEditor::onWalkInToggled);
     options->addWidget(m_walkIn);
-    m_currencyOn = new QCheckBox(sales ? QStringLiteral("عملة أجنبية") : QStringLiteral("إصدار عرض السعر بعملة أجنبية"), page);
+    m_currencyOn = new QCheckBox(m_texts.currencyBox, page);
     m_currencyOn->setObjectName(QStringLiteral("CurrencyBox"));
     m_currencyOn->setChecked(m_state.currencyOn);
     connect(m_currencyOn, &QCheckBox::toggled, this, [this](bool on) {
@@ -144,7 +125,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     options->addWidget(m_currencyOn);
     options->addStretch(1);
     auto *payLabel = new QLabel(QStringLiteral("طريقة الدفع: "), page);
-    m_payment = EditorParts::paymentButtons(page, [this](bool cash) { setCash(cash); });
+    m_payment = EditorControls::paymentButtons(page, [this](bool cash) { setCash(cash); });
     for (QWidget *w : std::initializer_list<QWidget *>{payLabel, m_payment.cash, m_payment.credit}) {
         w->setVisible(sales);
         options->addWidget(w);
@@ -163,7 +144,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     buyer->addWidget(labelled(QStringLiteral("التليفون"), m_buyerPhone, m_buyerBox));
     form->addWidget(m_buyerBox);
 
-    m_sourceRow = EditorParts::paymentSourceRow(page, &m_source);
+    m_sourceRow = EditorControls::paymentSourceRow(page, &m_source);
     form->addWidget(m_sourceRow);
 
     m_currencyFrame = new QFrame(page);
@@ -208,15 +189,15 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     entry->setFrameShape(QFrame::StyledPanel);
     auto *entryLayout = new QVBoxLayout(entry);
     auto *findRow = new QHBoxLayout;
-    m_barcode = EditorParts::barcodeField(entry, [this](const QString &code) { handleBarcodeSubmit(code); });
+    m_barcode = EditorControls::barcodeField(entry, [this](const QString &code) { handleBarcodeSubmit(code); });
     m_barcode->setPlaceholderText(QStringLiteral("امسح الباركود هنا لإضافة الكتاب مباشرة"));
     findRow->addWidget(labelled(QStringLiteral("إضافة بالباركود (ISBN)"), m_barcode, entry), 2);
 
-    m_category = EditorParts::categoryFilter(QStringLiteral("CategoryBox"), m_categories, entry);
+    m_category = EditorControls::categoryFilter(QStringLiteral("CategoryBox"), m_categories, entry);
     connect(m_category, &QComboBox::activated, this, &SalesDocumentEditor::onCategoryChosen);
     findRow->addWidget(labelled(QStringLiteral("تصنيف الكتاب (فلتر - اختياري)"), m_category, entry), 1);
 
-    m_search = EditorParts::searchField(entry);
+    m_search = EditorControls::searchField(entry);
     connect(m_search, &QLineEdit::textEdited, this, &SalesDocumentEditor::onSearchEdited);
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
         if (m_selected)
@@ -255,12 +236,12 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     m_matches->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_matches->setMinimumContentsLength(20);
     m_matches->setCurrentIndex(-1);
-    m_matches->setPlaceholderText(sales ? QStringLiteral("قائمة الكتب المطابقة للبحث") : QStringLiteral("اختر الكتاب"));
+    m_matches->setPlaceholderText(m_texts.matchesLabel);
     connect(m_matches, &QComboBox::activated, this, [this](int row) {
         if (row >= 0)
             selectBook(m_comboModel->matches().value(row), true);
     });
-    addRow->addWidget(labelled(sales ? QStringLiteral("قائمة الكتب المطابقة للبحث") : QStringLiteral("اختر الكتاب"), m_matches, entry), 3);
+    addRow->addWidget(labelled(m_texts.matchesLabel, m_matches, entry), 3);
     m_quantity = new QLineEdit(QStringLiteral("1"), entry);
     m_quantity->setObjectName(QStringLiteral("QuantityField"));
     m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -275,7 +256,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     m_price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     NumberInput::amount(m_price);
     addRow->addWidget(labelled(QStringLiteral("السعر"), m_price, entry), 1);
-    m_add = EditorParts::addLineButton(QStringLiteral("إضافة"), entry);
+    m_add = EditorControls::addLineButton(QStringLiteral("إضافة"), entry);
     m_add->setEnabled(false);
     connect(m_add, &QPushButton::clicked, this, [this] { executeAddItem(m_barcode); });
     addRow->addWidget(m_add, 0, Qt::AlignBottom);
@@ -286,7 +267,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     m_linesBox = new QWidget(page);
     auto *linesLayout = new QVBoxLayout(m_linesBox);
     linesLayout->setContentsMargins(0, 0, 0, 0);
-    auto *heading = new QLabel(sales ? QStringLiteral("قائمة محتويات الفاتورة") : QStringLiteral("قائمة محتويات عرض السعر"), m_linesBox);
+    auto *heading = new QLabel(m_texts.linesHeading, m_linesBox);
     heading->setObjectName(QStringLiteral("SectionHeading"));
     linesLayout->addWidget(heading);
     const auto below = [this](const EditorLine &l) { return m_state.isBelowCost(l); };
@@ -316,16 +297,8 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
             {.title = QString()},
         },
         this);
-    m_table = new LineTableView(m_linesBox);
-    m_table->setModel(m_lines);
-    m_table->setRemoveColumn(3);
-    m_table->setMaximumRowsHeight(200);
-    connect(m_table, &LineTableView::removeRequested, this, [this](int row) {
-        m_state.removeLine(row);
-        m_linesChanged = true;
-        refresh();
-    });
-    linesLayout->addWidget(m_table);
+    LineTableView *table = lineTable(m_lines, 3, 200, m_linesBox);
+    linesLayout->addWidget(table);
 
     auto *discounts = new QHBoxLayout;
     m_cash = new QLineEdit(m_state.cashDiscountText, m_linesBox);
@@ -340,25 +313,21 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
         m_state.percentDiscountText = t;
         refresh();
     });
-    discounts->addWidget(labelled(sales ? QStringLiteral("خصم نقدي (ج.م)") : QStringLiteral("خصم نقدي"), m_cash, m_linesBox));
-    discounts->addWidget(labelled(sales ? QStringLiteral("خصم نسبة (%)") : QStringLiteral("نسبة خصم %"), m_percent, m_linesBox));
+    discounts->addWidget(labelled(m_texts.cashDiscountLabel, m_cash, m_linesBox));
+    discounts->addWidget(labelled(m_texts.percentDiscountLabel, m_percent, m_linesBox));
     linesLayout->addLayout(discounts);
-    m_totals = new TotalsPanel(m_linesBox);
-    linesLayout->addWidget(m_totals);
+    linesLayout->addWidget(totals(m_linesBox));
     form->addWidget(m_linesBox);
     form->addStretch(1);
 
-    const QString saveText = sales ? QStringLiteral("حفظ الفاتورة")
-                                   : (m_edit ? QStringLiteral("تحديث عرض السعر") : QStringLiteral("حفظ عرض السعر"));
-    const EditorParts::FootButtons foot = EditorParts::footButtons(this, QStringLiteral("الغاء"), saveText, [this] { save(); });
-    QPushButton *cancel = foot.cancel;
-    m_save = foot.save;
+    QPushButton *cancel = footButtons(QStringLiteral("الغاء"), m_texts.saveText);
 
     // Tab order, top to bottom.
-    QWidget *order[] = {m_date, m_client, download, upload, m_walkIn, m_currencyOn, m_payment.cash, m_payment.credit,
-                        m_buyerName, m_buyerPhone, m_source, m_currencyName, m_multiply, m_divide, m_barcode,
-                        m_category, m_search, m_results, m_matches, m_quantity, m_price, m_add, m_table, m_cash,
-                        m_percent, cancel, m_save};
+    QWidget *order[] = {m_date,         m_client,         sheet.download, sheet.upload, m_walkIn, m_currencyOn,
+                        m_payment.cash, m_payment.credit, m_buyerName,    m_buyerPhone, m_source, m_currencyName,
+                        m_multiply,     m_divide,         m_barcode,      m_category,   m_search, m_results,
+                        m_matches,      m_quantity,       m_price,        m_add,        table,    m_cash,
+                        m_percent,      cancel,           saveButton()};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     m_barcode->setFocus();
@@ -366,7 +335,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
 
 void SalesDocumentEditor::refresh()
 {
-    const bool sales = m_kind == Kind::SalesInvoice;
+    const bool sales = takesPayment();
     m_buyerBox->setVisible(sales && m_walkIn->isChecked());
     m_sourceRow->setVisible(sales && m_cashPayment);
     m_currencyFields->setVisible(m_state.currencyOn);
@@ -381,8 +350,14 @@ void SalesDocumentEditor::refreshLines()
     m_lines->setRecords(m_state.lines());
     const bool any = !m_state.lines().isEmpty();
     m_linesBox->setVisible(any);
-    m_totals->setRows(m_state.summaryRows());
-    m_save->setEnabled(any && !m_saving);
+    showTotals(m_state.summaryRows(), any);
+}
+
+void SalesDocumentEditor::removeLine(int row)
+{
+    m_state.removeLine(row);
+    m_linesChanged = true;
+    refresh();
 }
 
 void SalesDocumentEditor::selectBook(std::optional<int> index, bool setPrice)
@@ -429,21 +404,16 @@ void SalesDocumentEditor::onCategoryChosen(int comboIndex)
 void SalesDocumentEditor::onWalkInToggled(bool on)
 {
     if (on) {
-        int cashClient = -1;
-        for (int i = 0; i < m_clients.size(); ++i)
-            if (m_clients.at(i).companyName == QStringLiteral("عميل نقدى")) {
-                cashClient = i;
-                break;
-            }
-        if (cashClient < 0) {
+        const std::optional<int> cashClient = SalesDocuments::walkInClientIndex(m_clients);
+        if (!cashClient) {
             // Said now rather than at the save, before lines are typed into a sale that
             // cannot be saved; the box and the chosen client stay as they were.
             const QSignalBlocker quiet(m_walkIn);
             m_walkIn->setChecked(false);
-            showAlert(EditorTexts::salesPartyRule(false, true, QString(), QString()).value_or(QString()));
+            showBrokenRule(EditorTexts::salesPartyRule(false, true, QString(), QString()).value_or(QString()));
             return;
         }
-        m_client->setCurrentIndex(cashClient);
+        m_client->setCurrentIndex(*cashClient);
     } else {
         m_buyerName->clear();
         m_buyerPhone->clear();
@@ -512,166 +482,40 @@ QCoro::Task<void> SalesDocumentEditor::executeAddItem(QWidget *focusAfter)
         focus->setFocus();
 }
 
-void SalesDocumentEditor::showAlert(const QString &message)
+std::optional<PublishingClient> SalesDocumentEditor::chosenClient() const
 {
-    AlertDialog::open(this, QStringLiteral("تنبيه"), message, QStringLiteral("حسنا"), QStringLiteral("triangle-alert"),
-                      Theme::error);
+    const int index = m_client->currentIndex();
+    return index >= 0 && index < m_clients.size() ? std::optional(m_clients.at(index)) : std::nullopt;
 }
 
-namespace {
-// The below-cost warning; true when the user goes on saving.
-QCoro::Task<bool> confirmBelowCost(QWidget *context, const QStringList &names)
+std::optional<QString> SalesDocumentEditor::brokenRule() const
 {
-    auto *dialog = new AppDialog(context);
-    dialog->setObjectName(QStringLiteral("BelowCostDialog"));
-    dialog->setHeading(QStringLiteral("تنبيه: بيع أقل من التكلفة"), QStringLiteral("circle-alert"), Theme::error);
-    dialog->titleLabel()->setStyleSheet(QStringLiteral("color:#C62828;font-weight:bold;"));
-    auto *text = new QLabel(QStringLiteral("لقد تم اكتشاف أن بعض الكتب في الفاتورة ستباع بسعر أقل من تكلفتها المسجلة نتيجة الخصم المطبق:"), dialog);
-    text->setWordWrap(true);
-    dialog->contentLayout()->addWidget(text);
-    auto *list = new QLabel(dialog);
-    QStringList rows;
-    for (const QString &name : names)
-        rows << QStringLiteral("✗ <b>%1</b>").arg(name.toHtmlEscaped());
-    list->setText(rows.join(QStringLiteral("<br>")));
-    list->setStyleSheet(QStringLiteral("background:#FFEBEE;padding:8px;border-radius:6px;"));
-    auto *scroll = new QScrollArea(dialog);
-    scroll->setWidget(list);
-    scroll->setWidgetResizable(true);
-    scroll->setMaximumHeight(150);
-    dialog->contentLayout()->addWidget(scroll);
-    auto *how = new QLabel(QStringLiteral("<b>كيف تود المتابعة؟</b>"), dialog);
-    dialog->contentLayout()->addWidget(how);
-    QPushButton *edit = dialog->addAction(QStringLiteral("تعديل الأسعار / الخصم"));
-    QPushButton *go = dialog->addAction(QStringLiteral("استمرار في الحفظ على بياض"), QStringLiteral("danger"));
-    go->setObjectName(QStringLiteral("ContinueButton"));
-    QObject::connect(edit, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(go, &QPushButton::clicked, dialog, &QDialog::accept);
-    const int result = co_await AppDialog::openAndWait(dialog);
-    co_return result == QDialog::Accepted;
-}
-} // namespace
-
-QCoro::Task<bool> SalesDocumentEditor::save()
-{
-    if (m_saving || m_state.lines().isEmpty() || !m_store)
-        co_return false;
-    QPointer<SalesDocumentEditor> self(this);
-    const bool sales = m_kind == Kind::SalesInvoice;
-    const int clientIndex = m_client->currentIndex();
-    const std::optional<PublishingClient> client =
-        clientIndex >= 0 && clientIndex < m_clients.size() ? std::optional(m_clients.at(clientIndex)) : std::nullopt;
-
-    std::optional<QString> broken;
-    if (sales)
-        broken = EditorTexts::salesPartyRule(client.has_value(), m_walkIn->isChecked(), m_buyerName->text(),
-                                             m_buyerPhone->text());
-    else if (!client)
-        broken = QStringLiteral("اسم العميل إجباري - يجب اختيار عميل قبل حفظ عرض السعر.");
+    std::optional<QString> broken = partyRule(chosenClient().has_value());
     if (!broken)
         broken = m_state.firstBrokenAmountRule();
-    if (broken) {
-        showAlert(*broken);
-        co_return false;
-    }
-
-    m_saving = true;
-    m_save->setEnabled(false);
-    const QString prefix = sales ? QStringLiteral("خطأ في الحفظ: ") : QStringLiteral("خطأ أثناء الحفظ: ");
-    const bool failedLoadBefore = m_store->hasLoadError();
-    bool saved = false;
-    ActionRunner::clearFailureNotice(this);
-    std::optional<ActionRunner::WorkSpinner> spinner(std::in_place, this);
-    try {
-        if (sales) {
-            const QStringList below = m_state.belowCostNames();
-            bool go = true;
-            if (!below.isEmpty())
-                go = co_await confirmBelowCost(this, below);
-            if (self && go && m_store) {
-                SalesDocuments::SaleHeader header;
-                header.id = m_pending.id();
-                header.invoiceNumber = m_number;
-                header.date = SalesDocuments::documentDate(m_date->date(), m_pending.timeOfDay(Clock::now().time()));
-                header.client = client;
-                header.isCash = m_cashPayment;
-                header.paymentSource = m_source->currentData().toString();
-                header.walkIn = m_walkIn->isChecked();
-                header.buyerName = m_buyerName->text();
-                header.buyerPhone = m_buyerPhone->text();
-                co_await m_store->addPublishingInvoice(SalesDocuments::salesInvoice(m_state, header));
-                saved = true;
-            }
-        } else {
-            SalesDocuments::QuotationHeader header;
-            header.id = m_edit ? m_edit->id : m_pending.id();
-            header.quotationNumber = m_number;
-            header.date = m_date->date();
-            header.client = client;
-            header.isConverted = m_edit ? m_edit->isConverted : 0;
-            m_pending.begin();
-            const PublishingQuotation q = SalesDocuments::quotation(
-                m_state, header, m_edit ? SalesDocuments::IdMaker{} : m_pending.lineIds());
-            if (m_edit)
-                co_await m_store->updatePublishingQuotation(q);
-            else
-                co_await m_store->addPublishingQuotation(q);
-            saved = true;
-        }
-    } catch (const std::exception &e) {
-        if (self)
-            SnackBar::error(this, prefix + errorText(e));
-    }
-    spinner.reset();
-    if (!self)
-        co_return saved;
-    m_saving = false;
-    refreshLines();
-    if (!saved)
-        co_return false;
-    m_pending.saved();
-    // Saved on the server; a list that could not be reloaded afterwards is only a notice,
-    // and the editor closes so that a retry cannot post the document twice.
-    EditorParts::noticeListsNotReloaded(m_context, m_store, failedLoadBefore);
-    accept();
-    co_return true;
-}
-
-QCoro::Task<void> SalesDocumentEditor::downloadTemplate()
-{
-    co_await EditorParts::openTemplate(this, m_writeTemplate);
-}
-
-QCoro::Task<void> SalesDocumentEditor::pickAndImport()
-{
-    const QString path = EditorParts::pickWorkbook(this);
-    if (path.isEmpty())
-        co_return;
-    co_await importFile(path);
+    return broken;
 }
 
 QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
 {
-    if (!m_store)
-        co_return;
+    QPointer<PublishingProvider> store(this->store());
+    if (!store) co_return;
     QPointer<SalesDocumentEditor> self(this);
-    const bool sales = m_kind == Kind::SalesInvoice;
+    const bool checkStock = importChecksStock();
     SalesDocuments::SalesExcelImportResult result;
     std::optional<QString> badRow;
     std::function<void()> read = [&] {
         if (!m_readRows)
             throw AppException(QStringLiteral("قارئ ملفات الإكسيل غير متاح"));
-        if (!m_store)
-            return;
+        if (!store) return;
         const QList<SalesDocuments::SalesItemsRow> rows = m_readRows(path);
-        const QList<PublishingBook> &books = m_store->books();
+        const QList<PublishingBook> &books = store->books();
         result = SalesDocuments::matchSalesRows(rows, books, newRecordId);
-        badRow = SalesDocuments::firstBadImportRow(rows, books, sales);
+        badRow = SalesDocuments::firstBadImportRow(rows, books, checkStock);
     };
-    auto reading = EditorParts::readBehindProgress(this, read, QStringLiteral("خطأ أثناء الاستيراد: "));
+    auto reading = readWorkbook(read, QStringLiteral("خطأ أثناء الاستيراد: "));
     const bool readFine = co_await reading;
-    if (!readFine || !self || !m_store)
-        co_return;
+    if (!readFine || !self || !store) co_return;
 
     if (!result.missingBookNames.isEmpty()) {
         NamesDialog::show(this,
@@ -685,30 +529,12 @@ QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
                           result.missingBookNames);
         co_return;
     }
-    if (sales) {
-        const QStringList duplicates = SalesDocuments::duplicateBookNames(result.items, m_state.lines());
-        if (!duplicates.isEmpty()) {
-            NamesDialog::show(this, NamesDialog::duplicateBooks(), duplicates);
-            co_return;
-        }
-    }
+    if (refuseImport(result.items)) co_return;
     if (badRow) {
         SnackBar::error(this, QStringLiteral("خطأ أثناء الاستيراد: ") + *badRow);
         co_return;
     }
-    if (sales) {
-        m_state.appendLines(SalesDocuments::editorLines(result.items, true));
-    } else {
-        // A quotation skips books it already holds, also those of earlier rows.
-        QList<EditorLine> lines = m_state.lines();
-        for (const EditorLine &line : SalesDocuments::editorLines(result.items, false)) {
-            const bool held = std::any_of(lines.cbegin(), lines.cend(),
-                                          [&](const EditorLine &l) { return l.bookId == line.bookId; });
-            if (!held)
-                lines.append(EditorLine{newRecordId(), line.bookId, line.bookName, line.quantity, line.price, line.total, {}});
-        }
-        m_state.setLines(lines);
-    }
+    addImported(result.items);
     m_linesChanged = true;
     refresh();
     SnackBar::success(this, QStringLiteral("تم استيراد الأصناف بنجاح"));

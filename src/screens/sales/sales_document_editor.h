@@ -1,9 +1,9 @@
 #pragma once
-// The editor dialog of a new sales invoice, and of a new or edited quotation: client,
-// date, (invoice) walk-in buyer and payment, optional foreign currency, lines by barcode,
-// search or spreadsheet, discounts and totals. Its figures and rules are the
-// DocumentEditorState of the domain layer; this class only shows them and talks to the
-// store.
+// The form the sales invoice and the quotation editors share (SalesInvoiceEditor,
+// QuotationEditor): client, date, optional foreign currency, lines by barcode, search or
+// spreadsheet, discounts and totals; the sales invoice adds the walk-in buyer and the
+// payment. Its figures and rules are the DocumentEditorState of the domain layer; this
+// class only shows them, and each kind answers what differs.
 //
 // Keyboard: the barcode field has the focus on opening; Enter there finds the scanned book
 // and moves to the quantity, Enter in the quantity adds the line; Ctrl+S saves; Escape
@@ -14,8 +14,8 @@
 #include "models/publishing_quotation_model.h"
 #include "tables/record_table_model.h"
 #include "utils/record_id.h"
-#include "widgets/app_dialog.h"
-#include "widgets/kit/editor_parts.h"
+#include "widgets/kit/document_editor.h"
+#include "widgets/kit/editor_controls.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -37,7 +37,7 @@ class QPushButton;
 class QWidget;
 class TotalsPanel;
 
-class SalesDocumentEditor : public AppDialog
+class SalesDocumentEditor : public DocumentEditor
 {
     Q_OBJECT
 public:
@@ -45,24 +45,20 @@ public:
     // Reads a sales-items spreadsheet (sheet, row, name, quantity per row); throws on a
     // file it cannot read.
     using RowsReader = std::function<QList<SalesDocuments::SalesItemsRow>(const QString &path)>;
-    // Writes the line template and answers its path (none when nothing was written).
-    using TemplateWriter = std::function<QCoro::Task<std::optional<QString>>()>;
 
     struct Setup
     {
-        Kind kind = Kind::SalesInvoice;
         int number = 0;
         QList<PublishingBook> books;
         QList<BookCategory> categories;
         QList<PublishingClient> clients;   // suppliers left out by the caller
-        std::optional<PublishingQuotation> editQuotation;
+        std::optional<PublishingQuotation> editQuotation; // a quotation's only
         QDateTime openedAt;                // the moment of opening (Clock::now())
         std::function<void()> beep;        // the scan beep; may be empty
         RowsReader readRows;
         TemplateWriter writeTemplate;
     };
 
-    SalesDocumentEditor(QWidget *context, PublishingProvider *store, Setup setup);
     ~SalesDocumentEditor() override;
 
     Kind kind() const { return m_kind; }
@@ -74,10 +70,7 @@ public:
     // Adds the selected book from the quantity and price fields; the focus goes to
     // `focusAfter` once a line was added or merged.
     QCoro::Task<void> executeAddItem(QWidget *focusAfter);
-    // Completes with true when the document was saved and the editor closed.
-    QCoro::Task<bool> save();
-    // The spreadsheet import of a chosen file (the picker is the button's).
-    QCoro::Task<void> importFile(QString path);
+    QCoro::Task<void> importFile(QString path) override;
 
     // Controls, for tests and for the screens that open the editor.
     QLineEdit *barcodeField() const { return m_barcode; }
@@ -99,56 +92,86 @@ public:
     QComboBox *paymentSourceBox() const { return m_source; }
     QDateEdit *dateField() const { return m_date; }
     QPushButton *addButton() const { return m_add; }
-    QPushButton *saveButton() const { return m_save; }
-    LineTableView *lineTable() const { return m_table; }
-    TotalsPanel *totalsPanel() const { return m_totals; }
+
+protected:
+    // What the kinds say differently.
+    struct Texts
+    {
+        QString objectName;
+        QString heading; // "%1" is the number
+        QString dateLabel;
+        QString clientLabel; // also the client box's hint
+        QString currencyBox;
+        QString matchesLabel; // also the matches box's hint
+        QString linesHeading;
+        QString cashDiscountLabel;
+        QString percentDiscountLabel;
+        QString saveText;
+        QString failurePrefix;
+    };
+    SalesDocumentEditor(QWidget *context, PublishingProvider *store, Kind kind, const Setup &setup, Texts texts);
+    // Builds the widgets; called by the kind's constructor once it can answer the hooks.
+    void build(const Setup &setup);
+
+    // ---- the kind's answers ----
+    // Whether the document has the walk-in buyer, the payment and always the currency frame.
+    virtual bool takesPayment() const = 0;
+    // The alert of the client rule; none when it is met.
+    virtual std::optional<QString> partyRule(bool hasClient) const = 0;
+    // Whether an imported row may not ask for more than the stock.
+    virtual bool importChecksStock() const = 0;
+    // Says why the imported lines cannot be added (with a dialog of its own); false: they can.
+    virtual bool refuseImport(const QList<PublishingSaleItem> &) { return false; }
+    virtual void addImported(const QList<PublishingSaleItem> &items) = 0;
+
+    bool readyToSave() const override { return !m_state.lines().isEmpty(); }
+    std::optional<QString> brokenRule() const override;
+    void refresh() override; // lines, totals and what shows or hides
+    void removeLine(int row) override;
+    std::optional<PublishingClient> chosenClient() const;
 
 private:
     void buildForm(const Setup &setup);
-    void refresh();              // lines, totals and what shows or hides
     void refreshLines();
     void selectBook(std::optional<int> index, bool setPrice);
     void onSearchEdited(const QString &text);
     void onCategoryChosen(int comboIndex);
     void onWalkInToggled(bool on);
     void setCash(bool cash);
-    QCoro::Task<void> downloadTemplate();
-    QCoro::Task<void> pickAndImport();
-    void showAlert(const QString &message);
 
     Kind m_kind;
-    QPointer<PublishingProvider> m_store;
-    QPointer<QWidget> m_context;
+    Texts m_texts;
+
+protected:
     DocumentEditorState m_state;
     BookSearch m_books;
     QList<BookCategory> m_categories;
     QList<PublishingClient> m_clients;
     std::optional<PublishingQuotation> m_edit;
-    std::optional<PublishingBook> m_selected;
-    std::optional<QString> m_categoryFilter;
     int m_number = 0;
     bool m_cashPayment = false;
-    bool m_saving = false;
-    PendingSave m_pending; // the new document's ids until it is saved
     bool m_linesChanged = false; // lines added, merged, removed or imported since opening
+    QDateEdit *m_date = nullptr;
+    QCheckBox *m_walkIn = nullptr;
+    QLineEdit *m_buyerName = nullptr;
+    QLineEdit *m_buyerPhone = nullptr;
+    QComboBox *m_source = nullptr;
+
+private:
+    std::optional<PublishingBook> m_selected;
+    std::optional<QString> m_categoryFilter;
     std::function<void()> m_beep;
     RowsReader m_readRows;
-    TemplateWriter m_writeTemplate;
 
     RecordTableModel<EditorLine> *m_lines = nullptr;
     BookMatchesModel *m_listModel = nullptr;
     BookMatchesModel *m_comboModel = nullptr;
 
-    QDateEdit *m_date = nullptr;
     QComboBox *m_client = nullptr;
-    QCheckBox *m_walkIn = nullptr;
     QCheckBox *m_currencyOn = nullptr;
-    EditorParts::PaymentButtons m_payment;
+    EditorControls::PaymentButtons m_payment;
     QWidget *m_buyerBox = nullptr;
-    QLineEdit *m_buyerName = nullptr;
-    QLineEdit *m_buyerPhone = nullptr;
     QWidget *m_sourceRow = nullptr;
-    QComboBox *m_source = nullptr;
     QFrame *m_currencyFrame = nullptr;
     QWidget *m_currencyFields = nullptr;
     QLineEdit *m_currencyName = nullptr;
@@ -163,9 +186,6 @@ private:
     QLineEdit *m_price = nullptr;
     QPushButton *m_add = nullptr;
     QWidget *m_linesBox = nullptr;
-    LineTableView *m_table = nullptr;
     QLineEdit *m_cash = nullptr;
     QLineEdit *m_percent = nullptr;
-    TotalsPanel *m_totals = nullptr;
-    QPushButton *m_save = nullptr;
 };

@@ -10,7 +10,7 @@
 #include "providers/user_provider.h"
 #include "screens/documents/document_columns.h"
 #include "screens/documents/document_details.h"
-#include "screens/sales/sales_document_editor.h"
+#include "screens/sales/sales_invoice_editor.h"
 #include "screens/sales/sales_spreadsheet.h"
 #include "services/pdf/pdf_service.h"
 #include "services/xlsx/excel_service.h"
@@ -117,7 +117,6 @@ QCoro::Task<void> SalesInvoicePage::showNewInvoiceDialog()
     QPointer<SalesInvoicePage> self(this);
     PublishingProvider *store = MyApp::instance()->publishingProvider();
     SalesDocumentEditor::Setup setup;
-    setup.kind = SalesDocumentEditor::Kind::SalesInvoice;
     setup.books = store->books();
     setup.categories = store->categories();
     setup.clients = store->clients();
@@ -137,7 +136,7 @@ QCoro::Task<void> SalesInvoicePage::showNewInvoiceDialog()
     };
     setup.readRows = SalesSpreadsheet::rowsReader();
     setup.writeTemplate = SalesSpreadsheet::templateWriter();
-    auto *editor = new SalesDocumentEditor(this, store, std::move(setup));
+    auto *editor = new SalesInvoiceEditor(this, store, setup);
     editor->open();
     editor->barcodeField()->setFocus();
 }

@@ -3,40 +3,29 @@
 
 #include "providers/publishing_provider.h"
 
-#include <QUuid>
-
-namespace {
-} // namespace
-
 SalesReturnEditor::SalesReturnEditor(QWidget *context, PublishingProvider *store, int returnNumber,
                                      QList<PublishingSalesInvoice> invoices, QDateTime openedAt)
-    : ReturnEditor(context, store, returnNumber, std::move(openedAt),
-                   {.objectName = QStringLiteral("SalesReturnEditor"),
-                    .title = QStringLiteral("مرتجع مبيعات رقم #"),
-                    .invoiceHeading = QStringLiteral("رقم فاتورة المبيعات الأصلية (إجباري)"),
-                    .invoicePlaceholder = QStringLiteral("اختر فاتورة المبيعات"),
-                    .searchHint = {},
-                    .refundLabel = QStringLiteral("طريقة رد المبلغ: "),
-                    .creditEntry = QStringLiteral("آجل (يضاف لحساب العميل)"),
-                    .boughtHeading = QStringLiteral("المباع"),
-                    .failurePrefix = QStringLiteral("خطأ في الحفظ: "),
-                    .successText = {}}),
-      m_invoices(std::move(invoices))
+    : SideReturnEditor(context, store, returnNumber, std::move(invoices), std::move(openedAt),
+                       {.objectName = QStringLiteral("SalesReturnEditor"),
+                        .title = QStringLiteral("مرتجع مبيعات رقم #"),
+                        .invoiceHeading = QStringLiteral("رقم فاتورة المبيعات الأصلية (إجباري)"),
+                        .invoicePlaceholder = QStringLiteral("اختر فاتورة المبيعات"),
+                        .searchHint = {},
+                        .refundLabel = QStringLiteral("طريقة رد المبلغ: "),
+                        .creditEntry = QStringLiteral("آجل (يضاف لحساب العميل)"),
+                        .boughtHeading = QStringLiteral("المباع"),
+                        .failurePrefix = QStringLiteral("خطأ في الحفظ: "),
+                        .successText = {}})
 {
     build();
 }
 
 QString SalesReturnEditor::invoiceText(int index) const
 {
-    const PublishingSalesInvoice &inv = m_invoices.at(index);
+    const PublishingSalesInvoice &inv = invoices().at(index);
     return QStringLiteral("فاتورة #%1 - %2 (%3)")
         .arg(inv.invoiceNumber)
         .arg(inv.clientName.value_or(QStringLiteral("نقدي")), inv.date.section(QLatin1Char(' '), 0, 0));
-}
-
-void SalesReturnEditor::chooseDraftInvoice(int index)
-{
-    m_draft.chooseInvoice(m_invoices.at(index), newRecordId);
 }
 
 QList<PublishingSalesReturn> SalesReturnEditor::earlierReturns() const
@@ -45,12 +34,8 @@ QList<PublishingSalesReturn> SalesReturnEditor::earlierReturns() const
     return s ? s->salesReturns() : QList<PublishingSalesReturn>{};
 }
 
-QCoro::Task<void> SalesReturnEditor::post(QString date)
+QCoro::Task<void> SalesReturnEditor::addReturn(PublishingProvider *store, const PublishingSalesReturn &r)
 {
-    const PublishingSalesReturn r = m_draft.build(pendingId(), number(), date);
-    QPointer<PublishingProvider> s(store());
-    if (!s)
-        co_return;
-    auto adding = s->addPublishingReturn(r);
+    auto adding = store->addPublishingReturn(r);
     co_await adding;
 }

@@ -1,6 +1,6 @@
 #include "screens/treasury/movement_dialog.h"
 
-#include "widgets/kit/editor_parts.h"
+#include "widgets/kit/editor_controls.h"
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/number_input.h"
 
@@ -54,7 +54,7 @@ MovementDialog::MovementDialog(QWidget *parent, Texts texts, QList<PublishingCli
     setMinimumWidth(420);
     QVBoxLayout *content = contentLayout();
 
-    m_day = EditorParts::dayBox(QDate(2020, 1, 1), this);
+    m_day = EditorControls::dayBox(QDate(2020, 1, 1), this);
     content->addWidget(new FormField(QStringLiteral("التاريخ"), m_day, this));
 
     m_kind = new QComboBox(this);

@@ -9,7 +9,7 @@
 #include "tables/record_table_model.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/kit/action_runner.h"
-#include "widgets/kit/editor_parts.h"
+#include "widgets/kit/editor_controls.h"
 #include "widgets/kit/line_table_view.h"
 #include "widgets/kit/number_input.h"
 #include "widgets/kit/totals_panel.h"
@@ -23,19 +23,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using EditorParts::labelled;
+using EditorControls::labelled;
 
 ReturnEditor::ReturnEditor(QWidget *context, PublishingProvider *store, int returnNumber, QDateTime openedAt,
                            Texts texts)
-    : AppDialog(context), m_store(store), m_number(returnNumber), m_openedAt(std::move(openedAt)),
-      m_texts(std::move(texts))
+    : DocumentEditor(context, store, {.failurePrefix = texts.failurePrefix, .successText = texts.successText}),
+      m_number(returnNumber), m_openedAt(std::move(openedAt)), m_texts(std::move(texts))
 {
     setObjectName(m_texts.objectName);
-}
-
-PublishingProvider *ReturnEditor::store() const
-{
-    return m_store;
 }
 
 void ReturnEditor::build()
@@ -43,10 +38,10 @@ void ReturnEditor::build()
     setHeading(m_texts.title + QString::number(m_number));
     titleLabel()->setAlignment(Qt::AlignCenter);
 
-    QVBoxLayout *form = EditorParts::scrollingColumn(this);
+    QVBoxLayout *form = scrollingForm();
     QWidget *page = form->parentWidget();
 
-    m_date = EditorParts::dayBox(m_openedAt.date(), page);
+    m_date = EditorControls::dayBox(m_openedAt.date(), page);
     // At the start of the line with its label, as wide as the day, not across the dialog.
     form->addWidget(labelled(QStringLiteral("تاريخ المرتجع"), m_date, page), 0, Qt::AlignLeading);
 
@@ -105,10 +100,8 @@ void ReturnEditor::build()
             {.title = QStringLiteral("المرتجع: ")},
         },
         this);
-    m_table = new LineTableView(m_body);
-    m_table->setModel(m_lines);
-    m_table->setMaximumRowsHeight(320);
-    m_table->setRowWidgets(2, [this](int row) {
+    LineTableView *table = lineTable(m_lines, -1, 320, m_body);
+    table->setRowWidgets(2, [this](int row) {
         auto *field = new QLineEdit;
         field->setObjectName(QStringLiteral("ReturnQuantityField"));
         field->setAlignment(Qt::AlignCenter);
@@ -118,7 +111,7 @@ void ReturnEditor::build()
         connect(field, &QLineEdit::textEdited, this, [this, row](const QString &t) { onQuantityEdited(row, t); });
         return field;
     });
-    body->addWidget(m_table);
+    body->addWidget(table);
 
     auto *discounts = new QHBoxLayout;
     m_cash = new QLineEdit(m_body);
@@ -136,27 +129,24 @@ void ReturnEditor::build()
     discounts->addWidget(labelled(QStringLiteral("خصم نقدي (ج.م) من الفاتورة"), m_cash, m_body));
     discounts->addWidget(labelled(QStringLiteral("خصم نسبة (%) من الفاتورة"), m_percent, m_body));
     body->addLayout(discounts);
-    m_totals = new TotalsPanel(m_body);
-    m_totals->setNetColor(Theme::error);
-    m_totals->setStyleSheet(QStringLiteral("#TotalsPanel{background:#FFF3E0;}"));
-    body->addWidget(m_totals);
+    TotalsPanel *sums = totals(m_body);
+    sums->setNetColor(Theme::error);
+    sums->setStyleSheet(QStringLiteral("#TotalsPanel{background:#FFF3E0;}"));
+    body->addWidget(sums);
     form->addWidget(m_body);
     form->addStretch(1);
 
-    const EditorParts::FootButtons foot =
-        EditorParts::footButtons(this, QStringLiteral("الغاء"), QStringLiteral("حفظ المرتجع"), [this] { save(); });
-    QPushButton *cancel = foot.cancel;
-    m_save = foot.save;
+    QPushButton *cancel = footButtons(QStringLiteral("الغاء"), QStringLiteral("حفظ المرتجع"));
     QWidget *first = m_search ? static_cast<QWidget *>(m_search) : m_invoice;
     setTabOrder(m_date, first);
     if (m_search)
         setTabOrder(m_search, m_invoice);
     setTabOrder(m_invoice, m_refund);
-    setTabOrder(m_refund, m_table);
-    setTabOrder(m_table, m_cash);
+    setTabOrder(m_refund, table);
+    setTabOrder(table, m_cash);
     setTabOrder(m_cash, m_percent);
     setTabOrder(m_percent, cancel);
-    setTabOrder(cancel, m_save);
+    setTabOrder(cancel, saveButton());
     refresh();
     resize(840, 680);
     askBeforeDiscard([this] { return hasInvoice(); });
@@ -181,7 +171,7 @@ void ReturnEditor::refillChooser()
 
 QLineEdit *ReturnEditor::quantityField(int row) const
 {
-    return qobject_cast<QLineEdit *>(m_table->rowWidget(row));
+    return qobject_cast<QLineEdit *>(lineTable()->rowWidget(row));
 }
 
 void ReturnEditor::chooseInvoice(int index)
@@ -217,47 +207,20 @@ void ReturnEditor::refresh()
     m_refundRow->setVisible(chosen && invoiceIsCash());
     m_refund->setCurrentIndex(m_refund->findData(refundChoice()));
     m_body->setVisible(chosen);
-    m_totals->setRows(summaryRows());
-    m_save->setEnabled(canSave() && !m_saving);
+    showTotals(summaryRows(), canSave());
 }
 
-QCoro::Task<bool> ReturnEditor::save()
+void ReturnEditor::showBrokenRule(const QString &message)
 {
-    if (m_saving || !canSave() || !m_store)
-        co_return false;
-    QPointer<ReturnEditor> self(this);
-    if (const std::optional<QString> broken = firstBrokenRule()) {
-        auto *alert = AlertDialog::open(this, QStringLiteral("فشل الحفظ - قيمة غير صحيحة"), *broken, QStringLiteral("حسناً"));
-        alert->titleLabel()->setAlignment(Qt::AlignCenter);
-        co_return false;
-    }
-    m_saving = true;
-    m_save->setEnabled(false);
-    QPointer<PublishingProvider> store(m_store);
-    const bool failedLoadBefore = store->hasLoadError();
-    const QString date = SalesDocuments::documentDate(m_date->date(), m_pending.timeOfDay(Clock::now().time()));
-    bool saved = false;
-    ActionRunner::clearFailureNotice(this);
-    std::optional<ActionRunner::WorkSpinner> spinner(std::in_place, this);
-    try {
-        auto posting = post(date);
-        co_await posting;
-        saved = true;
-    } catch (const std::exception &e) {
-        if (self)
-            SnackBar::error(this, m_texts.failurePrefix + errorText(e));
-    }
-    spinner.reset();
-    if (!self)
-        co_return saved;
-    m_saving = false;
-    refresh();
-    if (!saved)
-        co_return false;
-    m_pending.saved();
-    QWidget *behind = parentWidget();
-    if (!EditorParts::noticeListsNotReloaded(behind, store, failedLoadBefore) && behind && !m_texts.successText.isEmpty())
-        SnackBar::success(behind, m_texts.successText);
-    accept();
+    auto *alert =
+        AlertDialog::open(this, QStringLiteral("فشل الحفظ - قيمة غير صحيحة"), message, QStringLiteral("حسناً"));
+    alert->titleLabel()->setAlignment(Qt::AlignCenter);
+}
+
+QCoro::Task<bool> ReturnEditor::send(QPointer<PublishingProvider>)
+{
+    const QString date = SalesDocuments::documentDate(m_date->date(), pending().timeOfDay(Clock::now().time()));
+    auto posting = post(date);
+    co_await posting;
     co_return true;
 }

@@ -5,8 +5,9 @@
 // the totals and the save. A side derives from it, holds its ReturnDraft and answers the
 // hooks below; the figures and rules are the draft's.
 #include "domain/document_editor_state.h"
+#include "domain/return_draft.h"
 #include "utils/record_id.h"
-#include "widgets/app_dialog.h"
+#include "widgets/kit/document_editor.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -23,7 +24,7 @@ class QWidget;
 class TotalsPanel;
 template <typename T> class RecordTableModel;
 
-class ReturnEditor : public AppDialog
+class ReturnEditor : public DocumentEditor
 {
     Q_OBJECT
 public:
@@ -43,20 +44,15 @@ public:
 
     // Chooses the offered invoice at `index` of all invoices (as the chooser does).
     void chooseInvoice(int index);
-    // Completes with true when the return was saved and the editor closed.
-    QCoro::Task<bool> save();
 
     QComboBox *invoiceBox() const { return m_invoice; }
     QLineEdit *searchField() const { return m_search; }
     QComboBox *refundBox() const { return m_refund; }
     QDateEdit *dateField() const { return m_date; }
-    LineTableView *lineTable() const { return m_table; }
     // The returned-quantity field of a line.
     QLineEdit *quantityField(int row) const;
     QLineEdit *cashDiscountField() const { return m_cash; }
     QLineEdit *percentDiscountField() const { return m_percent; }
-    TotalsPanel *totalsPanel() const { return m_totals; }
-    QPushButton *saveButton() const { return m_save; }
     // The invoices the chooser offers now (indexes into all invoices).
     const QList<int> &offeredInvoices() const { return m_offered; }
 
@@ -88,22 +84,23 @@ protected:
     // Posts the return dated `date` through the store.
     virtual QCoro::Task<void> post(QString date) = 0;
 
-    PublishingProvider *store() const;
     int number() const { return m_number; }
     // The new return's id, the same on every press of save until one succeeds.
-    QString pendingId() { return m_pending.id(); }
+    QString pendingId() { return pending().id(); }
+
+    bool readyToSave() const override { return canSave(); }
+    std::optional<QString> brokenRule() const override { return firstBrokenRule(); }
+    void showBrokenRule(const QString &message) override;
+    QCoro::Task<bool> send(QPointer<PublishingProvider> store) override;
+    void refresh() override;
 
 private:
-    void refresh();
     void refillChooser();
     void onQuantityEdited(int row, const QString &text);
 
-    QPointer<PublishingProvider> m_store;
     int m_number;
     QDateTime m_openedAt;
     Texts m_texts;
-    bool m_saving = false;
-    PendingSave m_pending;
     QList<int> m_offered;
     int m_chosen = -1;
 
@@ -114,9 +111,62 @@ private:
     QWidget *m_refundRow = nullptr;
     QComboBox *m_refund = nullptr;
     QWidget *m_body = nullptr;
-    LineTableView *m_table = nullptr;
     QLineEdit *m_cash = nullptr;
     QLineEdit *m_percent = nullptr;
-    TotalsPanel *m_totals = nullptr;
-    QPushButton *m_save = nullptr;
+};
+
+// The hooks a side answers alike from its ReturnDraft<Side>; the side's class gives the
+// texts, the invoices' chooser texts, the earlier returns and the store's write.
+template <typename Side>
+class SideReturnEditor : public ReturnEditor
+{
+public:
+    using Draft = ReturnDraft<Side>;
+    using Invoice = typename Side::Invoice;
+    using Return = typename Side::Return;
+
+    const Draft &draft() const { return m_draft; }
+
+protected:
+    SideReturnEditor(QWidget *context, PublishingProvider *store, int returnNumber, QList<Invoice> invoices,
+                     QDateTime openedAt, Texts texts)
+        : ReturnEditor(context, store, returnNumber, std::move(openedAt), std::move(texts)),
+          m_invoices(std::move(invoices))
+    {}
+
+    // The side's returns stored so far (what an invoice line has left to return).
+    virtual QList<Return> earlierReturns() const = 0;
+    // Writes the return through the store.
+    virtual QCoro::Task<void> addReturn(PublishingProvider *store, const Return &r) = 0;
+
+    const QList<Invoice> &invoices() const { return m_invoices; }
+    int invoiceCount() const override { return int(m_invoices.size()); }
+    void chooseDraftInvoice(int index) override { m_draft.chooseInvoice(m_invoices.at(index), newRecordId); }
+    bool hasInvoice() const override { return m_draft.invoice().has_value(); }
+    bool invoiceIsCash() const override { return m_draft.invoice() && m_draft.invoice()->isCash; }
+    int lineCount() const override { return int(m_draft.lines().size()); }
+    QString lineName(int row) const override { return m_draft.lines().value(row).bookName; }
+    QString boughtText(int row) const override { return m_draft.soldText(row, earlierReturns()); }
+    int lineQuantity(int row) const override { return m_draft.lines().value(row).quantity; }
+    void setQuantityText(int row, const QString &text) override { m_draft.setQuantityText(row, text); }
+    int remaining(int row) const override { return m_draft.remaining(row, earlierReturns()); }
+    QString &cashDiscountText() override { return m_draft.cashDiscountText; }
+    QString &percentDiscountText() override { return m_draft.percentDiscountText; }
+    QString refundChoice() const override { return m_draft.refundChoice(); }
+    void chooseRefund(const QString &choice) override { m_draft.chooseRefund(choice); }
+    QList<SummaryRow> summaryRows() const override { return m_draft.summaryRows(); }
+    bool canSave() const override { return m_draft.canSave(); }
+    std::optional<QString> firstBrokenRule() const override { return m_draft.firstBrokenRule(earlierReturns()); }
+    QCoro::Task<void> post(QString date) override
+    {
+        const Return r = m_draft.build(pendingId(), number(), date);
+        QPointer<PublishingProvider> s(store());
+        if (!s) co_return;
+        auto adding = addReturn(s, r);
+        co_await adding;
+    }
+
+private:
+    QList<Invoice> m_invoices;
+    Draft m_draft;
 };

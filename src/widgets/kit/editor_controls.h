@@ -1,15 +1,14 @@
 #pragma once
-// Small pieces the document editors share: a field under its label, the rows and buttons
-// every editor builds alike, the card shown while a spreadsheet is read, and opening a
-// written template.
-#include <QCoroTask>
+// The controls the document editors build alike: the day box, a field under its label, the
+// scrolling body, the payment pair, the barcode, search and category fields, the add-line
+// button and the foot buttons. The editors' steps (save, template, import) are
+// DocumentEditor's.
 #include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
 
 class AppDialog;
-class PublishingProvider;
 class QComboBox;
 class QDate;
 class QDateEdit;
@@ -19,7 +18,7 @@ class QVBoxLayout;
 class QWidget;
 struct BookCategory;
 
-namespace EditorParts {
+namespace EditorControls {
 
 // A document's day box: year first with Western digits and Arabic month names, as the lists
 // write days, from 2020-01-01 to 2101-01-01, wide enough for the whole day and its arrow.
@@ -64,19 +63,4 @@ struct FootButtons
 FootButtons footButtons(AppDialog *dialog, const QString &cancelText, const QString &saveText,
                         std::function<void()> save);
 
-// Asks for the workbook to import ("رفع اكسيل"); empty when none was chosen.
-QString pickWorkbook(QWidget *parent);
-// Runs `read` behind the progress card, painted first. A failure is shown in `context` after
-// `failurePrefix`; returns whether the read succeeded and `context` still stands.
-QCoro::Task<bool> readBehindProgress(QWidget *context, std::function<void()> read, QString failurePrefix);
-
-// After a save: when the lists could not be reloaded (and could before), says so behind the
-// editor, since the document itself is saved. Returns whether it said so.
-bool noticeListsNotReloaded(QWidget *behind, const PublishingProvider *store, bool failedBefore);
-// Opens the card "جاري استخراج البيانات..." with a spinner; close it with done().
-AppDialog *openImportProgress(QWidget *context);
-// Writes a template and opens it with the system's application; the notice over `context`
-// names where it went, with "فتح" (nothing may open it). A failure shows nothing.
-QCoro::Task<void> openTemplate(QWidget *context, std::function<QCoro::Task<std::optional<QString>>()> write);
-
-} // namespace EditorParts
+} // namespace EditorControls

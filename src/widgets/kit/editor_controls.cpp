@@ -1,35 +1,25 @@
-#include "widgets/kit/editor_parts.h"
+#include "widgets/kit/editor_controls.h"
 
 #include "app/theme.h"
 #include "models/publishing_book_model.h"
-#include "providers/publishing_provider.h"
-#include "services/error_text.h"
 #include "widgets/app_dialog.h"
-#include "widgets/file_pickers.h"
 #include "widgets/kit/day_field.h"
-#include "widgets/kit/progress_card.h"
-#include "widgets/snack_bar.h"
-#include "widgets/spinner.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QCoroTimer>
 #include <QDate>
 #include <QDateEdit>
-#include <QDesktopServices>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QUrl>
 #include <QVBoxLayout>
 
-namespace EditorParts {
+namespace EditorControls {
 
 QDateEdit *dayBox(const QDate &day, QWidget *parent)
 {
@@ -113,11 +103,11 @@ QLineEdit *barcodeField(QWidget *parent, std::function<void(const QString &)> su
 {
     auto *field = new QLineEdit(parent);
     field->setObjectName(QStringLiteral("BarcodeField"));
-    QAction *scan = field->addAction(Theme::icon(QStringLiteral("search"), Theme::primary), QLineEdit::TrailingPosition);
+    QAction *scan =
+        field->addAction(Theme::icon(QStringLiteral("search"), Theme::primary), QLineEdit::TrailingPosition);
     QObject::connect(scan, &QAction::triggered, field, [field, submit] {
         const QString code = field->text().trimmed();
-        if (!code.isEmpty())
-            submit(code);
+        if (!code.isEmpty()) submit(code);
     });
     QObject::connect(field, &QLineEdit::returnPressed, field, [field, submit] { submit(field->text()); });
     return field;
@@ -163,69 +153,9 @@ FootButtons footButtons(AppDialog *dialog, const QString &cancelText, const QStr
     auto *saveKey = new QShortcut(QKeySequence::Save, dialog);
     QPushButton *saveButton = buttons.save;
     QObject::connect(saveKey, &QShortcut::activated, dialog, [saveButton, save] {
-        if (saveButton->isEnabled())
-            save();
+        if (saveButton->isEnabled()) save();
     });
     return buttons;
 }
 
-QString pickWorkbook(QWidget *parent)
-{
-    return FilePickers::openFile(parent, QStringLiteral("رفع اكسيل"), QStringLiteral("Excel (*.xlsx)"));
-}
-
-QCoro::Task<bool> readBehindProgress(QWidget *context, std::function<void()> read, QString failurePrefix)
-{
-    QPointer<QWidget> guard(context);
-    QPointer<AppDialog> progress(openImportProgress(context));
-    // Let the card paint before the blocking read.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!guard)
-        co_return false; // the card went with its context
-    std::optional<QString> failure;
-    try {
-        read();
-    } catch (const std::exception &e) {
-        failure = errorText(e);
-    }
-    ProgressCard::close(progress);
-    if (failure)
-        SnackBar::error(context, failurePrefix + *failure);
-    co_return !failure;
-}
-
-bool noticeListsNotReloaded(QWidget *behind, const PublishingProvider *store, bool failedBefore)
-{
-    if (!behind || !store || !store->hasLoadError() || failedBefore)
-        return false;
-    SnackBar::error(behind, QStringLiteral("تم الحفظ، ولكن تعذر تحديث القوائم: ") + store->lastLoadError());
-    return true;
-}
-
-AppDialog *openImportProgress(QWidget *context)
-{
-    return ProgressCard::open(context, QStringLiteral("جاري استخراج البيانات..."),
-                              {.objectName = QStringLiteral("ImportProgress")});
-}
-
-QCoro::Task<void> openTemplate(QWidget *context, std::function<QCoro::Task<std::optional<QString>>()> write)
-{
-    if (!write)
-        co_return;
-    QPointer<QWidget> guard(context);
-    std::optional<QString> path;
-    try {
-        auto writing = write();
-        path = co_await writing;
-    } catch (...) {
-        // A failed template download shows nothing.
-        co_return;
-    }
-    if (!path)
-        co_return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(*path));
-    if (guard)
-        SnackBar::fileSaved(guard, QStringLiteral("تم تحميل النموذج بنجاح في: "), *path);
-}
-
-} // namespace EditorParts
+} // namespace EditorControls
