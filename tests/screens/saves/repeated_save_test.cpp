@@ -110,13 +110,13 @@ bool failedWith(QWidget *shown, const QString &prefix)
 {
     const QPointer<QWidget> window(shown);
     return QTest::qWaitFor(
-        [&] {
-            if (!window) return true;
-            const SnackBar *bar = SnackBar::current(window);
-            return bar && bar->kind() == SnackBar::Kind::Error && bar->text().startsWith(prefix);
-        },
-        20000)
-        && window;
+               [&] {
+                   if (!window) return true;
+                   const SnackBar *bar = SnackBar::current(window);
+                   return bar && bar->kind() == SnackBar::Kind::Error && bar->text().startsWith(prefix);
+               },
+               20000)
+           && window;
 }
 
 // The sales editor with `quantity` of the session's book on one line and the client chosen.
