@@ -221,7 +221,7 @@ int main(int argc, char **argv)
     const QList<ImportRows::Row> rows = ExcelService::readBookRows(file);
     const double read = msSince(t);
     t.restart();
-    const BookImport::Checked checked = BookImport::check(rows, store->books(), newId);
+    const BookImport::Checked checked = BookImport::check(rows, store->books(), [](const PublishingBook &) { return newId(); });
     const QStringList rights = BookImport::rightsErrors(checked.pending, store->categories(), store->clients(), true, true);
     const double check = msSince(t);
     std::printf("import of %lld rows: read %.1f ms, checked %.1f ms, together %.1f ms (limit 1000); %lld errors\n",
