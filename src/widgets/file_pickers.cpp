@@ -24,6 +24,17 @@ QString folder(QWidget *parent, const QString &title)
     return QFileDialog::getExistingDirectory(parent, title);
 }
 
+QString saveFile(QWidget *parent, const QString &title, const QString &suggested, const QString &filter,
+                 const QString &defaultSuffix)
+{
+    if (answers().saveFile) return answers().saveFile(title, suggested);
+    QFileDialog dialog(parent, title, suggested, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
 void setOverride(Override answers_)
 {
     answers() = std::move(answers_);

@@ -2,12 +2,12 @@
 
 #include "models/app_exception.h"
 #include "platform/user_folders.h"
+#include "widgets/file_pickers.h"
 #include "widgets/print_progress.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
@@ -130,13 +130,11 @@ QCoro::Task<bool> SystemPrintService::printPdf(QByteArray bytes, QString jobName
 
 QCoro::Task<bool> SystemPrintService::sharePdf(QByteArray bytes, QString fileName)
 {
-    QFileDialog dialog(QApplication::activeWindow(), QStringLiteral("حفظ الملف"), suggestedPath(fileName),
-                       QStringLiteral("PDF (*.pdf)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    // A name typed without the extension gets it before the dialog asks about replacing.
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) co_return false;
-    const QString path = withPdfExtension(dialog.selectedFiles().constFirst());
+    const QString picked =
+        FilePickers::saveFile(QApplication::activeWindow(), QStringLiteral("حفظ الملف"), suggestedPath(fileName),
+                              QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"));
+    if (picked.isEmpty()) co_return false;
+    const QString path = withPdfExtension(picked);
     if (path.isEmpty()) co_return false;
     writeFile(path, bytes);
     co_return true;

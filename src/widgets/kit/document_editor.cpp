@@ -149,7 +149,7 @@ QCoro::Task<bool> DocumentEditor::readWorkbook(std::function<void()> read, QStri
     QPointer<DocumentEditor> self(this);
     auto reading = readBehindProgress(this, std::move(read), failurePrefix);
     const bool fine = co_await reading;
-    co_return fine &&self;
+    co_return fine && !self.isNull();
 }
 
 QCoro::Task<bool> DocumentEditor::readBehindProgress(QWidget *context, std::function<void()> read,
