@@ -6,6 +6,7 @@
 #include "platform/secret_store.h"
 #include "services/file_logger.h"
 #include "services/json_elements.h"
+#include "utils/large_blocks.h"
 
 #include <QCborMap>
 #include <QCborValue>
@@ -170,7 +171,10 @@ void takeAvailable(QNetworkReply *reply, QByteArray &body)
     const qint64 available = reply->bytesAvailable();
     if (available <= 0) return;
     const qsizetype held = body.size();
-    if (body.capacity() < held + available) body.reserve(qMax<qsizetype>(held + available, 2 * body.capacity()));
+    if (body.capacity() < held + available) {
+        body.reserve(qMax<qsizetype>(held + available, 2 * body.capacity()));
+        LargeBlocks::adviseHugePages(body.data(), body.capacity());
+    }
     body.resize(held + available);
     const qint64 read = reply->read(body.data() + held, available);
     body.resize(held + qMax<qint64>(read, 0));
@@ -826,7 +830,13 @@ QCoro::Task<ApiResponse> ApiClient::exchange(const ApiRequest &request)
     silence->start(silenceMs);
 
     const auto body = std::make_shared<QByteArray>();
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body] { takeAvailable(reply, *body); });
+    // A list's elements are found as its bytes come, while they are in the cache, so that its
+    // decode on the pool starts with them when the last byte is in.
+    const auto splitter = std::make_shared<JsonElements::Splitter>();
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, splitter] {
+        takeAvailable(reply, *body);
+        splitter->feed(*body);
+    });
 
     co_await reply;
     if (deadline) deadline->stop();
@@ -851,6 +861,9 @@ QCoro::Task<ApiResponse> ApiClient::exchange(const ApiRequest &request)
         if (!reply->atEnd()) body->append(reply->readAll());
         body->squeeze(); // what doubling reserved beyond the end
         response.bytes = std::move(*body);
+        if (std::optional<QList<JsonElements::Range>> ranges = splitter->finish(response.bytes))
+            response.elements = std::make_shared<const ApiResponse::Elements>(
+                ApiResponse::Elements{response.bytes.constData(), response.bytes.size(), std::move(*ranges)});
         response.contentType = reply->rawHeader("Content-Type");
     } catch (...) {
         failure = std::current_exception();
@@ -912,7 +925,11 @@ std::optional<QList<ApiClient::Piece>> ApiClient::piecesOf(const ApiResponse &re
     if (QStringConverter::encodingForName(charset.constData()) != QStringConverter::Utf8
         || bytes.startsWith("\xEF\xBB\xBF"))
         return std::nullopt;
-    const std::optional<QList<JsonElements::Range>> elements = JsonElements::split(bytes);
+    // Found as the answer arrived, unless these are other bytes.
+    const bool found =
+        response.elements && response.elements->in == bytes.constData() && response.elements->size == bytes.size();
+    const std::optional<QList<JsonElements::Range>> elements =
+        found ? std::optional(response.elements->ranges) : JsonElements::split(bytes);
     if (!elements) return std::nullopt;
     QList<Piece> pieces;
     const qsizetype total = elements->size();
@@ -969,6 +986,11 @@ QList<QJsonObject> ApiClient::objectsOf(const QJsonArray &array)
         result.append(array.at(i).toObject());
     }
     return result;
+}
+
+void ApiClient::adviseHugePages(void *data, qsizetype size)
+{
+    LargeBlocks::adviseHugePages(data, size);
 }
 
 int ApiClient::intField(const QJsonObject &object, const QString &key)

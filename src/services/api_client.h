@@ -42,9 +42,10 @@
 // - GCC 12 fails ("array used as initializer") on an initializer list inside a co_await
 //   expression, e.g. co_await send(...body(QJsonObject{{"a", 1}})): build such bodies in a
 //   local first.
-#include "models/app_user.h"
 #include "models/app_exception.h"
+#include "models/app_user.h"
 #include "models/json_read.h"
+#include "services/json_elements.h"
 
 #include <QByteArray>
 #include <QCoroFuture>
@@ -159,6 +160,15 @@ public:
     int status = 0;
     QByteArray bytes;        // the body as received
     QByteArray contentType;  // the "Content-Type" header, empty when absent
+    // Where the elements of the body's array lie, found while the body arrived (none when it
+    // is not one array); they stand for the bytes they were found in only.
+    struct Elements
+    {
+        const char *in = nullptr;
+        qsizetype size = 0;
+        QList<JsonElements::Range> ranges;
+    };
+    std::shared_ptr<const Elements> elements;
 
     // The body as text, by the content type's charset: "application/json" without a charset
     // is UTF-8, anything else without one Latin-1. Throws FormatException on bytes that are
@@ -331,6 +341,10 @@ public:
     // Runs `work` on this thread and on up to `helpers` idle threads of the pool at once, and
     // returns when all have returned. No thread waits for a busy pool.
     static void runOnIdleThreads(const std::function<void()> &work, int helpers);
+    // Room for `count` records, backed by huge pages where the system has them (LargeBlocks).
+    template <typename T>
+    static QList<T> recordsOf(qsizetype count);
+    static void adviseHugePages(void *data, qsizetype size);
     // The objects of a JSON array; throws FormatException when an element is not an object.
     static QList<QJsonObject> objectsOf(const QJsonArray &array);
     // The integer under key; throws FormatException when it is absent or not an integer.
@@ -419,7 +433,7 @@ QList<T> ApiClient::readInPieces(ApiResponse &response, Reader reader, qsizetype
             offsets.append(total);
             total += piece.count;
         }
-        QList<T> records(total);
+        QList<T> records = recordsOf<T>(total);
         T *const places = records.data();
         std::atomic<qsizetype> next{0};
         std::atomic<bool> failed{false};
@@ -469,6 +483,16 @@ QList<T> ApiClient::readInPieces(ApiResponse &response, Reader reader, qsizetype
         }
     }
     return reader(takeArray(response));
+}
+
+template <typename T>
+QList<T> ApiClient::recordsOf(qsizetype count)
+{
+    QList<T> records;
+    records.reserve(count);
+    adviseHugePages(records.data(), count * qsizetype(sizeof(T)));
+    records.resize(count);
+    return records;
 }
 
 template <typename T>

@@ -82,4 +82,91 @@ std::optional<QList<Range>> split(QByteArrayView text)
     }
 }
 
+void Splitter::feed(QByteArrayView text)
+{
+    const char *data = text.data();
+    const qsizetype size = text.size();
+    qsizetype i = m_at;
+    while (i < size) {
+        switch (m_phase) {
+        case Phase::Opening:
+            i = skipBlanks(text, i);
+            if (i == size) break;
+            m_phase = data[i] == '[' ? Phase::First : Phase::Failed;
+            ++i;
+            break;
+        case Phase::First:
+        case Phase::Next:
+            i = skipBlanks(text, i);
+            if (i == size) break;
+            if (m_phase == Phase::First && data[i] == ']') {
+                m_phase = Phase::Closed;
+                ++i;
+            } else if (data[i] == ',' || data[i] == ']') {
+                m_phase = Phase::Failed;
+            } else {
+                m_phase = Phase::Element;
+                m_begin = i;
+                m_depth = 0;
+            }
+            break;
+        case Phase::Element: {
+            while (i < size) {
+                const char c = data[i];
+                if (c == '"') {
+                    m_phase = Phase::Text;
+                    m_open = i++;
+                    break;
+                }
+                if (c == '[' || c == '{') {
+                    ++m_depth;
+                } else if (c == ']' || c == '}') {
+                    if (m_depth == 0) break;
+                    --m_depth;
+                } else if (c == ',' && m_depth == 0) {
+                    break;
+                }
+                ++i;
+            }
+            if (m_phase == Phase::Text || i == size) break;
+            qsizetype end = i;
+            while (end > m_begin && isJsonBlank(data[end - 1]))
+                --end;
+            m_elements.append(Range{m_begin, end});
+            m_phase = data[i] == ',' ? Phase::Next : data[i] == ']' ? Phase::Closed : Phase::Failed;
+            ++i;
+            break;
+        }
+        case Phase::Text: {
+            // As afterString, from where the last search stopped.
+            const void *found = std::memchr(data + i, '"', size_t(size - i));
+            if (!found) {
+                i = size;
+                break;
+            }
+            const qsizetype quote = static_cast<const char *>(found) - data;
+            qsizetype backslashes = 0;
+            while (quote - 1 - backslashes > m_open && data[quote - 1 - backslashes] == '\\')
+                ++backslashes;
+            if (backslashes % 2 == 0) m_phase = Phase::Element;
+            i = quote + 1;
+            break;
+        }
+        case Phase::Closed:
+            i = skipBlanks(text, i);
+            if (i < size) m_phase = Phase::Failed;
+            break;
+        case Phase::Failed: i = size; break;
+        }
+    }
+    m_at = i;
+}
+
+std::optional<QList<Range>> Splitter::finish(QByteArrayView text)
+{
+    feed(text);
+    if (m_phase != Phase::Closed) return std::nullopt;
+    return m_elements;
+}
+
 } // namespace JsonElements

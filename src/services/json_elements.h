@@ -22,4 +22,25 @@ struct Range
 // and that parse names the fault.
 std::optional<QList<Range>> split(QByteArrayView text);
 
+// split() of a text read as it arrives, so that a long answer's elements are known when its
+// last byte is: feed() reads the bytes added since the last call, finish() gives what split()
+// gives for the whole text.
+class Splitter
+{
+public:
+    // `text` is all of the text so far: what was fed before, then the new bytes.
+    void feed(QByteArrayView text);
+    // Once `text` is the whole text (fed or not).
+    std::optional<QList<Range>> finish(QByteArrayView text);
+
+private:
+    enum class Phase { Opening, First, Next, Element, Text, Closed, Failed };
+    Phase m_phase = Phase::Opening;
+    qsizetype m_at = 0; // the next byte to read
+    qsizetype m_begin = 0; // the element's first byte
+    qsizetype m_open = 0; // the opening quote of the text being read
+    int m_depth = 0;
+    QList<Range> m_elements;
+};
+
 } // namespace JsonElements

@@ -1,7 +1,11 @@
 #include "utils/large_blocks.h"
 
+#include <cstdint>
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 namespace LargeBlocks {
@@ -11,6 +15,21 @@ void mapSeparately()
 #if defined(__GLIBC__)
     // A fixed threshold also stops glibc from moving it.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
+}
+
+void adviseHugePages(void *data, long long size)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t begin = (from + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t end = (from + std::uintptr_t(size)) & ~(kHugePage - 1);
+    // Only advice: where the system has no huge pages to give, the block stays as it is.
+    if (size > 0 && end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
 #endif
 }
 

@@ -7,4 +7,8 @@
 namespace LargeBlocks {
 // Once at start, before the first list is loaded.
 void mapSeparately();
+// Asks for the block to be backed by huge pages where it can be (the 2 MB stretches wholly
+// inside it). Each first touch of a fresh page is a fault, and on some machines a slow one:
+// a list answer of 63 MB took some 16,000 of them, one per 4 KB, several hundred ms.
+void adviseHugePages(void *data, long long size);
 }

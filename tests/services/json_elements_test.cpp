@@ -64,6 +64,21 @@ private slots:
         for (const JsonElements::Range &range : *found) got << text.mid(range.begin, range.end - range.begin);
         QCOMPARE(got, elements);
     }
+
+    // The same texts arriving in runs of every length from one byte to the whole: the
+    // elements found as they came are split()'s.
+    void splitWhileArriving_data() { split_data(); }
+    void splitWhileArriving()
+    {
+        QFETCH(QByteArray, text);
+        const std::optional<QList<JsonElements::Range>> whole = JsonElements::split(text);
+        for (qsizetype run = 1; run <= qMax<qsizetype>(1, text.size()); ++run) {
+            JsonElements::Splitter splitter;
+            for (qsizetype arrived = run; arrived < text.size(); arrived += run)
+                splitter.feed(QByteArrayView(text).first(arrived));
+            QCOMPARE(splitter.finish(text), whole);
+        }
+    }
 };
 
 PUBLISHING_TEST(JsonElementsTest)
