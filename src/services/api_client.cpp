@@ -173,7 +173,7 @@ void takeAvailable(QNetworkReply *reply, QByteArray &body)
     const qsizetype held = body.size();
     if (body.capacity() < held + available) {
         body.reserve(qMax<qsizetype>(held + available, 2 * body.capacity()));
-        LargeBlocks::adviseHugePages(body.data(), body.capacity());
+        LargeBlocks::adviseHugePagesOfBlock(body.data_ptr().d_ptr());
     }
     body.resize(held + available);
     const qint64 read = reply->read(body.data() + held, available);

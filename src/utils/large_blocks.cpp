@@ -6,6 +6,7 @@
 #endif
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace LargeBlocks {
@@ -30,6 +31,21 @@ void adviseHugePages(void *data, long long size)
 #else
     (void)data;
     (void)size;
+#endif
+}
+
+void adviseHugePagesOfBlock(void *block)
+{
+#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
+    // A block mapped on its own starts its mapping 16 bytes before the pointer malloc() gave,
+    // and its usable size runs to the mapping's end; a block from the heap has no such start.
+    constexpr std::uintptr_t kHeader = 16;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block) - kHeader;
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    if (!block || start % page != 0) return;
+    madvise(reinterpret_cast<void *>(start), malloc_usable_size(block) + kHeader, MADV_HUGEPAGE);
+#else
+    (void)block;
 #endif
 }
 
