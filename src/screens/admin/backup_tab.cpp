@@ -9,7 +9,7 @@
 #include "widgets/file_pickers.h"
 #include "widgets/kit/action_runner.h"
 #include "widgets/kit/card_column.h"
-#include "widgets/kit/quiet_reload.h"
+#include "widgets/kit/quiet_load.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
 
@@ -253,7 +253,7 @@ QCoro::Task<void> BackupTab::loadBackups()
         const QJsonObject answer = co_await ApiService::listBackups();
         if (self) self->m_databaseBackups = BackupFormat::entries(answer.value(QStringLiteral("databases")).toArray());
     };
-    co_await QuietReload::run(std::move(load));
+    co_await QuietLoad::run(std::move(load));
     if (!self) co_return;
     m_isLoading = false;
     render();
@@ -268,7 +268,7 @@ QCoro::Task<void> BackupTab::loadFullBackups()
         self->m_fullBackups = BackupFormat::entries(answer.value(QStringLiteral("backups")).toArray());
         self->render();
     };
-    co_await QuietReload::run(std::move(load));
+    co_await QuietLoad::run(std::move(load));
 }
 
 QCoro::Task<void> BackupTab::loadAutoBackupSettings()
@@ -283,7 +283,7 @@ QCoro::Task<void> BackupTab::loadAutoBackupSettings()
         const QTime time(hour, minute);
         self->m_autoBackupTime = time.isValid() ? time : QTime(2, 0);
     };
-    co_await QuietReload::run(std::move(load));
+    co_await QuietLoad::run(std::move(load));
     if (!self) co_return;
     m_isLoadingSchedule = false;
     render();

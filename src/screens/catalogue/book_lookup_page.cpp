@@ -4,7 +4,7 @@
 #include "app/theme.h"
 #include "providers/load_failures.h"
 #include "providers/publishing_provider.h"
-#include "widgets/kit/quiet_reload.h"
+#include "widgets/kit/quiet_load.h"
 #include "widgets/kit/record_delegates.h"
 
 #include <QFrame>
@@ -202,7 +202,7 @@ BookLookupPage::BookLookupPage(Texts texts, QWidget *parent)
 
     QPointer<PublishingProvider> store(m_store);
     connect(addRefreshButton(QStringLiteral("تحديث")), &QToolButton::clicked, this,
-            [store] { QuietReload::of(store, &PublishingProvider::fetchBooks); });
+            [store] { QuietLoad::reload(store, &PublishingProvider::fetchBooks); });
     bindPublishingProvider();
     connect(m_store, &PublishingProvider::booksChanged, this, &BookLookupPage::followReload);
     // The prompt (no virtual call here: the subclass is not built yet).

@@ -21,7 +21,7 @@
 #include "widgets/kit/action_runner.h"
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/progress_card.h"
-#include "widgets/kit/quiet_reload.h"
+#include "widgets/kit/quiet_load.h"
 #include "widgets/kit/record_delegates.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
@@ -273,7 +273,7 @@ BookWarehousePage::BookWarehousePage(QWidget *parent)
     connect(m_print, &QToolButton::clicked, this, [this] { printReport(); });
     connect(addRefreshButton(), &QToolButton::clicked, this, [this] {
         QPointer<PublishingProvider> store(m_store);
-        QuietReload::run([store]() -> QCoro::Task<void> {
+        QuietLoad::run([store]() -> QCoro::Task<void> {
             if (store) co_await store->init();
         });
     });
@@ -643,7 +643,7 @@ QCoro::Task<void> BookWarehousePage::confirmDeleteBook(PublishingBook book)
     const ActionRunner::Outcome outcome = co_await runRowWork(row, std::move(options), std::move(work));
     // Refused: the table shows the server's list again, with the book or without it when it
     // was deleted elsewhere.
-    if (outcome == ActionRunner::Outcome::Failed) QuietReload::of(store, &PublishingProvider::fetchBooks);
+    if (outcome == ActionRunner::Outcome::Failed) QuietLoad::reload(store, &PublishingProvider::fetchBooks);
 }
 
 

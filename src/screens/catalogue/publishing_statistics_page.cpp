@@ -5,7 +5,7 @@
 #include "providers/publishing_provider.h"
 #include "widgets/elided_label.h"
 #include "widgets/kit/filter_bar.h"
-#include "widgets/kit/quiet_reload.h"
+#include "widgets/kit/quiet_load.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -38,7 +38,7 @@ QLabel *statText(const QString &value, int size, bool bold, QWidget *parent, con
 // Not awaited: the figures use the lists as they stand.
 void runDetached(QPointer<PublishingProvider> store, bool full)
 {
-    QuietReload::of(store, full ? &PublishingProvider::init : &PublishingProvider::fetchBankTransactions);
+    QuietLoad::reload(store, full ? &PublishingProvider::init : &PublishingProvider::fetchBankTransactions);
 }
 } // namespace
 
