@@ -173,7 +173,7 @@ void takeAvailable(QNetworkReply *reply, QByteArray &body)
     const qsizetype held = body.size();
     if (body.capacity() < held + available) {
         body.reserve(qMax<qsizetype>(held + available, 2 * body.capacity()));
-        LargeBlocks::adviseHugePagesOfBlock(body.data_ptr().d_ptr());
+        LargeBlocks::adviseHugePagesOfBlock(body.constData());
     }
     body.resize(held + available);
     const qint64 read = reply->read(body.data() + held, available);
@@ -988,9 +988,9 @@ QList<QJsonObject> ApiClient::objectsOf(const QJsonArray &array)
     return result;
 }
 
-void ApiClient::adviseHugePages(void *data, qsizetype size)
+void ApiClient::adviseHugePagesOfBlock(const void *start)
 {
-    LargeBlocks::adviseHugePages(data, size);
+    LargeBlocks::adviseHugePagesOfBlock(start);
 }
 
 int ApiClient::intField(const QJsonObject &object, const QString &key)

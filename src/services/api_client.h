@@ -344,7 +344,7 @@ public:
     // Room for `count` records, backed by huge pages where the system has them (LargeBlocks).
     template <typename T>
     static QList<T> recordsOf(qsizetype count);
-    static void adviseHugePages(void *data, qsizetype size);
+    static void adviseHugePagesOfBlock(const void *start);
     // The objects of a JSON array; throws FormatException when an element is not an object.
     static QList<QJsonObject> objectsOf(const QJsonArray &array);
     // The integer under key; throws FormatException when it is absent or not an integer.
@@ -490,7 +490,7 @@ QList<T> ApiClient::recordsOf(qsizetype count)
 {
     QList<T> records;
     records.reserve(count);
-    adviseHugePages(records.data(), count * qsizetype(sizeof(T)));
+    adviseHugePagesOfBlock(records.data());
     records.resize(count);
     return records;
 }

@@ -1,6 +1,7 @@
 #include "utils/large_blocks.h"
 
 #include <cstdint>
+#include <cstring>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -10,42 +11,38 @@
 #endif
 
 namespace LargeBlocks {
+namespace {
+constexpr std::size_t kSeparateFrom = 1024 * 1024;
+}
 
 void mapSeparately()
 {
 #if defined(__GLIBC__)
     // A fixed threshold also stops glibc from moving it.
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, int(kSeparateFrom));
 #endif
 }
 
-void adviseHugePages(void *data, long long size)
-{
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
-    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t begin = (from + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t end = (from + std::uintptr_t(size)) & ~(kHugePage - 1);
-    // Only advice: where the system has no huge pages to give, the block stays as it is.
-    if (size > 0 && end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)size;
-#endif
-}
-
-void adviseHugePagesOfBlock(void *block)
+void adviseHugePagesOfBlock(const void *start)
 {
 #if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
-    // A block mapped on its own starts its mapping 16 bytes before the pointer malloc() gave,
-    // and its usable size runs to the mapping's end; a block from the heap has no such start.
-    constexpr std::uintptr_t kHeader = 16;
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block) - kHeader;
+    // glibc starts a block it mapped on its own at the mapping's first byte: a word of offset,
+    // then the size of the mapping with its "mapped" bit (2).
+    if (!start) return;
     const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    if (!block || start % page != 0) return;
-    madvise(reinterpret_cast<void *>(start), malloc_usable_size(block) + kHeader, MADV_HUGEPAGE);
+    char *const mapping = reinterpret_cast<char *>(reinterpret_cast<std::uintptr_t>(start) & ~(page - 1));
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    std::memcpy(&offset, mapping, sizeof offset);
+    std::memcpy(&size, mapping + sizeof offset, sizeof size);
+    constexpr std::size_t kMapped = 2;
+    const std::size_t length = size & ~std::size_t(7);
+    // Blocks under the threshold come from the heap (mapSeparately); a heap block's bytes
+    // that merely look so get advice, which is all it is, never a change of their contents.
+    if (offset != 0 || (size & kMapped) == 0 || length < kSeparateFrom || length % page != 0) return;
+    madvise(mapping, length, MADV_HUGEPAGE);
 #else
-    (void)block;
+    (void)start;
 #endif
 }
 

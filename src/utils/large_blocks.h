@@ -7,13 +7,12 @@
 namespace LargeBlocks {
 // Once at start, before the first list is loaded.
 void mapSeparately();
-// Asks for the block to be backed by huge pages where it can be (the 2 MB stretches wholly
-// inside it). Each first touch of a fresh page is a fault, and on some machines a slow one:
-// a list answer of 63 MB took some 16,000 of them, one per 4 KB, several hundred ms.
-// For a block that is never resized.
-void adviseHugePages(void *data, long long size);
-// The same for the whole of a block that malloc() gave (`block` the pointer it returned) and
-// that grows by realloc(): advice on a part of it would cut its mapping in two, and a block
-// so cut is then grown by a copy instead of a remap.
-void adviseHugePagesOfBlock(void *block);
+// Asks for a block that malloc() mapped on its own (`start` within its first 4 KB, as the data
+// of a QByteArray or QList is) to be backed by huge pages where the system has them; other
+// blocks are left as they are. Each
+// first touch of a fresh page is a fault, and on some machines a slow one: a list answer of
+// 63 MB took some 16,000 of them, one per 4 KB, several hundred ms. The advice covers the
+// whole block: on a part it would cut the block's mapping in two, and a block so cut grows
+// by a copy instead of a remap.
+void adviseHugePagesOfBlock(const void *start);
 }
