@@ -6,7 +6,7 @@
 // A load never fails towards its caller: its failure is kept (error()) for the screens to
 // show with a retry, and a list that was not replaced keeps its previous content. A write
 // succeeds when its request succeeded; the reload after it keeps its own failure. The
-// reads (trial balance, counts, activity rows, final accounts) pass every failure on, so
+// reads (trial balance, counts, statistics rows, final accounts) pass every failure on, so
 // that an unreachable server never looks like an empty ledger.
 #include "domain/accounting_statistics.h"
 #include "domain/final_accounts.h"

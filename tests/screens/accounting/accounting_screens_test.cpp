@@ -769,7 +769,17 @@ private slots:
             QCOMPARE(chart->table()->model()->index(row, ChartOfAccountsPage::System).data().toString(),
                      account.isSystem ? QStringLiteral("أساسي") : QString());
         }
+        // A screen closes itself only from the top of the stack: covered, it stays.
+        QPointer<ChartOfAccountsPage> chartLeft(chart);
+        auto *cover = new TrialBalancePage;
+        s.app->navigator()->push(cover);
         BackButton::closeScreen(chart);
+        QCOMPARE(currentScreen<TrialBalancePage>(*s.app), cover);
+        BackButton::closeScreen(cover);
+        QCOMPARE(currentScreen<ChartOfAccountsPage>(*s.app), chart);
+        BackButton::closeScreen(chart);
+        QCOMPARE(currentScreen<AccountingDashboardPage>(*s.app), home);
+        QTRY_VERIFY(!chartLeft);
 
         auto *tab = new ChartMaintenanceWidget;
         tab->resize(800, 900);
