@@ -1,6 +1,7 @@
 // The bank screen's rules: operation labels (screen and print), the party filter, the
 // period, currencies and totals, the cells, and the movement dialog's state and save.
 #include "domain/bank_statement.h"
+#include "support/record_builders.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -20,13 +21,7 @@ BankStatementRow row(const QString &id, double debit, double credit, const QStri
     return r;
 }
 
-PublishingClient party(const QString &id, const QString &name)
-{
-    PublishingClient p;
-    p.id = id;
-    p.companyName = name;
-    return p;
-}
+using TestSupport::Records::party;
 
 Account account(const QString &id, const QString &code, const QString &name, AccountType type = AccountType::expense)
 {

@@ -2,6 +2,7 @@
 // the period with single bounds, the party filter by id (names only for movements without a
 // party), currencies, totals per currency, and what the movement dialog saves.
 #include "domain/house_treasury.h"
+#include "support/record_builders.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -28,13 +29,7 @@ HouseTransaction withParty(HouseTransaction m, const QString &id, std::optional<
     return m;
 }
 
-PublishingClient party(const QString &id, const QString &name)
-{
-    PublishingClient p;
-    p.id = id;
-    p.companyName = name;
-    return p;
-}
+using TestSupport::Records::party;
 
 const QList<PublishingClient> clients{party(QStringLiteral("c1"), QStringLiteral("Nour")),
                                       party(QStringLiteral("c2"), QStringLiteral("Nour Books"))};

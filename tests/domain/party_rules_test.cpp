@@ -1,5 +1,6 @@
 // The contact cells of a party as the register and its report show them.
 #include "domain/party_rules.h"
+#include "support/record_builders.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -7,14 +8,7 @@
 Q_DECLARE_METATYPE(PublishingClient)
 
 namespace {
-PublishingClient party(const QString &id, const QString &name, bool supplier = false)
-{
-    PublishingClient p;
-    p.id = id;
-    p.companyName = name;
-    p.isSupplier = supplier;
-    return p;
-}
+using TestSupport::Records::party;
 }
 
 class PartyRulesTest : public QObject

@@ -2,6 +2,7 @@
 // order, the side's parties only, the period with single bounds, currencies, the debit and
 // credit rule, the totals (also per currency) and the cards' figures.
 #include "domain/party_statement.h"
+#include "support/record_builders.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -26,13 +27,7 @@ PublishingTransaction move(const QString &id, const QString &party, const QStrin
     return m;
 }
 
-PublishingClient party(const QString &id, const QString &name)
-{
-    PublishingClient p;
-    p.id = id;
-    p.companyName = name;
-    return p;
-}
+using TestSupport::Records::party;
 
 const QList<PublishingClient> clients{party(QStringLiteral("c1"), QStringLiteral("مكتبة النور")),
                                       party(QStringLiteral("c2"), QStringLiteral("دار الفجر"))};

@@ -1,5 +1,6 @@
 // The checks a book and a party pass before the store sends them, against fixed lists.
 #include "domain/record_rules.h"
+#include "support/record_builders.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -17,14 +18,7 @@ PublishingBook book(const QString &id, const QString &name, const QString &isbn 
     return b;
 }
 
-PublishingClient party(const QString &id, const QString &name, bool supplier)
-{
-    PublishingClient p;
-    p.id = id;
-    p.companyName = name;
-    p.isSupplier = supplier;
-    return p;
-}
+using TestSupport::Records::party;
 
 // "Alpha Book" (ISBN "978-1"), "Beta" (ISBN "-"), "Gamma" (none), "Delta" ("978-x").
 const QList<PublishingBook> &catalogue()

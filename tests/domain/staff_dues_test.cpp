@@ -2,6 +2,7 @@
 // overtime 140, deductions 410, advances 550, balance 2180 at a salary of 3000), each kind
 // of row on its own, and the month boundaries of the day counts and of the month view.
 #include "domain/staff_dues.h"
+#include "support/record_builders.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -27,12 +28,8 @@ Attendance day(const QDate &date, bool present, bool paid, double wage, double o
 
 EmployeeTransaction movement(const QString &type, double amount, const QDate &date)
 {
-    EmployeeTransaction t;
-    t.id = "t-" + type + date.toString(Qt::ISODate);
-    t.employeeId = "e1";
-    t.type = type;
-    t.amount = amount;
-    t.date = date.startOfDay();
+    EmployeeTransaction t =
+        TestSupport::Records::staffMovement("t-" + type + date.toString(Qt::ISODate), "e1", type, amount, date);
     t.division = "publishing";
     return t;
 }

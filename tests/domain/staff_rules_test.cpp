@@ -2,6 +2,7 @@
 // they are written, month and weekday names, the staff report's nets and totals (a daily
 // employee's overtime and deductions counted once) and the month statement's figures.
 #include "domain/staff_rules.h"
+#include "support/record_builders.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -11,14 +12,9 @@ namespace {
 Employee employee(const QString &id, const QString &name, const QString &type, double salary,
                   const QString &job = QStringLiteral("محاسب"), const QString &phone = QStringLiteral("0100"))
 {
-    Employee e;
-    e.id = id;
-    e.name = name;
+    Employee e = TestSupport::Records::employee(id, name, type, salary);
     e.job = job;
     e.phone = phone;
-    e.type = type;
-    e.monthlySalary = salary;
-    e.division = QStringLiteral("publishing");
     return e;
 }
 
@@ -38,13 +34,7 @@ Attendance day(const QDate &date, bool present, bool paid, double wage, double o
 
 EmployeeTransaction movement(const QString &type, double amount)
 {
-    EmployeeTransaction t;
-    t.id = "t-" + type;
-    t.employeeId = "e1";
-    t.type = type;
-    t.amount = amount;
-    t.date = QDate(2024, 2, 10).startOfDay();
-    return t;
+    return TestSupport::Records::staffMovement("t-" + type, "e1", type, amount, QDate(2024, 2, 10));
 }
 
 } // namespace

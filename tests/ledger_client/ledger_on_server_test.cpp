@@ -2,6 +2,7 @@
 // project's server started in-process: every answer must pass the client's strict readers,
 // and the postings must show where the accounting and bank screens look for them.
 #include "models/accounting_models.h"
+#include "models/app_exception.h"
 #include "models/publishing_book_model.h"
 #include "models/publishing_client_model.h"
 #include "models/publishing_invoice_model.h"
@@ -9,8 +10,8 @@
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "services/api_service.h"
-#include "models/app_exception.h"
 #include "support/await.h"
+#include "support/client_sandbox.h"
 #include "support/local_server.h"
 #include "support/record_builders.h"
 #include "support/test_registry.h"
@@ -26,11 +27,6 @@ namespace Records = TestSupport::Records;
 namespace {
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-PublishingClient makeParty(const QString &name, bool supplier)
-{
-    return Records::client(newId(), name, supplier);
-}
-
 // A cash sale of one book through the bank.
 QCoro::Task<PublishingSalesInvoice> sellForCash(PublishingClient client, double amount)
 {
@@ -42,14 +38,10 @@ QCoro::Task<PublishingSalesInvoice> sellForCash(PublishingClient client, double 
     PublishingSaleItem line = Records::saleLine(newId(), book.id, 1, amount);
     line.bookName = book.bookName;
     line.cost = amount / 2;
-    PublishingSalesInvoice invoice;
-    invoice.id = newId();
+    auto invoice = Records::documentHeader<PublishingSalesInvoice>(newId(), "2025-03-01 11:15", amount);
     invoice.invoiceNumber = co_await ApiService::getNextSalesInvoiceNumber();
-    invoice.date = "2025-03-01 11:15";
     invoice.clientId = client.id;
     invoice.clientName = client.companyName;
-    invoice.total = amount;
-    invoice.netTotal = amount;
     invoice.isCash = true;
     invoice.paymentSource = "bank";
     const QList<PublishingSaleItem> lines{line};
@@ -107,31 +99,28 @@ class LedgerOnServerTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<LocalServer> server;
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ClientSandbox> sandbox;
 
 private slots:
     void init()
     {
         server = std::make_unique<LocalServer>();
-        dir = std::make_unique<QTemporaryDir>();
-        Preferences::install(std::make_unique<Preferences>(dir->filePath("preferences.ini")));
+        sandbox = std::make_unique<ClientSandbox>();
+        // The origin alone saved: the client adds "/api".
         Preferences::instance().setString("server_url", server->origin());
-        SecretStore::install(std::make_shared<MemorySecretStore>());
         await(ApiService::init());
         await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
     }
 
     void cleanup()
     {
-        await(ApiService::logout());
-        Preferences::install(nullptr);
-        SecretStore::install(nullptr);
+        sandbox.reset();
         server.reset();
     }
 
     void treasuryAndBankMovementsReadBackWithTheirPostings()
     {
-        const PublishingClient client = makeParty(QStringLiteral("مكتبة الشروق"), false);
+        const PublishingClient client = Records::client(newId(), QStringLiteral("مكتبة الشروق"));
         await(ApiService::addClient(client));
         const PublishingSalesInvoice invoice = await(sellForCash(client, 450));
 
@@ -205,7 +194,7 @@ private slots:
 
     void chartAndJournalReadAsTheAccountingStoreReadsThem()
     {
-        const PublishingClient client = makeParty(QStringLiteral("مكتبة الشروق"), false);
+        const PublishingClient client = Records::client(newId(), QStringLiteral("مكتبة الشروق"));
         await(ApiService::addClient(client));
         const PublishingSalesInvoice invoice = await(sellForCash(client, 300));
 
@@ -288,7 +277,7 @@ private slots:
     void periodClosingRefusalsCarryTheServersText()
     {
         QCOMPARE(failureOf(ApiService::finalizePeriod("2025-03-31")), QStringLiteral("لا توجد أرصدة لإقفالها"));
-        await(sellForCash(makeParty(QStringLiteral("عميل نقدى"), false), 100));
+        await(sellForCash(Records::client(newId(), QStringLiteral("عميل نقدى")), 100));
         await(ApiService::finalizePeriod("2025-03-31"));
         QCOMPARE(failureOf(ApiService::finalizePeriod("2025-03-31")),
                  QStringLiteral("تم إقفال الفترة المالية بهذا التاريخ من قبل"));

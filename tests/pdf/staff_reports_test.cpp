@@ -6,6 +6,7 @@
 #include "services/pdf/pdf_service.h"
 #include "support/await.h"
 #include "support/pdf_test_util.h"
+#include "support/record_builders.h"
 #include "support/test_registry.h"
 
 #include <QRegularExpression>
@@ -16,13 +17,8 @@ using namespace TestSupport;
 namespace {
 Employee employee(const QString &id, const QString &name, const QString &type, double salary)
 {
-    Employee e;
-    e.id = id;
-    e.name = name;
+    Employee e = TestSupport::Records::employee(id, name, type, salary);
     e.job = QStringLiteral("مصحح لغوي");
-    e.type = type;
-    e.monthlySalary = salary;
-    e.division = QStringLiteral("publishing");
     return e;
 }
 
@@ -52,12 +48,8 @@ Attendance record(int day, bool present, double overtime, double deduction, doub
 
 EmployeeTransaction movement(const QString &type, double amount, const QString &description = QString())
 {
-    EmployeeTransaction t;
-    t.id = QStringLiteral("t-") + type;
-    t.employeeId = QStringLiteral("e1");
-    t.type = type;
-    t.amount = amount;
-    t.date = QDate(2024, 2, 7).startOfDay();
+    EmployeeTransaction t = TestSupport::Records::staffMovement(QStringLiteral("t-") + type, QStringLiteral("e1"), type,
+                                                                amount, QDate(2024, 2, 7));
     t.description = description;
     return t;
 }

@@ -15,6 +15,7 @@
 #include "providers/publishing_employee_provider.h"
 #include "store_test_env.h"
 #include "support/local_server.h"
+#include "support/record_builders.h"
 #include "support/seeding.h"
 #include "support/test_registry.h"
 
@@ -62,12 +63,7 @@ Attendance attendance(const QString &employeeId, const QDate &day, bool present,
 
 EmployeeTransaction movement(const QString &employeeId, const QString &type, double amount, const QDate &day)
 {
-    EmployeeTransaction t;
-    t.id = newId();
-    t.employeeId = employeeId;
-    t.type = type;
-    t.amount = amount;
-    t.date = day.startOfDay();
+    EmployeeTransaction t = TestSupport::Records::staffMovement(newId(), employeeId, type, amount, day);
     t.description = QStringLiteral("بيان");
     t.division = "publishing";
     return t;
@@ -75,15 +71,9 @@ EmployeeTransaction movement(const QString &employeeId, const QString &type, dou
 
 Employee employee(const QString &name, const QString &type, double salary, double wage)
 {
-    Employee e;
-    e.id = newId();
-    e.name = name;
+    Employee e = TestSupport::Records::employee(newId(), name, type, salary, wage);
     e.job = QStringLiteral("مصحح");
     e.hireDate = QDateTime(QDate(2024, 1, 1), QTime(0, 0));
-    e.monthlySalary = salary;
-    e.dailyWage = wage;
-    e.type = type;
-    e.division = "publishing";
     return e;
 }
 

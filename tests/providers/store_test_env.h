@@ -46,38 +46,9 @@ public:
     QTemporaryDir dir;
 };
 
-// An address on 127.0.0.1 where nothing listens.
-inline QString unreachableApiBase()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/api").arg(port);
-}
-
-inline QByteArray json(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-inline QByteArray json(const QJsonArray &array)
-{
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
-}
-
-// A token whose payload carries the given "database" claim (none: no claim).
-inline QString tokenFor(const std::optional<QString> &database)
-{
-    QJsonObject payload{{QStringLiteral("sub"), QStringLiteral("u1")}};
-    if (database) payload.insert(QStringLiteral("database"), *database);
-    const auto part = [](const QJsonObject &o) {
-        return QString::fromLatin1(QJsonDocument(o).toJson(QJsonDocument::Compact).toBase64(
-            QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    };
-    return part(QJsonObject{{QStringLiteral("alg"), QStringLiteral("HS256")}}) + QLatin1Char('.') + part(payload)
-           + QStringLiteral(".c2ln");
-}
+using TestSupport::json;
+using TestSupport::tokenFor;
+using TestSupport::unreachableApiBase;
 
 // Queues one successful login answer whose token names the database (none: no claim). The
 // scripted server answers a route's queue in order, so queue every login of a test first.

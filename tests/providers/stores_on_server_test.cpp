@@ -8,6 +8,7 @@
 #include "providers/settings_provider.h"
 #include "store_test_env.h"
 #include "support/local_server.h"
+#include "support/record_builders.h"
 #include "support/test_registry.h"
 
 #include <QBuffer>
@@ -82,21 +83,11 @@ private slots:
         QVERIFY(store.suppliers().isEmpty());
         const PublishingClient client = store.clients().at(0);
 
-        PublishingSalesInvoice invoice;
-        invoice.id = newId();
+        auto invoice = TestSupport::Records::documentHeader<PublishingSalesInvoice>(newId(), "2024-05-01 10:00", 450);
         invoice.invoiceNumber = await(store.getNextInvoiceNumber());
-        invoice.date = QStringLiteral("2024-05-01 10:00");
         invoice.clientId = client.id;
         invoice.clientName = client.companyName;
-        invoice.total = 450;
-        invoice.netTotal = 450;
-        PublishingSaleItem line;
-        line.id = newId();
-        line.bookId = book.id;
-        line.bookName = book.bookName;
-        line.quantity = 3;
-        line.price = 150;
-        line.total = 450;
+        auto line = TestSupport::Records::bookLine<PublishingSaleItem>(newId(), book.id, book.bookName, 3, 150);
         line.cost = 90;
         invoice.items = {line};
         await(store.addPublishingInvoice(invoice));

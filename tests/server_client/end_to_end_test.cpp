@@ -7,6 +7,7 @@
 #include "platform/secret_store.h"
 #include "services/api_service.h"
 #include "support/await.h"
+#include "support/client_sandbox.h"
 #include "support/local_server.h"
 #include "support/record_builders.h"
 #include "support/test_registry.h"
@@ -21,20 +22,6 @@ namespace Records = TestSupport::Records;
 namespace {
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-// A book of the given category and stock, as the catalogue screens save it.
-PublishingBook makeBook(const QString &id, const QString &name, const QString &categoryId, int quantity)
-{
-    PublishingBook book = Records::book(id, name);
-    book.categoryId = categoryId;
-    book.isbn = "978-977";
-    book.quantity = quantity;
-    return book;
-}
-
-PublishingSaleItem makeSaleLine(const QString &bookId, int quantity)
-{
-    return Records::saleLine(newId(), bookId, quantity, 150);
-}
 } // namespace
 
 class EndToEndTest : public QObject
@@ -42,25 +29,22 @@ class EndToEndTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<LocalServer> server;
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ClientSandbox> sandbox;
 
 private slots:
     void init()
     {
         server = std::make_unique<LocalServer>();
-        dir = std::make_unique<QTemporaryDir>();
-        Preferences::install(std::make_unique<Preferences>(dir->filePath("preferences.ini")));
+        sandbox = std::make_unique<ClientSandbox>();
+        // The origin alone saved: the client adds "/api".
         Preferences::instance().setString("server_url", server->origin());
-        SecretStore::install(std::make_shared<MemorySecretStore>());
         await(ApiService::init());
         QCOMPARE(ApiService::baseUrl(), server->apiBase());
     }
 
     void cleanup()
     {
-        await(ApiService::logout());
-        Preferences::install(nullptr);
-        SecretStore::install(nullptr);
+        sandbox.reset();
         server.reset();
     }
 
@@ -75,24 +59,24 @@ private slots:
         await(ApiService::addCategory(category));
         QCOMPARE(await(ApiService::getCategories()), QList<BookCategory>{category});
 
-        const PublishingBook book = makeBook(newId(), QStringLiteral("بين القصرين"), category.id, 10);
+        // A book of that category and stock, as the catalogue screens save it.
+        PublishingBook book = Records::book(newId(), QStringLiteral("بين القصرين"));
+        book.categoryId = category.id;
+        book.isbn = "978-977";
+        book.quantity = 10;
         await(ApiService::saveBook(book));
         PublishingClient client;
         client.id = newId();
         client.companyName = QStringLiteral("مكتبة الشروق");
         await(ApiService::addClient(client));
 
-        PublishingSalesInvoice invoice;
-        invoice.id = newId();
+        auto invoice = Records::documentHeader<PublishingSalesInvoice>(newId(), "2025-03-01 11:15", 450);
         invoice.invoiceNumber = await(ApiService::getNextSalesInvoiceNumber());
         QCOMPARE(invoice.invoiceNumber, 1);
-        invoice.date = "2025-03-01 11:15";
         invoice.clientId = client.id;
         invoice.clientName = client.companyName;
-        invoice.total = 450;
-        invoice.netTotal = 450;
         invoice.paymentSource = "treasury";
-        const QList<PublishingSaleItem> lines{makeSaleLine(book.id, 3)};
+        const QList<PublishingSaleItem> lines{Records::saleLine(newId(), book.id, 3, 150)};
         await(ApiService::saveSalesInvoice(invoice, lines));
 
         const QList<PublishingBook> books = await(ApiService::getBooks());
@@ -210,7 +194,7 @@ private slots:
         walkIn.paymentSource = "treasury";
         walkIn.buyerName = QStringLiteral("زائر المعرض");
         walkIn.buyerPhone = "0100";
-        await(ApiService::saveSalesInvoice(walkIn, {makeSaleLine(bookId, 1)}));
+        await(ApiService::saveSalesInvoice(walkIn, {Records::saleLine(newId(), bookId, 1, 150)}));
         const QList<QJsonObject> register_ = await(ApiService::getPublicSalesRegister());
         QCOMPARE(register_.size(), 1);
         QCOMPARE(register_.first().value("invoiceId").toString(), walkIn.id);
@@ -308,12 +292,15 @@ private slots:
             QCOMPARE(error.message(), QStringLiteral("يجب تسجيل الدخول أولاً"));
         }
         await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
-        await(ApiService::saveBook(makeBook("b-1", "x", "c", 1)));
+        const PublishingBook saved = Records::book("b-1", "x");
+        await(ApiService::saveBook(saved));
         // The same book again under its id is the save already done; another is refused.
-        await(ApiService::saveBook(makeBook("b-1", "x", "c", 1)));
+        await(ApiService::saveBook(saved));
         QCOMPARE(await(ApiService::getBooks()).size(), 1);
         try {
-            await(ApiService::saveBook(makeBook("b-1", "y", "c", 1)));
+            PublishingBook other = saved;
+            other.bookName = "y";
+            await(ApiService::saveBook(other));
             QFAIL("an id is saved once");
         } catch (const ApiException &error) {
             QCOMPARE(error.message(), QStringLiteral("يوجد سجل محفوظ بنفس المعرف"));

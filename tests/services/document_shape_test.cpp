@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QTest>
 #include <functional>
+#include <type_traits>
 
 namespace {
 
@@ -39,6 +40,35 @@ void fillPayment(DocumentPayment &p)
 {
     p.isCash = true;
     p.paymentSource = QStringLiteral("treasury");
+}
+
+// A header with every shared field set: id, number, day, party, amounts and (where the kind
+// has one) payment.
+template <typename Document>
+Document filledHeader(const char *id, const char *date)
+{
+    Document d;
+    d.id = QString::fromLatin1(id);
+    d.date = QString::fromLatin1(date);
+    fillAmounts(d);
+    if constexpr (std::is_base_of_v<DocumentPayment, Document>) fillPayment(d);
+    return d;
+}
+
+template <typename Document>
+Document fromClient(Document d)
+{
+    d.clientId = QStringLiteral("c1");
+    d.clientName = QStringLiteral("مكتبة النور");
+    return d;
+}
+
+template <typename Document>
+Document fromSupplier(Document d)
+{
+    d.supplierId = QStringLiteral("s1");
+    d.supplierName = QStringLiteral("مطبعة الأمل");
+    return d;
 }
 
 template <typename Line>
@@ -102,14 +132,8 @@ Kind kindOf(const Document &document, Reading reading, ListReader reader)
 Kind kindNamed(const QString &name)
 {
     if (name == u"sales invoice") {
-        PublishingSalesInvoice d;
-        d.id = QStringLiteral("inv-1");
+        auto d = fromClient(filledHeader<PublishingSalesInvoice>("inv-1", "2024-03-05 14:30"));
         d.invoiceNumber = 12;
-        d.date = QStringLiteral("2024-03-05 14:30");
-        d.clientId = QStringLiteral("c1");
-        d.clientName = QStringLiteral("مكتبة النور");
-        fillAmounts(d);
-        fillPayment(d);
         d.buyerName = QStringLiteral("سعيد");
         d.buyerPhone = QStringLiteral("0100");
         PublishingSaleItem l = line<PublishingSaleItem>(QStringLiteral("l1"));
@@ -119,13 +143,8 @@ Kind kindNamed(const QString &name)
             d, Reading::Renamed, DocumentReader::Reader<PublishingSalesInvoice, PublishingSaleItem>{});
     }
     if (name == u"quotation") {
-        PublishingQuotation d;
-        d.id = QStringLiteral("q-1");
+        auto d = fromClient(filledHeader<PublishingQuotation>("q-1", "2024-03-05"));
         d.quotationNumber = 7;
-        d.date = QStringLiteral("2024-03-05");
-        d.clientId = QStringLiteral("c1");
-        d.clientName = QStringLiteral("مكتبة النور");
-        fillAmounts(d);
         d.isConverted = 1;
         PublishingQuotationItem l = line<PublishingQuotationItem>(QStringLiteral("l1"));
         l.cost = 99.5;
@@ -135,16 +154,10 @@ Kind kindNamed(const QString &name)
             DocumentReader::StoredReader<PublishingQuotation, PublishingQuotationItem>{"Quotation"});
     }
     if (name == u"sales return") {
-        PublishingSalesReturn d;
-        d.id = QStringLiteral("r-1");
+        auto d = fromClient(filledHeader<PublishingSalesReturn>("r-1", "2024-03-06 10:00"));
         d.returnNumber = 3;
         d.originalInvoiceId = QStringLiteral("inv-1");
         d.originalInvoiceNumber = 12;
-        d.date = QStringLiteral("2024-03-06 10:00");
-        d.clientId = QStringLiteral("c1");
-        d.clientName = QStringLiteral("مكتبة النور");
-        fillAmounts(d);
-        fillPayment(d);
         PublishingReturnItem l = line<PublishingReturnItem>(QStringLiteral("l1"));
         l.cost = 120;
         l.originalItemId = QStringLiteral("inv-l1");
@@ -153,14 +166,8 @@ Kind kindNamed(const QString &name)
             d, Reading::Renamed, DocumentReader::Reader<PublishingSalesReturn, PublishingReturnItem>{});
     }
     if (name == u"purchase invoice") {
-        PublishingPurchaseInvoice d;
-        d.id = QStringLiteral("pi-1");
+        auto d = fromSupplier(filledHeader<PublishingPurchaseInvoice>("pi-1", "2024-04-01 11:15"));
         d.invoiceNumber = 31;
-        d.date = QStringLiteral("2024-04-01 11:15");
-        d.supplierId = QStringLiteral("s1");
-        d.supplierName = QStringLiteral("مطبعة الأمل");
-        fillAmounts(d);
-        fillPayment(d);
         PublishingPurchaseItem l;
         l.id = QStringLiteral("pl-1");
         l.bookId = QStringLiteral("b1");
@@ -185,16 +192,10 @@ Kind kindNamed(const QString &name)
             d, Reading::Renamed, DocumentReader::Reader<PublishingPurchaseInvoice, PublishingPurchaseItem>{});
     }
     if (name == u"purchase return") {
-        PublishingPurchaseReturn d;
-        d.id = QStringLiteral("pr-1");
+        auto d = fromSupplier(filledHeader<PublishingPurchaseReturn>("pr-1", "2024-04-02 09:00"));
         d.returnNumber = 4;
         d.originalInvoiceId = QStringLiteral("pi-1");
         d.originalInvoiceNumber = 31;
-        d.date = QStringLiteral("2024-04-02 09:00");
-        d.supplierId = QStringLiteral("s1");
-        d.supplierName = QStringLiteral("مطبعة الأمل");
-        fillAmounts(d);
-        fillPayment(d);
         PublishingPurchaseReturnItem l = line<PublishingPurchaseReturnItem>(QStringLiteral("prl-1"));
         l.originalItemId = QStringLiteral("pl-1");
         d.items = {l};

@@ -111,7 +111,7 @@ private slots:
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, "editor", {"view_bank"});
         QVERIFY(dashboard);
         QCOMPARE(env.app->navigator()->depth(), 1);
-        QCOMPARE(env.secrets->values().value("auth_token"), tokenFor(QStringLiteral("db1")));
+        QCOMPARE(env.secrets()->values().value("auth_token"), tokenFor(QStringLiteral("db1")));
         QCOMPARE(blocksStatuses(env.logLines()), (QStringList{"SENDING", "SUCCESS"}));
         // The identity came from the server before the dashboard showed.
         QCOMPARE(dashboard->shownNameLines(), (QStringList{QStringLiteral("دار"), QStringLiteral("النشر")}));
@@ -151,7 +151,7 @@ private slots:
         QVERIFY(currentScreen<LoginPage>(*env.app));
         QCOMPARE(env.app->navigator()->depth(), 1);
         QVERIFY(!env.app->userProvider()->currentUser());
-        QTRY_VERIFY(!env.secrets->values().contains("auth_token"));
+        QTRY_VERIFY(!env.secrets()->values().contains("auth_token"));
         QTRY_VERIFY(!Preferences::instance().contains("app_company_cache:anon:company_name"));
         QVERIFY(Preferences::instance().contains("app_company_cache:db1:company_name"));
         QCOMPARE(env.app->appSettingsProvider()->companyName(), AppSettingsProvider::builtInCompanyName());

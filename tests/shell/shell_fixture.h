@@ -77,13 +77,14 @@ inline void flushDeletes()
 } // namespace ShellTest
 
 #include "platform/preferences.h"
-#include "screens/shell/login_page.h"
-#include "screens/shell/publishing_dashboard_page.h"
 #include "platform/secret_store.h"
 #include "platform/user_folders.h"
+#include "screens/shell/login_page.h"
+#include "screens/shell/publishing_dashboard_page.h"
 #include "services/api_service.h"
 #include "services/file_logger.h"
 #include "support/await.h"
+#include "support/client_sandbox.h"
 #include "support/requests_under_way.h"
 #include "support/scripted_server.h"
 #include "support/typing.h"
@@ -99,20 +100,14 @@ inline void flushDeletes()
 
 namespace ShellTest {
 
-// Preferences, secret store, user folders and log in a throwaway place, and a fresh root
-// view; the client starts as the program does (saved address and token loaded).
-class Environment
+// The client sandboxed (TestSupport::ClientSandbox: preferences, secret store and user
+// folders in a throwaway place) with its log on, and a fresh root view; the client starts
+// as the program does (saved address and token loaded). The screen fixtures build on it
+// (ScreenTest::Session); the shell's own tests use it with a scripted server.
+class Environment : public TestSupport::ClientSandbox
 {
 public:
-    Environment()
-    {
-        Preferences::install(std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.ini"))));
-        secrets = std::make_shared<MemorySecretStore>();
-        SecretStore::install(secrets);
-        UserFolders::setOverride(dir.filePath(QStringLiteral("Documents")), dir.filePath(QStringLiteral("Downloads")));
-        FileLogger::reset();
-        TestSupport::await(FileLogger::init());
-    }
+    Environment() { TestSupport::await(FileLogger::init()); }
     ~Environment()
     {
         // Let answers under way arrive and their connections close before the test's
@@ -125,11 +120,7 @@ public:
         // window closed: the answers find their owners gone and must end quietly.
         if (!TestSupport::letRequestsFinish())
             qWarning("Environment: requests still under way after the window closed");
-        TestSupport::await(ApiService::logout());
-        FileLogger::reset();
-        Preferences::install(nullptr);
-        SecretStore::install(nullptr);
-        UserFolders::clearOverride();
+        // The sandbox then signs out, turns the log off and puts throwaway stores in place.
     }
     Environment(const Environment &) = delete;
     Environment &operator=(const Environment &) = delete;
@@ -165,39 +156,12 @@ public:
         return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    QTemporaryDir dir;
-    std::shared_ptr<MemorySecretStore> secrets;
     std::unique_ptr<MyApp> app;
 };
 
-// An address on 127.0.0.1 where nothing listens.
-inline QString unreachableApiBase()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/api").arg(port);
-}
-
-inline QByteArray json(const QJsonObject &object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
-// A token whose payload names the database (none: no claim).
-inline QString tokenFor(const std::optional<QString> &database)
-{
-    QJsonObject payload{{QStringLiteral("sub"), QStringLiteral("u1")}};
-    if (database)
-        payload.insert(QStringLiteral("database"), *database);
-    const auto part = [](const QJsonObject &o) {
-        return QString::fromLatin1(QJsonDocument(o).toJson(QJsonDocument::Compact).toBase64(
-            QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    };
-    return part(QJsonObject{{QStringLiteral("alg"), QStringLiteral("HS256")}}) + QLatin1Char('.') + part(payload)
-           + QStringLiteral(".c2ln");
-}
+using TestSupport::json;
+using TestSupport::tokenFor;
+using TestSupport::unreachableApiBase;
 
 // Queues a successful login of a user with the role and permission keys given.
 inline void scriptLogin(TestSupport::ScriptedServer &server, const QString &role, const QStringList &permissions,

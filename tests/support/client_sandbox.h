@@ -28,6 +28,7 @@ public:
     void connect(const QString &apiBase, std::optional<QString> token = std::nullopt);
 
     QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
     QString preferencesFile() const { return m_dir.path() + QStringLiteral("/prefs.ini"); }
     QString documents() const { return m_dir.path() + QStringLiteral("/Documents"); }
     QString downloads() const { return m_dir.path() + QStringLiteral("/Downloads"); }

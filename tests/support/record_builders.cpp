@@ -17,16 +17,46 @@ PublishingBook book(const QString &id, const QString &name)
     return book;
 }
 
+PublishingBook dune(const QString &id)
+{
+    return PublishingBook{.id = id,
+                          .categoryName = QStringLiteral("روايات"),
+                          .bookName = QStringLiteral("كثيب"),
+                          .authorName = QStringLiteral("هربرت"),
+                          .price = 100,
+                          .cost = 60,
+                          .isbn = QStringLiteral("978-1"),
+                          .quantity = 5};
+}
+
+PublishingBook days(const QString &id)
+{
+    return PublishingBook{.id = id,
+                          .categoryName = QStringLiteral("سير"),
+                          .bookName = QStringLiteral("الأيام"),
+                          .authorName = QStringLiteral("طه حسين"),
+                          .price = 50,
+                          .cost = 45,
+                          .isbn = QStringLiteral("978-2"),
+                          .quantity = 10};
+}
+
 PublishingClient client(const QString &id, const QString &name, bool isSupplier)
 {
-    PublishingClient client;
-    client.id = id;
-    client.companyName = name;
+    PublishingClient client = party(id, name, isSupplier);
     client.managerName = QStringLiteral("أحمد");
     client.mobile1 = QStringLiteral("01000000000");
     client.isWhatsApp1 = true;
-    client.isSupplier = isSupplier;
     return client;
+}
+
+PublishingClient party(const QString &id, const QString &name, bool isSupplier)
+{
+    PublishingClient party;
+    party.id = id;
+    party.companyName = name;
+    party.isSupplier = isSupplier;
+    return party;
 }
 
 HouseTransaction houseTransaction()
@@ -39,6 +69,30 @@ HouseTransaction houseTransaction()
     movement.description = QStringLiteral("بيع نقدي");
     movement.clientName = QStringLiteral("زائر");
     return movement;
+}
+
+Employee employee(const QString &id, const QString &name, const QString &type, double salary, double wage)
+{
+    Employee e;
+    e.id = id;
+    e.name = name;
+    e.type = type;
+    e.monthlySalary = salary;
+    e.dailyWage = wage;
+    e.division = QStringLiteral("publishing");
+    return e;
+}
+
+EmployeeTransaction staffMovement(const QString &id, const QString &employeeId, const QString &type, double amount,
+                                  const QDate &day)
+{
+    EmployeeTransaction t;
+    t.id = id;
+    t.employeeId = employeeId;
+    t.type = type;
+    t.amount = amount;
+    t.date = day.startOfDay();
+    return t;
 }
 
 Account account()
@@ -54,26 +108,16 @@ Account account()
 
 PublishingSaleItem saleLine(const QString &id, const QString &bookId, int quantity, double price)
 {
-    PublishingSaleItem line;
-    line.id = id;
-    line.bookId = bookId;
-    line.bookName = QStringLiteral("Book ") + bookId;
-    line.quantity = quantity;
-    line.price = price;
-    line.total = quantity * price;
+    auto line = bookLine<PublishingSaleItem>(id, bookId, QStringLiteral("Book ") + bookId, quantity, price);
     line.cost = 10;
     return line;
 }
 
 PublishingSalesInvoice salesInvoice()
 {
-    PublishingSalesInvoice invoice;
-    invoice.id = QStringLiteral("inv-1");
+    auto invoice = documentHeader<PublishingSalesInvoice>(QStringLiteral("inv-1"), "2025-01-02 10:30", 300);
     invoice.invoiceNumber = 17;
-    invoice.date = QStringLiteral("2025-01-02 10:30");
     invoice.clientId = QStringLiteral("cl-1");
-    invoice.total = 300;
-    invoice.netTotal = 300;
     invoice.isCash = true;
     invoice.paymentSource = QStringLiteral("treasury");
     return invoice;
@@ -81,74 +125,41 @@ PublishingSalesInvoice salesInvoice()
 
 PublishingSalesReturn salesReturn()
 {
-    PublishingSalesReturn salesReturn;
-    salesReturn.id = QStringLiteral("sr-1");
+    auto salesReturn = documentHeader<PublishingSalesReturn>(QStringLiteral("sr-1"), "2025-01-03 09:00", 100);
     salesReturn.returnNumber = 4;
     salesReturn.originalInvoiceId = QStringLiteral("inv-1");
     salesReturn.originalInvoiceNumber = 17;
-    salesReturn.date = QStringLiteral("2025-01-03 09:00");
-    salesReturn.total = 100;
-    salesReturn.netTotal = 100;
     salesReturn.paymentSource = QStringLiteral("bank");
     return salesReturn;
 }
 
 PublishingReturnItem returnLine(const QString &id)
 {
-    PublishingReturnItem line;
-    line.id = id;
-    line.bookId = QStringLiteral("b-1");
-    line.bookName = QStringLiteral("Book");
-    line.quantity = 1;
-    line.price = 100;
-    line.total = 100;
-    return line;
+    return bookLine<PublishingReturnItem>(id, QStringLiteral("b-1"), QStringLiteral("Book"), 1, 100);
 }
 
 PublishingPurchaseInvoice purchaseInvoice()
 {
-    PublishingPurchaseInvoice invoice;
-    invoice.id = QStringLiteral("pi-1");
+    auto invoice = documentHeader<PublishingPurchaseInvoice>(QStringLiteral("pi-1"), "2025-01-04 12:00", 500);
     invoice.invoiceNumber = 9;
-    invoice.date = QStringLiteral("2025-01-04 12:00");
-    invoice.total = 500;
-    invoice.netTotal = 500;
     return invoice;
 }
 
 PublishingPurchaseItem purchaseLine(const QString &id)
 {
-    PublishingPurchaseItem line;
-    line.id = id;
-    line.bookId = QStringLiteral("b-2");
-    line.bookName = QStringLiteral("Book 2");
-    line.quantity = 10;
-    line.price = 50;
-    line.total = 500;
-    return line;
+    return bookLine<PublishingPurchaseItem>(id, QStringLiteral("b-2"), QStringLiteral("Book 2"), 10, 50);
 }
 
 PublishingPurchaseReturn purchaseReturn()
 {
-    PublishingPurchaseReturn purchaseReturn;
-    purchaseReturn.id = QStringLiteral("pr-1");
+    auto purchaseReturn = documentHeader<PublishingPurchaseReturn>(QStringLiteral("pr-1"), "2025-01-05 08:15", 50);
     purchaseReturn.returnNumber = 2;
-    purchaseReturn.date = QStringLiteral("2025-01-05 08:15");
-    purchaseReturn.total = 50;
-    purchaseReturn.netTotal = 50;
     return purchaseReturn;
 }
 
 PublishingPurchaseReturnItem purchaseReturnLine(const QString &id)
 {
-    PublishingPurchaseReturnItem line;
-    line.id = id;
-    line.bookId = QStringLiteral("b-2");
-    line.bookName = QStringLiteral("Book 2");
-    line.quantity = 1;
-    line.price = 50;
-    line.total = 50;
-    return line;
+    return bookLine<PublishingPurchaseReturnItem>(id, QStringLiteral("b-2"), QStringLiteral("Book 2"), 1, 50);
 }
 
 } // namespace TestSupport::Records

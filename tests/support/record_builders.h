@@ -2,6 +2,7 @@
 // Sample records for tests: each builder gives a complete, valid record with fixed values,
 // which a test changes where its case needs another value.
 #include "models/accounting_models.h"
+#include "models/employee_models.h"
 #include "models/publishing_book_model.h"
 #include "models/publishing_client_model.h"
 #include "models/publishing_invoice_model.h"
@@ -10,18 +11,58 @@
 #include "models/publishing_sales_return_model.h"
 #include "models/transaction_models.h"
 
+#include <QDate>
 #include <QString>
 
 namespace TestSupport::Records {
 
+// The block every document header shares: id, day and an undiscounted total.
+template <typename Document>
+Document documentHeader(const QString &id, const QString &date, double total)
+{
+    Document document;
+    document.id = id;
+    document.date = date;
+    document.total = total;
+    document.netTotal = total;
+    return document;
+}
+
+// A book line of `quantity` copies at `price`.
+template <typename Line>
+Line bookLine(const QString &id, const QString &bookId, const QString &bookName, int quantity, double price)
+{
+    Line line;
+    line.id = id;
+    line.bookId = bookId;
+    line.bookName = bookName;
+    line.quantity = quantity;
+    line.price = price;
+    line.total = quantity * price;
+    return line;
+}
+
 // A book in stock (5 copies at 120, cost 80) of category "c-1" ("روايات").
 PublishingBook book(const QString &id = QStringLiteral("b-1"), const QString &name = QStringLiteral("الطريق"));
+
+// The two books of the editor tests: "كثيب" (5 copies at 100, cost 60, ISBN 978-1, "روايات")
+// and "الأيام" (10 copies at 50, cost 45, ISBN 978-2, "سير"); no category id.
+PublishingBook dune(const QString &id);
+PublishingBook days(const QString &id);
 
 // A client, or a supplier, with a manager and a WhatsApp mobile.
 PublishingClient client(const QString &id = QStringLiteral("cl-1"), const QString &name = QStringLiteral("مكتبة النور"),
                         bool isSupplier = false);
+// A party with its id, name and side only (no manager, no mobile).
+PublishingClient party(const QString &id, const QString &name, bool isSupplier = false);
 
 HouseTransaction houseTransaction();
+
+// An employee of the publishing division with a monthly salary and a daily wage.
+Employee employee(const QString &id, const QString &name, const QString &type, double salary, double wage = 0);
+// A staff movement at the start of `day`, with no description and no division.
+EmployeeTransaction staffMovement(const QString &id, const QString &employeeId, const QString &type, double amount,
+                                  const QDate &day);
 Account account();
 
 // quantity × price as the total, cost 10.

@@ -2,10 +2,16 @@
 // A scripted HTTP server on 127.0.0.1 for wire tests: records every request and answers
 // what the test scripts. Runs in its own thread; unscripted requests get 404.
 #include <QByteArray>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QTcpServer>
 #include <memory>
+#include <optional>
 
 namespace TestSupport {
 
@@ -62,5 +68,40 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// Bodies for scripted answers.
+inline QByteArray json(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+inline QByteArray json(const QJsonArray &array)
+{
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+// A token whose payload carries the given "database" claim (none: no claim).
+inline QString tokenFor(const std::optional<QString> &database)
+{
+    QJsonObject payload{{QStringLiteral("sub"), QStringLiteral("u1")}};
+    if (database) payload.insert(QStringLiteral("database"), *database);
+    const auto part = [](const QJsonObject &o) {
+        return QString::fromLatin1(QJsonDocument(o)
+                                       .toJson(QJsonDocument::Compact)
+                                       .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    };
+    return part(QJsonObject{{QStringLiteral("alg"), QStringLiteral("HS256")}}) + QLatin1Char('.') + part(payload)
+           + QStringLiteral(".c2ln");
+}
+
+// An address on 127.0.0.1 where nothing listens.
+inline QString unreachableApiBase()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/api").arg(port);
+}
 
 } // namespace TestSupport

@@ -5,16 +5,14 @@
 #include "models/publishing_purchase_invoice_model.h"
 #include "services/api_service.h"
 #include "support/await.h"
+#include "support/record_builders.h"
 #include "utils/record_id.h"
 
 namespace TestSupport::Seed {
 
 PublishingClient savedParty(const QString &name, bool supplier)
 {
-    PublishingClient p;
-    p.id = newRecordId();
-    p.companyName = name;
-    p.isSupplier = supplier;
+    const PublishingClient p = Records::party(newRecordId(), name, supplier);
     await(ApiService::addClient(p));
     return p;
 }
@@ -31,39 +29,20 @@ void buyAndSell(const PublishingClient &supplier, const PublishingClient &client
     book.cost = cost;
     await(ApiService::saveBook(book));
 
-    PublishingPurchaseItem bought;
-    bought.id = newRecordId();
-    bought.bookId = book.id;
-    bought.bookName = book.bookName;
-    bought.quantity = quantity;
-    bought.price = cost;
-    bought.total = quantity * cost;
-    PublishingPurchaseInvoice purchase;
-    purchase.id = newRecordId();
+    const auto bought =
+        Records::bookLine<PublishingPurchaseItem>(newRecordId(), book.id, book.bookName, quantity, cost);
+    auto purchase = Records::documentHeader<PublishingPurchaseInvoice>(newRecordId(), "2025-03-01 09:00", bought.total);
     purchase.invoiceNumber = await(ApiService::getNextPurchaseInvoiceNumber());
-    purchase.date = "2025-03-01 09:00";
     purchase.supplierId = supplier.id;
     purchase.supplierName = supplier.companyName;
-    purchase.total = bought.total;
-    purchase.netTotal = bought.total;
     await(ApiService::savePurchaseInvoice(purchase, {bought}));
 
-    PublishingSaleItem line;
-    line.id = newRecordId();
-    line.bookId = book.id;
-    line.bookName = book.bookName;
-    line.quantity = sold;
-    line.price = price;
-    line.total = sold * price;
+    auto line = Records::bookLine<PublishingSaleItem>(newRecordId(), book.id, book.bookName, sold, price);
     line.cost = cost;
-    PublishingSalesInvoice sale;
-    sale.id = newRecordId();
+    auto sale = Records::documentHeader<PublishingSalesInvoice>(newRecordId(), "2025-03-02 11:15", line.total);
     sale.invoiceNumber = await(ApiService::getNextSalesInvoiceNumber());
-    sale.date = "2025-03-02 11:15";
     sale.clientId = client.id;
     sale.clientName = client.companyName;
-    sale.total = line.total;
-    sale.netTotal = line.total;
     sale.isCash = cash;
     sale.paymentSource = cash ? "bank" : "";
     await(ApiService::saveSalesInvoice(sale, {line}));

@@ -441,7 +441,7 @@ private slots:
         clock.start();
         Clock::setFixed(QDateTime(QDate(2025, 3, 15), QTime(10, 0)));
         {
-            ScreenTest::AdminSession session;
+            ScreenTest::Session session;
             app = session.app;
             app->window()->resize(1366, 768);
             QVERIFY(QTest::qWaitForWindowExposed(app->window()));

@@ -15,6 +15,7 @@
 namespace Sweep {
 
 using TestSupport::await;
+namespace Records = TestSupport::Records;
 
 namespace {
 
@@ -50,14 +51,27 @@ PublishingClient party(const QString &id, const QString &name, bool supplier)
 template <typename Line>
 Line line(const QString &id, const PublishingBook &b, int quantity)
 {
-    Line l;
-    l.id = id;
-    l.bookId = b.id;
-    l.bookName = b.bookName;
-    l.quantity = quantity;
-    l.price = b.price;
-    l.total = quantity * b.price;
-    return l;
+    return Records::bookLine<Line>(id, b.id, b.bookName, quantity, b.price);
+}
+
+template <typename Document>
+Document document(const char *id, const char *date, double total)
+{
+    return Records::documentHeader<Document>(QString::fromLatin1(id), QString::fromLatin1(date), total);
+}
+
+// The document's client, or its supplier.
+template <typename Document>
+Document fromParty(Document d, const PublishingClient &party)
+{
+    if constexpr (requires { d.supplierId; }) {
+        d.supplierId = party.id;
+        d.supplierName = party.companyName;
+    } else {
+        d.clientId = party.id;
+        d.clientName = party.companyName;
+    }
+    return d;
 }
 
 } // namespace
@@ -80,68 +94,44 @@ void seedBusiness(PublishingProvider *store)
     for (const PublishingBook &b : {road, poems, night}) await(ApiService::saveBook(b));
 
     // Bought from the supplier, part of it sent back.
-    PublishingPurchaseInvoice purchase;
-    purchase.id = QStringLiteral("pi-1");
-    purchase.invoiceNumber = 1;
-    purchase.date = QStringLiteral("2025-03-02 09:00");
-    purchase.supplierId = supplier.id;
-    purchase.supplierName = supplier.companyName;
     QList<PublishingPurchaseItem> bought;
+    double boughtTotal = 0;
     for (const PublishingBook &b : {road, poems}) {
-        PublishingPurchaseItem item;
-        item.id = QStringLiteral("pl-") + b.id;
-        item.bookId = b.id;
-        item.bookName = b.bookName;
+        auto item =
+            Records::bookLine<PublishingPurchaseItem>(QStringLiteral("pl-") + b.id, b.id, b.bookName, 10, b.cost);
         item.authorName = b.authorName;
-        item.quantity = 10;
-        item.price = b.cost;
-        item.total = 10 * b.cost;
-        purchase.total += item.total;
+        boughtTotal += item.total;
         bought << item;
     }
-    purchase.netTotal = purchase.total;
+    auto purchase = fromParty(document<PublishingPurchaseInvoice>("pi-1", "2025-03-02 09:00", boughtTotal), supplier);
+    purchase.invoiceNumber = 1;
     await(ApiService::savePurchaseInvoice(purchase, bought));
-    PublishingPurchaseReturn sentBack;
-    sentBack.id = QStringLiteral("pr-1");
+    const auto backLine =
+        Records::bookLine<PublishingPurchaseReturnItem>(QStringLiteral("prl-1"), road.id, road.bookName, 2, road.cost);
+    auto sentBack = fromParty(document<PublishingPurchaseReturn>("pr-1", "2025-03-04 10:00", backLine.total), supplier);
     sentBack.returnNumber = 1;
     sentBack.originalInvoiceId = purchase.id;
     sentBack.originalInvoiceNumber = purchase.invoiceNumber;
-    sentBack.date = QStringLiteral("2025-03-04 10:00");
-    sentBack.supplierId = supplier.id;
-    sentBack.supplierName = supplier.companyName;
-    PublishingPurchaseReturnItem backLine = line<PublishingPurchaseReturnItem>(QStringLiteral("prl-1"), road, 2);
-    backLine.price = road.cost;
-    backLine.total = 2 * road.cost;
-    sentBack.total = sentBack.netTotal = backLine.total;
     await(ApiService::savePurchaseReturn(sentBack, {backLine}));
 
     // Sold on credit, in cash in dollars, and to a walk-in buyer; one sale partly returned.
-    PublishingSalesInvoice credit;
-    credit.id = QStringLiteral("si-1");
-    credit.invoiceNumber = 1;
-    credit.date = QStringLiteral("2025-03-05 11:00");
-    credit.clientId = client.id;
-    credit.clientName = client.companyName;
     QList<PublishingSaleItem> sold{line<PublishingSaleItem>(QStringLiteral("sl-1"), road, 3),
                                    line<PublishingSaleItem>(QStringLiteral("sl-2"), poems, 2)};
+    double soldTotal = 0;
     for (PublishingSaleItem &l : sold) {
         l.cost = l.bookId == road.id ? road.cost : poems.cost;
-        credit.total += l.total;
+        soldTotal += l.total;
     }
-    credit.netTotal = credit.total;
+    auto credit = fromParty(document<PublishingSalesInvoice>("si-1", "2025-03-05 11:00", soldTotal), client);
+    credit.invoiceNumber = 1;
     await(ApiService::saveSalesInvoice(credit, sold));
 
-    PublishingSalesInvoice dollars;
-    dollars.id = QStringLiteral("si-2");
-    dollars.invoiceNumber = 2;
-    dollars.date = QStringLiteral("2025-03-06 12:30");
-    dollars.clientId = other.id;
-    dollars.clientName = other.companyName;
     PublishingSaleItem dollarLine = line<PublishingSaleItem>(QStringLiteral("sl-3"), night, 4);
     dollarLine.cost = night.cost;
     dollarLine.currencyPrice = 1.9;
     dollarLine.currencyTotal = 7.6;
-    dollars.total = dollars.netTotal = dollarLine.total;
+    auto dollars = fromParty(document<PublishingSalesInvoice>("si-2", "2025-03-06 12:30", dollarLine.total), other);
+    dollars.invoiceNumber = 2;
     dollars.currencyName = QStringLiteral("دولار");
     dollars.multiplyBy = 1;
     dollars.divideBy = 50;
@@ -150,43 +140,28 @@ void seedBusiness(PublishingProvider *store)
     dollars.paymentSource = QStringLiteral("bank");
     await(ApiService::saveSalesInvoice(dollars, {dollarLine}));
 
-    PublishingSalesInvoice walkInSale;
-    walkInSale.id = QStringLiteral("si-3");
-    walkInSale.invoiceNumber = 3;
-    walkInSale.date = QStringLiteral("2025-03-07 16:45");
-    walkInSale.clientId = walkIn.id;
-    walkInSale.clientName = walkIn.companyName;
-    walkInSale.buyerName = QStringLiteral("حسن محمود");
-    walkInSale.buyerPhone = QStringLiteral("01222222222");
     PublishingSaleItem walkInLine = line<PublishingSaleItem>(QStringLiteral("sl-4"), poems, 1);
     walkInLine.cost = poems.cost;
-    walkInSale.total = walkInSale.netTotal = walkInLine.total;
+    auto walkInSale = fromParty(document<PublishingSalesInvoice>("si-3", "2025-03-07 16:45", walkInLine.total), walkIn);
+    walkInSale.invoiceNumber = 3;
+    walkInSale.buyerName = QStringLiteral("حسن محمود");
+    walkInSale.buyerPhone = QStringLiteral("01222222222");
     walkInSale.isCash = true;
     walkInSale.paymentSource = QStringLiteral("treasury");
     await(ApiService::saveSalesInvoice(walkInSale, {walkInLine}));
 
-    PublishingSalesReturn returned;
-    returned.id = QStringLiteral("sr-1");
+    PublishingReturnItem returnLine = line<PublishingReturnItem>(QStringLiteral("srl-1"), road, 1);
+    returnLine.cost = road.cost;
+    auto returned = fromParty(document<PublishingSalesReturn>("sr-1", "2025-03-08 10:15", returnLine.total), client);
     returned.returnNumber = 1;
     returned.originalInvoiceId = credit.id;
     returned.originalInvoiceNumber = credit.invoiceNumber;
-    returned.date = QStringLiteral("2025-03-08 10:15");
-    returned.clientId = client.id;
-    returned.clientName = client.companyName;
-    PublishingReturnItem returnLine = line<PublishingReturnItem>(QStringLiteral("srl-1"), road, 1);
-    returnLine.cost = road.cost;
-    returned.total = returned.netTotal = returnLine.total;
     await(ApiService::saveSalesReturn(returned, {returnLine}));
 
-    PublishingQuotation quote;
-    quote.id = QStringLiteral("q-1");
-    quote.quotationNumber = 1;
-    quote.date = QStringLiteral("2025-03-09 09:30");
-    quote.clientId = client.id;
-    quote.clientName = client.companyName;
     PublishingQuotationItem quoteLine = line<PublishingQuotationItem>(QStringLiteral("ql-1"), night, 5);
     quoteLine.cost = night.cost;
-    quote.total = quote.netTotal = quoteLine.total;
+    auto quote = fromParty(document<PublishingQuotation>("q-1", "2025-03-09 09:30", quoteLine.total), client);
+    quote.quotationNumber = 1;
     quote.items = {quoteLine};
     await(ApiService::saveQuotation(quote.toMap(), {quoteLine.toMap(quote.id)}));
 

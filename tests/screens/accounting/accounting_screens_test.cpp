@@ -65,7 +65,7 @@ namespace Seed = TestSupport::Seed;
 namespace {
 
 // The in-process server with a run of documents, a root view and the administrator.
-struct AccountingSession : AdminSession
+struct AccountingSession : Session
 {
     RecordingPrintService printer;
     PublishingClient client, supplier;
@@ -671,11 +671,7 @@ private slots:
     void editorWithoutTheKeyIsRefused()
     {
         AccountingSession s;
-        await(ApiService::addUser(AppUser(QStringLiteral("u-editor"), QStringLiteral("editor"),
-                                          QStringLiteral("editor-password-1"), QStringLiteral("محرر"),
-                                          QStringLiteral("editor"), true, {QStringLiteral("view_accounting")})));
-        s.app->userProvider()->logout();
-        await(s.app->userProvider()->login(QStringLiteral("editor"), QStringLiteral("editor-password-1")));
+        s.becomeEditor({QStringLiteral("view_accounting")});
         AccountingDashboardPage *home = s.home();
         QVERIFY(home);
         auto *add = s.openFromHome<AddJournalEntryPage>(home, QStringLiteral("إضافة قيد يدوي"));
@@ -842,7 +838,7 @@ private slots:
         for (int r = 0; r < cells.size(); ++r)
             for (int c = 0; c < cells[r].size(); ++c)
                 if (!cells[r][c].isEmpty()) writer.text(r, c, cells[r][c]);
-        const QString path = s.env.dir.filePath(QStringLiteral("accounts.xlsx"));
+        const QString path = s.env.filePath(QStringLiteral("accounts.xlsx"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(writer.encode());

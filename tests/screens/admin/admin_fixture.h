@@ -1,7 +1,7 @@
 #pragma once
-// The administration screens against the project's own server: a signed-in root view on a
-// fresh server, and the small waits the screens' tests share.
-#include "shell/shell_fixture.h"
+// The administration screens' fixture (a thin ScreenTest::Session) and the small waits the
+// screens' tests share.
+#include "screens/screen_session.h"
 
 #include "app/my_app.h"
 #include "app/navigator.h"
@@ -21,38 +21,34 @@
 
 namespace AdminTest {
 
-// A fresh server, a throwaway client environment and a root view signed in as `user`
-// (the server's administrator by default), showing a blank first screen.
-class Session
+// The screen fixture signed in as `username` (the server's administrator by default),
+// showing a blank first screen.
+class Session : public ScreenTest::Session
 {
 public:
     explicit Session(const QString &username = TestSupport::LocalServer::adminUsername(),
                      const QString &password = TestSupport::LocalServer::adminPassword())
+        : ScreenTest::Session(Start::Later)
     {
-        env.saveServer(server.apiBase());
-        env.startWith([] { return new QWidget; });
-        TestSupport::await(app().userProvider()->login(username, password));
+        startWith([] { return new QWidget; });
+        signIn(username, password);
     }
     ~Session() { FilePickers::clearOverride(); }
 
-    MyApp &app() { return *env.app; }
     // Shows `screen` alone and waits until it is on screen.
     template <typename Screen>
     Screen *show(Screen *screen)
     {
-        app().navigator()->clearAndShow(screen);
-        (void)QTest::qWaitForWindowExposed(app().window());
+        app->navigator()->clearAndShow(screen);
+        (void)QTest::qWaitForWindowExposed(app->window());
         return screen;
     }
     // Waits until the configuration store has read the login configuration.
     void waitForConfiguration()
     {
-        SettingsProvider *settings = app().settingsProvider();
+        SettingsProvider *settings = app->settingsProvider();
         (void)QTest::qWaitFor([settings] { return settings->isAuthLoaded(); }, 10000);
     }
-
-    TestSupport::LocalServer server; // outlives the client's connections
-    ShellTest::Environment env;
 };
 
 // The text of the notice on screen, waiting up to `timeoutMs` for one that holds `part`.

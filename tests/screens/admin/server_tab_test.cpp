@@ -68,7 +68,7 @@ private slots:
         QCOMPARE(waitForNotice(tab, QStringLiteral("السيرفر")), QStringLiteral("تم حفظ إعدادات السيرفر بنجاح"));
         QVERIFY(!tab->messageBox()->isVisible());
         QVERIFY(ApiService::token().has_value());
-        QVERIFY(session.app().userProvider()->currentUser().has_value());
+        QVERIFY(session.app->userProvider()->currentUser().has_value());
         const QStringList saved =
             Preferences::instance().getStringList(QStringLiteral("saved_servers")).value_or(QStringList());
         QCOMPARE(saved.count(session.server.apiBase()), 1);
@@ -83,15 +83,15 @@ private slots:
         const QString typed = QStringLiteral("127.0.0.1:%1").arg(other.port());
         retype(tab->addressField(), typed);
         tab->saveButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(ShellTest::currentScreen<LoginPage>(session.app()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ShellTest::currentScreen<LoginPage>(*session.app), 10000);
         QCOMPARE(ApiService::baseUrl(), other.apiBase());
         QCOMPARE(Preferences::instance().getString(QStringLiteral("server_url")).value_or(QString()), other.apiBase());
         QVERIFY(!ApiService::token().has_value());
-        QVERIFY(!session.app().userProvider()->currentUser().has_value());
+        QVERIFY(!session.app->userProvider()->currentUser().has_value());
         QVERIFY(Preferences::instance().getStringList(QStringLiteral("saved_servers")).value_or(QStringList()).contains(other.apiBase()));
         // The new server answers a login of its own.
-        await(session.app().userProvider()->login(TestSupport::LocalServer::adminUsername(),
-                                                  TestSupport::LocalServer::adminPassword()));
+        await(session.app->userProvider()->login(TestSupport::LocalServer::adminUsername(),
+                                                 TestSupport::LocalServer::adminPassword()));
         QVERIFY(ApiService::token().has_value());
     }
 };

@@ -100,7 +100,7 @@ private slots:
         auto *page = session.show(new PublishingSettingsPage);
         QVERIFY(!page->resetLogoButton()->isVisible());
 
-        const QString logoPath = writeRedLogo(session.env.dir.path());
+        const QString logoPath = writeRedLogo(session.env.path());
         FilePickers::setOverride({.openFile = [logoPath](const QString &, const QString &) { return logoPath; }});
         page->pickLogoButton()->click();
         QTRY_VERIFY(page->resetLogoButton()->isVisible());
@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(stored.value("phone").toString(), QStringLiteral("0233445566"));
         QCOMPARE(stored.value("email").toString(), QStringLiteral("info@rayhan.example"));
         QVERIFY(!await(ApiService::getCompanyLogo()).value_or(QString()).isEmpty());
-        AppSettingsProvider *identity = session.app().appSettingsProvider();
+        AppSettingsProvider *identity = session.app->appSettingsProvider();
         QCOMPARE(identity->nameFontSize(), 22);
         QVERIFY(identity->phoneBold());
 
@@ -156,7 +156,7 @@ private slots:
         const QString before = await(ApiService::getSettings()).value("company_name").toString();
         retype(page->headerLine(0).field, name);
         // Ctrl+Enter saves from the field, where Enter writes a line break.
-        QVERIFY(ShellTest::activate(session.app().window()));
+        QVERIFY(ShellTest::activate(session.app->window()));
         page->headerLine(0).field->setFocus();
         ShellTest::pressKey(Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(waitForNotice(page, QStringLiteral("اسم الشركة")), QStringLiteral("يرجى إدخال اسم الشركة"));
@@ -235,7 +235,7 @@ private slots:
         client.managerName = QStringLiteral("أحمد");
         client.mobile1 = QStringLiteral("0100");
         await(ApiService::addClient(client));
-        PublishingProvider *store = session.app().publishingProvider();
+        PublishingProvider *store = session.app->publishingProvider();
         QTRY_VERIFY_WITH_TIMEOUT(!store->isLoading() && store->clients().size() == 1, 10000);
 
         auto *page = session.show(new PublishingSettingsPage);
@@ -275,8 +275,8 @@ private slots:
         await(ApiService::addUser(AppUser(QStringLiteral("u-editor"), QStringLiteral("omar"), QStringLiteral("pw-omar"),
                                           QStringLiteral("عمر"), QStringLiteral("editor"), true,
                                           {QString::fromLatin1(Permissions::viewSettings)})));
-        session.app().userProvider()->logout();
-        await(session.app().userProvider()->login(QStringLiteral("omar"), QStringLiteral("pw-omar")));
+        session.app->userProvider()->logout();
+        await(session.app->userProvider()->login(QStringLiteral("omar"), QStringLiteral("pw-omar")));
         session.waitForConfiguration();
         auto *page = session.show(new PublishingSettingsPage);
 

@@ -24,7 +24,7 @@ namespace {
 UserManagementPage *openUsers(Session &session)
 {
     auto *page = session.show(new UserManagementPage);
-    UserProvider *store = session.app().userProvider();
+    UserProvider *store = session.app->userProvider();
     (void)QTest::qWaitFor([store] { return store->usersLoaded() && !store->isLoading(); }, 10000);
     return page;
 }
@@ -111,8 +111,8 @@ private slots:
         QVERIFY(sara->permissions.isEmpty());
         // The password was sent trimmed.
         QCOMPARE(await(ApiService::login(QStringLiteral("sara"), QStringLiteral("pw-sara"))).username, QStringLiteral("sara"));
-        await(session.app().userProvider()->login(TestSupport::LocalServer::adminUsername(),
-                                                  TestSupport::LocalServer::adminPassword()));
+        await(session.app->userProvider()->login(TestSupport::LocalServer::adminUsername(),
+                                                 TestSupport::LocalServer::adminPassword()));
 
         QTRY_VERIFY(page->selectUser(sara->id));
         QVERIFY(page->permissionArea()->isVisible());
@@ -129,8 +129,8 @@ private slots:
                  (QStringList{Permissions::editInvoices, Permissions::viewSettings, Permissions::addClient}));
         // The password is never sent back: sara still signs in with hers.
         QCOMPARE(await(ApiService::login(QStringLiteral("sara"), QStringLiteral("pw-sara"))).username, QStringLiteral("sara"));
-        await(session.app().userProvider()->login(TestSupport::LocalServer::adminUsername(),
-                                                  TestSupport::LocalServer::adminPassword()));
+        await(session.app->userProvider()->login(TestSupport::LocalServer::adminUsername(),
+                                                 TestSupport::LocalServer::adminPassword()));
 
         QTRY_VERIFY(page->selectUser(sara->id));
         page->selectAllButton()->click();
@@ -159,13 +159,13 @@ private slots:
         AppUser editor(QStringLiteral("u-editor"), QStringLiteral("omar"), QStringLiteral("pw-omar"), QStringLiteral("عمر"),
                        QStringLiteral("editor"), true, {QString::fromLatin1(Permissions::viewBank)});
         await(ApiService::addUser(editor));
-        session.app().userProvider()->logout();
-        await(session.app().userProvider()->login(QStringLiteral("omar"), QStringLiteral("pw-omar")));
+        session.app->userProvider()->logout();
+        await(session.app->userProvider()->login(QStringLiteral("omar"), QStringLiteral("pw-omar")));
 
         QStringList reachable;
         for (const AppScreens::MenuSection &section : AppScreens::menu())
             for (const auto &group : section)
-                if (group.shown(*session.app().userProvider()))
+                if (group.shown(*session.app->userProvider()))
                     for (const auto &entry : group.entries) reachable << entry.title;
         QVERIFY(reachable.contains(QStringLiteral("البنك")));
         QVERIFY(!reachable.contains(QStringLiteral("الإعدادات")));
@@ -194,8 +194,9 @@ private slots:
         QVERIFY(!storedUser(QStringLiteral("nour")));
 
         // Neither one's own account nor the last active administrator can go.
-        const QString adminId = session.app().userProvider()->currentUser()->id;
-        QCOMPARE(UserAccounts::deleteRefusal(session.app().userProvider()->users(), adminId, adminId).value_or(QString()),
+        const QString adminId = session.app->userProvider()->currentUser()->id;
+        QCOMPARE(UserAccounts::deleteRefusal(session.app->userProvider()->users(), adminId, adminId)
+                     .value_or(QString()),
                  QStringLiteral("لا يمكن حذف المستخدم الحالي"));
         await(page->confirmDelete(*page->selectedUser()));
         QCOMPARE(waitForNotice(page, QStringLiteral("لا يمكن")), QStringLiteral("لا يمكن حذف المستخدم الحالي"));

@@ -1,7 +1,7 @@
 #pragma once
-// The catalogue screens against the project's own server: a fresh server and root view per
-// test, a logged-in user (the administrator or an editor with chosen keys), records seeded
-// through the store, and helpers to find the dialogs and notices the screens open.
+// The catalogue screens' fixture (a thin ScreenTest::Session: categories and books seeded
+// through the store, each screen opened in its own window) and helpers to find the dialogs
+// and notices the screens open.
 #include "app/my_app.h"
 #include "app/navigator.h"
 #include "models/app_user.h"
@@ -27,43 +27,30 @@ inline QString newId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-class Fixture
+// The screen fixture with the application started but no window until a screen opens, and
+// the administrator signed in.
+class Fixture : public ScreenTest::Session
 {
 public:
-    Fixture()
+    Fixture() : ScreenTest::Session(Start::Later)
     {
-        env.saveServer(server.apiBase());
-        TestSupport::await(ApiService::init());
-        env.app = std::make_unique<MyApp>();
-        TestSupport::await(env.app->userProvider()->login(TestSupport::LocalServer::adminUsername(),
-                                                          TestSupport::LocalServer::adminPassword()));
+        startWithoutWindow();
+        signIn();
         waitIdle();
     }
 
-    PublishingProvider *store() { return env.app->publishingProvider(); }
-
-    // Logs in again as an editor holding only `permissions`.
-    void loginAs(const QStringList &permissions)
-    {
-        const AppUser editor(newId(), QStringLiteral("editor"), QStringLiteral("pw-editor-1"), QStringLiteral("محرر"),
-                             QStringLiteral("editor"), true, permissions);
-        TestSupport::await(ApiService::addUser(editor));
-        TestSupport::await(env.app->userProvider()->login(QStringLiteral("editor"), QStringLiteral("pw-editor-1")));
-    }
+    PublishingProvider *store() { return publishing(); }
 
     // Waits until the store's full load has ended.
-    void waitIdle()
-    {
-        PublishingProvider *s = store();
-        QVERIFY(QTest::qWaitFor([s] { return !s->isLoading(); }, 15000));
-    }
+    void waitIdle() { QVERIFY(waitForStore(15000)); }
 
+    // The screen as the first screen of a new window.
     template <typename Screen>
     Screen *open()
     {
         waitIdle();
-        env.app->openWindow(new Screen);
-        auto *screen = ShellTest::currentScreen<Screen>(*env.app);
+        app->openWindow(new Screen);
+        auto *screen = ShellTest::currentScreen<Screen>(*app);
         if (screen) (void)QTest::qWaitForWindowExposed(screen->window());
         return screen;
     }
@@ -101,9 +88,6 @@ public:
         if (refused) qWarning() << "book refused:" << *refused;
         return b;
     }
-
-    ShellTest::Environment env;
-    TestSupport::LocalServer server;
 };
 
 using ScreenTest::dialogNamed;

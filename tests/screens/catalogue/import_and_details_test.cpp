@@ -8,6 +8,7 @@
 #include "screens/catalogue/book_warehouse_page.h"
 #include "screens/catalogue/catalogue_files.h"
 #include "services/xlsx/xlsx_writer.h"
+#include "support/record_builders.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
 #include "widgets/file_pickers.h"
@@ -78,13 +79,13 @@ private slots:
         f.addBook(QStringLiteral("Old Title"), novels, 10, 1);
         BookWarehousePage *page = f.open<BookWarehousePage>();
 
-        const QString bad = writeBookFile(
-            f.env.dir.filePath(QStringLiteral("bad.xlsx")),
-            {{"دار س", "روايات", "كتاب أ", "مؤلف", "2024", "150", "100", "1/2024", "978-1", "10"},
-             {"", "روايات", "كتاب ب", "", "", "20"},
-             {"", "روايات", "old title", "م", "", "20"},
-             {"", "روايات", "كتاب أ", "م", "", "0.4"}},
-            {{"", "جديد", " كتاب أ ", "م", "", "5"}});
+        const QString bad =
+            writeBookFile(f.env.filePath(QStringLiteral("bad.xlsx")),
+                          {{"دار س", "روايات", "كتاب أ", "مؤلف", "2024", "150", "100", "1/2024", "978-1", "10"},
+                           {"", "روايات", "كتاب ب", "", "", "20"},
+                           {"", "روايات", "old title", "م", "", "20"},
+                           {"", "روايات", "كتاب أ", "م", "", "0.4"}},
+                          {{"", "جديد", " كتاب أ ", "م", "", "5"}});
         {
             PickerGuard picker(bad);
             page->actionButton(4)->click(); // رفع ملف
@@ -100,11 +101,11 @@ private slots:
         QCOMPARE(f.store()->categories().size(), 1);
         QVERIFY(f.store()->clients().isEmpty());
 
-        const QString good = writeBookFile(
-            f.env.dir.filePath(QStringLiteral("good.xlsx")),
-            {{"دار س", "روايات", "كتاب أ", "مؤلف", "2024", "149.5", "99.5", "1/2024", "978-1", "10"},
-             {"دار س", " شعر ", "كتاب ب", "مؤلف", "2023", "20", "", "", "-", "3"},
-             {"", "شعر", "كتاب ج", "مؤلف", "2023", "0.5", "", "", "-", ""}});
+        const QString good =
+            writeBookFile(f.env.filePath(QStringLiteral("good.xlsx")),
+                          {{"دار س", "روايات", "كتاب أ", "مؤلف", "2024", "149.5", "99.5", "1/2024", "978-1", "10"},
+                           {"دار س", " شعر ", "كتاب ب", "مؤلف", "2023", "20", "", "", "-", "3"},
+                           {"", "شعر", "كتاب ج", "مؤلف", "2023", "0.5", "", "", "-", ""}});
         PickerGuard picker(good);
         page->actionButton(4)->click();
         QVERIFY(waitForSnack(page, QStringLiteral("تم استيراد الكتب بنجاح")));
@@ -130,12 +131,12 @@ private slots:
     {
         Fixture f;
         f.categoryId(QStringLiteral("روايات"));
-        f.loginAs({QStringLiteral("view_warehouse"), QStringLiteral("add_book")});
+        f.becomeEditor({QStringLiteral("view_warehouse"), QStringLiteral("add_book")});
         BookWarehousePage *page = f.open<BookWarehousePage>();
-        const QString file = writeBookFile(f.env.dir.filePath(QStringLiteral("rights.xlsx")),
-                                           {{"", "روايات", "كتاب أ", "م", "", "10"},
-                                            {"", "جديد", "كتاب ب", "م", "", "10"},
-                                            {"دار", "روايات", "كتاب ج", "م", "", "10"}});
+        const QString file =
+            writeBookFile(f.env.filePath(QStringLiteral("rights.xlsx")), {{"", "روايات", "كتاب أ", "م", "", "10"},
+                                                                          {"", "جديد", "كتاب ب", "م", "", "10"},
+                                                                          {"دار", "روايات", "كتاب ج", "م", "", "10"}});
         PickerGuard picker(file);
         page->actionButton(4)->click();
         QCOMPARE(importErrors(),
@@ -150,7 +151,7 @@ private slots:
         Fixture f;
         BookWarehousePage *page = f.open<BookWarehousePage>();
         // The server refuses a price beyond its limit, after the first book was written.
-        const QString file = writeBookFile(f.env.dir.filePath(QStringLiteral("partial.xlsx")),
+        const QString file = writeBookFile(f.env.filePath(QStringLiteral("partial.xlsx")),
                                            {{"", "روايات", "كتاب أ", "م", "", "10"},
                                             {"", "روايات", "كتاب ب", "م", "", "5000000000000"},
                                             {"", "روايات", "كتاب ج", "م", "", "10"}});
@@ -189,7 +190,7 @@ private slots:
     {
         Fixture f;
         BookWarehousePage *page = f.open<BookWarehousePage>();
-        const QString path = f.env.dir.filePath(QStringLiteral("broken.xlsx"));
+        const QString path = f.env.filePath(QStringLiteral("broken.xlsx"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not a workbook");
@@ -210,34 +211,16 @@ PublishingBook seedHistory(Fixture &f)
     f.addBook(QStringLiteral("السراب"), cat, 40, 0, QStringLiteral("نجيب محفوظ"));
     f.addBook(QStringLiteral("ديوان"), cat, 40, 2, QStringLiteral("أحمد شوقي"));
 
-    PublishingSalesInvoice sale;
-    sale.id = newId();
+    namespace Records = TestSupport::Records;
+    auto sale = Records::documentHeader<PublishingSalesInvoice>(newId(), QStringLiteral("2024-05-01 10:15"), 298.5);
     sale.invoiceNumber = TestSupport::await(f.store()->getNextInvoiceNumber());
-    sale.date = QStringLiteral("2024-05-01 10:15");
-    sale.total = sale.netTotal = 298.5;
-    PublishingSaleItem line;
-    line.id = newId();
-    line.bookId = book.id;
-    line.bookName = book.bookName;
-    line.quantity = 3;
-    line.price = 99.5;
-    line.total = 298.5;
-    sale.items = {line};
+    sale.items = {Records::bookLine<PublishingSaleItem>(newId(), book.id, book.bookName, 3, 99.5)};
     TestSupport::await(f.store()->addPublishingInvoice(sale));
 
-    PublishingPurchaseInvoice purchase;
-    purchase.id = newId();
+    auto purchase =
+        Records::documentHeader<PublishingPurchaseInvoice>(newId(), QStringLiteral("2024-04-01 09:00"), 200);
     purchase.invoiceNumber = TestSupport::await(f.store()->getNextPurchaseInvoiceNumber());
-    purchase.date = QStringLiteral("2024-04-01 09:00");
-    purchase.total = purchase.netTotal = 200;
-    PublishingPurchaseItem p;
-    p.id = newId();
-    p.bookId = book.id;
-    p.bookName = book.bookName;
-    p.quantity = 4;
-    p.price = 50;
-    p.total = 200;
-    purchase.items = {p};
+    purchase.items = {Records::bookLine<PublishingPurchaseItem>(newId(), book.id, book.bookName, 4, 50)};
     TestSupport::await(f.store()->addPurchaseInvoice(purchase));
     return book;
 }

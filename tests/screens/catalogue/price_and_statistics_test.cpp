@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(page->valueField()->text(), QStringLiteral("10")); // the form keeps its values
 
         // Without the right, nothing is asked.
-        f.loginAs({QStringLiteral("view_warehouse"), QStringLiteral("view_price_change")});
+        f.becomeEditor({QStringLiteral("view_warehouse"), QStringLiteral("view_price_change")});
         page->applyButton()->click();
         QVERIFY(waitForDialogNamed(QStringLiteral("PermissionDeniedDialog")));
         QVERIFY(!ShellTest::openDialog<ConfirmDialog>());
@@ -259,20 +259,11 @@ private slots:
         const PublishingBook a = f.addBook(QStringLiteral("الطريق"), cat, 100, 10, QStringLiteral("نجيب"));
         f.addBook(QStringLiteral("ديوان"), cat, 50, 10, QStringLiteral("شوقي"));
         const auto sell = [&](const QString &date, int quantity, const std::optional<QString> &client, double net) {
-            PublishingSalesInvoice sale;
-            sale.id = newId();
+            auto sale = TestSupport::Records::documentHeader<PublishingSalesInvoice>(newId(), date, net);
             sale.invoiceNumber = TestSupport::await(f.store()->getNextInvoiceNumber());
-            sale.date = date;
             sale.clientName = client;
-            sale.total = sale.netTotal = net;
-            PublishingSaleItem line;
-            line.id = newId();
-            line.bookId = a.id;
-            line.bookName = a.bookName;
-            line.quantity = quantity;
-            line.price = 100;
-            line.total = net;
-            sale.items = {line};
+            // quantity × 100 is the net of every sale here.
+            sale.items = {TestSupport::Records::bookLine<PublishingSaleItem>(newId(), a.id, a.bookName, quantity, 100)};
             TestSupport::await(f.store()->addPublishingInvoice(sale));
         };
         sell(QStringLiteral("2024-05-01 10:00"), 2, std::nullopt, 200);
@@ -362,20 +353,12 @@ private slots:
         while (name.size() < 5000) name += QStringLiteral("كتاب بعنوان طويل جدا ");
         const QString author(5000, QChar(u'م'));
         const PublishingBook book = f.addBook(name, cat, 100, 10, author);
-        PublishingSalesInvoice sale;
-        sale.id = newId();
+        auto sale =
+            TestSupport::Records::documentHeader<PublishingSalesInvoice>(newId(), QStringLiteral("2024-05-01 10:00"),
+                                                                         300);
         sale.invoiceNumber = TestSupport::await(f.store()->getNextInvoiceNumber());
-        sale.date = QStringLiteral("2024-05-01 10:00");
         sale.clientName = QString(5000, QChar(u'ع'));
-        sale.total = sale.netTotal = 300;
-        PublishingSaleItem line;
-        line.id = newId();
-        line.bookId = book.id;
-        line.bookName = book.bookName;
-        line.quantity = 3;
-        line.price = 100;
-        line.total = 300;
-        sale.items = {line};
+        sale.items = {TestSupport::Records::bookLine<PublishingSaleItem>(newId(), book.id, book.bookName, 3, 100)};
         TestSupport::await(f.store()->addPublishingInvoice(sale));
 
         PublishingStatisticsPage *page = f.open<PublishingStatisticsPage>();

@@ -347,10 +347,7 @@ private slots:
         f.addBook(QStringLiteral("ب"), novels, 10, 1);
         const QStringList keys{QStringLiteral("view_warehouse"), QStringLiteral("delete_book"),
                                QStringLiteral("add_category"), QStringLiteral("edit_category")};
-        const AppUser editor(newId(), QStringLiteral("editor"), QStringLiteral("pw-editor-1"), QStringLiteral("محرر"),
-                             QStringLiteral("editor"), true, keys);
-        TestSupport::await(ApiService::addUser(editor));
-        TestSupport::await(f.env.app->userProvider()->login(QStringLiteral("editor"), QStringLiteral("pw-editor-1")));
+        const AppUser editor = f.becomeEditor(keys);
         BookWarehousePage *page = f.open<BookWarehousePage>();
         QVERIFY(page);
         QDialog *manage = nullptr;
@@ -372,7 +369,7 @@ private slots:
                                                  TestSupport::LocalServer::adminPassword()));
             TestSupport::await(ApiService::updateUser(AppUser(editor.id, editor.username, editor.password, editor.displayName,
                                                               editor.role, true, {QStringLiteral("view_warehouse")})));
-            TestSupport::await(ApiService::login(QStringLiteral("editor"), QStringLiteral("pw-editor-1")));
+            TestSupport::await(ApiService::login(Fixture::editorUsername(), Fixture::editorPassword()));
         }
 
         if (action == QLatin1String("delete book")) {
@@ -470,7 +467,7 @@ private slots:
     {
         Fixture f;
         f.addBook(QStringLiteral("كتاب"), f.categoryId(QStringLiteral("ر")), 10, 1);
-        f.loginAs({QStringLiteral("view_warehouse")});
+        f.becomeEditor({QStringLiteral("view_warehouse")});
         BookWarehousePage *page = f.open<BookWarehousePage>();
         page->actionButton(2)->click();
         QDialog *denied = waitForDialogNamed(QStringLiteral("PermissionDeniedDialog"));
@@ -496,7 +493,7 @@ private slots:
         const QString cat = f.categoryId(QStringLiteral("ر"));
         QImage image(8, 8, QImage::Format_RGB32);
         image.fill(Qt::red);
-        const QString file = f.env.dir.filePath(QStringLiteral("cover.png"));
+        const QString file = f.env.filePath(QStringLiteral("cover.png"));
         QVERIFY(image.save(file));
         PublishingBook local = f.addBook(QStringLiteral("محلي"), cat, 10, 1);
         local.coverPath = file;

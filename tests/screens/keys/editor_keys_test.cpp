@@ -666,10 +666,8 @@ private slots:
             if (m.contains(QStringLiteral("QFont::")) || m.contains(QStringLiteral("Point size"))) warnings.append(m);
         });
         {
-            LocalServer server;
-            ShellTest::Environment env;
-            env.saveServer(server.apiBase());
-            MyApp &app = env.startWith([] { return new LoginPage; });
+            ScreenTest::Session session(ScreenTest::Session::Start::Later);
+            MyApp &app = session.startWith([] { return new LoginPage; });
             app.window()->resize(1366, 768);
             auto *login = ShellTest::currentScreen<LoginPage>(app);
             QVERIFY(login);

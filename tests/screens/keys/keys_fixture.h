@@ -18,6 +18,7 @@
 #include "screens/sales/sales_invoice_page.h"
 #include "screens/sales/sales_return_editor.h"
 #include "screens/sales/sales_return_page.h"
+#include "screens/screen_session.h"
 #include "shell/shell_fixture.h"
 #include "support/await.h"
 #include "support/local_server.h"
@@ -40,27 +41,22 @@ inline QStringList downloadedFiles()
 
 enum class Editor { SalesInvoice, Quotation, PurchaseInvoice, SalesReturn, PurchaseReturn, PackingList };
 
-// The administrator logged in on a root view over the in-process server, with two books,
+// The administrator signed in on a root view over the in-process server, with two books,
 // a client, a supplier, a sales invoice and a purchase invoice.
-struct World
+struct World : ScreenTest::Session, ScreenTest::Shelf
 {
-    LocalServer server; // outlives the client's connections
-    ShellTest::Environment env;
-    MyApp *app = nullptr;
     PublishingProvider *store = nullptr;
-    PublishingBook dune, days;
-    PublishingClient client, supplier;
+    PublishingClient supplier;
     QHash<Editor, QPointer<QPushButton>> opened; // the add button of each screen opened
 
+    World() : ScreenTest::Session(Start::Later) {}
+
+    // A fresh root view on `Page`, the records seeded again.
     template <typename Page>
     Page *open()
     {
-        env.saveServer(server.apiBase());
-        Page *page = nullptr;
-        app = &env.startWith([&page] { return page = new Page; });
-        await(app->userProvider()->login(LocalServer::adminUsername(), LocalServer::adminPassword()));
-        store = app->publishingProvider();
-        await(store->init());
+        Page *page = startOn<Page>();
+        store = publishing();
         seed();
         app->window()->resize(1366, 768);
         return page;
@@ -68,57 +64,32 @@ struct World
 
     void seed()
     {
-        dune = PublishingBook{.id = EditorTest::newId(), .categoryName = QStringLiteral("روايات"),
-                              .bookName = QStringLiteral("كثيب"), .authorName = QStringLiteral("هربرت"), .price = 100,
-                              .cost = 60, .isbn = QStringLiteral("978-1"), .quantity = 5};
-        days = PublishingBook{.id = EditorTest::newId(), .categoryName = QStringLiteral("سير"),
-                              .bookName = QStringLiteral("الأيام"), .authorName = QStringLiteral("طه حسين"), .price = 50,
-                              .cost = 45, .isbn = QStringLiteral("978-2"), .quantity = 10};
-        QVERIFY(!await(store->addPublishingBook(dune)));
-        QVERIFY(!await(store->addPublishingBook(days)));
-        QVERIFY(!await(store->addPublishingClient({.companyName = QStringLiteral("مكتبة النيل"),
-                                                   .managerName = QStringLiteral("أحمد"),
-                                                   .mobile1 = QStringLiteral("01000000000")})));
-        QVERIFY(!await(store->addPublishingClient({.companyName = QStringLiteral("دار الورق"),
-                                                   .managerName = QStringLiteral("سعيد"),
-                                                   .mobile1 = QStringLiteral("01100000000"),
-                                                   .isSupplier = true})));
-        client = store->clients().at(0);
-        supplier = store->suppliers().at(0);
+        stock(*this);
+        supplier = addParty(QStringLiteral("دار الورق"), QStringLiteral("سعيد"), QStringLiteral("01100000000"), true);
+        QVERIFY(!supplier.id.isEmpty());
         for (const PublishingBook &b : store->books()) {
             if (b.isbn == dune.isbn) dune = b;
             if (b.isbn == days.isbn) days = b;
         }
 
-        PublishingSalesInvoice sale;
-        sale.id = EditorTest::newId();
+        auto sale = Records::documentHeader<PublishingSalesInvoice>(EditorTest::newId(), "2024-05-01 10:00", 100);
         sale.invoiceNumber = 1;
-        sale.date = QStringLiteral("2024-05-01 10:00");
         sale.clientId = client.id;
         sale.clientName = client.companyName;
-        sale.total = 100;
-        sale.netTotal = 100;
         sale.paymentSource = QStringLiteral("bank");
-        sale.items = {PublishingSaleItem{EditorTest::newId(), days.id, days.bookName, 2, 50, 100, {}, {}, 45}};
+        auto sold = Records::bookLine<PublishingSaleItem>(EditorTest::newId(), days.id, days.bookName, 2, 50);
+        sold.cost = 45;
+        sale.items = {sold};
         await(store->addPublishingInvoice(sale));
 
-        PublishingPurchaseInvoice purchase;
-        purchase.id = EditorTest::newId();
+        auto purchase =
+            Records::documentHeader<PublishingPurchaseInvoice>(EditorTest::newId(), "2024-05-01 10:00", 120);
         purchase.invoiceNumber = 1;
-        purchase.date = QStringLiteral("2024-05-01 10:00");
         purchase.supplierId = supplier.id;
         purchase.supplierName = supplier.companyName;
-        purchase.total = 120;
-        purchase.netTotal = 120;
         purchase.paymentSource = QStringLiteral("bank");
-        PublishingPurchaseItem line;
-        line.id = EditorTest::newId();
-        line.bookId = dune.id;
-        line.bookName = dune.bookName;
-        line.quantity = 2;
-        line.price = 60;
-        line.total = 120;
-        purchase.items = {line};
+        purchase.items = {
+            Records::bookLine<PublishingPurchaseItem>(EditorTest::newId(), dune.id, dune.bookName, 2, 60)};
         await(store->addPurchaseInvoice(purchase));
     }
 

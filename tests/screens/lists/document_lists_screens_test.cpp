@@ -73,7 +73,7 @@ PublishingSalesInvoice invoice(int number, const QString &date, std::optional<QS
     return i;
 }
 
-struct ListsSession : AdminSession
+struct ListsSession : Session
 {
     RecordingPrintService printer;
     QStringList opened;

@@ -73,7 +73,7 @@ QStringList figuresOf(QLabel *debitOrIn, QLabel *creditOrOut, QLabel *balance)
     return {debitOrIn->text(), creditOrOut->text(), balance->text()};
 }
 
-struct MoneySession : AdminSession
+struct MoneySession : Session
 {
     PublishingProvider *store() { return app->publishingProvider(); }
 };

@@ -38,7 +38,7 @@ namespace {
 using namespace ScreenTest;
 
 // The administrator on the registers.
-struct RegistersSession : AdminSession
+struct RegistersSession : Session
 {
     PublishingProvider *store() { return publishing(); }
 };

@@ -10,11 +10,13 @@
 #include "screens/purchases/purchase_invoice_page.h"
 #include "screens/purchases/purchase_return_editor.h"
 #include "screens/purchases/purchase_return_page.h"
+#include "screens/screen_session.h"
 #include "services/api_service.h"
 #include "services/xlsx/excel_service.h"
 #include "services/xlsx/xlsx_writer.h"
 #include "shell/shell_fixture.h"
 #include "support/local_server.h"
+#include "support/record_builders.h"
 #include "support/test_registry.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/confirm_dialog.h"
@@ -31,35 +33,27 @@ using namespace TestSupport;
 using namespace EditorTest;
 
 namespace {
-// A server with one logged-in administrator, a book in the catalogue and a supplier.
-struct PurchaseWorld
+// The administrator signed in, a book in the catalogue and a supplier.
+struct PurchaseWorld : ScreenTest::Session
 {
-    LocalServer server; // outlives the client's connections
-    ShellTest::Environment env;
-    MyApp *app = nullptr;
     PublishingProvider *store = nullptr;
     PublishingBook dune;
     PublishingClient supplier;
 
+    PurchaseWorld() : ScreenTest::Session(Start::Later) {}
+
     template <typename Page>
     Page *open()
     {
-        env.saveServer(server.apiBase());
-        Page *page = nullptr;
-        app = &env.startWith([&page] { return page = new Page; });
-        await(app->userProvider()->login(LocalServer::adminUsername(), LocalServer::adminPassword()));
-        store = app->publishingProvider();
-        await(store->init());
-        dune = PublishingBook{.id = newId(), .categoryName = QStringLiteral("روايات"), .bookName = QStringLiteral("Dune"),
-                              .authorName = QStringLiteral("هربرت"), .price = 150, .cost = 60,
-                              .isbn = QStringLiteral("978-1"), .quantity = 2};
-        if (await(store->addPublishingBook(dune))) return nullptr;
-        if (await(store->addPublishingClient({.companyName = QStringLiteral("دار النيل"),
-                                              .managerName = QStringLiteral("أحمد"),
-                                              .mobile1 = QStringLiteral("01000000000"),
-                                              .isSupplier = true})))
-            return nullptr;
-        supplier = store->suppliers().at(0);
+        Page *page = startOn<Page>();
+        store = publishing();
+        dune = Records::dune(newId());
+        dune.bookName = QStringLiteral("Dune");
+        dune.price = 150;
+        dune.quantity = 2;
+        if (!addBook(dune)) return nullptr;
+        supplier = addParty(QStringLiteral("دار النيل"), QStringLiteral("أحمد"), QStringLiteral("01000000000"), true);
+        if (supplier.id.isEmpty()) return nullptr;
         return page;
     }
 

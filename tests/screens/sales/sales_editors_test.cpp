@@ -7,13 +7,14 @@
 #include "models/app_exception.h"
 #include "providers/publishing_provider.h"
 #include "providers/user_provider.h"
+#include "screens/editor_test_util.h"
 #include "screens/sales/quotation_page.h"
 #include "screens/sales/sales_document_editor.h"
 #include "screens/sales/sales_invoice_page.h"
 #include "screens/sales/sales_return_editor.h"
 #include "screens/sales/sales_return_page.h"
 #include "screens/sales/sales_spreadsheet.h"
-#include "screens/editor_test_util.h"
+#include "screens/screen_session.h"
 #include "services/xlsx/xlsx_writer.h"
 #include "shell/shell_fixture.h"
 #include "support/local_server.h"
@@ -39,43 +40,20 @@ using namespace TestSupport;
 using namespace EditorTest;
 
 namespace {
-// A server with one logged-in administrator, two books, a client and the walk-in client.
-struct SalesWorld
+// The administrator signed in, two books, a client and the walk-in client.
+struct SalesWorld : ScreenTest::Session, ScreenTest::Shelf
 {
-    LocalServer server; // outlives the client's connections
-    ShellTest::Environment env;
-    MyApp *app = nullptr;
     PublishingProvider *store = nullptr;
-    PublishingBook dune, days;
-    PublishingClient client;
+
+    SalesWorld() : ScreenTest::Session(Start::Later) {}
 
     template <typename Page>
     Page *open()
     {
-        env.saveServer(server.apiBase());
-        Page *page = nullptr;
-        app = &env.startWith([&page] { return page = new Page; });
-        await(app->userProvider()->login(LocalServer::adminUsername(), LocalServer::adminPassword()));
-        store = app->publishingProvider();
-        await(store->init());
-        seed();
+        Page *page = startOn<Page>();
+        store = publishing();
+        stock(*this);
         return page;
-    }
-
-    void seed()
-    {
-        dune = PublishingBook{.id = newId(), .categoryName = QStringLiteral("روايات"), .bookName = QStringLiteral("كثيب"), .authorName = QStringLiteral("هربرت"),
-                              .price = 100, .cost = 60, .isbn = QStringLiteral("978-1"),
-                              .quantity = 5};
-        days = PublishingBook{.id = newId(), .categoryName = QStringLiteral("سير"), .bookName = QStringLiteral("الأيام"), .authorName = QStringLiteral("طه حسين"),
-                              .price = 50, .cost = 45, .isbn = QStringLiteral("978-2"),
-                              .quantity = 10};
-        QVERIFY(!await(store->addPublishingBook(dune)));
-        QVERIFY(!await(store->addPublishingBook(days)));
-        QVERIFY(!await(store->addPublishingClient({.companyName = QStringLiteral("مكتبة النيل"),
-                                                   .managerName = QStringLiteral("أحمد"),
-                                                   .mobile1 = QStringLiteral("01000000000")})));
-        client = store->clients().at(0);
     }
 };
 

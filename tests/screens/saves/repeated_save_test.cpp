@@ -26,6 +26,7 @@
 #include "support/await.h"
 #include "support/fault_proxy.h"
 #include "support/local_server.h"
+#include "support/record_builders.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
 #include "widgets/kit/form_field.h"
@@ -49,59 +50,34 @@ constexpr int kSilenceMs = 600;
 
 // The in-process server behind the fault-injecting proxy, a root view that talks through
 // the proxy, and the administrator logged in; a book and a client on file.
-struct ProxiedSession
+struct ProxiedSession : ScreenTest::Session
 {
-    LocalServer server; // outlives the client's connections
-    FaultProxy proxy{server.port()};
     int silence = ApiClient::silenceLimit();
-    ShellTest::Environment env;
-    MyApp *app = nullptr;
     PublishingBook book;
     PublishingClient client;
 
-    ProxiedSession()
+    ProxiedSession() : ScreenTest::Session(Start::Later, Route::ThroughProxy)
     {
         ApiClient::setSilenceLimit(kSilenceMs);
-        env.saveServer(proxy.apiBase());
-        app = &env.startWith([] { return new QWidget; });
-        await(app->userProvider()->login(LocalServer::adminUsername(), LocalServer::adminPassword()));
-        PublishingProvider *store = app->publishingProvider();
-        await(store->init());
-        book = PublishingBook{.id = newId(), .categoryName = QStringLiteral("روايات"), .bookName = QStringLiteral("كثيب"),
-                              .authorName = QStringLiteral("هربرت"), .price = 100, .cost = 60,
-                              .isbn = QStringLiteral("978-1"), .quantity = 5};
-        (void)await(store->addPublishingBook(book));
-        (void)await(store->addPublishingClient({.companyName = QStringLiteral("مكتبة النيل"),
-                                                .managerName = QStringLiteral("أحمد"),
-                                                .mobile1 = QStringLiteral("01000000000")}));
-        client = store->clients().at(0);
+        startOn<QWidget>();
+        book = Records::dune(newId());
+        (void)addBook(book);
+        client = addParty(QStringLiteral("مكتبة النيل"), QStringLiteral("أحمد"), QStringLiteral("01000000000"));
     }
     ~ProxiedSession()
     {
         ShellTest::closeAllDialogs();
         ApiClient::setSilenceLimit(silence);
     }
-    ProxiedSession(const ProxiedSession &) = delete;
-    ProxiedSession &operator=(const ProxiedSession &) = delete;
 
-    PublishingProvider *store() { return app->publishingProvider(); }
-
-    template <typename Page>
-    Page *open()
-    {
-        auto *page = new Page;
-        app->navigator()->replace(page);
-        if (!QTest::qWaitFor([&] { return !store()->isLoading(); }, 10000)) return nullptr;
-        app->window()->activateWindow();
-        return page;
-    }
+    PublishingProvider *store() { return publishing(); }
 
     // Every answer to the next presses' POST of `path` is lost: each of the client's tries.
     void loseAnswers(const QByteArray &path, Fault fault = Fault::HalfAnswer)
     {
-        proxy.spoil("POST", path, fault, ApiClient::kCreateAttempts);
+        proxy->spoil("POST", path, fault, ApiClient::kCreateAttempts);
     }
-    int posted(const QByteArray &path) const { return proxy.forwarded("POST", path); }
+    int posted(const QByteArray &path) const { return proxy->forwarded("POST", path); }
 };
 
 // The red notice over `window` now starts with `prefix`.

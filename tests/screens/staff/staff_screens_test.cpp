@@ -18,6 +18,7 @@
 #include "services/api_service.h"
 #include "support/local_server.h"
 #include "support/pdf_test_util.h"
+#include "support/record_builders.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
 #include "tables/attendance_days_model.h"
@@ -48,28 +49,19 @@ const QDateTime kNow(QDate(2026, 12, 14), QTime(10, 30));
 Employee employee(const QString &id, const QString &name, const QString &type, double salary,
                   const QString &job = QStringLiteral("محاسب"), double wage = 0)
 {
-    Employee e;
-    e.id = id;
-    e.name = name;
+    Employee e = TestSupport::Records::employee(id, name, type, salary, wage);
     e.job = job;
     e.phone = QStringLiteral("0100") + id;
     e.hireDate = QDateTime(QDate(2020, 1, 5), QTime(9, 0));
-    e.type = type;
-    e.monthlySalary = salary;
-    e.dailyWage = wage;
-    e.division = QStringLiteral("publishing");
     return e;
 }
 
 EmployeeTransaction movement(const QString &employeeId, const QString &type, double amount, const QDate &day,
                              const QString &description = QString())
 {
-    EmployeeTransaction t;
-    t.id = QStringLiteral("t-%1-%2-%3").arg(employeeId, type).arg(amount);
-    t.employeeId = employeeId;
-    t.type = type;
-    t.amount = amount;
-    t.date = day.startOfDay();
+    EmployeeTransaction t =
+        TestSupport::Records::staffMovement(QStringLiteral("t-%1-%2-%3").arg(employeeId, type).arg(amount), employeeId,
+                                            type, amount, day);
     t.description = description;
     t.division = QStringLiteral("publishing");
     return t;
@@ -126,7 +118,7 @@ struct FixedClock
     ~FixedClock() { Clock::reset(); }
 };
 
-struct StaffSession : FixedClock, AdminSession
+struct StaffSession : FixedClock, Session
 {
     PublishingEmployeeProvider *store() { return app->publishingEmployeeProvider(); }
     // The staff list, once its first load has ended.
@@ -366,11 +358,7 @@ private slots:
     void addEmployeeAsksItsPermission()
     {
         StaffSession s;
-        await(ApiService::addUser(AppUser(QStringLiteral("u-editor"), QStringLiteral("editor"),
-                                          QStringLiteral("editor-password-1"), QStringLiteral("محرر"),
-                                          QStringLiteral("editor"), true, {})));
-        s.app->userProvider()->logout();
-        await(s.app->userProvider()->login(QStringLiteral("editor"), QStringLiteral("editor-password-1")));
+        s.becomeEditor({});
         PublishingEmployeeListPage *page = s.openList();
         QVERIFY(page);
         page->addEmployeeButton()->click();
@@ -387,11 +375,7 @@ private slots:
     {
         StaffSession s;
         await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toMap()));
-        await(ApiService::addUser(AppUser(QStringLiteral("u-editor"), QStringLiteral("editor"),
-                                          QStringLiteral("editor-password-1"), QStringLiteral("محرر"),
-                                          QStringLiteral("editor"), true, {})));
-        s.app->userProvider()->logout();
-        await(s.app->userProvider()->login(QStringLiteral("editor"), QStringLiteral("editor-password-1")));
+        s.becomeEditor({});
         PublishingEmployeeListPage *page = s.openList();
         QVERIFY(page);
         QCOMPARE(page->rows().size(), 1);
