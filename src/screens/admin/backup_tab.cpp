@@ -333,8 +333,9 @@ QCoro::Task<void> BackupTab::saveAutoBackupSettings()
 {
     const bool enabled = m_autoBackupEnabled;
     const QTime time = m_autoBackupTime;
-    ActionRunner::Options options{.successText = enabled ? QStringLiteral("تم تفعيل النسخ الاحتياطي التلقائي على السيرفر")
-                                                         : QStringLiteral("تم تعطيل النسخ الاحتياطي التلقائي"),
+    ActionRunner::Options options{.successText = enabled
+                                                     ? QStringLiteral("تم تفعيل النسخ الاحتياطي التلقائي على السيرفر")
+                                                     : QStringLiteral("تم تعطيل النسخ الاحتياطي التلقائي"),
                                   .failurePrefix = QStringLiteral("خطأ في حفظ الجدولة: ")};
     ActionRunner::Work work = [enabled, time]() -> QCoro::Task<std::optional<QString>> {
         co_await ApiService::saveBackupSchedule(enabled, time.hour(), time.minute());
@@ -538,7 +539,8 @@ QCoro::Task<void> BackupTab::downloadFullBackup(QString name)
         co_return std::nullopt;
     };
     if (co_await ActionRunner::run(this, std::move(options), std::move(work)) == ActionRunner::Outcome::Done && written)
-        SnackBar::success(this, QStringLiteral("تم الحفظ في: ") + folder + QLatin1Char('/') + name + QStringLiteral(".tar.gz"));
+        SnackBar::success(this, QStringLiteral("تم الحفظ في: ") + folder + QLatin1Char('/') + name
+                                    + QStringLiteral(".tar.gz"));
 }
 
 QCoro::Task<void> BackupTab::confirmFullRestore(QString name)

@@ -392,9 +392,9 @@ QCoro::Task<void> PublishingSettingsPage::saveSettings()
     const QString phone = m_lines[2].field->toPlainText().trimmed();
     const QString email = m_lines[3].field->toPlainText().trimmed();
     const std::array<int, 4> sizes{m_lines[0].size->value(), m_lines[1].size->value(), m_lines[2].size->value(),
-                          m_lines[3].size->value()};
-    const std::array<bool, 4> bolds{m_lines[0].bold->isChecked(), m_lines[1].bold->isChecked(), m_lines[2].bold->isChecked(),
-                           m_lines[3].bold->isChecked()};
+                                   m_lines[3].size->value()};
+    const std::array<bool, 4> bolds{m_lines[0].bold->isChecked(), m_lines[1].bold->isChecked(),
+                                    m_lines[2].bold->isChecked(), m_lines[3].bold->isChecked()};
     const std::optional<QString> logo = m_pickedLogoPath;
     const bool administrator = app->userProvider() && app->userProvider()->isAdmin();
     bool saved = false;
@@ -404,8 +404,8 @@ QCoro::Task<void> PublishingSettingsPage::saveSettings()
                                           renderSaving();
                                       },
                                   .failed = withoutMarks(this)};
-    ActionRunner::Work work = [this, self, identity, settings, name, address, phone, email, sizes, bolds, logo, administrator,
-                               &saved]() -> QCoro::Task<std::optional<QString>> {
+    ActionRunner::Work work = [this, self, identity, settings, name, address, phone, email, sizes, bolds, logo,
+                               administrator, &saved]() -> QCoro::Task<std::optional<QString>> {
         // The store can go while a step runs (the session ends): every step asks again.
         const QString gone = QStringLiteral("انتهت الجلسة قبل حفظ الإعدادات");
         if (!identity) throw AppException(gone);
@@ -450,7 +450,8 @@ QCoro::Task<void> PublishingSettingsPage::saveSettings()
         co_return std::nullopt;
     };
     const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
-    if (outcome == ActionRunner::Outcome::Done && saved) SnackBar::success(this, QStringLiteral("تم حفظ الإعدادات بنجاح"));
+    if (outcome == ActionRunner::Outcome::Done && saved)
+        SnackBar::success(this, QStringLiteral("تم حفظ الإعدادات بنجاح"));
 }
 
 // ---- clear-all-data tab ----
@@ -517,20 +518,20 @@ QCoro::Task<void> PublishingSettingsPage::executeClearAllData()
 {
     QPointer<PublishingSettingsPage> self(this);
     QPointer<AppDialog> progress;
-    ActionRunner::Options options{
-        .triggers = {m_clearData},
-        .busy =
-            [this, &progress](bool busy) {
-                if (busy)
-                    progress = ProgressCard::open(this, QStringLiteral("جاري مسح جميع البيانات..."),
-                                                  {.objectName = QStringLiteral("ClearDataProgress"),
-                                                   .spinner = Theme::error,
-                                                   .spinnerSize = 32});
-                else
-                    ProgressCard::close(progress);
-            },
-        .successText = QStringLiteral("تم مسح جميع البيانات بنجاح"),
-        .failurePrefix = QStringLiteral("حدث خطأ أثناء مسح البيانات: ")};
+    ActionRunner::Options options{.triggers = {m_clearData},
+                                  .busy =
+                                      [this, &progress](bool busy) {
+                                          if (busy)
+                                              progress =
+                                                  ProgressCard::open(this, QStringLiteral("جاري مسح جميع البيانات..."),
+                                                                     {.objectName = QStringLiteral("ClearDataProgress"),
+                                                                      .spinner = Theme::error,
+                                                                      .spinnerSize = 32});
+                                          else
+                                              ProgressCard::close(progress);
+                                      },
+                                  .successText = QStringLiteral("تم مسح جميع البيانات بنجاح"),
+                                  .failurePrefix = QStringLiteral("حدث خطأ أثناء مسح البيانات: ")};
     ActionRunner::Work work = []() -> QCoro::Task<std::optional<QString>> {
         co_await ApiService::clearAllData();
         // Every list the program holds is now stale.

@@ -661,14 +661,18 @@ QCoro::Task<void> BookWarehousePage::handleDeleteAllBooks()
     QPointer<AppDialog> progress;
     QPointer<PublishingProvider> store(m_store);
     DeleteAllBooksResult result;
-    ActionRunner::Options options{.busy = [this, &progress](bool busy) {
-                                      if (busy)
-                                          progress = ProgressCard::open(
-                                              this, QStringLiteral("جاري مسح كافة البيانات... يرجى الانتظار"),
-                                              {.spinner = Theme::brandOrange, .spinnerSize = 32});
-                                      else
-                                          ProgressCard::close(progress);
-                                  },
+    ActionRunner::Options options{.busy =
+                                      [this, &progress](bool busy) {
+                                          if (busy)
+                                              progress =
+                                                  ProgressCard::open(this,
+                                                                     QStringLiteral(
+                                                                         "جاري مسح كافة البيانات... يرجى الانتظار"),
+                                                                     {.spinner = Theme::brandOrange,
+                                                                      .spinnerSize = 32});
+                                          else
+                                              ProgressCard::close(progress);
+                                      },
                                   .failurePrefix = QStringLiteral("حدث خطأ أثناء المسح: ")};
     ActionRunner::Work work = [store, &result]() -> QCoro::Task<std::optional<QString>> {
         result = co_await store->deleteAllBooks();
@@ -690,7 +694,9 @@ QCoro::Task<void> BookWarehousePage::handleDownloadTemplate()
     QPointer<BookWarehousePage> self(this);
     std::optional<QString> path;
     ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في تحميل النموذج: "),
-                                  .failed = [self](const QString &text) { SnackBar::show(self, text, SnackBar::Kind::Info); }};
+                                  .failed = [self](const QString &text) {
+                                      SnackBar::show(self, text, SnackBar::Kind::Info);
+                                  }};
     ActionRunner::Work work = [&path]() -> QCoro::Task<std::optional<QString>> {
         path = co_await ExcelService::generateBookTemplate();
         co_return std::nullopt;

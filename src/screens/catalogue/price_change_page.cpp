@@ -258,10 +258,11 @@ QCoro::Task<void> PriceChangePage::handleApply()
     const BookPriceUpdate update{.method = rule.method, .amount = value, .type = rule.type,
                                  .categoryId = rule.categoryId, .author = rule.author, .year = rule.year,
                                  .publisher = rule.publisher};
-    ActionRunner::Options options{.busy = [this](bool busy) {
-                                      if (!busy) m_applying = false;
-                                      setLoading(busy);
-                                  },
+    ActionRunner::Options options{.busy =
+                                      [this](bool busy) {
+                                          if (!busy) m_applying = false;
+                                          setLoading(busy);
+                                      },
                                   .failurePrefix = QStringLiteral("حدث خطأ: ")};
     ActionRunner::Work work = [store, update]() -> QCoro::Task<std::optional<QString>> {
         co_await store->bulkUpdatePublishingBookPrices(update);

@@ -92,7 +92,7 @@ public:
         });
         setRowActions(m_model.columnCount() - 1, rowActions());
         connect(printButton(), &QToolButton::clicked, this, [this] { printList(); });
-        connect(refreshButton(), &QToolButton::clicked, this, [this] { QuietLoad::reload(QPointer<PublishingProvider>(store()), m_kind.reload); });
+        connect(refreshButton(), &QToolButton::clicked, this, [this] { QuietLoad::reload(store(), m_kind.reload); });
         connect(store(), m_kind.changed, this, [this] { showList(); });
         if (m_kind.movementCurrencies) {
             // A new movement changes only the currency box, not the rows.

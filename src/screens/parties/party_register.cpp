@@ -6,16 +6,16 @@
 #include "platform/print/print_service.h"
 #include "providers/publishing_provider.h"
 #include "screens/parties/party_form_dialog.h"
+#include "services/error_text.h"
 #include "services/pdf/pdf_service.h"
 #include "services/xlsx/excel_service.h"
+#include "widgets/app_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/file_pickers.h"
 #include "widgets/kit/action_runner.h"
 #include "widgets/kit/form_field.h"
-#include "widgets/kit/quiet_load.h"
-#include "services/error_text.h"
-#include "widgets/app_dialog.h"
 #include "widgets/kit/progress_card.h"
+#include "widgets/kit/quiet_load.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
 
@@ -104,7 +104,7 @@ PartyRegister::PartyRegister(Kind kind, QWidget *parent)
     m_print = addPrintButton();
     connect(m_print, &QToolButton::clicked, this, [this] { printReport(); });
     connect(addRefreshButton(QStringLiteral("تحديث")), &QToolButton::clicked, this,
-            [this] { QuietLoad::reload(QPointer<PublishingProvider>(m_store), &PublishingProvider::fetchClients); });
+            [this] { QuietLoad::reload(m_store, &PublishingProvider::fetchClients); });
 
     bindPublishingProvider();
     connect(m_store, m_kind.isSupplier ? &PublishingProvider::suppliersChanged : &PublishingProvider::clientsChanged,
@@ -222,9 +222,9 @@ QCoro::Task<void> PartyRegister::importFile(QString path)
                                   .busy =
                                       [this, &progress](bool busy) {
                                           if (busy)
-                                              progress = ProgressCard::open(
-                                                  this, m_kind.importProgress,
-                                                  {.objectName = QStringLiteral("ImportProgress")});
+                                              progress =
+                                                  ProgressCard::open(this, m_kind.importProgress,
+                                                                     {.objectName = QStringLiteral("ImportProgress")});
                                           else
                                               ProgressCard::close(progress);
                                       },
@@ -242,8 +242,7 @@ QCoro::Task<void> PartyRegister::importFile(QString path)
         co_return std::nullopt;
     };
     const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
-    if (outcome != ActionRunner::Outcome::Done || !result)
-        co_return;
+    if (outcome != ActionRunner::Outcome::Done || !result) co_return;
     if (result->errors.isEmpty())
         SnackBar::success(this, m_kind.importDone, 4000);
     else

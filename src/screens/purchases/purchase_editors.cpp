@@ -4,12 +4,12 @@
 #include "domain/clock.h"
 #include "models/app_exception.h"
 #include "providers/publishing_provider.h"
-#include "services/error_text.h"
 #include "screens/purchases/purchase_invoice_editor.h"
 #include "screens/purchases/purchase_return_editor.h"
+#include "services/error_text.h"
 #include "services/xlsx/excel_service.h"
-#include "widgets/scan_beep.h"
 #include "widgets/kit/action_runner.h"
+#include "widgets/scan_beep.h"
 #include "widgets/snack_bar.h"
 
 #include <QDebug>
@@ -54,8 +54,9 @@ QCoro::Task<void> showNewReturnDialog(QWidget *screen)
     PublishingProvider *store = MyApp::instance()->publishingProvider();
     int number = 0;
     // A failure opens nothing and says nothing on screen: it goes to the debug output only.
-    ActionRunner::Options options{
-        .failed = [](const QString &text) { qDebug().noquote() << "Error opening the purchase return editor:" << text; }};
+    ActionRunner::Options options{.failed = [](const QString &text) {
+        qDebug().noquote() << "Error opening the purchase return editor:" << text;
+    }};
     ActionRunner::Work work = [store, &number]() -> QCoro::Task<std::optional<QString>> {
         number = co_await store->getNextPurchaseReturnNumber();
         co_return std::nullopt;

@@ -480,8 +480,7 @@ QCoro::Task<void> PurchaseInvoiceEditor::addCategory(QString name)
         co_return std::nullopt;
     };
     const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
-    if (outcome != ActionRunner::Outcome::Done || !store)
-        co_return;
+    if (outcome != ActionRunner::Outcome::Done || !store) co_return;
     m_categories = store->categories();
     fillNewCategoryBox();
     int chosen = int(m_categories.size()) - 1;

@@ -102,7 +102,8 @@ PackingListPage::PackingListPage(QWidget *parent)
          .permission = QString::fromLatin1(Permissions::deleteInvoices), .refusalLabel = QStringLiteral("حذف كشف التعبئة"),
          .run = [this](int row) { confirmDelete(row); }},
     });
-    connect(refreshButton(), &QToolButton::clicked, this, [this] { QuietLoad::reload(QPointer<PublishingProvider>(store()), &PublishingProvider::fetchPackingLists); });
+    connect(refreshButton(), &QToolButton::clicked, this,
+            [this] { QuietLoad::reload(store(), &PublishingProvider::fetchPackingLists); });
     connect(store(), &PublishingProvider::packingListsChanged, this, &PackingListPage::showList);
     showList();
 }

@@ -121,7 +121,8 @@ QuotationPage::QuotationPage(QWidget *parent)
          .permission = QString::fromLatin1(Permissions::deleteInvoices), .refusalLabel = QStringLiteral("حذف عروض الأسعار"),
          .run = [this](int row) { confirmDeleteQuotation(row); }},
     });
-    connect(refreshButton(), &QToolButton::clicked, this, [this] { QuietLoad::reload(QPointer<PublishingProvider>(store()), &PublishingProvider::fetchQuotations); });
+    connect(refreshButton(), &QToolButton::clicked, this,
+            [this] { QuietLoad::reload(store(), &PublishingProvider::fetchQuotations); });
     connect(store(), &PublishingProvider::quotationsChanged, this, &QuotationPage::showList);
     showList();
     m_beep = new QSoundEffect(this);
@@ -182,8 +183,7 @@ QCoro::Task<void> QuotationPage::showNewQuotationDialog(std::optional<Publishing
         }
         co_return std::nullopt;
     };
-    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done)
-        co_return;
+    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done) co_return;
     setup.openedAt = Clock::now();
     setup.beep = [self] {
         if (self)
@@ -268,16 +268,17 @@ QCoro::Task<void> QuotationPage::processConversion(PublishingQuotation quotation
     QPointer<QuotationPage> self(this);
     PublishingProvider *store = MyApp::instance()->publishingProvider();
     const QString id = quotation.id;
-    ActionRunner::Options options{
-        .busy = [this, id](bool busy) {
-            if (busy)
-                m_converting.insert(id);
-            else
-                m_converting.remove(id);
-        },
-        .successText = QStringLiteral("تم تحويل عرض السعر إلى فاتورة ") + SalesDocuments::paymentWord(isCash, paymentSource)
-                       + QStringLiteral(" بنجاح"),
-        .failurePrefix = QStringLiteral("خطأ في تحويل عرض السعر: ")};
+    ActionRunner::Options options{.busy =
+                                      [this, id](bool busy) {
+                                          if (busy)
+                                              m_converting.insert(id);
+                                          else
+                                              m_converting.remove(id);
+                                      },
+                                  .successText = QStringLiteral("تم تحويل عرض السعر إلى فاتورة ")
+                                                 + SalesDocuments::paymentWord(isCash, paymentSource)
+                                                 + QStringLiteral(" بنجاح"),
+                                  .failurePrefix = QStringLiteral("خطأ في تحويل عرض السعر: ")};
     ActionRunner::Work work = [store, quotation, isCash, paymentSource]() -> QCoro::Task<std::optional<QString>> {
         co_await store->convertQuotationToInvoice(quotation, isCash, paymentSource);
         co_return std::nullopt;

@@ -126,8 +126,7 @@ QCoro::Task<void> SalesInvoicePage::showNewInvoiceDialog()
         setup.number = co_await store->getNextInvoiceNumber();
         co_return std::nullopt;
     };
-    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done)
-        co_return;
+    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done) co_return;
     setup.openedAt = Clock::now();
     setup.beep = [self] {
         if (self)

@@ -70,8 +70,7 @@ QCoro::Task<void> SalesReturnPage::showNewReturnDialog()
         number = co_await store->getNextReturnNumber();
         co_return std::nullopt;
     };
-    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done)
-        co_return;
+    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done) co_return;
     auto *editor = new SalesReturnEditor(this, store, number, store->salesInvoices(), Clock::now());
     editor->open();
 }

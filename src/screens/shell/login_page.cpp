@@ -1,12 +1,12 @@
 #include "screens/shell/login_page.h"
 
-#include "services/error_text.h"
 #include "app/my_app.h"
 #include "app/navigator.h"
 #include "app/theme.h"
 #include "providers/settings_provider.h"
 #include "providers/user_provider.h"
 #include "screens/shell/publishing_dashboard_page.h"
+#include "services/error_text.h"
 #include "widgets/kit/action_runner.h"
 #include "widgets/server_config_dialog.h"
 #include "widgets/spinner.h"
@@ -213,8 +213,7 @@ void LoginPage::clearFieldError(QLineEdit *field, QLabel *error)
 
 QCoro::Task<void> LoginPage::login()
 {
-    if (!validate())
-        co_return;
+    if (!validate()) co_return;
     const QString userName = m_userName->text().trimmed();
     const QString password = m_password->text();
     // A refused login shows under the form, not in a snack bar.
@@ -232,6 +231,5 @@ QCoro::Task<void> LoginPage::login()
     // The configuration credentials reload in the background (the store is created here on
     // the first login, and its creation loads them as well).
     MyApp::instance()->settingsProvider()->loadAuth();
-    if (Navigator *nav = Navigator::of(this))
-        nav->replace(new PublishingDashboardPage);
+    if (Navigator *nav = Navigator::of(this)) nav->replace(new PublishingDashboardPage);
 }

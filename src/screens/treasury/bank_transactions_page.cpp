@@ -10,6 +10,7 @@
 #include "providers/accounting_provider.h"
 #include "providers/publishing_provider.h"
 #include "services/pdf/pdf_service.h"
+#include "widgets/kit/quiet_load.h"
 #include "widgets/snack_bar.h"
 
 #include <QComboBox>
@@ -146,12 +147,13 @@ BankTransactionsPage::BankTransactionsPage(QWidget *parent)
 
     m_filters = new TreasuryFilters(filterBar(), this);
     connect(m_filters, &TreasuryFilters::changed, this, &BankTransactionsPage::rebuild);
-    m_figures = TreasuryParts::addFigures(footer(), QStringLiteral("إجمالي الإيداعات"), QStringLiteral("إجمالي السحوبات"), this);
+    m_figures =
+        BalanceFooter::add(footer(), QStringLiteral("إجمالي الإيداعات"), QStringLiteral("إجمالي السحوبات"), this);
 
     m_refresh = addRefreshButton(QStringLiteral("تحديث"));
     m_print = addPrintButton(QStringLiteral("طباعة كشف حساب البنك"));
     connect(m_refresh, &QToolButton::clicked, this,
-            [this] { TreasuryParts::startLoad(m_store, &PublishingProvider::fetchBankTransactions); });
+            [this] { QuietLoad::reload(m_store, &PublishingProvider::fetchBankTransactions); });
     connect(m_print, &QToolButton::clicked, this, [this] { printBankReport(); });
 
     bindPublishingProvider();
@@ -160,7 +162,7 @@ BankTransactionsPage::BankTransactionsPage(QWidget *parent)
     connect(m_store, &PublishingProvider::suppliersChanged, this, &BankTransactionsPage::rebuild);
 
     rebuild();
-    TreasuryParts::startOpeningLoads(this, m_store, m_accounting, &PublishingProvider::fetchBankTransactions);
+    MovementSteps::startOpeningLoads(this, m_store, m_accounting, &PublishingProvider::fetchBankTransactions);
 }
 
 QComboBox *BankTransactionsPage::clientFilter() const
@@ -200,9 +202,8 @@ void BankTransactionsPage::showTotals()
     const Filter f = filter();
     const QString label = PartyStatement::isAllCurrencies(f.currency) ? PartyStatement::pounds : *f.currency;
     const Totals t = totals(shownRows(), f.currency);
-    TreasuryParts::showFigures(m_figures, {PartyStatement::figure(t.deposits, label)},
-                               {PartyStatement::figure(t.withdrawals, label)},
-                               {PartyStatement::figure(t.balance(), label)}, !shownRows().isEmpty());
+    m_figures.show({PartyStatement::figure(t.deposits, label)}, {PartyStatement::figure(t.withdrawals, label)},
+                   {PartyStatement::figure(t.balance(), label)}, !shownRows().isEmpty());
 }
 
 void BankTransactionsPage::clearFilters()
@@ -309,7 +310,7 @@ QCoro::Task<void> BankTransactionsPage::save(QPointer<MovementDialog> dialog, st
     QPointer<PublishingProvider> store(m_store);
     ActionRunner::Work work = [store, toSend, editingId] { return writeMovement(store, toSend, editingId); };
     const QString saved = editingId ? QStringLiteral("تم تعديل المعاملة بنجاح") : QStringLiteral("تم حفظ المعاملة بنجاح");
-    co_await TreasuryParts::saveFromDialog(this, dialog, saved, std::move(work));
+    co_await MovementSteps::saveFromDialog(this, dialog, saved, std::move(work));
 }
 
 QCoro::Task<void> BankTransactionsPage::confirmDeleteBankTransaction(QString id)
@@ -322,7 +323,7 @@ QCoro::Task<void> BankTransactionsPage::confirmDeleteBankTransaction(QString id)
             if (m_model.record(i).referenceId == id) return i;
         return -1;
     };
-    co_await TreasuryParts::confirmDelete(this, QStringLiteral("هل أنت متأكد من حذف هذه المعاملة البنكية؟"),
+    co_await MovementSteps::confirmDelete(this, QStringLiteral("هل أنت متأكد من حذف هذه المعاملة البنكية؟"),
                                           std::move(rowOf), std::move(work));
 }
 

@@ -10,6 +10,7 @@
 #include "providers/accounting_provider.h"
 #include "providers/publishing_provider.h"
 #include "services/pdf/pdf_service.h"
+#include "widgets/kit/quiet_load.h"
 #include "widgets/snack_bar.h"
 
 #include <QComboBox>
@@ -121,12 +122,13 @@ HouseTreasuryPage::HouseTreasuryPage(QWidget *parent)
 
     m_filters = new TreasuryFilters(filterBar(), this);
     connect(m_filters, &TreasuryFilters::changed, this, &HouseTreasuryPage::rebuild);
-    m_figures = TreasuryParts::addFigures(footer(), QStringLiteral("إجمالي الإيرادات"), QStringLiteral("إجمالي المصاريف"), this);
+    m_figures =
+        BalanceFooter::add(footer(), QStringLiteral("إجمالي الإيرادات"), QStringLiteral("إجمالي المصاريف"), this);
 
     m_refresh = addRefreshButton(QStringLiteral("تحديث"));
     m_print = addPrintButton(QStringLiteral("طباعة كشف حساب الخزينة"));
     connect(m_refresh, &QToolButton::clicked, this,
-            [this] { TreasuryParts::startLoad(m_store, &PublishingProvider::fetchHouseTransactions); });
+            [this] { QuietLoad::reload(m_store, &PublishingProvider::fetchHouseTransactions); });
     connect(m_print, &QToolButton::clicked, this, [this] { printTreasuryReport(); });
 
     bindPublishingProvider();
@@ -135,7 +137,7 @@ HouseTreasuryPage::HouseTreasuryPage(QWidget *parent)
     connect(m_store, &PublishingProvider::suppliersChanged, this, &HouseTreasuryPage::rebuild);
 
     rebuild();
-    TreasuryParts::startOpeningLoads(this, m_store, m_accounting, &PublishingProvider::fetchHouseTransactions);
+    MovementSteps::startOpeningLoads(this, m_store, m_accounting, &PublishingProvider::fetchHouseTransactions);
 }
 
 QComboBox *HouseTreasuryPage::clientFilter() const
@@ -180,7 +182,7 @@ void HouseTreasuryPage::showTotals()
         expenses << PartyStatement::figure(g.expenses, label);
         balance << PartyStatement::figure(g.balance(), label);
     }
-    TreasuryParts::showFigures(m_figures, income, expenses, balance, !shownMovements().isEmpty());
+    m_figures.show(income, expenses, balance, !shownMovements().isEmpty());
 }
 
 void HouseTreasuryPage::clearFilters()
@@ -266,7 +268,7 @@ QCoro::Task<void> HouseTreasuryPage::save(QPointer<MovementDialog> dialog, bool 
     const HouseTransaction toSend = *movement;
     ActionRunner::Work work = [store, toSend, isEdit] { return writeMovement(store, toSend, isEdit); };
     const QString saved = isEdit ? QString() : QStringLiteral("تم حفظ المعاملة بنجاح");
-    co_await TreasuryParts::saveFromDialog(this, dialog, saved, std::move(work));
+    co_await MovementSteps::saveFromDialog(this, dialog, saved, std::move(work));
 }
 
 QCoro::Task<void> HouseTreasuryPage::confirmDeleteTreasuryTransaction(HouseTransaction movement)
@@ -276,7 +278,7 @@ QCoro::Task<void> HouseTreasuryPage::confirmDeleteTreasuryTransaction(HouseTrans
     const QString id = movement.id;
     ActionRunner::Work work = [store, id] { return removeMovement(store, id); };
     std::function<int()> rowOf = [this, movement] { return int(m_model.records().indexOf(movement)); };
-    co_await TreasuryParts::confirmDelete(this, QStringLiteral("هل أنت متأكد من حذف هذه المعاملة؟"), std::move(rowOf),
+    co_await MovementSteps::confirmDelete(this, QStringLiteral("هل أنت متأكد من حذف هذه المعاملة؟"), std::move(rowOf),
                                           std::move(work));
 }
 

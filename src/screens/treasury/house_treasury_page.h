@@ -4,9 +4,10 @@
 // and deleted (locked rows offer neither), and the printed treasury statement.
 #include "domain/house_treasury.h"
 #include "screens/treasury/movement_dialog.h"
+#include "screens/treasury/movement_steps.h"
 #include "screens/treasury/treasury_filters.h"
-#include "screens/treasury/treasury_parts.h"
 #include "tables/record_table_model.h"
+#include "widgets/kit/balance_footer.h"
 #include "widgets/kit/list_screen.h"
 
 #include <QPointer>
@@ -60,6 +61,6 @@ private:
     QPushButton *m_expense = nullptr;
     QToolButton *m_print = nullptr;
     QToolButton *m_refresh = nullptr;
-    TreasuryParts::Figures m_figures;
+    BalanceFooter m_figures;
     QPointer<MovementDialog> m_dialog;
 };

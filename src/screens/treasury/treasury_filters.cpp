@@ -1,7 +1,7 @@
 #include "screens/treasury/treasury_filters.h"
 
 #include "domain/party_statement.h"
-#include "screens/treasury/treasury_parts.h"
+#include "widgets/kit/choice_boxes.h"
 #include "widgets/kit/filter_bar.h"
 
 #include <QComboBox>
@@ -63,9 +63,9 @@ TreasuryFilters::State TreasuryFilters::state() const
 void TreasuryFilters::refill(const QList<PublishingClient> &clients, const QList<PublishingClient> &suppliers,
                              const QStringList &currencies)
 {
-    TreasuryParts::fillParties(clientBox(), clients, m_clientIds);
-    TreasuryParts::fillParties(supplierBox(), suppliers, m_supplierIds);
-    TreasuryParts::fillChoices(currencyBox(), currencies);
+    ChoiceBoxes::refillParties(clientBox(), clients, m_clientIds);
+    ChoiceBoxes::refillParties(supplierBox(), suppliers, m_supplierIds);
+    ChoiceBoxes::refillTexts(currencyBox(), currencies);
     m_clear->setVisible(state().isSet());
 }
 

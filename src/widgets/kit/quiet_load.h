@@ -16,11 +16,17 @@ namespace QuietLoad {
 QCoro::Task<void> run(std::function<QCoro::Task<void>()> work);
 
 // Reloads one list of `store`, when the store is still there; not awaited.
-template <class Store> void reload(QPointer<Store> store, QCoro::Task<void> (Store::*fetch)())
+template <class Store>
+void reload(QPointer<Store> store, QCoro::Task<void> (Store::*fetch)())
 {
     run([store, fetch]() -> QCoro::Task<void> {
         if (store) co_await (store.data()->*fetch)();
     });
+}
+template <class Store>
+void reload(Store *store, QCoro::Task<void> (Store::*fetch)())
+{
+    reload(QPointer<Store>(store), fetch);
 }
 
 } // namespace QuietLoad

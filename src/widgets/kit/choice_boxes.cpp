@@ -1,0 +1,38 @@
+#include "widgets/kit/choice_boxes.h"
+
+#include "models/publishing_client_model.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+
+namespace ChoiceBoxes {
+
+void refillParties(QComboBox *box, const QList<PublishingClient> &parties, QStringList &ids)
+{
+    const QString chosen = box->currentIndex() > 0 ? ids.value(box->currentIndex() - 1) : QString();
+    const QSignalBlocker block(box);
+    while (box->count() > 1)
+        box->removeItem(1);
+    ids.clear();
+    int keep = 0;
+    for (const PublishingClient &p : parties) {
+        box->addItem(p.companyName);
+        ids.append(p.id);
+        if (!chosen.isEmpty() && p.id == chosen) keep = box->count() - 1;
+    }
+    box->setCurrentIndex(keep);
+}
+
+void refillTexts(QComboBox *box, const QStringList &choices)
+{
+    const QString chosen = box->currentText();
+    const QSignalBlocker block(box);
+    while (box->count() > 1)
+        box->removeItem(1);
+    for (int i = 1; i < choices.size(); ++i)
+        box->addItem(choices.at(i));
+    const int keep = box->findText(chosen);
+    box->setCurrentIndex(keep < 0 ? 0 : keep);
+}
+
+} // namespace ChoiceBoxes
