@@ -97,7 +97,7 @@ struct AdminSession
     template <typename Page>
     Page *open()
     {
-        auto *page = new Page;
+        auto *page = TestSupport::newScreen<Page>(*app);
         app->navigator()->replace(page);
         PublishingProvider *store = publishing();
         if (!QTest::qWaitFor([&] { return !store->isLoading(); }, 10000)) return nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the screen tests: a fresh root view per test, and finding the dialogs and
 // notices that screens open.
+#include "app/app_screens.h"
 #include "app/my_app.h"
 #include "app/navigator.h"
 
@@ -77,14 +78,15 @@ inline void flushDeletes()
 } // namespace ShellTest
 
 #include "platform/preferences.h"
-#include "screens/shell/login_page.h"
-#include "screens/shell/publishing_dashboard_page.h"
 #include "platform/secret_store.h"
 #include "platform/user_folders.h"
+#include "screens/shell/login_page.h"
+#include "screens/shell/publishing_dashboard_page.h"
 #include "services/api_service.h"
 #include "services/file_logger.h"
 #include "support/await.h"
 #include "support/requests_under_way.h"
+#include "support/screen_stores.h"
 #include "support/scripted_server.h"
 #include "support/typing.h"
 
@@ -240,7 +242,7 @@ inline int countRequests(const TestSupport::ScriptedServer &server, const QStrin
 inline LoginPage *startAtLogin(Environment &env, const TestSupport::ScriptedServer &server)
 {
     env.saveServer(server.apiBase());
-    MyApp &app = env.startWith([] { return new LoginPage; });
+    MyApp &app = env.startWith(&AppScreens::login);
     return currentScreen<LoginPage>(app);
 }
 

@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QJsonObject>
 
+class AccountingProvider;
 class QLabel;
 class QStackedWidget;
 class QTableView;
@@ -19,7 +20,7 @@ class AccountingStatisticsPage : public ReportScreen
 {
     Q_OBJECT
 public:
-    explicit AccountingStatisticsPage(QWidget *parent = nullptr);
+    explicit AccountingStatisticsPage(AccountingProvider *accounting, QWidget *parent = nullptr);
 
     QCoro::Task<void> loadStats();
     QCoro::Task<void> printReport();
@@ -37,6 +38,7 @@ private:
     void startLoad() override { loadStats(); }
     void showStats();
 
+    AccountingProvider *m_store;
     int m_total = 0, m_manual = 0, m_automated = 0;
     QList<QJsonObject> m_rows;
     RecordTableModel<AccountingRules::StatisticsRow> m_model;

@@ -1,6 +1,5 @@
 #include "screens/accounting/financial_reports_page.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "domain/money.h"
 #include "domain/trial_balance.h"
@@ -228,8 +227,8 @@ QStringList textsOf(const QWidget *root)
 
 } // namespace
 
-FinancialReportsPage::FinancialReportsPage(QWidget *parent)
-    : ReportScreen(QStringLiteral("التقارير الختامية"), Variant::Standard, parent)
+FinancialReportsPage::FinancialReportsPage(AccountingProvider *accounting, QWidget *parent)
+    : ReportScreen(QStringLiteral("التقارير الختامية"), Variant::Standard, parent), m_store(accounting)
 {
     setObjectName(QStringLiteral("FinancialReportsPage"));
     AccountingUi::useBackButton(this);
@@ -270,7 +269,7 @@ QFrame *FinancialReportsPage::buildDetailedBSError(double totalAssets, double to
 QCoro::Task<void> FinancialReportsPage::compute(Tab tab)
 {
     QPointer<FinancialReportsPage> self(this);
-    QPointer<AccountingProvider> store(MyApp::instance()->accountingProvider());
+    QPointer<AccountingProvider> store(m_store);
     QJsonObject result;
     QString failure;
     try {
@@ -335,7 +334,7 @@ bool FinancialReportsPage::isTabDone(Tab tab) const
 
 QCoro::Task<void> FinancialReportsPage::printFinalReports()
 {
-    QPointer<AccountingProvider> store(MyApp::instance()->accountingProvider());
+    QPointer<AccountingProvider> store(m_store);
     MakePdf makePdf = [store]() -> QCoro::Task<QByteArray> {
         // The store can go while a report is read (the session ends): every step asks again.
         const QString gone = QStringLiteral("انتهت الجلسة قبل تجهيز التقارير");

@@ -1,6 +1,5 @@
 #include "screens/admin/backup_tab.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "screens/admin/backup_list.h"
 #include "services/api_service.h"
@@ -59,7 +58,8 @@ QPushButton *makeButton(const QString &text, const QString &icon, const QString 
 }
 } // namespace
 
-BackupTab::BackupTab(QWidget *parent) : QWidget(parent)
+BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
+    : QWidget(parent), m_reloadStores(std::move(reloadStores))
 {
     setObjectName(QStringLiteral("BackupTab"));
     auto *outer = new QVBoxLayout(this);
@@ -388,12 +388,13 @@ QCoro::Task<bool> BackupTab::downloadInto(QString name, Kind kind, QString folde
 QCoro::Task<void> BackupTab::runRestore(Kind kind, std::function<QCoro::Task<QJsonObject>()> restore)
 {
     QPointer<BackupTab> self(this);
+    const std::function<void()> reloadStores = m_reloadStores; // runs even when the tab is gone
     setBusy(true);
     try {
         const QJsonObject answer = co_await restore();
         // The server's data was replaced: every store reads it again, so that no screen
         // writes an old list back.
-        if (MyApp *app = MyApp::instance()) app->reloadStores();
+        if (reloadStores) reloadStores();
         if (self) {
             if (kind == Kind::Full)
                 SnackBar::success(this, restoreMessage(answer, kRestored), SnackBar::longDurationMs);

@@ -1,6 +1,5 @@
 #include "screens/purchases/purchase_editors.h"
 
-#include "app/my_app.h"
 #include "domain/clock.h"
 #include "models/app_exception.h"
 #include "providers/publishing_provider.h"
@@ -16,10 +15,9 @@
 
 namespace PurchaseEditors {
 
-QCoro::Task<void> showNewInvoiceDialog(QWidget *screen)
+QCoro::Task<void> showNewInvoiceDialog(QWidget *screen, PublishingProvider *store)
 {
     QPointer<QWidget> self(screen);
-    PublishingProvider *store = MyApp::instance()->publishingProvider();
     PurchaseInvoiceEditor::Setup setup;
     setup.books = store->books();
     setup.suppliers = store->suppliers();
@@ -50,10 +48,9 @@ QCoro::Task<void> showNewInvoiceDialog(QWidget *screen)
     editor->barcodeField()->setFocus();
 }
 
-QCoro::Task<void> showNewReturnDialog(QWidget *screen)
+QCoro::Task<void> showNewReturnDialog(QWidget *screen, PublishingProvider *store)
 {
     QPointer<QWidget> self(screen);
-    PublishingProvider *store = MyApp::instance()->publishingProvider();
     int number = 0;
     try {
         auto asking = store->getNextPurchaseReturnNumber();

@@ -1,7 +1,6 @@
 #include "screens/sales/quotation_page.h"
 #include "services/error_text.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "build_config.h"
 #include "domain/clock.h"
@@ -78,9 +77,9 @@ QCoro::Task<void> reloadQuotations(QPointer<PublishingProvider> store)
 }
 } // namespace
 
-QuotationPage::QuotationPage(QWidget *parent)
+QuotationPage::QuotationPage(PublishingProvider *business, QWidget *parent)
     : DocumentListPage(QStringLiteral("عروض الأسعار"), QStringLiteral("العميل"), true,
-                       QStringLiteral("لا توجد عروض أسعار مسجلة في هذه الفلاتر"), parent),
+                       QStringLiteral("لا توجد عروض أسعار مسجلة في هذه الفلاتر"), business, parent),
       m_model(quotationColumns())
 {
     setObjectName(QStringLiteral("QuotationPage"));
@@ -171,7 +170,7 @@ void QuotationPage::playBeep()
 QCoro::Task<void> QuotationPage::showNewQuotationDialog(std::optional<PublishingQuotation> editQuotation)
 {
     QPointer<QuotationPage> self(this);
-    PublishingProvider *store = MyApp::instance()->publishingProvider();
+    PublishingProvider *store = this->store();
     SalesDocumentEditor::Setup setup;
     setup.books = store->books();
     setup.categories = store->categories();
@@ -275,7 +274,7 @@ QCoro::Task<void> QuotationPage::processConversion(PublishingQuotation quotation
         co_return;
     QPointer<QuotationPage> self(this);
     m_converting.insert(quotation.id);
-    PublishingProvider *store = MyApp::instance()->publishingProvider();
+    PublishingProvider *store = this->store();
     try {
         co_await store->convertQuotationToInvoice(quotation, isCash, paymentSource);
         if (self)

@@ -80,7 +80,8 @@ struct AccountingSession : AdminSession
     // The accounting home, its first load finished.
     AccountingDashboardPage *home()
     {
-        auto *page = new AccountingDashboardPage;
+        auto *page =
+            new AccountingDashboardPage(app->accountingProvider(), [this] { return app->publishingProvider(); });
         app->navigator()->replace(page);
         if (!QTest::qWaitFor([&] { return !store()->isLoading() && !store()->accounts().isEmpty(); }, 10000))
             return nullptr;
@@ -237,7 +238,7 @@ private slots:
         QVERIFY2(snackText(home).startsWith(QStringLiteral("تعذر تحديث بعض البيانات: ")), qPrintable(snackText(home)));
         QVERIFY(!openDialog<AppDialog>());
         QVERIFY(s.store()->error());
-        auto *reports = new FinancialReportsPage;
+        auto *reports = TestSupport::newScreen<FinancialReportsPage>(*s.app);
         s.app->navigator()->push(reports);
         for (auto tab : {FinancialReportsPage::Trading, FinancialReportsPage::ProfitAndLoss, FinancialReportsPage::Income,
                          FinancialReportsPage::BalanceSheet}) {
@@ -246,12 +247,12 @@ private slots:
         }
         reports->printButton()->click();
         QTRY_VERIFY(snackText(reports).startsWith(QStringLiteral("خطأ في طباعة التقرير: ")));
-        auto *tb = new TrialBalancePage;
+        auto *tb = TestSupport::newScreen<TrialBalancePage>(*s.app);
         s.app->navigator()->push(tb);
         QTRY_VERIFY(!tb->loadFailure().isEmpty());
         QVERIFY(tb->lines().isEmpty());
         QVERIFY(!tb->emptyLabel()->isVisibleTo(tb) || tb->emptyLabel()->text().isEmpty()); // no "no balances"
-        auto *stats = new AccountingStatisticsPage;
+        auto *stats = TestSupport::newScreen<AccountingStatisticsPage>(*s.app);
         s.app->navigator()->push(stats);
         QTRY_VERIFY(!stats->isLoadingStats());
         QVERIFY(stats->loadFailure().startsWith(QStringLiteral("خطأ في تحميل الإحصائيات: ")));
@@ -713,7 +714,7 @@ private slots:
         }
         AccountingUi::close(chart);
 
-        auto *tab = new ChartMaintenanceWidget;
+        auto *tab = new ChartMaintenanceWidget(s.store());
         tab->resize(800, 900);
         tab->show();
         const int topLevel = int(ChartOfAccounts::topLevel(s.store()->accounts()).size());

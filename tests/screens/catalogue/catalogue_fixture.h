@@ -62,7 +62,7 @@ public:
     Screen *open()
     {
         waitIdle();
-        env.app->openWindow(new Screen);
+        env.app->openWindow(TestSupport::newScreen<Screen>(*env.app));
         auto *screen = ShellTest::currentScreen<Screen>(*env.app);
         if (screen) (void)QTest::qWaitForWindowExposed(screen->window());
         return screen;

@@ -669,7 +669,7 @@ private slots:
             LocalServer server;
             ShellTest::Environment env;
             env.saveServer(server.apiBase());
-            MyApp &app = env.startWith([] { return new LoginPage; });
+            MyApp &app = env.startWith(&AppScreens::login);
             app.window()->resize(1366, 768);
             auto *login = ShellTest::currentScreen<LoginPage>(app);
             QVERIFY(login);
@@ -687,14 +687,14 @@ private slots:
             QVERIFY(page);
             QTRY_COMPARE(page->table()->model()->rowCount(), 1);
             w.app->window()->grab();
-            w.app->navigator()->replace(new PublishingClientsPage);
+            w.app->navigator()->replace(TestSupport::newScreen<PublishingClientsPage>(*w.app));
             QTest::qWait(100);
             w.app->window()->grab();
-            w.app->navigator()->replace(new BookWarehousePage);
+            w.app->navigator()->replace(TestSupport::newScreen<BookWarehousePage>(*w.app));
             QTest::qWait(100);
             w.app->window()->grab();
             // The treasury's totals cards draw their figures larger than the body text.
-            w.app->navigator()->replace(new HouseTreasuryPage);
+            w.app->navigator()->replace(TestSupport::newScreen<HouseTreasuryPage>(*w.app));
             QTest::qWait(100);
             w.app->window()->grab();
         }

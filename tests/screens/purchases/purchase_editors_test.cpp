@@ -46,7 +46,7 @@ struct PurchaseWorld
     {
         env.saveServer(server.apiBase());
         Page *page = nullptr;
-        app = &env.startWith([&page] { return page = new Page; });
+        app = &env.startWith([this, &page] { return page = TestSupport::newScreen<Page>(*env.app); });
         await(app->userProvider()->login(LocalServer::adminUsername(), LocalServer::adminPassword()));
         store = app->publishingProvider();
         await(store->init());

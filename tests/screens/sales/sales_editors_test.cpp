@@ -54,7 +54,7 @@ struct SalesWorld
     {
         env.saveServer(server.apiBase());
         Page *page = nullptr;
-        app = &env.startWith([&page] { return page = new Page; });
+        app = &env.startWith([this, &page] { return page = TestSupport::newScreen<Page>(*env.app); });
         await(app->userProvider()->login(LocalServer::adminUsername(), LocalServer::adminPassword()));
         store = app->publishingProvider();
         await(store->init());

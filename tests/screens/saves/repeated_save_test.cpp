@@ -89,7 +89,7 @@ struct ProxiedSession
     template <typename Page>
     Page *open()
     {
-        auto *page = new Page;
+        auto *page = TestSupport::newScreen<Page>(*app);
         app->navigator()->replace(page);
         if (!QTest::qWaitFor([&] { return !store()->isLoading(); }, 10000)) return nullptr;
         app->window()->activateWindow();
@@ -288,7 +288,7 @@ private slots:
     void employeeForm()
     {
         ProxiedSession s;
-        auto *list = new PublishingEmployeeListPage;
+        auto *list = TestSupport::newScreen<PublishingEmployeeListPage>(*s.app);
         s.app->navigator()->replace(list);
         QTRY_VERIFY(!s.app->publishingEmployeeProvider()->isLoading());
         clickThrough(list->addEmployeeButton());
