@@ -60,6 +60,7 @@ public:
     QWidget *screenStack(const QWidget *) const override { return nullptr; }
     void replaceTop(QWidget *, QWidget *) const override {}
     void showAlone(QWidget *, QWidget *) const override {}
+    void pop(QWidget *, QWidget *) const override {}
 
 private:
     UserProvider *m_users;

@@ -4,7 +4,10 @@
 #include "providers/accounting_provider.h"
 #include "services/error_text.h"
 #include "services/pdf/pdf_service.h"
+#include "widgets/kit/back_button.h"
+#include "widgets/kit/coloured_label.h"
 #include "widgets/kit/record_delegates.h"
+#include "widgets/kit/white_card.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,7 +20,7 @@
 #include <memory>
 
 namespace {
-using Row = AccountingRules::StatisticsRow;
+using Row = AccountingStatistics::Row;
 
 QList<RecordColumn<Row>> statisticsColumns()
 {
@@ -25,15 +28,22 @@ QList<RecordColumn<Row>> statisticsColumns()
         {.title = QStringLiteral("اسم الحساب"),
          .display = [](const Row &r) { return r.name + QStringLiteral("\nكود: ") + r.code; },
          .alignment = Qt::AlignLeading | Qt::AlignVCenter},
-        {.title = QStringLiteral("الطبيعة"), .display = [](const Row &r) { return r.nature; },
-         .color = [](const Row &r) {
-             return std::optional<Rgb>(r.nature == QStringLiteral("مدين") ? rgb(0x2E, 0x7D, 0x32) : rgb(0xC6, 0x28, 0x28));
-         }},
-        {.title = QStringLiteral("الحركات"), .display = [](const Row &r) { return r.movements; }, .bold = true},
-        {.title = QStringLiteral("الرصيد الحالي"), .display = [](const Row &r) { return r.balanceText; },
-         .color = [](const Row &r) {
-             return std::optional<Rgb>(r.negative ? rgb(0xB7, 0x1C, 0x1C) : rgb(0x1B, 0x5E, 0x20));
-         },
+        {.title = QStringLiteral("الطبيعة"),
+         .display = [](const Row &r) { return r.nature; },
+         .color =
+             [](const Row &r) {
+                 return std::optional<Rgb>(r.nature == QStringLiteral("مدين") ? rgb(0x2E, 0x7D, 0x32)
+                                                                              : rgb(0xC6, 0x28, 0x28));
+             }},
+        {.title = QStringLiteral("الحركات"),
+         .display = [](const Row &r) { return QString::number(r.movements); },
+         .bold = true},
+        {.title = QStringLiteral("الرصيد الحالي"),
+         .display = [](const Row &r) { return r.balanceText; },
+         .color =
+             [](const Row &r) {
+                 return std::optional<Rgb>(r.negative ? rgb(0xB7, 0x1C, 0x1C) : rgb(0x1B, 0x5E, 0x20));
+             },
          .bold = true},
     };
 }
@@ -48,8 +58,8 @@ QFrame *tile(const QString &caption, const QColor &colour, const QString &icon, 
     mark->setPixmap(Theme::iconPixmap(icon, colour, 28));
     layout->addWidget(mark);
     auto *texts = new QVBoxLayout;
-    texts->addWidget(AccountingUi::label(caption, QColor(0x75, 0x75, 0x75), 12));
-    value = AccountingUi::label(QStringLiteral("0"), QColor(0x21, 0x21, 0x21), 20, true);
+    texts->addWidget(ColouredLabel::create(caption, QColor(0x75, 0x75, 0x75), 12));
+    value = ColouredLabel::create(QStringLiteral("0"), QColor(0x21, 0x21, 0x21), 20, true);
     texts->addWidget(value);
     layout->addLayout(texts, 1);
     return frame;
@@ -61,7 +71,7 @@ AccountingStatisticsPage::AccountingStatisticsPage(AccountingProvider *accountin
       m_model(statisticsColumns())
 {
     setObjectName(QStringLiteral("AccountingStatisticsPage"));
-    AccountingUi::useBackButton(this);
+    BackButton::closesScreen(this);
     m_print = addPrintButton(QStringLiteral("طباعة التقرير"));
     connect(m_print, &QToolButton::clicked, this, [this] { printReport(); });
     m_reload = addActionButton(QStringLiteral("refresh-cw"), QString());
@@ -84,12 +94,12 @@ AccountingStatisticsPage::AccountingStatisticsPage(AccountingProvider *accountin
     icon->setPixmap(Theme::iconPixmap(QStringLiteral("notebook-text"), Theme::white, 36));
     mainLayout->addWidget(icon);
     auto *mainTexts = new QVBoxLayout;
-    mainTexts->addWidget(AccountingUi::label(QStringLiteral("إجمالي قيود اليومية"), QColor(0xCB, 0xD5, 0xE1), 14));
-    m_totalLabel = AccountingUi::label(QStringLiteral("0"), Theme::white, 34, true);
+    mainTexts->addWidget(ColouredLabel::create(QStringLiteral("إجمالي قيود اليومية"), QColor(0xCB, 0xD5, 0xE1), 14));
+    m_totalLabel = ColouredLabel::create(QStringLiteral("0"), Theme::white, 34, true);
     m_totalLabel->setObjectName(QStringLiteral("TotalCount"));
     mainTexts->addWidget(m_totalLabel);
     mainLayout->addLayout(mainTexts, 1);
-    m_badge = AccountingUi::label(QString(), Theme::white, 12, true);
+    m_badge = ColouredLabel::create(QString(), Theme::white, 12, true);
     m_badge->setObjectName(QStringLiteral("ActiveAccounts"));
     m_badge->setWordWrap(false);
     m_badge->setStyleSheet(QStringLiteral("color: white; background: rgba(255, 255, 255, 40); border-radius: 10px; "
@@ -106,13 +116,15 @@ AccountingStatisticsPage::AccountingStatisticsPage(AccountingProvider *accountin
         tile(QStringLiteral("قيود تلقائية"), QColor(0x10, 0xB9, 0x81), QStringLiteral("repeat"), m_automatedLabel));
     layout->addWidget(tiles, 0, Qt::AlignHCenter);
 
-    QFrame *card = AccountingUi::card(nullptr, 800);
+    QFrame *card = WhiteCard::create(nullptr, 800);
     auto *cardLayout = static_cast<QVBoxLayout *>(card->layout());
     auto *head = new QHBoxLayout;
     auto *headIcon = new QLabel;
     headIcon->setPixmap(Theme::iconPixmap(QStringLiteral("list-checks"), Theme::primary, 22));
     head->addWidget(headIcon);
-    head->addWidget(AccountingUi::label(QStringLiteral("تفاصيل نشاط الحسابات والأرصدة اللحظية"), QColor(0x1E, 0x29, 0x3B), 16, true), 1);
+    head->addWidget(ColouredLabel::create(QStringLiteral("تفاصيل نشاط الحسابات والأرصدة اللحظية"),
+                                          QColor(0x1E, 0x29, 0x3B), 16, true),
+                    1);
     cardLayout->addLayout(head);
     m_tableStack = new QStackedWidget;
     m_table = new QTableView;
@@ -126,7 +138,7 @@ AccountingStatisticsPage::AccountingStatisticsPage(AccountingProvider *accountin
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setMinimumHeight(320);
-    m_empty = AccountingUi::label(QStringLiteral("لا توجد بيانات متاحة"), QColor(0x9E, 0x9E, 0x9E), 15);
+    m_empty = ColouredLabel::create(QStringLiteral("لا توجد بيانات متاحة"), QColor(0x9E, 0x9E, 0x9E), 15);
     m_empty->setAlignment(Qt::AlignCenter);
     m_tableStack->addWidget(m_table);
     m_tableStack->addWidget(m_empty);
@@ -149,7 +161,7 @@ QCoro::Task<void> AccountingStatisticsPage::loadStats()
     struct Figures
     {
         int total = 0, manual = 0, automated = 0;
-        QList<QJsonObject> rows;
+        QList<Row> rows;
     };
     auto figures = std::make_shared<Figures>();
     Fetch fetch = [store, figures]() -> QCoro::Task<void> {
@@ -170,25 +182,21 @@ QCoro::Task<void> AccountingStatisticsPage::loadStats()
 
 void AccountingStatisticsPage::showStats()
 {
-    QList<Row> rows;
-    try {
-        for (const QJsonObject &row : m_rows)
-            rows.append(AccountingRules::statisticsRow(row));
-    } catch (const std::exception &e) {
-        setLoadFailure(QStringLiteral("خطأ في تحميل الإحصائيات: ") + errorText(e));
-    }
-    m_model.setRecords(rows);
+    // A value that could not be read is named in the notice; its row shows "-" as balance.
+    if (const std::optional<FormatException> unreadable = AccountingStatistics::firstUnreadable(m_rows))
+        setLoadFailure(QStringLiteral("خطأ في تحميل الإحصائيات: ") + errorText(*unreadable));
+    m_model.setRecords(m_rows);
     m_totalLabel->setText(QString::number(m_total));
     m_manualLabel->setText(QString::number(m_manual));
     m_automatedLabel->setText(QString::number(m_automated));
     m_badge->setText(QString::number(m_rows.size()) + QStringLiteral(" حساب نشط"));
-    m_tableStack->setCurrentIndex(rows.isEmpty() ? 1 : 0);
+    m_tableStack->setCurrentIndex(m_rows.isEmpty() ? 1 : 0);
 }
 
 QCoro::Task<void> AccountingStatisticsPage::printReport()
 {
     if (isLoadingStats()) co_return;
-    const QList<QJsonObject> rows = m_rows;
+    const QList<Row> rows = m_rows;
     const int automated = m_automated, manual = m_manual, total = m_total;
     MakePdf makePdf = [rows, automated, manual, total]() -> QCoro::Task<QByteArray> {
         co_return co_await PdfService::generateAccountingStatisticsPdf(rows, automated, manual, total);

@@ -1,7 +1,10 @@
 #include "screens/accounting/general_ledger_page.h"
 
+#include "app/theme.h"
 #include "domain/money.h"
 #include "providers/accounting_provider.h"
+#include "widgets/kit/back_button.h"
+#include "widgets/kit/coloured_label.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -30,9 +33,9 @@ QLabel *summaryItem(QHBoxLayout *bar, const QString &caption, const QColor &colo
     auto *item = new QWidget;
     auto *layout = new QVBoxLayout(item);
     layout->setContentsMargins(16, 4, 16, 4);
-    QLabel *title = AccountingUi::label(caption, QColor(0x75, 0x75, 0x75), 12, true);
+    QLabel *title = ColouredLabel::create(caption, QColor(0x75, 0x75, 0x75), 12, true);
     title->setAlignment(Qt::AlignCenter);
-    QLabel *value = AccountingUi::label(QString(), colour, bold ? 18 : 16, bold);
+    QLabel *value = ColouredLabel::create(QString(), colour, bold ? 18 : 16, bold);
     value->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
     layout->addWidget(value);
@@ -51,7 +54,7 @@ GeneralLedgerPage::GeneralLedgerPage(AccountingProvider *accounting, std::option
       m_chosen(std::move(accountId)), m_model(ledgerColumns())
 {
     setObjectName(QStringLiteral("GeneralLedgerPage"));
-    AccountingUi::useBackButton(this);
+    BackButton::closesScreen(this);
     setModel(&m_model);
 
     m_chooser = new QComboBox(buttonRow());
@@ -73,9 +76,9 @@ GeneralLedgerPage::GeneralLedgerPage(AccountingProvider *accounting, std::option
     m_summary->setStyleSheet(QStringLiteral("#LedgerTotals { background: white; border-radius: 10px; }"));
     auto *bar = new QHBoxLayout(m_summary);
     static_cast<QVBoxLayout *>(body()->layout())->insertWidget(1, m_summary);
-    m_debit = summaryItem(bar, QStringLiteral("إجمالي المدين"), AccountingUi::debitGreen, false);
-    m_credit = summaryItem(bar, QStringLiteral("إجمالي الدائن"), AccountingUi::creditRed, false);
-    m_balance = summaryItem(bar, QStringLiteral("الرصيد الحالي"), AccountingUi::indigo, true);
+    m_debit = summaryItem(bar, QStringLiteral("إجمالي المدين"), Theme::success, false);
+    m_credit = summaryItem(bar, QStringLiteral("إجمالي الدائن"), Theme::error, false);
+    m_balance = summaryItem(bar, QStringLiteral("الرصيد الحالي"), Theme::primary, true);
 
     QPointer<AccountingProvider> store = m_store;
     bindStore(store.data(), [store] { return store && store->isLoading(); });

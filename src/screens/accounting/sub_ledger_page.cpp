@@ -5,7 +5,10 @@
 #include "domain/money.h"
 #include "providers/accounting_provider.h"
 #include "screens/accounting/general_ledger_page.h"
+#include "widgets/kit/back_button.h"
+#include "widgets/kit/coloured_label.h"
 #include "widgets/kit/record_delegates.h"
+#include "widgets/kit/white_card.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>
@@ -40,7 +43,7 @@ SubLedgerPage::SubLedgerPage(AccountingProvider *accounting, QWidget *parent)
     : ScreenFrame(QStringLiteral("دفتر الأستاذ الفرعي"), Variant::Standard, parent), m_store(accounting)
 {
     setObjectName(QStringLiteral("SubLedgerPage"));
-    AccountingUi::useBackButton(this);
+    BackButton::closesScreen(this);
     auto *holder = new QWidget;
     holder->setMaximumWidth(1200);
     m_groups = new QBoxLayout(QBoxLayout::LeftToRight, holder);
@@ -66,15 +69,15 @@ SubLedgerPage::SubLedgerPage(AccountingProvider *accounting, QWidget *parent)
 SubLedgerPage::Group SubLedgerPage::buildGroup(const QString &title, const QColor &colour)
 {
     Group group;
-    group.card = AccountingUi::card(nullptr, 1200);
+    group.card = WhiteCard::create(nullptr, 1200);
     auto *layout = static_cast<QVBoxLayout *>(group.card->layout());
     auto *band = new QFrame;
     QColor tint = colour;
     tint.setAlphaF(0.1);
     band->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(tint.name(QColor::HexArgb)));
     auto *head = new QHBoxLayout(band);
-    head->addWidget(AccountingUi::label(title, colour, 16, true), 1);
-    group.total = AccountingUi::label(QString(), colour, 16, true);
+    head->addWidget(ColouredLabel::create(title, colour, 16, true), 1);
+    group.total = ColouredLabel::create(QString(), colour, 16, true);
     group.total->setWordWrap(false);
     head->addWidget(group.total);
     layout->addWidget(band);
@@ -101,7 +104,7 @@ SubLedgerPage::Group SubLedgerPage::buildGroup(const QString &title, const QColo
             [this, model](const QModelIndex &index) { openStatement(model->record(index.row()).account.id); });
     connect(group.table, &QTableView::clicked, this,
             [this, model](const QModelIndex &index) { openStatement(model->record(index.row()).account.id); });
-    auto *empty = AccountingUi::label(QStringLiteral("لا توجد حسابات فرعية مسجلة"), QColor(0x9E, 0x9E, 0x9E), 14);
+    auto *empty = ColouredLabel::create(QStringLiteral("لا توجد حسابات فرعية مسجلة"), QColor(0x9E, 0x9E, 0x9E), 14);
     empty->setAlignment(Qt::AlignCenter);
     group.stack->addWidget(group.table);
     group.stack->addWidget(empty);
