@@ -187,7 +187,7 @@ int main(int argc, char **argv)
             pageStart = threadCpuMs();
         }
     });
-    auto *journalPage = new JournalEntriesPage;
+    auto *journalPage = new JournalEntriesPage(store);
     QObject::connect(store, &AccountingProvider::changed, [&] {
         if (!store->isLoading()) pageDone = threadCpuMs();
     });
@@ -242,7 +242,7 @@ int main(int argc, char **argv)
     const qsizetype journalRows = journalPage->view()->model()->rowCount();
     app.navigator()->pop();
 
-    auto *ledgerPage = new GeneralLedgerPage;
+    auto *ledgerPage = new GeneralLedgerPage(store);
     app.navigator()->push(ledgerPage);
     paint(app);
     for (int i = 0; i < runs; ++i) {
@@ -259,7 +259,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
-        auto *page = new SubLedgerPage;
+        auto *page = new SubLedgerPage(store);
         app.navigator()->push(page);
         paint(app);
         subLedger.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -269,7 +269,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
-        auto *page = new AddJournalEntryPage;
+        auto *page = new AddJournalEntryPage(store);
         app.navigator()->push(page);
         paint(app);
         form.push_back(double(t.nsecsElapsed()) / 1e6);

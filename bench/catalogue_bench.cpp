@@ -78,7 +78,7 @@ Opening openWarehouse(MyApp &root, BookWarehousePage *&page)
     Opening o;
     QElapsedTimer t;
     t.start();
-    page = new BookWarehousePage;
+    page = new BookWarehousePage(root.publishingProvider(), root.userProvider());
     o.built = msSince(t);
     PaintWatch watch;
     page->table()->viewport()->installEventFilter(&watch);

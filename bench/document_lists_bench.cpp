@@ -127,7 +127,7 @@ int main(int argc, char **argv)
     // Started before the page's own slot, so the timing holds the model reset and the options.
     QElapsedTimer timer;
     QObject::connect(store, &PublishingProvider::salesInvoicesChanged, [&] { timer.start(); });
-    auto *page = new SalesInvoicePage;
+    auto *page = new SalesInvoicePage(store);
     app.navigator()->replace(page);
     while (store->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     app.window()->grab();

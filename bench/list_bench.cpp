@@ -146,7 +146,7 @@ void registerBench(int parties, int runs)
         p.isWhatsApp1 = i % 2;
         await(ApiService::addClient(p));
     }
-    auto *page = new PublishingClientsPage;
+    auto *page = new PublishingClientsPage(app.publishingProvider());
     app.navigator()->replace(page);
     PublishingProvider *store = app.publishingProvider();
     while (store->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -1,8 +1,11 @@
 #include "app/app_screens.h"
 
+#include "app/my_app.h"
 #include "domain/permission_catalogue.h"
+#include "providers/settings_provider.h"
 #include "providers/user_provider.h"
 #include "screens/accounting/accounting_dashboard_page.h"
+#include "screens/accounting/chart_maintenance_widget.h"
 #include "screens/admin/publishing_settings_page.h"
 #include "screens/admin/user_management_page.h"
 #include "screens/catalogue/author_details_page.h"
@@ -30,10 +33,36 @@
 namespace AppScreens {
 
 namespace {
-template <typename Page>
-std::function<QWidget *()> pageOf()
+// Screens get the stores they read as constructor arguments, read from the application
+// when the entry is chosen (each store is made on its first read).
+template <typename Page, typename... Store>
+std::function<QWidget *()> pageOf(Store *(MyApp::*...store)())
 {
-    return [] { return new Page; };
+    return [store...] { return new Page((MyApp::instance()->*store)()...); };
+}
+
+constexpr auto publishingStore = &MyApp::publishingProvider;
+constexpr auto accountingStore = &MyApp::accountingProvider;
+constexpr auto userStore = &MyApp::userProvider;
+constexpr auto staffStore = &MyApp::publishingEmployeeProvider;
+
+QWidget *accountingHome()
+{
+    MyApp *app = MyApp::instance();
+    return new AccountingDashboardPage(app->accountingProvider(),
+                                       [] { return MyApp::instance()->publishingProvider(); });
+}
+
+QWidget *settingsPage()
+{
+    MyApp *app = MyApp::instance();
+    return new PublishingSettingsPage({
+        .identity = app->appSettingsProvider(),
+        .settings = app->settingsProvider(),
+        .users = app->userProvider(),
+        .chartOfAccounts = [] { return new ChartMaintenanceWidget(MyApp::instance()->accountingProvider()); },
+        .reloadStores = [] { MyApp::instance()->reloadStores(); },
+    });
 }
 
 std::function<bool(const UserProvider &)> has(const char *key)
@@ -56,57 +85,74 @@ bool always(const UserProvider &)
 
 QWidget *dashboard()
 {
-    return new PublishingDashboardPage;
+    MyApp *app = MyApp::instance();
+    return new PublishingDashboardPage(app->userProvider(), app->appSettingsProvider());
 }
 
 QWidget *login()
 {
-    return new LoginPage;
+    auto *page = new LoginPage(MyApp::instance()->userProvider());
+    // The configuration credentials reload in the background (the store is created here on
+    // the first login, and its creation loads them as well).
+    QObject::connect(page, &LoginPage::loggedIn, page, [] { MyApp::instance()->settingsProvider()->loadAuth(); });
+    return page;
 }
 
 const QList<MenuSection> &menu()
 {
     using namespace Permissions;
     static const QList<MenuSection> sections = {
-        {{always, {{QStringLiteral("house"), QStringLiteral("الرئيسية"), pageOf<PublishingDashboardPage>()}}}},
+        {{always, {{QStringLiteral("house"), QStringLiteral("الرئيسية"), dashboard}}}},
         {{has(editInvoices),
-          {{QStringLiteral("file-text"), QStringLiteral("عرض سعر"), pageOf<QuotationPage>()},
-           {QStringLiteral("receipt"), QStringLiteral("فاتورة مبيعات"), pageOf<SalesInvoicePage>()},
+          {{QStringLiteral("file-text"), QStringLiteral("عرض سعر"), pageOf<QuotationPage>(publishingStore)},
+           {QStringLiteral("receipt"), QStringLiteral("فاتورة مبيعات"), pageOf<SalesInvoicePage>(publishingStore)},
            {QStringLiteral("users"), QStringLiteral("فواتير الجمهور"), pageOf<PublicSalesInvoicesPage>()},
-           {QStringLiteral("shopping-cart"), QStringLiteral("فاتورة مشتريات"), pageOf<PurchaseInvoicePage>()},
-           {QStringLiteral("undo-2"), QStringLiteral("فاتورة مرتجع مبيعات"), pageOf<SalesReturnPage>()},
-           {QStringLiteral("redo-2"), QStringLiteral("مرتجع المشتريات"), pageOf<PurchaseReturnPage>()},
-           {QStringLiteral("package"), QStringLiteral("كشف التعبئة"), pageOf<PackingListPage>()}}}},
+           {QStringLiteral("shopping-cart"), QStringLiteral("فاتورة مشتريات"),
+            pageOf<PurchaseInvoicePage>(publishingStore)},
+           {QStringLiteral("undo-2"), QStringLiteral("فاتورة مرتجع مبيعات"),
+            pageOf<SalesReturnPage>(publishingStore, userStore)},
+           {QStringLiteral("redo-2"), QStringLiteral("مرتجع المشتريات"),
+            pageOf<PurchaseReturnPage>(publishingStore, userStore)},
+           {QStringLiteral("package"), QStringLiteral("كشف التعبئة"), pageOf<PackingListPage>(publishingStore)}}}},
         {{has(viewClientAccounts),
-          {{QStringLiteral("wallet"), QStringLiteral("حسابات العملاء"), pageOf<PublishingClientTreasuryPage>()},
-           {QStringLiteral("wallet"), QStringLiteral("حسابات الموردين"), pageOf<PublishingSupplierAccountsPage>()}}},
-         {has(viewBank), {{QStringLiteral("landmark"), QStringLiteral("البنك"), pageOf<BankTransactionsPage>()}}},
+          {{QStringLiteral("wallet"), QStringLiteral("حسابات العملاء"),
+            pageOf<PublishingClientTreasuryPage>(publishingStore)},
+           {QStringLiteral("wallet"), QStringLiteral("حسابات الموردين"),
+            pageOf<PublishingSupplierAccountsPage>(publishingStore)}}},
+         {has(viewBank),
+          {{QStringLiteral("landmark"), QStringLiteral("البنك"),
+            pageOf<BankTransactionsPage>(publishingStore, accountingStore)}}},
          {has(viewHouseTreasury),
-          {{QStringLiteral("wallet"), QStringLiteral("الخزينة الرئيسية"), pageOf<HouseTreasuryPage>()}}}},
+          {{QStringLiteral("wallet"), QStringLiteral("الخزينة الرئيسية"),
+            pageOf<HouseTreasuryPage>(publishingStore, accountingStore)}}}},
         {{[](const UserProvider &users) {
               return users.hasPermission(QString::fromLatin1(addClient))
                      || users.hasPermission(QString::fromLatin1(editClient))
                      || users.hasPermission(QString::fromLatin1(deleteClient));
           },
-          {{QStringLiteral("users"), QStringLiteral("بيانات العملاء"), pageOf<PublishingClientsPage>()},
-           {QStringLiteral("truck"), QStringLiteral("بيانات الموردين"), pageOf<PublishingSuppliersPage>()}}}},
-        {{has(viewAccounting),
-          {{QStringLiteral("calculator"), QStringLiteral("الإدارة المالية"), pageOf<AccountingDashboardPage>()}}}},
+          {{QStringLiteral("users"), QStringLiteral("بيانات العملاء"), pageOf<PublishingClientsPage>(publishingStore)},
+           {QStringLiteral("truck"), QStringLiteral("بيانات الموردين"),
+            pageOf<PublishingSuppliersPage>(publishingStore)}}}},
+        {{has(viewAccounting), {{QStringLiteral("calculator"), QStringLiteral("الإدارة المالية"), accountingHome}}}},
         // The warehouse key opens the catalogue; each screen beside it also needs its own key.
-        {{has(viewWarehouse), {{QStringLiteral("library"), QStringLiteral("مخزن الكتب"), pageOf<BookWarehousePage>()}}},
+        {{has(viewWarehouse),
+          {{QStringLiteral("library"), QStringLiteral("مخزن الكتب"),
+            pageOf<BookWarehousePage>(publishingStore, userStore)}}},
          {hasBoth(viewWarehouse, viewPriceChange),
-          {{QStringLiteral("tag"), QStringLiteral("تغيير الأسعار"), pageOf<PriceChangePage>()}}},
+          {{QStringLiteral("tag"), QStringLiteral("تغيير الأسعار"), pageOf<PriceChangePage>(publishingStore)}}},
          {hasBoth(viewWarehouse, viewBookDetails),
-          {{QStringLiteral("book-open"), QStringLiteral("تفاصيل كتاب"), pageOf<BookDetailsPage>()}}},
+          {{QStringLiteral("book-open"), QStringLiteral("تفاصيل كتاب"), pageOf<BookDetailsPage>(publishingStore)}}},
          {hasBoth(viewWarehouse, viewAuthorDetails),
-          {{QStringLiteral("user-round"), QStringLiteral("تفاصيل مؤلف"), pageOf<AuthorDetailsPage>()}}}},
+          {{QStringLiteral("user-round"), QStringLiteral("تفاصيل مؤلف"), pageOf<AuthorDetailsPage>(publishingStore)}}}},
         {{has(viewEmployees),
-          {{QStringLiteral("briefcase"), QStringLiteral("شؤون العاملين"), pageOf<PublishingEmployeeListPage>()}}}},
+          {{QStringLiteral("briefcase"), QStringLiteral("شؤون العاملين"),
+            pageOf<PublishingEmployeeListPage>(staffStore)}}}},
         {{has(viewStatistics),
-          {{QStringLiteral("chart-bar"), QStringLiteral("إحصائيات"), pageOf<PublishingStatisticsPage>()}}}},
+          {{QStringLiteral("chart-bar"), QStringLiteral("إحصائيات"),
+            pageOf<PublishingStatisticsPage>(publishingStore)}}}},
         {{[](const UserProvider &users) { return users.isAdmin(); },
-          {{QStringLiteral("user-cog"), QStringLiteral("إدارة المستخدمين"), pageOf<UserManagementPage>()}}},
-         {has(viewSettings), {{QStringLiteral("settings"), QStringLiteral("الإعدادات"), pageOf<PublishingSettingsPage>()}}}},
+          {{QStringLiteral("user-cog"), QStringLiteral("إدارة المستخدمين"), pageOf<UserManagementPage>(userStore)}}},
+         {has(viewSettings), {{QStringLiteral("settings"), QStringLiteral("الإعدادات"), settingsPage}}}},
     };
     return sections;
 }

@@ -16,12 +16,6 @@ AppSettingsProvider *ApplicationShell::identity() const
     return app ? app->appSettingsProvider() : nullptr;
 }
 
-PublishingProvider *ApplicationShell::publishing() const
-{
-    MyApp *app = MyApp::instance();
-    return app ? app->publishingProvider() : nullptr;
-}
-
 const QList<AppShell::MenuSection> &ApplicationShell::menu() const
 {
     return AppScreens::menu();

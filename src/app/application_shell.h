@@ -7,7 +7,6 @@ class ApplicationShell : public AppShell
 public:
     UserProvider *users() const override;
     AppSettingsProvider *identity() const override;
-    PublishingProvider *publishing() const override;
 
     const QList<MenuSection> &menu() const override;
     QWidget *homeScreen() const override;

@@ -1,5 +1,6 @@
 #include "app/my_app.h"
 
+#include "app/app_screens.h"
 #include "app/application_shell.h"
 #include "app/navigator.h"
 #include "app/theme.h"
@@ -52,7 +53,7 @@ MyApp *MyApp::instance()
 
 void MyApp::run()
 {
-    openWindow(new StartupGate);
+    openWindow(new StartupGate(&AppScreens::login));
 }
 
 void MyApp::openWindow(QWidget *firstScreen)

@@ -1,6 +1,6 @@
 #pragma once
 // What the frame, the side menu, the action runner and the back button need from the running
-// application: the signed-in user, the stores they watch, the screen stack and the menu. The application
+// application: the signed-in user, the company identity, the screen stack and the menu. The application
 // sets it at start (app/application_shell.cpp), so widgets never include the application's
 // headers and the screens can include the widgets.
 #include <QList>
@@ -8,7 +8,6 @@
 #include <functional>
 
 class AppSettingsProvider;
-class PublishingProvider;
 class QWidget;
 class UserProvider;
 
@@ -34,10 +33,10 @@ public:
 
     virtual ~AppShell() = default;
 
-    // The stores; null before the application exists.
+    // The signed-in user and the company identity; null before the application exists.
+    // Screens get the stores they read from whoever opens them (the menu table's factories).
     virtual UserProvider *users() const = 0;
     virtual AppSettingsProvider *identity() const = 0;
-    virtual PublishingProvider *publishing() const = 0;
 
     virtual const QList<MenuSection> &menu() const = 0;
     virtual QWidget *homeScreen() const = 0;

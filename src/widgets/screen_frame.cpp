@@ -247,10 +247,9 @@ void ScreenFrame::setStoreBinding(std::function<bool()> isLoading, std::function
     refreshStoreBinding();
 }
 
-void ScreenFrame::bindPublishingProvider()
+void ScreenFrame::bindPublishingProvider(PublishingProvider *business)
 {
-    AppShell *shell = AppShell::instance();
-    QPointer<PublishingProvider> store(shell ? shell->publishing() : nullptr);
+    QPointer<PublishingProvider> store(business);
     if (!store)
         return;
     bindStore(store.data(), [store] { return store && store->isLoading(); },

@@ -9,6 +9,7 @@
 #include <functional>
 
 class PublishingDrawer;
+class PublishingProvider;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -67,8 +68,8 @@ public:
         connect(store, &Store::changed, this, &ScreenFrame::refreshStoreBinding);
     }
     // bindStore() for the shared business store: spinner during its full load, its last
-    // load failure, and a new full load on retry. Creates the store when it is missing.
-    void bindPublishingProvider();
+    // load failure, and a new full load on retry.
+    void bindPublishingProvider(PublishingProvider *store);
     // Applies the bound store's state again (also run after each changed()).
     void refreshStoreBinding();
 

@@ -125,7 +125,7 @@ public:
     Page *startOn()
     {
         Page *page = nullptr;
-        startWith([&page] { return page = new Page; });
+        startWith([this, &page] { return page = TestSupport::newScreen<Page>(*env.app); });
         signIn();
         TestSupport::await(publishing()->init());
         return page;
@@ -160,7 +160,7 @@ public:
     template <typename Page>
     Page *open()
     {
-        auto *page = new Page;
+        auto *page = TestSupport::newScreen<Page>(*app);
         app->navigator()->replace(page);
         if (!waitForStore()) return nullptr;
         app->window()->activateWindow();

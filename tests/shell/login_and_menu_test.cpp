@@ -257,7 +257,7 @@ private slots:
         Environment env;
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
         env.app->navigator()->push(new QWidget);  // a screen below the menu's screen stays
-        env.app->navigator()->replace(dashboard = new PublishingDashboardPage);
+        env.app->navigator()->replace(dashboard = TestSupport::newScreen<PublishingDashboardPage>(*env.app));
         dashboard->openDrawer();
         dashboard->drawer()->item("فاتورة مبيعات")->click();
         QVERIFY(currentScreen<SalesInvoicePage>(*env.app));
@@ -274,7 +274,7 @@ private slots:
         ScriptedServer server;  // outlives the client's connections
         Environment env;
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
-        env.app->navigator()->push(new SalesInvoicePage);
+        env.app->navigator()->push(TestSupport::newScreen<SalesInvoicePage>(*env.app));
         auto *sales = currentScreen<SalesInvoicePage>(*env.app);
         sales->openDrawer();
         sales->drawer()->item("تسجيل الخروج")->click();
@@ -332,9 +332,9 @@ private slots:
         ScreenFrame *frame = loginToDashboard(env, server, "admin", {});
         QVERIFY(frame);
         if (screen == "sales invoice")
-            env.app->navigator()->replace(frame = new SalesInvoicePage);
+            env.app->navigator()->replace(frame = TestSupport::newScreen<SalesInvoicePage>(*env.app));
         else if (screen == "house treasury")
-            env.app->navigator()->replace(frame = new HouseTreasuryPage);
+            env.app->navigator()->replace(frame = TestSupport::newScreen<HouseTreasuryPage>(*env.app));
         QMainWindow *window = env.app->window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QToolButton *menu = frame->menuButton();
@@ -375,7 +375,7 @@ private slots:
         Environment env;
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
         QVERIFY(dashboard && activate(env.app->window()));
-        env.app->navigator()->replace(new SalesInvoicePage);
+        env.app->navigator()->replace(TestSupport::newScreen<SalesInvoicePage>(*env.app));
         auto *sales = currentScreen<SalesInvoicePage>(*env.app);
         sales->menuButton()->setFocus(Qt::TabFocusReason);
         pressKey(Qt::Key_Enter, Qt::KeypadModifier);

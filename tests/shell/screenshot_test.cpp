@@ -39,7 +39,7 @@ private slots:
         scriptLogin(server, QStringLiteral("admin"), {});
         scriptIdentity(server, QStringLiteral("مؤسسة تافولين للطباعة والنشر"));
         env.saveServer(server.apiBase());
-        MyApp &app = env.startWith([] { return new LoginPage; });
+        MyApp &app = env.startWith(&AppScreens::login);
         app.window()->resize(1280, 800);
         QVERIFY(QTest::qWaitForWindowExposed(app.window()));
         auto *login = currentScreen<LoginPage>(app);
@@ -75,7 +75,7 @@ private slots:
         server.script(QStringLiteral("POST"), QStringLiteral("/api/auth/login"), 500,
                       QByteArrayLiteral("Internal server error while reading the user table"), "text/plain");
         env.saveServer(server.apiBase());
-        MyApp &app = env.startWith([] { return new LoginPage; });
+        MyApp &app = env.startWith(&AppScreens::login);
         app.window()->resize(1366, 728);
         QVERIFY(QTest::qWaitForWindowExposed(app.window()));
         auto *login = currentScreen<LoginPage>(app);
@@ -105,7 +105,7 @@ private slots:
         gate->retryButton()->setFocus(Qt::TabFocusReason);
         QVERIFY(!save(gateApp.window(), QStringLiteral("server_error.png")).isEmpty());
 
-        env.app->navigator()->replace(new SalesInvoicePage);
+        env.app->navigator()->replace(TestSupport::newScreen<SalesInvoicePage>(*env.app));
         auto *sales = currentScreen<SalesInvoicePage>(*env.app);
         sales->menuButton()->setFocus(Qt::TabFocusReason);
         QVERIFY(!save(gateApp.window(), QStringLiteral("menu_button_focus.png")).isEmpty());

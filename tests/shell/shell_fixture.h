@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the screen tests: a fresh root view per test, and finding the dialogs and
 // notices that screens open.
+#include "app/app_screens.h"
 #include "app/my_app.h"
 #include "app/navigator.h"
 
@@ -86,6 +87,7 @@ inline void flushDeletes()
 #include "support/await.h"
 #include "support/client_sandbox.h"
 #include "support/requests_under_way.h"
+#include "support/screen_stores.h"
 #include "support/scripted_server.h"
 #include "support/typing.h"
 
@@ -204,7 +206,7 @@ inline int countRequests(const TestSupport::ScriptedServer &server, const QStrin
 inline LoginPage *startAtLogin(Environment &env, const TestSupport::ScriptedServer &server)
 {
     env.saveServer(server.apiBase());
-    MyApp &app = env.startWith([] { return new LoginPage; });
+    MyApp &app = env.startWith(&AppScreens::login);
     return currentScreen<LoginPage>(app);
 }
 

@@ -342,7 +342,7 @@ private slots:
 
     void frameShowsSpinnerAndFailureNoticeOfItsStore()
     {
-        auto *frame = new SalesInvoicePage;
+        auto *frame = TestSupport::newScreen<SalesInvoicePage>(*app);
         app->navigator()->replace(frame);
         QCOMPARE(frame->title(), QStringLiteral("فاتورة مبيعات"));
         QCOMPARE(frame->property("variant").toString(), QStringLiteral("standard"));
@@ -394,7 +394,7 @@ private slots:
 
     void homeButtonClearsTheStackAndShowsDashboard()
     {
-        app->navigator()->push(new HouseTreasuryPage);
+        app->navigator()->push(TestSupport::newScreen<HouseTreasuryPage>(*app));
         auto *treasury = currentScreen<HouseTreasuryPage>(*app);
         QVERIFY(treasury);
         QCOMPARE(treasury->property("variant").toString(), QStringLiteral("dark"));
@@ -406,7 +406,7 @@ private slots:
 
     void drawerOpensFromTheStartSide()
     {
-        auto *frame = new SalesInvoicePage;
+        auto *frame = TestSupport::newScreen<SalesInvoicePage>(*app);
         app->navigator()->replace(frame);
         QVERIFY(!frame->drawer());
         frame->menuButton()->click();

@@ -1,6 +1,5 @@
 #include "screens/accounting/accounting_dashboard_page.h"
 
-#include "app/my_app.h"
 #include "app/navigator.h"
 #include "app/theme.h"
 #include "providers/accounting_provider.h"
@@ -39,25 +38,25 @@ struct CardSpec
     std::function<QWidget *()> open;
 };
 
-QList<CardSpec> cardSpecs()
+QList<CardSpec> cardSpecs(AccountingProvider *store)
 {
     return {
         {QStringLiteral("إضافة قيد يدوي"), QStringLiteral("تسجيل الرواتب/المصاريف"), QColor(0x67, 0x3A, 0xB7),
-         QStringLiteral("file-plus-2"), [] { return new AddJournalEntryPage; }},
+         QStringLiteral("file-plus-2"), [store] { return new AddJournalEntryPage(store); }},
         {QStringLiteral("دفتر اليومية"), QStringLiteral("كل القيود التاريخية"), QColor(0xFF, 0x98, 0x00),
-         QStringLiteral("book-open"), [] { return new JournalEntriesPage; }},
+         QStringLiteral("book-open"), [store] { return new JournalEntriesPage(store); }},
         {QStringLiteral("دفتر الأستاذ"), QStringLiteral("كشف حساب تفصيلي"), QColor(0x00, 0x96, 0x88),
-         QStringLiteral("list"), [] { return new GeneralLedgerPage; }},
+         QStringLiteral("list"), [store] { return new GeneralLedgerPage(store); }},
         {QStringLiteral("دفتر أستاذ فرعي"), QStringLiteral("حسابات العملاء والموردين"), QColor(0x60, 0x7D, 0x8B),
-         QStringLiteral("wallet"), [] { return new SubLedgerPage; }},
+         QStringLiteral("wallet"), [store] { return new SubLedgerPage(store); }},
         {QStringLiteral("دليل الحسابات"), QStringLiteral("شجرة الحسابات المالية"), QColor(0x21, 0x96, 0xF3),
-         QStringLiteral("network"), [] { return new ChartOfAccountsPage; }},
+         QStringLiteral("network"), [store] { return new ChartOfAccountsPage(store); }},
         {QStringLiteral("التقارير الختامية"), QStringLiteral("الميزانية / الأرباح"), QColor(0x4C, 0xAF, 0x50),
-         QStringLiteral("chart-pie"), [] { return new FinancialReportsPage; }},
+         QStringLiteral("chart-pie"), [store] { return new FinancialReportsPage(store); }},
         {QStringLiteral("ميزان المراجعة"), QStringLiteral("تدقيق الأرصدة المدينة والدائنة"), QColor(0x3F, 0x51, 0xB5),
-         QStringLiteral("scale"), [] { return new TrialBalancePage; }},
+         QStringLiteral("scale"), [store] { return new TrialBalancePage(store); }},
         {QStringLiteral("إحصائيات العمليات"), QStringLiteral("حصر أعداد القيود والحركات"), QColor(0x9C, 0x27, 0xB0),
-         QStringLiteral("chart-column"), [] { return new AccountingStatisticsPage; }},
+         QStringLiteral("chart-column"), [store] { return new AccountingStatisticsPage(store); }},
     };
 }
 
@@ -107,8 +106,10 @@ QLabel *heading(const QString &text)
 
 } // namespace
 
-AccountingDashboardPage::AccountingDashboardPage(QWidget *parent)
-    : ScreenFrame(QStringLiteral("النظام المحاسبي العام"), Variant::Standard, parent)
+AccountingDashboardPage::AccountingDashboardPage(AccountingProvider *accounting, BusinessStore business,
+                                                 QWidget *parent)
+    : ScreenFrame(QStringLiteral("النظام المحاسبي العام"), Variant::Standard, parent), m_store(accounting),
+      m_business(std::move(business))
 {
     setObjectName(QStringLiteral("AccountingDashboardPage"));
     m_refresh = addActionButton(QStringLiteral("refresh-cw"), QStringLiteral("تحديث كافة البيانات والأرصدة"));
@@ -138,7 +139,7 @@ AccountingDashboardPage::AccountingDashboardPage(QWidget *parent)
     scroll->setWidget(content);
     setBody(scroll);
 
-    for (const CardSpec &spec : cardSpecs()) {
+    for (const CardSpec &spec : cardSpecs(m_store)) {
         QPushButton *card = buildCard(spec, content);
         const auto open = spec.open;
         connect(card, &QPushButton::clicked, this, [this, open] {
@@ -150,7 +151,7 @@ AccountingDashboardPage::AccountingDashboardPage(QWidget *parent)
     setFocusProxy(m_cards.first());
 
     // The accounting lists are loaded once the screen stands; nothing here shows that load.
-    QPointer<AccountingProvider> store(MyApp::instance()->accountingProvider());
+    QPointer<AccountingProvider> store(m_store);
     QTimer::singleShot(0, this, [store] {
         if (store) store->loadData();
     });
@@ -193,8 +194,8 @@ QCoro::Task<void> AccountingDashboardPage::refreshAll()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<AppDialog> open(dialog);
     dialog->open();
-    QPointer<PublishingProvider> business(MyApp::instance()->publishingProvider());
-    QPointer<AccountingProvider> accounting(MyApp::instance()->accountingProvider());
+    QPointer<PublishingProvider> business(m_business());
+    QPointer<AccountingProvider> accounting(m_store);
     // The loads keep their failures: a failed one must not pass for an up-to-date screen.
     ActionRunner::Work work = [business, accounting]() -> QCoro::Task<std::optional<QString>> {
         if (business) co_await business->init();

@@ -6,7 +6,10 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <functional>
 
+class AccountingProvider;
+class PublishingProvider;
 class QGridLayout;
 class QPushButton;
 class QToolButton;
@@ -15,7 +18,10 @@ class AccountingDashboardPage : public ScreenFrame
 {
     Q_OBJECT
 public:
-    explicit AccountingDashboardPage(QWidget *parent = nullptr);
+    // The business store is read only by the refresh, and made then: opening the
+    // accounting screens does not load the business lists.
+    using BusinessStore = std::function<PublishingProvider *()>;
+    AccountingDashboardPage(AccountingProvider *accounting, BusinessStore business, QWidget *parent = nullptr);
 
     // The cards, in their order (titles as shown).
     const QList<QPushButton *> &cards() const { return m_cards; }
@@ -32,6 +38,8 @@ protected:
 private:
     void layOutCards();
 
+    AccountingProvider *m_store;
+    BusinessStore m_business;
     QList<QPushButton *> m_cards;
     QGridLayout *m_top = nullptr;
     QGridLayout *m_bottom = nullptr;

@@ -1,6 +1,5 @@
 #include "screens/accounting/accounting_statistics_page.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "providers/accounting_provider.h"
 #include "services/error_text.h"
@@ -67,8 +66,9 @@ QFrame *tile(const QString &caption, const QColor &colour, const QString &icon, 
 }
 } // namespace
 
-AccountingStatisticsPage::AccountingStatisticsPage(QWidget *parent)
-    : ReportScreen(QStringLiteral("إحصائيات الحسابات والقيود"), Variant::Standard, parent), m_model(statisticsColumns())
+AccountingStatisticsPage::AccountingStatisticsPage(AccountingProvider *accounting, QWidget *parent)
+    : ReportScreen(QStringLiteral("إحصائيات الحسابات والقيود"), Variant::Standard, parent), m_store(accounting),
+      m_model(statisticsColumns())
 {
     setObjectName(QStringLiteral("AccountingStatisticsPage"));
     BackButton::closesScreen(this);
@@ -157,7 +157,7 @@ AccountingStatisticsPage::AccountingStatisticsPage(QWidget *parent)
 QCoro::Task<void> AccountingStatisticsPage::loadStats()
 {
     QPointer<AccountingStatisticsPage> self(this);
-    QPointer<AccountingProvider> store(MyApp::instance()->accountingProvider());
+    QPointer<AccountingProvider> store(m_store);
     struct Figures
     {
         int total = 0, manual = 0, automated = 0;

@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 
+class AccountingProvider;
 class QLabel;
 class QStackedWidget;
 class QTableView;
@@ -17,7 +18,7 @@ class AccountingStatisticsPage : public ReportScreen
 {
     Q_OBJECT
 public:
-    explicit AccountingStatisticsPage(QWidget *parent = nullptr);
+    explicit AccountingStatisticsPage(AccountingProvider *accounting, QWidget *parent = nullptr);
 
     QCoro::Task<void> loadStats();
     QCoro::Task<void> printReport();
@@ -35,6 +36,7 @@ private:
     void startLoad() override { loadStats(); }
     void showStats();
 
+    AccountingProvider *m_store;
     int m_total = 0, m_manual = 0, m_automated = 0;
     QList<AccountingStatistics::Row> m_rows;
     RecordTableModel<AccountingStatistics::Row> m_model;

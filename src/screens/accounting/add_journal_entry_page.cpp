@@ -1,7 +1,6 @@
 #include "screens/accounting/add_journal_entry_page.h"
 #include "utils/record_id.h"
 
-#include "app/my_app.h"
 #include "app/navigator.h"
 #include "app/theme.h"
 #include "domain/accounting_rules.h"
@@ -85,11 +84,11 @@ protected:
 };
 } // namespace
 
-AddJournalEntryPage::AddJournalEntryPage(std::optional<JournalEntry> entry, QWidget *parent)
-    : ScreenFrame(entry ? QStringLiteral("تعديل قيد يدوي") : QStringLiteral("إضافة قيد يدوي"), Variant::Standard, parent),
-      m_entry(std::move(entry)),
-      m_store(MyApp::instance()->accountingProvider()),
-      m_date(Clock::now())
+AddJournalEntryPage::AddJournalEntryPage(AccountingProvider *accounting, std::optional<JournalEntry> entry,
+                                         QWidget *parent)
+    : ScreenFrame(entry ? QStringLiteral("تعديل قيد يدوي") : QStringLiteral("إضافة قيد يدوي"), Variant::Standard,
+                  parent),
+      m_entry(std::move(entry)), m_store(accounting), m_date(Clock::now())
 {
     setObjectName(QStringLiteral("AddJournalEntryPage"));
     BackButton::closesScreen(this);
@@ -376,8 +375,9 @@ QCoro::Task<void> AddJournalEntryPage::saveEntry()
     if (!Navigator::isMounted(this))
         co_return;
     Navigator *nav = Navigator::of(this);
+    QWidget *mainWindow = window();
     BackButton::closeScreen(this);
     QWidget *below = nav ? nav->current() : nullptr;
-    SnackBar::success(below ? below : static_cast<QWidget *>(MyApp::instance()->window()),
+    SnackBar::success(below ? below : mainWindow,
                       editing ? QStringLiteral("تم تحديث القيد بنجاح") : QStringLiteral("تم إضافة القيد بنجاح"));
 }

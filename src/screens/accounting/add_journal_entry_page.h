@@ -20,7 +20,8 @@ class AddJournalEntryPage : public ScreenFrame
 {
     Q_OBJECT
 public:
-    explicit AddJournalEntryPage(std::optional<JournalEntry> entry = std::nullopt, QWidget *parent = nullptr);
+    explicit AddJournalEntryPage(AccountingProvider *accounting, std::optional<JournalEntry> entry = std::nullopt,
+                                 QWidget *parent = nullptr);
 
     bool isEditing() const { return m_entry.has_value(); }
     QLineEdit *amountField() const { return m_amount; }

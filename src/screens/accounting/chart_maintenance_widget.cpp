@@ -1,7 +1,6 @@
 #include "screens/accounting/chart_maintenance_widget.h"
 #include "utils/record_id.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "domain/chart_of_accounts.h"
 #include "domain/clock.h"
@@ -92,8 +91,8 @@ QFrame *sectionCard(QWidget *parent)
 }
 } // namespace
 
-ChartMaintenanceWidget::ChartMaintenanceWidget(QWidget *parent)
-    : QWidget(parent), m_store(MyApp::instance()->accountingProvider()), m_model(treeColumns())
+ChartMaintenanceWidget::ChartMaintenanceWidget(AccountingProvider *accounting, QWidget *parent)
+    : QWidget(parent), m_store(accounting), m_model(treeColumns())
 {
     setObjectName(QStringLiteral("ChartMaintenanceWidget"));
     auto *column = new QWidget;

@@ -24,7 +24,7 @@ class ChartMaintenanceWidget : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ChartMaintenanceWidget(QWidget *parent = nullptr);
+    explicit ChartMaintenanceWidget(AccountingProvider *accounting, QWidget *parent = nullptr);
 
     struct TreeRow
     {

@@ -1,6 +1,5 @@
 #include "screens/accounting/chart_of_accounts_page.h"
 
-#include "app/my_app.h"
 #include "domain/chart_of_accounts.h"
 #include "providers/accounting_provider.h"
 #include "widgets/kit/back_button.h"
@@ -28,9 +27,8 @@ QList<RecordColumn<Account>> accountColumns()
 }
 } // namespace
 
-ChartOfAccountsPage::ChartOfAccountsPage(QWidget *parent)
-    : ListScreen(QStringLiteral("دليل الحسابات"), Variant::Standard, parent),
-      m_store(MyApp::instance()->accountingProvider()),
+ChartOfAccountsPage::ChartOfAccountsPage(AccountingProvider *accounting, QWidget *parent)
+    : ListScreen(QStringLiteral("دليل الحسابات"), Variant::Standard, parent), m_store(accounting),
       m_model(accountColumns())
 {
     setObjectName(QStringLiteral("ChartOfAccountsPage"));

@@ -11,7 +11,7 @@ class ChartOfAccountsPage : public ListScreen
 {
     Q_OBJECT
 public:
-    explicit ChartOfAccountsPage(QWidget *parent = nullptr);
+    explicit ChartOfAccountsPage(AccountingProvider *accounting, QWidget *parent = nullptr);
 
     enum Column { Badge, Name, Details, System };
     const QList<Account> &accounts() const { return m_model.records(); }

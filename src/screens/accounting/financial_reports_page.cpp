@@ -1,6 +1,5 @@
 #include "screens/accounting/financial_reports_page.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "domain/money.h"
 #include "domain/trial_balance.h"
@@ -219,8 +218,8 @@ QStringList textsOf(const QWidget *root)
 
 } // namespace
 
-FinancialReportsPage::FinancialReportsPage(QWidget *parent)
-    : ReportScreen(QStringLiteral("التقارير الختامية"), Variant::Standard, parent)
+FinancialReportsPage::FinancialReportsPage(AccountingProvider *accounting, QWidget *parent)
+    : ReportScreen(QStringLiteral("التقارير الختامية"), Variant::Standard, parent), m_store(accounting)
 {
     setObjectName(QStringLiteral("FinancialReportsPage"));
     BackButton::closesScreen(this);
@@ -261,7 +260,7 @@ QFrame *FinancialReportsPage::buildDetailedBSError(double totalAssets, double to
 QCoro::Task<void> FinancialReportsPage::compute(Tab tab)
 {
     QPointer<FinancialReportsPage> self(this);
-    QPointer<AccountingProvider> store(MyApp::instance()->accountingProvider());
+    QPointer<AccountingProvider> store(m_store);
     // The tab's card, drawn from the statement once it is read.
     auto fill = std::make_shared<std::function<void(QVBoxLayout *)>>();
     Fetch fetch = [store, tab, fill]() -> QCoro::Task<void> {
@@ -348,7 +347,7 @@ bool FinancialReportsPage::isTabDone(Tab tab) const
 
 QCoro::Task<void> FinancialReportsPage::printFinalReports()
 {
-    QPointer<AccountingProvider> store(MyApp::instance()->accountingProvider());
+    QPointer<AccountingProvider> store(m_store);
     MakePdf makePdf = [store]() -> QCoro::Task<QByteArray> {
         // The store can go while a report is read (the session ends): every step asks again.
         const QString gone = QStringLiteral("انتهت الجلسة قبل تجهيز التقارير");

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <functional>
 
+class AccountingProvider;
 class QTabWidget;
 class QVBoxLayout;
 class QToolButton;
@@ -15,7 +16,7 @@ class FinancialReportsPage : public ReportScreen
 {
     Q_OBJECT
 public:
-    explicit FinancialReportsPage(QWidget *parent = nullptr);
+    explicit FinancialReportsPage(AccountingProvider *accounting, QWidget *parent = nullptr);
 
     enum Tab { Trading, ProfitAndLoss, Income, BalanceSheet };
 
@@ -36,6 +37,7 @@ private:
     void showResult(Tab tab, const std::function<void(QVBoxLayout *)> &fill);
     void showFailure(Tab tab, const QString &text);
 
+    AccountingProvider *m_store;
     QTabWidget *m_tabs = nullptr;
     QToolButton *m_print = nullptr;
     bool m_done[4] = {false, false, false, false};

@@ -1,6 +1,5 @@
 #include "screens/accounting/general_ledger_page.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "domain/money.h"
 #include "providers/accounting_provider.h"
@@ -50,11 +49,9 @@ QLabel *summaryItem(QHBoxLayout *bar, const QString &caption, const QColor &colo
 }
 } // namespace
 
-GeneralLedgerPage::GeneralLedgerPage(std::optional<QString> accountId, QWidget *parent)
-    : ListScreen(QStringLiteral("دفتر الأستاذ (كشف حساب)"), Variant::Standard, parent),
-      m_store(MyApp::instance()->accountingProvider()),
-      m_chosen(std::move(accountId)),
-      m_model(ledgerColumns())
+GeneralLedgerPage::GeneralLedgerPage(AccountingProvider *accounting, std::optional<QString> accountId, QWidget *parent)
+    : ListScreen(QStringLiteral("دفتر الأستاذ (كشف حساب)"), Variant::Standard, parent), m_store(accounting),
+      m_chosen(std::move(accountId)), m_model(ledgerColumns())
 {
     setObjectName(QStringLiteral("GeneralLedgerPage"));
     BackButton::closesScreen(this);

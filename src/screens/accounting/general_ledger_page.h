@@ -16,7 +16,8 @@ class GeneralLedgerPage : public ListScreen
 {
     Q_OBJECT
 public:
-    explicit GeneralLedgerPage(std::optional<QString> accountId = std::nullopt, QWidget *parent = nullptr);
+    explicit GeneralLedgerPage(AccountingProvider *accounting, std::optional<QString> accountId = std::nullopt,
+                               QWidget *parent = nullptr);
 
     enum Column { Day, Statement, Debit, Credit, Balance };
 

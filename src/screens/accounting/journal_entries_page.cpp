@@ -1,6 +1,5 @@
 #include "screens/accounting/journal_entries_page.h"
 
-#include "app/my_app.h"
 #include "app/navigator.h"
 #include "app/theme.h"
 #include "domain/journal_rules.h"
@@ -244,9 +243,8 @@ bool JournalCardDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, 
     return true;
 }
 
-JournalEntriesPage::JournalEntriesPage(QWidget *parent)
-    : ReportScreen(QStringLiteral("دفتر اليومية العامة"), Variant::Standard, parent),
-      m_store(MyApp::instance()->accountingProvider())
+JournalEntriesPage::JournalEntriesPage(AccountingProvider *accounting, QWidget *parent)
+    : ReportScreen(QStringLiteral("دفتر اليومية العامة"), Variant::Standard, parent), m_store(accounting)
 {
     setObjectName(QStringLiteral("JournalEntriesPage"));
     BackButton::closesScreen(this);
@@ -409,7 +407,7 @@ void JournalEntriesPage::triggerAction(int row, JournalCardDelegate::Action acti
 
 void JournalEntriesPage::editEntry(int row)
 {
-    if (Navigator *nav = Navigator::of(this)) nav->push(new AddJournalEntryPage(entryOfRow(row)));
+    if (Navigator *nav = Navigator::of(this)) nav->push(new AddJournalEntryPage(m_store, entryOfRow(row)));
 }
 
 QCoro::Task<void> JournalEntriesPage::confirmDelete(int row)

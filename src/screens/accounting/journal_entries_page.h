@@ -79,7 +79,7 @@ class JournalEntriesPage : public ReportScreen
 {
     Q_OBJECT
 public:
-    explicit JournalEntriesPage(QWidget *parent = nullptr);
+    explicit JournalEntriesPage(AccountingProvider *accounting, QWidget *parent = nullptr);
 
     std::optional<QDate> fromDate() const;
     std::optional<QDate> toDate() const;

@@ -1,6 +1,5 @@
 #include "screens/accounting/sub_ledger_page.h"
 
-#include "app/my_app.h"
 #include "app/navigator.h"
 #include "app/theme.h"
 #include "domain/money.h"
@@ -40,9 +39,8 @@ QList<RecordColumn<Entry>> entryColumns()
 }
 } // namespace
 
-SubLedgerPage::SubLedgerPage(QWidget *parent)
-    : ScreenFrame(QStringLiteral("دفتر الأستاذ الفرعي"), Variant::Standard, parent),
-      m_store(MyApp::instance()->accountingProvider())
+SubLedgerPage::SubLedgerPage(AccountingProvider *accounting, QWidget *parent)
+    : ScreenFrame(QStringLiteral("دفتر الأستاذ الفرعي"), Variant::Standard, parent), m_store(accounting)
 {
     setObjectName(QStringLiteral("SubLedgerPage"));
     BackButton::closesScreen(this);
@@ -136,7 +134,8 @@ void SubLedgerPage::show(Group &group, const SubLedger::Group &figures)
 void SubLedgerPage::openStatement(const QString &accountId)
 {
     // A click may also count as an activation: open one statement only.
-    if (Navigator *nav = Navigator::of(this); nav && nav->current() == this) nav->push(new GeneralLedgerPage(accountId));
+    if (Navigator *nav = Navigator::of(this); nav && nav->current() == this)
+        nav->push(new GeneralLedgerPage(m_store, accountId));
 }
 
 bool SubLedgerPage::sideBySide() const

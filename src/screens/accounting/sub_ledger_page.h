@@ -16,7 +16,7 @@ class SubLedgerPage : public ScreenFrame
 {
     Q_OBJECT
 public:
-    explicit SubLedgerPage(QWidget *parent = nullptr);
+    explicit SubLedgerPage(AccountingProvider *accounting, QWidget *parent = nullptr);
 
     struct Entry
     {

@@ -1,6 +1,5 @@
 #include "screens/accounting/trial_balance_page.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "domain/money.h"
 #include "providers/accounting_provider.h"
@@ -56,8 +55,9 @@ QList<RecordColumn<Line>> trialBalanceColumns()
 }
 } // namespace
 
-TrialBalancePage::TrialBalancePage(QWidget *parent)
-    : ReportScreen(QStringLiteral("ميزان المراجعة"), Variant::Standard, parent), m_model(trialBalanceColumns())
+TrialBalancePage::TrialBalancePage(AccountingProvider *accounting, QWidget *parent)
+    : ReportScreen(QStringLiteral("ميزان المراجعة"), Variant::Standard, parent), m_store(accounting),
+      m_model(trialBalanceColumns())
 {
     setObjectName(QStringLiteral("TrialBalancePage"));
     BackButton::closesScreen(this);
@@ -106,7 +106,7 @@ QFrame *TrialBalancePage::buildDetailedError(double debitTotal, double creditTot
 QCoro::Task<void> TrialBalancePage::load()
 {
     QPointer<TrialBalancePage> self(this);
-    QPointer<AccountingProvider> store(MyApp::instance()->accountingProvider());
+    QPointer<AccountingProvider> store(m_store);
     auto rows = std::make_shared<QList<TrialBalance::Row>>();
     Fetch fetch = [store, rows]() -> QCoro::Task<void> { *rows = co_await store->getTrialBalance(); };
     const LoadOutcome outcome = co_await runLoad(std::move(fetch));
@@ -155,7 +155,7 @@ void TrialBalancePage::show(const QList<TrialBalance::Row> &rows)
 // The printout asks for the trial balance again, so that it holds the ledger as it is now.
 QCoro::Task<void> TrialBalancePage::printTrialBalance()
 {
-    QPointer<AccountingProvider> store(MyApp::instance()->accountingProvider());
+    QPointer<AccountingProvider> store(m_store);
     MakePdf makePdf = [store]() -> QCoro::Task<QByteArray> {
         const QList<TrialBalance::Row> rows = co_await store->getTrialBalance();
         co_return co_await PdfService::generateTrialBalancePdf(rows);

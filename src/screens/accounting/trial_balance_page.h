@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+class AccountingProvider;
 class QLabel;
 class QTableView;
 class QToolButton;
@@ -15,7 +16,7 @@ class TrialBalancePage : public ReportScreen
 {
     Q_OBJECT
 public:
-    explicit TrialBalancePage(QWidget *parent = nullptr);
+    explicit TrialBalancePage(AccountingProvider *accounting, QWidget *parent = nullptr);
 
     struct Line
     {
@@ -40,6 +41,7 @@ private:
     void startLoad() override { load(); }
     void show(const QList<TrialBalance::Row> &rows);
 
+    AccountingProvider *m_store;
     RecordTableModel<Line> m_model;
     QTableView *m_table = nullptr;
     QLabel *m_empty = nullptr;

@@ -1,6 +1,5 @@
 #include "screens/admin/backup_tab.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "screens/admin/backup_list.h"
 #include "services/api_service.h"
@@ -61,7 +60,8 @@ QPushButton *makeButton(const QString &text, const QString &icon, const QString 
 }
 } // namespace
 
-BackupTab::BackupTab(QWidget *parent) : QWidget(parent)
+BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
+    : QWidget(parent), m_reloadStores(std::move(reloadStores))
 {
     setObjectName(QStringLiteral("BackupTab"));
     auto *outer = new QVBoxLayout(this);
@@ -389,11 +389,12 @@ QCoro::Task<void> BackupTab::runRestore(Kind kind, std::function<QCoro::Task<QJs
 {
     QJsonObject answer;
     ActionRunner::Options options{.busy = [this](bool busy) { setBusy(busy); }, .failurePrefix = kErrorPrefix};
-    ActionRunner::Work work = [restore = std::move(restore), &answer]() -> QCoro::Task<std::optional<QString>> {
+    ActionRunner::Work work = [restore = std::move(restore), reloadStores = m_reloadStores,
+                               &answer]() -> QCoro::Task<std::optional<QString>> {
         answer = co_await restore();
         // The server's data was replaced: every store reads it again, so that no screen
         // writes an old list back.
-        if (MyApp *app = MyApp::instance()) app->reloadStores();
+        if (reloadStores) reloadStores();
         co_return std::nullopt;
     };
     if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done) co_return;

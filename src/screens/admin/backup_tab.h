@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QTime>
 #include <QWidget>
+#include <functional>
 
 class BackupList;
 class QCheckBox;
@@ -20,8 +21,9 @@ class BackupTab : public QWidget
 {
     Q_OBJECT
 public:
-    // Starts loading the two lists and the schedule.
-    explicit BackupTab(QWidget *parent = nullptr);
+    // Starts loading the two lists and the schedule. `reloadStores` runs after a restore
+    // replaced the server's data.
+    explicit BackupTab(std::function<void()> reloadStores, QWidget *parent = nullptr);
 
     bool isLoading() const { return m_isLoading; }
     bool isBusy() const { return m_isBusy; }
@@ -75,6 +77,7 @@ private:
     QCoro::Task<void> runRestore(Kind kind, std::function<QCoro::Task<QJsonObject>()> restore);
     QCoro::Task<void> deleteBackup(Kind kind, QString name);
 
+    std::function<void()> m_reloadStores;
     bool m_isLoading = true;
     QList<BackupFormat::Entry> m_databaseBackups;
     bool m_isBusy = false;

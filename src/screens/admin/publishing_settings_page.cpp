@@ -1,11 +1,9 @@
 #include "screens/admin/publishing_settings_page.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "providers/app_settings_provider.h"
 #include "providers/settings_provider.h"
 #include "providers/user_provider.h"
-#include "screens/accounting/chart_maintenance_widget.h"
 #include "screens/admin/backup_tab.h"
 #include "screens/admin/server_settings_tab.h"
 #include "services/api_service.h"
@@ -111,8 +109,8 @@ private:
 };
 } // namespace
 
-PublishingSettingsPage::PublishingSettingsPage(QWidget *parent)
-    : ScreenFrame(QStringLiteral("الإعدادات"), Variant::Standard, parent)
+PublishingSettingsPage::PublishingSettingsPage(Setup setup, QWidget *parent)
+    : ScreenFrame(QStringLiteral("الإعدادات"), Variant::Standard, parent), m_setup(std::move(setup))
 {
     setObjectName(QStringLiteral("PublishingSettingsPage"));
     m_tabs = new QTabWidget(this);
@@ -138,7 +136,7 @@ PublishingSettingsPage::PublishingSettingsPage(QWidget *parent)
     showTab(CompanyTab);
 
     fillFromStores();
-    AppSettingsProvider *identity = MyApp::instance()->appSettingsProvider();
+    AppSettingsProvider *identity = m_setup.identity;
     // Only the preview follows the store; the fields keep what the user typed.
     connect(identity, &AppSettingsProvider::changed, this, &PublishingSettingsPage::renderLogo);
     renderLogo();
@@ -172,18 +170,18 @@ void PublishingSettingsPage::showTab(int index)
         m_tabs->setTabIcon(i, Theme::icon(icons.at(i), i == index ? Theme::deepOrange : Theme::onSurfaceMuted, 20));
     // The server and backups tabs start afresh each time they are shown.
     if (index == ServerTab) {
-        m_serverTab = new ServerSettingsTab;
+        m_serverTab = new ServerSettingsTab(m_setup.users);
         fillSlot(m_serverSlot, m_serverTab);
         m_serverTab->setFocus();
     } else if (m_serverTab) {
         fillSlot(m_serverSlot, nullptr);
     }
     // The chart's screen loads the accounting store: made when its tab is first shown.
-    if (index == ChartOfAccountsTab && chartOfAccountsTab()
+    if (index == ChartOfAccountsTab && m_setup.chartOfAccounts && chartOfAccountsTab()
         && chartOfAccountsTab()->objectName() == QStringLiteral("ChartOfAccountsPlaceholder"))
-        setChartOfAccountsTab(new ChartMaintenanceWidget);
+        setChartOfAccountsTab(m_setup.chartOfAccounts());
     if (index == BackupsTab) {
-        m_backupTab = new BackupTab;
+        m_backupTab = new BackupTab(m_setup.reloadStores);
         fillSlot(m_backupSlot, m_backupTab);
     } else if (m_backupTab) {
         fillSlot(m_backupSlot, nullptr);
@@ -224,7 +222,7 @@ QWidget *PublishingSettingsPage::buildCompanyTab()
     connect(m_pickLogo, &QPushButton::clicked, this, [this] { pickLogo(); });
     connect(m_resetLogo, &QPushButton::clicked, this, [this] { resetLogo(); });
 
-    const AppSettingsProvider *identity = MyApp::instance()->appSettingsProvider();
+    const AppSettingsProvider *identity = m_setup.identity;
     column->addWidget(buildField(QStringLiteral("اسم دار النشر"), QStringLiteral("الاسم الذي يظهر في رأس الصفحات والتقارير"),
                                  QStringLiteral("اسم الشركة"), QStringLiteral("مثال: دار الريحان للنشر والتوزيع"),
                                  QStringLiteral("building-2"), identity->nameFontSize(), identity->nameBold(), 2));
@@ -315,15 +313,14 @@ QWidget *PublishingSettingsPage::buildField(const QString &title, const QString 
 
 void PublishingSettingsPage::fillFromStores()
 {
-    MyApp *app = MyApp::instance();
-    const AppSettingsProvider *identity = app->appSettingsProvider();
+    const AppSettingsProvider *identity = m_setup.identity;
     m_lines[0].field->setPlainText(identity->companyName());
     m_lines[1].field->setPlainText(identity->address());
     m_lines[2].field->setPlainText(identity->phone());
     m_lines[3].field->setPlainText(identity->email());
     if (identity->hasCustomLogo()) m_currentLogoPath = identity->logoPath();
 
-    SettingsProvider *settings = app->settingsProvider();
+    SettingsProvider *settings = m_setup.settings;
     m_username->setText(settings->username());
     if (!settings->isAuthLoaded()) {
         // The configuration is still on its way: take its user name when it comes, unless
@@ -339,7 +336,7 @@ void PublishingSettingsPage::fillFromStores()
 
 void PublishingSettingsPage::renderLogo()
 {
-    m_logoPreview->setPixmap(MyApp::instance()->appSettingsProvider()->buildLogo(100));
+    m_logoPreview->setPixmap(m_setup.identity->buildLogo(100));
     m_resetLogo->setVisible(m_currentLogoPath.has_value());
 }
 
@@ -362,7 +359,7 @@ QCoro::Task<void> PublishingSettingsPage::pickLogo()
 
 QCoro::Task<void> PublishingSettingsPage::resetLogo()
 {
-    QPointer<AppSettingsProvider> identity(MyApp::instance()->appSettingsProvider());
+    QPointer<AppSettingsProvider> identity(m_setup.identity);
     ActionRunner::Options options{.failurePrefix = QStringLiteral("فشل استعادة الشعار الافتراضي: "),
                                   .failed = withoutMarks(this)};
     ActionRunner::Work work = [identity]() -> QCoro::Task<std::optional<QString>> {
@@ -385,9 +382,8 @@ QCoro::Task<void> PublishingSettingsPage::saveSettings()
         co_return;
     }
     QPointer<PublishingSettingsPage> self(this);
-    MyApp *app = MyApp::instance();
-    QPointer<AppSettingsProvider> identity(app->appSettingsProvider());
-    QPointer<SettingsProvider> settings(app->settingsProvider());
+    QPointer<AppSettingsProvider> identity(m_setup.identity);
+    QPointer<SettingsProvider> settings(m_setup.settings);
     const QString address = m_lines[1].field->toPlainText().trimmed();
     const QString phone = m_lines[2].field->toPlainText().trimmed();
     const QString email = m_lines[3].field->toPlainText().trimmed();
@@ -396,7 +392,7 @@ QCoro::Task<void> PublishingSettingsPage::saveSettings()
     const std::array<bool, 4> bolds{m_lines[0].bold->isChecked(), m_lines[1].bold->isChecked(),
                                     m_lines[2].bold->isChecked(), m_lines[3].bold->isChecked()};
     const std::optional<QString> logo = m_pickedLogoPath;
-    const bool administrator = app->userProvider() && app->userProvider()->isAdmin();
+    const bool administrator = m_setup.users && m_setup.users->isAdmin();
     bool saved = false;
     ActionRunner::Options options{.busy =
                                       [this](bool busy) {
@@ -518,24 +514,24 @@ QCoro::Task<void> PublishingSettingsPage::executeClearAllData()
 {
     QPointer<PublishingSettingsPage> self(this);
     QPointer<AppDialog> progress;
-    ActionRunner::Options options{.triggers = {m_clearData},
-                                  .busy =
-                                      [this, &progress](bool busy) {
-                                          if (busy)
-                                              progress =
-                                                  ProgressCard::open(this, QStringLiteral("جاري مسح جميع البيانات..."),
-                                                                     {.objectName = QStringLiteral("ClearDataProgress"),
-                                                                      .spinner = Theme::error,
-                                                                      .spinnerSize = 32});
-                                          else
-                                              ProgressCard::close(progress);
-                                      },
-                                  .successText = QStringLiteral("تم مسح جميع البيانات بنجاح"),
-                                  .failurePrefix = QStringLiteral("حدث خطأ أثناء مسح البيانات: ")};
-    ActionRunner::Work work = []() -> QCoro::Task<std::optional<QString>> {
+    ActionRunner::Options options{
+        .triggers = {m_clearData},
+        .busy =
+            [this, &progress](bool busy) {
+                if (busy)
+                    progress = ProgressCard::open(this, QStringLiteral("جاري مسح جميع البيانات..."),
+                                                  {.objectName = QStringLiteral("ClearDataProgress"),
+                                                   .spinner = Theme::error,
+                                                   .spinnerSize = 32});
+                else
+                    ProgressCard::close(progress);
+            },
+        .successText = QStringLiteral("تم مسح جميع البيانات بنجاح"),
+        .failurePrefix = QStringLiteral("حدث خطأ أثناء مسح البيانات: ")};
+    ActionRunner::Work work = [reloadStores = m_setup.reloadStores]() -> QCoro::Task<std::optional<QString>> {
         co_await ApiService::clearAllData();
         // Every list the program holds is now stale.
-        if (MyApp *app = MyApp::instance()) app->reloadStores();
+        if (reloadStores) reloadStores();
         co_return std::nullopt;
     };
     co_await ActionRunner::run(this, std::move(options), std::move(work));

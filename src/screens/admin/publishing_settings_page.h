@@ -1,8 +1,8 @@
 #pragma once
 // Screen "الإعدادات": five tabs. The company tab (identity, header style of printed
 // documents, logo, login configuration, one save), the server address tab, the clearing of
-// all business data, the chart-of-accounts tab (its content is set by the accounting
-// screens through setChartOfAccountsTab) and the backups tab. The server and backups tabs
+// all business data, the chart-of-accounts tab (the accounting area's widget, made by the
+// opener's factory or set through setChartOfAccountsTab) and the backups tab. The server and backups tabs
 // are made anew each time they are shown.
 #include "screens/admin/backup_tab.h"
 #include "screens/admin/server_settings_tab.h"
@@ -10,8 +10,10 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <functional>
 #include <optional>
 
+class AppSettingsProvider;
 class FormField;
 class QCheckBox;
 class QLabel;
@@ -20,6 +22,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class QTabWidget;
+class SettingsProvider;
+class UserProvider;
 
 class PublishingSettingsPage : public ScreenFrame
 {
@@ -27,7 +31,19 @@ class PublishingSettingsPage : public ScreenFrame
 public:
     enum Tab { CompanyTab, ServerTab, ClearDataTab, ChartOfAccountsTab, BackupsTab };
 
-    explicit PublishingSettingsPage(QWidget *parent = nullptr);
+    // What the screen works with, from whoever opens it (the menu table).
+    struct Setup
+    {
+        AppSettingsProvider *identity;
+        SettingsProvider *settings; // the login configuration
+        UserProvider *users;
+        // The chart-of-accounts tab, made when the tab is first shown.
+        std::function<QWidget *()> chartOfAccounts;
+        // After a restore or the clearing of all data: every store reads the server again.
+        std::function<void()> reloadStores;
+    };
+
+    explicit PublishingSettingsPage(Setup setup, QWidget *parent = nullptr);
 
     QTabWidget *tabs() const { return m_tabs; }
     // Puts `tab` (taken over) in the chart-of-accounts slot, in place of what is there.
@@ -75,6 +91,7 @@ private:
     void renderSaving();
     void showTab(int index);
 
+    Setup m_setup;
     QTabWidget *m_tabs;
     QWidget *m_serverSlot;
     QWidget *m_chartSlot;

@@ -1,7 +1,6 @@
 #include "screens/admin/server_settings_tab.h"
 
 #include "app/app_screens.h"
-#include "app/my_app.h"
 #include "app/navigator.h"
 #include "app/theme.h"
 #include "providers/user_provider.h"
@@ -20,7 +19,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-ServerSettingsTab::ServerSettingsTab(QWidget *parent) : QWidget(parent)
+ServerSettingsTab::ServerSettingsTab(UserProvider *users, QWidget *parent) : QWidget(parent), m_users(users)
 {
     setObjectName(QStringLiteral("ServerSettingsTab"));
     auto *outer = new QVBoxLayout(this);
@@ -178,6 +177,6 @@ QCoro::Task<void> ServerSettingsTab::saveServer()
     // The login and its token belong to the old server: log out and ask for a new login on
     // the new one.
     QPointer<Navigator> nav(Navigator::of(this));
-    if (MyApp *app = MyApp::instance()) app->userProvider()->logout();
+    m_users->logout();
     if (nav) nav->clearAndShow(AppScreens::login());
 }

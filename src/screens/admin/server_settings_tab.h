@@ -11,12 +11,14 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class UserProvider;
 
 class ServerSettingsTab : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ServerSettingsTab(QWidget *parent = nullptr);
+    // `users`: the session a change of server ends.
+    explicit ServerSettingsTab(UserProvider *users, QWidget *parent = nullptr);
 
     QLineEdit *addressField() const { return m_field; }
     QPushButton *testButton() const { return m_test; }
@@ -34,6 +36,7 @@ private:
     void loadCurrentServer();
     void render();
 
+    UserProvider *m_users;
     QFrame *m_currentBox;
     QLabel *m_current;
     QLineEdit *m_field;

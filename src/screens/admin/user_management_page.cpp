@@ -1,6 +1,5 @@
 #include "screens/admin/user_management_page.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "domain/user_accounts.h"
 #include "providers/user_provider.h"
@@ -57,9 +56,8 @@ QTableView *plainTable(QWidget *parent)
 }
 } // namespace
 
-UserManagementPage::UserManagementPage(QWidget *parent)
-    : ScreenFrame(QStringLiteral("إدارة المستخدمين"), Variant::Standard, parent),
-      m_store(MyApp::instance()->userProvider()),
+UserManagementPage::UserManagementPage(UserProvider *users, QWidget *parent)
+    : ScreenFrame(QStringLiteral("إدارة المستخدمين"), Variant::Standard, parent), m_store(users),
       m_model(userColumns(), this)
 {
     setObjectName(QStringLiteral("UserManagementPage"));

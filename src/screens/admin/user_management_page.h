@@ -25,7 +25,7 @@ class UserManagementPage : public ScreenFrame
 {
     Q_OBJECT
 public:
-    explicit UserManagementPage(QWidget *parent = nullptr);
+    explicit UserManagementPage(UserProvider *users, QWidget *parent = nullptr);
 
     QTableView *userTable() const { return m_table; }
     QPushButton *addUserButton() const { return m_add; }

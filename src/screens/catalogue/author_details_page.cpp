@@ -6,14 +6,14 @@
 #include <QLayout>
 #include <QLineEdit>
 
-AuthorDetailsPage::AuthorDetailsPage(QWidget *parent)
+AuthorDetailsPage::AuthorDetailsPage(PublishingProvider *business, QWidget *parent)
     : BookLookupPage({.title = QStringLiteral("تفاصيل مؤلف"),
                       .searchTitle = QStringLiteral("ابحث عن مؤلف"),
                       .prompt = QStringLiteral("ابحث عن مؤلف لعرض كتبه المسجلة"),
                       .noMatch = QStringLiteral("لا توجد كتب مسجلة لهذا المؤلف"),
                       .backText = QStringLiteral("رجوع لكتب المؤلف"),
                       .authorPrefix = QStringLiteral("للمؤلف: ")},
-                     parent)
+                     business, parent)
 {
     setObjectName(QStringLiteral("AuthorDetailsPage"));
     m_field = new QLineEdit(this);

@@ -9,7 +9,7 @@ class AuthorDetailsPage : public BookLookupPage
 {
     Q_OBJECT
 public:
-    explicit AuthorDetailsPage(QWidget *parent = nullptr);
+    explicit AuthorDetailsPage(PublishingProvider *business, QWidget *parent = nullptr);
 
     QLineEdit *authorField() const { return m_field; }
 

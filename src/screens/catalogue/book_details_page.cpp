@@ -17,14 +17,14 @@ QLineEdit *field(const QString &placeholder, const QString &icon, QWidget *paren
 }
 } // namespace
 
-BookDetailsPage::BookDetailsPage(QWidget *parent)
+BookDetailsPage::BookDetailsPage(PublishingProvider *business, QWidget *parent)
     : BookLookupPage({.title = QStringLiteral("تفاصيل كتاب"),
                       .searchTitle = QStringLiteral("ابحث عن كتاب"),
                       .prompt = QStringLiteral("ابحث عن كتاب لعرض تفاصيله وتعاملاته"),
                       .noMatch = QStringLiteral("لا توجد نتائج مطابقة"),
                       .backText = QStringLiteral("رجوع لنتائج البحث"),
                       .authorPrefix = QString()},
-                     parent)
+                     business, parent)
 {
     setObjectName(QStringLiteral("BookDetailsPage"));
     m_name = field(QStringLiteral("اسم الكتاب"), QStringLiteral("book"), this);

@@ -9,7 +9,7 @@ class BookDetailsPage : public BookLookupPage
 {
     Q_OBJECT
 public:
-    explicit BookDetailsPage(QWidget *parent = nullptr);
+    explicit BookDetailsPage(PublishingProvider *business, QWidget *parent = nullptr);
 
     QLineEdit *nameField() const { return m_name; }
     QLineEdit *authorField() const { return m_author; }

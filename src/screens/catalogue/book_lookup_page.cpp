@@ -1,6 +1,5 @@
 #include "screens/catalogue/book_lookup_page.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "providers/load_failures.h"
 #include "providers/publishing_provider.h"
@@ -55,34 +54,50 @@ QLabel *label(const QString &text, int size, bool bold, QWidget *parent, const Q
 }
 } // namespace
 
-BookLookupPage::BookLookupPage(Texts texts, QWidget *parent)
-    : ScreenFrame(texts.title, Variant::Standard, parent),
-      m_store(MyApp::instance()->publishingProvider()),
-      m_texts(std::move(texts)),
+BookLookupPage::BookLookupPage(Texts texts, PublishingProvider *business, QWidget *parent)
+    : ScreenFrame(texts.title, Variant::Standard, parent), m_store(business), m_texts(std::move(texts)),
       m_resultModel({
-          {.title = QStringLiteral("اسم الكتاب"), .display = [](const PublishingBook &b) { return b.bookName; },
+          {.title = QStringLiteral("اسم الكتاب"),
+           .display = [](const PublishingBook &b) { return b.bookName; },
            .alignment = Qt::AlignLeading | Qt::AlignVCenter},
-          {.title = QStringLiteral("التفاصيل"), .display = [this](const PublishingBook &b) { return subtitleOf(b); },
+          {.title = QStringLiteral("التفاصيل"),
+           .display = [this](const PublishingBook &b) { return subtitleOf(b); },
            .alignment = Qt::AlignLeading | Qt::AlignVCenter},
-          {.title = QStringLiteral("الرصيد"), .display = [this](const PublishingBook &b) { return stockChipOf(b); },
-           .color = [](const PublishingBook &b) { return std::optional<Rgb>(b.quantity < 1 ? CellColour::red : CellColour::green); }},
+          {.title = QStringLiteral("الرصيد"),
+           .display = [this](const PublishingBook &b) { return stockChipOf(b); },
+           .color =
+               [](const PublishingBook &b) {
+                   return std::optional<Rgb>(b.quantity < 1 ? CellColour::red : CellColour::green);
+               }},
       }),
       m_historyModel({
-          {.title = QStringLiteral("التاريخ"), .display = [](const BookHistory::Transaction &t) { return BookHistory::dayText(t.date); }},
-          {.title = QStringLiteral("النوع"), .display = [](const BookHistory::Transaction &t) { return t.type; },
+          {.title = QStringLiteral("التاريخ"),
+           .display = [](const BookHistory::Transaction &t) { return BookHistory::dayText(t.date); }},
+          {.title = QStringLiteral("النوع"),
+           .display = [](const BookHistory::Transaction &t) { return t.type; },
            .color = [](const BookHistory::Transaction &t) { return std::optional<Rgb>(t.color); }},
-          {.title = QStringLiteral("رقم الفاتورة"), .display = [](const BookHistory::Transaction &t) { return t.invoiceNumber; }},
-          {.title = QStringLiteral("العميل/المورد"), .display = [](const BookHistory::Transaction &t) { return t.partyName; }},
-          {.title = QStringLiteral("الكمية"), .display = [](const BookHistory::Transaction &t) { return QString::number(t.quantity); }},
+          {.title = QStringLiteral("رقم الفاتورة"),
+           .display = [](const BookHistory::Transaction &t) { return t.invoiceNumber; }},
+          {.title = QStringLiteral("العميل/المورد"),
+           .display = [](const BookHistory::Transaction &t) { return t.partyName; }},
+          {.title = QStringLiteral("الكمية"),
+           .display = [](const BookHistory::Transaction &t) { return QString::number(t.quantity); }},
           {.title = QStringLiteral("السعر"),
-           .display = [](const BookHistory::Transaction &t) { return BookHistory::whole(t.price) + QLatin1Char(' ') + t.currency; }},
+           .display =
+               [](const BookHistory::Transaction &t) {
+                   return BookHistory::whole(t.price) + QLatin1Char(' ') + t.currency;
+               }},
           {.title = QStringLiteral("الإجمالي"),
-           .display = [](const BookHistory::Transaction &t) { return BookHistory::whole(t.total) + QLatin1Char(' ') + t.currency; }},
+           .display =
+               [](const BookHistory::Transaction &t) {
+                   return BookHistory::whole(t.total) + QLatin1Char(' ') + t.currency;
+               }},
           {.title = QStringLiteral("أثر المخزن"),
            .display = [](const BookHistory::Transaction &t) { return BookHistory::effectText(t.stockEffect); },
-           .color = [](const BookHistory::Transaction &t) {
-               return std::optional<Rgb>(t.stockEffect > 0 ? rgb(0x4C, 0xAF, 0x50) : rgb(0xF4, 0x43, 0x36));
-           }},
+           .color =
+               [](const BookHistory::Transaction &t) {
+                   return std::optional<Rgb>(t.stockEffect > 0 ? rgb(0x4C, 0xAF, 0x50) : rgb(0xF4, 0x43, 0x36));
+               }},
       })
 {
     auto *body = new QWidget(this);
@@ -203,7 +218,7 @@ BookLookupPage::BookLookupPage(Texts texts, QWidget *parent)
     QPointer<PublishingProvider> store(m_store);
     connect(addRefreshButton(QStringLiteral("تحديث")), &QToolButton::clicked, this,
             [store] { QuietLoad::reload(store, &PublishingProvider::fetchBooks); });
-    bindPublishingProvider();
+    bindPublishingProvider(m_store);
     connect(m_store, &PublishingProvider::booksChanged, this, &BookLookupPage::followReload);
     // The prompt (no virtual call here: the subclass is not built yet).
     m_message->setText(m_texts.prompt);

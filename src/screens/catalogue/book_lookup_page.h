@@ -54,7 +54,7 @@ public:
     void selectResult(int row);
 
 protected:
-    BookLookupPage(Texts texts, QWidget *parent);
+    BookLookupPage(Texts texts, PublishingProvider *business, QWidget *parent);
     // The books the current search finds, or none when every query is empty.
     virtual std::optional<QList<PublishingBook>> search() const = 0;
     // The result entry's subtitle and stock chip.

@@ -1,6 +1,5 @@
 #include "screens/catalogue/book_warehouse_page.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "domain/permission_catalogue.h"
 #include "platform/print/print_service.h"
@@ -189,15 +188,14 @@ QLabel *boldLabel(const QString &text, int size, QWidget *parent)
     return label;
 }
 
-bool allowed(const char *key)
+bool allowed(const UserProvider *users, const char *key)
 {
-    return MyApp::instance()->userProvider()->hasPermission(QString::fromLatin1(key));
+    return users->hasPermission(QString::fromLatin1(key));
 }
 } // namespace
 
-BookWarehousePage::BookWarehousePage(QWidget *parent)
-    : ListScreen(QStringLiteral("مخزن الكتب"), Variant::Standard, parent),
-      m_store(MyApp::instance()->publishingProvider()),
+BookWarehousePage::BookWarehousePage(PublishingProvider *business, UserProvider *users, QWidget *parent)
+    : ListScreen(QStringLiteral("مخزن الكتب"), Variant::Standard, parent), m_store(business), m_users(users),
       m_model(bookColumns())
 {
     setObjectName(QStringLiteral("BookWarehousePage"));
@@ -726,7 +724,8 @@ QCoro::Task<void> BookWarehousePage::handleImportExcel()
         lines << QStringLiteral("حدث خطأ أثناء معالجة الملف: ") + errorText(std::current_exception());
     }
     if (read && store)
-        lines = co_await store->bulkAddBooks(rows, allowed(Permissions::addCategory), allowed(Permissions::addClient));
+        lines = co_await store->bulkAddBooks(rows, allowed(m_users, Permissions::addCategory),
+                                             allowed(m_users, Permissions::addClient));
     ProgressCard::close(progress);
     if (!self) co_return;
     if (lines.isEmpty()) {

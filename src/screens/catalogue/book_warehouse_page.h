@@ -19,6 +19,7 @@ class PublishingProvider;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class UserProvider;
 
 class BookWarehousePage : public ListScreen
 {
@@ -27,7 +28,7 @@ public:
     enum Column { Cover, Publisher, Category, Name, Author, Year, Price, Cost, Deposit, Isbn, Quantity, Actions };
     enum Action { Preview, Edit, Delete };
 
-    explicit BookWarehousePage(QWidget *parent = nullptr);
+    BookWarehousePage(PublishingProvider *business, UserProvider *users, QWidget *parent = nullptr);
     ~BookWarehousePage() override;
 
     // ---- parts (tests drive them) ----
@@ -76,6 +77,7 @@ private:
     QCoro::Task<void> saveBook(QPointer<BookFormDialog> dialog);
 
     PublishingProvider *m_store;
+    UserProvider *m_users;
     RecordTableModel<PublishingBook> m_model;
     Warehouse::Filter m_filter;
     QSet<QString> m_visibleColumns;

@@ -1,6 +1,5 @@
 #include "screens/catalogue/price_change_page.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "domain/permission_catalogue.h"
 #include "domain/warehouse.h"
@@ -46,9 +45,8 @@ QPushButton *selectCard(const QString &title, const QString &line, QWidget *pare
 }
 } // namespace
 
-PriceChangePage::PriceChangePage(QWidget *parent)
-    : ScreenFrame(QStringLiteral("تغيير الأسعار الذكي"), Variant::Standard, parent),
-      m_store(MyApp::instance()->publishingProvider())
+PriceChangePage::PriceChangePage(PublishingProvider *business, QWidget *parent)
+    : ScreenFrame(QStringLiteral("تغيير الأسعار الذكي"), Variant::Standard, parent), m_store(business)
 {
     setObjectName(QStringLiteral("PriceChangePage"));
     homeButton()->hide();

@@ -17,7 +17,7 @@ class PriceChangePage : public ScreenFrame
 {
     Q_OBJECT
 public:
-    explicit PriceChangePage(QWidget *parent = nullptr);
+    explicit PriceChangePage(PublishingProvider *business, QWidget *parent = nullptr);
 
     QPushButton *fixedCard() const { return m_fixed; }
     QPushButton *percentageCard() const { return m_percentage; }

@@ -1,6 +1,5 @@
 #include "screens/catalogue/publishing_statistics_page.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "providers/publishing_provider.h"
 #include "widgets/elided_label.h"
@@ -42,9 +41,8 @@ void runDetached(QPointer<PublishingProvider> store, bool full)
 }
 } // namespace
 
-PublishingStatisticsPage::PublishingStatisticsPage(QWidget *parent)
-    : ScreenFrame(QStringLiteral("الإحصائيات والتقارير"), Variant::Statistics, parent),
-      m_store(MyApp::instance()->publishingProvider())
+PublishingStatisticsPage::PublishingStatisticsPage(PublishingProvider *business, QWidget *parent)
+    : ScreenFrame(QStringLiteral("الإحصائيات والتقارير"), Variant::Statistics, parent), m_store(business)
 {
     setObjectName(QStringLiteral("PublishingStatisticsPage"));
     auto *body = new QWidget(this);
@@ -166,7 +164,7 @@ PublishingStatisticsPage::PublishingStatisticsPage(QWidget *parent)
 
     QPointer<PublishingProvider> store(m_store);
     connect(addRefreshButton(QStringLiteral("تحديث")), &QToolButton::clicked, this, [store] { runDetached(store, true); });
-    bindPublishingProvider();
+    bindPublishingProvider(m_store);
     connect(m_store, &PublishingProvider::changed, this, &PublishingStatisticsPage::recompute);
     recompute();
     // After the first frame: the bank statement, which the full load does not bring.

@@ -17,7 +17,7 @@ class PublishingStatisticsPage : public ScreenFrame
 {
     Q_OBJECT
 public:
-    explicit PublishingStatisticsPage(QWidget *parent = nullptr);
+    explicit PublishingStatisticsPage(PublishingProvider *business, QWidget *parent = nullptr);
 
     DayField *fromField() const { return m_from; }
     DayField *toField() const { return m_to; }

@@ -3,7 +3,6 @@
 // invoices and of sales and purchase returns differ only in what their DocumentKind names
 // (the record, the store's list and operations, the texts, the documents a row hands out
 // and the add button's rule); the table, filters, row actions, delete and report are here.
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "domain/permission_catalogue.h"
 #include "providers/publishing_provider.h"
@@ -80,9 +79,11 @@ class DocumentKindPage : public DocumentListPage
 public:
     using Kind = DocumentKind<Record>;
 
-    explicit DocumentKindPage(Kind kind, QWidget *parent = nullptr)
-        : DocumentListPage(kind.title, kind.partyLabel, kind.currency != nullptr, kind.emptyText, parent),
-          m_kind(std::move(kind)), m_model(m_kind.columns)
+    // `users` decides the add button under AddRule::OnlyWithEditRight (unread, and may be
+    // null, under AddRule::Always).
+    DocumentKindPage(Kind kind, PublishingProvider *business, UserProvider *users, QWidget *parent = nullptr)
+        : DocumentListPage(kind.title, kind.partyLabel, kind.currency != nullptr, kind.emptyText, business, parent),
+          m_kind(std::move(kind)), m_users(users), m_model(m_kind.columns)
     {
         setObjectName(m_kind.objectName);
         setModel(&m_model);
@@ -103,7 +104,7 @@ public:
             readMovementCurrencies();
         }
         if (m_kind.addRule == Kind::AddRule::OnlyWithEditRight)
-            connect(MyApp::instance()->userProvider(), &UserProvider::changed, this, [this] { rebuildAddButton(); });
+            connect(m_users, &UserProvider::changed, this, [this] { rebuildAddButton(); });
         rebuildAddButton();
         showList();
     }
@@ -213,7 +214,7 @@ private:
     void rebuildAddButton()
     {
         const bool allowed = m_kind.addRule == Kind::AddRule::Always
-                          || MyApp::instance()->userProvider()->hasPermission(QString::fromLatin1(Permissions::editInvoices));
+                             || m_users->hasPermission(QString::fromLatin1(Permissions::editInvoices));
         if (allowed == (m_add != nullptr)) return;
         if (!allowed) {
             delete m_add;
@@ -248,6 +249,7 @@ private:
     }
 
     Kind m_kind;
+    UserProvider *m_users;
     RecordTableModel<Record> m_model;
     QList<std::optional<QString>> m_documentCurrencies; // each name once
     QList<std::optional<QString>> m_movementCurrencies;

@@ -1,6 +1,5 @@
 #include "screens/documents/document_list_page.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "platform/print/print_service.h"
 #include "providers/publishing_provider.h"
@@ -41,8 +40,8 @@ void refill(QComboBox *box, const QStringList &entries)
 } // namespace
 
 DocumentListPage::DocumentListPage(const QString &title, const QString &partyHint, bool withCurrency,
-                                   const QString &emptyText, QWidget *parent)
-    : ListScreen(title, Variant::Standard, parent), m_store(MyApp::instance()->publishingProvider())
+                                   const QString &emptyText, PublishingProvider *store, QWidget *parent)
+    : ListScreen(title, Variant::Standard, parent), m_store(store)
 {
     setEmptyText(emptyText);
     setEmptyWhenFilteredOut(true);
@@ -61,7 +60,7 @@ DocumentListPage::DocumentListPage(const QString &title, const QString &partyHin
     connect(proxy(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_keys.clear(); });
     m_print = addPrintButton(QString());
     m_refresh = addRefreshButton(QStringLiteral("تحديث"));
-    bindPublishingProvider();
+    bindPublishingProvider(m_store);
     applyFilter();
 }
 

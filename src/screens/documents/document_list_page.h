@@ -31,7 +31,7 @@ public:
     using RowFields = std::function<Fields(int sourceRow)>;
 
     DocumentListPage(const QString &title, const QString &partyHint, bool withCurrency, const QString &emptyText,
-                     QWidget *parent = nullptr);
+                     PublishingProvider *store, QWidget *parent = nullptr);
 
     const DocumentLists::Filter &filter() const { return m_filter; }
     // Whether the filters keep a row of the model (by source row).

@@ -1,6 +1,5 @@
 #include "screens/parties/party_register.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "domain/party_rules.h"
 #include "platform/print/print_service.h"
@@ -77,10 +76,8 @@ QCoro::Task<std::optional<QString>> deleteParty(QPointer<PublishingProvider> sto
 }
 } // namespace
 
-PartyRegister::PartyRegister(Kind kind, QWidget *parent)
-    : ListScreen(kind.title, Variant::Standard, parent),
-      m_kind(std::move(kind)),
-      m_store(MyApp::instance()->publishingProvider()),
+PartyRegister::PartyRegister(Kind kind, PublishingProvider *business, QWidget *parent)
+    : ListScreen(kind.title, Variant::Standard, parent), m_kind(std::move(kind)), m_store(business),
       m_model(partyColumns())
 {
     setModel(&m_model);
@@ -106,7 +103,7 @@ PartyRegister::PartyRegister(Kind kind, QWidget *parent)
     connect(addRefreshButton(QStringLiteral("تحديث")), &QToolButton::clicked, this,
             [this] { QuietLoad::reload(m_store, &PublishingProvider::fetchClients); });
 
-    bindPublishingProvider();
+    bindPublishingProvider(m_store);
     connect(m_store, m_kind.isSupplier ? &PublishingProvider::suppliersChanged : &PublishingProvider::clientsChanged,
             this, &PartyRegister::showList);
     showList();

@@ -62,7 +62,7 @@ public:
     void showImportErrors(const QStringList &errors, int saved = 0, int total = 0);
 
 protected:
-    PartyRegister(Kind kind, QWidget *parent);
+    PartyRegister(Kind kind, PublishingProvider *business, QWidget *parent);
 
 private:
     QCoro::Task<void> save(QPointer<PartyFormDialog> dialog);

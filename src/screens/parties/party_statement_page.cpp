@@ -1,6 +1,5 @@
 #include "screens/parties/party_statement_page.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "platform/print/print_service.h"
 #include "providers/publishing_provider.h"
@@ -53,19 +52,21 @@ QLabel *card(QHBoxLayout *footer, const QString &caption, QWidget *parent)
 }
 } // namespace
 
-PartyStatementPage::PartyStatementPage(Side side, QWidget *parent)
+PartyStatementPage::PartyStatementPage(Side side, PublishingProvider *business, QWidget *parent)
     : ListScreen(isClients(side) ? QStringLiteral("حسابات العملاء") : QStringLiteral("حسابات الموردين"),
                  Variant::Standard, parent),
-      m_side(side),
-      m_store(MyApp::instance()->publishingProvider()),
+      m_side(side), m_store(business),
       m_model({
-          {.title = QStringLiteral("التاريخ"), .display = [](const Row &r) {
-               const qsizetype blank = r.date.indexOf(QLatin1Char(' '));
-               return blank < 0 ? r.date : r.date.left(blank);
-           }},
+          {.title = QStringLiteral("التاريخ"),
+           .display =
+               [](const Row &r) {
+                   const qsizetype blank = r.date.indexOf(QLatin1Char(' '));
+                   return blank < 0 ? r.date : r.date.left(blank);
+               }},
           {.title = isClients(side) ? QStringLiteral("العميل") : QStringLiteral("المورد"),
            .display = [this](const Row &r) { return partyName(r.clientId, parties()); }},
-          {.title = QStringLiteral("النوع"), .display = [](const Row &r) { return r.type; },
+          {.title = QStringLiteral("النوع"),
+           .display = [](const Row &r) { return r.type; },
            .color = [](const Row &r) -> std::optional<Rgb> {
                switch (typeTone(r.type)) {
                case Tone::Green: return CellColour::green;
@@ -74,11 +75,13 @@ PartyStatementPage::PartyStatementPage(Side side, QWidget *parent)
                }
                return rgb(0, 0, 0);
            }},
-          {.title = QStringLiteral("المبلغ"), .display = [this](const Row &r) {
-               const QString amount = figure(r.amount, currencyOf(r.currencyName));
-               const QString box = cashBox(r, m_bankPaid);
-               return box.isEmpty() ? amount : amount + QLatin1Char('\n') + box;
-           },
+          {.title = QStringLiteral("المبلغ"),
+           .display =
+               [this](const Row &r) {
+                   const QString amount = figure(r.amount, currencyOf(r.currencyName));
+                   const QString box = cashBox(r, m_bankPaid);
+                   return box.isEmpty() ? amount : amount + QLatin1Char('\n') + box;
+               },
            // The cash box under the amount: blue for the bank, orange for the house treasury.
            .secondLine = [this](const Row &r) -> std::optional<Rgb> {
                const QString box = cashBox(r, m_bankPaid);
@@ -134,7 +137,7 @@ PartyStatementPage::PartyStatementPage(Side side, QWidget *parent)
     connect(m_print, &QToolButton::clicked, this, [this] { printStatement(); });
     connect(m_refresh, &QToolButton::clicked, this, &PartyStatementPage::refresh);
 
-    bindPublishingProvider();
+    bindPublishingProvider(m_store);
     connect(m_store, &PublishingProvider::clientTransactionsChanged, this, &PartyStatementPage::rebuild);
     connect(m_store, isClients(side) ? &PublishingProvider::clientsChanged : &PublishingProvider::suppliersChanged, this,
             [this] {

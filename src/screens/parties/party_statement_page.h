@@ -35,7 +35,7 @@ public:
     void clearFilters();
 
 protected:
-    explicit PartyStatementPage(PartyStatement::Side side, QWidget *parent = nullptr);
+    PartyStatementPage(PartyStatement::Side side, PublishingProvider *business, QWidget *parent = nullptr);
 
 private:
     void rebuild();

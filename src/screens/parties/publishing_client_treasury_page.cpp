@@ -1,6 +1,6 @@
 #include "screens/parties/publishing_client_treasury_page.h"
 
-PublishingClientTreasuryPage::PublishingClientTreasuryPage(QWidget *parent)
-    : PartyStatementPage(PartyStatement::Side::Clients, parent)
+PublishingClientTreasuryPage::PublishingClientTreasuryPage(PublishingProvider *business, QWidget *parent)
+    : PartyStatementPage(PartyStatement::Side::Clients, business, parent)
 {
 }

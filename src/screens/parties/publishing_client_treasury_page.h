@@ -6,5 +6,5 @@ class PublishingClientTreasuryPage : public PartyStatementPage
 {
     Q_OBJECT
 public:
-    explicit PublishingClientTreasuryPage(QWidget *parent = nullptr);
+    explicit PublishingClientTreasuryPage(PublishingProvider *business, QWidget *parent = nullptr);
 };

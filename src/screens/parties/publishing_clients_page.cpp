@@ -2,7 +2,7 @@
 
 #include "domain/permission_catalogue.h"
 
-PublishingClientsPage::PublishingClientsPage(QWidget *parent)
+PublishingClientsPage::PublishingClientsPage(PublishingProvider *business, QWidget *parent)
     : PartyRegister({.isSupplier = false,
                      .title = QStringLiteral("بيانات العملاء"),
                      .addButton = QStringLiteral("اضافة عميل"),
@@ -22,7 +22,7 @@ PublishingClientsPage::PublishingClientsPage(QWidget *parent)
                      .importDone = QStringLiteral("تم استيراد العملاء بنجاح"),
                      .redErrorMarks = false,
                      .errorsClose = QStringLiteral("إغلاق")},
-                    parent)
+                    business, parent)
 {
     setObjectName(QStringLiteral("PublishingClientsPage"));
 }

@@ -6,7 +6,7 @@ class PublishingClientsPage : public PartyRegister
 {
     Q_OBJECT
 public:
-    explicit PublishingClientsPage(QWidget *parent = nullptr);
+    explicit PublishingClientsPage(PublishingProvider *business, QWidget *parent = nullptr);
 
     void showClientFormDialog(const std::optional<PublishingClient> &client = std::nullopt) { showFormDialog(client); }
     QCoro::Task<void> confirmDeleteClient(PublishingClient client) { return confirmDelete(std::move(client)); }

@@ -1,6 +1,6 @@
 #include "screens/parties/publishing_supplier_accounts_page.h"
 
-PublishingSupplierAccountsPage::PublishingSupplierAccountsPage(QWidget *parent)
-    : PartyStatementPage(PartyStatement::Side::Suppliers, parent)
+PublishingSupplierAccountsPage::PublishingSupplierAccountsPage(PublishingProvider *business, QWidget *parent)
+    : PartyStatementPage(PartyStatement::Side::Suppliers, business, parent)
 {
 }

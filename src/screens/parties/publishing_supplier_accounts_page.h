@@ -6,5 +6,5 @@ class PublishingSupplierAccountsPage : public PartyStatementPage
 {
     Q_OBJECT
 public:
-    explicit PublishingSupplierAccountsPage(QWidget *parent = nullptr);
+    explicit PublishingSupplierAccountsPage(PublishingProvider *business, QWidget *parent = nullptr);
 };

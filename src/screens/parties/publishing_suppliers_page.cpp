@@ -2,7 +2,7 @@
 
 #include "domain/permission_catalogue.h"
 
-PublishingSuppliersPage::PublishingSuppliersPage(QWidget *parent)
+PublishingSuppliersPage::PublishingSuppliersPage(PublishingProvider *business, QWidget *parent)
     : PartyRegister({.isSupplier = true,
                      .title = QStringLiteral("بيانات الموردين"),
                      .addButton = QStringLiteral("اضافة مورد"),
@@ -22,7 +22,7 @@ PublishingSuppliersPage::PublishingSuppliersPage(QWidget *parent)
                      .importDone = QStringLiteral("تم استيراد الموردين بنجاح"),
                      .redErrorMarks = true,
                      .errorsClose = QStringLiteral("حسناً")},
-                    parent)
+                    business, parent)
 {
     setObjectName(QStringLiteral("PublishingSuppliersPage"));
 }

@@ -6,7 +6,7 @@ class PublishingSuppliersPage : public PartyRegister
 {
     Q_OBJECT
 public:
-    explicit PublishingSuppliersPage(QWidget *parent = nullptr);
+    explicit PublishingSuppliersPage(PublishingProvider *business, QWidget *parent = nullptr);
 
     void showSupplierFormDialog(const std::optional<PublishingClient> &supplier = std::nullopt)
     {

@@ -1,6 +1,5 @@
 #include "screens/purchases/purchase_editors.h"
 
-#include "app/my_app.h"
 #include "domain/clock.h"
 #include "models/app_exception.h"
 #include "providers/publishing_provider.h"
@@ -17,10 +16,9 @@
 
 namespace PurchaseEditors {
 
-QCoro::Task<void> showNewInvoiceDialog(QWidget *screen)
+QCoro::Task<void> showNewInvoiceDialog(QWidget *screen, PublishingProvider *store)
 {
     QPointer<QWidget> self(screen);
-    PublishingProvider *store = MyApp::instance()->publishingProvider();
     PurchaseInvoiceEditor::Setup setup;
     setup.books = store->books();
     setup.suppliers = store->suppliers();
@@ -48,10 +46,9 @@ QCoro::Task<void> showNewInvoiceDialog(QWidget *screen)
     editor->barcodeField()->setFocus();
 }
 
-QCoro::Task<void> showNewReturnDialog(QWidget *screen)
+QCoro::Task<void> showNewReturnDialog(QWidget *screen, PublishingProvider *store)
 {
     QPointer<QWidget> self(screen);
-    PublishingProvider *store = MyApp::instance()->publishingProvider();
     int number = 0;
     // A failure opens nothing and says nothing on screen: it goes to the debug output only.
     ActionRunner::Options options{.failed = [](const QString &text) {

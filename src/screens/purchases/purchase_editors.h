@@ -5,9 +5,10 @@
 // debug output only.
 #include <QCoroTask>
 
+class PublishingProvider;
 class QWidget;
 
 namespace PurchaseEditors {
-QCoro::Task<void> showNewInvoiceDialog(QWidget *screen);
-QCoro::Task<void> showNewReturnDialog(QWidget *screen);
+QCoro::Task<void> showNewInvoiceDialog(QWidget *screen, PublishingProvider *store);
+QCoro::Task<void> showNewReturnDialog(QWidget *screen, PublishingProvider *store);
 } // namespace PurchaseEditors

@@ -7,7 +7,7 @@
 namespace {
 using Invoice = PublishingPurchaseInvoice;
 
-DocumentKind<Invoice> purchaseInvoices(PurchaseInvoicePage *page)
+DocumentKind<Invoice> purchaseInvoices(PurchaseInvoicePage *page, PublishingProvider *store)
 {
     return {
         .objectName = QStringLiteral("PurchaseInvoicePage"),
@@ -20,32 +20,40 @@ DocumentKind<Invoice> purchaseInvoices(PurchaseInvoicePage *page)
         .remove = &PublishingProvider::deletePurchaseInvoice,
         .number = &Invoice::invoiceNumber,
         .party = &Invoice::supplierName,
-        .columns = {
-            DocumentColumns::numberColumn<Invoice>(QStringLiteral("رقم الفاتورة"), [](const Invoice &i) { return i.invoiceNumber; }),
-            DocumentColumns::dayColumn<Invoice>(),
-            {.title = QStringLiteral("المورد"), .display = [](const Invoice &i) { return DocumentLists::partyText(i.supplierName); }},
-            {.title = QStringLiteral("عدد الكتب"), .display = [](const Invoice &i) { return QString::number(i.items.size()); }},
-            {.title = QStringLiteral("الصافي"), .display = [](const Invoice &i) { return DocumentLists::invoiceNet(i.netTotal); }},
-            {.title = QStringLiteral("إجراءات")},
-        },
+        .columns =
+            {
+                DocumentColumns::numberColumn<Invoice>(QStringLiteral("رقم الفاتورة"),
+                                                       [](const Invoice &i) { return i.invoiceNumber; }),
+                DocumentColumns::dayColumn<Invoice>(),
+                {.title = QStringLiteral("المورد"),
+                 .display = [](const Invoice &i) { return DocumentLists::partyText(i.supplierName); }},
+                {.title = QStringLiteral("عدد الكتب"),
+                 .display = [](const Invoice &i) { return QString::number(i.items.size()); }},
+                {.title = QStringLiteral("الصافي"),
+                 .display = [](const Invoice &i) { return DocumentLists::invoiceNet(i.netTotal); }},
+                {.title = QStringLiteral("إجراءات")},
+            },
         .addText = QStringLiteral("فاتورة مشتريات جديدة"),
-        .add = [page] { PurchaseEditors::showNewInvoiceDialog(page); },
+        .add = [page, store] { PurchaseEditors::showNewInvoiceDialog(page, store); },
         .documentTitle = QStringLiteral("فاتورة مشتريات"),
         .excelParty = QStringLiteral("اسم المورد"),
         .printJob = QStringLiteral("purchase_invoice_"),
         .pdfFile = QStringLiteral("invoice_"), // as the sales invoice's, not "purchase_invoice_"
         .details = [](QWidget *context, const Invoice &i) { DocumentDetails::showPurchaseInvoiceDetails(context, i); },
         .deleteRefusal = QStringLiteral("حذف فواتير المشتريات"),
-        .deleteQuestion = [](const Invoice &i) {
-            return QStringLiteral("هل أنت متأكد من حذف فاتورة مشتريات رقم #") + QString::number(i.invoiceNumber)
-                 + QStringLiteral("؟\nسيتم خصم الكميات من المخزن.");
-        },
+        .deleteQuestion =
+            [](const Invoice &i) {
+                return QStringLiteral("هل أنت متأكد من حذف فاتورة مشتريات رقم #") + QString::number(i.invoiceNumber)
+                       + QStringLiteral("؟\nسيتم خصم الكميات من المخزن.");
+            },
         .reportJob = QStringLiteral("purchase_report"),
-        .report = [](QList<Invoice> all, DocumentLists::Filter) { return PdfService::generatePublishingPurchaseReport(all); },
+        .report = [](QList<Invoice> all,
+                     DocumentLists::Filter) { return PdfService::generatePublishingPurchaseReport(all); },
     };
 }
 } // namespace
 
-PurchaseInvoicePage::PurchaseInvoicePage(QWidget *parent) : DocumentKindPage(purchaseInvoices(this), parent)
+PurchaseInvoicePage::PurchaseInvoicePage(PublishingProvider *business, QWidget *parent)
+    : DocumentKindPage(purchaseInvoices(this, business), business, nullptr, parent)
 {
 }

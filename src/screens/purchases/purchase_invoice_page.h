@@ -12,5 +12,5 @@ public:
     enum Column { Number, Date, Supplier, Books, Net, Actions };
     enum Action { Details, Print, Pdf, Excel, Delete };
 
-    explicit PurchaseInvoicePage(QWidget *parent = nullptr);
+    explicit PurchaseInvoicePage(PublishingProvider *business, QWidget *parent = nullptr);
 };

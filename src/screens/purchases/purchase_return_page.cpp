@@ -7,7 +7,7 @@
 namespace {
 using Return = PublishingPurchaseReturn;
 
-DocumentKind<Return> purchaseReturns(PurchaseReturnPage *page)
+DocumentKind<Return> purchaseReturns(PurchaseReturnPage *page, PublishingProvider *store)
 {
     return {
         .objectName = QStringLiteral("PurchaseReturnPage"),
@@ -20,35 +20,44 @@ DocumentKind<Return> purchaseReturns(PurchaseReturnPage *page)
         .remove = &PublishingProvider::deletePurchaseReturn,
         .number = &Return::returnNumber,
         .party = &Return::supplierName,
-        .columns = {
-            DocumentColumns::numberColumn<Return>(QStringLiteral("رقم المرتجع"), [](const Return &r) { return r.returnNumber; }),
-            {.title = QStringLiteral("رقم الفاتورة الأصلي"),
-             .display = [](const Return &r) { return DocumentLists::originalNumber(r.originalInvoiceNumber); }},
-            DocumentColumns::dayColumn<Return>(),
-            {.title = QStringLiteral("المورد"), .display = [](const Return &r) { return DocumentLists::partyText(r.supplierName); }},
-            {.title = QStringLiteral("الصافي"),
-             .display = [](const Return &r) { return DocumentLists::returnNet(r.netTotal, r.currencyName, r.currencyNetTotal); }},
-            {.title = QStringLiteral("إجراءات")},
-        },
+        .columns =
+            {
+                DocumentColumns::numberColumn<Return>(QStringLiteral("رقم المرتجع"),
+                                                      [](const Return &r) { return r.returnNumber; }),
+                {.title = QStringLiteral("رقم الفاتورة الأصلي"),
+                 .display = [](const Return &r) { return DocumentLists::originalNumber(r.originalInvoiceNumber); }},
+                DocumentColumns::dayColumn<Return>(),
+                {.title = QStringLiteral("المورد"),
+                 .display = [](const Return &r) { return DocumentLists::partyText(r.supplierName); }},
+                {.title = QStringLiteral("الصافي"),
+                 .display =
+                     [](const Return &r) {
+                         return DocumentLists::returnNet(r.netTotal, r.currencyName, r.currencyNetTotal);
+                     }},
+                {.title = QStringLiteral("إجراءات")},
+            },
         .addText = QStringLiteral("فاتورة مرتجع مشتريات جديدة"),
         .addRule = DocumentKind<Return>::AddRule::OnlyWithEditRight,
-        .add = [page] { PurchaseEditors::showNewReturnDialog(page); },
+        .add = [page, store] { PurchaseEditors::showNewReturnDialog(page, store); },
         .documentTitle = QStringLiteral("مرتجع مشتريات"),
         .excelParty = QStringLiteral("المورد"),
         .printJob = QStringLiteral("purchase_return_"),
         .pdfFile = QStringLiteral("purchase_return_"),
         .details = [](QWidget *context, const Return &r) { DocumentDetails::showPurchaseReturnDetails(context, r); },
         .deleteRefusal = QStringLiteral("حذف مرتجع المشتريات"),
-        .deleteQuestion = [](const Return &) {
-            return QStringLiteral("عند حذف المرتجع، سيتم إعادة الكميات إلى المخزن. هل أنت متأكد؟");
-        },
+        .deleteQuestion =
+            [](const Return &) {
+                return QStringLiteral("عند حذف المرتجع، سيتم إعادة الكميات إلى المخزن. هل أنت متأكد؟");
+            },
         .deleteSuccess = QStringLiteral("تم حذف المرتجع بنجاح"),
         .reportJob = QStringLiteral("purchase_returns_report"),
-        .report = [](QList<Return> all, DocumentLists::Filter) { return PdfService::generatePublishingPurchaseReturnsReport(all); },
+        .report = [](QList<Return> all,
+                     DocumentLists::Filter) { return PdfService::generatePublishingPurchaseReturnsReport(all); },
     };
 }
 } // namespace
 
-PurchaseReturnPage::PurchaseReturnPage(QWidget *parent) : DocumentKindPage(purchaseReturns(this), parent)
+PurchaseReturnPage::PurchaseReturnPage(PublishingProvider *business, UserProvider *users, QWidget *parent)
+    : DocumentKindPage(purchaseReturns(this, business), business, users, parent)
 {
 }

@@ -13,5 +13,5 @@ public:
     enum Column { Number, Original, Date, Supplier, Net, Actions };
     enum Action { Details, Print, Pdf, Excel, Delete };
 
-    explicit PurchaseReturnPage(QWidget *parent = nullptr);
+    PurchaseReturnPage(PublishingProvider *business, UserProvider *users, QWidget *parent = nullptr);
 };

@@ -1,6 +1,5 @@
 #include "screens/sales/packing_list_page.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "domain/clock.h"
 #include "domain/money.h"
@@ -57,9 +56,9 @@ struct DetailLine
 };
 } // namespace
 
-PackingListPage::PackingListPage(QWidget *parent)
+PackingListPage::PackingListPage(PublishingProvider *business, QWidget *parent)
     : DocumentListPage(QStringLiteral("كشوف التعبئة"), QStringLiteral("الحساب"), false,
-                       QStringLiteral("لا توجد كشوف تعبئة مسجلة في هذه الفلاتر"), parent),
+                       QStringLiteral("لا توجد كشوف تعبئة مسجلة في هذه الفلاتر"), business, parent),
       m_model(packingColumns())
 {
     setObjectName(QStringLiteral("PackingListPage"));

@@ -15,7 +15,7 @@ public:
     enum Column { Number, Date, Kind, Invoice, Account, Actions };
     enum Action { Details, Print, Pdf, Excel, Delete };
 
-    explicit PackingListPage(QWidget *parent = nullptr);
+    explicit PackingListPage(PublishingProvider *business, QWidget *parent = nullptr);
 
     QPushButton *addButton() const { return m_add; }
     const RecordTableModel<PackingList> &model() const { return m_model; }

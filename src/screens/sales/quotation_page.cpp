@@ -1,7 +1,6 @@
 #include "screens/sales/quotation_page.h"
 #include "services/error_text.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "build_config.h"
 #include "domain/clock.h"
@@ -72,9 +71,9 @@ QCoro::Task<QByteArray> quotationPdf(Quotation q)
 
 } // namespace
 
-QuotationPage::QuotationPage(QWidget *parent)
+QuotationPage::QuotationPage(PublishingProvider *business, QWidget *parent)
     : DocumentListPage(QStringLiteral("عروض الأسعار"), QStringLiteral("العميل"), true,
-                       QStringLiteral("لا توجد عروض أسعار مسجلة في هذه الفلاتر"), parent),
+                       QStringLiteral("لا توجد عروض أسعار مسجلة في هذه الفلاتر"), business, parent),
       m_model(quotationColumns())
 {
     setObjectName(QStringLiteral("QuotationPage"));
@@ -166,7 +165,7 @@ void QuotationPage::playBeep()
 QCoro::Task<void> QuotationPage::showNewQuotationDialog(std::optional<PublishingQuotation> editQuotation)
 {
     QPointer<QuotationPage> self(this);
-    PublishingProvider *store = MyApp::instance()->publishingProvider();
+    PublishingProvider *store = this->store();
     SalesDocumentEditor::Setup setup;
     setup.books = store->books();
     setup.categories = store->categories();
@@ -266,7 +265,7 @@ QCoro::Task<void> QuotationPage::processConversion(PublishingQuotation quotation
     if (m_converting.contains(quotation.id))
         co_return;
     QPointer<QuotationPage> self(this);
-    PublishingProvider *store = MyApp::instance()->publishingProvider();
+    PublishingProvider *store = this->store();
     const QString id = quotation.id;
     ActionRunner::Options options{.busy =
                                       [this, id](bool busy) {

@@ -21,7 +21,7 @@ public:
     enum Column { Number, Date, Client, Status, Net, Actions };
     enum Action { Convert, Details, Edit, Print, Pdf, Excel, Delete };
 
-    explicit QuotationPage(QWidget *parent = nullptr);
+    explicit QuotationPage(PublishingProvider *business, QWidget *parent = nullptr);
     const RecordTableModel<PublishingQuotation> &model() const { return m_model; }
 
     QPushButton *addButton() const { return m_add; }

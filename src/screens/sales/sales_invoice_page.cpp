@@ -1,6 +1,5 @@
 #include "screens/sales/sales_invoice_page.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "build_config.h"
 #include "domain/clock.h"
@@ -91,7 +90,8 @@ DocumentKind<Invoice> salesInvoices(SalesInvoicePage *page)
 }
 } // namespace
 
-SalesInvoicePage::SalesInvoicePage(QWidget *parent) : DocumentKindPage(salesInvoices(this), parent)
+SalesInvoicePage::SalesInvoicePage(PublishingProvider *business, QWidget *parent)
+    : DocumentKindPage(salesInvoices(this), business, nullptr, parent)
 {
     m_beep = new QSoundEffect(this);
     m_beep->setSource(QUrl(QString::fromUtf8(BuildConfig::scanBeepUrl)));
@@ -116,7 +116,7 @@ void SalesInvoicePage::playBeep()
 QCoro::Task<void> SalesInvoicePage::showNewInvoiceDialog()
 {
     QPointer<SalesInvoicePage> self(this);
-    PublishingProvider *store = MyApp::instance()->publishingProvider();
+    PublishingProvider *store = this->store();
     SalesDocumentEditor::Setup setup;
     setup.books = store->books();
     setup.categories = store->categories();

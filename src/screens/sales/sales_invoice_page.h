@@ -17,7 +17,7 @@ public:
     enum Column { Number, Date, Client, Books, Net, Actions };
     enum Action { Details, Print, Pdf, Excel, Delete };
 
-    explicit SalesInvoicePage(QWidget *parent = nullptr);
+    explicit SalesInvoicePage(PublishingProvider *business, QWidget *parent = nullptr);
 
     // Asks the server for the next invoice number and opens the editor. When the number
     // cannot be had, no editor opens and the failure is shown.

@@ -1,6 +1,5 @@
 #include "screens/sales/sales_return_page.h"
 
-#include "app/my_app.h"
 #include "domain/clock.h"
 #include "models/app_exception.h"
 #include "providers/publishing_provider.h"
@@ -56,14 +55,15 @@ DocumentKind<Return> salesReturns(SalesReturnPage *page)
 }
 } // namespace
 
-SalesReturnPage::SalesReturnPage(QWidget *parent) : DocumentKindPage(salesReturns(this), parent)
+SalesReturnPage::SalesReturnPage(PublishingProvider *business, UserProvider *users, QWidget *parent)
+    : DocumentKindPage(salesReturns(this), business, users, parent)
 {
 }
 
 QCoro::Task<void> SalesReturnPage::showNewReturnDialog()
 {
     QPointer<SalesReturnPage> self(this);
-    PublishingProvider *store = MyApp::instance()->publishingProvider();
+    PublishingProvider *store = this->store();
     int number = 0;
     ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في فتح نموذج المرتجع: ")};
     ActionRunner::Work work = [store, &number]() -> QCoro::Task<std::optional<QString>> {

@@ -15,7 +15,7 @@ public:
     enum Column { Number, Original, Date, Client, Net, Actions };
     enum Action { Details, Print, Pdf, Excel, Delete };
 
-    explicit SalesReturnPage(QWidget *parent = nullptr);
+    SalesReturnPage(PublishingProvider *business, UserProvider *users, QWidget *parent = nullptr);
 
     // Asks for the next return number and opens the editor over the store's invoices; a
     // failure opens nothing and is shown.

@@ -1,12 +1,9 @@
 #include "screens/shell/login_page.h"
 
-#include "app/my_app.h"
+#include "app/app_screens.h"
 #include "app/navigator.h"
 #include "app/theme.h"
-#include "providers/settings_provider.h"
 #include "providers/user_provider.h"
-#include "screens/shell/publishing_dashboard_page.h"
-#include "services/error_text.h"
 #include "widgets/kit/action_runner.h"
 #include "widgets/server_config_dialog.h"
 #include "widgets/spinner.h"
@@ -32,7 +29,7 @@ QLabel *fieldError(QWidget *parent)
 }
 }
 
-LoginPage::LoginPage(QWidget *parent) : QWidget(parent), m_users(MyApp::instance()->userProvider())
+LoginPage::LoginPage(UserProvider *users, QWidget *parent) : QWidget(parent), m_users(users)
 {
     setObjectName(QStringLiteral("LoginPage"));
     setAttribute(Qt::WA_StyledBackground);
@@ -228,8 +225,8 @@ QCoro::Task<void> LoginPage::login()
     if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done
         || !Navigator::isMounted(this))
         co_return;
-    // The configuration credentials reload in the background (the store is created here on
-    // the first login, and its creation loads them as well).
-    MyApp::instance()->settingsProvider()->loadAuth();
-    if (Navigator *nav = Navigator::of(this)) nav->replace(new PublishingDashboardPage);
+    QPointer<LoginPage> self(this);
+    emit loggedIn();
+    if (!self) co_return;
+    if (Navigator *nav = Navigator::of(this)) nav->replace(AppScreens::dashboard());
 }

@@ -16,7 +16,7 @@ class LoginPage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit LoginPage(QWidget *parent = nullptr);
+    explicit LoginPage(UserProvider *users, QWidget *parent = nullptr);
 
     // The login action of "دخول" and of Enter in the password field.
     QCoro::Task<void> login();
@@ -34,6 +34,10 @@ public:
     QPushButton *serverButton() const { return m_serverButton; }
     QFrame *card() const { return m_card; }
     bool isShowingSpinner() const;
+
+signals:
+    // A login succeeded; the home screen replaces this one next.
+    void loggedIn();
 
 private:
     void render();

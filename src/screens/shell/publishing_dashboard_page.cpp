@@ -1,12 +1,11 @@
 #include "screens/shell/publishing_dashboard_page.h"
 
-#include "app/my_app.h"
+#include "app/app_screens.h"
 #include "app/navigator.h"
 #include "app/theme.h"
 #include "domain/company_name.h"
 #include "providers/app_settings_provider.h"
 #include "providers/user_provider.h"
-#include "screens/shell/login_page.h"
 #include "widgets/scaled_text_label.h"
 
 #include <QFrame>
@@ -33,8 +32,8 @@ QPixmap rounded(const QPixmap &source, qreal radius)
 }
 }
 
-PublishingDashboardPage::PublishingDashboardPage(QWidget *parent)
-    : ScreenFrame(QString(), Variant::Home, parent)
+PublishingDashboardPage::PublishingDashboardPage(UserProvider *users, AppSettingsProvider *identity, QWidget *parent)
+    : ScreenFrame(QString(), Variant::Home, parent), m_users(users), m_identity(identity)
 {
     setObjectName(QStringLiteral("PublishingDashboardPage"));
 
@@ -102,9 +101,8 @@ PublishingDashboardPage::PublishingDashboardPage(QWidget *parent)
     scroll->setWidget(content);
     setBody(scroll);
 
-    MyApp *app = MyApp::instance();
-    connect(app->userProvider(), &UserProvider::changed, this, &PublishingDashboardPage::render);
-    connect(app->appSettingsProvider(), &AppSettingsProvider::changed, this, &PublishingDashboardPage::render);
+    connect(m_users, &UserProvider::changed, this, &PublishingDashboardPage::render);
+    connect(m_identity, &AppSettingsProvider::changed, this, &PublishingDashboardPage::render);
     render();
 }
 
@@ -123,20 +121,17 @@ QStringList PublishingDashboardPage::shownNameLines() const
 
 void PublishingDashboardPage::render()
 {
-    MyApp *app = MyApp::instance();
-    const auto &user = app->userProvider()->currentUser();
+    const auto &user = m_users->currentUser();
     setTitle(user ? user->displayName : QString());
-    AppSettingsProvider *identity = app->appSettingsProvider();
-    const auto [first, second] = companyNameLines(identity->companyName());
+    const auto [first, second] = companyNameLines(m_identity->companyName());
     m_line1->setText(first);
     m_line2->setText(second);
     m_line2->setVisible(!second.isEmpty());
-    m_logo->setPixmap(identity->buildLogo(64));
+    m_logo->setPixmap(m_identity->buildLogo(64));
 }
 
 void PublishingDashboardPage::logout()
 {
-    MyApp::instance()->userProvider()->logout();
-    if (Navigator *nav = Navigator::of(this))
-        nav->replace(new LoginPage);
+    m_users->logout();
+    if (Navigator *nav = Navigator::of(this)) nav->replace(AppScreens::login());
 }

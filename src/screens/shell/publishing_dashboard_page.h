@@ -5,15 +5,17 @@
 
 #include <QPair>
 
+class AppSettingsProvider;
 class ScaledTextLabel;
 class QLabel;
 class QPushButton;
+class UserProvider;
 
 class PublishingDashboardPage : public ScreenFrame
 {
     Q_OBJECT
 public:
-    explicit PublishingDashboardPage(QWidget *parent = nullptr);
+    PublishingDashboardPage(UserProvider *users, AppSettingsProvider *identity, QWidget *parent = nullptr);
 
     // The company name as one or two lines (CompanyName::companyNameLines).
     static QPair<QString, QString> companyNameLines(const QString &companyName);
@@ -26,6 +28,8 @@ private:
     void render();
     void logout();
 
+    UserProvider *m_users;
+    AppSettingsProvider *m_identity;
     ScaledTextLabel *m_line1;
     ScaledTextLabel *m_line2;
     QLabel *m_logo;

@@ -1,10 +1,9 @@
 #include "screens/shell/startup_gate.h"
 
-#include "services/error_text.h"
 #include "app/navigator.h"
 #include "app/theme.h"
-#include "screens/shell/login_page.h"
 #include "services/api_service.h"
+#include "services/error_text.h"
 #include "widgets/server_config_dialog.h"
 #include "widgets/spinner.h"
 
@@ -19,7 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-StartupGate::StartupGate(QWidget *parent) : QWidget(parent)
+StartupGate::StartupGate(std::function<QWidget *()> login, QWidget *parent)
+    : QWidget(parent), m_makeLogin(std::move(login))
 {
     setObjectName(QStringLiteral("StartupGate"));
     setProperty("role", "page");
@@ -168,7 +168,7 @@ void StartupGate::rebuild()
         m_stack->setCurrentWidget(m_error);
     } else {
         if (!m_login) {
-            m_login = new LoginPage(this);
+            m_login = m_makeLogin();
             m_stack->addWidget(m_login);
         }
         m_stack->setCurrentWidget(m_login);

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QWidget>
 #include <chrono>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -14,7 +15,8 @@ class StartupGate : public QWidget
 {
     Q_OBJECT
 public:
-    explicit StartupGate(QWidget *parent = nullptr);
+    // `login` makes the login screen shown once the server answers.
+    explicit StartupGate(std::function<QWidget *()> login, QWidget *parent = nullptr);
 
     bool checkDone() const { return m_checkDone; }
     bool serverError() const { return m_serverError; }
@@ -48,6 +50,7 @@ private:
     QCoro::Task<void> probeAndShow(std::chrono::milliseconds minimumWait = std::chrono::milliseconds(0));
     bool shown() const;
 
+    std::function<QWidget *()> m_makeLogin;
     bool m_checkDone = false;
     bool m_serverError = false;
     QString m_message;

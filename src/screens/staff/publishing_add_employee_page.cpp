@@ -1,6 +1,5 @@
 #include "screens/staff/publishing_add_employee_page.h"
 
-#include "app/my_app.h"
 #include "app/navigator.h"
 #include "app/theme.h"
 #include "domain/clock.h"
@@ -68,12 +67,11 @@ FormField *textField(const QString &label, const QString &icon, const QString &v
 }
 } // namespace
 
-PublishingAddEmployeePage::PublishingAddEmployeePage(std::optional<Employee> employee, QWidget *parent)
-    : ScreenFrame(employee ? QStringLiteral("تعديل بيانات موظف") : QStringLiteral("إضافة موظف جديد"),
-                  Variant::Standard, parent),
-      m_employee(std::move(employee)),
-      m_store(MyApp::instance()->publishingEmployeeProvider()),
-      m_hireDate(m_employee ? m_employee->hireDate : Clock::now())
+PublishingAddEmployeePage::PublishingAddEmployeePage(PublishingEmployeeProvider *staff,
+                                                     std::optional<Employee> employee, QWidget *parent)
+    : ScreenFrame(employee ? QStringLiteral("تعديل بيانات موظف") : QStringLiteral("إضافة موظف جديد"), Variant::Standard,
+                  parent),
+      m_employee(std::move(employee)), m_store(staff), m_hireDate(m_employee ? m_employee->hireDate : Clock::now())
 {
     setObjectName(QStringLiteral("PublishingAddEmployeePage"));
     BackButton::replaceMenuButton(this, [this] { leave(false); });

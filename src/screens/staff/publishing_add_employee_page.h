@@ -21,7 +21,8 @@ class PublishingAddEmployeePage : public ScreenFrame
     Q_OBJECT
 public:
     // `employee`: the employee to edit, or none to add one.
-    explicit PublishingAddEmployeePage(std::optional<Employee> employee = std::nullopt, QWidget *parent = nullptr);
+    explicit PublishingAddEmployeePage(PublishingEmployeeProvider *staff,
+                                       std::optional<Employee> employee = std::nullopt, QWidget *parent = nullptr);
 
     bool isEditing() const { return m_employee.has_value(); }
     bool isSaving() const { return m_saving; }

@@ -1,6 +1,5 @@
 #include "screens/staff/publishing_employee_list_page.h"
 
-#include "app/my_app.h"
 #include "app/navigator.h"
 #include "app/theme.h"
 #include "domain/clock.h"
@@ -141,10 +140,8 @@ QCoro::Task<std::optional<QString>> printStaff(ReportFigures f, QList<Employee> 
 
 } // namespace
 
-PublishingEmployeeListPage::PublishingEmployeeListPage(QWidget *parent)
-    : ListScreen(QStringLiteral("شؤون العاملين"), Variant::Standard, parent),
-      m_store(MyApp::instance()->publishingEmployeeProvider()),
-      m_model(staffColumns())
+PublishingEmployeeListPage::PublishingEmployeeListPage(PublishingEmployeeProvider *staff, QWidget *parent)
+    : ListScreen(QStringLiteral("شؤون العاملين"), Variant::Standard, parent), m_store(staff), m_model(staffColumns())
 {
     setObjectName(QStringLiteral("PublishingEmployeeListPage"));
     setModel(&m_model);
@@ -268,7 +265,7 @@ void PublishingEmployeeListPage::openEmployeeForm(const std::optional<Employee> 
 {
     Navigator *navigator = Navigator::of(this);
     if (!navigator) return;
-    auto *form = new PublishingAddEmployeePage(employee);
+    auto *form = new PublishingAddEmployeePage(m_store, employee);
     const bool adding = !employee;
     QPointer<PublishingEmployeeProvider> store(m_store);
     connect(form, &PublishingAddEmployeePage::finished, this, [store, adding](bool saved) {
@@ -281,7 +278,7 @@ void PublishingEmployeeListPage::openAttendance(const Employee &employee)
 {
     Navigator *navigator = Navigator::of(this);
     if (!navigator) return;
-    auto *page = new PublishingEmployeeMonthlyAttendancePage(employee);
+    auto *page = new PublishingEmployeeMonthlyAttendancePage(m_store, employee);
     QPointer<PublishingEmployeeProvider> store(m_store);
     connect(page, &PublishingEmployeeMonthlyAttendancePage::finished, this, [store] { recompute(store); });
     navigator->push(page);

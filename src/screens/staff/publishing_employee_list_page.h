@@ -31,7 +31,7 @@ class PublishingEmployeeListPage : public ListScreen
 public:
     enum Column { Name, Job, Salary, Present, AbsentDays, AbsenceAmount, Advances, Deductions, Overtime, Balance, Actions };
 
-    explicit PublishingEmployeeListPage(QWidget *parent = nullptr);
+    explicit PublishingEmployeeListPage(PublishingEmployeeProvider *staff, QWidget *parent = nullptr);
 
     // The rows shown, in the store's order.
     const QList<StaffRow> &rows() const { return m_model.records(); }

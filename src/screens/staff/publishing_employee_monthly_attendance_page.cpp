@@ -1,7 +1,6 @@
 #include "screens/staff/publishing_employee_monthly_attendance_page.h"
 #include "utils/record_id.h"
 
-#include "app/my_app.h"
 #include "app/navigator.h"
 #include "app/theme.h"
 #include "domain/clock.h"
@@ -102,12 +101,10 @@ QSet<int> presentDaysOf(const QList<Attendance> &attendance, const StaffDues::Mo
 }
 } // namespace
 
-PublishingEmployeeMonthlyAttendancePage::PublishingEmployeeMonthlyAttendancePage(Employee employee, QWidget *parent)
-    : ListScreen(QString(), Variant::Standard, parent),
-      m_employee(std::move(employee)),
-      m_store(MyApp::instance()->publishingEmployeeProvider()),
-      m_month(StaffDues::Month::of(Clock::today())),
-      m_transactions(transactionColumns())
+PublishingEmployeeMonthlyAttendancePage::PublishingEmployeeMonthlyAttendancePage(PublishingEmployeeProvider *staff,
+                                                                                 Employee employee, QWidget *parent)
+    : ListScreen(QString(), Variant::Standard, parent), m_employee(std::move(employee)), m_store(staff),
+      m_month(StaffDues::Month::of(Clock::today())), m_transactions(transactionColumns())
 {
     setObjectName(QStringLiteral("PublishingEmployeeMonthlyAttendancePage"));
     BackButton::replaceMenuButton(this, [this] { leave(); });

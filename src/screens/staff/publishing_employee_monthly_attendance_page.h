@@ -30,7 +30,8 @@ class PublishingEmployeeMonthlyAttendancePage : public ListScreen
 public:
     enum Column { Date, Type, Description, Amount, Actions };
 
-    explicit PublishingEmployeeMonthlyAttendancePage(Employee employee, QWidget *parent = nullptr);
+    PublishingEmployeeMonthlyAttendancePage(PublishingEmployeeProvider *staff, Employee employee,
+                                            QWidget *parent = nullptr);
 
     const Employee &employee() const { return m_employee; }
     StaffDues::Month shownMonth() const { return m_month; }

@@ -1,6 +1,5 @@
 #include "screens/treasury/bank_transactions_page.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "domain/clock.h"
 #include "domain/money.h"
@@ -84,18 +83,23 @@ BankStatement::Party partyOf(MovementDialog::PartyKind kind)
 }
 } // namespace
 
-BankTransactionsPage::BankTransactionsPage(QWidget *parent)
-    : ListScreen(QStringLiteral("حساب البنك"), Variant::Dark, parent),
-      m_store(MyApp::instance()->publishingProvider()),
-      m_accounting(MyApp::instance()->accountingProvider()),
+BankTransactionsPage::BankTransactionsPage(PublishingProvider *business, AccountingProvider *accounting,
+                                           QWidget *parent)
+    : ListScreen(QStringLiteral("حساب البنك"), Variant::Dark, parent), m_store(business), m_accounting(accounting),
       m_model({
-          {.title = QStringLiteral("التاريخ"), .display = [](const BankStatementRow &r) {
-               const qsizetype blank = r.date.indexOf(QLatin1Char(' '));
-               return blank < 0 ? r.date : r.date.left(blank);
+          {.title = QStringLiteral("التاريخ"),
+           .display =
+               [](const BankStatementRow &r) {
+                   const qsizetype blank = r.date.indexOf(QLatin1Char(' '));
+                   return blank < 0 ? r.date : r.date.left(blank);
+               }},
+          {.title = QStringLiteral("نوع العملية"),
+           .display = [](const BankStatementRow &r) { return typeLabel(r.referenceType); },
+           .color = [](const BankStatementRow &r) -> std::optional<Rgb> {
+               return colourOf(typeColour(r.referenceType));
            }},
-          {.title = QStringLiteral("نوع العملية"), .display = [](const BankStatementRow &r) { return typeLabel(r.referenceType); },
-           .color = [](const BankStatementRow &r) -> std::optional<Rgb> { return colourOf(typeColour(r.referenceType)); }},
-          {.title = QStringLiteral("العميل أو المورد"), .display = [](const BankStatementRow &r) { return partyText(r); },
+          {.title = QStringLiteral("العميل أو المورد"),
+           .display = [](const BankStatementRow &r) { return partyText(r); },
            .color = [](const BankStatementRow &r) -> std::optional<Rgb> {
                switch (partyTone(r)) {
                case PartyTone::Supplier: return CellColour::red;
@@ -105,14 +109,20 @@ BankTransactionsPage::BankTransactionsPage(QWidget *parent)
                return rgb(0x19, 0x76, 0xD2);
            }},
           {.title = QStringLiteral("الوصف"),
-           .display = [](const BankStatementRow &r) { return r.debit > 0 ? QStringLiteral("مدين") : QStringLiteral("دائن"); },
-           .color = [](const BankStatementRow &r) -> std::optional<Rgb> { return r.debit > 0 ? CellColour::green : CellColour::red; }},
+           .display =
+               [](const BankStatementRow &r) { return r.debit > 0 ? QStringLiteral("مدين") : QStringLiteral("دائن"); },
+           .color = [](const BankStatementRow &r) -> std::optional<Rgb> {
+               return r.debit > 0 ? CellColour::green : CellColour::red;
+           }},
           {.title = QStringLiteral("الحساب"), .display = [](const BankStatementRow &r) { return accountText(r); }},
-          {.title = QStringLiteral("البيان"), .display = [](const BankStatementRow &r) { return statementText(r); },
+          {.title = QStringLiteral("البيان"),
+           .display = [](const BankStatementRow &r) { return statementText(r); },
            .toolTip = [](const BankStatementRow &r) { return statementText(r); }},
-          {.title = QStringLiteral("إيداع"), .display = [](const BankStatementRow &r) { return depositText(r); },
+          {.title = QStringLiteral("إيداع"),
+           .display = [](const BankStatementRow &r) { return depositText(r); },
            .color = [](const BankStatementRow &) -> std::optional<Rgb> { return CellColour::green; }},
-          {.title = QStringLiteral("سحب"), .display = [](const BankStatementRow &r) { return withdrawalText(r); },
+          {.title = QStringLiteral("سحب"),
+           .display = [](const BankStatementRow &r) { return withdrawalText(r); },
            .color = [](const BankStatementRow &) -> std::optional<Rgb> { return CellColour::red; }},
           {.title = QStringLiteral("إجراءات")},
       })
@@ -156,7 +166,7 @@ BankTransactionsPage::BankTransactionsPage(QWidget *parent)
             [this] { QuietLoad::reload(m_store, &PublishingProvider::fetchBankTransactions); });
     connect(m_print, &QToolButton::clicked, this, [this] { printBankReport(); });
 
-    bindPublishingProvider();
+    bindPublishingProvider(m_store);
     connect(m_store, &PublishingProvider::bankTransactionsChanged, this, &BankTransactionsPage::rebuild);
     connect(m_store, &PublishingProvider::clientsChanged, this, &BankTransactionsPage::rebuild);
     connect(m_store, &PublishingProvider::suppliersChanged, this, &BankTransactionsPage::rebuild);

@@ -25,7 +25,7 @@ public:
     enum Column { Date, Type, Party, Side, AccountName, Statement, Deposit, Withdrawal, Actions };
     enum Action { Edit, Delete };
 
-    explicit BankTransactionsPage(QWidget *parent = nullptr);
+    BankTransactionsPage(PublishingProvider *business, AccountingProvider *accounting, QWidget *parent = nullptr);
 
     const QList<BankStatementRow> &shownRows() const { return m_model.records(); }
     QPushButton *depositButton() const { return m_deposit; }

@@ -1,6 +1,5 @@
 #include "screens/treasury/house_treasury_page.h"
 
-#include "app/my_app.h"
 #include "app/theme.h"
 #include "domain/clock.h"
 #include "domain/money.h"
@@ -51,21 +50,24 @@ QCoro::Task<std::optional<QString>> removeMovement(QPointer<PublishingProvider> 
 }
 } // namespace
 
-HouseTreasuryPage::HouseTreasuryPage(QWidget *parent)
-    : ListScreen(QStringLiteral("الخزينة الرئيسية"), Variant::Dark, parent),
-      m_store(MyApp::instance()->publishingProvider()),
-      m_accounting(MyApp::instance()->accountingProvider()),
+HouseTreasuryPage::HouseTreasuryPage(PublishingProvider *business, AccountingProvider *accounting, QWidget *parent)
+    : ListScreen(QStringLiteral("الخزينة الرئيسية"), Variant::Dark, parent), m_store(business),
+      m_accounting(accounting),
       m_model({
-          {.title = QStringLiteral("التاريخ"), .display = [](const HouseTransaction &m) {
-               const qsizetype blank = m.date.indexOf(QLatin1Char(' '));
-               return blank < 0 ? m.date : m.date.left(blank);
-           }},
-          {.title = QStringLiteral("نوع العملية"), .display = [](const HouseTransaction &m) { return typeLabel(m); },
+          {.title = QStringLiteral("التاريخ"),
+           .display =
+               [](const HouseTransaction &m) {
+                   const qsizetype blank = m.date.indexOf(QLatin1Char(' '));
+                   return blank < 0 ? m.date : m.date.left(blank);
+               }},
+          {.title = QStringLiteral("نوع العملية"),
+           .display = [](const HouseTransaction &m) { return typeLabel(m); },
            .color = [](const HouseTransaction &m) -> std::optional<Rgb> { return isIncome(m) ? green : red; }},
           {.title = QStringLiteral("العميل أو المورد"),
-           .display = [this](const HouseTransaction &m) {
-               return partyText(m, partyKind(m, m_store->clients(), m_store->suppliers()));
-           },
+           .display =
+               [this](const HouseTransaction &m) {
+                   return partyText(m, partyKind(m, m_store->clients(), m_store->suppliers()));
+               },
            .color = [this](const HouseTransaction &m) -> std::optional<Rgb> {
                switch (partyKind(m, m_store->clients(), m_store->suppliers())) {
                case PartyKind::Client: return green;
@@ -75,19 +77,25 @@ HouseTreasuryPage::HouseTreasuryPage(QWidget *parent)
                return blue;
            }},
           {.title = QStringLiteral("الوصف"),
-           .display = [](const HouseTransaction &m) { return debitOf(m) > 0 ? QStringLiteral("مدين") : QStringLiteral("دائن"); },
+           .display =
+               [](const HouseTransaction &m) {
+                   return debitOf(m) > 0 ? QStringLiteral("مدين") : QStringLiteral("دائن");
+               },
            .color = [](const HouseTransaction &m) -> std::optional<Rgb> { return debitOf(m) > 0 ? green : red; }},
-          {.title = QStringLiteral("البيان"), .display = [](const HouseTransaction &m) { return statementText(m); },
+          {.title = QStringLiteral("البيان"),
+           .display = [](const HouseTransaction &m) { return statementText(m); },
            .toolTip = [](const HouseTransaction &m) { return statementText(m); }},
           {.title = QStringLiteral("إيداع"),
-           .display = [](const HouseTransaction &m) {
-               return debitOf(m) > 0 ? Money::fixed(debitOf(m), 0) : QStringLiteral("-");
-           },
+           .display =
+               [](const HouseTransaction &m) {
+                   return debitOf(m) > 0 ? Money::fixed(debitOf(m), 0) : QStringLiteral("-");
+               },
            .color = [](const HouseTransaction &) -> std::optional<Rgb> { return green; }},
           {.title = QStringLiteral("سحب"),
-           .display = [](const HouseTransaction &m) {
-               return creditOf(m) > 0 ? Money::fixed(creditOf(m), 0) : QStringLiteral("-");
-           },
+           .display =
+               [](const HouseTransaction &m) {
+                   return creditOf(m) > 0 ? Money::fixed(creditOf(m), 0) : QStringLiteral("-");
+               },
            .color = [](const HouseTransaction &) -> std::optional<Rgb> { return red; }},
           {.title = QStringLiteral("إجراءات")},
       })
@@ -131,7 +139,7 @@ HouseTreasuryPage::HouseTreasuryPage(QWidget *parent)
             [this] { QuietLoad::reload(m_store, &PublishingProvider::fetchHouseTransactions); });
     connect(m_print, &QToolButton::clicked, this, [this] { printTreasuryReport(); });
 
-    bindPublishingProvider();
+    bindPublishingProvider(m_store);
     connect(m_store, &PublishingProvider::houseTransactionsChanged, this, &HouseTreasuryPage::rebuild);
     connect(m_store, &PublishingProvider::clientsChanged, this, &HouseTreasuryPage::rebuild);
     connect(m_store, &PublishingProvider::suppliersChanged, this, &HouseTreasuryPage::rebuild);

@@ -25,7 +25,7 @@ public:
     enum Column { Date, Type, Party, Side, Statement, Deposit, Withdrawal, Actions };
     enum Action { Edit, Delete };
 
-    explicit HouseTreasuryPage(QWidget *parent = nullptr);
+    HouseTreasuryPage(PublishingProvider *business, AccountingProvider *accounting, QWidget *parent = nullptr);
 
     const QList<HouseTransaction> &shownMovements() const { return m_model.records(); }
     QPushButton *incomeButton() const { return m_income; }

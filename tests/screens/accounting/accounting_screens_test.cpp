@@ -83,7 +83,8 @@ struct AccountingSession : Session
     // The accounting home, its first load finished.
     AccountingDashboardPage *home()
     {
-        auto *page = new AccountingDashboardPage;
+        auto *page =
+            new AccountingDashboardPage(app->accountingProvider(), [this] { return app->publishingProvider(); });
         app->navigator()->replace(page);
         if (!QTest::qWaitFor([&] { return !store()->isLoading() && !store()->accounts().isEmpty(); }, 10000))
             return nullptr;
@@ -240,7 +241,7 @@ private slots:
         QVERIFY2(snackText(home).startsWith(QStringLiteral("تعذر تحديث بعض البيانات: ")), qPrintable(snackText(home)));
         QVERIFY(!openDialog<AppDialog>());
         QVERIFY(s.store()->error());
-        auto *reports = new FinancialReportsPage;
+        auto *reports = TestSupport::newScreen<FinancialReportsPage>(*s.app);
         s.app->navigator()->push(reports);
         for (auto tab : {FinancialReportsPage::Trading, FinancialReportsPage::ProfitAndLoss, FinancialReportsPage::Income,
                          FinancialReportsPage::BalanceSheet}) {
@@ -249,12 +250,12 @@ private slots:
         }
         reports->printButton()->click();
         QTRY_VERIFY(snackText(reports).startsWith(QStringLiteral("خطأ في طباعة التقرير: ")));
-        auto *tb = new TrialBalancePage;
+        auto *tb = TestSupport::newScreen<TrialBalancePage>(*s.app);
         s.app->navigator()->push(tb);
         QTRY_VERIFY(!tb->loadFailure().isEmpty());
         QVERIFY(tb->lines().isEmpty());
         QVERIFY(!tb->emptyLabel()->isVisibleTo(tb) || tb->emptyLabel()->text().isEmpty()); // no "no balances"
-        auto *stats = new AccountingStatisticsPage;
+        auto *stats = TestSupport::newScreen<AccountingStatisticsPage>(*s.app);
         s.app->navigator()->push(stats);
         QTRY_VERIFY(!stats->isLoadingStats());
         QVERIFY(stats->loadFailure().startsWith(QStringLiteral("خطأ في تحميل الإحصائيات: ")));
@@ -300,7 +301,7 @@ private slots:
                           QByteArray("{\"total\":2,\"manual\":1,\"automated\":1}"));
         QVERIFY(ShellTest::loginToDashboard(env, server, QStringLiteral("admin"), {}));
 
-        auto *stats = new AccountingStatisticsPage;
+        auto *stats = TestSupport::newScreen<AccountingStatisticsPage>(*env.app);
         env.app->navigator()->push(stats);
         QTRY_VERIFY(!stats->isLoadingStats());
         QCOMPARE(stats->loadFailure(),
@@ -318,7 +319,7 @@ private slots:
                      && !TestSupport::compact(cashLine).contains(TestSupport::compact(QStringLiteral("ج.م"))),
                  qPrintable(cashLine));
 
-        auto *reports = new FinancialReportsPage;
+        auto *reports = TestSupport::newScreen<FinancialReportsPage>(*env.app);
         env.app->navigator()->push(reports);
         for (auto tab : {FinancialReportsPage::Trading, FinancialReportsPage::ProfitAndLoss,
                          FinancialReportsPage::Income, FinancialReportsPage::BalanceSheet})
@@ -767,7 +768,7 @@ private slots:
         }
         // A screen closes itself only from the top of the stack: covered, it stays.
         QPointer<ChartOfAccountsPage> chartLeft(chart);
-        auto *cover = new TrialBalancePage;
+        auto *cover = TestSupport::newScreen<TrialBalancePage>(*s.app);
         s.app->navigator()->push(cover);
         BackButton::closeScreen(chart);
         QCOMPARE(currentScreen<TrialBalancePage>(*s.app), cover);
@@ -777,7 +778,7 @@ private slots:
         QCOMPARE(currentScreen<AccountingDashboardPage>(*s.app), home);
         QTRY_VERIFY(!chartLeft);
 
-        auto *tab = new ChartMaintenanceWidget;
+        auto *tab = new ChartMaintenanceWidget(s.store());
         tab->resize(800, 900);
         tab->show();
         const int topLevel = int(ChartOfAccounts::topLevel(s.store()->accounts()).size());

@@ -7,6 +7,8 @@
 #include "app/navigator.h"
 #include "providers/settings_provider.h"
 #include "providers/user_provider.h"
+#include "screens/accounting/chart_maintenance_widget.h"
+#include "screens/admin/publishing_settings_page.h"
 #include "services/api_service.h"
 #include "support/await.h"
 #include "support/local_server.h"
@@ -42,6 +44,18 @@ public:
         app->navigator()->clearAndShow(screen);
         (void)QTest::qWaitForWindowExposed(app->window());
         return screen;
+    }
+    // The settings screen over the root view's stores, as the side menu opens it.
+    PublishingSettingsPage *newSettingsPage()
+    {
+        MyApp *root = app;
+        return new PublishingSettingsPage({
+            .identity = root->appSettingsProvider(),
+            .settings = root->settingsProvider(),
+            .users = root->userProvider(),
+            .chartOfAccounts = [root] { return new ChartMaintenanceWidget(root->accountingProvider()); },
+            .reloadStores = [root] { root->reloadStores(); },
+        });
     }
     // Waits until the configuration store has read the login configuration.
     void waitForConfiguration()

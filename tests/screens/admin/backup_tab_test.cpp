@@ -25,7 +25,7 @@ using TestSupport::await;
 namespace {
 BackupTab *openBackupTab(Session &session)
 {
-    auto *page = session.show(new PublishingSettingsPage);
+    auto *page = session.show(session.newSettingsPage());
     page->tabs()->setCurrentIndex(PublishingSettingsPage::BackupsTab);
     BackupTab *tab = page->backupTab();
     (void)QTest::qWaitFor([tab] { return !tab->isLoading() && !tab->isLoadingSchedule(); }, 10000);

@@ -20,7 +20,7 @@ using TestSupport::await;
 namespace {
 ServerSettingsTab *openServerTab(Session &session)
 {
-    auto *page = session.show(new PublishingSettingsPage);
+    auto *page = session.show(session.newSettingsPage());
     page->tabs()->setCurrentIndex(PublishingSettingsPage::ServerTab);
     return page->serverTab();
 }

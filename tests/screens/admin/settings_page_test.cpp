@@ -62,7 +62,7 @@ private slots:
     void fiveTabsInOrderWithTheChartSlotAndFreshServerAndBackupTabs()
     {
         Session session;
-        auto *page = session.show(new PublishingSettingsPage);
+        auto *page = session.show(session.newSettingsPage());
         QTabWidget *tabs = page->tabs();
         const QStringList titles{"بيانات الشركة", "إعداد السيرفر", "مسح بيانات البرنامج", "دليل الحسابات", "النسخ الاحتياطي"};
         QCOMPARE(tabs->count(), titles.size());
@@ -97,7 +97,7 @@ private slots:
     {
         Session session;
         session.waitForConfiguration();
-        auto *page = session.show(new PublishingSettingsPage);
+        auto *page = session.show(session.newSettingsPage());
         QVERIFY(!page->resetLogoButton()->isVisible());
 
         const QString logoPath = writeRedLogo(session.env.path());
@@ -152,7 +152,7 @@ private slots:
         QFETCH(QString, name);
         Session session;
         session.waitForConfiguration();
-        auto *page = session.show(new PublishingSettingsPage);
+        auto *page = session.show(session.newSettingsPage());
         const QString before = await(ApiService::getSettings()).value("company_name").toString();
         retype(page->headerLine(0).field, name);
         // Ctrl+Enter saves from the field, where Enter writes a line break.
@@ -168,7 +168,7 @@ private slots:
     {
         Session session;
         session.waitForConfiguration();
-        auto *page = session.show(new PublishingSettingsPage);
+        auto *page = session.show(session.newSettingsPage());
         QCOMPARE(page->usernameField()->text(), QStringLiteral("admin"));
         QVERIFY(page->passwordField()->text().isEmpty());
         QCOMPARE(page->passwordField()->echoMode(), QLineEdit::Password);
@@ -212,7 +212,7 @@ private slots:
     {
         QFETCH(QString, typed);
         Session session;
-        auto *page = session.show(new PublishingSettingsPage);
+        auto *page = session.show(session.newSettingsPage());
         if (SnackBar *shown = SnackBar::current(page)) shown->dismiss();
         QTRY_VERIFY(!SnackBar::current(page));
         AppDialog *dialog = openClearDataConfirmation(page);
@@ -238,7 +238,7 @@ private slots:
         PublishingProvider *store = session.app->publishingProvider();
         QTRY_VERIFY_WITH_TIMEOUT(!store->isLoading() && store->clients().size() == 1, 10000);
 
-        auto *page = session.show(new PublishingSettingsPage);
+        auto *page = session.show(session.newSettingsPage());
         AppDialog *dialog = openClearDataConfirmation(page);
         QVERIFY(dialog);
         QLineEdit *field = confirmationField(dialog);
@@ -278,7 +278,7 @@ private slots:
         session.app->userProvider()->logout();
         await(session.app->userProvider()->login(QStringLiteral("omar"), QStringLiteral("pw-omar")));
         session.waitForConfiguration();
-        auto *page = session.show(new PublishingSettingsPage);
+        auto *page = session.show(session.newSettingsPage());
 
         // The company profile is theirs to save; the login goes only when they change it.
         retype(page->headerLine(0).field, QStringLiteral("دار المحرر"));

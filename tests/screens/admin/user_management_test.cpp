@@ -23,7 +23,7 @@ using TestSupport::await;
 namespace {
 UserManagementPage *openUsers(Session &session)
 {
-    auto *page = session.show(new UserManagementPage);
+    auto *page = session.show(TestSupport::newScreen<UserManagementPage>(*session.app));
     UserProvider *store = session.app->userProvider();
     (void)QTest::qWaitFor([store] { return store->usersLoaded() && !store->isLoading(); }, 10000);
     return page;

@@ -49,7 +49,7 @@ public:
     Screen *open()
     {
         waitIdle();
-        app->openWindow(new Screen);
+        app->openWindow(TestSupport::newScreen<Screen>(*app));
         auto *screen = ShellTest::currentScreen<Screen>(*app);
         if (screen) (void)QTest::qWaitForWindowExposed(screen->window());
         return screen;

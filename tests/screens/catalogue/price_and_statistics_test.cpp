@@ -211,7 +211,7 @@ private slots:
         QFETCH(bool, filtered);
         QFETCH(QByteArray, expected);
         TestSupport::ScriptedServer server; // outlives the client's connections
-        ShellTest::Environment env;
+        ShellTest::Environment env; // the client's throwaway places; no root view
         server.setFallback({200, "[]"});
         server.script("GET", "/api/books/categories", 200, QByteArray("[{\"id\":\"c1\",\"name\":\"روايات\"}]"));
         server.script("GET", "/api/books", 200,
@@ -219,9 +219,17 @@ private slots:
                                  "\"publicationYear\":\"2024\",\"price\":50,\"cost\":0,\"depositNumber\":\"\","
                                  "\"isbn\":\"\",\"publisherName\":\"دار\",\"quantity\":1}]"));
         server.script("PUT", "/api/books/bulk-update-prices", 200, QByteArray("{\"updated\":1}"));
-        QVERIFY(ShellTest::loginToDashboard(env, server, QStringLiteral("admin"), {}));
-        auto *page = new PriceChangePage;
-        env.app->navigator()->replace(page);
+        ShellTest::scriptLogin(server, QStringLiteral("admin"), {});
+        env.saveServer(server.apiBase());
+        TestSupport::await(ApiService::init());
+        // The screen over stores the test makes: the signed-in user (whose rights the
+        // action runner checks) and the business store, with no root view around them.
+        UserProvider users;
+        TestSupport::await(users.login(QStringLiteral("admin"), QStringLiteral("pw")));
+        TestSupport::BareShell shell(&users);
+        PublishingProvider store;
+        auto page = std::make_unique<PriceChangePage>(&store);
+        page->show();
         QTRY_VERIFY_WITH_TIMEOUT(page->authorBox()->count() == 2, 10000);
         if (percentage) page->percentageCard()->click();
         if (decrease) page->decreaseButton()->click();
@@ -239,7 +247,7 @@ private slots:
             QVERIFY(confirm->messageLabel()->text().contains(
                 QStringLiteral("تصنيف: روايات و مؤلف: طه و سنة: 2024 و ناشر: دار\nعدد الكتب المتأثرة: 1")));
         confirm->confirmButton()->click();
-        QVERIFY(waitForSnack(page, QStringLiteral("تم تحديث الأسعار بنجاح")));
+        QVERIFY(waitForSnack(page.get(), QStringLiteral("تم تحديث الأسعار بنجاح")));
         QByteArray body;
         for (const auto &r : server.requests())
             if (r.method == "PUT" && r.path == "/api/books/bulk-update-prices") body = r.body;

@@ -667,7 +667,7 @@ private slots:
         });
         {
             ScreenTest::Session session(ScreenTest::Session::Start::Later);
-            MyApp &app = session.startWith([] { return new LoginPage; });
+            MyApp &app = session.startWith(&AppScreens::login);
             app.window()->resize(1366, 768);
             auto *login = ShellTest::currentScreen<LoginPage>(app);
             QVERIFY(login);
@@ -685,14 +685,14 @@ private slots:
             QVERIFY(page);
             QTRY_COMPARE(page->table()->model()->rowCount(), 1);
             w.app->window()->grab();
-            w.app->navigator()->replace(new PublishingClientsPage);
+            w.app->navigator()->replace(TestSupport::newScreen<PublishingClientsPage>(*w.app));
             QTest::qWait(100);
             w.app->window()->grab();
-            w.app->navigator()->replace(new BookWarehousePage);
+            w.app->navigator()->replace(TestSupport::newScreen<BookWarehousePage>(*w.app));
             QTest::qWait(100);
             w.app->window()->grab();
             // The treasury's totals cards draw their figures larger than the body text.
-            w.app->navigator()->replace(new HouseTreasuryPage);
+            w.app->navigator()->replace(TestSupport::newScreen<HouseTreasuryPage>(*w.app));
             QTest::qWait(100);
             w.app->window()->grab();
         }

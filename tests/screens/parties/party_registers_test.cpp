@@ -333,7 +333,7 @@ private slots:
         env.saveServer(server.apiBase());
         MyApp &app = env.startWith([] { return new QWidget; });
         await(app.userProvider()->login(QStringLiteral("admin"), QStringLiteral("pw")));
-        auto *page = new PublishingClientsPage;
+        auto *page = TestSupport::newScreen<PublishingClientsPage>(app);
         app.navigator()->replace(page);
         QTRY_VERIFY(!app.publishingProvider()->isLoading());
         for (int i = 0; i < saved; ++i)

@@ -264,7 +264,7 @@ private slots:
     void employeeForm()
     {
         ProxiedSession s;
-        auto *list = new PublishingEmployeeListPage;
+        auto *list = TestSupport::newScreen<PublishingEmployeeListPage>(*s.app);
         s.app->navigator()->replace(list);
         QTRY_VERIFY(!s.app->publishingEmployeeProvider()->isLoading());
         clickThrough(list->addEmployeeButton());

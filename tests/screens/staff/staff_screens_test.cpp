@@ -126,7 +126,7 @@ struct StaffSession : FixedClock, Session
     {
         PublishingEmployeeListPage *page = nullptr;
         const bool ok = reloaded([&] {
-            page = new PublishingEmployeeListPage;
+            page = TestSupport::newScreen<PublishingEmployeeListPage>(*app);
             app->navigator()->replace(page);
         });
         if (!ok) return nullptr;
@@ -722,7 +722,8 @@ private slots:
         StaffSession s;
         Clock::setFixed(QDateTime(QDate(2028, 2, 10), QTime(9, 0)));
         await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toMap()));
-        auto *page = new PublishingEmployeeMonthlyAttendancePage(employee("e1", "سعاد", "monthly", 3000));
+        auto *page = TestSupport::newScreen<PublishingEmployeeMonthlyAttendancePage>(*s.app, employee("e1", "سعاد",
+                                                                                                      "monthly", 3000));
         s.app->navigator()->push(page);
         QTRY_VERIFY(!page->isMonthLoading());
         QCOMPARE(page->title(), QStringLiteral("سعاد - فبراير 2028"));
