@@ -34,7 +34,7 @@ QFrame *card(QWidget *parent, int maxWidth)
     auto *shadow = new QGraphicsDropShadowEffect(frame);
     shadow->setBlurRadius(16);
     shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 60));
+    shadow->setColor(QColor::fromRgba(Palette::withAlpha(Palette::black, 60)));
     frame->setGraphicsEffect(shadow);
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(20, 20, 20, 20);
@@ -89,8 +89,9 @@ QFrame *imbalanceCard(const ImbalanceTexts &texts)
 {
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("ImbalanceCard"));
-    frame->setStyleSheet(QStringLiteral("#ImbalanceCard { background: #FFEBEE; border: 2px solid #B71C1C; "
-                                        "border-radius: 10px; }"));
+    frame->setStyleSheet(QStringLiteral("#ImbalanceCard { background: %1; border: 2px solid %2; "
+                                        "border-radius: 10px; }")
+                             .arg(Palette::css(Palette::errorLight), Palette::css(Palette::errorDark)));
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(16, 16, 16, 16);
     auto *titleRow = new QHBoxLayout;
@@ -108,14 +109,15 @@ QFrame *imbalanceCard(const ImbalanceTexts &texts)
     QWidget *amount = detailRow(texts.amountLabel, texts.amount, Theme::errorDark);
     amount->setObjectName(QStringLiteral("ImbalanceAmount"));
     layout->addWidget(amount);
-    QWidget *side = detailRow(QStringLiteral("جهة العجز:"), texts.side, QColor(0x21, 0x21, 0x21));
+    QWidget *side = detailRow(QStringLiteral("جهة العجز:"), texts.side, QColor(Palette::darkText));
     side->setObjectName(QStringLiteral("ImbalanceSide"));
     layout->addWidget(side);
     layout->addWidget(label(QStringLiteral("💡 التعديل المقترح للتوازن:"), indigo, 15, true));
     QLabel *suggestion = label(texts.suggestion, Theme::onSurface, 14);
     suggestion->setObjectName(QStringLiteral("ImbalanceSuggestion"));
-    suggestion->setStyleSheet(QStringLiteral("background: white; border: 1px solid #BDBDBD; border-radius: 6px; "
-                                             "padding: 10px; color: #1B1B1F;"));
+    suggestion->setStyleSheet(QStringLiteral("background: white; border: 1px solid %1; border-radius: 6px; "
+                                             "padding: 10px; color: %2;")
+                                  .arg(Palette::css(Palette::border), Palette::css(Palette::text)));
     layout->addWidget(suggestion);
     return frame;
 }

@@ -4,6 +4,8 @@
 #include "widgets/kit/list_screen.h"
 #include "widgets/screen_frame.h"
 
+#include "domain/palette.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QString>
@@ -40,9 +42,9 @@ struct ImbalanceTexts
 QFrame *imbalanceCard(const ImbalanceTexts &texts);
 
 // Colours of the accounting screens.
-inline const QColor debitGreen{0x2E, 0x7D, 0x32};
-inline const QColor creditRed{0xC6, 0x28, 0x28};
-inline const QColor indigo{0x3F, 0x51, 0xB5};
-inline const QColor darkNavy{0x1A, 0x23, 0x7E};
+inline const QColor debitGreen{Palette::success};
+inline const QColor creditRed{Palette::error};
+inline const QColor indigo{Palette::primary};
+inline const QColor darkNavy{Palette::navy};
 
 } // namespace AccountingUi

@@ -2,6 +2,7 @@
 
 #include "app/my_app.h"
 #include "domain/money.h"
+#include "domain/palette.h"
 #include "providers/accounting_provider.h"
 
 #include <QComboBox>
@@ -31,7 +32,7 @@ QLabel *summaryItem(QHBoxLayout *bar, const QString &caption, const QColor &colo
     auto *item = new QWidget;
     auto *layout = new QVBoxLayout(item);
     layout->setContentsMargins(16, 4, 16, 4);
-    QLabel *title = AccountingUi::label(caption, QColor(0x75, 0x75, 0x75), 12, true);
+    QLabel *title = AccountingUi::label(caption, QColor(Palette::mutedText), 12, true);
     title->setAlignment(Qt::AlignCenter);
     QLabel *value = AccountingUi::label(QString(), colour, bold ? 18 : 16, bold);
     value->setAlignment(Qt::AlignCenter);

@@ -46,9 +46,9 @@ QLabel *totalItem(QHBoxLayout *layout, const QString &caption, const QString &co
 Figures addFigures(QHBoxLayout *layout, const QString &inCaption, const QString &outCaption, QWidget *parent)
 {
     Figures f;
-    f.in = totalItem(layout, inCaption, QStringLiteral("#43A047"), false, parent);
-    f.out = totalItem(layout, outCaption, QStringLiteral("#E53935"), false, parent);
-    f.balance = totalItem(layout, QStringLiteral("الرصيد الحالي"), QStringLiteral("#42A5F5"), true, parent);
+    f.in = totalItem(layout, inCaption, Palette::css(Palette::green600), false, parent);
+    f.out = totalItem(layout, outCaption, Palette::css(Palette::red600), false, parent);
+    f.balance = totalItem(layout, QStringLiteral("الرصيد الحالي"), Palette::css(Palette::blue400), true, parent);
     f.footer = f.in->parentWidget()->parentWidget();
     return f;
 }
