@@ -235,6 +235,27 @@ private slots:
         QCOMPARE(SnackBar::current(screen)->kind() == SnackBar::Kind::Error, error);
     }
 
+    void runnerHandsAFailureToItsOwnHandlerInsteadOfTheSnackBar()
+    {
+        openScreen();
+        QStringList told;
+        std::optional<ActionRunner::Outcome> result;
+        auto run = [&]() -> QCoro::Task<void> {
+            ActionRunner::Options options{.failurePrefix = QStringLiteral("تعذر الدخول: "),
+                                          .failed = [&told](const QString &text) { told << text; }};
+            ActionRunner::Work work = []() -> QCoro::Task<std::optional<QString>> {
+                throw ApiException(QStringLiteral("down"));
+                co_return std::nullopt;
+            };
+            result = co_await ActionRunner::run(screen, std::move(options), std::move(work));
+        };
+        auto task = run();
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(*result, ActionRunner::Outcome::Failed);
+        QCOMPARE(told, QStringList{QStringLiteral("تعذر الدخول: Exception: down")});
+        QVERIFY(SnackBar::current(screen) == nullptr);
+    }
+
     void formFieldErrorClearsWhenEdited()
     {
         FormField field(QStringLiteral("اسم الشركة"), new QLineEdit);

@@ -7,7 +7,9 @@
 #include "services/error_text.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/file_pickers.h"
+#include "widgets/kit/action_runner.h"
 #include "widgets/kit/card_column.h"
+#include "widgets/kit/quiet_load.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
 
@@ -246,13 +248,12 @@ QCoro::Task<void> BackupTab::loadBackups()
     QPointer<BackupTab> self(this);
     m_isLoading = true;
     render();
-    try {
+    // The old list stays; a failed load shows nothing.
+    std::function<QCoro::Task<void>()> load = [self]() -> QCoro::Task<void> {
         const QJsonObject answer = co_await ApiService::listBackups();
-        if (!self) co_return;
-        m_databaseBackups = BackupFormat::entries(answer.value(QStringLiteral("databases")).toArray());
-    } catch (...) {
-        // The old list stays; a failed load shows nothing.
-    }
+        if (self) self->m_databaseBackups = BackupFormat::entries(answer.value(QStringLiteral("databases")).toArray());
+    };
+    co_await QuietLoad::run(std::move(load));
     if (!self) co_return;
     m_isLoading = false;
     render();
@@ -261,28 +262,28 @@ QCoro::Task<void> BackupTab::loadBackups()
 QCoro::Task<void> BackupTab::loadFullBackups()
 {
     QPointer<BackupTab> self(this);
-    try {
+    std::function<QCoro::Task<void>()> load = [self]() -> QCoro::Task<void> {
         const QJsonObject answer = co_await ApiService::listFullBackups();
         if (!self) co_return;
-        m_fullBackups = BackupFormat::entries(answer.value(QStringLiteral("backups")).toArray());
-        render();
-    } catch (...) {
-    }
+        self->m_fullBackups = BackupFormat::entries(answer.value(QStringLiteral("backups")).toArray());
+        self->render();
+    };
+    co_await QuietLoad::run(std::move(load));
 }
 
 QCoro::Task<void> BackupTab::loadAutoBackupSettings()
 {
     QPointer<BackupTab> self(this);
-    try {
+    std::function<QCoro::Task<void>()> load = [self]() -> QCoro::Task<void> {
         const QJsonObject answer = co_await ApiService::getBackupSchedule();
         if (!self) co_return;
-        m_autoBackupEnabled = answer.value(QStringLiteral("enabled")).toBool(false);
+        self->m_autoBackupEnabled = answer.value(QStringLiteral("enabled")).toBool(false);
         const int hour = answer.value(QStringLiteral("hour")).toInt(2);
         const int minute = answer.value(QStringLiteral("minute")).toInt(0);
         const QTime time(hour, minute);
-        m_autoBackupTime = time.isValid() ? time : QTime(2, 0);
-    } catch (...) {
-    }
+        self->m_autoBackupTime = time.isValid() ? time : QTime(2, 0);
+    };
+    co_await QuietLoad::run(std::move(load));
     if (!self) co_return;
     m_isLoadingSchedule = false;
     render();
@@ -330,18 +331,16 @@ QCoro::Task<void> BackupTab::pickTime()
 
 QCoro::Task<void> BackupTab::saveAutoBackupSettings()
 {
-    QPointer<BackupTab> self(this);
     const bool enabled = m_autoBackupEnabled;
     const QTime time = m_autoBackupTime;
-    try {
-        QCoro::Task<QJsonObject> saving = ApiService::saveBackupSchedule(enabled, time.hour(), time.minute());
-        co_await std::move(saving);
-        if (!self) co_return;
-        SnackBar::success(this, enabled ? QStringLiteral("تم تفعيل النسخ الاحتياطي التلقائي على السيرفر")
-                                        : QStringLiteral("تم تعطيل النسخ الاحتياطي التلقائي"));
-    } catch (const std::exception &e) {
-        if (self) SnackBar::error(this, QStringLiteral("خطأ في حفظ الجدولة: ") + errorText(e));
-    }
+    ActionRunner::Options options{.successText = enabled ? QStringLiteral("تم تفعيل النسخ الاحتياطي التلقائي على السيرفر")
+                                                         : QStringLiteral("تم تعطيل النسخ الاحتياطي التلقائي"),
+                                  .failurePrefix = QStringLiteral("خطأ في حفظ الجدولة: ")};
+    ActionRunner::Work work = [enabled, time]() -> QCoro::Task<std::optional<QString>> {
+        co_await ApiService::saveBackupSchedule(enabled, time.hour(), time.minute());
+        co_return std::nullopt;
+    };
+    co_await ActionRunner::run(this, std::move(options), std::move(work));
 }
 
 // ---- shared steps ----
@@ -387,40 +386,37 @@ QCoro::Task<bool> BackupTab::downloadInto(QString name, Kind kind, QString folde
 
 QCoro::Task<void> BackupTab::runRestore(Kind kind, std::function<QCoro::Task<QJsonObject>()> restore)
 {
-    QPointer<BackupTab> self(this);
-    setBusy(true);
-    try {
-        const QJsonObject answer = co_await restore();
+    QJsonObject answer;
+    ActionRunner::Options options{.busy = [this](bool busy) { setBusy(busy); }, .failurePrefix = kErrorPrefix};
+    ActionRunner::Work work = [restore = std::move(restore), &answer]() -> QCoro::Task<std::optional<QString>> {
+        answer = co_await restore();
         // The server's data was replaced: every store reads it again, so that no screen
         // writes an old list back.
         if (MyApp *app = MyApp::instance()) app->reloadStores();
-        if (self) {
-            if (kind == Kind::Full)
-                SnackBar::success(this, restoreMessage(answer, kRestored), SnackBar::longDurationMs);
-            else
-                SnackBar::success(this, restoreMessage(answer, kRestored));
-        }
-    } catch (const std::exception &e) {
-        if (self) SnackBar::error(this, kErrorPrefix + errorText(e));
-    }
-    if (self) setBusy(false);
+        co_return std::nullopt;
+    };
+    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done) co_return;
+    if (kind == Kind::Full)
+        SnackBar::success(this, restoreMessage(answer, kRestored), SnackBar::longDurationMs);
+    else
+        SnackBar::success(this, restoreMessage(answer, kRestored));
 }
 
 QCoro::Task<void> BackupTab::deleteBackup(Kind kind, QString name)
 {
-    QPointer<BackupTab> self(this);
-    ++m_deleting;
-    render();
-    try {
+    ActionRunner::Options options{.busy =
+                                      [this](bool busy) {
+                                          m_deleting += busy ? 1 : -1;
+                                          render();
+                                      },
+                                  .failurePrefix = kErrorPrefix};
+    ActionRunner::Work work = [kind, name]() -> QCoro::Task<std::optional<QString>> {
         QCoro::Task<void> removal = kind == Kind::Full ? ApiService::deleteFullBackup(name)
                                                         : ApiService::deleteBackup(QStringLiteral("db"), name);
         co_await std::move(removal);
-    } catch (const std::exception &e) {
-        if (self) SnackBar::error(this, kErrorPrefix + errorText(e));
-    }
-    if (!self) co_return;
-    --m_deleting;
-    render();
+        co_return std::nullopt;
+    };
+    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) == ActionRunner::Outcome::Gone) co_return;
     if (kind == Kind::Full) co_await loadFullBackups();
     else co_await loadBackups();
 }
@@ -433,32 +429,32 @@ QCoro::Task<void> BackupTab::createDbBackupAndDownload()
     const QString folder = FilePickers::folder(this, QStringLiteral("اختر مجلد حفظ النسخة الاحتياطية"));
     if (folder.isEmpty()) co_return;
     QPointer<BackupTab> self(this);
-    setBusy(true);
-    try {
+    ActionRunner::Options options{.busy = [this](bool busy) { setBusy(busy); }, .failurePrefix = kErrorPrefix};
+    ActionRunner::Work work = [self, folder]() -> QCoro::Task<std::optional<QString>> {
         const QJsonObject answer = co_await ApiService::createDbBackup();
         const QString name = answer.value(QStringLiteral("file")).toString();
-        if (!self) co_return;
-        const bool written = co_await downloadInto(name, Kind::Database, folder);
-        if (!self) co_return;
-        if (written) SnackBar::success(this, QStringLiteral("تم إنشاء النسخة وتحميلها في: ") + folder);
-        co_await loadBackups();
-    } catch (const std::exception &e) {
-        if (self) SnackBar::error(this, kErrorPrefix + errorText(e));
-    }
-    if (self) setBusy(false);
+        if (!self) co_return std::nullopt;
+        const bool written = co_await self->downloadInto(name, Kind::Database, folder);
+        if (!self) co_return std::nullopt;
+        if (written) SnackBar::success(self, QStringLiteral("تم إنشاء النسخة وتحميلها في: ") + folder);
+        co_await self->loadBackups();
+        co_return std::nullopt;
+    };
+    co_await ActionRunner::run(this, std::move(options), std::move(work));
 }
 
 QCoro::Task<void> BackupTab::downloadBackup(QString name)
 {
     const QString folder = FilePickers::folder(this, QStringLiteral("اختر مجلد الحفظ"));
     if (folder.isEmpty()) co_return;
-    QPointer<BackupTab> self(this);
-    try {
-        const bool written = co_await downloadInto(name, Kind::Database, folder);
-        if (self && written) SnackBar::success(this, QStringLiteral("تم الحفظ في: ") + folder + QLatin1Char('/') + name);
-    } catch (const std::exception &e) {
-        if (self) SnackBar::error(this, kErrorPrefix + errorText(e));
-    }
+    bool written = false;
+    ActionRunner::Options options{.failurePrefix = kErrorPrefix};
+    ActionRunner::Work work = [this, name, folder, &written]() -> QCoro::Task<std::optional<QString>> {
+        written = co_await downloadInto(name, Kind::Database, folder);
+        co_return std::nullopt;
+    };
+    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) == ActionRunner::Outcome::Done && written)
+        SnackBar::success(this, QStringLiteral("تم الحفظ في: ") + folder + QLatin1Char('/') + name);
 }
 
 QCoro::Task<void> BackupTab::confirmRestoreDb(QString name)
@@ -518,32 +514,31 @@ QCoro::Task<void> BackupTab::createFullBackup()
         QStringLiteral("نعم، أنشئ النسخة"), QStringLiteral("accent"));
     const bool confirmed = co_await std::move(confirmedAnswer);
     if (!confirmed || !self || m_isBusy) co_return;
-    setBusy(true);
-    try {
+    ActionRunner::Options options{.busy = [this](bool busy) { setBusy(busy); }, .failurePrefix = kErrorPrefix};
+    ActionRunner::Work work = [self]() -> QCoro::Task<std::optional<QString>> {
         const QJsonObject answer = co_await ApiService::createFullBackup();
-        if (!self) co_return;
+        if (!self) co_return std::nullopt;
         const qint64 size = qint64(answer.value(QStringLiteral("size")).toDouble(0));
-        SnackBar::success(this, QStringLiteral("تم إنشاء النسخة الكاملة بنجاح\nالحجم: ") + BackupFormat::size(size)
+        SnackBar::success(self, QStringLiteral("تم إنشاء النسخة الكاملة بنجاح\nالحجم: ") + BackupFormat::size(size)
                                     + QStringLiteral("\nالمسار: ") + answer.value(QStringLiteral("path")).toString());
-        co_await loadFullBackups();
-    } catch (const std::exception &e) {
-        if (self) SnackBar::error(this, kErrorPrefix + errorText(e));
-    }
-    if (self) setBusy(false);
+        co_await self->loadFullBackups();
+        co_return std::nullopt;
+    };
+    co_await ActionRunner::run(this, std::move(options), std::move(work));
 }
 
 QCoro::Task<void> BackupTab::downloadFullBackup(QString name)
 {
     const QString folder = FilePickers::folder(this, QStringLiteral("اختر مجلد الحفظ"));
     if (folder.isEmpty()) co_return;
-    QPointer<BackupTab> self(this);
-    try {
-        const bool written = co_await downloadInto(name, Kind::Full, folder);
-        if (self && written)
-            SnackBar::success(this, QStringLiteral("تم الحفظ في: ") + folder + QLatin1Char('/') + name + QStringLiteral(".tar.gz"));
-    } catch (const std::exception &e) {
-        if (self) SnackBar::error(this, kErrorPrefix + errorText(e));
-    }
+    bool written = false;
+    ActionRunner::Options options{.failurePrefix = kErrorPrefix};
+    ActionRunner::Work work = [this, name, folder, &written]() -> QCoro::Task<std::optional<QString>> {
+        written = co_await downloadInto(name, Kind::Full, folder);
+        co_return std::nullopt;
+    };
+    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) == ActionRunner::Outcome::Done && written)
+        SnackBar::success(this, QStringLiteral("تم الحفظ في: ") + folder + QLatin1Char('/') + name + QStringLiteral(".tar.gz"));
 }
 
 QCoro::Task<void> BackupTab::confirmFullRestore(QString name)

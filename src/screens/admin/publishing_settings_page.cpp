@@ -12,11 +12,14 @@
 #include "services/error_text.h"
 #include "widgets/app_dialog.h"
 #include "widgets/file_pickers.h"
+#include "widgets/kit/action_runner.h"
 #include "widgets/kit/card_column.h"
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/progress_card.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
+
+#include <array>
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -42,9 +45,9 @@ const QStringList kClearedKinds = {
 };
 
 // A failure as the company tab shows it: without the client's "Exception: " marks.
-QString withoutMarks(const std::exception &e)
+std::function<void(const QString &)> withoutMarks(QWidget *page)
 {
-    return errorText(e).remove(QStringLiteral("Exception: "));
+    return [page](QString text) { SnackBar::error(page, text.remove(QStringLiteral("Exception: "))); };
 }
 
 // A page that holds one widget and can have it replaced.
@@ -359,16 +362,14 @@ QCoro::Task<void> PublishingSettingsPage::pickLogo()
 
 QCoro::Task<void> PublishingSettingsPage::resetLogo()
 {
-    QPointer<PublishingSettingsPage> self(this);
     QPointer<AppSettingsProvider> identity(MyApp::instance()->appSettingsProvider());
-    try {
-        QCoro::Task<void> reset = identity->setLogoPath(QString());
-        co_await std::move(reset);
-    } catch (const std::exception &e) {
-        if (self) SnackBar::error(this, QStringLiteral("فشل استعادة الشعار الافتراضي: ") + withoutMarks(e));
-        co_return;
-    }
-    if (!self) co_return;
+    ActionRunner::Options options{.failurePrefix = QStringLiteral("فشل استعادة الشعار الافتراضي: "),
+                                  .failed = withoutMarks(this)};
+    ActionRunner::Work work = [identity]() -> QCoro::Task<std::optional<QString>> {
+        co_await identity->setLogoPath(QString());
+        co_return std::nullopt;
+    };
+    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done) co_return;
     m_pickedLogoPath.reset();
     m_currentLogoPath.reset();
     renderLogo();
@@ -390,15 +391,21 @@ QCoro::Task<void> PublishingSettingsPage::saveSettings()
     const QString address = m_lines[1].field->toPlainText().trimmed();
     const QString phone = m_lines[2].field->toPlainText().trimmed();
     const QString email = m_lines[3].field->toPlainText().trimmed();
-    const int sizes[4] = {m_lines[0].size->value(), m_lines[1].size->value(), m_lines[2].size->value(),
+    const std::array<int, 4> sizes{m_lines[0].size->value(), m_lines[1].size->value(), m_lines[2].size->value(),
                           m_lines[3].size->value()};
-    const bool bolds[4] = {m_lines[0].bold->isChecked(), m_lines[1].bold->isChecked(), m_lines[2].bold->isChecked(),
+    const std::array<bool, 4> bolds{m_lines[0].bold->isChecked(), m_lines[1].bold->isChecked(), m_lines[2].bold->isChecked(),
                            m_lines[3].bold->isChecked()};
     const std::optional<QString> logo = m_pickedLogoPath;
     const bool administrator = app->userProvider() && app->userProvider()->isAdmin();
-    m_isSaving = true;
-    renderSaving();
-    try {
+    bool saved = false;
+    ActionRunner::Options options{.busy =
+                                      [this](bool busy) {
+                                          m_isSaving = busy;
+                                          renderSaving();
+                                      },
+                                  .failed = withoutMarks(this)};
+    ActionRunner::Work work = [this, self, identity, settings, name, address, phone, email, sizes, bolds, logo, administrator,
+                               &saved]() -> QCoro::Task<std::optional<QString>> {
         // The store can go while a step runs (the session ends): every step asks again.
         const QString gone = QStringLiteral("انتهت الجلسة قبل حفظ الإعدادات");
         if (!identity) throw AppException(gone);
@@ -419,13 +426,13 @@ QCoro::Task<void> PublishingSettingsPage::saveSettings()
         identity->setPhoneBold(bolds[2]);
         identity->setEmailBold(bolds[3]);
         if (logo) co_await identity->setLogoPath(*logo);
-        if (!self || !settings) co_return;
+        if (!self || !settings) co_return std::nullopt;
 
         // The login configuration is sent only once it has come from the server: the
         // built-in user name could otherwise rename the account.
         if (!settings->isAuthLoaded()) {
             co_await settings->loadAuth();
-            if (!self || !settings) co_return;
+            if (!self || !settings) co_return std::nullopt;
             if (!settings->isAuthLoaded())
                 throw AppException(QStringLiteral("تعذر قراءة بيانات تسجيل الدخول من السيرفر، لم يتم حفظها"));
             if (!m_usernameEdited) m_username->setText(settings->username());
@@ -438,15 +445,12 @@ QCoro::Task<void> PublishingSettingsPage::saveSettings()
         if (administrator || username != settings->username() || !password.isEmpty()) {
             QCoro::Task<void> saving = settings->updateAuth(username, password);
             co_await std::move(saving);
-            if (!self) co_return;
         }
-        SnackBar::success(this, QStringLiteral("تم حفظ الإعدادات بنجاح"));
-    } catch (const std::exception &e) {
-        if (self) SnackBar::error(this, withoutMarks(e));
-    }
-    if (!self) co_return;
-    m_isSaving = false;
-    renderSaving();
+        saved = true;
+        co_return std::nullopt;
+    };
+    const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
+    if (outcome == ActionRunner::Outcome::Done && saved) SnackBar::success(this, QStringLiteral("تم حفظ الإعدادات بنجاح"));
 }
 
 // ---- clear-all-data tab ----
@@ -512,26 +516,26 @@ QCoro::Task<void> PublishingSettingsPage::confirmClearAllData()
 QCoro::Task<void> PublishingSettingsPage::executeClearAllData()
 {
     QPointer<PublishingSettingsPage> self(this);
-    const QPointer<AppDialog> progressGuard =
-        ProgressCard::open(this, QStringLiteral("جاري مسح جميع البيانات..."),
-                           {.objectName = QStringLiteral("ClearDataProgress"), .spinner = Theme::error, .spinnerSize = 32});
-    m_clearData->setEnabled(false);
-    QString failure;
-    bool failed = false;
-    try {
+    QPointer<AppDialog> progress;
+    ActionRunner::Options options{
+        .triggers = {m_clearData},
+        .busy =
+            [this, &progress](bool busy) {
+                if (busy)
+                    progress = ProgressCard::open(this, QStringLiteral("جاري مسح جميع البيانات..."),
+                                                  {.objectName = QStringLiteral("ClearDataProgress"),
+                                                   .spinner = Theme::error,
+                                                   .spinnerSize = 32});
+                else
+                    ProgressCard::close(progress);
+            },
+        .successText = QStringLiteral("تم مسح جميع البيانات بنجاح"),
+        .failurePrefix = QStringLiteral("حدث خطأ أثناء مسح البيانات: ")};
+    ActionRunner::Work work = []() -> QCoro::Task<std::optional<QString>> {
         co_await ApiService::clearAllData();
-    } catch (const std::exception &e) {
-        failed = true;
-        failure = errorText(e);
-    }
-    ProgressCard::close(progressGuard);
-    // Every list the program holds is now stale.
-    if (!failed)
+        // Every list the program holds is now stale.
         if (MyApp *app = MyApp::instance()) app->reloadStores();
-    if (!self) co_return;
-    m_clearData->setEnabled(true);
-    if (failed)
-        SnackBar::error(this, QStringLiteral("حدث خطأ أثناء مسح البيانات: ") + failure);
-    else
-        SnackBar::success(this, QStringLiteral("تم مسح جميع البيانات بنجاح"));
+        co_return std::nullopt;
+    };
+    co_await ActionRunner::run(this, std::move(options), std::move(work));
 }

@@ -7,6 +7,7 @@
 #include "providers/user_provider.h"
 #include "services/api_service.h"
 #include "services/error_text.h"
+#include "widgets/kit/action_runner.h"
 #include "widgets/kit/card_column.h"
 #include "widgets/server_config_dialog.h"
 #include "widgets/snack_bar.h"
@@ -156,23 +157,18 @@ QCoro::Task<void> ServerSettingsTab::saveServer()
 {
     const QString address = m_field->text().trimmed();
     if (address.isEmpty() || m_saving) co_return;
-    QPointer<ServerSettingsTab> self(this);
     const QString before = ApiService::baseUrl();
-    m_saving = true;
-    render();
-    QString failure;
-    try {
+    ActionRunner::Options options{.busy =
+                                      [this](bool busy) {
+                                          m_saving = busy;
+                                          render();
+                                      },
+                                  .failurePrefix = QStringLiteral("فشل حفظ إعدادات السيرفر: ")};
+    ActionRunner::Work work = [address]() -> QCoro::Task<std::optional<QString>> {
         co_await ApiService::setServerUrl(address);
-    } catch (const std::exception &e) {
-        failure = errorText(e);
-    }
-    if (!self) co_return;
-    m_saving = false;
-    if (!failure.isEmpty()) {
-        render();
-        SnackBar::error(this, QStringLiteral("فشل حفظ إعدادات السيرفر: ") + failure);
-        co_return;
-    }
+        co_return std::nullopt;
+    };
+    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done) co_return;
     m_currentServer = ApiService::baseUrl();
     m_lastMessage.reset();
     m_success = false;

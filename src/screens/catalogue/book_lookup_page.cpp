@@ -4,6 +4,7 @@
 #include "app/theme.h"
 #include "providers/load_failures.h"
 #include "providers/publishing_provider.h"
+#include "widgets/kit/quiet_load.h"
 #include "widgets/kit/record_delegates.h"
 
 #include <QFrame>
@@ -202,16 +203,8 @@ BookLookupPage::BookLookupPage(Texts texts, QWidget *parent)
     setBody(body);
 
     QPointer<PublishingProvider> store(m_store);
-    connect(addRefreshButton(QStringLiteral("تحديث")), &QToolButton::clicked, this, [store] {
-        if (!store) return;
-        [](QPointer<PublishingProvider> s) -> QCoro::Task<void> {
-            try {
-                if (s) co_await s->fetchBooks();
-            } catch (...) {
-                // Kept as the store's load failure, which the frame shows.
-            }
-        }(store);
-    });
+    connect(addRefreshButton(QStringLiteral("تحديث")), &QToolButton::clicked, this,
+            [store] { QuietLoad::reload(store, &PublishingProvider::fetchBooks); });
     bindPublishingProvider();
     connect(m_store, &PublishingProvider::booksChanged, this, &BookLookupPage::followReload);
     // The prompt (no virtual call here: the subclass is not built yet).

@@ -9,7 +9,6 @@
 #include "providers/user_provider.h"
 #include "screens/catalogue/book_form_dialog.h"
 #include "screens/catalogue/catalogue_files.h"
-#include "screens/catalogue/catalogue_writes.h"
 #include "screens/catalogue/category_dialogs.h"
 #include "services/error_text.h"
 #include "services/pdf/pdf_service.h"
@@ -22,6 +21,7 @@
 #include "widgets/kit/action_runner.h"
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/progress_card.h"
+#include "widgets/kit/quiet_load.h"
 #include "widgets/kit/record_delegates.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
@@ -274,7 +274,7 @@ BookWarehousePage::BookWarehousePage(QWidget *parent)
     connect(m_print, &QToolButton::clicked, this, [this] { printReport(); });
     connect(addRefreshButton(), &QToolButton::clicked, this, [this] {
         QPointer<PublishingProvider> store(m_store);
-        CatalogueWrites::detached([store]() -> QCoro::Task<void> {
+        QuietLoad::run([store]() -> QCoro::Task<void> {
             if (store) co_await store->init();
         });
     });
@@ -532,23 +532,19 @@ QCoro::Task<void> BookWarehousePage::saveBook(QPointer<BookFormDialog> dialog)
     const QString id = dialog->bookId();
     const PublishingBook book = Warehouse::buildBook(input, id, m_store->categories());
     QPointer<PublishingProvider> store(m_store);
-    dialog->setSaving(true);
     std::optional<QString> refusal;
-    QString failure;
-    try {
+    ActionRunner::Options options{.busy = [dialog](bool busy) { dialog->setSaving(busy); },
+                                  .failurePrefix = QStringLiteral("خطأ أثناء الحفظ: ")};
+    // The refusal is an alert over the form, not a snack bar: kept here and shown below.
+    ActionRunner::Work work = [store, book, editing, &refusal]() -> QCoro::Task<std::optional<QString>> {
         if (editing)
             refusal = co_await store->updatePublishingBook(book);
         else
             refusal = co_await store->addPublishingBook(book);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!dialog) co_return;
-    dialog->setSaving(false);
-    if (!failure.isEmpty()) {
-        SnackBar::error(dialog, QStringLiteral("خطأ أثناء الحفظ: ") + failure);
-        co_return;
-    }
+        co_return std::nullopt;
+    };
+    const ActionRunner::Outcome outcome = co_await ActionRunner::run(dialog, std::move(options), std::move(work));
+    if (outcome != ActionRunner::Outcome::Done || !dialog) co_return;
     if (refusal) {
         AlertDialog::open(dialog, QStringLiteral("تنبيه"), *refusal, QStringLiteral("حسناً"));
         co_return;
@@ -652,7 +648,7 @@ QCoro::Task<void> BookWarehousePage::confirmDeleteBook(PublishingBook book)
     const ActionRunner::Outcome outcome = co_await runRowWork(row, std::move(options), std::move(work));
     // Refused: the table shows the server's list again, with the book or without it when it
     // was deleted elsewhere.
-    if (outcome == ActionRunner::Outcome::Failed) CatalogueWrites::reloadQuietly(store, &PublishingProvider::fetchBooks);
+    if (outcome == ActionRunner::Outcome::Failed) QuietLoad::reload(store, &PublishingProvider::fetchBooks);
 }
 
 
@@ -667,21 +663,25 @@ QCoro::Task<void> BookWarehousePage::handleDeleteAllBooks()
             + QStringLiteral("هل أنت متأكد فعلاً وبكامل قواك العقلية من هذا القرار؟"),
         QStringLiteral("نعم، امسح كل شيء"), QStringLiteral("تراجع فوراً"));
     if (!confirmed || !self) co_return;
-    QPointer<AppDialog> progress = ProgressCard::open(this, QStringLiteral("جاري مسح كافة البيانات... يرجى الانتظار"),
-                                                      {.spinner = Theme::brandOrange, .spinnerSize = 32});
+    QPointer<AppDialog> progress;
     QPointer<PublishingProvider> store(m_store);
     DeleteAllBooksResult result;
-    QString failure;
-    try {
+    ActionRunner::Options options{.busy = [this, &progress](bool busy) {
+                                      if (busy)
+                                          progress = ProgressCard::open(
+                                              this, QStringLiteral("جاري مسح كافة البيانات... يرجى الانتظار"),
+                                              {.spinner = Theme::brandOrange, .spinnerSize = 32});
+                                      else
+                                          ProgressCard::close(progress);
+                                  },
+                                  .failurePrefix = QStringLiteral("حدث خطأ أثناء المسح: ")};
+    ActionRunner::Work work = [store, &result]() -> QCoro::Task<std::optional<QString>> {
         result = co_await store->deleteAllBooks();
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    ProgressCard::close(progress);
-    if (!self) co_return;
-    if (!failure.isEmpty())
-        SnackBar::error(this, QStringLiteral("حدث خطأ أثناء المسح: ") + failure);
-    else if (result.failed > 0)
+        co_return std::nullopt;
+    };
+    const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
+    if (outcome != ActionRunner::Outcome::Done) co_return;
+    if (result.failed > 0)
         SnackBar::error(this, QStringLiteral("تعذر حذف %1 من %2 كتاب: ").arg(result.failed).arg(result.total)
                                   + result.firstError);
     else
@@ -694,18 +694,14 @@ QCoro::Task<void> BookWarehousePage::handleDownloadTemplate()
 {
     QPointer<BookWarehousePage> self(this);
     std::optional<QString> path;
-    QString failure;
-    try {
+    ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في تحميل النموذج: "),
+                                  .failed = [self](const QString &text) { SnackBar::show(self, text, SnackBar::Kind::Info); }};
+    ActionRunner::Work work = [&path]() -> QCoro::Task<std::optional<QString>> {
         path = co_await ExcelService::generateBookTemplate();
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self) co_return;
-    if (!failure.isEmpty()) {
-        SnackBar::show(this, QStringLiteral("خطأ في تحميل النموذج: ") + failure, SnackBar::Kind::Info);
-        co_return;
-    }
-    if (!path) co_return;
+        co_return std::nullopt;
+    };
+    const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
+    if (outcome != ActionRunner::Outcome::Done || !path) co_return;
     const QString file = *path;
     SnackBar::showWithAction(this, QStringLiteral("تم تحميل النموذج بنجاح في: ") + file, QStringLiteral("فتح"),
                              [file] { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); });

@@ -2,12 +2,12 @@
 
 #include "app/theme.h"
 #include "providers/publishing_provider.h"
-#include "screens/catalogue/catalogue_writes.h"
 #include "tables/record_table_model.h"
 #include "widgets/app_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/action_runner.h"
 #include "widgets/kit/form_field.h"
+#include "widgets/kit/quiet_load.h"
 #include "widgets/kit/record_delegates.h"
 
 #include <QHeaderView>
@@ -34,7 +34,7 @@ QCoro::Task<void> writeCategory(QPointer<QWidget> page, QPointer<PublishingProvi
     };
     const ActionRunner::Outcome outcome = co_await ActionRunner::run(page, std::move(options), std::move(work));
     // A refused write (the category gone meanwhile, say) shows the server's list again.
-    if (outcome == ActionRunner::Outcome::Failed) CatalogueWrites::reloadQuietly(store, &PublishingProvider::fetchCategories);
+    if (outcome == ActionRunner::Outcome::Failed) QuietLoad::reload(store, &PublishingProvider::fetchCategories);
 }
 } // namespace
 

@@ -256,24 +256,20 @@ QCoro::Task<void> PriceChangePage::handleApply()
         m_applying = false;
         co_return;
     }
-    setLoading(true);
     QPointer<PublishingProvider> store(m_store);
-    QString failure;
     const BookPriceUpdate update{.method = rule.method, .amount = value, .type = rule.type,
                                  .categoryId = rule.categoryId, .author = rule.author, .year = rule.year,
                                  .publisher = rule.publisher};
-    try {
+    ActionRunner::Options options{.busy = [this](bool busy) {
+                                      if (!busy) m_applying = false;
+                                      setLoading(busy);
+                                  },
+                                  .failurePrefix = QStringLiteral("حدث خطأ: ")};
+    ActionRunner::Work work = [store, update]() -> QCoro::Task<std::optional<QString>> {
         co_await store->bulkUpdatePublishingBookPrices(update);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    if (!self) co_return;
-    m_applying = false;
-    setLoading(false);
-    if (!failure.isEmpty()) {
-        SnackBar::error(this, QStringLiteral("حدث خطأ: ") + failure);
-        co_return;
-    }
+        co_return std::nullopt;
+    };
+    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done) co_return;
     // The prices changed; the value is emptied so that the same rule is not applied twice
     // by a second press.
     m_value->clear();

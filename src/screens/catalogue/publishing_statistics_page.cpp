@@ -5,6 +5,7 @@
 #include "providers/publishing_provider.h"
 #include "widgets/elided_label.h"
 #include "widgets/kit/filter_bar.h"
+#include "widgets/kit/quiet_load.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -34,15 +35,10 @@ QLabel *statText(const QString &value, int size, bool bold, QWidget *parent, con
     return l;
 }
 
-QCoro::Task<void> runDetached(QPointer<PublishingProvider> store, bool full)
+// Not awaited: the figures use the lists as they stand.
+void runDetached(QPointer<PublishingProvider> store, bool full)
 {
-    try {
-        if (!store) co_return;
-        if (full) co_await store->init();
-        else co_await store->fetchBankTransactions();
-    } catch (...) {
-        // Not shown: the figures use the lists as they stand.
-    }
+    QuietLoad::reload(store, full ? &PublishingProvider::init : &PublishingProvider::fetchBankTransactions);
 }
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "services/pdf/pdf_service.h"
 #include "services/xlsx/excel_service.h"
 #include "tables/record_table_model.h"
+#include "widgets/kit/quiet_load.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -91,7 +92,7 @@ public:
         });
         setRowActions(m_model.columnCount() - 1, rowActions());
         connect(printButton(), &QToolButton::clicked, this, [this] { printList(); });
-        connect(refreshButton(), &QToolButton::clicked, this, [this] { reload(store(), m_kind.reload); });
+        connect(refreshButton(), &QToolButton::clicked, this, [this] { QuietLoad::reload(QPointer<PublishingProvider>(store()), m_kind.reload); });
         connect(store(), m_kind.changed, this, [this] { showList(); });
         if (m_kind.movementCurrencies) {
             // A new movement changes only the currency box, not the rows.
@@ -132,15 +133,6 @@ private:
     {
         const auto lines = d.items;
         co_return co_await PdfService::generatePublishingInvoicePdf(party, d, lines, title);
-    }
-
-    static QCoro::Task<void> reload(QPointer<PublishingProvider> store, typename Kind::Reload operation)
-    {
-        try {
-            if (store) co_await (store.data()->*operation)();
-        } catch (...) {
-            // The store keeps its list; its notice says why.
-        }
     }
 
     QList<RowAction> rowActions()

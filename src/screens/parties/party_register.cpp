@@ -10,7 +10,9 @@
 #include "services/xlsx/excel_service.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/file_pickers.h"
+#include "widgets/kit/action_runner.h"
 #include "widgets/kit/form_field.h"
+#include "widgets/kit/quiet_load.h"
 #include "services/error_text.h"
 #include "widgets/app_dialog.h"
 #include "widgets/kit/progress_card.h"
@@ -51,15 +53,6 @@ QList<RecordColumn<Party>> partyColumns()
     };
 }
 
-// A refresh runs on without being awaited; its failure stays on the store, whose notice the
-// frame shows with a retry.
-QCoro::Task<void> reloadParties(QPointer<PublishingProvider> store)
-{
-    try {
-        if (store) co_await store->fetchClients();
-    } catch (...) {
-    }
-}
 // The work of a save, as a coroutine of its own so that its arguments live in its frame.
 QCoro::Task<std::optional<QString>> saveParty(QPointer<PublishingProvider> store, PublishingClient entry,
                                               NewPublishingClient values, bool editing)
@@ -111,7 +104,7 @@ PartyRegister::PartyRegister(Kind kind, QWidget *parent)
     m_print = addPrintButton();
     connect(m_print, &QToolButton::clicked, this, [this] { printReport(); });
     connect(addRefreshButton(QStringLiteral("تحديث")), &QToolButton::clicked, this,
-            [this] { reloadParties(m_store); });
+            [this] { QuietLoad::reload(QPointer<PublishingProvider>(m_store), &PublishingProvider::fetchClients); });
 
     bindPublishingProvider();
     connect(m_store, m_kind.isSupplier ? &PublishingProvider::suppliersChanged : &PublishingProvider::clientsChanged,
@@ -222,32 +215,39 @@ QCoro::Task<void> PartyRegister::handleImportExcel()
 
 QCoro::Task<void> PartyRegister::importFile(QString path)
 {
-    QPointer<PartyRegister> self(this);
     QPointer<PublishingProvider> store(m_store);
-    const QPointer<AppDialog> progressGuard =
-        ProgressCard::open(this, m_kind.importProgress, {.objectName = QStringLiteral("ImportProgress")});
-    m_import->setEnabled(false);
-
-    PartyImportResult result;
-    try {
-        auto reading = ExcelService::parseClientExcel(path);
-        QList<QVariantMap> rows = co_await reading;
-        if (!store)
-            co_return;
-        auto importing = store->bulkAddClients(std::move(rows), m_kind.isSupplier);
-        result = co_await importing;
-    } catch (const std::exception &e) {
-        qDebug().noquote() << "Error bulk adding clients:" << e.what();
-        result = {.errors = {QStringLiteral("حدث خطأ أثناء معالجة الملف: ") + errorText(e)}};
-    }
-    ProgressCard::close(progressGuard);
-    if (!self)
+    QPointer<AppDialog> progress;
+    // A failure (the file unreadable, the server gone) is listed in the errors dialog.
+    ActionRunner::Options options{.triggers = {m_import},
+                                  .busy =
+                                      [this, &progress](bool busy) {
+                                          if (busy)
+                                              progress = ProgressCard::open(
+                                                  this, m_kind.importProgress,
+                                                  {.objectName = QStringLiteral("ImportProgress")});
+                                          else
+                                              ProgressCard::close(progress);
+                                      },
+                                  .failurePrefix = QStringLiteral("حدث خطأ أثناء معالجة الملف: "),
+                                  .failed =
+                                      [this](const QString &text) {
+                                          qDebug().noquote() << "Error bulk adding clients:" << text;
+                                          showImportErrors({text}, 0, 0);
+                                      }};
+    std::optional<PartyImportResult> result;
+    ActionRunner::Work work = [store, path, suppliers = m_kind.isSupplier,
+                               &result]() -> QCoro::Task<std::optional<QString>> {
+        QList<QVariantMap> rows = co_await ExcelService::parseClientExcel(path);
+        if (store) result = co_await store->bulkAddClients(std::move(rows), suppliers);
+        co_return std::nullopt;
+    };
+    const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
+    if (outcome != ActionRunner::Outcome::Done || !result)
         co_return;
-    m_import->setEnabled(true);
-    if (result.errors.isEmpty())
+    if (result->errors.isEmpty())
         SnackBar::success(this, m_kind.importDone, 4000);
     else
-        showImportErrors(result.errors, result.saved, result.total);
+        showImportErrors(result->errors, result->saved, result->total);
 }
 
 void PartyRegister::showImportErrors(const QStringList &errors, int saved, int total)

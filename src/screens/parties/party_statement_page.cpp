@@ -6,6 +6,7 @@
 #include "providers/publishing_provider.h"
 #include "services/pdf/pdf_service.h"
 #include "widgets/kit/filter_bar.h"
+#include "widgets/kit/quiet_load.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -27,12 +28,9 @@ bool isClients(Side side)
 }
 
 // A fetch started from the screen runs on unawaited; its failure stays with the store.
-QCoro::Task<void> fetchQuietly(QPointer<PublishingProvider> store, Fetch what)
+void fetchQuietly(QPointer<PublishingProvider> store, Fetch what)
 {
-    try {
-        if (store) co_await (store.data()->*what)();
-    } catch (...) {
-    }
+    QuietLoad::reload(store, what);
 }
 
 QLabel *card(QHBoxLayout *footer, const QString &caption, QWidget *parent)

@@ -9,6 +9,7 @@
 #include "screens/purchases/purchase_return_editor.h"
 #include "services/xlsx/excel_service.h"
 #include "widgets/scan_beep.h"
+#include "widgets/kit/action_runner.h"
 #include "widgets/snack_bar.h"
 
 #include <QDebug>
@@ -24,15 +25,12 @@ QCoro::Task<void> showNewInvoiceDialog(QWidget *screen)
     setup.books = store->books();
     setup.suppliers = store->suppliers();
     setup.categories = store->categories();
-    try {
-        auto asking = store->getNextPurchaseInvoiceNumber();
-        setup.number = co_await asking;
-    } catch (const std::exception &e) {
-        if (self)
-            SnackBar::error(self, QStringLiteral("خطأ في فتح نموذج فاتورة المشتريات: ") + errorText(e));
-        co_return;
-    }
-    if (!self)
+    ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في فتح نموذج فاتورة المشتريات: ")};
+    ActionRunner::Work work = [store, &setup]() -> QCoro::Task<std::optional<QString>> {
+        setup.number = co_await store->getNextPurchaseInvoiceNumber();
+        co_return std::nullopt;
+    };
+    if (co_await ActionRunner::run(screen, std::move(options), std::move(work)) != ActionRunner::Outcome::Done)
         co_return;
     setup.openedAt = Clock::now();
     auto *beep = new ScanBeep(self);
@@ -55,14 +53,14 @@ QCoro::Task<void> showNewReturnDialog(QWidget *screen)
     QPointer<QWidget> self(screen);
     PublishingProvider *store = MyApp::instance()->publishingProvider();
     int number = 0;
-    try {
-        auto asking = store->getNextPurchaseReturnNumber();
-        number = co_await asking;
-    } catch (const std::exception &e) {
-        qDebug() << "Error opening the purchase return editor:" << e.what();
-        co_return;
-    }
-    if (!self)
+    // A failure opens nothing and says nothing on screen: it goes to the debug output only.
+    ActionRunner::Options options{
+        .failed = [](const QString &text) { qDebug().noquote() << "Error opening the purchase return editor:" << text; }};
+    ActionRunner::Work work = [store, &number]() -> QCoro::Task<std::optional<QString>> {
+        number = co_await store->getNextPurchaseReturnNumber();
+        co_return std::nullopt;
+    };
+    if (co_await ActionRunner::run(screen, std::move(options), std::move(work)) != ActionRunner::Outcome::Done)
         co_return;
     auto *editor = new PurchaseReturnEditor(self, store, number, store->purchaseInvoices(), Clock::now());
     editor->setAttribute(Qt::WA_DeleteOnClose);

@@ -475,16 +475,14 @@ QCoro::Task<void> PurchaseInvoiceEditor::addCategory(QString name)
     QPointer<PublishingProvider> store(this->store());
     if (!store)
         co_return;
-    try {
-        auto adding = store->addCategory(name);
-        co_await adding;
-    } catch (const std::exception &e) {
-        // The category list and the chosen category stay as they were.
-        if (self)
-            SnackBar::error(this, QStringLiteral("تعذر إضافة التصنيف: ") + errorText(e));
-        co_return;
-    }
-    if (!self || !store)
+    // On a failure the category list and the chosen category stay as they were.
+    ActionRunner::Options options{.failurePrefix = QStringLiteral("تعذر إضافة التصنيف: ")};
+    ActionRunner::Work work = [store, name]() -> QCoro::Task<std::optional<QString>> {
+        co_await store->addCategory(name);
+        co_return std::nullopt;
+    };
+    const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
+    if (outcome != ActionRunner::Outcome::Done || !store)
         co_return;
     m_categories = store->categories();
     fillNewCategoryBox();

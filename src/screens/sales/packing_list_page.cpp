@@ -14,6 +14,8 @@
 #include "tables/record_filter_proxy.h"
 #include "tables/record_table_model.h"
 #include "widgets/app_dialog.h"
+#include "widgets/kit/action_runner.h"
+#include "widgets/kit/quiet_load.h"
 #include "widgets/snack_bar.h"
 
 #include <QHeaderView>
@@ -53,14 +55,6 @@ struct DetailLine
     PackingListItem item;
     QString category;
 };
-
-QCoro::Task<void> reloadPacking(QPointer<PublishingProvider> store)
-{
-    try {
-        if (store) co_await store->fetchPackingLists();
-    } catch (...) {
-    }
-}
 } // namespace
 
 PackingListPage::PackingListPage(QWidget *parent)
@@ -108,7 +102,7 @@ PackingListPage::PackingListPage(QWidget *parent)
          .permission = QString::fromLatin1(Permissions::deleteInvoices), .refusalLabel = QStringLiteral("حذف كشف التعبئة"),
          .run = [this](int row) { confirmDelete(row); }},
     });
-    connect(refreshButton(), &QToolButton::clicked, this, [this] { reloadPacking(store()); });
+    connect(refreshButton(), &QToolButton::clicked, this, [this] { QuietLoad::reload(QPointer<PublishingProvider>(store()), &PublishingProvider::fetchPackingLists); });
     connect(store(), &PublishingProvider::packingListsChanged, this, &PackingListPage::showList);
     showList();
 }
@@ -127,13 +121,12 @@ QCoro::Task<void> PackingListPage::showPackingDialog()
     QPointer<PackingListPage> self(this);
     PublishingProvider *store = this->store();
     int number = 0;
-    try {
+    ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في فتح نموذج كشف التعبئة: ")};
+    ActionRunner::Work work = [store, &number]() -> QCoro::Task<std::optional<QString>> {
         number = co_await store->getNextPackingNumber();
-    } catch (const AppException &e) {
-        if (self) SnackBar::error(this, QStringLiteral("خطأ في فتح نموذج كشف التعبئة: ") + e.displayText());
-        co_return;
-    }
-    if (!self) co_return;
+        co_return std::nullopt;
+    };
+    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done) co_return;
     auto *editor = new PackingListEditor(this, store, number, Clock::now());
     editor->open();
 }

@@ -10,6 +10,7 @@
 #include "widgets/app_dialog.h"
 #include "widgets/kit/filter_bar.h"
 #include "widgets/kit/progress_card.h"
+#include "widgets/kit/quiet_load.h"
 #include "widgets/spinner.h"
 
 #include <QFrame>
@@ -141,13 +142,15 @@ QCoro::Task<void> PublicSalesInvoicesPage::loadData()
 
 QCoro::Task<std::optional<PublishingSalesInvoice>> PublicSalesInvoicesPage::fetchFullInvoice(QString id)
 {
-    try {
+    // Unread, the details show the register's own figures.
+    std::optional<PublishingSalesInvoice> found;
+    std::function<QCoro::Task<void>()> load = [id, &found]() -> QCoro::Task<void> {
         const QList<PublishingSalesInvoice> all = co_await ApiService::getSalesInvoices();
         for (const PublishingSalesInvoice &i : all)
-            if (i.id == id) co_return i;
-    } catch (...) {
-    }
-    co_return std::nullopt;
+            if (i.id == id) found = i;
+    };
+    co_await QuietLoad::run(std::move(load));
+    co_return found;
 }
 
 QCoro::Task<void> PublicSalesInvoicesPage::showDetails(Row row)

@@ -17,6 +17,8 @@
 #include "services/pdf/pdf_service.h"
 #include "services/xlsx/excel_service.h"
 #include "widgets/app_dialog.h"
+#include "widgets/kit/action_runner.h"
+#include "widgets/kit/quiet_load.h"
 #include "widgets/snack_bar.h"
 
 #include <QAudioDevice>
@@ -68,14 +70,6 @@ QCoro::Task<QByteArray> quotationPdf(Quotation q)
     co_return co_await PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), q, lines, QStringLiteral("عرض سعر"));
 }
 
-QCoro::Task<void> reloadQuotations(QPointer<PublishingProvider> store)
-{
-    try {
-        if (store) co_await store->fetchQuotations();
-    } catch (const std::exception &e) {
-        qDebug() << "Quotation refresh failed:" << errorText(e);
-    }
-}
 } // namespace
 
 QuotationPage::QuotationPage(QWidget *parent)
@@ -127,7 +121,7 @@ QuotationPage::QuotationPage(QWidget *parent)
          .permission = QString::fromLatin1(Permissions::deleteInvoices), .refusalLabel = QStringLiteral("حذف عروض الأسعار"),
          .run = [this](int row) { confirmDeleteQuotation(row); }},
     });
-    connect(refreshButton(), &QToolButton::clicked, this, [this] { reloadQuotations(store()); });
+    connect(refreshButton(), &QToolButton::clicked, this, [this] { QuietLoad::reload(QPointer<PublishingProvider>(store()), &PublishingProvider::fetchQuotations); });
     connect(store(), &PublishingProvider::quotationsChanged, this, &QuotationPage::showList);
     showList();
     m_beep = new QSoundEffect(this);
@@ -177,7 +171,8 @@ QCoro::Task<void> QuotationPage::showNewQuotationDialog(std::optional<Publishing
     setup.categories = store->categories();
     setup.clients = store->clients();
     setup.editQuotation = editQuotation;
-    try {
+    ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في فتح نموذج عرض السعر: ")};
+    ActionRunner::Work work = [store, editQuotation, &setup]() -> QCoro::Task<std::optional<QString>> {
         if (editQuotation) {
             if (!QDate::fromString(editQuotation->date.left(10), Qt::ISODate).isValid())
                 throw AppException(QStringLiteral("Invalid date format: ") + editQuotation->date);
@@ -185,12 +180,9 @@ QCoro::Task<void> QuotationPage::showNewQuotationDialog(std::optional<Publishing
         } else {
             setup.number = co_await store->getNextQuotationNumber();
         }
-    } catch (const std::exception &e) {
-        if (self)
-            SnackBar::error(this, QStringLiteral("خطأ في فتح نموذج عرض السعر: ") + errorText(e));
-        co_return;
-    }
-    if (!self)
+        co_return std::nullopt;
+    };
+    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done)
         co_return;
     setup.openedAt = Clock::now();
     setup.beep = [self] {
@@ -274,18 +266,21 @@ QCoro::Task<void> QuotationPage::processConversion(PublishingQuotation quotation
     if (m_converting.contains(quotation.id))
         co_return;
     QPointer<QuotationPage> self(this);
-    m_converting.insert(quotation.id);
     PublishingProvider *store = MyApp::instance()->publishingProvider();
-    try {
+    const QString id = quotation.id;
+    ActionRunner::Options options{
+        .busy = [this, id](bool busy) {
+            if (busy)
+                m_converting.insert(id);
+            else
+                m_converting.remove(id);
+        },
+        .successText = QStringLiteral("تم تحويل عرض السعر إلى فاتورة ") + SalesDocuments::paymentWord(isCash, paymentSource)
+                       + QStringLiteral(" بنجاح"),
+        .failurePrefix = QStringLiteral("خطأ في تحويل عرض السعر: ")};
+    ActionRunner::Work work = [store, quotation, isCash, paymentSource]() -> QCoro::Task<std::optional<QString>> {
         co_await store->convertQuotationToInvoice(quotation, isCash, paymentSource);
-        if (self)
-            SnackBar::success(this, QStringLiteral("تم تحويل عرض السعر إلى فاتورة ")
-                                        + SalesDocuments::paymentWord(isCash, paymentSource) + QStringLiteral(" بنجاح"));
-    } catch (const std::exception &e) {
-        qDebug() << "Quotation conversion failed:" << errorText(e);
-        if (self)
-            SnackBar::error(this, QStringLiteral("خطأ في تحويل عرض السعر: ") + errorText(e));
-    }
-    if (self)
-        m_converting.remove(quotation.id);
+        co_return std::nullopt;
+    };
+    co_await ActionRunner::run(this, std::move(options), std::move(work));
 }

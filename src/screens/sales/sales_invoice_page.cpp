@@ -15,6 +15,7 @@
 #include "services/pdf/pdf_service.h"
 #include "services/xlsx/excel_service.h"
 #include "tables/record_filter_proxy.h"
+#include "widgets/kit/action_runner.h"
 #include "widgets/snack_bar.h"
 
 #include <QAudioDevice>
@@ -120,14 +121,12 @@ QCoro::Task<void> SalesInvoicePage::showNewInvoiceDialog()
     setup.books = store->books();
     setup.categories = store->categories();
     setup.clients = store->clients();
-    try {
+    ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في فتح نموذج الفاتورة: ")};
+    ActionRunner::Work work = [store, &setup]() -> QCoro::Task<std::optional<QString>> {
         setup.number = co_await store->getNextInvoiceNumber();
-    } catch (const AppException &e) {
-        if (self)
-            SnackBar::error(this, QStringLiteral("خطأ في فتح نموذج الفاتورة: ") + e.displayText());
-        co_return;
-    }
-    if (!self)
+        co_return std::nullopt;
+    };
+    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done)
         co_return;
     setup.openedAt = Clock::now();
     setup.beep = [self] {

@@ -7,6 +7,7 @@
 #include "screens/documents/document_columns.h"
 #include "screens/documents/document_details.h"
 #include "screens/sales/sales_return_editor.h"
+#include "widgets/kit/action_runner.h"
 #include "widgets/snack_bar.h"
 
 #include <QPointer>
@@ -64,14 +65,12 @@ QCoro::Task<void> SalesReturnPage::showNewReturnDialog()
     QPointer<SalesReturnPage> self(this);
     PublishingProvider *store = MyApp::instance()->publishingProvider();
     int number = 0;
-    try {
+    ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في فتح نموذج المرتجع: ")};
+    ActionRunner::Work work = [store, &number]() -> QCoro::Task<std::optional<QString>> {
         number = co_await store->getNextReturnNumber();
-    } catch (const AppException &e) {
-        if (self)
-            SnackBar::error(this, QStringLiteral("خطأ في فتح نموذج المرتجع: ") + e.displayText());
-        co_return;
-    }
-    if (!self)
+        co_return std::nullopt;
+    };
+    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done)
         co_return;
     auto *editor = new SalesReturnEditor(this, store, number, store->salesInvoices(), Clock::now());
     editor->open();

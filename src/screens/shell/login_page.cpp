@@ -7,6 +7,7 @@
 #include "providers/settings_provider.h"
 #include "providers/user_provider.h"
 #include "screens/shell/publishing_dashboard_page.h"
+#include "widgets/kit/action_runner.h"
 #include "widgets/server_config_dialog.h"
 #include "widgets/spinner.h"
 
@@ -214,22 +215,23 @@ QCoro::Task<void> LoginPage::login()
 {
     if (!validate())
         co_return;
-    QPointer<LoginPage> self(this);
     const QString userName = m_userName->text().trimmed();
     const QString password = m_password->text();
-    try {
-        co_await m_users->login(userName, password);
-        if (!self || !Navigator::isMounted(this))
-            co_return;
-        // The configuration credentials reload in the background (the store is created
-        // here on the first login, and its creation loads them as well).
-        MyApp::instance()->settingsProvider()->loadAuth();
-        if (Navigator *nav = Navigator::of(this))
-            nav->replace(new PublishingDashboardPage);
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        m_errorMessage = errorText(e);
+    // A refused login shows under the form, not in a snack bar.
+    ActionRunner::Options options{.failed = [this](const QString &text) {
+        m_errorMessage = text;
         render();
-    }
+    }};
+    ActionRunner::Work work = [users = m_users, userName, password]() -> QCoro::Task<std::optional<QString>> {
+        co_await users->login(userName, password);
+        co_return std::nullopt;
+    };
+    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done
+        || !Navigator::isMounted(this))
+        co_return;
+    // The configuration credentials reload in the background (the store is created here on
+    // the first login, and its creation loads them as well).
+    MyApp::instance()->settingsProvider()->loadAuth();
+    if (Navigator *nav = Navigator::of(this))
+        nav->replace(new PublishingDashboardPage);
 }

@@ -78,7 +78,8 @@ QCoro::Task<Outcome> run(QWidget *context, Options options, Work work)
     if (!screen) co_return Outcome::Gone;
     setBusy(options, false);
     if (failed) {
-        SnackBar::error(screen, options.failurePrefix + failure);
+        if (options.failed) options.failed(options.failurePrefix + failure);
+        else SnackBar::error(screen, options.failurePrefix + failure);
         co_return Outcome::Failed;
     }
     if (rejected) {

@@ -11,7 +11,11 @@
 //       co_await store->deletePublishingClient(id);
 //       co_return std::nullopt;
 //   };
-//   co_await ActionRunner::run(this, {.triggers = {button}, .failurePrefix = "خطأ في الحذف: "}, std::move(work));
+//   ActionRunner::Options options{.triggers = {button}, .failurePrefix = QStringLiteral("خطأ في الحذف: ")};
+//   co_await ActionRunner::run(this, std::move(options), std::move(work));
+//
+// A success text that depends on the answer: let the work keep the answer in a local of the
+// calling coroutine and show it when run() answers Done (the screen is still there then).
 #include <QCoroTask>
 #include <QList>
 #include <QPointer>
@@ -37,6 +41,9 @@ struct Options
     QString successText{};
     // Red snack bar after a failure: this prefix and the failure's full text.
     QString failurePrefix{};
+    // Where the failure is shown instead of the red snack bar (an inline message, an alert,
+    // a notice of another kind): told the same text; called only while `context` is there.
+    std::function<void(const QString &text)> failed{};
 };
 
 enum class Outcome {
