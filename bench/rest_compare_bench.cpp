@@ -315,6 +315,7 @@ int main(int argc, char **argv)
 {
     std::string url, other, exportFile, password;
     int runs = 7;
+    std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         const std::string value = argv[i + 1];
@@ -323,11 +324,13 @@ int main(int argc, char **argv)
         else if (arg == "--other") other = value;
         else if (arg == "--export-db") exportFile = value;
         else if (arg == "--runs") runs = std::max(1, std::atoi(value.c_str()));
+        else if (arg == "--only")
+            only = value;
     }
     if (url.empty() || password.empty() || other.empty() == exportFile.empty()) {
         std::fputs("usage: rest_compare_bench --url http://127.0.0.1:PORT --password P --export-db FILE\n"
                    "       rest_compare_bench --url http://127.0.0.1:PORT --password P --other http://127.0.0.1:PORT2"
-                   " [--runs N]\n",
+                   " [--runs N] [--only small]\n",
                    stderr);
         return 2;
     }
@@ -343,9 +346,9 @@ int main(int argc, char **argv)
     std::printf("load average: %s\n", PlainHttp::loadAverage().c_str());
     const Server theirs = serverAt(other, "");
     prepareBuffer();
-    wholeLists(ours, theirs, runs);
+    if (only != "small") wholeLists(ours, theirs, runs);
     smallRequests(ours, theirs);
-    saves(ours, theirs);
+    if (only != "small") saves(ours, theirs);
     std::printf("\n");
     checkFilters(ours, theirs);
     std::printf("load average after: %s\n", PlainHttp::loadAverage().c_str());

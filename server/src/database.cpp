@@ -23,13 +23,35 @@ constexpr int kSyncsAtOnce = 2;
 }
 } // namespace
 
-Statement::Statement(sqlite3 *db, std::string_view sql) : db_(db)
+std::uint64_t TableVersions::of(std::string_view table)
+{
+    std::lock_guard lock(mutex_);
+    auto it = tables_.find(std::string(table));
+    // Both parts only grow, so the sum grows with either.
+    return all_ + (it == tables_.end() ? 0 : it->second);
+}
+
+void TableVersions::changed(const std::vector<std::string> &tables)
+{
+    std::lock_guard lock(mutex_);
+    for (const std::string &table : tables)
+        ++tables_[table];
+}
+
+void TableVersions::changedAll()
+{
+    std::lock_guard lock(mutex_);
+    ++all_;
+}
+
+Statement::Statement(sqlite3 *db, std::string_view sql, Connection *owner) : db_(db), owner_(owner)
 {
     if (sqlite3_prepare_v2(db_, sql.data(), int(sql.size()), &stmt_, nullptr) != SQLITE_OK)
         fail(db_, "prepare");
 }
 
-Statement::Statement(sqlite3 *db, sqlite3_stmt *cached, bool *inUse) : db_(db), stmt_(cached), inUse_(inUse)
+Statement::Statement(sqlite3 *db, sqlite3_stmt *cached, bool *inUse, Connection *owner)
+    : db_(db), stmt_(cached), inUse_(inUse), owner_(owner)
 {
     *inUse_ = true;
 }
@@ -61,7 +83,7 @@ void Statement::track(std::vector<Statement *> *registry)
 }
 
 Statement::Statement(Statement &&other) noexcept
-    : db_(other.db_), stmt_(other.stmt_), inUse_(other.inUse_), registry_(other.registry_)
+    : db_(other.db_), stmt_(other.stmt_), inUse_(other.inUse_), owner_(other.owner_), registry_(other.registry_)
 {
     other.stmt_ = nullptr;
     other.inUse_ = nullptr;
@@ -100,6 +122,7 @@ bool Statement::step()
     if (!stmt_) throw DbError("step: the statement's transaction has ended");
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
+    if (owner_) owner_->afterStatement();
     if (rc == SQLITE_DONE) return false;
     fail(db_, "step");
 }
@@ -179,10 +202,10 @@ Statement Connection::prepare(std::string_view sql)
     }
     auto it = cache_.find(std::string(sql));
     if (it != cache_.end()) {
-        if (it->second->inUse) return Statement(db_, sql);
-        return Statement(db_, it->second->stmt, &it->second->inUse);
+        if (it->second->inUse) return Statement(db_, sql, this);
+        return Statement(db_, it->second->stmt, &it->second->inUse, this);
     }
-    if (cache_.size() >= kCachedStatements) return Statement(db_, sql);
+    if (cache_.size() >= kCachedStatements) return Statement(db_, sql, this);
     sqlite3_stmt *stmt = nullptr;
     if (sqlite3_prepare_v3(db_, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
         fail(db_, "prepare");
@@ -190,18 +213,52 @@ Statement Connection::prepare(std::string_view sql)
     cached->stmt = stmt;
     Cached &entry = *cached;
     cache_.emplace(std::string(sql), std::move(cached));
-    return Statement(db_, entry.stmt, &entry.inUse);
+    return Statement(db_, entry.stmt, &entry.inUse, this);
 }
 
 void Connection::exec(const std::string &sql)
 {
     if (target_) return target_->exec(sql);
     char *error = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+    afterStatement();
+    if (rc != SQLITE_OK) {
         std::string message = error ? error : "unknown error";
         sqlite3_free(error);
         throw DbError("exec: " + message);
     }
+}
+
+void Connection::reportChangesTo(TableVersions *versions)
+{
+    versions_ = versions;
+    touched_.clear();
+    rowsSeen_ = 0;
+    reportedTotal_ = sqlite3_total_changes64(db_);
+    sqlite3_update_hook(db_, versions ? &Connection::rowChanged : nullptr, versions ? this : nullptr);
+}
+
+void Connection::rowChanged(void *connection, int, const char *, const char *table, long long)
+{
+    auto &c = *static_cast<Connection *>(connection);
+    ++c.rowsSeen_;
+    if (std::find(c.touched_.begin(), c.touched_.end(), table) == c.touched_.end()) c.touched_.emplace_back(table);
+}
+
+void Connection::afterStatement()
+{
+    if (!versions_ || sqlite3_get_autocommit(db_) == 0) return;
+    const std::int64_t total = sqlite3_total_changes64(db_);
+    if (total == reportedTotal_ && touched_.empty()) return;
+    // Rows changed that the hook did not see (a table emptied whole skips it): any table
+    // may have changed.
+    if (total - reportedTotal_ > rowsSeen_)
+        versions_->changedAll();
+    else
+        versions_->changed(touched_);
+    touched_.clear();
+    rowsSeen_ = 0;
+    reportedTotal_ = total;
 }
 
 int Connection::changes() const { return target_ ? target_->changes() : sqlite3_changes(db_); }
@@ -288,6 +345,7 @@ void WriteGroup::openWriter()
     // The log is copied into the file by the checkpointer thread, not inside a commit.
     writer_->exec("PRAGMA wal_autocheckpoint = 0;");
     sqlite3_wal_hook(writer_->handle(), &WriteGroup::logged, this);
+    writer_->reportChangesTo(versions_);
     {
         std::lock_guard lock(logMutex_);
         stopping_ = false;
@@ -635,7 +693,10 @@ void Transaction::commit()
     done_ = true;
 }
 
-Database::Database(std::filesystem::path file, LogLimits log) : file_(std::move(file)), writers_(file_, {}, log) {}
+Database::Database(std::filesystem::path file, LogLimits log) : file_(std::move(file)), writers_(file_, {}, log)
+{
+    writers_.reportChangesTo(&versions_);
+}
 Database::~Database() = default;
 
 Database::Lease::Lease(Database &owner, std::unique_ptr<Connection> connection)
@@ -665,6 +726,7 @@ Database::Lease Database::acquire(Use use)
     try {
         auto connection = std::make_unique<Connection>(file_, mapped);
         connection->setWriteGroup(&writers_);
+        connection->reportChangesTo(&versions_);
         return Lease(*this, std::move(connection));
     } catch (...) {
         std::lock_guard lock(mutex_);
@@ -699,6 +761,8 @@ void Database::exclusively(const std::function<void()> &work)
         Database &db;
         ~Reopen()
         {
+            // The work may have replaced the file.
+            db.versions_.changedAll();
             std::lock_guard lock(db.mutex_);
             db.exclusive_ = false;
             db.changed_.notify_all();

@@ -30,12 +30,29 @@ struct Null {};
 
 class Connection;
 
+// A version per table of one database file, raised after every commit that changed the
+// table (and all of them after a change no row hook saw, such as a table emptied whole, or
+// the file replaced). Raised before the writer is answered, so that a value read before a
+// read began tells whether what it read may since have changed.
+class TableVersions
+{
+public:
+    std::uint64_t of(std::string_view table);
+    void changed(const std::vector<std::string> &tables);
+    void changedAll();
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::uint64_t> tables_;
+    std::uint64_t all_ = 0;
+};
+
 class Statement
 {
 public:
-    Statement(sqlite3 *db, std::string_view sql);
+    Statement(sqlite3 *db, std::string_view sql, Connection *owner = nullptr);
     // A statement of the connection's cache: reset and handed back on destruction.
-    Statement(sqlite3 *db, sqlite3_stmt *cached, bool *inUse);
+    Statement(sqlite3 *db, sqlite3_stmt *cached, bool *inUse, Connection *owner = nullptr);
     ~Statement();
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
@@ -78,6 +95,7 @@ private:
     sqlite3 *db_;
     sqlite3_stmt *stmt_ = nullptr;
     bool *inUse_ = nullptr;  // set for a cached statement
+    Connection *owner_ = nullptr; // told when a step may have ended a transaction
     // Set for a statement of a write group's connection, made through a requester's
     // connection: ended by the group when the requester's work ends.
     std::vector<Statement *> *registry_ = nullptr;
@@ -148,6 +166,10 @@ public:
     void redirectTo(Connection *writer) { target_ = writer; }
     // Ends the redirection; statements of it still alive are reset and can no longer step.
     void endRedirect();
+    // Commits of this connection raise the versions of the tables they changed.
+    void reportChangesTo(TableVersions *versions);
+    // After a statement: once no transaction is open, what was changed is reported.
+    void afterStatement();
 
     static constexpr std::size_t kCachedStatements = 200;
 
@@ -163,6 +185,11 @@ private:
     WriteGroup *writeGroup_ = nullptr;
     Connection *target_ = nullptr;
     std::vector<Statement *> redirected_;
+    static void rowChanged(void *connection, int op, const char *database, const char *table, long long row);
+    TableVersions *versions_ = nullptr;
+    std::vector<std::string> touched_; // tables changed since the last report
+    std::int64_t rowsSeen_ = 0; // row changes the hook saw since then
+    std::int64_t reportedTotal_ = 0; // sqlite3_total_changes64 at the last report
 };
 
 // Bounds on the wait of the first request of a batch (jobs joined, time since it began);
@@ -236,6 +263,7 @@ public:
     LogStats logStats();
     // For tests: runs at the start of each sync of the log, on the thread that syncs.
     void setBeforeSync(std::function<void()> hook) { beforeSync_ = std::move(hook); }
+    void reportChangesTo(TableVersions *versions) { versions_ = versions; }
 
 private:
     struct Batch
@@ -261,6 +289,7 @@ private:
     std::filesystem::path file_;
     BatchLimits limits_;
     LogLimits logLimits_;
+    TableVersions *versions_ = nullptr;
     WriteQueue turns_;
     // Used only by the writer holding the turn.
     std::unique_ptr<Connection> writer_;
@@ -344,6 +373,8 @@ public:
     Lease acquire(Use use = Use::Reading);
     const std::filesystem::path &file() const { return file_; }
     LogStats logStats() { return writers_.logStats(); }
+    // Raised after each commit through this object's connections, before it is answered.
+    TableVersions &versions() { return versions_; }
 
     // Runs `work` with no connection of this object open (it may open its own to the
     // file, and replace the file); requests wait meanwhile.
@@ -359,6 +390,7 @@ private:
     std::vector<std::unique_ptr<Connection>> idlePlain_;
     int leased_ = 0;
     bool exclusive_ = false;
+    TableVersions versions_;
     WriteGroup writers_;
 };
 

@@ -331,6 +331,49 @@ void Context::jsonArray(ElementWriter next)
 {
     auto array = std::make_shared<PendingArray>();
     array->next = std::move(next);
+    sendArray(std::move(array));
+}
+
+namespace {
+// Kept answers are at most this long: past it a list goes out in pieces, never held whole.
+constexpr std::size_t kKeptUpTo = 4 * 1024 * 1024;
+} // namespace
+
+void Context::keptArray(const Table &table, const std::string &key, const std::function<ElementWriter()> &rows)
+{
+    KeptAnswers &kept = *state.keptAnswers;
+    if (auto answer = kept.find(key, table.name)) return sendKept(std::move(answer));
+    // The version is read before the rows are: the read's snapshot begins at its first step
+    // (none may be open on the connection), so a commit it does not see raises the version
+    // after this, and the answer is not kept.
+    const bool fresh = !db().inTransaction();
+    const std::uint64_t version = state.database->versions().of(table.name);
+    auto array = std::make_shared<PendingArray>();
+    array->next = rows();
+    array->fill(kKeptUpTo);
+    if (!array->closed) return sendArray(std::move(array));
+    auto answer = std::make_shared<const std::string>(std::move(array->pending));
+    if (fresh) kept.keep(key, table.name, version, answer);
+    sendKept(std::move(answer));
+}
+
+void Context::sendKept(std::shared_ptr<const std::string> answer)
+{
+    if (answer->size() >= kCompressFrom && acceptsGzip(req)
+        && (state.config.compressLoopback || !isLoopback(req.remote_addr)))
+        return jsonText(200, *answer);
+    // Written from the kept bytes, without a copy.
+    res.status = 200;
+    const std::size_t size = answer->size();
+    res.set_content_provider(size, "application/json; charset=utf-8",
+                             [answer = std::move(answer)](std::size_t offset, std::size_t length,
+                                                          httplib::DataSink &sink) {
+                                 return sink.write(answer->data() + offset, length);
+                             });
+}
+
+void Context::sendArray(std::shared_ptr<PendingArray> array)
+{
     const bool compress = acceptsGzip(req) && (state.config.compressLoopback || !isLoopback(req.remote_addr));
     const std::size_t piece = std::max<std::size_t>(1, state.config.answerPieceSize);
     if (compress) {

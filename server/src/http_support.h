@@ -106,11 +106,18 @@ public:
     void jsonArray(ElementWriter next);
     // The stored bodies of a table as such an array.
     void jsonList(const Table &table, Order order = Order::Inserted);
+    // An array of `table`'s rows (`rows` makes its writer) kept whole under `key` after it is
+    // read, and served so until a commit changes the table. An answer longer than a few MB
+    // goes out as jsonArray sends it, and is not kept.
+    void keptArray(const Table &table, const std::string &key, const std::function<ElementWriter()> &rows);
     void text(int status, std::string_view message);
 
 private:
     // The rest of an array not sent whole: plain, chunked, `piece` bytes at a time.
     void sendInPieces(std::shared_ptr<PendingArray> array, std::size_t piece);
+    // An array begun (some elements may be written): the rest of jsonArray.
+    void sendArray(std::shared_ptr<PendingArray> array);
+    void sendKept(std::shared_ptr<const std::string> answer);
 
     std::optional<Database::Lease> lease_;
     const httplib::ContentReader *reader_;

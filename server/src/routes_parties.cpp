@@ -21,11 +21,14 @@ void registerPartyRoutes(Router &router)
     router.get("/clients", [](Context &ctx) {
         const std::string kind = ctx.query("isSupplier");
         if (kind != "true" && kind != "false") return ctx.jsonList(tables::clients);
-        auto rows = std::make_shared<Statement>(ctx.store().flagged(tables::clients, kind == "true"));
-        ctx.jsonArray([rows](std::string &out) {
-            if (!rows->step()) return false;
-            out += rows->textView(0);
-            return true;
+        // Asked for at every start of the client and after each change of a party: kept.
+        ctx.keptArray(tables::clients, "clients?isSupplier=" + kind, [&ctx, kind]() -> ElementWriter {
+            auto rows = std::make_shared<Statement>(ctx.store().flagged(tables::clients, kind == "true"));
+            return [rows](std::string &out) {
+                if (!rows->step()) return false;
+                out += rows->textView(0);
+                return true;
+            };
         });
     });
     // Each party has its own sub-account in the ledger, kept in step with the record.

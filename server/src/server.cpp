@@ -31,6 +31,8 @@ namespace pubserver {
 
 namespace {
 constexpr std::size_t kSecretBytes = 32;
+// For the short lists whose answers are kept whole (the parties' lists at any real size).
+constexpr std::size_t kKeptAnswerBytes = 32 * 1024 * 1024;
 
 void makePrivateDirectory(const std::filesystem::path &dir)
 {
@@ -201,6 +203,7 @@ void Server::start()
 
     try {
         d->state.database = std::make_unique<Database>(config.dataDir / (config.databaseName + ".sqlite3"));
+        d->state.keptAnswers = std::make_unique<KeptAnswers>(d->state.database->versions(), kKeptAnswerBytes);
         auto connection = d->state.database->acquire();
         prepareSchema(*connection);
         d->generatedPassword = ensureAdministrator(*connection, config);

@@ -5,12 +5,68 @@
 #include "disk_reserve.h"
 #include "publishing_server.h"
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace pubserver {
 
 class Backups;
+
+// Answers of short lists kept whole between requests (keyed by route and query), each with
+// the version its table had before its rows were read: a kept answer is served only while
+// the table is still at that version. A commit raises it before its writer is answered, so
+// a read sent after a write was answered never gets an answer read before that write.
+class KeptAnswers
+{
+public:
+    using Answer = std::shared_ptr<const std::string>;
+    KeptAnswers(TableVersions &versions, std::size_t maxBytes) : versions_(versions), maxBytes_(maxBytes) {}
+
+    Answer find(const std::string &key, const char *table)
+    {
+        std::lock_guard lock(mutex_);
+        auto it = kept_.find(key);
+        if (it == kept_.end()) return nullptr;
+        if (it->second.version != versions_.of(table)) {
+            bytes_ -= it->second.answer->size();
+            kept_.erase(it);
+            return nullptr;
+        }
+        return it->second.answer;
+    }
+    // `version`: the table's, read before the answer's rows were.
+    void keep(const std::string &key, const char *table, std::uint64_t version, Answer answer)
+    {
+        std::lock_guard lock(mutex_);
+        // A commit came between: what was read may be older than what it wrote.
+        if (answer->size() > maxBytes_ || versions_.of(table) != version) return;
+        if (auto it = kept_.find(key); it != kept_.end()) {
+            bytes_ -= it->second.answer->size();
+            kept_.erase(it);
+        }
+        if (bytes_ + answer->size() > maxBytes_) {
+            kept_.clear();
+            bytes_ = 0;
+        }
+        bytes_ += answer->size();
+        kept_.emplace(key, Entry{version, std::move(answer)});
+    }
+
+private:
+    struct Entry
+    {
+        std::uint64_t version;
+        Answer answer;
+    };
+    TableVersions &versions_;
+    const std::size_t maxBytes_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> kept_;
+    std::size_t bytes_ = 0;
+};
 
 struct ServerState
 {
@@ -23,6 +79,7 @@ struct ServerState
     std::string dummyPasswordHash;
     std::unique_ptr<Backups> backups;
     std::unique_ptr<DiskReserve> reserve;
+    std::unique_ptr<KeptAnswers> keptAnswers;
 };
 
 } // namespace pubserver

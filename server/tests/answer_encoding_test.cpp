@@ -152,8 +152,14 @@ TEST_F(PiecedAnswersTest, ListsInPiecesHoldTheBytesOfTheWholeAnswer)
             EXPECT_EQ(statusOf(whole[path].head), 200);
             EXPECT_NE(whole[path].head.find("Content-Length: "), std::string::npos) << whole[path].head;
             EXPECT_EQ(statusOf(pieces[path].head), 200);
-            EXPECT_NE(pieces[path].head.find("Transfer-Encoding: chunked"), std::string::npos) << pieces[path].head;
             EXPECT_NE(pieces[path].head.find("Content-Type: application/json; charset=utf-8"), std::string::npos);
+            // The parties' filtered lists are kept whole between requests, and go so.
+            if (std::string_view(path).starts_with("/clients?")) {
+                EXPECT_NE(pieces[path].head.find("Content-Length: "), std::string::npos) << pieces[path].head;
+                EXPECT_EQ(pieces[path].body, whole[path].body);
+                continue;
+            }
+            EXPECT_NE(pieces[path].head.find("Transfer-Encoding: chunked"), std::string::npos) << pieces[path].head;
             EXPECT_EQ(unchunked(pieces[path].body), whole[path].body);
             const Json list = Json::parse(whole[path].body, nullptr, false);
             ASSERT_TRUE(list.is_array()) << whole[path].body;

@@ -3,7 +3,11 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace testing_server;
 using pubserver::Json;
@@ -110,4 +114,103 @@ TEST_F(PartiesTest, FilteredListsReadTheKeptFlagAlsoAfterAnUpgrade)
         startServer();
         token = login("admin", kAdminPassword);
     }
+}
+
+// The filtered lists are kept between requests: every list read while others write holds each
+// save, change and delete answered before the read was sent, whichever list a party moved to;
+// also after all the parties were cleared at once.
+TEST_F(PartiesTest, KeptListsHoldEveryWriteAnsweredBeforeTheRead)
+{
+    constexpr int kWriters = 4;
+    constexpr int kSteps = 40 / kSlowdown + 6;
+    // Per writer: parties "w<i>-<k>" added (k < added), the first `removed` of them deleted
+    // again, and one party "w<i>-m" whose side flips at each change (version v: a supplier
+    // when v is odd), its version in its name.
+    struct Writer
+    {
+        std::atomic<int> added{0}, removed{0}, removesSent{0}, moved{0}, movesSent{0};
+    };
+    Writer writers[kWriters];
+    const auto movingParty = [](int i, int version) {
+        Json party = client("w" + std::to_string(i) + "-m", std::to_string(version), version % 2 == 1);
+        return party;
+    };
+    for (int i = 0; i < kWriters; ++i)
+        ASSERT_EQ(post("/clients", movingParty(i, 0)).status, 201);
+    std::atomic<bool> writing{true};
+    std::atomic<int> reads{0};
+
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kWriters; ++i)
+        threads.emplace_back([&, i] {
+            Writer &w = writers[i];
+            for (int k = 0; k < kSteps; ++k) {
+                const std::string id = "w" + std::to_string(i) + "-" + std::to_string(k);
+                if (post("/clients", client(id, id, k % 3 == 0)).status != 201) return ADD_FAILURE() << id;
+                w.added = k + 1;
+                w.movesSent = k + 1;
+                if (put("/clients/w" + std::to_string(i) + "-m", movingParty(i, k + 1)).status != 200)
+                    return ADD_FAILURE() << "move " << k;
+                w.moved = k + 1;
+                if (k % 2 == 1) {
+                    const int gone = w.removed;
+                    w.removesSent = gone + 1;
+                    if (del("/clients/w" + std::to_string(i) + "-" + std::to_string(gone)).status != 200)
+                        return ADD_FAILURE() << "delete " << gone;
+                    w.removed = gone + 1;
+                }
+            }
+        });
+    for (int r = 0; r < 4; ++r)
+        threads.emplace_back([&, r] {
+            for (bool supplier = r % 2 == 1; writing; supplier = !supplier) {
+                // What was answered before the read is sent.
+                int added[kWriters], removed[kWriters], moved[kWriters];
+                for (int i = 0; i < kWriters; ++i) {
+                    removed[i] = writers[i].removed;
+                    moved[i] = writers[i].moved;
+                    added[i] = writers[i].added;
+                }
+                const Reply reply = get(std::string("/clients?isSupplier=") + (supplier ? "true" : "false"));
+                ASSERT_EQ(reply.status, 200);
+                ++reads;
+                std::map<std::string, std::string> listed;
+                for (const Json &party : reply.json()) {
+                    ASSERT_EQ(party["isSupplier"].get<int>() == 1, supplier) << party.dump();
+                    listed[party["id"].get<std::string>()] = party["companyName"].get<std::string>();
+                }
+                for (int i = 0; i < kWriters; ++i) {
+                    const std::string prefix = "w" + std::to_string(i) + "-";
+                    for (int k = 0; k < added[i]; ++k) {
+                        if (k % 3 == 0 && !supplier) continue;
+                        if (k % 3 != 0 && supplier) continue;
+                        const bool present = listed.count(prefix + std::to_string(k)) > 0;
+                        // Present unless a delete of it was sent by the time the answer came.
+                        if (k >= writers[i].removesSent) {
+                            EXPECT_TRUE(present) << prefix << k << " missing";
+                        }
+                        if (k < removed[i]) {
+                            EXPECT_FALSE(present) << prefix << k << " deleted yet listed";
+                        }
+                    }
+                    auto moving = listed.find(prefix + "m");
+                    if (moving != listed.end()) {
+                        EXPECT_GE(std::stoi(moving->second), moved[i]) << prefix << "m listed as it was before";
+                    } else if ((moved[i] % 2 == 1) == supplier) {
+                        // Its last answered change put it on this side: only a later one may have taken it off.
+                        EXPECT_GT(writers[i].movesSent.load(), moved[i]) << prefix << "m missing";
+                    }
+                }
+            }
+        });
+    for (int i = 0; i < kWriters; ++i)
+        threads[std::size_t(i)].join();
+    writing = false;
+    for (std::size_t t = kWriters; t < threads.size(); ++t)
+        threads[t].join();
+    EXPECT_GT(reads.load(), kWriters);
+
+    ASSERT_EQ(del("/settings/clear-data").status, 200);
+    EXPECT_EQ(get("/clients?isSupplier=true").json(), Json::array());
+    EXPECT_EQ(get("/clients?isSupplier=false").json(), Json::array());
 }

@@ -58,6 +58,11 @@ void ApplicationShell::showAlone(QWidget *stack, QWidget *screen) const
         delete screen;
 }
 
+void ApplicationShell::pop(QWidget *stack, QWidget *screen) const
+{
+    if (auto *nav = qobject_cast<Navigator *>(stack); nav && nav->current() == screen) nav->pop();
+}
+
 void ApplicationShell::install()
 {
     static ApplicationShell shell;

@@ -16,6 +16,7 @@ public:
     QWidget *screenStack(const QWidget *widget) const override;
     void replaceTop(QWidget *stack, QWidget *screen) const override;
     void showAlone(QWidget *stack, QWidget *screen) const override;
+    void pop(QWidget *stack, QWidget *screen) const override;
 
     // Sets the one shell of the process as AppShell's.
     static void install();

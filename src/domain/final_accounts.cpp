@@ -2,7 +2,6 @@
 
 #include "models/app_exception.h"
 
-#include <QJsonValue>
 #include <functional>
 
 namespace FinalAccounts {
@@ -13,192 +12,159 @@ const QString kAssetLabel = QStringLiteral("الأصول");
 const QString kLiabilityLabel = QStringLiteral("الخصوم");
 const QString kExpenseLabel = QStringLiteral("المصروفات");
 
-QJsonObject rowAt(const QJsonArray &rows, qsizetype i)
+// A text a rule reads; one of another kind is refused.
+const QString &text(const TrialBalance::Row &row, const QString &value, const char *key)
 {
-    const QJsonValue value = rows.at(i);
-    if (!value.isObject())
-        throw FormatException(QStringLiteral("Trial-balance row %1 is not an object").arg(i));
-    return value.toObject();
+    if (row.notTexts.contains(QLatin1String(key))) throw TrialBalance::notAText(QLatin1String(key));
+    return value;
+}
+const QString &typeOf(const TrialBalance::Row &row)
+{
+    return text(row, row.type, "type");
+}
+const QString &codeOf(const TrialBalance::Row &row)
+{
+    return text(row, row.code, "code");
+}
+const QString &parentOf(const TrialBalance::Row &row)
+{
+    return text(row, row.parentId, "parentid");
 }
 
-double number(const QJsonObject &row, const QString &key)
+// The amounts of a row whose balance is taken; an unreadable one is refused.
+const TrialBalance::Amounts &amountsOf(const TrialBalance::Row &row)
 {
-    const QJsonValue value = row.value(key);
-    if (value.isUndefined() || value.isNull())
-        return 0;
-    if (!value.isDouble())
-        throw FormatException(QStringLiteral("Trial-balance \"%1\" is not a number").arg(key));
-    return value.toDouble();
-}
-
-QString text(const QJsonObject &row, const QString &key)
-{
-    const QJsonValue value = row.value(key);
-    if (value.isUndefined() || value.isNull())
-        return QString();
-    if (!value.isString())
-        throw FormatException(QStringLiteral("Trial-balance \"%1\" is not a text").arg(key));
-    return value.toString();
-}
-
-// The id of a row that a list takes.
-QString listedId(const QJsonObject &row)
-{
-    const QJsonValue value = row.value(QStringLiteral("id"));
-    if (!value.isString())
-        throw FormatException(QStringLiteral("Trial-balance \"id\" is not a text"));
-    return value.toString();
+    if (!row.unreadable.isEmpty()) throw TrialBalance::notANumber(row.unreadable.first());
+    return row.amounts;
 }
 
 bool isAsset(const QString &type) { return type == kAssetLabel || type == QStringLiteral("0"); }
 bool isLiability(const QString &type) { return type == kLiabilityLabel || type == QStringLiteral("1"); }
 
-QJsonObject resultRow(const QJsonObject &row, double amount)
+// The line of a row a list takes: its id and name must be texts.
+Line lineOf(const Rows &trialBalance, const TrialBalance::Row &row, double sign)
 {
-    return QJsonObject{{QStringLiteral("name"), text(row, QStringLiteral("name"))},
-                       {QStringLiteral("amount"), amount}};
+    const QString &id = text(row, row.id, "id");
+    return Line{text(row, row.name, "name"), sign * balanceOf(trialBalance, id)};
 }
 
-double sumOf(const QJsonArray &resultRows)
+double sumOf(const QList<Line> &lines)
 {
     double sum = 0.0;
-    for (const QJsonValue &row : resultRows)
-        sum += row.toObject().value(QStringLiteral("amount")).toDouble();
+    for (const Line &line : lines)
+        sum += line.amount;
     return sum;
 }
 
-// The rows a rule selects, in the trial balance's order, each with amount(sign * bal(id)).
-QJsonArray listOf(const QJsonArray &trialBalance, const std::function<bool(const QJsonObject &)> &belongs,
-                  double sign)
+// The rows a rule selects, in the trial balance's order, each with sign * bal(id).
+QList<Line> listOf(const Rows &trialBalance, const std::function<bool(const TrialBalance::Row &)> &belongs, double sign)
 {
-    QJsonArray list;
-    for (qsizetype i = 0; i < trialBalance.size(); ++i) {
-        const QJsonObject row = rowAt(trialBalance, i);
-        if (belongs(row))
-            list.append(resultRow(row, sign * balanceOf(trialBalance, listedId(row))));
-    }
+    QList<Line> list;
+    for (const TrialBalance::Row &row : trialBalance)
+        if (belongs(row)) list.append(lineOf(trialBalance, row, sign));
     return list;
 }
 
 } // namespace
 
-double balanceOf(const QJsonArray &trialBalance, const QString &accountId)
+double balanceOf(const Rows &trialBalance, const QString &accountId)
 {
     double balance = 0.0;
-    for (qsizetype i = 0; i < trialBalance.size(); ++i) {
-        const QJsonObject row = rowAt(trialBalance, i);
-        if (row.value(QStringLiteral("id")) != QJsonValue(accountId))
-            continue;
-        balance = (balance + number(row, QStringLiteral("debit"))) - number(row, QStringLiteral("credit"));
+    for (const TrialBalance::Row &row : trialBalance) {
+        if (row.id != accountId || row.notTexts.contains(QLatin1String("id"))) continue;
+        const TrialBalance::Amounts &amounts = amountsOf(row);
+        balance = (balance + amounts.debit) - amounts.credit;
     }
     return balance;
 }
 
-QJsonObject tradingAccount(const QJsonArray &trialBalance)
+Trading tradingAccount(const Rows &trialBalance)
 {
-    const double sales = -balanceOf(trialBalance, QLatin1String(salesId));
-    const double salesReturns = balanceOf(trialBalance, QLatin1String(salesReturnsId));
-    const double cogs = balanceOf(trialBalance, QLatin1String(cogsId));
-    const double netSales = sales - salesReturns;
-    return QJsonObject{{QStringLiteral("sales"), sales},
-                       {QStringLiteral("salesReturns"), salesReturns},
-                       {QStringLiteral("netSales"), netSales},
-                       {QStringLiteral("cogs"), cogs},
-                       {QStringLiteral("grossProfit"), netSales - cogs}};
+    Trading t;
+    t.sales = -balanceOf(trialBalance, QLatin1String(salesId));
+    t.salesReturns = balanceOf(trialBalance, QLatin1String(salesReturnsId));
+    t.cogs = balanceOf(trialBalance, QLatin1String(cogsId));
+    t.netSales = t.sales - t.salesReturns;
+    t.grossProfit = t.netSales - t.cogs;
+    return t;
 }
 
-QJsonObject profitAndLoss(const QJsonArray &trialBalance)
+ProfitAndLoss profitAndLoss(const Rows &trialBalance)
 {
-    const double grossProfit = tradingAccount(trialBalance).value(QStringLiteral("grossProfit")).toDouble();
-    const double miscRevenue = -balanceOf(trialBalance, QLatin1String(miscRevenueId));
+    ProfitAndLoss pl;
+    pl.grossProfit = tradingAccount(trialBalance).grossProfit;
+    pl.miscRevenue = -balanceOf(trialBalance, QLatin1String(miscRevenueId));
 
     // Top-level operating expense accounts with a debit balance; the cost of goods sold has
     // its own line, and a credit or zero balance neither shows nor lowers the total.
-    QJsonArray expenses;
-    for (qsizetype i = 0; i < trialBalance.size(); ++i) {
-        const QJsonObject row = rowAt(trialBalance, i);
-        if (text(row, QStringLiteral("type")) != kExpenseLabel || !text(row, QStringLiteral("parentid")).isEmpty())
-            continue;
-        const QString id = listedId(row);
+    for (const TrialBalance::Row &row : trialBalance) {
+        if (typeOf(row) != kExpenseLabel || !parentOf(row).isEmpty()) continue;
+        const QString &id = text(row, row.id, "id");
         if (id == QLatin1String(cogsId))
             continue;
         const double amount = balanceOf(trialBalance, id);
-        if (amount > 0)
-            expenses.append(resultRow(row, amount));
+        if (amount > 0) pl.expenses.append(Line{text(row, row.name, "name"), amount});
     }
-    const double totalExpenses = sumOf(expenses);
-    return QJsonObject{{QStringLiteral("grossProfit"), grossProfit},
-                       {QStringLiteral("miscRevenue"), miscRevenue},
-                       {QStringLiteral("expenses"), expenses},
-                       {QStringLiteral("totalExpenses"), totalExpenses},
-                       {QStringLiteral("netProfit"), grossProfit + miscRevenue - totalExpenses}};
+    pl.totalExpenses = sumOf(pl.expenses);
+    pl.netProfit = pl.grossProfit + pl.miscRevenue - pl.totalExpenses;
+    return pl;
 }
 
-QJsonObject incomeStatement(const QJsonArray &trialBalance)
+IncomeStatement incomeStatement(const Rows &trialBalance)
 {
-    const QJsonObject trading = tradingAccount(trialBalance);
-    const QJsonObject pl = profitAndLoss(trialBalance);
-    const double netSales = trading.value(QStringLiteral("netSales")).toDouble();
-    const double miscRevenue = pl.value(QStringLiteral("miscRevenue")).toDouble();
-    const QJsonObject revenues{{QStringLiteral("sales"), trading.value(QStringLiteral("sales"))},
-                               {QStringLiteral("salesReturns"), trading.value(QStringLiteral("salesReturns"))},
-                               {QStringLiteral("netSales"), netSales},
-                               {QStringLiteral("miscRevenue"), miscRevenue},
-                               {QStringLiteral("totalIncome"), netSales + miscRevenue}};
-    const QJsonObject costs{{QStringLiteral("cogs"), trading.value(QStringLiteral("cogs"))}};
-    const QJsonObject expenses{{QStringLiteral("items"), pl.value(QStringLiteral("expenses"))},
-                               {QStringLiteral("totalExpenses"), pl.value(QStringLiteral("totalExpenses"))}};
-    return QJsonObject{{QStringLiteral("revenues"), revenues},
-                       {QStringLiteral("costs"), costs},
-                       {QStringLiteral("expenses"), expenses},
-                       {QStringLiteral("netProfit"), pl.value(QStringLiteral("netProfit"))}};
+    const Trading trading = tradingAccount(trialBalance);
+    const ProfitAndLoss pl = profitAndLoss(trialBalance);
+    IncomeStatement s;
+    s.sales = trading.sales;
+    s.salesReturns = trading.salesReturns;
+    s.netSales = trading.netSales;
+    s.miscRevenue = pl.miscRevenue;
+    s.totalIncome = trading.netSales + pl.miscRevenue;
+    s.cogs = trading.cogs;
+    s.expenses = pl.expenses;
+    s.totalExpenses = pl.totalExpenses;
+    s.netProfit = pl.netProfit;
+    return s;
 }
 
-QJsonObject balanceSheet(const QJsonArray &trialBalance)
+BalanceSheet balanceSheet(const Rows &trialBalance)
 {
-    auto type = [](const QJsonObject &row) { return text(row, QStringLiteral("type")); };
-    auto code = [](const QJsonObject &row) { return text(row, QStringLiteral("code")); };
-
+    BalanceSheet b;
     // Every matching row is listed, whatever its amount.
-    const QJsonArray currentAssets = listOf(
-        trialBalance, [&](const QJsonObject &row) { return isAsset(type(row)) && code(row).startsWith(QLatin1String("11")); },
-        1);
-    const QJsonArray fixedAssets = listOf(
+    b.currentAssets = listOf(
         trialBalance,
-        [&](const QJsonObject &row) {
-            const QString c = code(row);
-            return isAsset(type(row)) && c.startsWith(QLatin1String("12")) && !c.startsWith(QLatin1String("129"));
+        [](const TrialBalance::Row &row) {
+            return isAsset(typeOf(row)) && codeOf(row).startsWith(QLatin1String("11"));
+        },
+        1);
+    b.fixedAssets = listOf(
+        trialBalance,
+        [](const TrialBalance::Row &row) {
+            if (!isAsset(typeOf(row))) return false;
+            const QString &c = codeOf(row);
+            return c.startsWith(QLatin1String("12")) && !c.startsWith(QLatin1String("129"));
         },
         1);
     // Allowances (code 129...) reduce the fixed assets whatever their type.
-    const QJsonArray allowances =
-        listOf(trialBalance, [&](const QJsonObject &row) { return code(row).startsWith(QLatin1String("129")); }, -1);
-    const QJsonArray liabilities = listOf(
-        trialBalance, [&](const QJsonObject &row) { return isLiability(type(row)) && code(row).startsWith(QLatin1String("2")); },
+    b.depAllowances = listOf(
+        trialBalance, [](const TrialBalance::Row &row) { return codeOf(row).startsWith(QLatin1String("129")); }, -1);
+    b.liabilities = listOf(
+        trialBalance,
+        [](const TrialBalance::Row &row) {
+            return isLiability(typeOf(row)) && codeOf(row).startsWith(QLatin1String("2"));
+        },
         -1);
 
-    const double totalCurrentAssets = sumOf(currentAssets);
-    const double netFixedAssets = sumOf(fixedAssets) - sumOf(allowances);
-    const double totalAssets = totalCurrentAssets + netFixedAssets;
-    const double totalLiabilities = sumOf(liabilities);
-    const double capital = -balanceOf(trialBalance, QLatin1String(capitalId));
-    const double drawings = balanceOf(trialBalance, QLatin1String(drawingsId));
-    const double netProfit = profitAndLoss(trialBalance).value(QStringLiteral("netProfit")).toDouble();
-    const double totalEquity = capital - drawings + netProfit;
-    return QJsonObject{{QStringLiteral("currentAssets"), currentAssets},
-                       {QStringLiteral("fixedAssets"), fixedAssets},
-                       {QStringLiteral("depAllowances"), allowances},
-                       {QStringLiteral("totalCurrentAssets"), totalCurrentAssets},
-                       {QStringLiteral("netFixedAssets"), netFixedAssets},
-                       {QStringLiteral("totalAssets"), totalAssets},
-                       {QStringLiteral("liabilities"), liabilities},
-                       {QStringLiteral("totalLiabilities"), totalLiabilities},
-                       {QStringLiteral("capital"), capital},
-                       {QStringLiteral("drawings"), drawings},
-                       {QStringLiteral("netProfit"), netProfit},
-                       {QStringLiteral("equityItems"), QJsonArray()},
-                       {QStringLiteral("totalEquity"), totalEquity},
-                       {QStringLiteral("totalLiabilitiesAndEquity"), totalLiabilities + totalEquity}};
+    b.totalCurrentAssets = sumOf(b.currentAssets);
+    b.netFixedAssets = sumOf(b.fixedAssets) - sumOf(b.depAllowances);
+    b.totalAssets = b.totalCurrentAssets + b.netFixedAssets;
+    b.totalLiabilities = sumOf(b.liabilities);
+    b.capital = -balanceOf(trialBalance, QLatin1String(capitalId));
+    b.drawings = balanceOf(trialBalance, QLatin1String(drawingsId));
+    b.netProfit = profitAndLoss(trialBalance).netProfit;
+    b.totalEquity = b.capital - b.drawings + b.netProfit;
+    b.totalLiabilitiesAndEquity = b.totalLiabilities + b.totalEquity;
+    return b;
 }
 
 } // namespace FinalAccounts

@@ -31,10 +31,12 @@ double amountUnder(const QJsonObject &row, std::initializer_list<const char *> k
     return 0;
 }
 
-QString textUnder(const QJsonObject &row, const char *key)
+QString textUnder(const QJsonObject &row, const char *key, QStringList &notTexts, bool required = false)
 {
     const QJsonValue value = row.value(QLatin1String(key));
-    return value.isString() ? value.toString() : QString();
+    if (value.isString()) return value.toString();
+    if (required || !(value.isUndefined() || value.isNull())) notTexts.append(QLatin1String(key));
+    return QString();
 }
 
 QString hundredths(qint64 piastres)
@@ -46,7 +48,12 @@ QString hundredths(qint64 piastres)
 
 Row readRow(const QJsonObject &row)
 {
-    Row out{textUnder(row, "id"), textUnder(row, "code"), textUnder(row, "name"), {}, {}};
+    Row out;
+    out.id = textUnder(row, "id", out.notTexts, true);
+    out.code = textUnder(row, "code", out.notTexts);
+    out.name = textUnder(row, "name", out.notTexts);
+    out.type = textUnder(row, "type", out.notTexts);
+    out.parentId = textUnder(row, "parentid", out.notTexts);
     out.amounts.debit = amountUnder(row, {"totalDebit", "totaldebit", "debit"}, out.unreadable);
     out.amounts.credit = amountUnder(row, {"totalCredit", "totalcredit", "credit"}, out.unreadable);
     return out;
@@ -64,9 +71,18 @@ QList<Row> read(const QList<QJsonObject> &rows)
 std::optional<FormatException> firstUnreadable(const QList<Row> &rows)
 {
     for (const Row &row : rows)
-        if (!row.unreadable.isEmpty())
-            return FormatException(QStringLiteral("Trial-balance \"%1\" is not a number").arg(row.unreadable.first()));
+        if (!row.unreadable.isEmpty()) return notANumber(row.unreadable.first());
     return std::nullopt;
+}
+
+FormatException notANumber(const QString &key)
+{
+    return FormatException(QStringLiteral("Trial-balance \"%1\" is not a number").arg(key));
+}
+
+FormatException notAText(const QString &key)
+{
+    return FormatException(QStringLiteral("Trial-balance \"%1\" is not a text").arg(key));
 }
 
 Amounts totals(const QList<Row> &rows)

@@ -20,28 +20,37 @@ struct Amounts
     double credit = 0;
 };
 
-// One account of the server's trial balance, read once from its answer; the screen, the
-// printout and the figures built on it take these rows.
+// One account of the server's trial balance, read once from its answer; the trial balance,
+// the final accounts (domain/final_accounts.h), the accounting statistics
+// (domain/accounting_statistics.h), their screens and their printouts take these rows.
 //
 // Debit: the first present (not null) of "totalDebit", "totaldebit", "debit"; credit
 // likewise; 0 when none is. A number, or a text holding one. A value that is neither is kept
 // out of the amount (it counts as 0) and its key is recorded in `unreadable`, debit first,
-// so that the screen can say which value it could not read. Texts absent or of another kind
-// read as empty.
+// so that the screen can say which value it could not read. Texts absent, null or of another
+// kind read as empty; one of another kind is recorded in `notTexts` (and "id" also when it
+// is absent or null: every account has one), so that a rule that reads it can refuse it.
 struct Row
 {
     QString id;
     QString code;
     QString name;
+    QString type; // the type label ("الأصول", "الخصوم", ...) or its digit
+    QString parentId; // "parentid"; empty for a top-level account
     Amounts amounts;
     QStringList unreadable;
+    QStringList notTexts;
 };
 Row readRow(const QJsonObject &row);
 QList<Row> read(const QList<QJsonObject> &rows);
 
-// The failure of the first unreadable value, in row order ("Trial-balance \"debit\" is not a
-// number"); none when every value was read.
+// The failure of the first unreadable amount, in row order ("Trial-balance \"debit\" is not a
+// number"); none when every amount was read.
 std::optional<FormatException> firstUnreadable(const QList<Row> &rows);
+// The failure that an unreadable amount (`key` from Row::unreadable) or a text of another
+// kind (`key` from Row::notTexts) stands for.
+FormatException notANumber(const QString &key);
+FormatException notAText(const QString &key);
 
 // Sums of every row's debit and credit from 0 in row order, negative values as they are and
 // an unreadable value as 0. The screen's totals row and the printout's are this one sum.

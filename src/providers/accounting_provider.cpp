@@ -1,6 +1,5 @@
 #include "providers/accounting_provider.h"
 
-#include "domain/accounting_rules.h"
 #include "domain/chart_of_accounts.h"
 #include "domain/final_accounts.h"
 #include "models/app_exception.h"
@@ -171,15 +170,6 @@ QCoro::Task<QList<TrialBalance::Row>> AccountingProvider::getTrialBalance()
     co_return TrialBalance::read(rows);
 }
 
-QCoro::Task<QJsonArray> AccountingProvider::trialBalanceRows()
-{
-    const QList<QJsonObject> rows = co_await ApiService::getTrialBalance();
-    QJsonArray array;
-    for (const QJsonObject &row : rows)
-        array.append(row);
-    co_return array;
-}
-
 QCoro::Task<int> AccountingProvider::journalCount(QString key)
 {
     const QJsonObject answer = co_await ApiService::getJournalCounts();
@@ -202,37 +192,33 @@ QCoro::Task<int> AccountingProvider::getAutomatedJournalEntriesCount()
     return journalCount(QStringLiteral("automated"));
 }
 
-QCoro::Task<QList<QJsonObject>> AccountingProvider::getAccountsWithTransactionCount()
+QCoro::Task<QList<AccountingStatistics::Row>> AccountingProvider::getAccountsWithTransactionCount()
 {
-    const QList<QJsonObject> rows = co_await ApiService::getTrialBalance();
-    QList<QJsonObject> activity;
-    activity.reserve(rows.size());
-    for (const QJsonObject &row : rows)
-        activity.append(AccountingRules::activityRow(row));
-    co_return activity;
+    const QList<TrialBalance::Row> rows = co_await getTrialBalance();
+    co_return AccountingStatistics::read(rows);
 }
 
 // Each statement comes from one trial balance, so that its figures agree with each other.
-QCoro::Task<QJsonObject> AccountingProvider::getTradingAccount()
+QCoro::Task<FinalAccounts::Trading> AccountingProvider::getTradingAccount()
 {
-    const QJsonArray rows = co_await trialBalanceRows();
+    const QList<TrialBalance::Row> rows = co_await getTrialBalance();
     co_return FinalAccounts::tradingAccount(rows);
 }
 
-QCoro::Task<QJsonObject> AccountingProvider::getProfitAndLoss()
+QCoro::Task<FinalAccounts::ProfitAndLoss> AccountingProvider::getProfitAndLoss()
 {
-    const QJsonArray rows = co_await trialBalanceRows();
+    const QList<TrialBalance::Row> rows = co_await getTrialBalance();
     co_return FinalAccounts::profitAndLoss(rows);
 }
 
-QCoro::Task<QJsonObject> AccountingProvider::getIncomeStatementData()
+QCoro::Task<FinalAccounts::IncomeStatement> AccountingProvider::getIncomeStatementData()
 {
-    const QJsonArray rows = co_await trialBalanceRows();
+    const QList<TrialBalance::Row> rows = co_await getTrialBalance();
     co_return FinalAccounts::incomeStatement(rows);
 }
 
-QCoro::Task<QJsonObject> AccountingProvider::getBalanceSheetData()
+QCoro::Task<FinalAccounts::BalanceSheet> AccountingProvider::getBalanceSheetData()
 {
-    const QJsonArray rows = co_await trialBalanceRows();
+    const QList<TrialBalance::Row> rows = co_await getTrialBalance();
     co_return FinalAccounts::balanceSheet(rows);
 }

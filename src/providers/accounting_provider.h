@@ -6,8 +6,10 @@
 // A load never fails towards its caller: its failure is kept (error()) for the screens to
 // show with a retry, and a list that was not replaced keeps its previous content. A write
 // succeeds when its request succeeded; the reload after it keeps its own failure. The
-// reads (trial balance, counts, activity rows, final accounts) pass every failure on, so
+// reads (trial balance, counts, statistics rows, final accounts) pass every failure on, so
 // that an unreachable server never looks like an empty ledger.
+#include "domain/accounting_statistics.h"
+#include "domain/final_accounts.h"
 #include "domain/trial_balance.h"
 #include "models/accounting_models.h"
 #include "utils/record_id.h"
@@ -59,13 +61,14 @@ public:
     QCoro::Task<int> getTotalJournalEntriesCount();
     QCoro::Task<int> getManualJournalEntriesCount();
     QCoro::Task<int> getAutomatedJournalEntriesCount();
-    // One activity row per trial-balance row (AccountingRules::activityRow).
-    QCoro::Task<QList<QJsonObject>> getAccountsWithTransactionCount();
-    // The final accounts of one trial balance (FinalAccounts).
-    QCoro::Task<QJsonObject> getTradingAccount();
-    QCoro::Task<QJsonObject> getProfitAndLoss();
-    QCoro::Task<QJsonObject> getIncomeStatementData();
-    QCoro::Task<QJsonObject> getBalanceSheetData();
+    // One statistics row per trial-balance row (AccountingStatistics::read).
+    QCoro::Task<QList<AccountingStatistics::Row>> getAccountsWithTransactionCount();
+    // The final accounts of one trial balance (FinalAccounts); a value the statement reads
+    // that could not be read fails it.
+    QCoro::Task<FinalAccounts::Trading> getTradingAccount();
+    QCoro::Task<FinalAccounts::ProfitAndLoss> getProfitAndLoss();
+    QCoro::Task<FinalAccounts::IncomeStatement> getIncomeStatementData();
+    QCoro::Task<FinalAccounts::BalanceSheet> getBalanceSheetData();
 
     // The request bodies of the two entry writes.
     static QJsonObject entryRequestMap(const JournalEntry &entry);
@@ -83,7 +86,6 @@ signals:
 private:
     QCoro::Task<void> reloadAfterWrite();
     QCoro::Task<int> journalCount(QString key);
-    QCoro::Task<QJsonArray> trialBalanceRows();
 
     QList<Account> m_accounts;
     QList<JournalEntry> m_journalEntries;

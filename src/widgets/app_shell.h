@@ -1,6 +1,6 @@
 #pragma once
-// What the frame, the side menu and the action runner need from the running application:
-// the signed-in user, the stores they watch, the screen stack and the menu. The application
+// What the frame, the side menu, the action runner and the back button need from the running
+// application: the signed-in user, the stores they watch, the screen stack and the menu. The application
 // sets it at start (app/application_shell.cpp), so widgets never include the application's
 // headers and the screens can include the widgets.
 #include <QList>
@@ -48,6 +48,9 @@ public:
     // On a stack from screenStack(): the top screen replaced, or `screen` shown alone.
     virtual void replaceTop(QWidget *stack, QWidget *screen) const = 0;
     virtual void showAlone(QWidget *stack, QWidget *screen) const = 0;
+    // On a stack from screenStack(): `screen` taken off when it is the top one (a screen
+    // that closes itself); nothing otherwise.
+    virtual void pop(QWidget *stack, QWidget *screen) const = 0;
 
     // The shell the application set; null when none is (widgets then do without).
     static AppShell *instance();

@@ -1,6 +1,6 @@
-// The final accounts from trial-balance rows: a balanced trial balance of 6550 on each side
-// through all four statements, gross and net loss, which rows each list takes, and the
-// rows that make a statement fail.
+// The final accounts from the trial balance read once: a balanced trial balance of 6550 on
+// each side through all four statements, gross and net loss, which rows each list takes, and
+// the unreadable values that make a statement fail.
 #include "domain/final_accounts.h"
 #include "domain/trial_balance.h"
 #include "models/app_exception.h"
@@ -43,28 +43,23 @@ QJsonArray balancedTrialBalance()
     };
 }
 
-QJsonArray resultRows(std::initializer_list<std::pair<const char *, double>> rows)
-{
-    QJsonArray out;
-    for (const auto &[name, amount] : rows)
-        out.append(QJsonObject{{"name", QString::fromUtf8(name)}, {"amount", amount}});
-    return out;
-}
+using FinalAccounts::Line;
 
-QStringList namesOf(const QJsonValue &rows)
-{
-    QStringList names;
-    for (const QJsonValue &r : rows.toArray())
-        names << r.toObject().value("name").toString();
-    return names;
-}
-
-QList<QJsonObject> objects(const QJsonArray &rows)
+// The answer read once, as the store reads it.
+FinalAccounts::Rows read(const QJsonArray &answer)
 {
     QList<QJsonObject> list;
-    for (const QJsonValue &r : rows)
+    for (const QJsonValue &r : answer)
         list.append(r.toObject());
-    return list;
+    return TrialBalance::read(list);
+}
+
+QStringList namesOf(const QList<Line> &lines)
+{
+    QStringList names;
+    for (const Line &line : lines)
+        names << line.name;
+    return names;
 }
 
 } // namespace
@@ -75,64 +70,50 @@ class FinalAccountsTest : public QObject
 private slots:
     void balancedTrialBalanceThroughAllFourStatements()
     {
-        const QJsonArray tb = balancedTrialBalance();
-        const TrialBalance::Amounts totals = TrialBalance::totals(TrialBalance::read(objects(tb)));
+        const FinalAccounts::Rows tb = read(balancedTrialBalance());
+        const TrialBalance::Amounts totals = TrialBalance::totals(tb);
         QCOMPARE(totals.debit, 6550.0);
         QCOMPARE(totals.credit, 6550.0);
         QVERIFY(!TrialBalance::imbalance(totals.debit, totals.credit));
 
-        QCOMPARE(FinalAccounts::tradingAccount(tb),
-                 (QJsonObject{{"sales", 1000.0}, {"salesReturns", 100.0}, {"netSales", 900.0}, {"cogs", 600.0},
-                              {"grossProfit", 300.0}}));
+        QCOMPARE(FinalAccounts::tradingAccount(tb), (FinalAccounts::Trading{1000, 100, 900, 600, 300}));
 
-        const QJsonArray expenses = resultRows({{"مصروفات عامة", 120}});
-        QCOMPARE(FinalAccounts::profitAndLoss(tb),
-                 (QJsonObject{{"grossProfit", 300.0}, {"miscRevenue", 50.0}, {"expenses", expenses},
-                              {"totalExpenses", 120.0}, {"netProfit", 230.0}}));
+        const QList<Line> expenses{{"مصروفات عامة", 120}};
+        QCOMPARE(FinalAccounts::profitAndLoss(tb), (FinalAccounts::ProfitAndLoss{300, 50, expenses, 120, 230}));
 
         QCOMPARE(FinalAccounts::incomeStatement(tb),
-                 (QJsonObject{{"revenues", QJsonObject{{"sales", 1000.0}, {"salesReturns", 100.0}, {"netSales", 900.0},
-                                                       {"miscRevenue", 50.0}, {"totalIncome", 950.0}}},
-                              {"costs", QJsonObject{{"cogs", 600.0}}},
-                              {"expenses", QJsonObject{{"items", expenses}, {"totalExpenses", 120.0}}},
-                              {"netProfit", 230.0}}));
+                 (FinalAccounts::IncomeStatement{1000, 100, 900, 50, 950, 600, expenses, 120, 230}));
 
-        const QJsonObject sheet = FinalAccounts::balanceSheet(tb);
-        QCOMPARE(sheet,
-                 (QJsonObject{{"currentAssets", resultRows({{"الخزينة", 2030}, {"مكتبة النيل", 500}})},
-                              {"fixedAssets", resultRows({{"الأثاث", 3000}})},
-                              {"depAllowances", resultRows({{"مجمع إهلاك الأثاث", 300}})},
-                              {"totalCurrentAssets", 2530.0},
-                              {"netFixedAssets", 2700.0},
-                              {"totalAssets", 5230.0},
-                              {"liabilities", resultRows({{"مطبعة الأمل", 200}})},
-                              {"totalLiabilities", 200.0},
-                              {"capital", 5000.0},
-                              {"drawings", 200.0},
-                              {"netProfit", 230.0},
-                              {"equityItems", QJsonArray()},
-                              {"totalEquity", 5030.0},
-                              {"totalLiabilitiesAndEquity", 5230.0}}));
-        QVERIFY(!TrialBalance::imbalance(sheet.value("totalAssets").toDouble(),
-                                         sheet.value("totalLiabilitiesAndEquity").toDouble()));
+        const FinalAccounts::BalanceSheet sheet = FinalAccounts::balanceSheet(tb);
+        QCOMPARE(sheet, (FinalAccounts::BalanceSheet{.currentAssets = {{"الخزينة", 2030}, {"مكتبة النيل", 500}},
+                                                     .fixedAssets = {{"الأثاث", 3000}},
+                                                     .depAllowances = {{"مجمع إهلاك الأثاث", 300}},
+                                                     .totalCurrentAssets = 2530,
+                                                     .netFixedAssets = 2700,
+                                                     .totalAssets = 5230,
+                                                     .liabilities = {{"مطبعة الأمل", 200}},
+                                                     .totalLiabilities = 200,
+                                                     .capital = 5000,
+                                                     .drawings = 200,
+                                                     .netProfit = 230,
+                                                     .equityItems = {},
+                                                     .totalEquity = 5030,
+                                                     .totalLiabilitiesAndEquity = 5230}));
+        QVERIFY(!TrialBalance::imbalance(sheet.totalAssets, sheet.totalLiabilitiesAndEquity));
     }
 
     void emptyTrialBalanceGivesZerosAndEmptyLists()
     {
-        const QJsonArray tb;
-        QCOMPARE(FinalAccounts::tradingAccount(tb).value("grossProfit").toDouble(), 0.0);
-        const QJsonObject pl = FinalAccounts::profitAndLoss(tb);
-        QVERIFY(pl.value("expenses").toArray().isEmpty());
-        QCOMPARE(pl.value("netProfit").toDouble(), 0.0);
-        const QJsonObject sheet = FinalAccounts::balanceSheet(tb);
-        for (const char *list : {"currentAssets", "fixedAssets", "depAllowances", "liabilities", "equityItems"})
-            QVERIFY2(sheet.value(list).isArray() && sheet.value(list).toArray().isEmpty(), list);
-        QCOMPARE(sheet.value("totalLiabilitiesAndEquity").toDouble(), 0.0);
+        const FinalAccounts::Rows tb;
+        QCOMPARE(FinalAccounts::tradingAccount(tb), FinalAccounts::Trading{});
+        QCOMPARE(FinalAccounts::profitAndLoss(tb), FinalAccounts::ProfitAndLoss{});
+        QCOMPARE(FinalAccounts::incomeStatement(tb), FinalAccounts::IncomeStatement{});
+        QCOMPARE(FinalAccounts::balanceSheet(tb), FinalAccounts::BalanceSheet{});
     }
 
     void grossAndNetLoss_data()
     {
-        QTest::addColumn<QJsonArray>("tb");
+        QTest::addColumn<QJsonArray>("answer");
         QTest::addColumn<double>("grossProfit");
         QTest::addColumn<double>("netProfit");
         QTest::newRow("gross loss of 150")
@@ -156,13 +137,14 @@ private slots:
     }
     void grossAndNetLoss()
     {
-        QFETCH(QJsonArray, tb);
+        QFETCH(QJsonArray, answer);
         QFETCH(double, grossProfit);
         QFETCH(double, netProfit);
-        QCOMPARE(FinalAccounts::tradingAccount(tb).value("grossProfit").toDouble(), grossProfit);
-        QCOMPARE(FinalAccounts::profitAndLoss(tb).value("netProfit").toDouble(), netProfit);
-        QCOMPARE(FinalAccounts::incomeStatement(tb).value("netProfit").toDouble(), netProfit);
-        QCOMPARE(FinalAccounts::balanceSheet(tb).value("netProfit").toDouble(), netProfit);
+        const FinalAccounts::Rows tb = read(answer);
+        QCOMPARE(FinalAccounts::tradingAccount(tb).grossProfit, grossProfit);
+        QCOMPARE(FinalAccounts::profitAndLoss(tb).netProfit, netProfit);
+        QCOMPARE(FinalAccounts::incomeStatement(tb).netProfit, netProfit);
+        QCOMPARE(FinalAccounts::balanceSheet(tb).netProfit, netProfit);
     }
 
     // Each row is put beside a sales row and looked for in the lists that could take it.
@@ -196,43 +178,86 @@ private slots:
         QFETCH(QJsonObject, tested);
         QFETCH(QString, list);
         QFETCH(double, amount);
-        const QJsonArray tb{row("acc_sales", "4101", "المبيعات", kRevenue, 0, 1000), tested};
-        const QJsonObject pl = FinalAccounts::profitAndLoss(tb);
-        const QJsonObject sheet = FinalAccounts::balanceSheet(tb);
+        const FinalAccounts::Rows tb =
+            read(QJsonArray{row("acc_sales", "4101", "المبيعات", kRevenue, 0, 1000), tested});
+        const FinalAccounts::ProfitAndLoss pl = FinalAccounts::profitAndLoss(tb);
+        const FinalAccounts::BalanceSheet sheet = FinalAccounts::balanceSheet(tb);
         const QString name = tested.value("name").toString();
-        for (const QString &candidate : QStringList{"expenses", "currentAssets", "fixedAssets", "depAllowances", "liabilities"}) {
-            const QJsonArray rows = (candidate == "expenses" ? pl : sheet).value(candidate).toArray();
-            QCOMPARE(namesOf(rows).contains(name), candidate == list);
-            if (candidate == list)
-                QCOMPARE(rows.at(0).toObject().value("amount").toDouble(), amount);
+        const QList<std::pair<QString, QList<Line>>> lists{{"expenses", pl.expenses},
+                                                           {"currentAssets", sheet.currentAssets},
+                                                           {"fixedAssets", sheet.fixedAssets},
+                                                           {"depAllowances", sheet.depAllowances},
+                                                           {"liabilities", sheet.liabilities}};
+        for (const auto &[candidate, lines] : lists) {
+            QCOMPARE(namesOf(lines).contains(name), candidate == list);
+            if (candidate == list) QCOMPARE(lines.at(0).amount, amount);
         }
     }
 
-    void unreadableRowsFail_data()
+    // A value a statement reads that the reader could not read fails the statement, naming
+    // it; one that no statement reads is not looked at.
+    void unreadableValuesFailTheStatementsThatReadThem_data()
     {
-        QTest::addColumn<QJsonObject>("bad");
-        QJsonObject textDebit = row("acc_sales", "4101", "المبيعات", kRevenue, 0, 100);
-        textDebit["debit"] = "abc";
-        QJsonObject numericType = row("x", "1101", "الخزينة", kAsset, 10, 0);
-        numericType["type"] = 0;
-        QJsonObject numericCode = row("x", "1101", "الخزينة", kAsset, 10, 0);
-        numericCode["code"] = 1101;
-        QTest::newRow("debit as text") << textDebit;
-        QTest::newRow("type as number") << numericType;
-        QTest::newRow("code as number") << numericCode;
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("failure"); // of the balance sheet; empty: it passes
+        QTest::addColumn<bool>("tradingFails");
+        QTest::newRow("sales debit as text") << "debit" << QJsonValue("abc") << "acc_sales"
+                                             << "Trial-balance \"debit\" is not a number" << true;
+        QTest::newRow("sales credit as a flag") << "credit" << QJsonValue(true) << "acc_sales"
+                                                << "Trial-balance \"credit\" is not a number" << true;
+        QTest::newRow("listed asset's debit as text") << "debit" << QJsonValue("abc") << "x"
+                                                      << "Trial-balance \"debit\" is not a number" << false;
+        QTest::newRow("type as number") << "type" << QJsonValue(0) << "x"
+                                        << "Trial-balance \"type\" is not a text" << false;
+        QTest::newRow("code as number") << "code" << QJsonValue(1101) << "x"
+                                        << "Trial-balance \"code\" is not a text" << false;
+        QTest::newRow("listed name as number") << "name" << QJsonValue(5) << "x"
+                                               << "Trial-balance \"name\" is not a text" << false;
+        QTest::newRow("listed id as number") << "id" << QJsonValue(7) << "x"
+                                             << "Trial-balance \"id\" is not a text" << false;
+        QTest::newRow("parent of an asset is read by no rule") << "parentid" << QJsonValue(1) << "x"
+                                                               << "" << false;
     }
-    void unreadableRowsFail()
+    void unreadableValuesFailTheStatementsThatReadThem()
     {
-        QFETCH(QJsonObject, bad);
-        const QJsonArray tb{bad};
-        QVERIFY_THROWS_EXCEPTION(FormatException, FinalAccounts::balanceSheet(tb));
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(QString, id);
+        QFETCH(QString, failure);
+        QFETCH(bool, tradingFails);
+        QJsonObject bad = id == "acc_sales" ? row(id, "4101", "المبيعات", kRevenue, 0, 100)
+                                            : row(id, "1101", "الخزينة", kAsset, 10, 0);
+        bad[key] = value;
+        const FinalAccounts::Rows tb = read(QJsonArray{bad});
+        const auto failureOf = [](auto statement) {
+            try {
+                statement();
+            } catch (const FormatException &e) {
+                return e.message();
+            }
+            return QString();
+        };
+        QCOMPARE(failureOf([&] { FinalAccounts::balanceSheet(tb); }), failure);
+        QCOMPARE(!failureOf([&] { FinalAccounts::tradingAccount(tb); }).isEmpty(), tradingFails);
+    }
+
+    void unreadableValueOfAnAccountNoRuleReadsPasses()
+    {
+        QJsonObject stray = row("acc_other", "9101", "أخرى", QStringLiteral("أخرى"), 0, 0);
+        stray["debit"] = "abc";
+        const FinalAccounts::Rows tb = read(QJsonArray{row("acc_sales", "4101", "المبيعات", kRevenue, 0, 80), stray});
+        QCOMPARE(FinalAccounts::tradingAccount(tb).sales, 80.0);
+        QCOMPARE(FinalAccounts::balanceSheet(tb).netProfit, 80.0);
     }
 
     void absentValuesCountAsZeroAndEmpty()
     {
-        const QJsonArray tb{QJsonObject{{"id", "acc_sales"}, {"credit", 80}}, QJsonObject{{"id", "acc_cogs"}}};
-        QCOMPARE(FinalAccounts::tradingAccount(tb).value("grossProfit").toDouble(), 80.0);
-        QVERIFY(FinalAccounts::balanceSheet(tb).value("currentAssets").toArray().isEmpty());
+        const FinalAccounts::Rows tb =
+            read(QJsonArray{QJsonObject{{"id", "acc_sales"}, {"credit", 80}}, QJsonObject{{"id", "acc_cogs"}}});
+        QCOMPARE(FinalAccounts::tradingAccount(tb).grossProfit, 80.0);
+        QVERIFY(FinalAccounts::balanceSheet(tb).currentAssets.isEmpty());
     }
 };
 

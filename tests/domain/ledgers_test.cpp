@@ -1,7 +1,8 @@
 // The general ledger's running balances by nature and its sub-accounts, the sub-ledger's
 // groups with the suppliers' negation, and the small accounting rules: nature, manual
-// entries, activity rows and statistics figures.
+// entries, and the statistics' rows read from the trial balance.
 #include "domain/accounting_rules.h"
+#include "domain/accounting_statistics.h"
 #include "domain/ledgers.h"
 #include "models/app_exception.h"
 #include "support/test_registry.h"
@@ -9,6 +10,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(std::optional<AccountType>)
 
 namespace {
 
@@ -238,69 +240,76 @@ private slots:
         QCOMPARE(AccountingRules::isEditableEntry(e), editable);
     }
 
-    void activityRowsFromTrialBalance_data()
-    {
-        QTest::addColumn<QJsonValue>("type");
-        QTest::addColumn<int>("index");
-        QTest::newRow("assets") << QJsonValue("الأصول") << 0;
-        QTest::newRow("costs") << QJsonValue("التكاليف") << 0;
-        QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << 0;
-        QTest::newRow("liabilities") << QJsonValue("الخصوم") << 1;
-        QTest::newRow("equity") << QJsonValue("حقوق الملكية") << 2;
-        QTest::newRow("revenue") << QJsonValue("الإيرادات") << 3;
-        QTest::newRow("expenses") << QJsonValue("المصروفات") << 4;
-    }
-    void activityRowsFromTrialBalance()
-    {
-        QFETCH(QJsonValue, type);
-        QFETCH(int, index);
-        QJsonObject tbRow{{"id", "acc_x"}, {"code", "1101"}, {"debit", 15}};
-        if (!type.isUndefined()) tbRow["type"] = type;
-        QCOMPARE(AccountingRules::activityRow(tbRow),
-                 (QJsonObject{{"id", "acc_x"}, {"code", "1101"}, {"name", ""}, {"type", index}, {"totalDebit", 15},
-                              {"totalCredit", 0}, {"initialBalance", 0}, {"transactionCount", 1}}));
-    }
-
-    void activityRowWithTypeThatIsNoTextFails()
-    {
-        QVERIFY_THROWS_EXCEPTION(FormatException, AccountingRules::activityRow(QJsonObject{{"id", "x"}, {"type", 3}}));
-    }
-
+    // The statistics' rows come from the trial balance read once: the type label's kind and
+    // nature, the balance in whole pounds, and the values that could not be read.
     void statisticsRows_data()
     {
-        QTest::addColumn<QJsonObject>("activity");
+        QTest::addColumn<QJsonObject>("answerRow");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<std::optional<AccountType>>("type");
         QTest::addColumn<QString>("nature");
         QTest::addColumn<QString>("balance");
         QTest::addColumn<bool>("negative");
+        QTest::addColumn<QStringList>("unreadable");
+        const std::optional<AccountType> asset = AccountType::asset;
         QTest::newRow("asset with debit 1500 and credit 400")
-            << QJsonObject{{"name", "الخزينة"}, {"type", 0}, {"totalDebit", 1500}, {"totalCredit", 400}}
-            << "الخزينة" << "مدين" << "1100 ج.م" << false;
+            << QJsonObject{{"name", "الخزينة"}, {"type", "الأصول"}, {"debit", 1500}, {"credit", 400}} << "الخزينة"
+            << asset << "مدين"
+            << "1100 ج.م" << false << QStringList();
         QTest::newRow("revenue credited 900")
-            << QJsonObject{{"name", "المبيعات"}, {"type", 3}, {"totalCredit", 900}} << "المبيعات" << "دائن" << "-900 ج.م" << true;
+            << QJsonObject{{"name", "المبيعات"}, {"type", "الإيرادات"}, {"credit", 900}} << "المبيعات"
+            << std::optional<AccountType>(AccountType::revenue) << "دائن"
+            << "-900 ج.م" << true << QStringList();
         QTest::newRow("rounded to whole pounds")
-            << QJsonObject{{"name", "البنك"}, {"type", 0}, {"initialBalance", 1000}, {"totalDebit", 250.6}}
-            << "البنك" << "مدين" << "1251 ج.م" << false;
-        QTest::newRow("without name") << QJsonObject{{"type", 4}, {"totalDebit", 10}} << "بدون اسم" << "مدين" << "10 ج.م" << false;
+            << QJsonObject{{"name", "البنك"}, {"type", "الأصول"}, {"debit", 1250.6}} << "البنك" << asset << "مدين"
+            << "1251 ج.م" << false << QStringList();
+        QTest::newRow("without name") << QJsonObject{{"type", "المصروفات"}, {"debit", 10}} << "بدون اسم"
+                                      << std::optional<AccountType>(AccountType::expense) << "مدين"
+                                      << "10 ج.م" << false << QStringList();
         QTest::newRow("less than half a pound below zero is zero")
-            << QJsonObject{{"name", "م"}, {"type", 1}, {"totalCredit", 0.4}} << "م" << "دائن" << "0 ج.م" << false;
-        QTest::newRow("type out of range has no nature")
-            << QJsonObject{{"name", "م"}, {"type", 7}} << "م" << "" << "0 ج.م" << false;
+            << QJsonObject{{"name", "م"}, {"type", "الخصوم"}, {"credit", 0.4}} << "م"
+            << std::optional<AccountType>(AccountType::liability) << "دائن"
+            << "0 ج.م" << false << QStringList();
+        QTest::newRow("equity") << QJsonObject{{"name", "م"}, {"type", "حقوق الملكية"}} << "م"
+                                << std::optional<AccountType>(AccountType::equity) << "دائن"
+                                << "0 ج.م" << false << QStringList();
+        QTest::newRow("costs and no type are assets")
+            << QJsonObject{{"name", "م"}, {"type", "التكاليف"}, {"debit", 5}} << "م" << asset << "مدين"
+            << "5 ج.م" << false << QStringList();
+        QTest::newRow("absent type is an asset") << QJsonObject{{"name", "م"}} << "م" << asset << "مدين"
+                                                 << "0 ج.م" << false << QStringList();
+        QTest::newRow("debit that is no number shows no balance")
+            << QJsonObject{{"name", "م"}, {"type", "الأصول"}, {"debit", "abc"}, {"credit", 5}} << "م" << asset << "مدين"
+            << "-" << false << QStringList{"debit"};
+        QTest::newRow("type that is no text has no nature")
+            << QJsonObject{{"name", "م"}, {"type", 3}, {"debit", 5}} << "م" << std::optional<AccountType>() << ""
+            << "5 ج.م" << false << QStringList{"type"};
     }
     void statisticsRows()
     {
-        QFETCH(QJsonObject, activity);
+        QFETCH(QJsonObject, answerRow);
         QFETCH(QString, name);
+        QFETCH(std::optional<AccountType>, type);
         QFETCH(QString, nature);
         QFETCH(QString, balance);
         QFETCH(bool, negative);
-        activity["transactionCount"] = 1;
-        const AccountingRules::StatisticsRow row = AccountingRules::statisticsRow(activity);
+        QFETCH(QStringList, unreadable);
+        const QList<AccountingStatistics::Row> rows = AccountingStatistics::read(TrialBalance::read({answerRow}));
+        QCOMPARE(rows.size(), 1);
+        const AccountingStatistics::Row &row = rows.first();
         QCOMPARE(row.name, name);
+        QCOMPARE(row.type, type);
         QCOMPARE(row.nature, nature);
         QCOMPARE(row.balanceText, balance);
         QCOMPARE(row.negative, negative);
-        QCOMPARE(row.movements, QStringLiteral("1"));
+        QCOMPARE(row.movements, 1);
+        QCOMPARE(row.unreadable, unreadable);
+        QCOMPARE(AccountingStatistics::printedNature(row), nature == "مدين" ? "مدين" : "دائن");
+        const std::optional<FormatException> failure = AccountingStatistics::firstUnreadable(rows);
+        QCOMPARE(failure.has_value(), !unreadable.isEmpty());
+        if (failure)
+            QCOMPARE(failure->message(), unreadable.first() == "type" ? "Trial-balance \"type\" is not a text"
+                                                                      : "Trial-balance \"debit\" is not a number");
     }
 };
 

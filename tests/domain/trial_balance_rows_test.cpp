@@ -5,6 +5,7 @@
 #include "models/app_exception.h"
 #include "support/test_registry.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
 
@@ -82,9 +83,41 @@ private slots:
         QVERIFY(failure);
         QCOMPARE(failure->displayText(), QStringLiteral("Trial-balance \"credit\" is not a number"));
         QVERIFY(!TrialBalance::firstUnreadable(TrialBalance::read({QJsonObject{{"debit", "12.5"}}})));
-        const TrialBalance::Row texts =
-            TrialBalance::readRow(QJsonObject{{"id", "acc_x"}, {"code", 1101}, {"name", "نقدية"}});
-        QCOMPARE((QStringList{texts.id, texts.code, texts.name}), (QStringList{"acc_x", "", "نقدية"}));
+    }
+
+    // Texts of another kind read as empty and are recorded (an amount that is no number
+    // does not fail the row's texts, nor the reverse); an account always has an id.
+    void texts_data()
+    {
+        QTest::addColumn<QJsonObject>("row");
+        QTest::addColumn<QStringList>("texts"); // id, code, name, type, parent
+        QTest::addColumn<QStringList>("notTexts");
+        QTest::newRow("all texts") << QJsonObject{{"id", "acc_x"},
+                                                  {"code", "1101"},
+                                                  {"name", "نقدية"},
+                                                  {"type", "الأصول"},
+                                                  {"parentid", "acc_p"}}
+                                   << QStringList{"acc_x", "1101", "نقدية", "الأصول", "acc_p"} << QStringList{};
+        QTest::newRow("absent and null texts are empty") << QJsonObject{{"id", "acc_x"}, {"parentid", QJsonValue::Null}}
+                                                         << QStringList{"acc_x", "", "", "", ""} << QStringList{};
+        QTest::newRow("code as a number")
+            << QJsonObject{{"id", "acc_x"}, {"code", 1101}, {"name", "نقدية"}, {"debit", "x"}}
+            << QStringList{"acc_x", "", "نقدية", "", ""} << QStringList{"code"};
+        QTest::newRow("type and parent of another kind")
+            << QJsonObject{{"id", "acc_x"}, {"type", 0}, {"parentid", QJsonArray{}}}
+            << QStringList{"acc_x", "", "", "", ""} << QStringList{"type", "parentid"};
+        QTest::newRow("no id") << QJsonObject{{"code", "1101"}} << QStringList{"", "1101", "", "", ""}
+                               << QStringList{"id"};
+    }
+    void texts()
+    {
+        QFETCH(QJsonObject, row);
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, notTexts);
+        const TrialBalance::Row read = TrialBalance::readRow(row);
+        QCOMPARE((QStringList{read.id, read.code, read.name, read.type, read.parentId}), texts);
+        QCOMPARE(read.notTexts, notTexts);
+        QVERIFY(!read.notTexts.contains("debit"));
     }
 };
 

@@ -2,6 +2,7 @@
 // numeric texts, negative amounts, totals), the general journal (period line, one row per
 // line, memo, totals), the final accounts (four sections on their own pages, signs and
 // labels, a balance sheet too tall for one page) and the statistics (boxes and rows).
+#include "domain/accounting_statistics.h"
 #include "domain/final_accounts.h"
 #include "services/app_settings_helper.h"
 #include "services/pdf/pdf_service.h"
@@ -158,7 +159,7 @@ private slots:
     void finalReportsFourSections()
     {
         // The balanced 6550 trial balance with a net loss.
-        const QJsonArray tb{
+        const QList<QJsonObject> tb{
             tbRow("acc_cash", "1101", "الخزينة", "الأصول", 2030, 0),
             tbRow("acc_furniture", "1201", "الأثاث", "الأصول", 3000, 0),
             tbRow("acc_dep", "1290", "مجمع إهلاك الأثاث", "الأصول", 0, 80),
@@ -167,9 +168,11 @@ private slots:
             tbRow("acc_sales_returns", "4102", "مردودات", "الإيرادات", 100, 0),
             tbRow("acc_cogs", "5101", "تكلفة", "المصروفات", 1050, 0),
         };
-        const QByteArray pdf = await(PdfService::generateFinalReportsPdf(
-            FinalAccounts::balanceSheet(tb), FinalAccounts::incomeStatement(tb), FinalAccounts::profitAndLoss(tb),
-            FinalAccounts::tradingAccount(tb)));
+        const FinalAccounts::Rows rows = TrialBalance::read(tb);
+        const QByteArray pdf = await(PdfService::generateFinalReportsPdf(FinalAccounts::balanceSheet(rows),
+                                                                         FinalAccounts::incomeStatement(rows),
+                                                                         FinalAccounts::profitAndLoss(rows),
+                                                                         FinalAccounts::tradingAccount(rows)));
         const QStringList pages = pdftotextPages(pdf);
         QCOMPARE(pages.size(), 4);
         const QString trading = compact(pages.at(0)), pl = compact(pages.at(1)), income = compact(pages.at(2)),
@@ -191,10 +194,10 @@ private slots:
 
     void tallBalanceSheetContinuesOnTheNextPage()
     {
-        QJsonArray assets;
+        FinalAccounts::BalanceSheet sheet;
         for (int i = 0; i < 120; ++i)
-            assets.append(QJsonObject{{"name", QStringLiteral("أصل %1").arg(i)}, {"amount", 10}});
-        const QJsonObject sheet{{"currentAssets", assets}, {"totalCurrentAssets", 1200}, {"totalAssets", 1200}};
+            sheet.currentAssets.append({QStringLiteral("أصل %1").arg(i), 10});
+        sheet.totalCurrentAssets = sheet.totalAssets = 1200;
         const QByteArray pdf = await(PdfService::generateFinalReportsPdf(sheet, {}, {}, {}));
         const QStringList pages = pdftotextPages(pdf);
         QVERIFY(pages.size() > 4);
@@ -205,13 +208,14 @@ private slots:
 
     void statisticsBoxesAndRows()
     {
-        QList<QJsonObject> rows{
-            QJsonObject{{"name", "الخزينة"}, {"code", "1101"}, {"type", 0}, {"totalDebit", 1500.5}, {"totalCredit", 200},
-                        {"initialBalance", 0}, {"transactionCount", 1}},
-            QJsonObject{{"name", "الموردون"}, {"code", ""}, {"type", 1}, {"totalCredit", 900}, {"transactionCount", 1}},
-            QJsonObject{{"type", 4}, {"totalDebit", 2.5}, {"transactionCount", 1}},
-        };
-        const QString t = allText(await(PdfService::generateAccountingStatisticsPdf(rows, 75, 45, 120)));
+        const QList<AccountingStatistics::Row> rows = AccountingStatistics::read(TrialBalance::read({
+            QJsonObject{{"name", "الخزينة"}, {"code", "1101"}, {"type", "الأصول"}, {"debit", 1500.5}, {"credit", 200}},
+            QJsonObject{{"name", "الموردون"}, {"code", ""}, {"type", "الخصوم"}, {"credit", 900}},
+            QJsonObject{{"type", "المصروفات"}, {"debit", 2.5}},
+            QJsonObject{{"name", "تالف"}, {"code", "1109"}, {"type", "الأصول"}, {"debit", "abc"}},
+        }));
+        const QByteArray pdf = await(PdfService::generateAccountingStatisticsPdf(rows, 75, 45, 120));
+        const QString t = allText(pdf);
         QVERIFY2(has(t, "إحصائيات الحسابات والقيود"), qPrintable(t));
         QVERIFY(has(t, "ملخص الحسابات النشطة وحركة القيود"));
         QVERIFY(has(t, "إجمالي القيود") && has(t, "قيود تلقائية"));
@@ -220,6 +224,10 @@ private slots:
         QVERIFY(has(t, "بدون اسم"));
         QVERIFY(has(t, "دائن") && has(t, "مدين"));
         QVERIFY(has(t, "تفاصيل نشاط الحسابات والأرصدة اللحظية"));
+        // An amount that could not be read prints no balance rather than one counted from 0.
+        const QStringList unreadable = wordsOfLineWith(pdftotextLines(pdf), QStringLiteral("تالف"));
+        QVERIFY2(unreadable.contains("-") && !compact(unreadable.join(' ')).contains(compact("ج.م")),
+                 qPrintable(unreadable.join('|')));
     }
 };
 

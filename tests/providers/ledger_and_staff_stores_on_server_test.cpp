@@ -155,31 +155,29 @@ private slots:
         QCOMPARE(await(store.getAccountsWithTransactionCount()).size(), rows.size());
 
         // Sales: 4 x 100 on credit and 5 x 70 cash; cost 4 x 40 + 5 x 30; rent 120.
-        const QJsonObject trading = await(store.getTradingAccount());
-        QCOMPARE(trading.value("sales").toDouble(), -bal(rows, "acc_sales"));
-        QCOMPARE(trading.value("sales").toDouble(), 750.0);
-        QCOMPARE(trading.value("cogs").toDouble(), 310.0);
-        QCOMPARE(trading.value("grossProfit").toDouble(), 440.0);
-        const QJsonObject pl = await(store.getProfitAndLoss());
-        QCOMPARE(pl.value("grossProfit"), trading.value("grossProfit"));
-        QCOMPARE(pl.value("totalExpenses").toDouble(), 120.0);
-        QCOMPARE(pl.value("netProfit").toDouble(), 320.0);
-        const QJsonObject income = await(store.getIncomeStatementData());
-        QCOMPARE(income.value("netProfit"), pl.value("netProfit"));
-        QCOMPARE(income.value("revenues").toObject().value("totalIncome").toDouble(), 750.0);
+        const FinalAccounts::Trading trading = await(store.getTradingAccount());
+        QCOMPARE(trading.sales, -bal(rows, "acc_sales"));
+        QCOMPARE(trading.sales, 750.0);
+        QCOMPARE(trading.cogs, 310.0);
+        QCOMPARE(trading.grossProfit, 440.0);
+        const FinalAccounts::ProfitAndLoss pl = await(store.getProfitAndLoss());
+        QCOMPARE(pl.grossProfit, trading.grossProfit);
+        QCOMPARE(pl.totalExpenses, 120.0);
+        QCOMPARE(pl.netProfit, 320.0);
+        const FinalAccounts::IncomeStatement income = await(store.getIncomeStatementData());
+        QCOMPARE(income.netProfit, pl.netProfit);
+        QCOMPARE(income.totalIncome, 750.0);
 
         // The balance sheet balances against the same ledger.
-        const QJsonObject sheet = await(store.getBalanceSheetData());
-        QCOMPARE(sheet.value("netProfit"), pl.value("netProfit"));
-        QVERIFY2(!TrialBalance::imbalance(sheet.value("totalAssets").toDouble(),
-                                          sheet.value("totalLiabilitiesAndEquity").toDouble()),
-                 qPrintable(QStringLiteral("%1 against %2")
-                                .arg(sheet.value("totalAssets").toDouble())
-                                .arg(sheet.value("totalLiabilitiesAndEquity").toDouble())));
+        const FinalAccounts::BalanceSheet sheet = await(store.getBalanceSheetData());
+        QCOMPARE(sheet.netProfit, pl.netProfit);
+        QVERIFY2(!TrialBalance::imbalance(sheet.totalAssets, sheet.totalLiabilitiesAndEquity),
+                 qPrintable(
+                     QStringLiteral("%1 against %2").arg(sheet.totalAssets).arg(sheet.totalLiabilitiesAndEquity)));
         // The client still owes 400, the supplier is owed 550.
         QStringList liabilities;
-        for (const QJsonValue &row : sheet.value("liabilities").toArray())
-            liabilities << row.toObject().value("name").toString() + "=" + QString::number(row.toObject().value("amount").toDouble());
+        for (const FinalAccounts::Line &line : sheet.liabilities)
+            liabilities << line.name + "=" + QString::number(line.amount);
         QVERIFY2(liabilities.contains(supplier.companyName + "=550"), qPrintable(liabilities.join(", ")));
         QCOMPARE(bal(rows, "client_" + client.id), 400.0);
 

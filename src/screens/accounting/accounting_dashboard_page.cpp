@@ -14,6 +14,7 @@
 #include "screens/accounting/sub_ledger_page.h"
 #include "screens/accounting/trial_balance_page.h"
 #include "widgets/app_dialog.h"
+#include "widgets/kit/action_runner.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
 
@@ -188,33 +189,30 @@ void AccountingDashboardPage::resizeEvent(QResizeEvent *event)
 
 QCoro::Task<void> AccountingDashboardPage::refreshAll()
 {
-    QPointer<AccountingDashboardPage> self(this);
     auto *dialog = new AppDialog(this, false);
     dialog->setObjectName(QStringLiteral("RefreshDialog"));
     dialog->contentLayout()->addWidget(new Spinner(dialog, 40, Theme::brandOrange), 0, Qt::AlignCenter);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<AppDialog> open(dialog);
     dialog->open();
-    m_refresh->setEnabled(false);
     QPointer<PublishingProvider> business(MyApp::instance()->publishingProvider());
     QPointer<AccountingProvider> accounting(MyApp::instance()->accountingProvider());
-    QStringList failures;
-    try {
+    // The loads keep their failures: a failed one must not pass for an up-to-date screen.
+    ActionRunner::Work work = [business, accounting]() -> QCoro::Task<std::optional<QString>> {
         if (business) co_await business->init();
         if (accounting) co_await accounting->loadData();
-    } catch (const std::exception &e) {
-        failures << QString::fromUtf8(e.what());
-    }
-    if (open)
-        open->done(QDialog::Accepted);
-    if (!self)
-        co_return;
-    m_refresh->setEnabled(true);
-    // A failed load must not pass for an up-to-date screen.
-    if (business && business->hasLoadError()) failures << business->lastLoadError();
-    if (accounting && accounting->hasLoadError()) failures << accounting->lastLoadError();
-    if (failures.isEmpty())
-        SnackBar::success(this, QStringLiteral("تم تحديث كافة الحسابات بنجاح"));
-    else
-        SnackBar::error(this, QStringLiteral("تعذر تحديث بعض البيانات: ") + failures.join(QStringLiteral(" - ")));
+        QStringList failures;
+        if (business && business->hasLoadError()) failures << business->lastLoadError();
+        if (accounting && accounting->hasLoadError()) failures << accounting->lastLoadError();
+        if (failures.isEmpty()) co_return std::nullopt;
+        co_return QStringLiteral("تعذر تحديث بعض البيانات: ") + failures.join(QStringLiteral(" - "));
+    };
+    ActionRunner::Options options{.triggers = {m_refresh},
+                                  .busy =
+                                      [open](bool busy) {
+                                          if (!busy && open) open->done(QDialog::Accepted);
+                                      },
+                                  .successText = QStringLiteral("تم تحديث كافة الحسابات بنجاح"),
+                                  .failurePrefix = QStringLiteral("تعذر تحديث بعض البيانات: ")};
+    co_await ActionRunner::run(this, std::move(options), std::move(work));
 }

@@ -5,7 +5,10 @@
 #include "providers/accounting_provider.h"
 #include "services/error_text.h"
 #include "services/pdf/pdf_service.h"
+#include "widgets/kit/back_button.h"
+#include "widgets/kit/coloured_label.h"
 #include "widgets/kit/record_delegates.h"
+#include "widgets/kit/white_card.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,7 +21,7 @@
 #include <memory>
 
 namespace {
-using Row = AccountingRules::StatisticsRow;
+using Row = AccountingStatistics::Row;
 
 QList<RecordColumn<Row>> statisticsColumns()
 {
@@ -26,15 +29,21 @@ QList<RecordColumn<Row>> statisticsColumns()
         {.title = QStringLiteral("اسم الحساب"),
          .display = [](const Row &r) { return r.name + QStringLiteral("\nكود: ") + r.code; },
          .alignment = Qt::AlignLeading | Qt::AlignVCenter},
-        {.title = QStringLiteral("الطبيعة"), .display = [](const Row &r) { return r.nature; },
-         .color = [](const Row &r) {
-             return std::optional<Rgb>(r.nature == QStringLiteral("مدين") ? Palette::success : Palette::error);
-         }},
-        {.title = QStringLiteral("الحركات"), .display = [](const Row &r) { return r.movements; }, .bold = true},
-        {.title = QStringLiteral("الرصيد الحالي"), .display = [](const Row &r) { return r.balanceText; },
-         .color = [](const Row &r) {
-             return std::optional<Rgb>(r.negative ? Palette::errorDark : Palette::successDark);
-         },
+        {.title = QStringLiteral("الطبيعة"),
+         .display = [](const Row &r) { return r.nature; },
+         .color =
+             [](const Row &r) {
+                 return std::optional<Rgb>(r.nature == QStringLiteral("مدين") ? Palette::success : Palette::error);
+             }},
+        {.title = QStringLiteral("الحركات"),
+         .display = [](const Row &r) { return QString::number(r.movements); },
+         .bold = true},
+        {.title = QStringLiteral("الرصيد الحالي"),
+         .display = [](const Row &r) { return r.balanceText; },
+         .color =
+             [](const Row &r) {
+                 return std::optional<Rgb>(r.negative ? Palette::errorDark : Palette::successDark);
+             },
          .bold = true},
     };
 }
@@ -49,8 +58,8 @@ QFrame *tile(const QString &caption, const QColor &colour, const QString &icon, 
     mark->setPixmap(Theme::iconPixmap(icon, colour, 28));
     layout->addWidget(mark);
     auto *texts = new QVBoxLayout;
-    texts->addWidget(AccountingUi::label(caption, QColor(Palette::mutedText), 12));
-    value = AccountingUi::label(QStringLiteral("0"), QColor(Palette::darkText), 20, true);
+    texts->addWidget(ColouredLabel::create(caption, QColor(Palette::mutedText), 12));
+    value = ColouredLabel::create(QStringLiteral("0"), QColor(Palette::darkText), 20, true);
     texts->addWidget(value);
     layout->addLayout(texts, 1);
     return frame;
@@ -61,7 +70,7 @@ AccountingStatisticsPage::AccountingStatisticsPage(QWidget *parent)
     : ReportScreen(QStringLiteral("إحصائيات الحسابات والقيود"), Variant::Standard, parent), m_model(statisticsColumns())
 {
     setObjectName(QStringLiteral("AccountingStatisticsPage"));
-    AccountingUi::useBackButton(this);
+    BackButton::closesScreen(this);
     m_print = addPrintButton(QStringLiteral("طباعة التقرير"));
     connect(m_print, &QToolButton::clicked, this, [this] { printReport(); });
     m_reload = addActionButton(QStringLiteral("refresh-cw"), QString());
@@ -85,12 +94,13 @@ AccountingStatisticsPage::AccountingStatisticsPage(QWidget *parent)
     icon->setPixmap(Theme::iconPixmap(QStringLiteral("notebook-text"), Theme::white, 36));
     mainLayout->addWidget(icon);
     auto *mainTexts = new QVBoxLayout;
-    mainTexts->addWidget(AccountingUi::label(QStringLiteral("إجمالي قيود اليومية"), QColor(Palette::onDarkMuted), 14));
-    m_totalLabel = AccountingUi::label(QStringLiteral("0"), Theme::white, 34, true);
+    mainTexts->addWidget(
+        ColouredLabel::create(QStringLiteral("إجمالي قيود اليومية"), QColor(Palette::onDarkMuted), 14));
+    m_totalLabel = ColouredLabel::create(QStringLiteral("0"), Theme::white, 34, true);
     m_totalLabel->setObjectName(QStringLiteral("TotalCount"));
     mainTexts->addWidget(m_totalLabel);
     mainLayout->addLayout(mainTexts, 1);
-    m_badge = AccountingUi::label(QString(), Theme::white, 12, true);
+    m_badge = ColouredLabel::create(QString(), Theme::white, 12, true);
     m_badge->setObjectName(QStringLiteral("ActiveAccounts"));
     m_badge->setWordWrap(false);
     m_badge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 10px; "
@@ -109,14 +119,14 @@ AccountingStatisticsPage::AccountingStatisticsPage(QWidget *parent)
         tile(QStringLiteral("قيود تلقائية"), QColor(Palette::emerald), QStringLiteral("repeat"), m_automatedLabel));
     layout->addWidget(tiles, 0, Qt::AlignHCenter);
 
-    QFrame *card = AccountingUi::card(nullptr, 800);
+    QFrame *card = WhiteCard::create(nullptr, 800);
     auto *cardLayout = static_cast<QVBoxLayout *>(card->layout());
     auto *head = new QHBoxLayout;
     auto *headIcon = new QLabel;
     headIcon->setPixmap(Theme::iconPixmap(QStringLiteral("list-checks"), Theme::primary, 22));
     head->addWidget(headIcon);
-    head->addWidget(AccountingUi::label(QStringLiteral("تفاصيل نشاط الحسابات والأرصدة اللحظية"),
-                                        QColor(Palette::darkBar), 16, true),
+    head->addWidget(ColouredLabel::create(QStringLiteral("تفاصيل نشاط الحسابات والأرصدة اللحظية"),
+                                          QColor(Palette::darkBar), 16, true),
                     1);
     cardLayout->addLayout(head);
     m_tableStack = new QStackedWidget;
@@ -131,7 +141,7 @@ AccountingStatisticsPage::AccountingStatisticsPage(QWidget *parent)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setMinimumHeight(320);
-    m_empty = AccountingUi::label(QStringLiteral("لا توجد بيانات متاحة"), QColor(Palette::faint), 15);
+    m_empty = ColouredLabel::create(QStringLiteral("لا توجد بيانات متاحة"), QColor(Palette::faint), 15);
     m_empty->setAlignment(Qt::AlignCenter);
     m_tableStack->addWidget(m_table);
     m_tableStack->addWidget(m_empty);
@@ -154,7 +164,7 @@ QCoro::Task<void> AccountingStatisticsPage::loadStats()
     struct Figures
     {
         int total = 0, manual = 0, automated = 0;
-        QList<QJsonObject> rows;
+        QList<Row> rows;
     };
     auto figures = std::make_shared<Figures>();
     Fetch fetch = [store, figures]() -> QCoro::Task<void> {
@@ -175,25 +185,21 @@ QCoro::Task<void> AccountingStatisticsPage::loadStats()
 
 void AccountingStatisticsPage::showStats()
 {
-    QList<Row> rows;
-    try {
-        for (const QJsonObject &row : m_rows)
-            rows.append(AccountingRules::statisticsRow(row));
-    } catch (const std::exception &e) {
-        setLoadFailure(QStringLiteral("خطأ في تحميل الإحصائيات: ") + errorText(e));
-    }
-    m_model.setRecords(rows);
+    // A value that could not be read is named in the notice; its row shows "-" as balance.
+    if (const std::optional<FormatException> unreadable = AccountingStatistics::firstUnreadable(m_rows))
+        setLoadFailure(QStringLiteral("خطأ في تحميل الإحصائيات: ") + errorText(*unreadable));
+    m_model.setRecords(m_rows);
     m_totalLabel->setText(QString::number(m_total));
     m_manualLabel->setText(QString::number(m_manual));
     m_automatedLabel->setText(QString::number(m_automated));
     m_badge->setText(QString::number(m_rows.size()) + QStringLiteral(" حساب نشط"));
-    m_tableStack->setCurrentIndex(rows.isEmpty() ? 1 : 0);
+    m_tableStack->setCurrentIndex(m_rows.isEmpty() ? 1 : 0);
 }
 
 QCoro::Task<void> AccountingStatisticsPage::printReport()
 {
     if (isLoadingStats()) co_return;
-    const QList<QJsonObject> rows = m_rows;
+    const QList<Row> rows = m_rows;
     const int automated = m_automated, manual = m_manual, total = m_total;
     MakePdf makePdf = [rows, automated, manual, total]() -> QCoro::Task<QByteArray> {
         co_return co_await PdfService::generateAccountingStatisticsPdf(rows, automated, manual, total);

@@ -2,13 +2,11 @@
 // Screen "إحصائيات الحسابات والقيود": how many journal entries there are (manual and
 // automatic), how many accounts the trial balance holds, and per account its nature,
 // movements and current balance; reload and print.
-#include "domain/accounting_rules.h"
-#include "screens/accounting/accounting_page.h"
+#include "domain/accounting_statistics.h"
 #include "tables/record_table_model.h"
 #include "widgets/kit/report_screen.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 
 class QLabel;
 class QStackedWidget;
@@ -26,7 +24,7 @@ public:
 
     // True from the screen's start until its newest load ends.
     bool isLoadingStats() const { return isLoadRunning(); }
-    const QList<QJsonObject> &accountRows() const { return m_rows; }
+    const QList<AccountingStatistics::Row> &accountRows() const { return m_rows; }
     QLabel *totalLabel() const { return m_totalLabel; }
     QLabel *badgeLabel() const { return m_badge; }
     QTableView *table() const { return m_table; }
@@ -38,8 +36,8 @@ private:
     void showStats();
 
     int m_total = 0, m_manual = 0, m_automated = 0;
-    QList<QJsonObject> m_rows;
-    RecordTableModel<AccountingRules::StatisticsRow> m_model;
+    QList<AccountingStatistics::Row> m_rows;
+    RecordTableModel<AccountingStatistics::Row> m_model;
     QLabel *m_totalLabel = nullptr;
     QLabel *m_badge = nullptr;
     QLabel *m_manualLabel = nullptr;

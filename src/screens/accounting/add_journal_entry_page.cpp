@@ -9,11 +9,14 @@
 #include "domain/permission_catalogue.h"
 #include "providers/accounting_provider.h"
 #include "services/error_text.h"
-#include "widgets/kit/number_input.h"
 #include "widgets/app_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/action_runner.h"
+#include "widgets/kit/back_button.h"
+#include "widgets/kit/coloured_label.h"
 #include "widgets/kit/form_field.h"
+#include "widgets/kit/number_input.h"
+#include "widgets/kit/white_card.h"
 #include "widgets/snack_bar.h"
 
 #include <QCalendarWidget>
@@ -89,9 +92,9 @@ AddJournalEntryPage::AddJournalEntryPage(std::optional<JournalEntry> entry, QWid
       m_date(Clock::now())
 {
     setObjectName(QStringLiteral("AddJournalEntryPage"));
-    AccountingUi::useBackButton(this);
+    BackButton::closesScreen(this);
 
-    QFrame *card = AccountingUi::card(nullptr, 580);
+    QFrame *card = WhiteCard::create(nullptr, 580);
     card->setMinimumWidth(420);
     auto *layout = static_cast<QVBoxLayout *>(card->layout());
 
@@ -106,7 +109,7 @@ AddJournalEntryPage::AddJournalEntryPage(std::optional<JournalEntry> entry, QWid
     NumberInput::amount(m_amount);
     m_amount->addAction(Theme::icon(QStringLiteral("banknote"), Theme::success), QLineEdit::LeadingPosition);
     auto *dateColumn = new QVBoxLayout;
-    dateColumn->addWidget(AccountingUi::label(QStringLiteral("تاريخ القيد"), Theme::onSurface, 13, true));
+    dateColumn->addWidget(ColouredLabel::create(QStringLiteral("تاريخ القيد"), Theme::onSurface, 13, true));
     dateColumn->addWidget(m_dateButton);
     top->addLayout(dateColumn, 1);
     top->addWidget(new FormField(QStringLiteral("المبلغ الإجمالي"), m_amount, card), 1);
@@ -123,7 +126,7 @@ AddJournalEntryPage::AddJournalEntryPage(std::optional<JournalEntry> entry, QWid
         frame->setStyleSheet(QStringLiteral("#SideBox { border: 1px solid %1; border-radius: 10px; }").arg(colour.name()));
         auto *boxLayout = new QVBoxLayout(frame);
         auto *head = new QHBoxLayout;
-        head->addWidget(AccountingUi::label(title, colour, 15, true), 1);
+        head->addWidget(ColouredLabel::create(title, colour, 15, true), 1);
         add = new QPushButton(Theme::icon(QStringLiteral("plus"), colour, 18), QStringLiteral("حساب جديد"), frame);
         add->setProperty("kind", "text");
         connect(add, &QPushButton::clicked, this, &AddJournalEntryPage::showAddAccountDialog);
@@ -138,13 +141,13 @@ AddJournalEntryPage::AddJournalEntryPage(std::optional<JournalEntry> entry, QWid
         boxLayout->addWidget(box);
         layout->addWidget(frame);
     };
-    sideBox(QStringLiteral("الطرف المدين (من حـ/)"), AccountingUi::debitGreen, m_debit, m_newDebit);
+    sideBox(QStringLiteral("الطرف المدين (من حـ/)"), Theme::success, m_debit, m_newDebit);
     m_debit->setObjectName(QStringLiteral("DebitAccount"));
     auto *arrows = new QLabel(card);
     arrows->setPixmap(Theme::iconPixmap(QStringLiteral("arrow-up"), Theme::onSurfaceMuted, 22));
     arrows->setAlignment(Qt::AlignCenter);
     layout->addWidget(arrows);
-    sideBox(QStringLiteral("الطرف الدائن (إلى حـ/)"), AccountingUi::creditRed, m_credit, m_newCredit);
+    sideBox(QStringLiteral("الطرف الدائن (إلى حـ/)"), Theme::error, m_credit, m_newCredit);
     m_credit->setObjectName(QStringLiteral("CreditAccount"));
 
     m_save = new TogetherButton(Theme::icon(QStringLiteral("save"), Theme::white, 20), QStringLiteral("حفظ واعتياد القيد"), card);
@@ -159,7 +162,7 @@ AddJournalEntryPage::AddJournalEntryPage(std::optional<JournalEntry> entry, QWid
     // Enter in a text field saves, as the button does.
     for (QLineEdit *field : {m_amount, m_description})
         connect(field, &QLineEdit::returnPressed, m_save, &QPushButton::click);
-    setBody(AccountingUi::scrollingPage(card));
+    setBody(WhiteCard::inScrollingPage(card));
 
     if (m_entry) {
         const JournalRules::ManualForm form = JournalRules::formOf(*m_entry);
@@ -320,23 +323,18 @@ QCoro::Task<void> AddJournalEntryPage::saveAccount(QPointer<AppDialog> dialog, Q
     account.name = name;
     account.type = type;
     QPointer<AccountingProvider> store(m_store);
-    QPointer<AddJournalEntryPage> self(this);
-    QList<QPushButton *> buttons = dialog ? dialog->findChildren<QPushButton *>() : QList<QPushButton *>();
-    for (QPushButton *b : buttons) b->setEnabled(false);
-    QString failure;
-    try {
+    ActionRunner::Work work = [store, account]() -> QCoro::Task<std::optional<QString>> {
         if (store) co_await store->addAccount(account);
-    } catch (const std::exception &e) {
-        failure = errorText(e);
-    }
-    if (dialog)
-        for (QPushButton *b : dialog->findChildren<QPushButton *>()) b->setEnabled(true);
-    if (!self)
-        co_return;
-    if (!failure.isEmpty()) {
-        SnackBar::error(this, QStringLiteral("خطأ في إضافة الحساب: ") + failure);
-        co_return;
-    }
+        co_return std::nullopt;
+    };
+    const auto enableButtons = [dialog](bool busy) {
+        if (dialog)
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                b->setEnabled(!busy);
+    };
+    ActionRunner::Options options{.busy = enableButtons, .failurePrefix = QStringLiteral("خطأ في إضافة الحساب: ")};
+    const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
+    if (outcome != ActionRunner::Outcome::Done) co_return;
     m_pendingAccount.saved();
     if (dialog)
         dialog->accept();
@@ -363,30 +361,22 @@ QCoro::Task<void> AddJournalEntryPage::saveEntry()
     const JournalEntry entry = JournalRules::manualEntry(form, amount, entryId, debitLineId, creditLineId);
     const bool editing = isEditing();
     QPointer<AccountingProvider> store(m_store);
-    QPointer<AddJournalEntryPage> self(this);
     // A second press cannot send the same entry twice.
-    m_save->setEnabled(false);
-    QString failure;
-    try {
+    ActionRunner::Work work = [store, editing, entry]() -> QCoro::Task<std::optional<QString>> {
         if (store && editing)
             co_await store->updateJournalEntry(entry);
         else if (store)
             co_await store->addJournalEntry(entry);
-    } catch (const std::exception &e) {
-        failure = errorText(e);
-    }
-    if (!self)
-        co_return;
-    m_save->setEnabled(true);
-    if (!failure.isEmpty()) {
-        SnackBar::error(this, QStringLiteral("خطأ في حفظ القيد: ") + failure);
-        co_return;
-    }
+        co_return std::nullopt;
+    };
+    ActionRunner::Options options{.triggers = {m_save}, .failurePrefix = QStringLiteral("خطأ في حفظ القيد: ")};
+    const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
+    if (outcome != ActionRunner::Outcome::Done) co_return;
     m_pendingEntry.saved();
     if (!Navigator::isMounted(this))
         co_return;
     Navigator *nav = Navigator::of(this);
-    AccountingUi::close(this);
+    BackButton::closeScreen(this);
     QWidget *below = nav ? nav->current() : nullptr;
     SnackBar::success(below ? below : static_cast<QWidget *>(MyApp::instance()->window()),
                       editing ? QStringLiteral("تم تحديث القيد بنجاح") : QStringLiteral("تم إضافة القيد بنجاح"));

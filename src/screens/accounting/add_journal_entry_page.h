@@ -3,7 +3,7 @@
 // credit account for one amount, a quick way to add a missing account, and a warning when
 // an account is put on the side against its nature.
 #include "domain/journal_rules.h"
-#include "screens/accounting/accounting_page.h"
+#include "widgets/screen_frame.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -6,7 +6,6 @@
 #include "domain/chart_of_accounts.h"
 #include "domain/clock.h"
 #include "providers/accounting_provider.h"
-#include "screens/accounting/accounting_page.h"
 #include "services/api_service.h"
 #include "services/error_text.h"
 #include "services/xlsx/excel_service.h"
@@ -14,8 +13,10 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/file_pickers.h"
 #include "widgets/kit/action_runner.h"
+#include "widgets/kit/coloured_label.h"
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/record_delegates.h"
+#include "widgets/kit/white_card.h"
 #include "widgets/snack_bar.h"
 
 #include <QComboBox>
@@ -87,7 +88,7 @@ void setButtonsEnabled(const QPointer<AppDialog> &dialog, bool enabled)
 
 QFrame *sectionCard(QWidget *parent)
 {
-    return AccountingUi::card(parent, 700);
+    return WhiteCard::create(parent, 700);
 }
 } // namespace
 
@@ -102,9 +103,10 @@ ChartMaintenanceWidget::ChartMaintenanceWidget(QWidget *parent)
 
     QFrame *actions = sectionCard(column);
     auto *actionsLayout = static_cast<QVBoxLayout *>(actions->layout());
-    actionsLayout->addWidget(AccountingUi::label(QStringLiteral("دليل الحسابات"), QColor(Palette::text), 18, true));
-    actionsLayout->addWidget(AccountingUi::label(QStringLiteral("إضافة حسابات جديدة يدوياً أو استيرادها من ملف Excel"),
-                                                 QColor(Palette::mutedText), 13));
+    actionsLayout->addWidget(
+        ColouredLabel::create(QStringLiteral("دليل الحسابات"), QColor(Palette::text), 18, true));
+    actionsLayout->addWidget(ColouredLabel::create(QStringLiteral("إضافة حسابات جديدة يدوياً أو استيرادها من ملف Excel"),
+                                                   QColor(Palette::mutedText), 13));
     auto *buttons = new QGridLayout;
     m_add = new QPushButton(Theme::icon(QStringLiteral("plus"), Theme::white, 18), QStringLiteral("إضافة حساب يدوي"));
     m_template = new QPushButton(Theme::icon(QStringLiteral("download"), Theme::white, 18), QStringLiteral("تحميل النموذج"));
@@ -128,7 +130,7 @@ ChartMaintenanceWidget::ChartMaintenanceWidget(QWidget *parent)
 
     QFrame *treeCard = sectionCard(column);
     auto *treeLayout = static_cast<QVBoxLayout *>(treeCard->layout());
-    m_heading = AccountingUi::label(QString(), QColor(Palette::text), 16, true);
+    m_heading = ColouredLabel::create(QString(), QColor(Palette::text), 16, true);
     m_heading->setObjectName(QStringLiteral("TreeHeading"));
     treeLayout->addWidget(m_heading);
     m_stack = new QStackedWidget;
@@ -159,7 +161,7 @@ ChartMaintenanceWidget::ChartMaintenanceWidget(QWidget *parent)
         if (index.column() != Actions) toggle(index.row());
     });
     m_stack->addWidget(m_tree);
-    m_stack->addWidget(AccountingUi::label(QStringLiteral("لا توجد حسابات بعد"), QColor(Palette::faint), 14));
+    m_stack->addWidget(ColouredLabel::create(QStringLiteral("لا توجد حسابات بعد"), QColor(Palette::faint), 14));
     treeLayout->addWidget(m_stack, 1);
     layout->addWidget(treeCard, 1);
 
@@ -285,23 +287,17 @@ void ChartMaintenanceWidget::showAddAccountDialog()
 
 QCoro::Task<void> ChartMaintenanceWidget::saveAccount(QPointer<AppDialog> dialog, Account account)
 {
-    QPointer<ChartMaintenanceWidget> self(this);
     QPointer<AccountingProvider> store(m_store);
-    setButtonsEnabled(dialog, false);
-    QString failure;
-    try {
+    ActionRunner::Work work = [store, account]() -> QCoro::Task<std::optional<QString>> {
         co_await ApiService::addAccount(account);
         if (store) co_await store->loadData();
-    } catch (const std::exception &e) {
-        failure = errorText(e);
-    }
-    setButtonsEnabled(dialog, true);
-    if (!self) co_return;
-    if (!failure.isEmpty()) {
-        // The dialog stays open with what was typed.
-        SnackBar::error(this, QStringLiteral("خطأ في إضافة الحساب: ") + failure);
-        co_return;
-    }
+        co_return std::nullopt;
+    };
+    // The dialog stays open with what was typed when the account is refused.
+    ActionRunner::Options options{.busy = [dialog](bool busy) { setButtonsEnabled(dialog, !busy); },
+                                  .failurePrefix = QStringLiteral("خطأ في إضافة الحساب: ")};
+    const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
+    if (outcome != ActionRunner::Outcome::Done) co_return;
     if (dialog) dialog->accept();
     SnackBar::success(this, QStringLiteral("تم إضافة الحساب \"") + account.name + QStringLiteral("\" بنجاح"));
 }
@@ -328,22 +324,16 @@ void ChartMaintenanceWidget::deleteAccount(const Account &account)
 
 QCoro::Task<void> ChartMaintenanceWidget::removeAccount(QPointer<AppDialog> dialog, QString id)
 {
-    QPointer<ChartMaintenanceWidget> self(this);
     QPointer<AccountingProvider> store(m_store);
-    setButtonsEnabled(dialog, false);
-    QString failure;
-    try {
+    ActionRunner::Work work = [store, id]() -> QCoro::Task<std::optional<QString>> {
         co_await ApiService::deleteAccount(id);
         if (store) co_await store->loadData();
-    } catch (const std::exception &e) {
-        failure = errorText(e);
-    }
-    setButtonsEnabled(dialog, true);
-    if (!self) co_return;
-    if (!failure.isEmpty()) {
-        SnackBar::error(this, QStringLiteral("خطأ في الحذف: ") + failure);
-        co_return;
-    }
+        co_return std::nullopt;
+    };
+    ActionRunner::Options options{.busy = [dialog](bool busy) { setButtonsEnabled(dialog, !busy); },
+                                  .failurePrefix = QStringLiteral("خطأ في الحذف: ")};
+    const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
+    if (outcome != ActionRunner::Outcome::Done) co_return;
     if (dialog) dialog->accept();
 }
 
@@ -356,54 +346,34 @@ void ChartMaintenanceWidget::importAccountsFromExcel()
 
 QCoro::Task<void> ChartMaintenanceWidget::importAccountsFromFile(QString path)
 {
-    QPointer<ChartMaintenanceWidget> self(this);
     QPointer<AccountingProvider> store(m_store);
-    QList<QVariantMap> sheetRows;
-    try {
-        sheetRows = co_await ExcelService::parseAccountsExcel(path);
-    } catch (const std::exception &e) {
-        if (self) SnackBar::error(this, QStringLiteral("حدث خطأ: ") + errorText(e));
-        co_return;
-    }
-    if (!self) co_return;
-    if (sheetRows.isEmpty()) {
-        SnackBar::error(this, QStringLiteral("الملف فارغ أو غير صحيح"));
-        co_return;
-    }
-    if (!store) co_return;
-    m_import->setEnabled(false);
-    QJsonObject answer;
-    QString failure;
-    try {
-        answer = co_await store->importAccounts(sheetRows);
-    } catch (const std::exception &e) {
-        failure = errorText(e);
-    }
-    if (!self) co_return;
-    m_import->setEnabled(true);
-    if (!failure.isEmpty())
-        SnackBar::error(this, QStringLiteral("حدث خطأ: ") + failure);
-    else
-        SnackBar::success(this, QStringLiteral("تم استيراد ") + answer.value(QStringLiteral("message")).toString());
+    auto summary = std::make_shared<std::optional<QString>>();
+    // An empty or unreadable file is refused before anything is sent.
+    ActionRunner::Work work = [store, path, summary]() -> QCoro::Task<std::optional<QString>> {
+        const QList<QVariantMap> sheetRows = co_await ExcelService::parseAccountsExcel(path);
+        if (sheetRows.isEmpty()) co_return QStringLiteral("الملف فارغ أو غير صحيح");
+        if (!store) co_return std::nullopt;
+        const QJsonObject answer = co_await store->importAccounts(sheetRows);
+        *summary = answer.value(QStringLiteral("message")).toString();
+        co_return std::nullopt;
+    };
+    ActionRunner::Options options{.triggers = {m_import}, .failurePrefix = QStringLiteral("حدث خطأ: ")};
+    const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
+    if (outcome != ActionRunner::Outcome::Done) co_return;
+    if (*summary) SnackBar::success(this, QStringLiteral("تم استيراد ") + **summary);
 }
 
 QCoro::Task<void> ChartMaintenanceWidget::downloadTemplate()
 {
-    QPointer<ChartMaintenanceWidget> self(this);
-    m_template->setEnabled(false);
-    std::optional<QString> path;
-    QString failure;
-    try {
-        path = co_await ExcelService::generateAccountsTemplate();
-    } catch (const std::exception &e) {
-        failure = errorText(e);
-    }
-    if (!self) co_return;
-    m_template->setEnabled(true);
-    if (!failure.isEmpty())
-        SnackBar::error(this, QStringLiteral("خطأ في تحميل النموذج: ") + failure);
-    else if (path)
-        SnackBar::success(this, QStringLiteral("تم تحميل النموذج في: ") + *path);
+    auto path = std::make_shared<std::optional<QString>>();
+    ActionRunner::Work work = [path]() -> QCoro::Task<std::optional<QString>> {
+        *path = co_await ExcelService::generateAccountsTemplate();
+        co_return std::nullopt;
+    };
+    ActionRunner::Options options{.triggers = {m_template}, .failurePrefix = QStringLiteral("خطأ في تحميل النموذج: ")};
+    const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
+    if (outcome != ActionRunner::Outcome::Done) co_return;
+    if (*path) SnackBar::success(this, QStringLiteral("تم تحميل النموذج في: ") + **path);
 }
 
 QCoro::Task<void> ChartMaintenanceWidget::showClosingDialog()
@@ -416,18 +386,14 @@ QCoro::Task<void> ChartMaintenanceWidget::showClosingDialog()
     if (!confirmed || !self) co_return;
     QPointer<AccountingProvider> store(m_store);
     const QString day = Clock::today().toString(QStringLiteral("yyyy-MM-dd"));
-    // The button stays disabled while the closing runs, so that it is not sent twice.
-    m_closing->setEnabled(false);
-    QString failure;
-    try {
+    // The button stays disabled while the closing runs, so that it is not sent twice; a
+    // refusal shows the server's own text.
+    ActionRunner::Work work = [store, day]() -> QCoro::Task<std::optional<QString>> {
         if (store) co_await store->finalizePeriod(day);
-    } catch (const std::exception &e) {
-        failure = errorText(e);
-    }
-    if (!self) co_return;
-    m_closing->setEnabled(true);
-    if (failure.isEmpty())
-        SnackBar::show(this, QStringLiteral("تم إقفال الحسابات بنجاح"), SnackBar::Kind::Info);
-    else
-        SnackBar::error(this, failure);
+        co_return std::nullopt;
+    };
+    ActionRunner::Options options{.triggers = {m_closing}};
+    const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
+    if (outcome != ActionRunner::Outcome::Done) co_return;
+    SnackBar::show(this, QStringLiteral("تم إقفال الحسابات بنجاح"), SnackBar::Kind::Info);
 }

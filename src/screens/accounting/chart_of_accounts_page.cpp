@@ -4,6 +4,7 @@
 #include "domain/chart_of_accounts.h"
 #include "domain/palette.h"
 #include "providers/accounting_provider.h"
+#include "widgets/kit/back_button.h"
 #include "widgets/kit/record_delegates.h"
 
 #include <QHeaderView>
@@ -34,7 +35,7 @@ ChartOfAccountsPage::ChartOfAccountsPage(QWidget *parent)
       m_model(accountColumns())
 {
     setObjectName(QStringLiteral("ChartOfAccountsPage"));
-    AccountingUi::useBackButton(this);
+    BackButton::closesScreen(this);
     setModel(&m_model);
     setEmptyText(QStringLiteral("لا توجد حسابات مسجلة"));
     table()->horizontalHeader()->setSectionResizeMode(Name, QHeaderView::Stretch);

@@ -1,9 +1,9 @@
 #pragma once
 // Screen "دليل الحسابات": the read-only list of every account of the chart, in the store's
 // order, with its code, kind and a mark for the system accounts.
-#include "screens/accounting/accounting_page.h"
-#include "tables/record_table_model.h"
 #include "models/accounting_models.h"
+#include "tables/record_table_model.h"
+#include "widgets/kit/list_screen.h"
 
 class AccountingProvider;
 

@@ -7,16 +7,21 @@
 #include "providers/accounting_provider.h"
 #include "services/error_text.h"
 #include "services/pdf/pdf_service.h"
+#include "widgets/kit/back_button.h"
+#include "widgets/kit/coloured_label.h"
+#include "widgets/kit/imbalance_card.h"
+#include "widgets/kit/white_card.h"
 #include "widgets/spinner.h"
 
 #include <QHBoxLayout>
-#include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -28,12 +33,7 @@ const QColor kTeal(0x00, 0x79, 0x6B);
 const QColor kOrange(0xEF, 0x6C, 0x00);
 const QColor kPurple(0x51, 0x2D, 0xA8);
 const QColor kGrey(0x75, 0x75, 0x75);
-
-double num(const QJsonObject &map, const char *key)
-{
-    const QJsonValue value = map.value(QLatin1String(key));
-    return value.isDouble() ? value.toDouble() : 0;
-}
+const QColor kNavy(0x1A, 0x23, 0x7E);
 
 // Builds one report card: header, rows, dividers, result boxes.
 class Report
@@ -43,21 +43,21 @@ public:
 
     void header(const QString &title, const QString &subtitle)
     {
-        add(AccountingUi::label(title, kBlack, 20, true));
-        add(AccountingUi::label(subtitle, kGrey, 13));
+        add(ColouredLabel::create(title, kBlack, 20, true));
+        add(ColouredLabel::create(subtitle, kGrey, 13));
         divider(3);
     }
-    void section(const QString &title) { add(AccountingUi::label(title, QColor(Palette::navy), 17, true)); }
-    void caption(const QString &title, const QColor &colour) { add(AccountingUi::label(title, colour, 12, true)); }
-    void note(const QString &text) { add(AccountingUi::label(text, kGrey, 13)); }
-    QWidget *row(const QString &label, double amount, const QColor &colour = AccountingUi::darkNavy, bool total = false)
+    void section(const QString &title) { add(ColouredLabel::create(title, QColor(Palette::navy), 17, true)); }
+    void caption(const QString &title, const QColor &colour) { add(ColouredLabel::create(title, colour, 12, true)); }
+    void note(const QString &text) { add(ColouredLabel::create(text, kGrey, 13)); }
+    QWidget *row(const QString &label, double amount, const QColor &colour = kNavy, bool total = false)
     {
         auto *line = new QWidget;
         line->setObjectName(QStringLiteral("ReportRow"));
         auto *layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 3, 0, 3);
-        QLabel *left = AccountingUi::label(label, colour, total ? 15 : 13, total);
-        QLabel *right = AccountingUi::label(Money::signedFixed(amount, 2), colour, total ? 15 : 13, true);
+        QLabel *left = ColouredLabel::create(label, colour, total ? 15 : 13, total);
+        QLabel *right = ColouredLabel::create(Money::signedFixed(amount, 2), colour, total ? 15 : 13, true);
         right->setWordWrap(false);
         layout->addWidget(left, 1);
         layout->addWidget(right);
@@ -98,62 +98,56 @@ private:
     QVBoxLayout *m_layout;
 };
 
-void tradingCard(Report &r, const QJsonObject &m)
+void tradingCard(Report &r, const FinalAccounts::Trading &m)
 {
     r.header(QStringLiteral("حساب المتاجر (Trading Account)"), QStringLiteral("تحليل المبيعات وتكلفة البضاعة"));
-    r.row(QStringLiteral("إجمالي المبيعات (4001)"), num(m, "sales"), kBlack);
-    r.row(QStringLiteral("(-) مردودات المبيعات (4003)"), -num(m, "salesReturns"), kRed);
+    r.row(QStringLiteral("إجمالي المبيعات (4001)"), m.sales, kBlack);
+    r.row(QStringLiteral("(-) مردودات المبيعات (4003)"), -m.salesReturns, kRed);
     r.divider();
-    r.row(QStringLiteral("صافي المبيعات"), num(m, "netSales"), kBlue, true);
-    r.row(QStringLiteral("(-) تكلفة البضاعة المباعة (5001)"), -num(m, "cogs"), kRed);
+    r.row(QStringLiteral("صافي المبيعات"), m.netSales, kBlue, true);
+    r.row(QStringLiteral("(-) تكلفة البضاعة المباعة (5001)"), -m.cogs, kRed);
     r.divider();
-    const double gross = num(m, "grossProfit");
+    const double gross = m.grossProfit;
     r.resultBox(gross >= 0 ? QStringLiteral("مجمل الربح (Gross Profit)") : QStringLiteral("مجمل الخسارة"), std::abs(gross),
                 gross >= 0, false);
 }
 
-void profitAndLossCard(Report &r, const QJsonObject &m)
+void profitAndLossCard(Report &r, const FinalAccounts::ProfitAndLoss &m)
 {
     r.header(QStringLiteral("حساب الأرباح والخسائر"), QStringLiteral("تحليل الربحية النهائية"));
-    r.row(QStringLiteral("مجمل الربح (من المتاجرة)"), num(m, "grossProfit"), kBlue);
-    r.row(QStringLiteral("إيرادات متنوعة (4002)"), num(m, "miscRevenue"), kGreen);
+    r.row(QStringLiteral("مجمل الربح (من المتاجرة)"), m.grossProfit, kBlue);
+    r.row(QStringLiteral("إيرادات متنوعة (4002)"), m.miscRevenue, kGreen);
     r.divider();
     r.section(QStringLiteral("المصروفات التشغيلية (6101-6114)"));
-    const QJsonArray expenses = m.value(QStringLiteral("expenses")).toArray();
-    for (const QJsonValue &value : expenses) {
-        const QJsonObject item = value.toObject();
-        r.row(item.value(QStringLiteral("name")).toString(), -num(item, "amount"), kRed);
-    }
-    if (expenses.isEmpty())
-        r.note(QStringLiteral("لا توجد مصروفات مسجلة"));
+    for (const FinalAccounts::Line &item : m.expenses)
+        r.row(item.name, -item.amount, kRed);
+    if (m.expenses.isEmpty()) r.note(QStringLiteral("لا توجد مصروفات مسجلة"));
     r.divider();
-    r.row(QStringLiteral("إجمالي المصروفات"), -num(m, "totalExpenses"), kRed, true);
-    const double net = num(m, "netProfit");
+    r.row(QStringLiteral("إجمالي المصروفات"), -m.totalExpenses, kRed, true);
+    const double net = m.netProfit;
     r.resultBox(net >= 0 ? QStringLiteral("صافي الربح النهائي") : QStringLiteral("صافي الخسارة النهائية"), std::abs(net),
                 net >= 0, true);
 }
 
-void incomeCard(Report &r, const QJsonObject &m)
+void incomeCard(Report &r, const FinalAccounts::IncomeStatement &m)
 {
-    const QJsonObject revenues = m.value(QStringLiteral("revenues")).toObject();
     r.header(QStringLiteral("قائمة الدخل (Income Statement)"), QStringLiteral("نتائج الأعمال"));
     r.section(QStringLiteral("الإيرادات"));
-    r.row(QStringLiteral("المبيعات (4101)"), num(revenues, "sales"), kBlack);
-    r.row(QStringLiteral("(-) مردودات مبيعات (4102)"), -num(revenues, "salesReturns"), kRed);
-    r.row(QStringLiteral("صافي المبيعات"), num(revenues, "netSales"), kBlue, true);
-    r.row(QStringLiteral("إيرادات متنوعة (4103)"), num(revenues, "miscRevenue"), kGreen);
+    r.row(QStringLiteral("المبيعات (4101)"), m.sales, kBlack);
+    r.row(QStringLiteral("(-) مردودات مبيعات (4102)"), -m.salesReturns, kRed);
+    r.row(QStringLiteral("صافي المبيعات"), m.netSales, kBlue, true);
+    r.row(QStringLiteral("إيرادات متنوعة (4103)"), m.miscRevenue, kGreen);
     r.divider();
-    r.row(QStringLiteral("إجمالي الدخل"), num(revenues, "totalIncome"), kBlue, true);
+    r.row(QStringLiteral("إجمالي الدخل"), m.totalIncome, kBlue, true);
     r.section(QStringLiteral("التكاليف والمصروفات"));
-    r.row(QStringLiteral("تكلفة البضاعة المباعة (5101)"), -num(m.value(QStringLiteral("costs")).toObject(), "cogs"), kRed);
-    r.row(QStringLiteral("إجمالي المصروفات التشغيلية"),
-          -num(m.value(QStringLiteral("expenses")).toObject(), "totalExpenses"), kRed);
+    r.row(QStringLiteral("تكلفة البضاعة المباعة (5101)"), -m.cogs, kRed);
+    r.row(QStringLiteral("إجمالي المصروفات التشغيلية"), -m.totalExpenses, kRed);
     r.divider(3);
-    const double net = num(m, "netProfit");
+    const double net = m.netProfit;
     r.row(QStringLiteral("صافي الربح"), net, net >= 0 ? kGreen : kRed, true);
 }
 
-void balanceSheetCard(Report &r, const QJsonObject &m)
+void balanceSheetCard(Report &r, const FinalAccounts::BalanceSheet &m)
 {
     r.header(QStringLiteral("الميزانية العمومية (Balance Sheet)"), QStringLiteral("كما هي في تاريخ اليوم"));
     auto *columns = new QWidget;
@@ -171,38 +165,35 @@ void balanceSheetCard(Report &r, const QJsonObject &m)
     Report a(assets);
     a.section(QStringLiteral("الأصول (Assets)"));
     a.caption(QStringLiteral("أصول متداولة"), kGreen);
-    for (const QJsonValue &v : m.value(QStringLiteral("currentAssets")).toArray())
-        a.row(v.toObject().value(QStringLiteral("name")).toString(), num(v.toObject(), "amount"));
-    a.row(QStringLiteral("إجمالي الأصول المتداولة"), num(m, "totalCurrentAssets"), kGreen);
+    for (const FinalAccounts::Line &item : m.currentAssets)
+        a.row(item.name, item.amount);
+    a.row(QStringLiteral("إجمالي الأصول المتداولة"), m.totalCurrentAssets, kGreen);
     a.caption(QStringLiteral("أصول ثابتة"), kTeal);
-    for (const QJsonValue &v : m.value(QStringLiteral("fixedAssets")).toArray())
-        a.row(v.toObject().value(QStringLiteral("name")).toString(), num(v.toObject(), "amount"));
-    for (const QJsonValue &v : m.value(QStringLiteral("depAllowances")).toArray())
-        a.row(QStringLiteral("(-) ") + v.toObject().value(QStringLiteral("name")).toString(), -num(v.toObject(), "amount"),
-              kRed);
-    a.row(QStringLiteral("صافي الأصول الثابتة"), num(m, "netFixedAssets"), kTeal);
+    for (const FinalAccounts::Line &item : m.fixedAssets)
+        a.row(item.name, item.amount);
+    for (const FinalAccounts::Line &item : m.depAllowances)
+        a.row(QStringLiteral("(-) ") + item.name, -item.amount, kRed);
+    a.row(QStringLiteral("صافي الأصول الثابتة"), m.netFixedAssets, kTeal);
     a.divider(3);
-    a.row(QStringLiteral("إجمالي الأصول"), num(m, "totalAssets"), kBlue, true);
+    a.row(QStringLiteral("إجمالي الأصول"), m.totalAssets, kBlue, true);
     assets->addStretch(1);
 
     Report l(liabilities);
     l.section(QStringLiteral("الخصوم وحقوق الملكية (Liabilities & Equity)"));
     l.section(QStringLiteral("الالتزامات"));
-    const QJsonArray owed = m.value(QStringLiteral("liabilities")).toArray();
-    for (const QJsonValue &v : owed)
-        l.row(v.toObject().value(QStringLiteral("name")).toString(), num(v.toObject(), "amount"));
-    if (owed.isEmpty())
-        l.note(QStringLiteral("لا توجد التزامات"));
+    for (const FinalAccounts::Line &item : m.liabilities)
+        l.row(item.name, item.amount);
+    if (m.liabilities.isEmpty()) l.note(QStringLiteral("لا توجد التزامات"));
     l.divider();
-    l.row(QStringLiteral("إجمالي الالتزامات"), num(m, "totalLiabilities"), kOrange, true);
+    l.row(QStringLiteral("إجمالي الالتزامات"), m.totalLiabilities, kOrange, true);
     l.section(QStringLiteral("حقوق الملكية"));
-    l.row(QStringLiteral("رأس المال (3001)"), num(m, "capital"), kBlack);
-    l.row(QStringLiteral("(-) المسحوبات (3004)"), -num(m, "drawings"), kRed);
-    l.row(QStringLiteral("صافي ربح الفترة الحالية"), num(m, "netProfit"), kGreen);
-    for (const QJsonValue &v : m.value(QStringLiteral("equityItems")).toArray())
-        l.row(v.toObject().value(QStringLiteral("name")).toString(), num(v.toObject(), "amount"));
+    l.row(QStringLiteral("رأس المال (3001)"), m.capital, kBlack);
+    l.row(QStringLiteral("(-) المسحوبات (3004)"), -m.drawings, kRed);
+    l.row(QStringLiteral("صافي ربح الفترة الحالية"), m.netProfit, kGreen);
+    for (const FinalAccounts::Line &item : m.equityItems)
+        l.row(item.name, item.amount);
     l.divider();
-    l.row(QStringLiteral("إجمالي حقوق الملكية"), num(m, "totalEquity"), kPurple, true);
+    l.row(QStringLiteral("إجمالي حقوق الملكية"), m.totalEquity, kPurple, true);
     liabilities->addStretch(1);
     r.add(columns);
 
@@ -213,13 +204,13 @@ void balanceSheetCard(Report &r, const QJsonObject &m)
                                .arg(Palette::css(Palette::infoLight), Palette::css(Palette::info)));
     auto *summaryLayout = new QVBoxLayout(summary);
     Report s(summaryLayout);
-    s.row(QStringLiteral("إجمالي الأصول"), num(m, "totalAssets"), kBlue, true);
-    QLabel *equals = AccountingUi::label(QStringLiteral("="), kBlue, 28, true);
+    s.row(QStringLiteral("إجمالي الأصول"), m.totalAssets, kBlue, true);
+    QLabel *equals = ColouredLabel::create(QStringLiteral("="), kBlue, 28, true);
     equals->setAlignment(Qt::AlignCenter);
     s.add(equals);
-    s.row(QStringLiteral("إجمالي الخصوم وحقوق الملكية"), num(m, "totalLiabilitiesAndEquity"), kBlue, true);
+    s.row(QStringLiteral("إجمالي الخصوم وحقوق الملكية"), m.totalLiabilitiesAndEquity, kBlue, true);
     r.add(summary);
-    if (QFrame *card = FinancialReportsPage::buildDetailedBSError(num(m, "totalAssets"), num(m, "totalLiabilitiesAndEquity")))
+    if (QFrame *card = FinancialReportsPage::buildDetailedBSError(m.totalAssets, m.totalLiabilitiesAndEquity))
         r.add(card);
 }
 
@@ -238,7 +229,7 @@ FinancialReportsPage::FinancialReportsPage(QWidget *parent)
     : ReportScreen(QStringLiteral("التقارير الختامية"), Variant::Standard, parent)
 {
     setObjectName(QStringLiteral("FinancialReportsPage"));
-    AccountingUi::useBackButton(this);
+    BackButton::closesScreen(this);
     m_print = addPrintButton(QStringLiteral("طباعة التقارير الختامية"));
     connect(m_print, &QToolButton::clicked, this, [this] { printFinalReports(); });
 
@@ -269,45 +260,67 @@ QFrame *FinancialReportsPage::buildDetailedBSError(double totalAssets, double to
     if (!imbalance)
         return nullptr;
     namespace Card = TrialBalance::BalanceSheetCard;
-    return AccountingUi::imbalanceCard({Card::title(), Card::explanation(), QStringLiteral("قيمة الفرق:"),
-                                        imbalance->amountText(), Card::sideText(*imbalance), Card::suggestion(*imbalance)});
+    return ImbalanceCard::create({Card::title(), Card::explanation(), QStringLiteral("قيمة الفرق:"),
+                                  imbalance->amountText(), Card::sideText(*imbalance), Card::suggestion(*imbalance)});
 }
 
 QCoro::Task<void> FinancialReportsPage::compute(Tab tab)
 {
     QPointer<FinancialReportsPage> self(this);
     QPointer<AccountingProvider> store(MyApp::instance()->accountingProvider());
-    QJsonObject result;
-    QString failure;
-    try {
+    // The tab's card, drawn from the statement once it is read.
+    auto fill = std::make_shared<std::function<void(QVBoxLayout *)>>();
+    Fetch fetch = [store, tab, fill]() -> QCoro::Task<void> {
         switch (tab) {
-        case Trading: result = co_await store->getTradingAccount(); break;
-        case ProfitAndLoss: result = co_await store->getProfitAndLoss(); break;
-        case Income: result = co_await store->getIncomeStatementData(); break;
-        case BalanceSheet: result = co_await store->getBalanceSheetData(); break;
+        case Trading: {
+            const FinalAccounts::Trading statement = co_await store->getTradingAccount();
+            *fill = [statement](QVBoxLayout *layout) {
+                Report r(layout);
+                tradingCard(r, statement);
+            };
+            break;
         }
-    } catch (const std::exception &e) {
-        failure = errorText(e);
-    }
+        case ProfitAndLoss: {
+            const FinalAccounts::ProfitAndLoss statement = co_await store->getProfitAndLoss();
+            *fill = [statement](QVBoxLayout *layout) {
+                Report r(layout);
+                profitAndLossCard(r, statement);
+            };
+            break;
+        }
+        case Income: {
+            const FinalAccounts::IncomeStatement statement = co_await store->getIncomeStatementData();
+            *fill = [statement](QVBoxLayout *layout) {
+                Report r(layout);
+                incomeCard(r, statement);
+            };
+            break;
+        }
+        case BalanceSheet: {
+            const FinalAccounts::BalanceSheet statement = co_await store->getBalanceSheetData();
+            *fill = [statement](QVBoxLayout *layout) {
+                Report r(layout);
+                balanceSheetCard(r, statement);
+            };
+            break;
+        }
+        }
+    };
+    // Each tab shows its own failure in its place.
+    const std::optional<QString> failure = co_await attempt(std::move(fetch));
     if (!self)
         co_return;
-    if (failure.isEmpty())
-        showResult(tab, result);
+    if (failure)
+        showFailure(tab, QStringLiteral("خطأ: ") + *failure);
     else
-        showFailure(tab, QStringLiteral("خطأ: ") + failure);
+        showResult(tab, *fill);
 }
 
-void FinancialReportsPage::showResult(Tab tab, const QJsonObject &result)
+void FinancialReportsPage::showResult(Tab tab, const std::function<void(QVBoxLayout *)> &fill)
 {
-    QFrame *card = AccountingUi::card(nullptr, tab == BalanceSheet ? 800 : 500);
-    Report report(static_cast<QVBoxLayout *>(card->layout()));
-    switch (tab) {
-    case Trading: tradingCard(report, result); break;
-    case ProfitAndLoss: profitAndLossCard(report, result); break;
-    case Income: incomeCard(report, result); break;
-    case BalanceSheet: balanceSheetCard(report, result); break;
-    }
-    QWidget *page = AccountingUi::scrollingPage(card);
+    QFrame *card = WhiteCard::create(nullptr, tab == BalanceSheet ? 800 : 500);
+    fill(static_cast<QVBoxLayout *>(card->layout()));
+    QWidget *page = WhiteCard::inScrollingPage(card);
     QWidget *old = m_tabs->widget(tab);
     const QString title = m_tabs->tabText(tab);
     const int current = m_tabs->currentIndex();
@@ -322,7 +335,7 @@ void FinancialReportsPage::showFailure(Tab tab, const QString &text)
 {
     QWidget *holder = m_tabs->widget(tab);
     qDeleteAll(holder->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-    QLabel *label = AccountingUi::label(text, Theme::white, 16, true, holder);
+    QLabel *label = ColouredLabel::create(text, Theme::white, 16, true, holder);
     label->setObjectName(QStringLiteral("TabFailure"));
     label->setAlignment(Qt::AlignCenter);
     holder->layout()->addWidget(label);
@@ -346,13 +359,13 @@ QCoro::Task<void> FinancialReportsPage::printFinalReports()
         // The store can go while a report is read (the session ends): every step asks again.
         const QString gone = QStringLiteral("انتهت الجلسة قبل تجهيز التقارير");
         if (!store) throw AppException(gone);
-        const QJsonObject trading = co_await store->getTradingAccount();
+        const FinalAccounts::Trading trading = co_await store->getTradingAccount();
         if (!store) throw AppException(gone);
-        const QJsonObject pl = co_await store->getProfitAndLoss();
+        const FinalAccounts::ProfitAndLoss pl = co_await store->getProfitAndLoss();
         if (!store) throw AppException(gone);
-        const QJsonObject income = co_await store->getIncomeStatementData();
+        const FinalAccounts::IncomeStatement income = co_await store->getIncomeStatementData();
         if (!store) throw AppException(gone);
-        const QJsonObject sheet = co_await store->getBalanceSheetData();
+        const FinalAccounts::BalanceSheet sheet = co_await store->getBalanceSheetData();
         co_return co_await PdfService::generateFinalReportsPdf(sheet, income, pl, trading);
     };
     co_await printDocument(m_print, QStringLiteral("final_reports"), QStringLiteral("خطأ في طباعة التقرير: "),

@@ -2,13 +2,13 @@
 // Screen "التقارير الختامية": the trading account, profit and loss, income statement and
 // balance sheet, one tab each, each following its own computation; and the print of all
 // four.
-#include "screens/accounting/accounting_page.h"
 #include "widgets/kit/report_screen.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
+#include <functional>
 
 class QTabWidget;
+class QVBoxLayout;
 class QToolButton;
 
 class FinancialReportsPage : public ReportScreen
@@ -33,7 +33,7 @@ public:
 
 private:
     QCoro::Task<void> compute(Tab tab);
-    void showResult(Tab tab, const QJsonObject &result);
+    void showResult(Tab tab, const std::function<void(QVBoxLayout *)> &fill);
     void showFailure(Tab tab, const QString &text);
 
     QTabWidget *m_tabs = nullptr;

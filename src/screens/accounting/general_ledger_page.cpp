@@ -1,9 +1,11 @@
 #include "screens/accounting/general_ledger_page.h"
 
 #include "app/my_app.h"
+#include "app/theme.h"
 #include "domain/money.h"
-#include "domain/palette.h"
 #include "providers/accounting_provider.h"
+#include "widgets/kit/back_button.h"
+#include "widgets/kit/coloured_label.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -32,9 +34,9 @@ QLabel *summaryItem(QHBoxLayout *bar, const QString &caption, const QColor &colo
     auto *item = new QWidget;
     auto *layout = new QVBoxLayout(item);
     layout->setContentsMargins(16, 4, 16, 4);
-    QLabel *title = AccountingUi::label(caption, QColor(Palette::mutedText), 12, true);
+    QLabel *title = ColouredLabel::create(caption, QColor(Palette::mutedText), 12, true);
     title->setAlignment(Qt::AlignCenter);
-    QLabel *value = AccountingUi::label(QString(), colour, bold ? 18 : 16, bold);
+    QLabel *value = ColouredLabel::create(QString(), colour, bold ? 18 : 16, bold);
     value->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
     layout->addWidget(value);
@@ -55,7 +57,7 @@ GeneralLedgerPage::GeneralLedgerPage(std::optional<QString> accountId, QWidget *
       m_model(ledgerColumns())
 {
     setObjectName(QStringLiteral("GeneralLedgerPage"));
-    AccountingUi::useBackButton(this);
+    BackButton::closesScreen(this);
     setModel(&m_model);
 
     m_chooser = new QComboBox(buttonRow());
@@ -77,9 +79,9 @@ GeneralLedgerPage::GeneralLedgerPage(std::optional<QString> accountId, QWidget *
     m_summary->setStyleSheet(QStringLiteral("#LedgerTotals { background: white; border-radius: 10px; }"));
     auto *bar = new QHBoxLayout(m_summary);
     static_cast<QVBoxLayout *>(body()->layout())->insertWidget(1, m_summary);
-    m_debit = summaryItem(bar, QStringLiteral("إجمالي المدين"), AccountingUi::debitGreen, false);
-    m_credit = summaryItem(bar, QStringLiteral("إجمالي الدائن"), AccountingUi::creditRed, false);
-    m_balance = summaryItem(bar, QStringLiteral("الرصيد الحالي"), AccountingUi::indigo, true);
+    m_debit = summaryItem(bar, QStringLiteral("إجمالي المدين"), Theme::success, false);
+    m_credit = summaryItem(bar, QStringLiteral("إجمالي الدائن"), Theme::error, false);
+    m_balance = summaryItem(bar, QStringLiteral("الرصيد الحالي"), Theme::primary, true);
 
     QPointer<AccountingProvider> store = m_store;
     bindStore(store.data(), [store] { return store && store->isLoading(); });

@@ -3,8 +3,8 @@
 // sub-accounts, by date, with a running balance by the account's nature and the account's
 // totals.
 #include "domain/ledgers.h"
-#include "screens/accounting/accounting_page.h"
 #include "tables/record_table_model.h"
+#include "widgets/kit/list_screen.h"
 
 #include <optional>
 

@@ -11,6 +11,7 @@
 #include "services/pdf/pdf_service.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/action_runner.h"
+#include "widgets/kit/back_button.h"
 #include "widgets/kit/filter_bar.h"
 #include "widgets/snack_bar.h"
 
@@ -248,7 +249,7 @@ JournalEntriesPage::JournalEntriesPage(QWidget *parent)
       m_store(MyApp::instance()->accountingProvider())
 {
     setObjectName(QStringLiteral("JournalEntriesPage"));
-    AccountingUi::useBackButton(this);
+    BackButton::closesScreen(this);
 
     auto *body = new QWidget(this);
     auto *layout = new QVBoxLayout(body);
@@ -426,17 +427,16 @@ QCoro::Task<void> JournalEntriesPage::confirmDelete(int row)
         if (e.id == id) present = true;
     if (!present) co_return; // reloaded without it meanwhile
     QPointer<AccountingProvider> store(m_store);
-    m_busyDelete = id;
-    QString failure;
-    try {
+    ActionRunner::Work work = [store, id]() -> QCoro::Task<std::optional<QString>> {
         if (store) co_await store->deleteJournalEntry(id);
-    } catch (const std::exception &e) {
-        failure = errorText(e);
-    }
-    if (!self) co_return;
-    m_busyDelete.clear();
-    if (!failure.isEmpty())
-        SnackBar::error(this, QStringLiteral("خطأ في الحذف: ") + failure);
+        co_return std::nullopt;
+    };
+    ActionRunner::Options options{.busy =
+                                      [self, id](bool busy) {
+                                          if (self) self->m_busyDelete = busy ? id : QString();
+                                      },
+                                  .failurePrefix = QStringLiteral("خطأ في الحذف: ")};
+    co_await ActionRunner::run(this, std::move(options), std::move(work));
 }
 
 QCoro::Task<void> JournalEntriesPage::printJournal()

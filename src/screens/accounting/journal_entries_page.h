@@ -4,7 +4,6 @@
 // lines), limited to a range of days; print of the range; edit and delete of manual entries.
 // Up and Down move from entry to entry, Enter edits the current entry and Delete deletes it.
 #include "models/accounting_models.h"
-#include "screens/accounting/accounting_page.h"
 #include "tables/journal_cards_model.h"
 #include "widgets/kit/report_screen.h"
 

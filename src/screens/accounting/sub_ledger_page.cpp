@@ -6,7 +6,10 @@
 #include "domain/money.h"
 #include "providers/accounting_provider.h"
 #include "screens/accounting/general_ledger_page.h"
+#include "widgets/kit/back_button.h"
+#include "widgets/kit/coloured_label.h"
 #include "widgets/kit/record_delegates.h"
+#include "widgets/kit/white_card.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>
@@ -42,7 +45,7 @@ SubLedgerPage::SubLedgerPage(QWidget *parent)
       m_store(MyApp::instance()->accountingProvider())
 {
     setObjectName(QStringLiteral("SubLedgerPage"));
-    AccountingUi::useBackButton(this);
+    BackButton::closesScreen(this);
     auto *holder = new QWidget;
     holder->setMaximumWidth(1200);
     m_groups = new QBoxLayout(QBoxLayout::LeftToRight, holder);
@@ -68,15 +71,15 @@ SubLedgerPage::SubLedgerPage(QWidget *parent)
 SubLedgerPage::Group SubLedgerPage::buildGroup(const QString &title, const QColor &colour)
 {
     Group group;
-    group.card = AccountingUi::card(nullptr, 1200);
+    group.card = WhiteCard::create(nullptr, 1200);
     auto *layout = static_cast<QVBoxLayout *>(group.card->layout());
     auto *band = new QFrame;
     QColor tint = colour;
     tint.setAlphaF(0.1);
     band->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(tint.name(QColor::HexArgb)));
     auto *head = new QHBoxLayout(band);
-    head->addWidget(AccountingUi::label(title, colour, 16, true), 1);
-    group.total = AccountingUi::label(QString(), colour, 16, true);
+    head->addWidget(ColouredLabel::create(title, colour, 16, true), 1);
+    group.total = ColouredLabel::create(QString(), colour, 16, true);
     group.total->setWordWrap(false);
     head->addWidget(group.total);
     layout->addWidget(band);
@@ -103,7 +106,7 @@ SubLedgerPage::Group SubLedgerPage::buildGroup(const QString &title, const QColo
             [this, model](const QModelIndex &index) { openStatement(model->record(index.row()).account.id); });
     connect(group.table, &QTableView::clicked, this,
             [this, model](const QModelIndex &index) { openStatement(model->record(index.row()).account.id); });
-    auto *empty = AccountingUi::label(QStringLiteral("لا توجد حسابات فرعية مسجلة"), QColor(Palette::faint), 14);
+    auto *empty = ColouredLabel::create(QStringLiteral("لا توجد حسابات فرعية مسجلة"), QColor(Palette::faint), 14);
     empty->setAlignment(Qt::AlignCenter);
     group.stack->addWidget(group.table);
     group.stack->addWidget(empty);

@@ -3,8 +3,8 @@
 // balances (opening balance included), in two groups with a total each; a row opens its
 // statement in the general ledger.
 #include "domain/ledgers.h"
-#include "screens/accounting/accounting_page.h"
 #include "tables/record_table_model.h"
+#include "widgets/screen_frame.h"
 
 class AccountingProvider;
 class QBoxLayout;

@@ -6,7 +6,10 @@
 #include "providers/accounting_provider.h"
 #include "services/error_text.h"
 #include "services/pdf/pdf_service.h"
+#include "widgets/kit/back_button.h"
+#include "widgets/kit/imbalance_card.h"
 #include "widgets/kit/record_delegates.h"
+#include "widgets/kit/white_card.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -57,7 +60,7 @@ TrialBalancePage::TrialBalancePage(QWidget *parent)
     : ReportScreen(QStringLiteral("ميزان المراجعة"), Variant::Standard, parent), m_model(trialBalanceColumns())
 {
     setObjectName(QStringLiteral("TrialBalancePage"));
-    AccountingUi::useBackButton(this);
+    BackButton::closesScreen(this);
     m_print = addPrintButton(QStringLiteral("طباعة ميزان المراجعة"));
     connect(m_print, &QToolButton::clicked, this, [this] { printTrialBalance(); });
 
@@ -66,7 +69,7 @@ TrialBalancePage::TrialBalancePage(QWidget *parent)
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setFont(Theme::font(18, true));
     m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::divider)));
-    m_cardFrame = AccountingUi::card(nullptr, 700);
+    m_cardFrame = WhiteCard::create(nullptr, 700);
     m_table = new QTableView(m_cardFrame);
     m_table->setObjectName(QStringLiteral("TrialBalanceTable"));
     m_table->setModel(&m_model);
@@ -82,7 +85,7 @@ TrialBalancePage::TrialBalancePage(QWidget *parent)
     // the window is too short for the table and the imbalance card together.
     m_table->setMinimumHeight(160);
     static_cast<QVBoxLayout *>(m_cardFrame->layout())->addWidget(m_table, 1);
-    m_content = AccountingUi::scrollingPage(m_cardFrame);
+    m_content = WhiteCard::inScrollingPage(m_cardFrame);
     if (QLayout *page = m_cardFrame->parentWidget()->layout()) page->setAlignment(m_cardFrame, Qt::Alignment());
     body->addWidget(m_empty);
     body->addWidget(m_content);
@@ -97,8 +100,8 @@ QFrame *TrialBalancePage::buildDetailedError(double debitTotal, double creditTot
     if (!imbalance)
         return nullptr;
     namespace Card = TrialBalance::Card;
-    return AccountingUi::imbalanceCard({Card::title(), Card::explanation(), QStringLiteral("قيمة الخطأ (الفرق):"),
-                                        imbalance->amountText(), Card::sideText(*imbalance), Card::suggestion(*imbalance)});
+    return ImbalanceCard::create({Card::title(), Card::explanation(), QStringLiteral("قيمة الخطأ (الفرق):"),
+                                  imbalance->amountText(), Card::sideText(*imbalance), Card::suggestion(*imbalance)});
 }
 
 QCoro::Task<void> TrialBalancePage::load()

@@ -2,7 +2,6 @@
 // Screen "ميزان المراجعة": the server's trial balance, one row per account with its debit
 // and credit, a totals row, the explanation card when the totals disagree, and the print.
 #include "domain/trial_balance.h"
-#include "screens/accounting/accounting_page.h"
 #include "tables/record_table_model.h"
 #include "widgets/kit/report_screen.h"
 

@@ -10,6 +10,8 @@
 #include "services/app_settings_helper.h"
 #include "services/pdf/pdf_format.h"
 
+#include "domain/accounting_statistics.h"
+#include "domain/final_accounts.h"
 #include "domain/palette.h"
 #include "domain/printed_document.h"
 #include "domain/trial_balance.h"
@@ -171,13 +173,16 @@ public:
     // the period.
     static QCoro::Task<QByteArray> generateJournalPdf(QList<Account> accounts, std::optional<QDate> endDate,
                                                       QList<JournalEntry> entries, std::optional<QDate> startDate);
-    // The four final statements, each on pages of its own, from the maps FinalAccounts
-    // computes.
-    static QCoro::Task<QByteArray> generateFinalReportsPdf(QJsonObject balanceSheet, QJsonObject incomeStatement,
-                                                           QJsonObject profitAndLoss, QJsonObject tradingAccount);
-    // The accounting statistics: four count boxes and one row per activity row.
-    static QCoro::Task<QByteArray> generateAccountingStatisticsPdf(QList<QJsonObject> rows, int automatedCount,
-                                                                   int manualCount, int totalCount);
+    // The four final statements, each on pages of its own, as FinalAccounts computes them
+    // (the screen shows the same figures).
+    static QCoro::Task<QByteArray> generateFinalReportsPdf(FinalAccounts::BalanceSheet balanceSheet,
+                                                           FinalAccounts::IncomeStatement incomeStatement,
+                                                           FinalAccounts::ProfitAndLoss profitAndLoss,
+                                                           FinalAccounts::Trading tradingAccount);
+    // The accounting statistics: four count boxes and one row per account row (the rows
+    // the screen shows; an unreadable balance prints "-").
+    static QCoro::Task<QByteArray> generateAccountingStatisticsPdf(QList<AccountingStatistics::Row> rows,
+                                                                   int automatedCount, int manualCount, int totalCount);
 
     // The header of the accounting reports: company name and logo box, title, date line.
     static Pdf::ElementPtr buildFinalReportHeader(const Pdf::Font &bold, const QString &companyName,

@@ -3,7 +3,7 @@
 #include "services/pdf/pdf_service.h"
 #include "services/reports/report_blocks.h"
 
-#include "domain/accounting_rules.h"
+#include "domain/accounting_statistics.h"
 #include "domain/palette.h"
 
 using namespace Pdf;
@@ -21,8 +21,8 @@ ElementPtr PdfService::buildWhiteStatBox(const QString &label, const QString &va
                                   .radius = 6}));
 }
 
-QCoro::Task<QByteArray> PdfService::generateAccountingStatisticsPdf(QList<QJsonObject> rows, int automatedCount,
-                                                                    int manualCount, int totalCount)
+QCoro::Task<QByteArray> PdfService::generateAccountingStatisticsPdf(QList<AccountingStatistics::Row> rows,
+                                                                    int automatedCount, int manualCount, int totalCount)
 {
     const Fonts fonts = Fonts::load();
     const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
@@ -55,14 +55,11 @@ QCoro::Task<QByteArray> PdfService::generateAccountingStatisticsPdf(QList<QJsonO
                                     headerCell(QStringLiteral("الرصيد الحالي"))},
                                    QColor(Palette::orange),
                                    true}};
-    for (const QJsonObject &account : rows) {
-        const AccountingRules::StatisticsRow figures = AccountingRules::statisticsRow(account);
+    for (const AccountingStatistics::Row &account : rows) {
         // Every kind that is not a debit one prints as credit here.
-        const QString nature = figures.type && AccountingRules::hasDebitNature(*figures.type) ? QStringLiteral("مدين")
-                                                                                               : QStringLiteral("دائن");
-        const QString code = account.contains(QStringLiteral("code")) ? figures.code : QStringLiteral("-");
-        table.append(TableRow{{bodyCell(figures.name), bodyCell(code), bodyCell(nature), bodyCell(figures.movements),
-                               bodyCell(figures.balanceText)}});
+        table.append(TableRow{{bodyCell(account.name), bodyCell(account.code),
+                               bodyCell(AccountingStatistics::printedNature(account)),
+                               bodyCell(QString::number(account.movements)), bodyCell(account.balanceText)}});
     }
 
     Document document(reportPage());

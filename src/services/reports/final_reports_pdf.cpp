@@ -1,6 +1,6 @@
 // The final accounts report: trading account, profit and loss, income statement and balance
-// sheet, each starting a page. Every figure comes from the maps FinalAccounts computed; this
-// file only chooses labels, signs and colours.
+// sheet, each starting a page. Every figure comes from the statements FinalAccounts computed;
+// this file only chooses labels, signs and colours.
 #include "services/pdf/pdf_exception.h"
 #include "services/reports/report_colours.h"
 #include "services/pdf/pdf_service.h"
@@ -9,7 +9,6 @@
 #include "domain/money.h"
 #include "domain/palette.h"
 
-#include <QJsonArray>
 #include <cmath>
 
 using namespace Pdf;
@@ -21,43 +20,6 @@ namespace {
 QString amount(double value)
 {
     return Money::signedFixed(value, 2);
-}
-
-double num(const QJsonObject &map, const char *key)
-{
-    return PdfService::num(map.value(QLatin1String(key)));
-}
-
-QJsonObject sub(const QJsonObject &map, const char *key)
-{
-    return map.value(QLatin1String(key)).toObject();
-}
-
-QJsonArray list(const QJsonObject &map, const char *key)
-{
-    return map.value(QLatin1String(key)).toArray();
-}
-
-// An item of a statement list: its "name" and "amount"; anything but a map is its own
-// label with no amount.
-struct Item
-{
-    QString name;
-    double amount = 0;
-};
-Item itemOf(const QJsonValue &value)
-{
-    if (value.isObject()) {
-        const QJsonObject item = value.toObject();
-        return {item.value(QStringLiteral("name")).toString(), PdfService::num(item.value(QStringLiteral("amount")))};
-    }
-    if (value.isString())
-        return {value.toString(), 0};
-    if (value.isDouble())
-        return {QString::number(value.toDouble(), 'g', 15), 0};
-    if (value.isBool())
-        return {value.toBool() ? QStringLiteral("true") : QStringLiteral("false"), 0};
-    return {QStringLiteral("null"), 0};
 }
 
 struct Section
@@ -92,111 +54,95 @@ struct Section
     }
 };
 
-QList<TableRow> tradingRows(const Section &s, const QJsonObject &m)
+QList<TableRow> tradingRows(const Section &s, const FinalAccounts::Trading &m)
 {
-    const double gross = num(m, "grossProfit");
+    const double gross = m.grossProfit;
     return {s.header(QStringLiteral("البيان")),
-            s.row(QStringLiteral("إجمالي المبيعات (4001)"), num(m, "sales")),
-            s.row(QStringLiteral("(-) مردودات المبيعات (4003)"), -num(m, "salesReturns"), ReportColours::red),
-            s.total(QStringLiteral("صافي المبيعات"), num(m, "netSales"), ReportColours::blue),
-            s.row(QStringLiteral("(-) تكلفة البضاعة المباعة (5001)"), -num(m, "cogs"), ReportColours::red),
+            s.row(QStringLiteral("إجمالي المبيعات (4001)"), m.sales),
+            s.row(QStringLiteral("(-) مردودات المبيعات (4003)"), -m.salesReturns, ReportColours::red),
+            s.total(QStringLiteral("صافي المبيعات"), m.netSales, ReportColours::blue),
+            s.row(QStringLiteral("(-) تكلفة البضاعة المباعة (5001)"), -m.cogs, ReportColours::red),
             s.total(gross >= 0 ? QStringLiteral("مجمل الربح (Gross Profit)") : QStringLiteral("مجمل الخسارة"),
                     std::abs(gross), gross >= 0 ? ReportColours::green : ReportColours::red)};
 }
 
-QList<TableRow> profitAndLossRows(const Section &s, const QJsonObject &m)
+QList<TableRow> profitAndLossRows(const Section &s, const FinalAccounts::ProfitAndLoss &m)
 {
     QList<TableRow> rows{s.header(QStringLiteral("البيان")),
-                         s.row(QStringLiteral("مجمل الربح (من المتاجرة)"), num(m, "grossProfit"), ReportColours::blue),
-                         s.row(QStringLiteral("إيرادات متنوعة (4002)"), num(m, "miscRevenue"), ReportColours::green),
+                         s.row(QStringLiteral("مجمل الربح (من المتاجرة)"), m.grossProfit, ReportColours::blue),
+                         s.row(QStringLiteral("إيرادات متنوعة (4002)"), m.miscRevenue, ReportColours::green),
                          s.heading(QStringLiteral("المصروفات التشغيلية (6101-6114)"))};
-    const QJsonArray expenses = list(m, "expenses");
-    for (const QJsonValue &value : expenses) {
-        const Item item = itemOf(value);
+    for (const FinalAccounts::Line &item : m.expenses)
         rows.append(s.row(item.name, -item.amount, ReportColours::red));
-    }
-    if (expenses.isEmpty())
-        rows.append(s.note(QStringLiteral("لا توجد مصروفات مسجلة")));
-    rows.append(s.total(QStringLiteral("إجمالي المصروفات"), -num(m, "totalExpenses"), ReportColours::red));
-    const double net = num(m, "netProfit");
+    if (m.expenses.isEmpty()) rows.append(s.note(QStringLiteral("لا توجد مصروفات مسجلة")));
+    rows.append(s.total(QStringLiteral("إجمالي المصروفات"), -m.totalExpenses, ReportColours::red));
+    const double net = m.netProfit;
     rows.append(s.total(net >= 0 ? QStringLiteral("صافي الربح النهائي") : QStringLiteral("صافي الخسارة النهائية"),
                         std::abs(net), net >= 0 ? ReportColours::green : ReportColours::red));
     return rows;
 }
 
-QList<TableRow> incomeRows(const Section &s, const QJsonObject &m)
+QList<TableRow> incomeRows(const Section &s, const FinalAccounts::IncomeStatement &m)
 {
-    const QJsonObject revenues = sub(m, "revenues");
-    const double net = num(m, "netProfit");
+    const double net = m.netProfit;
     return {s.header(QStringLiteral("البيان")),
             s.heading(QStringLiteral("الإيرادات")),
-            s.row(QStringLiteral("المبيعات (4101)"), num(revenues, "sales")),
-            s.row(QStringLiteral("(-) مردودات مبيعات (4102)"), -num(revenues, "salesReturns"), ReportColours::red),
-            s.total(QStringLiteral("صافي المبيعات"), num(revenues, "netSales"), ReportColours::blue),
-            s.row(QStringLiteral("إيرادات متنوعة (4103)"), num(revenues, "miscRevenue"), ReportColours::green),
-            s.total(QStringLiteral("إجمالي الدخل"), num(revenues, "totalIncome"), ReportColours::blue),
+            s.row(QStringLiteral("المبيعات (4101)"), m.sales),
+            s.row(QStringLiteral("(-) مردودات مبيعات (4102)"), -m.salesReturns, ReportColours::red),
+            s.total(QStringLiteral("صافي المبيعات"), m.netSales, ReportColours::blue),
+            s.row(QStringLiteral("إيرادات متنوعة (4103)"), m.miscRevenue, ReportColours::green),
+            s.total(QStringLiteral("إجمالي الدخل"), m.totalIncome, ReportColours::blue),
             s.heading(QStringLiteral("التكاليف والمصروفات")),
-            s.row(QStringLiteral("تكلفة البضاعة المباعة (5101)"), -num(sub(m, "costs"), "cogs"), ReportColours::red),
-            s.row(QStringLiteral("إجمالي المصروفات التشغيلية"), -num(sub(m, "expenses"), "totalExpenses"), ReportColours::red),
+            s.row(QStringLiteral("تكلفة البضاعة المباعة (5101)"), -m.cogs, ReportColours::red),
+            s.row(QStringLiteral("إجمالي المصروفات التشغيلية"), -m.totalExpenses, ReportColours::red),
             s.total(QStringLiteral("صافي الربح"), net, net >= 0 ? ReportColours::green : ReportColours::red)};
 }
 
-QList<TableRow> assetRows(const Section &s, const QJsonObject &m)
+QList<TableRow> assetRows(const Section &s, const FinalAccounts::BalanceSheet &m)
 {
     QList<TableRow> rows{s.header(QStringLiteral("الأصول (Assets)")), s.heading(QStringLiteral("أصول متداولة"))};
-    for (const QJsonValue &value : list(m, "currentAssets")) {
-        const Item item = itemOf(value);
+    for (const FinalAccounts::Line &item : m.currentAssets)
         rows.append(s.row(item.name, item.amount));
-    }
-    rows.append(s.total(QStringLiteral("إجمالي الأصول المتداولة"), num(m, "totalCurrentAssets"), ReportColours::green));
+    rows.append(s.total(QStringLiteral("إجمالي الأصول المتداولة"), m.totalCurrentAssets, ReportColours::green));
     rows.append(s.heading(QStringLiteral("أصول ثابتة")));
-    for (const QJsonValue &value : list(m, "fixedAssets")) {
-        const Item item = itemOf(value);
+    for (const FinalAccounts::Line &item : m.fixedAssets)
         rows.append(s.row(item.name, item.amount));
-    }
-    for (const QJsonValue &value : list(m, "depAllowances")) {
-        const Item item = itemOf(value);
+    for (const FinalAccounts::Line &item : m.depAllowances)
         rows.append(s.row(QStringLiteral("(-) ") + item.name, -item.amount, ReportColours::red));
-    }
-    rows.append(s.total(QStringLiteral("صافي الأصول الثابتة"), num(m, "netFixedAssets"), ReportColours::teal));
-    rows.append(s.total(QStringLiteral("إجمالي الأصول"), num(m, "totalAssets"), ReportColours::blue));
+    rows.append(s.total(QStringLiteral("صافي الأصول الثابتة"), m.netFixedAssets, ReportColours::teal));
+    rows.append(s.total(QStringLiteral("إجمالي الأصول"), m.totalAssets, ReportColours::blue));
     return rows;
 }
 
-QList<TableRow> liabilityRows(const Section &s, const QJsonObject &m)
+QList<TableRow> liabilityRows(const Section &s, const FinalAccounts::BalanceSheet &m)
 {
     QList<TableRow> rows{s.header(QStringLiteral("الخصوم وحقوق الملكية")), s.heading(QStringLiteral("الالتزامات"))};
-    const QJsonArray liabilities = list(m, "liabilities");
-    for (const QJsonValue &value : liabilities) {
-        const Item item = itemOf(value);
+    for (const FinalAccounts::Line &item : m.liabilities)
         rows.append(s.row(item.name, item.amount));
-    }
-    if (liabilities.isEmpty())
-        rows.append(s.note(QStringLiteral("لا توجد التزامات")));
-    rows.append(s.total(QStringLiteral("إجمالي الالتزامات"), num(m, "totalLiabilities"), ReportColours::orange));
+    if (m.liabilities.isEmpty()) rows.append(s.note(QStringLiteral("لا توجد التزامات")));
+    rows.append(s.total(QStringLiteral("إجمالي الالتزامات"), m.totalLiabilities, ReportColours::orange));
     rows.append(s.heading(QStringLiteral("حقوق الملكية")));
-    rows.append(s.row(QStringLiteral("رأس المال (3001)"), num(m, "capital")));
-    rows.append(s.row(QStringLiteral("(-) المسحوبات (3004)"), -num(m, "drawings"), ReportColours::red));
-    rows.append(s.row(QStringLiteral("صافي ربح الفترة الحالية"), num(m, "netProfit"), ReportColours::green));
-    for (const QJsonValue &value : list(m, "equityItems")) {
-        const Item item = itemOf(value);
+    rows.append(s.row(QStringLiteral("رأس المال (3001)"), m.capital));
+    rows.append(s.row(QStringLiteral("(-) المسحوبات (3004)"), -m.drawings, ReportColours::red));
+    rows.append(s.row(QStringLiteral("صافي ربح الفترة الحالية"), m.netProfit, ReportColours::green));
+    for (const FinalAccounts::Line &item : m.equityItems)
         rows.append(s.row(item.name, item.amount));
-    }
-    rows.append(s.total(QStringLiteral("إجمالي حقوق الملكية"), num(m, "totalEquity"), ReportColours::purple));
+    rows.append(s.total(QStringLiteral("إجمالي حقوق الملكية"), m.totalEquity, ReportColours::purple));
     return rows;
 }
 
-ElementPtr summaryBox(const Section &s, const QJsonObject &m)
+ElementPtr summaryBox(const Section &s, const FinalAccounts::BalanceSheet &m)
 {
-    const auto blueTotal = [&](const QString &label, const char *key) {
-        return PdfService::finalTableCellRow(label, amount(num(m, key)), s.fonts.regular, s.fonts.bold,
+    const auto blueTotal = [&](const QString &label, double value) {
+        return PdfService::finalTableCellRow(label, amount(value), s.fonts.regular, s.fonts.bold,
                                              {.color = ReportColours::blue, .isTotal = true});
     };
-    ElementPtr totals = Pdf::table({blueTotal(QStringLiteral("إجمالي الأصول"), "totalAssets"),
-                                    blueTotal(QStringLiteral("إجمالي الخصوم وحقوق الملكية"), "totalLiabilitiesAndEquity")},
-                                   {.columns = {ColumnWidth::flex(), ColumnWidth::fixed(100)},
-                                    .borderWidth = 1,
-                                    .borderColor = ReportColours::blue});
+    ElementPtr totals =
+        Pdf::table({blueTotal(QStringLiteral("إجمالي الأصول"), m.totalAssets),
+                    blueTotal(QStringLiteral("إجمالي الخصوم وحقوق الملكية"), m.totalLiabilitiesAndEquity)},
+                   {.columns = {ColumnWidth::flex(), ColumnWidth::fixed(100)},
+                    .borderWidth = 1,
+                    .borderColor = ReportColours::blue});
     return box(totals, {.padding = Insets::all(10), .border = Border::all(1.5, ReportColours::blue), .radius = 6});
 }
 
@@ -217,8 +163,9 @@ struct Header
 
 // `stacked`: the balance sheet's two tables one below the other, so that they can continue
 // on the next page (side by side they must fit on one).
-QByteArray layOut(const Fonts &fonts, const Header &header, const std::optional<QImage> &mark, const QJsonObject &sheet,
-                  const QJsonObject &income, const QJsonObject &pl, const QJsonObject &trading, bool stacked)
+QByteArray layOut(const Fonts &fonts, const Header &header, const std::optional<QImage> &mark,
+                  const FinalAccounts::BalanceSheet &sheet, const FinalAccounts::IncomeStatement &income,
+                  const FinalAccounts::ProfitAndLoss &pl, const FinalAccounts::Trading &trading, bool stacked)
 {
     const Section s{fonts};
     Document document(PdfService::reportPage());
@@ -265,8 +212,10 @@ TableRow PdfService::finalTableCellRow(const QString &label, const QString &amou
     return TableRow{{cell(label, textStyle, inset), cell(amount, textStyle, inset)}, style.bgColor};
 }
 
-QCoro::Task<QByteArray> PdfService::generateFinalReportsPdf(QJsonObject balanceSheet, QJsonObject incomeStatement,
-                                                            QJsonObject profitAndLoss, QJsonObject tradingAccount)
+QCoro::Task<QByteArray> PdfService::generateFinalReportsPdf(FinalAccounts::BalanceSheet balanceSheet,
+                                                            FinalAccounts::IncomeStatement incomeStatement,
+                                                            FinalAccounts::ProfitAndLoss profitAndLoss,
+                                                            FinalAccounts::Trading tradingAccount)
 {
     const Fonts fonts = Fonts::load();
     const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();

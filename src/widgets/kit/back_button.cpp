@@ -1,6 +1,7 @@
 #include "widgets/kit/back_button.h"
 
 #include "app/theme.h"
+#include "widgets/app_shell.h"
 #include "widgets/screen_frame.h"
 
 #include <QKeyEvent>
@@ -48,6 +49,19 @@ void replaceMenuButton(ScreenFrame *frame, std::function<void()> back, Escape es
     button->setAccessibleName(QStringLiteral("رجوع"));
     QObject::connect(button, &QToolButton::clicked, frame, [back] { back(); });
     if (escape == Escape::GoesBack) frame->installEventFilter(new EscapeGoesBack(frame, std::move(back)));
+}
+
+void closesScreen(ScreenFrame *frame)
+{
+    replaceMenuButton(
+        frame, [frame] { closeScreen(frame); }, Escape::GoesBack);
+}
+
+void closeScreen(QWidget *screen)
+{
+    const AppShell *shell = AppShell::instance();
+    if (!shell) return;
+    if (QWidget *stack = shell->screenStack(screen)) shell->pop(stack, screen);
 }
 
 } // namespace BackButton

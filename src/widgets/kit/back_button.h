@@ -4,6 +4,7 @@
 // "رجوع", since these screens have no side menu.
 #include <functional>
 
+class QWidget;
 class ScreenFrame;
 
 namespace BackButton {
@@ -15,5 +16,12 @@ enum class Escape {
 
 // Turns the frame's menu button into the back arrow that runs `back`.
 void replaceMenuButton(ScreenFrame *frame, std::function<void()> back, Escape escape = Escape::Ignored);
+
+// Turns the frame's menu button into the back arrow that closes its screen (closeScreen),
+// and lets Escape do the same.
+void closesScreen(ScreenFrame *frame);
+// Takes `screen` off its screen stack when it is the top one; nothing otherwise (it is
+// already covered or gone).
+void closeScreen(QWidget *screen);
 
 } // namespace BackButton

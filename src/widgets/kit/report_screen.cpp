@@ -19,22 +19,27 @@ QCoro::Task<ReportScreen::LoadOutcome> ReportScreen::runLoad(Fetch fetch, QStrin
     m_running = true;
     setLoadFailure({});
     setLoading(true);
-    QString failure;
-    try {
-        co_await fetch();
-    } catch (const std::exception &e) {
-        failure = errorText(e);
-    }
+    const std::optional<QString> failure = co_await attempt(std::move(fetch));
     if (!self) co_return LoadOutcome::Dropped;
     // Only the newest load shows what it found.
     if (load != m_loads) co_return LoadOutcome::Dropped;
     m_running = false;
     setLoading(false);
-    if (!failure.isEmpty()) {
-        setLoadFailure(failurePrefix + failure);
+    if (failure) {
+        setLoadFailure(failurePrefix + *failure);
         co_return LoadOutcome::Failed;
     }
     co_return LoadOutcome::Loaded;
+}
+
+QCoro::Task<std::optional<QString>> ReportScreen::attempt(Fetch fetch)
+{
+    try {
+        co_await fetch();
+    } catch (const std::exception &e) {
+        co_return errorText(e);
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> ReportScreen::printDocument(QToolButton *trigger, QString jobName, QString failurePrefix,

@@ -22,6 +22,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QToolButton;
 
@@ -50,6 +51,9 @@ protected:
     // while it runs. A failure shows in the notice as `failurePrefix` and its full text.
     // Name the fetch before awaiting (a capturing lambda inside co_await breaks GCC 12).
     QCoro::Task<LoadOutcome> runLoad(Fetch fetch, QString failurePrefix = {});
+    // Runs `fetch` and answers its failure's full text, none when it succeeded, showing
+    // nothing: for a screen that shows the failure of each of its parts in that part's place.
+    static QCoro::Task<std::optional<QString>> attempt(Fetch fetch);
     // True from the start of a load until the newest load ends.
     bool isLoadRunning() const { return m_running; }
 

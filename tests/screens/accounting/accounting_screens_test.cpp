@@ -7,13 +7,12 @@
 #include "screens/screen_session.h"
 #include "shell/shell_fixture.h"
 
-#include "domain/clock.h"
-#include "domain/money.h"
 #include "domain/accounting_rules.h"
 #include "domain/chart_of_accounts.h"
+#include "domain/clock.h"
 #include "domain/journal_rules.h"
+#include "domain/money.h"
 #include "domain/trial_balance.h"
-#include "services/pdf/pdf_service.h"
 #include "platform/print/print_service.h"
 #include "providers/accounting_provider.h"
 #include "providers/user_provider.h"
@@ -27,15 +26,18 @@
 #include "screens/accounting/journal_entries_page.h"
 #include "screens/accounting/sub_ledger_page.h"
 #include "screens/accounting/trial_balance_page.h"
+#include "services/pdf/pdf_service.h"
 #include "services/xlsx/xlsx_writer.h"
 #include "support/local_server.h"
-#include "tables/record_filter_proxy.h"
 #include "support/pdf_test_util.h"
+#include "support/scripted_server.h"
 #include "support/seeding.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
+#include "tables/record_filter_proxy.h"
 #include "widgets/app_dialog.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/kit/back_button.h"
 #include "widgets/kit/filter_bar.h"
 #include "widgets/kit/record_delegates.h"
 #include "widgets/snack_bar.h"
@@ -47,6 +49,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -271,6 +274,61 @@ private slots:
                                                           ? QColor(0x2E, 0x7D, 0x32)
                                                           : QColor(0xC6, 0x28, 0x28));
         }
+    }
+
+    // An amount of the trial balance that is no number is named, never counted as 0: the
+    // statistics show no balance for its account and say which value it is, on screen and
+    // in print; the final reports fail only the statements that read it.
+    void unreadableAmountIsNamedAndNotCounted()
+    {
+        TestSupport::ScriptedServer server; // outlives the client's connections
+        ShellTest::Environment env;
+        RecordingPrintService printer;
+        PrintService::setInstance(&printer);
+        const auto restore = qScopeGuard([] { PrintService::setInstance(nullptr); });
+        server.setFallback({200, "[]"});
+        const QByteArray trialBalance = "[{\"id\":\"acc_sales\",\"code\":\"4101\",\"name\":\"sales\",\"type\":"
+                                        "\"\u0627\u0644\u0625\u064a\u0631\u0627\u062f\u0627\u062a\","
+                                        "\"parentid\":\"\",\"debit\":0,\"credit\":400},"
+                                        "{\"id\":\"acc_cash\",\"code\":\"1101\",\"name\":\"cash\",\"type\":"
+                                        "\"\u0627\u0644\u0623\u0635\u0648\u0644\","
+                                        "\"parentid\":\"\",\"debit\":\"abc\",\"credit\":0}]";
+        for (int i = 0; i < 12; ++i)
+            server.script("GET", "/api/journal-entries/trial-balance", 200, trialBalance);
+        for (int i = 0; i < 3; ++i)
+            server.script("GET", "/api/journal-entries/counts", 200,
+                          QByteArray("{\"total\":2,\"manual\":1,\"automated\":1}"));
+        QVERIFY(ShellTest::loginToDashboard(env, server, QStringLiteral("admin"), {}));
+
+        auto *stats = new AccountingStatisticsPage;
+        env.app->navigator()->push(stats);
+        QTRY_VERIFY(!stats->isLoadingStats());
+        QCOMPARE(stats->loadFailure(),
+                 QStringLiteral("خطأ في تحميل الإحصائيات: Trial-balance \"debit\" is not a number"));
+        QCOMPARE(stats->totalLabel()->text(), QStringLiteral("2"));
+        const QAbstractItemModel *table = stats->table()->model();
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->index(0, 3).data().toString(), QStringLiteral("-400 ج.م"));
+        QCOMPARE(table->index(1, 3).data().toString(), QStringLiteral("-"));
+        stats->printButton()->click();
+        QTRY_COMPARE(printer.printed.size(), 1);
+        const QStringList lines = TestSupport::pdftotextLines(printer.printed[0].bytes);
+        const QString cashLine = lines.filter(QStringLiteral("cash")).value(0);
+        QVERIFY2(cashLine.split(' ', Qt::SkipEmptyParts).contains("-")
+                     && !TestSupport::compact(cashLine).contains(TestSupport::compact(QStringLiteral("ج.م"))),
+                 qPrintable(cashLine));
+
+        auto *reports = new FinancialReportsPage;
+        env.app->navigator()->push(reports);
+        for (auto tab : {FinancialReportsPage::Trading, FinancialReportsPage::ProfitAndLoss,
+                         FinancialReportsPage::Income, FinancialReportsPage::BalanceSheet})
+            QTRY_VERIFY(reports->isTabDone(tab));
+        QVERIFY(reports->tabTexts(FinancialReportsPage::Trading).contains("400.00"));
+        QCOMPARE(reports->tabTexts(FinancialReportsPage::BalanceSheet).join(QString()),
+                 QStringLiteral("خطأ: Trial-balance \"debit\" is not a number"));
+        reports->printButton()->click();
+        QVERIFY(waitForSnack(reports, QStringLiteral("خطأ في طباعة التقرير: Trial-balance \"debit\" is not a number")));
+        QCOMPARE(printer.printed.size(), 1);
     }
 
     void manualEntryAddedEditedAndDeleted()
@@ -711,7 +769,17 @@ private slots:
             QCOMPARE(chart->table()->model()->index(row, ChartOfAccountsPage::System).data().toString(),
                      account.isSystem ? QStringLiteral("أساسي") : QString());
         }
-        AccountingUi::close(chart);
+        // A screen closes itself only from the top of the stack: covered, it stays.
+        QPointer<ChartOfAccountsPage> chartLeft(chart);
+        auto *cover = new TrialBalancePage;
+        s.app->navigator()->push(cover);
+        BackButton::closeScreen(chart);
+        QCOMPARE(currentScreen<TrialBalancePage>(*s.app), cover);
+        BackButton::closeScreen(cover);
+        QCOMPARE(currentScreen<ChartOfAccountsPage>(*s.app), chart);
+        BackButton::closeScreen(chart);
+        QCOMPARE(currentScreen<AccountingDashboardPage>(*s.app), home);
+        QTRY_VERIFY(!chartLeft);
 
         auto *tab = new ChartMaintenanceWidget;
         tab->resize(800, 900);
