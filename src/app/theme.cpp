@@ -117,7 +117,7 @@ void apply(QApplication &app)
     QPalette palette = app.palette();
     palette.setColor(QPalette::Window, pageBackground);
     palette.setColor(QPalette::Base, surface);
-    palette.setColor(QPalette::AlternateBase, QColor(0xF3, 0xF4, 0xF9));
+    palette.setColor(QPalette::AlternateBase, QColor(Palette::alternateRow));
     palette.setColor(QPalette::Text, onSurface);
     palette.setColor(QPalette::WindowText, onSurface);
     palette.setColor(QPalette::ButtonText, primary);
@@ -125,7 +125,7 @@ void apply(QApplication &app)
     palette.setColor(QPalette::Highlight, primary);
     palette.setColor(QPalette::HighlightedText, onPrimary);
     palette.setColor(QPalette::PlaceholderText, onSurfaceMuted);
-    palette.setColor(QPalette::ToolTipBase, QColor(0x61, 0x61, 0x61));
+    palette.setColor(QPalette::ToolTipBase, QColor(Palette::secondaryText));
     palette.setColor(QPalette::ToolTipText, white);
     QApplication::setPalette(palette);
 

@@ -1,6 +1,7 @@
 #include "domain/book_history.h"
 
 #include "domain/money.h"
+#include "domain/palette.h"
 
 #include <algorithm>
 
@@ -34,25 +35,25 @@ void collect(QList<Transaction> &rows, const QString &bookId, const Document &do
     case Kind::Sale:
         t.type = QStringLiteral("فاتورة مبيعات");
         t.partyName = party.value_or(QStringLiteral("نقدي"));
-        t.color = 0xFF2196F3;
+        t.color = Palette::blue;
         t.stockEffect = -t.quantity;
         break;
     case Kind::SalesReturn:
         t.type = QStringLiteral("مرتجع مبيعات");
         t.partyName = party.value_or(QStringLiteral("نقدي"));
-        t.color = 0xFFFF9800;
+        t.color = Palette::orange;
         t.stockEffect = t.quantity;
         break;
     case Kind::Purchase:
         t.type = QStringLiteral("فاتورة مشتريات");
         t.partyName = party.value_or(QStringLiteral("غير معروف"));
-        t.color = 0xFF4CAF50;
+        t.color = Palette::green;
         t.stockEffect = t.quantity;
         break;
     case Kind::PurchaseReturn:
         t.type = QStringLiteral("مرتجع مشتريات");
         t.partyName = party.value_or(QStringLiteral("غير معروف"));
-        t.color = 0xFFF44336;
+        t.color = Palette::red;
         t.stockEffect = -t.quantity;
         break;
     }

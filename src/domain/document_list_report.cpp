@@ -1,6 +1,7 @@
 #include "domain/document_list_report.h"
 
 #include "domain/money.h"
+#include "domain/palette.h"
 #include "domain/printed_document.h"
 
 namespace DocumentListReport {
@@ -63,7 +64,7 @@ Report sales(const std::optional<QString> &currency, const QList<PublishingSales
     }
     // The label begins with its own blank: two blanks between the total and the currency.
     r.totalLine = QStringLiteral("إجمالي المبيعات: ") + amountCell(r.total) + QLatin1Char(' ') + label;
-    r.totalColour = 0x4CAF50;
+    r.totalColour = Palette::green;
     r.smallTitleRow = true;
     return r;
 }
@@ -80,7 +81,7 @@ Report salesReturns(const QList<PublishingSalesReturn> &returns)
         r.total += d.netTotal;
     }
     r.totalLine = QStringLiteral("إجمالي المرتجعات: ") + amountCell(r.total) + pounds;
-    r.totalColour = 0xF44336;
+    r.totalColour = Palette::red;
     return r;
 }
 
@@ -96,7 +97,7 @@ Report purchases(const QList<PublishingPurchaseInvoice> &invoices)
         r.total += d.netTotal;
     }
     r.totalLine = QStringLiteral("إجمالي المشتريات: ") + amountCell(r.total) + pounds;
-    r.totalColour = 0x3F51B5;
+    r.totalColour = Palette::primary;
     return r;
 }
 
@@ -112,7 +113,7 @@ Report purchaseReturns(const QList<PublishingPurchaseReturn> &returns)
         r.total += d.netTotal;
     }
     r.totalLine = QStringLiteral("إجمالي المرتجعات: ") + amountCell(r.total) + pounds;
-    r.totalColour = 0xF44336;
+    r.totalColour = Palette::red;
     return r;
 }
 

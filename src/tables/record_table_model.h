@@ -4,12 +4,14 @@
 //   RecordTableModel<PublishingClient> model({
 //       {.title = "اسم الشركة", .display = [](const PublishingClient &c) { return c.companyName; }},
 //       {.title = "الصافي", .display = ..., .sortKey = [](const auto &d) { return QVariant(d.netTotal); },
-//        .color = [](const auto &d) { return std::optional<Rgb>(rgb(0x2E, 0x7D, 0x32)); }},
+//        .color = [](const auto &d) { return std::optional<Rgb>(Palette::success); }},
 //   });
 //   model.setRecords(store->clients());   // one reset per new list
 //
 // Colours and icons come under roles of their own (the domain layer has no QColor); the
 // list screen's delegate draws them. Sorting and filtering are RecordFilterProxy's.
+#include "domain/palette.h"
+
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
@@ -31,20 +33,13 @@ enum : int {
 };
 }
 
-// A colour as 0xAARRGGBB.
-using Rgb = quint32;
-constexpr Rgb rgb(unsigned r, unsigned g, unsigned b)
-{
-    return 0xFF000000u | (r << 16) | (g << 8) | b;
-}
-
-// The colours the lists give their figures and marks.
+// The colours the lists give their figures and marks (short names over the palette).
 namespace CellColour {
-constexpr Rgb green = rgb(0x2E, 0x7D, 0x32);
-constexpr Rgb red = rgb(0xC6, 0x28, 0x28);
-constexpr Rgb blue = rgb(0x19, 0x76, 0xD2);
-constexpr Rgb indigo = rgb(0x3F, 0x51, 0xB5);
-constexpr Rgb orange = rgb(0xEF, 0x6C, 0x00);
+constexpr Rgb green = Palette::success;
+constexpr Rgb red = Palette::error;
+constexpr Rgb blue = Palette::info;
+constexpr Rgb indigo = Palette::primary;
+constexpr Rgb orange = Palette::orange800;
 } // namespace CellColour
 
 template <typename T>
@@ -62,7 +57,7 @@ struct RecordColumn
     std::function<std::optional<Rgb>(const T &)> chip{};
     // A small mark after the text (such as the WhatsApp mark), empty for none.
     std::function<QString(const T &)> icon{};
-    Rgb iconColor = rgb(0x2E, 0x7D, 0x32);
+    Rgb iconColor = Palette::success;
     std::function<QString(const T &)> toolTip{};
     bool bold = false;
     std::function<bool(const T &)> boldIf{}; // bold for some rows only

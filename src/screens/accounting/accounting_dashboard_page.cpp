@@ -41,21 +41,21 @@ struct CardSpec
 QList<CardSpec> cardSpecs(AccountingProvider *store)
 {
     return {
-        {QStringLiteral("إضافة قيد يدوي"), QStringLiteral("تسجيل الرواتب/المصاريف"), QColor(0x67, 0x3A, 0xB7),
+        {QStringLiteral("إضافة قيد يدوي"), QStringLiteral("تسجيل الرواتب/المصاريف"), QColor(Palette::deepPurple),
          QStringLiteral("file-plus-2"), [store] { return new AddJournalEntryPage(store); }},
-        {QStringLiteral("دفتر اليومية"), QStringLiteral("كل القيود التاريخية"), QColor(0xFF, 0x98, 0x00),
+        {QStringLiteral("دفتر اليومية"), QStringLiteral("كل القيود التاريخية"), QColor(Palette::orange),
          QStringLiteral("book-open"), [store] { return new JournalEntriesPage(store); }},
-        {QStringLiteral("دفتر الأستاذ"), QStringLiteral("كشف حساب تفصيلي"), QColor(0x00, 0x96, 0x88),
+        {QStringLiteral("دفتر الأستاذ"), QStringLiteral("كشف حساب تفصيلي"), QColor(Palette::teal),
          QStringLiteral("list"), [store] { return new GeneralLedgerPage(store); }},
-        {QStringLiteral("دفتر أستاذ فرعي"), QStringLiteral("حسابات العملاء والموردين"), QColor(0x60, 0x7D, 0x8B),
+        {QStringLiteral("دفتر أستاذ فرعي"), QStringLiteral("حسابات العملاء والموردين"), QColor(Palette::blueGrey),
          QStringLiteral("wallet"), [store] { return new SubLedgerPage(store); }},
-        {QStringLiteral("دليل الحسابات"), QStringLiteral("شجرة الحسابات المالية"), QColor(0x21, 0x96, 0xF3),
+        {QStringLiteral("دليل الحسابات"), QStringLiteral("شجرة الحسابات المالية"), QColor(Palette::blue),
          QStringLiteral("network"), [store] { return new ChartOfAccountsPage(store); }},
-        {QStringLiteral("التقارير الختامية"), QStringLiteral("الميزانية / الأرباح"), QColor(0x4C, 0xAF, 0x50),
+        {QStringLiteral("التقارير الختامية"), QStringLiteral("الميزانية / الأرباح"), QColor(Palette::green),
          QStringLiteral("chart-pie"), [store] { return new FinancialReportsPage(store); }},
-        {QStringLiteral("ميزان المراجعة"), QStringLiteral("تدقيق الأرصدة المدينة والدائنة"), QColor(0x3F, 0x51, 0xB5),
+        {QStringLiteral("ميزان المراجعة"), QStringLiteral("تدقيق الأرصدة المدينة والدائنة"), QColor(Palette::primary),
          QStringLiteral("scale"), [store] { return new TrialBalancePage(store); }},
-        {QStringLiteral("إحصائيات العمليات"), QStringLiteral("حصر أعداد القيود والحركات"), QColor(0x9C, 0x27, 0xB0),
+        {QStringLiteral("إحصائيات العمليات"), QStringLiteral("حصر أعداد القيود والحركات"), QColor(Palette::purple),
          QStringLiteral("chart-column"), [store] { return new AccountingStatisticsPage(store); }},
     };
 }
@@ -87,7 +87,8 @@ QPushButton *buildCard(const CardSpec &spec, QWidget *parent)
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *subtitle = new QLabel(spec.subtitle, card);
     subtitle->setFont(Theme::font(10));
-    subtitle->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 204); background: transparent;"));
+    subtitle->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                .arg(Palette::css(Palette::withAlpha(Palette::white, 204))));
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(icon);
@@ -100,7 +101,7 @@ QLabel *heading(const QString &text)
 {
     auto *label = new QLabel(text);
     label->setFont(Theme::font(20, true));
-    label->setStyleSheet(QStringLiteral("color: #1B1B1F;"));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::text)));
     return label;
 }
 
@@ -114,7 +115,7 @@ AccountingDashboardPage::AccountingDashboardPage(AccountingProvider *accounting,
     setObjectName(QStringLiteral("AccountingDashboardPage"));
     m_refresh = addActionButton(QStringLiteral("refresh-cw"), QStringLiteral("تحديث كافة البيانات والأرصدة"));
     m_refresh->setObjectName(QStringLiteral("RefreshButton"));
-    m_refresh->setIcon(Theme::icon(QStringLiteral("refresh-cw"), QColor(0xFF, 0xEB, 0x3B), 28));
+    m_refresh->setIcon(Theme::icon(QStringLiteral("refresh-cw"), QColor(Palette::yellow), 28));
     m_refresh->setIconSize({28, 28});
     connect(m_refresh, &QToolButton::clicked, this, [this] { refreshAll(); });
 
@@ -123,7 +124,8 @@ AccountingDashboardPage::AccountingDashboardPage(AccountingProvider *accounting,
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("AccountingHomeBody"));
-    content->setStyleSheet(QStringLiteral("#AccountingHomeBody { background: #FAFAFA; }"));
+    content->setStyleSheet(
+        QStringLiteral("#AccountingHomeBody { background: %1; }").arg(Palette::css(Palette::pageBackground)));
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(16);

@@ -32,8 +32,7 @@ QList<RecordColumn<Row>> statisticsColumns()
          .display = [](const Row &r) { return r.nature; },
          .color =
              [](const Row &r) {
-                 return std::optional<Rgb>(r.nature == QStringLiteral("مدين") ? rgb(0x2E, 0x7D, 0x32)
-                                                                              : rgb(0xC6, 0x28, 0x28));
+                 return std::optional<Rgb>(r.nature == QStringLiteral("مدين") ? Palette::success : Palette::error);
              }},
         {.title = QStringLiteral("الحركات"),
          .display = [](const Row &r) { return QString::number(r.movements); },
@@ -42,7 +41,7 @@ QList<RecordColumn<Row>> statisticsColumns()
          .display = [](const Row &r) { return r.balanceText; },
          .color =
              [](const Row &r) {
-                 return std::optional<Rgb>(r.negative ? rgb(0xB7, 0x1C, 0x1C) : rgb(0x1B, 0x5E, 0x20));
+                 return std::optional<Rgb>(r.negative ? Palette::errorDark : Palette::successDark);
              },
          .bold = true},
     };
@@ -58,8 +57,8 @@ QFrame *tile(const QString &caption, const QColor &colour, const QString &icon, 
     mark->setPixmap(Theme::iconPixmap(icon, colour, 28));
     layout->addWidget(mark);
     auto *texts = new QVBoxLayout;
-    texts->addWidget(ColouredLabel::create(caption, QColor(0x75, 0x75, 0x75), 12));
-    value = ColouredLabel::create(QStringLiteral("0"), QColor(0x21, 0x21, 0x21), 20, true);
+    texts->addWidget(ColouredLabel::create(caption, QColor(Palette::mutedText), 12));
+    value = ColouredLabel::create(QStringLiteral("0"), QColor(Palette::darkText), 20, true);
     texts->addWidget(value);
     layout->addLayout(texts, 1);
     return frame;
@@ -88,13 +87,15 @@ AccountingStatisticsPage::AccountingStatisticsPage(AccountingProvider *accountin
     main->setObjectName(QStringLiteral("MainStats"));
     main->setFixedWidth(450);
     main->setStyleSheet(QStringLiteral("#MainStats { border-radius: 16px; background: qlineargradient(x1:0, y1:0, x2:1, "
-                                       "y2:1, stop:0 #334155, stop:1 #0F172A); }"));
+                                       "y2:1, stop:0 %1, stop:1 %2); }")
+                            .arg(Palette::css(Palette::slate), Palette::css(Palette::darkPage)));
     auto *mainLayout = new QHBoxLayout(main);
     auto *icon = new QLabel;
     icon->setPixmap(Theme::iconPixmap(QStringLiteral("notebook-text"), Theme::white, 36));
     mainLayout->addWidget(icon);
     auto *mainTexts = new QVBoxLayout;
-    mainTexts->addWidget(ColouredLabel::create(QStringLiteral("إجمالي قيود اليومية"), QColor(0xCB, 0xD5, 0xE1), 14));
+    mainTexts->addWidget(
+        ColouredLabel::create(QStringLiteral("إجمالي قيود اليومية"), QColor(Palette::onDarkMuted), 14));
     m_totalLabel = ColouredLabel::create(QStringLiteral("0"), Theme::white, 34, true);
     m_totalLabel->setObjectName(QStringLiteral("TotalCount"));
     mainTexts->addWidget(m_totalLabel);
@@ -102,8 +103,9 @@ AccountingStatisticsPage::AccountingStatisticsPage(AccountingProvider *accountin
     m_badge = ColouredLabel::create(QString(), Theme::white, 12, true);
     m_badge->setObjectName(QStringLiteral("ActiveAccounts"));
     m_badge->setWordWrap(false);
-    m_badge->setStyleSheet(QStringLiteral("color: white; background: rgba(255, 255, 255, 40); border-radius: 10px; "
-                                          "padding: 4px 10px;"));
+    m_badge->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 10px; "
+                                          "padding: 4px 10px;")
+                               .arg(Palette::css(Palette::withAlpha(Palette::white, 40))));
     mainLayout->addWidget(m_badge, 0, Qt::AlignTop);
     layout->addWidget(main, 0, Qt::AlignHCenter);
 
@@ -111,9 +113,10 @@ AccountingStatisticsPage::AccountingStatisticsPage(AccountingProvider *accountin
     tiles->setFixedWidth(450);
     auto *tilesLayout = new QHBoxLayout(tiles);
     tilesLayout->setContentsMargins(0, 0, 0, 0);
-    tilesLayout->addWidget(tile(QStringLiteral("قيود يدوية"), QColor(0x03, 0xA9, 0xF4), QStringLiteral("pencil"), m_manualLabel));
     tilesLayout->addWidget(
-        tile(QStringLiteral("قيود تلقائية"), QColor(0x10, 0xB9, 0x81), QStringLiteral("repeat"), m_automatedLabel));
+        tile(QStringLiteral("قيود يدوية"), QColor(Palette::lightBlue), QStringLiteral("pencil"), m_manualLabel));
+    tilesLayout->addWidget(
+        tile(QStringLiteral("قيود تلقائية"), QColor(Palette::emerald), QStringLiteral("repeat"), m_automatedLabel));
     layout->addWidget(tiles, 0, Qt::AlignHCenter);
 
     QFrame *card = WhiteCard::create(nullptr, 800);
@@ -123,7 +126,7 @@ AccountingStatisticsPage::AccountingStatisticsPage(AccountingProvider *accountin
     headIcon->setPixmap(Theme::iconPixmap(QStringLiteral("list-checks"), Theme::primary, 22));
     head->addWidget(headIcon);
     head->addWidget(ColouredLabel::create(QStringLiteral("تفاصيل نشاط الحسابات والأرصدة اللحظية"),
-                                          QColor(0x1E, 0x29, 0x3B), 16, true),
+                                          QColor(Palette::darkBar), 16, true),
                     1);
     cardLayout->addLayout(head);
     m_tableStack = new QStackedWidget;
@@ -138,7 +141,7 @@ AccountingStatisticsPage::AccountingStatisticsPage(AccountingProvider *accountin
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setMinimumHeight(320);
-    m_empty = ColouredLabel::create(QStringLiteral("لا توجد بيانات متاحة"), QColor(0x9E, 0x9E, 0x9E), 15);
+    m_empty = ColouredLabel::create(QStringLiteral("لا توجد بيانات متاحة"), QColor(Palette::faint), 15);
     m_empty->setAlignment(Qt::AlignCenter);
     m_tableStack->addWidget(m_table);
     m_tableStack->addWidget(m_empty);

@@ -37,13 +37,13 @@ using TreeRow = ChartMaintenanceWidget::TreeRow;
 Rgb kindColour(AccountType type)
 {
     switch (type) {
-    case AccountType::asset: return rgb(0x2E, 0x7D, 0x32);
-    case AccountType::liability: return rgb(0xC6, 0x28, 0x28);
-    case AccountType::equity: return rgb(0x3F, 0x51, 0xB5);
-    case AccountType::revenue: return rgb(0x19, 0x76, 0xD2);
-    case AccountType::expense: return rgb(0xEF, 0x6C, 0x00);
+    case AccountType::asset: return Palette::success;
+    case AccountType::liability: return Palette::error;
+    case AccountType::equity: return Palette::primary;
+    case AccountType::revenue: return Palette::info;
+    case AccountType::expense: return Palette::orange800;
     }
-    return rgb(0, 0, 0);
+    return Palette::black;
 }
 
 QList<RecordColumn<TreeRow>> treeColumns()
@@ -64,7 +64,7 @@ QList<RecordColumn<TreeRow>> treeColumns()
          .icon = [](const TreeRow &r) {
              return r.expandable ? (r.expanded ? QStringLiteral("chevron-up") : QStringLiteral("chevron-down")) : QString();
          },
-         .iconColor = rgb(0x75, 0x75, 0x75),
+         .iconColor = Palette::mutedText,
          .boldIf = [](const TreeRow &r) { return !r.sub && !r.placeholder; }},
         {.title = QString(),
          .display = [](const TreeRow &r) {
@@ -74,7 +74,7 @@ QList<RecordColumn<TreeRow>> treeColumns()
                     + ChartOfAccounts::kindLabel(r.account.type);
          },
          .alignment = Qt::AlignLeading | Qt::AlignVCenter,
-         .color = [](const TreeRow &) { return std::optional<Rgb>(rgb(0x75, 0x75, 0x75)); }},
+         .color = [](const TreeRow &) { return std::optional<Rgb>(Palette::mutedText); }},
         {.title = QString()},
     };
 }
@@ -103,9 +103,9 @@ ChartMaintenanceWidget::ChartMaintenanceWidget(AccountingProvider *accounting, Q
     QFrame *actions = sectionCard(column);
     auto *actionsLayout = static_cast<QVBoxLayout *>(actions->layout());
     actionsLayout->addWidget(
-        ColouredLabel::create(QStringLiteral("دليل الحسابات"), QColor(0x1B, 0x1B, 0x1F), 18, true));
+        ColouredLabel::create(QStringLiteral("دليل الحسابات"), QColor(Palette::text), 18, true));
     actionsLayout->addWidget(ColouredLabel::create(QStringLiteral("إضافة حسابات جديدة يدوياً أو استيرادها من ملف Excel"),
-                                                   QColor(0x75, 0x75, 0x75), 13));
+                                                   QColor(Palette::mutedText), 13));
     auto *buttons = new QGridLayout;
     m_add = new QPushButton(Theme::icon(QStringLiteral("plus"), Theme::white, 18), QStringLiteral("إضافة حساب يدوي"));
     m_template = new QPushButton(Theme::icon(QStringLiteral("download"), Theme::white, 18), QStringLiteral("تحميل النموذج"));
@@ -129,7 +129,7 @@ ChartMaintenanceWidget::ChartMaintenanceWidget(AccountingProvider *accounting, Q
 
     QFrame *treeCard = sectionCard(column);
     auto *treeLayout = static_cast<QVBoxLayout *>(treeCard->layout());
-    m_heading = ColouredLabel::create(QString(), QColor(0x1B, 0x1B, 0x1F), 16, true);
+    m_heading = ColouredLabel::create(QString(), QColor(Palette::text), 16, true);
     m_heading->setObjectName(QStringLiteral("TreeHeading"));
     treeLayout->addWidget(m_heading);
     m_stack = new QStackedWidget;
@@ -160,7 +160,7 @@ ChartMaintenanceWidget::ChartMaintenanceWidget(AccountingProvider *accounting, Q
         if (index.column() != Actions) toggle(index.row());
     });
     m_stack->addWidget(m_tree);
-    m_stack->addWidget(ColouredLabel::create(QStringLiteral("لا توجد حسابات بعد"), QColor(0x9E, 0x9E, 0x9E), 14));
+    m_stack->addWidget(ColouredLabel::create(QStringLiteral("لا توجد حسابات بعد"), QColor(Palette::faint), 14));
     treeLayout->addWidget(m_stack, 1);
     layout->addWidget(treeCard, 1);
 

@@ -1,6 +1,7 @@
 #include "screens/accounting/chart_of_accounts_page.h"
 
 #include "domain/chart_of_accounts.h"
+#include "domain/palette.h"
 #include "providers/accounting_provider.h"
 #include "widgets/kit/back_button.h"
 #include "widgets/kit/record_delegates.h"
@@ -22,7 +23,7 @@ QList<RecordColumn<Account>> accountColumns()
          },
          .alignment = Qt::AlignLeading | Qt::AlignVCenter},
         {.title = QString(), .display = [](const Account &a) { return a.isSystem ? QStringLiteral("أساسي") : QString(); },
-         .color = [](const Account &) { return std::optional<Rgb>(rgb(0x3F, 0x51, 0xB5)); }},
+         .color = [](const Account &) { return std::optional<Rgb>(Palette::primary); }},
     };
 }
 } // namespace

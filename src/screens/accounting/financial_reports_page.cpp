@@ -46,7 +46,7 @@ public:
         add(ColouredLabel::create(subtitle, kGrey, 13));
         divider(3);
     }
-    void section(const QString &title) { add(ColouredLabel::create(title, QColor(0x1A, 0x23, 0x7E), 17, true)); }
+    void section(const QString &title) { add(ColouredLabel::create(title, QColor(Palette::navy), 17, true)); }
     void caption(const QString &title, const QColor &colour) { add(ColouredLabel::create(title, colour, 12, true)); }
     void note(const QString &text) { add(ColouredLabel::create(text, kGrey, 13)); }
     QWidget *row(const QString &label, double amount, const QColor &colour = kNavy, bool total = false)
@@ -67,7 +67,7 @@ public:
     {
         auto *line = new QFrame;
         line->setFixedHeight(thickness);
-        line->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+        line->setStyleSheet(QStringLiteral("background: %1;").arg(Palette::css(Palette::divider)));
         add(line);
     }
     void resultBox(const QString &label, double amount, bool good, bool gradient)
@@ -75,10 +75,15 @@ public:
         auto *frame = new QFrame;
         frame->setObjectName(QStringLiteral("ResultBox"));
         const QString style =
-            gradient ? (good ? QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #43A047, stop:1 #1B5E20);")
-                             : QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #E53935, stop:1 #B71C1C);"))
-                     : (good ? QStringLiteral("background: #E8F5E9; border: 1px solid #2E7D32;")
-                             : QStringLiteral("background: #FFEBEE; border: 1px solid #C62828;"));
+            gradient
+                ? (good ? QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);")
+                              .arg(Palette::css(Palette::green600), Palette::css(Palette::successDark))
+                        : QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2);")
+                              .arg(Palette::css(Palette::red600), Palette::css(Palette::errorDark)))
+                : (good ? QStringLiteral("background: %1; border: 1px solid %2;")
+                              .arg(Palette::css(Palette::successLight), Palette::css(Palette::success))
+                        : QStringLiteral("background: %1; border: 1px solid %2;")
+                              .arg(Palette::css(Palette::errorLight), Palette::css(Palette::error)));
         frame->setStyleSheet(QStringLiteral("#ResultBox { %1 border-radius: 10px; }").arg(style));
         auto *layout = new QVBoxLayout(frame);
         Report inner(layout);
@@ -150,7 +155,7 @@ void balanceSheetCard(Report &r, const FinalAccounts::BalanceSheet &m)
     auto *assets = new QVBoxLayout;
     auto *rule = new QFrame;
     rule->setFixedWidth(1);
-    rule->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+    rule->setStyleSheet(QStringLiteral("background: %1;").arg(Palette::css(Palette::divider)));
     auto *liabilities = new QVBoxLayout;
     pair->addLayout(assets, 1);
     pair->addWidget(rule);
@@ -193,8 +198,9 @@ void balanceSheetCard(Report &r, const FinalAccounts::BalanceSheet &m)
 
     auto *summary = new QFrame;
     summary->setObjectName(QStringLiteral("BalanceSummary"));
-    summary->setStyleSheet(QStringLiteral("#BalanceSummary { background: #E3F2FD; border: 1px solid #1976D2; "
-                                          "border-radius: 10px; }"));
+    summary->setStyleSheet(QStringLiteral("#BalanceSummary { background: %1; border: 1px solid %2; "
+                                          "border-radius: 10px; }")
+                               .arg(Palette::css(Palette::infoLight), Palette::css(Palette::info)));
     auto *summaryLayout = new QVBoxLayout(summary);
     Report s(summaryLayout);
     s.row(QStringLiteral("إجمالي الأصول"), m.totalAssets, kBlue, true);

@@ -33,7 +33,7 @@ QLabel *summaryItem(QHBoxLayout *bar, const QString &caption, const QColor &colo
     auto *item = new QWidget;
     auto *layout = new QVBoxLayout(item);
     layout->setContentsMargins(16, 4, 16, 4);
-    QLabel *title = ColouredLabel::create(caption, QColor(0x75, 0x75, 0x75), 12, true);
+    QLabel *title = ColouredLabel::create(caption, QColor(Palette::mutedText), 12, true);
     title->setAlignment(Qt::AlignCenter);
     QLabel *value = ColouredLabel::create(QString(), colour, bold ? 18 : 16, bold);
     value->setAlignment(Qt::AlignCenter);

@@ -30,10 +30,10 @@ QList<RecordColumn<Entry>> entryColumns()
         {.title = QStringLiteral("الرصيد"),
          .display = [](const Entry &e) { return Money::signedFixed(e.balance, 2); },
          .color = [](const Entry &e) {
-             return std::optional<Rgb>(e.balance >= 0 ? rgb(0x1B, 0x5E, 0x20) : rgb(0xB7, 0x1C, 0x1C));
+             return std::optional<Rgb>(e.balance >= 0 ? Palette::successDark : Palette::errorDark);
          },
          .icon = [](const Entry &) { return QStringLiteral("chevron-left"); },
-         .iconColor = rgb(0x9E, 0x9E, 0x9E),
+         .iconColor = Palette::faint,
          .bold = true},
     };
 }
@@ -104,7 +104,7 @@ SubLedgerPage::Group SubLedgerPage::buildGroup(const QString &title, const QColo
             [this, model](const QModelIndex &index) { openStatement(model->record(index.row()).account.id); });
     connect(group.table, &QTableView::clicked, this,
             [this, model](const QModelIndex &index) { openStatement(model->record(index.row()).account.id); });
-    auto *empty = ColouredLabel::create(QStringLiteral("لا توجد حسابات فرعية مسجلة"), QColor(0x9E, 0x9E, 0x9E), 14);
+    auto *empty = ColouredLabel::create(QStringLiteral("لا توجد حسابات فرعية مسجلة"), QColor(Palette::faint), 14);
     empty->setAlignment(Qt::AlignCenter);
     group.stack->addWidget(group.table);
     group.stack->addWidget(empty);

@@ -34,7 +34,7 @@ protected:
         RecordItemDelegate::initStyleOption(option, index);
         if (index.row() < m_model->rowCount() && m_model->record(index.row()).total) {
             option->font.setBold(true);
-            option->backgroundBrush = QColor(0xEE, 0xEE, 0xEE);
+            option->backgroundBrush = QColor(Palette::shade);
         }
     }
 
@@ -68,7 +68,7 @@ TrialBalancePage::TrialBalancePage(AccountingProvider *accounting, QWidget *pare
     m_empty = new QLabel(QStringLiteral("لا توجد أرصدة حالياً"), body);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setFont(Theme::font(18, true));
-    m_empty->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    m_empty->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::divider)));
     m_cardFrame = WhiteCard::create(nullptr, 700);
     m_table = new QTableView(m_cardFrame);
     m_table->setObjectName(QStringLiteral("TrialBalanceTable"));
@@ -79,7 +79,8 @@ TrialBalancePage::TrialBalancePage(AccountingProvider *accounting, QWidget *pare
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_table->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView::section { background: rgba(234, 88, 12, 38); font-weight: bold; }"));
+        QStringLiteral("QHeaderView::section { background: %1; font-weight: bold; }")
+            .arg(Palette::css(Palette::withAlpha(Palette::brandOrange, 38))));
     // The table takes the card's height and the card the page's; the page scrolls only when
     // the window is too short for the table and the imbalance card together.
     m_table->setMinimumHeight(160);

@@ -37,8 +37,10 @@ BookFormDialog::BookFormDialog(QWidget *context, const QList<BookCategory> &cate
     m_cover->setObjectName(QStringLiteral("CoverBox"));
     m_cover->setFixedSize(90, 120);
     m_cover->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_cover->setStyleSheet(QStringLiteral("QToolButton{background:#F5F5F5;border:1px solid #E0E0E0;border-radius:8px;"
-                                          "color:#757575;font-size:10px}"));
+    m_cover->setStyleSheet(
+        QStringLiteral("QToolButton{background:%1;border:1px solid %2;border-radius:8px;"
+                       "color:%3;font-size:10px}")
+            .arg(Palette::css(Palette::paleShade), Palette::css(Palette::divider), Palette::css(Palette::mutedText)));
     m_cover->setToolTip(QStringLiteral("رفع غلاف"));
     connect(m_cover, &QToolButton::clicked, this, &BookFormDialog::chooseCover);
     grid->addWidget(m_cover, 0, 0, 1, 2, Qt::AlignHCenter);

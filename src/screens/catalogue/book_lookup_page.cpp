@@ -94,10 +94,9 @@ BookLookupPage::BookLookupPage(Texts texts, PublishingProvider *business, QWidge
                }},
           {.title = QStringLiteral("أثر المخزن"),
            .display = [](const BookHistory::Transaction &t) { return BookHistory::effectText(t.stockEffect); },
-           .color =
-               [](const BookHistory::Transaction &t) {
-                   return std::optional<Rgb>(t.stockEffect > 0 ? rgb(0x4C, 0xAF, 0x50) : rgb(0xF4, 0x43, 0x36));
-               }},
+           .color = [](const BookHistory::Transaction &t) {
+               return std::optional<Rgb>(t.stockEffect > 0 ? Palette::green : Palette::red);
+           }},
       })
 {
     auto *body = new QWidget(this);
@@ -153,13 +152,14 @@ BookLookupPage::BookLookupPage(Texts texts, PublishingProvider *business, QWidge
     auto *bookLayout = new QVBoxLayout(bookCard);
     auto *header = new QHBoxLayout;
     auto *names = new QVBoxLayout;
-    m_name = label(QString(), 20, true, bookCard, QStringLiteral("color:#EA580C"));
-    m_author = label(QString(), 14, false, bookCard, QStringLiteral("color:#757575"));
+    m_name = label(QString(), 20, true, bookCard, QStringLiteral("color:%1").arg(Palette::css(Palette::brandOrange)));
+    m_author = label(QString(), 14, false, bookCard, QStringLiteral("color:%1").arg(Palette::css(Palette::mutedText)));
     names->addWidget(m_name);
     names->addWidget(m_author);
     header->addLayout(names, 1);
     auto *stockBox = new QVBoxLayout;
-    stockBox->addWidget(label(QStringLiteral("الرصيد الحالي"), 11, false, bookCard, QStringLiteral("color:#757575")));
+    stockBox->addWidget(label(QStringLiteral("الرصيد الحالي"), 11, false, bookCard,
+                              QStringLiteral("color:%1").arg(Palette::css(Palette::mutedText))));
     m_stock = label(QString(), 24, true, bookCard);
     m_stock->setObjectName(QStringLiteral("StockBox"));
     m_stock->setAlignment(Qt::AlignCenter);
@@ -176,10 +176,10 @@ BookLookupPage::BookLookupPage(Texts texts, PublishingProvider *business, QWidge
 
     auto *kinds = new QHBoxLayout;
     struct Kind { QString label; QString color; };
-    for (const Kind &k : {Kind{QStringLiteral("مشتريات"), QStringLiteral("#4CAF50")},
-                          Kind{QStringLiteral("مبيعات"), QStringLiteral("#2196F3")},
-                          Kind{QStringLiteral("مرتجع مبيعات"), QStringLiteral("#FF9800")},
-                          Kind{QStringLiteral("مرتجع مشتريات"), QStringLiteral("#F44336")}}) {
+    for (const Kind &k : {Kind{QStringLiteral("مشتريات"), Palette::css(Palette::green)},
+                          Kind{QStringLiteral("مبيعات"), Palette::css(Palette::blue)},
+                          Kind{QStringLiteral("مرتجع مبيعات"), Palette::css(Palette::orange)},
+                          Kind{QStringLiteral("مرتجع مشتريات"), Palette::css(Palette::red)}}) {
         auto *c = card(panel);
         auto *cl = new QVBoxLayout(c);
         cl->addWidget(label(k.label, 12, true, c, QStringLiteral("color:") + k.color), 0, Qt::AlignCenter);
@@ -194,7 +194,8 @@ BookLookupPage::BookLookupPage(Texts texts, PublishingProvider *business, QWidge
     auto *historyCard = card(panel);
     auto *historyLayout = new QVBoxLayout(historyCard);
     m_historyTitle = label(QString(), 15, true, historyCard,
-                           QStringLiteral("color:white;background:#EA580C;padding:8px;border-radius:6px"));
+                           QStringLiteral("color:white;background:%1;padding:8px;border-radius:6px")
+                               .arg(Palette::css(Palette::brandOrange)));
     m_historyTitle->setAlignment(Qt::AlignCenter);
     historyLayout->addWidget(m_historyTitle);
     m_history = makeTable(historyCard, &m_historyModel);
@@ -202,7 +203,7 @@ BookLookupPage::BookLookupPage(Texts texts, PublishingProvider *business, QWidge
     m_history->setMinimumHeight(260);
     historyLayout->addWidget(m_history);
     m_noHistory = label(QStringLiteral("لا توجد تعاملات مسجلة لهذا الكتاب"), 14, false, historyCard,
-                        QStringLiteral("color:#757575"));
+                        QStringLiteral("color:%1").arg(Palette::css(Palette::mutedText)));
     m_noHistory->setAlignment(Qt::AlignCenter);
     historyLayout->addWidget(m_noHistory);
     panelLayout->addWidget(historyCard);
@@ -303,8 +304,8 @@ void BookLookupPage::showDetails()
     m_author->setText(m_texts.authorPrefix + book.authorName);
     m_stock->setText(QString::number(book.quantity));
     m_stock->setStyleSheet(book.quantity < 1
-                               ? QStringLiteral("color:#C62828;background:#FFEBEE;border:2px solid #C62828;border-radius:8px;padding:6px")
-                               : QStringLiteral("color:#2E7D32;background:#E8F5E9;border:2px solid #2E7D32;border-radius:8px;padding:6px"));
+                               ? QStringLiteral("color:%1;background:%2;border:2px solid %1;border-radius:8px;padding:6px").arg(Palette::css(Palette::error), Palette::css(Palette::errorLight))
+                               : QStringLiteral("color:%1;background:%2;border:2px solid %1;border-radius:8px;padding:6px").arg(Palette::css(Palette::success), Palette::css(Palette::successLight)));
 
     m_info.clear();
     m_info << qMakePair(QStringLiteral("التصنيف"), book.categoryName ? *book.categoryName : QStringLiteral("غير محدد"))
@@ -326,7 +327,7 @@ void BookLookupPage::showDetails()
     }
     for (const auto &[key, value] : std::as_const(m_info)) {
         auto *line = new QHBoxLayout;
-        QLabel *k = label(key, 13, false, nullptr, QStringLiteral("color:#757575"));
+        QLabel *k = label(key, 13, false, nullptr, QStringLiteral("color:%1").arg(Palette::css(Palette::mutedText)));
         k->setFixedWidth(150);
         line->addWidget(k);
         QLabel *v = label(value, 13, true, nullptr);

@@ -103,9 +103,10 @@ public:
             painter->drawPixmap(frame, image);
             painter->setClipping(false);
         } else {
-            painter->drawPixmap(frame.adjusted(8, 8, -8, -8), Theme::iconPixmap(QStringLiteral("image"), QColor(0x9E, 0x9E, 0x9E), 20));
+            painter->drawPixmap(frame.adjusted(8, 8, -8, -8),
+                                Theme::iconPixmap(QStringLiteral("image"), QColor(Palette::faint), 20));
         }
-        painter->setPen(QColor(0xE0, 0xE0, 0xE0));
+        painter->setPen(QColor(Palette::divider));
         painter->drawPath(path);
         painter->restore();
     }
@@ -236,11 +237,11 @@ BookWarehousePage::BookWarehousePage(PublishingProvider *business, UserProvider 
          QStringLiteral("ادارة التصنيفات"), [this] { showManageCategoriesDialog(); }},
         {QStringLiteral("اضافة كتاب"), QStringLiteral("plus"), QStringLiteral("primary"), Permissions::addBook,
          QStringLiteral("إضافة كتاب"), [this] { showBookFormDialog(); }},
-        {QStringLiteral("نموذج الاكسيل"), QStringLiteral("file-spreadsheet"), QStringLiteral("#2E7D32"), nullptr, QString(),
+        {QStringLiteral("نموذج الاكسيل"), QStringLiteral("file-spreadsheet"), Palette::css(Palette::success), nullptr, QString(),
          [this] { handleDownloadTemplate(); }},
-        {QStringLiteral("رفع ملف"), QStringLiteral("upload"), QStringLiteral("#1976D2"), Permissions::addBook,
+        {QStringLiteral("رفع ملف"), QStringLiteral("upload"), Palette::css(Palette::info), Permissions::addBook,
          QStringLiteral("إضافة كتاب"), [this] { handleImportExcel(); }},
-        {QStringLiteral("حذف كل المخزن"), QStringLiteral("trash-2"), QStringLiteral("#B71C1C"), Permissions::deleteBook,
+        {QStringLiteral("حذف كل المخزن"), QStringLiteral("trash-2"), Palette::css(Palette::errorDark), Permissions::deleteBook,
          QStringLiteral("حذف المخزن"), [this] { handleDeleteAllBooks(); }},
     };
     for (const Spec &s : specs) {
@@ -320,10 +321,11 @@ void BookWarehousePage::buildSummary(QWidget *body)
         auto *texts = new QVBoxLayout;
         auto *label = new QLabel(cards[i].label, card);
         label->setFont(Theme::font(12, true));
-        label->setStyleSheet(QStringLiteral("color:#757575"));
+        label->setStyleSheet(QStringLiteral("color:%1").arg(Palette::css(Palette::mutedText)));
         auto *value = new QLabel(card);
         value->setFont(Theme::font(16, true));
-        value->setStyleSheet(i == 4 ? QStringLiteral("color:#2E7D32") : QStringLiteral("color:#1B1B1F"));
+        value->setStyleSheet(i == 4 ? QStringLiteral("color:%1").arg(Palette::css(Palette::success))
+                                    : QStringLiteral("color:%1").arg(Palette::css(Palette::text)));
         texts->addWidget(label);
         texts->addWidget(value);
         layout->addWidget(icon);
@@ -399,7 +401,9 @@ void BookWarehousePage::buildFilters(QWidget *body)
         chip->setCheckable(true);
         chip->setChecked(true);
         chip->setProperty("kind", "outlined");
-        chip->setStyleSheet(QStringLiteral("QPushButton:checked{background:#FFEDD5;color:#C2410C;border-color:#EA580C}"));
+        chip->setStyleSheet(QStringLiteral("QPushButton:checked{background:%1;color:%2;border-color:%3}")
+                                .arg(Palette::css(Palette::brandOrangeTint), Palette::css(Palette::brandOrangeDark),
+                                     Palette::css(Palette::brandOrange)));
         chip->setAutoDefault(false);
         connect(chip, &QPushButton::toggled, this, [this, name](bool on) { setColumnVisible(name, on); });
         chips->addWidget(chip);
@@ -576,20 +580,21 @@ void BookWarehousePage::showBookPreview(const PublishingBook &book)
     cover->setObjectName(QStringLiteral("PreviewCover"));
     cover->setFixedSize(150, 220);
     cover->setAlignment(Qt::AlignCenter);
-    cover->setStyleSheet(QStringLiteral("background:#F5F5F5;border:1px solid #E0E0E0;border-radius:12px"));
+    cover->setStyleSheet(QStringLiteral("background:%1;border:1px solid %2;border-radius:12px")
+                             .arg(Palette::css(Palette::paleShade), Palette::css(Palette::divider)));
     const QString file = CatalogueFiles::CoverImage::existingPath(book.coverPath);
     const QPixmap image = file.isEmpty() ? QPixmap() : QPixmap(file);
     if (!image.isNull())
         cover->setPixmap(image.scaled(150, 220, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 150, 220));
     else
-        cover->setPixmap(Theme::iconPixmap(QStringLiteral("image"), QColor(0x9E, 0x9E, 0x9E), 64));
+        cover->setPixmap(Theme::iconPixmap(QStringLiteral("image"), QColor(Palette::faint), 64));
     cover->setProperty("hasImage", !image.isNull());
     row->addWidget(cover, 0, Qt::AlignTop);
     auto *lines = new QFormLayout;
     const auto line = [&](const QString &label, const QString &value, bool bold = false) {
         auto *l = new QLabel(label, dialog);
         l->setFont(Theme::font(13, true));
-        l->setStyleSheet(QStringLiteral("color:#757575"));
+        l->setStyleSheet(QStringLiteral("color:%1").arg(Palette::css(Palette::mutedText)));
         auto *v = new QLabel(value, dialog);
         v->setFont(Theme::font(bold ? 16 : 14, bold));
         v->setWordWrap(true);
@@ -745,7 +750,7 @@ QCoro::Task<void> BookWarehousePage::handleImportExcel()
     list->setAlignment(Qt::AlignTop | Qt::AlignLeading);
     list->setTextFormat(Qt::PlainText);
     list->setFont(Theme::font(13));
-    list->setStyleSheet(QStringLiteral("color:#C62828"));
+    list->setStyleSheet(QStringLiteral("color:%1").arg(Palette::css(Palette::error)));
     QStringList bullets;
     for (const QString &l : std::as_const(lines)) bullets << QStringLiteral("• ") + l;
     list->setText(bullets.join(QLatin1Char('\n')));

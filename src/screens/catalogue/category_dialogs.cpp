@@ -123,7 +123,7 @@ void showManage(QWidget *page, PublishingProvider *store)
     auto *model = new RecordTableModel<BookCategory>(
         {{.title = QStringLiteral("التصنيف"), .display = [](const BookCategory &c) { return c.name; },
           .alignment = Qt::AlignLeading | Qt::AlignVCenter, .icon = [](const BookCategory &) { return QStringLiteral("folder"); },
-          .iconColor = rgb(0xEA, 0x58, 0x0C)},
+          .iconColor = Palette::brandOrange},
          {.title = QString()}},
         dialog);
     auto *view = new QTableView(dialog);

@@ -40,7 +40,8 @@ QPushButton *selectCard(const QString &title, const QString &line, QWidget *pare
     b->setMinimumHeight(70);
     b->setAccessibleName(title);
     b->setProperty("kind", "outlined");
-    b->setStyleSheet(QStringLiteral("QPushButton:checked{background:#FFF7ED;border:2px solid #EA580C;color:#EA580C}"));
+    b->setStyleSheet(QStringLiteral("QPushButton:checked{background:%1;border:2px solid %2;color:%2}")
+                         .arg(Palette::css(Palette::brandOrangePale), Palette::css(Palette::brandOrange)));
     return b;
 }
 } // namespace
@@ -66,7 +67,7 @@ PriceChangePage::PriceChangePage(PublishingProvider *business, QWidget *parent)
 
     layout->addWidget(text(QStringLiteral("نظام تحديث الأسعار الجماعي"), 20, true, card));
     layout->addWidget(text(QStringLiteral("قم بتعديل أسعار مجموعة من الكتب بضغطة واحدة وبشكل آمن"), 13, false, card,
-                           QStringLiteral("color:#757575")));
+                           QStringLiteral("color:%1").arg(Palette::css(Palette::mutedText))));
 
     layout->addWidget(text(QStringLiteral("1. طريقة التعديل"), 15, true, card));
     auto *methods = new QHBoxLayout;
@@ -186,10 +187,11 @@ void PriceChangePage::setType(const QString &type)
     // The chosen half is filled, green for an increase and red for a decrease.
     const QString filled = QStringLiteral("QPushButton{background:%1;color:white;font-weight:bold;border:none;"
                                           "border-radius:8px;min-height:40px}");
-    const QString clear = QStringLiteral("QPushButton{background:transparent;color:#1B1B1F;border:1px solid #BDBDBD;"
-                                         "border-radius:8px;min-height:40px}");
-    m_increase->setStyleSheet(up ? filled.arg(QStringLiteral("#2E7D32")) : clear);
-    m_decrease->setStyleSheet(up ? clear : filled.arg(QStringLiteral("#C62828")));
+    const QString clear = QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;"
+                                         "border-radius:8px;min-height:40px}")
+                              .arg(Palette::css(Palette::text), Palette::css(Palette::border));
+    m_increase->setStyleSheet(up ? filled.arg(Palette::css(Palette::success)) : clear);
+    m_decrease->setStyleSheet(up ? clear : filled.arg(Palette::css(Palette::error)));
 }
 
 void PriceChangePage::fillLists()

@@ -19,11 +19,11 @@
 namespace {
 using namespace CatalogueStatistics;
 
-const QString kBlueCss = QStringLiteral("#1976D2");
-const QString kGreenCss = QStringLiteral("#2E7D32");
-const QString kOrangeCss = QStringLiteral("#EF6C00");
-const QString kRedCss = QStringLiteral("#C62828");
-const QString kIndigoCss = QStringLiteral("#3949AB");
+const QString kBlueCss = Palette::css(Palette::info);
+const QString kGreenCss = Palette::css(Palette::success);
+const QString kOrangeCss = Palette::css(Palette::orange800);
+const QString kRedCss = Palette::css(Palette::error);
+const QString kIndigoCss = Palette::css(Palette::indigo600);
 
 QLabel *statText(const QString &value, int size, bool bold, QWidget *parent, const QString &color = {})
 {
@@ -98,9 +98,9 @@ PublishingStatisticsPage::PublishingStatisticsPage(PublishingProvider *business,
             card->setProperty("role", "card");
             card->setStyleSheet(QStringLiteral("QFrame{border-right:3px solid %1}").arg(color));
             auto *cl = new QVBoxLayout(card);
-            cl->addWidget(statText(label, 11, true, card, QStringLiteral("#424242")));
+            cl->addWidget(statText(label, 11, true, card, Palette::css(Palette::labelText)));
             QLabel *value = statText(QString(), 14, true, card, color);
-            QLabel *sub = statText(QString(), 11, false, card, QStringLiteral("#757575"));
+            QLabel *sub = statText(QString(), 11, false, card, Palette::css(Palette::mutedText));
             cl->addWidget(value);
             cl->addWidget(sub);
             row->addWidget(card, 1);
@@ -154,8 +154,8 @@ PublishingStatisticsPage::PublishingStatisticsPage(PublishingProvider *business,
         authors->addWidget(box, 1);
         return shown;
     };
-    m_topAuthor = authorBox(QStringLiteral("أكثر مؤلف بيعت له نسخ"), QStringLiteral("#FFA000"), kGreenCss);
-    m_bottomAuthor = authorBox(QStringLiteral("أقل مؤلف بيعت له نسخ"), QStringLiteral("#E64A19"), kRedCss);
+    m_topAuthor = authorBox(QStringLiteral("أكثر مؤلف بيعت له نسخ"), Palette::css(Palette::amber700), kGreenCss);
+    m_bottomAuthor = authorBox(QStringLiteral("أقل مؤلف بيعت له نسخ"), Palette::css(Palette::deepOrange700), kRedCss);
     layout->addLayout(authors);
     layout->addStretch(1);
     scroll->setWidget(content);
@@ -221,7 +221,8 @@ void PublishingStatisticsPage::recompute()
             delete item;
         }
         if (rows.isEmpty()) {
-            QLabel *none = statText(QStringLiteral("لا توجد بيانات متاحة"), 13, false, nullptr, QStringLiteral("#757575"));
+            QLabel *none =
+                statText(QStringLiteral("لا توجد بيانات متاحة"), 13, false, nullptr, Palette::css(Palette::mutedText));
             none->setAlignment(Qt::AlignCenter);
             entries->addWidget(none);
             return;

@@ -1,6 +1,7 @@
 #pragma once
 // Cells the document lists share: the number with its payment mark under it.
 #include "domain/document_lists.h"
+#include "domain/palette.h"
 #include "tables/record_table_model.h"
 
 namespace DocumentColumns {
@@ -8,11 +9,11 @@ namespace DocumentColumns {
 inline Rgb badgeColour(DocumentLists::BadgeColour colour)
 {
     switch (colour) {
-    case DocumentLists::BadgeColour::Blue: return rgb(0x19, 0x76, 0xD2);
-    case DocumentLists::BadgeColour::Green: return rgb(0x2E, 0x7D, 0x32);
-    case DocumentLists::BadgeColour::Orange: return rgb(0xEF, 0x6C, 0x00);
+    case DocumentLists::BadgeColour::Blue: return Palette::info;
+    case DocumentLists::BadgeColour::Green: return Palette::success;
+    case DocumentLists::BadgeColour::Orange: return Palette::orange800;
     }
-    return rgb(0, 0, 0);
+    return Palette::black;
 }
 
 // "#" + number, and the payment mark on a second line, small, bold and in its colour.

@@ -25,7 +25,7 @@
 namespace DocumentDetails {
 namespace {
 const QColor kIndigo = Theme::primary;
-const QColor kDarkBlue{0x0D, 0x47, 0xA1};
+const QColor kDarkBlue{Palette::darkBlue};
 const QString kPound = QStringLiteral(" ج.م");
 
 QString whole(double v) { return Money::fixed(v, 0); }
@@ -50,7 +50,7 @@ QWidget *itemEntry(const QString &name, const QString &detail, const QString &am
     auto *title = new QLabel(name);
     title->setFont(Theme::font(14, boldName));
     auto *sub = new QLabel(detail);
-    sub->setStyleSheet(QStringLiteral("color:#616161;"));
+    sub->setStyleSheet(QStringLiteral("color:%1;").arg(Palette::css(Palette::secondaryText)));
     texts->addWidget(title);
     texts->addWidget(sub);
     row->addLayout(texts, 1);

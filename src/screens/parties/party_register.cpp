@@ -252,7 +252,7 @@ void PartyRegister::showImportErrors(const QStringList &errors, int saved, int t
     dialog->setObjectName(QStringLiteral("ImportErrorsDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setHeading(QStringLiteral("أخطاء في ملف الإكسيل"));
-    dialog->titleLabel()->setStyleSheet(QStringLiteral("color:#C62828;font-weight:bold;"));
+    dialog->titleLabel()->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(Palette::css(Palette::error)));
     // Rows saved before a failure stay: the lead says so instead of "nothing was saved".
     const QString leadText =
         saved > 0 ? QStringLiteral("تم حفظ %1 من %2 صفوف، ثم توقف الاستيراد عند الخطأ التالي. "
@@ -269,7 +269,9 @@ void PartyRegister::showImportErrors(const QStringList &errors, int saved, int t
     dialog->contentLayout()->addWidget(lead);
     QStringList lines;
     for (const QString &error : errors)
-        lines << (m_kind.redErrorMarks ? QStringLiteral("<span style='color:#C62828'>&#x2716;</span> ") : QStringLiteral("• "))
+        lines << (m_kind.redErrorMarks
+                      ? QStringLiteral("<span style='color:%1'>&#x2716;</span> ").arg(Palette::css(Palette::error))
+                      : QStringLiteral("• "))
                      + error.toHtmlEscaped();
     auto *list = new QLabel(lines.join(QStringLiteral("<br>")), dialog);
     list->setObjectName(QStringLiteral("ErrorsList"));

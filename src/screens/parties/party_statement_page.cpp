@@ -73,7 +73,7 @@ PartyStatementPage::PartyStatementPage(Side side, PublishingProvider *business, 
                case Tone::Red: return CellColour::red;
                case Tone::Neutral: break;
                }
-               return rgb(0, 0, 0);
+               return Palette::black;
            }},
           {.title = QStringLiteral("المبلغ"),
            .display =
@@ -274,9 +274,10 @@ void PartyStatementPage::showTotals()
     m_debit->setText(debit.join(QLatin1Char('\n')));
     m_credit->setText(credit.join(QLatin1Char('\n')));
     m_balance->setText(balance.join(QLatin1Char('\n')));
-    m_debit->setStyleSheet(QStringLiteral("color: #2E7D32;"));
-    m_credit->setStyleSheet(QStringLiteral("color: #C62828;"));
-    m_balance->setStyleSheet(net >= 0 ? QStringLiteral("color: #2E7D32;") : QStringLiteral("color: #C62828;"));
+    m_debit->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::success)));
+    m_credit->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::error)));
+    m_balance->setStyleSheet(net >= 0 ? QStringLiteral("color: %1;").arg(Palette::css(Palette::success))
+                                      : QStringLiteral("color: %1;").arg(Palette::css(Palette::error)));
 }
 
 void PartyStatementPage::clearFilters()

@@ -108,7 +108,8 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
     // Catalogue-book entry.
     m_catalogueBox = new QFrame(page);
     m_catalogueBox->setObjectName(QStringLiteral("CatalogueEntry"));
-    m_catalogueBox->setStyleSheet(QStringLiteral("#CatalogueEntry{background:#E8EAF6;border-radius:8px;}"));
+    m_catalogueBox->setStyleSheet(
+        QStringLiteral("#CatalogueEntry{background:%1;border-radius:8px;}").arg(Palette::css(Palette::primaryTint)));
     auto *catalogue = new QVBoxLayout(m_catalogueBox);
     auto *findRow = new QHBoxLayout;
     m_barcode =
@@ -144,10 +145,11 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
     // New-book entry.
     m_newBox = new QFrame(page);
     m_newBox->setObjectName(QStringLiteral("NewBookEntry"));
-    m_newBox->setStyleSheet(QStringLiteral("#NewBookEntry{background:#E8F5E9;border-radius:8px;}"));
+    m_newBox->setStyleSheet(
+        QStringLiteral("#NewBookEntry{background:%1;border-radius:8px;}").arg(Palette::css(Palette::successLight)));
     auto *fresh = new QVBoxLayout(m_newBox);
     auto *freshHeading = new QLabel(QStringLiteral("بيانات الكتاب الجديد"), m_newBox);
-    freshHeading->setStyleSheet(QStringLiteral("font-weight:bold;color:#2E7D32;"));
+    freshHeading->setStyleSheet(QStringLiteral("font-weight:bold;color:%1;").arg(Palette::css(Palette::success)));
     fresh->addWidget(freshHeading);
     auto *row1 = new QHBoxLayout;
     m_name = lineEdit(QStringLiteral("NewBookNameField"), m_newBox);

@@ -199,7 +199,7 @@ QCoro::Task<void> PublicSalesInvoicesPage::showDetails(Row row)
                                        whole(Money::round(inv.total * m / d, 0)) + QLatin1Char(' ') + c));
             rows->addWidget(summaryRow(QStringLiteral("الصافي بـ ") + c + QLatin1Char(':'),
                                        QString::number(std::trunc(inv.currencyNetTotal.value_or(0)), 'f', 0) + QLatin1Char(' ') + c,
-                                       QColor(0x0D, 0x47, 0xA1), true));
+                                       QColor(Palette::darkBlue), true));
         }
     }
     QPushButton *close = dialog->addAction(QStringLiteral("إغلاق"));

@@ -49,10 +49,10 @@ QList<RecordColumn<Quotation>> quotationColumns()
         {.title = QStringLiteral("الحالة"),
          .display = [](const Quotation &q) { return q.isConverted == 1 ? QStringLiteral("تحول لفاتورة") : QStringLiteral("عرض سعر"); },
          .color = [](const Quotation &q) {
-             return std::optional<Rgb>(q.isConverted == 1 ? rgb(0x1B, 0x5E, 0x20) : rgb(0x0D, 0x47, 0xA1));
+             return std::optional<Rgb>(q.isConverted == 1 ? Palette::successDark : Palette::darkBlue);
          },
          .chip = [](const Quotation &q) {
-             return std::optional<Rgb>(q.isConverted == 1 ? rgb(0xC8, 0xE6, 0xC9) : rgb(0xBB, 0xDE, 0xFB));
+             return std::optional<Rgb>(q.isConverted == 1 ? Palette::green100 : Palette::blue100);
          }},
         {.title = QStringLiteral("الصافي"),
          .display = [](const Quotation &q) {
@@ -203,7 +203,7 @@ QCoro::Task<void> QuotationPage::confirmConvertQuotation(PublishingQuotation quo
     dialog->setHeading(QStringLiteral("تحويل إلى فاتورة"));
     dialog->contentLayout()->addWidget(new QLabel(QStringLiteral("هل تريد تحويل عرض السعر هذا إلى فاتورة مبيعات رسمية؟"), dialog));
     auto *note = new QLabel(QStringLiteral("ملاحظة: هذه العملية ستؤثر على أرصدة الكتب في المخزن وحساب العميل."), dialog);
-    note->setStyleSheet(QStringLiteral("color:#C62828;font-size:13px;"));
+    note->setStyleSheet(QStringLiteral("color:%1;font-size:13px;").arg(Palette::css(Palette::error)));
     note->setWordWrap(true);
     dialog->contentLayout()->addWidget(note);
     QPushButton *cancel = dialog->addAction(QStringLiteral("إلغاء"));
@@ -225,7 +225,7 @@ QCoro::Task<void> QuotationPage::showInvoiceTypeDialog(PublishingQuotation quota
     dialog->setHeading(QStringLiteral("اختر نوع الفاتورة"));
     dialog->titleLabel()->setAlignment(Qt::AlignCenter);
     auto *hint = new QLabel(QStringLiteral("يرجى تحديد طريقة السداد للفاتورة الجديدة:"), dialog);
-    hint->setStyleSheet(QStringLiteral("color:#757575;font-size:13px;"));
+    hint->setStyleSheet(QStringLiteral("color:%1;font-size:13px;").arg(Palette::css(Palette::mutedText)));
     dialog->contentLayout()->addWidget(hint);
     struct Choice
     {
@@ -234,11 +234,11 @@ QCoro::Task<void> QuotationPage::showInvoiceTypeDialog(PublishingQuotation quota
         QString source;
     };
     const Choice choices[] = {
-        {QStringLiteral("فاتورة آجلة (على الحساب)"), QStringLiteral("clock"), QStringLiteral("#EA580C"),
+        {QStringLiteral("فاتورة آجلة (على الحساب)"), QStringLiteral("clock"), Palette::css(Palette::brandOrange),
          QStringLiteral("CreditChoice"), false, QStringLiteral("bank")},
-        {QStringLiteral("نقدي - إيداع بالبنك"), QStringLiteral("landmark"), QStringLiteral("#1976D2"),
+        {QStringLiteral("نقدي - إيداع بالبنك"), QStringLiteral("landmark"), Palette::css(Palette::info),
          QStringLiteral("BankChoice"), true, QStringLiteral("bank")},
-        {QStringLiteral("نقدي - دفع بالخزينة"), QStringLiteral("banknote"), QStringLiteral("#2E7D32"),
+        {QStringLiteral("نقدي - دفع بالخزينة"), QStringLiteral("banknote"), Palette::css(Palette::success),
          QStringLiteral("TreasuryChoice"), true, QStringLiteral("treasury")},
     };
     auto chosen = std::make_shared<std::optional<Choice>>();

@@ -289,7 +289,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
                             + m_state.shownPrice(l) + QLatin1Char(' ') + m_state.unit();
                  },
              .color = [below](const EditorLine &l) {
-                 return below(l) ? std::optional<Rgb>(rgb(0xB7, 0x1C, 0x1C)) : std::nullopt;
+                 return below(l) ? std::optional<Rgb>(Palette::errorDark) : std::nullopt;
              }},
             {.title = QStringLiteral("الإجمالي"),
              .display = [this](const EditorLine &l) { return m_state.shownTotal(l) + QLatin1Char(' ') + m_state.unit(); },

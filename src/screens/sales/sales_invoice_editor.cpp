@@ -57,7 +57,7 @@ QCoro::Task<bool> confirmBelowCost(QWidget *context, const QStringList &names)
     auto *dialog = new AppDialog(context);
     dialog->setObjectName(QStringLiteral("BelowCostDialog"));
     dialog->setHeading(QStringLiteral("تنبيه: بيع أقل من التكلفة"), QStringLiteral("circle-alert"), Theme::error);
-    dialog->titleLabel()->setStyleSheet(QStringLiteral("color:#C62828;font-weight:bold;"));
+    dialog->titleLabel()->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(Palette::css(Palette::error)));
     auto *text =
         new QLabel(QStringLiteral(
                        "لقد تم اكتشاف أن بعض الكتب في الفاتورة ستباع بسعر أقل من تكلفتها المسجلة نتيجة الخصم المطبق:"),
@@ -69,7 +69,8 @@ QCoro::Task<bool> confirmBelowCost(QWidget *context, const QStringList &names)
     for (const QString &name : names)
         rows << QStringLiteral("✗ <b>%1</b>").arg(name.toHtmlEscaped());
     list->setText(rows.join(QStringLiteral("<br>")));
-    list->setStyleSheet(QStringLiteral("background:#FFEBEE;padding:8px;border-radius:6px;"));
+    list->setStyleSheet(
+        QStringLiteral("background:%1;padding:8px;border-radius:6px;").arg(Palette::css(Palette::errorLight)));
     auto *scroll = new QScrollArea(dialog);
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);

@@ -58,7 +58,7 @@ DocumentKind<Invoice> salesInvoices(SalesInvoicePage *page)
                  return text;
              },
              .secondLine = [](const Invoice &i) {
-                 return i.currencyName && !i.currencyName->isEmpty() ? std::optional<Rgb>(rgb(0x19, 0x76, 0xD2)) : std::nullopt;
+                 return i.currencyName && !i.currencyName->isEmpty() ? std::optional<Rgb>(Palette::info) : std::nullopt;
              }},
             {.title = QStringLiteral("إجراءات")},
         },

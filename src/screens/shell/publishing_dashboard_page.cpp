@@ -68,7 +68,7 @@ PublishingDashboardPage::PublishingDashboardPage(UserProvider *users, AppSetting
     auto *shadow = new QGraphicsDropShadowEffect(tile);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 6);
-    shadow->setColor(QColor(0, 0, 0, 70));
+    shadow->setColor(QColor::fromRgba(Palette::withAlpha(Palette::black, 70)));
     tile->setGraphicsEffect(shadow);
     auto *tileLayout = new QVBoxLayout(tile);
     tileLayout->setContentsMargins(20, 16, 20, 16);

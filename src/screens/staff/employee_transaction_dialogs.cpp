@@ -1,5 +1,6 @@
 #include "screens/staff/employee_transaction_dialogs.h"
 
+#include "domain/palette.h"
 #include "domain/staff_rules.h"
 #include "utils/record_id.h"
 #include "widgets/kit/day_field.h"
@@ -107,7 +108,7 @@ bool AddTransactionDialog::check()
 {
     if (m_staff.isEmpty() || m_employee->currentIndex() < 0) return false;
     if (isAbsence() && !m_absenceTick->isChecked()) {
-        m_absenceTick->setStyleSheet(QStringLiteral("color: #C62828;"));
+        m_absenceTick->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::error)));
         m_absenceTick->setFocus();
         return false;
     }

@@ -36,7 +36,7 @@ QWidget *sectionTitle(const QString &caption)
     layout->setContentsMargins(0, 8, 0, 0);
     auto *bar = new QFrame;
     bar->setFixedSize(4, 22);
-    bar->setStyleSheet(QStringLiteral("background: #EA580C; border-radius: 2px;"));
+    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(Palette::css(Palette::brandOrange)));
     auto *label = new QLabel(caption);
     label->setFont(Theme::font(15, true));
     layout->addWidget(bar);

@@ -176,7 +176,7 @@ PublishingEmployeeListPage::PublishingEmployeeListPage(PublishingEmployeeProvide
         captionLabel->setFont(Theme::font(13));
         auto *value = new QLabel;
         value->setFont(Theme::font(18, true));
-        value->setStyleSheet(QStringLiteral("color: #3F51B5;"));
+        value->setStyleSheet(QStringLiteral("color: %1;").arg(Palette::css(Palette::primary)));
         auto *column = new QVBoxLayout;
         column->addWidget(captionLabel, 0, Qt::AlignCenter);
         column->addWidget(value, 0, Qt::AlignCenter);

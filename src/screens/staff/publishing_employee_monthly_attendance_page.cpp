@@ -28,10 +28,10 @@ using Transaction = EmployeeTransaction;
 
 std::optional<Rgb> typeColour(const Transaction &t)
 {
-    if (t.type == QStringView(StaffDues::additionType)) return rgb(0x2E, 0x7D, 0x32);
+    if (t.type == QStringView(StaffDues::additionType)) return Palette::success;
     if (t.type == QStringView(StaffDues::deductionType) || t.type == QStringView(StaffDues::absenceType))
-        return rgb(0xC6, 0x28, 0x28);
-    return rgb(0xEF, 0x6C, 0x00);
+        return Palette::error;
+    return Palette::orange800;
 }
 
 QList<RecordColumn<Transaction>> transactionColumns()
@@ -143,8 +143,9 @@ PublishingEmployeeMonthlyAttendancePage::PublishingEmployeeMonthlyAttendancePage
         view->setMinimumHeight(30 * 11 + view->horizontalHeader()->sizeHint().height() + 4);
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         // A ticked day is green.
-        view->setStyleSheet(QStringLiteral("QTableView::indicator:checked { background: #2E7D32; border: 1px solid "
-                                           "#1B5E20; border-radius: 3px; }"));
+        view->setStyleSheet(QStringLiteral("QTableView::indicator:checked { background: %1; border: 1px solid "
+                                           "%2; border-radius: 3px; }")
+                                .arg(Palette::css(Palette::success), Palette::css(Palette::successDark)));
         connect(model, &AttendanceDaysModel::toggleRequested, this, [this](int day) { toggleAttendance(day); });
         daysLayout->addWidget(view, 1);
         m_dayModels.append(model);

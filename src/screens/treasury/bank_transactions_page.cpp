@@ -27,17 +27,17 @@ namespace {
 Rgb colourOf(TypeColour colour)
 {
     switch (colour) {
-    case TypeColour::Orange: return rgb(0xFB, 0x8C, 0x00);
-    case TypeColour::Red: return rgb(0xE5, 0x39, 0x35);
-    case TypeColour::Purple: return rgb(0x8E, 0x24, 0xAA);
-    case TypeColour::Blue: return rgb(0x1E, 0x88, 0xE5);
-    case TypeColour::Pink: return rgb(0xD8, 0x1B, 0x60);
-    case TypeColour::Teal: return rgb(0x00, 0x89, 0x7B);
-    case TypeColour::Green: return rgb(0x43, 0xA0, 0x47);
-    case TypeColour::DeepOrange: return rgb(0xF4, 0x51, 0x1E);
+    case TypeColour::Orange: return Palette::orange600;
+    case TypeColour::Red: return Palette::red600;
+    case TypeColour::Purple: return Palette::purple600;
+    case TypeColour::Blue: return Palette::blue600;
+    case TypeColour::Pink: return Palette::pink600;
+    case TypeColour::Teal: return Palette::teal600;
+    case TypeColour::Green: return Palette::green600;
+    case TypeColour::DeepOrange: return Palette::deepOrange600;
     case TypeColour::BlueGrey: break;
     }
-    return rgb(0x54, 0x6E, 0x7A);
+    return Palette::blueGrey600;
 }
 
 QCoro::Task<std::optional<QString>> writeMovement(QPointer<PublishingProvider> store, BankDirectTransaction movement,
@@ -106,7 +106,7 @@ BankTransactionsPage::BankTransactionsPage(PublishingProvider *business, Account
                case PartyTone::Client: return CellColour::green;
                case PartyTone::General: break;
                }
-               return rgb(0x19, 0x76, 0xD2);
+               return Palette::info;
            }},
           {.title = QStringLiteral("الوصف"),
            .display =

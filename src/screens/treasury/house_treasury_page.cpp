@@ -23,9 +23,9 @@
 using namespace HouseTreasury;
 
 namespace {
-constexpr Rgb green = rgb(0x2E, 0x7D, 0x32);
-constexpr Rgb red = rgb(0xC6, 0x28, 0x28);
-constexpr Rgb blue = rgb(0x19, 0x76, 0xD2);
+constexpr Rgb green = Palette::success;
+constexpr Rgb red = Palette::error;
+constexpr Rgb blue = Palette::info;
 
 QCoro::Task<std::optional<QString>> writeMovement(QPointer<PublishingProvider> store, HouseTransaction movement,
                                                   bool editing)

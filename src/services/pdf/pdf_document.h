@@ -8,7 +8,7 @@
 //   document.setFooter([&](const Pdf::Context &c) { return PdfService::buildFooter(c, regular, mark); });
 //   document.add(header);
 //   document.add(Pdf::table(rows, {.columns = {Pdf::ColumnWidth::fixed(60), Pdf::ColumnWidth::flex()},
-//                                  .borderWidth = 1, .borderColor = QColor(0xE0, 0xE0, 0xE0)}));
+//                                  .borderWidth = 1, .borderColor = QColor(Palette::divider)}));
 //   co_return document.save();
 #include "services/pdf/pdf_elements.h"
 

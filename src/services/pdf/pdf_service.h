@@ -12,6 +12,7 @@
 
 #include "domain/accounting_statistics.h"
 #include "domain/final_accounts.h"
+#include "domain/palette.h"
 #include "domain/printed_document.h"
 #include "domain/trial_balance.h"
 #include "models/accounting_models.h"
@@ -64,8 +65,8 @@ public:
     static Pdf::PageSetup staffPage() { return Pdf::PageSetup::a4Portrait(10, 16); }
 
     // ---- colours of the kit ----
-    static QColor secondaryTextColor() { return QColor(0x61, 0x61, 0x61); }
-    static QColor headerRuleColor() { return QColor(0xFF, 0x57, 0x22); }
+    static QColor secondaryTextColor() { return QColor(Palette::secondaryText); }
+    static QColor headerRuleColor() { return QColor(Palette::deepOrange); }
 
     // ---- images ----
     // The company logo (the identity store's custom one, else the application logo), or

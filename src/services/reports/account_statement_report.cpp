@@ -5,6 +5,7 @@
 #include "services/reports/statement_blocks.h"
 
 #include "domain/money.h"
+#include "domain/palette.h"
 #include "domain/printed_statements.h"
 
 using namespace Pdf;
@@ -105,11 +106,11 @@ QCoro::Task<QByteArray> PdfService::generatePublishingClientTreasuryReport(std::
                      {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center}));
     document.add(vgap(8));
     document.add(box(row(items, {.main = MainAlign::SpaceAround, .cross = CrossAlign::Center}),
-                     {.padding = Insets::all(6), .border = Border::all(1, QColor(0x9E, 0x9E, 0x9E)), .radius = 5}));
+                     {.padding = Insets::all(6), .border = Border::all(1, QColor(Palette::faint)), .radius = 5}));
     document.add(vgap(8));
     document.add(StatementBlocks::table(fonts,
                                         {QStringLiteral("التاريخ"), QStringLiteral("اسم العميل"), QStringLiteral("البيان"),
                                          QStringLiteral("مدين"), QStringLiteral("دائن")},
-                                        cells, {QColor(0xFF, 0x57, 0x22), 10, 9}));
+                                        cells, {QColor(Palette::deepOrange), 10, 9}));
     co_return document.save();
 }

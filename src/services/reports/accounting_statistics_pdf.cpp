@@ -4,6 +4,7 @@
 #include "services/reports/report_blocks.h"
 
 #include "domain/accounting_statistics.h"
+#include "domain/palette.h"
 
 using namespace Pdf;
 using ReportBlocks::Fonts;
@@ -16,7 +17,7 @@ ElementPtr PdfService::buildWhiteStatBox(const QString &label, const QString &va
     return expanded(box(content, {.padding = Insets::symmetric(8, 10),
                                   .margin = Insets::symmetric(4, 0),
                                   .background = QColor(Qt::white),
-                                  .border = Border::all(0.8, QColor(0xBD, 0xBD, 0xBD)),
+                                  .border = Border::all(0.8, QColor(Palette::border)),
                                   .radius = 6}));
 }
 
@@ -52,7 +53,8 @@ QCoro::Task<QByteArray> PdfService::generateAccountingStatisticsPdf(QList<Accoun
     QList<TableRow> table{TableRow{{headerCell(QStringLiteral("اسم الحساب")), headerCell(QStringLiteral("الكود")),
                                     headerCell(QStringLiteral("الطبيعة")), headerCell(QStringLiteral("عدد الحركات")),
                                     headerCell(QStringLiteral("الرصيد الحالي"))},
-                                   QColor(0xFF, 0x98, 0x00), true}};
+                                   QColor(Palette::orange),
+                                   true}};
     for (const AccountingStatistics::Row &account : rows) {
         // Every kind that is not a debit one prints as credit here.
         table.append(TableRow{{bodyCell(account.name), bodyCell(account.code),
@@ -67,11 +69,11 @@ QCoro::Task<QByteArray> PdfService::generateAccountingStatisticsPdf(QList<Accoun
     document.add(boxes);
     document.add(vgap(20));
     document.add(text(QStringLiteral("تفاصيل نشاط الحسابات والأرصدة اللحظية"),
-                      {fonts.bold, 14, QColor(0x1E, 0x29, 0x3B), TextAlign::Start}));
+                      {fonts.bold, 14, QColor(Palette::darkBar), TextAlign::Start}));
     document.add(vgap(8));
     document.add(Pdf::table(table, {.columns = {ColumnWidth::flex(3), ColumnWidth::flex(1.2), ColumnWidth::flex(1.2),
                                                 ColumnWidth::flex(1.5), ColumnWidth::flex(2)},
                                     .borderWidth = 1,
-                                    .borderColor = QColor(0xE0, 0xE0, 0xE0)}));
+                                    .borderColor = QColor(Palette::divider)}));
     co_return document.save();
 }

@@ -6,6 +6,7 @@
 
 #include "domain/bank_statement.h"
 #include "domain/money.h"
+#include "domain/palette.h"
 #include "domain/printed_statements.h"
 
 using namespace Pdf;
@@ -44,7 +45,7 @@ QCoro::Task<QByteArray> PdfService::generateBankReport(std::optional<QString> cl
     document.add(StatementBlocks::table(fonts,
                                         {QStringLiteral("التاريخ"), QStringLiteral("نوع العملية"), QStringLiteral("الطرف"),
                                          QStringLiteral("البيان"), QStringLiteral("إيداع"), QStringLiteral("سحب")},
-                                        cells, {QColor(0x60, 0x7D, 0x8B), 9, 8}));
+                                        cells, {QColor(Palette::blueGrey), 9, 8}));
     document.add(vgap(10));
     document.add(StatementBlocks::totalsLine(
         fonts, {{QStringLiteral("إجمالي الإيداعات: ") + money(deposits) + QStringLiteral(" ج.م"), StatementBlocks::green},

@@ -5,6 +5,7 @@
 #include "services/reports/report_blocks.h"
 
 #include "domain/money.h"
+#include "domain/palette.h"
 #include "domain/warehouse.h"
 
 using namespace Pdf;
@@ -35,7 +36,7 @@ QCoro::Task<QByteArray> PdfService::generatePublishingBooksReport(QList<Publishi
                       text(Warehouse::reportSubtitle(categoryName), {fonts.regular, 12})},
                      {.main = MainAlign::SpaceBetween}));
     document.add(vgap(4));
-    document.add(rule({.thickness = 1, .color = QColor(0x9E, 0x9E, 0x9E), .height = 16}));
+    document.add(rule({.thickness = 1, .color = QColor(Palette::faint), .height = 16}));
     document.add(vgap(4));
     document.add(ReportBlocks::listTable(fonts, titles, rows, 12, 8));
     document.add(vgap(20));
@@ -43,7 +44,7 @@ QCoro::Task<QByteArray> PdfService::generatePublishingBooksReport(QList<Publishi
     document.add(row({text(QStringLiteral("إجمالي العدد: ") + QString::number(totals.copies), {fonts.bold, 12}),
                       hgap(40),
                       text(QStringLiteral("إجمالي القيمة: ") + Money::fixed(totals.saleValue, 0) + QStringLiteral(" ج.م"),
-                           {fonts.bold, 12, QColor(0x4C, 0xAF, 0x50)})},
+                           {fonts.bold, 12, QColor(Palette::green)})},
                      {.main = MainAlign::End}));
     co_return document.save();
 }

@@ -4,6 +4,7 @@
 #include "services/reports/report_blocks.h"
 
 #include "domain/money.h"
+#include "domain/palette.h"
 
 using namespace Pdf;
 using ReportBlocks::Fonts;
@@ -39,7 +40,7 @@ ElementPtr titleRow(const Fonts &fonts, const QString &priceTitle)
         ElementPtr c = cell(titles[i].first, {fonts.bold, 9, Qt::black, TextAlign::Center}, Insets::symmetric(4, 3),
                             {.width = i == 1 ? std::nullopt : std::optional<double>(titles[i].second),
                              .height = height,
-                             .background = QColor(0xEE, 0xEE, 0xEE),
+                             .background = QColor(Palette::shade),
                              .border = Border::all(0.5)});
         cells.append(i == 1 ? expanded(c) : c);
     }

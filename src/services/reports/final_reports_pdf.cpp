@@ -7,6 +7,7 @@
 #include "services/reports/report_blocks.h"
 
 #include "domain/money.h"
+#include "domain/palette.h"
 
 #include <cmath>
 
@@ -49,7 +50,7 @@ struct Section
     {
         return Pdf::table(rows, {.columns = {ColumnWidth::flex(), ColumnWidth::fixed(amountWidth)},
                                  .borderWidth = 1,
-                                 .borderColor = QColor(0xE0, 0xE0, 0xE0)});
+                                 .borderColor = QColor(Palette::divider)});
     }
 };
 
@@ -197,9 +198,9 @@ QByteArray layOut(const Fonts &fonts, const Header &header, const std::optional<
 
 TableRow PdfService::finalTableSectionRow(const QString &text, const Font &bold)
 {
-    return TableRow{{cell(text, {bold, 11, QColor(0x1A, 0x1A, 0x2E), TextAlign::Center}, Insets::all(4)),
-                     cell(QString(), {bold, 11, QColor(0x1A, 0x1A, 0x2E), TextAlign::Center}, Insets::all(4))},
-                    QColor(0xF5, 0xF5, 0xF5)};
+    return TableRow{{cell(text, {bold, 11, QColor(Palette::headingInk), TextAlign::Center}, Insets::all(4)),
+                     cell(QString(), {bold, 11, QColor(Palette::headingInk), TextAlign::Center}, Insets::all(4))},
+                    QColor(Palette::paleShade)};
 }
 
 TableRow PdfService::finalTableCellRow(const QString &label, const QString &amount, const Font &regular,

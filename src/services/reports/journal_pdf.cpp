@@ -4,6 +4,7 @@
 
 #include "domain/journal_rules.h"
 #include "domain/money.h"
+#include "domain/palette.h"
 #include "domain/trial_balance.h"
 
 using namespace Pdf;
@@ -51,7 +52,7 @@ QCoro::Task<QByteArray> PdfService::generateJournalPdf(QList<Account> accounts, 
     const JournalRules::Totals totals = JournalRules::totals(entries);
     table.append(TableRow{{plain(QString()), bold(QStringLiteral("الإجمالي"), Qt::black), plain(QString()),
                            bold(Money::signedFixed(totals.debit, 2), green), bold(Money::signedFixed(totals.credit, 2), red)},
-                          QColor(0xEE, 0xEE, 0xEE)});
+                          QColor(Palette::shade)});
 
     Document document(reportPage());
     document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, mark); });
@@ -60,6 +61,6 @@ QCoro::Task<QByteArray> PdfService::generateJournalPdf(QList<Account> accounts, 
     document.add(Pdf::table(table, {.columns = {ColumnWidth::fixed(80), ColumnWidth::flex(), ColumnWidth::flex(),
                                                 ColumnWidth::fixed(85), ColumnWidth::fixed(85)},
                                     .borderWidth = 1,
-                                    .borderColor = QColor(0xE0, 0xE0, 0xE0)}));
+                                    .borderColor = QColor(Palette::divider)}));
     co_return document.save();
 }

@@ -4,6 +4,7 @@
 #include "services/reports/report_blocks.h"
 
 #include "domain/money.h"
+#include "domain/palette.h"
 
 #include <cmath>
 
@@ -87,7 +88,7 @@ QCoro::Task<QByteArray> PdfService::generatePackingListPdf(QList<PublishingBook>
         ElementPtr title = cell(c.title, {fonts.bold, 10, Qt::black, TextAlign::Center}, padding,
                                 {.width = c.width > 0 ? std::optional<double>(c.width) : std::nullopt,
                                  .height = titleHeight,
-                                 .background = QColor(0xEE, 0xEE, 0xEE),
+                                 .background = QColor(Palette::shade),
                                  .border = Border::all(0.5)});
         titleCells.append(c.width > 0 ? title : expanded(title));
     }
@@ -153,7 +154,7 @@ QCoro::Task<QByteArray> PdfService::generatePackingListPdf(QList<PublishingBook>
     document.add(vgap(10));
     document.add(column(rows, {.cross = CrossAlign::Stretch}));
     document.add(vgap(20));
-    document.add(rule({.thickness = 1, .color = QColor(0x9E, 0x9E, 0x9E), .height = 16}));
+    document.add(rule({.thickness = 1, .color = QColor(Palette::faint), .height = 16}));
     document.add(row({text(QStringLiteral("توقيع المستلم: ........................"), {fonts.regular, 11}),
                       text(QStringLiteral("توقيع أمين المخزن: ........................"), {fonts.regular, 11})},
                      {.main = MainAlign::SpaceBetween}));

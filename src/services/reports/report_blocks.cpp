@@ -2,6 +2,8 @@
 
 #include "services/pdf/pdf_service.h"
 
+#include "domain/palette.h"
+
 #include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
@@ -105,7 +107,7 @@ ElementPtr listTable(const Fonts &fonts, const QStringList &columns, const QList
 {
     const Insets padding = Insets::all(5);
     QList<TableRow> tableRows;
-    TableRow title{.background = QColor(0xFF, 0x57, 0x22), .repeat = true};
+    TableRow title{.background = QColor(Palette::deepOrange), .repeat = true};
     for (const QString &c : columns)
         title.cells.append(cell(c, {fonts.bold, titleSize, Qt::white, TextAlign::Center}, padding));
     tableRows.append(title);
@@ -114,7 +116,7 @@ ElementPtr listTable(const Fonts &fonts, const QStringList &columns, const QList
         for (const QString &value : r) body.cells.append(cell(value, {fonts.regular, bodySize, Qt::black, TextAlign::Center}, padding));
         tableRows.append(body);
     }
-    return table(tableRows, {.borderWidth = 1, .borderColor = QColor(0xE0, 0xE0, 0xE0)});
+    return table(tableRows, {.borderWidth = 1, .borderColor = QColor(Palette::divider)});
 }
 
 int estimatedLines(const QString &text, double width, double inner, double charWidth)

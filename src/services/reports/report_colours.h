@@ -1,18 +1,20 @@
 #pragma once
 
+#include "domain/palette.h"
+
 #include <QColor>
 
 // The colours the reports share (Material palette).
 namespace ReportColours {
-inline const QColor rule{0xE0, 0xE0, 0xE0};
-inline const QColor box{0xBD, 0xBD, 0xBD};
-inline const QColor totalBackground{0xEE, 0xEE, 0xEE};
-inline const QColor green{0x4C, 0xAF, 0x50};
-inline const QColor red{0xF4, 0x43, 0x36};
-inline const QColor orange{0xFF, 0x98, 0x00};
-inline const QColor indigo{0x3F, 0x51, 0xB5};
-inline const QColor blue{0x21, 0x96, 0xF3};
-inline const QColor teal{0x00, 0x96, 0x88};
-inline const QColor purple{0x67, 0x3A, 0xB7};
-inline const QColor grey{0x61, 0x61, 0x61};
+inline const QColor rule{Palette::divider};
+inline const QColor box{Palette::border};
+inline const QColor totalBackground{Palette::shade};
+inline const QColor green{Palette::green};
+inline const QColor red{Palette::red};
+inline const QColor orange{Palette::orange};
+inline const QColor indigo{Palette::primary};
+inline const QColor blue{Palette::blue};
+inline const QColor teal{Palette::teal};
+inline const QColor purple{Palette::deepPurple};
+inline const QColor grey{Palette::secondaryText};
 } // namespace ReportColours

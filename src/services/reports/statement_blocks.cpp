@@ -2,6 +2,8 @@
 
 #include "services/pdf/pdf_service.h"
 
+#include "domain/palette.h"
+
 using namespace Pdf;
 
 namespace StatementBlocks {
@@ -30,7 +32,7 @@ ElementPtr treasuryHeader(const ReportBlocks::Fonts &fonts, const Identity &iden
         parts.append(text(QStringLiteral("الفترة: ") + periodText, {fonts.regular, 10, grey}));
     }
     parts.append(vgap(4));
-    parts.append(rule({.thickness = 1, .color = QColor(0x9E, 0x9E, 0x9E), .height = 16}));
+    parts.append(rule({.thickness = 1, .color = QColor(Palette::faint), .height = 16}));
     parts.append(vgap(4));
     return column(parts, {.cross = CrossAlign::Stretch});
 }
@@ -50,7 +52,7 @@ ElementPtr table(const ReportBlocks::Fonts &fonts, const QStringList &columns, c
             body.cells.append(cell(value, {fonts.regular, look.bodySize, Qt::black, TextAlign::Center}, padding));
         tableRows.append(body);
     }
-    return Pdf::table(tableRows, {.borderWidth = 1, .borderColor = QColor(0xE0, 0xE0, 0xE0)});
+    return Pdf::table(tableRows, {.borderWidth = 1, .borderColor = QColor(Palette::divider)});
 }
 
 ElementPtr totalsLine(const ReportBlocks::Fonts &fonts, const QList<std::pair<QString, QColor>> &items)

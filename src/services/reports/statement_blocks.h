@@ -3,6 +3,8 @@
 // of a given size, the treasury-style header and a list table in given colours and sizes.
 #include "services/reports/report_blocks.h"
 
+#include "domain/palette.h"
+
 #include <QColor>
 #include <QStringList>
 
@@ -30,8 +32,8 @@ Pdf::ElementPtr table(const ReportBlocks::Fonts &fonts, const QStringList &colum
 // Three bold texts spread evenly, each in its own colour.
 Pdf::ElementPtr totalsLine(const ReportBlocks::Fonts &fonts, const QList<std::pair<QString, QColor>> &items);
 
-inline const QColor green{0x4C, 0xAF, 0x50};
-inline const QColor red{0xF4, 0x43, 0x36};
-inline const QColor blue{0x21, 0x96, 0xF3};
+inline const QColor green{Palette::green};
+inline const QColor red{Palette::red};
+inline const QColor blue{Palette::blue};
 
 } // namespace StatementBlocks

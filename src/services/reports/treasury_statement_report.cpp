@@ -6,6 +6,7 @@
 #include "services/reports/statement_blocks.h"
 
 #include "domain/money.h"
+#include "domain/palette.h"
 #include "domain/printed_statements.h"
 
 using namespace Pdf;
@@ -54,7 +55,7 @@ QCoro::Task<QByteArray> PdfService::generatePublishingHouseTreasuryReport(std::o
     document.add(StatementBlocks::table(fonts,
                                         {QStringLiteral("التاريخ"), QStringLiteral("النوع"), QStringLiteral("البيان"),
                                          QStringLiteral("إيراد"), QStringLiteral("مصاريف")},
-                                        cells, {QColor(0x60, 0x7D, 0x8B), 9, 8}));
+                                        cells, {QColor(Palette::blueGrey), 9, 8}));
     document.add(vgap(10));
     for (const PrintedStatements::CurrencyTreasurySums &g : std::as_const(groups)) {
         const QString suffix = QLatin1Char(' ') + g.currency;

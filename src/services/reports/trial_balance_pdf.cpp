@@ -5,6 +5,7 @@
 #include "services/reports/report_blocks.h"
 
 #include "domain/money.h"
+#include "domain/palette.h"
 #include "domain/trial_balance.h"
 
 using namespace Pdf;
@@ -26,7 +27,7 @@ ElementPtr PdfService::buildFinalReportHeader(const Font &bold, const QString &c
 
 TableRow PdfService::finalTableHeaderRow(const QStringList &headers, const Font &bold)
 {
-    TableRow header{.background = QColor(0xFF, 0x98, 0x00)};
+    TableRow header{.background = QColor(Palette::orange)};
     for (const QString &title : headers)
         header.cells.append(cell(title, {bold, 11, Qt::white, TextAlign::Center}, Insets::all(4)));
     return header;

@@ -4,9 +4,14 @@
 #include "services/xlsx/excel_service.h"
 #include "services/xlsx/xlsx_writer.h"
 
+#include "domain/palette.h"
+
 namespace {
 
-const Xlsx::CellStyle titleStyle{.bold = true, .fill = QColor(0xEA, 0x58, 0x0C), .fontColor = Qt::white, .centred = true};
+const Xlsx::CellStyle titleStyle{.bold = true,
+                                 .fill = QColor(Palette::brandOrange),
+                                 .fontColor = Qt::white,
+                                 .centred = true};
 const Xlsx::CellStyle boldStyle{.bold = true};
 
 void titleRow(Xlsx::Writer &w, const QStringList &titles)

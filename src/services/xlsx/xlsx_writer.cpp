@@ -30,9 +30,9 @@ struct Writer::Private
         if (style->bold) format_set_bold(f);
         if (style->fill) {
             format_set_pattern(f, LXW_PATTERN_SOLID);
-            format_set_bg_color(f, lxw_color_t(style->fill->rgb() & 0xFFFFFF));
+            format_set_bg_color(f, lxw_color_t(style->fill->rgb() & RGB_MASK));
         }
-        if (style->fontColor) format_set_font_color(f, lxw_color_t(style->fontColor->rgb() & 0xFFFFFF));
+        if (style->fontColor) format_set_font_color(f, lxw_color_t(style->fontColor->rgb() & RGB_MASK));
         if (style->centred) format_set_align(f, LXW_ALIGN_CENTER);
         formats.emplace_back(*style, f);
         return f;

@@ -1,6 +1,7 @@
 #include "widgets/kit/balance_footer.h"
 
 #include "app/theme.h"
+#include "domain/palette.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,9 +35,9 @@ BalanceFooter BalanceFooter::add(QHBoxLayout *layout, const QString &inCaption, 
                                  QWidget *parent)
 {
     BalanceFooter f;
-    f.in = footerFigure(layout, inCaption, QStringLiteral("#43A047"), false, parent);
-    f.out = footerFigure(layout, outCaption, QStringLiteral("#E53935"), false, parent);
-    f.balance = footerFigure(layout, QStringLiteral("الرصيد الحالي"), QStringLiteral("#42A5F5"), true, parent);
+    f.in = footerFigure(layout, inCaption, Palette::css(Palette::green600), false, parent);
+    f.out = footerFigure(layout, outCaption, Palette::css(Palette::red600), false, parent);
+    f.balance = footerFigure(layout, QStringLiteral("الرصيد الحالي"), Palette::css(Palette::blue400), true, parent);
     f.footer = f.in->parentWidget()->parentWidget();
     return f;
 }

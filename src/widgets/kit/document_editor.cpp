@@ -45,7 +45,8 @@ DocumentEditor::SheetButtons DocumentEditor::sheetButtons(QWidget *parent, Sheet
     buttons.upload->setObjectName(QStringLiteral("ImportButton"));
     if (coloured) {
         buttons.download->setProperty("kind", QStringLiteral("success"));
-        buttons.upload->setStyleSheet(QStringLiteral("background:#FFA000;color:white;"));
+        buttons.upload->setStyleSheet(
+            QStringLiteral("background:%1;color:white;").arg(Palette::css(Palette::amber700)));
         for (QPushButton *b : {buttons.download, buttons.upload})
             b->setAutoDefault(false);
     }

@@ -62,8 +62,10 @@ void PaymentButtons::show(bool isCash) const
 {
     cash->setChecked(isCash);
     credit->setChecked(!isCash);
-    cash->setStyleSheet(isCash ? QStringLiteral("background:#2E7D32;color:white;") : QString());
-    credit->setStyleSheet(!isCash ? QStringLiteral("background:#EA580C;color:white;") : QString());
+    cash->setStyleSheet(isCash ? QStringLiteral("background:%1;color:white;").arg(Palette::css(Palette::success))
+                               : QString());
+    credit->setStyleSheet(!isCash ? QStringLiteral("background:%1;color:white;").arg(Palette::css(Palette::brandOrange))
+                                  : QString());
 }
 
 PaymentButtons paymentButtons(QWidget *parent, std::function<void(bool)> choose)

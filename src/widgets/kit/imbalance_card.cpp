@@ -35,8 +35,9 @@ QFrame *create(const Texts &texts)
 {
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("ImbalanceCard"));
-    frame->setStyleSheet(QStringLiteral("#ImbalanceCard { background: #FFEBEE; border: 2px solid #B71C1C; "
-                                        "border-radius: 10px; }"));
+    frame->setStyleSheet(QStringLiteral("#ImbalanceCard { background: %1; border: 2px solid %2; "
+                                        "border-radius: 10px; }")
+                             .arg(Palette::css(Palette::errorLight), Palette::css(Palette::errorDark)));
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(16, 16, 16, 16);
     auto *titleRow = new QHBoxLayout;
@@ -54,14 +55,15 @@ QFrame *create(const Texts &texts)
     QWidget *amount = detailRow(texts.amountLabel, texts.amount, Theme::errorDark);
     amount->setObjectName(QStringLiteral("ImbalanceAmount"));
     layout->addWidget(amount);
-    QWidget *side = detailRow(QStringLiteral("جهة العجز:"), texts.side, QColor(0x21, 0x21, 0x21));
+    QWidget *side = detailRow(QStringLiteral("جهة العجز:"), texts.side, QColor(Palette::darkText));
     side->setObjectName(QStringLiteral("ImbalanceSide"));
     layout->addWidget(side);
     layout->addWidget(ColouredLabel::create(QStringLiteral("💡 التعديل المقترح للتوازن:"), Theme::primary, 15, true));
     QLabel *suggestion = ColouredLabel::create(texts.suggestion, Theme::onSurface, 14);
     suggestion->setObjectName(QStringLiteral("ImbalanceSuggestion"));
-    suggestion->setStyleSheet(QStringLiteral("background: white; border: 1px solid #BDBDBD; border-radius: 6px; "
-                                             "padding: 10px; color: #1B1B1F;"));
+    suggestion->setStyleSheet(QStringLiteral("background: white; border: 1px solid %1; border-radius: 6px; "
+                                             "padding: 10px; color: %2;")
+                                  .arg(Palette::css(Palette::border), Palette::css(Palette::text)));
     layout->addWidget(suggestion);
     return frame;
 }

@@ -65,7 +65,7 @@ void LineTableView::setRemoveColumn(int column)
     setRowWidgets(column, [this](int row) {
         auto *button = new QToolButton;
         button->setObjectName(QStringLiteral("RemoveLineButton"));
-        button->setIcon(Theme::icon(QStringLiteral("trash-2"), QColor(0xDC, 0x26, 0x26)));
+        button->setIcon(Theme::icon(QStringLiteral("trash-2"), QColor(Palette::danger)));
         button->setToolTip(QStringLiteral("حذف"));
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);

@@ -16,14 +16,15 @@ void show(QWidget *context, const Texts &texts, const QStringList &names)
     dialog->setObjectName(texts.objectName);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setHeading(texts.title, texts.iconName, Theme::error);
-    dialog->titleLabel()->setStyleSheet(QStringLiteral("color:#C62828;font-weight:bold;"));
+    dialog->titleLabel()->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(Palette::css(Palette::error)));
     auto *text = new QLabel(texts.intro, dialog);
     text->setWordWrap(true);
     dialog->contentLayout()->addWidget(text);
     dialog->contentLayout()->addWidget(new QLabel(QStringLiteral("<b>%1</b>").arg(texts.listHeading.toHtmlEscaped()), dialog));
     QStringList rows;
     for (const QString &name : names)
-        rows << QStringLiteral("<span style='color:#C62828'>- %1</span>").arg(name.toHtmlEscaped());
+        rows << QStringLiteral("<span style='color:%1'>- %2</span>")
+                    .arg(Palette::css(Palette::error), name.toHtmlEscaped());
     auto *list = new QLabel(rows.join(QStringLiteral("<br>")), dialog);
     list->setObjectName(QStringLiteral("NamesList"));
     auto *scroll = new QScrollArea(dialog);
@@ -31,7 +32,9 @@ void show(QWidget *context, const Texts &texts, const QStringList &names)
     scroll->setWidgetResizable(true);
     scroll->setFixedHeight(150);
     dialog->contentLayout()->addWidget(scroll);
-    auto *end = new QLabel(QStringLiteral("<b style='color:#3F51B5'>%1</b>").arg(texts.outro.toHtmlEscaped()), dialog);
+    auto *end = new QLabel(QStringLiteral("<b style='color:%1'>%2</b>")
+                               .arg(Palette::css(Palette::primary), texts.outro.toHtmlEscaped()),
+                           dialog);
     end->setWordWrap(true);
     dialog->contentLayout()->addWidget(end);
     QPushButton *ok = dialog->addAction(texts.button, QStringLiteral("danger"));

@@ -110,7 +110,7 @@ RowActionsDelegate::RowActionsDelegate(QList<Look> looks, std::function<bool(con
 {
     for (const Look &look : std::as_const(m_looks)) {
         m_icons.append(Theme::icon(look.icon, look.color, iconSize));
-        m_disabledIcons.append(Theme::icon(look.icon, QColor(0xBD, 0xBD, 0xBD), iconSize));
+        m_disabledIcons.append(Theme::icon(look.icon, QColor(Palette::border), iconSize));
     }
 }
 
@@ -138,7 +138,7 @@ void RowActionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     background.text.clear();
     QStyledItemDelegate::paint(painter, background, index);
     if (isLocked(index)) {
-        if (m_lockIcon.isNull()) m_lockIcon = Theme::icon(QStringLiteral("lock"), QColor(0x9E, 0x9E, 0x9E), iconSize);
+        if (m_lockIcon.isNull()) m_lockIcon = Theme::icon(QStringLiteral("lock"), QColor(Palette::faint), iconSize);
         const QRect icon(option.rect.center() - QPoint(iconSize / 2 - 1, iconSize / 2 - 1), QSize(iconSize, iconSize));
         m_lockIcon.paint(painter, icon);
         return;
@@ -225,7 +225,7 @@ int BadgeDelegate::sizeOf(const QModelIndex &index) const
 QColor BadgeDelegate::colourOf(const QModelIndex &index)
 {
     const QVariant colour = index.data(RecordRoles::TextColor);
-    return colour.isValid() ? QColor::fromRgba(colour.value<Rgb>()) : QColor(0x3F, 0x51, 0xB5);
+    return colour.isValid() ? QColor::fromRgba(colour.value<Rgb>()) : QColor(Palette::primary);
 }
 
 QIcon BadgeDelegate::iconOf(const QString &name, const QColor &colour) const

@@ -88,7 +88,7 @@ void ReturnEditor::build()
     auto *body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     auto *linesHeading = new QLabel(QStringLiteral("الأصناف في الفاتورة الأصلية:"), m_body);
-    linesHeading->setStyleSheet(QStringLiteral("font-weight:bold;color:#3F51B5;"));
+    linesHeading->setStyleSheet(QStringLiteral("font-weight:bold;color:%1;").arg(Palette::css(Palette::primary)));
     body->addWidget(linesHeading);
     // Rows are the draft's line indexes; the draft answers every cell.
     m_lines = new RecordTableModel<int>(
@@ -131,7 +131,7 @@ void ReturnEditor::build()
     body->addLayout(discounts);
     TotalsPanel *sums = totals(m_body);
     sums->setNetColor(Theme::error);
-    sums->setStyleSheet(QStringLiteral("#TotalsPanel{background:#FFF3E0;}"));
+    sums->setStyleSheet(QStringLiteral("#TotalsPanel{background:%1;}").arg(Palette::css(Palette::orangeTint)));
     body->addWidget(sums);
     form->addWidget(m_body);
     form->addStretch(1);

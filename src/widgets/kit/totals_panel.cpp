@@ -56,13 +56,13 @@ void TotalsPanel::setRows(const QList<SummaryRow> &rows)
         case SummaryRow::Tone::Plain:
             break;
         case SummaryRow::Tone::Discount:
-            style = QStringLiteral("color: #DC2626;");
+            style = QStringLiteral("color: %1;").arg(Palette::css(Palette::danger));
             break;
         case SummaryRow::Tone::Net:
             style = QStringLiteral("font-weight: bold; color: %1;").arg(m_netColor.name());
             break;
         case SummaryRow::Tone::CurrencyNet:
-            style = QStringLiteral("font-weight: bold; color: #1E3A8A;");
+            style = QStringLiteral("font-weight: bold; color: %1;").arg(Palette::css(Palette::dashboardBlue));
             break;
         }
         if (!style.isEmpty()) {

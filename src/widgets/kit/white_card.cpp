@@ -1,5 +1,7 @@
 #include "widgets/kit/white_card.h"
 
+#include "domain/palette.h"
+
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -16,7 +18,7 @@ QFrame *create(QWidget *parent, int maxWidth)
     auto *shadow = new QGraphicsDropShadowEffect(frame);
     shadow->setBlurRadius(16);
     shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 60));
+    shadow->setColor(QColor::fromRgba(Palette::withAlpha(Palette::black, 60)));
     frame->setGraphicsEffect(shadow);
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(20, 20, 20, 20);
