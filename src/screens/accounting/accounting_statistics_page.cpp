@@ -40,9 +40,7 @@ QList<RecordColumn<Row>> statisticsColumns()
         {.title = QStringLiteral("الرصيد الحالي"),
          .display = [](const Row &r) { return r.balanceText; },
          .color =
-             [](const Row &r) {
-                 return std::optional<Rgb>(r.negative ? Palette::errorDark : Palette::successDark);
-             },
+             [](const Row &r) { return std::optional<Rgb>(r.negative ? Palette::errorDark : Palette::successDark); },
          .bold = true},
     };
 }
@@ -86,9 +84,10 @@ AccountingStatisticsPage::AccountingStatisticsPage(AccountingProvider *accountin
     auto *main = new QFrame;
     main->setObjectName(QStringLiteral("MainStats"));
     main->setFixedWidth(450);
-    main->setStyleSheet(QStringLiteral("#MainStats { border-radius: 16px; background: qlineargradient(x1:0, y1:0, x2:1, "
-                                       "y2:1, stop:0 %1, stop:1 %2); }")
-                            .arg(Palette::css(Palette::slate), Palette::css(Palette::darkPage)));
+    main->setStyleSheet(
+        QStringLiteral("#MainStats { border-radius: 16px; background: qlineargradient(x1:0, y1:0, x2:1, "
+                       "y2:1, stop:0 %1, stop:1 %2); }")
+            .arg(Palette::css(Palette::slate), Palette::css(Palette::darkPage)));
     auto *mainLayout = new QHBoxLayout(main);
     auto *icon = new QLabel;
     icon->setPixmap(Theme::iconPixmap(QStringLiteral("notebook-text"), Theme::white, 36));

@@ -50,29 +50,35 @@ QList<RecordColumn<TreeRow>> treeColumns()
 {
     return {
         {.title = QString(),
-         .display = [](const TreeRow &r) {
-             if (r.placeholder) return QString();
-             return r.sub ? ChartOfAccounts::lastCharacter(r.account.code) : ChartOfAccounts::firstCharacter(r.account.code);
-         },
+         .display =
+             [](const TreeRow &r) {
+                 if (r.placeholder) return QString();
+                 return r.sub ? ChartOfAccounts::lastCharacter(r.account.code)
+                              : ChartOfAccounts::firstCharacter(r.account.code);
+             },
          .color = [](const TreeRow &r) { return std::optional<Rgb>(kindColour(r.account.type)); }},
         {.title = QStringLiteral("الحساب"),
-         .display = [](const TreeRow &r) {
-             if (r.placeholder) return QStringLiteral("لا توجد حسابات فرعية");
-             return (r.sub ? QStringLiteral("    ") : QString()) + r.account.name;
-         },
+         .display =
+             [](const TreeRow &r) {
+                 if (r.placeholder) return QStringLiteral("لا توجد حسابات فرعية");
+                 return (r.sub ? QStringLiteral("    ") : QString()) + r.account.name;
+             },
          .alignment = Qt::AlignLeading | Qt::AlignVCenter,
-         .icon = [](const TreeRow &r) {
-             return r.expandable ? (r.expanded ? QStringLiteral("chevron-up") : QStringLiteral("chevron-down")) : QString();
-         },
+         .icon =
+             [](const TreeRow &r) {
+                 return r.expandable ? (r.expanded ? QStringLiteral("chevron-up") : QStringLiteral("chevron-down"))
+                                     : QString();
+             },
          .iconColor = Palette::mutedText,
          .boldIf = [](const TreeRow &r) { return !r.sub && !r.placeholder; }},
         {.title = QString(),
-         .display = [](const TreeRow &r) {
-             if (r.placeholder) return QString();
-             if (r.sub) return QStringLiteral("كود: ") + r.account.code;
-             return QStringLiteral("كود: ") + r.account.code + QStringLiteral(" | ")
-                    + ChartOfAccounts::kindLabel(r.account.type);
-         },
+         .display =
+             [](const TreeRow &r) {
+                 if (r.placeholder) return QString();
+                 if (r.sub) return QStringLiteral("كود: ") + r.account.code;
+                 return QStringLiteral("كود: ") + r.account.code + QStringLiteral(" | ")
+                        + ChartOfAccounts::kindLabel(r.account.type);
+             },
          .alignment = Qt::AlignLeading | Qt::AlignVCenter,
          .color = [](const TreeRow &) { return std::optional<Rgb>(Palette::mutedText); }},
         {.title = QString()},
@@ -102,8 +108,7 @@ ChartMaintenanceWidget::ChartMaintenanceWidget(AccountingProvider *accounting, Q
 
     QFrame *actions = sectionCard(column);
     auto *actionsLayout = static_cast<QVBoxLayout *>(actions->layout());
-    actionsLayout->addWidget(
-        ColouredLabel::create(QStringLiteral("دليل الحسابات"), QColor(Palette::text), 18, true));
+    actionsLayout->addWidget(ColouredLabel::create(QStringLiteral("دليل الحسابات"), QColor(Palette::text), 18, true));
     actionsLayout->addWidget(ColouredLabel::create(QStringLiteral("إضافة حسابات جديدة يدوياً أو استيرادها من ملف Excel"),
                                                    QColor(Palette::mutedText), 13));
     auto *buttons = new QGridLayout;

@@ -14,15 +14,18 @@ QList<RecordColumn<Account>> accountColumns()
 {
     return {
         {.title = QString(), .display = [](const Account &a) { return ChartOfAccounts::firstCharacter(a.code); }},
-        {.title = QStringLiteral("اسم الحساب"), .display = [](const Account &a) { return a.name; },
+        {.title = QStringLiteral("اسم الحساب"),
+         .display = [](const Account &a) { return a.name; },
          .alignment = Qt::AlignLeading | Qt::AlignVCenter},
         {.title = QStringLiteral("البيانات"),
-         .display = [](const Account &a) {
-             return QStringLiteral("رقم الحساب: ") + a.code + QStringLiteral(" | النوع: ")
-                    + ChartOfAccounts::listKindLabel(a.type);
-         },
+         .display =
+             [](const Account &a) {
+                 return QStringLiteral("رقم الحساب: ") + a.code + QStringLiteral(" | النوع: ")
+                        + ChartOfAccounts::listKindLabel(a.type);
+             },
          .alignment = Qt::AlignLeading | Qt::AlignVCenter},
-        {.title = QString(), .display = [](const Account &a) { return a.isSystem ? QStringLiteral("أساسي") : QString(); },
+        {.title = QString(),
+         .display = [](const Account &a) { return a.isSystem ? QStringLiteral("أساسي") : QString(); },
          .color = [](const Account &) { return std::optional<Rgb>(Palette::primary); }},
     };
 }

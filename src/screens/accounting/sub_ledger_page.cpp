@@ -29,9 +29,10 @@ QList<RecordColumn<Entry>> entryColumns()
          .alignment = Qt::AlignLeading | Qt::AlignVCenter},
         {.title = QStringLiteral("الرصيد"),
          .display = [](const Entry &e) { return Money::signedFixed(e.balance, 2); },
-         .color = [](const Entry &e) {
-             return std::optional<Rgb>(e.balance >= 0 ? Palette::successDark : Palette::errorDark);
-         },
+         .color =
+             [](const Entry &e) {
+                 return std::optional<Rgb>(e.balance >= 0 ? Palette::successDark : Palette::errorDark);
+             },
          .icon = [](const Entry &) { return QStringLiteral("chevron-left"); },
          .iconColor = Palette::faint,
          .bold = true},

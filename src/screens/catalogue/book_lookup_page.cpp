@@ -94,9 +94,10 @@ BookLookupPage::BookLookupPage(Texts texts, PublishingProvider *business, QWidge
                }},
           {.title = QStringLiteral("أثر المخزن"),
            .display = [](const BookHistory::Transaction &t) { return BookHistory::effectText(t.stockEffect); },
-           .color = [](const BookHistory::Transaction &t) {
-               return std::optional<Rgb>(t.stockEffect > 0 ? Palette::green : Palette::red);
-           }},
+           .color =
+               [](const BookHistory::Transaction &t) {
+                   return std::optional<Rgb>(t.stockEffect > 0 ? Palette::green : Palette::red);
+               }},
       })
 {
     auto *body = new QWidget(this);
@@ -303,9 +304,11 @@ void BookLookupPage::showDetails()
     m_name->setText(book.bookName);
     m_author->setText(m_texts.authorPrefix + book.authorName);
     m_stock->setText(QString::number(book.quantity));
-    m_stock->setStyleSheet(book.quantity < 1
-                               ? QStringLiteral("color:%1;background:%2;border:2px solid %1;border-radius:8px;padding:6px").arg(Palette::css(Palette::error), Palette::css(Palette::errorLight))
-                               : QStringLiteral("color:%1;background:%2;border:2px solid %1;border-radius:8px;padding:6px").arg(Palette::css(Palette::success), Palette::css(Palette::successLight)));
+    m_stock->setStyleSheet(
+        book.quantity < 1 ? QStringLiteral("color:%1;background:%2;border:2px solid %1;border-radius:8px;padding:6px")
+                                .arg(Palette::css(Palette::error), Palette::css(Palette::errorLight))
+                          : QStringLiteral("color:%1;background:%2;border:2px solid %1;border-radius:8px;padding:6px")
+                                .arg(Palette::css(Palette::success), Palette::css(Palette::successLight)));
 
     m_info.clear();
     m_info << qMakePair(QStringLiteral("التصنيف"), book.categoryName ? *book.categoryName : QStringLiteral("غير محدد"))

@@ -233,16 +233,16 @@ BookWarehousePage::BookWarehousePage(PublishingProvider *business, UserProvider 
     const QList<Spec> specs{
         {QStringLiteral("اضافة تصنيف"), QStringLiteral("folder"), QStringLiteral("primary"), Permissions::addCategory,
          QStringLiteral("إضافة تصنيف"), [this] { showAddCategoryDialog(); }},
-        {QStringLiteral("ادارة التصنيفات"), QStringLiteral("folder-open"), QStringLiteral("primary"), Permissions::editCategory,
-         QStringLiteral("ادارة التصنيفات"), [this] { showManageCategoriesDialog(); }},
+        {QStringLiteral("ادارة التصنيفات"), QStringLiteral("folder-open"), QStringLiteral("primary"),
+         Permissions::editCategory, QStringLiteral("ادارة التصنيفات"), [this] { showManageCategoriesDialog(); }},
         {QStringLiteral("اضافة كتاب"), QStringLiteral("plus"), QStringLiteral("primary"), Permissions::addBook,
          QStringLiteral("إضافة كتاب"), [this] { showBookFormDialog(); }},
-        {QStringLiteral("نموذج الاكسيل"), QStringLiteral("file-spreadsheet"), Palette::css(Palette::success), nullptr, QString(),
-         [this] { handleDownloadTemplate(); }},
+        {QStringLiteral("نموذج الاكسيل"), QStringLiteral("file-spreadsheet"), Palette::css(Palette::success), nullptr,
+         QString(), [this] { handleDownloadTemplate(); }},
         {QStringLiteral("رفع ملف"), QStringLiteral("upload"), Palette::css(Palette::info), Permissions::addBook,
          QStringLiteral("إضافة كتاب"), [this] { handleImportExcel(); }},
-        {QStringLiteral("حذف كل المخزن"), QStringLiteral("trash-2"), Palette::css(Palette::errorDark), Permissions::deleteBook,
-         QStringLiteral("حذف المخزن"), [this] { handleDeleteAllBooks(); }},
+        {QStringLiteral("حذف كل المخزن"), QStringLiteral("trash-2"), Palette::css(Palette::errorDark),
+         Permissions::deleteBook, QStringLiteral("حذف المخزن"), [this] { handleDeleteAllBooks(); }},
     };
     for (const Spec &s : specs) {
         // "kind" holds a fill colour for the buttons that are not the primary orange.

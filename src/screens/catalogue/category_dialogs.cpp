@@ -120,12 +120,14 @@ void showManage(QWidget *page, PublishingProvider *store)
     dialog->setObjectName(QStringLiteral("ManageCategoriesDialog"));
     dialog->setHeading(QStringLiteral("ادارة التصنيفات"));
     dialog->titleLabel()->setAlignment(Qt::AlignCenter);
-    auto *model = new RecordTableModel<BookCategory>(
-        {{.title = QStringLiteral("التصنيف"), .display = [](const BookCategory &c) { return c.name; },
-          .alignment = Qt::AlignLeading | Qt::AlignVCenter, .icon = [](const BookCategory &) { return QStringLiteral("folder"); },
-          .iconColor = Palette::brandOrange},
-         {.title = QString()}},
-        dialog);
+    auto *model =
+        new RecordTableModel<BookCategory>({{.title = QStringLiteral("التصنيف"),
+                                             .display = [](const BookCategory &c) { return c.name; },
+                                             .alignment = Qt::AlignLeading | Qt::AlignVCenter,
+                                             .icon = [](const BookCategory &) { return QStringLiteral("folder"); },
+                                             .iconColor = Palette::brandOrange},
+                                            {.title = QString()}},
+                                           dialog);
     auto *view = new QTableView(dialog);
     view->setObjectName(QStringLiteral("CategoryList"));
     view->setModel(model);

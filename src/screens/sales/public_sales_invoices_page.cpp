@@ -197,9 +197,10 @@ QCoro::Task<void> PublicSalesInvoicesPage::showDetails(Row row)
             rows->addWidget(line());
             rows->addWidget(summaryRow(QStringLiteral("الإجمالي بـ ") + c + QLatin1Char(':'),
                                        whole(Money::round(inv.total * m / d, 0)) + QLatin1Char(' ') + c));
-            rows->addWidget(summaryRow(QStringLiteral("الصافي بـ ") + c + QLatin1Char(':'),
-                                       QString::number(std::trunc(inv.currencyNetTotal.value_or(0)), 'f', 0) + QLatin1Char(' ') + c,
-                                       QColor(Palette::darkBlue), true));
+            rows->addWidget(
+                summaryRow(QStringLiteral("الصافي بـ ") + c + QLatin1Char(':'),
+                           QString::number(std::trunc(inv.currencyNetTotal.value_or(0)), 'f', 0) + QLatin1Char(' ') + c,
+                           QColor(Palette::darkBlue), true));
         }
     }
     QPushButton *close = dialog->addAction(QStringLiteral("إغلاق"));

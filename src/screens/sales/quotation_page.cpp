@@ -44,21 +44,30 @@ QList<RecordColumn<Quotation>> quotationColumns()
         {.title = QStringLiteral("رقم العرض"),
          .display = [](const Quotation &q) { return QStringLiteral("#") + QString::number(q.quotationNumber); },
          .sortKey = [](const Quotation &q) { return QVariant(q.quotationNumber); }},
-        {.title = QStringLiteral("التاريخ"), .display = [](const Quotation &q) { return PrintedDocument::dayOf(q.date); }},
-        {.title = QStringLiteral("العميل"), .display = [](const Quotation &q) { return DocumentLists::partyText(q.clientName); }},
+        {.title = QStringLiteral("التاريخ"),
+         .display = [](const Quotation &q) { return PrintedDocument::dayOf(q.date); }},
+        {.title = QStringLiteral("العميل"),
+         .display = [](const Quotation &q) { return DocumentLists::partyText(q.clientName); }},
         {.title = QStringLiteral("الحالة"),
-         .display = [](const Quotation &q) { return q.isConverted == 1 ? QStringLiteral("تحول لفاتورة") : QStringLiteral("عرض سعر"); },
-         .color = [](const Quotation &q) {
-             return std::optional<Rgb>(q.isConverted == 1 ? Palette::successDark : Palette::darkBlue);
-         },
-         .chip = [](const Quotation &q) {
-             return std::optional<Rgb>(q.isConverted == 1 ? Palette::green100 : Palette::blue100);
-         }},
+         .display =
+             [](const Quotation &q) {
+                 return q.isConverted == 1 ? QStringLiteral("تحول لفاتورة") : QStringLiteral("عرض سعر");
+             },
+         .color =
+             [](const Quotation &q) {
+                 return std::optional<Rgb>(q.isConverted == 1 ? Palette::successDark : Palette::darkBlue);
+             },
+         .chip =
+             [](const Quotation &q) {
+                 return std::optional<Rgb>(q.isConverted == 1 ? Palette::green100 : Palette::blue100);
+             }},
         {.title = QStringLiteral("الصافي"),
-         .display = [](const Quotation &q) {
-             if (!q.currencyName || q.currencyName->isEmpty()) return DocumentLists::wholeAmount(q.netTotal) + QStringLiteral(" ج.م");
-             return DocumentLists::wholeAmount(q.currencyNetTotal.value_or(0)) + QLatin1Char(' ') + *q.currencyName;
-         }},
+         .display =
+             [](const Quotation &q) {
+                 if (!q.currencyName || q.currencyName->isEmpty())
+                     return DocumentLists::wholeAmount(q.netTotal) + QStringLiteral(" ج.م");
+                 return DocumentLists::wholeAmount(q.currencyNetTotal.value_or(0)) + QLatin1Char(' ') + *q.currencyName;
+             }},
         {.title = QStringLiteral("إجراءات")},
     };
 }

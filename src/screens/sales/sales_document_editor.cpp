@@ -281,19 +281,27 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
                                      : l.bookName;
                  },
              .alignment = Qt::AlignLeading | Qt::AlignVCenter,
-             .color = [below](const EditorLine &l) { return below(l) ? std::optional<Rgb>(CellColour::red) : std::nullopt; }},
+             .color =
+                 [below](const EditorLine &l) {
+                     return below(l) ? std::optional<Rgb>(CellColour::red) : std::nullopt;
+                 }},
             {.title = QStringLiteral("العدد × السعر"),
              .display =
                  [this](const EditorLine &l) {
                      return QStringLiteral("العدد: ") + QString::number(l.quantity) + QStringLiteral(" × ")
                             + m_state.shownPrice(l) + QLatin1Char(' ') + m_state.unit();
                  },
-             .color = [below](const EditorLine &l) {
-                 return below(l) ? std::optional<Rgb>(Palette::errorDark) : std::nullopt;
-             }},
+             .color =
+                 [below](const EditorLine &l) {
+                     return below(l) ? std::optional<Rgb>(Palette::errorDark) : std::nullopt;
+                 }},
             {.title = QStringLiteral("الإجمالي"),
-             .display = [this](const EditorLine &l) { return m_state.shownTotal(l) + QLatin1Char(' ') + m_state.unit(); },
-             .color = [below](const EditorLine &l) { return std::optional<Rgb>(below(l) ? CellColour::red : CellColour::indigo); }},
+             .display =
+                 [this](const EditorLine &l) { return m_state.shownTotal(l) + QLatin1Char(' ') + m_state.unit(); },
+             .color =
+                 [below](const EditorLine &l) {
+                     return std::optional<Rgb>(below(l) ? CellColour::red : CellColour::indigo);
+                 }},
             {.title = QString()},
         },
         this);

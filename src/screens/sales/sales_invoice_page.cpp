@@ -45,23 +45,30 @@ DocumentKind<Invoice> salesInvoices(SalesInvoicePage *page)
         .party = &Invoice::clientName,
         .currency = &Invoice::currencyName,
         .movementCurrencies = true,
-        .columns = {
-            DocumentColumns::numberColumn<Invoice>(QStringLiteral("رقم الفاتورة"), [](const Invoice &i) { return i.invoiceNumber; }),
-            DocumentColumns::dayColumn<Invoice>(),
-            {.title = QStringLiteral("العميل"), .display = [](const Invoice &i) { return DocumentLists::partyText(i.clientName); }},
-            {.title = QStringLiteral("عدد الكتب"), .display = [](const Invoice &i) { return QString::number(i.items.size()); }},
-            {.title = QStringLiteral("الصافي"),
-             .display = [](const Invoice &i) {
-                 QString text = DocumentLists::invoiceNet(i.netTotal);
-                 if (const auto line = DocumentLists::invoiceCurrencyLine(i.currencyName, i.currencyNetTotal))
-                     text += QLatin1Char('\n') + *line;
-                 return text;
-             },
-             .secondLine = [](const Invoice &i) {
-                 return i.currencyName && !i.currencyName->isEmpty() ? std::optional<Rgb>(Palette::info) : std::nullopt;
-             }},
-            {.title = QStringLiteral("إجراءات")},
-        },
+        .columns =
+            {
+                DocumentColumns::numberColumn<Invoice>(QStringLiteral("رقم الفاتورة"),
+                                                       [](const Invoice &i) { return i.invoiceNumber; }),
+                DocumentColumns::dayColumn<Invoice>(),
+                {.title = QStringLiteral("العميل"),
+                 .display = [](const Invoice &i) { return DocumentLists::partyText(i.clientName); }},
+                {.title = QStringLiteral("عدد الكتب"),
+                 .display = [](const Invoice &i) { return QString::number(i.items.size()); }},
+                {.title = QStringLiteral("الصافي"),
+                 .display =
+                     [](const Invoice &i) {
+                         QString text = DocumentLists::invoiceNet(i.netTotal);
+                         if (const auto line = DocumentLists::invoiceCurrencyLine(i.currencyName, i.currencyNetTotal))
+                             text += QLatin1Char('\n') + *line;
+                         return text;
+                     },
+                 .secondLine =
+                     [](const Invoice &i) {
+                         return i.currencyName && !i.currencyName->isEmpty() ? std::optional<Rgb>(Palette::info)
+                                                                             : std::nullopt;
+                     }},
+                {.title = QStringLiteral("إجراءات")},
+            },
         .addText = QStringLiteral("فاتورة جديدة"),
         .addPermission = QString::fromLatin1(Permissions::editInvoices),
         .addRefusal = QStringLiteral("إضافة فاتورة"),
@@ -74,18 +81,21 @@ DocumentKind<Invoice> salesInvoices(SalesInvoicePage *page)
         .print = [](QWidget *context, const Invoice &i) { DocumentDetails::showPrintChoice(context, i); },
         .pdf = [](Invoice i) { return DocumentDetails::salesInvoicePdf(i); },
         .deleteRefusal = QStringLiteral("حذف الفواتير"),
-        .deleteQuestion = [](const Invoice &i) {
-            return QStringLiteral("هل أنت متأكد من حذف فاتورة رقم #") + QString::number(i.invoiceNumber)
-                 + QStringLiteral("؟\nسيتم استعادة الكميات للمخزن.");
-        },
+        .deleteQuestion =
+            [](const Invoice &i) {
+                return QStringLiteral("هل أنت متأكد من حذف فاتورة رقم #") + QString::number(i.invoiceNumber)
+                       + QStringLiteral("؟\nسيتم استعادة الكميات للمخزن.");
+            },
         .reportJob = QStringLiteral("sales_report"),
         .reportFiltered = true,
         // The report names the chosen currency; "الكل" names none.
-        .report = [](QList<Invoice> shown, DocumentLists::Filter filter) {
-            const std::optional<QString> currency =
-                filter.currency == DocumentLists::allText() ? std::nullopt : std::optional<QString>(filter.currency);
-            return PdfService::generatePublishingSalesReport(currency, shown);
-        },
+        .report =
+            [](QList<Invoice> shown, DocumentLists::Filter filter) {
+                const std::optional<QString> currency = filter.currency == DocumentLists::allText()
+                                                            ? std::nullopt
+                                                            : std::optional<QString>(filter.currency);
+                return PdfService::generatePublishingSalesReport(currency, shown);
+            },
     };
 }
 } // namespace

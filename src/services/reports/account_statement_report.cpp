@@ -109,8 +109,8 @@ QCoro::Task<QByteArray> PdfService::generatePublishingClientTreasuryReport(std::
                      {.padding = Insets::all(6), .border = Border::all(1, QColor(Palette::faint)), .radius = 5}));
     document.add(vgap(8));
     document.add(StatementBlocks::table(fonts,
-                                        {QStringLiteral("التاريخ"), QStringLiteral("اسم العميل"), QStringLiteral("البيان"),
-                                         QStringLiteral("مدين"), QStringLiteral("دائن")},
+                                        {QStringLiteral("التاريخ"), QStringLiteral("اسم العميل"),
+                                         QStringLiteral("البيان"), QStringLiteral("مدين"), QStringLiteral("دائن")},
                                         cells, {QColor(Palette::deepOrange), 10, 9}));
     co_return document.save();
 }

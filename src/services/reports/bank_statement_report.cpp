@@ -42,10 +42,11 @@ QCoro::Task<QByteArray> PdfService::generateBankReport(std::optional<QString> cl
     document.add(StatementBlocks::treasuryHeader(fonts, identity, QStringLiteral("كشف حساب البنك"),
                                                  PrintedStatements::partyText(clientName, supplierName),
                                                  PrintedStatements::periodText(start, end)));
-    document.add(StatementBlocks::table(fonts,
-                                        {QStringLiteral("التاريخ"), QStringLiteral("نوع العملية"), QStringLiteral("الطرف"),
-                                         QStringLiteral("البيان"), QStringLiteral("إيداع"), QStringLiteral("سحب")},
-                                        cells, {QColor(Palette::blueGrey), 9, 8}));
+    document.add(
+        StatementBlocks::table(fonts,
+                               {QStringLiteral("التاريخ"), QStringLiteral("نوع العملية"), QStringLiteral("الطرف"),
+                                QStringLiteral("البيان"), QStringLiteral("إيداع"), QStringLiteral("سحب")},
+                               cells, {QColor(Palette::blueGrey), 9, 8}));
     document.add(vgap(10));
     document.add(StatementBlocks::totalsLine(
         fonts, {{QStringLiteral("إجمالي الإيداعات: ") + money(deposits) + QStringLiteral(" ج.م"), StatementBlocks::green},

@@ -41,10 +41,10 @@ QCoro::Task<QByteArray> PdfService::generatePublishingBooksReport(QList<Publishi
     document.add(ReportBlocks::listTable(fonts, titles, rows, 12, 8));
     document.add(vgap(20));
     // Packed against the left edge, reading from right to left.
-    document.add(row({text(QStringLiteral("إجمالي العدد: ") + QString::number(totals.copies), {fonts.bold, 12}),
-                      hgap(40),
-                      text(QStringLiteral("إجمالي القيمة: ") + Money::fixed(totals.saleValue, 0) + QStringLiteral(" ج.م"),
-                           {fonts.bold, 12, QColor(Palette::green)})},
-                     {.main = MainAlign::End}));
+    document.add(
+        row({text(QStringLiteral("إجمالي العدد: ") + QString::number(totals.copies), {fonts.bold, 12}), hgap(40),
+             text(QStringLiteral("إجمالي القيمة: ") + Money::fixed(totals.saleValue, 0) + QStringLiteral(" ج.م"),
+                  {fonts.bold, 12, QColor(Palette::green)})},
+            {.main = MainAlign::End}));
     co_return document.save();
 }

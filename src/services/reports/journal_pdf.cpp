@@ -50,9 +50,10 @@ QCoro::Task<QByteArray> PdfService::generateJournalPdf(QList<Account> accounts, 
         }
     }
     const JournalRules::Totals totals = JournalRules::totals(entries);
-    table.append(TableRow{{plain(QString()), bold(QStringLiteral("الإجمالي"), Qt::black), plain(QString()),
-                           bold(Money::signedFixed(totals.debit, 2), green), bold(Money::signedFixed(totals.credit, 2), red)},
-                          QColor(Palette::shade)});
+    table.append(
+        TableRow{{plain(QString()), bold(QStringLiteral("الإجمالي"), Qt::black), plain(QString()),
+                  bold(Money::signedFixed(totals.debit, 2), green), bold(Money::signedFixed(totals.credit, 2), red)},
+                 QColor(Palette::shade)});
 
     Document document(reportPage());
     document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, mark); });

@@ -55,9 +55,7 @@ void TotalsPanel::setRows(const QList<SummaryRow> &rows)
         switch (row.tone) {
         case SummaryRow::Tone::Plain:
             break;
-        case SummaryRow::Tone::Discount:
-            style = QStringLiteral("color: %1;").arg(Palette::css(Palette::danger));
-            break;
+        case SummaryRow::Tone::Discount: style = QStringLiteral("color: %1;").arg(Palette::css(Palette::danger)); break;
         case SummaryRow::Tone::Net:
             style = QStringLiteral("font-weight: bold; color: %1;").arg(m_netColor.name());
             break;
