@@ -447,16 +447,23 @@ QCoro::Task<void> BackupTab::createDbBackupAndDownload()
 
 QCoro::Task<void> BackupTab::downloadBackup(QString name)
 {
+    return downloadAs(std::move(name), Kind::Database);
+}
+
+QCoro::Task<void> BackupTab::downloadAs(QString name, Kind kind)
+{
     const QString folder = FilePickers::folder(this, QStringLiteral("اختر مجلد الحفظ"));
     if (folder.isEmpty()) co_return;
     bool written = false;
     ActionRunner::Options options{.failurePrefix = kErrorPrefix};
-    ActionRunner::Work work = [this, name, folder, &written]() -> QCoro::Task<std::optional<QString>> {
-        written = co_await downloadInto(name, Kind::Database, folder);
+    ActionRunner::Work work = [this, name, kind, folder, &written]() -> QCoro::Task<std::optional<QString>> {
+        written = co_await downloadInto(name, kind, folder);
         co_return std::nullopt;
     };
-    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) == ActionRunner::Outcome::Done && written)
-        SnackBar::success(this, QStringLiteral("تم الحفظ في: ") + folder + QLatin1Char('/') + name);
+    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done || !written)
+        co_return;
+    const QString file = name + (kind == Kind::Full ? QStringLiteral(".tar.gz") : QString());
+    SnackBar::success(this, QStringLiteral("تم الحفظ في: ") + folder + QLatin1Char('/') + file);
 }
 
 QCoro::Task<void> BackupTab::confirmRestoreDb(QString name)
@@ -531,17 +538,7 @@ QCoro::Task<void> BackupTab::createFullBackup()
 
 QCoro::Task<void> BackupTab::downloadFullBackup(QString name)
 {
-    const QString folder = FilePickers::folder(this, QStringLiteral("اختر مجلد الحفظ"));
-    if (folder.isEmpty()) co_return;
-    bool written = false;
-    ActionRunner::Options options{.failurePrefix = kErrorPrefix};
-    ActionRunner::Work work = [this, name, folder, &written]() -> QCoro::Task<std::optional<QString>> {
-        written = co_await downloadInto(name, Kind::Full, folder);
-        co_return std::nullopt;
-    };
-    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) == ActionRunner::Outcome::Done && written)
-        SnackBar::success(this, QStringLiteral("تم الحفظ في: ") + folder + QLatin1Char('/') + name
-                                    + QStringLiteral(".tar.gz"));
+    return downloadAs(std::move(name), Kind::Full);
 }
 
 QCoro::Task<void> BackupTab::confirmFullRestore(QString name)

@@ -72,6 +72,8 @@ private:
     // Downloads a backup into `folder`; throws on a refused or unwritable download. False
     // when the user chose to keep a file of that name that is already there.
     QCoro::Task<bool> downloadInto(QString name, Kind kind, QString folder);
+    // Asks for a folder and saves the backup there, saying where.
+    QCoro::Task<void> downloadAs(QString name, Kind kind);
     QCoro::Task<bool> ask(QString title, QString iconName, QColor iconColor, QString message, QString confirmText,
                           QString kind);
     QCoro::Task<void> runRestore(Kind kind, std::function<QCoro::Task<QJsonObject>()> restore);

@@ -513,19 +513,11 @@ QCoro::Task<void> PublishingSettingsPage::confirmClearAllData()
 QCoro::Task<void> PublishingSettingsPage::executeClearAllData()
 {
     QPointer<PublishingSettingsPage> self(this);
-    QPointer<AppDialog> progress;
     ActionRunner::Options options{.triggers = {m_clearData},
-                                  .busy =
-                                      [this, &progress](bool busy) {
-                                          if (busy)
-                                              progress =
-                                                  ProgressCard::open(this, QStringLiteral("جاري مسح جميع البيانات..."),
-                                                                     {.objectName = QStringLiteral("ClearDataProgress"),
-                                                                      .spinner = Theme::error,
-                                                                      .spinnerSize = 32});
-                                          else
-                                              ProgressCard::close(progress);
-                                      },
+                                  .busy = ProgressCard::whileBusy(this, QStringLiteral("جاري مسح جميع البيانات..."),
+                                                                 {.objectName = QStringLiteral("ClearDataProgress"),
+                                                                  .spinner = Theme::error,
+                                                                  .spinnerSize = 32}),
                                   .successText = QStringLiteral("تم مسح جميع البيانات بنجاح"),
                                   .failurePrefix = QStringLiteral("حدث خطأ أثناء مسح البيانات: ")};
     ActionRunner::Work work = [reloadStores = m_setup.reloadStores]() -> QCoro::Task<std::optional<QString>> {

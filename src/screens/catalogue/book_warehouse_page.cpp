@@ -661,21 +661,10 @@ QCoro::Task<void> BookWarehousePage::handleDeleteAllBooks()
             + QStringLiteral("هل أنت متأكد فعلاً وبكامل قواك العقلية من هذا القرار؟"),
         QStringLiteral("نعم، امسح كل شيء"), QStringLiteral("تراجع فوراً"));
     if (!confirmed || !self) co_return;
-    QPointer<AppDialog> progress;
     QPointer<PublishingProvider> store(m_store);
     DeleteAllBooksResult result;
-    ActionRunner::Options options{.busy =
-                                      [this, &progress](bool busy) {
-                                          if (busy)
-                                              progress =
-                                                  ProgressCard::open(this,
-                                                                     QStringLiteral(
-                                                                         "جاري مسح كافة البيانات... يرجى الانتظار"),
-                                                                     {.spinner = Theme::brandOrange,
-                                                                      .spinnerSize = 32});
-                                          else
-                                              ProgressCard::close(progress);
-                                      },
+    ActionRunner::Options options{.busy = ProgressCard::whileBusy(this, QStringLiteral("جاري مسح كافة البيانات... يرجى الانتظار"),
+                                                                 {.spinner = Theme::brandOrange, .spinnerSize = 32}),
                                   .failurePrefix = QStringLiteral("حدث خطأ أثناء المسح: ")};
     ActionRunner::Work work = [store, &result]() -> QCoro::Task<std::optional<QString>> {
         result = co_await store->deleteAllBooks();

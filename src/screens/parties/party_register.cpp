@@ -213,18 +213,10 @@ QCoro::Task<void> PartyRegister::handleImportExcel()
 QCoro::Task<void> PartyRegister::importFile(QString path)
 {
     QPointer<PublishingProvider> store(m_store);
-    QPointer<AppDialog> progress;
     // A failure (the file unreadable, the server gone) is listed in the errors dialog.
     ActionRunner::Options options{.triggers = {m_import},
-                                  .busy =
-                                      [this, &progress](bool busy) {
-                                          if (busy)
-                                              progress =
-                                                  ProgressCard::open(this, m_kind.importProgress,
-                                                                     {.objectName = QStringLiteral("ImportProgress")});
-                                          else
-                                              ProgressCard::close(progress);
-                                      },
+                                  .busy = ProgressCard::whileBusy(this, m_kind.importProgress,
+                                                                 {.objectName = QStringLiteral("ImportProgress")}),
                                   .failurePrefix = QStringLiteral("حدث خطأ أثناء معالجة الملف: "),
                                   .failed =
                                       [this](const QString &text) {

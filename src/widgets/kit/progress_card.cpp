@@ -27,4 +27,15 @@ void close(const QPointer<AppDialog> &card)
     if (card) card->done(QDialog::Accepted);
 }
 
+std::function<void(bool)> whileBusy(QWidget *context, const QString &text, const Look &look)
+{
+    auto card = std::make_shared<QPointer<AppDialog>>();
+    return [guard = QPointer<QWidget>(context), text, look, card](bool busy) {
+        if (!busy)
+            close(*card);
+        else if (guard)
+            *card = open(guard, text, look);
+    };
+}
+
 } // namespace ProgressCard

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class AppDialog;
 class QWidget;
 
@@ -20,5 +22,8 @@ struct Look
 // Opens the card at once (text may be empty: the spinner alone).
 QPointer<AppDialog> open(QWidget *context, const QString &text, const Look &look = {});
 void close(const QPointer<AppDialog> &card);
+// A card that stands while an action is busy, for ActionRunner's `busy`: opened on true,
+// closed on false.
+std::function<void(bool)> whileBusy(QWidget *context, const QString &text, const Look &look = {});
 
 } // namespace ProgressCard
