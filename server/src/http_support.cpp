@@ -352,23 +352,36 @@ void Context::keptArray(const Table &table, const std::string &key, const std::f
     array->next = rows();
     array->fill(kKeptUpTo);
     if (!array->closed) return sendArray(std::move(array));
-    auto answer = std::make_shared<const std::string>(std::move(array->pending));
+    auto answer = std::make_shared<const KeptAnswer>(std::move(array->pending));
     if (fresh) kept.keep(key, table.name, version, answer);
     sendKept(std::move(answer));
 }
 
-void Context::sendKept(std::shared_ptr<const std::string> answer)
+const std::string &KeptAnswer::gzipped() const
 {
-    if (answer->size() >= kCompressFrom && acceptsGzip(req)
-        && (state.config.compressLoopback || !isLoopback(req.remote_addr)))
-        return jsonText(200, *answer);
+    std::call_once(gzipping_, [this] {
+        gzipped_ = archive::gzipAnswer(plain_);
+        gzippedReady_.store(true, std::memory_order_release);
+    });
+    return gzipped_;
+}
+
+void Context::sendKept(std::shared_ptr<const KeptAnswer> answer)
+{
+    const std::size_t plainSize = answer->plain().size();
+    // Compressed once for every peer after it; the first compresses only as a fresh answer would.
+    const bool gzip = plainSize >= kCompressFrom && acceptsGzip(req)
+                      && (state.config.compressLoopback || !isLoopback(req.remote_addr))
+                      && (answer->isGzipped() || plainSize < kCompressedWholeUpTo
+                          || spareCores(state) >= kLeastSpareCores);
+    const std::string &body = gzip ? answer->gzipped() : answer->plain();
+    if (gzip) res.set_header("Content-Encoding", "gzip");
     // Written from the kept bytes, without a copy.
     res.status = 200;
-    const std::size_t size = answer->size();
-    res.set_content_provider(size, "application/json; charset=utf-8",
-                             [answer = std::move(answer)](std::size_t offset, std::size_t length,
-                                                          httplib::DataSink &sink) {
-                                 return sink.write(answer->data() + offset, length);
+    res.set_content_provider(body.size(), "application/json; charset=utf-8",
+                             [answer = std::move(answer), &body](std::size_t offset, std::size_t length,
+                                                                 httplib::DataSink &sink) {
+                                 return sink.write(body.data() + offset, length);
                              });
 }
 

@@ -117,7 +117,7 @@ private:
     void sendInPieces(std::shared_ptr<PendingArray> array, std::size_t piece);
     // An array begun (some elements may be written): the rest of jsonArray.
     void sendArray(std::shared_ptr<PendingArray> array);
-    void sendKept(std::shared_ptr<const std::string> answer);
+    void sendKept(std::shared_ptr<const KeptAnswer> answer);
 
     std::optional<Database::Lease> lease_;
     const httplib::ContentReader *reader_;

@@ -5,6 +5,7 @@
 #include "disk_reserve.h"
 #include "publishing_server.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,23 @@ namespace pubserver {
 
 class Backups;
 
+// One kept answer: its plain bytes, and its gzip form made once, for the first peer that
+// asks for it, then sent as it is to every other.
+class KeptAnswer
+{
+public:
+    explicit KeptAnswer(std::string plain) : plain_(std::move(plain)) {}
+    const std::string &plain() const { return plain_; }
+    const std::string &gzipped() const;
+    bool isGzipped() const { return gzippedReady_.load(std::memory_order_acquire); }
+
+private:
+    const std::string plain_;
+    mutable std::once_flag gzipping_;
+    mutable std::string gzipped_;
+    mutable std::atomic<bool> gzippedReady_{false};
+};
+
 // Answers of short lists kept whole between requests (keyed by route and query), each with
 // the version its table had before its rows were read: a kept answer is served only while
 // the table is still at that version. A commit raises it before its writer is answered, so
@@ -22,7 +40,7 @@ class Backups;
 class KeptAnswers
 {
 public:
-    using Answer = std::shared_ptr<const std::string>;
+    using Answer = std::shared_ptr<const KeptAnswer>;
     KeptAnswers(TableVersions &versions, std::size_t maxBytes) : versions_(versions), maxBytes_(maxBytes) {}
 
     Answer find(const std::string &key, const char *table)
@@ -31,7 +49,7 @@ public:
         auto it = kept_.find(key);
         if (it == kept_.end()) return nullptr;
         if (it->second.version != versions_.of(table)) {
-            bytes_ -= it->second.answer->size();
+            bytes_ -= it->second.answer->plain().size();
             kept_.erase(it);
             return nullptr;
         }
@@ -42,16 +60,16 @@ public:
     {
         std::lock_guard lock(mutex_);
         // A commit came between: what was read may be older than what it wrote.
-        if (answer->size() > maxBytes_ || versions_.of(table) != version) return;
+        if (answer->plain().size() > maxBytes_ || versions_.of(table) != version) return;
         if (auto it = kept_.find(key); it != kept_.end()) {
-            bytes_ -= it->second.answer->size();
+            bytes_ -= it->second.answer->plain().size();
             kept_.erase(it);
         }
-        if (bytes_ + answer->size() > maxBytes_) {
+        if (bytes_ + answer->plain().size() > maxBytes_) {
             kept_.clear();
             bytes_ = 0;
         }
-        bytes_ += answer->size();
+        bytes_ += answer->plain().size();
         kept_.emplace(key, Entry{version, std::move(answer)});
     }
 

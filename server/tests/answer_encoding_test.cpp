@@ -64,6 +64,25 @@ TEST_F(CompressingAnswersTest, LargeListsGoOutAsGzipNeverBrotli)
     EXPECT_EQ(small.body, "[]");
 }
 
+// A kept list is compressed once and its gzip form sent again, until a write changes the list.
+TEST_F(CompressingAnswersTest, KeptListsSendTheirGzipFormUntilAWrite)
+{
+    fillParties();
+    const RawAnswer first = rawGet(server->port(), "/clients?isSupplier=false", token);
+    const RawAnswer again = rawGet(server->port(), "/clients?isSupplier=false", token);
+    ASSERT_NE(again.head.find("Content-Encoding: gzip"), std::string::npos) << again.head;
+    EXPECT_EQ(again.body, first.body);
+    EXPECT_EQ(Json::parse(pubserver::archive::gunzip(again.body, 64 * 1024 * 1024)),
+              get("/clients?isSupplier=false").json());
+
+    ASSERT_EQ(post("/clients", client("c-new", "مكتبة أضيفت بعد الحفظ")).status, 201);
+    const RawAnswer after = rawGet(server->port(), "/clients?isSupplier=false", token);
+    ASSERT_NE(after.head.find("Content-Encoding: gzip"), std::string::npos) << after.head;
+    const Json list = Json::parse(pubserver::archive::gunzip(after.body, 64 * 1024 * 1024));
+    EXPECT_EQ(list.size(), 401u);
+    EXPECT_EQ(list, get("/clients?isSupplier=false").json());
+}
+
 TEST_F(AnswerEncodingTest, PeersOnThisMachineGetPlainAnswers)
 {
     fillParties();
