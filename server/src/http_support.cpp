@@ -370,10 +370,10 @@ void Context::sendKept(std::shared_ptr<const KeptAnswer> answer)
 {
     const std::size_t plainSize = answer->plain().size();
     // Compressed once for every peer after it; the first compresses only as a fresh answer would.
-    const bool gzip = plainSize >= kCompressFrom && acceptsGzip(req)
-                      && (state.config.compressLoopback || !isLoopback(req.remote_addr))
-                      && (answer->isGzipped() || plainSize < kCompressedWholeUpTo
-                          || spareCores(state) >= kLeastSpareCores);
+    const bool gzip =
+        plainSize >= kCompressFrom && acceptsGzip(req)
+        && (state.config.compressLoopback || !isLoopback(req.remote_addr))
+        && (answer->isGzipped() || plainSize < kCompressedWholeUpTo || spareCores(state) >= kLeastSpareCores);
     const std::string &body = gzip ? answer->gzipped() : answer->plain();
     if (gzip) res.set_header("Content-Encoding", "gzip");
     // Written from the kept bytes, without a copy.
