@@ -238,8 +238,7 @@ SharedTexts::Use::Use(SharedTexts &texts)
 
 SharedTexts::Use::~Use()
 {
-    if (m_opened)
-        openTexts = nullptr;
+    if (m_opened) openTexts = nullptr;
 }
 
 QString SharedTexts::share(QString text)

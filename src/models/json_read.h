@@ -176,8 +176,7 @@ public:
     // whichever threads are free opens it around each run of pieces (Use), so that equal
     // texts stay shared across them. One thread at a time may use it.
     struct Detached
-    {
-    };
+    {};
     explicit SharedTexts(Detached);
     // Opens `texts` on this thread while it lives, unless a scope is open already.
     class Use

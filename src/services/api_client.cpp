@@ -978,8 +978,7 @@ std::optional<QJsonArray> ApiClient::parsePiece(QByteArrayView bytes, const Piec
 
 ApiClient::ListStream::ListStream(qsizetype pieceBytes, std::function<void(ArrivedPiece)> deliver)
     : m_pieceBytes(qMax<qsizetype>(1, pieceBytes)), m_deliver(std::move(deliver))
-{
-}
+{}
 
 ApiClient::ListStream::~ListStream() = default;
 
@@ -1056,7 +1055,8 @@ void ApiClient::ListStream::finish()
 void ApiClient::ListStream::pieceRead(qsizetype bytes)
 {
     if ((m_waiting -= bytes) < kReadOnBelow && m_paused.exchange(false))
-        QMetaObject::invokeMethod(&m_waker, [this] { take(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_waker, [this] { take(); }, Qt::QueuedConnection);
 }
 
 void ApiClient::ListStream::cut(bool last)

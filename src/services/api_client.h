@@ -51,17 +51,17 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QFuture>
-#include <QObject>
-#include <QPointer>
-#include <QPromise>
-#include <QThreadPool>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QPromise>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <deque>
@@ -502,7 +502,8 @@ public:
     QByteArray keptBytes() const
     {
         QByteArray bytes;
-        for (const auto &[index, piece] : *m_kept) bytes.append(piece.bytes.constData(), piece.piece.end);
+        for (const auto &[index, piece] : *m_kept)
+            bytes.append(piece.bytes.constData(), piece.piece.end);
         return bytes;
     }
 
@@ -557,10 +558,12 @@ private:
             const qsizetype bytes = next.piece.bytes.size();
             if (!m_failed) {
                 try {
-                    std::optional<QList<T>> part = readPiece<T>(m_reader, next.piece.bytes, next.piece.piece,
-                                                                reading->scratch, reading->scanned);
-                    if (part) join(next.index, std::move(*part));
-                    else m_failed = true;
+                    std::optional<QList<T>> part =
+                        readPiece<T>(m_reader, next.piece.bytes, next.piece.piece, reading->scratch, reading->scanned);
+                    if (part)
+                        join(next.index, std::move(*part));
+                    else
+                        m_failed = true;
                 } catch (...) {
                     // Read whole, which names the failure as the whole answer does.
                     m_failed = true;
@@ -789,8 +792,10 @@ QCoro::Task<QList<T>> ApiClient::fetchList(ApiRequest request, Reader reader)
         if (!read->failed()) co_return read->take();
         // Read whole, so that it fails as any answer does: from the bytes kept, or, when a long
         // answer's were let go, from the answer asked for again.
-        if (read->kept()) response.bytes = read->keptBytes() + stream->rest();
-        else response = co_await send(std::move(request));
+        if (read->kept())
+            response.bytes = read->keptBytes() + stream->rest();
+        else
+            response = co_await send(std::move(request));
     }
     std::function<QList<T>()> decode = [response = std::move(response), reader]() mutable {
         return readInPieces<T>(response, reader);

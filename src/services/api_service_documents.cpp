@@ -65,7 +65,8 @@ QJsonObject ApiService::documentBody(const QString &documentKey, const QJsonObje
 
 QCoro::Task<QList<PublishingSalesInvoice>> ApiService::getSalesInvoices()
 {
-    return fetchDocuments<PublishingSalesInvoice, PublishingSaleItem>(ApiRequest::get("/sales-invoices").failure("Failed to load sales invoices"));
+    return fetchDocuments<PublishingSalesInvoice, PublishingSaleItem>(
+        ApiRequest::get("/sales-invoices").failure("Failed to load sales invoices"));
 }
 
 QCoro::Task<int> ApiService::getNextSalesInvoiceNumber()
@@ -106,7 +107,8 @@ QCoro::Task<QList<QJsonObject>> ApiService::getQuotations()
 
 QCoro::Task<QList<PublishingQuotation>> ApiService::loadQuotations()
 {
-    return fetchStored<PublishingQuotation, PublishingQuotationItem>(ApiRequest::get("/quotations").failure("Failed to load quotations"), "Quotation");
+    return fetchStored<PublishingQuotation, PublishingQuotationItem>(
+        ApiRequest::get("/quotations").failure("Failed to load quotations"), "Quotation");
 }
 
 QCoro::Task<int> ApiService::getNextQuotationNumber()
@@ -145,7 +147,8 @@ QCoro::Task<void> ApiService::markQuotationAsConverted(QString id)
 
 QCoro::Task<QList<PublishingSalesReturn>> ApiService::getSalesReturns()
 {
-    return fetchDocuments<PublishingSalesReturn, PublishingReturnItem>(ApiRequest::get("/sales-returns").failure("Failed to load sales returns"));
+    return fetchDocuments<PublishingSalesReturn, PublishingReturnItem>(
+        ApiRequest::get("/sales-returns").failure("Failed to load sales returns"));
 }
 
 QCoro::Task<int> ApiService::getNextSalesReturnNumber()
@@ -177,7 +180,8 @@ QCoro::Task<QList<QJsonObject>> ApiService::getPackingLists()
 
 QCoro::Task<QList<PackingList>> ApiService::loadPackingLists()
 {
-    return fetchStored<PackingList, PackingListItem>(ApiRequest::get("/packing-lists").failure("Failed to load packing lists"), "Packing list");
+    return fetchStored<PackingList, PackingListItem>(
+        ApiRequest::get("/packing-lists").failure("Failed to load packing lists"), "Packing list");
 }
 
 QCoro::Task<int> ApiService::getNextPackingNumber()
@@ -202,7 +206,8 @@ QCoro::Task<void> ApiService::deletePackingList(QString id)
 
 QCoro::Task<QList<PublishingPurchaseInvoice>> ApiService::getPurchaseInvoices()
 {
-    return fetchDocuments<PublishingPurchaseInvoice, PublishingPurchaseItem>(ApiRequest::get("/purchase-invoices").failure("Failed to load purchase invoices"));
+    return fetchDocuments<PublishingPurchaseInvoice, PublishingPurchaseItem>(
+        ApiRequest::get("/purchase-invoices").failure("Failed to load purchase invoices"));
 }
 
 QCoro::Task<int> ApiService::getNextPurchaseInvoiceNumber()
@@ -228,7 +233,8 @@ QCoro::Task<void> ApiService::deletePurchaseInvoice(QString id)
 
 QCoro::Task<QList<PublishingPurchaseReturn>> ApiService::getPurchaseReturns()
 {
-    return fetchDocuments<PublishingPurchaseReturn, PublishingPurchaseReturnItem>(ApiRequest::get("/purchase-returns").failure("Failed to load purchase returns"));
+    return fetchDocuments<PublishingPurchaseReturn, PublishingPurchaseReturnItem>(
+        ApiRequest::get("/purchase-returns").failure("Failed to load purchase returns"));
 }
 
 QCoro::Task<int> ApiService::getNextPurchaseReturnNumber()

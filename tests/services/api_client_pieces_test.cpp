@@ -235,8 +235,9 @@ private slots:
         QString streamed;
         qsizetype count = -1;
         try {
-            count = await(ApiClient::fetchList<PublishingSalesInvoice>(
-                            ApiRequest::absolute(HttpMethod::Get, server.apiBase() + "/list"), readInvoices))
+            count = await(ApiClient::fetchList<PublishingSalesInvoice>(ApiRequest::absolute(HttpMethod::Get,
+                                                                                            server.apiBase() + "/list"),
+                                                                       readInvoices))
                         .size();
         } catch (const FormatException &e) {
             streamed = e.message();
