@@ -151,7 +151,7 @@ TEST(WriteGroupTest, FailedWorkUndoesOnlyItselfAndTheBatchIsCommittedAtOnce)
 TEST(WriteGroupTest, LongAndShortUndoneJobsLeaveTheFileAsItWas)
 {
     GroupFile f("CREATE TABLE t (id INTEGER PRIMARY KEY, body BLOB NOT NULL);");
-    constexpr int kRows = 3000;  // 3,000 pages and more: 12 MB of undo when all change
+    constexpr int kRows = 3000; // 3,000 pages and more: 12 MB of undo when all change
     {
         pubserver::Connection setup(f.file);
         pubserver::Transaction tx(setup);
@@ -167,8 +167,7 @@ TEST(WriteGroupTest, LongAndShortUndoneJobsLeaveTheFileAsItWas)
             pubserver::Transaction job(c);
             c.run(std::string("UPDATE t SET body = randomblob(3000) WHERE ") + changed);
             throw std::runtime_error("refused");
-        } catch (const std::runtime_error &) {
-        }
+        } catch (const std::runtime_error &) {}
     }
     {
         pubserver::Transaction job(c);
