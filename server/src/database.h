@@ -217,7 +217,7 @@ struct LogLimits
     // copies again and again until less than a quarter of `checkpoint` is left (or the log
     // has grown by `checkpoint` more). While readers keep old pages, the writer tries again
     // each time the log has grown by a quarter of `checkpoint`. That copy still syncs the log
-    // and the file while every writer waits (3-8 ms): at 4,000 pages it came once in about
+    // and the file while every writer waits (3-9 ms): at 4,000 pages it came once in about
     // 270 sales invoices; at 16,000 (64 MB of log) four times less often.
     int restart = 16000;
     // From this size each try waits up to `readerWait` for the readers of old pages.
