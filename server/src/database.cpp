@@ -66,8 +66,14 @@ GatheredFile &gathered(sqlite3_file *file)
 
 int writeInPieces(sqlite3_file *real, const char *data, std::size_t amount, sqlite3_int64 offset);
 
+// The log file whose writes this thread holds back, if any: written at the latest when
+// SQLite publishes a commit to the readers (its barrier between the two copies of the log's
+// index header), should a version of SQLite write a commit's pages in another order.
+thread_local GatheredFile *heldBack = nullptr;
+
 int writeGathered(GatheredFile &f)
 {
+    if (heldBack == &f) heldBack = nullptr;
     if (f.pending.empty()) return SQLITE_OK;
     const int rc = writeInPieces(f.real, f.pending.data(), f.pending.size(), f.start);
     f.pending.clear();
@@ -127,6 +133,7 @@ int gatheredWrite(sqlite3_file *file, const void *data, int amount, sqlite3_int6
         f.commitFrame = false;
     }
     if (commitEnds || f.pending.size() >= kGatherAtMost) return writeGathered(f);
+    heldBack = &f;
     return SQLITE_OK;
 }
 
@@ -231,6 +238,7 @@ int gatheredShmLock(sqlite3_file *file, int offset, int n, int flags)
 }
 void gatheredShmBarrier(sqlite3_file *file)
 {
+    if (heldBack) writeGathered(*heldBack);
     GatheredFile &f = gathered(file);
     f.real->pMethods->xShmBarrier(f.real);
 }
