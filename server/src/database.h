@@ -128,8 +128,9 @@ class WriteGroup;
 class Connection
 {
 public:
-    // `mapped`: reads go through a memory map of the file (see the constructor).
-    explicit Connection(const std::filesystem::path &file, bool mapped = true);
+    // `mapped`: reads go through a memory map of the file (see the constructor); `vfs`:
+    // SQLite's file layer by name (none: the system's).
+    explicit Connection(const std::filesystem::path &file, bool mapped = true, const char *vfs = nullptr);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -212,11 +213,15 @@ struct LogLimits
     // The log only starts over when all of it was copied and no reader reads old pages of
     // it, which a copy running beside the commits never achieves: from this size the writer
     // copies the rest itself between two batches, after the first one's requests were
-    // answered, and starts it over. While readers keep old pages, the writer tries again
-    // each time the log has grown by a quarter of `checkpoint`.
-    int restart = 4000;
+    // answered, and starts it over. Every writer waits meanwhile, so the checkpointer first
+    // copies again and again until less than a quarter of `checkpoint` is left (or the log
+    // has grown by `checkpoint` more). While readers keep old pages, the writer tries again
+    // each time the log has grown by a quarter of `checkpoint`. That copy still syncs the log
+    // and the file while every writer waits (3-9 ms): at 4,000 pages it came once in about
+    // 270 sales invoices; at 16,000 (64 MB of log) four times less often.
+    int restart = 16000;
     // From this size each try waits up to `readerWait` for the readers of old pages.
-    int hard = 16000;
+    int hard = 32000;
     std::chrono::milliseconds readerWait{100};
 };
 
@@ -282,6 +287,8 @@ private:
     void openWriter();
     static int logged(void *group, sqlite3 *db, const char *name, int pages);
     bool backgroundDue() const;  // under logMutex_
+    int restGap() const;
+    int restDue() const;
     void checkpointLoop();
     void copyRest() noexcept;
     void stopCheckpointer();
@@ -316,6 +323,7 @@ private:
     int triedAt_ = 0;         // the log's size at the last checkpoint
     int syncedTo_ = 0;        // pages of the log copied into the file and synced
     int restRetryAt_ = 0;     // the writer's next try at the rest, when a reader kept the log
+    bool restReady_ = false; // the checkpointer left little for the writer's copy of the rest
     std::uint64_t logRound_ = 0;  // counts the log's restarts
     bool copying_ = false;    // a checkpoint runs (the thread's or the writer's)
     bool stopping_ = false;

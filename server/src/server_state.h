@@ -17,7 +17,8 @@ namespace pubserver {
 class Backups;
 
 // One kept answer: its plain bytes, and its gzip form made once, for the first peer that
-// asks for it, then sent as it is to every other.
+// asks for it, then sent as it is to every other. Counted by its plain bytes: a list's gzip
+// form is about a tenth of them.
 class KeptAnswer
 {
 public:

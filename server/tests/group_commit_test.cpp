@@ -144,6 +144,42 @@ TEST(WriteGroupTest, FailedWorkUndoesOnlyItselfAndTheBatchIsCommittedAtOnce)
               (std::vector<std::string>{"first", "job-0", "job-2", "job-4"}));
 }
 
+// A job's undo is kept in memory up to a few MB, then in a file: a job that changed the
+// pages of a large table (its undo too long for memory) and one that changed a few, each
+// refused after its work, both leave the file as it was, and the next job of the batch is
+// kept. Every commit's pages reach the log whole.
+TEST(WriteGroupTest, LongAndShortUndoneJobsLeaveTheFileAsItWas)
+{
+    GroupFile f("CREATE TABLE t (id INTEGER PRIMARY KEY, body BLOB NOT NULL);");
+    constexpr int kRows = 3000; // 3,000 pages and more: 12 MB of undo when all change
+    {
+        pubserver::Connection setup(f.file);
+        pubserver::Transaction tx(setup);
+        for (int i = 0; i < kRows; ++i)
+            setup.run("INSERT INTO t (id, body) VALUES (?, zeroblob(3000))", std::int64_t(i));
+        tx.commit();
+    }
+    pubserver::WriteGroup group(f.file, kPatient);
+    pubserver::Connection &c = f.joined(group);
+    pubserver::Connection outside(f.file);
+    for (const char *changed : {"id >= 0", "id < 5"}) {
+        try {
+            pubserver::Transaction job(c);
+            c.run(std::string("UPDATE t SET body = randomblob(3000) WHERE ") + changed);
+            throw std::runtime_error("refused");
+        } catch (const std::runtime_error &) {}
+    }
+    {
+        pubserver::Transaction job(c);
+        c.run("INSERT INTO t (id, body) VALUES (?, randomblob(3000))", std::int64_t(kRows));
+        job.commit();
+    }
+    EXPECT_EQ(column(outside, "SELECT COUNT(*) FROM t WHERE body = zeroblob(3000)"),
+              std::vector<std::string>{std::to_string(kRows)});
+    EXPECT_EQ(column(outside, "SELECT COUNT(*) FROM t"), std::vector<std::string>{std::to_string(kRows + 1)});
+    EXPECT_EQ(column(outside, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+}
+
 // Deferred foreign keys are checked by the COMMIT: one job's dangling row fails the batch,
 // and every request in it hears so; the group goes on writing afterwards.
 TEST(WriteGroupTest, ACommitThatFailsFailsEveryRequestOfTheBatch)

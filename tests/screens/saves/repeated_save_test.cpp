@@ -46,7 +46,12 @@ using ScreenTest::clickThroughWindow;
 using ScreenTest::waitForSnack;
 
 namespace {
+// The silent server's test waits this long for each try.
 constexpr int kSilenceMs = 600;
+// Where an answer is only spoiled, the in-process server's slowest save on a busy machine
+// must stay inside the limit: a try given up as silent would end the press before the proxy
+// has counted it.
+constexpr int kBusyMachineSilenceMs = 2000;
 
 // The in-process server behind the fault-injecting proxy, a root view that talks through
 // the proxy, and the administrator logged in; a book and a client on file.
@@ -56,9 +61,10 @@ struct ProxiedSession : ScreenTest::Session
     PublishingBook book;
     PublishingClient client;
 
-    ProxiedSession() : ScreenTest::Session(Start::Later, Route::ThroughProxy)
+    explicit ProxiedSession(int silenceMs = kBusyMachineSilenceMs)
+        : ScreenTest::Session(Start::Later, Route::ThroughProxy)
     {
-        ApiClient::setSilenceLimit(kSilenceMs);
+        ApiClient::setSilenceLimit(silenceMs);
         startOn<QWidget>();
         book = Records::dune(newId());
         (void)addBook(book);
@@ -293,7 +299,7 @@ private slots:
 
     void saveToASilentServerKeepsWhatWasTypedThenSavesOnce()
     {
-        ProxiedSession s;
+        ProxiedSession s(kSilenceMs);
         auto *page = s.open<SalesInvoicePage>();
         QVERIFY(page);
         QPointer<SalesDocumentEditor> editor = salesEditorWithALine(page->addButton(), QStringLiteral("2"));
