@@ -379,9 +379,9 @@ void Context::sendKept(std::shared_ptr<const KeptAnswer> answer)
     // Written from the kept bytes, without a copy.
     res.status = 200;
     res.set_content_provider(body.size(), "application/json; charset=utf-8",
-                             [answer = std::move(answer), &body](std::size_t offset, std::size_t length,
-                                                                 httplib::DataSink &sink) {
-                                 return sink.write(body.data() + offset, length);
+                             [answer = std::move(answer), data = body.data()](std::size_t offset, std::size_t length,
+                                                                              httplib::DataSink &sink) {
+                                 return sink.write(data + offset, length);
                              });
 }
 
