@@ -28,7 +28,9 @@ constexpr int kSyncsAtOnce = 2;
 // memory and go to the file in one call when the commit's last page is written (its header
 // holds the file's size in pages; every other frame's holds 0), before SQLite publishes
 // the commit to the readers and to the checkpointer, and with that call's result: a full
-// disk fails the COMMIT as it did. Any other use of the file writes what is gathered first.
+// disk fails the COMMIT as it did. A write over frames already in the log (SQLite mending
+// their check sums after the commit's last page) and any other use of the file write what is
+// gathered first, then go straight to the file.
 // A save's undo (the journal of its savepoint, within its batch's transaction: the pages it
 // changed, as they were) is a file of this layer's in memory: SQLite keeps 64 KB of it in
 // memory and writes the rest to a temporary file, a write call per page, which took a third
@@ -50,6 +52,8 @@ struct GatheredFile
     bool commitFrame = false; // the last header written was a commit's
     sqlite3_int64 start = 0;
     std::string pending;
+    // Where the log's frames end, as written here: the log starts over with its header at 0.
+    sqlite3_int64 logEnd = 0;
     // An undo journal held here: its whole content (the system's file is opened once it grows
     // past kUndoInMemory).
     bool inMemory = false;
@@ -119,9 +123,15 @@ int gatheredWrite(sqlite3_file *file, const void *data, int amount, sqlite3_int6
         if (const int rc = spill(f); rc != SQLITE_OK) return rc;
     }
     if (!f.gathers) return writeInPieces(f.real, static_cast<const char *>(data), std::size_t(amount), offset);
-    if (!f.pending.empty() && offset != f.start + sqlite3_int64(f.pending.size())) {
+    if (offset == 0) f.logEnd = 0;
+    const bool appends = offset >= f.logEnd;
+    if (!f.pending.empty() && (!appends || offset != f.start + sqlite3_int64(f.pending.size()))) {
         if (const int rc = writeGathered(f); rc != SQLITE_OK) return rc;
     }
+    // Frames rewritten in place: written at once, with their result. Held back, the last
+    // would only go out at the commit's publication, where a failure cannot fail the commit.
+    if (!appends) return writeInPieces(f.real, static_cast<const char *>(data), std::size_t(amount), offset);
+    f.logEnd = offset + amount;
     if (f.pending.empty()) f.start = offset;
     f.pending.append(static_cast<const char *>(data), std::size_t(amount));
     bool commitEnds = false;
