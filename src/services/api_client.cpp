@@ -1082,9 +1082,44 @@ void ApiClient::ListStream::cut(bool last)
     }
 }
 
+namespace {
+struct ListReaderSets
+{
+    ListReaderSets()
+    {
+        for (QThreadPool &pool : pools) {
+            pool.setMaxThreadCount(qMax(QThread::idealThreadCount(), ApiClient::kListReadHelpers + 1));
+            // A thread that ends hands its heap on to the next thread that starts, whatever
+            // that thread keeps there.
+            pool.setExpiryTimeout(-1);
+        }
+    }
+    std::array<QThreadPool, 2> pools;
+    std::atomic<int> current{0};
+};
+
+ListReaderSets &listReaderSets()
+{
+    static ListReaderSets sets;
+    return sets;
+}
+} // namespace
+
+QThreadPool *ApiClient::listReaders()
+{
+    ListReaderSets &sets = listReaderSets();
+    return &sets.pools[size_t(sets.current.load())];
+}
+
+void ApiClient::turnListReaders()
+{
+    ListReaderSets &sets = listReaderSets();
+    sets.current.store(1 - sets.current.load());
+}
+
 void ApiClient::runOnIdleThreads(const std::function<void()> &work, int helpers)
 {
-    QThreadPool *pool = QThreadPool::globalInstance();
+    QThreadPool *pool = listReaders();
     QSemaphore finished;
     int started = 0;
     while (started < helpers && pool->tryStart([&work, &finished] {

@@ -300,11 +300,20 @@ public:
     };
     // Whether a layout holds keys the server spells otherwise (see normalizeKeys).
     static bool keysNeedRenaming(const JsonRead::Layout &layout);
-    // Runs `work` on the shared thread pool and resumes here, on the awaiting thread, with
-    // its result or its failure: a long list is decoded while the interface and the other
+    // Runs `work` on the list readers (listReaders) and resumes here, on the awaiting thread,
+    // with its result or its failure: a long list is decoded while the interface and the other
     // answers go on. `work` must touch nothing of the awaiting thread's objects.
     template <typename T>
     static QCoro::Task<T> inBackground(std::function<T()> work);
+    // The threads that read lists into records. There are two sets, which take turns from one
+    // full load to the next (turnListReaders). glibc gives each thread a heap of its own, so a
+    // load's records lie in its own set's heaps; once the next load has replaced every list,
+    // the other set's heaps are wholly free and the trim hands them back. With one set, the
+    // records of each load went into the gaps left by the one before, and the process grew a
+    // little with every reload.
+    static QThreadPool *listReaders();
+    // Lists read from now on go to the other set of threads.
+    static void turnListReaders();
     // The answer's array (ApiResponse::array); its bytes are let go at once, so that a long
     // list's bytes are not held while its records are built.
     static QJsonArray takeArray(ApiResponse &response);
@@ -476,7 +485,7 @@ public:
         m_queue.push_back(Queued{std::move(piece), m_added++});
         if (m_running < m_threads) {
             ++m_running;
-            QThreadPool::globalInstance()->start([self = this->shared_from_this()] { self->drain(); });
+            listReaders()->start([self = this->shared_from_this()] { self->drain(); });
         }
     }
     // No more pieces; `intact`: they were the whole answer.
@@ -545,7 +554,7 @@ private:
                     if (!m_queue.empty()) {
                         // Behind the other lists' work on the pool, so that a long list that keeps
                         // coming does not hold every thread until its last piece.
-                        QThreadPool::globalInstance()->start([self = this->shared_from_this()] { self->drain(); });
+                        listReaders()->start([self = this->shared_from_this()] { self->drain(); });
                         return;
                     }
                     --m_running;
@@ -672,7 +681,7 @@ QCoro::Task<T> ApiClient::inBackground(std::function<T()> work)
     promise->start();
     // The work is moved, not copied, so that what it holds (an answer's bytes) goes as soon
     // as it lets go of it.
-    QThreadPool::globalInstance()->start([work = std::move(work), outcome, promise]() {
+    listReaders()->start([work = std::move(work), outcome, promise]() {
         try {
             outcome->value.emplace(work());
         } catch (...) {

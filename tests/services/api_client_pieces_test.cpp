@@ -12,8 +12,11 @@
 #include "support/test_registry.h"
 #include "utils/record_id.h"
 
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <mutex>
 
 using namespace TestSupport;
 namespace Records = TestSupport::Records;
@@ -66,6 +69,23 @@ struct UnevenBookReader
     }
     QList<PublishingBook> operator()(const QJsonArray &array) const { return uneven(readBooks(array)); }
     QList<PublishingBook> operator()(const JsonScan::Objects &objects) const { return uneven(readBooks(objects)); }
+};
+// Books, noting the threads that read them.
+struct ThreadsSeen
+{
+    std::mutex mutex;
+    QSet<QThread *> threads;
+};
+struct ThreadNotingReader
+{
+    std::shared_ptr<ThreadsSeen> seen;
+    void note() const
+    {
+        const std::lock_guard lock(seen->mutex);
+        seen->threads.insert(QThread::currentThread());
+    }
+    QList<PublishingBook> operator()(const QJsonArray &array) const { return note(), readBooks(array); }
+    QList<PublishingBook> operator()(const JsonScan::Objects &objects) const { return note(), readBooks(objects); }
 };
 } // namespace
 
@@ -276,6 +296,32 @@ private slots:
             QCOMPARE(server.requests().size(), 2);
             QCOMPARE(ApiClient::requestsUnderWay(), 0);
         }
+    }
+
+    // The records of one full load are made on one set of threads, and those of the next on
+    // the other set: each thread's heap then holds the records of one load only.
+    void successiveLoadsAreReadOnSeparateThreads()
+    {
+        auto readOnce = [] {
+            auto seen = std::make_shared<ThreadsSeen>();
+            for (int i = 0; i < 6; ++i) {
+                const QList<PublishingBook> books = await(ApiClient::fetchList<PublishingBook>(
+                    ApiRequest::get("/books").failure(QStringLiteral("fetch")), ThreadNotingReader{seen}));
+                if (books.size() != 40) return QSet<QThread *>();
+            }
+            return seen->threads;
+        };
+        ApiClient::turnListReaders();
+        const QSet<QThread *> first = readOnce();
+        ApiClient::turnListReaders();
+        const QSet<QThread *> second = readOnce();
+        QVERIFY(!first.isEmpty());
+        QVERIFY(!second.isEmpty());
+        QVERIFY(!first.intersects(second));
+        QVERIFY(!first.contains(QThread::currentThread()));
+        QVERIFY(!second.contains(QThread::currentThread()));
+        ApiClient::turnListReaders();
+        QVERIFY(!readOnce().intersects(second));
     }
 
     // An answer too long to keep whole whose bytes went as they were read is asked for once
