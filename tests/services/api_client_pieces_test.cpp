@@ -305,8 +305,9 @@ private slots:
         auto readOnce = [] {
             auto seen = std::make_shared<ThreadsSeen>();
             for (int i = 0; i < 6; ++i) {
-                const QList<PublishingBook> books = await(ApiClient::fetchList<PublishingBook>(
-                    ApiRequest::get("/books").failure(QStringLiteral("fetch")), ThreadNotingReader{seen}));
+                const QList<PublishingBook> books = await(
+                    ApiClient::fetchList<PublishingBook>(ApiRequest::get("/books").failure(QStringLiteral("fetch")),
+                                                         ThreadNotingReader{seen}));
                 if (books.size() != 40) return QSet<QThread *>();
             }
             return seen->threads;
