@@ -138,8 +138,7 @@ public:
     QString share(QByteArrayView utf8)
     {
         // Out of memory: made, not shared.
-        if ((m_entries.size() + 1) * 2 > m_capacity && !grow())
-            return QString::fromUtf8(utf8);
+        if ((m_entries.size() + 1) * 2 > m_capacity && !grow()) return QString::fromUtf8(utf8);
         const size_t hash = qHash(utf8);
         const quint32 tag = tagOf(hash);
         for (size_t i = hash & (m_capacity - 1);; i = (i + 1) & (m_capacity - 1)) {
@@ -149,8 +148,7 @@ public:
                 slot = Slot{tag, quint32(m_entries.size())};
                 return m_entries.back().text;
             }
-            if (slot.tag != tag)
-                continue;
+            if (slot.tag != tag) continue;
             const Entry &entry = m_entries[slot.entry - 1];
             if (entry.bytes == utf8.size()
                 && QAnyStringView::equal(QUtf8StringView(utf8.data(), utf8.size()), QStringView(entry.text)))
@@ -161,7 +159,7 @@ public:
 private:
     struct Slot
     {
-        quint32 tag;   // the hash's upper half
+        quint32 tag; // the hash's upper half
         quint32 entry; // the text's place in m_entries plus one; calloc's zero: free
     };
     struct Entry
@@ -180,8 +178,7 @@ private:
     bool grow()
     {
         const size_t capacity = m_capacity ? m_capacity * 2 : kSlots;
-        if (capacity / 2 >= std::numeric_limits<quint32>::max())
-            return false;
+        if (capacity / 2 >= std::numeric_limits<quint32>::max()) return false;
         std::unique_ptr<Slot, Free> table(static_cast<Slot *>(std::calloc(capacity, sizeof(Slot))));
         if (!table)
             return false;
