@@ -70,6 +70,17 @@ struct UnevenBookReader
     QList<PublishingBook> operator()(const QJsonArray &array) const { return uneven(readBooks(array)); }
     QList<PublishingBook> operator()(const JsonScan::Objects &objects) const { return uneven(readBooks(objects)); }
 };
+// An answer of `count` treasury movements, each with a statement of `statementBytes` letters.
+QByteArray movementsAnswer(int count, int statementBytes)
+{
+    QByteArray whole = "[";
+    for (int i = 0; i < count; ++i)
+        whole += QByteArray(i ? "," : "") + "{\"id\":\"m" + QByteArray::number(i)
+                 + "\",\"amount\":12.5,\"date\":\"2024-01-01\",\"statement\":\""
+                 + QByteArray(statementBytes, 'x') + "\"}";
+    return whole + "]";
+}
+
 // Books, noting the threads that read them.
 struct ThreadsSeen
 {
@@ -271,11 +282,7 @@ private slots:
     // does, from the one request.
     void brokenLateInALongAnswer()
     {
-        QByteArray whole = "[";
-        for (int i = 0; i < 3000; ++i)
-            whole += QByteArray(i ? "," : "") + "{\"id\":\"m" + QByteArray::number(i)
-                     + "\",\"amount\":12.5,\"date\":\"2024-01-01\",\"statement\":\"" + QByteArray(300, 'x') + "\"}";
-        whole += "]";
+        const QByteArray whole = movementsAnswer(3000, 300);
         QVERIFY(whole.size() > 3 * ApiClient::kListPieceBytes);
         const QList<QByteArray> broken{whole.left(whole.size() - 40) + "}}]", whole.left(whole.size() - 3),
                                        QByteArray(whole).replace("\"m2990\"", "m2990"),
@@ -329,11 +336,7 @@ private slots:
     // more when it proves broken late, and read whole: its records, or its failure.
     void longBrokenAnswerIsAskedForAgain()
     {
-        QByteArray whole = "[";
-        for (int i = 0; i < 4000; ++i)
-            whole += QByteArray(i ? "," : "") + "{\"id\":\"m" + QByteArray::number(i)
-                     + "\",\"amount\":12.5,\"date\":\"2024-01-01\",\"statement\":\"" + QByteArray(1500, 'x') + "\"}";
-        whole += "]";
+        const QByteArray whole = movementsAnswer(4000, 1500);
         QVERIFY(whole.size() > 5 * 1024 * 1024);
         ScriptedServer server;
         server.script("GET", "/api/list", 200, whole.left(whole.size() - 3));
