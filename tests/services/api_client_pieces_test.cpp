@@ -76,8 +76,8 @@ QByteArray movementsAnswer(int count, int statementBytes)
     QByteArray whole = "[";
     for (int i = 0; i < count; ++i)
         whole += QByteArray(i ? "," : "") + "{\"id\":\"m" + QByteArray::number(i)
-                 + "\",\"amount\":12.5,\"date\":\"2024-01-01\",\"statement\":\""
-                 + QByteArray(statementBytes, 'x') + "\"}";
+                 + "\",\"amount\":12.5,\"date\":\"2024-01-01\",\"statement\":\"" + QByteArray(statementBytes, 'x')
+                 + "\"}";
     return whole + "]";
 }
 
