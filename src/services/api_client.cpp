@@ -29,6 +29,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 struct ClientState
@@ -976,11 +978,66 @@ std::optional<QJsonArray> ApiClient::parsePiece(QByteArrayView bytes, const Piec
 
 // ---- ApiClient::ListStream ----
 
+namespace {
+// The blocks of pieces read, while any list arrives.
+struct PieceBlocks
+{
+    // Enough for the pieces waiting to be read on two streams at once.
+    static constexpr size_t kKeptAtMost = 32;
+    std::mutex mutex;
+    std::vector<QByteArray> blocks;
+    int streams = 0;
+};
+
+PieceBlocks &pieceBlocks()
+{
+    static PieceBlocks blocks;
+    return blocks;
+}
+} // namespace
+
+QByteArray ApiClient::pieceBlock(qsizetype capacity)
+{
+    PieceBlocks &kept = pieceBlocks();
+    QByteArray block;
+    {
+        const std::lock_guard lock(kept.mutex);
+        if (!kept.blocks.empty()) {
+            block = std::move(kept.blocks.back());
+            kept.blocks.pop_back();
+        }
+    }
+    block.resize(0);
+    block.reserve(capacity);
+    return block;
+}
+
+void ApiClient::pieceBlockRead(QByteArray block)
+{
+    // Shared or outsized blocks go: a block is taken again for a piece of the usual size.
+    if (!block.isDetached() || block.capacity() > 2 * (kListPieceBytes + ListStream::kStep)) return;
+    PieceBlocks &kept = pieceBlocks();
+    const std::lock_guard lock(kept.mutex);
+    if (kept.streams > 0 && kept.blocks.size() < PieceBlocks::kKeptAtMost) kept.blocks.push_back(std::move(block));
+}
+
 ApiClient::ListStream::ListStream(qsizetype pieceBytes, std::function<void(ArrivedPiece)> deliver)
     : m_pieceBytes(qMax<qsizetype>(1, pieceBytes)), m_deliver(std::move(deliver))
-{}
+{
+    PieceBlocks &kept = pieceBlocks();
+    const std::lock_guard lock(kept.mutex);
+    ++kept.streams;
+}
 
-ApiClient::ListStream::~ListStream() = default;
+ApiClient::ListStream::~ListStream()
+{
+    std::vector<QByteArray> gone;
+    PieceBlocks &kept = pieceBlocks();
+    {
+        const std::lock_guard lock(kept.mutex);
+        if (--kept.streams == 0) gone.swap(kept.blocks);
+    }
+}
 
 void ApiClient::ListStream::attach(QNetworkReply *reply, QList<int> accepted, std::shared_ptr<QByteArray> body)
 {
@@ -1002,7 +1059,7 @@ bool ApiClient::ListStream::take(bool last)
             return false;
         }
         m_mode = Mode::Streaming;
-        m_current.reserve(m_pieceBytes + kStep);
+        m_current = pieceBlock(m_pieceBytes + kStep);
     }
     for (qint64 available = reply->bytesAvailable(); available > 0; available = reply->bytesAvailable()) {
         if (!last && !m_broken && m_waiting >= kWaitingAtMost) {
@@ -1071,8 +1128,7 @@ void ApiClient::ListStream::cut(bool last)
         // The element after the last found may still join this piece.
         if (count == found.size() && count < kListPieceElements && !last) return;
         const qsizetype end = found.at(count - 1).end;
-        QByteArray rest;
-        rest.reserve(m_pieceBytes + kStep);
+        QByteArray rest = pieceBlock(m_pieceBytes + kStep);
         rest.append(m_current.constData() + end, m_current.size() - end);
         ArrivedPiece piece{std::exchange(m_current, std::move(rest)), Piece{begin, end, count}};
         m_splitter.drop(end, count);

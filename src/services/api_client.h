@@ -378,6 +378,11 @@ public:
     class ListStream;
     template <typename T, typename Reader>
     class StreamedRead;
+    // The blocks of pieces read, used again for the next pieces while any list arrives (and
+    // let go once none does): each fresh block's pages were faults on the interface thread
+    // as the bytes were copied in. A block of at least `capacity`, empty.
+    static QByteArray pieceBlock(qsizetype capacity);
+    static void pieceBlockRead(QByteArray block);
     // Runs `work` on this thread and on up to `helpers` idle threads of the pool at once, and
     // returns when all have returned. No thread waits for a busy pool.
     static void runOnIdleThreads(const std::function<void()> &work, int helpers);
@@ -419,6 +424,9 @@ public:
     ~ListStream();
     ListStream(const ListStream &) = delete;
     ListStream &operator=(const ListStream &) = delete;
+    // Bytes read out of the reply at once: a piece is cut as soon as it is complete, so the
+    // bytes after it that move to the next block stay few.
+    static constexpr qint64 kStep = 64 * 1024;
     // The exchange's reply, the statuses it accepts and its body.
     void attach(QNetworkReply *reply, QList<int> accepted, std::shared_ptr<QByteArray> body);
     // Takes what the reply holds and answers true, or answers false when the bytes are the
@@ -438,9 +446,6 @@ public:
     const QByteArray &rest() const { return m_current; }
 
 private:
-    // Bytes read out of the reply at once: a piece is cut as soon as it is complete, so the
-    // bytes after it that move to the next block stay few.
-    static constexpr qint64 kStep = 64 * 1024;
     // Bytes handed on and not yet read at which the stream stops taking, and below which it
     // takes again: enough for every reading thread to have pieces waiting.
     static constexpr qsizetype kWaitingAtMost = 4 * 1024 * 1024;
@@ -502,6 +507,8 @@ public:
     // The records in order, once finished without a failure.
     QList<T> take()
     {
+        if (m_kept)
+            for (auto &[at, kept] : *m_kept) pieceBlockRead(std::move(kept.bytes));
         m_kept.reset();
         return std::move(m_records);
     }
@@ -586,15 +593,22 @@ private:
     // whole from them.
     void keep(qsizetype index, ArrivedPiece piece)
     {
-        const std::lock_guard lock(m_joinMutex);
-        if (!m_kept) return;
-        m_keptBytes += piece.bytes.size();
-        if (m_keptBytes > kKeptAtMost) {
-            // A long answer's bytes go as they are read: held whole, they raised the peak.
-            m_kept.reset();
-            return;
+        std::optional<std::map<qsizetype, ArrivedPiece>> dropped;
+        {
+            const std::lock_guard lock(m_joinMutex);
+            if (m_kept) {
+                m_keptBytes += piece.bytes.size();
+                if (m_keptBytes <= kKeptAtMost) {
+                    m_kept->emplace(index, std::move(piece));
+                    return;
+                }
+                // A long answer's bytes go as they are read: held whole, they raised the peak.
+                dropped = std::exchange(m_kept, std::nullopt);
+            }
         }
-        m_kept->emplace(index, std::move(piece));
+        pieceBlockRead(std::move(piece.bytes));
+        if (dropped)
+            for (auto &[at, kept] : *dropped) pieceBlockRead(std::move(kept.bytes));
     }
     // Puts the piece's records in place, with those of the pieces after it that wait for it.
     void join(qsizetype index, QList<T> part)
