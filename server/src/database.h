@@ -125,6 +125,10 @@ private:
 
 class WriteGroup;
 
+// Times the page cache was asked to drop the pages past a file's end and knew that none lay
+// there (see database.cpp); for tests.
+std::uint64_t pageCacheDropsSkipped();
+
 class Connection
 {
 public:
