@@ -44,6 +44,37 @@ constexpr std::size_t kGatherAtMost = 1024 * 1024;
 // The system's layer writes less than 128 KB a call.
 constexpr std::size_t kWritePiece = 64 * 1024;
 constexpr int kFrameHeader = 24;
+// Room of an undo journal kept for the next one (each batch's transaction opens its own):
+// growing a new one page by page cost a seventh of a sale's work in the writer's turn,
+// most of it in filling and copying fresh memory.
+constexpr std::size_t kUndoRoomKept = 1024 * 1024;
+
+// An undo journal's bytes: `size` of them in use, `room` allocated.
+struct UndoBytes
+{
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::size_t room = 0;
+};
+
+std::mutex spareUndoMutex;
+UndoBytes spareUndo; // the room of the last undo journal closed
+
+UndoBytes takeUndoRoom()
+{
+    std::lock_guard lock(spareUndoMutex);
+    UndoBytes bytes = std::move(spareUndo);
+    spareUndo = UndoBytes{};
+    bytes.size = 0;
+    return bytes;
+}
+
+void keepUndoRoom(UndoBytes bytes)
+{
+    if (!bytes.data || bytes.room > kUndoRoomKept) return;
+    std::lock_guard lock(spareUndoMutex);
+    if (bytes.room > spareUndo.room) spareUndo = std::move(bytes);
+}
 
 struct GatheredFile
 {
@@ -59,7 +90,7 @@ struct GatheredFile
     // past kUndoInMemory).
     bool inMemory = false;
     int flags = 0;
-    std::string content;
+    UndoBytes content;
 };
 
 sqlite3_vfs *systemVfs = nullptr;
@@ -100,14 +131,14 @@ int spill(GatheredFile &f)
 {
     int rc = systemVfs->xOpen(systemVfs, nullptr, f.real, f.flags, nullptr);
     if (rc == SQLITE_OK && !f.real->pMethods) rc = SQLITE_CANTOPEN;
-    if (rc == SQLITE_OK) rc = writeInPieces(f.real, f.content.data(), f.content.size(), 0);
+    if (rc == SQLITE_OK) rc = writeInPieces(f.real, f.content.data.get(), f.content.size, 0);
     if (rc != SQLITE_OK) {
         if (f.real->pMethods) f.real->pMethods->xClose(f.real);
         f.real->pMethods = nullptr;
         return rc;
     }
     f.inMemory = false;
-    std::string().swap(f.content);
+    f.content = UndoBytes{};
     return SQLITE_OK;
 }
 
@@ -117,8 +148,18 @@ int gatheredWrite(sqlite3_file *file, const void *data, int amount, sqlite3_int6
     if (f.inMemory) {
         const std::size_t end = std::size_t(offset) + std::size_t(amount);
         if (end <= kUndoInMemory) {
-            if (end > f.content.size()) f.content.resize(end);
-            std::memcpy(f.content.data() + offset, data, std::size_t(amount));
+            UndoBytes &u = f.content;
+            if (end > u.room) {
+                const std::size_t room = std::min(kUndoInMemory, std::max({end, 2 * u.room, std::size_t(256 * 1024)}));
+                auto grown = std::make_unique_for_overwrite<char[]>(room);
+                if (u.size > 0) std::memcpy(grown.get(), u.data.get(), u.size);
+                u.data = std::move(grown);
+                u.room = room;
+            }
+            // A write past the end leaves zeros between, as a file does.
+            if (std::size_t(offset) > u.size) std::memset(u.data.get() + u.size, 0, std::size_t(offset) - u.size);
+            std::memcpy(u.data.get() + offset, data, std::size_t(amount));
+            u.size = std::max(u.size, end);
             return SQLITE_OK;
         }
         if (const int rc = spill(f); rc != SQLITE_OK) return rc;
@@ -162,6 +203,7 @@ int gatheredClose(sqlite3_file *file)
     GatheredFile &f = gathered(file);
     const int written = writeGathered(f);
     const int rc = !f.inMemory && f.real->pMethods ? f.real->pMethods->xClose(f.real) : SQLITE_OK;
+    if (f.inMemory) keepUndoRoom(std::move(f.content));
     f.~GatheredFile();
     file->pMethods = nullptr;
     return written != SQLITE_OK ? written : rc;
@@ -171,9 +213,9 @@ int gatheredRead(sqlite3_file *file, void *data, int amount, sqlite3_int64 offse
 {
     GatheredFile &f = gathered(file);
     if (f.inMemory) {
-        const std::size_t from = std::min(std::size_t(offset), f.content.size());
-        const std::size_t got = std::min(std::size_t(amount), f.content.size() - from);
-        std::memcpy(data, f.content.data() + from, got);
+        const std::size_t from = std::min(std::size_t(offset), f.content.size);
+        const std::size_t got = std::min(std::size_t(amount), f.content.size - from);
+        if (got > 0) std::memcpy(data, f.content.data.get() + from, got);
         if (got == std::size_t(amount)) return SQLITE_OK;
         // As the system's layer answers a read past the end.
         std::memset(static_cast<char *>(data) + got, 0, std::size_t(amount) - got);
@@ -185,7 +227,7 @@ int gatheredTruncate(sqlite3_file *file, sqlite3_int64 size)
 {
     GatheredFile &f = gathered(file);
     if (f.inMemory) {
-        if (std::size_t(size) < f.content.size()) f.content.resize(std::size_t(size));
+        if (std::size_t(size) < f.content.size) f.content.size = std::size_t(size);
         return SQLITE_OK;
     }
     return thenReal<&sqlite3_io_methods::xTruncate>(file, size);
@@ -199,7 +241,7 @@ int gatheredFileSize(sqlite3_file *file, sqlite3_int64 *size)
 {
     GatheredFile &f = gathered(file);
     if (f.inMemory) {
-        *size = sqlite3_int64(f.content.size());
+        *size = sqlite3_int64(f.content.size);
         return SQLITE_OK;
     }
     return thenReal<&sqlite3_io_methods::xFileSize>(file, size);
@@ -301,6 +343,7 @@ int gatheredOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int f
     f->real->pMethods = nullptr;
     if ((flags & SQLITE_OPEN_SUBJOURNAL) && !name) {
         f->inMemory = true;
+        f->content = takeUndoRoom();
         f->flags = flags;
         if (outFlags) *outFlags = flags;
         f->base.pMethods = &kGatheredMethods;
@@ -796,7 +839,7 @@ void WriteQueue::enter()
         throw DbError("a transaction inside a transaction of the same thread");
     const std::uint64_t ticket = next_++;
     arrived_.notify_all();
-    turn_.wait(lock, [&] { return serving_ == ticket; });
+    turn_[ticket % kSlots].wait(lock, [&] { return serving_ == ticket; });
     writer_ = std::this_thread::get_id();
 }
 
@@ -811,7 +854,7 @@ void WriteQueue::leave()
     std::lock_guard lock(mutex_);
     writer_ = std::thread::id();
     ++serving_;
-    turn_.notify_all();
+    turn_[serving_ % kSlots].notify_all();
 }
 
 std::size_t WriteQueue::waiting()
@@ -945,7 +988,7 @@ void WriteGroup::checkpointLoop()
     own.reset();
 }
 
-void WriteGroup::copyRest() noexcept
+void WriteGroup::copyRest(bool &wakeSyncers) noexcept
 {
     bool wait = false;
     {
@@ -956,6 +999,9 @@ void WriteGroup::copyRest() noexcept
         copying_ = true;
         wait = logPages_ >= logLimits_.hard;
     }
+    // The last batch's requests sync it meanwhile.
+    if (wakeSyncers) done_.notify_all();
+    wakeSyncers = false;
     // RESTART copies what it can and starts the log over at once when no reader reads old
     // pages of it. Tried without SQLite's busy wait, which waits for one reader's lock and
     // can wait in vain for a reader that keeps beginning new transactions (every writer
@@ -1118,6 +1164,7 @@ void WriteGroup::abandon(Connection &requester) noexcept
 std::shared_ptr<WriteGroup::Batch> WriteGroup::endTurn() noexcept
 {
     std::shared_ptr<Batch> batch = batch_;
+    bool wakeSyncers = false;
     if (batch && !writer_->inTransaction()) {
         // An error (disk full, I/O) made SQLite roll back the whole batch.
         finish(batch, "the batch was rolled back");
@@ -1153,16 +1200,18 @@ std::shared_ptr<WriteGroup::Batch> WriteGroup::endTurn() noexcept
                     std::lock_guard lock(mutex_);
                     unsynced_.push_back(batch);
                 }
-                // For a batch whose last request was undone: its other requests sync it.
-                done_.notify_all();
+                // For a batch whose last request was undone: its other requests sync it
+                // (woken once the turn is handed on).
+                wakeSyncers = true;
             } else {
                 finish(batch, std::move(failure));
             }
             // The batch's requests are answered; the next batch waits for this copy.
-            copyRest();
+            copyRest(wakeSyncers);
         }
     }
     turns_.leave();
+    if (wakeSyncers) done_.notify_all();
     return batch;
 }
 
