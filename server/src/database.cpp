@@ -1063,12 +1063,13 @@ void WriteGroup::begin(Connection &requester)
     try {
         if (!writer_) openWriter();
         if (!batch_) {
-            writer_->exec("BEGIN IMMEDIATE;");
+            // Prepared once and kept, as every statement of a save's turn.
+            writer_->prepare("BEGIN IMMEDIATE").run();
             batch_ = std::make_shared<Batch>();
             batch_->started = std::chrono::steady_clock::now();
         }
         ++batch_->joined;
-        writer_->exec("SAVEPOINT job;");
+        writer_->prepare("SAVEPOINT job").run();
     } catch (...) {
         endTurn();
         throw;
@@ -1080,7 +1081,7 @@ void WriteGroup::commit(Connection &requester)
 {
     requester.endRedirect();
     try {
-        writer_->exec("RELEASE job;");
+        writer_->prepare("RELEASE job").run();
     } catch (...) {
         try {
             writer_->exec("ROLLBACK TO job; RELEASE job;");
@@ -1183,7 +1184,7 @@ std::shared_ptr<WriteGroup::Batch> WriteGroup::endTurn() noexcept
             std::optional<std::string> failure;
             const bool kept = batch->kept > 0;
             try {
-                writer_->exec(kept ? "COMMIT;" : "ROLLBACK;");
+                writer_->prepare(kept ? "COMMIT" : "ROLLBACK").run();
             } catch (const std::exception &error) {
                 failure = error.what();
             }
