@@ -226,6 +226,21 @@ SharedTexts::~SharedTexts()
         openTexts = nullptr;
 }
 
+SharedTexts::SharedTexts(Detached) {}
+
+SharedTexts::Use::Use(SharedTexts &texts)
+{
+    if (!openTexts) {
+        openTexts = &texts;
+        m_opened = true;
+    }
+}
+
+SharedTexts::Use::~Use()
+{
+    if (m_opened) openTexts = nullptr;
+}
+
 QString SharedTexts::share(QString text)
 {
     if (!openTexts || text.size() > kLongestSharedText)

@@ -172,6 +172,25 @@ public:
     ~SharedTexts();
     SharedTexts(const SharedTexts &) = delete;
     SharedTexts &operator=(const SharedTexts &) = delete;
+    // A scope not opened on the thread that makes it: a list read a piece at a time on
+    // whichever threads are free opens it around each run of pieces (Use), so that equal
+    // texts stay shared across them. One thread at a time may use it.
+    struct Detached
+    {};
+    explicit SharedTexts(Detached);
+    // Opens `texts` on this thread while it lives, unless a scope is open already.
+    class Use
+    {
+    public:
+        explicit Use(SharedTexts &texts);
+        ~Use();
+        Use(const Use &) = delete;
+        Use &operator=(const Use &) = delete;
+
+    private:
+        bool m_opened = false;
+    };
+
     // The equal text already held by the open scope, else text itself (then held).
     static QString share(QString text);
     // The same for a text read from UTF-8 bytes: an equal text met before is found from the

@@ -192,6 +192,9 @@ QCoro::Task<void> PublishingProvider::init()
     QPointer<PublishingProvider> self(this);
     m_isLoading = true;
     emit changed();
+    // Every list is replaced below: the lists of the load before are then the only records
+    // in the other set's heaps.
+    ApiClient::turnListReaders();
     auto load = std::make_shared<FullLoad>();
     // Each lane a connection of its own, each answer decoded on the pool while the other
     // lane's answers arrive.

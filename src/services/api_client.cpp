@@ -714,6 +714,11 @@ QString ApiClient::refusalText(const ApiRequest &request, const ApiResponse &res
 
 QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
 {
+    return send(std::move(request), static_cast<ListStream *>(nullptr));
+}
+
+QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request, ListStream *stream)
+{
     const UnderWay underWay;
     // Qt decodes "%2E" and then resolves dot segments, so an id "." or ".." would reach
     // another resource however it is encoded: refuse it before anything is sent.
@@ -727,6 +732,8 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     }
     const QList<int> &accepted = request.acceptedStatuses();
     const int attempts = request.isCreate() ? kCreateAttempts : 1;
+    // Only a single attempt's bytes may go to a stream.
+    ListStream *const attemptStream = request.isCreate() ? nullptr : stream;
     std::exception_ptr unknownOutcome;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         // A create is only sent again because its id makes a second copy impossible.
@@ -736,7 +743,7 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
         }
         ApiResponse response;
         try {
-            response = co_await exchange(request);
+            response = co_await exchange(request, attemptStream);
         } catch (const TransportException &) {
             unknownOutcome = std::current_exception();
         } catch (const TimeoutException &) {
@@ -760,7 +767,7 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     std::rethrow_exception(unknownOutcome);
 }
 
-QCoro::Task<ApiResponse> ApiClient::exchange(const ApiRequest &request)
+QCoro::Task<ApiResponse> ApiClient::exchange(const ApiRequest &request, ListStream *stream)
 {
     // Address and headers are fixed now, before the first wait.
     const QString address = request.isAbsolute() ? request.path() : state().baseUrl + request.path();
@@ -833,7 +840,9 @@ QCoro::Task<ApiResponse> ApiClient::exchange(const ApiRequest &request)
     // A list's elements are found as its bytes come, while they are in the cache, so that its
     // decode on the pool starts with them when the last byte is in.
     const auto splitter = std::make_shared<JsonElements::Splitter>();
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, splitter] {
+    if (stream) stream->attach(reply, request.acceptedStatuses(), body);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, splitter, stream] {
+        if (stream && stream->take()) return;
         takeAvailable(reply, *body);
         splitter->feed(*body);
     });
@@ -857,8 +866,11 @@ QCoro::Task<ApiResponse> ApiClient::exchange(const ApiRequest &request)
         if (!statusAttribute.isValid() || !isHttpAnswer(error)) throw TransportException(reply->errorString());
 
         response.status = statusAttribute.toInt();
-        takeAvailable(reply, *body);
-        if (!reply->atEnd()) body->append(reply->readAll());
+        if (!stream || !stream->take(true)) {
+            takeAvailable(reply, *body);
+            if (!reply->atEnd()) body->append(reply->readAll());
+        }
+        if (stream) stream->finish();
         body->squeeze(); // what doubling reserved beyond the end
         response.bytes = std::move(*body);
         if (std::optional<QList<JsonElements::Range>> ranges = splitter->finish(response.bytes))
@@ -916,7 +928,6 @@ QJsonArray ApiClient::takeArray(ApiResponse &response)
 
 std::optional<QList<ApiClient::Piece>> ApiClient::piecesOf(const ApiResponse &response, qsizetype pieceBytes)
 {
-    constexpr qsizetype kPieceElements = 4096;
     // Only where json() would parse the bytes as they came.
     const QByteArray &bytes = response.bytes;
     const QByteArray charset = charsetOf(response.contentType);
@@ -936,7 +947,7 @@ std::optional<QList<ApiClient::Piece>> ApiClient::piecesOf(const ApiResponse &re
     for (qsizetype first = 0; first < total;) {
         const qsizetype begin = elements->at(first).begin;
         qsizetype last = first + 1;
-        while (last < total && last - first < kPieceElements && elements->at(last).end - begin <= pieceBytes)
+        while (last < total && last - first < kListPieceElements && elements->at(last).end - begin <= pieceBytes)
             ++last;
         pieces.append(Piece{begin, elements->at(last - 1).end, last - first});
         first = last;
@@ -944,18 +955,18 @@ std::optional<QList<ApiClient::Piece>> ApiClient::piecesOf(const ApiResponse &re
     return pieces;
 }
 
-bool ApiClient::pieceIsUtf8(const ApiResponse &response, const Piece &piece)
+bool ApiClient::pieceIsUtf8(QByteArrayView bytes, const Piece &piece)
 {
-    return QByteArrayView(response.bytes.constData() + piece.begin, piece.end - piece.begin).isValidUtf8();
+    return bytes.sliced(piece.begin, piece.end - piece.begin).isValidUtf8();
 }
 
-std::optional<QJsonArray> ApiClient::parsePiece(const ApiResponse &response, const Piece &piece, QByteArray &scratch)
+std::optional<QJsonArray> ApiClient::parsePiece(QByteArrayView bytes, const Piece &piece, QByteArray &scratch)
 {
     // The elements with what stands between them, as one array: when every piece parses to
     // its number of elements, the whole answer is JSON and parses to them all.
     scratch.resize(0);
     scratch.reserve(piece.end - piece.begin + 2);
-    scratch.append('[').append(response.bytes.constData() + piece.begin, piece.end - piece.begin).append(']');
+    scratch.append('[').append(bytes.data() + piece.begin, piece.end - piece.begin).append(']');
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(scratch, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != piece.count)
@@ -963,9 +974,152 @@ std::optional<QJsonArray> ApiClient::parsePiece(const ApiResponse &response, con
     return document.array();
 }
 
+// ---- ApiClient::ListStream ----
+
+ApiClient::ListStream::ListStream(qsizetype pieceBytes, std::function<void(ArrivedPiece)> deliver)
+    : m_pieceBytes(qMax<qsizetype>(1, pieceBytes)), m_deliver(std::move(deliver))
+{}
+
+ApiClient::ListStream::~ListStream() = default;
+
+void ApiClient::ListStream::attach(QNetworkReply *reply, QList<int> accepted, std::shared_ptr<QByteArray> body)
+{
+    m_reply = reply;
+    m_accepted = std::move(accepted);
+    m_body = std::move(body);
+}
+
+bool ApiClient::ListStream::take(bool last)
+{
+    QNetworkReply *const reply = m_reply.data();
+    if (m_mode == Mode::Whole || !reply) return false;
+    if (m_mode == Mode::Undecided) {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QByteArray charset = charsetOf(reply->rawHeader("Content-Type"));
+        if (!status.isValid() || !m_accepted.contains(status.toInt())
+            || QStringConverter::encodingForName(charset.constData()) != QStringConverter::Utf8) {
+            m_mode = Mode::Whole;
+            return false;
+        }
+        m_mode = Mode::Streaming;
+        m_current.reserve(m_pieceBytes + kStep);
+    }
+    for (qint64 available = reply->bytesAvailable(); available > 0; available = reply->bytesAvailable()) {
+        if (!last && !m_broken && m_waiting >= kWaitingAtMost) {
+            // Woken by the reading thread that brings the bytes waiting under kReadOnBelow, unless
+            // they fell so far already.
+            m_paused = true;
+            if (m_waiting >= kReadOnBelow) break;
+            m_paused = false;
+        }
+        const qint64 step = qMin(available, kStep);
+        const qsizetype held = m_current.size();
+        m_current.resize(held + step);
+        const qint64 read = reply->read(m_current.data() + held, step);
+        m_current.resize(held + qMax<qint64>(read, 0));
+        if (read <= 0) break;
+        // After a fault the rest is only kept, to be read whole.
+        if (m_broken) continue;
+        m_splitter.feed(m_current);
+        if (m_splitter.failed()) {
+            if (m_pieces == 0) {
+                // No array (an object, a byte-order mark): read whole, every byte still here.
+                *m_body = std::move(m_current);
+                m_mode = Mode::Whole;
+                return false;
+            }
+            m_broken = true;
+            continue;
+        }
+        cut(false);
+    }
+    return true;
+}
+
+void ApiClient::ListStream::finish()
+{
+    m_reply = nullptr;
+    if (m_mode != Mode::Streaming || m_broken) return;
+    if (m_splitter.closed()) {
+        cut(true);
+        return;
+    }
+    if (m_pieces == 0) {
+        *m_body = std::move(m_current);
+        m_mode = Mode::Whole;
+        return;
+    }
+    m_broken = true;
+}
+
+void ApiClient::ListStream::pieceRead(qsizetype bytes)
+{
+    if ((m_waiting -= bytes) < kReadOnBelow && m_paused.exchange(false))
+        QMetaObject::invokeMethod(
+            &m_waker, [this] { take(); }, Qt::QueuedConnection);
+}
+
+void ApiClient::ListStream::cut(bool last)
+{
+    const QList<JsonElements::Range> &found = m_splitter.found();
+    while (!found.isEmpty()) {
+        // As piecesOf cuts: up to m_pieceBytes and kListPieceElements, one element at least.
+        const qsizetype begin = found.first().begin;
+        qsizetype count = 1;
+        while (count < found.size() && count < kListPieceElements && found.at(count).end - begin <= m_pieceBytes)
+            ++count;
+        // The element after the last found may still join this piece.
+        if (count == found.size() && count < kListPieceElements && !last) return;
+        const qsizetype end = found.at(count - 1).end;
+        QByteArray rest;
+        rest.reserve(m_pieceBytes + kStep);
+        rest.append(m_current.constData() + end, m_current.size() - end);
+        ArrivedPiece piece{std::exchange(m_current, std::move(rest)), Piece{begin, end, count}};
+        m_splitter.drop(end, count);
+        ++m_pieces;
+        m_waiting += piece.bytes.size();
+        m_deliver(std::move(piece));
+    }
+}
+
+namespace {
+struct ListReaderSets
+{
+    ListReaderSets()
+    {
+        for (QThreadPool &pool : pools) {
+            pool.setMaxThreadCount(qMax(QThread::idealThreadCount(), ApiClient::kListReadHelpers + 1));
+            // A thread that ends hands its heap on to the next thread that starts, whatever
+            // that thread keeps there.
+            pool.setExpiryTimeout(-1);
+        }
+    }
+    std::array<QThreadPool, 2> pools;
+    std::atomic<int> current{0};
+};
+
+ListReaderSets &listReaderSets()
+{
+    static ListReaderSets sets;
+    return sets;
+}
+} // namespace
+
+QThreadPool *ApiClient::listReaders()
+{
+    ListReaderSets &sets = listReaderSets();
+    return &sets.pools[size_t(sets.current.load())];
+}
+
+void ApiClient::turnListReaders()
+{
+    ListReaderSets &sets = listReaderSets();
+    sets.current.store(1 - sets.current.load());
+}
+
 void ApiClient::runOnIdleThreads(const std::function<void()> &work, int helpers)
 {
-    QThreadPool *pool = QThreadPool::globalInstance();
+    QThreadPool *pool = listReaders();
     QSemaphore finished;
     int started = 0;
     while (started < helpers && pool->tryStart([&work, &finished] {

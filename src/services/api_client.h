@@ -51,23 +51,31 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QFuture>
-#include <QPromise>
-#include <QThreadPool>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QPromise>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <vector>
+
+class QNetworkReply;
 
 enum class HttpMethod { Get, Post, Put, Delete };
 
@@ -292,15 +300,20 @@ public:
     };
     // Whether a layout holds keys the server spells otherwise (see normalizeKeys).
     static bool keysNeedRenaming(const JsonRead::Layout &layout);
-    // Runs `work` on the shared thread pool and resumes here, on the awaiting thread, with
-    // its result or its failure: a long list is decoded while the interface and the other
+    // Runs `work` on the list readers (listReaders) and resumes here, on the awaiting thread,
+    // with its result or its failure: a long list is decoded while the interface and the other
     // answers go on. `work` must touch nothing of the awaiting thread's objects.
     template <typename T>
     static QCoro::Task<T> inBackground(std::function<T()> work);
-    // readList of the answer's array, decoded in the background (inBackground) a piece at a
-    // time (readInPieces).
-    template <typename T>
-    static QCoro::Task<QList<T>> readListInBackground(ApiResponse response);
+    // The threads that read lists into records. There are two sets, which take turns from one
+    // full load to the next (turnListReaders). glibc gives each thread a heap of its own, so a
+    // load's records lie in its own set's heaps; once the next load has replaced every list,
+    // the other set's heaps are wholly free and the trim hands them back. With one set, the
+    // records of each load went into the gaps left by the one before, and the process grew a
+    // little with every reload.
+    static QThreadPool *listReaders();
+    // Lists read from now on go to the other set of threads.
+    static void turnListReaders();
     // The answer's array (ApiResponse::array); its bytes are let go at once, so that a long
     // list's bytes are not held while its records are built.
     static QJsonArray takeArray(ApiResponse &response);
@@ -329,21 +342,49 @@ public:
         qsizetype end = 0;
         qsizetype count = 0;
     };
+    // Elements in a piece at most.
+    static constexpr qsizetype kListPieceElements = 4096;
     // The answer's array cut into pieces; none when it is not a UTF-8 JSON array by the
     // look of it (then it is read whole). The pieces' bytes are not yet checked to be UTF-8.
     static std::optional<QList<Piece>> piecesOf(const ApiResponse &response, qsizetype pieceBytes);
     // Whether a piece's bytes are UTF-8 text (an answer with a piece that is not is read whole,
     // which fails as the whole answer's text check does).
-    static bool pieceIsUtf8(const ApiResponse &response, const Piece &piece);
+    static bool pieceIsUtf8(QByteArrayView bytes, const Piece &piece);
     // One piece's elements; none when they are not JSON or not as many as the cut found.
     // `scratch` is reused from piece to piece.
-    static std::optional<QJsonArray> parsePiece(const ApiResponse &response, const Piece &piece, QByteArray &scratch);
+    static std::optional<QJsonArray> parsePiece(QByteArrayView bytes, const Piece &piece, QByteArray &scratch);
+    // The records of one piece of `bytes`, as readInPieces reads each; none when the piece
+    // cannot be read so (then the list is read whole). `scratch` and `scanned` are reused from
+    // piece to piece.
+    template <typename T, typename Reader>
+    static std::optional<QList<T>> readPiece(const Reader &reader, QByteArrayView bytes, const Piece &piece,
+                                             QByteArray &scratch, JsonScan::Objects &scanned);
+
+    // ---- lists read while they arrive ----
+    // A GET of a list whose records are read while its bytes arrive: the answer is cut into
+    // pieces of whole elements as they come, each piece read on the pool as readInPieces reads
+    // one and its bytes let go once read. So the list is read soon after its last byte, and
+    // its whole answer is never held. The records, and the failures, are those of send() then
+    // readInPieces(response, reader): an answer that turns out not to be readable so once
+    // some of its pieces are gone is asked for once more and read by readInPieces.
+    template <typename T, typename Reader = ListReader<T>>
+    static QCoro::Task<QList<T>> fetchList(ApiRequest request, Reader reader = {});
+    // A piece of an answer as it arrived, in a block of its own (the piece lies within it).
+    struct ArrivedPiece
+    {
+        QByteArray bytes;
+        Piece piece;
+    };
+    class ListStream;
+    template <typename T, typename Reader>
+    class StreamedRead;
     // Runs `work` on this thread and on up to `helpers` idle threads of the pool at once, and
     // returns when all have returned. No thread waits for a busy pool.
     static void runOnIdleThreads(const std::function<void()> &work, int helpers);
-    // Room for `count` records, backed by huge pages where the system has them (LargeBlocks).
+    // Room for `count` records (and space for `capacity` in all), backed by huge pages where
+    // the system has them (LargeBlocks).
     template <typename T>
-    static QList<T> recordsOf(qsizetype count);
+    static QList<T> recordsOf(qsizetype count, qsizetype capacity = 0);
     static void adviseHugePagesOfBlock(const void *start);
     // The objects of a JSON array; throws FormatException when an element is not an object.
     static QList<QJsonObject> objectsOf(const QJsonArray &array);
@@ -358,8 +399,257 @@ protected:
     static void throwIfNotObject(const QJsonValue &value, int index);
 
 private:
+    // send(), the answer's bytes going to `stream` when it takes them. The stream is the
+    // caller's and outlives the call (a plain pointer: GCC 12 mishandles a shared pointer
+    // handed to a coroutine inside a co_await).
+    static QCoro::Task<ApiResponse> send(ApiRequest request, ListStream *stream);
     // One exchange: the answer whatever its status; TransportException or TimeoutException.
-    static QCoro::Task<ApiResponse> exchange(const ApiRequest &request);
+    static QCoro::Task<ApiResponse> exchange(const ApiRequest &request, ListStream *stream);
+};
+
+// Cuts a list answer into pieces of whole elements while its bytes arrive, on the thread that
+// receives them, and hands each on as soon as it is complete. Only an answer of an accepted
+// status in UTF-8 is read so; another, or one that proves not to be an array before any
+// piece went, stays the exchange's. While a few MB of pieces wait to be read it takes no
+// more: the rest waits in the connection (the server pauses), not in fresh memory here.
+class ApiClient::ListStream
+{
+public:
+    ListStream(qsizetype pieceBytes, std::function<void(ArrivedPiece)> deliver);
+    ~ListStream();
+    ListStream(const ListStream &) = delete;
+    ListStream &operator=(const ListStream &) = delete;
+    // The exchange's reply, the statuses it accepts and its body.
+    void attach(QNetworkReply *reply, QList<int> accepted, std::shared_ptr<QByteArray> body);
+    // Takes what the reply holds and answers true, or answers false when the bytes are the
+    // exchange's (those taken so far are then put into its body). `last`: the reply has
+    // finished, and all of it is taken however many pieces wait.
+    bool take(bool last = false);
+    // Once the last byte is taken: hands on the last piece, or gives the bytes back to the
+    // body when the answer is no whole array and none went.
+    void finish();
+    // A piece handed on was read (on any thread): once few bytes wait, the stream reads on.
+    void pieceRead(qsizetype bytes);
+    // The answer's bytes went into pieces, not into the response.
+    bool streamed() const { return m_mode == Mode::Streaming; }
+    // ... and all of them, as one well-formed array.
+    bool intact() const { return m_mode == Mode::Streaming && !m_broken; }
+    // The bytes after the last piece.
+    const QByteArray &rest() const { return m_current; }
+
+private:
+    // Bytes read out of the reply at once: a piece is cut as soon as it is complete, so the
+    // bytes after it that move to the next block stay few.
+    static constexpr qint64 kStep = 64 * 1024;
+    // Bytes handed on and not yet read at which the stream stops taking, and below which it
+    // takes again: enough for every reading thread to have pieces waiting.
+    static constexpr qsizetype kWaitingAtMost = 4 * 1024 * 1024;
+    static constexpr qsizetype kReadOnBelow = 2 * 1024 * 1024;
+    enum class Mode { Undecided, Streaming, Whole };
+    void cut(bool last);
+
+    const qsizetype m_pieceBytes;
+    const std::function<void(ArrivedPiece)> m_deliver;
+    Mode m_mode = Mode::Undecided;
+    bool m_broken = false;
+    qsizetype m_pieces = 0;
+    QByteArray m_current; // from the first byte not yet in a piece
+    JsonElements::Splitter m_splitter;
+    QPointer<QNetworkReply> m_reply;
+    QList<int> m_accepted;
+    std::shared_ptr<QByteArray> m_body;
+    std::atomic<qsizetype> m_waiting{0};
+    std::atomic<bool> m_paused{false};
+    // Takes again on this thread when woken from a reading thread.
+    QObject m_waker;
+};
+
+// The records of a list's pieces, read on the pool as they are handed in, by up to `threads`
+// at once; each run of pieces a thread reads shares equal texts with the runs read before it
+// on the same table. Each piece's records join the list as soon as those before them have,
+// so that a piece's own list is freed at once and its block used again by the next.
+template <typename T, typename Reader>
+class ApiClient::StreamedRead : public std::enable_shared_from_this<StreamedRead<T, Reader>>
+{
+public:
+    // `read` is told the size of each piece handed in once it is read or dropped.
+    StreamedRead(Reader reader, int threads, std::function<void(qsizetype)> read)
+        : m_reader(std::move(reader)), m_threads(threads), m_read(std::move(read))
+    {
+        m_done.start();
+    }
+
+    void add(ArrivedPiece piece)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queue.push_back(Queued{std::move(piece), m_added++});
+        if (m_running < m_threads) {
+            ++m_running;
+            listReaders()->start([self = this->shared_from_this()] { self->drain(); });
+        }
+    }
+    // No more pieces; `intact`: they were the whole answer.
+    void end(bool intact)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!intact) m_failed = true;
+        m_ended = true;
+        finishIfDone();
+    }
+    // Once ended and every piece handed in is read (or dropped after a failure).
+    QFuture<void> finished() { return m_done.future(); }
+    bool failed() const { return m_failed; }
+    // The records in order, once finished without a failure.
+    QList<T> take()
+    {
+        m_kept.reset();
+        return std::move(m_records);
+    }
+    // Whether the bytes of every piece are kept (an answer of up to kKeptAtMost), once finished.
+    bool kept() const { return m_kept.has_value(); }
+    // Those bytes, in order, as they arrived (those after the last piece excepted).
+    QByteArray keptBytes() const
+    {
+        QByteArray bytes;
+        for (const auto &[index, piece] : *m_kept)
+            bytes.append(piece.bytes.constData(), piece.piece.end);
+        return bytes;
+    }
+
+private:
+    struct Queued
+    {
+        ArrivedPiece piece;
+        qsizetype index = 0;
+    };
+
+    // What a thread reads pieces with, kept from run to run: the texts it shares, and the
+    // blocks of the scan (made anew for each run, they left gaps between the records).
+    struct Reading
+    {
+        JsonRead::SharedTexts texts{JsonRead::SharedTexts::Detached{}};
+        JsonScan::Objects scanned;
+        QByteArray scratch;
+    };
+
+    void drain()
+    {
+        std::unique_ptr<Reading> reading;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_readings.empty()) {
+                reading = std::move(m_readings.back());
+                m_readings.pop_back();
+            }
+        }
+        if (!reading) reading = std::make_unique<Reading>();
+        const JsonRead::SharedTexts::Use use(reading->texts);
+        for (int done = 0;; ++done) {
+            Queued next;
+            {
+                const std::lock_guard lock(m_mutex);
+                if (m_queue.empty() || done == kPiecesAtOnce) {
+                    // Given back under the lock that add() tests, so that no piece is left unread.
+                    m_readings.push_back(std::move(reading));
+                    if (!m_queue.empty()) {
+                        // Behind the other lists' work on the pool, so that a long list that keeps
+                        // coming does not hold every thread until its last piece.
+                        listReaders()->start([self = this->shared_from_this()] { self->drain(); });
+                        return;
+                    }
+                    --m_running;
+                    finishIfDone();
+                    return;
+                }
+                next = std::move(m_queue.front());
+                m_queue.pop_front();
+            }
+            const qsizetype bytes = next.piece.bytes.size();
+            if (!m_failed) {
+                try {
+                    std::optional<QList<T>> part =
+                        readPiece<T>(m_reader, next.piece.bytes, next.piece.piece, reading->scratch, reading->scanned);
+                    if (part)
+                        join(next.index, std::move(*part));
+                    else
+                        m_failed = true;
+                } catch (...) {
+                    // Read whole, which names the failure as the whole answer does.
+                    m_failed = true;
+                }
+            }
+            keep(next.index, std::move(next.piece));
+            m_read(bytes);
+        }
+    }
+    // A piece's bytes stay until the list is read: an answer that proves unreadable so is read
+    // whole from them.
+    void keep(qsizetype index, ArrivedPiece piece)
+    {
+        const std::lock_guard lock(m_joinMutex);
+        if (!m_kept) return;
+        m_keptBytes += piece.bytes.size();
+        if (m_keptBytes > kKeptAtMost) {
+            // A long answer's bytes go as they are read: held whole, they raised the peak.
+            m_kept.reset();
+            return;
+        }
+        m_kept->emplace(index, std::move(piece));
+    }
+    // Puts the piece's records in place, with those of the pieces after it that wait for it.
+    void join(qsizetype index, QList<T> part)
+    {
+        const std::lock_guard lock(m_joinMutex);
+        m_waiting.emplace(index, std::move(part));
+        for (auto first = m_waiting.begin(); first != m_waiting.end() && first->first == m_joined;
+             first = m_waiting.erase(first), ++m_joined) {
+            const qsizetype held = m_records.size();
+            const qsizetype needed = held + first->second.size();
+            if (needed > m_records.capacity()) {
+                // Grown by doubling; blocks of 1 MB and more are mapped apart from the heap (and go
+                // back to the system once left), advised before the records move in.
+                QList<T> grown = recordsOf<T>(0, qMax(needed, 2 * m_records.capacity()));
+                std::move(m_records.begin(), m_records.end(), std::back_inserter(grown));
+                m_records = std::move(grown);
+            }
+            std::move(first->second.begin(), first->second.end(), std::back_inserter(m_records));
+        }
+    }
+    void finishIfDone()
+    {
+        if (m_ended && m_running == 0 && m_queue.empty() && !m_finished) {
+            m_finished = true;
+            // Gone before the list is put in place, so that the trim after the load finds their
+            // blocks free.
+            m_readings.clear();
+            m_done.finish();
+        }
+    }
+
+    // Pieces a thread reads before it lets the pool's other work in.
+    static constexpr int kPiecesAtOnce = 2;
+    // Counts while a piece may still be read.
+    const UnderWay m_underWay;
+    const Reader m_reader;
+    const int m_threads;
+    const std::function<void(qsizetype)> m_read;
+    std::mutex m_mutex;
+    std::deque<Queued> m_queue;
+    qsizetype m_added = 0;
+    std::vector<std::unique_ptr<Reading>> m_readings;
+    int m_running = 0;
+    bool m_ended = false;
+    bool m_finished = false;
+    std::atomic<bool> m_failed{false};
+    std::mutex m_joinMutex;
+    std::map<qsizetype, QList<T>> m_waiting; // read before a piece ahead of them
+    // Bytes of pieces read that are kept at most; past them all go.
+    static constexpr qsizetype kKeptAtMost = 4 * 1024 * 1024;
+    std::optional<std::map<qsizetype, ArrivedPiece>> m_kept{std::in_place};
+    qsizetype m_keptBytes = 0;
+    qsizetype m_joined = 0;
+    QList<T> m_records;
+    QPromise<void> m_done;
 };
 
 template <typename T>
@@ -391,7 +681,7 @@ QCoro::Task<T> ApiClient::inBackground(std::function<T()> work)
     promise->start();
     // The work is moved, not copied, so that what it holds (an answer's bytes) goes as soon
     // as it lets go of it.
-    QThreadPool::globalInstance()->start([work = std::move(work), outcome, promise]() {
+    listReaders()->start([work = std::move(work), outcome, promise]() {
         try {
             outcome->value.emplace(work());
         } catch (...) {
@@ -444,32 +734,12 @@ QList<T> ApiClient::readInPieces(ApiResponse &response, Reader reader, qsizetype
             JsonScan::Objects scanned;
             for (qsizetype i = next++; i < pieces->size() && !failed; i = next++) {
                 try {
-                    const Piece &piece = pieces->at(i);
-                    if (!pieceIsUtf8(bytes, piece)) {
+                    std::optional<QList<T>> part = readPiece<T>(reader, bytes.bytes, pieces->at(i), scratch, scanned);
+                    if (!part) {
                         failed = true;
                         break;
                     }
-                    QList<T> part;
-                    if constexpr (std::is_invocable_v<const Reader &, const JsonScan::Objects &>) {
-                        if (!scanned.scan(bytes.bytes, piece.begin, piece.end, piece.count)) {
-                            failed = true;
-                            break;
-                        }
-                        part = reader(scanned);
-                    } else {
-                        const std::optional<QJsonArray> array = parsePiece(bytes, piece, scratch);
-                        if (!array) {
-                            failed = true;
-                            break;
-                        }
-                        part = reader(*array);
-                    }
-                    // A reader gives one record per element; one that does not is read whole.
-                    if (part.size() != piece.count) {
-                        failed = true;
-                        break;
-                    }
-                    std::move(part.begin(), part.end(), places + offsets.at(i));
+                    std::move(part->begin(), part->end(), places + offsets.at(i));
                 } catch (...) {
                     // Read whole below, which names the element by its place in the list.
                     failed = true;
@@ -485,21 +755,69 @@ QList<T> ApiClient::readInPieces(ApiResponse &response, Reader reader, qsizetype
     return reader(takeArray(response));
 }
 
-template <typename T>
-QList<T> ApiClient::recordsOf(qsizetype count)
+template <typename T, typename Reader>
+std::optional<QList<T>> ApiClient::readPiece(const Reader &reader, QByteArrayView bytes, const Piece &piece,
+                                             QByteArray &scratch, JsonScan::Objects &scanned)
 {
-    QList<T> records;
-    records.reserve(count);
-    adviseHugePagesOfBlock(records.data());
-    records.resize(count);
-    return records;
+    if (!pieceIsUtf8(bytes, piece)) return std::nullopt;
+    QList<T> part;
+    if constexpr (std::is_invocable_v<const Reader &, const JsonScan::Objects &>) {
+        if (!scanned.scan(bytes, piece.begin, piece.end, piece.count)) return std::nullopt;
+        part = reader(scanned);
+    } else {
+        const std::optional<QJsonArray> array = parsePiece(bytes, piece, scratch);
+        if (!array) return std::nullopt;
+        part = reader(*array);
+    }
+    // A reader gives one record per element; one that does not is read whole.
+    if (part.size() != piece.count) return std::nullopt;
+    return part;
+}
+
+template <typename T, typename Reader>
+QCoro::Task<QList<T>> ApiClient::fetchList(ApiRequest request, Reader reader)
+{
+    // The stream outlives every piece's read: the read is awaited before the stream goes.
+    std::unique_ptr<ListStream> stream;
+    auto read = std::make_shared<StreamedRead<T, Reader>>(reader, kListReadHelpers + 1,
+                                                          [&stream](qsizetype bytes) { stream->pieceRead(bytes); });
+    stream = std::make_unique<ListStream>(kListPieceBytes, [read](ArrivedPiece piece) { read->add(std::move(piece)); });
+    ListStream *const streamed = stream.get();
+    ApiResponse response;
+    std::exception_ptr failure;
+    try {
+        response = co_await send(request, streamed);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        read->end(false);
+        co_await read->finished();
+        std::rethrow_exception(failure);
+    }
+    if (stream->streamed()) {
+        read->end(stream->intact());
+        co_await read->finished();
+        if (!read->failed()) co_return read->take();
+        // Read whole, so that it fails as any answer does: from the bytes kept, or, when a long
+        // answer's were let go, from the answer asked for again.
+        if (read->kept())
+            response.bytes = read->keptBytes() + stream->rest();
+        else
+            response = co_await send(std::move(request));
+    }
+    std::function<QList<T>()> decode = [response = std::move(response), reader]() mutable {
+        return readInPieces<T>(response, reader);
+    };
+    co_return co_await inBackground(std::move(decode));
 }
 
 template <typename T>
-QCoro::Task<QList<T>> ApiClient::readListInBackground(ApiResponse response)
+QList<T> ApiClient::recordsOf(qsizetype count, qsizetype capacity)
 {
-    std::function<QList<T>()> decode = [response = std::move(response)]() mutable {
-        return readInPieces<T>(response, ListReader<T>{});
-    };
-    co_return co_await inBackground(std::move(decode));
+    QList<T> records;
+    records.reserve(qMax(count, capacity));
+    adviseHugePagesOfBlock(records.data());
+    records.resize(count);
+    return records;
 }

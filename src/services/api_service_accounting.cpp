@@ -7,8 +7,7 @@
 
 QCoro::Task<QList<HouseTransaction>> ApiService::getHouseTransactions()
 {
-    ApiResponse r = co_await send(ApiRequest::get("/house-treasury").failure("Failed to load house transactions"));
-    co_return co_await readListInBackground<HouseTransaction>(std::move(r));
+    return fetchList<HouseTransaction>(ApiRequest::get("/house-treasury").failure("Failed to load house transactions"));
 }
 
 QCoro::Task<void> ApiService::addHouseTransaction(HouseTransaction movement)

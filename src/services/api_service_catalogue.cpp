@@ -8,8 +8,7 @@ QCoro::Task<void> ApiService::perform(ApiRequest request)
 
 QCoro::Task<QList<PublishingBook>> ApiService::getBooks()
 {
-    ApiResponse r = co_await send(ApiRequest::get("/books").failure("Failed to load books"));
-    co_return co_await readListInBackground<PublishingBook>(std::move(r));
+    return fetchList<PublishingBook>(ApiRequest::get("/books").failure("Failed to load books"));
 }
 
 QCoro::Task<void> ApiService::saveBook(PublishingBook book)
@@ -37,8 +36,7 @@ QCoro::Task<void> ApiService::bulkUpdateBookPrices(QJsonObject changes)
 
 QCoro::Task<QList<BookCategory>> ApiService::getCategories()
 {
-    ApiResponse r = co_await send(ApiRequest::get("/books/categories").failure("Failed to load categories"));
-    co_return co_await readListInBackground<BookCategory>(std::move(r));
+    return fetchList<BookCategory>(ApiRequest::get("/books/categories").failure("Failed to load categories"));
 }
 
 QCoro::Task<void> ApiService::addCategory(BookCategory category)
@@ -61,8 +59,7 @@ QCoro::Task<void> ApiService::deleteCategory(QString id)
 QCoro::Task<QList<PublishingClient>> ApiService::getClients(bool isSupplier)
 {
     const QString path = QStringLiteral("/clients?isSupplier=") + (isSupplier ? "true" : "false");
-    ApiResponse r = co_await send(ApiRequest::get(path).failure("Failed to load clients"));
-    co_return co_await readListInBackground<PublishingClient>(std::move(r));
+    return fetchList<PublishingClient>(ApiRequest::get(path).failure("Failed to load clients"));
 }
 
 QCoro::Task<void> ApiService::addClient(PublishingClient client)
@@ -82,6 +79,6 @@ QCoro::Task<void> ApiService::deleteClient(QString id)
 
 QCoro::Task<QList<PublishingTransaction>> ApiService::getClientTransactions()
 {
-    ApiResponse r = co_await send(ApiRequest::get("/client-transactions").failure("Failed to load client transactions"));
-    co_return co_await readListInBackground<PublishingTransaction>(std::move(r));
+    return fetchList<PublishingTransaction>(
+        ApiRequest::get("/client-transactions").failure("Failed to load client transactions"));
 }

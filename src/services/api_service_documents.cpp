@@ -25,24 +25,18 @@ QCoro::Task<QList<QJsonObject>> objectsInBackground(ApiResponse response)
     co_return co_await ApiClient::inBackground(std::move(parse));
 }
 
-// DocumentReader::read of the answer, a piece at a time, in the background.
+// A list of documents, read while it arrives (ApiClient::fetchList).
 template <typename Document, typename Line>
-QCoro::Task<QList<Document>> documentsInBackground(ApiResponse response)
+QCoro::Task<QList<Document>> fetchDocuments(ApiRequest request)
 {
-    std::function<QList<Document>()> decode = [response = std::move(response)]() mutable {
-        return ApiClient::readInPieces<Document>(response, DocumentReader::Reader<Document, Line>{});
-    };
-    co_return co_await ApiClient::inBackground(std::move(decode));
+    return ApiClient::fetchList<Document>(std::move(request), DocumentReader::Reader<Document, Line>{});
 }
 
-// DocumentReader::StoredReader of the answer, a piece at a time, in the background.
+// A list of stored documents, read while it arrives.
 template <typename Document, typename Line>
-QCoro::Task<QList<Document>> storedInBackground(ApiResponse response, const char *what)
+QCoro::Task<QList<Document>> fetchStored(ApiRequest request, const char *what)
 {
-    std::function<QList<Document>()> decode = [response = std::move(response), what]() mutable {
-        return ApiClient::readInPieces<Document>(response, DocumentReader::StoredReader<Document, Line>{what});
-    };
-    co_return co_await ApiClient::inBackground(std::move(decode));
+    return ApiClient::fetchList<Document>(std::move(request), DocumentReader::StoredReader<Document, Line>{what});
 }
 
 template <typename Line>
@@ -71,8 +65,8 @@ QJsonObject ApiService::documentBody(const QString &documentKey, const QJsonObje
 
 QCoro::Task<QList<PublishingSalesInvoice>> ApiService::getSalesInvoices()
 {
-    ApiResponse r = co_await send(ApiRequest::get("/sales-invoices").failure("Failed to load sales invoices"));
-    co_return co_await documentsInBackground<PublishingSalesInvoice, PublishingSaleItem>(std::move(r));
+    return fetchDocuments<PublishingSalesInvoice, PublishingSaleItem>(
+        ApiRequest::get("/sales-invoices").failure("Failed to load sales invoices"));
 }
 
 QCoro::Task<int> ApiService::getNextSalesInvoiceNumber()
@@ -113,8 +107,8 @@ QCoro::Task<QList<QJsonObject>> ApiService::getQuotations()
 
 QCoro::Task<QList<PublishingQuotation>> ApiService::loadQuotations()
 {
-    ApiResponse r = co_await send(ApiRequest::get("/quotations").failure("Failed to load quotations"));
-    co_return co_await storedInBackground<PublishingQuotation, PublishingQuotationItem>(std::move(r), "Quotation");
+    return fetchStored<PublishingQuotation, PublishingQuotationItem>(
+        ApiRequest::get("/quotations").failure("Failed to load quotations"), "Quotation");
 }
 
 QCoro::Task<int> ApiService::getNextQuotationNumber()
@@ -153,8 +147,8 @@ QCoro::Task<void> ApiService::markQuotationAsConverted(QString id)
 
 QCoro::Task<QList<PublishingSalesReturn>> ApiService::getSalesReturns()
 {
-    ApiResponse r = co_await send(ApiRequest::get("/sales-returns").failure("Failed to load sales returns"));
-    co_return co_await documentsInBackground<PublishingSalesReturn, PublishingReturnItem>(std::move(r));
+    return fetchDocuments<PublishingSalesReturn, PublishingReturnItem>(
+        ApiRequest::get("/sales-returns").failure("Failed to load sales returns"));
 }
 
 QCoro::Task<int> ApiService::getNextSalesReturnNumber()
@@ -186,8 +180,8 @@ QCoro::Task<QList<QJsonObject>> ApiService::getPackingLists()
 
 QCoro::Task<QList<PackingList>> ApiService::loadPackingLists()
 {
-    ApiResponse r = co_await send(ApiRequest::get("/packing-lists").failure("Failed to load packing lists"));
-    co_return co_await storedInBackground<PackingList, PackingListItem>(std::move(r), "Packing list");
+    return fetchStored<PackingList, PackingListItem>(
+        ApiRequest::get("/packing-lists").failure("Failed to load packing lists"), "Packing list");
 }
 
 QCoro::Task<int> ApiService::getNextPackingNumber()
@@ -212,8 +206,8 @@ QCoro::Task<void> ApiService::deletePackingList(QString id)
 
 QCoro::Task<QList<PublishingPurchaseInvoice>> ApiService::getPurchaseInvoices()
 {
-    ApiResponse r = co_await send(ApiRequest::get("/purchase-invoices").failure("Failed to load purchase invoices"));
-    co_return co_await documentsInBackground<PublishingPurchaseInvoice, PublishingPurchaseItem>(std::move(r));
+    return fetchDocuments<PublishingPurchaseInvoice, PublishingPurchaseItem>(
+        ApiRequest::get("/purchase-invoices").failure("Failed to load purchase invoices"));
 }
 
 QCoro::Task<int> ApiService::getNextPurchaseInvoiceNumber()
@@ -239,8 +233,8 @@ QCoro::Task<void> ApiService::deletePurchaseInvoice(QString id)
 
 QCoro::Task<QList<PublishingPurchaseReturn>> ApiService::getPurchaseReturns()
 {
-    ApiResponse r = co_await send(ApiRequest::get("/purchase-returns").failure("Failed to load purchase returns"));
-    co_return co_await documentsInBackground<PublishingPurchaseReturn, PublishingPurchaseReturnItem>(std::move(r));
+    return fetchDocuments<PublishingPurchaseReturn, PublishingPurchaseReturnItem>(
+        ApiRequest::get("/purchase-returns").failure("Failed to load purchase returns"));
 }
 
 QCoro::Task<int> ApiService::getNextPurchaseReturnNumber()

@@ -162,6 +162,18 @@ void Splitter::feed(QByteArrayView text)
     m_at = i;
 }
 
+void Splitter::drop(qsizetype bytes, qsizetype elements)
+{
+    m_elements.remove(0, elements);
+    for (Range &range : m_elements) {
+        range.begin -= bytes;
+        range.end -= bytes;
+    }
+    m_at -= bytes;
+    m_begin -= bytes;
+    m_open -= bytes;
+}
+
 std::optional<QList<Range>> Splitter::finish(QByteArrayView text)
 {
     feed(text);

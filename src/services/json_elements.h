@@ -33,6 +33,15 @@ public:
     // Once `text` is the whole text (fed or not).
     std::optional<QList<Range>> finish(QByteArrayView text);
 
+    // For a text read through a buffer that lets go of what it has handed on: the elements
+    // found so far, whether the array has closed, and whether the text is not shaped like one.
+    const QList<Range> &found() const { return m_elements; }
+    bool closed() const { return m_phase == Phase::Closed; }
+    bool failed() const { return m_phase == Phase::Failed; }
+    // The first `bytes` of the text and the first `elements` found go (all of them before
+    // the elements still found): the text fed next begins with the byte that was at `bytes`.
+    void drop(qsizetype bytes, qsizetype elements);
+
 private:
     enum class Phase { Opening, First, Next, Element, Text, Closed, Failed };
     Phase m_phase = Phase::Opening;

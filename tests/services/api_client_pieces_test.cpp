@@ -12,8 +12,11 @@
 #include "support/test_registry.h"
 #include "utils/record_id.h"
 
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <mutex>
 
 using namespace TestSupport;
 namespace Records = TestSupport::Records;
@@ -66,6 +69,23 @@ struct UnevenBookReader
     }
     QList<PublishingBook> operator()(const QJsonArray &array) const { return uneven(readBooks(array)); }
     QList<PublishingBook> operator()(const JsonScan::Objects &objects) const { return uneven(readBooks(objects)); }
+};
+// Books, noting the threads that read them.
+struct ThreadsSeen
+{
+    std::mutex mutex;
+    QSet<QThread *> threads;
+};
+struct ThreadNotingReader
+{
+    std::shared_ptr<ThreadsSeen> seen;
+    void note() const
+    {
+        const std::lock_guard lock(seen->mutex);
+        seen->threads.insert(QThread::currentThread());
+    }
+    QList<PublishingBook> operator()(const QJsonArray &array) const { return note(), readBooks(array); }
+    QList<PublishingBook> operator()(const JsonScan::Objects &objects) const { return note(), readBooks(objects); }
 };
 } // namespace
 
@@ -173,11 +193,13 @@ private slots:
         QCOMPARE(ApiClient::readInPieces<PublishingBook>(books, reader, 3000), whole);
     }
 
-    // The operations the store loads with read in pieces too.
+    // The operations the store loads with read in pieces too, while their bytes arrive.
     void operationsReadTheWholeList()
     {
         QCOMPARE(await(ApiService::getSalesInvoices()), readInvoices(fetch("/sales-invoices").array()));
         QCOMPARE(await(ApiService::getBooks()), readBooks(fetch("/books").array()));
+        QCOMPARE(await(ApiService::getClientTransactions()), readMovements(fetch("/client-transactions").array()));
+        QCOMPARE(ApiClient::requestsUnderWay(), 0);
     }
 
     // Answers that are not a well-formed array, or whose element a reader refuses, fail with
@@ -229,6 +251,97 @@ private slots:
             ApiResponse copy = response;
             QCOMPARE(ApiClient::readInPieces<PublishingSalesInvoice>(copy, readInvoices, 1).size(), 12);
         }
+        // Read while it arrives: the same records, or the same failure.
+        QString streamed;
+        qsizetype count = -1;
+        try {
+            count = await(ApiClient::fetchList<PublishingSalesInvoice>(ApiRequest::absolute(HttpMethod::Get,
+                                                                                            server.apiBase() + "/list"),
+                                                                       readInvoices))
+                        .size();
+        } catch (const FormatException &e) {
+            streamed = e.message();
+        }
+        QCOMPARE(streamed, text);
+        if (text.isEmpty()) QCOMPARE(count, 12);
+        QCOMPARE(ApiClient::requestsUnderWay(), 0);
+    }
+
+    // A long answer found broken after many of its pieces were read fails as the whole answer
+    // does, from the one request.
+    void brokenLateInALongAnswer()
+    {
+        QByteArray whole = "[";
+        for (int i = 0; i < 3000; ++i)
+            whole += QByteArray(i ? "," : "") + "{\"id\":\"m" + QByteArray::number(i)
+                     + "\",\"amount\":12.5,\"date\":\"2024-01-01\",\"statement\":\"" + QByteArray(300, 'x') + "\"}";
+        whole += "]";
+        QVERIFY(whole.size() > 3 * ApiClient::kListPieceBytes);
+        const QList<QByteArray> broken{whole.left(whole.size() - 40) + "}}]", whole.left(whole.size() - 3),
+                                       QByteArray(whole).replace("\"m2990\"", "m2990"),
+                                       QByteArray(whole).replace("{\"id\":\"m2990\"", "{\"xd\":\"m2990\"")};
+        for (const QByteArray &body : broken) {
+            ScriptedServer server;
+            server.script("GET", "/api/list", 200, body);
+            const ApiRequest request = ApiRequest::absolute(HttpMethod::Get, server.apiBase() + "/list");
+            const QString whole = wholeFailure<PublishingTransaction>(await(ApiClient::send(request)), readMovements);
+            QVERIFY(!whole.isEmpty());
+            QString failure;
+            try {
+                await(ApiClient::fetchList<PublishingTransaction>(request));
+            } catch (const FormatException &e) {
+                failure = e.message();
+            }
+            QCOMPARE(failure, whole);
+            QCOMPARE(server.requests().size(), 2);
+            QCOMPARE(ApiClient::requestsUnderWay(), 0);
+        }
+    }
+
+    // The records of one full load are made on one set of threads, and those of the next on
+    // the other set: each thread's heap then holds the records of one load only.
+    void successiveLoadsAreReadOnSeparateThreads()
+    {
+        auto readOnce = [] {
+            auto seen = std::make_shared<ThreadsSeen>();
+            for (int i = 0; i < 6; ++i) {
+                const QList<PublishingBook> books = await(
+                    ApiClient::fetchList<PublishingBook>(ApiRequest::get("/books").failure(QStringLiteral("fetch")),
+                                                         ThreadNotingReader{seen}));
+                if (books.size() != 40) return QSet<QThread *>();
+            }
+            return seen->threads;
+        };
+        ApiClient::turnListReaders();
+        const QSet<QThread *> first = readOnce();
+        ApiClient::turnListReaders();
+        const QSet<QThread *> second = readOnce();
+        QVERIFY(!first.isEmpty());
+        QVERIFY(!second.isEmpty());
+        QVERIFY(!first.intersects(second));
+        QVERIFY(!first.contains(QThread::currentThread()));
+        QVERIFY(!second.contains(QThread::currentThread()));
+        ApiClient::turnListReaders();
+        QVERIFY(!readOnce().intersects(second));
+    }
+
+    // An answer too long to keep whole whose bytes went as they were read is asked for once
+    // more when it proves broken late, and read whole: its records, or its failure.
+    void longBrokenAnswerIsAskedForAgain()
+    {
+        QByteArray whole = "[";
+        for (int i = 0; i < 4000; ++i)
+            whole += QByteArray(i ? "," : "") + "{\"id\":\"m" + QByteArray::number(i)
+                     + "\",\"amount\":12.5,\"date\":\"2024-01-01\",\"statement\":\"" + QByteArray(1500, 'x') + "\"}";
+        whole += "]";
+        QVERIFY(whole.size() > 5 * 1024 * 1024);
+        ScriptedServer server;
+        server.script("GET", "/api/list", 200, whole.left(whole.size() - 3));
+        server.script("GET", "/api/list", 200, whole);
+        const ApiRequest request = ApiRequest::absolute(HttpMethod::Get, server.apiBase() + "/list");
+        QCOMPARE(await(ApiClient::fetchList<PublishingTransaction>(request)).size(), 4000);
+        QCOMPARE(server.requests().size(), 2);
+        QCOMPARE(ApiClient::requestsUnderWay(), 0);
     }
 };
 
