@@ -126,90 +126,77 @@ thread_local SharedTexts *openTexts = nullptr;
 constexpr qsizetype kLongestSharedText = 64;
 } // namespace
 
-// Texts by their UTF-8 bytes: one table with open addressing, made once per scope. Its
-// block is large enough to be mapped apart from the heap and is touched only where used, so
-// that it leaves no gaps between the records' texts when it goes (a hash set grown entry
-// block by entry block left many, and the heap grew from one reload to the next). A slot
-// keeps only the text: the bytes it was made from may be gone by the next lookup.
+// Texts by their UTF-8 bytes: a table with open addressing over the list of texts, made once
+// per scope. A slot is 8 bytes (a part of the hash and the text's place in the list), so that
+// a lookup touches one line of a table of a few hundred KB: slots holding the texts made each
+// long list's tables several MB of fresh pages, whose first touches were a good part of the
+// list's read. An entry keeps only the text: the bytes it was made from may be gone by the
+// next lookup.
 class SharedTexts::ByBytes
 {
 public:
-    ByBytes() : m_slots(static_cast<Slot *>(std::calloc(kSlots, sizeof(Slot)))) {}
-    ~ByBytes()
-    {
-        if (!m_slots)
-            return;
-        for (size_t i = 0; i < m_capacity; ++i) {
-            if (m_slots[i].taken)
-                m_slots[i].text.~QString();
-        }
-        std::free(m_slots);
-    }
-    ByBytes(const ByBytes &) = delete;
-    ByBytes &operator=(const ByBytes &) = delete;
-
     QString share(QByteArrayView utf8)
     {
         // Out of memory: made, not shared.
-        if (!m_slots || (m_used * 2 >= m_capacity && !grow()))
-            return QString::fromUtf8(utf8);
+        if ((m_entries.size() + 1) * 2 > m_capacity && !grow()) return QString::fromUtf8(utf8);
         const size_t hash = qHash(utf8);
+        const quint32 tag = tagOf(hash);
         for (size_t i = hash & (m_capacity - 1);; i = (i + 1) & (m_capacity - 1)) {
-            Slot &slot = m_slots[i];
-            if (!slot.taken) {
-                slot.taken = true;
-                slot.hash = hash;
-                slot.bytes = utf8.size();
-                new (&slot.text) QString(QString::fromUtf8(utf8));
-                ++m_used;
-                return slot.text;
+            Slot &slot = m_slots.get()[i];
+            if (slot.entry == 0) {
+                m_entries.push_back(Entry{QString::fromUtf8(utf8), hash, utf8.size()});
+                slot = Slot{tag, quint32(m_entries.size())};
+                return m_entries.back().text;
             }
-            if (slot.hash == hash && slot.bytes == utf8.size()
-                && QAnyStringView::equal(QUtf8StringView(utf8.data(), utf8.size()), QStringView(slot.text)))
-                return slot.text;
+            if (slot.tag != tag) continue;
+            const Entry &entry = m_entries[slot.entry - 1];
+            if (entry.bytes == utf8.size()
+                && QAnyStringView::equal(QUtf8StringView(utf8.data(), utf8.size()), QStringView(entry.text)))
+                return entry.text;
         }
     }
 
 private:
     struct Slot
     {
-        bool taken; // calloc's zero: free
+        quint32 tag; // the hash's upper half
+        quint32 entry; // the text's place in m_entries plus one; calloc's zero: free
+    };
+    struct Entry
+    {
+        QString text;
         size_t hash; // of the UTF-8 bytes
         qsizetype bytes;
-        QString text; // made when the slot is taken
     };
+    struct Free
+    {
+        void operator()(Slot *table) const { std::free(table); }
+    };
+    static quint32 tagOf(size_t hash) { return quint32(quint64(hash) >> 32); }
 
-    // Twice the slots; the texts move over.
+    // Twice the slots (kSlots at first), kept at most half taken.
     bool grow()
     {
-        const size_t capacity = m_capacity * 2;
-        auto *table = static_cast<Slot *>(std::calloc(capacity, sizeof(Slot)));
+        const size_t capacity = m_capacity ? m_capacity * 2 : kSlots;
+        if (capacity / 2 >= std::numeric_limits<quint32>::max()) return false;
+        std::unique_ptr<Slot, Free> table(static_cast<Slot *>(std::calloc(capacity, sizeof(Slot))));
         if (!table)
             return false;
-        for (size_t from = 0; from < m_capacity; ++from) {
-            Slot &old = m_slots[from];
-            if (!old.taken)
-                continue;
-            size_t i = old.hash & (capacity - 1);
-            while (table[i].taken)
+        for (size_t e = 0; e < m_entries.size(); ++e) {
+            size_t i = m_entries[e].hash & (capacity - 1);
+            while (table.get()[i].entry != 0)
                 i = (i + 1) & (capacity - 1);
-            table[i].taken = true;
-            table[i].hash = old.hash;
-            table[i].bytes = old.bytes;
-            new (&table[i].text) QString(std::move(old.text));
-            old.text.~QString();
+            table.get()[i] = Slot{tagOf(m_entries[e].hash), quint32(e + 1)};
         }
-        std::free(m_slots);
-        m_slots = table;
+        m_slots = std::move(table);
         m_capacity = capacity;
         return true;
     }
 
-    // 32,768 slots to begin with (1.5 MB, twice as many each time half are taken).
-    static constexpr size_t kSlots = size_t(1) << 15;
-    Slot *m_slots;
-    size_t m_capacity = kSlots;
-    size_t m_used = 0;
+    static constexpr size_t kSlots = size_t(1) << 12;
+    std::unique_ptr<Slot, Free> m_slots;
+    size_t m_capacity = 0;
+    std::vector<Entry> m_entries;
 };
 
 SharedTexts::SharedTexts()

@@ -13,6 +13,7 @@
 namespace LargeBlocks {
 namespace {
 constexpr std::size_t kSeparateFrom = 1024 * 1024;
+constexpr std::size_t kTopPad = 1024 * 1024;
 }
 
 void mapSeparately()
@@ -20,6 +21,11 @@ void mapSeparately()
 #if defined(__GLIBC__)
     // A fixed threshold also stops glibc from moving it.
     mallopt(M_MMAP_THRESHOLD, int(kSeparateFrom));
+    // A heap is cut back only to a megabyte above its top: with glibc's 128 KB, a list's read
+    // gave its heap's top pages back whenever the top was freed and took them again moments
+    // later, each first touch a fault. A full load at scale 1 is some 10% faster; the trim
+    // after it still hands back every free page below each top.
+    mallopt(M_TOP_PAD, int(kTopPad));
 #endif
 }
 
