@@ -6,9 +6,10 @@
 #include <openssl/rand.h>
 
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
-#include <charconv>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -173,6 +174,28 @@ int passwordHashIterations(std::string_view stored)
 }
 
 namespace {
+// Ids take their random bytes from a buffer filled a few hundred bytes at a time: one
+// generator call per id was a tenth of a sales invoice's work in the writer's turn (seven
+// ids each). The bytes are the same generator's; ids are no secrets.
+void idBytes(unsigned char *out, std::size_t count)
+{
+    thread_local unsigned char buffer[512];
+    thread_local std::size_t used = sizeof buffer;
+    if (used + count > sizeof buffer) {
+        if (RAND_bytes(buffer, int(sizeof buffer)) != 1) throw std::runtime_error("random generator failed");
+        used = 0;
+    }
+    std::memcpy(out, buffer + used, count);
+    used += count;
+}
+
+std::string idRandom()
+{
+    std::string b(16, '\0');
+    idBytes(reinterpret_cast<unsigned char *>(b.data()), b.size());
+    return b;
+}
+
 std::string uuidText(const std::string &b)
 {
     static constexpr char hex[] = "0123456789abcdef";
@@ -188,7 +211,7 @@ std::string uuidText(const std::string &b)
 
 std::string uuidV4()
 {
-    std::string b = randomBytes(16);
+    std::string b = idRandom();
     b[6] = char((b[6] & 0x0F) | 0x40);
     b[8] = char((b[8] & 0x3F) | 0x80);
     return uuidText(b);
@@ -196,7 +219,7 @@ std::string uuidV4()
 
 std::string uuidV7()
 {
-    std::string b = randomBytes(16);
+    std::string b = idRandom();
     const auto ms = std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                                       std::chrono::system_clock::now().time_since_epoch())
                                       .count());

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -43,6 +44,37 @@ constexpr std::size_t kGatherAtMost = 1024 * 1024;
 // The system's layer writes less than 128 KB a call.
 constexpr std::size_t kWritePiece = 64 * 1024;
 constexpr int kFrameHeader = 24;
+// Room of an undo journal kept for the next one (each batch's transaction opens its own):
+// growing a new one page by page cost a seventh of a sale's work in the writer's turn,
+// most of it in filling and copying fresh memory.
+constexpr std::size_t kUndoRoomKept = 1024 * 1024;
+
+// An undo journal's bytes: `size` of them in use, `room` allocated.
+struct UndoBytes
+{
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::size_t room = 0;
+};
+
+std::mutex spareUndoMutex;
+UndoBytes spareUndo; // the room of the last undo journal closed
+
+UndoBytes takeUndoRoom()
+{
+    std::lock_guard lock(spareUndoMutex);
+    UndoBytes bytes = std::move(spareUndo);
+    spareUndo = UndoBytes{};
+    bytes.size = 0;
+    return bytes;
+}
+
+void keepUndoRoom(UndoBytes bytes)
+{
+    if (!bytes.data || bytes.room > kUndoRoomKept) return;
+    std::lock_guard lock(spareUndoMutex);
+    if (bytes.room > spareUndo.room) spareUndo = std::move(bytes);
+}
 
 struct GatheredFile
 {
@@ -58,7 +90,7 @@ struct GatheredFile
     // past kUndoInMemory).
     bool inMemory = false;
     int flags = 0;
-    std::string content;
+    UndoBytes content;
 };
 
 sqlite3_vfs *systemVfs = nullptr;
@@ -99,14 +131,14 @@ int spill(GatheredFile &f)
 {
     int rc = systemVfs->xOpen(systemVfs, nullptr, f.real, f.flags, nullptr);
     if (rc == SQLITE_OK && !f.real->pMethods) rc = SQLITE_CANTOPEN;
-    if (rc == SQLITE_OK) rc = writeInPieces(f.real, f.content.data(), f.content.size(), 0);
+    if (rc == SQLITE_OK) rc = writeInPieces(f.real, f.content.data.get(), f.content.size, 0);
     if (rc != SQLITE_OK) {
         if (f.real->pMethods) f.real->pMethods->xClose(f.real);
         f.real->pMethods = nullptr;
         return rc;
     }
     f.inMemory = false;
-    std::string().swap(f.content);
+    f.content = UndoBytes{};
     return SQLITE_OK;
 }
 
@@ -116,8 +148,18 @@ int gatheredWrite(sqlite3_file *file, const void *data, int amount, sqlite3_int6
     if (f.inMemory) {
         const std::size_t end = std::size_t(offset) + std::size_t(amount);
         if (end <= kUndoInMemory) {
-            if (end > f.content.size()) f.content.resize(end);
-            std::memcpy(f.content.data() + offset, data, std::size_t(amount));
+            UndoBytes &u = f.content;
+            if (end > u.room) {
+                const std::size_t room = std::min(kUndoInMemory, std::max({end, 2 * u.room, std::size_t(256 * 1024)}));
+                auto grown = std::make_unique_for_overwrite<char[]>(room);
+                if (u.size > 0) std::memcpy(grown.get(), u.data.get(), u.size);
+                u.data = std::move(grown);
+                u.room = room;
+            }
+            // A write past the end leaves zeros between, as a file does.
+            if (std::size_t(offset) > u.size) std::memset(u.data.get() + u.size, 0, std::size_t(offset) - u.size);
+            std::memcpy(u.data.get() + offset, data, std::size_t(amount));
+            u.size = std::max(u.size, end);
             return SQLITE_OK;
         }
         if (const int rc = spill(f); rc != SQLITE_OK) return rc;
@@ -161,6 +203,7 @@ int gatheredClose(sqlite3_file *file)
     GatheredFile &f = gathered(file);
     const int written = writeGathered(f);
     const int rc = !f.inMemory && f.real->pMethods ? f.real->pMethods->xClose(f.real) : SQLITE_OK;
+    if (f.inMemory) keepUndoRoom(std::move(f.content));
     f.~GatheredFile();
     file->pMethods = nullptr;
     return written != SQLITE_OK ? written : rc;
@@ -170,9 +213,9 @@ int gatheredRead(sqlite3_file *file, void *data, int amount, sqlite3_int64 offse
 {
     GatheredFile &f = gathered(file);
     if (f.inMemory) {
-        const std::size_t from = std::min(std::size_t(offset), f.content.size());
-        const std::size_t got = std::min(std::size_t(amount), f.content.size() - from);
-        std::memcpy(data, f.content.data() + from, got);
+        const std::size_t from = std::min(std::size_t(offset), f.content.size);
+        const std::size_t got = std::min(std::size_t(amount), f.content.size - from);
+        if (got > 0) std::memcpy(data, f.content.data.get() + from, got);
         if (got == std::size_t(amount)) return SQLITE_OK;
         // As the system's layer answers a read past the end.
         std::memset(static_cast<char *>(data) + got, 0, std::size_t(amount) - got);
@@ -184,7 +227,7 @@ int gatheredTruncate(sqlite3_file *file, sqlite3_int64 size)
 {
     GatheredFile &f = gathered(file);
     if (f.inMemory) {
-        if (std::size_t(size) < f.content.size()) f.content.resize(std::size_t(size));
+        if (std::size_t(size) < f.content.size) f.content.size = std::size_t(size);
         return SQLITE_OK;
     }
     return thenReal<&sqlite3_io_methods::xTruncate>(file, size);
@@ -198,7 +241,7 @@ int gatheredFileSize(sqlite3_file *file, sqlite3_int64 *size)
 {
     GatheredFile &f = gathered(file);
     if (f.inMemory) {
-        *size = sqlite3_int64(f.content.size());
+        *size = sqlite3_int64(f.content.size);
         return SQLITE_OK;
     }
     return thenReal<&sqlite3_io_methods::xFileSize>(file, size);
@@ -300,6 +343,7 @@ int gatheredOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int f
     f->real->pMethods = nullptr;
     if ((flags & SQLITE_OPEN_SUBJOURNAL) && !name) {
         f->inMemory = true;
+        f->content = takeUndoRoom();
         f->flags = flags;
         if (outFlags) *outFlags = flags;
         f->base.pMethods = &kGatheredMethods;
@@ -371,10 +415,133 @@ int gatheredCurrentTime64(sqlite3_vfs *, sqlite3_int64 *out)
     return systemVfs->xCurrentTimeInt64(systemVfs, out);
 }
 
+// SQLite's page cache remembers the highest page number it has held and, at the end of
+// every write transaction, drops the pages past the file's end: when that number lies more
+// than its hash table's size past the end, it walks the whole cache to find them. A b-tree
+// split that reorders its new pages swaps them through a stand-in number past 1 GB, so
+// nearly every batch of saves walked the writer's whole cache (0.6 ms of its turn, with
+// 64 MB). This layer over the default cache keeps its own highest number, the stand-in
+// aside, and passes a drop on only when a page may lie at or past the limit.
+constexpr unsigned kPendingByte = 0x40000000; // SQLite's default; the stand-in is its page
+sqlite3_pcache_methods2 defaultCache{};
+std::atomic<std::uint64_t> dropsSkipped{0};
+
+struct TrackedCache
+{
+    sqlite3_pcache *inner;
+    unsigned standIn; // the page of the pending byte, never a page of the file
+    unsigned highest = 0; // highest page number held since the last drop, the stand-in aside
+    int standInHeld = 0; // pages moved to the stand-in and not yet moved away
+};
+
+TrackedCache &tracked(sqlite3_pcache *cache)
+{
+    return *reinterpret_cast<TrackedCache *>(cache);
+}
+
+int trackedInit(void *arg)
+{
+    return defaultCache.xInit ? defaultCache.xInit(arg) : SQLITE_OK;
+}
+void trackedShutdown(void *arg)
+{
+    if (defaultCache.xShutdown) defaultCache.xShutdown(arg);
+}
+sqlite3_pcache *trackedCreate(int pageSize, int extra, int purgeable)
+{
+    sqlite3_pcache *inner = defaultCache.xCreate(pageSize, extra, purgeable);
+    if (!inner) return nullptr;
+    auto *cache = new (std::nothrow) TrackedCache{inner, kPendingByte / unsigned(pageSize) + 1};
+    if (!cache) {
+        defaultCache.xDestroy(inner);
+        return nullptr;
+    }
+    return reinterpret_cast<sqlite3_pcache *>(cache);
+}
+void trackedCachesize(sqlite3_pcache *cache, int pages)
+{
+    defaultCache.xCachesize(tracked(cache).inner, pages);
+}
+int trackedPagecount(sqlite3_pcache *cache)
+{
+    return defaultCache.xPagecount(tracked(cache).inner);
+}
+sqlite3_pcache_page *trackedFetch(sqlite3_pcache *cache, unsigned key, int create)
+{
+    TrackedCache &c = tracked(cache);
+    sqlite3_pcache_page *page = defaultCache.xFetch(c.inner, key, create);
+    // Fetching the stand-in itself counts it as any page (the default's walks then).
+    if (page && key > c.highest) c.highest = key;
+    return page;
+}
+void trackedUnpin(sqlite3_pcache *cache, sqlite3_pcache_page *page, int discard)
+{
+    defaultCache.xUnpin(tracked(cache).inner, page, discard);
+}
+void trackedRekey(sqlite3_pcache *cache, sqlite3_pcache_page *page, unsigned from, unsigned to)
+{
+    TrackedCache &c = tracked(cache);
+    defaultCache.xRekey(c.inner, page, from, to);
+    if (from == c.standIn && c.standInHeld > 0) --c.standInHeld;
+    if (to == c.standIn)
+        ++c.standInHeld;
+    else if (to > c.highest)
+        c.highest = to;
+}
+void trackedTruncate(sqlite3_pcache *cache, unsigned limit)
+{
+    TrackedCache &c = tracked(cache);
+    if (c.standInHeld == 0 && limit > c.highest) {
+        dropsSkipped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    defaultCache.xTruncate(c.inner, limit);
+    if (limit > 0 && c.highest >= limit) c.highest = limit - 1;
+    if (limit <= c.standIn) c.standInHeld = 0;
+}
+void trackedDestroy(sqlite3_pcache *cache)
+{
+    defaultCache.xDestroy(tracked(cache).inner);
+    delete &tracked(cache);
+}
+void trackedShrink(sqlite3_pcache *cache)
+{
+    defaultCache.xShrink(tracked(cache).inner);
+}
+
+// Before SQLite's first use in the process (it refuses later; the default then stays).
+void installPageCache()
+{
+    static const bool installed = [] {
+        sqlite3_pcache_methods2 methods{};
+        if (sqlite3_config(SQLITE_CONFIG_GETPCACHE2, &methods) != SQLITE_OK || !methods.xCreate || !methods.xTruncate
+            || !methods.xRekey || !methods.xShrink)
+            return false;
+        defaultCache = methods;
+        static sqlite3_pcache_methods2 wrapper{};
+        wrapper.iVersion = 1;
+        wrapper.pArg = methods.pArg;
+        wrapper.xInit = trackedInit;
+        wrapper.xShutdown = trackedShutdown;
+        wrapper.xCreate = trackedCreate;
+        wrapper.xCachesize = trackedCachesize;
+        wrapper.xPagecount = trackedPagecount;
+        wrapper.xFetch = trackedFetch;
+        wrapper.xUnpin = trackedUnpin;
+        wrapper.xRekey = trackedRekey;
+        wrapper.xTruncate = trackedTruncate;
+        wrapper.xDestroy = trackedDestroy;
+        wrapper.xShrink = trackedShrink;
+        return sqlite3_config(SQLITE_CONFIG_PCACHE2, &wrapper) == SQLITE_OK;
+    }();
+    (void)installed;
+}
+
 // Registered once; none when the system's layer is not the one this layer was written for.
 const char *logWritesVfs()
 {
     static const char *name = []() -> const char * {
+        installPageCache();
         static sqlite3_vfs vfs{};
         systemVfs = sqlite3_vfs_find(nullptr);
         if (!systemVfs || systemVfs->iVersion < 2) return nullptr;
@@ -400,6 +567,11 @@ const char *logWritesVfs()
     return name;
 }
 } // namespace
+
+std::uint64_t pageCacheDropsSkipped()
+{
+    return dropsSkipped.load(std::memory_order_relaxed);
+}
 
 std::uint64_t TableVersions::of(std::string_view table)
 {
@@ -543,6 +715,7 @@ double Statement::real(int column) const { return sqlite3_column_double(stmt_, c
 
 Connection::Connection(const std::filesystem::path &file, bool mapped, const char *vfs) : mapped_(mapped)
 {
+    installPageCache();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(file.c_str(), &db_, flags, vfs) != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -666,7 +839,7 @@ void WriteQueue::enter()
         throw DbError("a transaction inside a transaction of the same thread");
     const std::uint64_t ticket = next_++;
     arrived_.notify_all();
-    turn_.wait(lock, [&] { return serving_ == ticket; });
+    turn_[ticket % kSlots].wait(lock, [&] { return serving_ == ticket; });
     writer_ = std::this_thread::get_id();
 }
 
@@ -681,7 +854,7 @@ void WriteQueue::leave()
     std::lock_guard lock(mutex_);
     writer_ = std::thread::id();
     ++serving_;
-    turn_.notify_all();
+    turn_[serving_ % kSlots].notify_all();
 }
 
 std::size_t WriteQueue::waiting()
@@ -815,7 +988,7 @@ void WriteGroup::checkpointLoop()
     own.reset();
 }
 
-void WriteGroup::copyRest() noexcept
+void WriteGroup::copyRest(bool &wakeSyncers) noexcept
 {
     bool wait = false;
     {
@@ -826,6 +999,9 @@ void WriteGroup::copyRest() noexcept
         copying_ = true;
         wait = logPages_ >= logLimits_.hard;
     }
+    // The last batch's requests sync it meanwhile.
+    if (wakeSyncers) done_.notify_all();
+    wakeSyncers = false;
     // RESTART copies what it can and starts the log over at once when no reader reads old
     // pages of it. Tried without SQLite's busy wait, which waits for one reader's lock and
     // can wait in vain for a reader that keeps beginning new transactions (every writer
@@ -887,12 +1063,13 @@ void WriteGroup::begin(Connection &requester)
     try {
         if (!writer_) openWriter();
         if (!batch_) {
-            writer_->exec("BEGIN IMMEDIATE;");
+            // Prepared once and kept, as every statement of a save's turn.
+            writer_->prepare("BEGIN IMMEDIATE").run();
             batch_ = std::make_shared<Batch>();
             batch_->started = std::chrono::steady_clock::now();
         }
         ++batch_->joined;
-        writer_->exec("SAVEPOINT job;");
+        writer_->prepare("SAVEPOINT job").run();
     } catch (...) {
         endTurn();
         throw;
@@ -904,7 +1081,7 @@ void WriteGroup::commit(Connection &requester)
 {
     requester.endRedirect();
     try {
-        writer_->exec("RELEASE job;");
+        writer_->prepare("RELEASE job").run();
     } catch (...) {
         try {
             writer_->exec("ROLLBACK TO job; RELEASE job;");
@@ -988,6 +1165,7 @@ void WriteGroup::abandon(Connection &requester) noexcept
 std::shared_ptr<WriteGroup::Batch> WriteGroup::endTurn() noexcept
 {
     std::shared_ptr<Batch> batch = batch_;
+    bool wakeSyncers = false;
     if (batch && !writer_->inTransaction()) {
         // An error (disk full, I/O) made SQLite roll back the whole batch.
         finish(batch, "the batch was rolled back");
@@ -1006,7 +1184,7 @@ std::shared_ptr<WriteGroup::Batch> WriteGroup::endTurn() noexcept
             std::optional<std::string> failure;
             const bool kept = batch->kept > 0;
             try {
-                writer_->exec(kept ? "COMMIT;" : "ROLLBACK;");
+                writer_->prepare(kept ? "COMMIT" : "ROLLBACK").run();
             } catch (const std::exception &error) {
                 failure = error.what();
             }
@@ -1023,16 +1201,18 @@ std::shared_ptr<WriteGroup::Batch> WriteGroup::endTurn() noexcept
                     std::lock_guard lock(mutex_);
                     unsynced_.push_back(batch);
                 }
-                // For a batch whose last request was undone: its other requests sync it.
-                done_.notify_all();
+                // For a batch whose last request was undone: its other requests sync it
+                // (woken once the turn is handed on).
+                wakeSyncers = true;
             } else {
                 finish(batch, std::move(failure));
             }
             // The batch's requests are answered; the next batch waits for this copy.
-            copyRest();
+            copyRest(wakeSyncers);
         }
     }
     turns_.leave();
+    if (wakeSyncers) done_.notify_all();
     return batch;
 }
 

@@ -116,7 +116,10 @@ public:
 
 private:
     std::mutex mutex_;
-    std::condition_variable turn_;
+    // A writer waits on the slot of its ticket, so that a turn's end wakes the next writer
+    // alone instead of every waiting one (each woken writer costs the one leaving a wake-up).
+    static constexpr std::size_t kSlots = 64;
+    std::condition_variable turn_[kSlots];
     std::condition_variable arrived_;
     std::uint64_t next_ = 0;     // ticket of the next writer to arrive
     std::uint64_t serving_ = 0;  // ticket allowed to write
@@ -124,6 +127,10 @@ private:
 };
 
 class WriteGroup;
+
+// Times the page cache was asked to drop the pages past a file's end and knew that none lay
+// there (see database.cpp); for tests.
+std::uint64_t pageCacheDropsSkipped();
 
 class Connection
 {
@@ -290,7 +297,8 @@ private:
     int restGap() const;
     int restDue() const;
     void checkpointLoop();
-    void copyRest() noexcept;
+    // `wakeSyncers`: the last batch's requests are woken before a copy (and it is cleared).
+    void copyRest(bool &wakeSyncers) noexcept;
     void stopCheckpointer();
 
     std::filesystem::path file_;

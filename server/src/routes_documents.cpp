@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -287,24 +289,125 @@ std::optional<std::string> bookOfLine(BookIndex &books, const Json &line)
     return books.byName(textOf(line, "bookName").value_or(""));
 }
 
+// Scanning a stored body as this server writes them (compact JSON): the end of the string,
+// object, array or scalar starting at `at`, or npos at anything else (a space included).
+std::size_t endOfString(std::string_view text, std::size_t at)
+{
+    for (std::size_t i = at + 1; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i + 1;
+    }
+    return std::string_view::npos;
+}
+
+std::size_t endOfValue(std::string_view text, std::size_t at)
+{
+    if (at >= text.size()) return std::string_view::npos;
+    if (text[at] == '"') return endOfString(text, at);
+    std::size_t i = at;
+    if (text[at] == '{' || text[at] == '[') {
+        int depth = 0;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '"') {
+                i = endOfString(text, i);
+                if (i == std::string_view::npos) return i;
+                continue;
+            }
+            if (c == ' ' || c == '\n' || c == '\r' || c == '\t') return std::string_view::npos;
+            if (c == '{' || c == '[') ++depth;
+            if ((c == '}' || c == ']') && --depth == 0) return i + 1;
+            ++i;
+        }
+        return std::string_view::npos;
+    }
+    while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']')
+        ++i;
+    // A number, true, false or null.
+    const std::string_view scalar = text.substr(at, i - at);
+    if (scalar == "true" || scalar == "false" || scalar == "null") return i;
+    if (scalar.empty() || !(scalar[0] == '-' || std::isdigit(static_cast<unsigned char>(scalar[0]))))
+        return std::string_view::npos;
+    for (const char c : scalar)
+        if (!std::isdigit(static_cast<unsigned char>(c)) && c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E')
+            return std::string_view::npos;
+    return i;
+}
+
+// The stored book body with its stock changed by `change`, without parsing and writing the
+// whole body again (two of them per sale line were a fifth of a sale's work in the writer's
+// turn): its one top-level "quantity", a whole number as the body's dump writes it, is
+// replaced by the new number as the dump would write it. None for a body not written so
+// (spaced, the key missing, repeated or not a whole number): the caller parses that one.
+std::optional<std::string> withStockChanged(std::string_view body, std::int64_t change, std::int64_t &stock)
+{
+    constexpr std::string_view kKey = "\"quantity\"";
+    if (body.size() < 2 || body.front() != '{' || body.back() != '}' || body[1] == '}') return std::nullopt;
+    std::size_t valueAt = 0, valueEnd = 0;
+    for (std::size_t i = 1;;) {
+        if (body[i] != '"') return std::nullopt;
+        const std::size_t keyEnd = endOfString(body, i);
+        if (keyEnd == std::string_view::npos || keyEnd >= body.size() || body[keyEnd] != ':') return std::nullopt;
+        const std::size_t end = endOfValue(body, keyEnd + 1);
+        if (end == std::string_view::npos || end >= body.size()) return std::nullopt;
+        if (body.substr(i, keyEnd - i) == kKey) {
+            if (valueEnd != 0) return std::nullopt;
+            valueAt = keyEnd + 1;
+            valueEnd = end;
+        }
+        if (body[end] == '}') {
+            if (end != body.size() - 1) return std::nullopt;
+            break;
+        }
+        if (body[end] != ',') return std::nullopt;
+        i = end + 1;
+    }
+    if (valueEnd == 0) return std::nullopt;
+    const std::string_view digits = body.substr(valueAt, valueEnd - valueAt);
+    // As the dump writes a whole number: no sign but a minus, no leading zero, no "-0".
+    const std::size_t first = digits.front() == '-' ? 1 : 0;
+    if (digits.size() == first || (digits[first] == '0' && digits.size() > first + 1) || digits == "-0")
+        return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    if (__builtin_add_overflow(value, change, &stock)) return std::nullopt;
+    std::string out;
+    const std::string number = std::to_string(stock);
+    out.reserve(body.size() + number.size());
+    out.append(body.substr(0, valueAt)).append(number).append(body.substr(valueEnd));
+    return out;
+}
+
 void changeStock(DocumentStore &store, BookIndex &books, const Json &items, int sign)
 {
     if (sign == 0 || !items.is_array()) return;
+    Connection &c = store.connection();
     for (const Json &line : items) {
         const std::int64_t quantity = integerOf(line, "quantity");
         if (quantity == 0) continue;
         const auto bookId = bookOfLine(books, line);
         if (!bookId) continue;
-        auto book = store.find(tables::books, *bookId);
-        if (!book) continue;  // deleted since: nothing to keep in step
+        std::int64_t stock = 0;
+        std::optional<std::string> body;
+        {
+            auto stored = c.query(std::string("SELECT body FROM ") + tables::books.name + " WHERE id = ?", *bookId);
+            if (!stored.step()) continue; // deleted since: nothing to keep in step
+            body = withStockChanged(stored.textView(0), sign * quantity, stock);
+            if (!body) {
+                Json book = parseStoredJson(stored.textView(0));
+                stock = integerOf(book, "quantity") + sign * quantity;
+                book["quantity"] = stock;
+                body = book.dump();
+            }
+        }
         // The client reads the stock as a 32-bit number.
-        const std::int64_t stock = integerOf(*book, "quantity") + sign * quantity;
         if (stock < INT32_MIN || stock > INT32_MAX) throw HttpError(400, std::string(kStockOutOfRange));
-        (*book)["quantity"] = stock;
         // The body alone: SQLite rewrites the index entries of every indexed column an UPDATE
         // sets, changed or not, and only the stock changes here.
-        store.connection().run(std::string("UPDATE ") + tables::books.name + " SET body = ? WHERE id = ?",
-                               book->dump(), *bookId);
+        c.run(std::string("UPDATE ") + tables::books.name + " SET body = ? WHERE id = ?", *body, *bookId);
     }
 }
 

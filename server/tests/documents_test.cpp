@@ -1,7 +1,9 @@
 // The six document kinds: numbers, stock, books from purchase lines, party movements,
 // the walk-in register and the quotation mark.
+#include "database.h"
 #include "server_fixture.h"
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <thread>
@@ -177,6 +179,61 @@ TEST_F(DocumentsTest, StockFollowsSavesAndDeletesOfEachKind)
               201);
     ASSERT_EQ(del("/books/b-2").status, 200);
     EXPECT_EQ(del("/sales-invoices/x").status, 200);
+}
+
+// A line's stock change rewrites its book's stored body with the new "quantity" alone, byte
+// for byte as parsing the body, setting the number and writing the body again would: for
+// bodies as the server writes them (escapes, nested values, the key first, last or inside a
+// nested object too) and for bodies it does not write so (spaced, the quantity fractional, a
+// text, missing or repeated).
+TEST_F(DocumentsTest, AStockChangeRewritesTheBookWithItsQuantityAlone)
+{
+    const std::vector<std::string> stored = {
+        R"({"id":"plain","bookName":"كتاب \"الأول\" \\","cost":24.0,"isbn":null,"tags":[{"quantity":1},"}",[]],"quantity":12,"price":40.5})",
+        R"({"quantity":-3,"id":"first","bookName":"ب"})",
+        R"({"id":"last","ok":true,"quantity":0})",
+        R"({ "id": "spaced", "quantity": 7 })",
+        R"({"id":"fraction","quantity":7.6})",
+        R"({"id":"text","quantity":"5"})",
+        R"({"id":"missing","bookName":"و"})",
+        R"({"id":"repeated","quantity":1,"quantity":9})",
+        R"({"id":"zero","quantity":-0})",
+    };
+    stopServer();
+    {
+        pubserver::Connection c(dataDir / "main.sqlite3");
+        for (const std::string &text : stored)
+            c.run("INSERT INTO books (id, body) VALUES (?, ?)", Json::parse(text)["id"].get<std::string>(), text);
+    }
+    startServer();
+    token = login("admin", kAdminPassword);
+
+    Json items = Json::array();
+    std::map<std::string, std::string> expected;
+    for (const std::string &text : stored) {
+        Json book = Json::parse(text);
+        const std::string id = book["id"];
+        Json line = saleLine("s-" + id, id, 2);
+        line["invoiceId"] = "s";
+        items.push_back(line);
+        const Json &was = book.contains("quantity") ? book["quantity"] : Json();
+        const std::int64_t stock = was.is_number_integer() ? was.get<std::int64_t>()
+                                   : was.is_number_float() ? std::llround(was.get<double>())
+                                                           : 0;
+        book["quantity"] = stock - 2;
+        expected[id] = book.dump();
+    }
+    ASSERT_EQ(post("/sales-invoices", body(kSalesInvoice, header(kSalesInvoice, "s", 1), items)).status, 201);
+    stopServer();
+    std::map<std::string, std::string> written;
+    {
+        pubserver::Connection c(dataDir / "main.sqlite3");
+        auto rows = c.query("SELECT id, body FROM books");
+        while (rows.step())
+            written[rows.text(0)] = rows.text(1);
+    }
+    for (const auto &[id, text] : expected)
+        EXPECT_EQ(written[id], text) << id;
 }
 
 // A save sent again after its answer was lost: the same body under the same id changes

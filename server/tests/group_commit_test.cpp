@@ -144,6 +144,45 @@ TEST(WriteGroupTest, FailedWorkUndoesOnlyItselfAndTheBatchIsCommittedAtOnce)
               (std::vector<std::string>{"first", "job-0", "job-2", "job-4"}));
 }
 
+// The writer's page cache skips dropping the pages past the file's end when it holds none
+// (b-tree splits on random keys park pages at a number past 1 GB for a moment), but an
+// undone job that grew the file leaves pages there, which must go: the next jobs reuse
+// those page numbers, and the file stays whole with exactly the kept rows.
+TEST(WriteGroupTest, PagesPastTheEndOfAnUndoneJobAreDropped)
+{
+    GroupFile f("CREATE TABLE t (id TEXT PRIMARY KEY, body BLOB NOT NULL);");
+    pubserver::WriteGroup group(f.file, kPatient);
+    pubserver::Connection &c = f.joined(group);
+    pubserver::Connection outside(f.file);
+    const auto addRows = [&](int rows, const char *tag) {
+        for (int i = 0; i < rows; ++i)
+            c.run("INSERT INTO t (id, body) VALUES (hex(randomblob(16)), ?)", std::string(400, tag[0]));
+    };
+    const std::uint64_t skippedBefore = pubserver::pageCacheDropsSkipped();
+    for (int round = 0; round < 3; ++round) {
+        {
+            pubserver::Transaction job(c);
+            addRows(1500, "k");
+            job.commit();
+        }
+        try {
+            pubserver::Transaction job(c);
+            addRows(1500, "u");
+            throw std::runtime_error("refused");
+        } catch (const std::runtime_error &) {}
+    }
+    {
+        pubserver::Transaction job(c);
+        addRows(500, "k");
+        job.commit();
+    }
+    EXPECT_GT(pubserver::pageCacheDropsSkipped(), skippedBefore);
+    EXPECT_EQ(column(outside, "SELECT COUNT(*) FROM t"), std::vector<std::string>{"5000"});
+    EXPECT_EQ(column(outside, "SELECT COUNT(*) FROM t WHERE body = replace(hex(zeroblob(400)), '00', 'k')"),
+              std::vector<std::string>{"5000"});
+    EXPECT_EQ(column(outside, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+}
+
 // A job's undo is kept in memory up to a few MB, then in a file: a job that changed the
 // pages of a large table (its undo too long for memory) and one that changed a few, each
 // refused after its work, both leave the file as it was, and the next job of the batch is
