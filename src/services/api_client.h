@@ -508,7 +508,8 @@ public:
     QList<T> take()
     {
         if (m_kept)
-            for (auto &[at, kept] : *m_kept) pieceBlockRead(std::move(kept.bytes));
+            for (auto &[at, kept] : *m_kept)
+                pieceBlockRead(std::move(kept.bytes));
         m_kept.reset();
         return std::move(m_records);
     }
@@ -608,7 +609,8 @@ private:
         }
         pieceBlockRead(std::move(piece.bytes));
         if (dropped)
-            for (auto &[at, kept] : *dropped) pieceBlockRead(std::move(kept.bytes));
+            for (auto &[at, kept] : *dropped)
+                pieceBlockRead(std::move(kept.bytes));
     }
     // Puts the piece's records in place, with those of the pieces after it that wait for it.
     void join(qsizetype index, QList<T> part)
