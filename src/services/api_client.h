@@ -638,6 +638,9 @@ private:
             // Gone before the list is put in place, so that the trim after the load finds their
             // blocks free.
             m_readings.clear();
+            // Not counted once the awaiting side may go on, though the last reading thread
+            // still holds this object for a moment.
+            m_underWay.reset();
             m_done.finish();
         }
     }
@@ -645,7 +648,7 @@ private:
     // Pieces a thread reads before it lets the pool's other work in.
     static constexpr int kPiecesAtOnce = 2;
     // Counts while a piece may still be read.
-    const UnderWay m_underWay;
+    std::optional<UnderWay> m_underWay{std::in_place};
     const Reader m_reader;
     const int m_threads;
     const std::function<void(qsizetype)> m_read;
