@@ -507,10 +507,7 @@ public:
     // The records in order, once finished without a failure.
     QList<T> take()
     {
-        if (m_kept)
-            for (auto &[at, kept] : *m_kept)
-                pieceBlockRead(std::move(kept.bytes));
-        m_kept.reset();
+        giveBack(std::exchange(m_kept, std::nullopt));
         return std::move(m_records);
     }
     // Whether the bytes of every piece are kept (an answer of up to kKeptAtMost), once finished.
@@ -608,9 +605,14 @@ private:
             }
         }
         pieceBlockRead(std::move(piece.bytes));
-        if (dropped)
-            for (auto &[at, kept] : *dropped)
-                pieceBlockRead(std::move(kept.bytes));
+        giveBack(std::move(dropped));
+    }
+    // The blocks of pieces no longer kept, for the pieces still to come.
+    static void giveBack(std::optional<std::map<qsizetype, ArrivedPiece>> pieces)
+    {
+        if (!pieces) return;
+        for (auto &[index, piece] : *pieces)
+            pieceBlockRead(std::move(piece.bytes));
     }
     // Puts the piece's records in place, with those of the pieces after it that wait for it.
     void join(qsizetype index, QList<T> part)
