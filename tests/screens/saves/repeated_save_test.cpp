@@ -257,7 +257,8 @@ private slots:
         typeText(party->nameField()->lineEdit(), QStringLiteral("دار الشروق"));
         s.loseAnswers("/api/clients");
         clickThrough(party->saveButton());
-        QVERIFY(failedWith(party, QStringLiteral("خطأ في الحفظ: ")));
+        QVERIFY2(failedWith(party, QStringLiteral("خطأ في الحفظ: ")),
+                 qPrintable(party ? snackText(party) : QStringLiteral("the form closed")));
         QCOMPARE(party->nameField()->lineEdit()->text(), QStringLiteral("دار الشروق"));
         clickThrough(party->saveButton());
         QTRY_VERIFY_WITH_TIMEOUT(!party || !party->isVisible(), 10000);
