@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -226,6 +228,7 @@ TEST_F(LoginFloodTest, PingsAreAnsweredWhileLoginsWaitForTheirHash)
     std::atomic<int> refused{0}, other{0};
     std::mutex busyMutex;
     std::vector<std::chrono::milliseconds> busy; // how long each "busy" answer took
+    std::string otherSeen; // the first answers neither "busy" nor refused
     std::vector<std::thread> flood;
     for (int i = 0; i < 40; ++i)
         flood.emplace_back([&, i] {
@@ -236,13 +239,18 @@ TEST_F(LoginFloodTest, PingsAreAnsweredWhileLoginsWaitForTheirHash)
             while (!stop) {
                 const auto sent = Clock::now();
                 RawConnection connection(server->port(), source.c_str());
+                const int connectError = connection.connected() ? 0 : errno;
                 connection.send(request);
                 const int status = statusOf(connection.readAll(answerWait));
                 if (status == 503) {
                     const std::lock_guard lock(busyMutex);
                     busy.push_back(since(sent));
-                } else {
-                    (status == 401 ? refused : other)++;
+                } else if (status == 401) {
+                    ++refused;
+                } else if (other++ < 5) {
+                    const std::lock_guard lock(busyMutex);
+                    otherSeen += connectError ? " connect: " + std::string(std::strerror(connectError)) + ";"
+                                              : " status " + std::to_string(status) + ";";
                 }
             }
         });
@@ -267,7 +275,7 @@ TEST_F(LoginFloodTest, PingsAreAnsweredWhileLoginsWaitForTheirHash)
     const auto limit = std::max({std::chrono::milliseconds(1s), 10 * quiet, 2 * busySlow});
     EXPECT_LT(slowest, limit);
     EXPECT_GT(refused, 0) << "some logins were hashed and refused";
-    EXPECT_EQ(other, 0);
+    EXPECT_EQ(other, 0) << "the first of them:" << otherSeen;
     std::cout << "[ measured ] quiet ping " << quiet.count() << " ms, one hash " << hash.count() << " ms; slowest ping "
               << slowest.count() << " ms of " << limit.count() << " allowed; logins refused " << refused << ", busy "
               << busy.size() << " (median " << busyMedian.count() << " ms, 90th percentile " << busySlow.count()
