@@ -218,7 +218,7 @@ struct LogLimits
     // the writer goes on committing, once this many pages were logged since its last copy.
     // Kept small: a sync of the log that runs beside the copy's sync of the file waits for
     // the copy's scattered pages too. At 500 pages (about 2 MB a copy) one sync of the log in
-    // six took three times as long; at 250 the copies write 5% more in all.
+    // six took three times as long; at 250 about 6% more is written in all.
     int checkpoint = 250;
     // The log only starts over when all of it was copied and no reader reads old pages of
     // it, which a copy running beside the commits never achieves: from this size the writer
