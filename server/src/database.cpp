@@ -843,6 +843,49 @@ void WriteQueue::enter()
     writer_ = std::this_thread::get_id();
 }
 
+bool WriteQueue::enterOrLend(Lent &work)
+{
+    std::unique_lock lock(mutex_);
+    if (next_ != serving_ && writer_ == std::this_thread::get_id())
+        throw DbError("a transaction inside a transaction of the same thread");
+    const std::uint64_t ticket = next_++;
+    work.ticket = ticket;
+    work.next = lent_;
+    lent_ = &work;
+    arrived_.notify_all();
+    turn_[ticket % kSlots].wait(lock, [&] { return work.done || (serving_ == ticket && !work.claimed); });
+    if (work.done) return false;
+    for (Lent **at = &lent_; *at; at = &(*at)->next)
+        if (*at == &work) {
+            *at = work.next;
+            break;
+        }
+    writer_ = std::this_thread::get_id();
+    return true;
+}
+
+WriteQueue::Lent *WriteQueue::claimNext()
+{
+    std::lock_guard lock(mutex_);
+    for (Lent **at = &lent_; *at; at = &(*at)->next)
+        if ((*at)->ticket == serving_ + 1) {
+            Lent *work = *at;
+            *at = work->next;
+            work->claimed = true;
+            serving_ = work->ticket;
+            return work;
+        }
+    return nullptr;
+}
+
+void WriteQueue::markDone(Lent &work)
+{
+    std::lock_guard lock(mutex_);
+    work.done = true;
+    // Its writer may return and free it as soon as the lock is let go.
+    turn_[work.ticket % kSlots].notify_all();
+}
+
 bool WriteQueue::awaitArrival(std::chrono::steady_clock::time_point until)
 {
     std::unique_lock lock(mutex_);
@@ -1057,24 +1100,83 @@ LogStats WriteGroup::logStats()
     return stats_;
 }
 
+void WriteGroup::join()
+{
+    if (!writer_) openWriter();
+    if (!batch_) {
+        // Prepared once and kept, as every statement of a save's turn.
+        writer_->prepare("BEGIN IMMEDIATE").run();
+        batch_ = std::make_shared<Batch>();
+        batch_->started = std::chrono::steady_clock::now();
+    }
+    ++batch_->joined;
+    writer_->prepare("SAVEPOINT job").run();
+}
+
 void WriteGroup::begin(Connection &requester)
 {
     turns_.enter();
     try {
-        if (!writer_) openWriter();
-        if (!batch_) {
-            // Prepared once and kept, as every statement of a save's turn.
-            writer_->prepare("BEGIN IMMEDIATE").run();
-            batch_ = std::make_shared<Batch>();
-            batch_->started = std::chrono::steady_clock::now();
-        }
-        ++batch_->joined;
-        writer_->prepare("SAVEPOINT job").run();
+        join();
     } catch (...) {
         endTurn();
         throw;
     }
     requester.redirectTo(writer_.get());
+}
+
+void WriteGroup::run(Connection &requester, const std::function<void()> &work)
+{
+    LentWork lent;
+    lent.requester = &requester;
+    lent.work = &work;
+    if (turns_.enterOrLend(lent)) {
+        try {
+            join();
+        } catch (...) {
+            endTurn();
+            throw;
+        }
+        requester.redirectTo(writer_.get());
+        try {
+            work();
+        } catch (...) {
+            abandon(requester);
+            throw;
+        }
+        commit(requester);
+        return;
+    }
+    if (lent.error) std::rethrow_exception(lent.error);
+    awaitDurable(lent.batch);
+}
+
+void WriteGroup::runLent(LentWork &lent) noexcept
+{
+    try {
+        join();
+    } catch (...) {
+        lent.error = std::current_exception();
+        return;
+    }
+    lent.batch = batch_;
+    Connection &requester = *lent.requester;
+    requester.redirectTo(writer_.get());
+    try {
+        (*lent.work)();
+        requester.endRedirect();
+        writer_->prepare("RELEASE job").run();
+        ++batch_->kept;
+        return;
+    } catch (...) {
+        lent.error = std::current_exception();
+    }
+    requester.endRedirect();
+    try {
+        writer_->exec("ROLLBACK TO job; RELEASE job;");
+    } catch (...) {
+        // SQLite rolled the whole transaction back: endTurn fails the batch.
+    }
 }
 
 void WriteGroup::commit(Connection &requester)
@@ -1162,55 +1264,79 @@ void WriteGroup::abandon(Connection &requester) noexcept
     endTurn();
 }
 
+bool WriteGroup::moreToCome(const Batch &batch)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (batch.joined >= limits_.jobs || now - batch.started >= limits_.time) return false;
+    if (turns_.waiting() > 0) return true;
+    // The last batch held several requests: their senders are most likely on their way back
+    // with the next ones. A lone request waits a moment for them instead of paying a sync of
+    // its own (and the next batch waiting for that sync). Not when the sync comes after the
+    // turn: the COMMIT is cheap, and it joins the next sync.
+    return !syncAfterTurn_ && lastBatchSize_ > 1 && turns_.awaitArrival(now + limits_.delay);
+}
+
+void WriteGroup::commitBatch(const std::shared_ptr<Batch> &batch, bool &wakeSyncers) noexcept
+{
+    std::optional<std::string> failure;
+    const bool kept = batch->kept > 0;
+    try {
+        writer_->prepare(kept ? "COMMIT" : "ROLLBACK").run();
+    } catch (const std::exception &error) {
+        failure = error.what();
+    }
+    if (failure && writer_->inTransaction()) {
+        try {
+            writer_->exec("ROLLBACK;");
+        } catch (...) {}
+    }
+    if (kept && !failure && syncAfterTurn_) {
+        lastBatchSize_ = batch->joined;
+        batch_.reset();
+        {
+            std::lock_guard lock(mutex_);
+            unsynced_.push_back(batch);
+        }
+        // For a batch whose last request was undone: its other requests sync it (woken once
+        // the turn is handed on).
+        wakeSyncers = true;
+    } else {
+        finish(batch, std::move(failure));
+    }
+}
+
 std::shared_ptr<WriteGroup::Batch> WriteGroup::endTurn() noexcept
 {
-    std::shared_ptr<Batch> batch = batch_;
+    const std::shared_ptr<Batch> batch = batch_;
     bool wakeSyncers = false;
-    if (batch && !writer_->inTransaction()) {
-        // An error (disk full, I/O) made SQLite roll back the whole batch.
-        finish(batch, "the batch was rolled back");
-    } else if (batch) {
-        const auto now = std::chrono::steady_clock::now();
-        bool more = false;
-        if (batch->joined < limits_.jobs && now - batch->started < limits_.time) {
-            more = turns_.waiting() > 0;
-            // The last batch held several requests: their senders are most likely on their
-            // way back with the next ones. A lone request waits a moment for them instead of
-            // paying a sync of its own (and the next batch waiting for that sync). Not when
-            // the sync comes after the turn: the COMMIT is cheap, and it joins the next sync.
-            if (!more && !syncAfterTurn_ && lastBatchSize_ > 1) more = turns_.awaitArrival(now + limits_.delay);
+    // The writers whose work this turn ran wait for their batch as the others do.
+    const auto tellLent = [this] {
+        for (LentWork *lent : ran_)
+            turns_.markDone(*lent);
+        ran_.clear();
+    };
+    while (batch) {
+        if (!writer_->inTransaction()) {
+            // An error (disk full, I/O) made SQLite roll back the whole batch.
+            finish(batch, "the batch was rolled back");
+            break;
         }
-        if (!more) {
-            std::optional<std::string> failure;
-            const bool kept = batch->kept > 0;
-            try {
-                writer_->prepare(kept ? "COMMIT" : "ROLLBACK").run();
-            } catch (const std::exception &error) {
-                failure = error.what();
-            }
-            if (failure && writer_->inTransaction()) {
-                try {
-                    writer_->exec("ROLLBACK;");
-                } catch (...) {
-                }
-            }
-            if (kept && !failure && syncAfterTurn_) {
-                lastBatchSize_ = batch->joined;
-                batch_.reset();
-                {
-                    std::lock_guard lock(mutex_);
-                    unsynced_.push_back(batch);
-                }
-                // For a batch whose last request was undone: its other requests sync it
-                // (woken once the turn is handed on).
-                wakeSyncers = true;
-            } else {
-                finish(batch, std::move(failure));
-            }
-            // The batch's requests are answered; the next batch waits for this copy.
-            copyRest(wakeSyncers);
+        if (moreToCome(*batch)) {
+            // The next writer's work joins the batch here when it was lent; otherwise the
+            // turn is handed on.
+            auto *next = static_cast<LentWork *>(turns_.claimNext());
+            if (!next) break;
+            runLent(*next);
+            ran_.push_back(next);
+            continue;
         }
+        commitBatch(batch, wakeSyncers);
+        tellLent();
+        // The batch's requests are answered; the next batch waits for this copy.
+        copyRest(wakeSyncers);
+        break;
     }
+    tellLent();
     turns_.leave();
     if (wakeSyncers) done_.notify_all();
     return batch;
@@ -1245,6 +1371,17 @@ Transaction::Transaction(Connection &connection) : connection_(connection)
     } else {
         connection_.exec("BEGIN IMMEDIATE;");
     }
+}
+
+void Transaction::run(Connection &connection, const std::function<void()> &work)
+{
+    if (WriteGroup *group = connection.writeGroup()) {
+        group->run(connection, work);
+        return;
+    }
+    Transaction tx(connection);
+    work();
+    tx.commit();
 }
 
 Transaction::~Transaction()

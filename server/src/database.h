@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -107,7 +108,26 @@ private:
 class WriteQueue
 {
 public:
+    // A writer whose work the one holding the turn before it may run on its own thread
+    // (`WriteGroup::run`): handing the turn to a sleeping thread costs each writer a wake-up,
+    // a fifth of a save's time in the turn.
+    struct Lent
+    {
+        std::uint64_t ticket = 0;
+        Lent *next = nullptr;
+        bool claimed = false;
+        bool done = false;
+    };
+
     void enter();
+    // Waits like `enter`. True: the turn is this thread's. False: the writer before took the
+    // work over, and has marked it done.
+    bool enterOrLend(Lent &work);
+    // For the writer holding the turn: when the next ticket's writer lent its work, the turn
+    // moves to that ticket, still on this thread, and its work is returned.
+    Lent *claimNext();
+    // Wakes the writer whose claimed work has been run.
+    void markDone(Lent &work);
     void leave();
     // Writers waiting for their turn (not counting the one writing).
     std::size_t waiting();
@@ -124,6 +144,7 @@ private:
     std::uint64_t next_ = 0;     // ticket of the next writer to arrive
     std::uint64_t serving_ = 0;  // ticket allowed to write
     std::thread::id writer_;     // the thread writing now
+    Lent *lent_ = nullptr; // waiting writers' lent work, not yet claimed
 };
 
 class WriteGroup;
@@ -254,7 +275,9 @@ struct LogStats
 // queue (or the batch full) commits; otherwise it hands the open batch to the next one.
 // The COMMIT itself only writes the log; the log is synced after the turn is handed on, by
 // one of the requests waiting for it, for every batch committed until then: the next batch
-// is written while the last one is being synced.
+// is written while the last one is being synced. A request may lend its work instead
+// (`run`): the writer before it in the queue runs it on its own thread, in the same way, and
+// the turn needs no hand-over between them.
 class WriteGroup
 {
 public:
@@ -271,6 +294,10 @@ public:
     void commit(Connection &requester);
     // Undoes the requester's work alone.
     void abandon(Connection &requester) noexcept;
+    // `begin`, `work`, then `commit` (or `abandon`, and the work's exception), where the
+    // writer holding the turn before may run `work` on its own thread: the work must use no
+    // state of the calling thread's own, and open no transaction.
+    void run(Connection &requester, const std::function<void()> &work);
     // Closes the group's connection and stops its checkpointer (after the checkpoint under
     // way, if any); no transaction may run meanwhile. The next `begin` starts them again.
     void close();
@@ -289,6 +316,20 @@ private:
         bool done = false;
         std::optional<std::string> failure;
     };
+    struct LentWork : WriteQueue::Lent
+    {
+        Connection *requester = nullptr;
+        const std::function<void()> *work = nullptr;
+        std::exception_ptr error;
+        std::shared_ptr<Batch> batch;
+    };
+    // After the turn was entered: opens or joins the batch (no redirection yet).
+    void join();
+    // In the turn: a lent writer's work in its own savepoint of the batch.
+    void runLent(LentWork &lent) noexcept;
+    // Whether the batch stays open for the writers waiting (or about to come).
+    bool moreToCome(const Batch &batch);
+    void commitBatch(const std::shared_ptr<Batch> &batch, bool &wakeSyncers) noexcept;
     std::shared_ptr<Batch> endTurn() noexcept;
     void finish(const std::shared_ptr<Batch> &batch, std::optional<std::string> failure) noexcept;
     // Returns once the batch is on disk (syncing the log when no other request does).
@@ -313,6 +354,7 @@ private:
     std::unique_ptr<Connection> writer_;
     std::shared_ptr<Batch> batch_;
     std::size_t lastBatchSize_ = 0;
+    std::vector<LentWork *> ran_; // lent work run in this turn, its writers told at its end
     // False when the file is not in WAL mode: each COMMIT syncs it then.
     bool syncAfterTurn_ = false;
     std::mutex mutex_;
@@ -350,6 +392,9 @@ class Transaction
 public:
     explicit Transaction(Connection &connection);
     ~Transaction();
+    // `work` in a transaction of its own, committed once it returns; for a connection of a
+    // write group, see `WriteGroup::run`.
+    static void run(Connection &connection, const std::function<void()> &work);
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
     void commit();

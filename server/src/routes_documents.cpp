@@ -673,9 +673,9 @@ void saveDocument(Context &ctx, const DocumentKind &kind)
     auto [header, items] = readDocument(ctx, kind);
     requireId(header);
     DocumentStore store = ctx.store();
-    Transaction tx(store.connection());
-    const Json doc = storeNewDocument(store, kind, std::move(header), std::move(items));
-    tx.commit();
+    Json doc;
+    Transaction::run(store.connection(),
+                     [&] { doc = storeNewDocument(store, kind, std::move(header), std::move(items)); });
     ctx.json(201, doc);
 }
 

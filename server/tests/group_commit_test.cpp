@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,7 +221,8 @@ TEST(WriteGroupTest, LongAndShortUndoneJobsLeaveTheFileAsItWas)
 }
 
 // Deferred foreign keys are checked by the COMMIT: one job's dangling row fails the batch,
-// and every request in it hears so; the group goes on writing afterwards.
+// and every request in it hears so, whether it wrote its work itself or lent it; the group
+// goes on writing afterwards.
 TEST(WriteGroupTest, ACommitThatFailsFailsEveryRequestOfTheBatch)
 {
     GroupFile f("CREATE TABLE parent (id TEXT PRIMARY KEY);"
@@ -237,11 +239,17 @@ TEST(WriteGroupTest, ACommitThatFailsFailsEveryRequestOfTheBatch)
     {
         pubserver::Transaction tx(holder);
         holder.run("INSERT INTO child (id, parent_id) VALUES ('orphan', 'nobody')");
+        // One writes itself, the other lends its work.
         threads = queueBehind(group, 2, [&](int i) {
+            const auto work = [&] { jobs[i]->run("INSERT INTO parent (id) VALUES (?)", "p-" + std::to_string(i)); };
             try {
-                pubserver::Transaction job(*jobs[i]);
-                jobs[i]->run("INSERT INTO parent (id) VALUES (?)", "p-" + std::to_string(i));
-                job.commit();
+                if (i == 0) {
+                    pubserver::Transaction job(*jobs[i]);
+                    work();
+                    job.commit();
+                } else {
+                    pubserver::Transaction::run(*jobs[i], work);
+                }
                 outcome[i] = "committed";
             } catch (const pubserver::DbError &) {
                 outcome[i] = "failed";
@@ -315,6 +323,105 @@ TEST(WriteGroupTest, ACommitWaitsForTheLogsSyncWhileTheNextWriterGoesOn)
     first.join();
     EXPECT_TRUE(firstReturned.load());
     EXPECT_EQ(group.logStats().syncs, 2u);
+}
+
+// Writers that lend their work: the writer holding the turn runs it on its own thread, each
+// piece in its own savepoint of the batch. A refusal undoes that piece alone and reaches its
+// own writer as it was thrown; a transaction opened inside lent work is refused instead of
+// waiting for itself; all of it is committed and synced once.
+TEST(WriteGroupTest, LentWorkRunsOnTheTurnHoldersThreadEachPieceStandingAlone)
+{
+    GroupFile f("CREATE TABLE t (id TEXT PRIMARY KEY);");
+    pubserver::WriteGroup group(f.file, kPatient);
+    constexpr int kJobs = 4;
+    std::vector<pubserver::Connection *> own;
+    for (int i = 0; i < kJobs; ++i)
+        own.push_back(&f.joined(group));
+    pubserver::Connection &holder = f.joined(group);
+    pubserver::Connection outside(f.file);
+
+    std::vector<std::thread::id> ranOn(kJobs);
+    std::vector<std::string> outcome(kJobs);
+    std::vector<std::thread> threads;
+    {
+        pubserver::Transaction tx(holder);
+        holder.run("INSERT INTO t (id) VALUES ('first')");
+        threads = queueBehind(group, kJobs, [&](int i) {
+            pubserver::Connection &c = *own[i];
+            try {
+                pubserver::Transaction::run(c, [&] {
+                    ranOn[i] = std::this_thread::get_id();
+                    c.run("INSERT INTO t (id) VALUES (?)", "job-" + std::to_string(i));
+                    if (i == 1) throw std::invalid_argument("refused 1");
+                    if (i == 3) pubserver::Transaction inner(c);
+                });
+                outcome[i] = "committed";
+            } catch (const std::invalid_argument &refused) {
+                outcome[i] = refused.what();
+            } catch (const pubserver::DbError &error) {
+                outcome[i] = std::string("db: ") + error.what();
+            }
+        });
+        tx.commit();
+    }
+    for (auto &t : threads)
+        t.join();
+
+    for (int i = 0; i < kJobs; ++i)
+        EXPECT_EQ(ranOn[i], std::this_thread::get_id()) << "job " << i;
+    EXPECT_EQ(outcome, (std::vector<std::string>{"committed", "refused 1", "committed",
+                                                 "db: a transaction inside a transaction of the same thread"}));
+    EXPECT_EQ(column(outside, "SELECT id FROM t ORDER BY id"), (std::vector<std::string>{"first", "job-0", "job-2"}));
+    EXPECT_EQ(group.logStats().syncs, 1u);
+}
+
+// Lent work and writers that write themselves, queued alternately: each lent piece runs on
+// the thread of the writer just before it, the turn passes to the others, and everything
+// lands in one batch in the order it came.
+TEST(WriteGroupTest, LentAndOwnWorkAlternateInTheOrderTheyCame)
+{
+    GroupFile f("CREATE TABLE t (seq INTEGER PRIMARY KEY, id TEXT NOT NULL);");
+    pubserver::WriteGroup group(f.file, kPatient);
+    constexpr int kJobs = 4;
+    std::vector<pubserver::Connection *> own;
+    for (int i = 0; i < kJobs; ++i)
+        own.push_back(&f.joined(group));
+    pubserver::Connection &holder = f.joined(group);
+    pubserver::Connection outside(f.file);
+
+    // Jobs 0 and 2 lend their work, 1 and 3 write themselves.
+    std::vector<std::thread::id> caller(kJobs), ranOn(kJobs);
+    std::vector<std::thread> threads;
+    {
+        pubserver::Transaction tx(holder);
+        holder.run("INSERT INTO t (id) VALUES ('holder')");
+        threads = queueBehind(group, kJobs, [&](int i) {
+            pubserver::Connection &c = *own[i];
+            caller[i] = std::this_thread::get_id();
+            const auto work = [&] {
+                ranOn[i] = std::this_thread::get_id();
+                c.run("INSERT INTO t (id) VALUES (?)", "job-" + std::to_string(i));
+            };
+            if (i % 2 == 0) {
+                pubserver::Transaction::run(c, work);
+            } else {
+                pubserver::Transaction mine(c);
+                work();
+                mine.commit();
+            }
+        });
+        tx.commit();
+    }
+    for (auto &t : threads)
+        t.join();
+
+    EXPECT_EQ(ranOn[0], std::this_thread::get_id());
+    EXPECT_EQ(ranOn[1], caller[1]);
+    EXPECT_EQ(ranOn[2], caller[1]);
+    EXPECT_EQ(ranOn[3], caller[3]);
+    EXPECT_EQ(column(outside, "SELECT id FROM t ORDER BY seq"),
+              (std::vector<std::string>{"holder", "job-0", "job-1", "job-2", "job-3"}));
+    EXPECT_EQ(group.logStats().syncs, 1u);
 }
 
 class GroupCommitTest : public ServerTest
