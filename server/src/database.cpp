@@ -1113,9 +1113,8 @@ void WriteGroup::join()
     writer_->prepare("SAVEPOINT job").run();
 }
 
-void WriteGroup::begin(Connection &requester)
+void WriteGroup::joinFor(Connection &requester)
 {
-    turns_.enter();
     try {
         join();
     } catch (...) {
@@ -1125,19 +1124,19 @@ void WriteGroup::begin(Connection &requester)
     requester.redirectTo(writer_.get());
 }
 
+void WriteGroup::begin(Connection &requester)
+{
+    turns_.enter();
+    joinFor(requester);
+}
+
 void WriteGroup::run(Connection &requester, const std::function<void()> &work)
 {
     LentWork lent;
     lent.requester = &requester;
     lent.work = &work;
     if (turns_.enterOrLend(lent)) {
-        try {
-            join();
-        } catch (...) {
-            endTurn();
-            throw;
-        }
-        requester.redirectTo(writer_.get());
+        joinFor(requester);
         try {
             work();
         } catch (...) {

@@ -325,6 +325,8 @@ private:
     };
     // After the turn was entered: opens or joins the batch (no redirection yet).
     void join();
+    // `join`, then the requester's statements go to the batch; the turn ends if that fails.
+    void joinFor(Connection &requester);
     // In the turn: a lent writer's work in its own savepoint of the batch.
     void runLent(LentWork &lent) noexcept;
     // Whether the batch stays open for the writers waiting (or about to come).

@@ -325,54 +325,69 @@ TEST(WriteGroupTest, ACommitWaitsForTheLogsSyncWhileTheNextWriterGoesOn)
     EXPECT_EQ(group.logStats().syncs, 2u);
 }
 
+namespace {
+// A holder writes `holderSql`, then keeps the turn until every writer, each on a connection
+// of its own, waits behind it; `job(i, connection)` is writer i's whole save.
+struct QueuedGroup
+{
+    QueuedGroup(const std::string &schema, int jobs) : f(schema), group(f.file, kPatient), outside(f.file)
+    {
+        for (int i = 0; i < jobs; ++i)
+            own.push_back(&f.joined(group));
+    }
+    template <typename Job>
+    void runBehindHolder(const std::string &holderSql, Job job)
+    {
+        pubserver::Connection &holder = f.joined(group);
+        std::vector<std::thread> threads;
+        {
+            pubserver::Transaction tx(holder);
+            holder.run(holderSql);
+            threads = queueBehind(group, int(own.size()), [&](int i) { job(i, *own[i]); });
+            tx.commit();
+        }
+        for (auto &t : threads)
+            t.join();
+    }
+    GroupFile f;
+    pubserver::WriteGroup group;
+    pubserver::Connection outside; // not in the group: sees what is committed
+    std::vector<pubserver::Connection *> own;
+};
+} // namespace
+
 // Writers that lend their work: the writer holding the turn runs it on its own thread, each
 // piece in its own savepoint of the batch. A refusal undoes that piece alone and reaches its
 // own writer as it was thrown; a transaction opened inside lent work is refused instead of
 // waiting for itself; all of it is committed and synced once.
 TEST(WriteGroupTest, LentWorkRunsOnTheTurnHoldersThreadEachPieceStandingAlone)
 {
-    GroupFile f("CREATE TABLE t (id TEXT PRIMARY KEY);");
-    pubserver::WriteGroup group(f.file, kPatient);
     constexpr int kJobs = 4;
-    std::vector<pubserver::Connection *> own;
-    for (int i = 0; i < kJobs; ++i)
-        own.push_back(&f.joined(group));
-    pubserver::Connection &holder = f.joined(group);
-    pubserver::Connection outside(f.file);
-
+    QueuedGroup q("CREATE TABLE t (id TEXT PRIMARY KEY);", kJobs);
     std::vector<std::thread::id> ranOn(kJobs);
     std::vector<std::string> outcome(kJobs);
-    std::vector<std::thread> threads;
-    {
-        pubserver::Transaction tx(holder);
-        holder.run("INSERT INTO t (id) VALUES ('first')");
-        threads = queueBehind(group, kJobs, [&](int i) {
-            pubserver::Connection &c = *own[i];
-            try {
-                pubserver::Transaction::run(c, [&] {
-                    ranOn[i] = std::this_thread::get_id();
-                    c.run("INSERT INTO t (id) VALUES (?)", "job-" + std::to_string(i));
-                    if (i == 1) throw std::invalid_argument("refused 1");
-                    if (i == 3) pubserver::Transaction inner(c);
-                });
-                outcome[i] = "committed";
-            } catch (const std::invalid_argument &refused) {
-                outcome[i] = refused.what();
-            } catch (const pubserver::DbError &error) {
-                outcome[i] = std::string("db: ") + error.what();
-            }
-        });
-        tx.commit();
-    }
-    for (auto &t : threads)
-        t.join();
+    q.runBehindHolder("INSERT INTO t (id) VALUES ('first')", [&](int i, pubserver::Connection &c) {
+        try {
+            pubserver::Transaction::run(c, [&] {
+                ranOn[i] = std::this_thread::get_id();
+                c.run("INSERT INTO t (id) VALUES (?)", "job-" + std::to_string(i));
+                if (i == 1) throw std::invalid_argument("refused 1");
+                if (i == 3) pubserver::Transaction inner(c);
+            });
+            outcome[i] = "committed";
+        } catch (const std::invalid_argument &refused) {
+            outcome[i] = refused.what();
+        } catch (const pubserver::DbError &error) {
+            outcome[i] = std::string("db: ") + error.what();
+        }
+    });
 
     for (int i = 0; i < kJobs; ++i)
         EXPECT_EQ(ranOn[i], std::this_thread::get_id()) << "job " << i;
     EXPECT_EQ(outcome, (std::vector<std::string>{"committed", "refused 1", "committed",
                                                  "db: a transaction inside a transaction of the same thread"}));
-    EXPECT_EQ(column(outside, "SELECT id FROM t ORDER BY id"), (std::vector<std::string>{"first", "job-0", "job-2"}));
-    EXPECT_EQ(group.logStats().syncs, 1u);
+    EXPECT_EQ(column(q.outside, "SELECT id FROM t ORDER BY id"), (std::vector<std::string>{"first", "job-0", "job-2"}));
+    EXPECT_EQ(q.group.logStats().syncs, 1u);
 }
 
 // Lent work and writers that write themselves, queued alternately: each lent piece runs on
@@ -380,48 +395,32 @@ TEST(WriteGroupTest, LentWorkRunsOnTheTurnHoldersThreadEachPieceStandingAlone)
 // lands in one batch in the order it came.
 TEST(WriteGroupTest, LentAndOwnWorkAlternateInTheOrderTheyCame)
 {
-    GroupFile f("CREATE TABLE t (seq INTEGER PRIMARY KEY, id TEXT NOT NULL);");
-    pubserver::WriteGroup group(f.file, kPatient);
     constexpr int kJobs = 4;
-    std::vector<pubserver::Connection *> own;
-    for (int i = 0; i < kJobs; ++i)
-        own.push_back(&f.joined(group));
-    pubserver::Connection &holder = f.joined(group);
-    pubserver::Connection outside(f.file);
-
+    QueuedGroup q("CREATE TABLE t (seq INTEGER PRIMARY KEY, id TEXT NOT NULL);", kJobs);
     // Jobs 0 and 2 lend their work, 1 and 3 write themselves.
     std::vector<std::thread::id> caller(kJobs), ranOn(kJobs);
-    std::vector<std::thread> threads;
-    {
-        pubserver::Transaction tx(holder);
-        holder.run("INSERT INTO t (id) VALUES ('holder')");
-        threads = queueBehind(group, kJobs, [&](int i) {
-            pubserver::Connection &c = *own[i];
-            caller[i] = std::this_thread::get_id();
-            const auto work = [&] {
-                ranOn[i] = std::this_thread::get_id();
-                c.run("INSERT INTO t (id) VALUES (?)", "job-" + std::to_string(i));
-            };
-            if (i % 2 == 0) {
-                pubserver::Transaction::run(c, work);
-            } else {
-                pubserver::Transaction mine(c);
-                work();
-                mine.commit();
-            }
-        });
-        tx.commit();
-    }
-    for (auto &t : threads)
-        t.join();
+    q.runBehindHolder("INSERT INTO t (id) VALUES ('holder')", [&](int i, pubserver::Connection &c) {
+        caller[i] = std::this_thread::get_id();
+        const auto work = [&] {
+            ranOn[i] = std::this_thread::get_id();
+            c.run("INSERT INTO t (id) VALUES (?)", "job-" + std::to_string(i));
+        };
+        if (i % 2 == 0) {
+            pubserver::Transaction::run(c, work);
+        } else {
+            pubserver::Transaction mine(c);
+            work();
+            mine.commit();
+        }
+    });
 
     EXPECT_EQ(ranOn[0], std::this_thread::get_id());
     EXPECT_EQ(ranOn[1], caller[1]);
     EXPECT_EQ(ranOn[2], caller[1]);
     EXPECT_EQ(ranOn[3], caller[3]);
-    EXPECT_EQ(column(outside, "SELECT id FROM t ORDER BY seq"),
+    EXPECT_EQ(column(q.outside, "SELECT id FROM t ORDER BY seq"),
               (std::vector<std::string>{"holder", "job-0", "job-1", "job-2", "job-3"}));
-    EXPECT_EQ(group.logStats().syncs, 1u);
+    EXPECT_EQ(q.group.logStats().syncs, 1u);
 }
 
 class GroupCommitTest : public ServerTest
