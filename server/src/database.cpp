@@ -833,33 +833,39 @@ void Connection::endRedirect()
 
 void WriteQueue::enter()
 {
+    awaitTurn(nullptr);
+}
+
+bool WriteQueue::enterOrLend(Lent &work)
+{
+    return awaitTurn(&work);
+}
+
+bool WriteQueue::awaitTurn(Lent *work)
+{
     std::unique_lock lock(mutex_);
     // A second transaction of the thread that writes would wait for itself for ever.
     if (next_ != serving_ && writer_ == std::this_thread::get_id())
         throw DbError("a transaction inside a transaction of the same thread");
     const std::uint64_t ticket = next_++;
+    if (work) {
+        work->ticket = ticket;
+        work->next = lent_;
+        lent_ = work;
+    }
     arrived_.notify_all();
-    turn_[ticket % kSlots].wait(lock, [&] { return serving_ == ticket; });
-    writer_ = std::this_thread::get_id();
-}
-
-bool WriteQueue::enterOrLend(Lent &work)
-{
-    std::unique_lock lock(mutex_);
-    if (next_ != serving_ && writer_ == std::this_thread::get_id())
-        throw DbError("a transaction inside a transaction of the same thread");
-    const std::uint64_t ticket = next_++;
-    work.ticket = ticket;
-    work.next = lent_;
-    lent_ = &work;
-    arrived_.notify_all();
-    turn_[ticket % kSlots].wait(lock, [&] { return work.done || (serving_ == ticket && !work.claimed); });
-    if (work.done) return false;
-    for (Lent **at = &lent_; *at; at = &(*at)->next)
-        if (*at == &work) {
-            *at = work.next;
-            break;
-        }
+    turn_[ticket % kSlots].wait(lock, [&] {
+        if (work && work->done) return true;
+        return serving_ == ticket && !(work && work->claimed);
+    });
+    if (work) {
+        if (work->done) return false;
+        for (Lent **at = &lent_; *at; at = &(*at)->next)
+            if (*at == work) {
+                *at = work->next;
+                break;
+            }
+    }
     writer_ = std::this_thread::get_id();
     return true;
 }
@@ -1163,13 +1169,32 @@ void WriteGroup::runLent(LentWork &lent) noexcept
     requester.redirectTo(writer_.get());
     try {
         (*lent.work)();
-        requester.endRedirect();
-        writer_->prepare("RELEASE job").run();
-        ++batch_->kept;
+    } catch (...) {
+        lent.error = std::current_exception();
+        undo(requester);
         return;
+    }
+    try {
+        keep(requester);
     } catch (...) {
         lent.error = std::current_exception();
     }
+}
+
+void WriteGroup::keep(Connection &requester)
+{
+    requester.endRedirect();
+    try {
+        writer_->prepare("RELEASE job").run();
+    } catch (...) {
+        undo(requester);
+        throw;
+    }
+    ++batch_->kept;
+}
+
+void WriteGroup::undo(Connection &requester) noexcept
+{
     requester.endRedirect();
     try {
         writer_->exec("ROLLBACK TO job; RELEASE job;");
@@ -1180,18 +1205,12 @@ void WriteGroup::runLent(LentWork &lent) noexcept
 
 void WriteGroup::commit(Connection &requester)
 {
-    requester.endRedirect();
     try {
-        writer_->prepare("RELEASE job").run();
+        keep(requester);
     } catch (...) {
-        try {
-            writer_->exec("ROLLBACK TO job; RELEASE job;");
-        } catch (...) {
-        }
         endTurn();
         throw;
     }
-    ++batch_->kept;
     awaitDurable(endTurn());
 }
 
@@ -1254,12 +1273,7 @@ std::optional<std::string> WriteGroup::syncLog() noexcept
 
 void WriteGroup::abandon(Connection &requester) noexcept
 {
-    requester.endRedirect();
-    try {
-        writer_->exec("ROLLBACK TO job; RELEASE job;");
-    } catch (...) {
-        // SQLite rolled the whole transaction back: endTurn fails the batch.
-    }
+    undo(requester);
     endTurn();
 }
 

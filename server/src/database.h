@@ -135,6 +135,9 @@ public:
     bool awaitArrival(std::chrono::steady_clock::time_point until);
 
 private:
+    // `work`: lent, or null for a writer that writes itself. False once the work was run.
+    bool awaitTurn(Lent *work);
+
     std::mutex mutex_;
     // A writer waits on the slot of its ticket, so that a turn's end wakes the next writer
     // alone instead of every waiting one (each woken writer costs the one leaving a wake-up).
@@ -327,6 +330,10 @@ private:
     void join();
     // `join`, then the requester's statements go to the batch; the turn ends if that fails.
     void joinFor(Connection &requester);
+    // The end of the requester's work in its savepoint: kept (on failure undone, and thrown),
+    // or undone.
+    void keep(Connection &requester);
+    void undo(Connection &requester) noexcept;
     // In the turn: a lent writer's work in its own savepoint of the batch.
     void runLent(LentWork &lent) noexcept;
     // Whether the batch stays open for the writers waiting (or about to come).
