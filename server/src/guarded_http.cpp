@@ -31,6 +31,9 @@ constexpr auto kSlice = std::chrono::milliseconds(100);
 // to a reset.
 constexpr auto kDrainTime = std::chrono::seconds(1);
 constexpr std::size_t kDrainBytes = 4 * 1024 * 1024;
+// The most of a larger body read in one go by the waiting room.
+constexpr std::size_t kBodyRead = 256 * 1024;
+constexpr std::string_view kBusyText = "الخادم مشغول حالياً، حاول مرة أخرى بعد قليل";
 
 void addressOf(socket_t sock, bool peer, std::string &ip, int &port)
 {
@@ -91,6 +94,7 @@ struct Arrival
     int status = 0;
     std::size_t headerEnd = 0;       // bytes of the header with its blank line
     std::size_t bodyWaited = 0;      // body bytes that must arrive before a worker takes it
+    std::size_t largerBody = 0;      // the length of a body above the ones waited for, if any
     std::size_t expectLine = 0;      // start and length of an "Expect" line to drop, if any
     std::size_t expectLength = 0;
 };
@@ -159,7 +163,9 @@ Arrival judge(std::string_view in, std::size_t end, const ConnectionLimits &limi
     const std::size_t waited = token ? limits.waitedBodyBytes : limits.waitedAnonymousBytes;
     if (lengths == 1 && lengthValid && !chunked && length > 0 && length <= waited)
         a.bodyWaited = length;
-    if (!expect || a.bodyWaited == 0) a.expectLine = a.expectLength = 0;
+    else if (lengths == 1 && lengthValid && !chunked && length > waited)
+        a.largerBody = length;
+    if (!expect || (a.bodyWaited == 0 && a.largerBody == 0)) a.expectLine = a.expectLength = 0;
     return a;
 }
 
@@ -207,10 +213,24 @@ httplib::Request requestOfHeader(std::string_view header)
 const char *reasonOf(int status)
 {
     switch (status) {
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
     case 414: return "URI Too Long";
+    case 415: return "Unsupported Media Type";
     case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
     default: return "Bad Request";
     }
+}
+
+// A whole answer, after which the connection ends.
+std::string answerClosing(int status, std::string_view contentType, std::string_view body)
+{
+    return "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\nContent-Type: " + std::string(contentType)
+           + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n"
+           + std::string(body);
 }
 
 std::string refusal(int status)
@@ -219,11 +239,10 @@ std::string refusal(int status)
     switch (status) {
     case 414: text = "عنوان الطلب أطول من المسموح"; break;
     case 431: text = "ترويسات الطلب أكبر من المسموح"; break;
+    case 503: text = kBusyText; break;
     default: text = "الطلب غير صالح"; break;
     }
-    return "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status)
-           + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(text.size())
-           + "\r\nConnection: close\r\n\r\n" + text;
+    return answerClosing(status, "text/plain; charset=utf-8", text);
 }
 } // namespace
 
@@ -236,20 +255,24 @@ struct GuardedHttpServer::Link
         Drain,    // nothing more is answered: what still comes is read and dropped
     };
 
-    explicit Link(socket_t sock) : sock(sock)
+    Link(socket_t sock, std::atomic<std::size_t> &open) : sock(sock), open(open)
     {
+        ++open;
         int port = 0;
         addressOf(sock, true, address, port);
     }
     ~Link()
     {
+        slot.reset();
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
+        --open;
     }
     Link(const Link &) = delete;
     Link &operator=(const Link &) = delete;
 
     socket_t sock;
+    std::atomic<std::size_t> &open;  // the server's count of connections
     std::string address;
     std::string in;  // read ahead, not yet taken by a request
     std::size_t requestsLeft = 0;
@@ -261,6 +284,23 @@ struct GuardedHttpServer::Link
     std::size_t searched = 0;  // of `in`, for the end of the header
     std::size_t needed = 0;    // bytes the request has, once its header is in (0 before)
     int refusal = 0;           // the status it is refused with, if it is
+    Clock::time_point bodyDue{};  // of a body waited for; `due` is also the end of its silence
+    // A larger body: its header is judged on a worker (Pending) before it is waited for.
+    enum class Gate { None, Pending, Passed };
+    Gate gate = Gate::None;
+    std::size_t headerEnd = 0;
+    std::size_t bodyLength = 0;
+    std::size_t expectLine = 0;
+    std::size_t expectLength = 0;
+    std::shared_ptr<void> slot;  // the account's hold on a larger body being received
+
+    // The body is due by its deadline, and a byte of it within the silence limit.
+    void waitForBody(const ConnectionLimits &limits)
+    {
+        wait = Wait::Body;
+        bodyDue = Clock::now() + limits.bodyTimeout;
+        due = std::min(bodyDue, Clock::now() + limits.ioTimeout);
+    }
 
     // Ready for the next request on the same connection.
     void nextRequest(std::chrono::milliseconds headerTimeout, std::chrono::milliseconds keepAliveTimeout)
@@ -268,9 +308,56 @@ struct GuardedHttpServer::Link
         wait = Wait::Request;
         searched = needed = 0;
         refusal = 0;
+        gate = Gate::None;
+        headerEnd = bodyLength = expectLine = expectLength = 0;
+        slot.reset();
         started = !in.empty();
         due = Clock::now() + (started ? headerTimeout : keepAliveTimeout);
     }
+};
+
+// The larger bodies being received, by account: a client holds a few at a time, whatever
+// number of connections it opens, and the waiting room a bounded number of bytes of them.
+class GuardedHttpServer::BodySlots
+{
+public:
+    BodySlots(const ConnectionLimits &limits, std::size_t workers)
+        : perAccount_(std::max<std::size_t>(1, limits.maxBodiesPerAccount)),
+          bytes_(limits.maxWaitingBodyBytes),
+          inWorkers_(limits.maxWorkerBodies > 0 ? limits.maxWorkerBodies : std::max<std::size_t>(1, workers / 4))
+    {
+    }
+
+    // A hold on one body of `account` (of `bytes` waited for in the room, or read by a
+    // worker), given back when the last copy goes; none when a bound is reached.
+    std::shared_ptr<void> take(const std::string &account, std::size_t bytes, bool inWorker)
+    {
+        std::lock_guard lock(mutex_);
+        std::size_t &ofAccount = heldBy_[account];
+        if (ofAccount >= perAccount_ || (inWorker ? workersHeld_ >= inWorkers_ : bytesHeld_ + bytes > bytes_)) {
+            if (ofAccount == 0) heldBy_.erase(account);
+            return nullptr;
+        }
+        ++ofAccount;
+        if (inWorker) ++workersHeld_;
+        else bytesHeld_ += bytes;
+        return std::shared_ptr<void>(this, [account, bytes, inWorker](BodySlots *slots) {
+            std::lock_guard lock(slots->mutex_);
+            if (auto it = slots->heldBy_.find(account); it != slots->heldBy_.end() && --it->second == 0)
+                slots->heldBy_.erase(it);
+            if (inWorker) --slots->workersHeld_;
+            else slots->bytesHeld_ -= bytes;
+        });
+    }
+
+private:
+    const std::size_t perAccount_;
+    const std::size_t bytes_;
+    const std::size_t inWorkers_;
+    std::mutex mutex_;
+    std::map<std::string, std::size_t> heldBy_;
+    std::size_t bytesHeld_ = 0;
+    std::size_t workersHeld_ = 0;
 };
 
 // The thread that holds every connection waiting for its client, polling them all.
@@ -303,6 +390,19 @@ public:
                 evictLocked();
         }
         wake();
+    }
+
+    // Closes the oldest waiting connection of the address that has the most waiting; false
+    // when none waits.
+    bool evictOne()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopped_ || parked_.empty()) return false;
+            evictLocked();
+        }
+        wake();
+        return true;
     }
 
     // Closes every waiting connection; no job is handed to the workers after this.
@@ -382,29 +482,59 @@ private:
                 Link &link = *links[i];
                 bool close = false;
                 bool ready = false;
-                const std::size_t room = server_.limits_.maxHeaderBytes + server_.limits_.waitedBodyBytes + 1;
+                const std::size_t room =
+                    std::max(server_.limits_.maxHeaderBytes + server_.limits_.waitedBodyBytes + 1, link.needed);
                 if (rc > 0 && fds[i + 1].revents != 0 && (link.wait == Link::Wait::Drain || link.in.size() < room)) {
                     // Read what has come, up to what a request may bring before a worker
                     // takes it (more than the header's limit is refused from what is in).
-                    const std::size_t want =
-                        link.wait == Link::Wait::Drain ? sizeof chunk : std::min(sizeof chunk, room - link.in.size());
-                    const ssize_t n = ::recv(link.sock, chunk, want, MSG_DONTWAIT);
+                    // A larger body is read straight into its buffer.
+                    const std::size_t want = link.wait == Link::Wait::Drain
+                                                 ? sizeof chunk
+                                                 : std::min(kBodyRead, room - link.in.size());
+                    ssize_t n;
+                    if (want <= sizeof chunk || link.wait == Link::Wait::Drain) {
+                        n = ::recv(link.sock, chunk, std::min(want, sizeof chunk), MSG_DONTWAIT);
+                        if (n > 0 && link.wait != Link::Wait::Drain) link.in.append(chunk, std::size_t(n));
+                    } else {
+                        const std::size_t before = link.in.size();
+                        link.in.resize(before + want);
+                        n = ::recv(link.sock, link.in.data() + before, want, MSG_DONTWAIT);
+                        link.in.resize(before + std::size_t(std::max<ssize_t>(n, 0)));
+                    }
                     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
                         close = true;
                     } else if (n > 0 && link.wait == Link::Wait::Drain) {
                         link.drained += std::size_t(n);
                         close = link.drained >= kDrainBytes;
                     } else if (n > 0) {
-                        link.in.append(chunk, std::size_t(n));
                         if (!link.started) {
                             // The header is due within the header time of its first byte.
                             link.started = true;
                             link.due = now + server_.limits_.headerTimeout;
                         }
+                        if (link.wait == Link::Wait::Body)
+                            link.due = std::min(link.bodyDue, now + server_.limits_.ioTimeout);
                         ready = server_.arrived(link);
                     }
                 }
-                if (!close && !ready && now >= link.due) close = true;
+                if (!close && !ready && now >= link.due) {
+                    if (link.wait == Link::Wait::Body) {
+                        // A body that stopped short of its length, or came too slowly: the
+                        // client is told, instead of a connection ended without a word.
+                        const std::string answer = refusal(400);
+                        [[maybe_unused]] const auto sent =
+                            ::send(link.sock, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                        ::shutdown(link.sock, SHUT_WR);
+                        link.slot.reset();
+                        link.wait = Link::Wait::Drain;
+                        link.in.clear();
+                        link.in.shrink_to_fit();
+                        link.drained = 0;
+                        link.due = now + kDrainTime;
+                    } else {
+                        close = true;
+                    }
+                }
                 if (close)
                     done.push_back(links[i]);
                 else if (ready)
@@ -439,13 +569,15 @@ private:
 };
 
 namespace {
-// The library's task queue: the workers, behind the waiting room. Shutting down closes the
-// waiting connections before the workers finish what they hold.
+// The library's task queue, given each accepted connection. It is taken in on the accepting
+// thread itself (process_and_close_socket only hands it to the waiting room), so that no
+// accepted connection waits for a worker outside the count of open connections. Shutting down
+// closes the waiting connections before the workers finish what they hold.
 class GuardedQueue final : public httplib::TaskQueue
 {
 public:
     explicit GuardedQueue(GuardedHttpServer::WaitingRoom &room) : room_(room) {}
-    void enqueue(std::function<void()> fn) override { room_.enqueue(std::move(fn)); }
+    void enqueue(std::function<void()> fn) override { fn(); }
     void shutdown() override
     {
         room_.stop();
@@ -562,6 +694,7 @@ GuardedHttpServer::~GuardedHttpServer() = default;
 void GuardedHttpServer::setWorkers(std::size_t workers)
 {
     new_task_queue = [this, workers]() -> httplib::TaskQueue * {
+        slots_ = std::make_unique<BodySlots>(limits_, workers);
         room_ = std::make_unique<WaitingRoom>(*this, workers);
         return new GuardedQueue(*room_);
     };
@@ -607,6 +740,19 @@ bool GuardedHttpServer::arrived(Link &link) const
         return true;
     }
     link.needed = a.headerEnd + a.bodyWaited;
+    link.headerEnd = a.headerEnd;
+    if (a.largerBody > 0 && bodyGate_) {
+        // Judged on a worker, from its header alone (what that refuses is answered as now);
+        // it is waited for only once let in.
+        link.needed = a.headerEnd;
+        if (!headerCheck_ || !headerCheck_(requestOfHeader(std::string_view(link.in).substr(0, a.headerEnd)))) {
+            link.gate = Link::Gate::Pending;
+            link.bodyLength = a.largerBody;
+            link.expectLine = a.expectLine;
+            link.expectLength = a.expectLength;
+        }
+        return true;
+    }
     if (link.in.size() >= link.needed) return true;
     // A body that will not be read is not waited for.
     if (headerCheck_ && headerCheck_(requestOfHeader(std::string_view(link.in).substr(0, a.headerEnd)))) {
@@ -621,24 +767,39 @@ bool GuardedHttpServer::arrived(Link &link) const
         link.in.erase(a.expectLine, a.expectLength);
         link.needed -= a.expectLength;
     }
-    if (link.wait != Link::Wait::Body) {
-        link.wait = Link::Wait::Body;
-        link.due = Clock::now() + limits_.bodyTimeout;
-    }
+    if (link.wait != Link::Wait::Body) link.waitForBody(limits_);
     return false;
 }
 
 bool GuardedHttpServer::process_and_close_socket(socket_t sock)
 {
+    // On the accepting thread: the connection goes to the waiting room at once.
+    if (!room_) {
+        ::close(sock);
+        return true;
+    }
+    if (limits_.maxConnections > 0 && links_ >= limits_.maxConnections && !room_->evictOne()) {
+        // Over the budget with nobody waiting to make room for it: answered now rather than
+        // left in the listening queue. What the client sent already is read first, so that
+        // closing does not reset the connection before the answer is read.
+        char chunk[16 * 1024];
+        while (::recv(sock, chunk, sizeof chunk, MSG_DONTWAIT) > 0) {
+        }
+        const std::string answer = refusal(503);
+        [[maybe_unused]] const auto n = ::send(sock, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::shutdown(sock, SHUT_WR);
+        ::close(sock);
+        return true;
+    }
     // Small answers on a kept-alive connection must not wait for the peer's delayed ACK.
     int noDelay = 1;
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
-    auto link = std::make_shared<Link>(sock);
+    auto link = std::make_shared<Link>(sock, links_);
     link->requestsLeft = std::max<std::size_t>(1, limits_.keepAliveMaxRequests);
     // The first request's header is due within the header time of the connection's start.
     link->due = Clock::now() + limits_.headerTimeout;
     link->started = true;
-    serve(std::move(link));
+    room_->park(std::move(link));
     return true;
 }
 
@@ -652,14 +813,16 @@ void GuardedHttpServer::serve(std::shared_ptr<Link> link)
         // then its bytes are dropped for a moment in the waiting room, not here.
         ::shutdown(link->sock, SHUT_WR);
         link->wait = Link::Wait::Drain;
+        link->slot.reset();
         link->in.clear();
+        link->in.shrink_to_fit();
         link->due = Clock::now() + kDrainTime;
         toRoom();
     };
     while (link && link->requestsLeft > 0) {
         // Whatever has come meanwhile.
         char chunk[16 * 1024];
-        while (link->in.size() <= limits_.maxHeaderBytes + limits_.waitedBodyBytes) {
+        while (link->in.size() <= std::max(limits_.maxHeaderBytes + limits_.waitedBodyBytes, link->needed)) {
             const ssize_t n = ::recv(link->sock, chunk, sizeof chunk, MSG_DONTWAIT);
             if (n <= 0) break;
             link->in.append(chunk, std::size_t(n));
@@ -675,6 +838,38 @@ void GuardedHttpServer::serve(std::shared_ptr<Link> link)
             drainThenClose();
             return;
         }
+        if (link->gate == Link::Gate::Pending) {
+            // A larger body: its header is judged here (the account, the route's permission)
+            // before a byte of the body is read.
+            link->gate = Link::Gate::Passed;
+            const BodyVerdict verdict =
+                bodyGate_(requestOfHeader(std::string_view(link->in).substr(0, link->headerEnd)));
+            const bool inWorker = verdict.kind == BodyVerdict::InWorker;
+            if (verdict.kind != BodyVerdict::Refused)
+                link->slot = slots_->take(verdict.account, inWorker ? 0 : link->bodyLength, inWorker);
+            if (verdict.kind == BodyVerdict::Refused || !link->slot) {
+                const std::string answer = verdict.kind == BodyVerdict::Refused
+                                               ? answerClosing(verdict.status, verdict.contentType, verdict.body)
+                                               : refusal(503);
+                [[maybe_unused]] const auto n = ::send(link->sock, answer.data(), answer.size(), MSG_NOSIGNAL);
+                drainThenClose();
+                return;
+            }
+            if (!inWorker) {
+                // Received in the waiting room like a small body.
+                if (link->expectLength > 0) {
+                    static constexpr std::string_view proceed = "HTTP/1.1 100 Continue\r\n\r\n";
+                    [[maybe_unused]] const auto n =
+                        ::send(link->sock, proceed.data(), proceed.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                    link->in.erase(link->expectLine, link->expectLength);
+                    link->headerEnd -= link->expectLength;
+                }
+                link->needed = link->headerEnd + link->bodyLength;
+                link->in.reserve(link->needed);
+                link->waitForBody(limits_);
+                continue;
+            }
+        }
 
         DeadlineStream stream(link->sock, link->in, limits_, svr_sock_);
         current = &stream;
@@ -684,6 +879,7 @@ void GuardedHttpServer::serve(std::shared_ptr<Link> link)
         const bool ok = process_request(stream, last, closed, nullptr);
         current = nullptr;
         stream.consume();
+        link->slot.reset();
         --link->requestsLeft;
         if (releaseMemory) {
             releaseMemory = false;

@@ -5,13 +5,17 @@
 // worker, which runs the library's request handling over a socket stream that also knows
 // the deadline of a large body. Slow, idle and trickling clients so cost a socket and a
 // buffer, never a worker; the deadlines of the header, of the body and of an idle keep-alive
-// wait still end them.
+// wait still end them. A body larger than a small one is first judged from its header on a
+// worker (account, permission) and then waits in the waiting room as well, a few at a time per
+// account; only a raw upload, written to a file as it comes, is read by a worker.
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace pubserver {
 
@@ -27,6 +31,31 @@ struct ConnectionLimits
     std::size_t waitedAnonymousBytes = 4 * 1024;      // the same without a token: a login at most
     std::size_t maxWaiting = 1024;                    // connections in the waiting room
     std::size_t maxWaitingPerAddress = 512;           // of which from one client address
+    // Open client connections, kept below the open-files limit: over it a new connection
+    // makes room by closing the oldest waiting one of the address holding the most, and is
+    // answered 503 at once when none waits. 0: no bound of its own.
+    std::size_t maxConnections = 0;
+    // Bodies above waitedBodyBytes being received at once: per account, all of them held in
+    // the waiting room (by their length), and read by workers (raw uploads; 0: a quarter of
+    // the workers). Beyond: 503 at once.
+    std::size_t maxBodiesPerAccount = 8;
+    std::size_t maxWaitingBodyBytes = 256 * 1024 * 1024;
+    std::size_t maxWorkerBodies = 0;
+};
+
+// What a request with a larger body is to become, judged from its header on a worker.
+struct BodyVerdict
+{
+    enum Kind {
+        Refused,   // answered as given, its body unread
+        InRoom,    // its body arrives in the waiting room, then a worker takes the request
+        InWorker,  // a worker reads its body as it comes (a raw upload)
+    };
+    Kind kind = Refused;
+    std::string account;  // whose body it is
+    int status = 0;
+    std::string contentType;
+    std::string body;
 };
 
 class GuardedHttpServer : public httplib::Server
@@ -41,6 +70,12 @@ public:
     // fields are filled in): its body is then not waited for before a worker answers.
     using HeaderCheck = std::function<bool(const httplib::Request &)>;
     void setHeaderCheck(HeaderCheck check) { headerCheck_ = std::move(check); }
+    // Judges a request whose body is larger than a small one, from its header (method, path
+    // and fields filled in), before any of the body is read. None: a worker reads such bodies.
+    using BodyGate = std::function<BodyVerdict(const httplib::Request &)>;
+    void setBodyGate(BodyGate gate) { bodyGate_ = std::move(gate); }
+    // See ConnectionLimits::maxConnections (before listening).
+    void setMaxConnections(std::size_t connections) { limits_.maxConnections = connections; }
 
     // For the pre-routing handler, on the worker's own thread. The header has been read:
     // the body's deadline starts now.
@@ -61,17 +96,23 @@ public:
 
     struct Link;
     class WaitingRoom;
+    class BodySlots;
 
 private:
     bool process_and_close_socket(socket_t sock) override;
     // On a worker: the link's requests as long as each has arrived whole; then back to the
     // waiting room, or closed.
     void serve(std::shared_ptr<Link> link);
-    // True when the link's request has arrived whole (or is to be refused as it stands).
+    // True when the link's request has arrived whole (or is to be refused as it stands, or
+    // its header is to be judged by the body gate).
     bool arrived(Link &link) const;
 
     ConnectionLimits limits_;
     HeaderCheck headerCheck_;
+    BodyGate bodyGate_;
+    // Declared before the waiting room, whose connections give back to them as they close.
+    std::atomic<std::size_t> links_{0};
+    std::unique_ptr<BodySlots> slots_;
     std::unique_ptr<WaitingRoom> room_;
 };
 

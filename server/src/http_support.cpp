@@ -679,20 +679,34 @@ std::size_t Router::limitOf(const char *method, const std::string &path, bool ra
     return std::min(json, kRecordBody);
 }
 
-void Router::remember(const char *method, const std::string &path, std::size_t limit)
+void Router::remember(const char *method, const std::string &path, bool rawBody, Access access)
 {
+    RouteFacts facts{limitOf(method, path, rawBody),
+                     access == Access::Public ? Permission{} : permissionFor(method, path)};
     if (path.find('{') == std::string::npos)
-        literalLimits_[{method, "/api" + path}] = limit;
+        literalRoutes_[{method, "/api" + path}] = std::move(facts);
     else
-        patternLimits_.push_back(PatternLimit{method, std::regex(pattern(path)), limit});
+        patternRoutes_.push_back(PatternRoute{method, std::regex(pattern(path)), std::move(facts)});
+}
+
+const Router::RouteFacts *Router::factsOf(const std::string &method, const std::string &fullPath) const
+{
+    if (auto it = literalRoutes_.find({method, fullPath}); it != literalRoutes_.end()) return &it->second;
+    for (const PatternRoute &route : patternRoutes_)
+        if (route.method == method && std::regex_match(fullPath, route.pattern)) return &route.facts;
+    return nullptr;
 }
 
 std::size_t Router::bodyLimit(const std::string &method, const std::string &fullPath) const
 {
-    if (auto it = literalLimits_.find({method, fullPath}); it != literalLimits_.end()) return it->second;
-    for (const PatternLimit &route : patternLimits_)
-        if (route.method == method && std::regex_match(fullPath, route.pattern)) return route.limit;
-    return 0;
+    const RouteFacts *facts = factsOf(method, fullPath);
+    return facts ? facts->limit : 0;
+}
+
+const Permission *Router::ruleOf(const std::string &method, const std::string &fullPath) const
+{
+    const RouteFacts *facts = factsOf(method, fullPath);
+    return facts ? &facts->rule : nullptr;
 }
 
 namespace {
@@ -709,29 +723,29 @@ httplib::Server::Handler withoutReader(std::function<void(const httplib::Request
 void Router::get(const std::string &path, RouteHandler handler, Access access)
 {
     if (access == Access::Public) publics_.insert("/api" + path);
-    remember("GET", path, limitOf("GET", path, false));
+    remember("GET", path, false, access);
     server_.Get(pattern(path), withoutReader(wrap("GET", path, std::move(handler), access)));
 }
 void Router::post(const std::string &path, RouteHandler handler, Access access)
 {
     if (access == Access::Public) publics_.insert("/api" + path);
-    remember("POST", path, limitOf("POST", path, false));
+    remember("POST", path, false, access);
     server_.Post(pattern(path), withoutReader(wrap("POST", path, std::move(handler), access)));
 }
 void Router::put(const std::string &path, RouteHandler handler, Access access)
 {
-    remember("PUT", path, limitOf("PUT", path, false));
+    remember("PUT", path, false, access);
     server_.Put(pattern(path), withoutReader(wrap("PUT", path, std::move(handler), access)));
 }
 void Router::del(const std::string &path, RouteHandler handler, Access access)
 {
-    remember("DELETE", path, limitOf("DELETE", path, false));
+    remember("DELETE", path, false, access);
     server_.Delete(pattern(path), withoutReader(wrap("DELETE", path, std::move(handler), access)));
 }
 void Router::upload(const std::string &path, RouteHandler handler)
 {
     uploads_.insert("/api" + path);
-    remember("POST", path, limitOf("POST", path, true));
+    remember("POST", path, true, Access::SignedIn);
     server_.Post(pattern(path), [wrapped = wrap("POST", path, std::move(handler), Access::SignedIn, true)](
                                     const httplib::Request &req, httplib::Response &res,
                                     const httplib::ContentReader &reader) { wrapped(req, res, &reader); });

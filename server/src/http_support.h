@@ -2,6 +2,7 @@
 // Request context, answers and route registration shared by every resource.
 #include "document_store.h"
 #include "json.h"
+#include "permissions.h"
 #include "server_state.h"
 
 #include <httplib.h>
@@ -151,6 +152,9 @@ public:
     // The most a request's body may hold on the route it is for: known from the header, so
     // that a larger body is refused before it is read. 0 when no route matches.
     std::size_t bodyLimit(const std::string &method, const std::string &fullPath) const;
+    // The permission of the route a request is for, to be checked before its body is read;
+    // none when no route matches. Routes open without a token need none.
+    const Permission *ruleOf(const std::string &method, const std::string &fullPath) const;
 
     // Full paths ("/api/...") of the raw uploads and of the routes open without a token.
     const std::set<std::string> &uploadPaths() const { return uploads_; }
@@ -161,18 +165,26 @@ private:
     Wrapped wrap(const char *method, const std::string &path, RouteHandler handler, Access access, bool rawBody = false);
 
     std::size_t limitOf(const char *method, const std::string &path, bool rawBody) const;
-    void remember(const char *method, const std::string &path, std::size_t limit);
+    void remember(const char *method, const std::string &path, bool rawBody, Access access);
 
-    struct PatternLimit
+    // What is known of a route from a request's header.
+    struct RouteFacts
+    {
+        std::size_t limit;
+        Permission rule;
+    };
+    struct PatternRoute
     {
         std::string method;
         std::regex pattern;
-        std::size_t limit;
+        RouteFacts facts;
     };
+    const RouteFacts *factsOf(const std::string &method, const std::string &fullPath) const;
+
     httplib::Server &server_;
     ServerState &state_;
-    std::map<std::pair<std::string, std::string>, std::size_t> literalLimits_;
-    std::vector<PatternLimit> patternLimits_;
+    std::map<std::pair<std::string, std::string>, RouteFacts> literalRoutes_;
+    std::vector<PatternRoute> patternRoutes_;
     std::set<std::string> uploads_;
     std::set<std::string> publics_;
 };

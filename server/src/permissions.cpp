@@ -43,6 +43,8 @@ Permission partyRule(const char *clientKey, const char *supplierKey, bool readsB
 {
     Permission rule;
     rule.kind = Permission::Kind::AllOf;
+    // Each record is one or the other: its key is one of these.
+    rule.keys = {clientKey, supplierKey};
     rule.keysFor = [=](Context &ctx) {
         std::vector<std::string> needed;
         auto add = [&](bool supplier) {
@@ -177,20 +179,27 @@ Permission permissionFor(const std::string &method, const std::string &path)
     return method == "GET" ? Permission{} : administrators();
 }
 
+void checkPermissionFromHeader(const AuthUser &user, const Permission &rule)
+{
+    if (rule.kind == Permission::Kind::SignedIn || user.role == "admin") return;
+    if (rule.kind == Permission::Kind::AdminOnly) throw HttpError(403, std::string(kAdministratorsOnly), rule.jsonError);
+    if (rule.keys.empty()) return;
+    const std::vector<std::string> held = keysOf(user.permissions);
+    auto holds = [&](const std::string &k) { return std::find(held.begin(), held.end(), k) != held.end(); };
+    if (!std::any_of(rule.keys.begin(), rule.keys.end(), holds))
+        throw HttpError(403, std::string(kNotPermitted), rule.jsonError);
+}
+
 void checkPermission(Context &ctx, const Permission &rule)
 {
     if (rule.kind == Permission::Kind::SignedIn || !ctx.user || ctx.user->role == "admin") return;
-    if (rule.kind == Permission::Kind::AdminOnly) throw HttpError(403, std::string(kAdministratorsOnly), rule.jsonError);
+    checkPermissionFromHeader(*ctx.user, rule);
+    if (rule.kind != Permission::Kind::AllOf) return;
     const std::vector<std::string> held = keysOf(ctx.user->permissions);
     auto holds = [&](const std::string &k) { return std::find(held.begin(), held.end(), k) != held.end(); };
-    bool allowed = false;
-    if (rule.kind == Permission::Kind::AnyOf) {
-        allowed = std::any_of(rule.keys.begin(), rule.keys.end(), holds);
-    } else {
-        const std::vector<std::string> needed = rule.keysFor(ctx);
-        allowed = std::all_of(needed.begin(), needed.end(), holds);
-    }
-    if (!allowed) throw HttpError(403, std::string(kNotPermitted), rule.jsonError);
+    const std::vector<std::string> needed = rule.keysFor(ctx);
+    if (!std::all_of(needed.begin(), needed.end(), holds))
+        throw HttpError(403, std::string(kNotPermitted), rule.jsonError);
 }
 
 } // namespace pubserver

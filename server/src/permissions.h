@@ -9,6 +9,7 @@
 namespace pubserver {
 
 class Context;
+struct AuthUser;
 
 struct Permission
 {
@@ -19,6 +20,8 @@ struct Permission
         AdminOnly,
     };
     Kind kind = Kind::SignedIn;
+    // AnyOf: one of them. AllOf: one of them at least, whatever the request carries (judged
+    // from the header, before the body is read).
     std::vector<std::string> keys;
     std::function<std::vector<std::string>(Context &)> keysFor;
     bool jsonError = false;  // refusal as {"error": text}, for routes whose client reads it there
@@ -30,5 +33,8 @@ Permission permissionFor(const std::string &method, const std::string &path);
 
 // HttpError 403 (an Arabic text) when the signed-in user of `ctx` may not use the route.
 void checkPermission(Context &ctx, const Permission &rule);
+// The same for what is known before the request's body is read: 403 when `user` may not use
+// the route whatever the body holds.
+void checkPermissionFromHeader(const AuthUser &user, const Permission &rule);
 
 } // namespace pubserver

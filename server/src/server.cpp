@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,7 @@ struct Refusal
 {
     int status;
     std::string text;
+    bool json = false;  // as {"error": text}
 };
 
 // What the header alone refuses, without looking anything up; the account behind a token is
@@ -124,27 +126,94 @@ std::optional<Refusal> headerRefusal(const httplib::Request &req, ServerState &s
     return std::nullopt;
 }
 
+// headerRefusal, then the account behind the token and the route's permission, as far as
+// they are known before the body (on a worker: the account is looked up). `account` is the
+// user's id when it passes.
+std::optional<Refusal> accountRefusal(const httplib::Request &req, ServerState &state, const Router &router,
+                                      std::string *account = nullptr)
+{
+    std::optional<TokenClaims> claims;
+    if (auto refusal = headerRefusal(req, state, router, &claims)) return refusal;
+    if (!claims) return std::nullopt;
+    std::optional<AuthUser> user;
+    {
+        auto lease = state.database->acquire(Database::Use::Writing);
+        user = activeUser(*lease, *claims);
+    }
+    if (!user) return Refusal{401, std::string(texts::loginRequired)};
+    if (const Permission *rule = router.ruleOf(req.method, req.path)) {
+        try {
+            checkPermissionFromHeader(*user, *rule);
+        } catch (const HttpError &error) {
+            return Refusal{error.status, error.message, error.asJsonError};
+        }
+    }
+    if (account) *account = user->id;
+    return std::nullopt;
+}
+
+std::string refusalBody(const Refusal &refusal)
+{
+    return refusal.json ? Json{{"error", refusal.text}}.dump() : refusal.text;
+}
+const char *refusalType(const Refusal &refusal)
+{
+    return refusal.json ? "application/json; charset=utf-8" : "text/plain; charset=utf-8";
+}
+
 // Everything about a request that can be judged from its header is judged before its body is
 // read: the library would otherwise buffer (and unpack) the whole body for any client.
 httplib::Server::HandlerResponse screenRequest(const httplib::Request &req, httplib::Response &res,
                                                ServerState &state, const Router &router)
 {
     GuardedHttpServer::headerRead();
-    auto refuse = [&](int status, std::string_view text) {
+    auto refuse = [&](const Refusal &refusal) {
         GuardedHttpServer::closeAfterAnswer();
-        res.status = status;
-        res.set_content(std::string(text), "text/plain; charset=utf-8");
+        res.status = refusal.status;
+        res.set_content(refusalBody(refusal), refusalType(refusal));
         return httplib::Server::HandlerResponse::Handled;
     };
-    std::optional<TokenClaims> claims;
-    if (auto refusal = headerRefusal(req, state, router, &claims)) return refuse(refusal->status, refusal->text);
-    // The account itself is looked up here only when a body would follow (the route looks
-    // it up again in any case).
-    if (claims && req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0") {
-        auto lease = state.database->acquire(Database::Use::Writing);
-        if (!activeUser(*lease, *claims)) return refuse(401, texts::loginRequired);
-    }
+    // The account and the permission are looked up here only when a body would follow (the
+    // route looks them up again in any case).
+    const bool bodyFollows = req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0";
+    if (auto refusal = bodyFollows ? accountRefusal(req, state, router) : headerRefusal(req, state, router))
+        return refuse(*refusal);
     return httplib::Server::HandlerResponse::Unhandled;
+}
+
+// A body above the small ones: refused from its header, else received in the waiting room,
+// or by a worker for the raw uploads, which are written to a file as they come.
+BodyVerdict judgeBody(const httplib::Request &req, ServerState &state, const Router &router)
+{
+    BodyVerdict verdict;
+    if (auto refusal = accountRefusal(req, state, router, &verdict.account)) {
+        verdict.status = refusal->status;
+        verdict.contentType = refusalType(*refusal);
+        verdict.body = refusalBody(*refusal);
+        return verdict;
+    }
+    verdict.kind = router.uploadPaths().count(req.path) ? BodyVerdict::InWorker : BodyVerdict::InRoom;
+    return verdict;
+}
+
+// The open client connections the server keeps, below the open-files limit, which is first
+// raised as far as allowed: 1,024 is a common default, and once it was reached, new
+// connections waited in the listening queue until others were let go. The rest of the limit
+// is for the database (two files for each of up to two connections per worker), backups and
+// restores.
+std::size_t connectionBudget(std::size_t workers)
+{
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return 0;
+    if (files.rlim_cur < files.rlim_max) {
+        rlimit raised = files;
+        raised.rlim_cur = raised.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
+    }
+    if (files.rlim_cur == RLIM_INFINITY) return 0;
+    const std::size_t limit = files.rlim_cur;
+    const std::size_t reserve = 64 + 4 * workers;
+    return limit > 2 * reserve ? limit - reserve : limit / 2;
 }
 } // namespace
 
@@ -269,6 +338,10 @@ void Server::start()
     d->http.setHeaderCheck([&state = d->state, router](const httplib::Request &req) {
         return headerRefusal(req, state, *router).has_value();
     });
+    d->http.setBodyGate([&state = d->state, router](const httplib::Request &req) {
+        return judgeBody(req, state, *router);
+    });
+    d->http.setMaxConnections(connectionBudget(std::size_t(workers)));
 
     if (config.port == 0) {
         d->port = http.bind_to_any_port(config.bindAddress);

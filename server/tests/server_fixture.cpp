@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -181,10 +182,10 @@ bool RawConnection::closedWithin(std::chrono::milliseconds wait)
     const auto until = std::chrono::steady_clock::now() + wait;
     char chunk[4096];
     while (fd_ >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
+        // Rounded up and polled at least once: a wait of 1 ms, rounded down, never looked.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, int(left.count())) <= 0) return false;
+        if (::poll(&p, 1, int(std::max<std::int64_t>(left.count(), 0))) <= 0) return false;
         const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
         if (n <= 0) return true;
     }
