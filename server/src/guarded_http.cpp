@@ -94,7 +94,7 @@ struct Arrival
     int status = 0;
     std::size_t headerEnd = 0;       // bytes of the header with its blank line
     std::size_t bodyWaited = 0;      // body bytes that must arrive before a worker takes it
-    std::size_t largerBody = 0;      // the length of a body above the ones waited for, if any
+    std::size_t largerBody = 0; // the length of a body above the ones waited for, if any
     std::size_t expectLine = 0;      // start and length of an "Expect" line to drop, if any
     std::size_t expectLength = 0;
 };
@@ -228,9 +228,9 @@ const char *reasonOf(int status)
 // A whole answer, after which the connection ends.
 std::string answerClosing(int status, std::string_view contentType, std::string_view body)
 {
-    return "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status) + "\r\nContent-Type: " + std::string(contentType)
-           + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n"
-           + std::string(body);
+    return "HTTP/1.1 " + std::to_string(status) + " " + reasonOf(status)
+           + "\r\nContent-Type: " + std::string(contentType) + "\r\nContent-Length: " + std::to_string(body.size())
+           + "\r\nConnection: close\r\n\r\n" + std::string(body);
 }
 
 std::string refusal(int status)
@@ -272,7 +272,7 @@ struct GuardedHttpServer::Link
     Link &operator=(const Link &) = delete;
 
     socket_t sock;
-    std::atomic<std::size_t> &open;  // the server's count of connections
+    std::atomic<std::size_t> &open; // the server's count of connections
     std::string address;
     std::string in;  // read ahead, not yet taken by a request
     std::size_t requestsLeft = 0;
@@ -284,7 +284,7 @@ struct GuardedHttpServer::Link
     std::size_t searched = 0;  // of `in`, for the end of the header
     std::size_t needed = 0;    // bytes the request has, once its header is in (0 before)
     int refusal = 0;           // the status it is refused with, if it is
-    Clock::time_point bodyDue{};  // of a body waited for; `due` is also the end of its silence
+    Clock::time_point bodyDue{}; // of a body waited for; `due` is also the end of its silence
     // A larger body: its header is judged on a worker (Pending) before it is waited for.
     enum class Gate { None, Pending, Passed };
     Gate gate = Gate::None;
@@ -292,7 +292,7 @@ struct GuardedHttpServer::Link
     std::size_t bodyLength = 0;
     std::size_t expectLine = 0;
     std::size_t expectLength = 0;
-    std::shared_ptr<void> slot;  // the account's hold on a larger body being received
+    std::shared_ptr<void> slot; // the account's hold on a larger body being received
 
     // The body is due by its deadline, and a byte of it within the silence limit.
     void waitForBody(const ConnectionLimits &limits)
@@ -322,11 +322,9 @@ class GuardedHttpServer::BodySlots
 {
 public:
     BodySlots(const ConnectionLimits &limits, std::size_t workers)
-        : perAccount_(std::max<std::size_t>(1, limits.maxBodiesPerAccount)),
-          bytes_(limits.maxWaitingBodyBytes),
+        : perAccount_(std::max<std::size_t>(1, limits.maxBodiesPerAccount)), bytes_(limits.maxWaitingBodyBytes),
           inWorkers_(limits.maxWorkerBodies > 0 ? limits.maxWorkerBodies : std::max<std::size_t>(1, workers / 4))
-    {
-    }
+    {}
 
     // A hold on one body of `account` (of `bytes` waited for in the room, or read by a
     // worker), given back when the last copy goes; none when a bound is reached.
@@ -339,14 +337,18 @@ public:
             return nullptr;
         }
         ++ofAccount;
-        if (inWorker) ++workersHeld_;
-        else bytesHeld_ += bytes;
+        if (inWorker)
+            ++workersHeld_;
+        else
+            bytesHeld_ += bytes;
         return std::shared_ptr<void>(this, [account, bytes, inWorker](BodySlots *slots) {
             std::lock_guard lock(slots->mutex_);
             if (auto it = slots->heldBy_.find(account); it != slots->heldBy_.end() && --it->second == 0)
                 slots->heldBy_.erase(it);
-            if (inWorker) --slots->workersHeld_;
-            else slots->bytesHeld_ -= bytes;
+            if (inWorker)
+                --slots->workersHeld_;
+            else
+                slots->bytesHeld_ -= bytes;
         });
     }
 
@@ -488,9 +490,8 @@ private:
                     // Read what has come, up to what a request may bring before a worker
                     // takes it (more than the header's limit is refused from what is in).
                     // A larger body is read straight into its buffer.
-                    const std::size_t want = link.wait == Link::Wait::Drain
-                                                 ? sizeof chunk
-                                                 : std::min(kBodyRead, room - link.in.size());
+                    const std::size_t want =
+                        link.wait == Link::Wait::Drain ? sizeof chunk : std::min(kBodyRead, room - link.in.size());
                     ssize_t n;
                     if (want <= sizeof chunk || link.wait == Link::Wait::Drain) {
                         n = ::recv(link.sock, chunk, std::min(want, sizeof chunk), MSG_DONTWAIT);
@@ -783,8 +784,7 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock)
         // left in the listening queue. What the client sent already is read first, so that
         // closing does not reset the connection before the answer is read.
         char chunk[16 * 1024];
-        while (::recv(sock, chunk, sizeof chunk, MSG_DONTWAIT) > 0) {
-        }
+        while (::recv(sock, chunk, sizeof chunk, MSG_DONTWAIT) > 0) {}
         const std::string answer = refusal(503);
         [[maybe_unused]] const auto n = ::send(sock, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         ::shutdown(sock, SHUT_WR);

@@ -47,12 +47,12 @@ struct ConnectionLimits
 struct BodyVerdict
 {
     enum Kind {
-        Refused,   // answered as given, its body unread
-        InRoom,    // its body arrives in the waiting room, then a worker takes the request
-        InWorker,  // a worker reads its body as it comes (a raw upload)
+        Refused, // answered as given, its body unread
+        InRoom, // its body arrives in the waiting room, then a worker takes the request
+        InWorker, // a worker reads its body as it comes (a raw upload)
     };
     Kind kind = Refused;
-    std::string account;  // whose body it is
+    std::string account; // whose body it is
     int status = 0;
     std::string contentType;
     std::string body;

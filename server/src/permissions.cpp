@@ -182,7 +182,8 @@ Permission permissionFor(const std::string &method, const std::string &path)
 void checkPermissionFromHeader(const AuthUser &user, const Permission &rule)
 {
     if (rule.kind == Permission::Kind::SignedIn || user.role == "admin") return;
-    if (rule.kind == Permission::Kind::AdminOnly) throw HttpError(403, std::string(kAdministratorsOnly), rule.jsonError);
+    if (rule.kind == Permission::Kind::AdminOnly)
+        throw HttpError(403, std::string(kAdministratorsOnly), rule.jsonError);
     if (rule.keys.empty()) return;
     const std::vector<std::string> held = keysOf(user.permissions);
     auto holds = [&](const std::string &k) { return std::find(held.begin(), held.end(), k) != held.end(); };

@@ -95,7 +95,7 @@ struct Refusal
 {
     int status;
     std::string text;
-    bool json = false;  // as {"error": text}
+    bool json = false; // as {"error": text}
 };
 
 // What the header alone refuses, without looking anything up; the account behind a token is
@@ -338,9 +338,8 @@ void Server::start()
     d->http.setHeaderCheck([&state = d->state, router](const httplib::Request &req) {
         return headerRefusal(req, state, *router).has_value();
     });
-    d->http.setBodyGate([&state = d->state, router](const httplib::Request &req) {
-        return judgeBody(req, state, *router);
-    });
+    d->http.setBodyGate(
+        [&state = d->state, router](const httplib::Request &req) { return judgeBody(req, state, *router); });
     d->http.setMaxConnections(connectionBudget(std::size_t(workers)));
 
     if (config.port == 0) {

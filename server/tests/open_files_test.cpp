@@ -61,10 +61,11 @@ public:
         for (char **e = environ; *e; ++e)
             if (std::string_view(*e).rfind("PUBLISHING_ADMIN_PASSWORD=", 0) != 0) environment.emplace_back(*e);
         std::vector<char *> envp;
-        for (std::string &e : environment) envp.push_back(e.data());
+        for (std::string &e : environment)
+            envp.push_back(e.data());
         envp.push_back(nullptr);
         const char *argv[] = {PUBLISHING_SERVER_BINARY, "--port", portText.c_str(), "--data-dir", dataDir.c_str(),
-                              "--disk-reserve-mb", "0", nullptr};
+                              "--disk-reserve-mb",      "0",      nullptr};
         const rlimit limit{soft, hard};
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -124,7 +125,7 @@ TEST(OpenFilesTest, HeaderTricklersUpToTheLimitLeaveOtherRequestsAnswered)
     {
         const char *what;
         rlim_t hard;
-        bool allKept;  // every trickling connection is still open at the end
+        bool allKept; // every trickling connection is still open at the end
     };
     const Case cases[] = {
         {"soft and hard limit 1,024", 1024, false},
@@ -143,11 +144,12 @@ TEST(OpenFilesTest, HeaderTricklersUpToTheLimitLeaveOtherRequestsAnswered)
         // Well within the header deadline (10 s) of the first of them.
         const auto started = FilesClock::now();
         int asked = 0;
-        int answered = 0;  // within a second
-        int busy = 0;      // of those, 503
+        int answered = 0; // within a second
+        int busy = 0; // of those, 503
         std::chrono::milliseconds slowest{0};
         while (elapsedFrom(started) < 5s) {
-            for (auto &connection : tricklers) connection->send("X");
+            for (auto &connection : tricklers)
+                connection->send("X");
             httplib::Client cli("127.0.0.1", server.port());
             cli.set_connection_timeout(3s);
             cli.set_read_timeout(3s);
@@ -163,7 +165,8 @@ TEST(OpenFilesTest, HeaderTricklersUpToTheLimitLeaveOtherRequestsAnswered)
             std::this_thread::sleep_for(250ms);
         }
         int open = 0;
-        for (auto &connection : tricklers) open += connection->closedWithin(1ms) ? 0 : 1;
+        for (auto &connection : tricklers)
+            open += connection->closedWithin(1ms) ? 0 : 1;
         std::cout << "[ measured ] " << kTricklers << " header tricklers, " << c.what << ": " << answered << " of "
                   << asked << " pings answered within a second (" << busy << " of them 503), slowest "
                   << slowest.count() << " ms; " << open << " tricklers still open\n";
@@ -206,7 +209,8 @@ TEST(ConnectionBudgetTest, ANewConnectionIsAnswered503WhenNoneWaitsToMakeRoom)
     const int port = http.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     std::thread serving([&] { http.listen_after_bind(); });
-    while (!http.is_running()) std::this_thread::sleep_for(1ms);
+    while (!http.is_running())
+        std::this_thread::sleep_for(1ms);
 
     const std::string hold = "GET /hold HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
     const std::string ping = "GET /ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
@@ -230,7 +234,8 @@ TEST(ConnectionBudgetTest, ANewConnectionIsAnswered503WhenNoneWaitsToMakeRoom)
         release = true;
     }
     changed.notify_all();
-    for (auto &connection : held) EXPECT_EQ(statusOf(connection->readAll(2s)), 200);
+    for (auto &connection : held)
+        EXPECT_EQ(statusOf(connection->readAll(2s)), 200);
     held.clear();
     // Once there is room again, new connections are served.
     bool served = false;

@@ -67,11 +67,13 @@ protected:
     void SetUp() override
     {
         ServerTest::SetUp();
-        ASSERT_EQ(post("/users", Json{{"id", "u-none"}, {"username", "keyless"}, {"password", "pw"},
-                                      {"permissions", "[]"}})
+        ASSERT_EQ(post("/users",
+                       Json{{"id", "u-none"}, {"username", "keyless"}, {"password", "pw"}, {"permissions", "[]"}})
                       .status,
                   201);
-        ASSERT_EQ(post("/users", Json{{"id", "u-writer"}, {"username", "writer"}, {"password", "pw"},
+        ASSERT_EQ(post("/users", Json{{"id", "u-writer"},
+                                      {"username", "writer"},
+                                      {"password", "pw"},
                                       {"permissions", R"(["add_book"])"}})
                       .status,
                   201);
@@ -85,8 +87,8 @@ TEST_F(TrickledBodiesTest, OneAccountTricklingLargeBodiesLeavesTheApiAnswering)
     {
         const char *who;
         std::string token;
-        int refused;         // what the connections not kept are answered
-        std::size_t keptAtMost;  // connections whose bodies are still taken
+        int refused; // what the connections not kept are answered
+        std::size_t keptAtMost; // connections whose bodies are still taken
     };
     const Case cases[] = {
         {"an account holding no key", login("keyless", "pw"), 403, 0},
@@ -109,12 +111,14 @@ TEST_F(TrickledBodiesTest, OneAccountTricklingLargeBodiesLeavesTheApiAnswering)
         while (elapsedSince(started) < 6s) {
             if (BodyClock::now() - lastTrickle >= 2s) {
                 lastTrickle = BodyClock::now();
-                for (auto &connection : slow) connection->send(" ");
+                for (auto &connection : slow)
+                    connection->send(" ");
             }
             pings.ask(server->port());
             std::this_thread::sleep_for(200ms);
         }
-        std::cout << "[ measured ] " << kConnections << " trickling bodies of " << c.who << ": " << pings.text() << "\n";
+        std::cout << "[ measured ] " << kConnections << " trickling bodies of " << c.who << ": " << pings.text()
+                  << "\n";
         EXPECT_EQ(pings.withinASecond, pings.asked) << pings.text();
 
         // Those refused were answered from the header, before their body; the rest wait for it.
@@ -169,8 +173,8 @@ TEST_F(ShortBodiesTest, AreAnsweredOnceTheClientFallsSilent)
     {
         const char *what;
         std::string head;
-        std::size_t sent;                 // of the body, at once
-        std::chrono::milliseconds trickle;  // then a byte this often (0: silence)
+        std::size_t sent; // of the body, at once
+        std::chrono::milliseconds trickle; // then a byte this often (0: silence)
         std::chrono::milliseconds within;
     };
     const Case cases[] = {
@@ -178,7 +182,8 @@ TEST_F(ShortBodiesTest, AreAnsweredOnceTheClientFallsSilent)
         {"large record", bodyHead("/api/books", token, 300000), 100000, 0ms, kSilence + 2s},
         {"upload", bodyHead("/api/backup/restore-db-file", token, 300000, "application/octet-stream"), 100000, 0ms,
          kSilence + 2s},
-        {"login", "POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n",
+        {"login",
+         "POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n",
          10, 0ms, kSilence + 2s},
         {"small record trickled past its deadline", bodyHead("/api/books", token, 1000), 10, 300ms, kBodyTime + 2s},
         {"large record trickled past its deadline", bodyHead("/api/books", token, 300000), 100000, 300ms,
