@@ -332,7 +332,9 @@ public:
     {
         std::lock_guard lock(mutex_);
         std::size_t &ofAccount = heldBy_[account];
-        if (ofAccount >= perAccount_ || (inWorker ? workersHeld_ >= inWorkers_ : bytesHeld_ + bytes > bytes_)) {
+        // One body alone always fits, however large the route allows it.
+        const bool full = inWorker ? workersHeld_ >= inWorkers_ : bytesHeld_ > 0 && bytesHeld_ + bytes > bytes_;
+        if (ofAccount >= perAccount_ || full) {
             if (ofAccount == 0) heldBy_.erase(account);
             return nullptr;
         }
