@@ -199,7 +199,8 @@ int main(int argc, char **argv)
         return 1;
     }
     paint(app);
-    std::vector<double> firstPage, firstPageCpu, filter, filterCpu, ledger, subLedger, form;
+    std::vector<double> firstPage, firstPageCpu, ledger, subLedger, form;
+    Actions filter, filterCpu;
     for (int i = 0; i < runs; ++i) {
         await(store->loadData());
         paint(app);
@@ -224,19 +225,20 @@ int main(int argc, char **argv)
     }
     (void)announced;
     const QDate day(2024, 3, 1);
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < 3 * runs; ++i) { // each of the three ranges `runs` times
         QElapsedTimer t;
         t.start();
         const double cpu = threadCpuMs();
+        const char *action = "";
         switch (i % 3) {
-        case 0: journalPage->setRange(day, day.addDays(30 + i)); break;
-        case 1: journalPage->setRange(day.addDays(200), std::nullopt); break;
-        default: journalPage->setRange(std::nullopt, std::nullopt); break;
+        case 0: journalPage->setRange(day, day.addDays(30 + i)), action = "a month"; break;
+        case 1: journalPage->setRange(day.addDays(200), std::nullopt), action = "from a day on"; break;
+        default: journalPage->setRange(std::nullopt, std::nullopt), action = "no range"; break;
         }
         (void)journalPage->view()->model()->rowCount();
         paint(app);
-        filter.push_back(double(t.nsecsElapsed()) / 1e6);
-        filterCpu.push_back(threadCpuMs() - cpu);
+        runsOf(filter, action).push_back(double(t.nsecsElapsed()) / 1e6);
+        runsOf(filterCpu, action).push_back(threadCpuMs() - cpu);
     }
     journalPage->setRange(std::nullopt, std::nullopt);
     const qsizetype journalRows = journalPage->view()->model()->rowCount();
@@ -289,8 +291,8 @@ int main(int argc, char **argv)
     report("    of which the page's slot", slotCpu, 50);
     report("    of which posted events (layout)", layoutCpu, 50);
     report("    of which the cards' paint", paintCpu, 50);
-    report("general journal: day filter to painted page", filter, 25);
-    report("  the same, processor time of the UI thread", filterCpu, 25);
+    reportEach("general journal: day filter to painted page", filter, 25);
+    reportEach("  the same, processor time of the UI thread", filterCpu, 25);
     report("general ledger: account chosen to painted", ledger, 100);
     report("sub-ledger: opened to painted", subLedger, 200);
     report("manual entry form: opened to painted", form, 300);
@@ -298,5 +300,5 @@ int main(int argc, char **argv)
     Preferences::install(nullptr);
     SecretStore::install(nullptr);
     UserFolders::clearOverride();
-    return 0;
+    return verdict();
 }

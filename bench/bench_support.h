@@ -1,6 +1,8 @@
 #pragma once
-// What the benchmarks share: a coroutine run to its end from plain code, and the median
-// figure printed against its limit.
+// What the Qt benchmarks share: a coroutine run to its end from plain code, and the checks
+// of every figure against its limit (bench_checks.h).
+#include "bench_checks.h"
+
 #include <QCoroTask>
 #include <QEventLoop>
 
@@ -8,15 +10,11 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace Bench {
-
-inline double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Runs `task` in a local event loop until it ends; its failure is thrown here.
 template <typename T>
@@ -48,15 +46,6 @@ inline void await(QCoro::Task<void> task)
         co_return true;
     };
     await(wrapped(std::move(task)));
-}
-
-// One line: the median of `runs`, their range and whether it is within `limit`.
-inline void report(const char *what, const std::vector<double> &runs, double limit)
-{
-    const double m = median(runs);
-    std::printf("%-44s median %7.1f ms  (min %6.1f, max %6.1f, %zu runs)  limit %.0f ms  %s\n", what, m,
-                *std::min_element(runs.begin(), runs.end()), *std::max_element(runs.begin(), runs.end()), runs.size(),
-                limit, m <= limit ? "ok" : "OVER");
 }
 
 } // namespace Bench

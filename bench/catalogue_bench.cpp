@@ -39,11 +39,6 @@ QString newId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-double maximum(const std::vector<double> &v)
-{
-    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-}
-
 double msSince(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e6;
@@ -161,8 +156,9 @@ int main(int argc, char **argv)
     // figure of earlier runs.
     BookWarehousePage *page = nullptr;
     const Opening first = openWarehouse(root, page);
-    std::printf("first paint: %.1f ms (limit 100; screen built %.1f, %d event rounds); with a grab after it %.1f ms\n",
-                first.painted, first.built, first.rounds, first.grabbed);
+    check("first paint of the warehouse", first.painted, 100);
+    std::printf("  screen built %.1f ms, %d event rounds; with a grab after it %.1f ms\n", first.built, first.rounds,
+                first.grabbed);
     const Opening again = openWarehouse(root, page);
     std::printf("first paint, screen opened again: %.1f ms (built %.1f); with a grab after it %.1f ms\n", again.painted,
                 again.built, again.grabbed);
@@ -170,21 +166,25 @@ int main(int argc, char **argv)
     t.start();
 
     // One keystroke of the search: refilter and draw the table again.
-    std::vector<double> keys;
+    // Each keystroke is an action of its own (the first narrows 10,000 rows, the last few),
+    // typed and erased three times.
+    Actions keys;
     const QString typed = QStringLiteral("title 12");
-    for (const QChar ch : typed) {
-        t.restart();
-        page->searchField()->setText(page->searchField()->text() + ch);
-        (void)page->table()->viewport()->grab();
-        keys.push_back(msSince(t));
+    for (int round = 0; round < 3; ++round) {
+        for (const QChar ch : typed) {
+            t.restart();
+            page->searchField()->setText(page->searchField()->text() + ch);
+            (void)page->table()->viewport()->grab();
+            runsOf(keys, page->searchField()->text().toStdString()).push_back(msSince(t));
+        }
+        for (int i = 0; i < typed.size(); ++i) {
+            t.restart();
+            page->searchField()->backspace();
+            (void)page->table()->viewport()->grab();
+            runsOf(keys, "backspace to '" + page->searchField()->text().toStdString() + "'").push_back(msSince(t));
+        }
     }
-    for (int i = 0; i < typed.size(); ++i) {
-        t.restart();
-        page->searchField()->backspace();
-        (void)page->table()->viewport()->grab();
-        keys.push_back(msSince(t));
-    }
-    std::printf("filter per keystroke: median %.1f ms, max %.1f ms (limit 50)\n", median(keys), maximum(keys));
+    reportEach("filter, one keystroke", keys, 50);
 
     std::vector<double> totals;
     for (int i = 0; i < 20; ++i) {
@@ -194,7 +194,7 @@ int main(int argc, char **argv)
         Q_UNUSED(texts);
         totals.push_back(msSince(t));
     }
-    std::printf("totals recomputed: median %.2f ms, max %.2f ms (limit 20)\n", median(totals), maximum(totals));
+    report("totals recomputed", totals, 20);
 
     // An import file of as many new books, read and checked against the catalogue.
     Xlsx::Writer writer;
@@ -223,10 +223,11 @@ int main(int argc, char **argv)
     t.restart();
     const BookImport::Checked checked = BookImport::check(rows, store->books(), [](const PublishingBook &) { return newId(); });
     const QStringList rights = BookImport::rightsErrors(checked.pending, store->categories(), store->clients(), true, true);
-    const double check = msSince(t);
-    std::printf("import of %lld rows: read %.1f ms, checked %.1f ms, together %.1f ms (limit 1000); %lld errors\n",
-                qlonglong(rows.size()), read, check, read + check, qlonglong(checked.errors.size() + rights.size()));
+    const double checkMs = msSince(t);
+    std::printf("import of %lld rows: read %.1f ms, checked %.1f ms; %lld errors\n", qlonglong(rows.size()), read,
+                checkMs, qlonglong(checked.errors.size() + rights.size()));
+    Bench::check("import read and checked", read + checkMs, 300);
 
     TestSupport::await(ApiService::logout());
-    return 0;
+    return verdict();
 }

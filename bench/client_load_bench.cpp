@@ -36,6 +36,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -286,16 +287,24 @@ struct ListDecode
 
 } // namespace
 
-// The reference of the decode ratio: QJsonDocument::fromJson of a file's bytes, best of
-// three, in a process that has done nothing else (a parse timed inside the benchmark after
-// the loads ran slower, on a heap grown and scattered by them, and flattered the client).
+// The reference of the decode ratio: QJsonDocument::fromJson of a file's bytes, in a process
+// that has done nothing else (a parse timed inside the benchmark after the loads ran slower,
+// on a heap grown and scattered by them, and flattered the client). Like the client's
+// decode, which runs on memory kept from the runs before it, the reference keeps its memory
+// between runs: freed blocks stay in the heap instead of going back to the system, and a
+// first run warms them, so that no run pays fresh page faults the client does not pay.
 int bareParse(const QString &path)
 {
+#if defined(__GLIBC__)
+    // No block of its own from the system for a large allocation, none handed back.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+#endif
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return 1;
     const QByteArray bytes = file.readAll();
+    qsizetype count = QJsonDocument::fromJson(bytes).array().size();
     double fastest = 1e12;
-    qsizetype count = 0;
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer clock;
         clock.start();
@@ -413,6 +422,8 @@ int main(int argc, char **argv)
     std::printf("  processor time: %s\n", qPrintable(cpuText(loadMain, loadAll)));
     settle();
     std::printf("memory after the load: peak %.1f MB, resident %.1f MB\n", statusMb("VmHWM"), statusMb("VmRSS"));
+    const double residentAfterLoad = statusMb("VmRSS");
+    check("full load", loadMs, 1000);
 
     QList<double> reloadMs;
     for (int i = 0; i < reloads; ++i) {
@@ -427,7 +438,12 @@ int main(int argc, char **argv)
         std::printf("reload %d: %.0f ms, resident %.1f MB, peak %.1f MB\n  processor time: %s\n", i + 1,
                     reloadMs.last(), statusMb("VmRSS"), statusMb("VmHWM"),
                     qPrintable(cpuText(main1 - main0, all1 - all0)));
+        check(qPrintable(QStringLiteral("reload %1").arg(i + 1)), reloadMs.last(), 1000);
     }
+    // The peak over the first load and the reloads, and the resident size flat across them
+    // (a tenth more than after the first load at most).
+    check("memory peak over the loads", statusMb("VmHWM"), 400, "MB");
+    check("resident after the reloads", statusMb("VmRSS"), residentAfterLoad * 1.1 + 5, "MB");
     delete store;
     std::printf("resident with the store gone: %.1f MB\n", statusMb("VmRSS"));
 #if defined(__GLIBC__)
@@ -440,7 +456,7 @@ int main(int argc, char **argv)
         std::printf("load average after: %s\n", qPrintable(loadAverage()));
         server.terminate();
         server.waitForFinished(10000);
-        return 0;
+        return verdict();
     }
     // Per list: the bytes, their fetch, the bare parse and the client's decode.
     const QList<ListDecode> lists{
@@ -475,8 +491,8 @@ int main(int argc, char **argv)
     };
     qint64 totalBytes = 0;
     double totalFetch = 0, totalParse = 0, totalDecode = 0, totalWhole = 0, totalPieces = 0;
-    // "parse ms": the bare parse in a fresh process (bareParse), the reference of "ratio";
-    // "here": the same parse inside this process after the loads, for comparison.
+    // "parse ms", the reference of "ratio": the faster of the bare parse in a fresh process
+    // (bareParse) and the same parse inside this process after the loads ("parse here").
     std::printf("%-18s %12s %10s %10s %10s %7s\n", "list", "bytes", "fetch ms", "parse ms", "decode ms", "ratio");
     // Best of three for each, so that a stray pause of the machine counts for none.
     const auto best = [&clock](const std::function<qsizetype()> &run, qsizetype &count) {
@@ -494,7 +510,10 @@ int main(int argc, char **argv)
         const double fetch = msSince(clock);
         qsizetype count = 0, n = 0;
         const double parseHere = best([&r] { return QJsonDocument::fromJson(r.bytes).array().size(); }, n);
-        const double parse = bareParseElsewhere(r.bytes);
+        // The reference is the faster of the two parses, so that neither heap's page faults
+        // nor its scattering flatter the client.
+        const double parseElsewhere = bareParseElsewhere(r.bytes);
+        const double parse = parseElsewhere < 0 ? parseElsewhere : std::min(parseElsewhere, parseHere);
         const double whole = best([&r, &list] { return list.decode(r); }, count);
         double decode = whole, pieces = whole;
         if (list.pieces) {
@@ -506,6 +525,10 @@ int main(int argc, char **argv)
                     "parse here %.1f ms)\n",
                     list.name, qlonglong(r.bytes.size()), fetch, parse, decode, parse > 0 ? decode / parse : 0.0,
                     qlonglong(count), whole, pieces, parseHere);
+        // The decode against its bare parse, list by list; a parse under a millisecond is too
+        // short to time as a ratio.
+        if (parse >= 1.0) check(qPrintable(QStringLiteral("decode ratio, %1").arg(QLatin1String(list.name))), decode / parse, 1.0, "x");
+        else if (parse < 0) check(qPrintable(QStringLiteral("bare parse of %1 ran").arg(QLatin1String(list.name))), 1, 0, "");
         totalBytes += r.bytes.size();
         totalFetch += fetch;
         totalParse += parse;
@@ -516,9 +539,10 @@ int main(int argc, char **argv)
     std::printf("%-18s %12lld %10.1f %10.1f %10.1f %7.2f  (whole %.1f ms; with helpers %.1f ms)\n", "all", totalBytes,
                 totalFetch, totalParse, totalDecode, totalParse > 0 ? totalDecode / totalParse : 0.0, totalWhole,
                 totalPieces);
+    if (totalParse > 0) check("decode ratio, all lists", totalDecode / totalParse, 1.0, "x");
     std::printf("load average after: %s\n", qPrintable(loadAverage()));
 
     server.terminate();
     server.waitForFinished(10000);
-    return 0;
+    return verdict();
 }

@@ -4,6 +4,7 @@
 // then take; and, when the server is reached through an address that is not this machine's
 // loopback (see link_compression.sh), the list fetched plain and gzip-compressed, read and
 // unpacked as it arrives, from the request to the last unpacked byte.
+#include "bench_checks.h"
 #include "archive.h"
 #include "plain_http.h"
 
@@ -175,8 +176,12 @@ int main(int argc, char **argv)
                         double(p.wire) / 1e6, median(packed), double(g.wire) / 1e6,
                         median(plain) / std::max(median(packed), 1e-9), gzipped, runs, failed ? "  (failures)" : "");
             std::fflush(stdout);
+            // Asking for gzip is never slower than asking for plain bytes, and nothing fails.
+            Bench::checkAtLeast((std::string("plain/gzip, ") + (path + 4)).c_str(),
+                                median(plain) / std::max(median(packed), 1e-9), 1.0, "x");
+            Bench::check((std::string("failed fetches, ") + (path + 4)).c_str(), failed, 0, "");
         }
     }
     std::printf("load average after: %s\n", PlainHttp::loadAverage().c_str());
-    return 0;
+    return Bench::verdict();
 }

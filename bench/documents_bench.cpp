@@ -1,6 +1,7 @@
 // Timings of the commercial documents and spreadsheets: a one-page A4 invoice, a 1,000-row
 // list report, writing a 5,000-line export and reading a 5,000-row import. Median of five
 // rounds after one warm-up (fonts register on first use). Run by hand.
+#include "bench_support.h"
 #include "platform/user_folders.h"
 #include "services/pdf/pdf_service.h"
 #include "services/xlsx/excel_service.h"
@@ -50,7 +51,6 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     UserFolders::setOverride(dir.path(), dir.path());
-    QTextStream out(stdout);
 
     PublishingSalesInvoice invoice;
     invoice.invoiceNumber = 1;
@@ -63,10 +63,10 @@ int main(int argc, char **argv)
         line.price = line.total = 50;
         invoice.items.append(line);
     }
-    out << "A4 invoice, 15 lines: " << medianMs([&] {
+    Bench::check("A4 invoice, 15 lines", medianMs([&] {
         run(PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), invoice, invoice.items,
                                                      QStringLiteral("فاتورة مبيعات")));
-    }) << " ms\n";
+    }), 100);
 
     QList<PublishingSalesInvoice> invoices;
     for (int i = 0; i < 1000; ++i) {
@@ -77,16 +77,16 @@ int main(int argc, char **argv)
         d.netTotal = 100 + i;
         invoices.append(d);
     }
-    out << "sales report, 1,000 rows: " << medianMs([&] {
+    Bench::check("sales report, 1,000 rows", medianMs([&] {
         run(PdfService::generatePublishingSalesReport(std::nullopt, invoices));
-    }) << " ms\n";
+    }), 500);
 
     PublishingSalesInvoice big = invoice;
     big.items.clear();
     for (int i = 0; i < 5000; ++i) big.items.append(invoice.items.first());
-    out << "export, 5,000 lines: " << medianMs([&] {
+    Bench::check("export, 5,000 lines", medianMs([&] {
         run(ExcelService::exportSingleInvoiceToExcel(QStringLiteral("العميل"), big, QStringLiteral("فاتورة مبيعات")));
-    }) << " ms\n";
+    }), 1000);
 
     Xlsx::Writer writer;
     writer.addSheet(QStringLiteral("BooksTemplate"));
@@ -96,6 +96,6 @@ int main(int argc, char **argv)
             else writer.text(r, c, QStringLiteral("نص %1").arg(r));
         }
     const QString path = Xlsx::saveToDownloads(QStringLiteral("books.xlsx"), writer.encode());
-    out << "book import read, 5,000 rows: " << medianMs([&] { run(ExcelService::parseBookExcel(path)); }) << " ms\n";
-    return 0;
+    Bench::check("book import read, 5,000 rows", medianMs([&] { run(ExcelService::parseBookExcel(path)); }), 300);
+    return Bench::verdict();
 }

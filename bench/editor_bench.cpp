@@ -80,7 +80,8 @@ int main(int argc, char **argv)
     app.openWindow(new QWidget);
     const SalesDocumentEditor::Setup data = setup(books, clients);
 
-    std::vector<double> open, keys;
+    std::vector<double> open;
+    Actions keys;
     const QString typed = QStringLiteral("كتاب رقم 45");
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer timer;
@@ -95,17 +96,17 @@ int main(int argc, char **argv)
         for (const QChar ch : typed) {
             timer.restart();
             QTest::sendKeyEvent(QTest::Click, search, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-            keys.push_back(double(timer.nsecsElapsed()) / 1e6);
+            runsOf(keys, (search->text()).toStdString()).push_back(double(timer.nsecsElapsed()) / 1e6);
         }
         for (int i = 0; i < 3; ++i) {
             timer.restart();
             QTest::keyClick(search, Qt::Key_Backspace);
-            keys.push_back(double(timer.nsecsElapsed()) / 1e6);
+            runsOf(keys, "backspace to " + search->text().toStdString()).push_back(double(timer.nsecsElapsed()) / 1e6);
         }
         delete editor;
     }
     std::printf("%d books, %d clients\n", books, clients);
     report("editor open to first paint", open, 150);
-    report("book search, one keystroke", keys, 30);
-    return 0;
+    reportEach("book search, one keystroke", keys, 30);
+    return verdict();
 }

@@ -1,7 +1,7 @@
 // Times the list kit: RecordTableModel + RecordFilterProxy over 50,000 records (model
 // reset, a typed search, a sort by a column), and the client register painting 2,000
 // parties once they are in the store (in-process server, offscreen window).
-//   list_bench [records] [runs]
+//   list_bench [records] [runs] [parties]
 #include "bench_support.h"
 #include "app/my_app.h"
 #include "app/navigator.h"
@@ -87,7 +87,8 @@ void tableBench(int records, int runs)
     proxy.setSearchColumns({0, 3, 4});
     model.setRecords(data);
 
-    std::vector<double> reset, search, sortText, sortNumber;
+    std::vector<double> reset, sortText, sortNumber;
+    Actions search;
     const QStringList queries{"النيل", "فرع 12", "صرف", "رقم 4999", "dar"};
     for (int i = 0; i < runs; ++i) {
         proxy.setSearchText({});
@@ -99,18 +100,21 @@ void tableBench(int records, int runs)
             (void)proxy.index(0, 0).data();
         };
         reset.push_back(timeMs([&] { model.setRecords(data); settle(); }));
-        // Typed one key at a time, as a user does after the list came in.
-        const QString query = queries.at(i % queries.size());
-        for (qsizetype typed = 1; typed <= query.size(); ++typed)
-            search.push_back(timeMs([&] { proxy.setSearchText(query.left(typed)); settle(); }));
-        proxy.setSearchText({});
-        settle();
+        // Typed one key at a time, as a user does after the list came in: each prefix of each
+        // query is an action of its own.
+        for (const QString &query : queries) {
+            for (qsizetype typed = 1; typed <= query.size(); ++typed)
+                runsOf(search, query.left(typed).toStdString())
+                    .push_back(timeMs([&] { proxy.setSearchText(query.left(typed)); settle(); }));
+            proxy.setSearchText({});
+            settle();
+        }
         sortText.push_back(timeMs([&] { proxy.sort(0, i % 2 ? Qt::DescendingOrder : Qt::AscendingOrder); settle(); }));
         sortNumber.push_back(timeMs([&] { proxy.sort(2, i % 2 ? Qt::DescendingOrder : Qt::AscendingOrder); settle(); }));
     }
     std::printf("%d records\n", records);
     report("model reset", reset, 50);
-    report("search, one keystroke (3 columns)", search, 50);
+    reportEach("search, one keystroke (3 columns)", search, 50);
     report("sort by a text column", sortText, 100);
     report("sort by a number column", sortNumber, 100);
 }
@@ -175,7 +179,8 @@ int main(int argc, char **argv)
     QApplication qapp(argc, argv);
     const int records = argc > 1 ? std::atoi(argv[1]) : 50000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 9;
+    const int parties = argc > 3 ? std::atoi(argv[3]) : 2000;
     tableBench(records, runs);
-    registerBench(2000, runs);
-    return 0;
+    registerBench(parties, runs);
+    return verdict();
 }

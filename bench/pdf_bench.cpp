@@ -1,6 +1,7 @@
 // Times a list report of 100 pages built with the PDF kit: the list-report header, a
 // table with an orange title row repeated on every page, and the report footer.
 //   pdf_bench [rows] [--out file.pdf]
+#include "bench_support.h"
 #include "services/pdf/pdf_service.h"
 
 #include <QCoreApplication>
@@ -100,5 +101,8 @@ int main(int argc, char **argv)
         QFile file(out);
         if (file.open(QIODevice::WriteOnly)) file.write(bytes);
     }
-    return 0;
+    // Measured 0.16-0.25 s for 100 pages: the limit keeps that, with room for a busy machine,
+    // and grows with the pages past 100.
+    Bench::check("list report, median", times[2], 0.5 * std::max(1.0, pages / 100.0), "s");
+    return Bench::verdict();
 }

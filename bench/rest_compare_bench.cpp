@@ -6,6 +6,7 @@
 //   rest_compare_bench --url http://127.0.0.1:PORT --password P --other http://127.0.0.1:PORT2 [--runs N]
 //
 // The first writes json-server's db.json from our server's lists; the second measures both.
+#include "bench_checks.h"
 #include "plain_http.h"
 
 #include <httplib.h>
@@ -205,6 +206,7 @@ void checkFilters(const Server &ours, const Server &theirs)
         }
         std::printf("%s: %zu records on ours, %zu on theirs%s\n", list.name, counts[0], counts[1],
                     counts[0] == counts[1] ? "" : "  (NOT THE SAME LIST)");
+        if (counts[0] != counts[1]) ++Bench::overs();
     }
 }
 
@@ -227,6 +229,11 @@ void wholeLists(const Server &ours, const Server &theirs, int runs)
                     ratio(o, o.at(0.5), t, t.at(0.5)).c_str(), o.bytes, t.bytes);
         printFailures(list.key, o, t);
         std::fflush(stdout);
+        // Every list the client reads answered at least ten times as fast as json-server.
+        if (!o.ms.empty() && !t.ms.empty() && o.at(0.5) > 0)
+            Bench::checkAtLeast((std::string("whole list r med, ") + list.name).c_str(), t.at(0.5) / o.at(0.5), 10, "x");
+        else
+            Bench::checkAtLeast((std::string("whole list answered, ") + list.name).c_str(), 0, 1, "");
     }
 }
 
@@ -251,6 +258,8 @@ void smallRequests(const Server &ours, const Server &theirs)
             timed(t, 200, [&] { return getFresh(theirs, pathOf(theirs, *list)); });
         }
         row((std::string(list->name) + ", new connection").c_str(), o, t);
+        if (!o.ms.empty() && !t.ms.empty() && o.at(0.5) > 0)
+            Bench::checkAtLeast((std::string("small request r med, ") + list->name).c_str(), t.at(0.5) / o.at(0.5), 10, "x");
     }
     Sample o, t;
     auto oursClient = connect(ours, true);
@@ -352,5 +361,5 @@ int main(int argc, char **argv)
     std::printf("\n");
     checkFilters(ours, theirs);
     std::printf("load average after: %s\n", PlainHttp::loadAverage().c_str());
-    return 0;
+    return Bench::verdict();
 }

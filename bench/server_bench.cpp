@@ -7,6 +7,7 @@
 //
 // With --data the server runs in this process over DIR (generated at scale S first when DIR
 // holds no database); with --url a running server is measured (--pid: read its memory).
+#include "bench_checks.h"
 #include "bench_dataset.h"
 #include "plain_http.h"
 #include "publishing_server.h"
@@ -102,13 +103,14 @@ struct Latencies
     std::vector<double> ms;
     int failures = 0;
     std::string firstFailure;
+    double rate = 0; // requests a second
     double at(double q) const { return PlainHttp::percentile(ms, q); }
 };
 
 // `clients` threads repeat `request` for `seconds`; one connection per thread (kept alive)
 // or one per request.
 template <typename Request>
-void hammer(const char *what, const Target &t, int clients, bool keepAlive, bool desktopEncoding, double seconds,
+Latencies hammer(const char *what, const Target &t, int clients, bool keepAlive, bool desktopEncoding, double seconds,
             Request request)
 {
     std::mutex mutex;
@@ -147,14 +149,18 @@ void hammer(const char *what, const Target &t, int clients, bool keepAlive, bool
                 (after.written - before.written) / requests / 1024, all.failures, all.failures ? "  " : "",
                 all.firstFailure.c_str());
     std::fflush(stdout);
+    all.rate = double(all.ms.size()) / elapsed;
+    return all;
 }
 
-const char *const kLists[] = {"/books", "/books/categories", "/clients", "/sales-invoices", "/purchase-invoices",
-                              "/sales-returns", "/purchase-returns", "/quotations", "/packing-lists",
-                              "/client-transactions", "/journal-entries", "/accounts", "/house-treasury", "/sales-invoices/public-sales"};
+// The twelve lists the desktop client's full load asks for, as it asks for them.
+const char *const kLists[] = {"/books/categories",      "/books",          "/clients?isSupplier=false",
+                              "/clients?isSupplier=true", "/sales-invoices", "/sales-returns",
+                              "/quotations",             "/packing-lists",  "/purchase-invoices",
+                              "/purchase-returns",       "/client-transactions", "/house-treasury"};
 
 // Every list once over one kept-alive connection, as the desktop client's full load.
-void fullLoad(const Target &t, bool desktopEncoding, bool perList)
+long fullLoad(const Target &t, bool desktopEncoding, bool perList)
 {
     auto client = connect(t, true);
     const auto start = Clock::now();
@@ -173,9 +179,11 @@ void fullLoad(const Target &t, bool desktopEncoding, bool perList)
                         res->has_header("Content-Encoding") ? ("  " + res->get_header_value("Content-Encoding")).c_str()
                                                             : "");
     }
+    const long residentMb = residentKiB(t.pid) / 1024;
     std::printf("full load %-8s %8.0f ms  %7.1f MB  server RSS %ld MB\n", desktopEncoding ? "desktop" : "plain",
-                ms(Clock::now() - start), double(bytes) / 1e6, residentKiB(t.pid) / 1024);
+                ms(Clock::now() - start), double(bytes) / 1e6, residentMb);
     std::fflush(stdout);
+    return residentMb;
 }
 
 std::atomic<long> savesMade{0};
@@ -330,7 +338,11 @@ int main(int argc, char **argv)
     if (!savesOnly) {
         fullLoad(target, false, true);
         fullLoad(target, true, true);
-        for (int i = 0; i < 3; ++i) fullLoad(target, false, false);
+        const long first = fullLoad(target, false, false);
+        long last = first;
+        for (int i = 0; i < 2; ++i) last = fullLoad(target, false, false);
+        // The server's memory must not grow with each full load it serves.
+        Bench::check("server RSS growth over two more full loads", double(last - first), std::max(16.0, first * 0.1), "MB");
     }
 
     auto smallRead = [](httplib::Client &client, const httplib::Headers &headers, long, int) -> std::string {
@@ -346,16 +358,27 @@ int main(int argc, char **argv)
         if (res && res->status == 201) return "";
         return "status " + std::to_string(res ? res->status : -1) + (res ? " " + res->body : "");
     };
+    int readFailures = 0, saveFailures = 0;
     for (const int clients : {1, 8})
         for (const bool keepAlive : {true, false})
             for (const bool desktop : {false, true}) {
                 if (savesOnly) break;
-                hammer("GET /books/categories", target, clients, keepAlive, desktop, seconds, smallRead);
-                hammer("GET /books", target, clients, keepAlive, desktop, seconds, bookList);
+                const Latencies small = hammer("GET /books/categories", target, clients, keepAlive, desktop, seconds, smallRead);
+                if (keepAlive && !desktop && clients == 1)
+                    Bench::check("small read kept-alive, 1 client, median", small.at(0.5), 1.0);
+                readFailures += small.failures;
+                readFailures += hammer("GET /books", target, clients, keepAlive, desktop, seconds, bookList).failures;
             }
     for (const int clients : {1, 8})
-        for (const bool keepAlive : {true, false})
-            hammer("POST /sales-invoices", target, clients, keepAlive, false, seconds, save);
+        for (const bool keepAlive : {true, false}) {
+            const Latencies saves = hammer("POST /sales-invoices", target, clients, keepAlive, false, seconds, save);
+            saveFailures += saves.failures;
+            if (clients == 8) {
+                Bench::checkAtLeast(keepAlive ? "8 writers kept-alive, saves a second" : "8 writers, saves a second",
+                                    saves.rate, 800, "/s");
+                Bench::check(keepAlive ? "8 writers kept-alive, p99" : "8 writers, p99", saves.at(0.99), 10);
+            }
+        }
     // Returns are checked against the earlier returns of their invoice.
     for (const int clients : {1, 8}) {
         auto giveBack = [&counts](httplib::Client &client, const httplib::Headers &headers, long n,
@@ -365,9 +388,14 @@ int main(int argc, char **argv)
             if (res && res->status == 201) return "";
             return "status " + std::to_string(res ? res->status : -1) + (res ? " " + res->body : "");
         };
-        hammer("POST /sales-returns", target, clients, true, false, seconds, giveBack);
+        const int failed = hammer("POST /sales-returns", target, clients, true, false, seconds, giveBack).failures;
+        // Each return takes an invoice no return touched: past those the server rightly refuses.
+        if (returnsMade <= counts.salesInvoices / 5 * 4) saveFailures += failed;
+        else std::printf("  the dataset's invoices ran out for returns: failures not counted at this scale\n");
     }
     if (!savesOnly) fullLoad(target, false, false);
+    Bench::check("reads failed", readFailures, 0, "");
+    Bench::check("saves and returns failed", saveFailures, 0, "");
     if (server) server->stop();
-    return 0;
+    return Bench::verdict();
 }
