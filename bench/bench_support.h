@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -50,13 +51,23 @@ inline void await(QCoro::Task<void> task)
     await(wrapped(std::move(task)));
 }
 
-// One line: the median of `runs`, their range and whether it is within `limit`.
-inline void report(const char *what, const std::vector<double> &runs, double limit)
+// The processor time of the calling thread: what a figure costs the user interface, apart
+// from the time other processes of a busy machine held the processor.
+inline double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// One line: the median of `runs`, their range and whether it is within `limit` (returned).
+inline bool report(const char *what, const std::vector<double> &runs, double limit)
 {
     const double m = median(runs);
     std::printf("%-44s median %7.1f ms  (min %6.1f, max %6.1f, %zu runs)  limit %.0f ms  %s\n", what, m,
                 *std::min_element(runs.begin(), runs.end()), *std::max_element(runs.begin(), runs.end()), runs.size(),
                 limit, m <= limit ? "ok" : "OVER");
+    return m <= limit;
 }
 
 } // namespace Bench

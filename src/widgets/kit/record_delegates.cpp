@@ -104,6 +104,20 @@ QSize RecordItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     return size;
 }
 
+int RecordItemDelegate::linesHeight(const QStyleOptionViewItem &option, int lines)
+{
+    QStyleOptionViewItem opt(option);
+    opt.features |= QStyleOptionViewItem::HasDisplay;
+    opt.displayAlignment = Qt::AlignCenter;
+    // Digits and Arabic letters on each line, as the lists' cells hold them.
+    QStringList text;
+    for (int i = 0; i < lines; ++i) text << QStringLiteral("#0 نقدي");
+    opt.text = text.join(QChar::LineSeparator);
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    return style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), widget).height();
+}
+
 RowActionsDelegate::RowActionsDelegate(QList<Look> looks, std::function<bool(const QModelIndex &)> isBusy,
                                        QObject *parent)
     : QStyledItemDelegate(parent), m_looks(std::move(looks)), m_isBusy(std::move(isBusy))

@@ -17,6 +17,9 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The height the style gives a cell of `lines` lines of text in the option's font (what
+    // sizeHint answers for a cell with a second line), without a cell to ask.
+    static int linesHeight(const QStyleOptionViewItem &option, int lines);
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
