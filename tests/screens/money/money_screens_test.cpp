@@ -873,6 +873,65 @@ private slots:
         QVERIFY(!minusBeforeDigits(QStringLiteral("-10 ج.م"), shown.at(0).first->font()));
     }
 
+    // Taking the client back in a movement dialog, by "—" or by "معاملة عامة", takes back the
+    // statement filled in from it: the movement is saved with no party and none of the
+    // client's wording, and the client's filter does not list it.
+    void takenBackClientTakesItsWordingBack_data()
+    {
+        QTest::addColumn<bool>("bank");
+        QTest::addColumn<bool>("byKind"); // else by "—"
+        QTest::newRow("treasury, dash") << false << false;
+        QTest::newRow("treasury, general") << false << true;
+        QTest::newRow("bank, general") << true << true;
+    }
+    void takenBackClientTakesItsWordingBack()
+    {
+        QFETCH(bool, bank);
+        QFETCH(bool, byKind);
+        MoneySession s;
+        Clock::setFixed(QDateTime(QDate(2025, 3, 1), QTime(9, 15)));
+        await(ApiService::addClient(Records::client(QStringLiteral("c-nour"), QStringLiteral("Nour"))));
+        ListScreen *page = nullptr;
+        QComboBox *clientFilter = nullptr;
+        if (bank) {
+            auto *screen = s.open<BankTransactionsPage>();
+            QVERIFY(screen);
+            QTRY_COMPARE(screen->clientFilter()->count(), 2);
+            clickThroughWindow(screen->depositButton());
+            page = screen;
+            clientFilter = screen->clientFilter();
+        } else {
+            auto *screen = s.open<HouseTreasuryPage>();
+            QVERIFY(screen);
+            QTRY_COMPARE(screen->clientFilter()->count(), 2);
+            clickThroughWindow(screen->incomeButton());
+            page = screen;
+            clientFilter = screen->clientFilter();
+        }
+        MovementDialog *dialog = waitForDialog<MovementDialog>();
+        QVERIFY(dialog);
+        dialog->partyKindBox()->setCurrentIndex(1);
+        dialog->clientBox()->setCurrentIndex(1);
+        QVERIFY(dialog->statementField()->text().endsWith(QStringLiteral("من Nour")));
+        if (byKind)
+            dialog->partyKindBox()->setCurrentIndex(0);
+        else
+            dialog->clientBox()->setCurrentIndex(0);
+        QCOMPARE(dialog->statementField()->text(), QString());
+        QVERIFY(!dialog->chosenParty());
+        TestSupport::typeText(dialog->amountField(), QStringLiteral("120"));
+        dialog->saveButton()->click();
+        QTRY_VERIFY(!openDialog<MovementDialog>());
+        QTRY_COMPARE(page->table()->model()->rowCount(), 1);
+        const int statementColumn = bank ? int(BankTransactionsPage::Statement) : int(HouseTreasuryPage::Statement);
+        const int partyColumn = bank ? int(BankTransactionsPage::Party) : int(HouseTreasuryPage::Party);
+        QVERIFY2(!cell(page, 0, statementColumn).contains(QStringLiteral("Nour")), qPrintable(cell(page, 0, statementColumn)));
+        QCOMPARE(cell(page, 0, partyColumn), QStringLiteral("معاملة عامة"));
+        if (!bank) QCOMPARE(cell(page, 0, statementColumn), QStringLiteral("إيراد خزينة"));
+        chooseText(clientFilter, QStringLiteral("Nour"));
+        QCOMPARE(page->table()->model()->rowCount(), 0);
+    }
+
     // An open statement shows a movement that another screen's save put on the party's
     // account, without its refresh button.
     void clientStatementFollowsWhatIsSavedElsewhere_data()
