@@ -22,6 +22,7 @@
 #include "support/local_server.h"
 #include "support/pdf_test_util.h"
 #include "support/record_builders.h"
+#include "support/requests_under_way.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
 #include "widgets/confirm_dialog.h"
@@ -635,6 +636,9 @@ private slots:
             auto *bankPage = s.open<BankTransactionsPage>();
             QVERIFY(bankPage);
             QTRY_COMPARE(bankPage->shownRows().size(), 1);
+            // The screen's opening loads end first: one answered after the removal would take
+            // the row away before the user can press on it.
+            QVERIFY(TestSupport::letRequestsFinish());
             await(ApiService::deleteBankDirectTransaction(bankPage->shownRows().at(0).referenceId));
             page = bankPage;
             edit = BankTransactionsPage::Edit;
@@ -644,6 +648,7 @@ private slots:
             auto *treasury = s.open<HouseTreasuryPage>();
             QVERIFY(treasury);
             QTRY_COMPARE(treasury->shownMovements().size(), 1);
+            QVERIFY(TestSupport::letRequestsFinish());
             await(ApiService::deleteHouseTransaction(QStringLiteral("h-1")));
             page = treasury;
             edit = HouseTreasuryPage::Edit;
