@@ -144,7 +144,8 @@ int main(int argc, char **argv)
     // of one kind of change are not averaged with another's.
     const QDate day(2021, 6, 1);
     std::vector<double> dayFilter, dayFilterCpu, clientFilter, currencyFilter, clearing, otherCpu;
-    const auto timed = [&](std::vector<double> &into, std::vector<double> &cpuInto, const std::function<void()> &change) {
+    const auto timed = [&](std::vector<double> &into, std::vector<double> &cpuInto,
+                           const std::function<void()> &change) {
         QElapsedTimer t;
         t.start();
         const double cpu = threadCpuMs();

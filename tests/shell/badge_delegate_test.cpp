@@ -288,10 +288,9 @@ private slots:
         QFETCH(QString, look);
         QFETCH(int, row);
         QFETCH(bool, selected);
-        static const QList<std::pair<QString, Rgb>> marks{
-            {QStringLiteral("نقدي"), rgb(0x2E, 0x7D, 0x32)},
-            {QStringLiteral("آجل"), rgb(0xEF, 0x6C, 0x00)},
-            {QStringLiteral("بنك"), rgb(0x19, 0x76, 0xD2)}};
+        static const QList<std::pair<QString, Rgb>> marks{{QStringLiteral("نقدي"), rgb(0x2E, 0x7D, 0x32)},
+                                                          {QStringLiteral("آجل"), rgb(0xEF, 0x6C, 0x00)},
+                                                          {QStringLiteral("بنك"), rgb(0x19, 0x76, 0xD2)}};
         RecordTableModel<Row> numbers{{{.title = QStringLiteral("رقم الفاتورة"),
                                         .display = [](const Row &r) { return QStringLiteral("#12\n") + r.text; },
                                         .secondLine = [](const Row &r) { return std::optional<Rgb>(r.colour); }}}};

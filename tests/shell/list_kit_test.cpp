@@ -197,7 +197,8 @@ private slots:
         app->openWindow(sales);
         QVERIFY(QTest::qWaitForWindowExposed(app->window()));
         QList<Sale> records;
-        for (int n = 1; n <= 3000; ++n) records.append({n, n == 2999});
+        for (int n = 1; n <= 3000; ++n)
+            records.append({n, n == 2999});
         sales->secondLineReads = 0;
         sales->model.setRecords(records);
         QCoreApplication::processEvents();
@@ -221,7 +222,8 @@ private slots:
         option.font = table->font();
         option.widget = table;
         const int needs = table->itemDelegateForIndex(cell)->sizeHint(option, cell).height();
-        QVERIFY2(table->rowHeight(0) >= needs, qPrintable(QStringLiteral("%1 < %2").arg(table->rowHeight(0)).arg(needs)));
+        QVERIFY2(table->rowHeight(0) >= needs,
+                 qPrintable(QStringLiteral("%1 < %2").arg(table->rowHeight(0)).arg(needs)));
         // No row with a second line in sight: the rows keep the same height.
         QTest::keyClick(sales->filterBar()->searchField(), Qt::Key_Escape);
         QCOMPARE(sales->proxy()->rowCount(), 3000);

@@ -1,9 +1,9 @@
 #include "sweep/sweep_checks.h"
 
 #include "support/mark_contrast.h"
+#include "tables/record_table_model.h"
 #include "widgets/kit/record_delegates.h"
 #include "widgets/snack_bar.h"
-#include "tables/record_table_model.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -327,7 +327,8 @@ void Checks::marks(QAbstractItemView *view, const QString &name, const QString &
             else if (index.data(RecordRoles::SecondLineColor).isValid()
                      && index.data(Qt::DisplayRole).toString().contains(QLatin1Char('\n')))
                 // Under the first line, which reaches down to just below the middle.
-                marks.append({index, QRect(QPoint(cell.left() + 1, cell.center().y() + 3), cell.bottomRight() - QPoint(1, 1))});
+                marks.append(
+                    {index, QRect(QPoint(cell.left() + 1, cell.center().y() + 3), cell.bottomRight() - QPoint(1, 1))});
         }
     }
     if (marks.isEmpty()) return;

@@ -109,7 +109,8 @@ void ListScreen::fitRowHeight()
     for (int column = 0; column < m_proxy->columnCount(); ++column)
         if (m_proxy->headerData(column, Qt::Horizontal, RecordRoles::SecondLineColor).toBool())
             height = qMax(height, RecordItemDelegate::linesHeight(option, 2));
-    if (height != m_table->verticalHeader()->defaultSectionSize()) m_table->verticalHeader()->setDefaultSectionSize(height);
+    if (height != m_table->verticalHeader()->defaultSectionSize())
+        m_table->verticalHeader()->setDefaultSectionSize(height);
 }
 
 void ListScreen::setModel(QAbstractItemModel *model)

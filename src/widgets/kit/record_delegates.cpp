@@ -101,9 +101,12 @@ void RecordItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
                 for (const QString &line : rest.split(QLatin1Char('\n')))
                     wide = qMax(wide, int(std::ceil(QFontMetricsF(small).horizontalAdvance(line))));
                 QRect patch(0, restArea.top(), qMin(wide + 2 * kMarkPadding, restArea.width()), restHeight);
-                if (horizontal & Qt::AlignLeft) patch.moveLeft(restArea.left());
-                else if (horizontal & Qt::AlignRight) patch.moveRight(restArea.right());
-                else patch.moveLeft(restArea.center().x() - patch.width() / 2 + 1);
+                if (horizontal & Qt::AlignLeft)
+                    patch.moveLeft(restArea.left());
+                else if (horizontal & Qt::AlignRight)
+                    patch.moveRight(restArea.right());
+                else
+                    patch.moveLeft(restArea.center().x() - patch.width() / 2 + 1);
                 painter->setRenderHint(QPainter::Antialiasing);
                 painter->setPen(Qt::NoPen);
                 painter->setBrush(Qt::white);
@@ -131,7 +134,8 @@ int RecordItemDelegate::linesHeight(const QStyleOptionViewItem &option, int line
     opt.displayAlignment = Qt::AlignCenter;
     // Digits and Arabic letters on each line, as the lists' cells hold them.
     QStringList text;
-    for (int i = 0; i < lines; ++i) text << QStringLiteral("#0 نقدي");
+    for (int i = 0; i < lines; ++i)
+        text << QStringLiteral("#0 نقدي");
     opt.text = text.join(QChar::LineSeparator);
     const QWidget *widget = opt.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();

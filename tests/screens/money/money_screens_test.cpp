@@ -10,7 +10,6 @@
 
 #include "domain/clock.h"
 #include "domain/money.h"
-#include "support/day_picker.h"
 #include "platform/print/print_service.h"
 #include "providers/accounting_provider.h"
 #include "providers/publishing_provider.h"
@@ -19,6 +18,7 @@
 #include "screens/parties/publishing_supplier_accounts_page.h"
 #include "screens/treasury/bank_transactions_page.h"
 #include "screens/treasury/house_treasury_page.h"
+#include "support/day_picker.h"
 #include "support/local_server.h"
 #include "support/pdf_test_util.h"
 #include "support/record_builders.h"
@@ -93,7 +93,8 @@ bool minusBeforeDigits(const QString &text, const QFont &font)
         layout.endLayout();
         const auto centre = [&](int at) {
             QRectF box;
-            for (const QGlyphRun &run : layout.glyphRuns(at, 1)) box |= run.boundingRect();
+            for (const QGlyphRun &run : layout.glyphRuns(at, 1))
+                box |= run.boundingRect();
             return box.center().x();
         };
         if (!(centre(minus) < centre(minus + 1))) return false;
@@ -850,8 +851,10 @@ private slots:
         rent.clientName.reset();
         rent.description = QStringLiteral("إيجار");
         await(s.store()->addHouseTransaction(rent));
-        await(s.store()->addBankDirectTransaction({.accountIdentity = QStringLiteral("expense"), .amount = 300,
-                                                   .date = QStringLiteral("2025-01-03 10:30"), .isRevenue = false,
+        await(s.store()->addBankDirectTransaction({.accountIdentity = QStringLiteral("expense"),
+                                                   .amount = 300,
+                                                   .date = QStringLiteral("2025-01-03 10:30"),
+                                                   .isRevenue = false,
                                                    .statement = QStringLiteral("سحب")}));
         const QString mark(QChar(0x200E));
         QList<std::pair<QLabel *, QString>> shown;
@@ -930,7 +933,8 @@ private slots:
         QTRY_COMPARE(page->table()->model()->rowCount(), 1);
         const int statementColumn = bank ? int(BankTransactionsPage::Statement) : int(HouseTreasuryPage::Statement);
         const int partyColumn = bank ? int(BankTransactionsPage::Party) : int(HouseTreasuryPage::Party);
-        QVERIFY2(!cell(page, 0, statementColumn).contains(QStringLiteral("Nour")), qPrintable(cell(page, 0, statementColumn)));
+        QVERIFY2(!cell(page, 0, statementColumn).contains(QStringLiteral("Nour")),
+                 qPrintable(cell(page, 0, statementColumn)));
         QCOMPARE(cell(page, 0, partyColumn), QStringLiteral("معاملة عامة"));
         if (!bank) QCOMPARE(cell(page, 0, statementColumn), QStringLiteral("إيراد خزينة"));
         chooseText(clientFilter, QStringLiteral("Nour"));
