@@ -132,15 +132,6 @@ void paint(MyApp &app)
     QCoreApplication::processEvents();
     app.window()->grab();
 }
-
-// The processor time of the calling thread: what a figure costs the user interface, apart
-// from the time other processes of a busy machine held the processor.
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 } // namespace
 
 int main(int argc, char **argv)

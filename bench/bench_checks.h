@@ -44,7 +44,7 @@ inline bool checkAtLeast(const char *what, double figure, double floor, const ch
 
 // One action repeated: its median against the limit, and its range beside it. Each action
 // is reported on its own line; never pool different actions into one median.
-inline void report(const char *what, const std::vector<double> &runs, double limit)
+inline bool report(const char *what, const std::vector<double> &runs, double limit)
 {
     const double m = median(runs);
     const bool ok = m <= limit;
@@ -52,6 +52,7 @@ inline void report(const char *what, const std::vector<double> &runs, double lim
     std::printf("%-44s median %7.1f ms  (min %6.1f, max %6.1f, %zu runs)  limit %.0f ms  %s\n", what, m,
                 *std::min_element(runs.begin(), runs.end()), *std::max_element(runs.begin(), runs.end()), runs.size(),
                 limit, ok ? "ok" : "OVER");
+    return ok;
 }
 
 // Several actions of one kind (each keystroke of a typed word, each filter change), each

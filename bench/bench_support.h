@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <optional>
 #include <string>
@@ -46,6 +47,15 @@ inline void await(QCoro::Task<void> task)
         co_return true;
     };
     await(wrapped(std::move(task)));
+}
+
+// The processor time of the calling thread: what a figure costs the user interface, apart
+// from the time other processes of a busy machine held the processor.
+inline double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 } // namespace Bench

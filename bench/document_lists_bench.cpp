@@ -1,11 +1,12 @@
 // Times the sales invoice list over many invoices held by the stand-in server (started
-// in-process): from the store announcing the reloaded list to the painted first page, a
-// filter change (days, client, currency) to the painted page (the table's own paint, not a
-// grab of the window), and the list report PDF of
+// in-process): from the store announcing the reloaded list to the painted first page, each
+// filter change (days, client, currency, and clearing them) on its own to the painted page
+// (the table's own paint, not a grab of the window), and the list report PDF of
 // 1,000 invoices. Given a server data folder already filled (bench/dataset's
 // generate_dataset), the server is started on it instead of being seeded through HTTP.
 //   document_lists_bench [invoices] [runs]
 //   document_lists_bench --data DIR [runs]
+// Exits with 1 when a figure is over its limit.
 #include "bench_support.h"
 #include "app/my_app.h"
 #include "app/navigator.h"
@@ -29,6 +30,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace Bench;
@@ -132,25 +134,34 @@ int main(int argc, char **argv)
     while (store->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     app.window()->grab();
 
-    std::vector<double> firstPage, filter, pdf;
+    std::vector<double> firstPage, pdf;
     for (int i = 0; i < runs; ++i) {
         await(store->fetchSales());
         paintTable(page->table());
         firstPage.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
+    // Each filter on its own, from the whole list, and the clearing back to it: the figures
+    // of one kind of change are not averaged with another's.
     const QDate day(2021, 6, 1);
-    for (int i = 0; i < runs; ++i) {
+    std::vector<double> dayFilter, dayFilterCpu, clientFilter, currencyFilter, clearing, otherCpu;
+    const auto timed = [&](std::vector<double> &into, std::vector<double> &cpuInto,
+                           const std::function<void()> &change) {
         QElapsedTimer t;
         t.start();
-        switch (i % 4) {
-        case 0: page->setDays(day, day.addDays(60)); break;
-        case 1: page->partyBox()->setCurrentIndex(1 + i % 5); break;
-        case 2: page->currencyBox()->setCurrentText(QStringLiteral("دولار")); break;
-        default: page->clearFilters(); break;
-        }
+        const double cpu = threadCpuMs();
+        change();
         (void)page->table()->model()->rowCount();
         paintTable(page->table());
-        filter.push_back(double(t.nsecsElapsed()) / 1e6);
+        into.push_back(double(t.nsecsElapsed()) / 1e6);
+        cpuInto.push_back(threadCpuMs() - cpu);
+    };
+    for (int i = 0; i < runs; ++i) {
+        timed(dayFilter, dayFilterCpu, [&] { page->setDays(day.addDays(7 * i), day.addDays(7 * i + 60)); });
+        timed(clearing, otherCpu, [&] { page->clearFilters(); });
+        timed(clientFilter, otherCpu, [&] { page->partyBox()->setCurrentIndex(1 + i % 5); });
+        timed(clearing, otherCpu, [&] { page->clearFilters(); });
+        timed(currencyFilter, otherCpu, [&] { page->currencyBox()->setCurrentText(QStringLiteral("دولار")); });
+        timed(clearing, otherCpu, [&] { page->clearFilters(); });
     }
     if (fromData) all = store->salesInvoices();
     const QList<PublishingSalesInvoice> thousand = all.mid(0, 1000);
@@ -163,11 +174,16 @@ int main(int argc, char **argv)
     }
     std::printf("sales list over %lld invoices, load average %s\n", qlonglong(page->model().records().size()),
                 qPrintable(loadAverage()));
-    report("store change to painted first page", firstPage, 100);
-    report("filter change to painted page", filter, 50);
+    report("store change to painted first page", firstPage, 50);
+    // A filter change is to be drawn within 25 ms, each kind on its own.
+    report("day filter to painted page", dayFilter, 25);
+    report("  the same, processor time of the UI thread", dayFilterCpu, 25);
+    report("client filter to painted page", clientFilter, 25);
+    report("currency filter to painted page", currencyFilter, 25);
+    report("filters cleared to painted page", clearing, 25);
     report("list report PDF of 1,000 invoices", pdf, 500);
     Preferences::install(nullptr);
     SecretStore::install(nullptr);
     UserFolders::clearOverride();
-    return 0;
+    return verdict();
 }

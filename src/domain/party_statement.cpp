@@ -115,7 +115,7 @@ QString totalsCurrency(const QStringList &rowCurrencies, const std::optional<QSt
 
 QString figure(double amount, const QString &currency)
 {
-    return Money::fixed(amount, 0) + QLatin1Char(' ') + currency;
+    return Money::signedFixed(amount, 0) + QLatin1Char(' ') + currency;
 }
 
 QString balanceFigure(Side side, double balance, const QString &currency)

@@ -82,8 +82,10 @@ QList<CurrencyTotals> totalsByCurrency(const QList<Row> &rows);
 // pounds when none or "الكل" is chosen. Rows of several currencies have one total each.
 QString totalsCurrency(const QStringList &rowCurrencies, const std::optional<QString> &chosen);
 
-// A card's figure: the amount rounded to a whole number, a blank and the currency. The
-// supplier screen shows the balance's magnitude and lets its colour tell the sign.
+// A card's or a row's figure: the amount rounded to a whole number in the signed form of
+// right-to-left text (Money::signedFixed: the minus stays in front of the digits), a blank
+// and the currency. The supplier screen shows the balance's magnitude and lets its colour
+// tell the sign.
 QString figure(double amount, const QString &currency);
 QString balanceFigure(Side side, double balance, const QString &currency);
 

@@ -1,6 +1,8 @@
 // Badge cells: what a badge or chip draws (its shape tinted with the cell's colour, its text,
 // its icons), read back from a paint device that records the painter's calls, and where the
 // chip's icons stand under right to left.
+#include "domain/palette.h"
+#include "support/mark_contrast.h"
 #include "support/test_registry.h"
 #include "tables/record_table_model.h"
 #include "widgets/kit/record_delegates.h"
@@ -261,6 +263,76 @@ private slots:
             }
             QCOMPARE(device.engine.allText().join(QString()), text);
         }
+    }
+
+    // On a selected row (the program's indigo) a badge, a chip and the mark under a cell's
+    // text still read: an indigo chip on the indigo selection, or green text on it, did not.
+    void marksReadOnASelectedRow_data()
+    {
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("selected");
+        for (bool selected : {true, false}) {
+            const char *state = selected ? "selected" : "not selected";
+            QTest::addRow("indigo circle, %s", state) << "circle" << 2 << selected;
+            QTest::addRow("green circle, %s", state) << "circle" << 0 << selected;
+            QTest::addRow("indigo chip, %s", state) << "chip" << 2 << selected;
+            QTest::addRow("green chip, %s", state) << "chip" << 3 << selected;
+            QTest::addRow("green mark under the number, %s", state) << "second line" << 0 << selected;
+            QTest::addRow("orange mark under the number, %s", state) << "second line" << 1 << selected;
+            QTest::addRow("blue mark under the number, %s", state) << "second line" << 2 << selected;
+        }
+    }
+    void marksReadOnASelectedRow()
+    {
+        QFETCH(QString, look);
+        QFETCH(int, row);
+        QFETCH(bool, selected);
+        static const QList<std::pair<QString, Rgb>> marks{{QStringLiteral("نقدي"), rgb(0x2E, 0x7D, 0x32)},
+                                                          {QStringLiteral("آجل"), rgb(0xEF, 0x6C, 0x00)},
+                                                          {QStringLiteral("بنك"), rgb(0x19, 0x76, 0xD2)}};
+        RecordTableModel<Row> numbers{{{.title = QStringLiteral("رقم الفاتورة"),
+                                        .display = [](const Row &r) { return QStringLiteral("#12\n") + r.text; },
+                                        .secondLine = [](const Row &r) { return std::optional<Rgb>(r.colour); }}}};
+        numbers.setRecords({{marks.at(0).first, marks.at(0).second},
+                            {marks.at(1).first, marks.at(1).second},
+                            {marks.at(2).first, marks.at(2).second}});
+        QTableView view; // the widget the style draws the cell for
+        QStyleOptionViewItem option;
+        option.rect = QRect(100, 30, 200, 44);
+        option.direction = Qt::RightToLeft;
+        option.font = QFont();
+        option.widget = &view;
+        option.palette = QPalette();
+        option.palette.setColor(QPalette::Base, Qt::white);
+        option.palette.setColor(QPalette::Text, QColor::fromRgba(Palette::text));
+        option.palette.setColor(QPalette::Highlight, QColor::fromRgba(Palette::primary));
+        option.palette.setColor(QPalette::HighlightedText, Qt::white);
+        option.state = QStyle::State_Enabled | QStyle::State_Active;
+        if (selected) option.state |= QStyle::State_Selected;
+        option.showDecorationSelected = true;
+        QImage image(400, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QRect region;
+        {
+            QPainter painter(&image);
+            if (look == QLatin1String("second line")) {
+                RecordItemDelegate delegate;
+                delegate.paint(&painter, option, numbers.index(row, 0));
+                region = QRect(QPoint(option.rect.left() + 1, option.rect.center().y() + 3),
+                               option.rect.bottomRight() - QPoint(1, 1));
+            } else {
+                BadgeDelegate delegate({.shape = look == QLatin1String("circle") ? BadgeDelegate::Shape::Circle
+                                                                                 : BadgeDelegate::Shape::Chip,
+                                        .size = 28});
+                delegate.paint(&painter, option, model.index(row, 0));
+                region = delegate.badgeRect(option, model.index(row, 0));
+            }
+        }
+        const QColor ground = image.pixelColor(option.rect.left() + 2, option.rect.top() + 2);
+        QCOMPARE(ground, selected ? QColor::fromRgba(Palette::primary) : QColor(Qt::white));
+        const double seen = TestSupport::markContrast(image, region, ground);
+        QVERIFY2(seen >= 3, qPrintable(QStringLiteral("reads at %1 to 1").arg(seen)));
     }
 
     // In a real table the chip column is wide enough for its text and both icons.

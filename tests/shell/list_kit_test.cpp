@@ -57,6 +57,36 @@ public:
     QStringList deleted;
 };
 
+// A long list whose amount column may carry a second line (a foreign currency under the
+// pounds), which few of its rows have; it counts how often a row is asked for that line.
+struct Sale
+{
+    int number = 0;
+    bool foreign = false;
+};
+class SalesScreen : public ListScreen
+{
+public:
+    SalesScreen()
+        : ListScreen(QStringLiteral("مبيعات")),
+          model({{.title = QStringLiteral("الرقم"), .display = [](const Sale &s) { return QString::number(s.number); }},
+                 {.title = QStringLiteral("الصافي"),
+                  .display =
+                      [](const Sale &s) {
+                          return QStringLiteral("100 ج.م") + (s.foreign ? QStringLiteral("\n2 دولار") : QString());
+                      },
+                  .secondLine = [this](const Sale &s) -> std::optional<Rgb> {
+                      ++secondLineReads;
+                      return s.foreign ? std::optional<Rgb>(Palette::info) : std::nullopt;
+                  }}})
+    {
+        setModel(&model);
+        addSearch(QStringLiteral("بحث"), {0});
+    }
+    RecordTableModel<Sale> model;
+    qint64 secondLineReads = 0;
+};
+
 // A request that finishes when told.
 struct Gate
 {
@@ -155,6 +185,50 @@ private slots:
         };
         QCOMPARE(paintedAt(a), firstColour);
         QCOMPARE(paintedAt(b), secondColour);
+    }
+
+    // Rows are as tall as the two lines of a cell with a second line, whether the rows shown
+    // have one or not, and that is decided without reading the rows: a filter change over a
+    // long list removes and inserts hundreds of ranges of rows.
+    void rowHeightIsDecidedWithoutReadingTheRows()
+    {
+        app = std::make_unique<MyApp>();
+        auto *sales = new SalesScreen;
+        app->openWindow(sales);
+        QVERIFY(QTest::qWaitForWindowExposed(app->window()));
+        QList<Sale> records;
+        for (int n = 1; n <= 3000; ++n)
+            records.append({n, n == 2999});
+        sales->secondLineReads = 0;
+        sales->model.setRecords(records);
+        QCoreApplication::processEvents();
+        QVERIFY2(sales->secondLineReads < 200, qPrintable(QString::number(sales->secondLineReads)));
+
+        // Numbers holding a 7: some 900 rows in about 600 ranges.
+        sales->secondLineReads = 0;
+        TestSupport::typeText(sales->filterBar()->searchField(), QStringLiteral("7"));
+        QCoreApplication::processEvents();
+        QVERIFY(sales->proxy()->rowCount() > 500 && sales->proxy()->rowCount() < 1500);
+        QVERIFY2(sales->secondLineReads < 200, qPrintable(QString::number(sales->secondLineReads)));
+
+        // The one row with a second line, alone: both its lines fit its row.
+        QTest::keyClick(sales->filterBar()->searchField(), Qt::Key_Escape);
+        TestSupport::typeText(sales->filterBar()->searchField(), QStringLiteral("2999"));
+        QTRY_COMPARE(sales->proxy()->rowCount(), 1);
+        QTableView *table = sales->table();
+        const QModelIndex cell = sales->proxy()->index(0, 1);
+        QStyleOptionViewItem option;
+        option.initFrom(table->viewport());
+        option.font = table->font();
+        option.widget = table;
+        const int needs = table->itemDelegateForIndex(cell)->sizeHint(option, cell).height();
+        QVERIFY2(table->rowHeight(0) >= needs,
+                 qPrintable(QStringLiteral("%1 < %2").arg(table->rowHeight(0)).arg(needs)));
+        // No row with a second line in sight: the rows keep the same height.
+        QTest::keyClick(sales->filterBar()->searchField(), Qt::Key_Escape);
+        QCOMPARE(sales->proxy()->rowCount(), 3000);
+        QCOMPARE(table->rowHeight(0), table->rowHeight(2998));
+        QVERIFY(table->rowHeight(0) >= needs);
     }
 
     void guardedActionAsksThePermissionFirst()

@@ -1,8 +1,9 @@
 #include "sweep/sweep_checks.h"
 
+#include "support/mark_contrast.h"
+#include "tables/record_table_model.h"
 #include "widgets/kit/record_delegates.h"
 #include "widgets/snack_bar.h"
-#include "tables/record_table_model.h"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -12,6 +13,8 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -287,6 +290,74 @@ void Checks::tables(QWidget *window, const QString &screen)
                 QStringLiteral("%1 column \"%2\" shows nothing (rows %3 of %4)")
                     .arg(name, model->headerData(it.key(), Qt::Horizontal).toString(), it.value().join(QStringLiteral(", ")))
                     .arg(model->rowCount()));
+        if (!calendar) marks(view, name, screen);
+    }
+}
+
+void Checks::marks(QAbstractItemView *view, const QString &name, const QString &screen)
+{
+    // Badges, chips and the coloured line under a cell's text, with the first row selected as
+    // a click leaves it: a mark in the selection's own colour would vanish into it.
+    QAbstractItemModel *model = view->model();
+    QItemSelectionModel *selection = view->selectionModel();
+    if (!selection || model->rowCount() == 0 || view->selectionMode() == QAbstractItemView::NoSelection) return;
+    auto *table = qobject_cast<QTableView *>(view);
+    const QStyleOptionViewItem base = ViewOption::of(view);
+    struct Mark
+    {
+        QModelIndex index;
+        QRect region;
+    };
+    QList<Mark> marks;
+    const int rows = std::min(model->rowCount(), kRowsLooked);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (table && (table->isColumnHidden(c) || table->isRowHidden(r))) continue;
+            const QModelIndex index = model->index(r, c);
+            // Rows in sight, whole: a row cut by the view's edge shows part of its mark.
+            const QRect cell = view->visualRect(index);
+            if (!view->viewport()->rect().contains(cell) || index.data(Qt::DisplayRole).toString().trimmed().isEmpty())
+                continue;
+            QStyleOptionViewItem option(base);
+            option.rect = view->visualRect(index);
+            if (auto *badge = qobject_cast<BadgeDelegate *>(view->itemDelegateForIndex(index)))
+                marks.append({index, badge->badgeRect(option, index) & cell});
+            else if (index.data(RecordRoles::ChipColor).isValid())
+                marks.append({index, cell.adjusted(1, 1, -1, -1)});
+            else if (index.data(RecordRoles::SecondLineColor).isValid()
+                     && index.data(Qt::DisplayRole).toString().contains(QLatin1Char('\n')))
+                // Under the first line, which reaches down to just below the middle.
+                marks.append(
+                    {index, QRect(QPoint(cell.left() + 1, cell.center().y() + 3), cell.bottomRight() - QPoint(1, 1))});
+        }
+    }
+    if (marks.isEmpty()) return;
+    const QItemSelection before = selection->selection();
+    selection->select(model->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QImage image = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    selection->select(before, QItemSelectionModel::ClearAndSelect);
+    if (image.size() != view->viewport()->size()) return; // a scaled screen: pixels are not the view's
+    for (const Mark &m : std::as_const(marks)) {
+        if (m.region.isEmpty()) continue;
+        const QRect cell = view->visualRect(m.index) & image.rect();
+        // The row's own colour, along the cell's edge.
+        QImage edge(cell.width(), 2, QImage::Format_RGB32);
+        for (int x = 0; x < cell.width(); ++x) {
+            edge.setPixel(x, 0, image.pixel(cell.left() + x, cell.top() + 1));
+            edge.setPixel(x, 1, image.pixel(cell.left() + x, cell.bottom() - 1));
+        }
+        const QColor row = TestSupport::dominantColour(edge, edge.rect());
+        const double seen = TestSupport::markContrast(image, m.region, row);
+        if (seen >= 3) continue;
+        const bool selected = m.index.row() == 0;
+        add(screen, Check::markHidden,
+            QStringLiteral("%1 row %2%3 column \"%4\": \"%5\" reads at a contrast of %6 to 1")
+                .arg(name)
+                .arg(m.index.row() + 1)
+                .arg(selected ? QStringLiteral(" (selected)") : QString())
+                .arg(model->headerData(m.index.column(), Qt::Horizontal).toString(),
+                     m.index.data(Qt::DisplayRole).toString().simplified())
+                .arg(seen, 0, 'f', 1));
     }
 }
 

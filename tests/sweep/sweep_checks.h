@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 
+class QAbstractItemView;
 class QDialog;
 class QWidget;
 
@@ -19,6 +20,7 @@ inline const QString pastWindow = QStringLiteral("past the window");
 inline const QString english = QStringLiteral("English text");
 inline const QString defaultButton = QStringLiteral("default button");
 inline const QString noticeInModal = QStringLiteral("notice in modal");
+inline const QString markHidden = QStringLiteral("mark not legible");
 } // namespace Check
 
 struct Finding
@@ -48,6 +50,7 @@ public:
 private:
     void add(const QString &screen, const QString &check, const QString &detail);
     void tables(QWidget *window, const QString &screen);
+    void marks(QAbstractItemView *view, const QString &name, const QString &screen);
     void texts(QWidget *window, const QString &screen);
     void extent(QWidget *window, const QString &screen);
     void english(const QString &text, const QString &where, const QString &screen, bool data);

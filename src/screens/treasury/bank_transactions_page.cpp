@@ -257,40 +257,23 @@ void BankTransactionsPage::showBankTransactionDialog(bool deposit, const std::op
         lockStatement();
     });
     // A statement filled in from a chosen client, supplier or expense account gives way to the
-    // text it replaced when that choice is taken back with "—", unless it was edited since.
-    struct Filled
-    {
-        QString before, text;
-    };
-    auto filled = std::make_shared<std::optional<Filled>>();
-    const auto fill = [guard, filled](const QString &text) {
-        if (!guard) return;
-        QLineEdit *field = guard->statementField();
-        const QString before = *filled && field->text() == (*filled)->text ? (*filled)->before : field->text();
-        field->setText(text);
-        *filled = Filled{before, text};
-    };
-    const auto unfill = [guard, filled] {
-        if (guard && *filled && guard->statementField()->text() == (*filled)->text)
-            guard->statementField()->setText((*filled)->before);
-        filled->reset();
-    };
-    connect(dialog, &MovementDialog::partyChosen, this, [state, isNew, fill](const PublishingClient &p) {
+    // text it replaced when that choice is taken back, unless it was edited since.
+    connect(dialog, &MovementDialog::partyChosen, this, [guard, state, isNew](const PublishingClient &p) {
         state->chosenParty = p;
-        if (isNew) fill(partyPhrase(state->deposit, state->party, p.companyName));
+        if (guard && isNew) guard->fillStatement(partyPhrase(state->deposit, state->party, p.companyName));
     });
-    connect(dialog, &MovementDialog::partyCleared, this, [state, unfill] {
+    connect(dialog, &MovementDialog::partyCleared, this, [guard, state] {
         state->chosenParty.reset();
-        unfill();
+        if (guard) guard->restoreStatement();
     });
-    connect(dialog, &MovementDialog::accountChosen, this, [state, lockStatement, fill](const Account &a) {
+    connect(dialog, &MovementDialog::accountChosen, this, [guard, state, lockStatement](const Account &a) {
         state->chosenAccount = a;
-        fill(a.name);
+        if (guard) guard->fillStatement(a.name);
         lockStatement();
     });
-    connect(dialog, &MovementDialog::accountCleared, this, [state, lockStatement, unfill] {
+    connect(dialog, &MovementDialog::accountCleared, this, [guard, state, lockStatement] {
         state->chosenAccount.reset();
-        unfill();
+        if (guard) guard->restoreStatement();
         lockStatement();
     });
     std::optional<QString> editingId;

@@ -238,10 +238,14 @@ void HouseTreasuryPage::showTreasuryTransactionDialog(bool income, const std::op
     }
     const bool isNew = !editing;
     QPointer<MovementDialog> guard(dialog);
+    // A new movement's statement names the chosen party, and names none once it is taken back.
     connect(dialog, &MovementDialog::partyChosen, this, [guard, income, isNew](const PublishingClient &p) {
         if (!guard || !isNew) return;
         const bool supplier = guard->partyKind() == MovementDialog::PartyKind::Supplier;
-        guard->statementField()->setText(partyPhrase(income, supplier, p.companyName));
+        guard->fillStatement(partyPhrase(income, supplier, p.companyName));
+    });
+    connect(dialog, &MovementDialog::partyCleared, this, [guard] {
+        if (guard) guard->restoreStatement();
     });
     connect(dialog, &MovementDialog::saveRequested, this, [this, guard, income, editing] { save(guard, income, editing); });
     m_dialog = dialog;

@@ -88,12 +88,15 @@ MovementDialog::MovementDialog(QWidget *parent, Texts texts, QList<PublishingCli
     connect(m_save, &QPushButton::clicked, this, &MovementDialog::saveRequested);
 
     connect(m_kind, &QComboBox::currentIndexChanged, this, [this] {
+        const bool hadParty = m_clients->currentIndex() > 0 || m_suppliers->currentIndex() > 0;
         {
             const QSignalBlocker a(m_clients), b(m_suppliers);
             m_clients->setCurrentIndex(0);
             m_suppliers->setCurrentIndex(0);
         }
         updateVisibility();
+        // Another kind takes the chosen party back as "—" does.
+        if (hadParty) emit partyCleared();
         emit partyKindChosen(partyKind());
     });
     // "—" chosen again takes back the party or account chosen before.
@@ -205,6 +208,21 @@ void MovementDialog::addAccount(const Account &account)
 {
     m_accountList.append(account);
     m_accounts->addItem(account.name);
+}
+
+void MovementDialog::fillStatement(const QString &text)
+{
+    QLineEdit *field = statementField();
+    // A fill over a fill still unedited keeps the text from before both.
+    const QString before = m_filled && field->text() == m_filled->text ? m_filled->before : field->text();
+    field->setText(text);
+    m_filled = Filled{before, text};
+}
+
+void MovementDialog::restoreStatement()
+{
+    if (m_filled && statementField()->text() == m_filled->text) statementField()->setText(m_filled->before);
+    m_filled.reset();
 }
 
 void MovementDialog::updateVisibility()

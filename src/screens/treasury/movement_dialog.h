@@ -1,8 +1,8 @@
 #pragma once
 // The dialog of a manual treasury or bank movement: the day, the party kind ("عام",
 // "عميل", "مورد") with the client or supplier chosen, an expense account, the amount and the
-// statement. The screens decide what each choice does to the statement; the dialog keeps the
-// fields and shows the menus that apply.
+// statement. The screens decide what each choice puts in the statement; the dialog keeps the
+// fields, shows the menus that apply and takes a filled-in statement back with its choice.
 #include "models/accounting_models.h"
 #include "models/publishing_client_model.h"
 #include "utils/record_id.h"
@@ -62,6 +62,11 @@ public:
     void chooseAccount(const std::optional<Account> &account);
     // An account outside the offered ones (kept from an edited movement).
     void addAccount(const Account &account);
+    // A statement made from a choice (a party's phrase, an account's name), remembering the
+    // text it replaced; restoreStatement() gives that text back when the choice is taken back,
+    // unless the statement was edited since.
+    void fillStatement(const QString &text);
+    void restoreStatement();
     // The id and time of day a new movement is saved with, the same on every press of save
     // until one succeeds.
     PendingSave &pendingSave() { return m_pending; }
@@ -69,6 +74,7 @@ public:
 signals:
     void partyKindChosen(MovementDialog::PartyKind kind);
     void partyChosen(const PublishingClient &party);
+    // "—" chosen, or another party kind while a client or supplier was chosen.
     void partyCleared();
     void accountChosen(const Account &account);
     void accountCleared();
@@ -88,4 +94,9 @@ private:
     FormField *m_clientField, *m_supplierField, *m_accountField, *m_amount, *m_statement;
     QPushButton *m_save, *m_cancel;
     PendingSave m_pending;
+    struct Filled
+    {
+        QString before, text;
+    };
+    std::optional<Filled> m_filled;
 };

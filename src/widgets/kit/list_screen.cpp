@@ -7,6 +7,7 @@
 #include "widgets/kit/record_delegates.h"
 #include "widgets/spinner.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -49,7 +50,7 @@ ListScreen::ListScreen(const QString &title, Variant variant, QWidget *parent)
     m_table->setTabKeyNavigation(false);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setDefaultSectionSize(40);
+    m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
     QHeaderView *header = m_table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     // Widths come from the rows in sight and a few more, not from every row of a long list.
@@ -77,7 +78,6 @@ ListScreen::ListScreen(const QString &title, Variant variant, QWidget *parent)
 
     const auto follow = [this] {
         updateEmpty();
-        fitRowHeight();
         // The keyboard works on the first row as soon as there is one.
         if (m_table->hasFocus() && !m_table->currentIndex().isValid() && m_proxy->rowCount() > 0)
             m_table->setCurrentIndex(m_proxy->index(0, 0));
@@ -86,31 +86,31 @@ ListScreen::ListScreen(const QString &title, Variant variant, QWidget *parent)
     connect(m_proxy, &QAbstractItemModel::rowsInserted, this, follow);
     connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, follow);
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, follow);
+    // The row height depends on the columns, never on the rows: a filter change over a long
+    // list inserts and removes hundreds of ranges.
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, &ListScreen::fitRowHeight);
+    connect(m_proxy, &QAbstractItemModel::columnsInserted, this, &ListScreen::fitRowHeight);
+    connect(m_proxy, &QAbstractItemModel::columnsRemoved, this, &ListScreen::fitRowHeight);
+    connect(m_proxy, &QAbstractItemModel::headerDataChanged, this, &ListScreen::fitRowHeight);
 }
 
 void ListScreen::fitRowHeight()
 {
-    // Rows are one fixed height (long lists); a column with a second line under its text (a
-    // payment mark, a cash box, a currency line) needs room for both. The first row that has
-    // one tells; a column whose title says it may carry one is looked through until such a row.
-    const int rows = m_proxy->rowCount();
-    if (rows == 0) return;
+    // Rows are one fixed height (long lists). A column whose title says its cells may carry a
+    // second line under their text (a payment mark, a cash box, a currency line) makes room
+    // for two lines in every row, whether the rows shown now have one or not: the height is
+    // decided from the columns and the font alone, without reading a row.
     QStyleOptionViewItem option;
     option.initFrom(m_table->viewport());
     option.font = m_table->font();
+    option.fontMetrics = QFontMetrics(option.font);
     option.widget = m_table;
-    const int current = m_table->verticalHeader()->defaultSectionSize();
-    int height = current;
-    for (int column = 0; column < m_proxy->columnCount(); ++column) {
-        const int last = m_proxy->headerData(column, Qt::Horizontal, RecordRoles::SecondLineColor).toBool() ? rows : 1;
-        for (int row = 0; row < last; ++row) {
-            const QModelIndex index = m_proxy->index(row, column);
-            if (!index.data(RecordRoles::SecondLineColor).isValid()) continue;
-            height = qMax(height, m_table->itemDelegateForIndex(index)->sizeHint(option, index).height());
-            break;
-        }
-    }
-    if (height != current) m_table->verticalHeader()->setDefaultSectionSize(height);
+    int height = kRowHeight;
+    for (int column = 0; column < m_proxy->columnCount(); ++column)
+        if (m_proxy->headerData(column, Qt::Horizontal, RecordRoles::SecondLineColor).toBool())
+            height = qMax(height, RecordItemDelegate::linesHeight(option, 2));
+    if (height != m_table->verticalHeader()->defaultSectionSize())
+        m_table->verticalHeader()->setDefaultSectionSize(height);
 }
 
 void ListScreen::setModel(QAbstractItemModel *model)
@@ -328,6 +328,7 @@ bool ListScreen::isRowBusy(int sourceRow) const
 
 bool ListScreen::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_table && event->type() == QEvent::FontChange) fitRowHeight();
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape && m_filterBar && m_filterBar->clearSearch()) return true;
@@ -349,6 +350,7 @@ bool ListScreen::eventFilter(QObject *watched, QEvent *event)
 void ListScreen::showEvent(QShowEvent *event)
 {
     ScreenFrame::showEvent(event);
+    fitRowHeight(); // in the font the style sheet gave the table
     if (m_focusedOnce) return;
     m_focusedOnce = true;
     QTimer::singleShot(0, this, [this] {

@@ -127,6 +127,7 @@ private:
     void applyDates();
     int actionOfRole(ActionRole role) const;
 
+    static constexpr int kRowHeight = 40; // a row of one line
     QAbstractItemModel *m_model = nullptr;
     RecordFilterProxy *m_proxy;
     QWidget *m_buttons;

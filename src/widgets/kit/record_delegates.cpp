@@ -31,6 +31,10 @@ void RecordItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QMo
     }
 }
 
+namespace {
+constexpr int kMarkPadding = 6; // beside the text of a mark on its patch
+} // namespace
+
 void RecordItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QVariant secondLine = index.data(RecordRoles::SecondLineColor);
@@ -83,15 +87,34 @@ void RecordItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         const QFontMetrics firstMetrics(opt.font), restMetrics(small);
         const int restHeight = rest.isEmpty() ? 0 : restMetrics.height() * int(rest.count(QLatin1Char('\n')) + 1);
         const int top = area.center().y() - (firstMetrics.height() + restHeight) / 2;
+        const bool selected = opt.state & QStyle::State_Selected;
         painter->setFont(opt.font);
-        painter->setPen(opt.state & QStyle::State_Selected ? opt.palette.color(QPalette::HighlightedText) : textColour);
+        painter->setPen(selected ? opt.palette.color(QPalette::HighlightedText) : textColour);
         painter->drawText(QRect(area.left(), top, area.width(), firstMetrics.height()), int(horizontal | Qt::AlignVCenter),
                           first);
         if (!rest.isEmpty()) {
+            const QRect restArea(area.left(), top + firstMetrics.height(), area.width(), restHeight);
+            if (selected) {
+                // On the selection the mark stands on a white patch: a mark in a colour near the
+                // selection's (green, blue, indigo) would not read on it.
+                int wide = 0;
+                for (const QString &line : rest.split(QLatin1Char('\n')))
+                    wide = qMax(wide, int(std::ceil(QFontMetricsF(small).horizontalAdvance(line))));
+                QRect patch(0, restArea.top(), qMin(wide + 2 * kMarkPadding, restArea.width()), restHeight);
+                if (horizontal & Qt::AlignLeft)
+                    patch.moveLeft(restArea.left());
+                else if (horizontal & Qt::AlignRight)
+                    patch.moveRight(restArea.right());
+                else
+                    patch.moveLeft(restArea.center().x() - patch.width() / 2 + 1);
+                painter->setRenderHint(QPainter::Antialiasing);
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(Qt::white);
+                painter->drawRoundedRect(patch, restHeight / 2.0, restHeight / 2.0);
+            }
             painter->setFont(small);
             painter->setPen(QColor::fromRgba(secondLine.value<Rgb>()));
-            painter->drawText(QRect(area.left(), top + firstMetrics.height(), area.width(), restHeight),
-                              int(horizontal | Qt::AlignTop), rest);
+            painter->drawText(restArea, int(horizontal | Qt::AlignTop), rest);
         }
     }
     painter->restore();
@@ -102,6 +125,21 @@ QSize RecordItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     if (index.data(RecordRoles::ChipColor).isValid()) size += QSize(28, 12);
     return size;
+}
+
+int RecordItemDelegate::linesHeight(const QStyleOptionViewItem &option, int lines)
+{
+    QStyleOptionViewItem opt(option);
+    opt.features |= QStyleOptionViewItem::HasDisplay;
+    opt.displayAlignment = Qt::AlignCenter;
+    // Digits and Arabic letters on each line, as the lists' cells hold them.
+    QStringList text;
+    for (int i = 0; i < lines; ++i)
+        text << QStringLiteral("#0 نقدي");
+    opt.text = text.join(QChar::LineSeparator);
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    return style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), widget).height();
 }
 
 RowActionsDelegate::RowActionsDelegate(QList<Look> looks, std::function<bool(const QModelIndex &)> isBusy,
@@ -277,10 +315,25 @@ void BadgeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
+    // The tint is light over white; on a selected row the badge keeps a white ground under it,
+    // or an indigo badge would vanish into the indigo selection.
+    const bool selected = option.state & QStyle::State_Selected;
+    const auto drawShape = [&] {
+        if (m_look.shape == Shape::Circle)
+            painter->drawEllipse(QRectF(badge).adjusted(0.5, 0.5, -0.5, -0.5));
+        else
+            painter->drawRoundedRect(QRectF(badge).adjusted(0.5, 0.5, -0.5, -0.5), badge.height() / 2.0,
+                                     badge.height() / 2.0);
+    };
+    if (selected) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Qt::white);
+        drawShape();
+    }
     painter->setPen(QPen(colour, 1));
     painter->setBrush(tint);
+    drawShape();
     if (m_look.shape == Shape::Circle) {
-        painter->drawEllipse(QRectF(badge).adjusted(0.5, 0.5, -0.5, -0.5));
         if (badge.height() < 24) font = Theme::scaled(font, 0.85);
         painter->setFont(font);
         painter->setPen(colour);
@@ -288,7 +341,6 @@ void BadgeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         painter->restore();
         return;
     }
-    painter->drawRoundedRect(QRectF(badge).adjusted(0.5, 0.5, -0.5, -0.5), badge.height() / 2.0, badge.height() / 2.0);
     // Icon, text, icon from the start of the reading direction.
     const bool rtl = option.direction == Qt::RightToLeft;
     QRect content = badge.adjusted(kChipPadding, 0, -kChipPadding, 0);

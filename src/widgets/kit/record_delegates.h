@@ -1,7 +1,8 @@
 #pragma once
-// How list cells are drawn: the record table's colours and marks (RecordRoles), badges and
-// chips, and the column of row actions (icon buttons drawn in the cell, not widgets, so that
-// a list of thousands of rows stays quick).
+// How list cells are drawn: the record table's colours and marks (RecordRoles; on a selected
+// row the mark under a cell's text stands on a white patch), badges and chips, and the column
+// of row actions (icon buttons drawn in the cell, not widgets, so that a list of thousands of
+// rows stays quick).
 #include <QColor>
 #include <QHash>
 #include <QIcon>
@@ -17,6 +18,9 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The height the style gives a cell of `lines` lines of text in the option's font (what
+    // sizeHint answers for a cell with a second line), without a cell to ask.
+    static int linesHeight(const QStyleOptionViewItem &option, int lines);
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
@@ -76,8 +80,9 @@ private:
 // A cell drawn as a badge: a circle holding a short text (such as a code's first character;
 // an empty circle when the text is empty) or a rounded chip around the text (nothing when it
 // is empty). Tinted with the cell's colour (RecordRoles::TextColor, indigo when it has none),
-// the text in that colour. A chip may carry an icon before its text and shows the cell's own
-// icon (RecordRoles::Icon) after it.
+// the text in that colour; on a selected row the tint lies on white, so that the badge reads
+// on the selection. A chip may carry an icon before its text and shows the cell's own icon
+// (RecordRoles::Icon) after it.
 class BadgeDelegate : public QStyledItemDelegate
 {
     Q_OBJECT

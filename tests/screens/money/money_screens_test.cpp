@@ -9,7 +9,7 @@
 #include "shell/shell_fixture.h"
 
 #include "domain/clock.h"
-#include "support/day_picker.h"
+#include "domain/money.h"
 #include "platform/print/print_service.h"
 #include "providers/accounting_provider.h"
 #include "providers/publishing_provider.h"
@@ -18,9 +18,11 @@
 #include "screens/parties/publishing_supplier_accounts_page.h"
 #include "screens/treasury/bank_transactions_page.h"
 #include "screens/treasury/house_treasury_page.h"
+#include "support/day_picker.h"
 #include "support/local_server.h"
 #include "support/pdf_test_util.h"
 #include "support/record_builders.h"
+#include "support/requests_under_way.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
 #include "widgets/confirm_dialog.h"
@@ -31,10 +33,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTextLayout>
 #include <QToolButton>
 
 using namespace ShellTest;
@@ -71,6 +75,31 @@ void chooseText(QComboBox *box, const QString &text)
 QStringList figuresOf(QLabel *debitOrIn, QLabel *creditOrOut, QLabel *balance)
 {
     return {debitOrIn->text(), creditOrOut->text(), balance->text()};
+}
+
+// Whether, drawn right to left as a label or cell draws it, every minus sign of `text` stands
+// at the left of the digit after it, so that the figure reads "-250" and not "250-".
+bool minusBeforeDigits(const QString &text, const QFont &font)
+{
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const int minus = int(line.indexOf(QLatin1Char('-')));
+        if (minus < 0 || minus + 1 >= line.size()) continue;
+        QTextLayout layout(line, font);
+        QTextOption option;
+        option.setTextDirection(Qt::RightToLeft);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        layout.createLine().setLineWidth(4000);
+        layout.endLayout();
+        const auto centre = [&](int at) {
+            QRectF box;
+            for (const QGlyphRun &run : layout.glyphRuns(at, 1))
+                box |= run.boundingRect();
+            return box.center().x();
+        };
+        if (!(centre(minus) < centre(minus + 1))) return false;
+    }
+    return true;
 }
 
 struct MoneySession : Session
@@ -180,7 +209,7 @@ private slots:
         clickThroughWindow(page->refreshButton());
         QTRY_COMPARE(page->shownMovements().size(), 3);
         QCOMPARE(page->incomeFigure()->text(), QStringLiteral("1510 ج.م"));
-        QCOMPARE(page->balanceFigure()->text(), QStringLiteral("-500 ج.م"));
+        QCOMPARE(page->balanceFigure()->text(), QStringLiteral("\u200E-500 ج.م"));
 
         // "Nour" does not take the movements of "Nour Books".
         page->clientFilter()->setCurrentIndex(1);
@@ -608,6 +637,9 @@ private slots:
             auto *bankPage = s.open<BankTransactionsPage>();
             QVERIFY(bankPage);
             QTRY_COMPARE(bankPage->shownRows().size(), 1);
+            // The screen's opening loads end first: one answered after the removal would take
+            // the row away before the user can press on it.
+            QVERIFY(TestSupport::letRequestsFinish());
             await(ApiService::deleteBankDirectTransaction(bankPage->shownRows().at(0).referenceId));
             page = bankPage;
             edit = BankTransactionsPage::Edit;
@@ -617,6 +649,7 @@ private slots:
             auto *treasury = s.open<HouseTreasuryPage>();
             QVERIFY(treasury);
             QTRY_COMPARE(treasury->shownMovements().size(), 1);
+            QVERIFY(TestSupport::letRequestsFinish());
             await(ApiService::deleteHouseTransaction(QStringLiteral("h-1")));
             page = treasury;
             edit = HouseTreasuryPage::Edit;
@@ -671,7 +704,7 @@ private slots:
                                 cell(page, 0, BankTransactionsPage::Withdrawal)};
         QCOMPARE(shown, (QStringList{"سحب بنكى", "معاملة عامة", "دائن", "مصروفات عامة", "مصروفات عامة", "-", "300"}));
         QCOMPARE(figuresOf(page->depositsFigure(), page->withdrawalsFigure(), page->balanceFigure()),
-                 (QStringList{"0 ج.م", "300 ج.م", "-300 ج.م"}));
+                 (QStringList{"0 ج.م", "300 ج.م", "\u200E-300 ج.م"}));
         QVERIFY(!page->isRowLocked(0));
 
         // Opened again, it is an expense with its account, the statement still locked; a
@@ -795,6 +828,117 @@ private slots:
         page->supplierFilter()->setCurrentIndex(1);
         QCOMPARE(page->table()->model()->rowCount(), 1);
         QCOMPARE(cell(page, 0, BankTransactionsPage::Withdrawal), QStringLiteral("40"));
+    }
+
+    // Negative figures of the client statement, the treasury and the bank read as on the
+    // accounting screens: the one signed form (a left-to-right mark, the minus, the digits),
+    // whose minus is drawn in front of the digits in a right-to-left line.
+    void negativeFiguresReadInTheSignedForm()
+    {
+        MoneySession s;
+        Clock::setFixed(QDateTime(QDate(2025, 3, 1), QTime(9, 15)));
+        await(ApiService::addClient(Records::client()));
+        // 250 received from the client with no invoice, 400 paid out of the treasury, 300 drawn
+        // from the bank.
+        HouseTransaction receipt = Records::houseTransaction();
+        receipt.clientId = QStringLiteral("cl-1");
+        receipt.clientName = QStringLiteral("مكتبة النور");
+        await(s.store()->addHouseTransaction(receipt));
+        HouseTransaction rent = Records::houseTransaction();
+        rent.id = QStringLiteral("h-rent");
+        rent.type = QStringLiteral("مصاريف");
+        rent.amount = 400;
+        rent.clientName.reset();
+        rent.description = QStringLiteral("إيجار");
+        await(s.store()->addHouseTransaction(rent));
+        await(s.store()->addBankDirectTransaction({.accountIdentity = QStringLiteral("expense"),
+                                                   .amount = 300,
+                                                   .date = QStringLiteral("2025-01-03 10:30"),
+                                                   .isRevenue = false,
+                                                   .statement = QStringLiteral("سحب")}));
+        const QString mark(QChar(0x200E));
+        QList<std::pair<QLabel *, QString>> shown;
+        auto *statement = s.open<PublishingClientTreasuryPage>();
+        QVERIFY(statement);
+        QTRY_COMPARE(statement->rows().size(), 1);
+        QCOMPARE(statement->balanceFigure()->text(), mark + QStringLiteral("-250 ج.م"));
+        shown.append({statement->balanceFigure(), QStringLiteral("client statement")});
+        auto *treasury = s.open<HouseTreasuryPage>();
+        QVERIFY(treasury);
+        QTRY_COMPARE(treasury->shownMovements().size(), 2);
+        QCOMPARE(treasury->balanceFigure()->text(), mark + QStringLiteral("-150 ج.م"));
+        shown.append({treasury->balanceFigure(), QStringLiteral("treasury")});
+        auto *bank = s.open<BankTransactionsPage>();
+        QVERIFY(bank);
+        QTRY_COMPARE(bank->shownRows().size(), 1);
+        QCOMPARE(bank->balanceFigure()->text(), mark + QStringLiteral("-300 ج.م"));
+        shown.append({bank->balanceFigure(), QStringLiteral("bank")});
+        for (const auto &[label, where] : shown)
+            QVERIFY2(label->layoutDirection() == Qt::RightToLeft && minusBeforeDigits(label->text(), label->font()),
+                     qPrintable(where + QStringLiteral(": ") + label->text()));
+        // The accounting screens' form, drawn the same way, and the fault it mends.
+        QVERIFY(minusBeforeDigits(Money::signedFixed(-10, 0) + QStringLiteral(" ج.م"), shown.at(0).first->font()));
+        QVERIFY(!minusBeforeDigits(QStringLiteral("-10 ج.م"), shown.at(0).first->font()));
+    }
+
+    // Taking the client back in a movement dialog, by "—" or by "معاملة عامة", takes back the
+    // statement filled in from it: the movement is saved with no party and none of the
+    // client's wording, and the client's filter does not list it.
+    void takenBackClientTakesItsWordingBack_data()
+    {
+        QTest::addColumn<bool>("bank");
+        QTest::addColumn<bool>("byKind"); // else by "—"
+        QTest::newRow("treasury, dash") << false << false;
+        QTest::newRow("treasury, general") << false << true;
+        QTest::newRow("bank, general") << true << true;
+    }
+    void takenBackClientTakesItsWordingBack()
+    {
+        QFETCH(bool, bank);
+        QFETCH(bool, byKind);
+        MoneySession s;
+        Clock::setFixed(QDateTime(QDate(2025, 3, 1), QTime(9, 15)));
+        await(ApiService::addClient(Records::client(QStringLiteral("c-nour"), QStringLiteral("Nour"))));
+        ListScreen *page = nullptr;
+        QComboBox *clientFilter = nullptr;
+        if (bank) {
+            auto *screen = s.open<BankTransactionsPage>();
+            QVERIFY(screen);
+            QTRY_COMPARE(screen->clientFilter()->count(), 2);
+            clickThroughWindow(screen->depositButton());
+            page = screen;
+            clientFilter = screen->clientFilter();
+        } else {
+            auto *screen = s.open<HouseTreasuryPage>();
+            QVERIFY(screen);
+            QTRY_COMPARE(screen->clientFilter()->count(), 2);
+            clickThroughWindow(screen->incomeButton());
+            page = screen;
+            clientFilter = screen->clientFilter();
+        }
+        MovementDialog *dialog = waitForDialog<MovementDialog>();
+        QVERIFY(dialog);
+        dialog->partyKindBox()->setCurrentIndex(1);
+        dialog->clientBox()->setCurrentIndex(1);
+        QVERIFY(dialog->statementField()->text().endsWith(QStringLiteral("من Nour")));
+        if (byKind)
+            dialog->partyKindBox()->setCurrentIndex(0);
+        else
+            dialog->clientBox()->setCurrentIndex(0);
+        QCOMPARE(dialog->statementField()->text(), QString());
+        QVERIFY(!dialog->chosenParty());
+        TestSupport::typeText(dialog->amountField(), QStringLiteral("120"));
+        dialog->saveButton()->click();
+        QTRY_VERIFY(!openDialog<MovementDialog>());
+        QTRY_COMPARE(page->table()->model()->rowCount(), 1);
+        const int statementColumn = bank ? int(BankTransactionsPage::Statement) : int(HouseTreasuryPage::Statement);
+        const int partyColumn = bank ? int(BankTransactionsPage::Party) : int(HouseTreasuryPage::Party);
+        QVERIFY2(!cell(page, 0, statementColumn).contains(QStringLiteral("Nour")),
+                 qPrintable(cell(page, 0, statementColumn)));
+        QCOMPARE(cell(page, 0, partyColumn), QStringLiteral("معاملة عامة"));
+        if (!bank) QCOMPARE(cell(page, 0, statementColumn), QStringLiteral("إيراد خزينة"));
+        chooseText(clientFilter, QStringLiteral("Nour"));
+        QCOMPARE(page->table()->model()->rowCount(), 0);
     }
 
     // An open statement shows a movement that another screen's save put on the party's
