@@ -10,6 +10,7 @@
 #include "widgets/kit/day_field.h"
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/number_input.h"
+#include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
 
 #include <QDateEdit>
@@ -208,7 +209,6 @@ QCoro::Task<void> PublishingAddEmployeePage::save()
         .busy = [self](bool busy) {
             if (self) self->setSaving(busy);
         },
-        .successText = editing ? QStringLiteral("تم تحديث بيانات الموظف") : QStringLiteral("تم إضافة الموظف بنجاح"),
         .failurePrefix = QStringLiteral("خطأ في الحفظ: ")};
     // The work and the run are named: no temporary lives across the suspension.
     ActionRunner::Work work = [store, employee, editing] { return sendEmployee(store, employee, editing); };
@@ -217,7 +217,13 @@ QCoro::Task<void> PublishingAddEmployeePage::save()
     if (!self) co_return;
     if (outcome == ActionRunner::Outcome::Done) {
         m_pending.saved();
+        // The form closes: the notice belongs to the list it returns to.
+        Navigator *navigator = Navigator::of(this);
+        QWidget *window = this->window();
         leave(true);
+        QWidget *below = navigator ? navigator->current() : nullptr;
+        SnackBar::success(below && below != this ? below : window,
+                          editing ? QStringLiteral("تم تحديث بيانات الموظف") : QStringLiteral("تم إضافة الموظف بنجاح"));
     }
 }
 
