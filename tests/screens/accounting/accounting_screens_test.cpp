@@ -263,8 +263,7 @@ private slots:
         await(ApiService::setServerUrl(s.server.apiBase()));
         stats->retryButton()->click();
         QTRY_VERIFY(!stats->isLoadingStats() && stats->loadFailure().isEmpty());
-        await(home->refreshAll());
-        QCOMPARE(snackText(home), QStringLiteral("تم تحديث كافة الحسابات بنجاح"));
+        await(s.store()->loadData());
         QCOMPARE(stats->totalLabel()->text(), QString::number(s.store()->journalEntries().size()));
         QCOMPARE(stats->badgeLabel()->text(), QString::number(stats->accountRows().size()) + QStringLiteral(" حساب نشط"));
         // The nature stands in a tag, green for debit and red for credit.
@@ -275,6 +274,14 @@ private slots:
                                                           ? QColor(0x2E, 0x7D, 0x32)
                                                           : QColor(0xC6, 0x28, 0x28));
         }
+        // Back on the accounting home, refreshing everything now says it succeeded.
+        for (ScreenFrame *open : std::initializer_list<ScreenFrame *>{stats, tb, reports}) {
+            QCOMPARE(s.app->navigator()->current(), open);
+            open->menuButton()->click();
+        }
+        QCOMPARE(currentScreen<AccountingDashboardPage>(*s.app), home);
+        await(home->refreshAll());
+        QCOMPARE(snackText(home), QStringLiteral("تم تحديث كافة الحسابات بنجاح"));
     }
 
     // An amount of the trial balance that is no number is named, never counted as 0: the
