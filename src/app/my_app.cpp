@@ -117,8 +117,7 @@ QStringList MyApp::existingStores() const
 {
     QStringList names;
     for (QObject *child : children()) {
-        if (!child->property(kLetGo).toBool())
-            names << QString::fromLatin1(child->metaObject()->className());
+        if (!child->property(kLetGo).toBool()) names << QString::fromLatin1(child->metaObject()->className());
     }
     return names;
 }

@@ -87,8 +87,7 @@ void Navigator::show(QWidget *screen)
 QSize Navigator::minimumSizeHint() const
 {
     QWidget *shown = currentWidget();
-    if (!shown)
-        return {0, 0};
+    if (!shown) return {0, 0};
     QSize least = shown->minimumSizeHint().expandedTo({0, 0});
     if (shown->minimumWidth() > 0) least.setWidth(shown->minimumWidth());
     if (shown->minimumHeight() > 0) least.setHeight(shown->minimumHeight());

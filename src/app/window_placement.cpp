@@ -102,7 +102,8 @@ void place(QWidget *window)
         restored = window->restoreGeometry(QByteArray::fromBase64(saved->toLatin1()));
         // A place larger than the screen (a window grown past it and remembered so, or a
         // screen smaller than the last one) would cut off the window's foot.
-        if (QScreen *screen = window->screen(); restored && screen && !fits(window->geometry(), screen->availableGeometry()))
+        if (QScreen *screen = window->screen();
+            restored && screen && !fits(window->geometry(), screen->availableGeometry()))
             restored = false;
     }
     if (!restored) {

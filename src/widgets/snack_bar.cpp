@@ -33,11 +33,9 @@ QWidget *screenOf(QWidget *context)
 {
     const AppShell *shell = AppShell::instance();
     QWidget *stack = shell && context ? shell->screenStack(context) : nullptr;
-    if (!stack)
-        return nullptr;
+    if (!stack) return nullptr;
     for (QWidget *w = context; w; w = w->parentWidget()) {
-        if (w->parentWidget() == stack)
-            return w;
+        if (w->parentWidget() == stack) return w;
     }
     for (QWidget *w = context; w; w = w->parentWidget()) {
         if (w == stack->window()) {
@@ -91,8 +89,7 @@ SnackBar *SnackBar::show(QWidget *context, const QString &text, Kind kind, int d
         old->dismiss();
     auto *bar = new SnackBar(host, text, kind, durationMs);
     bar->belongTo(screenOf(context));
-    if (bar->property("dismissed").toBool())
-        return bar;
+    if (bar->property("dismissed").toBool()) return bar;
     bar->place();
     bar->QFrame::show();
     bar->raise();
@@ -131,8 +128,7 @@ SnackBar *SnackBar::showWithAction(QWidget *context, const QString &text, const 
 
 void SnackBar::addCloseButton()
 {
-    if (m_close)
-        return;
+    if (m_close) return;
     m_close = new QPushButton(this);
     m_close->setObjectName(QStringLiteral("SnackBarClose"));
     m_close->setIcon(Theme::icon(QStringLiteral("x"), Theme::white, 18));
@@ -144,8 +140,7 @@ void SnackBar::addCloseButton()
 
 void SnackBar::belongTo(QWidget *screen)
 {
-    if (!screen)
-        return;
+    if (!screen) return;
     m_screen = screen;
     // Raised for a screen that is covered or leaving: nobody would know whose it is.
     if (screen->isHidden()) {
@@ -194,8 +189,7 @@ bool SnackBar::eventFilter(QObject *watched, QEvent *event)
 {
     // Its screen left the stack or another screen covers it (a window minimised hides
     // nothing on its own).
-    if (watched == m_screen && event->type() == QEvent::Hide && m_screen->isHidden())
-        dismiss();
+    if (watched == m_screen && event->type() == QEvent::Hide && m_screen->isHidden()) dismiss();
     if (watched == m_host) {
         if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest || event->type() == QEvent::Move)
             place();

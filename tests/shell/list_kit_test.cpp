@@ -244,7 +244,8 @@ private slots:
         bool fail = true;
         std::optional<ActionRunner::Outcome> result;
         auto run = [&]() -> QCoro::Task<void> {
-            ActionRunner::Options options{.triggers = {button}, .successText = QStringLiteral("تم الحفظ"),
+            ActionRunner::Options options{.triggers = {button},
+                                          .successText = QStringLiteral("تم الحفظ"),
                                           .failurePrefix = QStringLiteral("خطأ في الحفظ: ")};
             ActionRunner::Work work = [&]() -> QCoro::Task<std::optional<QString>> {
                 co_await gate.wait();

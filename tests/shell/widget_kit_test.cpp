@@ -245,7 +245,10 @@ private slots:
         // Each kind: a file notice with its action, a failure, a success; raised from a
         // widget inside the screen, from the screen, and from the window it shows in.
         const QList<std::function<SnackBar *()>> raise{
-            [&] { return SnackBar::fileSaved(inside, QStringLiteral("تم تصدير الملف بنجاح في: "), QStringLiteral("/tmp/a.xlsx")); },
+            [&] {
+                return SnackBar::fileSaved(inside, QStringLiteral("تم تصدير الملف بنجاح في: "),
+                                           QStringLiteral("/tmp/a.xlsx"));
+            },
             [&] { return SnackBar::error(raiser, QStringLiteral("خطأ في التصدير: x")); },
             [&] { return SnackBar::success(app->window(), QStringLiteral("تم الحفظ"), 60000); },
         };
@@ -253,10 +256,14 @@ private slots:
             QPointer<SnackBar> bar = make();
             QVERIFY(bar && bar->isVisible());
             QCOMPARE(bar->screen(), raiser);
-            if (how == "replace") nav->replace(labelled(QStringLiteral("next")));
-            else if (how == "push") nav->push(labelled(QStringLiteral("over")));
-            else if (how == "clear") nav->clearAndShow(labelled(QStringLiteral("home")));
-            else if (how == "pop") QVERIFY(nav->pop());
+            if (how == "replace")
+                nav->replace(labelled(QStringLiteral("next")));
+            else if (how == "push")
+                nav->push(labelled(QStringLiteral("over")));
+            else if (how == "clear")
+                nav->clearAndShow(labelled(QStringLiteral("home")));
+            else if (how == "pop")
+                QVERIFY(nav->pop());
             if (stays) {
                 QVERIFY(bar && bar->isVisible());
                 QCOMPARE(SnackBar::current(app->window()), bar.data());

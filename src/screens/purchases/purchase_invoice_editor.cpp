@@ -421,9 +421,7 @@ QCoro::Task<void> PurchaseInvoiceEditor::handleAddItem()
         entry = m_draft.prepareCatalogueEntry(m_selected, m_quantity->text(), m_price->text(), newRecordId);
     }
     switch (entry.outcome) {
-    case Entry::Outcome::Refused:
-        SnackBar::error(this, entry.message);
-        co_return;
+    case Entry::Outcome::Refused: SnackBar::error(this, entry.message); co_return;
     case Entry::Outcome::ConfirmMerge: {
         auto asking = ConfirmDialog::ask(this, QStringLiteral("الكتاب موجود بالفعل"), entry.message,
                                          QStringLiteral("نعم، أضف العدد"), QStringLiteral("إلغاء"), false);

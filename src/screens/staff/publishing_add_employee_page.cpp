@@ -205,11 +205,11 @@ QCoro::Task<void> PublishingAddEmployeePage::save()
     const bool editing = isEditing();
     QPointer<PublishingEmployeeProvider> store(m_store);
     setSaving(true);
-    ActionRunner::Options options{
-        .busy = [self](bool busy) {
-            if (self) self->setSaving(busy);
-        },
-        .failurePrefix = QStringLiteral("خطأ في الحفظ: ")};
+    ActionRunner::Options options{.busy =
+                                      [self](bool busy) {
+                                          if (self) self->setSaving(busy);
+                                      },
+                                  .failurePrefix = QStringLiteral("خطأ في الحفظ: ")};
     // The work and the run are named: no temporary lives across the suspension.
     ActionRunner::Work work = [store, employee, editing] { return sendEmployee(store, employee, editing); };
     QCoro::Task<ActionRunner::Outcome> running = ActionRunner::run(this, std::move(options), std::move(work));

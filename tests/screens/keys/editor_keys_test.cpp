@@ -587,7 +587,8 @@ private slots:
         auto *page = w.open<SalesInvoicePage>();
         QVERIFY(page);
         QTRY_COMPARE(page->table()->model()->rowCount(), 1);
-        auto *delegate = qobject_cast<RowActionsDelegate *>(page->table()->itemDelegateForColumn(page->table()->model()->columnCount() - 1));
+        auto *delegate = qobject_cast<RowActionsDelegate *>(
+            page->table()->itemDelegateForColumn(page->table()->model()->columnCount() - 1));
         QVERIFY(delegate);
         const QModelIndex cell = page->table()->model()->index(0, page->table()->model()->columnCount() - 1);
         const QRect button = delegate->buttonRect(page->table()->visualRect(cell), 3, page->table()->layoutDirection());
@@ -604,7 +605,8 @@ private slots:
         QVERIFY(quotations);
         QVERIFY(notice.isNull() || !notice->isVisible());
         QVERIFY(!SnackBar::current(quotations));
-        for (SnackBar *bar : w.app->window()->findChildren<SnackBar *>()) QVERIFY(!bar->isVisible());
+        for (SnackBar *bar : w.app->window()->findChildren<SnackBar *>())
+            QVERIFY(!bar->isVisible());
     }
 
     void rowActionsShowTheirNamesAndStayVisibleWhenSelected()

@@ -47,7 +47,8 @@ QStringList shownNames(BookWarehousePage *page)
         if (model->headerData(c, Qt::Horizontal).toString() == QStringLiteral("اسم الكتاب")) nameColumn = c;
     QStringList names;
     if (nameColumn < 0) return names;
-    for (int row = 0; row < model->rowCount(); ++row) names << model->index(row, nameColumn).data().toString();
+    for (int row = 0; row < model->rowCount(); ++row)
+        names << model->index(row, nameColumn).data().toString();
     names.sort();
     return names;
 }
@@ -55,7 +56,8 @@ QStringList shownNames(BookWarehousePage *page)
 QStringList namesOf(int from, int to)
 {
     QStringList names;
-    for (int n = from; n <= to; ++n) names << bookName(n);
+    for (int n = from; n <= to; ++n)
+        names << bookName(n);
     names.sort();
     return names;
 }
@@ -119,9 +121,9 @@ private slots:
         PublishingDashboardPage *dashboard = s.logIn(LocalServer::adminUsername(), LocalServer::adminPassword());
         QVERIFY(dashboard);
         addBooks(1, 3);
-        await(ApiService::addUser(AppUser(QStringLiteral("u-clerk"), QStringLiteral("clerk"), QStringLiteral("clerk-pw-1"),
-                                          QStringLiteral("أمين المخزن"), QStringLiteral("editor"), true,
-                                          {QStringLiteral("view_warehouse")})));
+        await(ApiService::addUser(AppUser(QStringLiteral("u-clerk"), QStringLiteral("clerk"),
+                                          QStringLiteral("clerk-pw-1"), QStringLiteral("أمين المخزن"),
+                                          QStringLiteral("editor"), true, {QStringLiteral("view_warehouse")})));
         BookWarehousePage *warehouse = s.openWarehouse(dashboard);
         QVERIFY(warehouse);
         QCOMPARE(shownNames(warehouse), namesOf(1, 3));

@@ -66,15 +66,16 @@ private slots:
             QTest::qWait(50);
             QCoreApplication::processEvents();
             if (!available.contains(window->frameGeometry()) || window->size() != first)
-                grew << QStringLiteral("%1: %2 in %3").arg(what, describe(window->frameGeometry()), describe(available));
+                grew
+                    << QStringLiteral("%1: %2 in %3").arg(what, describe(window->frameGeometry()), describe(available));
         };
 
         // The finance home, its ledger and back, its chart of accounts and back.
         auto *home = qobject_cast<AccountingDashboardPage *>(openFromMenu(*s.app, QStringLiteral("الإدارة المالية")));
         QVERIFY(home);
         step(QStringLiteral("accounting home"));
-        for (const QString &card : {QStringLiteral("دفتر الأستاذ"), QStringLiteral("دليل الحسابات"),
-                                    QStringLiteral("إحصائيات العمليات")}) {
+        for (const QString &card :
+             {QStringLiteral("دفتر الأستاذ"), QStringLiteral("دليل الحسابات"), QStringLiteral("إحصائيات العمليات")}) {
             home->card(card)->click();
             step(card);
             auto *frame = qobject_cast<ScreenFrame *>(s.app->navigator()->current());
