@@ -755,6 +755,57 @@ private slots:
         QCOMPARE(model->index(last, 4).data().toString(), expected);
     }
 
+    // The back arrow (or Escape) of every screen opened from the accounting home, and of a
+    // statement opened from the sub-ledger, returns to the screen the user came from, however
+    // the screens before were opened and left.
+    void backReturnsToTheScreenTheUserCameFrom()
+    {
+        AccountingSession s;
+        AccountingDashboardPage *home = s.home();
+        QVERIFY(home);
+        QVERIFY(QTest::qWaitForWindowExposed(home->window()));
+        QStringList cards;
+        cards << QStringLiteral("دفتر الأستاذ") << QStringLiteral("دليل الحسابات");
+        cards << QStringLiteral("إحصائيات العمليات") << QStringLiteral("دفتر أستاذ فرعي");
+        cards << QStringLiteral("دفتر اليومية") << QStringLiteral("ميزان المراجعة");
+        cards << QStringLiteral("التقارير الختامية") << QStringLiteral("إضافة قيد يدوي");
+        int round = 0;
+        for (const QString &card : cards) {
+            // Opened by a click where the card is shown, or by Enter on it.
+            if (round++ % 2) {
+                clickThroughWindow(home->card(card));
+            } else {
+                home->card(card)->setFocus();
+                QTest::keyClick(home->card(card), Qt::Key_Return);
+            }
+            auto *opened = qobject_cast<ScreenFrame *>(s.app->navigator()->current());
+            QVERIFY2(opened && opened != home, qPrintable(card));
+            QCOMPARE(s.app->navigator()->depth(), 2);
+            if (auto *subLedger = qobject_cast<SubLedgerPage *>(opened)) {
+                // A client's statement from the sub-ledger, and back to the sub-ledger.
+                QTRY_VERIFY(subLedger->clientTable()->model()->rowCount() > 0);
+                QTableView *table = subLedger->clientTable();
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                                  table->visualRect(table->model()->index(0, 0)).center());
+                auto *statement = currentScreen<GeneralLedgerPage>(*s.app);
+                QVERIFY(statement);
+                QCOMPARE(s.app->navigator()->depth(), 3);
+                clickThroughWindow(statement->menuButton());
+                QCOMPARE(s.app->navigator()->current(), subLedger);
+            }
+            // Back by the arrow or by Escape.
+            if (round % 3) {
+                clickThroughWindow(opened->menuButton());
+            } else {
+                opened->setFocus();
+                QTest::keyClick(opened, Qt::Key_Escape);
+            }
+            QCOMPARE(s.app->navigator()->current(), home);
+            QCOMPARE(s.app->navigator()->depth(), 1);
+            flushDeletes();
+        }
+    }
+
     void chartMaintenanceAddImportDeleteAndClosing()
     {
         AccountingSession s;
