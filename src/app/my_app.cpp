@@ -18,9 +18,12 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QMainWindow>
+#include <QTimer>
 
 namespace {
 QPointer<MyApp> s_instance;
+// Marks a store let go at a logout, until it is deleted.
+constexpr const char *kLetGo = "letGoAtLogout";
 
 // A reload started and left to run; the stores keep and show their own failures.
 QCoro::Task<void> runReload(QCoro::Task<void> load)
@@ -90,6 +93,7 @@ UserProvider *MyApp::userProvider()
 {
     if (!m_userProvider) {
         store(m_userProvider)->setIdentitySource([this] { return appSettingsProvider(); });
+        connect(m_userProvider, &UserProvider::loggedOut, this, &MyApp::forgetSession);
     }
     return m_userProvider;
 }
@@ -112,9 +116,33 @@ AccountingProvider *MyApp::accountingProvider()
 QStringList MyApp::existingStores() const
 {
     QStringList names;
-    for (QObject *child : children())
-        names << QString::fromLatin1(child->metaObject()->className());
+    for (QObject *child : children()) {
+        if (!child->property(kLetGo).toBool()) names << QString::fromLatin1(child->metaObject()->className());
+    }
     return names;
+}
+
+void MyApp::forgetSession()
+{
+    // The user store keeps only the login, and the identity store resets itself at logout.
+    QList<QPointer<QObject>> old;
+    const auto letGo = [&old](auto &slot) {
+        if (!slot) return;
+        slot->setProperty(kLetGo, true);
+        old.append(slot.data());
+        slot.clear();
+    };
+    letGo(m_settingsProvider);
+    letGo(m_notesProvider);
+    letGo(m_publishingProvider);
+    letGo(m_publishingEmployeeProvider);
+    letGo(m_accountingProvider);
+    // The logout goes on to clear the screen stack: the screens that read these stores are
+    // deleted first. An answer still under way then finds its store gone and is dropped.
+    QTimer::singleShot(0, this, [old] {
+        for (const QPointer<QObject> &store : old)
+            if (store) store->deleteLater();
+    });
 }
 
 void MyApp::reloadStores()

@@ -1,7 +1,9 @@
 #pragma once
 // The root view: the store registry, the theme and locale, and the main window whose
 // first screen is the start gate. Each store is created the first time a screen reads it
-// and then lives for the whole run, above the navigation stack (it survives logout).
+// and lives above the navigation stack. A logout lets go of every store that holds what
+// was read under the user's rights (lists, their load failures, the configuration): the
+// next user's screens make them anew, and so load afresh, as at the start.
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -45,7 +47,7 @@ public:
     PublishingEmployeeProvider *publishingEmployeeProvider();
     AccountingProvider *accountingProvider();
 
-    // Class names of the stores created so far, in order of creation.
+    // Class names of the stores in use, in order of creation.
     QStringList existingStores() const;
     // After the server's data was replaced (a restore, clearing all data): every store that
     // exists reads its data again, so that no screen saves a stale list back. Starts the
@@ -56,6 +58,10 @@ signals:
     void storeCreated(QObject *store);
 
 private:
+    // After a logout: the stores read under the user's rights are let go (deleted once the
+    // screens that read them are gone) and made anew on their next read.
+    void forgetSession();
+
     template <typename T>
     T *store(QPointer<T> &slot)
     {

@@ -3,6 +3,7 @@
 #include "app/my_app.h"
 
 #include <QApplication>
+#include <QScreen>
 
 Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
 {
@@ -78,7 +79,27 @@ void Navigator::show(QWidget *screen)
     if (indexOf(screen) < 0)
         addWidget(screen);
     setCurrentWidget(screen);
+    // The window's least size follows the screen shown.
+    updateGeometry();
     emit screenChanged(screen);
+}
+
+QSize Navigator::minimumSizeHint() const
+{
+    QWidget *shown = currentWidget();
+    if (!shown) return {0, 0};
+    QSize least = shown->minimumSizeHint().expandedTo({0, 0});
+    if (shown->minimumWidth() > 0) least.setWidth(shown->minimumWidth());
+    if (shown->minimumHeight() > 0) least.setHeight(shown->minimumHeight());
+    const QWidget *window = this->window();
+    if (QScreen *screen = window->screen()) {
+        // The window's frame and whatever it shows besides the stack take their share.
+        const QSize frame = window->frameGeometry().size() - window->size();
+        const QSize besides = isVisible() ? window->size() - size() : QSize(0, 0);
+        const QSize room = screen->availableGeometry().size() - frame - besides;
+        least = least.boundedTo(room.expandedTo({0, 0}));
+    }
+    return least;
 }
 
 void Navigator::discard(QWidget *screen)

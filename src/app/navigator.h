@@ -32,6 +32,11 @@ public:
     int depth() const { return m_screens.size(); }
     const QList<QWidget *> &screens() const { return m_screens; }
 
+    // The least room the window must give: the screen shown (not those below it), and never
+    // more than the window's screen holds. A screen that needs more is squeezed rather than
+    // growing the window past the screen, where it would stay (and be remembered).
+    QSize minimumSizeHint() const override;
+
 signals:
     void screenChanged(QWidget *screen);
 

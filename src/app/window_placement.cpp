@@ -80,6 +80,11 @@ private:
 };
 }
 
+bool fits(const QRect &geometry, const QRect &available)
+{
+    return geometry.width() <= available.width() && geometry.height() <= available.height();
+}
+
 QRect firstGeometry(const QRect &available, QSize preferred)
 {
     const QSize size = preferred.boundedTo(available.size());
@@ -93,8 +98,14 @@ QRect firstGeometry(const QRect &available, QSize preferred)
 void place(QWidget *window)
 {
     bool restored = false;
-    if (const std::optional<QString> saved = Preferences::instance().getString(geometryKey))
+    if (const std::optional<QString> saved = Preferences::instance().getString(geometryKey)) {
         restored = window->restoreGeometry(QByteArray::fromBase64(saved->toLatin1()));
+        // A place larger than the screen (a window grown past it and remembered so, or a
+        // screen smaller than the last one) would cut off the window's foot.
+        if (QScreen *screen = window->screen();
+            restored && screen && !fits(window->geometry(), screen->availableGeometry()))
+            restored = false;
+    }
     if (!restored) {
         QScreen *screen = window->screen();
         const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), preferredSize);
@@ -106,6 +117,10 @@ void place(QWidget *window)
 void remember(QWidget *window)
 {
     if (!window)
+        return;
+    // A window larger than its screen is not a place to come back to.
+    if (QScreen *screen = window->screen(); screen && !window->isMaximized() && !window->isFullScreen()
+                                            && !fits(window->frameGeometry(), screen->availableGeometry()))
         return;
     try {
         Preferences::instance().setString(geometryKey, QString::fromLatin1(window->saveGeometry().toBase64()));

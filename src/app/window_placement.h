@@ -1,7 +1,8 @@
 #pragma once
 // Where the main window opens: the first time at a size that fits the screen (at most
 // 1280x800, never larger than the screen's available area) and centred on it; afterwards
-// where the user left it, kept in the preferences under `geometryKey`.
+// where the user left it, kept in the preferences under `geometryKey` (a place larger than
+// the screen is neither kept nor restored).
 #include <QRect>
 #include <QString>
 
@@ -11,6 +12,9 @@ namespace WindowPlacement {
 
 inline constexpr QSize preferredSize{1280, 800};
 inline const QString geometryKey = QStringLiteral("main_window_geometry");
+
+// True when a window of `geometry`'s size fits in `available`.
+bool fits(const QRect &geometry, const QRect &available);
 
 // The first geometry of a window in `available`: `preferred` bounded by the area, centred.
 QRect firstGeometry(const QRect &available, QSize preferred = preferredSize);

@@ -33,6 +33,11 @@ void UserProvider::logout()
     ApiService::logout();
     if (AppSettingsProvider *identity = AppSettingsProvider::instance())
         identity->clearState();
+    // The accounts were read under the administrator's rights; the next user loads them anew.
+    ++m_logouts;
+    m_users.clear();
+    m_usersLoaded = false;
+    emit loggedOut();
     emit changed();
 }
 
@@ -49,14 +54,18 @@ bool UserProvider::isAdmin() const
 QCoro::Task<void> UserProvider::loadUsers()
 {
     QPointer<UserProvider> self(this);
+    const quint64 session = m_logouts;
     m_isLoading = true;
     emit changed();
     try {
         QList<AppUser> users = co_await ApiService::getUsers();
         if (!self)
             co_return;
-        m_users = users;
-        m_usersLoaded = true;
+        // An answer to the user before a logout is not the next user's.
+        if (session == m_logouts) {
+            m_users = users;
+            m_usersLoaded = true;
+        }
     } catch (...) {
         if (!self)
             co_return;

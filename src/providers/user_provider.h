@@ -31,7 +31,8 @@ public:
     // Logs in, loads the company identity (creating the identity store when missing) and
     // notifies. A refused login reaches the caller unchanged and keeps the current user.
     QCoro::Task<void> login(QString username, QString password);
-    // Forgets the user, resets the identity, drops the token; returns at once.
+    // Forgets the user and the user accounts read under their rights, resets the identity,
+    // drops the token and announces loggedOut(); returns at once.
     void logout();
 
     // False while nobody is logged in; an administrator holds every permission.
@@ -50,11 +51,14 @@ public:
 
 signals:
     void changed();
+    // After a logout: what was read under the user's rights is to be forgotten.
+    void loggedOut();
 
 private:
     std::optional<AppUser> m_currentUser;
     QList<AppUser> m_users;
     bool m_isLoading = false;
     bool m_usersLoaded = false;
+    quint64 m_logouts = 0;
     std::function<AppSettingsProvider *()> m_identitySource;
 };

@@ -2,6 +2,7 @@
 
 #include "app/theme.h"
 #include "widgets/app_dialog.h"
+#include "widgets/app_shell.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
 
@@ -22,6 +24,26 @@ QWidget *hostFor(QWidget *context)
     if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->isVisible())
         return modal;
     return context ? context->window() : nullptr;
+}
+
+// The screen a notice raised from `context` belongs to: the screen of the stack that holds
+// `context` (a dialog belongs to the screen it was opened from), else, for a notice raised on
+// the window itself, the screen it shows. Null outside any screen stack.
+QWidget *screenOf(QWidget *context)
+{
+    const AppShell *shell = AppShell::instance();
+    QWidget *stack = shell && context ? shell->screenStack(context) : nullptr;
+    if (!stack) return nullptr;
+    for (QWidget *w = context; w; w = w->parentWidget()) {
+        if (w->parentWidget() == stack) return w;
+    }
+    for (QWidget *w = context; w; w = w->parentWidget()) {
+        if (w == stack->window()) {
+            auto *stacked = qobject_cast<QStackedWidget *>(stack);
+            return stacked ? stacked->currentWidget() : nullptr;
+        }
+    }
+    return nullptr;
 }
 }
 
@@ -45,7 +67,12 @@ SnackBar::SnackBar(QWidget *host, const QString &text, Kind kind, int durationMs
     m_label->setWordWrap(true);
     layout->addWidget(m_label, 1);
     host->installEventFilter(this);
-    if (durationMs > 0) {
+    // A failure stays until the user has seen it and acts.
+    if (kind == Kind::Error) {
+        m_durationMs = 0;
+        addCloseButton();
+    }
+    if (m_durationMs > 0) {
         m_timer = new QTimer(this);
         m_timer->setSingleShot(true);
         connect(m_timer, &QTimer::timeout, this, &SnackBar::dismiss);
@@ -61,6 +88,8 @@ SnackBar *SnackBar::show(QWidget *context, const QString &text, Kind kind, int d
     if (SnackBar *old = current(host))
         old->dismiss();
     auto *bar = new SnackBar(host, text, kind, durationMs);
+    bar->belongTo(screenOf(context));
+    if (bar->property("dismissed").toBool()) return bar;
     bar->place();
     bar->QFrame::show();
     bar->raise();
@@ -72,9 +101,9 @@ SnackBar *SnackBar::success(QWidget *context, const QString &text, int durationM
     return show(context, text, Kind::Success, durationMs);
 }
 
-SnackBar *SnackBar::error(QWidget *context, const QString &text, int durationMs)
+SnackBar *SnackBar::error(QWidget *context, const QString &text)
 {
-    return show(context, text, Kind::Error, durationMs);
+    return show(context, text, Kind::Error, 0);
 }
 
 SnackBar *SnackBar::showWithAction(QWidget *context, const QString &text, const QString &actionText,
@@ -85,19 +114,41 @@ SnackBar *SnackBar::showWithAction(QWidget *context, const QString &text, const 
         return nullptr;
     auto *layout = static_cast<QHBoxLayout *>(bar->layout());
     bar->m_action = new QPushButton(actionText, bar);
-    layout->addWidget(bar->m_action);
-    bar->m_close = new QPushButton(bar);
-    bar->m_close->setIcon(Theme::icon(QStringLiteral("x"), Theme::white, 18));
-    bar->m_close->setToolTip(QStringLiteral("إغلاق"));
-    layout->addWidget(bar->m_close);
+    // The action stands before the close button.
+    layout->insertWidget(bar->m_close ? layout->indexOf(bar->m_close) : layout->count(), bar->m_action);
+    bar->addCloseButton();
     connect(bar->m_action, &QPushButton::clicked, bar, [bar, action] {
         bar->dismiss();
         if (action)
             action();
     });
-    connect(bar->m_close, &QPushButton::clicked, bar, &SnackBar::dismiss);
     bar->place();
     return bar;
+}
+
+void SnackBar::addCloseButton()
+{
+    if (m_close) return;
+    m_close = new QPushButton(this);
+    m_close->setObjectName(QStringLiteral("SnackBarClose"));
+    m_close->setIcon(Theme::icon(QStringLiteral("x"), Theme::white, 18));
+    m_close->setToolTip(QStringLiteral("إغلاق"));
+    m_close->setAccessibleName(QStringLiteral("إغلاق"));
+    layout()->addWidget(m_close);
+    connect(m_close, &QPushButton::clicked, this, &SnackBar::dismiss);
+}
+
+void SnackBar::belongTo(QWidget *screen)
+{
+    if (!screen) return;
+    m_screen = screen;
+    // Raised for a screen that is covered or leaving: nobody would know whose it is.
+    if (screen->isHidden()) {
+        dismiss();
+        return;
+    }
+    screen->installEventFilter(this);
+    connect(screen, &QObject::destroyed, this, &SnackBar::dismiss);
 }
 
 SnackBar *SnackBar::fileSaved(QWidget *context, const QString &text, const QString &path, std::function<void()> open)
@@ -136,6 +187,9 @@ void SnackBar::dismiss()
 
 bool SnackBar::eventFilter(QObject *watched, QEvent *event)
 {
+    // Its screen left the stack or another screen covers it (a window minimised hides
+    // nothing on its own).
+    if (watched == m_screen && event->type() == QEvent::Hide && m_screen->isHidden()) dismiss();
     if (watched == m_host) {
         if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest || event->type() == QEvent::Move)
             place();

@@ -2,9 +2,11 @@
 // Short notices at the bottom of the window the user is working in (the active modal
 // dialog while one is open, whose notices pass to the window behind it when it closes):
 // green for success, red for failure.
-// A notice stays 4 seconds unless told otherwise; one with an action (such as "فتح")
-// stays until the user dismisses it or takes the action. A new notice replaces the one
-// on screen.
+// A notice belongs to the screen that raised it (the screen of the stack holding its
+// context, else the one shown): it goes when that screen leaves or is covered.
+// A notice stays 4 seconds unless told otherwise; a failure, and one with an action (such
+// as "فتح"), stays until the user closes it, takes the action or acts again (a new notice
+// replaces the one on screen; a new try takes away the failure of the last).
 #include <QFrame>
 #include <QPointer>
 #include <functional>
@@ -24,7 +26,8 @@ public:
     static SnackBar *show(QWidget *context, const QString &text, Kind kind = Kind::Success,
                           int durationMs = defaultDurationMs);
     static SnackBar *success(QWidget *context, const QString &text, int durationMs = defaultDurationMs);
-    static SnackBar *error(QWidget *context, const QString &text, int durationMs = defaultDurationMs);
+    // Stays until closed (its close button), replaced, or its screen leaves.
+    static SnackBar *error(QWidget *context, const QString &text);
     // A notice with an action; it stays until dismissed (its close button) or the action.
     static SnackBar *showWithAction(QWidget *context, const QString &text, const QString &actionText,
                                     std::function<void()> action, Kind kind = Kind::Success);
@@ -38,6 +41,8 @@ public:
     static SnackBar *current(QWidget *context);
 
     QString text() const;
+    // The screen it belongs to; null when it was raised outside any screen stack.
+    QWidget *screen() const { return m_screen; }
     Kind kind() const { return m_kind; }
     QPushButton *actionButton() const { return m_action; }
     QPushButton *closeButton() const { return m_close; }
@@ -51,6 +56,8 @@ private:
     SnackBar(QWidget *host, const QString &text, Kind kind, int durationMs);
     void place();
     void moveOn();
+    void addCloseButton();
+    void belongTo(QWidget *screen);
 
     Kind m_kind;
     int m_durationMs;
@@ -59,4 +66,5 @@ private:
     QPushButton *m_close = nullptr;
     QTimer *m_timer = nullptr;
     QPointer<QWidget> m_host;
+    QPointer<QWidget> m_screen;
 };

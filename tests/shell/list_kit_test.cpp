@@ -309,6 +309,53 @@ private slots:
         QCOMPARE(SnackBar::current(screen)->kind() == SnackBar::Kind::Error, error);
     }
 
+    void aFailedSaveStaysOnScreenUntilTheNextTry()
+    {
+        openScreen();
+        auto *button = new QPushButton(QStringLiteral("حفظ"), screen);
+        button->show();
+        Gate gate;
+        bool fail = true;
+        std::optional<ActionRunner::Outcome> result;
+        auto run = [&]() -> QCoro::Task<void> {
+            ActionRunner::Options options{.triggers = {button},
+                                          .successText = QStringLiteral("تم الحفظ"),
+                                          .failurePrefix = QStringLiteral("خطأ في الحفظ: ")};
+            ActionRunner::Work work = [&]() -> QCoro::Task<std::optional<QString>> {
+                co_await gate.wait();
+                if (fail) throw TransportException(QStringLiteral("أُغلق الاتصال"));
+                co_return std::nullopt;
+            };
+            result = co_await ActionRunner::run(screen, std::move(options), std::move(work));
+        };
+        auto first = run();
+        gate.open = true;
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(*result, ActionRunner::Outcome::Failed);
+        QPointer<SnackBar> failure = SnackBar::current(screen);
+        QVERIFY(failure);
+        const QString shown = failure->text();
+        QVERIFY2(shown.startsWith(QStringLiteral("خطأ في الحفظ: ")) && shown.contains(QStringLiteral("أُغلق الاتصال")),
+                 qPrintable(shown));
+        // The user was looking elsewhere: long after a success notice would have gone, the
+        // failure is still there beside the enabled button, with a way to close it.
+        QTest::qWait(SnackBar::defaultDurationMs + 500);
+        QVERIFY(failure && failure->isVisible());
+        QVERIFY(button->isEnabled());
+        QVERIFY(failure->closeButton() && failure->closeButton()->isVisible());
+
+        // The next try takes it away as it starts.
+        result.reset();
+        gate.open = false;
+        fail = false;
+        auto second = run();
+        QVERIFY(failure.isNull() || !failure->isVisible());
+        QVERIFY(!SnackBar::current(screen));
+        gate.open = true;
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(SnackBar::current(screen)->text(), QStringLiteral("تم الحفظ"));
+    }
+
     void runnerHandsAFailureToItsOwnHandlerInsteadOfTheSnackBar()
     {
         openScreen();

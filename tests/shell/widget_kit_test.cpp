@@ -171,9 +171,8 @@ private slots:
         QCOMPARE(SnackBar::current(screen), ok);
 
         // A new notice replaces the one on screen.
-        SnackBar *failed = SnackBar::error(screen, QStringLiteral("خطأ في الحفظ: x"), SnackBar::longDurationMs);
+        SnackBar *failed = SnackBar::error(screen, QStringLiteral("خطأ في الحفظ: x"));
         QCOMPARE(SnackBar::current(screen), failed);
-        QCOMPARE(failed->durationMs(), 6000);
         QCOMPARE(failed->property("kind").toString(), QStringLiteral("error"));
         QVERIFY(failed->isVisible());
 
@@ -201,6 +200,90 @@ private slots:
         bar->closeButton()->click();
         QTRY_VERIFY(bar.isNull());
         QCOMPARE(opened, 1);
+    }
+
+    void aFailureStaysUntilTheUserActs()
+    {
+        QWidget *screen = app->navigator()->current();
+        QPointer<SnackBar> failed = SnackBar::error(screen, QStringLiteral("خطأ في الحفظ: أُغلق الاتصال"));
+        QVERIFY(failed);
+        QPointer<SnackBar> saved = SnackBar::show(app->window(), QStringLiteral("تم الحفظ"), SnackBar::Kind::Success);
+        QCOMPARE(SnackBar::current(screen), saved.data());
+        QVERIFY(failed.isNull() || !failed->isVisible());
+
+        // Past the time a success notice stays, the failure is still there to be read.
+        failed = SnackBar::error(screen, QStringLiteral("خطأ في الحفظ: أُغلق الاتصال"));
+        QTest::qWait(SnackBar::defaultDurationMs + 300);
+        QVERIFY(failed && failed->isVisible());
+        QCOMPARE(SnackBar::current(screen), failed.data());
+        // Its close button, where the user clicks it, takes it away.
+        QVERIFY(failed->closeButton() && failed->closeButton()->isVisible());
+        QCOMPARE(failed->closeButton()->accessibleName(), QStringLiteral("إغلاق"));
+        QTest::mouseClick(failed->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(failed.isNull());
+        QVERIFY(!SnackBar::current(screen));
+    }
+
+    void aNoticeGoesWithItsScreen_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("replaced (side menu)") << "replace" << false;
+        QTest::newRow("covered (opened on top)") << "push" << false;
+        QTest::newRow("stack cleared (home)") << "clear" << false;
+        QTest::newRow("taken off (back)") << "pop" << false;
+        QTest::newRow("its screen stays shown") << "none" << true;
+    }
+    void aNoticeGoesWithItsScreen()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, stays);
+        Navigator *nav = app->navigator();
+        QWidget *raiser = labelled(QStringLiteral("raiser"));
+        nav->push(raiser);
+        QWidget *inside = new QWidget(raiser);
+        // Each kind: a file notice with its action, a failure, a success; raised from a
+        // widget inside the screen, from the screen, and from the window it shows in.
+        const QList<std::function<SnackBar *()>> raise{
+            [&] {
+                return SnackBar::fileSaved(inside, QStringLiteral("تم تصدير الملف بنجاح في: "),
+                                           QStringLiteral("/tmp/a.xlsx"));
+            },
+            [&] { return SnackBar::error(raiser, QStringLiteral("خطأ في التصدير: x")); },
+            [&] { return SnackBar::success(app->window(), QStringLiteral("تم الحفظ"), 60000); },
+        };
+        for (const auto &make : raise) {
+            QPointer<SnackBar> bar = make();
+            QVERIFY(bar && bar->isVisible());
+            QCOMPARE(bar->screen(), raiser);
+            if (how == "replace")
+                nav->replace(labelled(QStringLiteral("next")));
+            else if (how == "push")
+                nav->push(labelled(QStringLiteral("over")));
+            else if (how == "clear")
+                nav->clearAndShow(labelled(QStringLiteral("home")));
+            else if (how == "pop")
+                QVERIFY(nav->pop());
+            if (stays) {
+                QVERIFY(bar && bar->isVisible());
+                QCOMPARE(SnackBar::current(app->window()), bar.data());
+            } else {
+                QVERIFY(bar.isNull() || !bar->isVisible());
+                QVERIFY(!SnackBar::current(app->window()));
+            }
+            // The next round starts from the raiser on top again.
+            if (how == "push") QVERIFY(nav->pop());
+            if (how == "replace" || how == "clear" || how == "pop") {
+                raiser = labelled(QStringLiteral("raiser"));
+                inside = new QWidget(raiser);
+                nav->push(raiser);
+            }
+        }
+        // A notice raised for a screen that is covered already is not shown over another.
+        nav->push(labelled(QStringLiteral("over")));
+        QPointer<SnackBar> late = SnackBar::error(raiser, QStringLiteral("خطأ في الحفظ: x"));
+        QVERIFY(late.isNull() || !late->isVisible());
+        QVERIFY(!SnackBar::current(app->window()));
     }
 
     void confirmDialogAnswers_data()

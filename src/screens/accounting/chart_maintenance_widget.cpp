@@ -169,10 +169,25 @@ ChartMaintenanceWidget::ChartMaintenanceWidget(AccountingProvider *accounting, Q
     treeLayout->addWidget(m_stack, 1);
     layout->addWidget(treeCard, 1);
 
-    auto *outer = new QHBoxLayout(this);
-    outer->addStretch(1);
-    outer->addWidget(column, 100);
-    outer->addStretch(1);
+    // The cards scroll: their least height (the tree's rows under the buttons) is more
+    // than a laptop's window holds, and a tab asks its window for its least height.
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("ChartMaintenancePage"));
+    page->setAttribute(Qt::WA_TranslucentBackground);
+    auto *row = new QHBoxLayout(page);
+    row->addStretch(1);
+    row->addWidget(column, 100);
+    row->addStretch(1);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ChartMaintenanceScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(page);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
 
     if (m_store) connect(m_store, &AccountingProvider::changed, this, &ChartMaintenanceWidget::rebuild);
     rebuild();

@@ -172,11 +172,17 @@ QCoro::Task<void> ServerSettingsTab::saveServer()
     m_lastMessage.reset();
     m_success = false;
     render();
-    SnackBar::success(this, QStringLiteral("تم حفظ إعدادات السيرفر بنجاح"));
-    if (m_currentServer == before) co_return;
+    const QString saved = QStringLiteral("تم حفظ إعدادات السيرفر بنجاح");
+    if (m_currentServer == before) {
+        SnackBar::success(this, saved);
+        co_return;
+    }
     // The login and its token belong to the old server: log out and ask for a new login on
-    // the new one.
+    // the new one, which tells that the address was saved.
     QPointer<Navigator> nav(Navigator::of(this));
     m_users->logout();
-    if (nav) nav->clearAndShow(AppScreens::login());
+    if (!nav) co_return;
+    QWidget *login = AppScreens::login();
+    nav->clearAndShow(login);
+    SnackBar::success(login, saved);
 }

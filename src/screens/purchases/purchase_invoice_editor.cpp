@@ -371,11 +371,13 @@ void PurchaseInvoiceEditor::handleBarcodeSubmit(const QString &text)
         return;
     const std::optional<int> found = m_books.findByBarcode(text);
     if (!found) {
-        SnackBar::error(this, QStringLiteral("عفواً، لا يوجد كتاب مسجل بهذا الباركود"), 4000);
+        SnackBar::error(this, QStringLiteral("عفواً، لا يوجد كتاب مسجل بهذا الباركود"));
         m_barcode->clear();
         m_barcode->setFocus();
         return;
     }
+    // The failure of the scan before is answered.
+    ActionRunner::clearFailureNotice(this);
     if (m_beep)
         m_beep();
     selectBook(found);
@@ -419,9 +421,7 @@ QCoro::Task<void> PurchaseInvoiceEditor::handleAddItem()
         entry = m_draft.prepareCatalogueEntry(m_selected, m_quantity->text(), m_price->text(), newRecordId);
     }
     switch (entry.outcome) {
-    case Entry::Outcome::Refused:
-        SnackBar::error(this, entry.message, 4000);
-        co_return;
+    case Entry::Outcome::Refused: SnackBar::error(this, entry.message); co_return;
     case Entry::Outcome::ConfirmMerge: {
         auto asking = ConfirmDialog::ask(this, QStringLiteral("الكتاب موجود بالفعل"), entry.message,
                                          QStringLiteral("نعم، أضف العدد"), QStringLiteral("إلغاء"), false);

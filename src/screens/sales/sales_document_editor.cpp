@@ -446,6 +446,8 @@ void SalesDocumentEditor::handleBarcodeSubmit(const QString &text)
         m_barcode->setFocus();
         return;
     }
+    // The failure of the scan before is answered.
+    ActionRunner::clearFailureNotice(this);
     if (m_beep)
         m_beep();
     selectBook(found, true);

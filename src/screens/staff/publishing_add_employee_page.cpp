@@ -10,6 +10,7 @@
 #include "widgets/kit/day_field.h"
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/number_input.h"
+#include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
 
 #include <QDateEdit>
@@ -204,12 +205,11 @@ QCoro::Task<void> PublishingAddEmployeePage::save()
     const bool editing = isEditing();
     QPointer<PublishingEmployeeProvider> store(m_store);
     setSaving(true);
-    ActionRunner::Options options{
-        .busy = [self](bool busy) {
-            if (self) self->setSaving(busy);
-        },
-        .successText = editing ? QStringLiteral("تم تحديث بيانات الموظف") : QStringLiteral("تم إضافة الموظف بنجاح"),
-        .failurePrefix = QStringLiteral("خطأ في الحفظ: ")};
+    ActionRunner::Options options{.busy =
+                                      [self](bool busy) {
+                                          if (self) self->setSaving(busy);
+                                      },
+                                  .failurePrefix = QStringLiteral("خطأ في الحفظ: ")};
     // The work and the run are named: no temporary lives across the suspension.
     ActionRunner::Work work = [store, employee, editing] { return sendEmployee(store, employee, editing); };
     QCoro::Task<ActionRunner::Outcome> running = ActionRunner::run(this, std::move(options), std::move(work));
@@ -217,7 +217,13 @@ QCoro::Task<void> PublishingAddEmployeePage::save()
     if (!self) co_return;
     if (outcome == ActionRunner::Outcome::Done) {
         m_pending.saved();
+        // The form closes: the notice belongs to the list it returns to.
+        Navigator *navigator = Navigator::of(this);
+        QWidget *window = this->window();
         leave(true);
+        QWidget *below = navigator ? navigator->current() : nullptr;
+        SnackBar::success(below && below != this ? below : window,
+                          editing ? QStringLiteral("تم تحديث بيانات الموظف") : QStringLiteral("تم إضافة الموظف بنجاح"));
     }
 }
 

@@ -263,8 +263,7 @@ private slots:
         await(ApiService::setServerUrl(s.server.apiBase()));
         stats->retryButton()->click();
         QTRY_VERIFY(!stats->isLoadingStats() && stats->loadFailure().isEmpty());
-        await(home->refreshAll());
-        QCOMPARE(snackText(home), QStringLiteral("تم تحديث كافة الحسابات بنجاح"));
+        await(s.store()->loadData());
         QCOMPARE(stats->totalLabel()->text(), QString::number(s.store()->journalEntries().size()));
         QCOMPARE(stats->badgeLabel()->text(), QString::number(stats->accountRows().size()) + QStringLiteral(" حساب نشط"));
         // The nature stands in a tag, green for debit and red for credit.
@@ -275,6 +274,14 @@ private slots:
                                                           ? QColor(0x2E, 0x7D, 0x32)
                                                           : QColor(0xC6, 0x28, 0x28));
         }
+        // Back on the accounting home, refreshing everything now says it succeeded.
+        for (ScreenFrame *open : std::initializer_list<ScreenFrame *>{stats, tb, reports}) {
+            QCOMPARE(s.app->navigator()->current(), open);
+            open->menuButton()->click();
+        }
+        QCOMPARE(currentScreen<AccountingDashboardPage>(*s.app), home);
+        await(home->refreshAll());
+        QCOMPARE(snackText(home), QStringLiteral("تم تحديث كافة الحسابات بنجاح"));
     }
 
     // An amount of the trial balance that is no number is named, never counted as 0: the
@@ -746,6 +753,57 @@ private slots:
         const int last = model->rowCount() - 1;
         QVERIFY(last >= 0);
         QCOMPARE(model->index(last, 4).data().toString(), expected);
+    }
+
+    // The back arrow (or Escape) of every screen opened from the accounting home, and of a
+    // statement opened from the sub-ledger, returns to the screen the user came from, however
+    // the screens before were opened and left.
+    void backReturnsToTheScreenTheUserCameFrom()
+    {
+        AccountingSession s;
+        AccountingDashboardPage *home = s.home();
+        QVERIFY(home);
+        QVERIFY(QTest::qWaitForWindowExposed(home->window()));
+        QStringList cards;
+        cards << QStringLiteral("دفتر الأستاذ") << QStringLiteral("دليل الحسابات");
+        cards << QStringLiteral("إحصائيات العمليات") << QStringLiteral("دفتر أستاذ فرعي");
+        cards << QStringLiteral("دفتر اليومية") << QStringLiteral("ميزان المراجعة");
+        cards << QStringLiteral("التقارير الختامية") << QStringLiteral("إضافة قيد يدوي");
+        int round = 0;
+        for (const QString &card : cards) {
+            // Opened by a click where the card is shown, or by Enter on it.
+            if (round++ % 2) {
+                clickThroughWindow(home->card(card));
+            } else {
+                home->card(card)->setFocus();
+                QTest::keyClick(home->card(card), Qt::Key_Return);
+            }
+            auto *opened = qobject_cast<ScreenFrame *>(s.app->navigator()->current());
+            QVERIFY2(opened && opened != home, qPrintable(card));
+            QCOMPARE(s.app->navigator()->depth(), 2);
+            if (auto *subLedger = qobject_cast<SubLedgerPage *>(opened)) {
+                // A client's statement from the sub-ledger, and back to the sub-ledger.
+                QTRY_VERIFY(subLedger->clientTable()->model()->rowCount() > 0);
+                QTableView *table = subLedger->clientTable();
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                                  table->visualRect(table->model()->index(0, 0)).center());
+                auto *statement = currentScreen<GeneralLedgerPage>(*s.app);
+                QVERIFY(statement);
+                QCOMPARE(s.app->navigator()->depth(), 3);
+                clickThroughWindow(statement->menuButton());
+                QCOMPARE(s.app->navigator()->current(), subLedger);
+            }
+            // Back by the arrow or by Escape.
+            if (round % 3) {
+                clickThroughWindow(opened->menuButton());
+            } else {
+                opened->setFocus();
+                QTest::keyClick(opened, Qt::Key_Escape);
+            }
+            QCOMPARE(s.app->navigator()->current(), home);
+            QCOMPARE(s.app->navigator()->depth(), 1);
+            flushDeletes();
+        }
     }
 
     void chartMaintenanceAddImportDeleteAndClosing()

@@ -20,6 +20,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/record_delegates.h"
+#include "widgets/publishing_drawer.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -577,6 +578,35 @@ private slots:
         QVERIFY(notice->text().startsWith(QStringLiteral("تم تصدير الملف بنجاح في: ")));
         QVERIFY(notice->text().endsWith(QStringLiteral(".xlsx")));
         QCOMPARE(notice->actionButton()->text(), QStringLiteral("فتح"));
+    }
+
+    void theExportNoticeStaysWithItsList()
+    {
+        World w;
+        DesktopOpens opens;
+        auto *page = w.open<SalesInvoicePage>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->table()->model()->rowCount(), 1);
+        auto *delegate = qobject_cast<RowActionsDelegate *>(
+            page->table()->itemDelegateForColumn(page->table()->model()->columnCount() - 1));
+        QVERIFY(delegate);
+        const QModelIndex cell = page->table()->model()->index(0, page->table()->model()->columnCount() - 1);
+        const QRect button = delegate->buttonRect(page->table()->visualRect(cell), 3, page->table()->layoutDirection());
+        QTest::mouseClick(page->table()->viewport(), Qt::LeftButton, {}, button.center());
+        QTRY_VERIFY(SnackBar::current(page) && SnackBar::current(page)->actionButton());
+        QPointer<SnackBar> notice = SnackBar::current(page);
+        QVERIFY(notice->isVisible());
+
+        // The clerk goes on to the quotations through the side menu: the list's notice
+        // does not come along.
+        page->openDrawer();
+        page->drawer()->item(QStringLiteral("عرض سعر"))->click();
+        auto *quotations = ShellTest::currentScreen<QuotationPage>(*w.app);
+        QVERIFY(quotations);
+        QVERIFY(notice.isNull() || !notice->isVisible());
+        QVERIFY(!SnackBar::current(quotations));
+        for (SnackBar *bar : w.app->window()->findChildren<SnackBar *>())
+            QVERIFY(!bar->isVisible());
     }
 
     void rowActionsShowTheirNamesAndStayVisibleWhenSelected()
