@@ -60,7 +60,8 @@ QString importLead()
 {
     QDialog *dialog = waitForDialogNamed(QStringLiteral("ImportErrorsDialog"));
     if (!dialog) return QStringLiteral("<no dialog>");
-    return dialog->findChild<QLabel *>(QStringLiteral("ImportLead"))->text();
+    auto *lead = dialog->findChild<QLabel *>(QStringLiteral("ImportLead"));
+    return lead ? lead->text() : QStringLiteral("<no lead>");
 }
 
 const QString kRefusedLead = QStringLiteral("تم العثور على أخطاء تمنع الاستيراد. يرجى تصحيح الملف والمحاولة مرة أخرى:");
