@@ -279,9 +279,10 @@ QString supplierOf(const PublishingPurchaseInvoice &invoice)
 
 QString invoiceChoiceText(const PublishingPurchaseInvoice &invoice)
 {
+    // The day carries a left-to-right mark, or right to left it reads day first.
     return QStringLiteral("فاتورة #%1 - %2 (%3)")
         .arg(invoice.invoiceNumber)
-        .arg(supplierOf(invoice), invoice.date.section(QLatin1Char(' '), 0, 0));
+        .arg(supplierOf(invoice), QChar(Money::leftToRightMark) + invoice.date.section(QLatin1Char(' '), 0, 0));
 }
 
 bool invoiceMatches(const PublishingPurchaseInvoice &invoice, const QString &search)

@@ -186,6 +186,13 @@ std::optional<QString> checkBookForm(const BookFormInput &input)
     if (input.authorName.trimmed().isEmpty()) return QStringLiteral("اسم المؤلف إلزامي");
     const std::optional<double> price = readNumber(input.price);
     if (!price || *price <= 0) return QStringLiteral("السعر يجب أن يكون أكبر من صفر");
+    // A cost or stock typed but not readable would be saved as 0: say so instead.
+    if (!input.cost.trimmed().isEmpty() && !readNumber(input.cost)) return QStringLiteral("التكلفة يجب أن تكون رقماً");
+    if (const QString stock = input.quantity.trimmed(); !stock.isEmpty()) {
+        bool whole = false;
+        stock.toInt(&whole);
+        if (!whole) return QStringLiteral("العدد يجب أن يكون رقماً صحيحاً");
+    }
     return std::nullopt;
 }
 

@@ -92,8 +92,8 @@ struct BookFormInput
     std::optional<QString> coverPath{};
 };
 
-// The form's own checks, in order: category, name, author, price above zero. The first
-// failing message, or none.
+// The form's own checks, in order: category, name, author, price above zero, a cost that is
+// a number and a stock that is a whole number when typed. The first failing message, or none.
 std::optional<QString> checkBookForm(const BookFormInput &input);
 // The price text read as a finite number; none when it is not one.
 std::optional<double> readNumber(const QString &text);

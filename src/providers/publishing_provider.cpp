@@ -536,8 +536,8 @@ QCoro::Task<void> PublishingProvider::bulkUpdatePublishingBookPrices(BookPriceUp
     co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
 }
 
-QCoro::Task<QStringList> PublishingProvider::bulkAddBooks(QList<ImportRows::Row> rows, bool mayAddCategory,
-                                                          bool mayAddClient)
+QCoro::Task<BookImportResult> PublishingProvider::bulkAddBooks(QList<ImportRows::Row> rows, bool mayAddCategory,
+                                                               bool mayAddClient)
 {
     QPointer<PublishingProvider> self(this);
     m_isLoading = true;
@@ -556,7 +556,7 @@ QCoro::Task<QStringList> PublishingProvider::bulkAddBooks(QList<ImportRows::Row>
         checked.errors = BookImport::rightsErrors(checked.pending, m_categories, m_clients, mayAddCategory, mayAddClient);
     if (!checked.errors.isEmpty()) {
         finish();
-        co_return checked.errors;
+        co_return BookImportResult{.errors = checked.errors};
     }
 
     int written = 0;
@@ -611,13 +611,12 @@ QCoro::Task<QStringList> PublishingProvider::bulkAddBooks(QList<ImportRows::Row>
     if (written > 0 || current) co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
     if (!self) co_return {};
     finish();
-    QStringList lines{QStringLiteral("حدث خطأ أثناء معالجة الملف: ") + failure};
+    BookImportResult result{.errors = {QStringLiteral("حدث خطأ أثناء معالجة الملف: ") + failure},
+                            .saved = written,
+                            .total = int(checked.pending.size())};
     if (current && written < checked.pending.size())
-        lines << QStringLiteral("تم حفظ %1 من %2 كتاب، وتوقف الاستيراد عند %3")
-                     .arg(written)
-                     .arg(checked.pending.size())
-                     .arg(ImportRows::rowLabel(current->sheet, current->rowNumber));
-    co_return lines;
+        result.stoppedAt = ImportRows::rowLabel(current->sheet, current->rowNumber);
+    co_return result;
 }
 
 // ---- parties ----

@@ -52,6 +52,17 @@ struct PartyImportResult
     int total = 0; // the rows that were to be saved
 };
 
+// Outcome of a spreadsheet import of books: the rows' errors (then nothing was sent), or
+// the failure that stopped the writing, with how many books were saved before it (those stay)
+// and the row it stopped at. No error: every book was saved.
+struct BookImportResult
+{
+    QStringList errors{};
+    int saved = 0;
+    int total = 0; // the books that were to be saved
+    QString stoppedAt{}; // the sheet and row of the book being saved when it failed
+};
+
 // The values of a new client or supplier (addPublishingClient).
 struct NewPublishingClient
 {
@@ -166,10 +177,10 @@ public:
     // created and the books saved one by one. Rows that would create a category or a client
     // the user may not add are refused in the checks. Answers the lines to show, empty on
     // success; never throws. A failure part-way reloads the lists and says how many books
-    // were saved and which row failed. Until an import succeeds its rows, categories and
+    // were saved and at which row it stopped. Until an import succeeds its rows, categories and
     // clients keep their ids: the same file imported again after a failure of unknown
     // outcome finds what the failed run stored instead of storing it twice.
-    QCoro::Task<QStringList> bulkAddBooks(QList<ImportRows::Row> rows, bool mayAddCategory, bool mayAddClient);
+    QCoro::Task<BookImportResult> bulkAddBooks(QList<ImportRows::Row> rows, bool mayAddCategory, bool mayAddClient);
     // The text of the named list's kept load failure ("books", "categories", ...), empty
     // when that list loaded last time.
     QString loadErrorOf(const QString &list) const { return m_loadFailures.textOf(list); }

@@ -1,6 +1,7 @@
 #include "widgets/snack_bar.h"
 
 #include "app/theme.h"
+#include "domain/money.h"
 #include "widgets/app_dialog.h"
 #include "widgets/app_shell.h"
 
@@ -155,7 +156,8 @@ SnackBar *SnackBar::fileSaved(QWidget *context, const QString &text, const QStri
 {
     if (!open)
         open = [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-    return showWithAction(context, text + path, QStringLiteral("فتح"), std::move(open));
+    // The mark keeps the path as written in the right-to-left line, its first slash at the left.
+    return showWithAction(context, text + QChar(Money::leftToRightMark) + path, QStringLiteral("فتح"), std::move(open));
 }
 
 SnackBar *SnackBar::current(QWidget *context)

@@ -330,7 +330,7 @@ private slots:
         if (!supplier.isEmpty())
             inv.supplierName = supplier;
         QCOMPARE(invoiceMatches(inv, search), offered);
-        QCOMPARE(invoiceChoiceText(inv), QStringLiteral("فاتورة #%1 - %2 (2024-05-01)")
+        QCOMPARE(invoiceChoiceText(inv), QStringLiteral("فاتورة #%1 - %2 (\u200E2024-05-01)")
                                              .arg(number)
                                              .arg(supplier.isEmpty() ? QStringLiteral("نقدي") : supplier));
     }

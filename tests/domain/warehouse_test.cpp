@@ -209,6 +209,45 @@ private slots:
         QCOMPARE(Warehouse::checkBookForm(in).value_or(QString()), message);
     }
 
+    // A cost or stock typed but not a number is refused rather than saved as 0.
+    void bookFormRefusesCostAndStockThatAreNoNumbers_data()
+    {
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("both empty") << ""
+                                    << "  "
+                                    << "";
+        QTest::newRow("both numbers") << "12.5"
+                                      << "-3"
+                                      << "";
+        QTest::newRow("cost with a comma") << "12,5"
+                                           << "3"
+                                           << "التكلفة يجب أن تكون رقماً";
+        QTest::newRow("cost in letters") << "abc"
+                                         << ""
+                                         << "التكلفة يجب أن تكون رقماً";
+        QTest::newRow("stock with a point") << ""
+                                            << "5.5"
+                                            << "العدد يجب أن يكون رقماً صحيحاً";
+        QTest::newRow("stock with a comma") << ""
+                                            << "1,5"
+                                            << "العدد يجب أن يكون رقماً صحيحاً";
+    }
+    void bookFormRefusesCostAndStockThatAreNoNumbers()
+    {
+        QFETCH(QString, cost);
+        QFETCH(QString, quantity);
+        QFETCH(QString, message);
+        const Warehouse::BookFormInput in{.categoryId = QStringLiteral("c1"),
+                                          .bookName = QStringLiteral("n"),
+                                          .authorName = QStringLiteral("a"),
+                                          .price = QStringLiteral("10"),
+                                          .cost = cost,
+                                          .quantity = quantity};
+        QCOMPARE(Warehouse::checkBookForm(in).value_or(QString()), message);
+    }
+
     void bookFormBuildsTheBook()
     {
         Warehouse::BookFormInput in{.categoryId = QStringLiteral("c1"),

@@ -94,14 +94,15 @@ private slots:
 
         s.loseAnswers(firstRun.lost, firstRun.fault);
         if (!firstRun.listsRead) s.proxy.spoil("GET", "/api/books", Fault::HtmlPage);
-        const QStringList failed = await(store.bulkAddBooks(rows, true, true), 20000);
-        QVERIFY(!failed.isEmpty());
-        QVERIFY2(failed.last().contains(QStringLiteral("الصف 2")), qPrintable(failed.join('\n')));
+        const BookImportResult failed = await(store.bulkAddBooks(rows, true, true), 20000);
+        QVERIFY(!failed.errors.isEmpty());
+        QCOMPARE(failed.saved, 0);
+        QVERIFY2(failed.stoppedAt.contains(QStringLiteral("الصف 2")), qPrintable(failed.stoppedAt));
         QCOMPARE(s.proxy.forwarded("POST", firstRun.lost), ApiClient::kCreateAttempts);
 
         // The same file again: done, and everything once.
-        const QStringList again = await(store.bulkAddBooks(rows, true, true), 20000);
-        QVERIFY2(again.isEmpty(), qPrintable(again.join('\n')));
+        const BookImportResult again = await(store.bulkAddBooks(rows, true, true), 20000);
+        QVERIFY2(again.errors.isEmpty(), qPrintable(again.errors.join('\n')));
         const QList<PublishingBook> books = await(ApiService::getBooks());
         QCOMPARE(books.size(), 2);
         const auto bookName = [](const PublishingBook &b) { return b.bookName; };
@@ -117,10 +118,10 @@ private slots:
         QCOMPARE(store.books().size(), 2);
 
         // A later import of other rows gets ids of its own.
-        const QStringList third =
+        const BookImportResult third =
             await(store.bulkAddBooks({bookRow(2, QString(), QStringLiteral("سير"), QStringLiteral("دعاء الكروان"))},
                                      true, true));
-        QVERIFY2(third.isEmpty(), qPrintable(third.join('\n')));
+        QVERIFY2(third.errors.isEmpty(), qPrintable(third.errors.join('\n')));
         QCOMPARE(await(ApiService::getBooks()).size(), 3);
     }
 

@@ -79,7 +79,7 @@ const QList<Known> &exceptions()
         // The server address is typed with its "/api" path explained; a full backup lists the
         // server's ".env" file by its name.
         {english, u"إعداد السيرفر"_qs, u"/api"_qs, u"the server path"_qs},
-        {english, u"نسخة كاملة"_qs, u"ملف \\.env"_qs, u"the .env file's name"_qs},
+        {english, u"نسخة كاملة"_qs, u"ملف \u200E?\\.env"_qs, u"the .env file's name"_qs},
         // The product's name on the home screen is written in Latin letters.
         {english, u"الرئيسية"_qs, u"\"rivozarade\"$"_qs, u"product name"_qs},
     };

@@ -82,6 +82,31 @@ protected:
         painter.drawText(QStyle::visualRect(layoutDirection(), group, textRect), Qt::AlignCenter, text);
     }
 };
+
+// The account boxes stand in the card, whose shadow paints its children through a painter of
+// its own, left to right: the box's text would stand at its left, beside the arrow. This box
+// paints as QComboBox does, in its own direction.
+class AccountBox : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        painter.setLayoutDirection(layoutDirection());
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+            option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+            option.currentText = placeholderText();
+        }
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
 } // namespace
 
 AddJournalEntryPage::AddJournalEntryPage(AccountingProvider *accounting, std::optional<JournalEntry> entry,
@@ -131,7 +156,7 @@ AddJournalEntryPage::AddJournalEntryPage(AccountingProvider *accounting, std::op
         connect(add, &QPushButton::clicked, this, &AddJournalEntryPage::showAddAccountDialog);
         head->addWidget(add);
         boxLayout->addLayout(head);
-        box = new QComboBox(frame);
+        box = new AccountBox(frame);
         box->setPlaceholderText(QStringLiteral("اختر الحساب من القائمة"));
         box->setMinimumContentsLength(20);
         // Its width comes from the layout: measuring thousands of account names on first show

@@ -1,6 +1,7 @@
 #include "screens/admin/backup_tab.h"
 
 #include "app/theme.h"
+#include "domain/money.h"
 #include "screens/admin/backup_list.h"
 #include "services/api_service.h"
 #include "services/error_text.h"
@@ -35,6 +36,13 @@ const QString kSure = QStringLiteral("هل أنت متأكد؟");
 const QString kServerRestarts = QStringLiteral("⚠️ سيتم إعادة تشغيل السيرفر تلقائياً");
 const QColor kOrange = Theme::deepOrange;
 const QColor kPurple = Theme::accentPurple;
+
+// A file name, size or path in a right-to-left line: the left-to-right mark in front keeps
+// it as written (".env", "8.3 KB", "/srv/x.tar.gz" instead of "env.", "KB 8.3", "srv/x.tar.gz/").
+QString leftToRight(const QString &text)
+{
+    return QChar(Money::leftToRightMark) + text;
+}
 
 QByteArray readWholeFile(const QString &path)
 {
@@ -463,7 +471,7 @@ QCoro::Task<void> BackupTab::downloadAs(QString name, Kind kind)
     if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done || !written)
         co_return;
     const QString file = name + (kind == Kind::Full ? QStringLiteral(".tar.gz") : QString());
-    SnackBar::success(this, QStringLiteral("تم الحفظ في: ") + folder + QLatin1Char('/') + file);
+    SnackBar::success(this, QStringLiteral("تم الحفظ في: ") + leftToRight(folder + QLatin1Char('/') + file));
 }
 
 QCoro::Task<void> BackupTab::confirmRestoreDb(QString name)
@@ -517,10 +525,11 @@ QCoro::Task<void> BackupTab::createFullBackup()
 {
     if (m_isBusy) co_return;
     QPointer<BackupTab> self(this);
-    QCoro::Task<bool> confirmedAnswer = ask(
-        QStringLiteral("إنشاء نسخة كاملة"), QStringLiteral("archive"), kPurple,
-        QStringLiteral("سيتم نسخ:\n• قاعدة البيانات كاملة\n• ملفات السيرفر\n• ملف .env\n• الإعدادات\n\nهل تريد المتابعة؟"),
-        QStringLiteral("نعم، أنشئ النسخة"), QStringLiteral("accent"));
+    QCoro::Task<bool> confirmedAnswer =
+        ask(QStringLiteral("إنشاء نسخة كاملة"), QStringLiteral("archive"), kPurple,
+            QStringLiteral("سيتم نسخ:\n• قاعدة البيانات كاملة\n• ملفات السيرفر\n• ملف ")
+                + leftToRight(QStringLiteral(".env")) + QStringLiteral("\n• الإعدادات\n\nهل تريد المتابعة؟"),
+            QStringLiteral("نعم، أنشئ النسخة"), QStringLiteral("accent"));
     const bool confirmed = co_await std::move(confirmedAnswer);
     if (!confirmed || !self || m_isBusy) co_return;
     ActionRunner::Options options{.busy = [this](bool busy) { setBusy(busy); }, .failurePrefix = kErrorPrefix};
@@ -528,8 +537,9 @@ QCoro::Task<void> BackupTab::createFullBackup()
         const QJsonObject answer = co_await ApiService::createFullBackup();
         if (!self) co_return std::nullopt;
         const qint64 size = qint64(answer.value(QStringLiteral("size")).toDouble(0));
-        SnackBar::success(self, QStringLiteral("تم إنشاء النسخة الكاملة بنجاح\nالحجم: ") + BackupFormat::size(size)
-                                    + QStringLiteral("\nالمسار: ") + answer.value(QStringLiteral("path")).toString());
+        SnackBar::success(self, QStringLiteral("تم إنشاء النسخة الكاملة بنجاح\nالحجم: ")
+                                    + leftToRight(BackupFormat::size(size)) + QStringLiteral("\nالمسار: ")
+                                    + leftToRight(answer.value(QStringLiteral("path")).toString()));
         co_await self->loadFullBackups();
         co_return std::nullopt;
     };

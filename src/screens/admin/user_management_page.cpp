@@ -99,6 +99,9 @@ UserManagementPage::UserManagementPage(UserProvider *users, QWidget *parent)
     m_detailTitle = new QLabel(m_detail);
     m_detailTitle->setObjectName(QStringLiteral("UserDetailTitle"));
     m_detailTitle->setFont(Theme::font(16, true));
+    // At the line's start even when the name is written in Latin letters ("admin - مدير النظام"),
+    // which a label would otherwise align to the left.
+    m_detailTitle->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     titleRow->addWidget(m_detailTitle, 1);
     m_delete = new QPushButton(Theme::icon(QStringLiteral("trash-2"), Theme::white, 18), QStringLiteral("حذف المستخدم"), m_detail);
     m_delete->setObjectName(QStringLiteral("DeleteUserButton"));

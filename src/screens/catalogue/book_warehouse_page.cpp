@@ -696,8 +696,7 @@ QCoro::Task<void> BookWarehousePage::handleDownloadTemplate()
     const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
     if (outcome != ActionRunner::Outcome::Done || !path) co_return;
     const QString file = *path;
-    SnackBar::showWithAction(this, QStringLiteral("تم تحميل النموذج بنجاح في: ") + file, QStringLiteral("فتح"),
-                             [file] { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); });
+    SnackBar::fileSaved(this, QStringLiteral("تم تحميل النموذج بنجاح في: "), file);
 }
 
 QCoro::Task<void> BookWarehousePage::handleImportExcel()
@@ -708,29 +707,41 @@ QCoro::Task<void> BookWarehousePage::handleImportExcel()
     QPointer<AppDialog> progress =
         ProgressCard::open(this, QStringLiteral("جاري استيراد الكتب..."), {.spinner = Theme::brandOrange, .spinnerSize = 32});
     QPointer<PublishingProvider> store(m_store);
-    QStringList lines;
+    BookImportResult result;
     QList<ImportRows::Row> rows;
     bool read = false;
     try {
         rows = ExcelService::readBookRows(path);
         read = true;
     } catch (...) {
-        lines << QStringLiteral("حدث خطأ أثناء معالجة الملف: ") + errorText(std::current_exception());
+        result.errors << QStringLiteral("حدث خطأ أثناء معالجة الملف: ") + errorText(std::current_exception());
     }
     if (read && store)
-        lines = co_await store->bulkAddBooks(rows, allowed(m_users, Permissions::addCategory),
-                                             allowed(m_users, Permissions::addClient));
+        result = co_await store->bulkAddBooks(rows, allowed(m_users, Permissions::addCategory),
+                                              allowed(m_users, Permissions::addClient));
     ProgressCard::close(progress);
     if (!self) co_return;
-    if (lines.isEmpty()) {
+    if (result.errors.isEmpty()) {
         SnackBar::success(this, QStringLiteral("تم استيراد الكتب بنجاح"));
         co_return;
     }
+    const QStringList &lines = result.errors;
+    // Books saved before a failure stay: the lead says so instead of "errors prevent the
+    // import".
+    QString lead = QStringLiteral("تم العثور على أخطاء تمنع الاستيراد. يرجى تصحيح الملف والمحاولة مرة أخرى:");
+    if (result.saved > 0 && !result.stoppedAt.isEmpty())
+        lead = QStringLiteral("تم حفظ %1 من %2 كتاب، ثم توقف الاستيراد عند %3 بسبب الخطأ التالي:")
+                   .arg(result.saved)
+                   .arg(result.total)
+                   .arg(result.stoppedAt);
+    else if (result.saved > 0)
+        lead = QStringLiteral("تم حفظ %1 من %2 كتاب، ثم حدث الخطأ التالي:").arg(result.saved).arg(result.total);
     auto *dialog = new AppDialog(this);
     dialog->setObjectName(QStringLiteral("ImportErrorsDialog"));
     dialog->setHeading(QStringLiteral("خطأ في استيراد الملف"), QStringLiteral("circle-alert"), Theme::error);
-    dialog->contentLayout()->addWidget(boldLabel(
-        QStringLiteral("تم العثور على أخطاء تمنع الاستيراد. يرجى تصحيح الملف والمحاولة مرة أخرى:"), 14, dialog));
+    QLabel *leadLabel = boldLabel(lead, 14, dialog);
+    leadLabel->setObjectName(QStringLiteral("ImportLead"));
+    dialog->contentLayout()->addWidget(leadLabel);
     auto *scroll = new QScrollArea(dialog);
     scroll->setWidgetResizable(true);
     auto *list = new QLabel(dialog);

@@ -10,6 +10,7 @@
 #include "widgets/kit/number_input.h"
 #include "widgets/snack_bar.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -36,7 +37,6 @@ QPushButton *selectCard(const QString &title, const QString &line, QWidget *pare
 {
     auto *b = new QPushButton(title + QLatin1Char('\n') + line, parent);
     b->setCheckable(true);
-    b->setAutoExclusive(true);
     b->setMinimumHeight(70);
     b->setAccessibleName(title);
     b->setProperty("kind", "outlined");
@@ -75,6 +75,11 @@ PriceChangePage::PriceChangePage(PublishingProvider *business, QWidget *parent)
     m_percentage = selectCard(QStringLiteral("نسبة مئوية"), QStringLiteral("تعديل السعر بناءً على النسبة الحالية (مثلاً: 5%)"), card);
     methods->addWidget(m_fixed);
     methods->addWidget(m_percentage);
+    // The cards and the direction halves share a parent: each pair is its own group, or
+    // choosing a direction would clear the chosen method.
+    auto *methodGroup = new QButtonGroup(this);
+    methodGroup->addButton(m_fixed);
+    methodGroup->addButton(m_percentage);
     layout->addLayout(methods);
     connect(m_fixed, &QPushButton::clicked, this, [this] { setMethod(QStringLiteral("fixed")); });
     connect(m_percentage, &QPushButton::clicked, this, [this] { setMethod(QStringLiteral("percentage")); });
@@ -98,9 +103,10 @@ PriceChangePage::PriceChangePage(PublishingProvider *business, QWidget *parent)
     auto *toggle = new QHBoxLayout;
     m_increase = new QPushButton(QStringLiteral("زيادة"), card);
     m_decrease = new QPushButton(QStringLiteral("نقصان"), card);
+    auto *typeGroup = new QButtonGroup(this);
     for (QPushButton *b : {m_increase, m_decrease}) {
         b->setCheckable(true);
-        b->setAutoExclusive(true);
+        typeGroup->addButton(b);
         toggle->addWidget(b);
     }
     typeBox->addLayout(toggle);

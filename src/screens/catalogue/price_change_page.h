@@ -21,6 +21,7 @@ public:
 
     QPushButton *fixedCard() const { return m_fixed; }
     QPushButton *percentageCard() const { return m_percentage; }
+    QPushButton *increaseButton() const { return m_increase; }
     QPushButton *decreaseButton() const { return m_decrease; }
     QLineEdit *valueField() const { return m_value; }
     QLabel *suffixLabel() const { return m_suffix; }

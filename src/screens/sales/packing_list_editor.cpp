@@ -4,7 +4,6 @@
 #include "domain/document_lists.h"
 #include "domain/printed_document.h"
 #include "providers/publishing_provider.h"
-#include "widgets/kit/action_runner.h"
 #include "widgets/kit/editor_controls.h"
 #include "widgets/snack_bar.h"
 
@@ -152,13 +151,17 @@ QVariant PackingLinesModel::headerData(int section, Qt::Orientation orientation,
 // ---- editor ----
 
 PackingListEditor::PackingListEditor(QWidget *parent, PublishingProvider *store, int packingNumber, QDateTime openedAt)
-    : AppDialog(parent, false), m_store(store), m_number(packingNumber)
+    : DocumentEditor(parent, store, {.failurePrefix = QStringLiteral("خطأ أثناء الحفظ: ")}, false), m_store(store),
+      m_number(packingNumber)
 {
     setObjectName(QStringLiteral("PackingListEditor"));
     setAttribute(Qt::WA_DeleteOnClose);
     setHeading(QStringLiteral("كشف تعبئة رقم #") + QString::number(packingNumber));
     auto *form = new QFormLayout;
     m_date = EditorControls::dayBox(openedAt.date(), this);
+    // As wide as its day, at the line's start: stretched, the day box (left to right inside)
+    // would show its day at the far left.
+    m_date->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     form->addRow(QStringLiteral("التاريخ"), m_date);
     m_kind = new QComboBox(this);
     m_kind->setObjectName(QStringLiteral("SourceKindBox"));
@@ -200,15 +203,11 @@ PackingListEditor::PackingListEditor(QWidget *parent, PublishingProvider *store,
     connect(m_lines, &PackingLinesModel::quantityRefused, this, [this](int most) {
         SnackBar::error(this, QStringLiteral("العدد يجب أن يكون رقماً صحيحاً من 1 إلى ") + QString::number(most));
     });
-    QPushButton *cancel = addAction(QStringLiteral("إلغاء"));
     // The editor ignores Escape and its window's close button; "إلغاء" is its way out.
-    connect(cancel, &QPushButton::clicked, this, &AppDialog::discard);
-    m_save = addAction(QStringLiteral("حفظ كشف التعبئة"), QStringLiteral("primary"));
-    m_save->setObjectName(QStringLiteral("SavePackingButton"));
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    footButtons(QStringLiteral("إلغاء"), QStringLiteral("حفظ كشف التعبئة"));
     connect(m_kind, &QComboBox::currentIndexChanged, this, &PackingListEditor::chooseKind);
     connect(m_source, &QComboBox::currentIndexChanged, this, &PackingListEditor::chooseSource);
-    updateSave();
+    refresh();
 }
 
 void PackingListEditor::chooseKind()
@@ -271,7 +270,7 @@ void PackingListEditor::chooseSource()
             }
     }
     m_lines->reset(lines, books);
-    updateSave();
+    refresh();
 }
 
 void PackingListEditor::openLineFields()
@@ -296,16 +295,21 @@ void PackingListEditor::openLineFields()
                                                                                : QHeaderView::ResizeToContents);
 }
 
-void PackingListEditor::updateSave()
+bool PackingListEditor::readyToSave() const
 {
-    m_save->setEnabled(!m_sourceId.isEmpty() && !m_lines->lines().isEmpty());
+    return !m_sourceId.isEmpty() && !m_lines->lines().isEmpty();
+}
+
+void PackingListEditor::refresh()
+{
+    enableSave(readyToSave());
 }
 
 PackingList PackingListEditor::packingList()
 {
-    m_pending.begin();
+    pending().begin();
     PackingList list;
-    list.id = m_pending.id();
+    list.id = pending().id();
     list.packingNumber = m_number;
     list.date = m_date->date().toString(QStringLiteral("yyyy-MM-dd"));
     list.invoiceType = m_kind->currentData().toString();
@@ -319,25 +323,15 @@ PackingList PackingListEditor::packingList()
     list.config = PackingList::encodeConfig(chosen);
     for (const PackingLinesModel::Line &line : m_lines->lines()) {
         PackingListItem item = line.item;
-        item.id = m_pending.lineId();
+        item.id = pending().lineId();
         list.items.append(item);
     }
     return list;
 }
 
-QCoro::Task<void> PackingListEditor::save()
+QCoro::Task<bool> PackingListEditor::send(QPointer<PublishingProvider> store)
 {
-    QPointer<PackingListEditor> self(this);
-    QPointer<PublishingProvider> store(m_store);
     const PackingList list = packingList();
-    ActionRunner::Options options{.triggers = {m_save}, .failurePrefix = QStringLiteral("خطأ أثناء الحفظ: ")};
-    ActionRunner::Work work = [store, list]() -> QCoro::Task<std::optional<QString>> {
-        if (store) co_await store->addPackingList(list);
-        co_return std::nullopt;
-    };
-    const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
-    if (outcome == ActionRunner::Outcome::Done && self) {
-        self->m_pending.saved();
-        self->accept();
-    }
+    if (store) co_await store->addPackingList(list);
+    co_return true;
 }

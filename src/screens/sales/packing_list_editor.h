@@ -7,13 +7,12 @@
 #include "models/publishing_invoice_model.h"
 #include "models/publishing_purchase_return_model.h"
 #include "utils/record_id.h"
-#include "widgets/app_dialog.h"
+#include "widgets/kit/document_editor.h"
 
 #include <QAbstractTableModel>
 #include <QCoroTask>
 #include <QDateTime>
 
-class PublishingProvider;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -59,7 +58,9 @@ private:
     QList<bool> m_chosen{false, false, false, false};
 };
 
-class PackingListEditor : public AppDialog
+// On the editors' kit: the foot's cancel and save (Ctrl+S), the save through the action
+// runner, the notice when the lists could not be reloaded, and the close.
+class PackingListEditor : public DocumentEditor
 {
     Q_OBJECT
 public:
@@ -71,18 +72,21 @@ public:
     QList<QCheckBox *> columnBoxes() const { return m_columns; }
     QTableView *linesTable() const { return m_table; }
     PackingLinesModel *lines() const { return m_lines; }
-    QPushButton *saveButton() const { return m_save; }
 
     // The list that a save sends: its ids stay the same from press to press until one
     // succeeds.
     PackingList packingList();
-    QCoro::Task<void> save();
+
+protected:
+    bool readyToSave() const override;
+    std::optional<QString> brokenRule() const override { return std::nullopt; }
+    QCoro::Task<bool> send(QPointer<PublishingProvider> store) override;
+    void refresh() override;
 
 private:
     void chooseKind();
     void chooseSource();
     void openLineFields();
-    void updateSave();
 
     PublishingProvider *m_store;
     int m_number;
@@ -93,9 +97,7 @@ private:
     QList<QCheckBox *> m_columns;
     QTableView *m_table;
     PackingLinesModel *m_lines;
-    QPushButton *m_save;
     QString m_sourceId;
     int m_sourceNumber = 0;
     std::optional<QString> m_sourceParty;
-    PendingSave m_pending;
 };

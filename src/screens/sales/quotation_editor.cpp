@@ -19,6 +19,7 @@ QuotationEditor::QuotationEditor(QWidget *context, PublishingProvider *store, co
                            .percentDiscountLabel = QStringLiteral("نسبة خصم %"),
                            .saveText = setup.editQuotation ? QStringLiteral("تحديث عرض السعر")
                                                            : QStringLiteral("حفظ عرض السعر"),
+                           .cancelText = QStringLiteral("إلغاء"),
                            .failurePrefix = QStringLiteral("خطأ أثناء الحفظ: ")})
 {
     if (m_edit) {

@@ -328,7 +328,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     form->addWidget(m_linesBox);
     form->addStretch(1);
 
-    QPushButton *cancel = footButtons(QStringLiteral("الغاء"), m_texts.saveText);
+    QPushButton *cancel = footButtons(m_texts.cancelText, m_texts.saveText);
 
     // Tab order, top to bottom.
     QWidget *order[] = {m_date,         m_client,         sheet.download, sheet.upload, m_walkIn, m_currencyOn,

@@ -107,6 +107,7 @@ protected:
         QString cashDiscountLabel;
         QString percentDiscountLabel;
         QString saveText;
+        QString cancelText; // "الغاء" or "إلغاء", as each kind writes it
         QString failurePrefix;
     };
     SalesDocumentEditor(QWidget *context, PublishingProvider *store, Kind kind, const Setup &setup, Texts texts);

@@ -27,6 +27,7 @@ SalesInvoiceEditor::SalesInvoiceEditor(QWidget *context, PublishingProvider *sto
                            .cashDiscountLabel = QStringLiteral("خصم نقدي (ج.م)"),
                            .percentDiscountLabel = QStringLiteral("خصم نسبة (%)"),
                            .saveText = QStringLiteral("حفظ الفاتورة"),
+                           .cancelText = QStringLiteral("الغاء"),
                            .failurePrefix = QStringLiteral("خطأ في الحفظ: ")})
 {
     build(setup);

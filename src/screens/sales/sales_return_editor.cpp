@@ -1,4 +1,6 @@
 #include "screens/sales/sales_return_editor.h"
+
+#include "domain/money.h"
 #include "utils/record_id.h"
 
 #include "providers/publishing_provider.h"
@@ -23,9 +25,11 @@ SalesReturnEditor::SalesReturnEditor(QWidget *context, PublishingProvider *store
 QString SalesReturnEditor::invoiceText(int index) const
 {
     const PublishingSalesInvoice &inv = invoices().at(index);
+    // The day carries a left-to-right mark, or right to left it reads day first.
     return QStringLiteral("فاتورة #%1 - %2 (%3)")
         .arg(inv.invoiceNumber)
-        .arg(inv.clientName.value_or(QStringLiteral("نقدي")), inv.date.section(QLatin1Char(' '), 0, 0));
+        .arg(inv.clientName.value_or(QStringLiteral("نقدي")),
+             QChar(Money::leftToRightMark) + inv.date.section(QLatin1Char(' '), 0, 0));
 }
 
 QList<PublishingSalesReturn> SalesReturnEditor::earlierReturns() const

@@ -18,8 +18,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-DocumentEditor::DocumentEditor(QWidget *context, PublishingProvider *store, SaveTexts texts)
-    : AppDialog(context), m_store(store), m_texts(std::move(texts))
+DocumentEditor::DocumentEditor(QWidget *context, PublishingProvider *store, SaveTexts texts, bool dismissible)
+    : AppDialog(context, dismissible), m_store(store), m_texts(std::move(texts))
 {}
 
 PublishingProvider *DocumentEditor::store() const
@@ -83,6 +83,11 @@ QPushButton *DocumentEditor::footButtons(const QString &cancelText, const QStrin
 void DocumentEditor::showTotals(const QList<SummaryRow> &rows, bool canSave)
 {
     m_totals->setRows(rows);
+    enableSave(canSave);
+}
+
+void DocumentEditor::enableSave(bool canSave)
+{
     m_save->setEnabled(canSave && !m_saving);
 }
 

@@ -49,7 +49,9 @@ protected:
         QString failurePrefix; // before a save failure's text
         QString successText{}; // shown behind the closed editor; empty: none
     };
-    DocumentEditor(QWidget *context, PublishingProvider *store, SaveTexts texts);
+    // A kind that is not `dismissible` ignores Escape and its window's close button; its
+    // cancel button is the way out.
+    DocumentEditor(QWidget *context, PublishingProvider *store, SaveTexts texts, bool dismissible = true);
 
     PublishingProvider *store() const;
     // The new document's ids and time of day, the same on every press of save until one
@@ -76,6 +78,8 @@ protected:
     QPushButton *footButtons(const QString &cancelText, const QString &saveText);
     // The totals shown and the save button enabled while `canSave` and no save runs.
     void showTotals(const QList<SummaryRow> &rows, bool canSave);
+    // The save button enabled while `canSave` and no save runs (a kind without totals).
+    void enableSave(bool canSave);
 
     // Runs `read` behind the progress card "جاري استخراج البيانات..."; a failure is shown
     // after `failurePrefix`. Answers whether the read succeeded and the editor still stands.

@@ -1,9 +1,10 @@
 #pragma once
-// Number fields that take, as they are typed, only what their value can hold: digits, a
-// point followed by at most `decimals` digits, and a leading minus where a value may be
-// below zero. Eastern Arabic digits and the Arabic decimal separator are taken as the
-// digits and the point they stand for. A text set by the program is left as it is, and what
-// is missing (an empty field, a zero) is for the form's own check to name.
+// Number fields. A field keeps every key the user types: a character dropped as it is typed
+// would turn "1,5" into "15" or "1.255" into "1.25" without a word. What is not a number is
+// for the form's own check to name when the value is read (an empty field, a comma for a
+// point, letters). Eastern Arabic digits and the Arabic decimal separator, as an Arabic
+// keyboard types them, are shown as the digits and the point they stand for: the same
+// number, in the form the program reads. A text set by the program is left as it is.
 //
 //   NumberInput::amount(priceEdit);    // 150.75
 //   NumberInput::whole(stockEdit, NumberInput::Sign::Any); // -2
@@ -18,16 +19,11 @@ enum class Sign { Positive, Any };
 class Validator : public QValidator
 {
 public:
-    // `decimals` 0 gives whole numbers within the range of an int.
-    Validator(int decimals, Sign sign, QObject *parent = nullptr);
+    Validator(QObject *parent = nullptr);
     State validate(QString &input, int &pos) const override;
-
-private:
-    int m_decimals;
-    Sign m_sign;
 };
 
-// Money and other real amounts: up to 12 digits before the point and 2 after it.
+// Money and other real amounts.
 void amount(QLineEdit *field, Sign sign = Sign::Positive);
 // Whole numbers (counts, stock).
 void whole(QLineEdit *field, Sign sign = Sign::Positive);

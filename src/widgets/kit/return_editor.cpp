@@ -2,6 +2,7 @@
 
 #include "app/theme.h"
 #include "domain/clock.h"
+#include "domain/document_math.h"
 #include "domain/sales_documents.h"
 #include "models/app_exception.h"
 #include "providers/publishing_provider.h"
@@ -194,6 +195,11 @@ void ReturnEditor::onQuantityEdited(int row, const QString &text)
 {
     setQuantityText(row, text);
     refresh();
+    // A text that is no whole number returns nothing from the line: say so while it shows.
+    if (!text.trimmed().isEmpty() && !DocumentMath::readWhole(text)) {
+        SnackBar::error(this, QStringLiteral("الكمية المرتجعة يجب أن تكون رقماً صحيحاً"));
+        return;
+    }
     if (row < lineCount()) {
         const int left = remaining(row);
         if (lineQuantity(row) > left)

@@ -30,6 +30,7 @@
 #include "services/xlsx/xlsx_writer.h"
 #include "support/local_server.h"
 #include "support/pdf_test_util.h"
+#include "support/reading_order.h"
 #include "support/scripted_server.h"
 #include "support/seeding.h"
 #include "support/test_registry.h"
@@ -398,8 +399,8 @@ private slots:
         add->saveButton()->click();
         QTRY_VERIFY(snackText(add).contains(QStringLiteral("أكبر من صفر")));
         add->amountField()->clear();
-        TestSupport::typeText(add->amountField(), QStringLiteral(" 150 ")); // the blanks are not taken
-        QCOMPARE(add->amountField()->text(), QStringLiteral("150"));
+        TestSupport::typeText(add->amountField(), QStringLiteral(" 150 ")); // kept as typed, read without the blanks
+        QCOMPARE(add->amountField()->text(), QStringLiteral(" 150 "));
         QTest::keyClick(add->amountField(), Qt::Key_Return); // Enter saves
         QTRY_COMPARE(currentScreen<AccountingDashboardPage>(*s.app), home);
         QTRY_COMPARE(snackText(home), QStringLiteral("تم إضافة القيد بنجاح"));
@@ -652,18 +653,55 @@ private slots:
         QVERIFY2(!printedBalance[0].contains(QStringLiteral("20.00-")), qPrintable(printedBalance[0]));
     }
 
-    // The manual entry's amount takes, as it is typed, only what an amount can hold.
-    void manualEntryAmountTakesOnlyAnAmount_data()
+    // The account boxes show their choice (and, before one, their hint) at the start of the
+    // line, the right, as drawn in the card; not beside the arrow at the left.
+    void accountBoxesShowTheirTextAtTheLineStart()
+    {
+        AccountingSession s;
+        AccountingDashboardPage *home = s.home();
+        QVERIFY(home);
+        auto *add = s.openFromHome<AddJournalEntryPage>(home, QStringLiteral("إضافة قيد يدوي"));
+        QVERIFY(add);
+        s.app->window()->resize(1366, 768);
+        QVERIFY(QTest::qWaitForWindowExposed(s.app->window()));
+        const auto checkAtStart = [](QComboBox *box, const QString &what) {
+            // Inside the border, past the arrow.
+            const QRect inside(34, 4, box->width() - 38, box->height() - 8);
+            const QRect ink = TestSupport::inkBounds(box, inside);
+            QVERIFY2(!ink.isEmpty(), qPrintable(what));
+            QVERIFY2(ink.right() > box->width() - 30 && ink.left() > box->width() / 3,
+                     qPrintable(QStringLiteral("%1: text drawn at %2..%3 of %4")
+                                    .arg(what)
+                                    .arg(ink.left())
+                                    .arg(ink.right())
+                                    .arg(box->width())));
+        };
+        for (QComboBox *box : {add->debitBox(), add->creditBox()}) {
+            QTest::qWait(50);
+            checkAtStart(box, QStringLiteral("hint"));
+            box->setCurrentIndex(1);
+            QTest::qWait(50);
+            checkAtStart(box, box->currentText());
+        }
+    }
+
+    // The manual entry's amount keeps what is typed, key by key (the save refuses what is no
+    // amount); Eastern Arabic digits show as the digits they are.
+    void manualEntryAmountKeepsWhatIsTyped_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letters dropped") << "abc2000" << "2000";
-        QTest::newRow("letters only") << "xyz" << "";
-        QTest::newRow("two decimals at most") << "12.345" << "12.34";
-        QTest::newRow("no sign") << "-50" << "50";
+        QTest::newRow("letters kept") << "abc2000"
+                                      << "abc2000";
+        QTest::newRow("comma kept") << "12,5"
+                                    << "12,5";
+        QTest::newRow("three decimals") << "12.345"
+                                        << "12.345";
+        QTest::newRow("sign kept") << "-50"
+                                   << "-50";
         QTest::newRow("Arabic digits") << QStringLiteral("٣٠٠") << "300";
     }
-    void manualEntryAmountTakesOnlyAnAmount()
+    void manualEntryAmountKeepsWhatIsTyped()
     {
         QFETCH(QString, typed);
         QFETCH(QString, shown);

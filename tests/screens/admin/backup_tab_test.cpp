@@ -8,6 +8,7 @@
 #include "screens/admin/backup_list.h"
 #include "screens/admin/backup_tab.h"
 #include "screens/admin/publishing_settings_page.h"
+#include "support/reading_order.h"
 #include "support/test_registry.h"
 
 #include <QCheckBox>
@@ -137,7 +138,8 @@ private slots:
 
         tab->databaseList()->trigger(0, BackupList::Download);
         QVERIFY(answerConfirmation(true));
-        QCOMPARE(waitForNotice(tab, QStringLiteral("الحفظ")), QStringLiteral("تم الحفظ في: ") + folder.path() + "/" + name);
+        QCOMPARE(waitForNotice(tab, QStringLiteral("الحفظ")),
+                 QStringLiteral("تم الحفظ في: \u200E") + folder.path() + "/" + name);
         QVERIFY(existing.open(QIODevice::ReadOnly));
         QVERIFY(existing.readAll().contains("INSERT"));
     }
@@ -214,10 +216,26 @@ private slots:
         addClient(QStringLiteral("مكتبة في النسخة الكاملة"));
 
         tab->createFullButton()->click();
+        // Right to left, ".env" reads as written, its point first.
+        auto *question = ShellTest::waitForDialog<ConfirmDialog>();
+        QVERIFY(question);
+        QCOMPARE(TestSupport::readsLeftToRight(question->messageLabel()->text(), QStringLiteral(".env"),
+                                               question->messageLabel()->font()),
+                 QString());
         QVERIFY(answerConfirmation(true));
         const QString made = waitForNotice(tab, QStringLiteral("الكاملة"));
         QVERIFY2(made.startsWith(QStringLiteral("تم إنشاء النسخة الكاملة بنجاح\nالحجم: ")), qPrintable(made));
         QVERIFY(made.contains(QStringLiteral("\nالمسار: ")));
+        // The size reads "8.3 KB", not "KB 8.3"; the path starts with its slash at the left.
+        const QStringList madeLines = made.split(QLatin1Char('\n'));
+        const QFont noticeFont = SnackBar::current(tab)->font();
+        const auto written = [](QString text) { return text.remove(QChar(u'\u200E')); };
+        const QString size = written(madeLines.at(1).mid(QStringLiteral("الحجم: ").size()));
+        QVERIFY2(size.endsWith(QStringLiteral(" KB")) || size.endsWith(QStringLiteral(" MB")), qPrintable(size));
+        QCOMPARE(TestSupport::readsLeftToRight(madeLines.at(1), size, noticeFont), QString());
+        const QString path = written(madeLines.at(2).mid(QStringLiteral("المسار: ").size()));
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(TestSupport::readsLeftToRight(madeLines.at(2), path, noticeFont), QString());
         QTRY_VERIFY(!tab->isBusy());
         QCOMPARE(tab->fullBackups().size(), 1);
         QCOMPARE(tab->fullHeading()->text(), QStringLiteral("النسخ الكاملة المحفوظة على السيرفر (1)"));
@@ -229,7 +247,7 @@ private slots:
         answerFolder(folder.path());
         tab->fullList()->trigger(0, BackupList::Download);
         QCOMPARE(waitForNotice(tab, QStringLiteral("الحفظ")),
-                 QStringLiteral("تم الحفظ في: ") + folder.path() + "/" + entry.name + ".tar.gz");
+                 QStringLiteral("تم الحفظ في: \u200E") + folder.path() + "/" + entry.name + ".tar.gz");
         QVERIFY(QFileInfo(folder.filePath(entry.name + ".tar.gz")).size() > 0);
 
         addClient(QStringLiteral("مكتبة بعد النسخة الكاملة"));

@@ -8,6 +8,7 @@
 #include "domain/permission_catalogue.h"
 #include "domain/user_accounts.h"
 #include "screens/admin/user_management_page.h"
+#include "support/reading_order.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
 #include "tables/permission_checklist_model.h"
@@ -67,6 +68,16 @@ private slots:
         QCOMPARE(page->userTable()->model()->rowCount(), 1);
         QVERIFY(page->selectedUser().has_value());
         QVERIFY(page->detailTitle()->text().contains(QStringLiteral("مدير النظام")));
+        // The title, "admin - مدير النظام", stands at the start of its line (the right) though
+        // the name is in Latin letters.
+        session.app->window()->resize(1366, 768);
+        QVERIFY(QTest::qWaitForWindowExposed(session.app->window()));
+        QLabel *title = page->detailTitle();
+        const QRect ink = TestSupport::inkBounds(title);
+        QVERIFY2(
+            ink.right() > title->width() - 10 && ink.left() > title->width() / 3,
+            qPrintable(
+                QStringLiteral("title drawn at %1..%2 of %3").arg(ink.left()).arg(ink.right()).arg(title->width())));
         QVERIFY(page->adminNote()->isVisible());
         QVERIFY(!page->permissionArea()->isVisible());
         QVERIFY(!page->deleteButton()->isVisible());

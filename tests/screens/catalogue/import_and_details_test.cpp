@@ -55,6 +55,17 @@ QString importErrors()
     return dialog->findChild<QLabel *>(QStringLiteral("ImportErrors"))->text();
 }
 
+// The bold line over the errors.
+QString importLead()
+{
+    QDialog *dialog = waitForDialogNamed(QStringLiteral("ImportErrorsDialog"));
+    if (!dialog) return QStringLiteral("<no dialog>");
+    auto *lead = dialog->findChild<QLabel *>(QStringLiteral("ImportLead"));
+    return lead ? lead->text() : QStringLiteral("<no lead>");
+}
+
+const QString kRefusedLead = QStringLiteral("تم العثور على أخطاء تمنع الاستيراد. يرجى تصحيح الملف والمحاولة مرة أخرى:");
+
 struct PickerGuard
 {
     explicit PickerGuard(const QString &path)
@@ -142,6 +153,7 @@ private slots:
         QCOMPARE(importErrors(),
                  QStringLiteral("• الورقة \"BooksTemplate\" - الصف 3: التصنيف \"جديد\" غير موجود وليس لديك صلاحية إضافة تصنيف\n"
                                 "• الورقة \"BooksTemplate\" - الصف 4: الناشر \"دار\" غير مسجل كعميل وليس لديك صلاحية إضافة عميل"));
+        QCOMPARE(importLead(), kRefusedLead);
         TestSupport::await(f.store()->fetchBooks());
         QVERIFY(f.store()->books().isEmpty());
     }
@@ -155,15 +167,31 @@ private slots:
                                            {{"", "روايات", "كتاب أ", "م", "", "10"},
                                             {"", "روايات", "كتاب ب", "م", "", "5000000000000"},
                                             {"", "روايات", "كتاب ج", "م", "", "10"}});
-        PickerGuard picker(file);
+        {
+            PickerGuard picker(file);
+            page->actionButton(4)->click();
+            // The lead says what was saved and where it stopped, not that errors prevent the import.
+            QCOMPARE(importLead(),
+                     QStringLiteral("تم حفظ 1 من 3 كتاب، ثم توقف الاستيراد عند الورقة \"BooksTemplate\" - "
+                                    "الصف 3 بسبب الخطأ التالي:"));
+            QCOMPARE(importErrors(), QStringLiteral("• حدث خطأ أثناء معالجة الملف: Exception: السعر غير صالح"));
+            // The store was reloaded: the written book shows at once.
+            QCOMPARE(f.store()->books().size(), 1);
+            QCOMPARE(page->shownBooks().size(), 1);
+            QVERIFY(!f.store()->isLoading());
+            waitForDialogNamed(QStringLiteral("ImportErrorsDialog"))->accept();
+            QTRY_VERIFY(!ScreenTest::dialogNamed(QStringLiteral("ImportErrorsDialog")));
+        }
+
+        // Stopped at its first book, nothing was saved: the lead is the refusal's.
+        const QString first = writeBookFile(f.env.filePath(QStringLiteral("first.xlsx")),
+                                            {{"", "روايات", "كتاب د", "م", "", "5000000000000"},
+                                             {"", "روايات", "كتاب هـ", "م", "", "10"}});
+        PickerGuard picker(first);
         page->actionButton(4)->click();
-        QCOMPARE(importErrors(),
-                 QStringLiteral("• حدث خطأ أثناء معالجة الملف: Exception: السعر غير صالح\n"
-                                "• تم حفظ 1 من 3 كتاب، وتوقف الاستيراد عند الورقة \"BooksTemplate\" - الصف 3"));
-        // The store was reloaded: the written book shows at once.
+        QCOMPARE(importLead(), kRefusedLead);
+        QCOMPARE(importErrors(), QStringLiteral("• حدث خطأ أثناء معالجة الملف: Exception: السعر غير صالح"));
         QCOMPARE(f.store()->books().size(), 1);
-        QCOMPARE(page->shownBooks().size(), 1);
-        QVERIFY(!f.store()->isLoading());
     }
 
     void theTemplateImportsItsSampleBook()
@@ -171,8 +199,9 @@ private slots:
         Fixture f;
         BookWarehousePage *page = f.open<BookWarehousePage>();
         page->actionButton(3)->click(); // نموذج الاكسيل
-        const QString prefix = QStringLiteral("تم تحميل النموذج بنجاح في: ");
-        QVERIFY(QTest::qWaitFor([&] { return snackText(page).startsWith(prefix); }, 10000));
+        const QString prefix = QStringLiteral("تم تحميل النموذج بنجاح في: \u200E"); // the path as written
+        QVERIFY2(QTest::qWaitFor([&] { return snackText(page).startsWith(prefix); }, 10000),
+                 qPrintable(snackText(page)));
         QCOMPARE(SnackBar::current(page)->actionButton()->text(), QStringLiteral("فتح"));
         const QString path = snackText(page).mid(prefix.size());
         QVERIFY(QFile::exists(path));

@@ -105,26 +105,80 @@ private slots:
         QCOMPARE(prices(f.store()), expected);
     }
 
-    // The value field takes a positive decimal number only, as typed.
-    void valueFieldTakesOnlyANumber_data()
+    // The chosen method card and the chosen direction are each shown chosen, from the opening
+    // on, and choosing one never clears the other.
+    void methodAndDirectionAreShownChosen()
+    {
+        Fixture f;
+        PriceChangePage *page = f.open<PriceChangePage>();
+        QVERIFY(page);
+        const QList<QPair<QPushButton *, QString>> buttons{{page->fixedCard(), QStringLiteral("مبلغ نقدي ثابت")},
+                                                           {page->percentageCard(), QStringLiteral("نسبة مئوية")},
+                                                           {page->increaseButton(), QStringLiteral("زيادة")},
+                                                           {page->decreaseButton(), QStringLiteral("نقصان")}};
+        const auto shown = [&buttons] {
+            QStringList out;
+            for (const auto &[button, name] : buttons)
+                if (button->isChecked()) out << name;
+            return out;
+        };
+        QCOMPARE(shown(), (QStringList{QStringLiteral("مبلغ نقدي ثابت"), QStringLiteral("زيادة")}));
+        QTest::mouseClick(page->decreaseButton(), Qt::LeftButton);
+        QCOMPARE(shown(), (QStringList{QStringLiteral("مبلغ نقدي ثابت"), QStringLiteral("نقصان")}));
+        QTest::mouseClick(page->percentageCard(), Qt::LeftButton);
+        QCOMPARE(shown(), (QStringList{QStringLiteral("نسبة مئوية"), QStringLiteral("نقصان")}));
+        QTest::mouseClick(page->increaseButton(), Qt::LeftButton);
+        QCOMPARE(shown(), (QStringList{QStringLiteral("نسبة مئوية"), QStringLiteral("زيادة")}));
+        // A second click on the chosen card keeps it chosen.
+        QTest::mouseClick(page->percentageCard(), Qt::LeftButton);
+        QCOMPARE(shown(), (QStringList{QStringLiteral("نسبة مئوية"), QStringLiteral("زيادة")}));
+    }
+
+    // The value field keeps what is typed, key by key; what is no positive number is refused
+    // with "قيمة غير صحيحة" when the rule is applied, never changed into another number.
+    // Eastern Arabic digits and separator show as the digits and point they are.
+    void valueFieldKeepsWhatIsTyped_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letters") << "1o" << "1";
-        QTest::newRow("sign and blanks") << " -2.5 " << "2.5";
-        QTest::newRow("comma") << "2,5" << "25";
-        QTest::newRow("two decimals") << "7.125" << "7.12";
-        QTest::newRow("Arabic digits") << QStringLiteral("٥") << "5";
+        QTest::addColumn<QString>("refusal"); // empty: the confirmation asks with `shown`
+        QTest::newRow("comma for a point") << "2,5"
+                                           << "2,5"
+                                           << "قيمة غير صحيحة";
+        QTest::newRow("letters") << "1o"
+                                 << "1o"
+                                 << "قيمة غير صحيحة";
+        QTest::newRow("sign and blanks") << " -2.5 "
+                                         << " -2.5 "
+                                         << "قيمة غير صحيحة";
+        QTest::newRow("three decimals") << "7.125"
+                                        << "7.125"
+                                        << "";
+        QTest::newRow("Arabic digits and separator") << QStringLiteral("١٢٫٥") << "12.5"
+                                                     << "";
     }
-    void valueFieldTakesOnlyANumber()
+    void valueFieldKeepsWhatIsTyped()
     {
         QFETCH(QString, typed);
         QFETCH(QString, shown);
+        QFETCH(QString, refusal);
         Fixture f;
         PriceChangePage *page = f.open<PriceChangePage>();
         QVERIFY(page);
         page->valueField()->setFocus();
         TestSupport::typeText(page->valueField(), typed);
+        QCOMPARE(page->valueField()->text(), shown);
+        page->applyButton()->click();
+        if (!refusal.isEmpty()) {
+            QVERIFY2(waitForSnack(page, refusal), qPrintable(snackText(page)));
+            QVERIFY(!ShellTest::openDialog<ConfirmDialog>());
+        } else {
+            auto *confirm = ShellTest::waitForDialog<ConfirmDialog>();
+            QVERIFY(confirm);
+            QVERIFY2(confirm->messageLabel()->text().contains(QStringLiteral("بنسبة/قيمة ") + shown.trimmed()),
+                     qPrintable(confirm->messageLabel()->text()));
+            confirm->cancelButton()->click();
+        }
         QCOMPARE(page->valueField()->text(), shown);
     }
 

@@ -210,8 +210,13 @@ private slots:
         QCOMPARE(form->titleLabel()->text(), QStringLiteral("تعديل كتاب"));
         QCOMPARE(form->priceField()->text(), QStringLiteral("150.75"));
         form->quantityField()->clear();
-        TestSupport::typeText(form->quantityField(), QStringLiteral("5.5")); // the stock takes no point
-        QCOMPARE(form->quantityField()->text(), QStringLiteral("55"));
+        TestSupport::typeText(form->quantityField(), QStringLiteral("5.5")); // no whole number: refused, kept
+        QCOMPARE(form->quantityField()->text(), QStringLiteral("5.5"));
+        form->saveButton()->click();
+        QVERIFY(waitForSnack(form, QStringLiteral("العدد يجب أن يكون رقماً صحيحاً")));
+        QVERIFY(page->openForm());
+        form->quantityField()->clear();
+        TestSupport::typeText(form->quantityField(), QStringLiteral("55"));
         form->saveButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(!page->openForm(), 10000);
         QCOMPARE(f.store()->books().last().quantity, 55);
@@ -256,29 +261,60 @@ private slots:
         QCOMPARE(m->index(0, BookWarehousePage::Isbn).data().toString(), b.isbn);
     }
 
-    // Price, cost and stock take, as typed, only what the book's number can hold; Eastern
-    // Arabic digits count as digits.
-    void numberFieldsTakeOnlyWhatTheyHold_data()
+    // Price, cost and stock keep what is typed, key by key: a comma, letters or a third
+    // decimal are never dropped into another number. What is no number is refused, with the
+    // form's message, when the book is saved; Eastern Arabic digits show as the digits they are.
+    void numberFieldsKeepWhatIsTyped_data()
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("price: letters dropped") << "price" << "12a.5x0" << "12.50";
-        QTest::newRow("price: two decimals") << "price" << "1.234" << "1.23";
-        QTest::newRow("price: one point, no sign") << "price" << "-7.5.1" << "7.51";
-        QTest::newRow("price: Arabic digits") << "price" << QStringLiteral("١٥٠٫٧٥") << "150.75";
-        QTest::newRow("price: at most 12 whole digits") << "price" << "1234567890123" << "123456789012";
-        QTest::newRow("cost: letters only") << "cost" << "abc" << "";
-        QTest::newRow("stock: no point") << "quantity" << "5.5" << "55";
-        QTest::newRow("stock: below zero") << "quantity" << "-3" << "-3";
-        QTest::newRow("stock: minus only first") << "quantity" << "1-2" << "12";
-        QTest::newRow("stock: within an int") << "quantity" << "99999999999" << "999999999";
+        QTest::addColumn<QString>("refusal"); // empty: saved as shown
+        const QString price = QStringLiteral("السعر يجب أن يكون أكبر من صفر");
+        const QString cost = QStringLiteral("التكلفة يجب أن تكون رقماً");
+        const QString stock = QStringLiteral("العدد يجب أن يكون رقماً صحيحاً");
+        QTest::newRow("price: comma for a point") << "price"
+                                                  << "1,5"
+                                                  << "1,5" << price;
+        QTest::newRow("price: comma in 12,5") << "price"
+                                              << "12,5"
+                                              << "12,5" << price;
+        QTest::newRow("price: letters") << "price"
+                                        << "12a"
+                                        << "12a" << price;
+        QTest::newRow("price: three decimals") << "price"
+                                               << "1.234"
+                                               << "1.234"
+                                               << "";
+        QTest::newRow("price: Arabic digits") << "price" << QStringLiteral("١٥٠٫٧٥") << "150.75"
+                                              << "";
+        QTest::newRow("cost: comma for a point") << "cost"
+                                                 << "12,5"
+                                                 << "12,5" << cost;
+        QTest::newRow("cost: letters") << "cost"
+                                       << "abc"
+                                       << "abc" << cost;
+        QTest::newRow("cost: decimals") << "cost"
+                                        << "7.125"
+                                        << "7.125"
+                                        << "";
+        QTest::newRow("stock: point") << "quantity"
+                                      << "5.5"
+                                      << "5.5" << stock;
+        QTest::newRow("stock: comma") << "quantity"
+                                      << "1,5"
+                                      << "1,5" << stock;
+        QTest::newRow("stock: below zero") << "quantity"
+                                           << "-3"
+                                           << "-3"
+                                           << "";
     }
-    void numberFieldsTakeOnlyWhatTheyHold()
+    void numberFieldsKeepWhatIsTyped()
     {
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QString, shown);
+        QFETCH(QString, refusal);
         Fixture f;
         f.categoryId(QStringLiteral("روايات"));
         BookWarehousePage *page = f.open<BookWarehousePage>();
@@ -293,12 +329,19 @@ private slots:
         TestSupport::typeText(edit, typed);
         QCOMPARE(edit->text(), shown);
 
-        // What a field shows is what is saved.
         form->categoryBox()->setCurrentIndex(0);
         TestSupport::typeText(form->nameField(), QStringLiteral("كتاب"));
         TestSupport::typeText(form->authorField(), QStringLiteral("مؤلف"));
         if (field != QLatin1String("price")) TestSupport::typeText(form->priceField(), QStringLiteral("10"));
         form->saveButton()->click();
+        if (!refusal.isEmpty()) {
+            QVERIFY2(waitForSnack(form, refusal), qPrintable(snackText(form)));
+            QVERIFY(page->openForm());
+            QCOMPARE(edit->text(), shown); // kept for the user to mend
+            TestSupport::await(f.store()->fetchBooks());
+            QVERIFY(f.store()->books().isEmpty());
+            return;
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!page->openForm(), 10000);
         QCOMPARE(f.store()->books().size(), 1);
         const PublishingBook saved = f.store()->books().first();

@@ -15,6 +15,7 @@
 #include "screens/shell/publishing_dashboard_page.h"
 #include "screens/treasury/house_treasury_page.h"
 #include "services/api_service.h"
+#include "support/reading_order.h"
 #include "support/test_registry.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/confirm_dialog.h"
@@ -341,6 +342,182 @@ private slots:
         QTRY_VERIFY(!editor || !editor->isVisible());
     }
 
+    // The editors' number fields keep what is typed, key by key: "12,5" is never taken as 125.
+    // What is no number is refused with the editor's own message when the line is added
+    // (a return line: as it is typed); Eastern Arabic digits show as the digits they are.
+    void numberFieldsKeepWhatIsTyped_data()
+    {
+        QTest::addColumn<Editor>("kind");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("refusal"); // empty: the line takes `shown`
+        const QString salesPrice = QStringLiteral("السعر يجب أن يكون رقماً لا يقل عن صفر");
+        const QString salesCount = QStringLiteral("العدد يجب أن يكون رقماً صحيحاً أكبر من صفر");
+        const QString purchase = QStringLiteral("يرجى إدخال الكمية والسعر");
+        const QString returned = QStringLiteral("الكمية المرتجعة يجب أن تكون رقماً صحيحاً");
+        QTest::newRow("sales: price 12,5") << Editor::SalesInvoice << "price"
+                                           << "12,5"
+                                           << "12,5" << salesPrice;
+        QTest::newRow("sales: count 1,5") << Editor::SalesInvoice << "quantity"
+                                          << "1,5"
+                                          << "1,5" << salesCount;
+        QTest::newRow("quotation: price 1,5") << Editor::Quotation << "price"
+                                              << "1,5"
+                                              << "1,5" << salesPrice;
+        QTest::newRow("quotation: three decimals") << Editor::Quotation << "price"
+                                                   << "12.555"
+                                                   << "12.555"
+                                                   << "";
+        QTest::newRow("quotation: Arabic digits") << Editor::Quotation << "quantity" << QStringLiteral("١٢") << "12"
+                                                  << "";
+        QTest::newRow("purchase: price 12,5") << Editor::PurchaseInvoice << "price"
+                                              << "12,5"
+                                              << "12,5" << purchase;
+        QTest::newRow("purchase: count 1.5") << Editor::PurchaseInvoice << "quantity"
+                                             << "1.5"
+                                             << "1.5" << purchase;
+        QTest::newRow("purchase: count 3") << Editor::PurchaseInvoice << "quantity"
+                                           << "3"
+                                           << "3"
+                                           << "";
+        QTest::newRow("sales return: 1,5") << Editor::SalesReturn << "quantity"
+                                           << "1,5"
+                                           << "1,5" << returned;
+        QTest::newRow("purchase return: 1.5") << Editor::PurchaseReturn << "quantity"
+                                              << "1.5"
+                                              << "1.5" << returned;
+        QTest::newRow("purchase return: 1") << Editor::PurchaseReturn << "quantity"
+                                            << "1"
+                                            << "1"
+                                            << "";
+    }
+    void numberFieldsKeepWhatIsTyped()
+    {
+        QFETCH(Editor, kind);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, refusal);
+        World w;
+        QDialog *dialog = w.openEditor(kind);
+        QVERIFY(dialog);
+        const bool price = field == QLatin1String("price");
+
+        if (kind == Editor::SalesReturn || kind == Editor::PurchaseReturn) {
+            auto *editor = qobject_cast<ReturnEditor *>(dialog);
+            editor->chooseInvoice(0);
+            type(editor->quantityField(0), typed);
+            QCOMPARE(editor->quantityField(0)->text(), shown);
+            if (!refusal.isEmpty())
+                checkNoticeInFront(refusal);
+            else
+                QVERIFY(!SnackBar::current(editor));
+            QCOMPARE(editor->saveButton()->isEnabled(), refusal.isEmpty());
+            return;
+        }
+
+        // A book chosen by its code, then the field typed and Enter in the count.
+        QLineEdit *edit = nullptr;
+        QLineEdit *count = nullptr;
+        const auto lines = [&]() -> QList<QPair<int, double>> {
+            QList<QPair<int, double>> out;
+            if (auto *sales = qobject_cast<SalesDocumentEditor *>(dialog))
+                for (const EditorLine &l : sales->state().lines())
+                    out.append({l.quantity, l.price});
+            else
+                for (const auto &l : qobject_cast<PurchaseInvoiceEditor *>(dialog)->draft().lines())
+                    out.append({l.quantity, l.price});
+            return out;
+        };
+        if (auto *sales = qobject_cast<SalesDocumentEditor *>(dialog)) {
+            typeText(sales->barcodeField(), QStringLiteral("978-2"));
+            enter(sales->barcodeField());
+            edit = price ? sales->priceField() : sales->quantityField();
+            count = sales->quantityField();
+        } else {
+            auto *purchases = qobject_cast<PurchaseInvoiceEditor *>(dialog);
+            typeText(purchases->barcodeField(), QStringLiteral("978-1"));
+            enter(purchases->barcodeField());
+            edit = price ? purchases->priceField() : purchases->quantityField();
+            count = purchases->quantityField();
+        }
+        type(edit, typed);
+        QCOMPARE(edit->text(), shown);
+        enter(count);
+        if (!refusal.isEmpty()) {
+            checkNoticeInFront(refusal);
+            QVERIFY(lines().isEmpty());
+            QCOMPARE(edit->text(), shown);
+            return;
+        }
+        QCOMPARE(lines().size(), 1);
+        if (price)
+            QCOMPARE(lines().first().second, shown.toDouble());
+        else
+            QCOMPARE(lines().first().first, shown.toInt());
+    }
+
+    // Ctrl+S in the packing-list editor saves it, as in the other editors, and does nothing
+    // else: with nothing to save it is ignored; once saved, one list is on the server and the
+    // editor closed, with no dialog, notice or file besides.
+    void packingEditorSavesByCtrlS()
+    {
+        World w;
+        DesktopOpens opens;
+        QPointer<QDialog> editor = w.openEditor(Editor::PackingList);
+        QVERIFY(editor);
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        editor->activateWindow();
+        const QStringList filesBefore = downloadedFiles();
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        QTest::qWait(100);
+        QVERIFY(editor && editor->isVisible());
+        QVERIFY(!SnackBar::current(editor));
+        QCOMPARE(visibleDialogs(), QList<QDialog *>{editor.data()});
+        await(w.store->fetchPackingLists());
+        QVERIFY(w.store->packingLists().isEmpty());
+
+        fill(editor, Editor::PackingList);
+        const PackingList expected = qobject_cast<PackingListEditor *>(editor.data())->packingList();
+        QTest::keyClick(editor->focusWidget() ? editor->focusWidget() : editor.data(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY(!editor || !editor->isVisible());
+        await(w.store->fetchPackingLists());
+        const QList<PackingList> saved = w.store->packingLists();
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().id, expected.id);
+        QCOMPARE(saved.first().invoiceId, expected.invoiceId);
+        QCOMPARE(saved.first().items.size(), expected.items.size());
+        QVERIFY(visibleDialogs().isEmpty());
+        QCOMPARE(downloadedFiles(), filesBefore);
+        QVERIFY(opens.opened.isEmpty());
+    }
+
+    // Each editor's cancel button reads as its kind writes it.
+    void cancelReadsAsEachEditorWritesIt_data()
+    {
+        QTest::addColumn<Editor>("kind");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("sales invoice") << Editor::SalesInvoice << QStringLiteral("الغاء");
+        QTest::newRow("quotation") << Editor::Quotation << QStringLiteral("إلغاء");
+        QTest::newRow("purchase invoice") << Editor::PurchaseInvoice << QStringLiteral("إلغاء");
+        QTest::newRow("sales return") << Editor::SalesReturn << QStringLiteral("الغاء");
+        QTest::newRow("purchase return") << Editor::PurchaseReturn << QStringLiteral("الغاء");
+        QTest::newRow("packing list") << Editor::PackingList << QStringLiteral("إلغاء");
+    }
+    void cancelReadsAsEachEditorWritesIt()
+    {
+        QFETCH(Editor, kind);
+        QFETCH(QString, cancel);
+        World w;
+        QDialog *editor = w.openEditor(kind);
+        QVERIFY(editor);
+        auto *button = editor->findChild<QPushButton *>(QStringLiteral("CancelButton"));
+        QVERIFY(button);
+        QVERIFY(button->isVisible());
+        QCOMPARE(button->text(), cancel);
+    }
+
     void walkInBoxChecksTheCashClientAtOnce()
     {
         World w;
@@ -549,8 +726,10 @@ private slots:
         const QString path = opens.opened.at(0).toLocalFile();
         QVERIFY(QFileInfo(path).absolutePath() == QFileInfo(UserFolders::downloads()).absoluteFilePath());
         QTRY_VERIFY(SnackBar::current(editor));
-        checkNoticeInFront(QStringLiteral("تم تحميل النموذج بنجاح في: ") + path);
+        checkNoticeInFront(QStringLiteral("تم تحميل النموذج بنجاح في: \u200E") + path);
         SnackBar *notice = SnackBar::current(editor);
+        // Right to left, the path reads as written, its first slash at the left.
+        QCOMPARE(TestSupport::readsLeftToRight(notice->text(), path, notice->font()), QString());
         QCOMPARE(notice->actionButton()->text(), QStringLiteral("فتح"));
         QVERIFY(!notice->actionButton()->isDefault());
         notice->actionButton()->click();
@@ -575,8 +754,10 @@ private slots:
         QTRY_COMPARE(downloadedFiles().size(), before.size() + 1);
         QTRY_VERIFY(SnackBar::current(page) && SnackBar::current(page)->actionButton());
         SnackBar *notice = SnackBar::current(page);
-        QVERIFY(notice->text().startsWith(QStringLiteral("تم تصدير الملف بنجاح في: ")));
+        QVERIFY(notice->text().startsWith(QStringLiteral("تم تصدير الملف بنجاح في: \u200E/")));
         QVERIFY(notice->text().endsWith(QStringLiteral(".xlsx")));
+        const QString path = notice->text().mid(QStringLiteral("تم تصدير الملف بنجاح في: \u200E").size());
+        QCOMPARE(TestSupport::readsLeftToRight(notice->text(), path, notice->font()), QString());
         QCOMPARE(notice->actionButton()->text(), QStringLiteral("فتح"));
     }
 
@@ -656,16 +837,50 @@ class ScreenLooksTest : public QObject
 private slots:
     void cleanup() { ShellTest::closeAllDialogs(); }
 
-    void returnEditorDateStandsAtTheLineStart()
+    // The editors' day box stands at the start of its line (the right), as wide as a day.
+    void editorDateStandsAtTheLineStart_data()
     {
+        QTest::addColumn<Editor>("kind");
+        QTest::newRow("sales return") << Editor::SalesReturn;
+        QTest::newRow("packing list") << Editor::PackingList;
+    }
+    void editorDateStandsAtTheLineStart()
+    {
+        QFETCH(Editor, kind);
         World w;
-        auto *editor = qobject_cast<ReturnEditor *>(w.openEditor(Editor::SalesReturn));
+        QDialog *editor = w.openEditor(kind);
         QVERIFY(editor);
-        QDateEdit *day = editor->dateField();
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+        auto *day = editor->findChild<QDateEdit *>(QStringLiteral("DateField"));
+        QVERIFY(day);
         const QRect box(day->mapTo(editor, QPoint(0, 0)), day->size());
         // Right to left: the start is the right; the box is as wide as a day, not the dialog.
         QVERIFY2(box.right() > editor->width() * 3 / 4, qPrintable(QString::number(box.right())));
         QVERIFY2(box.width() < editor->width() / 2, qPrintable(QString::number(box.width())));
+    }
+
+    // The return editors' invoice chooser reads the invoice's day year first, right to left
+    // as the box draws it: "(2024-05-01)", not "(01-05-2024)".
+    void invoiceChoiceDayReadsYearFirst_data()
+    {
+        QTest::addColumn<Editor>("kind");
+        QTest::newRow("sales return") << Editor::SalesReturn;
+        QTest::newRow("purchase return") << Editor::PurchaseReturn;
+    }
+    void invoiceChoiceDayReadsYearFirst()
+    {
+        QFETCH(Editor, kind);
+        World w;
+        auto *editor = qobject_cast<ReturnEditor *>(w.openEditor(kind));
+        QVERIFY(editor);
+        QComboBox *box = editor->invoiceBox();
+        QVERIFY(box->count() > 0);
+        const QString text = box->itemText(0);
+        QVERIFY2(text.endsWith(QStringLiteral("2024-05-01)")), qPrintable(text));
+        QCOMPARE(TestSupport::readsLeftToRight(text, QStringLiteral("2024-05-01"), box->font()), QString());
+        editor->chooseInvoice(0);
+        QCOMPARE(TestSupport::readsLeftToRight(box->currentText(), QStringLiteral("2024-05-01"), box->font()),
+                 QString());
     }
 
     void comboPopupsShowEveryItemWhenThereIsRoom()

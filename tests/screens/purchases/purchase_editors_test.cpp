@@ -222,7 +222,9 @@ private slots:
 
     // The quantity and price fields take, as typed, only what they can hold: letters are
     // refused, a price keeps its point.
-    void numberFieldsRefuseLetters()
+    // Letters typed into the quantity and price are kept as typed (the entry names what is no
+    // number), never dropped into another number.
+    void numberFieldsKeepLettersAsTyped()
     {
         PurchaseWorld w;
         auto *editor = openInvoiceEditor(w.open<PurchaseInvoicePage>());
@@ -232,8 +234,9 @@ private slots:
         for (const auto &[field, shown] : fields) {
             field->clear();
             field->setFocus();
-            QTest::keyClicks(field, shown == QLatin1String("5") ? QStringLiteral("abc5") : QStringLiteral("abc5.25x"));
-            QCOMPARE(field->text(), shown);
+            const QString typed = shown == QLatin1String("5") ? QStringLiteral("abc5") : QStringLiteral("abc5.25x");
+            QTest::keyClicks(field, typed);
+            QCOMPARE(field->text(), typed);
         }
     }
 
@@ -272,15 +275,16 @@ private slots:
         QCOMPARE(editor->invoiceBox()->count(), 2);
         type(editor->searchField(), QStringLiteral("12"));
         QCOMPARE(editor->invoiceBox()->count(), 1);
-        QCOMPARE(editor->invoiceBox()->itemText(0), QStringLiteral("فاتورة #12 - دار النيل (2024-05-01)"));
+        QCOMPARE(editor->invoiceBox()->itemText(0), QStringLiteral("فاتورة #12 - دار النيل (\u200E2024-05-01)"));
         editor->chooseInvoice(editor->offeredInvoices().at(0));
         type(editor->searchField(), QStringLiteral("لا شيء"));
         QCOMPARE(editor->invoiceBox()->count(), 0);
         QVERIFY(editor->draft().invoice()); // still chosen
 
-        // Letters are refused as typed.
+        // Letters are kept as typed and named at once; the line returns nothing meanwhile.
         type(editor->quantityField(0), QStringLiteral("abc5"));
-        QCOMPARE(editor->quantityField(0)->text(), QStringLiteral("5"));
+        QCOMPARE(editor->quantityField(0)->text(), QStringLiteral("abc5"));
+        QCOMPARE(snackText(editor), QStringLiteral("الكمية المرتجعة يجب أن تكون رقماً صحيحاً"));
         type(editor->quantityField(0), QStringLiteral("3"));
         QPointer<PurchaseReturnEditor> guard(editor);
         QCOMPARE(await(editor->save()), true);

@@ -135,9 +135,11 @@ private slots:
         type(editor->quantityField(), QStringLiteral("3"));
         enter(editor->quantityField());
         QCOMPARE(snackText(editor), QStringLiteral("عفواً، الكمية الإجمالية (6) أكبر من المتاح في المخزن (5)"));
-        // A minus is refused as typed; a zero is named on Enter.
+        // A minus is kept as typed and named on Enter, as a zero is.
         type(editor->quantityField(), QStringLiteral("-3"));
-        QCOMPARE(editor->quantityField()->text(), QStringLiteral("3"));
+        QCOMPARE(editor->quantityField()->text(), QStringLiteral("-3"));
+        enter(editor->quantityField());
+        QCOMPARE(snackText(editor), QStringLiteral("العدد يجب أن يكون رقماً صحيحاً أكبر من صفر"));
         type(editor->quantityField(), QStringLiteral("0"));
         enter(editor->quantityField());
         QCOMPARE(snackText(editor), QStringLiteral("العدد يجب أن يكون رقماً صحيحاً أكبر من صفر"));
@@ -196,16 +198,16 @@ private slots:
         }));
     }
 
-    // The quantity and price fields take, as typed, only what they can hold: letters are
-    // refused, a price keeps its point.
-    void numberFieldsRefuseLetters_data()
+    // The quantity and price fields keep what is typed, letters too: nothing is dropped into
+    // another number (the line's entry names what is no number).
+    void numberFieldsKeepLettersAsTyped_data()
     {
         QTest::addColumn<int>("kind"); // 0 invoice, 1 quotation, 2 return
         QTest::newRow("sales invoice") << 0;
         QTest::newRow("quotation") << 1;
         QTest::newRow("sales return") << 2;
     }
-    void numberFieldsRefuseLetters()
+    void numberFieldsKeepLettersAsTyped()
     {
         QFETCH(int, kind);
         SalesWorld w;
@@ -237,8 +239,9 @@ private slots:
         for (const auto &[field, shown] : fields) {
             field->clear();
             field->setFocus();
-            QTest::keyClicks(field, shown == QLatin1String("5") ? QStringLiteral("abc5") : QStringLiteral("abc5.25x"));
-            QCOMPARE(field->text(), shown);
+            const QString typed = shown == QLatin1String("5") ? QStringLiteral("abc5") : QStringLiteral("abc5.25x");
+            QTest::keyClicks(field, typed);
+            QCOMPARE(field->text(), typed);
         }
     }
 

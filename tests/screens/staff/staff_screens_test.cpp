@@ -235,20 +235,26 @@ private slots:
         QVERIFY(!openDialog<AddTransactionDialog>());
     }
 
-    // The salary and the transaction amount take, as they are typed, only what an amount can
-    // hold.
-    void amountFieldsTakeOnlyAnAmount_data()
+    // The salary and the transaction amount keep what is typed, key by key; Eastern Arabic
+    // digits show as the digits they are.
+    void amountFieldsKeepWhatIsTyped_data()
     {
         QTest::addColumn<bool>("salary");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("salary: letters dropped") << true << "3a0b00" << "3000";
-        QTest::newRow("salary: two decimals at most") << true << "2500.755" << "2500.75";
-        QTest::newRow("amount: letters dropped") << false << "abc50" << "50";
-        QTest::newRow("amount: no sign") << false << "-5" << "5";
+        QTest::newRow("salary: letters kept") << true << "3a0b00"
+                                              << "3a0b00";
+        QTest::newRow("salary: comma kept") << true << "2500,5"
+                                            << "2500,5";
+        QTest::newRow("salary: three decimals") << true << "2500.755"
+                                                << "2500.755";
+        QTest::newRow("amount: letters kept") << false << "abc50"
+                                              << "abc50";
+        QTest::newRow("amount: sign kept") << false << "-5"
+                                           << "-5";
         QTest::newRow("amount: Arabic digits") << false << QStringLiteral("٧٥") << "75";
     }
-    void amountFieldsTakeOnlyAnAmount()
+    void amountFieldsKeepWhatIsTyped()
     {
         QFETCH(bool, salary);
         QFETCH(QString, typed);
