@@ -39,7 +39,7 @@ void RecordFilterProxy::setSearchColumns(QList<int> columns)
 {
     m_searchColumns = std::move(columns);
     m_searchTexts.clear();
-    if (!m_search.isEmpty()) invalidateRowsFilter();
+    if (!m_search.isEmpty()) refilterRows();
 }
 
 void RecordFilterProxy::setSearchText(const QString &typed)
@@ -48,19 +48,19 @@ void RecordFilterProxy::setSearchText(const QString &typed)
     if (query.text() == m_search.text()) return;
     m_search = std::move(query);
     m_foldedSearch = m_search.text().toCaseFolded();
-    invalidateRowsFilter();
+    refilterRows();
 }
 
 void RecordFilterProxy::setDateColumn(int column)
 {
     m_dateColumn = column;
-    if (!m_range.isOpen()) invalidateRowsFilter();
+    if (!m_range.isOpen()) refilterRows();
 }
 
 void RecordFilterProxy::setDateRange(const Filters::DateRange &range)
 {
     m_range = range;
-    invalidateRowsFilter();
+    refilterRows();
 }
 
 void RecordFilterProxy::setChoice(int column, const std::optional<QString> &value)
@@ -69,18 +69,27 @@ void RecordFilterProxy::setChoice(int column, const std::optional<QString> &valu
         m_choices.insert(column, *value);
     else
         m_choices.remove(column);
-    invalidateRowsFilter();
+    refilterRows();
 }
 
 void RecordFilterProxy::setRowPredicate(std::function<bool(int)> predicate)
 {
     m_predicate = std::move(predicate);
-    invalidateRowsFilter();
+    refilterRows();
 }
 
 void RecordFilterProxy::refilter()
 {
-    invalidateRowsFilter();
+    refilterRows();
+}
+
+void RecordFilterProxy::refilterRows()
+{
+    // Qt's own row refilter announces every run of removed or inserted rows apart, and a
+    // view walks all its header sections for each: a filter keeping scattered rows of 50,000
+    // made a thousand runs and took a quarter of a second. One change of layout is walked
+    // once; the selection and the current row are kept where their rows stay.
+    invalidate();
 }
 
 int RecordFilterProxy::sourceRow(int proxyRow) const

@@ -56,6 +56,8 @@ private:
         QString text;
     };
     static SortKey keyOf(const QVariant &value);
+    // The filters asked again for every row, announced as one change of layout.
+    void refilterRows();
     void dropSortKeys() const;
     void buildSortKeys(int column) const;
 
