@@ -89,8 +89,10 @@ void PrintProgress::show(const QString &text, int value, int maximum, bool cance
     m_bar->setRange(0, maximum);
     m_bar->setValue(value);
     if (!m_notice->isVisible()) m_notice->show();
-    if (m_cursor) QApplication::changeOverrideCursor(cursor);
-    else QApplication::setOverrideCursor(cursor);
+    if (m_cursor)
+        QApplication::changeOverrideCursor(cursor);
+    else
+        QApplication::setOverrideCursor(cursor);
     m_cursor = true;
 }
 

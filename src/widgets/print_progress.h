@@ -44,8 +44,8 @@ public:
 
     static QString preparingText();              // "جاري تجهيز الطباعة..."
     static QString printingText(int page, int pages); // "جاري الطباعة: صفحة n من m"
-    static QString sendingText();                // "جاري إرسال المستند إلى الطابعة..."
-    static QString cancelText();                 // "إلغاء"
+    static QString sendingText(); // "جاري إرسال المستند إلى الطابعة..."
+    static QString cancelText(); // "إلغاء"
 
 private:
     void show(const QString &text, int value, int maximum, bool cancellable, Qt::CursorShape cursor);

@@ -68,7 +68,8 @@ QString SystemPrintService::rangeText(const QList<int> &pages)
     QStringList parts;
     for (qsizetype i = 0; i < pages.size();) {
         qsizetype last = i;
-        while (last + 1 < pages.size() && pages[last + 1] == pages[last] + 1) ++last;
+        while (last + 1 < pages.size() && pages[last + 1] == pages[last] + 1)
+            ++last;
         parts.append(last == i ? QString::number(pages[i])
                                : QString::number(pages[i]) + QLatin1Char('-') + QString::number(pages[last]));
         i = last + 1;
@@ -173,7 +174,8 @@ QCoro::Task<bool> SystemPrintService::renderInBackground(QByteArray bytes, QPrin
         try {
             const auto pageStarts = [stop, &relay, card](int page, int count) {
                 if (*stop) return false;
-                QMetaObject::invokeMethod(&relay, [card, page, count] { card->printing(page, count); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &relay, [card, page, count] { card->printing(page, count); }, Qt::QueuedConnection);
                 return true;
             };
             outcome.printed = renderToPrinter(bytes, printer, pageStarts, pages);

@@ -27,9 +27,9 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace TestSupport;
 
@@ -59,8 +59,8 @@ QByteArray thirteenPageStatement()
                                 {QStringLiteral("currency"), QStringLiteral("ج.م")},
                                 {QStringLiteral("isCash"), false},
                                 {QStringLiteral("amount"), 100 + i}});
-    return await(PdfService::generatePublishingClientTreasuryReport(QStringLiteral("مكتبة النور"), std::nullopt, rows,
-                                                                    0, 0, 0));
+    return await(
+        PdfService::generatePublishingClientTreasuryReport(QStringLiteral("مكتبة النور"), std::nullopt, rows, 0, 0, 0));
 }
 
 // Records what the print queue would be handed, the file's bytes read while it is there.
@@ -96,8 +96,8 @@ public:
 int pageOnCard()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *p = qobject_cast<QProgressDialog *>(w); p && p->objectName() == QLatin1String("PrintProgress")
-                                                           && p->isVisible()) {
+        if (auto *p = qobject_cast<QProgressDialog *>(w);
+            p && p->objectName() == QLatin1String("PrintProgress") && p->isVisible()) {
             const QString text = p->labelText();
             const qsizetype from = text.indexOf(QStringLiteral("صفحة "));
             return from < 0 ? 0 : text.mid(from + 5).section(QLatin1Char(' '), 0, 0).toInt();
@@ -316,7 +316,8 @@ private slots:
             printer.setOutputFileName(output);
             if (!range.isEmpty()) {
                 QPageRanges ranges;
-                for (qsizetype i = 0; i + 1 < range.size(); i += 2) ranges.addRange(range[i], range[i + 1]);
+                for (qsizetype i = 0; i + 1 < range.size(); i += 2)
+                    ranges.addRange(range[i], range[i + 1]);
                 printer.setPageRanges(ranges);
             }
             return true;
@@ -345,11 +346,12 @@ private slots:
         const QStringList lines = copy.pageText(0).split(QLatin1Char('\n'));
         const auto movementLines = std::count_if(lines.begin(), lines.end(), [](const QString &line) {
             return line.contains(QStringLiteral("فاتورة")) && line.contains(QStringLiteral("رقم"))
-                && line.contains(QStringLiteral("مكتبة")) && line.contains(QStringLiteral("النور"));
+                   && line.contains(QStringLiteral("مكتبة")) && line.contains(QStringLiteral("النور"));
         });
         QVERIFY2(movementLines >= 20, qPrintable(QString::number(movementLines)));
         if (pages.first() == 1)
-            QVERIFY(copy.pageText(0).contains(QStringLiteral("كشف")) && copy.pageText(0).contains(QStringLiteral("حساب")));
+            QVERIFY(copy.pageText(0).contains(QStringLiteral("كشف"))
+                    && copy.pageText(0).contains(QStringLiteral("حساب")));
     }
 
     // A printer whose print system takes PDF files gets the document's file with the printer,
@@ -380,7 +382,8 @@ private slots:
             printer.setCollateCopies(collate);
             if (!range.isEmpty()) {
                 QPageRanges ranges;
-                for (qsizetype i = 0; i + 1 < range.size(); i += 2) ranges.addRange(range[i], range[i + 1]);
+                for (qsizetype i = 0; i + 1 < range.size(); i += 2)
+                    ranges.addRange(range[i], range[i + 1]);
                 printer.setPageRanges(ranges);
             }
             return true;
@@ -416,7 +419,8 @@ private slots:
         QTest::addColumn<QString>("sides");
         QTest::newRow("one side") << int(QPrinter::DuplexNone) << false << QStringLiteral("one-sided");
         QTest::newRow("long edge") << int(QPrinter::DuplexLongSide) << true << QStringLiteral("two-sided-long-edge");
-        QTest::newRow("short edge") << int(QPrinter::DuplexShortSide) << false << QStringLiteral("two-sided-short-edge");
+        QTest::newRow("short edge") << int(QPrinter::DuplexShortSide) << false
+                                    << QStringLiteral("two-sided-short-edge");
         QTest::newRow("auto, portrait") << int(QPrinter::DuplexAuto) << false << QStringLiteral("two-sided-long-edge");
         QTest::newRow("auto, landscape") << int(QPrinter::DuplexAuto) << true << QStringLiteral("two-sided-short-edge");
     }
@@ -497,12 +501,16 @@ private slots:
             }
         });
         ticker.start();
-        const bool printed = await(SystemPrintService::renderInBackground(statement, printer, SystemPrintService::chosenPages(printer, 13), progress), 120000);
+        const bool printed =
+            await(SystemPrintService::renderInBackground(statement, printer,
+                                                         SystemPrintService::chosenPages(printer, 13), progress),
+                  120000);
         const qint64 took = clock.elapsed();
         ticker.stop();
 
         QCOMPARE(printed, !cancel);
-        QVERIFY2(longestGap < 500, qPrintable(QStringLiteral("the event loop stood still for %1 ms of %2").arg(longestGap).arg(took)));
+        QVERIFY2(longestGap < 500,
+                 qPrintable(QStringLiteral("the event loop stood still for %1 ms of %2").arg(longestGap).arg(took)));
         QVERIFY(ticks >= 3);
         QCOMPARE(pageOnCard(), 0);
         if (cancel) {

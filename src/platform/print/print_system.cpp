@@ -2,9 +2,9 @@
 
 #include "models/app_exception.h"
 
+#include <QCoroProcess>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QCoroProcess>
 
 namespace {
 PrintSystem *replacementSystem = nullptr;
@@ -43,7 +43,8 @@ QStringList CupsPrintSystem::lpArguments(const QString &file, const Job &job)
     option(QStringLiteral("page-ranges"), job.pageRanges);
     option(QStringLiteral("sides"), job.sides);
     option(QStringLiteral("media"), job.media);
-    if (job.copies > 1) option(QStringLiteral("collate"), job.collate ? QStringLiteral("true") : QStringLiteral("false"));
+    if (job.copies > 1)
+        option(QStringLiteral("collate"), job.collate ? QStringLiteral("true") : QStringLiteral("false"));
     args << file;
     return args;
 }

@@ -13,13 +13,13 @@ public:
     // What the print dialog chose, in the print system's own terms.
     struct Job
     {
-        QString printer;    // the queue's name
-        QString title;      // the job name the queue shows
+        QString printer; // the queue's name
+        QString title; // the job name the queue shows
         int copies = 1;
         bool collate = true;
         QString pageRanges; // "1-3,5"; empty: every page
-        QString sides;      // "one-sided", "two-sided-long-edge", "two-sided-short-edge"
-        QString media;      // the paper ("A4", "Custom.227x600pt"); empty: the printer's own
+        QString sides; // "one-sided", "two-sided-long-edge", "two-sided-short-edge"
+        QString media; // the paper ("A4", "Custom.227x600" in points); empty: the printer's own
     };
 
     virtual ~PrintSystem() = default;
