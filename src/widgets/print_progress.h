@@ -1,12 +1,18 @@
 #pragma once
 // Shows that printing is under way, since the system print dialog takes seconds to appear
-// (it asks the print system for its printers) and a page rendered for the printer takes
-// about a second: a wait cursor and a small modal notice over the window, first "جاري تجهيز
-// الطباعة..." with a running bar, then "جاري الطباعة: صفحة n من m". The notice paints before
-// the slow step starts; user input waits until it is gone.
+// (it asks the print system for its printers) and a page drawn for a printer that does not
+// take PDF files about a second: a small modal card over the window, first "جاري تجهيز
+// الطباعة..." with a running bar and a wait cursor (the dialog is being built and input
+// waits), then, while pages are drawn off the interface thread, "جاري الطباعة: صفحة n من m"
+// with a cancel button, or "جاري إرسال المستند إلى الطابعة..." while the print queue takes
+// the file. Its figures are Western digits, as everywhere in the program.
 #include <QPointer>
+#include <QProgressBar>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 
@@ -18,23 +24,37 @@ public:
     PrintProgress(const PrintProgress &) = delete;
     PrintProgress &operator=(const PrintProgress &) = delete;
 
-    // The notice with a running bar, while the print dialog is being prepared.
+    // The card with a running bar and a wait cursor, while the print dialog is being prepared;
+    // it paints before the caller goes on.
     void preparing();
-    // The notice counting pages: `page` (from 1) of `pages` is being rendered.
+    // The card counting pages, with its cancel button: `page` (from 1) of `pages` is being
+    // drawn. Nothing once the user has cancelled.
     void printing(int page, int pages);
-    // Hides the notice and gives the cursor back (the print dialog is about to show).
+    // The card with a running bar while the print queue takes the document.
+    void sending();
+    // Hides the card and gives the cursor back (the print dialog is about to show).
     void hide();
 
-    // The notice, or nullptr before it first showed.
+    // Called once when the user presses the card's cancel button.
+    void onCancel(std::function<void()> cancel) { m_cancel = std::move(cancel); }
+    bool cancelled() const { return m_cancelled; }
+
+    // The card, or nullptr before it first showed.
     QProgressDialog *notice() const { return m_notice; }
 
     static QString preparingText();              // "جاري تجهيز الطباعة..."
     static QString printingText(int page, int pages); // "جاري الطباعة: صفحة n من m"
+    static QString sendingText(); // "جاري إرسال المستند إلى الطابعة..."
+    static QString cancelText(); // "إلغاء"
 
 private:
-    void show(const QString &text, int value, int maximum);
+    void show(const QString &text, int value, int maximum, bool cancellable, Qt::CursorShape cursor);
 
     QPointer<QWidget> m_over;
     QPointer<QProgressDialog> m_notice;
+    QPointer<QProgressBar> m_bar;
+    QPointer<QPushButton> m_cancelButton;
+    std::function<void()> m_cancel;
+    bool m_cancelled = false;
     bool m_cursor = false;
 };

@@ -2,6 +2,7 @@
 
 #include "models/app_exception.h"
 #include "platform/user_folders.h"
+#include "services/pdf/pdf_pages.h"
 #include "widgets/file_pickers.h"
 #include "widgets/print_progress.h"
 
@@ -9,15 +10,28 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QPageRanges>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QTemporaryFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <memory>
 
 namespace {
 SystemPrintService::Dialog dialogStandIn;
+
+// What the worker that draws the pages hands back.
+struct RenderOutcome
+{
+    bool printed = false;
+    std::exception_ptr failure;
+};
 
 // The printer's paper for a PDF page of this size; the page is drawn from the paper's corner,
 // since the document carries its own margins.
@@ -39,8 +53,61 @@ void SystemPrintService::install()
 
 void SystemPrintService::setDialog(Dialog dialog) { dialogStandIn = std::move(dialog); }
 
-void SystemPrintService::renderToPrinter(const QByteArray &bytes, QPrinter &printer,
-                                         const std::function<void(int, int)> &pageStarts)
+QList<int> SystemPrintService::chosenPages(const QPrinter &printer, int pageCount)
+{
+    // The dialog clears the ranges when "all pages" is chosen.
+    const QPageRanges ranges = printer.pageRanges();
+    QList<int> pages;
+    for (int page = 1; page <= pageCount; ++page)
+        if (ranges.isEmpty() || ranges.contains(page)) pages.append(page);
+    return pages;
+}
+
+QString SystemPrintService::rangeText(const QList<int> &pages)
+{
+    QStringList parts;
+    for (qsizetype i = 0; i < pages.size();) {
+        qsizetype last = i;
+        while (last + 1 < pages.size() && pages[last + 1] == pages[last] + 1)
+            ++last;
+        parts.append(last == i ? QString::number(pages[i])
+                               : QString::number(pages[i]) + QLatin1Char('-') + QString::number(pages[last]));
+        i = last + 1;
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+PrintSystem::Job SystemPrintService::jobFor(const QPrinter &printer, const QString &queue, const QList<int> &pages,
+                                            int pageCount)
+{
+    PrintSystem::Job job;
+    job.printer = queue;
+    job.title = printer.docName();
+    job.copies = std::max(1, printer.copyCount());
+    job.collate = printer.collateCopies();
+    if (!pages.isEmpty() && pages.size() < pageCount) job.pageRanges = rangeText(pages);
+    job.sides = sidesFor(printer.duplex(), printer.pageLayout().orientation());
+    // The paper the dialog shows, the document's own unless the user chose another.
+    job.media = printer.pageLayout().pageSize().key();
+    return job;
+}
+
+QString SystemPrintService::sidesFor(QPrinter::DuplexMode duplex, QPageLayout::Orientation orientation)
+{
+    switch (duplex) {
+    case QPrinter::DuplexNone: return QStringLiteral("one-sided");
+    case QPrinter::DuplexAuto:
+        // As Qt's own CUPS printing does: the long edge of the page as it is read.
+        return orientation == QPageLayout::Landscape ? QStringLiteral("two-sided-short-edge")
+                                                     : QStringLiteral("two-sided-long-edge");
+    case QPrinter::DuplexLongSide: return QStringLiteral("two-sided-long-edge");
+    case QPrinter::DuplexShortSide: return QStringLiteral("two-sided-short-edge");
+    }
+    return QString();
+}
+
+bool SystemPrintService::renderToPrinter(const QByteArray &bytes, QPrinter &printer,
+                                         const std::function<bool(int, int)> &pageStarts, const QList<int> &pages)
 {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -49,14 +116,25 @@ void SystemPrintService::renderToPrinter(const QByteArray &bytes, QPrinter &prin
     document.load(&buffer);
     if (document.status() != QPdfDocument::Status::Ready || document.pageCount() < 1)
         throw AppException(QStringLiteral("تعذر قراءة المستند للطباعة"));
+    QList<int> printed;
+    for (int page = 1; page <= document.pageCount(); ++page)
+        if (pages.isEmpty() || pages.contains(page)) printed.append(page - 1);
+    if (printed.isEmpty()) throw AppException(QStringLiteral("تعذر قراءة المستند للطباعة"));
 
     const int dpi = std::min(printer.resolution(), maxRenderDpi);
     QPainter painter;
-    for (int page = 0; page < document.pageCount(); ++page) {
-        if (pageStarts) pageStarts(page + 1, document.pageCount());
+    for (qsizetype i = 0; i < printed.size(); ++i) {
+        if (pageStarts && !pageStarts(int(i) + 1, int(printed.size()))) {
+            if (painter.isActive()) {
+                printer.abort();
+                painter.end();
+            }
+            return false;
+        }
+        const int page = printed[i];
         const QSizeF points = document.pagePointSize(page);
         usePaperOf(printer, points);
-        if (page == 0) {
+        if (i == 0) {
             if (!painter.begin(&printer))
                 throw AppException(QStringLiteral("تعذر بدء الطباعة"));
         } else if (!printer.newPage()) {
@@ -78,6 +156,40 @@ void SystemPrintService::renderToPrinter(const QByteArray &bytes, QPrinter &prin
         painter.drawImage(QRectF(QPointF(0, 0), target), image);
     }
     painter.end();
+    return true;
+}
+
+QCoro::Task<bool> SystemPrintService::renderInBackground(QByteArray bytes, QPrinter &printer, QList<int> pages,
+                                                         PrintProgress &progress)
+{
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    progress.onCancel([stop] { *stop = true; });
+    if (!pages.isEmpty()) progress.printing(1, int(pages.size()));
+    // The worker's page counts reach the card through this object, on the interface thread;
+    // calls still queued when the print is over go with it.
+    QObject relay;
+    PrintProgress *card = &progress;
+    std::function<RenderOutcome()> work = [bytes, &printer, pages, stop, &relay, card]() {
+        RenderOutcome outcome;
+        try {
+            const auto pageStarts = [stop, &relay, card](int page, int count) {
+                if (*stop) return false;
+                QMetaObject::invokeMethod(
+                    &relay, [card, page, count] { card->printing(page, count); }, Qt::QueuedConnection);
+                return true;
+            };
+            outcome.printed = renderToPrinter(bytes, printer, pageStarts, pages);
+        } catch (...) {
+            outcome.failure = std::current_exception();
+        }
+        return outcome;
+    };
+    QFuture<RenderOutcome> running = QtConcurrent::run(std::move(work));
+    const RenderOutcome outcome = co_await running;
+    progress.onCancel({});
+    progress.hide();
+    if (outcome.failure) std::rethrow_exception(outcome.failure);
+    co_return outcome.printed;
 }
 
 QString SystemPrintService::suggestedPath(const QString &fileName)
@@ -97,35 +209,66 @@ void SystemPrintService::writeFile(const QString &path, const QByteArray &bytes)
 
 QCoro::Task<bool> SystemPrintService::printPdf(QByteArray bytes, QString jobName)
 {
-    // The dialog takes seconds to find the printers, and each page seconds to render: the
-    // user sees that the program is working meanwhile.
+    // The dialog takes seconds to find the printers: the user sees that the program is
+    // working meanwhile.
     PrintProgress progress(QApplication::activeWindow());
     progress.preparing();
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobName);
+    int pageCount = 0;
     {
-        // The dialog offers the document's own paper.
+        // The dialog offers the document's own paper and its page numbers.
         QBuffer buffer;
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
         QPdfDocument document;
         document.load(&buffer);
-        if (document.status() == QPdfDocument::Status::Ready && document.pageCount() > 0)
-            usePaperOf(printer, document.pagePointSize(0));
+        if (document.status() == QPdfDocument::Status::Ready) pageCount = document.pageCount();
+        if (pageCount > 0) usePaperOf(printer, document.pagePointSize(0));
     }
+    if (pageCount < 1) throw AppException(QStringLiteral("تعذر قراءة المستند للطباعة"));
     bool accepted = false;
+    QString queue;
     if (dialogStandIn) {
-        accepted = dialogStandIn(printer);
+        queue = printer.printerName();
+        accepted = dialogStandIn(printer, queue);
         progress.hide();
     } else {
         QPrintDialog dialog(&printer, QApplication::activeWindow());
         dialog.setWindowTitle(QStringLiteral("طباعة"));
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+        dialog.setMinMax(1, pageCount);
         progress.hide();
         accepted = dialog.exec() == QDialog::Accepted;
+        queue = printer.printerName();
     }
     if (!accepted) co_return false;
-    renderToPrinter(bytes, printer, [&progress](int page, int pages) { progress.printing(page, pages); });
-    co_return true;
+    const QList<int> pages = chosenPages(printer, pageCount);
+    if (pages.isEmpty()) throw AppException(QStringLiteral("لا توجد في المستند صفحات من النطاق المختار"));
+    const bool everyPage = pages.size() == pageCount;
+
+    // Printed to a file: the document itself, searchable and sharp, in an instant.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        writeFile(printer.outputFileName(), everyPage ? bytes : Pdf::keepPages(bytes, pages));
+        co_return true;
+    }
+    // A printer of a print system that takes PDF files: the file goes to its queue, which
+    // prints the chosen pages and copies.
+    PrintSystem &system = PrintSystem::instance();
+    if (!queue.isEmpty() && system.takesPdf(queue)) {
+        progress.sending();
+        QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("publishing-print-XXXXXX.pdf")));
+        if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+            throw AppException(QStringLiteral("تعذر بدء الطباعة"));
+        file.close();
+        const QString path = file.fileName();
+        const PrintSystem::Job job = jobFor(printer, queue, pages, pageCount);
+        co_await system.submitPdf(path, job);
+        co_return true;
+    }
+    // Any other printer: the pages drawn for it, off the interface thread.
+    const bool printed = co_await renderInBackground(bytes, printer, pages, progress);
+    co_return printed;
 }
 
 QCoro::Task<bool> SystemPrintService::sharePdf(QByteArray bytes, QString fileName)

@@ -2,12 +2,21 @@
 // The print service of the running program: the Qt print and save dialogs (they need
 // widgets, so the service lives here and the documents layer keeps only the interface).
 #include "platform/print/print_service.h"
+#include "platform/print/print_system.h"
 
+#include <QList>
+#include <QPrinter>
 #include <functional>
 
-class QPrinter;
+class PrintProgress;
 
 // The system print dialog and a save dialog that starts in the Documents folder.
+//
+// What the dialog chose decides how the document goes: printed to a file, the document's own
+// PDF (of the chosen pages) is written; to a printer the print system takes PDF files for
+// (CUPS), the file goes to its queue with the printer, copies, page range, sides and paper
+// chosen; to any other printer the pages are drawn off the interface thread while a card
+// counts them and can cancel. The window keeps answering throughout.
 class SystemPrintService : public PrintService
 {
 public:
@@ -17,15 +26,38 @@ public:
     // Sets the one system service of the process as PrintService's system service.
     static void install();
 
-    // Renders each page of the document onto the printer at the printer's resolution (at
-    // most maxRenderDpi), telling `pageStarts` (when given) each page's number from 1 and the
-    // page count first. Throws AppException when the bytes are not a readable PDF.
-    static void renderToPrinter(const QByteArray &bytes, QPrinter &printer,
-                                const std::function<void(int page, int pages)> &pageStarts = {});
+    // The pages (from 1, ascending) of a document of `pageCount` pages that the printer's page
+    // range holds; every page when it names none.
+    static QList<int> chosenPages(const QPrinter &printer, int pageCount);
+    // The pages in the print system's form: "1-3,5".
+    static QString rangeText(const QList<int> &pages);
+    // The print system's job for the queue and what the dialog set on the printer, of the
+    // chosen pages (every page when they are all or none of the document's).
+    static PrintSystem::Job jobFor(const QPrinter &printer, const QString &queue, const QList<int> &pages,
+                                   int pageCount);
+
+    // Renders `pages` of the document (numbers from 1; empty: every page) onto the printer at
+    // the printer's resolution (at most maxRenderDpi), telling `pageStarts` (when given) each
+    // page's place from 1 and the count first; false from it stops the print, which is
+    // aborted. Runs on any thread. True when every page was printed. Throws AppException when
+    // the bytes are not a readable PDF.
+    static bool renderToPrinter(const QByteArray &bytes, QPrinter &printer,
+                                const std::function<bool(int page, int pages)> &pageStarts = {},
+                                const QList<int> &pages = {});
+    // The print system's "sides" for the dialog's duplex choice.
+    static QString sidesFor(QPrinter::DuplexMode duplex, QPageLayout::Orientation orientation);
+
+    // renderToPrinter on a worker thread while `progress` counts the pages and offers to
+    // cancel, the card hidden after; false when the user cancelled. The printer is the
+    // worker's until it returns.
+    static QCoro::Task<bool> renderInBackground(QByteArray bytes, QPrinter &printer, QList<int> pages,
+                                                PrintProgress &progress);
 
     // Tests answer the print dialog: called where the dialog would be built and shown, with
-    // the printer it would set up; true as if the user pressed print. Empty: the real dialog.
-    using Dialog = std::function<bool(QPrinter &printer)>;
+    // the printer it would set up and the print system's name of the printer chosen (a test
+    // names one the machine need not have); true as if the user pressed print. Empty: the
+    // real dialog.
+    using Dialog = std::function<bool(QPrinter &printer, QString &queue)>;
     static void setDialog(Dialog dialog);
     // Where the save dialog starts: the file name in the user's Documents folder.
     static QString suggestedPath(const QString &fileName);

@@ -1,29 +1,42 @@
-// The print service: the recording double that screen tests use, rendering PDF pages onto a
-// printer, and writing a saved document.
+// The print service: the recording double that screen tests use; what the system print
+// dialog's choice does with the document (a file of the document itself, the PDF handed to the
+// print queue, pages drawn for other printers off the interface thread, with a card that
+// counts and cancels); writing a saved document.
 #include "models/app_exception.h"
 #include "platform/print/print_service.h"
+#include "platform/print/print_system.h"
 #include "platform/user_folders.h"
 #include "services/pdf/pdf_document.h"
+#include "services/pdf/pdf_pages.h"
 #include "services/pdf/pdf_service.h"
 #include "support/await.h"
 #include "support/pdf_test_util.h"
 #include "support/test_registry.h"
+#include "widgets/print_progress.h"
 #include "widgets/system_print_service.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QPageRanges>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QProgressDialog>
-#include <QTimer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace TestSupport;
 
 namespace {
+// Movements of a client statement that fill 13 A4 pages.
+constexpr int statementRows = 320;
+
 // Two pages, a red block near the top-right corner of the first and a blue one on the second.
 QByteArray twoPageDocument(const Pdf::PageSetup &setup)
 {
@@ -32,6 +45,64 @@ QByteArray twoPageDocument(const Pdf::PageSetup &setup)
     document.add(Pdf::pageBreak());
     document.add(Pdf::box(nullptr, {.width = 100, .height = 50, .background = QColor(Qt::blue)}));
     return document.save();
+}
+
+// A client's statement of 13 A4 pages, one Arabic line per movement.
+QByteArray thirteenPageStatement()
+{
+    QList<QJsonObject> rows;
+    for (int i = 1; i <= statementRows; ++i)
+        rows.append(QJsonObject{{QStringLiteral("date"), QStringLiteral("2024-03-05 10:00")},
+                                {QStringLiteral("type"), QStringLiteral("فاتورة مبيعات")},
+                                {QStringLiteral("client"), QStringLiteral("مكتبة النور")},
+                                {QStringLiteral("desc"), QStringLiteral("فاتورة رقم %1").arg(i)},
+                                {QStringLiteral("currency"), QStringLiteral("ج.م")},
+                                {QStringLiteral("isCash"), false},
+                                {QStringLiteral("amount"), 100 + i}});
+    return await(
+        PdfService::generatePublishingClientTreasuryReport(QStringLiteral("مكتبة النور"), std::nullopt, rows, 0, 0, 0));
+}
+
+// Records what the print queue would be handed, the file's bytes read while it is there.
+class RecordingPrintSystem : public PrintSystem
+{
+public:
+    struct Submission
+    {
+        QString file;
+        QByteArray bytes;
+        Job job;
+    };
+
+    bool takesPdf(const QString &printer) const override
+    {
+        asked.append(printer);
+        return takes;
+    }
+    QCoro::Task<void> submitPdf(QString file, Job job) override
+    {
+        QFile handed(file);
+        if (!handed.open(QIODevice::ReadOnly)) throw AppException(QStringLiteral("no file"));
+        submissions.append({file, handed.readAll(), job});
+        co_return;
+    }
+
+    bool takes = true;
+    mutable QStringList asked;
+    QList<Submission> submissions;
+};
+
+// The number of the page the card counts, or 0 while it is hidden.
+int pageOnCard()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<QProgressDialog *>(w);
+            p && p->objectName() == QLatin1String("PrintProgress") && p->isVisible()) {
+            const QString text = p->labelText();
+            const qsizetype from = text.indexOf(QStringLiteral("صفحة "));
+            return from < 0 ? 0 : text.mid(from + 5).section(QLatin1Char(' '), 0, 0).toInt();
+        }
+    return 0;
 }
 }
 
@@ -200,30 +271,289 @@ private slots:
                     return p->labelText();
             return QString();
         };
-        SystemPrintService::setDialog([&](QPrinter &printer) {
+        SystemPrintService::setDialog([&](QPrinter &printer, QString &) {
             whileDialog = noticeText();
             waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(output);
-            printer.setResolution(72);
-            // Fires while the pages render.
-            if (accept) QTimer::singleShot(0, [&] { whilePrinting = noticeText(); });
             return accept;
         });
         SystemPrintService system;
-        const bool printed = await(system.printPdf(twoPageDocument(Pdf::PageSetup::a4Portrait()), QStringLiteral("job")));
+        const QByteArray bytes = twoPageDocument(Pdf::PageSetup::a4Portrait());
+        const bool printed = await(system.printPdf(bytes, QStringLiteral("job")));
         SystemPrintService::setDialog({});
         QCOMPARE(printed, accept);
         QCOMPARE(whileDialog, QStringLiteral("جاري تجهيز الطباعة..."));
         QVERIFY(waitCursor);
-        if (accept) {
-            QCOMPARE(whilePrinting, QStringLiteral("جاري الطباعة: صفحة 1 من 2"));
-            QFile file(output);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(PdfReader(file.readAll()).pageCount(), 2);
-        }
+        QCOMPARE(QFile::exists(output), accept);
         QCOMPARE(noticeText(), QString());
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // "Print to file" in the dialog writes the document itself, of the pages chosen: its text
+    // is there to search and copy, and a 13-page statement takes well under two seconds
+    // (drawn as page pictures it took about 20).
+    void printedToFileIsTheDocumentItself_data()
+    {
+        QTest::addColumn<QList<int>>("range"); // first and last page of each range; none: all
+        QTest::addColumn<QList<int>>("pages");
+        QTest::newRow("every page") << QList<int>{} << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+        QTest::newRow("pages 2 to 4") << QList<int>{2, 4} << QList<int>{2, 3, 4};
+        QTest::newRow("first and last") << QList<int>{1, 1, 13, 13} << QList<int>{1, 13};
+        QTest::newRow("past the end") << QList<int>{12, 40} << QList<int>{12, 13};
+    }
+    void printedToFileIsTheDocumentItself()
+    {
+        QFETCH(QList<int>, range);
+        QFETCH(QList<int>, pages);
+        const QByteArray statement = thirteenPageStatement();
+        const PdfReader source(statement);
+        QCOMPARE(source.pageCount(), 13);
+        QTemporaryDir dir;
+        const QString output = dir.filePath(QStringLiteral("statement.pdf"));
+        SystemPrintService::setDialog([&](QPrinter &printer, QString &) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(output);
+            if (!range.isEmpty()) {
+                QPageRanges ranges;
+                for (qsizetype i = 0; i + 1 < range.size(); i += 2)
+                    ranges.addRange(range[i], range[i + 1]);
+                printer.setPageRanges(ranges);
+            }
+            return true;
+        });
+        SystemPrintService system;
+        QElapsedTimer clock;
+        clock.start();
+        const bool printed = await(system.printPdf(statement, QStringLiteral("statement")), 120000);
+        const qint64 took = clock.elapsed();
+        SystemPrintService::setDialog({});
+        QVERIFY(printed);
+        QVERIFY2(took <= 2000, qPrintable(QStringLiteral("%1 ms").arg(took)));
+
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        if (range.isEmpty()) QCOMPARE(written, statement);
+        const PdfReader copy(written);
+        QCOMPARE(copy.pageCount(), int(pages.size()));
+        for (int i = 0; i < copy.pageCount(); ++i) {
+            QCOMPARE(copy.pageSize(i), source.pageSize(pages[i] - 1));
+            // The text layer, as the document has it.
+            QCOMPARE(copy.pageText(i), source.pageText(pages[i] - 1));
+        }
+        // Each movement's Arabic line, read back word by word.
+        const QStringList lines = copy.pageText(0).split(QLatin1Char('\n'));
+        const auto movementLines = std::count_if(lines.begin(), lines.end(), [](const QString &line) {
+            return line.contains(QStringLiteral("فاتورة")) && line.contains(QStringLiteral("رقم"))
+                   && line.contains(QStringLiteral("مكتبة")) && line.contains(QStringLiteral("النور"));
+        });
+        QVERIFY2(movementLines >= 20, qPrintable(QString::number(movementLines)));
+        if (pages.first() == 1)
+            QVERIFY(copy.pageText(0).contains(QStringLiteral("كشف"))
+                    && copy.pageText(0).contains(QStringLiteral("حساب")));
+    }
+
+    // A printer whose print system takes PDF files gets the document's file with the printer,
+    // copies, page range, sides and paper the dialog chose, under the job name; nothing is
+    // drawn here, and the file is gone afterwards.
+    void printerGetsThePdfFileWithTheDialogsChoice_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("collate");
+        QTest::addColumn<QList<int>>("range");
+        QTest::addColumn<QString>("pageRanges");
+        QTest::newRow("one copy, every page") << 1 << true << QList<int>{} << QString();
+        QTest::newRow("three copies of some pages") << 3 << false << QList<int>{2, 3, 5, 5} << QStringLiteral("2-3,5");
+        QTest::newRow("a range of every page") << 2 << true << QList<int>{1, 13} << QString();
+    }
+    void printerGetsThePdfFileWithTheDialogsChoice()
+    {
+        QFETCH(int, copies);
+        QFETCH(bool, collate);
+        QFETCH(QList<int>, range);
+        QFETCH(QString, pageRanges);
+        const QByteArray statement = thirteenPageStatement();
+        RecordingPrintSystem queue;
+        PrintSystem::setInstance(&queue);
+        SystemPrintService::setDialog([&](QPrinter &printer, QString &chosen) {
+            chosen = QStringLiteral("مكتب الحسابات");
+            printer.setCopyCount(copies);
+            printer.setCollateCopies(collate);
+            if (!range.isEmpty()) {
+                QPageRanges ranges;
+                for (qsizetype i = 0; i + 1 < range.size(); i += 2)
+                    ranges.addRange(range[i], range[i + 1]);
+                printer.setPageRanges(ranges);
+            }
+            return true;
+        });
+        SystemPrintService system;
+        const bool printed = await(system.printPdf(statement, QStringLiteral("client_statement")), 120000);
+        SystemPrintService::setDialog({});
+        PrintSystem::setInstance(nullptr);
+        QVERIFY(printed);
+        QCOMPARE(queue.asked, QStringList{QStringLiteral("مكتب الحسابات")});
+        QCOMPARE(queue.submissions.size(), 1);
+        const RecordingPrintSystem::Submission &job = queue.submissions.first();
+        QCOMPARE(job.bytes, statement);
+        QVERIFY(job.file.endsWith(QStringLiteral(".pdf")));
+        QVERIFY(!QFile::exists(job.file));
+        QCOMPARE(job.job.printer, QStringLiteral("مكتب الحسابات"));
+        QCOMPARE(job.job.title, QStringLiteral("client_statement"));
+        QCOMPARE(job.job.copies, copies);
+        QCOMPARE(job.job.collate, collate);
+        QCOMPARE(job.job.pageRanges, pageRanges);
+        QCOMPARE(job.job.sides, QStringLiteral("one-sided"));
+        QCOMPARE(job.job.media, QStringLiteral("A4"));
+        QCOMPARE(pageOnCard(), 0);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // The dialog's duplex choice in the print system's words (a printer without duplex, as a
+    // test has, keeps one side).
+    void sidesFollowTheDuplexChoice_data()
+    {
+        QTest::addColumn<int>("duplex");
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<QString>("sides");
+        QTest::newRow("one side") << int(QPrinter::DuplexNone) << false << QStringLiteral("one-sided");
+        QTest::newRow("long edge") << int(QPrinter::DuplexLongSide) << true << QStringLiteral("two-sided-long-edge");
+        QTest::newRow("short edge") << int(QPrinter::DuplexShortSide) << false
+                                    << QStringLiteral("two-sided-short-edge");
+        QTest::newRow("auto, portrait") << int(QPrinter::DuplexAuto) << false << QStringLiteral("two-sided-long-edge");
+        QTest::newRow("auto, landscape") << int(QPrinter::DuplexAuto) << true << QStringLiteral("two-sided-short-edge");
+    }
+    void sidesFollowTheDuplexChoice()
+    {
+        QFETCH(int, duplex);
+        QFETCH(bool, landscape);
+        QFETCH(QString, sides);
+        QCOMPARE(SystemPrintService::sidesFor(QPrinter::DuplexMode(duplex),
+                                              landscape ? QPageLayout::Landscape : QPageLayout::Portrait),
+                 sides);
+    }
+
+    // What lp is started with: one argument each, so that a printer or job name is never read
+    // as a command or an option.
+    void cupsQueueIsGivenTheJobAsArguments()
+    {
+        PrintSystem::Job job;
+        job.printer = QStringLiteral("Office; rm -rf ~");
+        job.title = QStringLiteral("-invoice 12");
+        job.copies = 2;
+        job.collate = false;
+        job.pageRanges = QStringLiteral("2-3,5");
+        job.sides = QStringLiteral("two-sided-long-edge");
+        job.media = QStringLiteral("Custom.227x600");
+        QCOMPARE(CupsPrintSystem::lpArguments(QStringLiteral("/tmp/a b.pdf"), job),
+                 (QStringList{"-d", "Office; rm -rf ~", "-n", "2", "-t", "-invoice 12", "-o", "page-ranges=2-3,5", "-o",
+                              "sides=two-sided-long-edge", "-o", "media=Custom.227x600", "-o", "collate=false",
+                              "/tmp/a b.pdf"}));
+        PrintSystem::Job plain;
+        plain.printer = QStringLiteral("Office");
+        QCOMPARE(CupsPrintSystem::lpArguments(QStringLiteral("/tmp/x.pdf"), plain),
+                 (QStringList{"-d", "Office", "-n", "1", "/tmp/x.pdf"}));
+    }
+
+    // For a printer that takes no PDF file, the pages are drawn on a worker thread: the window
+    // keeps answering (a timer keeps firing), the card counts the pages, and its cancel button
+    // stops the print after the page under way.
+    void drawnPagesLeaveTheWindowAnswering_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("printed") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void drawnPagesLeaveTheWindowAnswering()
+    {
+        QFETCH(bool, cancel);
+        const QByteArray statement = thirteenPageStatement();
+        QTemporaryDir dir;
+        const QString output = dir.filePath(QStringLiteral("drawn.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(output);
+        printer.setResolution(150);
+        QWidget window;
+        window.show();
+        PrintProgress progress(&window);
+
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = 0, longestGap = 0;
+        int ticks = 0, highestPage = 0;
+        bool clicked = false;
+        QTimer ticker;
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            longestGap = std::max(longestGap, now - lastTick);
+            lastTick = now;
+            ++ticks;
+            highestPage = std::max(highestPage, pageOnCard());
+            if (cancel && !clicked && pageOnCard() >= 2) {
+                auto *button = progress.notice()->findChild<QPushButton *>(QStringLiteral("PrintCancelButton"));
+                QVERIFY(button && button->isVisible());
+                QCOMPARE(button->text(), QStringLiteral("إلغاء"));
+                clicked = true;
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        });
+        ticker.start();
+        const bool printed =
+            await(SystemPrintService::renderInBackground(statement, printer,
+                                                         SystemPrintService::chosenPages(printer, 13), progress),
+                  120000);
+        const qint64 took = clock.elapsed();
+        ticker.stop();
+
+        QCOMPARE(printed, !cancel);
+        QVERIFY2(longestGap < 500,
+                 qPrintable(QStringLiteral("the event loop stood still for %1 ms of %2").arg(longestGap).arg(took)));
+        QVERIFY(ticks >= 3);
+        QCOMPARE(pageOnCard(), 0);
+        if (cancel) {
+            QVERIFY(clicked);
+            QVERIFY2(highestPage < 13, qPrintable(QString::number(highestPage)));
+        } else {
+            QCOMPARE(highestPage, 13);
+            QFile file(output);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(PdfReader(file.readAll()).pageCount(), 13);
+        }
+    }
+
+    // The card's figures are Western digits though the program's locale writes Arabic-Indic
+    // ones: the page count and the bar's percentage.
+    void progressCardWritesWesternDigits()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+        QWidget window;
+        QString label, bar;
+        {
+            PrintProgress progress(&window);
+            progress.printing(3, 13);
+            label = progress.notice()->labelText();
+            bar = progress.notice()->findChild<QProgressBar *>()->text();
+        }
+        QLocale::setDefault(before);
+        QCOMPARE(label, QStringLiteral("جاري الطباعة: صفحة 3 من 13"));
+        QCOMPARE(bar, QStringLiteral("15%"));
+    }
+
+    // A page range of a PDF copied on its own: the pages asked for, nothing else; a page past
+    // the end or bytes that are no PDF are refused.
+    void pagesOfADocumentMakeADocument()
+    {
+        const QByteArray bytes = twoPageDocument(Pdf::PageSetup::a4Portrait());
+        const PdfReader second(Pdf::keepPages(bytes, {2}));
+        QCOMPARE(second.pageCount(), 1);
+        QVERIFY(!colorBounds(second.render(0), Qt::blue).isEmpty());
+        QVERIFY(colorBounds(second.render(0), Qt::red).isEmpty());
+        QVERIFY_THROWS_EXCEPTION(AppException, Pdf::keepPages(bytes, {3}));
+        QVERIFY_THROWS_EXCEPTION(AppException, Pdf::keepPages("not a pdf", {1}));
     }
 
     void unreadableBytesAreNotPrinted()

@@ -27,6 +27,10 @@ namespace {
 const QColor kIndigo = Theme::primary;
 const QColor kDarkBlue{Palette::darkBlue};
 const QString kPound = QStringLiteral(" ج.م");
+// The print choice dialog's results. Constants, not an enumeration in the coroutine: GCC 12
+// fails on that in a unity batch at -O2 -g (an internal compiler error).
+constexpr int kReceiptChoice = 10;
+constexpr int kA4Choice = 11;
 
 QString whole(double v) { return Money::fixed(v, 0); }
 QString two(double v) { return Money::fixed(v, 2); }
@@ -327,12 +331,11 @@ QCoro::Task<void> showPrintChoice(QWidget *context, PublishingSalesInvoice invoi
     receipt->setObjectName(QStringLiteral("ReceiptChoice"));
     QPushButton *a4 = dialog->addAction(QStringLiteral("فاتورة A4"), QStringLiteral("primary"));
     a4->setObjectName(QStringLiteral("A4Choice"));
-    enum { Receipt = 10, A4 = 11 };
-    QObject::connect(receipt, &QPushButton::clicked, dialog, [dialog] { dialog->done(Receipt); });
-    QObject::connect(a4, &QPushButton::clicked, dialog, [dialog] { dialog->done(A4); });
+    QObject::connect(receipt, &QPushButton::clicked, dialog, [dialog] { dialog->done(kReceiptChoice); });
+    QObject::connect(a4, &QPushButton::clicked, dialog, [dialog] { dialog->done(kA4Choice); });
     const int choice = co_await AppDialog::openAndWait(dialog);
-    if (!owner || (choice != Receipt && choice != A4)) co_return;
-    const bool asReceipt = choice == Receipt;
+    if (!owner || (choice != kReceiptChoice && choice != kA4Choice)) co_return;
+    const bool asReceipt = choice == kReceiptChoice;
     ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في الطباعة: ")};
     ActionRunner::Work work = [invoice, asReceipt]() -> QCoro::Task<std::optional<QString>> {
         QByteArray bytes;
