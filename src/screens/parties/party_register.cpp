@@ -19,14 +19,12 @@
 #include "widgets/spinner.h"
 
 #include <QDebug>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrl>
 
 namespace {
 using Party = PublishingClient;
@@ -197,8 +195,7 @@ QCoro::Task<void> PartyRegister::handleDownloadTemplate()
     const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
     if (outcome != ActionRunner::Outcome::Done || !self || !*path) co_return;
     const QString file = **path;
-    SnackBar::showWithAction(this, QStringLiteral("تم تحميل النموذج بنجاح في: ") + file, QStringLiteral("فتح"),
-                             [file] { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); });
+    SnackBar::fileSaved(this, QStringLiteral("تم تحميل النموذج بنجاح في: "), file);
 }
 
 QCoro::Task<void> PartyRegister::handleImportExcel()

@@ -179,6 +179,14 @@ bool PublishingAddEmployeePage::checkFields()
         field->setError(kRequired);
         if (!first) first = field;
     }
+    // A salary that is no number is named, not saved as 0: "2500,5" would lose the salary.
+    const QString salary = m_salary->lineEdit()->text().trimmed();
+    bool number = false;
+    salary.toDouble(&number);
+    if (!salary.isEmpty() && !number) {
+        m_salary->setError(QStringLiteral("الراتب يجب أن يكون رقماً"));
+        if (!first) first = m_salary;
+    }
     if (first) first->lineEdit()->setFocus();
     return !first;
 }

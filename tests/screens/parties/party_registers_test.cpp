@@ -13,6 +13,7 @@
 #include "services/xlsx/xlsx_writer.h"
 #include "support/local_server.h"
 #include "support/pdf_test_util.h"
+#include "support/reading_order.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
 #include "widgets/confirm_dialog.h"
@@ -375,11 +376,15 @@ private slots:
         auto *page = s.open<PublishingSuppliersPage>();
         QVERIFY(page);
         clickThroughWindow(page->templateButton());
-        QTRY_VERIFY(snackText(page).startsWith(QStringLiteral("تم تحميل النموذج بنجاح في: ")));
-        const QString path = snackText(page).mid(QStringLiteral("تم تحميل النموذج بنجاح في: ").size());
+        // The path follows a left-to-right mark, so that it reads as written, its first slash
+        // at the left.
+        const QString lead = QStringLiteral("تم تحميل النموذج بنجاح في: \u200E");
+        QTRY_VERIFY(snackText(page).startsWith(lead));
+        const QString path = snackText(page).mid(lead.size());
         QVERIFY2(QFileInfo::exists(path), qPrintable(path));
         QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("clients_import_template.xlsx"));
         SnackBar *bar = SnackBar::current(page);
+        QCOMPARE(TestSupport::readsLeftToRight(bar->text(), path, bar->font()), QString());
         QCOMPARE(bar->actionButton()->text(), QStringLiteral("فتح"));
         QCOMPARE(bar->durationMs(), 0); // stays until dismissed
         QVERIFY(page->templateButton()->isEnabled());

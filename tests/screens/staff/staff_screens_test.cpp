@@ -308,7 +308,16 @@ private slots:
         form->nameField()->lineEdit()->clear();
         TestSupport::typeText(form->nameField()->lineEdit(), QStringLiteral("  ليلى حسن "));
         TestSupport::typeText(form->jobField()->lineEdit(), QStringLiteral("مصممة"));
-        form->salaryField()->lineEdit()->setText(QStringLiteral("abc"));
+        // A salary that is no number is named under its field and nothing is sent.
+        for (const QString &typed : {QStringLiteral("abc"), QStringLiteral("2500,5")}) {
+            form->salaryField()->lineEdit()->setText(typed);
+            QTest::keyClick(form->jobField()->lineEdit(), Qt::Key_Return);
+            QCOMPARE(form->salaryField()->error(), QStringLiteral("الراتب يجب أن يكون رقماً"));
+            QVERIFY(!form->isSaving());
+            QCOMPARE(form->salaryField()->lineEdit()->text(), typed);
+            QVERIFY(await(ApiService::getEmployees(QStringLiteral("publishing"))).isEmpty());
+        }
+        form->salaryField()->lineEdit()->setText(QStringLiteral("0"));
         // Enter saves; a second press while saving sends nothing more.
         QTest::keyClick(form->jobField()->lineEdit(), Qt::Key_Return);
         QVERIFY(form->isSaving());
