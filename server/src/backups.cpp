@@ -54,6 +54,13 @@ HttpError noRoom()
     return HttpError(507, std::string(kNoRoom), true);
 }
 
+// A write the disk refused: the same answer, and worth a second try once the reserve is
+// given back.
+struct DiskFilled : HttpError
+{
+    DiskFilled() : HttpError(noRoom()) {}
+};
+
 // What a dump of the database takes at the least: half the bytes its pages hold (free
 // pages left out). Its indexes are not dumped, and a small file is mostly their pages; a
 // dump that outgrows the room after all is stopped by the disk (and answered as here).
@@ -191,7 +198,7 @@ std::string Backups::writeBackupFile(const std::string &prefix, const std::strin
         errno = 0;
         produce(out);
         if (std::fflush(out) != 0 || ::fsync(fd) != 0) {
-            if (diskRefused()) throw noRoom();
+            if (diskRefused()) throw DiskFilled();
             throw std::runtime_error("cannot write " + target.string());
         }
     } catch (const HttpError &) {
@@ -203,7 +210,7 @@ std::string Backups::writeBackupFile(const std::string &prefix, const std::strin
         const bool full = diskRefused();
         std::fclose(out);
         ::unlink(temporary.c_str());
-        if (full) throw noRoom();
+        if (full) throw DiskFilled();
         throw;
     }
     std::fclose(out);
@@ -302,7 +309,7 @@ void writeDump(Connection &c, std::FILE *out, std::size_t limit)
         written += piece.size();
         if (written > limit) throw HttpError(409, std::string(kBackupTooLarge), true);
         if (std::fwrite(piece.data(), 1, piece.size(), out) != piece.size()) {
-            if (diskRefused()) throw noRoom();
+            if (diskRefused()) throw DiskFilled();
             throw std::runtime_error("cannot write the backup");
         }
     });
@@ -325,9 +332,9 @@ Result Backups::withRoom(const std::function<Result()> &work)
 {
     try {
         return work();
-    } catch (const HttpError &error) {
+    } catch (const DiskFilled &) {
         // The disk filled while it was written: once more with the reserve's room, if kept.
-        if (error.status != 507 || !state_.reserve || !state_.reserve->release()) throw;
+        if (!state_.reserve || !state_.reserve->release()) throw;
     }
     return work();
 }
@@ -378,7 +385,7 @@ BackupInfo Backups::writeFullBackup()
         }
         errno = 0;
         if (std::fclose(out) != 0) {
-            if (diskRefused()) throw noRoom();
+            if (diskRefused()) throw DiskFilled();
             throw std::runtime_error("cannot write " + dumpFile.string());
         }
         dumpSize = fs::file_size(dumpFile);
