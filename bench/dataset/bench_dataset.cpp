@@ -207,7 +207,8 @@ private:
     Json header(const std::string &id, std::int64_t index, const std::optional<std::int64_t> &party,
                 const Json &items, bool supplier) const
     {
-        const double total = totalOf(items);
+        // Worked out from the lines as the client does (the server refuses other figures).
+        const double total = std::round(totalOf(items));
         const double discount = index % 4 == 0 ? 10.0 : 0.0;
         Json h;
         h["cashDiscount"] = discount;
@@ -219,7 +220,7 @@ private:
         h["divideBy"] = nullptr;
         h["id"] = id;
         h["multiplyBy"] = nullptr;
-        h["netTotal"] = total - discount;
+        h["netTotal"] = std::round(total - discount);
         h["percentageDiscount"] = 0.0;
         h["total"] = total;
         return h;

@@ -164,6 +164,9 @@ void backup_detail::loadDump(const fs::path &scratch, std::string_view sql)
     if (sql.data()[sql.size()] != '\0') throw std::logic_error("a dump must be followed by a NUL byte");
     if (sql.find('\0') != std::string::npos) throw HttpError(400, std::string(kDamaged));
     RawDb db(scratch);
+    // Before the first table: the restored file gives freed pages back, as a new one does.
+    if (sqlite3_exec(db.get(), "PRAGMA auto_vacuum = INCREMENTAL;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot prepare the scratch database");
     sqlite3_set_authorizer(db.get(), authorizeDumpStatement, nullptr);
     const char *tail = sql.data();
     const char *const end = tail + sql.size();

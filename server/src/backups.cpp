@@ -3,6 +3,7 @@
 #include "archive.h"
 #include "backup_support.h"
 #include "crypto.h"
+#include "disk_reserve.h"
 #include "http_support.h"
 #include "schema.h"
 #include "server_state.h"
@@ -37,6 +38,42 @@ constexpr const char *kScheduleKey = "backup_schedule";
 constexpr const char *kAutomaticList = ".automatic";
 constexpr std::string_view kBackupTooLarge =
     "حجم البيانات أكبر من الحد المسموح لاسترجاع النسخة الاحتياطية، لذلك لم يتم إنشاؤها";
+constexpr std::string_view kNoRoom =
+    "لا توجد مساحة كافية على قرص الخادم لإنشاء النسخة الاحتياطية. احذف نسخاً احتياطية قديمة أو وفّر مساحة على القرص ثم حاول مرة أخرى";
+// Free pages given back from this much on: fewer are soon taken again by new records.
+constexpr std::uint64_t kGiveBackFrom = 1024 * 1024;
+
+// The disk refused the last write for want of room.
+bool diskRefused()
+{
+    return errno == ENOSPC || errno == EDQUOT;
+}
+
+HttpError noRoom()
+{
+    return HttpError(507, std::string(kNoRoom), true);
+}
+
+// A write the disk refused: the same answer, and worth a second try once the reserve is
+// given back.
+struct DiskFilled : HttpError
+{
+    DiskFilled() : HttpError(noRoom()) {}
+};
+
+// What a dump of the database takes at the least: half the bytes its pages hold (free
+// pages left out). Its indexes are not dumped, and a small file is mostly their pages; a
+// dump that outgrows the room after all is stopped by the disk (and answered as here).
+std::uint64_t leastDumpBytes(Connection &c)
+{
+    auto number = [&c](const char *pragma) {
+        auto row = c.query(pragma);
+        return row.step() ? std::uint64_t(std::max<std::int64_t>(0, row.integer(0))) : std::uint64_t(0);
+    };
+    const std::uint64_t pages = number("PRAGMA page_count");
+    const std::uint64_t free = number("PRAGMA freelist_count");
+    return (pages > free ? pages - free : 0) * number("PRAGMA page_size") / 2;
+}
 
 std::tm localTime(std::chrono::system_clock::time_point tp)
 {
@@ -158,11 +195,22 @@ std::string Backups::writeBackupFile(const std::string &prefix, const std::strin
         throw std::runtime_error("cannot create " + temporary.string());
     }
     try {
+        errno = 0;
         produce(out);
-        if (std::fflush(out) != 0 || ::fsync(fd) != 0) throw std::runtime_error("cannot write " + target.string());
-    } catch (...) {
+        if (std::fflush(out) != 0 || ::fsync(fd) != 0) {
+            if (diskRefused()) throw DiskFilled();
+            throw std::runtime_error("cannot write " + target.string());
+        }
+    } catch (const HttpError &) {
         std::fclose(out);
         ::unlink(temporary.c_str());
+        throw;
+    } catch (...) {
+        // The compressor's own failures come from a write the disk refused, too.
+        const bool full = diskRefused();
+        std::fclose(out);
+        ::unlink(temporary.c_str());
+        if (full) throw DiskFilled();
         throw;
     }
     std::fclose(out);
@@ -260,20 +308,54 @@ void writeDump(Connection &c, std::FILE *out, std::size_t limit)
     dumpDatabase(c, [&](std::string_view piece) {
         written += piece.size();
         if (written > limit) throw HttpError(409, std::string(kBackupTooLarge), true);
-        if (std::fwrite(piece.data(), 1, piece.size(), out) != piece.size())
+        if (std::fwrite(piece.data(), 1, piece.size(), out) != piece.size()) {
+            if (diskRefused()) throw DiskFilled();
             throw std::runtime_error("cannot write the backup");
+        }
     });
 }
 } // namespace
 
+void Backups::makeRoom(std::uint64_t needed)
+{
+    const DiskSpace space = diskSpaceOf(state_.config.diskSpace, folder_);
+    if (space.free >= needed) return;
+    // The reserve is kept for this: a backup may take its room.
+    DiskReserve *reserve = state_.reserve.get();
+    if (reserve && reserve->inPlace() && space.free + reserve->bytes() >= needed && reserve->release())
+        return;
+    throw noRoom();
+}
+
+template <typename Result>
+Result Backups::withRoom(const std::function<Result()> &work)
+{
+    try {
+        return work();
+    } catch (const DiskFilled &) {
+        // The disk filled while it was written: once more with the reserve's room, if kept.
+        if (!state_.reserve || !state_.reserve->release()) throw;
+    }
+    return work();
+}
+
 std::string Backups::createDatabaseBackup(bool automatic)
 {
-    auto lease = state_.database->acquire();
-    return writeBackupFile(
-        "db_", ".sql", [&](std::FILE *out) { writeDump(*lease, out, state_.config.maxRestoreBytes); }, automatic);
+    return withRoom<std::string>([&] {
+        auto lease = state_.database->acquire();
+        makeRoom(leastDumpBytes(*lease));
+        return writeBackupFile(
+            "db_", ".sql", [&](std::FILE *out) { writeDump(*lease, out, state_.config.maxRestoreBytes); },
+            automatic);
+    });
 }
 
 BackupInfo Backups::createFullBackup()
+{
+    return withRoom<BackupInfo>([this] { return writeFullBackup(); });
+}
+
+BackupInfo Backups::writeFullBackup()
 {
     Json settings = Json::object();
     // The dump goes to a scratch file first: its size heads its member in the archive.
@@ -291,6 +373,8 @@ BackupInfo Backups::createFullBackup()
     const std::size_t limit = state_.config.maxRestoreBytes;
     {
         auto lease = state_.database->acquire();
+        // The dump, then the archive of about its size at the most.
+        makeRoom(leastDumpBytes(*lease));
         std::FILE *out = std::fopen(dumpFile.c_str(), "wbe");
         if (!out) throw std::runtime_error("cannot create " + dumpFile.string());
         try {
@@ -299,7 +383,11 @@ BackupInfo Backups::createFullBackup()
             std::fclose(out);
             throw;
         }
-        if (std::fclose(out) != 0) throw std::runtime_error("cannot write " + dumpFile.string());
+        errno = 0;
+        if (std::fclose(out) != 0) {
+            if (diskRefused()) throw DiskFilled();
+            throw std::runtime_error("cannot write " + dumpFile.string());
+        }
         dumpSize = fs::file_size(dumpFile);
         auto rows = lease->query("SELECT key, value FROM settings ORDER BY key");
         while (rows.step()) settings[rows.text(0)] = rows.text(1);
@@ -511,6 +599,13 @@ void Backups::setSchedule(const BackupSchedule &schedule)
                  Json{{"enabled", schedule.enabled}, {"hour", schedule.hour}, {"minute", schedule.minute}}.dump());
 }
 
+void Backups::giveBackRoom()
+{
+    auto lease = state_.database->acquire(Database::Use::Writing);
+    if (!givesPagesBack(*lease) || freePageBytes(*lease) < kGiveBackFrom) return;
+    giveBackFreePages(*lease);
+}
+
 void Backups::startScheduler()
 {
     std::lock_guard lock(scheduleMutex_);
@@ -538,6 +633,11 @@ void Backups::runScheduler()
         if (stopping_) break;
         lock.unlock();
         const auto current = now();
+        try {
+            giveBackRoom();
+        } catch (const std::exception &error) {
+            logProblem(std::string("giving freed room back failed: ") + error.what());
+        }
         try {
             if (scheduleDue(schedule(), previous, current)) {
                 const std::string name = createDatabaseBackup(true);

@@ -120,7 +120,10 @@ public:
     ScratchFile receiveUpload(const BodyReader &read);
 
     // Each answers the new backup's name. Must not be called while holding a lease. A
-    // backup larger than a restore accepts is refused (409, an Arabic "error"). Automatic
+    // backup larger than a restore accepts is refused (409, an Arabic "error"), and one the
+    // disk has no room for (507, an Arabic "error": before it is written when the disk's free
+    // space, the reserve's room included, is below the database's size, or when a write
+    // finds the disk full). Automatic
     // ones (the schedule, before clearing and restoring) are kept to the newest
     // ServerConfig::automaticBackupsKept; manual ones stay until deleted.
     std::string createDatabaseBackup(bool automatic = false);
@@ -136,11 +139,20 @@ public:
 
     BackupSchedule schedule();
     void setSchedule(const BackupSchedule &schedule);
+    // The scheduler's thread also gives the database's freed pages back to the disk (from a
+    // megabyte on) at each tick.
     void startScheduler();
     void stopScheduler();
+    void giveBackRoom();
 
 private:
     std::chrono::system_clock::time_point now() const;
+    BackupInfo writeFullBackup();
+    // 507 when the disk has not `needed` bytes free (with the reserve given back for it).
+    void makeRoom(std::uint64_t needed);
+    // `work`, and once more when the disk filled under it and the reserve could be given back.
+    template <typename Result>
+    Result withRoom(const std::function<Result()> &work);
     void removeLeftovers();
     // Writes a new backup through `produce` into a scratch file, then moves it into place.
     std::string writeBackupFile(const std::string &prefix, const std::string &suffix,

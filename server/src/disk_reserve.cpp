@@ -16,14 +16,6 @@ namespace {
 constexpr std::uint64_t kNearlyFull = 1024 * 1024;
 constexpr auto kRetryEvery = std::chrono::seconds(5);
 
-// Bytes of the disk the server may still write to; none known: as good as unlimited.
-std::uint64_t freeBytes(const std::filesystem::path &folder)
-{
-    struct statvfs info{};
-    if (::statvfs(folder.c_str(), &info) != 0) return UINT64_MAX;
-    return std::uint64_t(info.f_bavail) * std::uint64_t(info.f_frsize);
-}
-
 // The file's blocks really taken (not a sparse file, which would give nothing back).
 bool allocate(int fd, std::uint64_t bytes)
 {
@@ -39,17 +31,43 @@ bool allocate(int fd, std::uint64_t bytes)
     }
     return true;
 }
+// A twentieth: on a 64 MB disk about 3 MB, and the 64 MB asked for by default from a disk of
+// 1.25 GB on.
+constexpr std::uint64_t kLargestShare = 20;
 } // namespace
 
-DiskReserve::DiskReserve(std::filesystem::path file, std::uint64_t bytes) : file_(std::move(file)), bytes_(bytes)
+std::uint64_t reserveFor(std::uint64_t diskSize, std::uint64_t wanted)
+{
+    if (diskSize == 0) return wanted;
+    return std::min(wanted, diskSize / kLargestShare);
+}
+
+DiskSpace diskSpaceOf(const DiskProbe &probe, const std::filesystem::path &folder)
+{
+    if (probe) return probe(folder);
+    struct statvfs info{};
+    if (::statvfs(folder.c_str(), &info) != 0) return {0, UINT64_MAX};
+    return {std::uint64_t(info.f_blocks) * std::uint64_t(info.f_frsize),
+            std::uint64_t(info.f_bavail) * std::uint64_t(info.f_frsize)};
+}
+
+DiskReserve::DiskReserve(std::filesystem::path file, std::uint64_t wanted, DiskProbe probe)
+    : file_(std::move(file)), probe_(std::move(probe)),
+      bytes_(wanted == 0 ? 0 : reserveFor(diskSpaceOf(probe_, file_.parent_path()).size, wanted))
 {
     struct stat info{};
     if (bytes_ == 0) {
         ::unlink(file_.c_str());
         return;
     }
-    inPlace_ = ::stat(file_.c_str(), &info) == 0 && std::uint64_t(info.st_blocks) * 512 >= bytes_;
+    if (::stat(file_.c_str(), &info) != 0) return;
+    // Left by a start that kept more (an earlier default, or a larger disk copied here).
+    if (std::uint64_t(info.st_size) > bytes_ && ::truncate(file_.c_str(), off_t(bytes_)) == 0)
+        ::stat(file_.c_str(), &info);
+    inPlace_ = std::uint64_t(info.st_blocks) * 512 >= bytes_;
 }
+
+std::uint64_t DiskReserve::freeBytes() const { return diskSpaceOf(probe_, file_.parent_path()).free; }
 
 bool DiskReserve::restore(bool now)
 {
@@ -59,7 +77,7 @@ bool DiskReserve::restore(bool now)
     const auto at = std::chrono::steady_clock::now();
     if (!now && at - lastTry_ < kRetryEvery) return false;
     lastTry_ = at;
-    if (freeBytes(file_.parent_path()) < 2 * bytes_) return false;
+    if (freeBytes() < 2 * bytes_) return false;
     const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     const bool ok = allocate(fd, bytes_) && ::fsync(fd) == 0;
@@ -85,8 +103,8 @@ bool DiskReserve::release()
 
 bool DiskReserve::inPlace() const { return inPlace_; }
 
-bool DiskReserve::spent() const { return bytes_ > 0 && !inPlace_ && freeBytes(file_.parent_path()) < bytes_; }
+bool DiskReserve::spent() const { return bytes_ > 0 && !inPlace_ && freeBytes() < bytes_; }
 
-bool DiskReserve::diskNearlyFull() const { return freeBytes(file_.parent_path()) < kNearlyFull; }
+bool DiskReserve::diskNearlyFull() const { return freeBytes() < kNearlyFull; }
 
 } // namespace pubserver

@@ -2,19 +2,31 @@
 // Room kept on the data folder's disk: a file of its own size, given back when the disk has
 // filled and a request that makes room (a delete, a backup to a file) needs it, and made
 // again once the disk has room for it.
+#include "publishing_server.h"
+
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <atomic>
 #include <mutex>
 
 namespace pubserver {
 
+// The reserve kept on a disk of `diskSize` bytes when `wanted` is asked for: never more than
+// a twentieth of the disk, so that a small disk is not taken up (or refused every save) by
+// a reserve sized for a large one. A disk of unknown size (0) keeps what is asked.
+std::uint64_t reserveFor(std::uint64_t diskSize, std::uint64_t wanted);
+
+// The disk's figures: `probe`'s when there is one, else the file system's.
+DiskSpace diskSpaceOf(const DiskProbe &probe, const std::filesystem::path &folder);
+
 class DiskReserve
 {
 public:
-    // `bytes` 0: nothing is kept.
-    DiskReserve(std::filesystem::path file, std::uint64_t bytes);
+    // `wanted` 0: nothing is kept. The reserve is sized to the disk (reserveFor); a file left
+    // larger by an earlier start is cut down to that size.
+    DiskReserve(std::filesystem::path file, std::uint64_t wanted, DiskProbe probe = {});
+    std::uint64_t bytes() const { return bytes_; }
 
     // Makes the reserve when it is missing and the disk has room for it twice over; looks at
     // the disk at most every few seconds unless `now`. True when it is in place.
@@ -29,7 +41,10 @@ public:
     bool spent() const;
 
 private:
+    std::uint64_t freeBytes() const;
+
     std::filesystem::path file_;
+    DiskProbe probe_;
     std::uint64_t bytes_;
     mutable std::mutex mutex_;
     std::atomic<bool> inPlace_{false};

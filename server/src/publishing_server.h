@@ -13,6 +13,15 @@
 
 namespace pubserver {
 
+// A disk as the server sees it: its size and the bytes it may still write.
+struct DiskSpace
+{
+    std::uint64_t size = 0;
+    std::uint64_t free = 0;
+};
+// The disk that holds a path; none known: an unlimited one.
+using DiskProbe = std::function<DiskSpace(const std::filesystem::path &)>;
+
 struct ServerConfig
 {
     std::string bindAddress = "127.0.0.1";
@@ -34,8 +43,10 @@ struct ServerConfig
     std::size_t maxUploadBody = 64 * 1024 * 1024;      // raw uploads: a dump or a full backup
     std::size_t maxRestoreBytes = 256 * 1024 * 1024;   // a dump, or an archive unpacked; also caps new backups
     // Room kept on the data folder's disk for deletes and a backup when the disk fills
-    // (a file "disk-reserve" of this size; 0: none).
+    // (a file "disk-reserve" of this size, or of a small share of a smaller disk; 0: none).
     std::uint64_t diskReserveBytes = 64 * 1024 * 1024;
+    // How the data folder's disk is measured; none: the file system's own figures.
+    DiskProbe diskSpace;
     std::size_t automaticBackupsKept = 30;  // scheduled ones and those before clearing and restoring
     // List answers longer than this go out in pieces of this size while they are read.
     std::size_t answerPieceSize = 256 * 1024;

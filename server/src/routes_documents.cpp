@@ -2,6 +2,7 @@
 // movements on the parties' accounts. Every save or delete runs with all its side effects
 // in one transaction.
 #include "crypto.h"
+#include "document_totals.h"
 #include "http_support.h"
 #include "ledger.h"
 
@@ -10,14 +11,75 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace pubserver {
 
 namespace {
+using KeyList = std::vector<std::string_view>;
+
+// The keys a document kind's record has, in the spellings its readers take (the client's,
+// the lower-case one and the one the client renames), and nothing else: keys of no record
+// would be stored and answered to every reader for ever.
+KeyList joined(std::initializer_list<KeyList> parts)
+{
+    KeyList keys;
+    for (const auto &part : parts) keys.insert(keys.end(), part.begin(), part.end());
+    return keys;
+}
+
+const KeyList kMoneyKeys{
+    "total",      "cashDiscount", "cashdiscount",     "valuediscount", "percentageDiscount", "percentagediscount",
+    "netTotal",   "nettotal",     "currencyName",     "currencyname",  "multiplyBy",         "multiplyby",
+    "currencyrate", "divideBy",   "divideby",         "currencyNetTotal", "currencynettotal"};
+const KeyList kPaymentKeys{"isCash", "iscash", "paymentSource", "paymentsource"};
+const KeyList kClientKeys{"clientId", "clientid", "clientName", "clientname"};
+const KeyList kSupplierKeys{"supplierId", "supplierid", "supplierName",
+                                                                 "suppliername"};
+const KeyList kSourceKeys{"originalInvoiceId", "originalinvoiceid",
+                                                               "originalInvoiceNumber", "originalinvoicenumber"};
+const KeyList kSaleLineKeys{
+    "id",    "bookId",        "bookid",        "bookName",      "bookname",      "quantity", "price",
+    "total", "currencyPrice", "currencyprice", "currencyTotal", "currencytotal", "cost"};
+const KeyList kLinkKeys{"originalItemId", "originalitemid"};
+
+const KeyList kSalesInvoiceHeader = joined({{"id", "date", "invoiceNumber", "invoicenumber", "buyerName", "buyername",
+                                             "buyerPhone", "buyerphone"},
+                                            kClientKeys, kMoneyKeys, kPaymentKeys});
+const KeyList kQuotationHeader =
+    joined({{"id", "date", "quotationNumber", "quotationnumber", "isConverted", "isconverted"}, kClientKeys, kMoneyKeys});
+const KeyList kSalesReturnHeader =
+    joined({{"id", "date", "returnNumber", "returnnumber"}, kSourceKeys, kClientKeys, kMoneyKeys, kPaymentKeys});
+const KeyList kPurchaseInvoiceHeader =
+    joined({{"id", "date", "invoiceNumber", "invoicenumber"}, kSupplierKeys, kMoneyKeys, kPaymentKeys});
+const KeyList kPurchaseReturnHeader =
+    joined({{"id", "date", "returnNumber", "returnnumber"}, kSourceKeys, kSupplierKeys, kMoneyKeys, kPaymentKeys});
+const KeyList kPackingHeader = {"id",          "date",      "packingNumber", "packingnumber", "invoiceType",
+                                "invoicetype", "invoiceId", "invoiceid",     "invoiceNumber", "invoicenumber",
+                                "clientName",  "clientname", "config"};
+
+const KeyList kSalesInvoiceLine = joined({kSaleLineKeys, {"invoiceId", "invoiceid", "cost_"}});
+const KeyList kQuotationLine = joined({kSaleLineKeys, {"quotationId"}});
+const KeyList kSalesReturnLine = joined({kSaleLineKeys, {"returnId", "returnid", "cost_"}, kLinkKeys});
+const KeyList kPurchaseInvoiceLine = {
+    "id",           "invoiceId",       "invoiceid",     "bookId",         "bookid",        "categoryId",
+    "categoryid",   "categoryName",    "categoryname",  "bookName",       "bookname",      "authorName",
+    "authorname",   "quantity",        "price",         "total",          "publicationYear", "publicationyear",
+    "depositNumber", "depositnumber",  "isbn",          "publisherId",    "publisherid",   "publisherName",
+    "publishername", "coverPath",      "coverpath",     "sellingPrice",   "sellingprice",  "currencyPrice",
+    "currencyprice", "currencyTotal",  "currencytotal"};
+const KeyList kPurchaseReturnLine = joined({{"id", "returnId", "returnid", "bookId", "bookid", "bookName", "bookname",
+                                             "quantity", "price", "total", "currencyPrice", "currencyprice",
+                                             "currencyTotal", "currencytotal"},
+                                            kLinkKeys});
+const KeyList kPackingLine = {"id",         "packingListId", "bookId",   "bookid",       "bookName",    "bookname",
+                              "authorName", "authorname",    "quantity", "parcelNumber", "parcelnumber"};
+
 struct DocumentKind
 {
     const Table &table;
@@ -31,23 +93,33 @@ struct DocumentKind
     const char *refundType;     // cash returns: the money paid back, as a second movement
     const char *refundTitle;
     bool makesBooks;            // lines without a book create one
+    // The keys kept of a header and of a line (the others are dropped); how the amounts are
+    // checked (none: the kind carries no amounts).
+    const KeyList *headerKeys;
+    const KeyList *lineKeys;
+    std::optional<document_totals::Rule> totals;
 };
 
+using document_totals::Rule;
 const DocumentKind kSalesInvoices{tables::salesInvoices, "/sales-invoices", "invoice", "invoiceNumber", "clientId",
-                                  -1, "فاتورة مبيعات", "فاتورة مبيعات رقم ", nullptr, nullptr, false};
+                                  -1, "فاتورة مبيعات", "فاتورة مبيعات رقم ", nullptr, nullptr, false,
+                                  &kSalesInvoiceHeader, &kSalesInvoiceLine, Rule::Invoice};
 const DocumentKind kQuotations{tables::quotations, "/quotations", "quotation", "quotationNumber", "clientId",
-                               0, nullptr, nullptr, nullptr, nullptr, false};
+                               0, nullptr, nullptr, nullptr, nullptr, false,
+                               &kQuotationHeader, &kQuotationLine, Rule::Invoice};
 const DocumentKind kSalesReturns{tables::salesReturns, "/sales-returns", "return", "returnNumber", "clientId",
                                  +1, "مرتجع مبيعات", "مرتجع مبيعات رقم ", "صرف", "رد نقدية مرتجع مبيعات رقم ",
-                                 false};
+                                 false, &kSalesReturnHeader, &kSalesReturnLine, Rule::Return};
 const DocumentKind kPackingLists{tables::packingLists, "/packing-lists", "packing", "packingNumber", nullptr,
-                                 0, nullptr, nullptr, nullptr, nullptr, false};
+                                 0, nullptr, nullptr, nullptr, nullptr, false,
+                                 &kPackingHeader, &kPackingLine, std::nullopt};
 const DocumentKind kPurchaseInvoices{tables::purchaseInvoices, "/purchase-invoices", "invoice", "invoiceNumber",
                                      "supplierId", +1, "فاتورة مشتريات", "فاتورة مشتريات رقم ", nullptr, nullptr,
-                                     true};
+                                     true, &kPurchaseInvoiceHeader, &kPurchaseInvoiceLine, Rule::Invoice};
 const DocumentKind kPurchaseReturns{tables::purchaseReturns, "/purchase-returns", "return", "returnNumber",
                                     "supplierId", -1, "مرتجع مشتريات", "مرتجع مشتريات رقم ", "قبض",
-                                    "استرداد نقدية مرتجع مشتريات رقم ", false};
+                                    "استرداد نقدية مرتجع مشتريات رقم ", false,
+                                    &kPurchaseReturnHeader, &kPurchaseReturnLine, Rule::Return};
 
 std::int64_t integerOf(const Json &object, const char *key)
 {
@@ -168,17 +240,32 @@ void checkLine(const Json &line)
         throw HttpError(400, std::string(kBadQuantity));
 }
 
-// Header and lines of a save body; 400 when they are not objects or hold values the
-// client could not read back.
-void checkDocument(const Json &header, const Json &items)
+// The object without the keys its record does not have.
+void keepOnly(Json &object, const KeyList &keys)
+{
+    for (auto it = object.begin(); it != object.end();) {
+        if (std::find(keys.begin(), keys.end(), std::string_view(it.key())) == keys.end())
+            it = object.erase(it);
+        else
+            ++it;
+    }
+}
+
+// Header and lines of a save body; 400 when they are not objects, hold values the client
+// could not read back, or amounts their lines do not give. Keys of no record are dropped,
+// and the header carries the amounts as worked out.
+void checkDocument(const DocumentKind &kind, Json &header, Json &items)
 {
     if (!header.is_object() || !items.is_array()) throw HttpError(400, std::string(texts::badJson));
     if (items.size() > kMaxDocumentLines) throw HttpError(400, std::string(kTooManyLines));
-    for (const Json &line : items) {
+    for (Json &line : items) {
         if (!line.is_object()) throw HttpError(400, std::string(texts::badJson));
+        keepOnly(line, *kind.lineKeys);
         checkLine(line);
     }
+    keepOnly(header, *kind.headerKeys);
     checkHeader(header);
+    if (kind.totals) document_totals::check(header, items, *kind.totals);
 }
 
 std::pair<Json, Json> readDocument(const Context &ctx, const DocumentKind &kind)
@@ -192,7 +279,7 @@ std::pair<Json, Json> readDocument(const Context &ctx, const DocumentKind &kind)
         items = std::move(*it);
     }
     Json head = std::move(*header);
-    checkDocument(head, items);
+    checkDocument(kind, head, items);
     return {std::move(head), std::move(items)};
 }
 
@@ -769,7 +856,7 @@ Json saveNewDocument(DocumentStore &store, std::string_view path, Json header, J
     for (const DocumentKind *kind :
          {&kSalesInvoices, &kQuotations, &kSalesReturns, &kPackingLists, &kPurchaseInvoices, &kPurchaseReturns})
         if (path == kind->path) {
-            checkDocument(header, items);
+            checkDocument(*kind, header, items);
             return storeNewDocument(store, *kind, std::move(header), std::move(items));
         }
     throw HttpError(404, std::string(texts::notFound));

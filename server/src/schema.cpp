@@ -3,6 +3,7 @@
 #include "json.h"
 #include "ledger.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -161,8 +162,37 @@ void migrateSchema(Connection &c)
 
 void prepareSchema(Connection &c)
 {
+    // Takes effect only in a file without tables yet (see switchToGivingPagesBack).
+    c.exec("PRAGMA auto_vacuum = INCREMENTAL;");
     c.exec("PRAGMA journal_mode = WAL;");
     migrateSchema(c);
+}
+
+bool givesPagesBack(Connection &c)
+{
+    auto mode = c.query("PRAGMA auto_vacuum");
+    return mode.step() && mode.integer(0) == 2;
+}
+
+void switchToGivingPagesBack(Connection &c)
+{
+    c.exec("PRAGMA auto_vacuum = INCREMENTAL; VACUUM;");
+}
+
+std::uint64_t freePageBytes(Connection &c)
+{
+    auto number = [&c](const char *pragma) {
+        auto row = c.query(pragma);
+        return row.step() ? std::uint64_t(std::max<std::int64_t>(0, row.integer(0))) : std::uint64_t(0);
+    };
+    return number("PRAGMA freelist_count") * number("PRAGMA page_size");
+}
+
+void giveBackFreePages(Connection &c)
+{
+    Transaction tx(c);
+    c.exec("PRAGMA incremental_vacuum;");
+    tx.commit();
 }
 
 } // namespace pubserver

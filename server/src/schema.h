@@ -3,6 +3,8 @@
 // settings. Table names come only from the constants below, never from a request.
 #include "database.h"
 
+#include <cstdint>
+
 namespace pubserver {
 
 struct Table
@@ -50,5 +52,16 @@ inline constexpr int kSchemaVersion = 7;
 void prepareSchema(Connection &connection);
 // The same without touching the journal mode: for scratch copies checked before a restore.
 void migrateSchema(Connection &connection);
+
+// Freed pages: a file made by this server gives them back to the disk (auto_vacuum
+// INCREMENTAL, set before its first table); an older one needs its whole file written anew
+// once (VACUUM), which takes a second copy's room on the disk.
+bool givesPagesBack(Connection &connection);
+void switchToGivingPagesBack(Connection &connection);  // outside any transaction
+// The bytes of free pages the file holds.
+std::uint64_t freePageBytes(Connection &connection);
+// Gives the file's free pages back to the disk, in a transaction of its own; the file
+// itself shrinks when the log is next copied into it.
+void giveBackFreePages(Connection &connection);
 
 } // namespace pubserver

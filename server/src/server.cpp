@@ -2,6 +2,7 @@
 
 #include "backups.h"
 #include "crypto.h"
+#include "disk_reserve.h"
 #include "guarded_http.h"
 #include "http_support.h"
 #include "schema.h"
@@ -215,6 +216,22 @@ std::size_t connectionBudget(std::size_t workers)
     const std::size_t reserve = 64 + 4 * workers;
     return limit > 2 * reserve ? limit - reserve : limit / 2;
 }
+
+// A file written before freed pages were given back is written anew once, when the disk has
+// room for a second copy of it (and its log) beside the reserve; else at a later start.
+void switchOlderFile(Connection &c, const ServerConfig &config)
+{
+    if (givesPagesBack(c)) return;
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(config.dataDir / (config.databaseName + ".sqlite3"), ec);
+    const DiskSpace disk = diskSpaceOf(config.diskSpace, config.dataDir);
+    if (ec || disk.free < 2 * size + reserveFor(disk.size, config.diskReserveBytes)) {
+        std::fprintf(stderr, "publishing-server: no room to rewrite the database so that it gives freed room back;"
+                             " tried again at the next start\n");
+        return;
+    }
+    switchToGivingPagesBack(c);
+}
 } // namespace
 
 struct Server::Impl
@@ -245,10 +262,11 @@ void Server::start()
     if (config.dataDir.empty()) throw StartError("no data folder given");
 
     makePrivateDirectory(config.dataDir);
-    d->state.reserve = std::make_unique<DiskReserve>(config.dataDir / "disk-reserve", config.diskReserveBytes);
-    if (!d->state.reserve->restore(true) && config.diskReserveBytes > 0)
+    d->state.reserve =
+        std::make_unique<DiskReserve>(config.dataDir / "disk-reserve", config.diskReserveBytes, config.diskSpace);
+    if (!d->state.reserve->restore(true) && d->state.reserve->bytes() > 0)
         std::fprintf(stderr, "publishing-server: no room for the disk reserve of %llu bytes in %s\n",
-                     static_cast<unsigned long long>(config.diskReserveBytes), config.dataDir.c_str());
+                     static_cast<unsigned long long>(d->state.reserve->bytes()), config.dataDir.c_str());
     d->state.signer = std::make_unique<TokenSigner>(loadOrCreateSecret(config.dataDir / "token-secret"));
     if (config.passwordIterations < crypto::kMinPasswordIterations
         || config.passwordIterations > crypto::kMaxPasswordIterations)
@@ -275,6 +293,7 @@ void Server::start()
         d->state.keptAnswers = std::make_unique<KeptAnswers>(d->state.database->versions(), kKeptAnswerBytes);
         auto connection = d->state.database->acquire();
         prepareSchema(*connection);
+        switchOlderFile(*connection, config);
         d->generatedPassword = ensureAdministrator(*connection, config);
         ensureCreatedAt(*connection);
     } catch (const DbError &error) {

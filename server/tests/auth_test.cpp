@@ -179,7 +179,8 @@ TEST_F(AuthTest, FiveFailuresLockTheNameForAWhile)
 TEST_F(AuthTest, BodylessJsonRequestsAndOversizedBodies)
 {
     // A PUT with the JSON content type and no body at all is accepted where none is needed.
-    const Json quotation{{"quotation", {{"id", "q-1"}, {"quotationNumber", 1}, {"isConverted", 0}}}, {"items", Json::array()}};
+    const Json quotation = withTotals(Json{{"quotation", {{"id", "q-1"}, {"quotationNumber", 1}, {"isConverted", 0}}},
+                                           {"items", Json::array({saleLine("l-1", "b-1", 1)})}});
     ASSERT_EQ(post("/quotations", quotation).status, 201);
     EXPECT_EQ(putEmpty("/quotations/q-1/convert").status, 200);
     // Where a body is needed, its absence is a clear 400.

@@ -21,23 +21,25 @@ protected:
                      {"netTotal", 200.0}, {"isCash", 0}};
         Json line = saleLine("si-1-l1", "b-1", 2);
         line["invoiceId"] = "si-1";
+        // A line of no copies, for the documents that need one and move no stock here.
+        const Json nothing = saleLine("l-0", "b-1", 0);
         ASSERT_EQ(post("/sales-invoices", Json{{"invoice", invoice}, {"items", Json::array({line})}}).status, 201);
         ASSERT_EQ(post("/sales-returns", Json{{"return", {{"id", "sr-1"}, {"returnNumber", 1}, {"clientId", "c-1"}}},
-                                              {"items", Json::array()}})
+                                              {"items", Json::array({nothing})}})
                       .status,
                   201);
         ASSERT_EQ(post("/purchase-invoices",
-                       Json{{"invoice", {{"id", "pi-1"}, {"invoiceNumber", 1}, {"supplierId", "s-1"}}}, {"items", Json::array()}})
+                       Json{{"invoice", {{"id", "pi-1"}, {"invoiceNumber", 1}, {"supplierId", "s-1"}}}, {"items", Json::array({nothing})}})
                       .status,
                   201);
         ASSERT_EQ(post("/purchase-returns",
-                       Json{{"return", {{"id", "pr-1"}, {"returnNumber", 1}, {"supplierId", "s-1"}}}, {"items", Json::array()}})
+                       Json{{"return", {{"id", "pr-1"}, {"returnNumber", 1}, {"supplierId", "s-1"}}}, {"items", Json::array({nothing})}})
                       .status,
                   201);
-        ASSERT_EQ(post("/quotations", Json{{"quotation", {{"id", "q-1"}, {"quotationNumber", 1}}}, {"items", Json::array()}})
+        ASSERT_EQ(post("/quotations", Json{{"quotation", {{"id", "q-1"}, {"quotationNumber", 1}}}, {"items", Json::array({nothing})}})
                       .status,
                   201);
-        ASSERT_EQ(post("/packing-lists", Json{{"packing", {{"id", "p-1"}, {"packingNumber", 1}}}, {"items", Json::array()}})
+        ASSERT_EQ(post("/packing-lists", Json{{"packing", {{"id", "p-1"}, {"packingNumber", 1}}}, {"items", Json::array({nothing})}})
                       .status,
                   201);
         ASSERT_EQ(post("/employees", Json{{"id", "e-1"}, {"name", "أحمد"}, {"division", "publishing"}}).status, 201);

@@ -30,6 +30,11 @@ const Kind kPurchaseInvoice{"/purchase-invoices", "invoice", "invoiceNumber", "i
 const Kind kPurchaseReturns{"/purchase-returns", "return", "returnNumber", "returnId", "supplierId", -1};
 const Kind kKinds[] = {kSalesInvoice, kQuotation, kSalesReturn, kPackingList, kPurchaseInvoice, kPurchaseReturns};
 
+bool isPacking(const Kind &kind) { return std::string_view(kind.path) == kPackingList.path; }
+bool isQuotation(const Kind &kind) { return std::string_view(kind.path) == kQuotation.path; }
+bool isPurchase(const Kind &kind) { return std::string_view(kind.partyKey ? kind.partyKey : "") == "supplierId"; }
+
+// A header with the keys of its kind's record.
 Json header(const Kind &kind, const std::string &id, Json number, const std::string &party = "")
 {
     Json h;
@@ -37,6 +42,7 @@ Json header(const Kind &kind, const std::string &id, Json number, const std::str
     h[kind.numberKey] = number;
     h["date"] = "2024-05-01 10:00";
     if (kind.partyKey) h[kind.partyKey] = party.empty() ? Json() : Json(party);
+    if (isPacking(kind)) return h;
     h["total"] = 300.0;
     h["cashDiscount"] = 0.0;
     h["percentageDiscount"] = 0.0;
@@ -45,6 +51,7 @@ Json header(const Kind &kind, const std::string &id, Json number, const std::str
     h["multiplyBy"] = nullptr;
     h["divideBy"] = nullptr;
     h["currencyNetTotal"] = nullptr;
+    if (isQuotation(kind)) return h;
     h["isCash"] = 0;
     h["paymentSource"] = nullptr;
     return h;
@@ -57,14 +64,33 @@ Json lines(const Kind &kind, const std::string &docId, std::initializer_list<std
     for (const auto &[bookId, quantity] : items) {
         Json line = saleLine(docId + "-l" + std::to_string(++n), bookId, quantity);
         line[kind.lineParent] = docId;
+        // The keys of the kind's line: purchase lines carry no cost, packing lines no amounts.
+        if (isPurchase(kind)) line.erase("cost");
+        if (isPacking(kind))
+            for (const char *key : {"price", "total", "currencyPrice", "currencyTotal", "cost"}) line.erase(key);
         out.push_back(line);
     }
     return out;
 }
 
-Json body(const Kind &kind, const Json &h, const Json &items)
+// The save body, its total and net worked out from the lines. A document of amounts given no
+// lines gets one of its net total, of a book not on file (the party's movements and the
+// register follow the net); a currency net given comes from the factors.
+Json body(const Kind &kind, Json h, Json items)
 {
-    return Json{{kind.bodyKey, h}, {"items", items}};
+    if (isPacking(kind)) return Json{{kind.bodyKey, h}, {"items", items}};
+    if (items.empty()) {
+        const double net = h.value("netTotal", 0.0);
+        Json line = saleLine(h["id"].get<std::string>() + "-amount", "no-such-book", 1, net);
+        line[kind.lineParent] = h["id"];
+        if (isPurchase(kind)) line.erase("cost");
+        items.push_back(line);
+    }
+    if (h.contains("currencyName") && h["currencyName"].is_string() && h["currencyNetTotal"].is_number()) {
+        h["multiplyBy"] = h["currencyNetTotal"];
+        h["divideBy"] = h.value("netTotal", 1.0);
+    }
+    return withTotals(Json{{kind.bodyKey, h}, {"items", items}});
 }
 } // namespace
 
@@ -91,19 +117,26 @@ TEST_F(DocumentsTest, EveryKindIsSavedListedAndDeletedWithItsLines)
         EXPECT_EQ(get(std::string(kind.path) + "/next-number").json(), (Json{{"nextNumber", 1}}));
         const Json h = header(kind, "d-1", 1);
         const Json items = lines(kind, "d-1", {{"no-such-book", 2}});
-        const Reply saved = post(kind.path, body(kind, h, items));
+        const Json sent = body(kind, h, items);
+        const Reply saved = post(kind.path, sent);
         EXPECT_EQ(saved.status, 201) << saved.body;
 
         const Reply list = get(kind.path);
         ASSERT_EQ(list.status, 200);
-        Json expected = h;
+        Json expected = sent[kind.bodyKey];
         expected["items"] = items;
         EXPECT_EQ(list.json(), Json::array({expected}));
         EXPECT_EQ(get(std::string(kind.path) + "/next-number").json(), (Json{{"nextNumber", 2}}));
 
-        // A document sent without lines still comes back with "items".
-        EXPECT_EQ(post(kind.path, Json{{kind.bodyKey, header(kind, "d-2", 2)}}).status, 201);
-        EXPECT_EQ(get(kind.path).json()[0]["items"], Json::array()) << "newest first";
+        // A document sent without lines: a packing list still comes back with "items"; one
+        // of amounts is refused (it would post a net its lines do not give).
+        if (isPacking(kind)) {
+            EXPECT_EQ(post(kind.path, Json{{kind.bodyKey, header(kind, "d-2", 2)}}).status, 201);
+            EXPECT_EQ(get(kind.path).json()[0]["items"], Json::array()) << "newest first";
+        } else {
+            EXPECT_EQ(post(kind.path, Json{{kind.bodyKey, header(kind, "d-2", 2)}}).status, 400);
+            ASSERT_EQ(post(kind.path, body(kind, header(kind, "d-2", 2), Json::array())).status, 201);
+        }
 
         EXPECT_EQ(post(kind.path, body(kind, h, items)).status, 409) << "the same id twice";
         EXPECT_EQ(post(kind.path, Json{{"items", items}}).status, 400);
@@ -255,9 +288,13 @@ TEST_F(DocumentsTest, ASaveSentAgainIsRecognisedAndChangesNothing)
         EXPECT_EQ(again.json()["sameContent"], true) << again.body;
         Json other = sent;
         other["items"][0]["quantity"] = 4;
+        if (!isPacking(kind)) {
+            other["items"][0]["total"] = 400.0;
+            other = withTotals(other);
+        }
         EXPECT_EQ(post(kind.path, other).json()["sameContent"], false);
         other = sent;
-        other[kind.bodyKey]["netTotal"] = 1.0;
+        other[kind.bodyKey]["date"] = "2024-06-01 10:00";
         EXPECT_EQ(post(kind.path, other).json()["sameContent"], false);
 
         EXPECT_EQ(get(kind.path).json(), listed);
@@ -410,10 +447,10 @@ TEST_F(DocumentsTest, QuotationUpdateAndConversionMark)
 
     Json h = header(kQuotation, "q-1", 1, "c-1");
     h["isConverted"] = 0;
-    h["netTotal"] = 999.0;
+    h["cashDiscount"] = 10.0;
     const Json items = lines(kQuotation, "q-1", {{"b-1", 2}});
     ASSERT_EQ(put("/quotations/q-1", body(kQuotation, h, items)).status, 200);
-    EXPECT_EQ(quotation("q-1")["netTotal"], 999.0);
+    EXPECT_EQ(quotation("q-1")["netTotal"], 190.0);
     EXPECT_EQ(quotation("q-1")["items"], items);
 
     EXPECT_EQ(putEmpty("/quotations/q-1/convert").status, 200);

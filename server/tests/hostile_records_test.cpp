@@ -11,9 +11,9 @@ using pubserver::Json;
 namespace {
 Json invoice(const std::string &id, const Json &number, const Json &items)
 {
-    return Json{{"invoice", {{"id", id}, {"invoiceNumber", number}, {"date", "2024-05-01 10:00"}, {"clientId", nullptr},
-                             {"total", 100.0}, {"netTotal", 100.0}, {"isCash", 0}}},
-                {"items", items}};
+    return withTotals(Json{{"invoice", {{"id", id}, {"invoiceNumber", number}, {"date", "2024-05-01 10:00"},
+                                        {"clientId", nullptr}, {"total", 100.0}, {"netTotal", 100.0}, {"isCash", 0}}},
+                           {"items", items}});
 }
 
 Json withKey(Json record, const std::string &key, const Json &value)
@@ -80,9 +80,9 @@ TEST_F(HostileRecordsTest, ValuesOfTheWrongKindOrRangeAreRefused)
          Json{{"invoice", {{"id", "i-1"}, {"netTotal", -3e12}}}, {"items", Json::array()}}},
         {"client id as an object", "POST", "/quotations",
          Json{{"quotation", {{"id", "q-1"}, {"clientId", Json::object()}}}, {"items", Json::array()}}},
-        {"number beyond 2^31-1", "POST", "/sales-invoices", invoice("i-1", 2147483648LL, Json::array())},
+        {"number beyond 2^31-1", "POST", "/sales-invoices", invoice("i-1", 2147483648LL, {line})},
         {"number 2^63-1", "POST", "/purchase-returns",
-         Json{{"return", {{"id", "r-1"}, {"returnNumber", kInt64Max}}}, {"items", Json::array()}}},
+         Json{{"return", {{"id", "r-1"}, {"returnNumber", kInt64Max}}}, {"items", {line}}}},
         {"book quantity as text", "POST", "/books", withKey(book("b-2", "ثان", 1), "quantity", "ten")},
         {"book price as text", "PUT", "/books/b-1", withKey(book("b-1", "كتاب", 50), "price", "100")},
         {"book year as a number", "POST", "/books", withKey(book("b-2", "ثان", 1), "publicationYear", 2024)},
@@ -111,7 +111,7 @@ TEST_F(HostileRecordsTest, ValuesOfTheWrongKindOrRangeAreRefused)
     EXPECT_EQ(get("/sales-invoices/next-number").json()["nextNumber"], 1);
 
     // Sound values pass, a line of 0 (what the editors make of an unreadable quantity) too.
-    EXPECT_EQ(post("/sales-invoices", invoice("i-ok", 3, {line, withKey(withKey(line, "id", "l-0"), "quantity", 0)})).status,
+    EXPECT_EQ(post("/sales-invoices", invoice("i-ok", 3, {line, withKey(withKey(withKey(line, "id", "l-0"), "quantity", 0), "total", 0.0)})).status,
               201);
     EXPECT_EQ(stockOf("b-1"), 48);
 }
@@ -120,13 +120,14 @@ TEST_F(HostileRecordsTest, ValuesOfTheWrongKindOrRangeAreRefused)
 // the client reads, instead of going negative and failing every save after.
 TEST_F(HostileRecordsTest, NumberingNeverLeavesItsRange)
 {
-    ASSERT_EQ(post("/sales-invoices", invoice("i-max", 2147483647, Json::array())).status, 201);
+    const Json nothing = Json::array({saleLine("l-1", "b-1", 0)});
+    ASSERT_EQ(post("/sales-invoices", invoice("i-max", 2147483647, nothing)).status, 201);
     const Json next = get("/sales-invoices/next-number").json()["nextNumber"];
     ASSERT_TRUE(next.is_number_integer());
     EXPECT_GE(next.get<std::int64_t>(), 1);
     EXPECT_LE(next.get<std::int64_t>(), 2147483647);
     for (const char *id : {"i-a", "i-b"}) {
-        const Reply saved = post("/sales-invoices", invoice(id, nullptr, Json::array()));
+        const Reply saved = post("/sales-invoices", invoice(id, nullptr, nothing));
         ASSERT_EQ(saved.status, 201) << saved.body;
         EXPECT_GE(saved.json()["invoiceNumber"].get<std::int64_t>(), 1);
         EXPECT_LT(saved.json()["invoiceNumber"].get<std::int64_t>(), 2147483647);

@@ -115,7 +115,8 @@ TEST_F(NestingTest, DeeplyNestedBodiesAreRefusedAtParseTime)
     // The body's own object and the header's are two levels.
     for (const Case c : {Case{65000, 400}, Case{65, 400}, Case{64, 201}}) {
         SCOPED_TRACE(c.depth);
-        const std::string body = head + nested(c.depth - 2) + R"(},"items":[]})";
+        const std::string body =
+            head + nested(c.depth - 2) + R"(},"items":[{"id":"l-1","quantity":0,"price":0,"total":0}]})";
         const Reply reply = send("POST", "/api/sales-invoices", body, headers);
         EXPECT_EQ(reply.status, c.status) << reply.body.substr(0, 200);
         EXPECT_TRUE(pingAnswers());

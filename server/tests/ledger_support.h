@@ -62,8 +62,9 @@ inline Json documentBody(const DocKind &kind, const Doc &d)
     h["percentageDiscount"] = 0.0;
     h["netTotal"] = d.net;
     h["currencyName"] = d.currency.empty() ? Json() : Json(d.currency);
-    h["multiplyBy"] = nullptr;
-    h["divideBy"] = nullptr;
+    // The factors that convert the net into the currency net.
+    h["multiplyBy"] = d.currency.empty() ? Json() : Json(d.currencyNet);
+    h["divideBy"] = d.currency.empty() ? Json() : Json(d.net);
     h["currencyNetTotal"] = d.currency.empty() ? Json() : Json(d.currencyNet);
     h["isCash"] = d.cash ? 1 : 0;
     h["paymentSource"] = d.source;

@@ -216,7 +216,7 @@ TEST_F(SavePathTest, ListAnswersAreTheSavedRecordsByteForByte)
     std::string expected = "[";
     for (const char *id : {"inv-1", "inv-2", "inv-3"}) {
         Json body = savePathSale(id, 1);
-        body["invoice"]["netTotal"] = 33.333333333333336;
+        body["invoice"]["cashDiscount"] = 0.30000000000000004;
         const Reply answer = post("/sales-invoices", body);
         ASSERT_EQ(answer.status, 201);
         expected.insert(1, answer.body + (expected.size() > 1 ? "," : ""));  // newest number first

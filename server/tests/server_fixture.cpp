@@ -1,5 +1,8 @@
 #include "server_fixture.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <httplib.h>
 
 #include <arpa/inet.h>
@@ -218,6 +221,30 @@ Json saleLine(const std::string &id, const std::string &bookId, int quantity, do
     return Json{{"id", id},         {"bookId", bookId}, {"bookName", "كتاب"}, {"quantity", quantity},
                 {"price", price},   {"total", price * quantity}, {"currencyPrice", nullptr},
                 {"currencyTotal", nullptr}, {"cost", price / 2}};
+}
+
+Json withTotals(Json body)
+{
+    const auto number = [](const Json &object, const char *key, double fallback) {
+        auto it = object.find(key);
+        return it != object.end() && it->is_number() ? it->get<double>() : fallback;
+    };
+    const Json items = body.value("items", Json::array());
+    for (auto it = body.begin(); it != body.end(); ++it) {
+        if (it.key() == "items" || !it->is_object()) continue;
+        Json &h = *it;
+        double sum = 0;
+        for (const Json &line : items) sum += number(line, "total", 0);
+        const double total = std::round(sum);
+        const double afterCash = std::round(total - std::round(number(h, "cashDiscount", 0)));
+        const double net =
+            std::max(0.0, std::round(afterCash - std::round(number(h, "percentageDiscount", 0)) / 100.0 * afterCash));
+        h["total"] = total;
+        h["netTotal"] = net;
+        if (h.contains("currencyName") && h["currencyName"].is_string())
+            h["currencyNetTotal"] = std::round(net * number(h, "multiplyBy", 1) / number(h, "divideBy", 1));
+    }
+    return body;
 }
 
 } // namespace testing_server

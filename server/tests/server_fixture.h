@@ -95,5 +95,9 @@ int statusOf(const std::string &answer);
 Json book(const std::string &id, const std::string &name, int quantity, double price = 100.0);
 Json client(const std::string &id, const std::string &name, bool supplier = false);
 Json saleLine(const std::string &id, const std::string &bookId, int quantity, double price = 100.0);
+// A document's save body ({"invoice": header, "items": lines} and the like) whose header
+// carries the total, net and currency net the client works out from its lines, discounts
+// and factors.
+Json withTotals(Json body);
 
 } // namespace testing_server

@@ -2,6 +2,7 @@
 // side and sent as they are done, one stream in all: the client's network layer must read
 // that stream back to the very records that were saved.
 #include "archive.h"
+#include "domain/document_math.h"
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "services/api_client.h"
@@ -56,7 +57,9 @@ private slots:
         for (int q = 1; q <= 2; ++q) {
             const QString id = QStringLiteral("q-%1").arg(q);
             QList<QJsonObject> items;
-            for (int i = 0; i < kLines; ++i)
+            double linesTotal = 0;
+            for (int i = 0; i < kLines; ++i) {
+                linesTotal += 12.5 * (i % 13 + 1);
                 items.append(QJsonObject{{"id", QStringLiteral("%1-l%2").arg(id).arg(i)},
                                          {"quotationId", id},
                                          {"bookId", QStringLiteral("b-%1").arg(i % 97)},
@@ -64,11 +67,14 @@ private slots:
                                          {"quantity", i % 13 + 1},
                                          {"price", 12.5},
                                          {"total", 12.5 * (i % 13 + 1)}});
+            }
+            // The header's figures are those its lines give.
+            const double total = DocumentMath::netTotal(linesTotal, 0, 0).net;
             await(ApiService::saveQuotation(QJsonObject{{"id", id},
                                                         {"quotationNumber", q},
                                                         {"date", "2025-03-06"},
-                                                        {"total", 100.0},
-                                                        {"netTotal", 100.0}},
+                                                        {"total", total},
+                                                        {"netTotal", total}},
                                             items));
         }
 

@@ -194,7 +194,7 @@ private slots:
         walkIn.paymentSource = "treasury";
         walkIn.buyerName = QStringLiteral("زائر المعرض");
         walkIn.buyerPhone = "0100";
-        await(ApiService::saveSalesInvoice(walkIn, {Records::saleLine(newId(), bookId, 1, 150)}));
+        await(ApiService::saveSalesInvoice(walkIn, {Records::saleLine(newId(), bookId, 1, 75)}));
         const QList<QJsonObject> register_ = await(ApiService::getPublicSalesRegister());
         QCOMPARE(register_.size(), 1);
         QCOMPARE(register_.first().value("invoiceId").toString(), walkIn.id);
@@ -208,7 +208,14 @@ private slots:
         quotation.date = "2025-03-06";
         quotation.total = 150;
         quotation.netTotal = 150;
-        await(ApiService::saveQuotation(quotation.toMap(), {}));
+        PublishingQuotationItem quoted;
+        quoted.id = newId();
+        quoted.bookId = bookId;
+        quoted.bookName = newTitle.bookName;
+        quoted.quantity = 2;
+        quoted.price = 75;
+        quoted.total = 150;
+        await(ApiService::saveQuotation(quotation.toMap(), {quoted.toMap(quotation.id)}));
         await(ApiService::markQuotationAsConverted(quotation.id));
         const QList<QJsonObject> quotations = await(ApiService::getQuotations());
         QCOMPARE(quotations.size(), 1);

@@ -120,6 +120,7 @@ PublishingSalesInvoice salesInvoice()
     invoice.clientId = QStringLiteral("cl-1");
     invoice.isCash = true;
     invoice.paymentSource = QStringLiteral("treasury");
+    invoice.items = {saleLine(QStringLiteral("inv-1-l1"), QStringLiteral("b-1"), 3, 100)};
     return invoice;
 }
 
@@ -130,6 +131,7 @@ PublishingSalesReturn salesReturn()
     salesReturn.originalInvoiceId = QStringLiteral("inv-1");
     salesReturn.originalInvoiceNumber = 17;
     salesReturn.paymentSource = QStringLiteral("bank");
+    salesReturn.items = {returnLine(QStringLiteral("sr-1-l1"))};
     return salesReturn;
 }
 
@@ -142,6 +144,7 @@ PublishingPurchaseInvoice purchaseInvoice()
 {
     auto invoice = documentHeader<PublishingPurchaseInvoice>(QStringLiteral("pi-1"), "2025-01-04 12:00", 500);
     invoice.invoiceNumber = 9;
+    invoice.items = {purchaseLine(QStringLiteral("pi-1-l1"))};
     return invoice;
 }
 
@@ -154,6 +157,7 @@ PublishingPurchaseReturn purchaseReturn()
 {
     auto purchaseReturn = documentHeader<PublishingPurchaseReturn>(QStringLiteral("pr-1"), "2025-01-05 08:15", 50);
     purchaseReturn.returnNumber = 2;
+    purchaseReturn.items = {purchaseReturnLine(QStringLiteral("pr-1-l1"))};
     return purchaseReturn;
 }
 

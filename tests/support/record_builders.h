@@ -1,6 +1,7 @@
 #pragma once
 // Sample records for tests: each builder gives a complete, valid record with fixed values,
 // which a test changes where its case needs another value.
+#include "domain/document_math.h"
 #include "models/accounting_models.h"
 #include "models/employee_models.h"
 #include "models/publishing_book_model.h"
@@ -42,6 +43,43 @@ Line bookLine(const QString &id, const QString &bookId, const QString &bookName,
     return line;
 }
 
+// The header's total and net worked out from the lines and discounts, and with a currency
+// its currency figures, by the client's own rules, as its editors write them: the server
+// refuses a document whose figures its lines do not give. Invoice and quotation lines get
+// their price and total in the currency; a return line gets its quantity times the currency
+// price it carries (the invoice's), and the return's net follows the return rule.
+template <typename Document>
+Document &workOutTotals(Document &document)
+{
+    double linesTotal = 0;
+    for (const auto &line : document.items)
+        linesTotal += line.total;
+    const DocumentMath::NetTotal t =
+        DocumentMath::netTotal(linesTotal, document.cashDiscount, document.percentageDiscount);
+    document.total = t.total;
+    document.netTotal = t.net;
+    if (!document.currencyName) return document;
+    const double m = document.multiplyBy.value_or(1), d = document.divideBy.value_or(1);
+    if constexpr (requires { document.returnNumber; }) {
+        double currencyTotal = 0;
+        for (auto &line : document.items) {
+            if (!line.currencyPrice) continue;
+            line.currencyTotal = DocumentMath::roundHalfAway(line.quantity * *line.currencyPrice);
+            if (line.quantity > 0) currencyTotal += *line.currencyTotal;
+        }
+        document.currencyNetTotal =
+            DocumentMath::returnCurrencyNet(DocumentMath::roundHalfAway(currencyTotal), document.cashDiscount,
+                                            document.percentageDiscount, m, d);
+    } else {
+        for (auto &line : document.items) {
+            line.currencyPrice = DocumentMath::currencyAmount(line.price, m, d);
+            line.currencyTotal = DocumentMath::currencyAmount(line.total, m, d);
+        }
+        document.currencyNetTotal = DocumentMath::currencyAmount(t.net, m, d);
+    }
+    return document;
+}
+
 // A book in stock (5 copies at 120, cost 80) of category "c-1" ("روايات").
 PublishingBook book(const QString &id = QStringLiteral("b-1"), const QString &name = QStringLiteral("الطريق"));
 
@@ -67,12 +105,17 @@ Account account();
 
 // quantity × price as the total, cost 10.
 PublishingSaleItem saleLine(const QString &id, const QString &bookId, int quantity, double price);
-// Invoice 17 of client "cl-1", 300 paid cash into the treasury, no lines.
+// The documents below come with their lines and the totals these give.
+// Invoice 17 of client "cl-1": 3 copies of "b-1" at 100, 300 paid cash into the treasury.
 PublishingSalesInvoice salesInvoice();
+// Return 4 of invoice 17: one copy of "b-1" at 100, refunded through the bank.
 PublishingSalesReturn salesReturn();
+// One copy of "b-1" at 100.
 PublishingReturnItem returnLine(const QString &id);
+// Purchase invoice 9: 10 copies of "b-2" at 50 (500).
 PublishingPurchaseInvoice purchaseInvoice();
 PublishingPurchaseItem purchaseLine(const QString &id);
+// Purchase return 2: one copy of "b-2" at 50.
 PublishingPurchaseReturn purchaseReturn();
 PublishingPurchaseReturnItem purchaseReturnLine(const QString &id);
 

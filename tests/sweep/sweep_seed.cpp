@@ -128,17 +128,17 @@ void seedBusiness(PublishingProvider *store)
 
     PublishingSaleItem dollarLine = line<PublishingSaleItem>(QStringLiteral("sl-3"), night, 4);
     dollarLine.cost = night.cost;
-    dollarLine.currencyPrice = 1.9;
-    dollarLine.currencyTotal = 7.6;
     auto dollars = fromParty(document<PublishingSalesInvoice>("si-2", "2025-03-06 12:30", dollarLine.total), other);
     dollars.invoiceNumber = 2;
     dollars.currencyName = QStringLiteral("دولار");
     dollars.multiplyBy = 1;
     dollars.divideBy = 50;
-    dollars.currencyNetTotal = 7.6;
     dollars.isCash = true;
     dollars.paymentSource = QStringLiteral("bank");
-    await(ApiService::saveSalesInvoice(dollars, {dollarLine}));
+    // 4 × 95 = 380 pounds at 1/50: 2 dollars a copy, 8 in all, as the editor rounds them.
+    dollars.items = {dollarLine};
+    Records::workOutTotals(dollars);
+    await(ApiService::saveSalesInvoice(dollars, dollars.items));
 
     PublishingSaleItem walkInLine = line<PublishingSaleItem>(QStringLiteral("sl-4"), poems, 1);
     walkInLine.cost = poems.cost;

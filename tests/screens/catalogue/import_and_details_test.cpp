@@ -241,9 +241,11 @@ PublishingBook seedHistory(Fixture &f)
     f.addBook(QStringLiteral("ديوان"), cat, 40, 2, QStringLiteral("أحمد شوقي"));
 
     namespace Records = TestSupport::Records;
-    auto sale = Records::documentHeader<PublishingSalesInvoice>(newId(), QStringLiteral("2024-05-01 10:15"), 298.5);
+    // A line as a converted quotation keeps it: 3 × 99.5 = 298.5; the invoice's total is 299.
+    auto sale = Records::documentHeader<PublishingSalesInvoice>(newId(), QStringLiteral("2024-05-01 10:15"), 0);
     sale.invoiceNumber = TestSupport::await(f.store()->getNextInvoiceNumber());
     sale.items = {Records::bookLine<PublishingSaleItem>(newId(), book.id, book.bookName, 3, 99.5)};
+    Records::workOutTotals(sale);
     TestSupport::await(f.store()->addPublishingInvoice(sale));
 
     auto purchase =

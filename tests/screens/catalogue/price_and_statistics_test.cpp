@@ -363,21 +363,29 @@ private slots:
         Fixture f;
         namespace Records = TestSupport::Records;
         TestSupport::await(ApiService::addClient(Records::client()));
-        TestSupport::await(ApiService::saveSalesInvoice(Records::salesInvoice(), {})); // 300 pounds into the treasury
+        const PublishingSalesInvoice pounds = Records::salesInvoice(); // 300 pounds into the treasury
+        TestSupport::await(ApiService::saveSalesInvoice(pounds, pounds.items));
+        // 1000 pounds at 1/50: 20 dollars.
         PublishingSalesInvoice dollars = Records::salesInvoice();
         dollars.id = QStringLiteral("inv-usd");
         dollars.invoiceNumber = 18;
-        dollars.netTotal = dollars.total = 1000;
+        dollars.items = {Records::saleLine(QStringLiteral("l-usd"), QStringLiteral("b-1"), 10, 100)};
         dollars.currencyName = QStringLiteral("USD");
-        dollars.currencyNetTotal = 20;
-        TestSupport::await(ApiService::saveSalesInvoice(dollars, {}));
+        dollars.divideBy = 50;
+        Records::workOutTotals(dollars);
+        QCOMPARE(dollars.currencyNetTotal.value_or(0), 20.0);
+        TestSupport::await(ApiService::saveSalesInvoice(dollars, dollars.items));
+        // 250 pounds at 1/50: 5 dollars.
         PublishingPurchaseInvoice bought = Records::purchaseInvoice();
         bought.isCash = true;
         bought.paymentSource = QStringLiteral("treasury");
-        bought.netTotal = bought.total = 250;
+        bought.items[0].quantity = 5;
+        bought.items[0].total = 250;
         bought.currencyName = QStringLiteral("USD");
-        bought.currencyNetTotal = 5;
-        TestSupport::await(ApiService::savePurchaseInvoice(bought, {}));
+        bought.divideBy = 50;
+        Records::workOutTotals(bought);
+        QCOMPARE(bought.currencyNetTotal.value_or(0), 5.0);
+        TestSupport::await(ApiService::savePurchaseInvoice(bought, bought.items));
         BankDirectTransaction deposit{.accountIdentity = QStringLiteral("misc"),
                                       .amount = 70,
                                       .date = QStringLiteral("2025-01-02 09:00"),

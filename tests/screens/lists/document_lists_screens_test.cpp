@@ -65,11 +65,10 @@ PublishingSalesInvoice invoice(int number, const QString &date, std::optional<QS
     i.currencyName = currency;
     if (currency) {
         i.multiplyBy = 1;
-        i.divideBy = 50;
-        i.currencyNetTotal = 4;
+        i.divideBy = 50; // 200 pounds: 4 in the currency
     }
     i.items = {Records::saleLine(QStringLiteral("l-%1").arg(number), QStringLiteral("b-1"), 2, 100)};
-    i.total = i.netTotal = 200;
+    Records::workOutTotals(i);
     return i;
 }
 
@@ -230,10 +229,14 @@ private slots:
         PublishingSalesReturn r = Records::salesReturn();
         r.clientId = QStringLiteral("cl-1");
         r.clientName = QStringLiteral("مكتبة النور");
+        // One copy at 100 pounds, 2 euros at the invoice's 1/50.
         r.currencyName = QStringLiteral("يورو");
-        r.currencyNetTotal = 2;
-        const QList<PublishingReturnItem> lines{Records::returnLine(QStringLiteral("rl-1"))};
-        await(ApiService::saveSalesReturn(r, lines));
+        r.multiplyBy = 1;
+        r.divideBy = 50;
+        r.items[0].currencyPrice = 2;
+        Records::workOutTotals(r);
+        QCOMPARE(r.currencyNetTotal.value_or(0), 2.0);
+        await(ApiService::saveSalesReturn(r, r.items));
         await(s.app->publishingProvider()->fetchClientTransactions());
         QVERIFY(page->currencyBox()->findText("يورو") > 1);
         QCOMPARE(resets, 0);
@@ -623,6 +626,7 @@ private slots:
         sold.items = {Records::saleLine(QStringLiteral("l-9a"), QStringLiteral("b-9"), 3, 150),
                       Records::saleLine(QStringLiteral("l-9b"), QStringLiteral("b-1"), 2, 120)};
         sold.items[0].bookName = nile.bookName;
+        Records::workOutTotals(sold);
         await(ApiService::saveSalesInvoice(sold, sold.items));
         auto *page = s.open<PackingListPage>();
         QVERIFY(page);

@@ -124,7 +124,8 @@ private slots:
         RecordingPrintService printer;
         PrintService::setInstance(&printer);
         await(ApiService::addClient(Records::client()));
-        await(ApiService::saveSalesInvoice(Records::salesInvoice(), {})); // 300 cash into the treasury
+        const PublishingSalesInvoice sale = Records::salesInvoice(); // 300 cash into the treasury
+        await(ApiService::saveSalesInvoice(sale, sale.items));
         auto *page = s.open<PublishingClientTreasuryPage>();
         QVERIFY(page);
         QTRY_COMPARE(page->rows().size(), 2);
@@ -232,7 +233,8 @@ private slots:
     {
         MoneySession s;
         await(ApiService::addClient(Records::client()));
-        await(ApiService::saveSalesInvoice(Records::salesInvoice(), {})); // cash into the treasury
+        const PublishingSalesInvoice sale = Records::salesInvoice(); // cash into the treasury
+        await(ApiService::saveSalesInvoice(sale, sale.items));
         auto *page = s.open<HouseTreasuryPage>();
         QVERIFY(page);
         QTRY_VERIFY(!page->shownMovements().isEmpty());
@@ -355,10 +357,13 @@ private slots:
         PublishingSalesInvoice dollars = Records::salesInvoice();
         dollars.id = QStringLiteral("inv-usd");
         dollars.paymentSource = QStringLiteral("bank");
-        dollars.netTotal = dollars.total = 380;
+        // 380 pounds at 1/50: 8 dollars (7.6 rounded).
+        dollars.items = {Records::saleLine(QStringLiteral("l-usd"), QStringLiteral("b-1"), 4, 95)};
         dollars.currencyName = QStringLiteral("دولار");
-        dollars.currencyNetTotal = 8;
-        await(ApiService::saveSalesInvoice(dollars, {}));
+        dollars.divideBy = 50;
+        Records::workOutTotals(dollars);
+        QCOMPARE(dollars.currencyNetTotal.value_or(0), 8.0);
+        await(ApiService::saveSalesInvoice(dollars, dollars.items));
         BankDirectTransaction deposit{.accountIdentity = QStringLiteral("misc"),
                                       .amount = 100,
                                       .date = QStringLiteral("2025-01-03 09:00"),
@@ -400,15 +405,18 @@ private slots:
         RecordingPrintService printer;
         PrintService::setInstance(&printer);
         await(ApiService::addClient(Records::client()));
-        await(ApiService::saveSalesInvoice(Records::salesInvoice(), {})); // 300 pounds, cash
+        const PublishingSalesInvoice pounds = Records::salesInvoice(); // 300 pounds, cash
+        await(ApiService::saveSalesInvoice(pounds, pounds.items));
         PublishingSalesInvoice dollars = Records::salesInvoice();
         dollars.id = QStringLiteral("inv-usd");
         dollars.invoiceNumber = 18;
         dollars.date = QStringLiteral("2025-01-05 11:00");
         dollars.isCash = false;
         dollars.currencyName = QStringLiteral("USD");
-        dollars.currencyNetTotal = 50;
-        await(ApiService::saveSalesInvoice(dollars, {}));
+        dollars.divideBy = 6; // 300 pounds: 50 dollars
+        Records::workOutTotals(dollars);
+        QCOMPARE(dollars.currencyNetTotal.value_or(0), 50.0);
+        await(ApiService::saveSalesInvoice(dollars, dollars.items));
         auto *page = s.open<PublishingClientTreasuryPage>();
         QVERIFY(page);
         QTRY_COMPARE(page->rows().size(), 3);
@@ -445,13 +453,14 @@ private slots:
     {
         MoneySession s;
         await(ApiService::addClient(Records::client()));
-        await(ApiService::saveSalesInvoice(Records::salesInvoice(), {})); // 300 pounds, cash
+        const PublishingSalesInvoice pounds = Records::salesInvoice(); // 300 pounds, cash
+        await(ApiService::saveSalesInvoice(pounds, pounds.items));
         PublishingSalesInvoice credit = Records::salesInvoice();
         credit.id = QStringLiteral("inv-credit");
         credit.invoiceNumber = 18;
         credit.date = QStringLiteral("2025-01-05 11:00");
         credit.isCash = false;
-        await(ApiService::saveSalesInvoice(credit, {}));
+        await(ApiService::saveSalesInvoice(credit, credit.items));
         auto *page = s.open<PublishingClientTreasuryPage>();
         QVERIFY(page);
         QTRY_COMPARE(page->rows().size(), 3);
@@ -502,16 +511,20 @@ private slots:
         dollars.id = QStringLiteral("inv-usd");
         dollars.isCash = false;
         dollars.currencyName = QStringLiteral("USD");
-        dollars.currencyNetTotal = 50;
-        await(ApiService::saveSalesInvoice(dollars, {}));
+        dollars.divideBy = 6; // 300 pounds: 50 dollars
+        Records::workOutTotals(dollars);
+        QCOMPARE(dollars.currencyNetTotal.value_or(0), 50.0);
+        await(ApiService::saveSalesInvoice(dollars, dollars.items));
         // Dollars reach the treasury with the documents paid through it.
         PublishingSalesInvoice cashDollars = Records::salesInvoice();
         cashDollars.id = QStringLiteral("inv-usd-cash");
         cashDollars.invoiceNumber = 18;
         cashDollars.clientId.reset();
         cashDollars.currencyName = QStringLiteral("USD");
-        cashDollars.currencyNetTotal = 100;
-        await(ApiService::saveSalesInvoice(cashDollars, {}));
+        cashDollars.divideBy = 3; // 300 pounds: 100 dollars
+        Records::workOutTotals(cashDollars);
+        QCOMPARE(cashDollars.currencyNetTotal.value_or(0), 100.0);
+        await(ApiService::saveSalesInvoice(cashDollars, cashDollars.items));
 
         auto *statement = s.open<PublishingClientTreasuryPage>();
         QVERIFY(statement);
@@ -555,17 +568,23 @@ private slots:
         // Dollars come and go with cash documents paid through the treasury.
         PublishingSalesInvoice dollarsIn = Records::salesInvoice();
         dollarsIn.clientId.reset();
-        dollarsIn.netTotal = dollarsIn.total = 5000;
+        // 5000 pounds in and 2000 out, at 1/50: 100 and 40 dollars.
+        dollarsIn.items = {Records::saleLine(QStringLiteral("l-in"), QStringLiteral("b-1"), 50, 100)};
         dollarsIn.currencyName = QStringLiteral("USD");
-        dollarsIn.currencyNetTotal = 100;
-        await(ApiService::saveSalesInvoice(dollarsIn, {}));
+        dollarsIn.divideBy = 50;
+        Records::workOutTotals(dollarsIn);
+        QCOMPARE(dollarsIn.currencyNetTotal.value_or(0), 100.0);
+        await(ApiService::saveSalesInvoice(dollarsIn, dollarsIn.items));
         PublishingPurchaseInvoice dollarsOut = Records::purchaseInvoice();
         dollarsOut.isCash = true;
         dollarsOut.paymentSource = QStringLiteral("treasury");
-        dollarsOut.netTotal = dollarsOut.total = 2000;
+        dollarsOut.items[0].quantity = 40;
+        dollarsOut.items[0].total = 2000;
         dollarsOut.currencyName = QStringLiteral("USD");
-        dollarsOut.currencyNetTotal = 40;
-        await(ApiService::savePurchaseInvoice(dollarsOut, {}));
+        dollarsOut.divideBy = 50;
+        Records::workOutTotals(dollarsOut);
+        QCOMPARE(dollarsOut.currencyNetTotal.value_or(0), 40.0);
+        await(ApiService::savePurchaseInvoice(dollarsOut, dollarsOut.items));
         auto *page = s.open<HouseTreasuryPage>();
         QVERIFY(page);
         QTRY_COMPARE(page->shownMovements().size(), 3);

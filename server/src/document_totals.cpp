@@ -1,0 +1,207 @@
+#include "document_totals.h"
+
+#include "http_support.h"
+
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
+namespace pubserver::document_totals {
+
+namespace {
+using Keys = std::initializer_list<const char *>;
+
+// The spellings a reader of the client takes, first one first.
+const Keys kTotal{"total"};
+const Keys kCashDiscount{"cashDiscount", "cashdiscount", "valuediscount"};
+const Keys kPercentage{"percentageDiscount", "percentagediscount"};
+const Keys kNetTotal{"netTotal", "nettotal"};
+const Keys kCurrencyName{"currencyName", "currencyname"};
+const Keys kMultiplyBy{"multiplyBy", "multiplyby", "currencyrate"};
+const Keys kDivideBy{"divideBy", "divideby"};
+const Keys kCurrencyNet{"currencyNetTotal", "currencynettotal"};
+const Keys kCurrencyPrice{"currencyPrice", "currencyprice"};
+const Keys kCurrencyTotal{"currencyTotal", "currencytotal"};
+
+constexpr std::string_view kNoLines = "لا يمكن حفظ مستند بدون بنود";
+constexpr std::string_view kZeroFactor = "معاملات تحويل العملة لا يمكن أن تكون صفراً";
+constexpr std::string_view kNegativeFactor = "معاملات تحويل العملة لا يمكن أن تكون أقل من صفر";
+constexpr std::string_view kNegativeCash = "الخصم النقدي لا يمكن أن يكون أقل من صفر.";
+constexpr std::string_view kBadPercentage = "نسبة الخصم يجب أن تكون من 0 إلى 100.";
+
+// The first spelling that holds a number.
+const Json *numberAt(const Json &object, Keys keys)
+{
+    for (const char *key : keys)
+        if (auto it = object.find(key); it != object.end() && it->is_number()) return &*it;
+    return nullptr;
+}
+
+double numberOr(const Json &object, Keys keys, double fallback)
+{
+    const Json *value = numberAt(object, keys);
+    return value ? value->get<double>() : fallback;
+}
+
+// Within a piastre (and the rounding error of a double of that size).
+bool agrees(double sent, double worked)
+{
+    return std::fabs(sent - worked) <= 0.01 + 1e-12 * std::fabs(worked);
+}
+
+std::string amountText(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string out = text;
+    while (!out.empty() && out.back() == '0') out.pop_back();
+    if (!out.empty() && out.back() == '.') out.pop_back();
+    return out == "-0" ? "0" : out;
+}
+
+[[noreturn]] void disagree(const std::string &what, double worked)
+{
+    throw HttpError(400, what + " لا يطابق البنود والخصم ومعامل العملة (المحسوب: " + amountText(worked) + ")");
+}
+
+// Every spelling of a figure that holds a number agrees with the worked-out value.
+void checkFigure(const Json &object, Keys keys, double worked, const std::string &what)
+{
+    for (const char *key : keys)
+        if (auto it = object.find(key); it != object.end() && it->is_number() && !agrees(it->get<double>(), worked))
+            disagree(what, worked);
+}
+
+// The worked-out value under the first spelling and every other that is sent; a value sent
+// as exactly that number is kept as written.
+void setFigure(Json &object, Keys keys, double worked)
+{
+    bool first = true;
+    for (const char *key : keys) {
+        auto it = object.find(key);
+        const bool same = it != object.end() && it->is_number() && it->get<double>() == worked;
+        if ((first || it != object.end()) && !same) object[key] = worked;
+        first = false;
+    }
+}
+
+// A factor as the conversions use it: 1 when absent.
+double factorOf(const Json &header, Keys keys)
+{
+    const Json *value = numberAt(header, keys);
+    for (const char *key : keys)
+        if (auto it = header.find(key); it != header.end() && it->is_number()) {
+            const double f = it->get<double>();
+            if (f == 0) throw HttpError(400, std::string(kZeroFactor));
+            if (f < 0) throw HttpError(400, std::string(kNegativeFactor));
+        }
+    return value ? value->get<double>() : 1.0;
+}
+
+double converted(double amount, double multiplyBy, double divideBy)
+{
+    return roundHalfAway(amount * multiplyBy / divideBy);
+}
+
+std::string lineName(const Json &line)
+{
+    for (const char *key : {"bookName", "bookname"})
+        if (auto it = line.find(key); it != line.end() && it->is_string()) return it->get<std::string>();
+    return "";
+}
+
+// The net in the currency of a return: the cash discount is brought over by one factor only
+// (divided when the divisor is above 1, else multiplied when the multiplier is).
+double returnCurrencyNet(double currencyTotal, double cashDiscount, double percentage, double m, double d)
+{
+    double c = roundHalfAway(cashDiscount);
+    if (d > 1)
+        c = c / d;
+    else if (m > 1)
+        c = c * m;
+    const double p = roundHalfAway(percentage);
+    const double a = roundHalfAway(currencyTotal - c);
+    double x = a - p / 100.0 * a;
+    if (x < 0) x = 0;
+    return roundHalfAway(x);
+}
+} // namespace
+
+double roundHalfAway(double x)
+{
+    if (!std::isfinite(x)) return 0;
+    const double r = std::round(x);
+    return r == 0 ? 0.0 : r;
+}
+
+Figures check(Json &header, const Json &items, Rule rule)
+{
+    if (!items.is_array() || items.empty()) throw HttpError(400, std::string(kNoLines));
+
+    const double cash = numberOr(header, kCashDiscount, 0);
+    const double percentage = numberOr(header, kPercentage, 0);
+    if (cash < 0) throw HttpError(400, std::string(kNegativeCash));
+    if (percentage < 0 || percentage > 100) throw HttpError(400, std::string(kBadPercentage));
+    const double m = factorOf(header, kMultiplyBy);
+    const double d = factorOf(header, kDivideBy);
+
+    Figures f;
+    for (const char *key : kCurrencyName)
+        if (auto it = header.find(key); it != header.end() && !it->is_null()) {
+            f.currency = it->is_string();
+            break;
+        }
+
+    double linesTotal = 0;
+    double currencyLinesTotal = 0;
+    for (const Json &line : items) {
+        const double quantity = numberOr(line, {"quantity"}, 0);
+        const double price = numberOr(line, {"price"}, 0);
+        const double total = numberOr(line, kTotal, 0);
+        const double product = quantity * price;
+        const std::string name = lineName(line);
+        linesTotal += total;
+        // Quotation lines keep the product as typed; every other kind rounds it.
+        if (!agrees(total, product) && !agrees(total, roundHalfAway(product)))
+            disagree("إجمالي البند \"" + name + "\"", roundHalfAway(product));
+        if (!f.currency) continue;
+        const Json *currencyPrice = numberAt(line, kCurrencyPrice);
+        if (currencyPrice) checkFigure(line, kCurrencyPrice, converted(price, m, d), "السعر بالعملة للبند \"" + name + "\"");
+        // An invoice line converts its total; a return line multiplies the invoice's
+        // currency price by the quantity returned.
+        if (const Json *currencyTotal = numberAt(line, kCurrencyTotal)) {
+            const double sent = currencyTotal->get<double>();
+            const double ofTotal = converted(total, m, d);
+            const bool ok = agrees(sent, ofTotal)
+                            || (currencyPrice && agrees(sent, roundHalfAway(quantity * currencyPrice->get<double>())));
+            if (!ok) disagree("الإجمالي بالعملة للبند \"" + name + "\"", ofTotal);
+            checkFigure(line, kCurrencyTotal, sent, "الإجمالي بالعملة للبند \"" + name + "\"");
+            if (quantity > 0) currencyLinesTotal += sent;
+        }
+    }
+    f.total = roundHalfAway(linesTotal);
+    const double c = roundHalfAway(cash);
+    const double p = roundHalfAway(percentage);
+    const double a = roundHalfAway(f.total - c);
+    f.netTotal = roundHalfAway(a - (p / 100.0) * a);
+    if (f.netTotal < 0) f.netTotal = 0;
+    checkFigure(header, kTotal, f.total, "إجمالي المستند");
+    checkFigure(header, kNetTotal, f.netTotal, "صافي المستند");
+
+    if (f.currency) {
+        f.currencyNetTotal = rule == Rule::Return
+                                 ? returnCurrencyNet(roundHalfAway(currencyLinesTotal), cash, percentage, m, d)
+                                 : converted(f.netTotal, m, d);
+        checkFigure(header, kCurrencyNet, f.currencyNetTotal, "الصافي بالعملة");
+        setFigure(header, kCurrencyNet, f.currencyNetTotal);
+    } else {
+        // Nothing is converted: only nothing or 0 agrees.
+        checkFigure(header, kCurrencyNet, 0, "الصافي بالعملة");
+    }
+    setFigure(header, kTotal, f.total);
+    setFigure(header, kNetTotal, f.netTotal);
+    return f;
+}
+
+} // namespace pubserver::document_totals

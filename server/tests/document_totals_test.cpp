@@ -1,0 +1,216 @@
+// The amounts of the six document kinds against their lines: a header that contradicts its
+// lines posts nothing; what the client's editors send passes and is posted as worked out.
+// Documents keep only the keys of their record.
+#include "server_fixture.h"
+
+#include <string>
+#include <vector>
+
+using namespace testing_server;
+using pubserver::Json;
+
+namespace {
+struct TotalsKind
+{
+    const char *name;
+    const char *path;
+    const char *bodyKey;
+    const char *numberKey;
+    const char *lineParent;
+    const char *partyKey;
+    bool walkIn;
+};
+
+const TotalsKind kTotalsKinds[] = {
+    {"sales invoice", "/sales-invoices", "invoice", "invoiceNumber", "invoiceId", "clientId", false},
+    {"walk-in sale", "/sales-invoices", "invoice", "invoiceNumber", "invoiceId", "clientId", true},
+    {"quotation", "/quotations", "quotation", "quotationNumber", "quotationId", "clientId", false},
+    {"sales return", "/sales-returns", "return", "returnNumber", "returnId", "clientId", false},
+    {"purchase invoice", "/purchase-invoices", "invoice", "invoiceNumber", "invoiceId", "supplierId", false},
+    {"purchase return", "/purchase-returns", "return", "returnNumber", "returnId", "supplierId", false},
+};
+
+// One book at 100 as the client's editor writes it, the net left to the caller.
+Json totalsDocument(const TotalsKind &kind, const std::string &id, double total, double net)
+{
+    Json h{{"id", id},
+           {kind.numberKey, 0},
+           {"date", "2024-05-01 10:00"},
+           {kind.partyKey, std::string(kind.partyKey) == "clientId" ? "c-1" : "s-1"},
+           {"total", total},
+           {"cashDiscount", 0.0},
+           {"percentageDiscount", 0.0},
+           {"netTotal", net},
+           {"currencyName", nullptr},
+           {"multiplyBy", 1.0},
+           {"divideBy", 1.0},
+           {"currencyNetTotal", 0.0}};
+    if (std::string(kind.bodyKey) != "quotation") {
+        h["isCash"] = 0;
+        h["paymentSource"] = "bank";
+    }
+    if (kind.walkIn) {
+        h["buyerName"] = "أحمد";
+        h["buyerPhone"] = "01001234567";
+    }
+    Json line = saleLine(id + "-l1", "b-1", 1);
+    line[kind.lineParent] = id;
+    return Json{{kind.bodyKey, h}, {"items", Json::array({line})}};
+}
+
+bool totalsArabic(const std::string &text)
+{
+    return !text.empty() && static_cast<unsigned char>(text[0]) >= 0xD8u;
+}
+} // namespace
+
+class DocumentTotalsTest : public ServerTest
+{
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        ASSERT_EQ(post("/books", book("b-1", "كتاب", 100)).status, 201);
+        ASSERT_EQ(post("/clients", client("c-1", "مكتبة")).status, 201);
+        ASSERT_EQ(post("/clients", client("s-1", "مطبعة", true)).status, 201);
+    }
+
+    void expectRefused(const TotalsKind &kind, const Json &body, const char *what)
+    {
+        SCOPED_TRACE(what);
+        const Reply refused = post(kind.path, body);
+        EXPECT_EQ(refused.status, 400) << refused.body;
+        EXPECT_TRUE(totalsArabic(refused.body)) << refused.body;
+    }
+
+    // The journal's entries and the parties' movements: nothing was posted.
+    void expectNothingPosted()
+    {
+        EXPECT_EQ(get("/client-transactions").json(), Json::array());
+        EXPECT_EQ(get("/journal-entries").json(), Json::array());
+        expectBalancedTrialBalance();
+    }
+};
+
+TEST_F(DocumentTotalsTest, HeadersThatContradictTheirLinesAreRefusedForEveryKind)
+{
+    for (const TotalsKind &kind : kTotalsKinds) {
+        SCOPED_TRACE(kind.name);
+        // One book at 100 with a net total of -10^12 would credit the party a trillion.
+        expectRefused(kind, totalsDocument(kind, "d-1", 100.0, -1e12), "a trillion against one book");
+        expectRefused(kind, totalsDocument(kind, "d-1", 100.0, 90.0), "a net below the lines");
+        expectRefused(kind, totalsDocument(kind, "d-1", 5000.0, 5000.0), "a total and net above the lines");
+        Json line = totalsDocument(kind, "d-1", 100.0, 100.0);
+        line["items"][0]["total"] = 1e6;
+        expectRefused(kind, line, "a line total above quantity times price");
+        Json empty = totalsDocument(kind, "d-1", 0.0, 0.0);
+        empty["items"] = Json::array();
+        expectRefused(kind, empty, "no lines");
+        for (const char *factor : {"multiplyBy", "divideBy"}) {
+            Json zero = totalsDocument(kind, "d-1", 100.0, 100.0);
+            zero[kind.bodyKey]["currencyName"] = "دولار";
+            zero[kind.bodyKey][factor] = 0.0;
+            zero[kind.bodyKey]["currencyNetTotal"] = 100.0;
+            expectRefused(kind, zero, factor);
+        }
+        Json currency = totalsDocument(kind, "d-1", 100.0, 100.0);
+        currency[kind.bodyKey]["currencyName"] = "دولار";
+        currency[kind.bodyKey]["divideBy"] = 50.0;
+        currency[kind.bodyKey]["currencyNetTotal"] = 1e9;
+        expectRefused(kind, currency, "a currency net the factors do not give");
+        Json discount = totalsDocument(kind, "d-1", 100.0, 1e9 + 100.0);
+        discount[kind.bodyKey]["cashDiscount"] = -1e9;
+        expectRefused(kind, discount, "a negative cash discount");
+        EXPECT_EQ(get(kind.path).json(), Json::array());
+    }
+    expectNothingPosted();
+}
+
+// What the editors send passes, a piastre off included, and the ledger and the party's
+// account follow the figures as worked out.
+TEST_F(DocumentTotalsTest, TheClientsDocumentsPassAndPostTheCheckedFigures)
+{
+    // Lines 1000, cash 100, 10 %: A 900, N 810; at 1/50 the currency net is 16 (16.2).
+    Json sale = totalsDocument(kTotalsKinds[0], "si-1", 1000.0, 810.004);
+    sale["items"][0]["quantity"] = 10;
+    sale["items"][0]["total"] = 1000.0;
+    sale["invoice"]["cashDiscount"] = 100.0;
+    sale["invoice"]["percentageDiscount"] = 10.0;
+    sale["invoice"]["currencyName"] = "دولار";
+    sale["invoice"]["divideBy"] = 50.0;
+    sale["invoice"]["currencyNetTotal"] = 16.0;
+    sale["items"][0]["currencyPrice"] = 2.0;
+    sale["items"][0]["currencyTotal"] = 20.0;
+    const Reply saved = post("/sales-invoices", sale);
+    ASSERT_EQ(saved.status, 201) << saved.body;
+    EXPECT_EQ(saved.json()["netTotal"], 810.0);
+    const Json movements = get("/client-transactions").json();
+    ASSERT_EQ(movements.size(), 1u);
+    EXPECT_EQ(movements[0]["amount"], 16.0) << "in the document's currency";
+
+    // Its return of 3 copies at the invoice's currency price 2 (6), with 50 of cash
+    // discount: 50 / 50 = 1 comes off in the currency, so 5; in pounds 300 - 50 = 250.
+    Json back = totalsDocument(kTotalsKinds[3], "sr-1", 300.0, 250.0);
+    back["return"]["originalInvoiceId"] = "si-1";
+    back["return"]["cashDiscount"] = 50.0;
+    back["return"]["currencyName"] = "دولار";
+    back["return"]["multiplyBy"] = 1.0;
+    back["return"]["divideBy"] = 50.0;
+    back["return"]["currencyNetTotal"] = 5.0;
+    back["items"][0]["quantity"] = 3;
+    back["items"][0]["total"] = 300.0;
+    back["items"][0]["currencyPrice"] = 2.0;
+    back["items"][0]["currencyTotal"] = 6.0;
+    back["items"][0]["originalItemId"] = "si-1-l1";
+    const Reply returned = post("/sales-returns", back);
+    ASSERT_EQ(returned.status, 201) << returned.body;
+    EXPECT_EQ(get("/client-transactions").json()[1]["amount"], 5.0);
+
+    // A quotation keeps the product of a typed price; its discounts as typed are rounded.
+    Json quotation = totalsDocument(kTotalsKinds[2], "q-1", 38.0, 28.0);
+    quotation["items"][0]["quantity"] = 3;
+    quotation["items"][0]["price"] = 12.5;
+    quotation["items"][0]["total"] = 37.5;
+    quotation["quotation"]["cashDiscount"] = 10.4;
+    EXPECT_EQ(post("/quotations", quotation).status, 201);
+
+    for (const TotalsKind &kind : {kTotalsKinds[1], kTotalsKinds[4], kTotalsKinds[5]}) {
+        SCOPED_TRACE(kind.name);
+        EXPECT_EQ(post(kind.path, totalsDocument(kind, std::string("d-") + kind.name, 100.0, 100.0)).status, 201);
+    }
+    expectBalancedTrialBalance();
+}
+
+TEST_F(DocumentTotalsTest, DocumentsKeepOnlyTheKeysOfTheirRecord)
+{
+    Json sale = totalsDocument(kTotalsKinds[1], "si-1", 100.0, 100.0);
+    sale["invoice"]["note"] = "ليس من السجل";
+    sale["invoice"]["quotationNumber"] = 4;
+    sale["items"][0]["extra"] = Json{{"a", 1}};
+    sale["items"][0]["parcelNumber"] = "3";
+    const Reply saved = post("/sales-invoices", sale);
+    ASSERT_EQ(saved.status, 201) << saved.body;
+    const Json stored = get("/sales-invoices").json()[0];
+    Json expected = sale["invoice"];
+    expected.erase("note");
+    expected.erase("quotationNumber");
+    expected["invoiceNumber"] = 1;
+    Json line = sale["items"][0];
+    line.erase("extra");
+    line.erase("parcelNumber");
+    expected["items"] = Json::array({line});
+    EXPECT_EQ(stored, expected) << "every key the client writes stays, the others go";
+
+    Json packing{{"packing",
+                  {{"id", "p-1"}, {"packingNumber", 1}, {"date", "2024-05-01"}, {"invoiceType", "sales"},
+                   {"invoiceId", "si-1"}, {"invoiceNumber", 1}, {"clientName", "مكتبة"}, {"config", "{}"},
+                   {"netTotal", 5.0}}},
+                 {"items",
+                  {{{"id", "pl-1"}, {"packingListId", "p-1"}, {"bookId", "b-1"}, {"bookName", "كتاب"},
+                    {"authorName", nullptr}, {"quantity", 1}, {"parcelNumber", "1"}, {"price", 9.0}}}}};
+    ASSERT_EQ(post("/packing-lists", packing).status, 201);
+    const Json list = get("/packing-lists").json()[0];
+    EXPECT_FALSE(list.contains("netTotal"));
+    EXPECT_FALSE(list["items"][0].contains("price"));
+    EXPECT_EQ(list["items"][0]["parcelNumber"], "1");
+}
