@@ -116,12 +116,15 @@ TEST_F(FreedRoomTest, DeletedRecordsGiveTheirRoomBack)
     const std::int64_t full = pages();
     ASSERT_GT(full, empty + 500);
     for (int i = 0; i < 60; ++i) ASSERT_EQ(del("/books/b-" + std::to_string(i)).status, 200);
+    // Free pages go back once they make a megabyte: a give-back that ran between the deletes
+    // may leave up to that much (256 pages) behind it.
+    const std::int64_t kept = empty + 100 + 256;
     std::int64_t after = full;
-    for (int tries = 0; tries < 100 && after > empty + 100; ++tries) {
+    for (int tries = 0; tries < 100 && after > kept; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         after = pages();
     }
-    EXPECT_LT(after, empty + 100) << "pages before " << empty << ", full " << full;
+    EXPECT_LT(after, kept) << "pages before " << empty << ", full " << full;
     // The file itself, once the log is copied into it.
     stopServer();
     EXPECT_LT(std::filesystem::file_size(dataDir / "main.sqlite3"), std::uintmax_t(full) * 4096 / 2);

@@ -379,7 +379,7 @@ private slots:
         // The path follows a left-to-right mark, so that it reads as written, its first slash
         // at the left.
         const QString lead = QStringLiteral("تم تحميل النموذج بنجاح في: \u200E");
-        QTRY_VERIFY(snackText(page).startsWith(lead));
+        QTRY_VERIFY2(snackText(page).startsWith(lead), qPrintable(snackText(page)));
         const QString path = snackText(page).mid(lead.size());
         QVERIFY2(QFileInfo::exists(path), qPrintable(path));
         QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("clients_import_template.xlsx"));
