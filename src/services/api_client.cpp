@@ -175,7 +175,7 @@ void takeAvailable(QNetworkReply *reply, QByteArray &body)
     const qsizetype held = body.size();
     if (body.capacity() < held + available) {
         body.reserve(qMax<qsizetype>(held + available, 2 * body.capacity()));
-        LargeBlocks::adviseHugePagesOfBlock(body.constData());
+        LargeBlocks::adviseHugePagesOfBlock(body.constData(), std::size_t(body.capacity()));
     }
     body.resize(held + available);
     const qint64 read = reply->read(body.data() + held, available);
@@ -1198,9 +1198,9 @@ QList<QJsonObject> ApiClient::objectsOf(const QJsonArray &array)
     return result;
 }
 
-void ApiClient::adviseHugePagesOfBlock(const void *start)
+void ApiClient::adviseHugePagesOfBlock(const void *start, std::size_t bytes)
 {
-    LargeBlocks::adviseHugePagesOfBlock(start);
+    LargeBlocks::adviseHugePagesOfBlock(start, bytes);
 }
 
 int ApiClient::intField(const QJsonObject &object, const QString &key)

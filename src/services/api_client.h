@@ -390,7 +390,7 @@ public:
     // the system has them (LargeBlocks).
     template <typename T>
     static QList<T> recordsOf(qsizetype count, qsizetype capacity = 0);
-    static void adviseHugePagesOfBlock(const void *start);
+    static void adviseHugePagesOfBlock(const void *start, std::size_t bytes); // LargeBlocks::adviseHugePagesOfBlock
     // The objects of a JSON array; throws FormatException when an element is not an object.
     static QList<QJsonObject> objectsOf(const QJsonArray &array);
     // The integer under key; throws FormatException when it is absent or not an integer.
@@ -838,7 +838,7 @@ QList<T> ApiClient::recordsOf(qsizetype count, qsizetype capacity)
 {
     QList<T> records;
     records.reserve(qMax(count, capacity));
-    adviseHugePagesOfBlock(records.data());
+    adviseHugePagesOfBlock(records.constData(), std::size_t(records.capacity()) * sizeof(T));
     records.resize(count);
     return records;
 }

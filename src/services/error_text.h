@@ -1,25 +1,19 @@
 #pragma once
-// The full text of a failure as screens show it after their own prefix: the client's own
-// failures read "Exception: " + message, the others their own text.
+// The text of a failure as screens show it after their own Arabic prefix: always Arabic. The
+// client's exceptions keep their own texts (displayText(), "Exception: " + message for a
+// refusal, as the log and the callers' tests read them); what the user sees is the Arabic
+// sentence for it: a refusal's own words from the server, "تعذر حفظ فاتورة المبيعات" for the
+// client's "Failed to save sales invoice", a sentence per kind for a failure of the
+// connection, of an answer's form or of this machine's storage.
 #include "models/app_exception.h"
 
 #include <QString>
 #include <exception>
 
-inline QString errorText(const std::exception &e)
-{
-    if (const auto *app = dynamic_cast<const AppException *>(&e))
-        return app->displayText();
-    return QString::fromUtf8(e.what());
-}
+QString errorText(const std::exception &e);
+QString errorText(const std::exception_ptr &error);
 
-inline QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return errorText(e);
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
+// The client's English failure message in Arabic: "Failed to <action>[: <detail>]" and
+// "Login failed[: <detail>]" become "تعذر ..." sentences (a detail in another language is
+// left out); any other text is answered as it is.
+QString arabicFailure(const QString &message);

@@ -1,7 +1,7 @@
 #include "utils/large_blocks.h"
 
+#include <atomic>
 #include <cstdint>
-#include <cstring>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -14,6 +14,8 @@ namespace LargeBlocks {
 namespace {
 constexpr std::size_t kSeparateFrom = 1024 * 1024;
 constexpr std::size_t kTopPad = 1024 * 1024;
+// Set once mapSeparately has run: before it, a large block may lie in the heap among others.
+std::atomic<bool> mappedSeparately{false};
 }
 
 void mapSeparately()
@@ -26,29 +28,25 @@ void mapSeparately()
     // later, each first touch a fault. A full load at scale 1 is some 10% faster; the trim
     // after it still hands back every free page below each top.
     mallopt(M_TOP_PAD, int(kTopPad));
+    mappedSeparately = true;
 #endif
 }
 
-void adviseHugePagesOfBlock(const void *start)
+void adviseHugePagesOfBlock(const void *start, std::size_t bytes)
 {
-#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
-    // glibc starts a block it mapped on its own at the mapping's first byte: a word of offset,
-    // then the size of the mapping with its "mapped" bit (2).
-    if (!start) return;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // A block of the threshold or more is mapped on its own, its data a few bytes past the
+    // mapping's first byte and its capacity running to the mapping's last page. (Under
+    // another allocator the pages may be shared with other blocks: advice is all it is, never
+    // a change of their contents.)
+    if (!start || bytes < kSeparateFrom || !mappedSeparately) return;
     const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    char *const mapping = reinterpret_cast<char *>(reinterpret_cast<std::uintptr_t>(start) & ~(page - 1));
-    std::size_t offset = 0;
-    std::size_t size = 0;
-    std::memcpy(&offset, mapping, sizeof offset);
-    std::memcpy(&size, mapping + sizeof offset, sizeof size);
-    constexpr std::size_t kMapped = 2;
-    const std::size_t length = size & ~std::size_t(7);
-    // Blocks under the threshold come from the heap (mapSeparately); a heap block's bytes
-    // that merely look so get advice, which is all it is, never a change of their contents.
-    if (offset != 0 || (size & kMapped) == 0 || length < kSeparateFrom || length % page != 0) return;
-    madvise(mapping, length, MADV_HUGEPAGE);
+    const auto first = reinterpret_cast<std::uintptr_t>(start) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(start) + bytes + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
 #else
     (void)start;
+    (void)bytes;
 #endif
 }
 

@@ -79,13 +79,13 @@ private slots:
         QCOMPARE(store.journalEntries()[1].items.size(), 1);
 
         QSignalSpy changed(&store, &AccountingProvider::changed);
-        QTest::ignoreMessage(QtDebugMsg, "Error loading accounting data: Exception: Failed to load journal entries");
+        QTest::ignoreMessage(QtDebugMsg, "Error loading accounting data: تعذر تحميل قيود اليومية");
         await(store.loadData());
         QCOMPARE(changed.count(), 2);
         QVERIFY(!store.isLoading());
         QCOMPARE(store.accounts().size(), 2);
         QCOMPARE(store.journalEntries().size(), 2);
-        QCOMPARE(store.error(), std::optional<QString>("Exception: Failed to load journal entries"));
+        QCOMPARE(store.error(), std::optional<QString>("تعذر تحميل قيود اليومية"));
         QVERIFY(store.hasLoadError());
 
         // The next load that gets through clears the failure.

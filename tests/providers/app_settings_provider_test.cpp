@@ -167,7 +167,7 @@ private slots:
         StoreTest::login();
         AppSettingsProvider store;
         QTest::ignoreMessage(QtDebugMsg,
-                             "AppSettingsProvider.loadFromServer failed, using cache: Exception: Failed to load settings");
+                             "AppSettingsProvider.loadFromServer failed, using cache: تعذر تحميل الإعدادات");
         QSignalSpy spy(&store, &AppSettingsProvider::changed);
         await(store.loadFromServer());
         QCOMPARE(spy.count(), 1);
@@ -312,7 +312,7 @@ private slots:
         QCOMPARE(pref("app_company_cache:alpha:logo_b64"), std::optional<QString>(QString::fromLatin1(logo.toBase64())));
 
         // A refused save changes nothing and reaches the caller.
-        QTest::ignoreMessage(QtDebugMsg, "AppSettingsProvider._setLogoBytes failed: Exception: Failed to save company logo");
+        QTest::ignoreMessage(QtDebugMsg, "AppSettingsProvider._setLogoBytes failed: تعذر حفظ شعار الشركة");
         QVERIFY_THROWS_EXCEPTION(ApiException, await(store.setLogoBytes(pngBytes(Qt::black))));
         QCOMPARE(store.getLogoBytes(), logo);
 

@@ -25,12 +25,12 @@ private slots:
 
         failures.fail("books", failure("books down"));
         failures.fail("sales", failure("sales down"));
-        QCOMPARE(failures.lastText(), QStringLiteral("Exception: sales down"));
+        QCOMPARE(failures.lastText(), QStringLiteral("sales down"));
         // The books failing again become the most recent, once.
         failures.fail("books", failure("books still down"));
-        QCOMPARE(failures.lastText(), QStringLiteral("Exception: books still down"));
+        QCOMPARE(failures.lastText(), QStringLiteral("books still down"));
         failures.clear("books");
-        QCOMPARE(failures.lastText(), QStringLiteral("Exception: sales down"));
+        QCOMPARE(failures.lastText(), QStringLiteral("sales down"));
         // Another list loading changes nothing.
         failures.clear("clients");
         QVERIFY(!failures.isEmpty());
@@ -41,11 +41,11 @@ private slots:
 
     void logsWithThePrefix()
     {
-        QTest::ignoreMessage(QtDebugMsg, "Error loading notes: Exception: Failed to load notes");
+        QTest::ignoreMessage(QtDebugMsg, "Error loading notes: تعذر تحميل الملاحظات");
         QCOMPARE(logFailure("Error loading notes: ", failure("Failed to load notes")),
-                 QStringLiteral("Exception: Failed to load notes"));
-        QTest::ignoreMessage(QtDebugMsg, "Error: Unknown error");
-        QCOMPARE(logFailure("Error: ", std::make_exception_ptr(42)), QStringLiteral("Unknown error"));
+                 QStringLiteral("تعذر تحميل الملاحظات"));
+        QTest::ignoreMessage(QtDebugMsg, "Error: خطأ غير معروف");
+        QCOMPARE(logFailure("Error: ", std::make_exception_ptr(42)), QStringLiteral("خطأ غير معروف"));
     }
 };
 

@@ -193,11 +193,11 @@ private slots:
 
         QTest::newRow("categories: server error")
             << "/api/books/categories" << 500 << QByteArray("down") << "categories"
-            << "Exception: Failed to load categories" << 0;
+            << "تعذر تحميل التصنيفات" << 0;
         QTest::newRow("suppliers: server error") << "/api/clients?isSupplier=true" << 503 << QByteArray() << "clients"
-                                                 << "Exception: Failed to load clients" << 2;
+                                                 << "تعذر تحميل العملاء" << 2;
         QTest::newRow("sales invoices: server error") << "/api/sales-invoices" << 500 << QByteArray("down") << "sales"
-                                                      << "Exception: Failed to load sales invoices" << 3;
+                                                      << "تعذر تحميل فواتير المبيعات" << 3;
         QTest::newRow("quotations: lines that are not a list")
             << "/api/quotations" << 200 << json(QJsonArray{QJsonObject{{"id", "q9"}, {"items", "x"}}}) << "quotations"
             << QString() << 4;
@@ -297,13 +297,13 @@ private slots:
         server.script("GET", "/api/books/categories", 500, "down");
         scriptEmptyLists(server, {"/api/sales-invoices", "/api/books/categories"});
         const qsizetype start = server.requests().size();
-        QTest::ignoreMessage(QtDebugMsg, "Error initializing PublishingProvider: Exception: Failed to load categories");
+        QTest::ignoreMessage(QtDebugMsg, "Error initializing PublishingProvider: تعذر تحميل التصنيفات");
         PublishingProvider store;
         waitLoaded(store);
         const QStringList asked = getPathsSince(server, start);
         QVERIFY2(asked.size() < 6, qPrintable(asked.join(", ")));
         QVERIFY(!asked.contains("/api/house-treasury"));
-        QCOMPARE(store.lastLoadError(), QStringLiteral("Exception: Failed to load categories"));
+        QCOMPARE(store.lastLoadError(), QStringLiteral("تعذر تحميل التصنيفات"));
     }
 
     void unreachableServerEndsLoadWithKeptFailure()
@@ -342,7 +342,7 @@ private slots:
         QSignalSpy spy(&store, &PublishingProvider::changed);
         QVERIFY_THROWS_EXCEPTION(ApiException, await(store.fetchBooks()));
         QCOMPARE(store.books().size(), 1);
-        QCOMPARE(store.lastLoadError(), QStringLiteral("Exception: Failed to load books"));
+        QCOMPARE(store.lastLoadError(), QStringLiteral("تعذر تحميل الكتب"));
         QCOMPARE(spy.count(), 1);
 
         // Another list loading does not clear the books' failure; the books loading does.
@@ -484,7 +484,7 @@ private slots:
         QSignalSpy spy(&store, &PublishingProvider::changed);
         ListSignalLog lists(store);
         await(store.addPublishingInvoice(invoiceWithOneLine()));  // does not throw
-        QCOMPARE(store.lastLoadError(), QStringLiteral("Exception: Failed to load sales invoices"));
+        QCOMPARE(store.lastLoadError(), QStringLiteral("تعذر تحميل فواتير المبيعات"));
         // The books are still reloaded, so the stock is current.
         QCOMPARE(StoreTest::requestsSince(server, mark),
                  (QStringList{"POST /api/sales-invoices", "GET /api/sales-invoices", "GET /api/books"}));
@@ -536,7 +536,7 @@ private slots:
         const PartyImportResult answer = await(store.bulkAddClients(rows, true));
         // Two were created before the third failed; they stay, the lists show them, and the
         // report names the row that failed and why.
-        QCOMPARE(answer.errors, QStringList{QStringLiteral("الصف 4: Exception: Failed to add client")});
+        QCOMPARE(answer.errors, QStringList{QStringLiteral("الصف 4: تعذر إضافة العميل")});
         QCOMPARE(answer.saved, 2);
         QCOMPARE(answer.total, 4);
         const QStringList sent = StoreTest::requestsSince(server, mark);
@@ -568,11 +568,11 @@ private slots:
         waitLoaded(store);
         qsizetype mark = server.requests().size();
 
-        QTest::ignoreMessage(QtDebugMsg, "Error deleting book b2: Exception: Failed to delete book");
+        QTest::ignoreMessage(QtDebugMsg, "Error deleting book b2: تعذر حذف الكتاب");
         const DeleteAllBooksResult result = await(store.deleteAllBooks());
         QCOMPARE(result.total, 3);
         QCOMPARE(result.failed, 1);
-        QCOMPARE(result.firstError, QStringLiteral("Exception: Failed to delete book"));
+        QCOMPARE(result.firstError, QStringLiteral("تعذر حذف الكتاب"));
         QCOMPARE(StoreTest::requestsSince(server, mark), (QStringList{"GET /api/books", "DELETE /api/books/b1", "DELETE /api/books/b2",
                                                     "DELETE /api/books/b3", "GET /api/books"}));
         QCOMPARE(store.books().size(), 1);

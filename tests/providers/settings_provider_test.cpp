@@ -109,7 +109,7 @@ private slots:
         StoreTest::Environment::pointAt(server.apiBase());
         server.script("GET", "/api/settings", 500, "");
         server.script("GET", "/api/settings/config", 500, "");
-        QTest::ignoreMessage(QtDebugMsg, "Error loading settings: Exception: Failed to load settings");
+        QTest::ignoreMessage(QtDebugMsg, "Error loading settings: تعذر تحميل الإعدادات");
         SettingsProvider store;
         QSignalSpy spy(&store, &SettingsProvider::changed);
         QTRY_COMPARE(spy.count(), 1);
@@ -121,7 +121,7 @@ private slots:
         ScriptedServer server;
         StoreTest::Environment::pointAt(server.apiBase());
         server.script("GET", "/api/notes", 500, "");
-        QTest::ignoreMessage(QtDebugMsg, "Error loading notes: Exception: Failed to load notes");
+        QTest::ignoreMessage(QtDebugMsg, "Error loading notes: تعذر تحميل الملاحظات");
         NotesProvider store;
         QSignalSpy spy(&store, &NotesProvider::changed);
         QTRY_COMPARE(spy.count(), 1);

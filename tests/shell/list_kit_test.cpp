@@ -265,7 +265,7 @@ private slots:
         QTRY_VERIFY(finished);
         QCOMPARE(outcome, ActionRunner::Outcome::Failed);
         QVERIFY(!screen->isRowBusy(1));
-        QCOMPARE(SnackBar::current(screen)->text(), QStringLiteral("خطأ في الحذف: Exception: Failed to delete"));
+        QCOMPARE(SnackBar::current(screen)->text(), QStringLiteral("خطأ في الحذف: تعذر الحذف"));
         QCOMPARE(SnackBar::current(screen)->kind(), SnackBar::Kind::Error);
     }
 
@@ -277,7 +277,7 @@ private slots:
         QTest::addColumn<bool>("error");
         QTest::newRow("done") << 0 << int(ActionRunner::Outcome::Done) << "تم الحفظ" << false;
         QTest::newRow("rule") << 1 << int(ActionRunner::Outcome::Rejected) << "الاسم مسجل" << true;
-        QTest::newRow("failure") << 2 << int(ActionRunner::Outcome::Failed) << "خطأ في الحفظ: Exception: down" << true;
+        QTest::newRow("failure") << 2 << int(ActionRunner::Outcome::Failed) << "خطأ في الحفظ: down" << true;
     }
     void runnerDisablesItsTriggerAndReportsEachOutcome()
     {
@@ -373,7 +373,7 @@ private slots:
         auto task = run();
         QTRY_VERIFY(result.has_value());
         QCOMPARE(*result, ActionRunner::Outcome::Failed);
-        QCOMPARE(told, QStringList{QStringLiteral("تعذر الدخول: Exception: down")});
+        QCOMPARE(told, QStringList{QStringLiteral("تعذر الدخول: down")});
         QVERIFY(SnackBar::current(screen) == nullptr);
     }
 

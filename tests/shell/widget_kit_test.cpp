@@ -20,9 +20,13 @@
 #include "widgets/snack_bar.h"
 
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QToolButton>
+#include <atomic>
 
 using namespace ShellTest;
 
@@ -377,29 +381,45 @@ private slots:
         dialog->deleteLater();
     }
 
-    // A spreadsheet read behind the progress card: the card closes either way, and a failure
-    // is the editor's notice after its prefix.
-    void readBehindProgressClosesTheCardAndShowsAFailure_data()
+    // A spreadsheet read behind the progress card runs off the interface thread: while it lasts
+    // the card is up and the window goes on (a timer fires, the card is painted); the card
+    // closes either way, and a failure is the editor's notice after its prefix.
+    void readBehindProgressRunsOffTheInterfaceThread_data()
     {
         QTest::addColumn<bool>("fails");
         QTest::newRow("read") << false;
         QTest::newRow("failed") << true;
     }
-    void readBehindProgressClosesTheCardAndShowsAFailure()
+    void readBehindProgressRunsOffTheInterfaceThread()
     {
         QFETCH(bool, fails);
         QWidget *screen = app->navigator()->current();
-        bool ran = false;
+        QSemaphore started;
+        QSemaphore finish;
+        std::atomic<QThread *> readOn{nullptr};
         std::function<void()> read = [&] {
-            // The card is up while the read runs.
-            QVERIFY(openDialog<AppDialog>());
-            ran = true;
+            readOn = QThread::currentThread();
+            started.release();
+            // The read lasts until the test lets it end (a file that takes long to read).
+            if (!finish.tryAcquire(1, 20000)) return;
             if (fails)
                 throw AppException(QStringLiteral("الملف تالف"));
         };
-        const bool fine =
-            TestSupport::await(DocumentEditor::readBehindProgress(screen, read, QStringLiteral("خطأ: ")), 2000);
-        QVERIFY(ran);
+        auto reading = DocumentEditor::readBehindProgress(screen, read, QStringLiteral("خطأ: "));
+        QTRY_VERIFY(started.available() == 1);
+        QVERIFY(readOn.load() != nullptr);
+        QVERIFY(readOn.load() != QThread::currentThread());
+        // The interface thread is free: the card shows and a timer fires while the read runs.
+        auto *card = openDialog<AppDialog>();
+        QVERIFY(card);
+        QCOMPARE(card->objectName(), QStringLiteral("ImportProgress"));
+        QVERIFY(card->isVisible());
+        bool fired = false;
+        QTimer::singleShot(0, this, [&fired] { fired = true; });
+        QTRY_VERIFY(fired);
+        QVERIFY(card->isVisible());
+        finish.release();
+        const bool fine = TestSupport::await(std::move(reading), 5000);
         QCOMPARE(fine, !fails);
         QTRY_VERIFY(!openDialog<AppDialog>());
         SnackBar *notice = SnackBar::current(screen);
@@ -442,9 +462,9 @@ private slots:
         QVERIFY(!frame->isLoading());
         store.set(true, {});
         QVERIFY(frame->isLoading());
-        store.set(false, QStringLiteral("Exception: Failed to load books"));
+        store.set(false, QStringLiteral("تعذر تحميل الكتب"));
         QVERIFY(!frame->isLoading());
-        QCOMPARE(frame->loadFailure(), QStringLiteral("Exception: Failed to load books"));
+        QCOMPARE(frame->loadFailure(), QStringLiteral("تعذر تحميل الكتب"));
         QCOMPARE(frame->retryButton()->text(), QStringLiteral("إعادة المحاولة"));
         QVERIFY(frame->retryButton()->isVisible());
         frame->retryButton()->click();

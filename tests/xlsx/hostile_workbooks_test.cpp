@@ -6,6 +6,7 @@
 #include "services/xlsx/xlsx_reader.h"
 #include "support/test_registry.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +31,50 @@ QByteArray zipped(const QList<std::pair<QByteArray, QByteArray>> &members)
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
 }
+
+// A member written as its head, `unit` repeated `count` times, and its tail, without holding
+// the whole text: the members below expand to hundreds of megabytes.
+struct Repeated
+{
+    QByteArray name;
+    QByteArray head;
+    QByteArray unit;
+    qint64 count = 0;
+    QByteArray tail;
+};
+
+QByteArray zippedRepeated(const QList<Repeated> &members)
+{
+    QTemporaryDir dir;
+    const QByteArray path = QFile::encodeName(dir.filePath("w.xlsx"));
+    zipFile zip = zipOpen64(path.constData(), APPEND_STATUS_CREATE);
+    if (!zip) return {};
+    for (const Repeated &m : members) {
+        zip_fileinfo info{};
+        zipOpenNewFileInZip64(zip, m.name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 1);
+        zipWriteInFileInZip(zip, m.head.constData(), unsigned(m.head.size()));
+        const qint64 perChunk = qMax<qint64>(1, (1 << 20) / qMax<qsizetype>(1, m.unit.size()));
+        const QByteArray chunk = m.unit.repeated(qsizetype(qMin(perChunk, m.count)));
+        qint64 left = m.count;
+        while (left >= perChunk) {
+            zipWriteInFileInZip(zip, chunk.constData(), unsigned(chunk.size()));
+            left -= perChunk;
+        }
+        const QByteArray rest = m.unit.repeated(qsizetype(left));
+        zipWriteInFileInZip(zip, rest.constData(), unsigned(rest.size()));
+        zipWriteInFileInZip(zip, m.tail.constData(), unsigned(m.tail.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+const QByteArray workbookXml =
+    R"(<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)"
+    R"(<sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+const QByteArray relsXml = R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)";
 
 // A workbook of one sheet named "S" whose <sheetData> holds `rows`.
 QByteArray workbook(const QByteArray &rows, const QByteArray &sharedStrings = {})
@@ -150,6 +195,120 @@ private slots:
         const Xlsx::Sheet sheet = Xlsx::readWorkbook(bytes).at(0);
         QCOMPARE(sheet.rows.size(), 2); // the row element without cells holds nothing
         QCOMPARE(sheet.row(8), (ImportRows::Cells{std::nullopt, QStringLiteral("2")}));
+    }
+
+    // A refused row number is named whole, not cut at the digit where it passed the bound.
+    void refusedRowNamedWhole()
+    {
+        try {
+            Xlsx::readWorkbook(workbook(header + R"(<row r="2147483647"><c><v>1</v></c></row>)"));
+            QFAIL("the workbook was read");
+        } catch (const Xlsx::XlsxException &e) {
+            QVERIFY2(e.displayText().contains(QStringLiteral("رقم الصف 2147483647 خارج")), qPrintable(e.displayText()));
+        }
+    }
+
+    // Workbooks of a few hundred kilobytes that expand past anything an import holds: each is
+    // refused in Arabic within seconds, before it takes the memory it asks for.
+    void expansionRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("50,000,000 empty shared strings") << "strings" << QStringLiteral("نص مشترك");
+        QTest::newRow("3,900 rows of 16,384 empty cells") << "cells" << QStringLiteral("خلية");
+        QTest::newRow("one sheet named 600 times") << "sheets" << QStringLiteral("خلية");
+        QTest::newRow("40,000,000 characters of text") << "text" << QStringLiteral("حرف");
+        QTest::newRow("three sheets of 180 MB each") << "expanded" << QStringLiteral("ميجابايت");
+    }
+    void expansionRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QList<Repeated> members{{"xl/_rels/workbook.xml.rels", relsXml, {}, 0, {}}};
+        const QByteArray headerSheet = "<worksheet><sheetData>" + header + "</sheetData></worksheet>";
+        auto sheets = [](int count) {
+            QByteArray list;
+            for (int i = 0; i < count; ++i)
+                list += "<sheet name=\"S" + QByteArray::number(i) + "\" r:id=\"rId1\"/>";
+            return R"(<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)"
+                   + list + "</sheets></workbook>";
+        };
+        if (kind == u"strings") {
+            members << Repeated{"xl/workbook.xml", workbookXml, {}, 0, {}}
+                    << Repeated{"xl/worksheets/sheet1.xml", headerSheet, {}, 0, {}}
+                    << Repeated{"xl/sharedStrings.xml", "<sst>", "<si/>", 50'000'000, "</sst>"};
+        } else if (kind == u"cells") {
+            members << Repeated{"xl/workbook.xml", workbookXml, {}, 0, {}}
+                    << Repeated{"xl/worksheets/sheet1.xml", "<worksheet><sheetData>",
+                                "<row>" + QByteArray("<c/>").repeated(16384) + "</row>", 3900,
+                                "</sheetData></worksheet>"};
+        } else if (kind == u"sheets") {
+            members << Repeated{"xl/workbook.xml", sheets(600), {}, 0, {}}
+                    << Repeated{"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row>", "<c/>", 2000,
+                                "</row></sheetData></worksheet>"};
+        } else if (kind == u"text") {
+            members << Repeated{"xl/workbook.xml", workbookXml, {}, 0, {}}
+                    << Repeated{"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row>",
+                                "<c t=\"inlineStr\"><is><t>" + QByteArray("a").repeated(10'000'000) + "</t></is></c>",
+                                4, "</row></sheetData></worksheet>"};
+        } else {
+            members << Repeated{"xl/workbook.xml", sheets(3), {}, 0, {}}
+                    << Repeated{"xl/worksheets/sheet1.xml", "<worksheet><sheetData>", "<x/>", 45'000'000,
+                                "</sheetData></worksheet>"};
+        }
+        const QByteArray bytes = zippedRepeated(members);
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY2(bytes.size() < 1'000'000, qPrintable(QString::number(bytes.size())));
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            Xlsx::readWorkbook(bytes);
+            QFAIL("the workbook was read");
+        } catch (const Xlsx::XlsxException &e) {
+            QVERIFY2(e.displayText().startsWith(QStringLiteral("ملف الإكسيل أكبر مما يمكن استيراده: ")),
+                     qPrintable(e.displayText()));
+            QVERIFY2(e.displayText().contains(message), qPrintable(e.displayText()));
+        }
+        QVERIFY2(clock.elapsed() < 15'000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // As many cells as an import holds are still read.
+    void cellsUpToTheBoundRead()
+    {
+        const QByteArray bytes =
+            zippedRepeated({{"xl/workbook.xml", workbookXml, {}, 0, {}},
+                            {"xl/_rels/workbook.xml.rels", relsXml, {}, 0, {}},
+                            {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>",
+                             "<row>" + QByteArray("<c/>").repeated(16383) + "<c><v>1</v></c></row>",
+                             Xlsx::kMaxCells / 16384, "</sheetData></worksheet>"}});
+        const QList<Xlsx::Sheet> sheets = Xlsx::readWorkbook(bytes);
+        QCOMPARE(sheets.at(0).rows.size(), Xlsx::kMaxCells / 16384);
+        QCOMPARE(sheets.at(0).row(64).constLast(), std::optional<QString>("1"));
+    }
+
+    // Rows given from both ends towards the middle (1, 400000, 2, 399999, ...: each one was
+    // put in the middle of the rows before it, a quadratic read) are read in O(n log n), and a
+    // row given twice keeps its cells in the file's order.
+    void rowsInAnyOrder()
+    {
+        constexpr int count = 400'000;
+        QByteArray rows;
+        rows.reserve(count * 40);
+        for (int i = 0; i < count; ++i) {
+            const int r = i % 2 == 0 ? 1 + i / 2 : count - i / 2;
+            rows += "<row r=\"" + QByteArray::number(r) + "\"><c><v>" + QByteArray::number(r) + "</v></c></row>";
+        }
+        rows += R"(<row r="7"><c r="C7"><v>x</v></c></row>)";
+        const QByteArray bytes = workbook(rows);
+        QElapsedTimer clock;
+        clock.start();
+        const Xlsx::Sheet sheet = Xlsx::readWorkbook(bytes).at(0);
+        QVERIFY2(clock.elapsed() < 10'000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(sheet.rows.size(), count);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(sheet.rows.at(i).number, i + 1);
+        QCOMPARE(sheet.row(7), (ImportRows::Cells{QStringLiteral("7"), std::nullopt, QStringLiteral("x")}));
+        QCOMPARE(sheet.row(count), ImportRows::Cells{QString::number(count)});
     }
 };
 

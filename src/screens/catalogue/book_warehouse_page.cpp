@@ -11,6 +11,7 @@
 #include "screens/catalogue/category_dialogs.h"
 #include "services/error_text.h"
 #include "services/pdf/pdf_service.h"
+#include "services/xlsx/background_read.h"
 #include "services/xlsx/excel_service.h"
 #include "tables/record_filter_proxy.h"
 #include "widgets/alert_dialog.h"
@@ -711,10 +712,17 @@ QCoro::Task<void> BookWarehousePage::handleImportExcel()
     QList<ImportRows::Row> rows;
     bool read = false;
     try {
-        rows = ExcelService::readBookRows(path);
+        // Read off the interface thread: the window stays live behind the card.
+        std::function<void()> reading = [&rows, path] { rows = ExcelService::readBookRows(path); };
+        auto readingDone = Xlsx::inBackground(std::move(reading));
+        co_await readingDone;
         read = true;
     } catch (...) {
         result.errors << QStringLiteral("حدث خطأ أثناء معالجة الملف: ") + errorText(std::current_exception());
+    }
+    if (!self) {
+        ProgressCard::close(progress);
+        co_return;
     }
     if (read && store)
         result = co_await store->bulkAddBooks(rows, allowed(m_users, Permissions::addCategory),

@@ -527,21 +527,20 @@ QCoro::Task<void> PurchaseInvoiceEditor::importFile(QString path)
     QPointer<PublishingProvider> store(this->store());
     if (!store)
         co_return;
-    QList<PublishingPurchaseItem> items;
-    std::optional<QString> badRow;
-    std::function<void()> read = [&] {
-        if (!m_readRows)
-            throw AppException(QStringLiteral("قارئ ملفات الإكسيل غير متاح"));
-        if (!store)
-            return;
-        const QList<ImportRows::Row> rows = m_readRows(path);
-        items = PurchaseDocuments::itemsFromRows(rows, store->books(), store->categories(), newRecordId);
-        badRow = PurchaseDocuments::firstBadRow(rows, items);
+    // Only the file is read off the interface thread; the rows are matched against the
+    // store's lists here.
+    QList<ImportRows::Row> rows;
+    std::function<void()> read = [&rows, readRows = m_readRows, path] {
+        if (!readRows) throw AppException(QStringLiteral("قارئ ملفات الإكسيل غير متاح"));
+        rows = readRows(path);
     };
     auto reading = readWorkbook(read, QStringLiteral("خطأ: "));
     const bool readFine = co_await reading;
     if (!readFine || !self || !store)
         co_return;
+    const QList<PublishingPurchaseItem> items =
+        PurchaseDocuments::itemsFromRows(rows, store->books(), store->categories(), newRecordId);
+    const std::optional<QString> badRow = PurchaseDocuments::firstBadRow(rows, items);
     const QStringList duplicates = PurchaseDocuments::duplicateNames(items, m_draft.lines());
     if (!duplicates.isEmpty()) {
         NamesDialog::show(this, NamesDialog::duplicateBooks(), duplicates);

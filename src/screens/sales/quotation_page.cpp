@@ -184,7 +184,7 @@ QCoro::Task<void> QuotationPage::showNewQuotationDialog(std::optional<Publishing
     ActionRunner::Work work = [store, editQuotation, &setup]() -> QCoro::Task<std::optional<QString>> {
         if (editQuotation) {
             if (!QDate::fromString(editQuotation->date.left(10), Qt::ISODate).isValid())
-                throw AppException(QStringLiteral("Invalid date format: ") + editQuotation->date);
+                throw AppException(QStringLiteral("صيغة التاريخ غير صالحة: ") + editQuotation->date);
             setup.number = editQuotation->quotationNumber;
         } else {
             setup.number = co_await store->getNextQuotationNumber();

@@ -512,20 +512,19 @@ QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
     if (!store) co_return;
     QPointer<SalesDocumentEditor> self(this);
     const bool checkStock = importChecksStock();
-    SalesDocuments::SalesExcelImportResult result;
-    std::optional<QString> badRow;
-    std::function<void()> read = [&] {
-        if (!m_readRows)
-            throw AppException(QStringLiteral("قارئ ملفات الإكسيل غير متاح"));
-        if (!store) return;
-        const QList<SalesDocuments::SalesItemsRow> rows = m_readRows(path);
-        const QList<PublishingBook> &books = store->books();
-        result = SalesDocuments::matchSalesRows(rows, books, newRecordId);
-        badRow = SalesDocuments::firstBadImportRow(rows, books, checkStock);
+    // Only the file is read off the interface thread; the rows are matched against the
+    // store's books here.
+    QList<SalesDocuments::SalesItemsRow> rows;
+    std::function<void()> read = [&rows, readRows = m_readRows, path] {
+        if (!readRows) throw AppException(QStringLiteral("قارئ ملفات الإكسيل غير متاح"));
+        rows = readRows(path);
     };
     auto reading = readWorkbook(read, QStringLiteral("خطأ أثناء الاستيراد: "));
     const bool readFine = co_await reading;
     if (!readFine || !self || !store) co_return;
+    const QList<PublishingBook> &books = store->books();
+    const SalesDocuments::SalesExcelImportResult result = SalesDocuments::matchSalesRows(rows, books, newRecordId);
+    const std::optional<QString> badRow = SalesDocuments::firstBadImportRow(rows, books, checkStock);
 
     if (!result.missingBookNames.isEmpty()) {
         NamesDialog::show(this,

@@ -60,7 +60,8 @@ public:
     static QCoro::Task<std::optional<QString>> generateAccountsTemplate();
 
     // ---- import readers: every sheet in the workbook's order, row 1 of each skipped ----
-    // Row maps as ImportRows describes them (domain/import_rows.h).
+    // Row maps as ImportRows describes them (domain/import_rows.h), read off the interface
+    // thread (Xlsx::inBackground).
     static QCoro::Task<QList<QVariantMap>> parseSalesItemsExcel(QString path);
     static QCoro::Task<QList<QVariantMap>> parsePurchaseItemsExcel(QString path);
     static QCoro::Task<QList<QVariantMap>> parseBookExcel(QString path);

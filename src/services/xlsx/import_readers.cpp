@@ -1,5 +1,6 @@
 // The five import readers: every sheet in the workbook's order, the header row of each
 // skipped, each later row turned into its row map by the import's own rule.
+#include "services/xlsx/background_read.h"
 #include "services/xlsx/excel_service.h"
 #include "services/xlsx/xlsx_reader.h"
 
@@ -32,6 +33,15 @@ QList<QVariantMap> valuesOf(const QList<ImportRows::Row> &rows)
     return values;
 }
 
+// The row maps, read off the interface thread.
+QCoro::Task<QList<QVariantMap>> valuesInBackground(QString path, RowRule rule)
+{
+    QList<QVariantMap> values;
+    std::function<void()> read = [&values, path, rule] { values = valuesOf(readRows(path, rule)); };
+    co_await Xlsx::inBackground(std::move(read));
+    co_return values;
+}
+
 } // namespace
 
 QList<ImportRows::Row> ExcelService::readSalesItemRows(QString path)
@@ -61,25 +71,25 @@ QList<ImportRows::Row> ExcelService::readAccountRows(QString path)
 
 QCoro::Task<QList<QVariantMap>> ExcelService::parseSalesItemsExcel(QString path)
 {
-    co_return valuesOf(readSalesItemRows(path));
+    co_return co_await valuesInBackground(path, &ImportRows::salesItem);
 }
 
 QCoro::Task<QList<QVariantMap>> ExcelService::parsePurchaseItemsExcel(QString path)
 {
-    co_return valuesOf(readPurchaseItemRows(path));
+    co_return co_await valuesInBackground(path, &ImportRows::purchaseItem);
 }
 
 QCoro::Task<QList<QVariantMap>> ExcelService::parseBookExcel(QString path)
 {
-    co_return valuesOf(readBookRows(path));
+    co_return co_await valuesInBackground(path, &ImportRows::book);
 }
 
 QCoro::Task<QList<QVariantMap>> ExcelService::parseClientExcel(QString path)
 {
-    co_return valuesOf(readClientRows(path));
+    co_return co_await valuesInBackground(path, &ImportRows::client);
 }
 
 QCoro::Task<QList<QVariantMap>> ExcelService::parseAccountsExcel(QString path)
 {
-    co_return valuesOf(readAccountRows(path));
+    co_return co_await valuesInBackground(path, &ImportRows::account);
 }

@@ -4,18 +4,49 @@
 
 #include <QFile>
 #include <QHash>
+#include <QIODevice>
 #include <QLocale>
 #include <QXmlStreamReader>
 #include <unzip.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 namespace Xlsx {
 namespace {
 
 const QString notAWorkbook = QStringLiteral("الملف ليس ملف إكسيل صالحاً");
+
+[[noreturn]] void refuseSize(const QString &what)
+{
+    throw XlsxException(QStringLiteral("ملف الإكسيل أكبر مما يمكن استيراده: ") + what);
+}
+
+[[noreturn]] void refuseExpansion()
+{
+    refuseSize(QStringLiteral("حجم محتواه بعد فك الضغط يتجاوز %1 ميجابايت").arg(kMaxExpandedBytes / (1024 * 1024)));
+}
+
+// What the workbook read so far has taken, against what an import holds.
+class Budget
+{
+public:
+    void cell()
+    {
+        if (++m_cells > kMaxCells) refuseSize(QStringLiteral("يحتوي على أكثر من %1 خلية").arg(kMaxCells));
+    }
+    void text(qsizetype length)
+    {
+        m_text += length;
+        if (m_text > kMaxTextLength) refuseSize(QStringLiteral("نصوص خلاياه أطول من %1 حرف").arg(kMaxTextLength));
+    }
+
+private:
+    qint64 m_cells = 0;
+    qint64 m_text = 0;
+};
 
 // Zip access goes through minizip, the library libxlsxwriter itself uses: a second copy of
 // the zip functions in the process (as QuaZip bundles) would take over libxlsxwriter's calls.
@@ -82,6 +113,65 @@ int memError(voidpf, voidpf)
 // filling the memory.
 constexpr ZPOS64_T kMaxMemberSize = 256ull * 1024 * 1024;
 
+// A member unzipped while it is parsed, a block at a time, so that its whole text (and the
+// parser's copy of it as UTF-16) is never held. A member that is damaged, longer than it
+// claims or past the bounds ends the parse; finish() then says why.
+class MemberStream : public QIODevice
+{
+public:
+    MemberStream(unzFile zip, ZPOS64_T claimed, ZPOS64_T &expanded)
+        : m_zip(zip), m_claimed(claimed), m_expanded(expanded)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    ~MemberStream() override
+    {
+        if (!m_closed) unzCloseCurrentFile(m_zip);
+    }
+    MemberStream(const MemberStream &) = delete;
+    MemberStream &operator=(const MemberStream &) = delete;
+
+    bool isSequential() const override { return true; }
+
+    // Throws when the member could not be read whole and sound; call it once the parse ended.
+    void finish()
+    {
+        const int closed = unzCloseCurrentFile(m_zip);
+        m_closed = true;
+        if (m_failure == Failure::TooLarge) refuseExpansion();
+        // A bad checksum shows when the member was read to its end.
+        if (m_failure == Failure::Damaged || closed != UNZ_OK) throw XlsxException(notAWorkbook);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_failure != Failure::None) return -1;
+        const int n = unzReadCurrentFile(m_zip, data, unsigned(std::min<qint64>(maxSize, 1 << 20)));
+        if (n < 0) return fail(Failure::Damaged);
+        m_read += ZPOS64_T(n);
+        m_expanded += ZPOS64_T(n);
+        if (m_read > m_claimed || m_read > kMaxMemberSize) return fail(Failure::Damaged);
+        if (m_expanded > ZPOS64_T(kMaxExpandedBytes)) return fail(Failure::TooLarge);
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    enum class Failure { None, Damaged, TooLarge };
+    qint64 fail(Failure failure)
+    {
+        m_failure = failure;
+        return -1;
+    }
+    unzFile m_zip;
+    ZPOS64_T m_claimed;
+    ZPOS64_T &m_expanded;
+    ZPOS64_T m_read = 0;
+    Failure m_failure = Failure::None;
+    bool m_closed = false;
+};
+
 class Archive
 {
 public:
@@ -104,9 +194,10 @@ public:
             unz_file_info64 info{};
             if (unzGetCurrentFileInfo64(m_zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
                 throw XlsxException(notAWorkbook);
-            unz64_file_pos pos{};
-            unzGetFilePos64(m_zip, &pos);
-            m_members.insert(QString::fromUtf8(name).toLower(), pos);
+            Member member;
+            unzGetFilePos64(m_zip, &member.pos);
+            member.size = info.uncompressed_size;
+            m_members.insert(QString::fromUtf8(name).toLower(), member);
         }
     }
     ~Archive()
@@ -116,22 +207,33 @@ public:
     Archive(const Archive &) = delete;
     Archive &operator=(const Archive &) = delete;
 
-    // The member's bytes; none when the archive has no such member.
-    std::optional<QByteArray> read(QString name)
+    // The size the member claims once unzipped; 0 when there is no such member.
+    ZPOS64_T claimedSize(QString name) const
     {
         if (name.startsWith(QLatin1Char('/'))) name.remove(0, 1);
-        const auto found = m_members.constFind(name.toLower());
-        if (found == m_members.constEnd()) return std::nullopt;
-        unz64_file_pos pos = found.value();
-        unz_file_info64 info{};
-        if (unzGoToFilePos64(m_zip, &pos) != UNZ_OK
-            || unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
-            || info.uncompressed_size > kMaxMemberSize || unzOpenCurrentFile(m_zip) != UNZ_OK)
-            throw XlsxException(notAWorkbook);
+        return m_members.value(name.toLower()).size;
+    }
+
+    // The member as a stream to parse; none when the archive has no such member. The members
+    // read, together, are refused past kMaxExpandedBytes.
+    std::unique_ptr<MemberStream> open(QString name)
+    {
+        const std::optional<ZPOS64_T> size = openCurrent(std::move(name));
+        if (!size) return nullptr;
+        return std::make_unique<MemberStream>(m_zip, *size, m_expanded);
+    }
+
+    // The member's bytes (a small one: the workbook and its relations); none when the archive
+    // has no such member.
+    std::optional<QByteArray> read(QString name)
+    {
+        const std::optional<ZPOS64_T> size = openCurrent(std::move(name));
+        if (!size) return std::nullopt;
+        const ZPOS64_T claimed = *size;
         QByteArray data;
         // One allocation for the whole member (its size is bounded above); a member longer
         // than it claims still grows the buffer and is refused below.
-        data.reserve(qsizetype(info.uncompressed_size) + 1);
+        data.reserve(qsizetype(claimed) + 1);
         char chunk[65536];
         int n = 0;
         while ((n = unzReadCurrentFile(m_zip, chunk, sizeof chunk)) > 0) {
@@ -142,14 +244,39 @@ public:
         const int closed = unzCloseCurrentFile(m_zip);
         if (n < 0 || closed != UNZ_OK || static_cast<ZPOS64_T>(data.size()) > kMaxMemberSize)
             throw XlsxException(notAWorkbook);
+        m_expanded += ZPOS64_T(data.size());
+        if (m_expanded > ZPOS64_T(kMaxExpandedBytes)) refuseExpansion();
         return data;
     }
 
 private:
+    // Opens the member for reading; answers the size it claims, none when there is no such member.
+    std::optional<ZPOS64_T> openCurrent(QString name)
+    {
+        if (name.startsWith(QLatin1Char('/'))) name.remove(0, 1);
+        const auto found = m_members.constFind(name.toLower());
+        if (found == m_members.constEnd()) return std::nullopt;
+        unz64_file_pos pos = found.value().pos;
+        unz_file_info64 info{};
+        if (unzGoToFilePos64(m_zip, &pos) != UNZ_OK
+            || unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK
+            || info.uncompressed_size > kMaxMemberSize)
+            throw XlsxException(notAWorkbook);
+        if (m_expanded + info.uncompressed_size > ZPOS64_T(kMaxExpandedBytes)) refuseExpansion();
+        if (unzOpenCurrentFile(m_zip) != UNZ_OK) throw XlsxException(notAWorkbook);
+        return info.uncompressed_size;
+    }
+
+    struct Member
+    {
+        unz64_file_pos pos{};
+        ZPOS64_T size = 0;
+    };
     QByteArray m_bytes;
     MemoryFile m_file;
     unzFile m_zip = nullptr;
-    QHash<QString, unz64_file_pos> m_members; // lower-cased name -> place in the archive
+    QHash<QString, Member> m_members; // lower-cased name -> place in the archive
+    ZPOS64_T m_expanded = 0; // bytes of the members read so far
 };
 
 void failOnXmlError(const QXmlStreamReader &xml)
@@ -177,14 +304,17 @@ QString stringItem(QXmlStreamReader &xml, QLatin1String end)
     return text;
 }
 
-QStringList sharedStrings(const QByteArray &data)
+QStringList sharedStrings(MemberStream &member, Budget &budget)
 {
     QStringList strings;
-    QXmlStreamReader xml(data);
+    QXmlStreamReader xml(&member);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement) continue;
         if (xml.name() == QLatin1String("si")) {
+            if (strings.size() >= kMaxSharedStrings)
+                refuseSize(QStringLiteral("يحتوي على أكثر من %1 نص مشترك").arg(kMaxSharedStrings));
             strings.append(stringItem(xml, QLatin1String("si")));
+            budget.text(strings.constLast().size());
         } else if (xml.name() == QLatin1String("sst")) {
             // A hint only: a wrong count costs a reallocation, nothing more.
             bool ok = false;
@@ -192,6 +322,7 @@ QStringList sharedStrings(const QByteArray &data)
             if (ok && count > 0) strings.reserve(std::min(count, 1 << 16));
         }
     }
+    member.finish();
     failOnXmlError(xml);
     return strings;
 }
@@ -291,33 +422,56 @@ QList<std::pair<QString, QString>> sheetList(Archive &archive)
     return sheets;
 }
 
-[[noreturn]] void refuseRow(qint64 number)
+// `number` is the row's number as the file writes it, named whole (up to a length a message
+// can hold).
+[[noreturn]] void refuseRow(QStringView number)
 {
-    throw XlsxException(notAWorkbook + QStringLiteral(": رقم الصف %1 خارج الحدود المسموح بها (1 إلى %2)")
-                            .arg(number)
-                            .arg(kMaxRows));
+    constexpr qsizetype kShown = 24;
+    const QString shown = number.size() > kShown ? number.left(kShown).toString() + QChar(0x2026) : number.toString();
+    throw XlsxException(notAWorkbook
+                        + QStringLiteral(": رقم الصف %1 خارج الحدود المسموح بها (1 إلى %2)").arg(shown).arg(kMaxRows));
 }
 
-// The row a <row> or cell reference names: the digits after the column letters, none
-// without digits; a number past the format's last row is refused.
+// The row a <row> element names: none without a number; a number past the format's last
+// row is refused.
 std::optional<int> rowNumber(QStringView digits)
 {
     if (digits.isEmpty()) return std::nullopt;
     qint64 number = 0;
     for (const QChar c : digits) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
-        number = number * 10 + (c.unicode() - '0');
-        if (number > kMaxRows) refuseRow(number);
+        // Past the bound the digits are only checked: the message names the number as written.
+        if (number <= kMaxRows) number = number * 10 + (c.unicode() - '0');
     }
-    if (number < 1) refuseRow(number);
+    if (number < 1 || number > kMaxRows) refuseRow(digits);
     return int(number);
 }
 
-QList<Row> sheetRows(const QByteArray &data, const QStringList &strings)
+// Rows given in another order than rising (or one number given twice) are put in order once
+// the sheet is read, in O(n log n); a number given twice keeps its cells in the file's order.
+void putInOrder(QList<Row> &rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.number < b.number; });
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (kept > 0 && rows[kept - 1].number == rows[i].number)
+            rows[kept - 1].cells.append(std::move(rows[i].cells));
+        else if (kept != i)
+            rows[kept++] = std::move(rows[i]);
+        else
+            ++kept;
+    }
+    rows.resize(kept);
+}
+
+QList<Row> sheetRows(MemberStream &member, const QStringList &strings, Budget &budget)
 {
     QList<Row> rows;
-    QXmlStreamReader xml(data);
-    Row *current = nullptr;
+    QXmlStreamReader xml(&member);
+    bool inRow = false; // a <row> has been seen
+    int rowNumberNow = 0; // the number of the last <row>
+    bool rowTaken = false; // that row is the last of `rows` (it holds a cell)
+    bool rising = true; // the rows held come in rising order
     int columnCursor = 0;
     const QString trueText = QStringLiteral("true");
     const QString falseText = QStringLiteral("false");
@@ -325,17 +479,23 @@ QList<Row> sheetRows(const QByteArray &data, const QStringList &strings)
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement) continue;
         if (xml.name() == QLatin1String("row")) {
-            const int previous = current ? current->number : 0;
+            const int previous = rowNumberNow;
             const std::optional<int> r = rowNumber(xml.attributes().value(QLatin1String("r")).trimmed());
-            if (!r && previous >= kMaxRows) refuseRow(qint64(previous) + 1);
-            const int number = r.value_or(previous + 1);
-            // Rows come in rising order in files we know; another order still lands in place.
-            auto place = std::lower_bound(rows.begin(), rows.end(), number,
-                                          [](const Row &row, int n) { return row.number < n; });
-            if (place == rows.end() || place->number != number) place = rows.insert(place, Row{number, {}});
-            current = &*place;
+            if (!r && previous >= kMaxRows) refuseRow(QString::number(qint64(previous) + 1));
+            rowNumberNow = r.value_or(previous + 1);
+            inRow = true;
+            // A row without cells takes no room: it is added with its first cell.
+            rowTaken = false;
             columnCursor = 0;
-        } else if (xml.name() == QLatin1String("c") && current) {
+        } else if (xml.name() == QLatin1String("c") && inRow) {
+            budget.cell();
+            if (!rowTaken) {
+                // Rows come in rising order in files we know; another order is put right at the end.
+                if (!rows.isEmpty() && rows.constLast().number >= rowNumberNow) rising = false;
+                rows.append(Row{rowNumberNow, {}});
+                rowTaken = true;
+            }
+            Row *current = &rows.last();
             const QXmlStreamAttributes a = xml.attributes();
             const QStringView reference = a.value(QLatin1String("r"));
             int column = columnIndex(reference);
@@ -378,21 +538,24 @@ QList<Row> sheetRows(const QByteArray &data, const QStringList &strings)
                         break;
                     case CellType::Text:
                         value = raw;
+                        budget.text(raw.size());
                         break;
                     case CellType::Number:
                         value = numberText(raw);
+                        budget.text(value->size());
                         break;
                     }
                 } else if (xml.name() == QLatin1String("is")) {
                     value = stringItem(xml, QLatin1String("is"));
+                    budget.text(value->size());
                 }
             }
             current->cells.append(Cell{column, std::move(value)});
         }
     }
+    member.finish();
     failOnXmlError(xml);
-    // A row element without cells holds nothing.
-    rows.removeIf([](const Row &row) { return row.cells.isEmpty(); });
+    if (!rising) putInOrder(rows);
     return rows;
 }
 
@@ -437,14 +600,24 @@ QList<Sheet> readWorkbook(const QByteArray &bytes)
     const auto list = sheetList(archive);
     if (list.isEmpty()) throw XlsxException(QStringLiteral("ملف الإكسيل لا يحتوي على أي ورقة"));
 
+    // What the members about to be read claim, a sheet named twice counted twice, is checked
+    // before any is unzipped; a member longer than it claims is refused as it is read.
+    const QString sharedMember = QStringLiteral("xl/sharedStrings.xml");
+    qint64 claimed = qint64(qMin<ZPOS64_T>(archive.claimedSize(sharedMember), kMaxMemberSize + 1));
+    for (const auto &sheet : list) {
+        claimed += qint64(qMin<ZPOS64_T>(archive.claimedSize(sheet.second), kMaxMemberSize + 1));
+        if (claimed > kMaxExpandedBytes) refuseExpansion();
+    }
+
+    Budget budget;
     QStringList strings;
-    if (const auto shared = archive.read(QStringLiteral("xl/sharedStrings.xml"))) strings = sharedStrings(*shared);
+    if (const auto shared = archive.open(sharedMember)) strings = sharedStrings(*shared, budget);
 
     QList<Sheet> sheets;
     for (const auto &[name, member] : list) {
-        const auto data = archive.read(member);
+        const auto data = archive.open(member);
         if (!data) throw XlsxException(notAWorkbook + QStringLiteral(": ") + member);
-        sheets.append(Sheet{name, sheetRows(*data, strings)});
+        sheets.append(Sheet{name, sheetRows(*data, strings, budget)});
     }
     return sheets;
 }

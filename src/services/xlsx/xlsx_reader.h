@@ -17,6 +17,17 @@ namespace Xlsx {
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxColumns = 16384;
 
+// What a workbook may expand to: no import holds more (a catalogue of 100,000 books in ten
+// columns is 1,000,000 cells). A file beyond them is refused before it takes the memory.
+// Cells (empty ones too) of all the sheets together; a sheet named twice counts twice.
+constexpr int kMaxCells = 1048576;
+// Entries of the shared strings table: a cell names one at most.
+constexpr int kMaxSharedStrings = kMaxCells;
+// Characters of all the texts read, shared strings once each.
+constexpr qsizetype kMaxTextLength = 32 * 1024 * 1024;
+// Bytes of all the members read, once unzipped.
+constexpr qint64 kMaxExpandedBytes = 512ll * 1024 * 1024;
+
 // One cell present in the file; one without a value (std::nullopt) is empty.
 struct Cell
 {
@@ -48,8 +59,9 @@ struct Sheet
     ImportRows::Cells row(int number, int width = kMaxColumns) const;
 };
 
-// Throws XlsxException when the bytes are no workbook, the workbook has no sheets, or a row,
-// column or shared string it refers to lies past what the format allows or the file holds.
+// Throws XlsxException when the bytes are no workbook, the workbook has no sheets, a row,
+// column or shared string it refers to lies past what the format allows or the file holds,
+// or it expands past the bounds above. Rows may come in any order.
 QList<Sheet> readWorkbook(const QByteArray &bytes);
 // The whole file read at once, then decoded; throws XlsxException when it cannot be read.
 QList<Sheet> readWorkbookFile(const QString &path);

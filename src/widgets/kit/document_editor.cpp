@@ -3,6 +3,7 @@
 #include "app/theme.h"
 #include "providers/publishing_provider.h"
 #include "services/error_text.h"
+#include "services/xlsx/background_read.h"
 #include "widgets/alert_dialog.h"
 #include "widgets/file_pickers.h"
 #include "widgets/kit/action_runner.h"
@@ -12,7 +13,6 @@
 #include "widgets/kit/totals_panel.h"
 #include "widgets/snack_bar.h"
 
-#include <QCoroTimer>
 #include <QDesktopServices>
 #include <QPushButton>
 #include <QUrl>
@@ -164,16 +164,16 @@ QCoro::Task<bool> DocumentEditor::readBehindProgress(QWidget *context, std::func
     QPointer<QWidget> guard(context);
     QPointer<AppDialog> progress(ProgressCard::open(context, QStringLiteral("جاري استخراج البيانات..."),
                                                     {.objectName = QStringLiteral("ImportProgress")}));
-    // Let the card paint before the blocking read.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!guard) co_return false; // the card went with its context
+    // The read runs on a pool thread: the window stays live and the card turns meanwhile.
     std::optional<QString> failure;
     try {
-        read();
+        auto reading = Xlsx::inBackground(std::move(read));
+        co_await reading;
     } catch (const std::exception &e) {
         failure = errorText(e);
     }
     ProgressCard::close(progress);
+    if (!guard) co_return false; // the context went while the file was read
     if (failure) SnackBar::error(context, failurePrefix + *failure);
     co_return !failure;
 }

@@ -38,9 +38,9 @@ public:
     LineTableView *lineTable() const { return m_table; }
     TotalsPanel *totalsPanel() const { return m_totals; }
 
-    // Runs `read` behind the progress card "جاري استخراج البيانات...", painted first. A failure
-    // is shown in `context` after `failurePrefix`; answers whether the read succeeded and
-    // `context` still stands.
+    // Runs `read` on a pool thread behind the progress card "جاري استخراج البيانات...": `read`
+    // touches no widget or store, only the values it fills. A failure is shown in `context`
+    // after `failurePrefix`; answers whether the read succeeded and `context` still stands.
     static QCoro::Task<bool> readBehindProgress(QWidget *context, std::function<void()> read, QString failurePrefix);
 
 protected:
@@ -81,8 +81,9 @@ protected:
     // The save button enabled while `canSave` and no save runs (a kind without totals).
     void enableSave(bool canSave);
 
-    // Runs `read` behind the progress card "جاري استخراج البيانات..."; a failure is shown
-    // after `failurePrefix`. Answers whether the read succeeded and the editor still stands.
+    // Runs `read` off the interface thread behind the progress card "جاري استخراج البيانات..."
+    // (readBehindProgress); a failure is shown after `failurePrefix`. Answers whether the read
+    // succeeded and the editor still stands.
     QCoro::Task<bool> readWorkbook(std::function<void()> read, QString failurePrefix);
 
     // ---- the kind's answers ----

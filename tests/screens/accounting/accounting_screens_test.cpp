@@ -313,7 +313,7 @@ private slots:
         env.app->navigator()->push(stats);
         QTRY_VERIFY(!stats->isLoadingStats());
         QCOMPARE(stats->loadFailure(),
-                 QStringLiteral("خطأ في تحميل الإحصائيات: Trial-balance \"debit\" is not a number"));
+                 QStringLiteral("خطأ في تحميل الإحصائيات: قيمة \"debit\" في ميزان المراجعة ليست رقماً"));
         QCOMPARE(stats->totalLabel()->text(), QStringLiteral("2"));
         const QAbstractItemModel *table = stats->table()->model();
         QCOMPARE(table->rowCount(), 2);
@@ -334,9 +334,10 @@ private slots:
             QTRY_VERIFY(reports->isTabDone(tab));
         QVERIFY(reports->tabTexts(FinancialReportsPage::Trading).contains("400.00"));
         QCOMPARE(reports->tabTexts(FinancialReportsPage::BalanceSheet).join(QString()),
-                 QStringLiteral("خطأ: Trial-balance \"debit\" is not a number"));
+                 QStringLiteral("خطأ: قيمة \"debit\" في ميزان المراجعة ليست رقماً"));
         reports->printButton()->click();
-        QVERIFY(waitForSnack(reports, QStringLiteral("خطأ في طباعة التقرير: Trial-balance \"debit\" is not a number")));
+        QVERIFY(
+            waitForSnack(reports, QStringLiteral("خطأ في طباعة التقرير: قيمة \"debit\" في ميزان المراجعة ليست رقماً")));
         QCOMPARE(printer.printed.size(), 1);
     }
 

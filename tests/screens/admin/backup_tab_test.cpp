@@ -162,7 +162,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         answerFolder(folder);
         tab->downloadBackup(name);
-        QCOMPARE(waitForNotice(tab, QStringLiteral("خطأ")), QStringLiteral("خطأ: Exception: فشل التحميل"));
+        QCOMPARE(waitForNotice(tab, QStringLiteral("خطأ")), QStringLiteral("خطأ: فشل التحميل"));
         QVERIFY(QDir(folder).isEmpty());
         QVERIFY(!QFile::exists(parent.filePath(QStringLiteral("escape.sql"))));
     }

@@ -308,14 +308,14 @@ private slots:
         QTRY_VERIFY(!SnackBar::current(tab));
         tab->databaseList()->trigger(0, BackupList::Restore);
         QVERIFY(answerConfirmation(true));
-        QCOMPARE(waitForNotice(tab, refusal), QStringLiteral("خطأ: Exception: ") + refusal);
+        QCOMPARE(waitForNotice(tab, refusal), QStringLiteral("خطأ: ") + refusal);
         QTRY_VERIFY(!tab->isBusy());
         QTemporaryDir folder;
         FilePickers::setOverride({.openFile = {}, .folder = [&folder](const QString &) { return folder.path(); }});
         if (SnackBar *shown = SnackBar::current(tab)) shown->dismiss();
         QTRY_VERIFY(!SnackBar::current(tab));
         tab->downloadBackup(backup);
-        QCOMPARE(waitForNotice(tab, refusal), QStringLiteral("خطأ: Exception: ") + refusal);
+        QCOMPARE(waitForNotice(tab, refusal), QStringLiteral("خطأ: ") + refusal);
         QVERIFY(QDir(folder.path()).isEmpty());
 
         // The administrator's login, the data and the backups are as they were.

@@ -7,6 +7,7 @@
 #include "screens/catalogue/book_details_page.h"
 #include "screens/catalogue/book_warehouse_page.h"
 #include "screens/catalogue/catalogue_files.h"
+#include "screens/slow_file.h"
 #include "services/xlsx/xlsx_writer.h"
 #include "support/record_builders.h"
 #include "support/test_registry.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 
 using namespace CatalogueTest;
 
@@ -174,7 +176,7 @@ private slots:
             QCOMPARE(importLead(),
                      QStringLiteral("تم حفظ 1 من 3 كتاب، ثم توقف الاستيراد عند الورقة \"BooksTemplate\" - "
                                     "الصف 3 بسبب الخطأ التالي:"));
-            QCOMPARE(importErrors(), QStringLiteral("• حدث خطأ أثناء معالجة الملف: Exception: السعر غير صالح"));
+            QCOMPARE(importErrors(), QStringLiteral("• حدث خطأ أثناء معالجة الملف: السعر غير صالح"));
             // The store was reloaded: the written book shows at once.
             QCOMPARE(f.store()->books().size(), 1);
             QCOMPARE(page->shownBooks().size(), 1);
@@ -190,7 +192,7 @@ private slots:
         PickerGuard picker(first);
         page->actionButton(4)->click();
         QCOMPARE(importLead(), kRefusedLead);
-        QCOMPARE(importErrors(), QStringLiteral("• حدث خطأ أثناء معالجة الملف: Exception: السعر غير صالح"));
+        QCOMPARE(importErrors(), QStringLiteral("• حدث خطأ أثناء معالجة الملف: السعر غير صالح"));
         QCOMPARE(f.store()->books().size(), 1);
     }
 
@@ -213,6 +215,35 @@ private slots:
         QCOMPARE(f.store()->books().at(0).bookName, QStringLiteral("كتاب تجريبي"));
         QCOMPARE(f.store()->categories().at(0).name, QStringLiteral("روايات"));
         QCOMPARE(f.store()->clients().at(0).companyName, QStringLiteral("دار النشر س"));
+    }
+
+    // The file is read off the interface thread behind the card: while a file that is slow to
+    // arrive is read, the card is up and the window goes on; the import ends once it is read.
+    void theFileIsReadOffTheInterfaceThread()
+    {
+        Fixture f;
+        f.categoryId(QStringLiteral("روايات"));
+        BookWarehousePage *page = f.open<BookWarehousePage>();
+        const QString source =
+            writeBookFile(f.env.filePath(QStringLiteral("good.xlsx")),
+                          {{"دار س", "روايات", "كتاب أ", "مؤلف", "2024", "150", "100", "1/2024", "978-1", "10"}});
+        QFile sourceFile(source);
+        QVERIFY(sourceFile.open(QIODevice::ReadOnly));
+        ScreenTest::SlowFile slow(f.env.filePath(QStringLiteral("slow.xlsx")), sourceFile.readAll());
+        QVERIFY(slow.made());
+        PickerGuard picker(slow.path());
+        page->actionButton(4)->click(); // رفع ملف
+        QDialog *card = ScreenTest::waitForDialogNamed(QStringLiteral("ProgressDialog"), 2000);
+        QVERIFY(card);
+        bool fired = false;
+        QTimer::singleShot(0, page, [&fired] { fired = true; });
+        QTRY_VERIFY(fired);
+        QVERIFY2(!slow.written(), "the window was frozen until the file was read");
+        QVERIFY(card->isVisible());
+        slow.release();
+        QVERIFY(waitForSnack(page, QStringLiteral("تم استيراد الكتب بنجاح")));
+        QVERIFY(!ScreenTest::dialogNamed(QStringLiteral("ProgressDialog")));
+        QCOMPARE(f.store()->books().size(), 1);
     }
 
     void unreadableFile()

@@ -222,7 +222,8 @@ private slots:
         confirm = ShellTest::waitForDialog<ConfirmDialog>();
         confirm->confirmButton()->click();
         QVERIFY(QTest::qWaitFor([&] { return snackText(page).startsWith(QStringLiteral("حدث خطأ: ")); }, 10000));
-        QCOMPARE(snackText(page), QStringLiteral("حدث خطأ: Exception: لا يمكن تطبيق التعديل: سعر كتاب واحد أو أكثر سيصبح صفراً أو أقل"));
+        QCOMPARE(snackText(page),
+                 QStringLiteral("حدث خطأ: لا يمكن تطبيق التعديل: سعر كتاب واحد أو أكثر سيصبح صفراً أو أقل"));
         TestSupport::await(f.store()->fetchBooks());
         QCOMPARE(prices(f.store()), (QList<double>{100, 5}));
         QCOMPARE(page->valueField()->text(), QStringLiteral("10")); // the form keeps its values

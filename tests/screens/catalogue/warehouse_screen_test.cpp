@@ -358,24 +358,21 @@ private slots:
         QTest::addColumn<bool>("goneElsewhere"); // else the server refuses the editor
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QStringList>("listed"); // books or categories afterwards
-        QTest::newRow("book deleted elsewhere") << "delete book" << true
-                                                << "خطأ في حذف الكتاب: Exception: السجل غير موجود"
-                                                << QStringList{"ب"};
-        QTest::newRow("book delete refused") << "delete book" << false
-                                             << "خطأ في حذف الكتاب: Exception: ليست لديك صلاحية لتنفيذ هذه العملية"
-                                             << QStringList{"أ", "ب"};
-        QTest::newRow("category add refused") << "add category" << false
-                                              << "خطأ في إضافة التصنيف: Exception: ليست لديك صلاحية لتنفيذ هذه العملية"
-                                              << QStringList{"روايات", "شعر"};
-        QTest::newRow("category renamed after it went") << "rename category" << true
-                                                        << "خطأ في تعديل التصنيف: Exception: السجل غير موجود"
-                                                        << QStringList{"شعر"};
-        QTest::newRow("category deleted elsewhere") << "delete category" << true
-                                                    << "خطأ في حذف التصنيف: Exception: السجل غير موجود"
-                                                    << QStringList{"شعر"};
-        QTest::newRow("category delete refused") << "delete category" << false
-                                                 << "خطأ في حذف التصنيف: Exception: ليست لديك صلاحية لتنفيذ هذه العملية"
-                                                 << QStringList{"روايات", "شعر"};
+        QTest::newRow("book deleted elsewhere")
+            << "delete book" << true << "خطأ في حذف الكتاب: السجل غير موجود" << QStringList{"ب"};
+        QTest::newRow("book delete refused")
+            << "delete book" << false << "خطأ في حذف الكتاب: ليست لديك صلاحية لتنفيذ هذه العملية"
+            << QStringList{"أ", "ب"};
+        QTest::newRow("category add refused")
+            << "add category" << false << "خطأ في إضافة التصنيف: ليست لديك صلاحية لتنفيذ هذه العملية"
+            << QStringList{"روايات", "شعر"};
+        QTest::newRow("category renamed after it went")
+            << "rename category" << true << "خطأ في تعديل التصنيف: السجل غير موجود" << QStringList{"شعر"};
+        QTest::newRow("category deleted elsewhere")
+            << "delete category" << true << "خطأ في حذف التصنيف: السجل غير موجود" << QStringList{"شعر"};
+        QTest::newRow("category delete refused")
+            << "delete category" << false << "خطأ في حذف التصنيف: ليست لديك صلاحية لتنفيذ هذه العملية"
+            << QStringList{"روايات", "شعر"};
     }
     void refusedCatalogueWritesShowTheirReason()
     {

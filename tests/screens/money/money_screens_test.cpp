@@ -632,9 +632,9 @@ private slots:
         QTest::addColumn<QString>("expected"); // the start of the red notice
         QTest::addColumn<QString>("reason");   // the failure, with the server's answer where the client keeps it
         QTest::newRow("treasury save") << false << true << "خطأ في الحفظ: "
-                                       << "Failed to update house transaction: السجل غير موجود";
+                                       << "تعذر تعديل حركة الخزينة: السجل غير موجود";
         QTest::newRow("treasury delete") << false << false << "خطأ في الحذف: "
-                                         << "Failed to delete house transaction: السجل غير موجود";
+                                         << "تعذر حذف حركة الخزينة: السجل غير موجود";
         QTest::newRow("bank save") << true << true << "خطأ في الحفظ: " << "السجل غير موجود";
         QTest::newRow("bank delete") << true << false << "خطأ في الحذف: " << "السجل غير موجود";
     }

@@ -10,6 +10,7 @@
 #include "screens/parties/party_form_dialog.h"
 #include "screens/parties/publishing_clients_page.h"
 #include "screens/parties/publishing_suppliers_page.h"
+#include "screens/slow_file.h"
 #include "services/xlsx/xlsx_writer.h"
 #include "support/local_server.h"
 #include "support/pdf_test_util.h"
@@ -23,11 +24,12 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QUuid>
 
@@ -219,7 +221,7 @@ private slots:
         confirm = waitForDialog<ConfirmDialog>();
         QVERIFY(confirm);
         clickThroughWindow(confirm->confirmButton());
-        QTRY_VERIFY(snackText(page).startsWith(QStringLiteral("خطأ في الحذف: Exception: السجل غير موجود")));
+        QTRY_VERIFY(snackText(page).startsWith(QStringLiteral("خطأ في الحذف: السجل غير موجود")));
         QCOMPARE(SnackBar::current(page)->kind(), SnackBar::Kind::Error);
         QVERIFY(!page->isRowBusy(0));
 
@@ -311,6 +313,31 @@ private slots:
         QVERIFY(errors->findChild<QLabel *>(QStringLiteral("ErrorsList"))->text().contains(QStringLiteral("حدث خطأ أثناء معالجة الملف: ")));
     }
 
+    // The file is read off the interface thread behind the card "ImportProgress": while a
+    // file that is slow to arrive is read, the window goes on; the import ends once it is read.
+    void importReadsTheFileOffTheInterfaceThread()
+    {
+        RegistersSession s;
+        auto *page = s.open<PublishingClientsPage>();
+        QVERIFY(page);
+        QTemporaryDir dir;
+        QFile source(workbook(dir, QStringLiteral("good.xlsx"), {"دار أ"}));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        SlowFile slow(dir.filePath(QStringLiteral("slow.xlsx")), source.readAll());
+        QVERIFY(slow.made());
+        auto importing = page->importFile(slow.path());
+        QDialog *card = waitForDialogNamed(QStringLiteral("ImportProgress"), 2000);
+        QVERIFY(card);
+        bool fired = false;
+        QTimer::singleShot(0, page, [&fired] { fired = true; });
+        QTRY_VERIFY(fired);
+        QVERIFY2(!slow.written(), "the window was frozen until the file was read");
+        slow.release();
+        await(std::move(importing));
+        QCOMPARE(snackText(page), QStringLiteral("تم استيراد العملاء بنجاح"));
+        QVERIFY(!dialogNamed(QStringLiteral("ImportProgress")));
+    }
+
     // The server takes the first row and refuses the second (a scripted server answers so,
     // as the real one refuses no well-formed row): the dialog says how many were saved and
     // which row failed and why, and nowhere that nothing was saved.
@@ -356,7 +383,7 @@ private slots:
                                    .arg(saved)
                                    .arg(total));
         const QString listed = errors->findChild<QLabel *>(QStringLiteral("ErrorsList"))->text();
-        QVERIFY2(listed.contains(QStringLiteral("• الصف %1: Exception: رقم الموبايل غير صالح").arg(saved + 2)),
+        QVERIFY2(listed.contains(QStringLiteral("• الصف %1: رقم الموبايل غير صالح").arg(saved + 2)),
                  qPrintable(listed));
         QVERIFY(!labelsOf(errors).contains(QStringLiteral("لم يتم حفظ أي بيانات")));
         QCOMPARE(countRequests(server, QStringLiteral("POST"), QStringLiteral("/api/clients")), saved + 1);
