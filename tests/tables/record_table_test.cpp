@@ -6,6 +6,7 @@
 #include "tables/record_table_model.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<QDate>)
@@ -228,6 +229,39 @@ private slots:
         QCOMPARE(f.proxy.rowCount(), 4);
         QCOMPARE(f.proxy.sourceRow(3), 6);
         QCOMPARE(f.proxy.sourceRow(4), -1);
+    }
+
+    // A filter that keeps scattered rows is announced as one change of layout, not as a run
+    // of removals per gap (a view walks all its rows for each), and a row that stays keeps
+    // its persistent index, so the selection and the current row stay on it.
+    void aFilterChangeIsOneLayoutChange()
+    {
+        Fixture f;
+        QList<Movement> many;
+        for (int i = 0; i < 2000; ++i)
+            many.append({i % 3 ? QStringLiteral("مكتبة %1").arg(i) : QStringLiteral("نقدي"), {}, double(i),
+                         i % 2 ? QStringLiteral("قبض") : QStringLiteral("صرف"), {}});
+        f.model.setRecords(many);
+        f.proxy.setSearchColumns({Party});
+        const QPersistentModelIndex kept = f.proxy.index(3, Party); // "نقدي", row 3
+        const QPersistentModelIndex dropped = f.proxy.index(1, Party);
+        QSignalSpy removed(&f.proxy, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&f.proxy, &QAbstractItemModel::rowsInserted);
+        QSignalSpy layout(&f.proxy, &QAbstractItemModel::layoutChanged);
+        f.proxy.setSearchText(QStringLiteral("نقدي"));
+        QCOMPARE(f.proxy.rowCount(), 667);
+        f.proxy.setChoice(Kind, QStringLiteral("قبض"));
+        QCOMPARE(f.proxy.rowCount(), 333);
+        f.proxy.setChoice(Kind, std::nullopt);
+        f.proxy.setSearchText({});
+        QCOMPARE(f.proxy.rowCount(), 2000);
+        QCOMPARE(removed.count(), 0);
+        QCOMPARE(inserted.count(), 0);
+        QCOMPARE(layout.count(), 4);
+        QVERIFY(kept.isValid());
+        QCOMPARE(kept.row(), 3);
+        QCOMPARE(kept.data().toString(), QStringLiteral("نقدي"));
+        QVERIFY(!dropped.isValid()); // its row left with the first filter
     }
 
     void sortsByKeysNotTexts_data()
