@@ -55,16 +55,16 @@ private slots:
         constexpr int kLines = 4000;
         for (int q = 1; q <= 2; ++q) {
             const QString id = QStringLiteral("q-%1").arg(q);
-            QList<QJsonObject> items;
+            QList<JsonWrite::Object> items;
             for (int i = 0; i < kLines; ++i)
-                items.append(QJsonObject{{"id", QStringLiteral("%1-l%2").arg(id).arg(i)},
+                items.append(JsonWrite::Object{{"id", QStringLiteral("%1-l%2").arg(id).arg(i)},
                                          {"quotationId", id},
                                          {"bookId", QStringLiteral("b-%1").arg(i % 97)},
                                          {"bookName", QStringLiteral("كتاب رقم %1 من عرض %2").arg(i).arg(q)},
                                          {"quantity", i % 13 + 1},
                                          {"price", 12.5},
                                          {"total", 12.5 * (i % 13 + 1)}});
-            await(ApiService::saveQuotation(QJsonObject{{"id", id},
+            await(ApiService::saveQuotation(JsonWrite::Object{{"id", id},
                                                         {"quotationNumber", q},
                                                         {"date", "2025-03-06"},
                                                         {"total", 100.0},
