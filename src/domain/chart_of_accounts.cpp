@@ -111,28 +111,35 @@ QString importType(const QString &typeText)
     return accountTypeLabel(AccountType::asset);
 }
 
-QList<QJsonObject> importRows(const QList<QVariantMap> &sheetRows, const QList<Account> &serverAccounts,
+QList<JsonWrite::Object> importRows(const QList<QVariantMap> &sheetRows, const QList<Account> &serverAccounts,
                               const IdFor &idFor)
 {
     QHash<QString, QString> idOfCode;
     for (const Account &account : serverAccounts)
         idOfCode.insert(account.code, account.id);
-    QList<QJsonObject> out;
+    QList<JsonWrite::Object> out;
     for (const QVariantMap &sheetRow : sheetRows) {
         const QString code = sheetRow.value(QStringLiteral("code")).toString();
         const QString parentCode = sheetRow.value(QStringLiteral("parentCode")).toString();
-        QJsonValue parent = QJsonValue::Null;
+        std::optional<QString> parent;
         if (!parentCode.isEmpty() && idOfCode.contains(parentCode))
             parent = idOfCode.value(parentCode);
-        QJsonObject row{{QStringLiteral("code"), code},
-                        {QStringLiteral("name"), sheetRow.value(QStringLiteral("name")).toString()},
-                        {QStringLiteral("type"), importType(sheetRow.value(QStringLiteral("type")).toString())},
-                        {QStringLiteral("parentId"), parent},
-                        {QStringLiteral("balance"), 0},
-                        {QStringLiteral("isSystemAccount"), false}};
-        const QString id = idFor(row);
-        row.insert(QStringLiteral("id"), id);
-        out.append(row);
+        const QString name = sheetRow.value(QStringLiteral("name")).toString();
+        const QString type = importType(sheetRow.value(QStringLiteral("type")).toString());
+        const QJsonObject identity{{QStringLiteral("code"), code},
+                                   {QStringLiteral("name"), name},
+                                   {QStringLiteral("type"), type},
+                                   {QStringLiteral("parentId"), parent ? QJsonValue(*parent) : QJsonValue()},
+                                   {QStringLiteral("balance"), 0},
+                                   {QStringLiteral("isSystemAccount"), false}};
+        const QString id = idFor(identity);
+        out.append(JsonWrite::Object{{QStringLiteral("id"), id},
+                                     {QStringLiteral("code"), code},
+                                     {QStringLiteral("name"), name},
+                                     {QStringLiteral("type"), type},
+                                     {QStringLiteral("parentId"), parent},
+                                     {QStringLiteral("balance"), 0},
+                                     {QStringLiteral("isSystemAccount"), false}});
         // Later rows of the file may name this one as their parent.
         if (!code.isEmpty())
             idOfCode.insert(code, id);

@@ -51,7 +51,7 @@ QString importType(const QString &typeText);
 // with the same code) or a row earlier in the same file; otherwise "parentId" is null.
 // `idFor` gives each row its id, given the row without one.
 using IdFor = std::function<QString(const QJsonObject &row)>;
-QList<QJsonObject> importRows(const QList<QVariantMap> &sheetRows, const QList<Account> &serverAccounts,
+QList<JsonWrite::Object> importRows(const QList<QVariantMap> &sheetRows, const QList<Account> &serverAccounts,
                               const IdFor &idFor);
 
 } // namespace ChartOfAccounts

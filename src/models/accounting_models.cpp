@@ -78,15 +78,15 @@ Account Account::fromServerMap(const QJsonObject &map)
     return account;
 }
 
-QJsonObject Account::toServerMap() const
+JsonWrite::Object Account::toServerJson() const
 {
     const bool topLevel = !parentId.has_value();
-    return QJsonObject{
+    return JsonWrite::Object{
         {"id", id},
         {"code", code},
         {"name", name},
         {"type", accountTypeLabel(type)},
-        {"parentId", JsonWrite::orNull(parentId)},
+        {"parentId", parentId},
         {"level", topLevel ? 2 : 3},
         {"isSystemAccount", JsonWrite::flag(isSystem)},
         {"hasSubAccounts", topLevel ? 1 : 0},
@@ -120,4 +120,9 @@ JournalEntry JournalEntry::fromMap(const QJsonObject &map, QList<JournalItem> it
     checkTextIfPresent(map, {"accountIdentity", "accountidentity"});
     entry.items = std::move(items);
     return entry;
+}
+
+QJsonObject Account::toServerMap() const
+{
+    return toServerJson().toMap();
 }

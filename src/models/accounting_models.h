@@ -2,6 +2,7 @@
 // The chart of accounts and the journal as the server reports them. The account reader
 // takes the server's lower-case keys and its writer sends the keys the server expects
 // when accounts are created or changed; journal entries are only read.
+#include "models/json_write.h"
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -38,6 +39,8 @@ struct Account
     // system when "issystem" or "isSystem" is the number 1.
     static Account fromServerMap(const QJsonObject &map);
     // With the derived "level", "hasSubAccounts", "isActive" and "description".
+    JsonWrite::Object toServerJson() const;
+    // toServerJson() read back.
     QJsonObject toServerMap() const;
 
     bool operator==(const Account &) const = default;

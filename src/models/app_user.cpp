@@ -63,21 +63,27 @@ AppUser AppUser::fromMap(const QJsonObject &map)
                    readPermissions(map.value(QStringLiteral("permissions"))));
 }
 
-QJsonObject AppUser::toMap() const
+JsonWrite::Object AppUser::toJson() const
 {
-    return QJsonObject{
+    JsonWrite::Array keys;
+    for (const QString &key : permissions) keys.append(key);
+    return JsonWrite::Object{
         {QStringLiteral("id"), id},
         {QStringLiteral("username"), username},
         {QStringLiteral("password"), password},
         {QStringLiteral("displayName"), displayName},
         {QStringLiteral("role"), role},
         {QStringLiteral("isActive"), JsonWrite::flag(isActive)},
-        {QStringLiteral("permissions"),
-         QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(permissions)).toJson(QJsonDocument::Compact))},
+        {QStringLiteral("permissions"), QString::fromUtf8(keys.toJson())},
     };
 }
 
 AppUser AppUser::copyWith(const QStringList &newPermissions) const
 {
     return AppUser(id, username, password, displayName, role, isActive, newPermissions);
+}
+
+QJsonObject AppUser::toMap() const
+{
+    return toJson().toMap();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A user account of the server: the signed-in user and the entries of user management.
 // Read from the map exactly as the server sends it (no key renaming).
+#include "models/json_write.h"
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,9 @@ struct AppUser
     static AppUser fromMap(const QJsonObject &map);
     // "id", "username", "password", "displayName", "role", "isActive" (1 or 0) and
     // "permissions" (the compact JSON text of the list).
+    // The map sent to the server: its keys in order, a real as a real (10.0).
+    JsonWrite::Object toJson() const;
+    // toJson() read back (a QJsonObject sorts its keys).
     QJsonObject toMap() const;
 
     // The same account with another permission set.

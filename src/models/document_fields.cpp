@@ -6,7 +6,6 @@
 namespace DocumentFields {
 
 namespace K = DocumentKeys;
-using JsonWrite::orNull;
 
 void readAmounts(const JsonRead::Record &record, DocumentAmounts &a, Spelling s, AmountsDefaults defaults)
 {
@@ -27,16 +26,16 @@ void readAmounts(const JsonRead::Record &record, DocumentAmounts &a, Spelling s,
                                                   : optionalReal(record, K::keys(K::currencyNetTotal, s));
 }
 
-void writeAmounts(QJsonObject &map, const DocumentAmounts &a)
+void writeAmounts(JsonWrite::Object &map, const DocumentAmounts &a)
 {
     map.insert(K::name(K::total), a.total);
     map.insert(K::name(K::cashDiscount), a.cashDiscount);
     map.insert(K::name(K::percentageDiscount), a.percentageDiscount);
     map.insert(K::name(K::netTotal), a.netTotal);
-    map.insert(K::name(K::currencyName), orNull(a.currencyName));
-    map.insert(K::name(K::multiplyBy), orNull(a.multiplyBy));
-    map.insert(K::name(K::divideBy), orNull(a.divideBy));
-    map.insert(K::name(K::currencyNetTotal), orNull(a.currencyNetTotal));
+    map.insert(K::name(K::currencyName), a.currencyName);
+    map.insert(K::name(K::multiplyBy), a.multiplyBy);
+    map.insert(K::name(K::divideBy), a.divideBy);
+    map.insert(K::name(K::currencyNetTotal), a.currencyNetTotal);
 }
 
 void readPayment(const JsonRead::Record &record, DocumentPayment &payment, Spelling s)
@@ -45,7 +44,7 @@ void readPayment(const JsonRead::Record &record, DocumentPayment &payment, Spell
     payment.paymentSource = JsonRead::sharedText(record, K::keys(K::paymentSource, s), QStringLiteral("bank"));
 }
 
-void writePayment(QJsonObject &map, const DocumentPayment &payment)
+void writePayment(JsonWrite::Object &map, const DocumentPayment &payment)
 {
     map.insert(K::name(K::isCash), JsonWrite::flag(payment.isCash));
     map.insert(K::name(K::paymentSource), payment.paymentSource);
@@ -64,9 +63,9 @@ void readLine(const JsonRead::Record &record, DocumentLine &line, Spelling s, bo
     line.currencyTotal = optionalReal(record, K::keys(K::currencyTotal, s));
 }
 
-QJsonObject writeLine(const DocumentLine &line, const DocumentKeys::Key &parentKey, const QString &parentId)
+JsonWrite::Object writeLine(const DocumentLine &line, const DocumentKeys::Key &parentKey, const QString &parentId)
 {
-    QJsonObject map;
+    JsonWrite::Object map;
     map.insert(K::name(K::id), line.id);
     map.insert(K::name(parentKey), parentId);
     map.insert(K::name(K::bookId), line.bookId);
@@ -74,8 +73,8 @@ QJsonObject writeLine(const DocumentLine &line, const DocumentKeys::Key &parentK
     map.insert(K::name(K::quantity), line.quantity);
     map.insert(K::name(K::price), line.price);
     map.insert(K::name(K::total), line.total);
-    map.insert(K::name(K::currencyPrice), orNull(line.currencyPrice));
-    map.insert(K::name(K::currencyTotal), orNull(line.currencyTotal));
+    map.insert(K::name(K::currencyPrice), line.currencyPrice);
+    map.insert(K::name(K::currencyTotal), line.currencyTotal);
     return map;
 }
 
@@ -86,10 +85,10 @@ void readSalesLine(const JsonRead::Record &record, SalesLine &line, bool costFal
                              : JsonRead::optionalReal(record, K::cost.name);
 }
 
-QJsonObject writeSalesLine(const SalesLine &line, const DocumentKeys::Key &parentKey, const QString &parentId)
+JsonWrite::Object writeSalesLine(const SalesLine &line, const DocumentKeys::Key &parentKey, const QString &parentId)
 {
-    QJsonObject map = writeLine(line, parentKey, parentId);
-    map.insert(K::name(K::cost), orNull(line.cost));
+    JsonWrite::Object map = writeLine(line, parentKey, parentId);
+    map.insert(K::name(K::cost), line.cost);
     return map;
 }
 

@@ -4,6 +4,7 @@
 // blocks it has and reads and writes them through DocumentFields; a field common to every
 // kind goes into its block here, its key into DocumentKeys.
 #include "models/document_keys.h"
+#include "models/json_write.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -80,20 +81,20 @@ struct AmountsDefaults
 
 void readAmounts(const JsonRead::Record &record, DocumentAmounts &amounts, Spelling spelling,
                  AmountsDefaults defaults = {});
-void writeAmounts(QJsonObject &map, const DocumentAmounts &amounts);
+void writeAmounts(JsonWrite::Object &map, const DocumentAmounts &amounts);
 
 // paymentSource defaults to "bank"; isCash is a record flag (only the number 1 is true) and
 // goes out as 1 or 0.
 void readPayment(const JsonRead::Record &record, DocumentPayment &payment, Spelling spelling);
-void writePayment(QJsonObject &map, const DocumentPayment &payment);
+void writePayment(JsonWrite::Object &map, const DocumentPayment &payment);
 
 // idRequired: a line without "id" fails.
 void readLine(const JsonRead::Record &record, DocumentLine &line, Spelling spelling, bool idRequired);
 // The line with its parent's id under parentKey.
-QJsonObject writeLine(const DocumentLine &line, const DocumentKeys::Key &parentKey, const QString &parentId);
+JsonWrite::Object writeLine(const DocumentLine &line, const DocumentKeys::Key &parentKey, const QString &parentId);
 
 // costFallback: also take the cost from its older spelling (DocumentKeys::oldCost).
 void readSalesLine(const JsonRead::Record &record, SalesLine &line, bool costFallback);
-QJsonObject writeSalesLine(const SalesLine &line, const DocumentKeys::Key &parentKey, const QString &parentId);
+JsonWrite::Object writeSalesLine(const SalesLine &line, const DocumentKeys::Key &parentKey, const QString &parentId);
 
 } // namespace DocumentFields

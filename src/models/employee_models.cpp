@@ -24,9 +24,9 @@ Employee Employee::fromMap(const QJsonObject &map)
     return employee;
 }
 
-QJsonObject Employee::toMap() const
+JsonWrite::Object Employee::toJson() const
 {
-    return QJsonObject{
+    return JsonWrite::Object{
         {"id", id},
         {"name", name},
         {"job", job},
@@ -53,9 +53,9 @@ EmployeeTransaction EmployeeTransaction::fromMap(const QJsonObject &map)
     return movement;
 }
 
-QJsonObject EmployeeTransaction::toMap() const
+JsonWrite::Object EmployeeTransaction::toJson() const
 {
-    return QJsonObject{
+    return JsonWrite::Object{
         {"id", id},
         {"employeeId", employeeId},
         {"type", type},
@@ -81,9 +81,9 @@ Attendance Attendance::fromMap(const QJsonObject &map)
     return day;
 }
 
-QJsonObject Attendance::toMap() const
+JsonWrite::Object Attendance::toJson() const
 {
-    return QJsonObject{
+    return JsonWrite::Object{
         {"id", id},
         {"employeeId", employeeId},
         {"date", JsonWrite::isoLocalMidnight(date)},
@@ -94,4 +94,19 @@ QJsonObject Attendance::toMap() const
         {"isPaid", JsonWrite::flag(isPaid)},
         {"division", division},
     };
+}
+
+QJsonObject Employee::toMap() const
+{
+    return toJson().toMap();
+}
+
+QJsonObject EmployeeTransaction::toMap() const
+{
+    return toJson().toMap();
+}
+
+QJsonObject Attendance::toMap() const
+{
+    return toJson().toMap();
 }

@@ -2,6 +2,7 @@
 // Staff records: an employee, a money movement of an employee, and one day's attendance.
 // They reach the readers as the server sent them, so the readers accept the server's
 // lower-case spellings themselves. Dates are ISO-8601 texts on the wire.
+#include "models/json_write.h"
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -22,6 +23,9 @@ struct Employee
     // "id" is required. A hire date that is missing or no ISO-8601 text reads as now; one
     // that is not a text fails. type defaults to "daily", division to "printing".
     static Employee fromMap(const QJsonObject &map);
+    // The map sent to the server: its keys in order, a real as a real (10.0).
+    JsonWrite::Object toJson() const;
+    // toJson() read back (a QJsonObject sorts its keys).
     QJsonObject toMap() const;
 
     bool operator==(const Employee &) const = default;
@@ -41,6 +45,9 @@ struct EmployeeTransaction
     // "publishing".
     static EmployeeTransaction fromMap(const QJsonObject &map);
     // "date" goes out as local midnight of the stored day.
+    // The map sent to the server: its keys in order, a real as a real (10.0).
+    JsonWrite::Object toJson() const;
+    // toJson() read back (a QJsonObject sorts its keys).
     QJsonObject toMap() const;
 
     bool operator==(const EmployeeTransaction &) const = default;
@@ -62,6 +69,9 @@ struct Attendance
     // number 1; division defaults to "printing".
     static Attendance fromMap(const QJsonObject &map);
     // "date" goes out as local midnight of the stored day, flags as 1 and 0.
+    // The map sent to the server: its keys in order, a real as a real (10.0).
+    JsonWrite::Object toJson() const;
+    // toJson() read back (a QJsonObject sorts its keys).
     QJsonObject toMap() const;
 
     bool operator==(const Attendance &) const = default;

@@ -9,7 +9,6 @@
 
 using namespace JsonRead;
 using DocumentKeys::Spelling;
-using JsonWrite::orNull;
 namespace K = DocumentKeys;
 
 const QString PackingList::yearColumn = QStringLiteral("السنة");
@@ -35,14 +34,14 @@ PackingListItem PackingListItem::fromRecord(const Record &record)
     return item;
 }
 
-QJsonObject PackingListItem::toMap(const QString &packingListId) const
+JsonWrite::Object PackingListItem::toJson(const QString &packingListId) const
 {
-    return QJsonObject{
+    return JsonWrite::Object{
         {K::name(K::id), id},
         {K::name(K::packingListId), packingListId},
         {K::name(K::bookId), bookId},
         {K::name(K::bookName), bookName},
-        {K::name(K::authorName), orNull(authorName)},
+        {K::name(K::authorName), authorName},
         {K::name(K::quantity), quantity},
         {K::name(K::parcelNumber), parcelNumber},
     };
@@ -69,16 +68,16 @@ PackingList PackingList::fromRecord(const Record &record, QList<PackingListItem>
     return list;
 }
 
-QJsonObject PackingList::toMap() const
+JsonWrite::Object PackingList::toJson() const
 {
-    return QJsonObject{
+    return JsonWrite::Object{
         {K::name(K::id), id},
         {K::name(K::packingNumber), packingNumber},
         {K::name(K::date), date},
         {K::name(K::invoiceType), invoiceType},
         {K::name(K::invoiceId), invoiceId},
         {K::name(K::invoiceNumber), invoiceNumber},
-        {K::name(K::clientName), orNull(clientName)},
+        {K::name(K::clientName), clientName},
         {K::name(K::config), config},
     };
 }
@@ -115,4 +114,14 @@ QString PackingList::encodeConfig(const QHash<QString, bool> &chosen)
         members << name + QLatin1Char(':') + (chosen.value(key, false) ? QStringLiteral("true") : QStringLiteral("false"));
     }
     return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+QJsonObject PackingListItem::toMap(const QString &packingListId) const
+{
+    return toJson(packingListId).toMap();
+}
+
+QJsonObject PackingList::toMap() const
+{
+    return toJson().toMap();
 }

@@ -2,6 +2,7 @@
 // The packing list made from one sales invoice or one purchase return, with a parcel number
 // per line and its own choice of optional printed columns. Packing lists reach the reader as
 // the server sent them, so it accepts the lower-case spellings itself.
+#include "models/json_write.h"
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -26,6 +27,9 @@ struct PackingListItem
     static PackingListItem fromMap(const QJsonObject &map);
     static PackingListItem fromRecord(const JsonRead::Record &record);
     // The line carries its list's id under "packingListId".
+    // The map sent to the server: its keys in order, a real as a real (10.0).
+    JsonWrite::Object toJson(const QString &packingListId) const;
+    // toJson() read back (a QJsonObject sorts its keys).
     QJsonObject toMap(const QString &packingListId) const;
 
     bool operator==(const PackingListItem &) const = default;
@@ -47,6 +51,9 @@ struct PackingList
     static PackingList fromMap(const QJsonObject &map, QList<PackingListItem> items);
     static PackingList fromRecord(const JsonRead::Record &record, QList<PackingListItem> items);
     // The header without its lines; "config" goes out as the text held, not as an object.
+    // The map sent to the server: its keys in order, a real as a real (10.0).
+    JsonWrite::Object toJson() const;
+    // toJson() read back (a QJsonObject sorts its keys).
     QJsonObject toMap() const;
 
     // The optional printed columns, in the order the editor shows them: publication year,

@@ -4,7 +4,6 @@
 #include "models/json_write.h"
 
 using namespace JsonRead;
-using JsonWrite::orNull;
 
 PublishingBook PublishingBook::fromMap(const QJsonObject &map)
 {
@@ -31,12 +30,12 @@ PublishingBook PublishingBook::fromRecord(const Record &record)
     return book;
 }
 
-QJsonObject PublishingBook::toMap() const
+JsonWrite::Object PublishingBook::toJson() const
 {
-    return QJsonObject{
+    return JsonWrite::Object{
         {"id", id},
-        {"categoryId", orNull(categoryId)},
-        {"categoryName", orNull(categoryName)},
+        {"categoryId", categoryId},
+        {"categoryName", categoryName},
         {"bookName", bookName},
         {"authorName", authorName},
         {"publicationYear", publicationYear},
@@ -44,10 +43,10 @@ QJsonObject PublishingBook::toMap() const
         {"cost", cost},
         {"depositNumber", depositNumber},
         {"isbn", isbn},
-        {"publisherId", orNull(publisherId)},
-        {"publisherName", orNull(publisherName)},
+        {"publisherId", publisherId},
+        {"publisherName", publisherName},
         {"quantity", quantity},
-        {"coverPath", orNull(coverPath)},
+        {"coverPath", coverPath},
     };
 }
 
@@ -64,7 +63,17 @@ BookCategory BookCategory::fromRecord(const Record &record)
     return category;
 }
 
+JsonWrite::Object BookCategory::toJson() const
+{
+    return JsonWrite::Object{{"id", id}, {"name", name}};
+}
+
+QJsonObject PublishingBook::toMap() const
+{
+    return toJson().toMap();
+}
+
 QJsonObject BookCategory::toMap() const
 {
-    return QJsonObject{{"id", id}, {"name", name}};
+    return toJson().toMap();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The catalogue: one title with its stock, and the categories books are filed under.
 // Keys are read in one spelling only (the server answers these in camelCase).
+#include "models/json_write.h"
 #include <QJsonObject>
 #include <QString>
 #include <optional>
@@ -30,6 +31,9 @@ struct PublishingBook
     static PublishingBook fromMap(const QJsonObject &map);
     static PublishingBook fromRecord(const JsonRead::Record &record);
     // The same map is sent when a book is added and when it is changed.
+    // The map sent to the server: its keys in order, a real as a real (10.0).
+    JsonWrite::Object toJson() const;
+    // toJson() read back (a QJsonObject sorts its keys).
     QJsonObject toMap() const;
 
     bool operator==(const PublishingBook &) const = default;
@@ -43,6 +47,9 @@ struct BookCategory
     // "id" is required.
     static BookCategory fromMap(const QJsonObject &map);
     static BookCategory fromRecord(const JsonRead::Record &record);
+    // The map sent to the server: its keys in order, a real as a real (10.0).
+    JsonWrite::Object toJson() const;
+    // toJson() read back (a QJsonObject sorts its keys).
     QJsonObject toMap() const;
 
     bool operator==(const BookCategory &) const = default;

@@ -4,7 +4,6 @@
 #include "models/json_write.h"
 
 using namespace JsonRead;
-using JsonWrite::orNull;
 
 PublishingClient PublishingClient::fromMap(const QJsonObject &map)
 {
@@ -27,18 +26,23 @@ PublishingClient PublishingClient::fromRecord(const Record &record)
     return client;
 }
 
-QJsonObject PublishingClient::toMap() const
+JsonWrite::Object PublishingClient::toJson() const
 {
-    return QJsonObject{
+    return JsonWrite::Object{
         {"id", id},
         {"companyName", companyName},
         {"managerName", managerName},
-        {"address", orNull(address)},
-        {"landline", orNull(landline)},
+        {"address", address},
+        {"landline", landline},
         {"mobile1", mobile1},
         {"isWhatsApp1", JsonWrite::flag(isWhatsApp1)},
-        {"mobile2", orNull(mobile2)},
+        {"mobile2", mobile2},
         {"isWhatsApp2", JsonWrite::flag(isWhatsApp2)},
         {"isSupplier", JsonWrite::flag(isSupplier)},
     };
+}
+
+QJsonObject PublishingClient::toMap() const
+{
+    return toJson().toMap();
 }

@@ -1,5 +1,6 @@
 #pragma once
 // A client or, with isSupplier set, a supplier. Keys are read in one spelling only.
+#include "models/json_write.h"
 #include <QJsonObject>
 #include <QString>
 #include <optional>
@@ -25,6 +26,9 @@ struct PublishingClient
     static PublishingClient fromMap(const QJsonObject &map);
     static PublishingClient fromRecord(const JsonRead::Record &record);
     // Flags go out as 1 and 0.
+    // The map sent to the server: its keys in order, a real as a real (10.0).
+    JsonWrite::Object toJson() const;
+    // toJson() read back (a QJsonObject sorts its keys).
     QJsonObject toMap() const;
 
     bool operator==(const PublishingClient &) const = default;

@@ -5,7 +5,6 @@
 
 using namespace JsonRead;
 using DocumentKeys::Spelling;
-using JsonWrite::orNull;
 namespace K = DocumentKeys;
 
 PublishingSaleItem PublishingSaleItem::fromMap(const QJsonObject &map)
@@ -20,7 +19,7 @@ PublishingSaleItem PublishingSaleItem::fromRecord(const Record &record)
     return line;
 }
 
-QJsonObject PublishingSaleItem::toMap(const QString &invoiceId) const
+JsonWrite::Object PublishingSaleItem::toJson(const QString &invoiceId) const
 {
     return DocumentFields::writeSalesLine(*this, K::invoiceId, invoiceId);
 }
@@ -47,18 +46,28 @@ PublishingSalesInvoice PublishingSalesInvoice::fromRecord(const Record &record, 
     return invoice;
 }
 
-QJsonObject PublishingSalesInvoice::toMap() const
+JsonWrite::Object PublishingSalesInvoice::toJson() const
 {
-    QJsonObject map{
+    JsonWrite::Object map{
         {K::name(K::id), id},
         {K::name(K::invoiceNumber), invoiceNumber},
         {K::name(K::date), date},
-        {K::name(K::clientId), orNull(clientId)},
-        {K::name(K::clientName), orNull(clientName)},
-        {K::name(K::buyerName), orNull(buyerName)},
-        {K::name(K::buyerPhone), orNull(buyerPhone)},
+        {K::name(K::clientId), clientId},
+        {K::name(K::clientName), clientName},
     };
     DocumentFields::writeAmounts(map, *this);
     DocumentFields::writePayment(map, *this);
+    map.insert(K::name(K::buyerName), buyerName);
+    map.insert(K::name(K::buyerPhone), buyerPhone);
     return map;
+}
+
+QJsonObject PublishingSaleItem::toMap(const QString &invoiceId) const
+{
+    return toJson(invoiceId).toMap();
+}
+
+QJsonObject PublishingSalesInvoice::toMap() const
+{
+    return toJson().toMap();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The sales invoice and its lines. The REST client hands the server's answers over after
 // ApiService::normalizeKeys; the reader still accepts the lower-case spellings itself.
+#include "models/json_write.h"
 #include "models/document_fields.h"
 
 #include <QJsonObject>
@@ -19,6 +20,9 @@ struct PublishingSaleItem : SalesLine
     static PublishingSaleItem fromMap(const QJsonObject &map);
     static PublishingSaleItem fromRecord(const JsonRead::Record &record);
     // The line carries its invoice's id under "invoiceId".
+    // The map sent to the server: its keys in order, a real as a real (10.0).
+    JsonWrite::Object toJson(const QString &invoiceId) const;
+    // toJson() read back (a QJsonObject sorts its keys).
     QJsonObject toMap(const QString &invoiceId) const;
 
     bool operator==(const PublishingSaleItem &) const = default;
@@ -40,6 +44,9 @@ struct PublishingSalesInvoice : DocumentAmounts, DocumentPayment
     static PublishingSalesInvoice fromMap(const QJsonObject &map, QList<PublishingSaleItem> items);
     static PublishingSalesInvoice fromRecord(const JsonRead::Record &record, QList<PublishingSaleItem> items);
     // The header without its lines.
+    // The map sent to the server: its keys in order, a real as a real (10.0).
+    JsonWrite::Object toJson() const;
+    // toJson() read back (a QJsonObject sorts its keys).
     QJsonObject toMap() const;
 
     bool operator==(const PublishingSalesInvoice &) const = default;

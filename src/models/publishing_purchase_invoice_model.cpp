@@ -5,7 +5,6 @@
 
 using namespace JsonRead;
 using DocumentKeys::Spelling;
-using JsonWrite::orNull;
 namespace K = DocumentKeys;
 
 PublishingPurchaseItem PublishingPurchaseItem::fromMap(const QJsonObject &map)
@@ -38,28 +37,28 @@ PublishingPurchaseItem PublishingPurchaseItem::fromRecord(const Record &record)
     return item;
 }
 
-QJsonObject PublishingPurchaseItem::toMap(const QString &invoiceId) const
+JsonWrite::Object PublishingPurchaseItem::toJson(const QString &invoiceId) const
 {
-    return QJsonObject{
+    return JsonWrite::Object{
         {K::name(K::id), id},
         {K::name(K::invoiceId), invoiceId},
-        {K::name(K::bookId), orNull(bookId)},
-        {K::name(K::categoryId), orNull(categoryId)},
-        {K::name(K::categoryName), orNull(categoryName)},
+        {K::name(K::bookId), bookId},
+        {K::name(K::categoryId), categoryId},
+        {K::name(K::categoryName), categoryName},
         {K::name(K::bookName), bookName},
         {K::name(K::authorName), authorName},
         {K::name(K::quantity), quantity},
         {K::name(K::price), price},
         {K::name(K::total), total},
-        {K::name(K::publicationYear), orNull(publicationYear)},
-        {K::name(K::depositNumber), orNull(depositNumber)},
-        {K::name(K::isbn), orNull(isbn)},
-        {K::name(K::publisherId), orNull(publisherId)},
-        {K::name(K::publisherName), orNull(publisherName)},
-        {K::name(K::coverPath), orNull(coverPath)},
-        {K::name(K::sellingPrice), orNull(sellingPrice)},
-        {K::name(K::currencyPrice), orNull(currencyPrice)},
-        {K::name(K::currencyTotal), orNull(currencyTotal)},
+        {K::name(K::publicationYear), publicationYear},
+        {K::name(K::depositNumber), depositNumber},
+        {K::name(K::isbn), isbn},
+        {K::name(K::publisherId), publisherId},
+        {K::name(K::publisherName), publisherName},
+        {K::name(K::coverPath), coverPath},
+        {K::name(K::sellingPrice), sellingPrice},
+        {K::name(K::currencyPrice), currencyPrice},
+        {K::name(K::currencyTotal), currencyTotal},
     };
 }
 
@@ -83,16 +82,26 @@ PublishingPurchaseInvoice PublishingPurchaseInvoice::fromRecord(const Record &re
     return invoice;
 }
 
-QJsonObject PublishingPurchaseInvoice::toMap() const
+JsonWrite::Object PublishingPurchaseInvoice::toJson() const
 {
-    QJsonObject map{
+    JsonWrite::Object map{
         {K::name(K::id), id},
         {K::name(K::invoiceNumber), invoiceNumber},
         {K::name(K::date), date},
-        {K::name(K::supplierId), orNull(supplierId)},
-        {K::name(K::supplierName), orNull(supplierName)},
+        {K::name(K::supplierId), supplierId},
+        {K::name(K::supplierName), supplierName},
     };
     DocumentFields::writeAmounts(map, *this);
     DocumentFields::writePayment(map, *this);
     return map;
+}
+
+QJsonObject PublishingPurchaseItem::toMap(const QString &invoiceId) const
+{
+    return toJson(invoiceId).toMap();
+}
+
+QJsonObject PublishingPurchaseInvoice::toMap() const
+{
+    return toJson().toMap();
 }

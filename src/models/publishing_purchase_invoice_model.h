@@ -2,6 +2,7 @@
 // The purchase invoice from a supplier and its lines. The REST client normalises the
 // server's keys before these readers see them; a line may describe a book that is not in
 // the catalogue yet.
+#include "models/json_write.h"
 #include "models/document_fields.h"
 
 #include <QJsonObject>
@@ -38,6 +39,9 @@ struct PublishingPurchaseItem
     static PublishingPurchaseItem fromMap(const QJsonObject &map);
     static PublishingPurchaseItem fromRecord(const JsonRead::Record &record);
     // The line carries its invoice's id under "invoiceId".
+    // The map sent to the server: its keys in order, a real as a real (10.0).
+    JsonWrite::Object toJson(const QString &invoiceId) const;
+    // toJson() read back (a QJsonObject sorts its keys).
     QJsonObject toMap(const QString &invoiceId) const;
 
     bool operator==(const PublishingPurchaseItem &) const = default;
@@ -59,6 +63,9 @@ struct PublishingPurchaseInvoice : DocumentAmounts, DocumentPayment
     static PublishingPurchaseInvoice fromMap(const QJsonObject &map, QList<PublishingPurchaseItem> items);
     static PublishingPurchaseInvoice fromRecord(const JsonRead::Record &record, QList<PublishingPurchaseItem> items);
     // The header without its lines.
+    // The map sent to the server: its keys in order, a real as a real (10.0).
+    JsonWrite::Object toJson() const;
+    // toJson() read back (a QJsonObject sorts its keys).
     QJsonObject toMap() const;
 
     bool operator==(const PublishingPurchaseInvoice &) const = default;

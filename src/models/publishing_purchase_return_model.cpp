@@ -5,7 +5,6 @@
 
 using namespace JsonRead;
 using DocumentKeys::Spelling;
-using JsonWrite::orNull;
 namespace K = DocumentKeys;
 
 PublishingPurchaseReturnItem PublishingPurchaseReturnItem::fromMap(const QJsonObject &map)
@@ -21,10 +20,10 @@ PublishingPurchaseReturnItem PublishingPurchaseReturnItem::fromRecord(const Reco
     return line;
 }
 
-QJsonObject PublishingPurchaseReturnItem::toMap(const QString &returnId) const
+JsonWrite::Object PublishingPurchaseReturnItem::toJson(const QString &returnId) const
 {
-    QJsonObject map = DocumentFields::writeLine(*this, K::returnId, returnId);
-    map.insert(K::name(K::originalItemId), orNull(originalItemId));
+    JsonWrite::Object map = DocumentFields::writeLine(*this, K::returnId, returnId);
+    map.insert(K::name(K::originalItemId), originalItemId);
     return map;
 }
 
@@ -50,18 +49,28 @@ PublishingPurchaseReturn PublishingPurchaseReturn::fromRecord(const Record &reco
     return r;
 }
 
-QJsonObject PublishingPurchaseReturn::toMap() const
+JsonWrite::Object PublishingPurchaseReturn::toJson() const
 {
-    QJsonObject map{
+    JsonWrite::Object map{
         {K::name(K::id), id},
         {K::name(K::returnNumber), returnNumber},
-        {K::name(K::originalInvoiceId), orNull(originalInvoiceId)},
-        {K::name(K::originalInvoiceNumber), orNull(originalInvoiceNumber)},
+        {K::name(K::originalInvoiceId), originalInvoiceId},
+        {K::name(K::originalInvoiceNumber), originalInvoiceNumber},
         {K::name(K::date), date},
-        {K::name(K::supplierId), orNull(supplierId)},
-        {K::name(K::supplierName), orNull(supplierName)},
+        {K::name(K::supplierId), supplierId},
+        {K::name(K::supplierName), supplierName},
     };
     DocumentFields::writeAmounts(map, *this);
     DocumentFields::writePayment(map, *this);
     return map;
+}
+
+QJsonObject PublishingPurchaseReturnItem::toMap(const QString &returnId) const
+{
+    return toJson(returnId).toMap();
+}
+
+QJsonObject PublishingPurchaseReturn::toMap() const
+{
+    return toJson().toMap();
 }

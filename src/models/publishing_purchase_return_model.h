@@ -1,6 +1,7 @@
 #pragma once
 // The purchase return against one purchase invoice, and its lines (which carry no cost).
 // The REST client normalises the server's keys before these readers see them.
+#include "models/json_write.h"
 #include "models/document_fields.h"
 
 #include <QJsonObject>
@@ -21,6 +22,9 @@ struct PublishingPurchaseReturnItem : DocumentLine
     static PublishingPurchaseReturnItem fromMap(const QJsonObject &map);
     static PublishingPurchaseReturnItem fromRecord(const JsonRead::Record &record);
     // The line carries its return's id under "returnId".
+    // The map sent to the server: its keys in order, a real as a real (10.0).
+    JsonWrite::Object toJson(const QString &returnId) const;
+    // toJson() read back (a QJsonObject sorts its keys).
     QJsonObject toMap(const QString &returnId) const;
 
     bool operator==(const PublishingPurchaseReturnItem &) const = default;
@@ -42,6 +46,9 @@ struct PublishingPurchaseReturn : DocumentAmounts, DocumentPayment
     static PublishingPurchaseReturn fromMap(const QJsonObject &map, QList<PublishingPurchaseReturnItem> items);
     static PublishingPurchaseReturn fromRecord(const JsonRead::Record &record, QList<PublishingPurchaseReturnItem> items);
     // The header without its lines.
+    // The map sent to the server: its keys in order, a real as a real (10.0).
+    JsonWrite::Object toJson() const;
+    // toJson() read back (a QJsonObject sorts its keys).
     QJsonObject toMap() const;
 
     bool operator==(const PublishingPurchaseReturn &) const = default;

@@ -5,7 +5,6 @@
 
 using namespace JsonRead;
 using DocumentKeys::Spelling;
-using JsonWrite::orNull;
 namespace K = DocumentKeys;
 
 PublishingQuotationItem PublishingQuotationItem::fromMap(const QJsonObject &map)
@@ -20,7 +19,7 @@ PublishingQuotationItem PublishingQuotationItem::fromRecord(const Record &record
     return line;
 }
 
-QJsonObject PublishingQuotationItem::toMap(const QString &quotationId) const
+JsonWrite::Object PublishingQuotationItem::toJson(const QString &quotationId) const
 {
     return DocumentFields::writeSalesLine(*this, K::quotationId, quotationId);
 }
@@ -45,16 +44,26 @@ PublishingQuotation PublishingQuotation::fromRecord(const Record &record, QList<
     return quotation;
 }
 
-QJsonObject PublishingQuotation::toMap() const
+JsonWrite::Object PublishingQuotation::toJson() const
 {
-    QJsonObject map{
+    JsonWrite::Object map{
         {K::name(K::id), id},
         {K::name(K::quotationNumber), quotationNumber},
         {K::name(K::date), date},
-        {K::name(K::clientId), orNull(clientId)},
-        {K::name(K::clientName), orNull(clientName)},
-        {K::name(K::isConverted), isConverted},
+        {K::name(K::clientId), clientId},
+        {K::name(K::clientName), clientName},
     };
     DocumentFields::writeAmounts(map, *this);
+    map.insert(K::name(K::isConverted), isConverted);
     return map;
+}
+
+QJsonObject PublishingQuotationItem::toMap(const QString &quotationId) const
+{
+    return toJson(quotationId).toMap();
+}
+
+QJsonObject PublishingQuotation::toMap() const
+{
+    return toJson().toMap();
 }

@@ -2,6 +2,7 @@
 // The quotation and its lines: the shape of the sales invoice without payment and buyer.
 // Quotations reach the reader as the server sent them, so it accepts the lower-case
 // spellings itself.
+#include "models/json_write.h"
 #include "models/document_fields.h"
 
 #include <QJsonObject>
@@ -20,6 +21,9 @@ struct PublishingQuotationItem : SalesLine
     static PublishingQuotationItem fromMap(const QJsonObject &map);
     static PublishingQuotationItem fromRecord(const JsonRead::Record &record);
     // The line carries its quotation's id under "quotationId".
+    // The map sent to the server: its keys in order, a real as a real (10.0).
+    JsonWrite::Object toJson(const QString &quotationId) const;
+    // toJson() read back (a QJsonObject sorts its keys).
     QJsonObject toMap(const QString &quotationId) const;
 
     bool operator==(const PublishingQuotationItem &) const = default;
@@ -40,6 +44,9 @@ struct PublishingQuotation : DocumentAmounts
     static PublishingQuotation fromMap(const QJsonObject &map, QList<PublishingQuotationItem> items);
     static PublishingQuotation fromRecord(const JsonRead::Record &record, QList<PublishingQuotationItem> items);
     // The header without its lines.
+    // The map sent to the server: its keys in order, a real as a real (10.0).
+    JsonWrite::Object toJson() const;
+    // toJson() read back (a QJsonObject sorts its keys).
     QJsonObject toMap() const;
 
     bool operator==(const PublishingQuotation &) const = default;

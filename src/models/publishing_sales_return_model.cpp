@@ -5,7 +5,6 @@
 
 using namespace JsonRead;
 using DocumentKeys::Spelling;
-using JsonWrite::orNull;
 namespace K = DocumentKeys;
 
 PublishingReturnItem PublishingReturnItem::fromMap(const QJsonObject &map)
@@ -21,10 +20,10 @@ PublishingReturnItem PublishingReturnItem::fromRecord(const Record &record)
     return line;
 }
 
-QJsonObject PublishingReturnItem::toMap(const QString &returnId) const
+JsonWrite::Object PublishingReturnItem::toJson(const QString &returnId) const
 {
-    QJsonObject map = DocumentFields::writeSalesLine(*this, K::returnId, returnId);
-    map.insert(K::name(K::originalItemId), orNull(originalItemId));
+    JsonWrite::Object map = DocumentFields::writeSalesLine(*this, K::returnId, returnId);
+    map.insert(K::name(K::originalItemId), originalItemId);
     return map;
 }
 
@@ -50,18 +49,28 @@ PublishingSalesReturn PublishingSalesReturn::fromRecord(const Record &record, QL
     return r;
 }
 
-QJsonObject PublishingSalesReturn::toMap() const
+JsonWrite::Object PublishingSalesReturn::toJson() const
 {
-    QJsonObject map{
+    JsonWrite::Object map{
         {K::name(K::id), id},
         {K::name(K::returnNumber), returnNumber},
-        {K::name(K::originalInvoiceId), orNull(originalInvoiceId)},
-        {K::name(K::originalInvoiceNumber), orNull(originalInvoiceNumber)},
+        {K::name(K::originalInvoiceId), originalInvoiceId},
+        {K::name(K::originalInvoiceNumber), originalInvoiceNumber},
         {K::name(K::date), date},
-        {K::name(K::clientId), orNull(clientId)},
-        {K::name(K::clientName), orNull(clientName)},
+        {K::name(K::clientId), clientId},
+        {K::name(K::clientName), clientName},
     };
     DocumentFields::writeAmounts(map, *this);
     DocumentFields::writePayment(map, *this);
     return map;
+}
+
+QJsonObject PublishingReturnItem::toMap(const QString &returnId) const
+{
+    return toJson(returnId).toMap();
+}
+
+QJsonObject PublishingSalesReturn::toMap() const
+{
+    return toJson().toMap();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The sales return against one sales invoice, and its lines. Like the sales invoice, the
 // REST client normalises the keys first and the reader accepts lower-case spellings too.
+#include "models/json_write.h"
 #include "models/document_fields.h"
 
 #include <QJsonObject>
@@ -21,6 +22,9 @@ struct PublishingReturnItem : SalesLine
     static PublishingReturnItem fromMap(const QJsonObject &map);
     static PublishingReturnItem fromRecord(const JsonRead::Record &record);
     // The line carries its return's id under "returnId".
+    // The map sent to the server: its keys in order, a real as a real (10.0).
+    JsonWrite::Object toJson(const QString &returnId) const;
+    // toJson() read back (a QJsonObject sorts its keys).
     QJsonObject toMap(const QString &returnId) const;
 
     bool operator==(const PublishingReturnItem &) const = default;
@@ -43,6 +47,9 @@ struct PublishingSalesReturn : DocumentAmounts, DocumentPayment
     static PublishingSalesReturn fromMap(const QJsonObject &map, QList<PublishingReturnItem> items);
     static PublishingSalesReturn fromRecord(const JsonRead::Record &record, QList<PublishingReturnItem> items);
     // The header without its lines.
+    // The map sent to the server: its keys in order, a real as a real (10.0).
+    JsonWrite::Object toJson() const;
+    // toJson() read back (a QJsonObject sorts its keys).
     QJsonObject toMap() const;
 
     bool operator==(const PublishingSalesReturn &) const = default;

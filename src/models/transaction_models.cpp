@@ -4,7 +4,6 @@
 #include "models/json_write.h"
 
 using namespace JsonRead;
-using JsonWrite::orNull;
 
 PublishingTransaction PublishingTransaction::fromMap(const QJsonObject &map)
 {
@@ -50,18 +49,23 @@ HouseTransaction HouseTransaction::fromRecord(const Record &record)
     return movement;
 }
 
-QJsonObject HouseTransaction::toMap() const
+JsonWrite::Object HouseTransaction::toJson() const
 {
-    return QJsonObject{
+    return JsonWrite::Object{
         {"id", id},
         {"type", type},
         {"amount", amount},
         {"date", date},
         {"description", description},
         {"balanceAfter", balanceAfter},
-        {"currencyName", orNull(currencyName)},
-        {"accountId", orNull(accountId)},
-        {"clientId", orNull(clientId)},
-        {"clientname", orNull(clientName)},
+        {"currencyName", currencyName},
+        {"accountId", accountId},
+        {"clientId", clientId},
+        {"clientname", clientName},
     };
+}
+
+QJsonObject HouseTransaction::toMap() const
+{
+    return toJson().toMap();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Money movements: on a client's or supplier's account (written by the server, only read
 // here) and in the house treasury. Keys are read in one spelling only.
+#include "models/json_write.h"
 #include <QJsonObject>
 #include <QString>
 #include <optional>
@@ -44,6 +45,9 @@ struct HouseTransaction
     // "id" is required.
     static HouseTransaction fromMap(const QJsonObject &map);
     static HouseTransaction fromRecord(const JsonRead::Record &record);
+    // The map sent to the server: its keys in order, a real as a real (10.0).
+    JsonWrite::Object toJson() const;
+    // toJson() read back (a QJsonObject sorts its keys).
     QJsonObject toMap() const;
 
     bool operator==(const HouseTransaction &) const = default;

@@ -16,9 +16,9 @@ AccountingProvider::~AccountingProvider() = default;
 
 // ---- request bodies ----
 
-QJsonObject AccountingProvider::entryRequestMap(const JournalEntry &entry)
+JsonWrite::Object AccountingProvider::entryRequestMap(const JournalEntry &entry)
 {
-    return QJsonObject{{QStringLiteral("id"), entry.id},
+    return JsonWrite::Object{{QStringLiteral("id"), entry.id},
                        {QStringLiteral("date"), entry.date},
                        {QStringLiteral("description"), entry.description},
                        {QStringLiteral("reference"), entry.referenceId.value_or(QString())},
@@ -28,12 +28,12 @@ QJsonObject AccountingProvider::entryRequestMap(const JournalEntry &entry)
                        {QStringLiteral("entryNumber"), 0}};
 }
 
-QList<QJsonObject> AccountingProvider::lineRequestMaps(const JournalEntry &entry)
+QList<JsonWrite::Object> AccountingProvider::lineRequestMaps(const JournalEntry &entry)
 {
-    QList<QJsonObject> lines;
+    QList<JsonWrite::Object> lines;
     lines.reserve(entry.items.size());
     for (const JournalItem &line : entry.items) {
-        lines.append(QJsonObject{{QStringLiteral("id"), line.id},
+        lines.append(JsonWrite::Object{{QStringLiteral("id"), line.id},
                                  {QStringLiteral("accountId"), line.accountId},
                                  {QStringLiteral("debit"), line.debit},
                                  {QStringLiteral("credit"), line.credit},
@@ -126,7 +126,7 @@ QCoro::Task<QJsonObject> AccountingProvider::importAccounts(QList<QVariantMap> s
     const ChartOfAccounts::IdFor idFor = [this](const QJsonObject &row) {
         return m_importIds.idFor(ImportIds::keyOf(row));
     };
-    const QList<QJsonObject> rows = ChartOfAccounts::importRows(sheetRows, server, idFor);
+    const QList<JsonWrite::Object> rows = ChartOfAccounts::importRows(sheetRows, server, idFor);
     const QJsonObject answer = co_await ApiService::bulkAddAccounts(rows);
     if (!self) co_return answer;
     m_importIds.done();

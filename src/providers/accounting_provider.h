@@ -71,8 +71,8 @@ public:
     QCoro::Task<FinalAccounts::BalanceSheet> getBalanceSheetData();
 
     // The request bodies of the two entry writes.
-    static QJsonObject entryRequestMap(const JournalEntry &entry);
-    static QList<QJsonObject> lineRequestMaps(const JournalEntry &entry);
+    static JsonWrite::Object entryRequestMap(const JournalEntry &entry);
+    static QList<JsonWrite::Object> lineRequestMaps(const JournalEntry &entry);
     // A server entry with its "items" (absent or null: no lines).
     static JournalEntry parseEntry(const QJsonObject &map);
 

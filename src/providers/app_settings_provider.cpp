@@ -213,7 +213,7 @@ QCoro::Task<void> AppSettingsProvider::syncToServer()
 {
     QPointer<AppSettingsProvider> self(this);
     try {
-        const QJsonObject settings{
+        const JsonWrite::Object settings{
             {QStringLiteral("company_name"), m_companyName},
             {QStringLiteral("address"), m_address},
             {QStringLiteral("phone"), m_phone},

@@ -36,23 +36,18 @@ QString newId()
 }
 
 template <typename Line>
-QList<QJsonObject> lineMaps(const QList<Line> &lines, const QString &parentId)
+QList<JsonWrite::Object> lineMaps(const QList<Line> &lines, const QString &parentId)
 {
-    QList<QJsonObject> maps;
+    QList<JsonWrite::Object> maps;
     maps.reserve(lines.size());
     for (const Line &line : lines)
-        maps.append(line.toMap(parentId));
+        maps.append(line.toJson(parentId));
     return maps;
 }
 
-QJsonValue optionalText(const std::optional<QString> &value)
+JsonWrite::Object bankBody(const QString &id, const BankDirectTransaction &t)
 {
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
-
-QJsonObject bankBody(const QString &id, const BankDirectTransaction &t)
-{
-    return QJsonObject{
+    return JsonWrite::Object{
         {QStringLiteral("id"), id},
         {QStringLiteral("amount"), t.amount},
         {QStringLiteral("statement"), t.statement},
@@ -60,8 +55,8 @@ QJsonObject bankBody(const QString &id, const BankDirectTransaction &t)
         {QStringLiteral("isRevenue"), t.isRevenue},
         {QStringLiteral("accountIdentity"), t.accountIdentity},
         {QStringLiteral("date"), t.date},
-        {QStringLiteral("clientId"), optionalText(t.clientId)},
-        {QStringLiteral("accountId"), optionalText(t.accountId)},
+        {QStringLiteral("clientId"), t.clientId},
+        {QStringLiteral("accountId"), t.accountId},
     };
 }
 
@@ -523,14 +518,14 @@ QCoro::Task<void> PublishingProvider::deleteCategory(QString id)
 
 QCoro::Task<void> PublishingProvider::bulkUpdatePublishingBookPrices(BookPriceUpdate update)
 {
-    const QJsonObject body{
+    const JsonWrite::Object body{
         {QStringLiteral("method"), update.method},
         {QStringLiteral("amount"), update.amount},
         {QStringLiteral("type"), update.type},
-        {QStringLiteral("categoryId"), optionalText(update.categoryId)},
-        {QStringLiteral("author"), optionalText(update.author)},
-        {QStringLiteral("year"), optionalText(update.year)},
-        {QStringLiteral("publisher"), optionalText(update.publisher)},
+        {QStringLiteral("categoryId"), update.categoryId},
+        {QStringLiteral("author"), update.author},
+        {QStringLiteral("year"), update.year},
+        {QStringLiteral("publisher"), update.publisher},
     };
     co_await ApiService::bulkUpdateBookPrices(body);
     co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
@@ -745,15 +740,15 @@ QCoro::Task<void> PublishingProvider::deletePurchaseReturn(QString id)
 
 QCoro::Task<void> PublishingProvider::addPublishingQuotation(PublishingQuotation quotation)
 {
-    const QList<QJsonObject> lines = lineMaps(quotation.items, quotation.id);
-    co_await ApiService::saveQuotation(quotation.toMap(), lines);
+    const QList<JsonWrite::Object> lines = lineMaps(quotation.items, quotation.id);
+    co_await ApiService::saveQuotation(quotation.toJson(), lines);
     co_await reloadAfterWrite(&PublishingProvider::fetchQuotations);
 }
 
 QCoro::Task<void> PublishingProvider::updatePublishingQuotation(PublishingQuotation quotation)
 {
-    const QList<QJsonObject> lines = lineMaps(quotation.items, quotation.id);
-    co_await ApiService::updateQuotation(quotation.toMap(), lines);
+    const QList<JsonWrite::Object> lines = lineMaps(quotation.items, quotation.id);
+    co_await ApiService::updateQuotation(quotation.toJson(), lines);
     co_await reloadAfterWrite(&PublishingProvider::fetchQuotations);
 }
 
@@ -765,8 +760,8 @@ QCoro::Task<void> PublishingProvider::deletePublishingQuotation(QString id)
 
 QCoro::Task<void> PublishingProvider::addPackingList(PackingList packingList)
 {
-    const QList<QJsonObject> lines = lineMaps(packingList.items, packingList.id);
-    co_await ApiService::savePackingList(packingList.toMap(), lines);
+    const QList<JsonWrite::Object> lines = lineMaps(packingList.items, packingList.id);
+    co_await ApiService::savePackingList(packingList.toJson(), lines);
     co_await reloadAfterWrite(&PublishingProvider::fetchPackingLists);
 }
 
@@ -801,7 +796,7 @@ QCoro::Task<void> PublishingProvider::deleteHouseTransaction(QString id)
 
 QCoro::Task<void> PublishingProvider::addBankDirectTransaction(BankDirectTransaction transaction)
 {
-    const QJsonObject body =
+    const JsonWrite::Object body =
         bankBody(transaction.id.isEmpty() ? QStringLiteral("bank_") + newId() : transaction.id, transaction);
     co_await ApiService::addBankDirectTransaction(body);
     co_await reloadAfterWrite(&PublishingProvider::fetchBankTransactions);
@@ -809,7 +804,7 @@ QCoro::Task<void> PublishingProvider::addBankDirectTransaction(BankDirectTransac
 
 QCoro::Task<void> PublishingProvider::updateBankDirectTransaction(QString id, BankDirectTransaction transaction)
 {
-    const QJsonObject body = bankBody(id, transaction);
+    const JsonWrite::Object body = bankBody(id, transaction);
     co_await ApiService::updateBankDirectTransaction(id, body);
     co_await reloadAfterWrite(&PublishingProvider::fetchBankTransactions);
 }

@@ -50,7 +50,7 @@ QCoro::Task<void> SettingsProvider::updateAuth(QString username, QString passwor
     QPointer<SettingsProvider> self(this);
     m_username = username;
     m_password = password;
-    const QJsonObject config{
+    const JsonWrite::Object config{
         {QStringLiteral("username"), username},
         {QStringLiteral("password"), password},
     };

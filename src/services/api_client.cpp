@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -301,17 +302,17 @@ ApiRequest ApiRequest::absolute(HttpMethod method, const QString &url)
     return request;
 }
 
-ApiRequest &ApiRequest::body(const QJsonObject &json)
+ApiRequest &ApiRequest::body(const JsonWrite::Object &json)
 {
     m_hasBody = true;
-    m_body = QJsonDocument(json).toJson(QJsonDocument::Compact);
+    m_body = json.toJson();
     return *this;
 }
 
-ApiRequest &ApiRequest::body(const QJsonArray &json)
+ApiRequest &ApiRequest::body(const JsonWrite::Array &json)
 {
     m_hasBody = true;
-    m_body = QJsonDocument(json).toJson(QJsonDocument::Compact);
+    m_body = json.toJson();
     return *this;
 }
 
@@ -553,9 +554,8 @@ QCoro::Task<AppUser> ApiClient::login(QString username, QString password)
     std::exception_ptr failure;
     QString errorText;
     try {
-        QJsonObject credentials;
-        credentials.insert(QStringLiteral("username"), username);
-        credentials.insert(QStringLiteral("password"), password);
+        const JsonWrite::Object credentials{{QStringLiteral("username"), username},
+                                            {QStringLiteral("password"), password}};
         ApiRequest request = ApiRequest::absolute(HttpMethod::Post, url);
         request.headers(HeaderSet::ContentTypeOnly)
             .body(credentials)
@@ -643,7 +643,7 @@ QCoro::Task<QList<AppUser>> ApiClient::getUsers()
 QCoro::Task<void> ApiClient::addUser(AppUser user)
 {
     co_await send(ApiRequest::post(QStringLiteral("/users"))
-                      .body(user.toMap())
+                      .body(user.toJson())
                       .accept(201).createsRecord()
                       .failure(QStringLiteral("Failed to add user")));
 }
@@ -651,7 +651,7 @@ QCoro::Task<void> ApiClient::addUser(AppUser user)
 QCoro::Task<void> ApiClient::updateUser(AppUser user)
 {
     co_await send(ApiRequest::put(QStringLiteral("/users/") + pathSegment(user.id))
-                      .body(user.toMap())
+                      .body(user.toJson())
                       .failure(QStringLiteral("Failed to update user")));
 }
 
@@ -736,21 +736,31 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request, ListStream *stream)
     const int attempts = request.isCreate() ? kCreateAttempts : 1;
     // Only a single attempt's bytes may go to a stream.
     ListStream *const attemptStream = request.isCreate() ? nullptr : stream;
+    // The tries of a create share one silence limit: a connection that broke after a long
+    // wait leaves the next try only what is left of it (the short pauses between tries aside).
+    const int silenceMs = request.silenceMs() > 0 ? request.silenceMs() : silenceLimit();
+    qint64 waited = 0;
     std::exception_ptr unknownOutcome;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         // A create is only sent again because its id makes a second copy impossible.
+        int silenceLeft = 0;
         if (attempt > 0) {
+            silenceLeft = int(silenceMs - waited);
+            if (silenceLeft <= 0) break;
             const Pause pause{attempt == 1 ? 250 : 1000};
             co_await pause;
         }
+        // A time-out is not caught: the server took the request and said nothing, and asking
+        // it again would only wait as long again.
         ApiResponse response;
+        QElapsedTimer tried;
+        tried.start();
         try {
-            response = co_await exchange(request, attemptStream);
+            response = co_await exchange(request, attemptStream, silenceLeft);
         } catch (const TransportException &) {
             unknownOutcome = std::current_exception();
-        } catch (const TimeoutException &) {
-            unknownOutcome = std::current_exception();
         }
+        waited += tried.elapsed();
         if (!request.isCreate() && unknownOutcome) std::rethrow_exception(unknownOutcome);
         if (response.status == 0) continue; // no answer: tried again above
         if (request.isCreate() && fromGateway(response.status)) {
@@ -769,7 +779,7 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request, ListStream *stream)
     std::rethrow_exception(unknownOutcome);
 }
 
-QCoro::Task<ApiResponse> ApiClient::exchange(const ApiRequest &request, ListStream *stream)
+QCoro::Task<ApiResponse> ApiClient::exchange(const ApiRequest &request, ListStream *stream, int silenceLeftMs)
 {
     // Address and headers are fixed now, before the first wait.
     const QString address = request.isAbsolute() ? request.path() : state().baseUrl + request.path();
@@ -826,17 +836,18 @@ QCoro::Task<ApiResponse> ApiClient::exchange(const ApiRequest &request, ListStre
     // Every request has a limit: a server that takes the connection and never answers (or
     // stops halfway) must not hold a screen for ever. Each byte moved either way restarts it.
     const int silenceMs = request.silenceMs() > 0 ? request.silenceMs() : silenceLimit();
+    const int waitMs = silenceLeftMs > 0 ? qMin(silenceMs, silenceLeftMs) : silenceMs;
     auto *silence = new QTimer(reply);
     silence->setSingleShot(true);
     QObject::connect(silence, &QTimer::timeout, reply, [limitPassed, reply] {
         *limitPassed = 2;
         reply->abort();
     });
-    const auto moved = [silence, silenceMs] { silence->start(silenceMs); };
+    const auto moved = [silence, waitMs] { silence->start(waitMs); };
     QObject::connect(reply, &QNetworkReply::uploadProgress, silence, moved);
     QObject::connect(reply, &QNetworkReply::downloadProgress, silence, moved);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, silence, moved);
-    silence->start(silenceMs);
+    silence->start(waitMs);
 
     const auto body = std::make_shared<QByteArray>();
     // A list's elements are found as its bytes come, while they are in the cache, so that its

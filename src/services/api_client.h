@@ -20,7 +20,7 @@
 //                         .failure("Failed to delete sales return", FailureText::MessageBody));
 //   }
 //
-//   co_await send(ApiRequest::post("/books").body(book.toMap()).accept(201).failure("Failed to add book"));
+//   co_await send(ApiRequest::post("/books").body(book.toJson()).accept(201).failure("Failed to add book"));
 //   co_await send(ApiRequest::post("/backup/restore-db-file").rawBody(bytes).failure("..."));
 //   co_await send(ApiRequest::get("/quotations/next-number").deadline(10000).failure("..."));
 //   co_await send(ApiRequest::put("/settings").body(map).acceptAny());   // status not examined
@@ -40,11 +40,12 @@
 //   Nothing is retried by us (Qt itself sends a request again on a fresh connection when
 //   the server closed an idle one before answering).
 // - GCC 12 fails ("array used as initializer") on an initializer list inside a co_await
-//   expression, e.g. co_await send(...body(QJsonObject{{"a", 1}})): build such bodies in a
-//   local first.
+//   expression, e.g. co_await send(...body(JsonWrite::Object{{"a", 1}})): build such bodies
+//   in a local first.
 #include "models/app_exception.h"
 #include "models/app_user.h"
 #include "models/json_read.h"
+#include "models/json_write.h"
 #include "services/json_elements.h"
 
 #include <QByteArray>
@@ -107,8 +108,9 @@ public:
     // A full address, not relative to the base address (downloads by address, the probe).
     static ApiRequest absolute(HttpMethod method, const QString &url);
 
-    ApiRequest &body(const QJsonObject &json);
-    ApiRequest &body(const QJsonArray &json);
+    // A JSON body, written as given: keys in their order, reals as reals (10.0).
+    ApiRequest &body(const JsonWrite::Object &json);
+    ApiRequest &body(const JsonWrite::Array &json);
     // Raw bytes sent unchanged with the octet-stream header set.
     ApiRequest &rawBody(const QByteArray &bytes);
     ApiRequest &headers(HeaderSet set);
@@ -125,9 +127,10 @@ public:
     // coming is never cut; work the server does before its first byte (a restore) needs more.
     ApiRequest &silenceLimit(int milliseconds);
     // A create carrying the id the client chose: when its outcome is unknown (the connection
-    // broke, no answer in time, a gateway's page) it is sent again with the same body, and
-    // the server's answer that a record with this id and this content is stored counts as
-    // the save.
+    // broke, a gateway's page) it is sent again with the same body, and the server's answer
+    // that a record with this id and this content is stored counts as the save. A server that
+    // stays silent is not asked again: the save fails with the time-out, and all its tries
+    // together wait for an answer no longer than one silence limit.
     ApiRequest &createsRecord();
 
     HttpMethod method() const { return m_method; }
@@ -409,7 +412,9 @@ private:
     // handed to a coroutine inside a co_await).
     static QCoro::Task<ApiResponse> send(ApiRequest request, ListStream *stream);
     // One exchange: the answer whatever its status; TransportException or TimeoutException.
-    static QCoro::Task<ApiResponse> exchange(const ApiRequest &request, ListStream *stream);
+    // `silenceLeftMs` (when above 0) cuts the wait for a byte short of the request's silence
+    // limit, which the time-out's text still names: what is left of it for a create tried again.
+    static QCoro::Task<ApiResponse> exchange(const ApiRequest &request, ListStream *stream, int silenceLeftMs = 0);
 };
 
 // Cuts a list answer into pieces of whole elements while its bytes arrive, on the thread that

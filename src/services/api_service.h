@@ -1,7 +1,8 @@
 #pragma once
 // The REST client: one asynchronous operation per server resource and action. Every
 // operation makes at most one request through ApiClient::send(); ids and names from data
-// are percent-encoded into the path. Failures: ApiException with the texts below for a
+// are percent-encoded into the path. Bodies are JsonWrite objects (models/json_write.h),
+// sent with their keys in the order given. Failures: ApiException with the texts below for a
 // refused status, TransportException, TimeoutException and FormatException otherwise.
 #include "services/api_client.h"
 
@@ -35,7 +36,7 @@ public:
     static QCoro::Task<void> deleteBook(QString id);
     // The map is sent unchanged ("method", "amount", "type", "categoryId", "author", "year",
     // "publisher").
-    static QCoro::Task<void> bulkUpdateBookPrices(QJsonObject changes);
+    static QCoro::Task<void> bulkUpdateBookPrices(JsonWrite::Object changes);
     static QCoro::Task<QList<BookCategory>> getCategories();
     static QCoro::Task<void> addCategory(BookCategory category);
     static QCoro::Task<void> updateCategory(QString id, QString name);
@@ -65,9 +66,9 @@ public:
     // thread pool ("items" absent or null is no lines).
     static QCoro::Task<QList<PublishingQuotation>> loadQuotations();
     static QCoro::Task<int> getNextQuotationNumber();
-    static QCoro::Task<void> saveQuotation(QJsonObject quotation, QList<QJsonObject> items);
+    static QCoro::Task<void> saveQuotation(JsonWrite::Object quotation, QList<JsonWrite::Object> items);
     // The path takes the map's "id".
-    static QCoro::Task<void> updateQuotation(QJsonObject quotation, QList<QJsonObject> items);
+    static QCoro::Task<void> updateQuotation(JsonWrite::Object quotation, QList<JsonWrite::Object> items);
     static QCoro::Task<void> deleteQuotation(QString id);
     // A PUT without a body.
     static QCoro::Task<void> markQuotationAsConverted(QString id);
@@ -85,7 +86,7 @@ public:
     // As loadQuotations.
     static QCoro::Task<QList<PackingList>> loadPackingLists();
     static QCoro::Task<int> getNextPackingNumber();
-    static QCoro::Task<void> savePackingList(QJsonObject packing, QList<QJsonObject> items);
+    static QCoro::Task<void> savePackingList(JsonWrite::Object packing, QList<JsonWrite::Object> items);
     static QCoro::Task<void> deletePackingList(QString id);
 
     // ---- purchase invoices and purchase returns ----
@@ -107,21 +108,21 @@ public:
     static QCoro::Task<void> updateHouseTransaction(HouseTransaction movement);
     static QCoro::Task<void> deleteHouseTransaction(QString id);
     static QCoro::Task<QList<QJsonObject>> getAccountStatement(QString accountId);
-    static QCoro::Task<void> addBankDirectTransaction(QJsonObject movement);
-    static QCoro::Task<void> updateBankDirectTransaction(QString id, QJsonObject movement);
+    static QCoro::Task<void> addBankDirectTransaction(JsonWrite::Object movement);
+    static QCoro::Task<void> updateBankDirectTransaction(QString id, JsonWrite::Object movement);
     static QCoro::Task<void> deleteBankDirectTransaction(QString id);
 
     // ---- chart of accounts ----
     static QCoro::Task<QList<Account>> getAccounts();
     static QCoro::Task<void> addAccount(Account account);
     // Sends the maps as one JSON array; the answer object carries the server's "message".
-    static QCoro::Task<QJsonObject> bulkAddAccounts(QList<QJsonObject> accounts);
+    static QCoro::Task<QJsonObject> bulkAddAccounts(QList<JsonWrite::Object> accounts);
     static QCoro::Task<void> deleteAccount(QString id);
 
     // ---- journal ----
     static QCoro::Task<QList<QJsonObject>> getJournalEntriesRaw();
-    static QCoro::Task<void> addJournalEntry(QJsonObject entry, QList<QJsonObject> items);
-    static QCoro::Task<void> updateJournalEntry(QString id, QJsonObject entry, QList<QJsonObject> items);
+    static QCoro::Task<void> addJournalEntry(JsonWrite::Object entry, QList<JsonWrite::Object> items);
+    static QCoro::Task<void> updateJournalEntry(QString id, JsonWrite::Object entry, QList<JsonWrite::Object> items);
     static QCoro::Task<void> deleteJournalEntry(QString id);
     // The answer object ("automated", "manual", "total").
     static QCoro::Task<QJsonObject> getJournalCounts();
@@ -132,27 +133,27 @@ public:
 
     // ---- staff ----
     static QCoro::Task<QList<QJsonObject>> getEmployees(QString division);
-    static QCoro::Task<void> addEmployee(QJsonObject employee);
-    static QCoro::Task<void> updateEmployee(QString id, QJsonObject employee);
+    static QCoro::Task<void> addEmployee(JsonWrite::Object employee);
+    static QCoro::Task<void> updateEmployee(QString id, JsonWrite::Object employee);
     static QCoro::Task<void> deleteEmployee(QString id);
     static QCoro::Task<QList<QJsonObject>> getEmployeeTransactions(QString employeeId);
-    static QCoro::Task<void> addEmployeeTransaction(QString employeeId, QJsonObject movement);
+    static QCoro::Task<void> addEmployeeTransaction(QString employeeId, JsonWrite::Object movement);
     // The path takes the movement map's "id".
-    static QCoro::Task<void> updateEmployeeTransaction(QString employeeId, QJsonObject movement);
+    static QCoro::Task<void> updateEmployeeTransaction(QString employeeId, JsonWrite::Object movement);
     static QCoro::Task<void> deleteEmployeeTransaction(QString employeeId, QString movementId);
     static QCoro::Task<QList<QJsonObject>> getEmployeeAttendance(QString employeeId);
-    static QCoro::Task<void> addAttendance(QJsonObject attendance);
-    static QCoro::Task<void> updateAttendance(QString id, QJsonObject attendance);
+    static QCoro::Task<void> addAttendance(JsonWrite::Object attendance);
+    static QCoro::Task<void> updateAttendance(QString id, JsonWrite::Object attendance);
 
     // ---- notes, settings, configuration, logo, clearing ----
     static QCoro::Task<QList<QJsonObject>> getNotes();
     static QCoro::Task<QJsonObject> getSettings();
     // Succeeds on 200 only, so that a refused save is never cached as if it were stored;
     // otherwise "Failed to save settings: <body>".
-    static QCoro::Task<void> saveSettings(QJsonObject settings);
+    static QCoro::Task<void> saveSettings(JsonWrite::Object settings);
     static QCoro::Task<QJsonObject> getAppConfig();
     // A refusal carries the server's "error" when it is a text, else "Failed to save config".
-    static QCoro::Task<void> saveAppConfig(QJsonObject config);
+    static QCoro::Task<void> saveAppConfig(JsonWrite::Object config);
     // The Base64 text of the logo; none when the server has none.
     static QCoro::Task<std::optional<QString>> getCompanyLogo();
     // An empty text removes the logo.
@@ -185,8 +186,8 @@ private:
     // GET path, 10-second limit, the answer's integer "nextNumber".
     static QCoro::Task<int> nextNumber(QString path, QString failure);
     // The body of a document save: {documentKey: header, "items": lines}.
-    static QJsonObject documentBody(const QString &documentKey, const QJsonObject &header,
-                                    const QList<QJsonObject> &items);
+    static JsonWrite::Object documentBody(const QString &documentKey, const JsonWrite::Object &header,
+                                          const QList<JsonWrite::Object> &items);
     // A backup name as one path segment; throws ApiException(failure) for a name that could
     // leave its folder.
     static QString backupSegment(const QString &name, const QString &failure);

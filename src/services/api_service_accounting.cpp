@@ -13,7 +13,7 @@ QCoro::Task<QList<HouseTransaction>> ApiService::getHouseTransactions()
 QCoro::Task<void> ApiService::addHouseTransaction(HouseTransaction movement)
 {
     return perform(ApiRequest::post("/house-treasury")
-                       .body(movement.toMap())
+                       .body(movement.toJson())
                        .accept(200, 201)
                        .createsRecord()
                        .failure("Failed to add house transaction", FailureText::MessageBody));
@@ -22,7 +22,7 @@ QCoro::Task<void> ApiService::addHouseTransaction(HouseTransaction movement)
 QCoro::Task<void> ApiService::updateHouseTransaction(HouseTransaction movement)
 {
     return perform(ApiRequest::put("/house-treasury/" + pathSegment(movement.id))
-                       .body(movement.toMap())
+                       .body(movement.toJson())
                        .failure("Failed to update house transaction", FailureText::MessageBody));
 }
 
@@ -41,7 +41,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getAccountStatement(QString accountI
     co_return r.objects();
 }
 
-QCoro::Task<void> ApiService::addBankDirectTransaction(QJsonObject movement)
+QCoro::Task<void> ApiService::addBankDirectTransaction(JsonWrite::Object movement)
 {
     return perform(ApiRequest::post("/house-treasury/bank-transactions")
                        .body(movement)
@@ -49,7 +49,7 @@ QCoro::Task<void> ApiService::addBankDirectTransaction(QJsonObject movement)
                        .failure("Failed to add bank transaction"));
 }
 
-QCoro::Task<void> ApiService::updateBankDirectTransaction(QString id, QJsonObject movement)
+QCoro::Task<void> ApiService::updateBankDirectTransaction(QString id, JsonWrite::Object movement)
 {
     return perform(ApiRequest::put("/house-treasury/bank-transactions/" + pathSegment(id))
                        .body(movement)
@@ -74,13 +74,13 @@ QCoro::Task<QList<Account>> ApiService::getAccounts()
 
 QCoro::Task<void> ApiService::addAccount(Account account)
 {
-    return perform(ApiRequest::post("/accounts").body(account.toServerMap()).accept(201).createsRecord().failure("Failed to add account"));
+    return perform(ApiRequest::post("/accounts").body(account.toServerJson()).accept(201).createsRecord().failure("Failed to add account"));
 }
 
-QCoro::Task<QJsonObject> ApiService::bulkAddAccounts(QList<QJsonObject> accounts)
+QCoro::Task<QJsonObject> ApiService::bulkAddAccounts(QList<JsonWrite::Object> accounts)
 {
-    QJsonArray body;
-    for (const QJsonObject &account : accounts) body.append(account);
+    JsonWrite::Array body;
+    for (const JsonWrite::Object &account : accounts) body.append(account);
     const ApiResponse r = co_await send(ApiRequest::post("/accounts/bulk")
                                             .body(body)
                                             .accept(201)
@@ -103,7 +103,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getJournalEntriesRaw()
     co_return r.objects();
 }
 
-QCoro::Task<void> ApiService::addJournalEntry(QJsonObject entry, QList<QJsonObject> items)
+QCoro::Task<void> ApiService::addJournalEntry(JsonWrite::Object entry, QList<JsonWrite::Object> items)
 {
     return perform(ApiRequest::post("/journal-entries")
                        .body(documentBody("entry", entry, items))
@@ -111,7 +111,7 @@ QCoro::Task<void> ApiService::addJournalEntry(QJsonObject entry, QList<QJsonObje
                        .failure("Failed to add journal entry"));
 }
 
-QCoro::Task<void> ApiService::updateJournalEntry(QString id, QJsonObject entry, QList<QJsonObject> items)
+QCoro::Task<void> ApiService::updateJournalEntry(QString id, JsonWrite::Object entry, QList<JsonWrite::Object> items)
 {
     return perform(ApiRequest::put("/journal-entries/" + pathSegment(id))
                        .body(documentBody("entry", entry, items))
@@ -138,6 +138,6 @@ QCoro::Task<QList<QJsonObject>> ApiService::getTrialBalance()
 QCoro::Task<void> ApiService::finalizePeriod(QString date)
 {
     return perform(ApiRequest::post("/journal-entries/finalize").silenceLimit(kLongWorkSilenceMs)
-                       .body(QJsonObject{{"date", date}})
+                       .body(JsonWrite::Object{{"date", date}})
                        .failure(QStringLiteral("فشل ترحيل الفترة"), FailureText::ServerError));
 }

@@ -45,7 +45,7 @@ QCoro::Task<QJsonObject> ApiService::restoreDbBackup(QString fileName)
 {
     // Bodies are built before the wait: GCC 12 cannot keep an initializer list alive across a
     // suspension.
-    const QJsonObject body{{"fileName", fileName}};
+    const JsonWrite::Object body{{"fileName", fileName}};
     const ApiResponse r = co_await send(ApiRequest::post("/backup/restore-db").silenceLimit(kLongWorkSilenceMs).body(body).failure(kRestoreFailed, kRefusalShown));
     co_return r.object();
 }
@@ -77,7 +77,7 @@ QCoro::Task<QJsonObject> ApiService::getBackupSchedule()
 
 QCoro::Task<QJsonObject> ApiService::saveBackupSchedule(bool enabled, int hour, int minute)
 {
-    const QJsonObject body{{"enabled", enabled}, {"hour", hour}, {"minute", minute}};
+    const JsonWrite::Object body{{"enabled", enabled}, {"hour", hour}, {"minute", minute}};
     const ApiResponse r = co_await send(ApiRequest::post("/backup/schedule").body(body).failure(kScheduleSaveFailed));
     co_return r.object();
 }
@@ -91,14 +91,14 @@ QCoro::Task<QJsonObject> ApiService::listFullBackups()
 QCoro::Task<QJsonObject> ApiService::createFullBackup()
 {
     // The server picks the folder; this program never names one.
-    const QJsonObject body{{"backupPath", QJsonValue(QJsonValue::Null)}};
+    const JsonWrite::Object body{{"backupPath", nullptr}};
     const ApiResponse r = co_await send(ApiRequest::post("/backup/full-create").silenceLimit(kLongWorkSilenceMs).body(body).failure(kFullCreateFailed));
     co_return r.object();
 }
 
 QCoro::Task<QJsonObject> ApiService::restoreFullBackup(QString folderName)
 {
-    const QJsonObject body{{"folderName", folderName}};
+    const JsonWrite::Object body{{"folderName", folderName}};
     const ApiResponse r = co_await send(ApiRequest::post("/backup/full-restore").silenceLimit(kLongWorkSilenceMs).body(body).failure(kFullRestoreFailed, kRefusalShown));
     co_return r.object();
 }

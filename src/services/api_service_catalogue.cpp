@@ -13,12 +13,12 @@ QCoro::Task<QList<PublishingBook>> ApiService::getBooks()
 
 QCoro::Task<void> ApiService::saveBook(PublishingBook book)
 {
-    return perform(ApiRequest::post("/books").body(book.toMap()).accept(201).createsRecord().failure("Failed to add book"));
+    return perform(ApiRequest::post("/books").body(book.toJson()).accept(201).createsRecord().failure("Failed to add book"));
 }
 
 QCoro::Task<void> ApiService::updateBook(PublishingBook book)
 {
-    return perform(ApiRequest::put("/books/" + pathSegment(book.id)).body(book.toMap()).failure("Failed to update book"));
+    return perform(ApiRequest::put("/books/" + pathSegment(book.id)).body(book.toJson()).failure("Failed to update book"));
 }
 
 QCoro::Task<void> ApiService::deleteBook(QString id)
@@ -26,7 +26,7 @@ QCoro::Task<void> ApiService::deleteBook(QString id)
     return perform(ApiRequest::del("/books/" + pathSegment(id)).failure("Failed to delete book"));
 }
 
-QCoro::Task<void> ApiService::bulkUpdateBookPrices(QJsonObject changes)
+QCoro::Task<void> ApiService::bulkUpdateBookPrices(JsonWrite::Object changes)
 {
     // The server names why it refused a rule (a price that would fall to zero or below).
     return perform(ApiRequest::put("/books/bulk-update-prices").silenceLimit(kLongWorkSilenceMs)
@@ -41,13 +41,13 @@ QCoro::Task<QList<BookCategory>> ApiService::getCategories()
 
 QCoro::Task<void> ApiService::addCategory(BookCategory category)
 {
-    return perform(ApiRequest::post("/books/categories").body(category.toMap()).accept(201).createsRecord().failure("Failed to add category"));
+    return perform(ApiRequest::post("/books/categories").body(category.toJson()).accept(201).createsRecord().failure("Failed to add category"));
 }
 
 QCoro::Task<void> ApiService::updateCategory(QString id, QString name)
 {
     return perform(ApiRequest::put("/books/categories/" + pathSegment(id))
-                       .body(QJsonObject{{"name", name}})
+                       .body(JsonWrite::Object{{"name", name}})
                        .failure("Failed to update category"));
 }
 
@@ -64,12 +64,12 @@ QCoro::Task<QList<PublishingClient>> ApiService::getClients(bool isSupplier)
 
 QCoro::Task<void> ApiService::addClient(PublishingClient client)
 {
-    return perform(ApiRequest::post("/clients").body(client.toMap()).accept(201).createsRecord().failure("Failed to add client"));
+    return perform(ApiRequest::post("/clients").body(client.toJson()).accept(201).createsRecord().failure("Failed to add client"));
 }
 
 QCoro::Task<void> ApiService::updateClient(PublishingClient client)
 {
-    return perform(ApiRequest::put("/clients/" + pathSegment(client.id)).body(client.toMap()).failure("Failed to update client"));
+    return perform(ApiRequest::put("/clients/" + pathSegment(client.id)).body(client.toJson()).failure("Failed to update client"));
 }
 
 QCoro::Task<void> ApiService::deleteClient(QString id)

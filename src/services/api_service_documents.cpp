@@ -11,10 +11,10 @@ namespace {
 // Next-number answers are small and the editors wait on them before opening.
 constexpr int kNextNumberDeadlineMs = 10000;
 
-QJsonArray arrayOf(const QList<QJsonObject> &maps)
+JsonWrite::Array arrayOf(const QList<JsonWrite::Object> &maps)
 {
-    QJsonArray array;
-    for (const QJsonObject &map : maps) array.append(map);
+    JsonWrite::Array array;
+    for (const JsonWrite::Object &map : maps) array.append(map);
     return array;
 }
 
@@ -40,11 +40,11 @@ QCoro::Task<QList<Document>> fetchStored(ApiRequest request, const char *what)
 }
 
 template <typename Line>
-QList<QJsonObject> lineMaps(const QList<Line> &lines, const QString &parentId)
+QList<JsonWrite::Object> lineMaps(const QList<Line> &lines, const QString &parentId)
 {
-    QList<QJsonObject> maps;
+    QList<JsonWrite::Object> maps;
     maps.reserve(lines.size());
-    for (const Line &line : lines) maps.append(line.toMap(parentId));
+    for (const Line &line : lines) maps.append(line.toJson(parentId));
     return maps;
 }
 } // namespace
@@ -55,10 +55,10 @@ QCoro::Task<int> ApiService::nextNumber(QString path, QString failure)
     co_return intField(r.object(), QStringLiteral("nextNumber"));
 }
 
-QJsonObject ApiService::documentBody(const QString &documentKey, const QJsonObject &header,
-                                     const QList<QJsonObject> &items)
+JsonWrite::Object ApiService::documentBody(const QString &documentKey, const JsonWrite::Object &header,
+                                           const QList<JsonWrite::Object> &items)
 {
-    return QJsonObject{{documentKey, header}, {QStringLiteral("items"), arrayOf(items)}};
+    return JsonWrite::Object{{documentKey, header}, {QStringLiteral("items"), arrayOf(items)}};
 }
 
 // ---- sales invoices and the walk-in register ----
@@ -77,7 +77,7 @@ QCoro::Task<int> ApiService::getNextSalesInvoiceNumber()
 QCoro::Task<void> ApiService::saveSalesInvoice(PublishingSalesInvoice invoice, QList<PublishingSaleItem> items)
 {
     return perform(ApiRequest::post("/sales-invoices")
-                       .body(documentBody("invoice", invoice.toMap(), lineMaps(items, invoice.id)))
+                       .body(documentBody("invoice", invoice.toJson(), lineMaps(items, invoice.id)))
                        .accept(201).createsRecord()
                        .failure("Failed to save sales invoice"));
 }
@@ -116,7 +116,7 @@ QCoro::Task<int> ApiService::getNextQuotationNumber()
     return nextNumber("/quotations/next-number", "Failed to get next quotation number");
 }
 
-QCoro::Task<void> ApiService::saveQuotation(QJsonObject quotation, QList<QJsonObject> items)
+QCoro::Task<void> ApiService::saveQuotation(JsonWrite::Object quotation, QList<JsonWrite::Object> items)
 {
     return perform(ApiRequest::post("/quotations")
                        .body(documentBody("quotation", quotation, items))
@@ -124,7 +124,7 @@ QCoro::Task<void> ApiService::saveQuotation(QJsonObject quotation, QList<QJsonOb
                        .failure("Failed to save quotation", FailureText::MessageStatusBody));
 }
 
-QCoro::Task<void> ApiService::updateQuotation(QJsonObject quotation, QList<QJsonObject> items)
+QCoro::Task<void> ApiService::updateQuotation(JsonWrite::Object quotation, QList<JsonWrite::Object> items)
 {
     const QString id = quotation.value("id").toString();
     return perform(ApiRequest::put("/quotations/" + pathSegment(id))
@@ -159,7 +159,7 @@ QCoro::Task<int> ApiService::getNextSalesReturnNumber()
 QCoro::Task<void> ApiService::saveSalesReturn(PublishingSalesReturn salesReturn, QList<PublishingReturnItem> items)
 {
     return perform(ApiRequest::post("/sales-returns")
-                       .body(documentBody("return", salesReturn.toMap(), lineMaps(items, salesReturn.id)))
+                       .body(documentBody("return", salesReturn.toJson(), lineMaps(items, salesReturn.id)))
                        .accept(201).createsRecord()
                        .failure("Failed to save sales return", FailureText::MessageBody));
 }
@@ -189,7 +189,7 @@ QCoro::Task<int> ApiService::getNextPackingNumber()
     return nextNumber("/packing-lists/next-number", "Failed to get next packing number");
 }
 
-QCoro::Task<void> ApiService::savePackingList(QJsonObject packing, QList<QJsonObject> items)
+QCoro::Task<void> ApiService::savePackingList(JsonWrite::Object packing, QList<JsonWrite::Object> items)
 {
     return perform(ApiRequest::post("/packing-lists")
                        .body(documentBody("packing", packing, items))
@@ -218,7 +218,7 @@ QCoro::Task<int> ApiService::getNextPurchaseInvoiceNumber()
 QCoro::Task<void> ApiService::savePurchaseInvoice(PublishingPurchaseInvoice invoice, QList<PublishingPurchaseItem> items)
 {
     return perform(ApiRequest::post("/purchase-invoices")
-                       .body(documentBody("invoice", invoice.toMap(), lineMaps(items, invoice.id)))
+                       .body(documentBody("invoice", invoice.toJson(), lineMaps(items, invoice.id)))
                        .accept(201).createsRecord()
                        .failure("Failed to save purchase invoice", FailureText::MessageBody));
 }
@@ -246,7 +246,7 @@ QCoro::Task<void> ApiService::savePurchaseReturn(PublishingPurchaseReturn purcha
                                                  QList<PublishingPurchaseReturnItem> items)
 {
     return perform(ApiRequest::post("/purchase-returns")
-                       .body(documentBody("return", purchaseReturn.toMap(), lineMaps(items, purchaseReturn.id)))
+                       .body(documentBody("return", purchaseReturn.toJson(), lineMaps(items, purchaseReturn.id)))
                        .accept(201).createsRecord()
                        .failure("Failed to save purchase return", FailureText::MessageBody));
 }

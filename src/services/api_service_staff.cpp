@@ -11,12 +11,12 @@ QCoro::Task<QList<QJsonObject>> ApiService::getEmployees(QString division)
     co_return r.objects();
 }
 
-QCoro::Task<void> ApiService::addEmployee(QJsonObject employee)
+QCoro::Task<void> ApiService::addEmployee(JsonWrite::Object employee)
 {
     return perform(ApiRequest::post("/employees").body(employee).accept(201).createsRecord().failure("Failed to add employee"));
 }
 
-QCoro::Task<void> ApiService::updateEmployee(QString id, QJsonObject employee)
+QCoro::Task<void> ApiService::updateEmployee(QString id, JsonWrite::Object employee)
 {
     return perform(ApiRequest::put("/employees/" + pathSegment(id)).body(employee).failure("Failed to update employee"));
 }
@@ -33,7 +33,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getEmployeeTransactions(QString empl
     co_return r.objects();
 }
 
-QCoro::Task<void> ApiService::addEmployeeTransaction(QString employeeId, QJsonObject movement)
+QCoro::Task<void> ApiService::addEmployeeTransaction(QString employeeId, JsonWrite::Object movement)
 {
     return perform(ApiRequest::post("/employees/" + pathSegment(employeeId) + "/transactions")
                        .body(movement)
@@ -41,7 +41,7 @@ QCoro::Task<void> ApiService::addEmployeeTransaction(QString employeeId, QJsonOb
                        .failure("Failed to add employee transaction"));
 }
 
-QCoro::Task<void> ApiService::updateEmployeeTransaction(QString employeeId, QJsonObject movement)
+QCoro::Task<void> ApiService::updateEmployeeTransaction(QString employeeId, JsonWrite::Object movement)
 {
     const QString id = movement.value("id").toString();
     return perform(ApiRequest::put("/employees/" + pathSegment(employeeId) + "/transactions/" + pathSegment(id))
@@ -62,12 +62,12 @@ QCoro::Task<QList<QJsonObject>> ApiService::getEmployeeAttendance(QString employ
     co_return r.objects();
 }
 
-QCoro::Task<void> ApiService::addAttendance(QJsonObject attendance)
+QCoro::Task<void> ApiService::addAttendance(JsonWrite::Object attendance)
 {
     return perform(ApiRequest::post("/employees/attendance").body(attendance).accept(201).createsRecord().failure("Failed to add attendance"));
 }
 
-QCoro::Task<void> ApiService::updateAttendance(QString id, QJsonObject attendance)
+QCoro::Task<void> ApiService::updateAttendance(QString id, JsonWrite::Object attendance)
 {
     return perform(ApiRequest::put("/employees/attendance/" + pathSegment(id))
                        .body(attendance)
@@ -88,7 +88,7 @@ QCoro::Task<QJsonObject> ApiService::getSettings()
     co_return r.object();
 }
 
-QCoro::Task<void> ApiService::saveSettings(QJsonObject settings)
+QCoro::Task<void> ApiService::saveSettings(JsonWrite::Object settings)
 {
     // The company-identity store caches what it saved, so a refused save must not pass.
     return perform(ApiRequest::put("/settings").body(settings).failure("Failed to save settings", FailureText::MessageBody));
@@ -100,7 +100,7 @@ QCoro::Task<QJsonObject> ApiService::getAppConfig()
     co_return r.object();
 }
 
-QCoro::Task<void> ApiService::saveAppConfig(QJsonObject config)
+QCoro::Task<void> ApiService::saveAppConfig(JsonWrite::Object config)
 {
     return perform(ApiRequest::put("/settings/config")
                        .body(config)
@@ -120,7 +120,7 @@ QCoro::Task<std::optional<QString>> ApiService::getCompanyLogo()
 
 QCoro::Task<void> ApiService::saveCompanyLogo(QString base64)
 {
-    return perform(ApiRequest::put("/settings/logo").body(QJsonObject{{"logo", base64}}).failure("Failed to save company logo"));
+    return perform(ApiRequest::put("/settings/logo").body(JsonWrite::Object{{"logo", base64}}).failure("Failed to save company logo"));
 }
 
 QCoro::Task<void> ApiService::clearAllData()

@@ -50,9 +50,9 @@ QCoro::Task<PublishingSalesInvoice> sellForCash(PublishingClient client, double 
 }
 
 // The accounting store's request body of a manual two-line entry.
-QJsonObject entryMap(const QString &id, const QString &date)
+JsonWrite::Object entryMap(const QString &id, const QString &date)
 {
-    return QJsonObject{{"id", id},
+    return JsonWrite::Object{{"id", id},
                        {"date", date},
                        {"description", QStringLiteral("شراء أثاث للمكتب نقداً")},
                        {"reference", ""},
@@ -62,10 +62,10 @@ QJsonObject entryMap(const QString &id, const QString &date)
                        {"entryNumber", 0}};
 }
 
-QList<QJsonObject> lineMaps(const QString &debitAccount, const QString &creditAccount, double amount)
+QList<JsonWrite::Object> lineMaps(const QString &debitAccount, const QString &creditAccount, double amount)
 {
     auto line = [](const QString &account, double debit, double credit) {
-        return QJsonObject{{"id", newId()},     {"accountId", account}, {"debit", debit},  {"credit", credit},
+        return JsonWrite::Object{{"id", newId()},     {"accountId", account}, {"debit", debit},  {"credit", credit},
                            {"description", ""}, {"statement", ""},      {"identity", ""}};
     };
     return {line(debitAccount, amount, 0), line(creditAccount, 0, amount)};
@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(await(ApiService::getHouseTransactions()), QList<HouseTransaction>{expected});
 
         const QString bankId = "bank_" + newId();
-        QJsonObject deposit{{"id", bankId},
+        JsonWrite::Object deposit{{"id", bankId},
                             {"amount", 300.0},
                             {"statement", QStringLiteral("تحصيل بنكي من مكتبة الشروق")},
                             {"description", ""},
@@ -146,7 +146,7 @@ private slots:
                             {"accountIdentity", "client"},
                             {"date", "2025-03-03 09:30"},
                             {"clientId", client.id},
-                            {"accountId", QJsonValue::Null}};
+                            {"accountId", nullptr}};
         await(ApiService::addBankDirectTransaction(deposit));
 
         // The bank screen: the sale and the deposit, the deposit editable through its id.
@@ -168,11 +168,11 @@ private slots:
         }
         QCOMPARE(kinds, (QStringList{QStringLiteral("فاتورة مبيعات*"), QStringLiteral("صرف"), QStringLiteral("قبض")}));
 
-        deposit["amount"] = 120.0;
-        deposit["isRevenue"] = false;
-        deposit["accountIdentity"] = "expense";
-        deposit["clientId"] = QJsonValue::Null;
-        deposit["accountId"] = "acc_general_expense";
+        deposit.insert("amount", 120.0);
+        deposit.insert("isRevenue", false);
+        deposit.insert("accountIdentity", "expense");
+        deposit.insert("clientId", nullptr);
+        deposit.insert("accountId", "acc_general_expense");
         await(ApiService::updateBankDirectTransaction(bankId, deposit));
         rows = await(ApiService::getAccountStatement("acc_bank"));
         QCOMPARE(rows[1].value("referenceType").toString(), QStringLiteral("bank_expense"));
@@ -187,7 +187,7 @@ private slots:
         QVERIFY(await(ApiService::getHouseTransactions()).isEmpty());
 
         // A bank create answered with anything but 201 would fail; a refused one says why.
-        deposit["id"] = newId();
+        deposit.insert("id", newId());
         QCOMPARE(failureOf(ApiService::addBankDirectTransaction(deposit)),
                  QStringLiteral("معرف الحركة البنكية يجب أن يبدأ بـ bank_"));
     }
@@ -220,8 +220,8 @@ private slots:
         rent.type = AccountType::expense;
         await(ApiService::addAccount(rent));
         const QJsonObject answer = await(ApiService::bulkAddAccounts(
-            {QJsonObject{{"id", newId()}, {"code", "1201"}, {"name", QStringLiteral("الأثاث")}, {"type", QStringLiteral("الأصول")},
-                         {"parentId", QJsonValue::Null}, {"balance", 0}, {"isSystemAccount", false}}}));
+            {JsonWrite::Object{{"id", newId()}, {"code", "1201"}, {"name", QStringLiteral("الأثاث")}, {"type", QStringLiteral("الأصول")},
+                         {"parentId", nullptr}, {"balance", 0}, {"isSystemAccount", false}}}));
         QCOMPARE(answer.value("message").toString(), QStringLiteral("1 حساب"));
         accounts = await(ApiService::getAccounts());
         QVERIFY(find(rent.id) == std::optional<Account>(rent));

@@ -174,10 +174,10 @@ private slots:
         const PublishingQuotation quotation =
             SalesDocuments::quotation(quoting,
                                       SalesDocuments::QuotationHeader{newId(), 1, QDate(2025, 3, 2), client, 0}, newId);
-        QList<QJsonObject> quotedLines;
+        QList<JsonWrite::Object> quotedLines;
         for (const PublishingQuotationItem &line : quotation.items)
-            quotedLines << line.toMap(quotation.id);
-        await(ApiService::saveQuotation(quotation.toMap(), quotedLines));
+            quotedLines << line.toJson(quotation.id);
+        await(ApiService::saveQuotation(quotation.toJson(), quotedLines));
         const PublishingQuotation quoted = byId(await(ApiService::loadQuotations()), quotation.id);
         QCOMPARE(quoted.netTotal, quotation.netTotal);
         QCOMPARE(quoted.currencyNetTotal, quotation.currencyNetTotal);

@@ -56,11 +56,11 @@ private slots:
         constexpr int kLines = 4000;
         for (int q = 1; q <= 2; ++q) {
             const QString id = QStringLiteral("q-%1").arg(q);
-            QList<QJsonObject> items;
+            QList<JsonWrite::Object> items;
             double linesTotal = 0;
             for (int i = 0; i < kLines; ++i) {
                 linesTotal += 12.5 * (i % 13 + 1);
-                items.append(QJsonObject{{"id", QStringLiteral("%1-l%2").arg(id).arg(i)},
+                items.append(JsonWrite::Object{{"id", QStringLiteral("%1-l%2").arg(id).arg(i)},
                                          {"quotationId", id},
                                          {"bookId", QStringLiteral("b-%1").arg(i % 97)},
                                          {"bookName", QStringLiteral("كتاب رقم %1 من عرض %2").arg(i).arg(q)},
@@ -70,7 +70,7 @@ private slots:
             }
             // The header's figures are those its lines give.
             const double total = DocumentMath::netTotal(linesTotal, 0, 0).net;
-            await(ApiService::saveQuotation(QJsonObject{{"id", id},
+            await(ApiService::saveQuotation(JsonWrite::Object{{"id", id},
                                                         {"quotationNumber", q},
                                                         {"date", "2025-03-06"},
                                                         {"total", total},

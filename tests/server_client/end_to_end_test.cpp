@@ -215,7 +215,7 @@ private slots:
         quoted.quantity = 2;
         quoted.price = 75;
         quoted.total = 150;
-        await(ApiService::saveQuotation(quotation.toMap(), {quoted.toMap(quotation.id)}));
+        await(ApiService::saveQuotation(quotation.toJson(), {quoted.toJson(quotation.id)}));
         await(ApiService::markQuotationAsConverted(quotation.id));
         const QList<QJsonObject> quotations = await(ApiService::getQuotations());
         QCOMPARE(quotations.size(), 1);
@@ -235,7 +235,7 @@ private slots:
         parcel.bookName = newTitle.bookName;
         parcel.quantity = 1;
         parcel.parcelNumber = "1";
-        await(ApiService::savePackingList(packing.toMap(), {parcel.toMap(packing.id)}));
+        await(ApiService::savePackingList(packing.toJson(), {parcel.toJson(packing.id)}));
         const QList<QJsonObject> packings = await(ApiService::getPackingLists());
         QCOMPARE(packings.size(), 1);
         QCOMPARE(packings.first().value("config").toString(), packing.config);
@@ -261,14 +261,14 @@ private slots:
         await(ApiService::updateUser(listed.copyWith({"view_bank"})));
 
         // Company profile, login configuration and logo.
-        await(ApiService::saveSettings(QJsonObject{{"company_name", QStringLiteral("دار النشر")},
+        await(ApiService::saveSettings(JsonWrite::Object{{"company_name", QStringLiteral("دار النشر")},
                                                    {"address", "x"}, {"phone", "y"}, {"email", "z"}}));
         const QJsonObject settings = await(ApiService::getSettings());
         QCOMPARE(settings.value("company_name").toString(), QStringLiteral("دار النشر"));
         PrintingSettings::fromMap(settings);  // throws when "createdAt" or a cost is unreadable
         const QJsonObject config = await(ApiService::getAppConfig());
         QCOMPARE(config.value("username").toString(), LocalServer::adminUsername());
-        await(ApiService::saveAppConfig(config));
+        await(ApiService::saveAppConfig(JsonWrite::Object::of(config)));
         await(ApiService::saveCompanyLogo("iVBORw0KGgo="));
         QCOMPARE(await(ApiService::getCompanyLogo()), std::optional<QString>("iVBORw0KGgo="));
         await(ApiService::saveCompanyLogo(""));

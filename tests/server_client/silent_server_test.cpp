@@ -58,10 +58,69 @@ private slots:
         } catch (const TimeoutException &e) {
             QCOMPARE(e.displayText(), QStringLiteral("لم يرد السيرفر خلال 0.6 ثانية"));
         }
-        // A create of unknown outcome is tried again before it gives up; the rest at once.
-        const int tries = what == "create" ? ApiClient::kCreateAttempts : 1;
-        QCOMPARE(server.requests().size(), tries);
-        QVERIFY2(clock.elapsed() < tries * 600 + 1250 + 3000, qPrintable(QString::number(clock.elapsed())));
+        // Asked once, a create too: a silent server is not asked again (three tries waited
+        // three limits and the pauses between them).
+        QCOMPARE(server.requests().size(), 1);
+        QVERIFY2(clock.elapsed() < 600 + 1200, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // A save whose server takes it and never answers: one request, the Arabic time-out after
+    // one limit, as the screens show it.
+    void silentSaveEndsWithinOneLimit_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("sales invoice") << "invoice";
+        QTest::newRow("user") << "user";
+        QTest::newRow("bank movement") << "bank";
+    }
+    void silentSaveEndsWithinOneLimit()
+    {
+        QFETCH(QString, what);
+        ClientSandbox sandbox;
+        ScriptedServer server;
+        server.setFallback(ScriptedResponse{201, "{}", "application/json", 0, true});
+        sandbox.connect(server.apiBase(), "h.p.s");
+        QElapsedTimer clock;
+        clock.start();
+        QString shown;
+        try {
+            if (what == "invoice")
+                await(ApiService::saveSalesInvoice(Records::salesInvoice(), {Records::saleLine("l-1", "b-1", 1, 100)}));
+            if (what == "user") await(ApiService::addUser(AppUser("u-1", "sara", "pw", "Sara", "editor", true, {})));
+            if (what == "bank") {
+                const JsonWrite::Object deposit{{"id", "bank_1"}, {"amount", 10.0}};
+                await(ApiService::addBankDirectTransaction(deposit));
+            }
+            QFAIL("an answer came");
+        } catch (const TimeoutException &e) {
+            shown = QStringLiteral("خطأ في الحفظ: ") + e.displayText();
+        }
+        const qint64 elapsed = clock.elapsed();
+        QCOMPARE(shown, QStringLiteral("خطأ في الحفظ: لم يرد السيرفر خلال 0.6 ثانية"));
+        QCOMPARE(server.requests().size(), 1);
+        QVERIFY2(elapsed >= 550 && elapsed < 600 + 1200, qPrintable(QString::number(elapsed)));
+    }
+
+    // A create whose answer was lost is tried again, but its tries share one limit: after a
+    // gateway's page that came late, the next try waits only for what is left of it.
+    void triesOfACreateShareOneLimit()
+    {
+        ClientSandbox sandbox;
+        ScriptedServer server;
+        server.script("POST", "/api/books", ScriptedResponse{502, "<html>Bad Gateway</html>", "text/html", 650, false});
+        sandbox.connect(server.apiBase(), "h.p.s");
+        ApiClient::setSilenceLimit(1000);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            await(ApiService::saveBook(Records::book()));
+            QFAIL("saved");
+        } catch (const TimeoutException &e) {
+            QCOMPARE(e.displayText(), QStringLiteral("لم يرد السيرفر خلال 1 ثانية"));
+        }
+        // Tried once more with the 350 ms left, not twice more with 650 ms each.
+        QCOMPARE(server.requests().size(), 2);
+        QVERIFY2(clock.elapsed() < 650 + 250 + 350 + 800, qPrintable(QString::number(clock.elapsed())));
     }
 
     // The limit is on silence, not on the whole exchange: a list that takes several times

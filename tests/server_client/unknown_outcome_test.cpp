@@ -1,6 +1,7 @@
 // Saves whose answer is lost after the server committed them: the connection breaks halfway,
 // the length lies, a gateway answers with its page, the JSON is cut, or nothing comes back
-// at all. The client must report the save done once, and the server must hold one record.
+// at all. The client must report the save done once (a silent server: the save repeated),
+// and the server must hold one record.
 #include "services/api_service.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
@@ -55,7 +56,6 @@ private slots:
         QTest::newRow("wrong length") << Fault::WrongLength << 2;
         QTest::newRow("gateway page") << Fault::HtmlPage << 2;
         QTest::newRow("cut JSON") << Fault::CutJson << 1; // the status came whole: saved
-        QTest::newRow("no answer") << Fault::Silent << 2;
         QTest::newRow("none") << Fault::None << 1;
     }
     void savedOnceWhateverHappensToTheAnswer()
@@ -89,6 +89,35 @@ private slots:
         int mine = 0;
         for (const HouseTransaction &m : await(ApiService::getHouseTransactions())) mine += m.id == movement.id;
         QCOMPARE(mine, 1);
+    }
+
+    // A server that takes the save and says nothing is not asked again: the save fails with
+    // the time-out after one limit, and the same save repeated finds it stored, once.
+    void silentServerFailsOnceThenTheSaveRepeatedIsDone()
+    {
+        const PublishingBook book = Records::book("b-1", QStringLiteral("الأيام"));
+        proxy->spoil("POST", "/api/books", Fault::Silent);
+        try {
+            await(ApiService::saveBook(book), 20000);
+            QFAIL("saved");
+        } catch (const TimeoutException &e) {
+            QCOMPARE(e.displayText(), QStringLiteral("لم يرد السيرفر خلال 1.5 ثانية"));
+        }
+        QCOMPARE(proxy->forwarded("POST", "/api/books"), 1);
+        QCOMPARE(await(ApiService::getBooks()), QList<PublishingBook>{book});
+        await(ApiService::saveBook(book));
+        QCOMPARE(proxy->forwarded("POST", "/api/books"), 2);
+        QCOMPARE(await(ApiService::getBooks()), QList<PublishingBook>{book});
+
+        await(ApiService::addClient(Records::client("cl-1")));
+        const PublishingSalesInvoice invoice = Records::salesInvoice();
+        const QList<PublishingSaleItem> lines{Records::saleLine("l-1", "b-1", 3, 100)};
+        proxy->spoil("POST", "/api/sales-invoices", Fault::Silent);
+        QVERIFY_THROWS_EXCEPTION(TimeoutException, await(ApiService::saveSalesInvoice(invoice, lines), 20000));
+        await(ApiService::saveSalesInvoice(invoice, lines));
+        QCOMPARE(proxy->forwarded("POST", "/api/sales-invoices"), 2);
+        QCOMPARE(await(ApiService::getSalesInvoices()).size(), 1);
+        QCOMPARE(await(ApiService::getBooks()).at(0).quantity, book.quantity - 3);
     }
 
     // Another record under the same id is a real conflict: the server's own text, no

@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(server.lastRequest().header("Authorization"), QStringLiteral("Bearer h.p.s"));
         QCOMPARE(server.lastRequest().header("Content-Type"), QStringLiteral("application/octet-stream"));
         QCOMPARE(server.lastRequest().path, QStringLiteral("/api/up"));
-        QJsonObject body{{"a", 1}};
+        const JsonWrite::Object body{{"a", 1}};
         await(ApiClient::send(ApiRequest::post("/auth/login").headers(HeaderSet::ContentTypeOnly).body(body)));
         QVERIFY(!server.lastRequest().hasHeader("Authorization"));
         await(ApiClient::send(ApiRequest::get("/ping").headers(HeaderSet::None)));

@@ -62,7 +62,7 @@ private slots:
         server.script("GET", "/api/a", 200, "{}");
         server.script("POST", "/api/b", 201, "{}");
         run(ApiRequest::get("/a"));
-        run(ApiRequest::post("/b").body(QJsonObject{{"n", 1}}).accept(201));
+        run(ApiRequest::post("/b").body(JsonWrite::Object{{"n", 1}}).accept(201));
         run(ApiRequest::get("/a").headers(HeaderSet::None));
         run(ApiRequest::post("/b").rawBody("raw").accept(201));
         run(ApiRequest::post("/b").headers(HeaderSet::ContentTypeOnly).accept(201));

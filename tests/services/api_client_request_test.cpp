@@ -28,7 +28,8 @@ private slots:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QByteArray>("expectedBody");
         QTest::newRow("GET") << "GET" << QByteArray();
-        QTest::newRow("POST object") << "POST" << QByteArray(R"({"a":1,"b":"ب"})");
+        // Keys as given, not sorted; a whole real keeps its ".0".
+        QTest::newRow("POST object") << "POST" << QByteArray(R"({"b":"ب","a":1,"r":10.0})");
         QTest::newRow("PUT array") << "PUT" << QByteArray(R"([1,{"x":true}])");
         QTest::newRow("DELETE") << "DELETE" << QByteArray();
     }
@@ -44,8 +45,8 @@ private slots:
                                                   : method == "PUT"  ? HttpMethod::Put
                                                                      : HttpMethod::Delete,
                                                   url);
-        if (method == "POST") request.body(QJsonObject{{"a", 1}, {"b", "ب"}});
-        if (method == "PUT") request.body(QJsonArray{1, QJsonObject{{"x", true}}});
+        if (method == "POST") request.body(JsonWrite::Object{{"b", "ب"}, {"a", 1}, {"r", 10.0}});
+        if (method == "PUT") request.body(JsonWrite::Array{1, JsonWrite::Object{{"x", true}}});
         run(request);
         const RecordedRequest got = server.lastRequest();
         QCOMPARE(got.method, method);
@@ -68,7 +69,7 @@ private slots:
         QVERIFY(!server.lastRequest().hasHeader("Authorization"));
 
         run(ApiRequest::absolute(HttpMethod::Post, server.origin() + "/up")
-                .body(QJsonObject{})
+                .body(JsonWrite::Object{})
                 .headers(HeaderSet::ContentTypeOnly));
         QCOMPARE(server.lastRequest().header("Content-Type"), QStringLiteral("application/json"));
     }
@@ -161,7 +162,7 @@ private slots:
         server.script("POST", "/f", 409, body, contentType);
         try {
             run(ApiRequest::absolute(HttpMethod::Post, server.origin() + "/f")
-                    .body(QJsonObject{})
+                    .body(JsonWrite::Object{})
                     .failure("Failed", FailureText(kind)));
             QFAIL("no failure");
         } catch (const ApiException &e) {

@@ -108,7 +108,7 @@ private slots:
         QFETCH(QByteArray, contentType);
         QFETCH(QString, expected);
         m_server.script("PUT", "/api/settings/config", 403, body, contentType);
-        QCOMPARE(apiFailure([] { return ApiService::saveAppConfig(QJsonObject{{"username", "a"}, {"password", "b"}}); }),
+        QCOMPARE(apiFailure([] { return ApiService::saveAppConfig(JsonWrite::Object{{"username", "a"}, {"password", "b"}}); }),
                  expected);
     }
 
@@ -117,11 +117,11 @@ private slots:
     void saveSettingsFailsOnRefusal()
     {
         m_server.script("PUT", "/api/settings", 500, "database locked", "text/plain");
-        QCOMPARE(apiFailure([] { return ApiService::saveSettings(QJsonObject{{"company_name", "Dar"}}); }),
+        QCOMPARE(apiFailure([] { return ApiService::saveSettings(JsonWrite::Object{{"company_name", "Dar"}}); }),
                  QString("Failed to save settings: database locked"));
         m_server.clear();
         m_server.script("PUT", "/api/settings", 200, "{}");
-        await(ApiService::saveSettings(QJsonObject{{"company_name", "Dar"}}));
+        await(ApiService::saveSettings(JsonWrite::Object{{"company_name", "Dar"}}));
     }
 
     // ---- next-number readers ----
@@ -381,7 +381,7 @@ private slots:
         QCOMPARE(books.at(0).bookName, QString("One"));
         QCOMPARE(books.at(1).id, QString("b-2"));
         m_server.script("POST", "/api/accounts/bulk", 201, R"({"message": "تمت إضافة 2 حساب", "count": 2})");
-        const QJsonObject answer = await(ApiService::bulkAddAccounts({QJsonObject{{"code", "1"}}}));
+        const QJsonObject answer = await(ApiService::bulkAddAccounts({JsonWrite::Object{{"code", "1"}}}));
         QCOMPARE(answer.value("message").toString(), QStringLiteral("تمت إضافة 2 حساب"));
         m_server.script("GET", "/api/journal-entries/counts", 200, R"({"automated": 3, "manual": 4, "total": 7})");
         QCOMPARE(await(ApiService::getJournalCounts()).value("total").toInt(), 7);
@@ -445,9 +445,9 @@ private slots:
         QCOMPARE(m_server.lastRequest().target, "/api/books/" + encoded);
         await(ApiService::deleteEmployeeTransaction(id, id));
         QCOMPARE(m_server.lastRequest().target, "/api/employees/" + encoded + "/transactions/" + encoded);
-        await(ApiService::updateEmployeeTransaction(id, QJsonObject{{"id", id}}));
+        await(ApiService::updateEmployeeTransaction(id, JsonWrite::Object{{"id", id}}));
         QCOMPARE(m_server.lastRequest().target, "/api/employees/" + encoded + "/transactions/" + encoded);
-        await(ApiService::updateQuotation(QJsonObject{{"id", id}}, {}));
+        await(ApiService::updateQuotation(JsonWrite::Object{{"id", id}}, {}));
         QCOMPARE(m_server.lastRequest().target, "/api/quotations/" + encoded);
         await(ApiService::markQuotationAsConverted(id));
         QCOMPARE(m_server.lastRequest().target, "/api/quotations/" + encoded + "/convert");
@@ -465,7 +465,7 @@ private slots:
     {
         for (const QString id : {".", ".."}) {
             QCOMPARE(apiFailure([id] { return ApiService::deleteBook(id); }), QString("Failed to delete book"));
-            QCOMPARE(apiFailure([id] { return ApiService::updateQuotation(QJsonObject{{"id", id}}, {}); }),
+            QCOMPARE(apiFailure([id] { return ApiService::updateQuotation(JsonWrite::Object{{"id", id}}, {}); }),
                      QString("Failed to update quotation"));
             QCOMPARE(apiFailure([id] { return ApiService::deleteEmployeeTransaction("e-1", id); }),
                      QString("Failed to delete employee transaction"));

@@ -1,5 +1,5 @@
-// Every resource operation on the wire: method, request target, headers, body, the status it
-// accepts, and the exact failure text for refused statuses.
+// Every resource operation on the wire: method, request target, headers, the body byte for
+// byte, the status it accepts, and the exact failure text for refused statuses.
 #include "services/api_service.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
@@ -18,27 +18,18 @@ namespace Records = TestSupport::Records;
 namespace {
 const QString kToken = QStringLiteral("header.payload.signature");
 
-QJsonValue jsonOf(const QByteArray &body)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(body);
-    if (document.isArray()) return document.array();
-    if (document.isObject()) return document.object();
-    return QJsonValue(QJsonValue::Undefined);
-}
-
 enum class BodyKind { None, Object, Array, Raw };
 
 struct Expected
 {
     BodyKind kind = BodyKind::None;
-    QJsonValue json;  // Object/Array: the exact JSON value sent
-    QByteArray raw;   // Raw: the exact bytes sent
+    QByteArray bytes;  // the exact bytes sent
 };
 
 Expected noBody() { return {}; }
-Expected jsonBody(const QJsonObject &object) { return {BodyKind::Object, object, {}}; }
-Expected jsonBody(const QJsonArray &array) { return {BodyKind::Array, array, {}}; }
-Expected rawBody(const QByteArray &bytes) { return {BodyKind::Raw, {}, bytes}; }
+Expected jsonBody(const JsonWrite::Object &object) { return {BodyKind::Object, object.toJson()}; }
+Expected jsonBody(const JsonWrite::Array &array) { return {BodyKind::Array, array.toJson()}; }
+Expected rawBody(const QByteArray &bytes) { return {BodyKind::Raw, bytes}; }
 
 struct Operation
 {
@@ -56,16 +47,16 @@ struct Operation
 
 const QByteArray kRefusedBody = "refused by server";
 
-QJsonArray arrayOf(const QList<QJsonObject> &maps)
+JsonWrite::Array arrayOf(const QList<JsonWrite::Object> &maps)
 {
-    QJsonArray array;
-    for (const QJsonObject &map : maps) array.append(map);
+    JsonWrite::Array array;
+    for (const JsonWrite::Object &map : maps) array.append(map);
     return array;
 }
 
-QJsonObject docBody(const QString &key, const QJsonObject &header, const QList<QJsonObject> &items)
+JsonWrite::Object docBody(const QString &key, const JsonWrite::Object &header, const QList<JsonWrite::Object> &items)
 {
-    return QJsonObject{{key, header}, {"items", arrayOf(items)}};
+    return JsonWrite::Object{{key, header}, {"items", arrayOf(items)}};
 }
 
 // A create is refused on 200 (it only takes 201); other calls on 201; everything on 500.
@@ -74,12 +65,12 @@ const QList<int> kOtherRefused{201, 500};
 
 QList<Operation> operations()
 {
-    const QJsonObject book = Records::book().toMap();
-    const QJsonObject client = Records::client().toMap();
-    const QJsonObject house = Records::houseTransaction().toMap();
-    const QJsonObject priceChange{{"method", "percent"}, {"amount", 10.0}, {"type", "increase"},
-                                  {"categoryId", "c-1"}, {"author", QJsonValue::Null},
-                                  {"year", QJsonValue::Null}, {"publisher", QJsonValue::Null}};
+    const JsonWrite::Object book = Records::book().toJson();
+    const JsonWrite::Object client = Records::client().toJson();
+    const JsonWrite::Object house = Records::houseTransaction().toJson();
+    const JsonWrite::Object priceChange{{"method", "percent"}, {"amount", 10.0}, {"type", "increase"},
+                                  {"categoryId", "c-1"}, {"author", nullptr},
+                                  {"year", nullptr}, {"publisher", nullptr}};
     const PublishingSalesInvoice invoice = Records::salesInvoice();
     const QList<PublishingSaleItem> invoiceLines{Records::saleLine("l-1", "b-1", 2, 100), Records::saleLine("l-2", "b-2", 1, 100)};
     const PublishingSalesReturn salesReturn = Records::salesReturn();
@@ -88,22 +79,22 @@ QList<Operation> operations()
     const QList<PublishingPurchaseItem> purchaseLines{Records::purchaseLine("pl-1")};
     const PublishingPurchaseReturn purchaseReturn = Records::purchaseReturn();
     const QList<PublishingPurchaseReturnItem> purchaseReturnLines{Records::purchaseReturnLine("prl-1")};
-    const QJsonObject quotation{{"id", "q-1"}, {"quotationNumber", 3}, {"isConverted", 0}};
-    const QList<QJsonObject> quotationLines{{{"id", "ql-1"}, {"quotationId", "q-1"}, {"quantity", 2}}};
-    const QJsonObject packing{{"id", "p-1"}, {"packingNumber", 5}, {"config", "{}"}};
-    const QList<QJsonObject> packingLines{{{"id", "pk-1"}, {"packingListId", "p-1"}, {"parcelNumber", "1"}}};
-    const QJsonObject bankMove{{"id", "bank_1"}, {"amount", 50.0}, {"statement", "s"}, {"description", "d"},
+    const JsonWrite::Object quotation{{"id", "q-1"}, {"quotationNumber", 3}, {"isConverted", 0}};
+    const QList<JsonWrite::Object> quotationLines{{{"id", "ql-1"}, {"quotationId", "q-1"}, {"quantity", 2}}};
+    const JsonWrite::Object packing{{"id", "p-1"}, {"packingNumber", 5}, {"config", "{}"}};
+    const QList<JsonWrite::Object> packingLines{{{"id", "pk-1"}, {"packingListId", "p-1"}, {"parcelNumber", "1"}}};
+    const JsonWrite::Object bankMove{{"id", "bank_1"}, {"amount", 50.0}, {"statement", "s"}, {"description", "d"},
                                {"isRevenue", true}, {"accountIdentity", "x"}, {"date", "2025-01-01"},
-                               {"clientId", QJsonValue::Null}, {"accountId", "acc_bank"}};
-    const QJsonObject account = Records::account().toServerMap();
-    const QList<QJsonObject> accountMaps{{{"code", "1"}, {"name", "a"}}, {{"code", "2"}, {"name", "b"}}};
-    const QJsonObject entry{{"id", "je-1"}, {"date", "2025-01-01 10:00:00.000"}};
-    const QList<QJsonObject> entryLines{{{"accountId", "acc-1"}, {"debit", 10.0}, {"credit", 0.0}}};
-    const QJsonObject employee{{"id", "e-1"}, {"name", QStringLiteral("سعيد")}, {"division", "publishing"}};
-    const QJsonObject employeeMove{{"id", "et-1"}, {"employeeId", "e-1"}, {"type", QStringLiteral("سلفة")}};
-    const QJsonObject attendance{{"id", "at-1"}, {"employeeId", "e-1"}, {"status", "present"}};
-    const QJsonObject settings{{"company_name", "Dar"}, {"address", "Cairo"}, {"phone", "1"}, {"email", "a@b"}};
-    const QJsonObject config{{"username", "admin"}, {"password", "pw"}};
+                               {"clientId", nullptr}, {"accountId", "acc_bank"}};
+    const JsonWrite::Object account = Records::account().toServerJson();
+    const QList<JsonWrite::Object> accountMaps{{{"code", "1"}, {"name", "a"}}, {{"code", "2"}, {"name", "b"}}};
+    const JsonWrite::Object entry{{"id", "je-1"}, {"date", "2025-01-01 10:00:00.000"}};
+    const QList<JsonWrite::Object> entryLines{{{"accountId", "acc-1"}, {"debit", 10.0}, {"credit", 0.0}}};
+    const JsonWrite::Object employee{{"id", "e-1"}, {"name", QStringLiteral("سعيد")}, {"division", "publishing"}};
+    const JsonWrite::Object employeeMove{{"id", "et-1"}, {"employeeId", "e-1"}, {"type", QStringLiteral("سلفة")}};
+    const JsonWrite::Object attendance{{"id", "at-1"}, {"employeeId", "e-1"}, {"status", "present"}};
+    const JsonWrite::Object settings{{"company_name", "Dar"}, {"address", "Cairo"}, {"phone", "1"}, {"email", "a@b"}};
+    const JsonWrite::Object config{{"username", "admin"}, {"password", "pw"}};
     const QByteArray upload("\x00\x01\xff\xfe backup bytes", 18);
 
     const QByteArray list = "[]";
@@ -119,8 +110,8 @@ QList<Operation> operations()
         {"deleteBook", [] { return ApiService::deleteBook("b-1"); }, "DELETE", "/api/books/b-1", noBody(), {200}, object, {201, 204, 500}, "Failed to delete book"},
         {"bulkUpdateBookPrices", [=] { return ApiService::bulkUpdateBookPrices(priceChange); }, "PUT", "/api/books/bulk-update-prices", jsonBody(priceChange), {200}, object, kOtherRefused, "Failed to bulk update prices"},
         {"getCategories", [] { return discard(ApiService::getCategories()); }, "GET", "/api/books/categories", noBody(), {200}, list, kOtherRefused, "Failed to load categories"},
-        {"addCategory", [] { return ApiService::addCategory(BookCategory{"c-1", "Poetry"}); }, "POST", "/api/books/categories", jsonBody(QJsonObject{{"id", "c-1"}, {"name", "Poetry"}}), {201}, object, kCreateRefused, "Failed to add category"},
-        {"updateCategory", [] { return ApiService::updateCategory("c-1", "Prose"); }, "PUT", "/api/books/categories/c-1", jsonBody(QJsonObject{{"name", "Prose"}}), {200}, object, kOtherRefused, "Failed to update category"},
+        {"addCategory", [] { return ApiService::addCategory(BookCategory{"c-1", "Poetry"}); }, "POST", "/api/books/categories", jsonBody(JsonWrite::Object{{"id", "c-1"}, {"name", "Poetry"}}), {201}, object, kCreateRefused, "Failed to add category"},
+        {"updateCategory", [] { return ApiService::updateCategory("c-1", "Prose"); }, "PUT", "/api/books/categories/c-1", jsonBody(JsonWrite::Object{{"name", "Prose"}}), {200}, object, kOtherRefused, "Failed to update category"},
         {"deleteCategory", [] { return ApiService::deleteCategory("c-1"); }, "DELETE", "/api/books/categories/c-1", noBody(), {200}, object, kOtherRefused, "Failed to delete category"},
         // parties
         {"getClients(false)", [] { return discard(ApiService::getClients(false)); }, "GET", "/api/clients?isSupplier=false", noBody(), {200}, list, kOtherRefused, "Failed to load clients"},
@@ -133,7 +124,7 @@ QList<Operation> operations()
         {"getSalesInvoices", [] { return discard(ApiService::getSalesInvoices()); }, "GET", "/api/sales-invoices", noBody(), {200}, list, kOtherRefused, "Failed to load sales invoices"},
         {"getNextSalesInvoiceNumber", [] { return discard(ApiService::getNextSalesInvoiceNumber()); }, "GET", "/api/sales-invoices/next-number", noBody(), {200}, number, {201, 404, 500}, "Failed to get next invoice number"},
         {"saveSalesInvoice", [=] { return ApiService::saveSalesInvoice(invoice, invoiceLines); }, "POST", "/api/sales-invoices",
-         jsonBody(docBody("invoice", invoice.toMap(), {invoiceLines[0].toMap("inv-1"), invoiceLines[1].toMap("inv-1")})), {201}, object, kCreateRefused, "Failed to save sales invoice"},
+         jsonBody(docBody("invoice", invoice.toJson(), {invoiceLines[0].toJson("inv-1"), invoiceLines[1].toJson("inv-1")})), {201}, object, kCreateRefused, "Failed to save sales invoice"},
         {"deleteSalesInvoice", [] { return ApiService::deleteSalesInvoice("inv-1"); }, "DELETE", "/api/sales-invoices/inv-1", noBody(), {200}, object, kOtherRefused, "Failed to delete sales invoice"},
         {"getPublicSalesRegister", [] { return discard(ApiService::getPublicSalesRegister()); }, "GET", "/api/sales-invoices/public-sales", noBody(), {200}, list, kOtherRefused, "HTTP {status}: {body}"},
         // quotations
@@ -147,7 +138,7 @@ QList<Operation> operations()
         {"getSalesReturns", [] { return discard(ApiService::getSalesReturns()); }, "GET", "/api/sales-returns", noBody(), {200}, list, kOtherRefused, "Failed to load sales returns"},
         {"getNextSalesReturnNumber", [] { return discard(ApiService::getNextSalesReturnNumber()); }, "GET", "/api/sales-returns/next-number", noBody(), {200}, number, {404, 500}, "Failed to get next return number"},
         {"saveSalesReturn", [=] { return ApiService::saveSalesReturn(salesReturn, returnLines); }, "POST", "/api/sales-returns",
-         jsonBody(docBody("return", salesReturn.toMap(), {returnLines[0].toMap("sr-1")})), {201}, object, kCreateRefused, "Failed to save sales return: {body}"},
+         jsonBody(docBody("return", salesReturn.toJson(), {returnLines[0].toJson("sr-1")})), {201}, object, kCreateRefused, "Failed to save sales return: {body}"},
         {"deleteSalesReturn", [] { return ApiService::deleteSalesReturn("sr-1"); }, "DELETE", "/api/sales-returns/sr-1", noBody(), {200}, object, kOtherRefused, "Failed to delete sales return: {body}"},
         // packing lists
         {"getPackingLists", [] { return discard(ApiService::getPackingLists()); }, "GET", "/api/packing-lists", noBody(), {200}, list, kOtherRefused, "Failed to load packing lists"},
@@ -158,12 +149,12 @@ QList<Operation> operations()
         {"getPurchaseInvoices", [] { return discard(ApiService::getPurchaseInvoices()); }, "GET", "/api/purchase-invoices", noBody(), {200}, list, kOtherRefused, "Failed to load purchase invoices"},
         {"getNextPurchaseInvoiceNumber", [] { return discard(ApiService::getNextPurchaseInvoiceNumber()); }, "GET", "/api/purchase-invoices/next-number", noBody(), {200}, number, {404, 500}, "Failed to get next purchase invoice number"},
         {"savePurchaseInvoice", [=] { return ApiService::savePurchaseInvoice(purchase, purchaseLines); }, "POST", "/api/purchase-invoices",
-         jsonBody(docBody("invoice", purchase.toMap(), {purchaseLines[0].toMap("pi-1")})), {201}, object, kCreateRefused, "Failed to save purchase invoice: {body}"},
+         jsonBody(docBody("invoice", purchase.toJson(), {purchaseLines[0].toJson("pi-1")})), {201}, object, kCreateRefused, "Failed to save purchase invoice: {body}"},
         {"deletePurchaseInvoice", [] { return ApiService::deletePurchaseInvoice("pi-1"); }, "DELETE", "/api/purchase-invoices/pi-1", noBody(), {200}, object, kOtherRefused, "Failed to delete purchase invoice: {body}"},
         {"getPurchaseReturns", [] { return discard(ApiService::getPurchaseReturns()); }, "GET", "/api/purchase-returns", noBody(), {200}, list, kOtherRefused, "Failed to load purchase returns"},
         {"getNextPurchaseReturnNumber", [] { return discard(ApiService::getNextPurchaseReturnNumber()); }, "GET", "/api/purchase-returns/next-number", noBody(), {200}, number, {404, 500}, "Failed to get next purchase return number"},
         {"savePurchaseReturn", [=] { return ApiService::savePurchaseReturn(purchaseReturn, purchaseReturnLines); }, "POST", "/api/purchase-returns",
-         jsonBody(docBody("return", purchaseReturn.toMap(), {purchaseReturnLines[0].toMap("pr-1")})), {201}, object, kCreateRefused, "Failed to save purchase return: {body}"},
+         jsonBody(docBody("return", purchaseReturn.toJson(), {purchaseReturnLines[0].toJson("pr-1")})), {201}, object, kCreateRefused, "Failed to save purchase return: {body}"},
         {"deletePurchaseReturn", [] { return ApiService::deletePurchaseReturn("pr-1"); }, "DELETE", "/api/purchase-returns/pr-1", noBody(), {200}, object, kOtherRefused, "Failed to delete purchase return: {body}"},
         // house treasury and bank
         {"getHouseTransactions", [] { return discard(ApiService::getHouseTransactions()); }, "GET", "/api/house-treasury", noBody(), {200}, list, kOtherRefused, "Failed to load house transactions"},
@@ -185,7 +176,7 @@ QList<Operation> operations()
         {"deleteJournalEntry", [] { return ApiService::deleteJournalEntry("je-1"); }, "DELETE", "/api/journal-entries/je-1", noBody(), {200}, object, kOtherRefused, "Failed to delete journal entry"},
         {"getJournalCounts", [] { return discard(ApiService::getJournalCounts()); }, "GET", "/api/journal-entries/counts", noBody(), {200}, object, kOtherRefused, "Failed to load journal counts"},
         {"getTrialBalance", [] { return discard(ApiService::getTrialBalance()); }, "GET", "/api/journal-entries/trial-balance", noBody(), {200}, list, kOtherRefused, "Failed to load trial balance"},
-        {"finalizePeriod", [] { return ApiService::finalizePeriod("2024-12-31"); }, "POST", "/api/journal-entries/finalize", jsonBody(QJsonObject{{"date", "2024-12-31"}}), {200}, object, kOtherRefused, QStringLiteral("فشل ترحيل الفترة")},
+        {"finalizePeriod", [] { return ApiService::finalizePeriod("2024-12-31"); }, "POST", "/api/journal-entries/finalize", jsonBody(JsonWrite::Object{{"date", "2024-12-31"}}), {200}, object, kOtherRefused, QStringLiteral("فشل ترحيل الفترة")},
         // staff
         {"getEmployees", [] { return discard(ApiService::getEmployees("publishing")); }, "GET", "/api/employees?division=publishing", noBody(), {200}, list, kOtherRefused, "Failed to load employees"},
         {"addEmployee", [=] { return ApiService::addEmployee(employee); }, "POST", "/api/employees", jsonBody(employee), {201}, object, kCreateRefused, "Failed to add employee"},
@@ -205,19 +196,19 @@ QList<Operation> operations()
         {"getAppConfig", [] { return discard(ApiService::getAppConfig()); }, "GET", "/api/settings/config", noBody(), {200}, object, kOtherRefused, "Failed to load config"},
         {"saveAppConfig", [=] { return ApiService::saveAppConfig(config); }, "PUT", "/api/settings/config", jsonBody(config), {200}, object, kOtherRefused, "Failed to save config"},
         {"getCompanyLogo", [] { return discard(ApiService::getCompanyLogo()); }, "GET", "/api/settings/logo", noBody(), {200}, R"({"logo":"aGk="})", kOtherRefused, "Failed to load company logo"},
-        {"saveCompanyLogo", [] { return ApiService::saveCompanyLogo("aGk="); }, "PUT", "/api/settings/logo", jsonBody(QJsonObject{{"logo", "aGk="}}), {200}, object, kOtherRefused, "Failed to save company logo"},
+        {"saveCompanyLogo", [] { return ApiService::saveCompanyLogo("aGk="); }, "PUT", "/api/settings/logo", jsonBody(JsonWrite::Object{{"logo", "aGk="}}), {200}, object, kOtherRefused, "Failed to save company logo"},
         {"clearAllData", [] { return ApiService::clearAllData(); }, "DELETE", "/api/settings/clear-data", noBody(), {200}, object, kOtherRefused, "Failed to clear data"},
         // backups: 200 only, POST included
         {"listBackups", [] { return discard(ApiService::listBackups()); }, "GET", "/api/backup/list", noBody(), {200}, object, kOtherRefused, QStringLiteral("فشل جلب قائمة النسخ الاحتياطية")},
         {"createDbBackup", [] { return discard(ApiService::createDbBackup()); }, "POST", "/api/backup/create-db", noBody(), {200}, object, kOtherRefused, QStringLiteral("فشل إنشاء النسخة الاحتياطية")},
-        {"restoreDbBackup", [] { return discard(ApiService::restoreDbBackup("db_1.sql")); }, "POST", "/api/backup/restore-db", jsonBody(QJsonObject{{"fileName", "db_1.sql"}}), {200}, object, kOtherRefused, QStringLiteral("فشل استرجاع النسخة الاحتياطية")},
+        {"restoreDbBackup", [] { return discard(ApiService::restoreDbBackup("db_1.sql")); }, "POST", "/api/backup/restore-db", jsonBody(JsonWrite::Object{{"fileName", "db_1.sql"}}), {200}, object, kOtherRefused, QStringLiteral("فشل استرجاع النسخة الاحتياطية")},
         {"restoreDbFromFile", [=] { return discard(ApiService::restoreDbFromFile(upload)); }, "POST", "/api/backup/restore-db-file", rawBody(upload), {200}, object, kOtherRefused, QStringLiteral("فشل استرجاع النسخة الاحتياطية")},
         {"deleteBackup", [] { return ApiService::deleteBackup("db", "db_1.sql"); }, "DELETE", "/api/backup/db/db_1.sql", noBody(), {200}, object, kOtherRefused, QStringLiteral("فشل الحذف")},
         {"getBackupSchedule", [] { return discard(ApiService::getBackupSchedule()); }, "GET", "/api/backup/schedule", noBody(), {200}, object, kOtherRefused, QStringLiteral("فشل جلب الجدولة")},
-        {"saveBackupSchedule", [] { return discard(ApiService::saveBackupSchedule(true, 3, 30)); }, "POST", "/api/backup/schedule", jsonBody(QJsonObject{{"enabled", true}, {"hour", 3}, {"minute", 30}}), {200}, object, kOtherRefused, QStringLiteral("فشل حفظ الجدولة")},
+        {"saveBackupSchedule", [] { return discard(ApiService::saveBackupSchedule(true, 3, 30)); }, "POST", "/api/backup/schedule", jsonBody(JsonWrite::Object{{"enabled", true}, {"hour", 3}, {"minute", 30}}), {200}, object, kOtherRefused, QStringLiteral("فشل حفظ الجدولة")},
         {"listFullBackups", [] { return discard(ApiService::listFullBackups()); }, "GET", "/api/backup/full-list", noBody(), {200}, object, kOtherRefused, QStringLiteral("فشل جلب قائمة النسخ الكاملة")},
-        {"createFullBackup", [] { return discard(ApiService::createFullBackup()); }, "POST", "/api/backup/full-create", jsonBody(QJsonObject{{"backupPath", QJsonValue::Null}}), {200}, object, kOtherRefused, QStringLiteral("فشل إنشاء النسخة الكاملة")},
-        {"restoreFullBackup", [] { return discard(ApiService::restoreFullBackup("full_1")); }, "POST", "/api/backup/full-restore", jsonBody(QJsonObject{{"folderName", "full_1"}}), {200}, object, kOtherRefused, QStringLiteral("فشل الاستعادة الكاملة")},
+        {"createFullBackup", [] { return discard(ApiService::createFullBackup()); }, "POST", "/api/backup/full-create", jsonBody(JsonWrite::Object{{"backupPath", nullptr}}), {200}, object, kOtherRefused, QStringLiteral("فشل إنشاء النسخة الكاملة")},
+        {"restoreFullBackup", [] { return discard(ApiService::restoreFullBackup("full_1")); }, "POST", "/api/backup/full-restore", jsonBody(JsonWrite::Object{{"folderName", "full_1"}}), {200}, object, kOtherRefused, QStringLiteral("فشل الاستعادة الكاملة")},
         {"restoreFullBackupUpload", [=] { return discard(ApiService::restoreFullBackupUpload(upload)); }, "POST", "/api/backup/full-restore-upload", rawBody(upload), {200}, object, kOtherRefused, QStringLiteral("فشل الاستعادة من الملف")},
         {"deleteFullBackup", [] { return ApiService::deleteFullBackup("full_1"); }, "DELETE", "/api/backup/full/full_1", noBody(), {200}, object, kOtherRefused, QStringLiteral("فشل الحذف")},
     };
@@ -252,10 +243,8 @@ class ApiServiceOperationsTest : public QObject
             break;
         case BodyKind::Object:
         case BodyKind::Array:
-            QCOMPARE(jsonOf(request.body), op.body.json);
-            break;
         case BodyKind::Raw:
-            QCOMPARE(request.body, op.body.raw);
+            QCOMPARE(request.body, op.body.bytes);
             break;
         }
     }

@@ -163,7 +163,7 @@ void seedBusiness(PublishingProvider *store)
     auto quote = fromParty(document<PublishingQuotation>("q-1", "2025-03-09 09:30", quoteLine.total), client);
     quote.quotationNumber = 1;
     quote.items = {quoteLine};
-    await(ApiService::saveQuotation(quote.toMap(), {quoteLine.toMap(quote.id)}));
+    await(ApiService::saveQuotation(quote.toJson(), {quoteLine.toJson(quote.id)}));
 
     PackingList packing;
     packing.id = QStringLiteral("pk-1");
@@ -176,7 +176,7 @@ void seedBusiness(PublishingProvider *store)
     QHash<QString, bool> columns;
     for (const QString &key : PackingList::configKeys()) columns.insert(key, true);
     packing.config = PackingList::encodeConfig(columns);
-    QList<QJsonObject> packed;
+    QList<JsonWrite::Object> packed;
     for (const PublishingSaleItem &l : sold) {
         PackingListItem item;
         item.id = QStringLiteral("pkl-") + l.id;
@@ -185,10 +185,10 @@ void seedBusiness(PublishingProvider *store)
         item.authorName = l.bookId == road.id ? road.authorName : poems.authorName;
         item.quantity = l.quantity;
         item.parcelNumber = l.bookId == road.id ? QStringLiteral("1") : QStringLiteral("2");
-        packed << item.toMap(packing.id);
+        packed << item.toJson(packing.id);
         packing.items << item;
     }
-    await(ApiService::savePackingList(packing.toMap(), packed));
+    await(ApiService::savePackingList(packing.toJson(), packed));
 
     // Money: the client pays into the treasury, an expense, a bank deposit.
     HouseTransaction paid;
@@ -222,13 +222,13 @@ void seedBusiness(PublishingProvider *store)
     rent.type = AccountType::expense;
     await(ApiService::addAccount(rent));
     const auto entryLine = [](const QString &id, const QString &account, double debit, double credit) {
-        return QJsonObject{{QStringLiteral("id"), id},           {QStringLiteral("accountId"), account},
+        return JsonWrite::Object{{QStringLiteral("id"), id},     {QStringLiteral("accountId"), account},
                            {QStringLiteral("debit"), debit},     {QStringLiteral("credit"), credit},
                            {QStringLiteral("description"), QStringLiteral("إيجار مارس")},
                            {QStringLiteral("statement"), QString()}, {QStringLiteral("identity"), QString()}};
     };
     await(ApiService::addJournalEntry(
-        QJsonObject{{QStringLiteral("id"), QStringLiteral("je-1")},
+        JsonWrite::Object{{QStringLiteral("id"), QStringLiteral("je-1")},
                     {QStringLiteral("date"), QStringLiteral("2025-03-13 12:00:00.000")},
                     {QStringLiteral("description"), QStringLiteral("إيجار المكتب عن شهر مارس")},
                     {QStringLiteral("reference"), QString()},
@@ -250,7 +250,7 @@ void seedBusiness(PublishingProvider *store)
     clerk.monthlySalary = 6000;
     clerk.dailyWage = 200;
     clerk.division = QStringLiteral("publishing");
-    await(ApiService::addEmployee(clerk.toMap()));
+    await(ApiService::addEmployee(clerk.toJson()));
     Employee packer = clerk;
     packer.id = QStringLiteral("e-2");
     packer.name = QStringLiteral("كريم سعيد");
@@ -258,7 +258,7 @@ void seedBusiness(PublishingProvider *store)
     packer.type = QStringLiteral("daily");
     packer.monthlySalary = 0;
     packer.dailyWage = 150;
-    await(ApiService::addEmployee(packer.toMap()));
+    await(ApiService::addEmployee(packer.toJson()));
     EmployeeTransaction advance;
     advance.id = QStringLiteral("t-1");
     advance.employeeId = clerk.id;
@@ -267,7 +267,7 @@ void seedBusiness(PublishingProvider *store)
     advance.date = QDate(2025, 3, 3).startOfDay();
     advance.description = QStringLiteral("سلفة على الراتب");
     advance.division = QStringLiteral("publishing");
-    await(ApiService::addEmployeeTransaction(clerk.id, advance.toMap()));
+    await(ApiService::addEmployeeTransaction(clerk.id, advance.toJson()));
     for (const Employee &e : {clerk, packer}) {
         Attendance day;
         day.id = QStringLiteral("a-") + e.id;
@@ -278,7 +278,7 @@ void seedBusiness(PublishingProvider *store)
         day.overtime = 20;
         day.deduction = 10;
         day.division = QStringLiteral("publishing");
-        await(ApiService::addAttendance(day.toMap()));
+        await(ApiService::addAttendance(day.toJson()));
     }
 
     // A second user for the user management screen.

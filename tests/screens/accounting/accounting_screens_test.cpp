@@ -771,12 +771,12 @@ private slots:
     {
         AccountingSession s;
         await(ApiService::addJournalEntry(
-            QJsonObject{{"id", "manual-480"}, {"date", "2025-03-07 10:00"}, {"description", QStringLiteral("دفعة نقدية")},
+            JsonWrite::Object{{"id", "manual-480"}, {"date", "2025-03-07 10:00"}, {"description", QStringLiteral("دفعة نقدية")},
                         {"reference", ""}, {"referenceType", "manual"}, {"isPosted", 1}, {"type", "manual"},
                         {"entryNumber", 0}},
-            {QJsonObject{{"id", "m1"}, {"accountId", "acc_general_expense"}, {"debit", 480}, {"credit", 0},
+            {JsonWrite::Object{{"id", "m1"}, {"accountId", "acc_general_expense"}, {"debit", 480}, {"credit", 0},
                          {"description", ""}, {"statement", ""}, {"identity", ""}},
-             QJsonObject{{"id", "m2"}, {"accountId", "acc_cash"}, {"debit", 0}, {"credit", 480},
+             JsonWrite::Object{{"id", "m2"}, {"accountId", "acc_cash"}, {"debit", 0}, {"credit", 480},
                          {"description", ""}, {"statement", ""}, {"identity", ""}}}));
         AccountingDashboardPage *home = s.home();
         QVERIFY(home);

@@ -252,12 +252,12 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("fixed increase, all books")
             << false << false << false
-            << QByteArray("{\"amount\":12.5,\"author\":null,\"categoryId\":null,\"method\":\"fixed\","
-                          "\"publisher\":null,\"type\":\"increase\",\"year\":null}");
+            << QByteArray("{\"method\":\"fixed\",\"amount\":12.5,\"type\":\"increase\",\"categoryId\":null,"
+                          "\"author\":null,\"year\":null,\"publisher\":null}");
         QTest::newRow("percentage decrease, every filter")
             << true << true << true
-            << QByteArray("{\"amount\":12.5,\"author\":\"طه\",\"categoryId\":\"c1\",\"method\":\"percentage\","
-                          "\"publisher\":\"دار\",\"type\":\"decrease\",\"year\":\"2024\"}");
+            << QByteArray("{\"method\":\"percentage\",\"amount\":12.5,\"type\":\"decrease\",\"categoryId\":\"c1\","
+                          "\"author\":\"طه\",\"year\":\"2024\",\"publisher\":\"دار\"}");
     }
     void ruleBody()
     {

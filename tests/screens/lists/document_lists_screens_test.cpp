@@ -271,7 +271,7 @@ private slots:
         line.quantity = 1;
         line.price = line.total = q.total = q.netTotal = 100;
         q.items = {line};
-        await(ApiService::saveQuotation(q.toMap(), {line.toMap(q.id)}));
+        await(ApiService::saveQuotation(q.toJson(), {line.toJson(q.id)}));
         auto *page = s.open<QuotationPage>();
         QVERIFY(page);
         QTRY_COMPARE(page->table()->model()->rowCount(), 1);
@@ -589,7 +589,7 @@ private slots:
         list.invoiceId = QStringLiteral("si-1");
         list.invoiceNumber = 1;
         list.config = QStringLiteral("{}");
-        await(ApiService::savePackingList(list.toMap(), {}));
+        await(ApiService::savePackingList(list.toJson(), {}));
         auto *page = s.open<PackingListPage>();
         QVERIFY(page);
         QTRY_COMPARE(page->table()->model()->rowCount(), 1);

@@ -78,10 +78,11 @@ struct ProxiedSession : ScreenTest::Session
 
     PublishingProvider *store() { return publishing(); }
 
-    // Every answer to the next presses' POST of `path` is lost: each of the client's tries.
+    // Every answer to the next press's POST of `path` is lost: each of the client's tries (a
+    // silent server gets one).
     void loseAnswers(const QByteArray &path, Fault fault = Fault::HalfAnswer)
     {
-        proxy->spoil("POST", path, fault, ApiClient::kCreateAttempts);
+        proxy->spoil("POST", path, fault, fault == Fault::Silent ? 1 : ApiClient::kCreateAttempts);
     }
     int posted(const QByteArray &path) const { return proxy->forwarded("POST", path); }
 };
@@ -247,7 +248,7 @@ private slots:
         int categories = 0;
         for (const BookCategory &c : await(ApiService::getCategories())) categories += c.name == QStringLiteral("تاريخ");
         QCOMPARE(categories, 1);
-        QCOMPARE(s.posted("/api/books/categories"), ApiClient::kCreateAttempts + 2);
+        QCOMPARE(s.posted("/api/books/categories"), 1 + 2); // a silent server is asked once
 
         auto *clients = s.open<PublishingClientsPage>();
         QVERIFY(clients);
@@ -307,7 +308,7 @@ private slots:
         QVERIFY(editor);
         type(editor->cashDiscountField(), QStringLiteral("20"));
 
-        // The server takes the request and never answers, each of the client's tries.
+        // The server takes the request and never answers; the client does not ask again.
         s.loseAnswers("/api/sales-invoices", Fault::Silent);
         clickThrough(editor->saveButton());
         QVERIFY(!editor->saveButton()->isEnabled());
@@ -336,7 +337,7 @@ private slots:
         QCOMPARE(editor->state().lines().at(0).quantity, 2);
         QCOMPARE(editor->clientBox()->currentIndex(), 0);
         QCOMPARE(editor->cashDiscountField()->text(), QStringLiteral("20"));
-        QCOMPARE(s.posted("/api/sales-invoices"), ApiClient::kCreateAttempts);
+        QCOMPARE(s.posted("/api/sales-invoices"), 1);
 
         // The server answers again: the same save is done, once.
         clickThrough(editor->saveButton());

@@ -158,14 +158,14 @@ private slots:
     void listShowsMonthlyStaffWithFiguresSearchAndJobs()
     {
         StaffSession s;
-        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toMap()));
-        await(ApiService::addEmployee(employee("e2", "ماجد", "monthly", 1000, "سائق").toMap()));
-        await(ApiService::addEmployee(employee("e3", "كريم", "daily", 0, "عامل", 150).toMap()));
+        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toJson()));
+        await(ApiService::addEmployee(employee("e2", "ماجد", "monthly", 1000, "سائق").toJson()));
+        await(ApiService::addEmployee(employee("e3", "كريم", "daily", 0, "عامل", 150).toJson()));
         for (const EmployeeTransaction &t :
              {movement("e1", "سلفة", 500, QDate(2026, 12, 1)), movement("e1", "خصم", 200, QDate(2026, 11, 3)),
               movement("e1", "إضافة", 100, QDate(2026, 12, 2)), movement("e1", "غياب", 60, QDate(2026, 12, 9)),
               movement("e2", "سلفة", 1200, QDate(2026, 12, 4))})
-            await(ApiService::addEmployeeTransaction(t.employeeId, t.toMap()));
+            await(ApiService::addEmployeeTransaction(t.employeeId, t.toJson()));
 
         PublishingEmployeeListPage *page = s.openList();
         QVERIFY(page);
@@ -224,7 +224,7 @@ private slots:
     void emptyListAndNoStaffForATransaction()
     {
         StaffSession s;
-        await(ApiService::addEmployee(employee("e3", "كريم", "daily", 0, "عامل", 150).toMap()));
+        await(ApiService::addEmployee(employee("e3", "كريم", "daily", 0, "عامل", 150).toJson()));
         PublishingEmployeeListPage *page = s.openList();
         QVERIFY(page);
         QVERIFY(page->emptyLabel()->isVisible());
@@ -260,7 +260,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         StaffSession s;
-        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toMap()));
+        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toJson()));
         PublishingEmployeeListPage *page = s.openList();
         QVERIFY(page);
         QLineEdit *field = nullptr;
@@ -338,7 +338,7 @@ private slots:
             Employee daily = added;
             daily.dailyWage = 90;
             daily.hireDate = QDateTime(QDate(1999, 5, 1), QTime(8, 0));
-            return daily.toMap();
+            return daily.toJson();
         }()));
         QVERIFY(s.reloaded([&] { s.store()->fetchEmployees(); }));
         page->triggerRowAction(0, 0);
@@ -389,7 +389,7 @@ private slots:
     void refusedSavesAreShownAndLoseNothing()
     {
         StaffSession s;
-        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toMap()));
+        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toJson()));
         s.becomeEditor({});
         PublishingEmployeeListPage *page = s.openList();
         QVERIFY(page);
@@ -437,10 +437,10 @@ private slots:
     void transactionsOfEachKindAndAnAbsenceOnAPresentDay()
     {
         StaffSession s;
-        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000, "محاسب", 80).toMap()));
-        await(ApiService::addEmployee(employee("e2", "ماجد", "monthly", 1000, "سائق").toMap()));
+        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000, "محاسب", 80).toJson()));
+        await(ApiService::addEmployee(employee("e2", "ماجد", "monthly", 1000, "سائق").toJson()));
         const QDate presentDay(2026, 12, 8);
-        await(ApiService::addAttendance(dayRecord("e2", presentDay, true, 55).toMap()));
+        await(ApiService::addAttendance(dayRecord("e2", presentDay, true, 55).toJson()));
         PublishingEmployeeListPage *page = s.openList();
         QVERIFY(page);
 
@@ -544,9 +544,9 @@ private slots:
     void deleteAsksFirstAndPrintCoversEveryone()
     {
         StaffSession s;
-        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toMap()));
-        await(ApiService::addEmployee(employee("e3", "كريم", "daily", 0, "عامل", 150).toMap()));
-        await(ApiService::addAttendance(dayRecord("e3", QDate(2026, 12, 1), true, 150).toMap()));
+        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toJson()));
+        await(ApiService::addEmployee(employee("e3", "كريم", "daily", 0, "عامل", 150).toJson()));
+        await(ApiService::addAttendance(dayRecord("e3", QDate(2026, 12, 1), true, 150).toJson()));
         PublishingEmployeeListPage *page = s.openList();
         QVERIFY(page);
 
@@ -585,12 +585,12 @@ private slots:
     {
         StaffSession s;
         // Paid 95 a day now; an absent day recorded at an older wage, and a transaction of the month.
-        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000, QStringLiteral("محاسب"), 95).toMap()));
-        await(ApiService::addAttendance(dayRecord("e1", QDate(2026, 12, 3), false, 120).toMap()));
+        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000, QStringLiteral("محاسب"), 95).toJson()));
+        await(ApiService::addAttendance(dayRecord("e1", QDate(2026, 12, 3), false, 120).toJson()));
         await(ApiService::addEmployeeTransaction(
-            "e1", movement("e1", "سلفة", 12.5, QDate(2026, 12, 6)).toMap()));
+            "e1", movement("e1", "سلفة", 12.5, QDate(2026, 12, 6)).toJson()));
         await(ApiService::addEmployeeTransaction(
-            "e1", movement("e1", "إضافة", 30, QDate(2026, 11, 6), "قديم").toMap()));
+            "e1", movement("e1", "إضافة", 30, QDate(2026, 11, 6), "قديم").toJson()));
         PublishingEmployeeListPage *list = s.openList();
         QVERIFY(list);
 
@@ -736,7 +736,7 @@ private slots:
     {
         StaffSession s;
         Clock::setFixed(QDateTime(QDate(2028, 2, 10), QTime(9, 0)));
-        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toMap()));
+        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toJson()));
         auto *page = TestSupport::newScreen<PublishingEmployeeMonthlyAttendancePage>(*s.app, employee("e1", "سعاد",
                                                                                                       "monthly", 3000));
         s.app->navigator()->push(page);
