@@ -111,6 +111,8 @@ public:
     // read, and served so until a commit changes the table. An answer longer than a few MB
     // goes out as jsonArray sends it, and is not kept.
     void keptArray(const Table &table, const std::string &key, const std::function<ElementWriter()> &rows);
+    // jsonList kept so (lists read at every start of the client and changed seldom).
+    void keptList(const Table &table, Order order = Order::Inserted);
     void text(int status, std::string_view message);
 
 private:
