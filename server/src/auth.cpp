@@ -37,6 +37,13 @@ std::string TokenSigner::sign(const TokenClaims &claims) const
 
 std::optional<TokenClaims> TokenSigner::verify(const std::string &token, std::int64_t now) const
 {
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = verified_.find(token); it != verified_.end()) {
+            if (it->second.expiresAt <= now) return std::nullopt;
+            return it->second;
+        }
+    }
     const std::size_t first = token.find('.');
     const std::size_t second = first == std::string::npos ? first : token.find('.', first + 1);
     if (second == std::string::npos || token.find('.', second + 1) != std::string::npos) return std::nullopt;
@@ -69,6 +76,9 @@ std::optional<TokenClaims> TokenSigner::verify(const std::string &token, std::in
         claims.tokenId = payload["jti"].get<std::string>();
     }
     if (claims.expiresAt <= now) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    if (verified_.size() >= kRememberedTokens) verified_.clear();
+    verified_.emplace(token, claims);
     return claims;
 }
 

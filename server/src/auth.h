@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace pubserver {
 
@@ -31,8 +32,15 @@ public:
     // not expired at `now`; none otherwise.
     std::optional<TokenClaims> verify(const std::string &token, std::int64_t now) const;
 
+    // Tokens whose signature was found good are remembered (up to this many), so that the
+    // next request with one costs a lookup instead of a signature and two JSON parses; its
+    // expiry is still checked every time.
+    static constexpr std::size_t kRememberedTokens = 1024;
+
 private:
     std::string secret_;
+    mutable std::mutex mutex_;
+    mutable std::unordered_map<std::string, TokenClaims> verified_;
 };
 
 std::int64_t unixNow();

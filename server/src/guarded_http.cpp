@@ -801,6 +801,17 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock)
     // The first request's header is due within the header time of the connection's start.
     link->due = Clock::now() + limits_.headerTimeout;
     link->started = true;
+    // A client sends its request as soon as it is connected, and a short one is often in by
+    // now: it goes to a worker at once, without a round through the waiting room.
+    char chunk[16 * 1024];
+    const ssize_t n = ::recv(sock, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (n > 0) {
+        link->in.append(chunk, std::size_t(n));
+        if (arrived(*link)) {
+            room_->enqueue([this, link] { serve(link); });
+            return true;
+        }
+    }
     room_->park(std::move(link));
     return true;
 }

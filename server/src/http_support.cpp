@@ -488,6 +488,18 @@ void Context::jsonList(const Table &table, Order order)
     });
 }
 
+void Context::keptList(const Table &table, Order order)
+{
+    keptArray(table, std::string(table.name) + "#" + std::to_string(int(order)), [this, &table, order]() -> ElementWriter {
+        auto rows = std::make_shared<Statement>(store().bodies(table, order));
+        return [rows](std::string &out) {
+            if (!rows->step()) return false;
+            out += rows->textView(0);
+            return true;
+        };
+    });
+}
+
 void Context::text(int status, std::string_view message)
 {
     res.status = status;
@@ -542,7 +554,7 @@ std::optional<AuthUser> authenticate(Context &ctx)
 {
     const auto claims = bearerClaims(ctx.req, ctx.state);
     if (!claims) return std::nullopt;
-    return activeUser(ctx.db(), *claims);
+    return activeUser(ctx.state, *claims, [&ctx]() -> Connection & { return ctx.db(); });
 }
 } // namespace
 
@@ -556,16 +568,34 @@ std::optional<TokenClaims> bearerClaims(const httplib::Request &req, const Serve
     return claims;
 }
 
-std::optional<AuthUser> activeUser(Connection &c, const TokenClaims &claims)
+std::optional<AuthUser> activeUser(ServerState &state, const TokenClaims &claims,
+                                   const std::function<Connection &()> &connection)
 {
-    // The account is looked up on every request: a deleted or deactivated user's token
-    // stops working at once, and a password change or deactivation revokes the tokens
-    // issued until then.
-    auto row = c.query("SELECT id, username, role, permissions FROM users WHERE id = ?1 AND is_active = 1"
-                       " AND (tokens_valid_after < ?2 OR (kept_token_id <> '' AND kept_token_id = ?3))",
-                       claims.userId, claims.issuedAt, claims.tokenId);
-    if (!row.step()) return std::nullopt;
-    return AuthUser{row.text(0), row.text(1), row.text(2), row.text(3), claims.tokenId};
+    // The account is checked on every request: a deleted or deactivated user's token stops
+    // working at once, and a password change or deactivation revokes the tokens issued until
+    // then. Read from the database only when a commit changed the users since it was last read.
+    KnownUsers &known = *state.knownUsers;
+    std::optional<KnownUsers::Account> account = known.find(claims.userId);
+    if (!account) {
+        Connection &c = connection();
+        // Read before the row, with no transaction open: a commit the read does not see
+        // raises the version after this, and the row is not kept.
+        const bool fresh = !c.inTransaction();
+        const std::uint64_t version = known.version();
+        {
+            auto row = c.query("SELECT id, username, role, permissions, is_active, tokens_valid_after,"
+                               " kept_token_id FROM users WHERE id = ?1",
+                               claims.userId);
+            if (!row.step()) return std::nullopt;
+            account = KnownUsers::Account{row.text(0),         row.text(1),    row.text(2), row.text(3),
+                                          row.integer(4) == 1, row.integer(5), row.text(6)};
+        }
+        if (fresh) known.keep(version, *account);
+    }
+    const bool tokenValid = account->tokensValidAfter < claims.issuedAt
+                            || (!account->keptTokenId.empty() && account->keptTokenId == claims.tokenId);
+    if (!account->active || !tokenValid) return std::nullopt;
+    return AuthUser{account->id, account->username, account->role, account->permissions, claims.tokenId};
 }
 
 bool Context::readBody(const std::function<bool(const char *, std::size_t)> &take)

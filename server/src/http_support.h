@@ -111,6 +111,8 @@ public:
     // read, and served so until a commit changes the table. An answer longer than a few MB
     // goes out as jsonArray sends it, and is not kept.
     void keptArray(const Table &table, const std::string &key, const std::function<ElementWriter()> &rows);
+    // jsonList kept so (lists read at every start of the client and changed seldom).
+    void keptList(const Table &table, Order order = Order::Inserted);
     void text(int status, std::string_view message);
 
 private:
@@ -128,8 +130,10 @@ private:
 // The claims of the request's bearer token when it is well signed, unexpired and for this
 // database; none otherwise.
 std::optional<TokenClaims> bearerClaims(const httplib::Request &req, const ServerState &state);
-// The token's user when the account is active and the token was not revoked.
-std::optional<AuthUser> activeUser(Connection &c, const TokenClaims &claims);
+// The token's user when the account is active and the token was not revoked. `connection`
+// is asked for only when the account is not known at the users table's current version.
+std::optional<AuthUser> activeUser(ServerState &state, const TokenClaims &claims,
+                                   const std::function<Connection &()> &connection);
 
 using RouteHandler = std::function<void(Context &)>;
 enum class Access { Public, SignedIn };

@@ -104,7 +104,8 @@ void bulkUpdatePrices(Context &ctx)
 void registerCatalogueRoutes(Router &router)
 {
     // Literal paths first: "categories" and "bulk-update-prices" would match "{id}".
-    router.get("/books/categories", [](Context &ctx) { ctx.jsonList(tables::categories); });
+    // Read at every start of the client and after each change of a category: kept.
+    router.get("/books/categories", [](Context &ctx) { ctx.keptList(tables::categories); });
     router.post("/books/categories", [](Context &ctx) { addRecord(ctx, tables::categories, {}, checkCategory); });
     router.put("/books/categories/{id}", renameCategory);
     router.del("/books/categories/{id}", [](Context &ctx) { deleteRecord(ctx, tables::categories); });

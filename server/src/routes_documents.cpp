@@ -716,6 +716,9 @@ void checkReturnable(DocumentStore &store, const Json &header, const Json &items
 
 void listDocuments(Context &ctx, const DocumentKind &kind)
 {
+    // The packing lists, about 1 KB each and never many, are kept between requests; the
+    // other kinds grow past what is kept.
+    if (&kind == &kPackingLists) return ctx.keptList(kind.table, Order::NewestNumberFirst);
     ctx.jsonList(kind.table, Order::NewestNumberFirst);
 }
 

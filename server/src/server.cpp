@@ -136,11 +136,12 @@ std::optional<Refusal> accountRefusal(const httplib::Request &req, ServerState &
     std::optional<TokenClaims> claims;
     if (auto refusal = headerRefusal(req, state, router, &claims)) return refusal;
     if (!claims) return std::nullopt;
-    std::optional<AuthUser> user;
-    {
-        auto lease = state.database->acquire(Database::Use::Writing);
-        user = activeUser(*lease, *claims);
-    }
+    std::optional<Database::Lease> lease;
+    const std::optional<AuthUser> user = activeUser(state, *claims, [&]() -> Connection & {
+        if (!lease) lease.emplace(state.database->acquire(Database::Use::Writing));
+        return **lease;
+    });
+    lease.reset();
     if (!user) return Refusal{401, std::string(texts::loginRequired)};
     if (const Permission *rule = router.ruleOf(req.method, req.path)) {
         try {
@@ -291,6 +292,7 @@ void Server::start()
     try {
         d->state.database = std::make_unique<Database>(config.dataDir / (config.databaseName + ".sqlite3"));
         d->state.keptAnswers = std::make_unique<KeptAnswers>(d->state.database->versions(), kKeptAnswerBytes);
+        d->state.knownUsers = std::make_unique<KnownUsers>(d->state.database->versions());
         auto connection = d->state.database->acquire();
         prepareSchema(*connection);
         switchOlderFile(*connection, config);

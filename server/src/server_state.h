@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -87,6 +88,62 @@ private:
     std::size_t bytes_ = 0;
 };
 
+// Each request's account as the users table held it, kept with the table's version read before
+// the row was: the account is checked on every request (a deactivated account or a changed
+// password ends its tokens at once), and while no commit has changed the table that check
+// needs no database read. A commit raises the version before its writer is answered, so a
+// request sent after a change was answered is judged by the account as changed.
+class KnownUsers
+{
+public:
+    struct Account
+    {
+        std::string id;
+        std::string username;
+        std::string role;
+        std::string permissions;
+        bool active = false;
+        std::int64_t tokensValidAfter = 0;
+        std::string keptTokenId;
+    };
+    static constexpr std::size_t kMaxKept = 4096;
+
+    explicit KnownUsers(TableVersions &versions) : versions_(versions) {}
+
+    std::uint64_t version() { return versions_.of(kTable); }
+    std::optional<Account> find(const std::string &id)
+    {
+        std::lock_guard lock(mutex_);
+        auto it = kept_.find(id);
+        if (it == kept_.end()) return std::nullopt;
+        if (it->second.version != versions_.of(kTable)) {
+            kept_.erase(it);
+            return std::nullopt;
+        }
+        return it->second.account;
+    }
+    // `version`: the table's, read before the row was.
+    void keep(std::uint64_t version, Account account)
+    {
+        std::lock_guard lock(mutex_);
+        if (versions_.of(kTable) != version) return;
+        if (kept_.size() >= kMaxKept) kept_.clear();
+        std::string id = account.id;
+        kept_.insert_or_assign(std::move(id), Entry{version, std::move(account)});
+    }
+
+private:
+    static constexpr const char *kTable = "users";
+    struct Entry
+    {
+        std::uint64_t version;
+        Account account;
+    };
+    TableVersions &versions_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> kept_;
+};
+
 struct ServerState
 {
     ServerConfig config;
@@ -99,6 +156,7 @@ struct ServerState
     std::unique_ptr<Backups> backups;
     std::unique_ptr<DiskReserve> reserve;
     std::unique_ptr<KeptAnswers> keptAnswers;
+    std::unique_ptr<KnownUsers> knownUsers;
 };
 
 } // namespace pubserver

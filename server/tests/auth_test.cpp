@@ -6,7 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
+#include <map>
 #include <thread>
 
 using namespace testing_server;
@@ -146,6 +148,103 @@ TEST_F(AuthTest, DeletedOrDeactivatedUsersLoseTheirTokens)
     ASSERT_EQ(del("/users/u-1").status, 200);
     token = afterReactivation;
     EXPECT_EQ(get("/books").status, 401);
+}
+
+// An account is read again only after a commit changed the users: every request sent after a
+// change of it was answered is judged by the account as changed, while others read with its
+// token all along (deactivated, its tokens end; a role taken away, its keys with it).
+TEST_F(AuthTest, AccountChangesReachEveryRequestSentAfterThem)
+{
+    Json editor{{"id", "u-1"}, {"username", "sara"}, {"password", "pw-123"}, {"displayName", "سارة"},
+                {"role", "editor"}, {"isActive", 1}, {"permissions", R"(["add_category"])"}};
+    ASSERT_EQ(post("/users", editor).status, 201);
+    const std::string editorToken = login("sara", "pw-123");
+    const std::map<std::string, std::string> asEditor{{"Content-Type", "application/json"},
+                                                      {"Authorization", "Bearer " + editorToken}};
+
+    EXPECT_EQ(send("GET", "/api/books/categories", std::nullopt, asEditor).status, 200);
+    EXPECT_EQ(send("POST", "/api/books/categories", R"({"id":"c-0","name":"c-0"})", asEditor).status, 201);
+    // 0: active with the key; 1: the key taken away; 2: deactivated.
+    std::atomic<int> answered{0};
+    std::atomic<bool> reading{true};
+    std::atomic<int> reads{0}, adds{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; ++r)
+        readers.emplace_back([&, r] {
+            for (int i = 0; reading; ++i) {
+                const int before = answered;
+                if (r % 2 == 0) {
+                    const int status = send("GET", "/api/books/categories", std::nullopt, asEditor).status;
+                    ++reads;
+                    if (before == 2) {
+                        EXPECT_EQ(status, 401) << "a read sent after the deactivation";
+                    }
+                } else {
+                    const std::string id = "c-" + std::to_string(r) + "-" + std::to_string(i);
+                    const std::string category = Json{{"id", id}, {"name", id}}.dump();
+                    const int status = send("POST", "/api/books/categories", category, asEditor).status;
+                    ++adds;
+                    if (before >= 1) {
+                        EXPECT_NE(status, 201) << "an add sent after the key was taken away";
+                    }
+                    if (before == 2) {
+                        EXPECT_EQ(status, 401);
+                    }
+                }
+            }
+        });
+    auto waitFor = [&](std::atomic<int> &count, int more) {
+        const int until = count + more;
+        while (count < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    waitFor(reads, 20);
+    waitFor(adds, 20);
+    editor["password"] = "";
+    editor["permissions"] = "[]";
+    ASSERT_EQ(put("/users/u-1", editor).status, 200);
+    answered = 1;
+    waitFor(reads, 20);
+    waitFor(adds, 20);
+    editor["isActive"] = 0;
+    ASSERT_EQ(put("/users/u-1", editor).status, 200);
+    answered = 2;
+    waitFor(reads, 20);
+    waitFor(adds, 20);
+    reading = false;
+    for (auto &t : readers) t.join();
+}
+
+// A token whose signature was once found good is remembered, not trusted for ever: it still
+// expires, and only the very same bytes are taken from the memory.
+TEST(TokenSignerTest, ARememberedTokenStillExpiresAndOnlyItsOwnBytesPass)
+{
+    const std::string secret(32, 's');
+    const pubserver::TokenSigner signer(secret);
+    const std::int64_t now = 1'700'000'000;
+    const pubserver::TokenClaims claims{"u-1", "editor", "main", now - 10, now + 100, "jti-1"};
+    const std::string token = signer.sign(claims);
+    for (int i = 0; i < 2; ++i) {
+        const auto verified = signer.verify(token, now);
+        ASSERT_TRUE(verified) << i;
+        EXPECT_EQ(verified->userId, "u-1");
+        EXPECT_EQ(verified->tokenId, "jti-1");
+        EXPECT_EQ(verified->expiresAt, now + 100);
+    }
+    EXPECT_FALSE(signer.verify(token, now + 100)) << "expired once its time is up";
+    EXPECT_FALSE(signer.verify(token, now + 5000));
+    std::string tampered = token;
+    tampered.back() = tampered.back() == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(signer.verify(tampered, now));
+    EXPECT_FALSE(signer.verify(token + "x", now));
+    EXPECT_FALSE(pubserver::TokenSigner(std::string(32, 'o')).verify(token, now)) << "another secret";
+    // More tokens than are remembered: each still checked, the first among them.
+    for (std::size_t i = 0; i <= pubserver::TokenSigner::kRememberedTokens; ++i) {
+        pubserver::TokenClaims other = claims;
+        other.tokenId = "jti-" + std::to_string(i + 2);
+        ASSERT_TRUE(signer.verify(signer.sign(other), now)) << i;
+    }
+    EXPECT_TRUE(signer.verify(token, now));
+    EXPECT_FALSE(signer.verify(tampered, now));
 }
 
 TEST_F(AuthTest, RefusedLoginsAnswerArabicText)
