@@ -77,9 +77,17 @@ void PublishingProvider::replaceList(QList<T> &list, QList<T> value)
 {
     QList<T> old = std::exchange(list, std::move(value));
     if (old.isEmpty()) return;
+    // A long list's pages are handed back as soon as it is freed, not at the end of the load:
+    // its records lie among the other old lists' in the heaps of the load before, so they
+    // stayed resident while the lists after it were read, and a reload held two loads' records
+    // at its height.
+    const bool handBack = old.size() >= kHandBackFrom;
     // Freeing 50,000 invoices with their lines took the interface thread a good part of a
     // second; the records are plain values, their texts counted atomically.
-    m_retirer.start([old = std::move(old)]() mutable { old = QList<T>(); });
+    m_retirer.start([old = std::move(old), handBack]() mutable {
+        old = QList<T>();
+        if (handBack) releaseFreedMemory();
+    });
 }
 
 QString PublishingProvider::lastLoadError() const

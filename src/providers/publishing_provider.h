@@ -295,9 +295,11 @@ private:
     // Runs the reloads that follow a successful write. Their failures are already kept as
     // the load failure; the write itself stands.
     QCoro::Task<void> reloadAfterWrite(Reload first, Reload second = nullptr);
-    // Puts the new list in place; the old one is freed on m_retirer.
+    // Puts the new list in place; the old one is freed on m_retirer, and the memory it held
+    // handed back to the system once it is of kHandBackFrom records or more.
     template <typename T>
     void replaceList(QList<T> &list, QList<T> value);
+    static constexpr qsizetype kHandBackFrom = 5000;
     void loadFailed(const QString &list, const std::exception_ptr &error);
     void loadSucceeded(const QString &list, ListSignal listChanged = nullptr);
 

@@ -1172,6 +1172,37 @@ ListReaderSets &listReaderSets()
 }
 } // namespace
 
+namespace {
+struct ListLengths
+{
+    // Lists are few; paths with ids in them (a ledger's statement) are let go past this.
+    static constexpr qsizetype kAtMost = 64;
+    std::mutex mutex;
+    QHash<QString, qsizetype> lengths;
+};
+
+ListLengths &listLengths()
+{
+    static ListLengths lengths;
+    return lengths;
+}
+} // namespace
+
+qsizetype ApiClient::listLength(const QString &path)
+{
+    ListLengths &known = listLengths();
+    const std::lock_guard lock(known.mutex);
+    return known.lengths.value(path, 0);
+}
+
+void ApiClient::noteListLength(const QString &path, qsizetype length)
+{
+    ListLengths &known = listLengths();
+    const std::lock_guard lock(known.mutex);
+    if (known.lengths.size() >= ListLengths::kAtMost && !known.lengths.contains(path)) known.lengths.clear();
+    known.lengths.insert(path, length);
+}
+
 QThreadPool *ApiClient::listReaders()
 {
     ListReaderSets &sets = listReaderSets();

@@ -381,6 +381,10 @@ public:
     class ListStream;
     template <typename T, typename Reader>
     class StreamedRead;
+    // The length of the list last read whole through fetchList from `path`, 0 when none was:
+    // the next read of it makes room for that many records at once.
+    static qsizetype listLength(const QString &path);
+    static void noteListLength(const QString &path, qsizetype length);
     // The blocks of pieces read, used again for the next pieces while any list arrives (and
     // let go once none does): each fresh block's pages were faults on the interface thread
     // as the bytes were copied in. A block of at least `capacity`, empty.
@@ -482,9 +486,10 @@ template <typename T, typename Reader>
 class ApiClient::StreamedRead : public std::enable_shared_from_this<StreamedRead<T, Reader>>
 {
 public:
-    // `read` is told the size of each piece handed in once it is read or dropped.
-    StreamedRead(Reader reader, int threads, std::function<void(qsizetype)> read)
-        : m_reader(std::move(reader)), m_threads(threads), m_read(std::move(read))
+    // `read` is told the size of each piece handed in once it is read or dropped; `expected`
+    // records (the length of the list read last time) are given room at once.
+    StreamedRead(Reader reader, int threads, std::function<void(qsizetype)> read, qsizetype expected = 0)
+        : m_reader(std::move(reader)), m_threads(threads), m_read(std::move(read)), m_expected(expected)
     {
         m_done.start();
     }
@@ -629,9 +634,12 @@ private:
             const qsizetype held = m_records.size();
             const qsizetype needed = held + first->second.size();
             if (needed > m_records.capacity()) {
-                // Grown by doubling; blocks of 1 MB and more are mapped apart from the heap (and go
-                // back to the system once left), advised before the records move in.
-                QList<T> grown = recordsOf<T>(0, qMax(needed, 2 * m_records.capacity()));
+                // Room for the length read last time and a little more at first, else grown by
+                // doubling: each step was a fresh block, all of it copied, and the last one up
+                // to twice the list. Blocks of 1 MB and more are mapped apart from the heap (and
+                // go back to the system once left), advised before the records move in.
+                const qsizetype room = m_records.capacity() == 0 ? m_expected + m_expected / 64 : 0;
+                QList<T> grown = recordsOf<T>(0, std::max({needed, room, 2 * m_records.capacity()}));
                 std::move(m_records.begin(), m_records.end(), std::back_inserter(grown));
                 m_records = std::move(grown);
             }
@@ -659,6 +667,7 @@ private:
     const Reader m_reader;
     const int m_threads;
     const std::function<void(qsizetype)> m_read;
+    const qsizetype m_expected;
     std::mutex m_mutex;
     std::deque<Queued> m_queue;
     qsizetype m_added = 0;
@@ -805,8 +814,9 @@ QCoro::Task<QList<T>> ApiClient::fetchList(ApiRequest request, Reader reader)
 {
     // The stream outlives every piece's read: the read is awaited before the stream goes.
     std::unique_ptr<ListStream> stream;
-    auto read = std::make_shared<StreamedRead<T, Reader>>(reader, kListReadHelpers + 1,
-                                                          [&stream](qsizetype bytes) { stream->pieceRead(bytes); });
+    const QString path = request.path();
+    auto read = std::make_shared<StreamedRead<T, Reader>>(
+        reader, kListReadHelpers + 1, [&stream](qsizetype bytes) { stream->pieceRead(bytes); }, listLength(path));
     stream = std::make_unique<ListStream>(kListPieceBytes, [read](ArrivedPiece piece) { read->add(std::move(piece)); });
     ListStream *const streamed = stream.get();
     ApiResponse response;
@@ -824,7 +834,11 @@ QCoro::Task<QList<T>> ApiClient::fetchList(ApiRequest request, Reader reader)
     if (stream->streamed()) {
         read->end(stream->intact());
         co_await read->finished();
-        if (!read->failed()) co_return read->take();
+        if (!read->failed()) {
+            QList<T> records = read->take();
+            noteListLength(path, records.size());
+            co_return records;
+        }
         // Read whole, so that it fails as any answer does: from the bytes kept, or, when a long
         // answer's were let go, from the answer asked for again.
         if (read->kept())

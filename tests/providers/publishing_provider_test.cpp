@@ -8,6 +8,7 @@
 #include "support/record_builders.h"
 #include "support/test_registry.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QSet>
@@ -105,6 +106,28 @@ void waitLoaded(const PublishingProvider &store)
     QTRY_VERIFY_WITH_TIMEOUT(!store.isLoading(), 10000);
 }
 
+// Megabytes of a /proc/self/status line ("VmRSS").
+double statusMb(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key)) return line.mid(qstrlen(key) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Client movements, each described in a text of its own of some `descriptionBytes` letters.
+QByteArray movementsAnswer(int count, int descriptionBytes)
+{
+    QByteArray whole = "[";
+    for (int i = 0; i < count; ++i)
+        whole += QByteArray(i ? "," : "") + "{\"id\":\"m" + QByteArray::number(i)
+                 + "\",\"amount\":12.5,\"date\":\"2024-01-01\",\"clientId\":\"c1\",\"description\":\""
+                 + QByteArray::number(i) + QByteArray(descriptionBytes, 'x') + "\"}";
+    return whole + "]";
+}
+
 } // namespace
 
 class PublishingProviderTest : public QObject
@@ -140,6 +163,37 @@ private slots:
         // Each list once, in this order whatever order the answers came in; the bank rows are
         // not part of the full load.
         QCOMPARE(lists.names, kLoadOrder);
+    }
+
+    // A long list read again goes back to the system once the new one is in place, not only at
+    // the end of a full load: a reload held the records of two loads at its height.
+    void aReplacedLongListHandsItsPagesBack()
+    {
+#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+        QSKIP("pages handed back are checked with glibc's allocator only");
+#endif
+        StoreTest::Environment env;
+        ScriptedServer server;
+        StoreTest::Environment::pointAt(server.apiBase());
+        // 6,000 descriptions of 1,000 letters: some 12 MB of records.
+        constexpr int kCount = 6000;
+        server.script("GET", "/api/client-transactions", 200, movementsAnswer(kCount, 1000));
+        scriptEmptyLists(server, {"/api/client-transactions"});
+        PublishingProvider store;
+        waitLoaded(store);
+        QVERIFY2(!store.hasLoadError(), qPrintable(store.lastLoadError()));
+        QCOMPARE(store.clientTransactions().size(), kCount);
+        // The trim after the full load, on the store's own thread.
+        QTest::qWait(300);
+        const double before = statusMb("VmRSS");
+        await(store.fetchClientTransactions());
+        QCOMPARE(store.clientTransactions().size(), kCount);
+        // Held beside the new list until it is freed on the store's thread; then handed back.
+        QTRY_VERIFY2_WITH_TIMEOUT(statusMb("VmRSS") < before + 8,
+                                  qPrintable(QStringLiteral("resident %1 MB, %2 MB before the list was read again")
+                                                 .arg(statusMb("VmRSS"))
+                                                 .arg(before)),
+                                  5000);
     }
 
     // A slow list holds back the short lists' requests on the other connection: those before it

@@ -332,6 +332,21 @@ private slots:
         QVERIFY(!readOnce().intersects(second));
     }
 
+    // A list read again has room for as many records as last time made at once: its block was
+    // grown by doubling, each step a fresh block with every record copied, and the last one
+    // left up to twice the list.
+    void aListReadAgainHasRoomForItsLastLengthAtOnce()
+    {
+        ScriptedServer server;
+        server.script("GET", "/api/list", 200, movementsAnswer(3000, 300));
+        const ApiRequest request = ApiRequest::absolute(HttpMethod::Get, server.apiBase() + "/list");
+        const QList<PublishingTransaction> first = await(ApiClient::fetchList<PublishingTransaction>(request));
+        QCOMPARE(first.size(), 3000);
+        const QList<PublishingTransaction> again = await(ApiClient::fetchList<PublishingTransaction>(request));
+        QCOMPARE(again.size(), 3000);
+        QVERIFY2(again.capacity() <= 3000 + 3000 / 64, qPrintable(QString::number(again.capacity())));
+    }
+
     // An answer too long to keep whole whose bytes went as they were read is asked for once
     // more when it proves broken late, and read whole: its records, or its failure.
     void longBrokenAnswerIsAskedForAgain()
