@@ -4,6 +4,9 @@
 
 #include <QJsonDocument>
 #include <charconv>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 
@@ -85,21 +88,45 @@ private:
     {
         if (peek() != '"') return false;
         begin = ++m_i;
-        while (m_i < m_size) {
+        while ((m_i = stringStop(m_i)) < m_size) {
             const unsigned char c = static_cast<unsigned char>(m_data[m_i]);
             if (c == '"') {
                 end = m_i++;
                 return true;
             }
             if (c < 0x20) return false;
-            if (c == '\\') {
-                if (!escaped || !escape()) return false;
-                *escaped = true;
-                continue;
-            }
-            ++m_i;
+            if (!escaped || !escape()) return false;
+            *escaped = true;
         }
         return false;
+    }
+
+    // The first byte from i on that ends a text's plain run: a quote, a backslash or a control
+    // byte; m_size when there is none. Texts are most of a list's bytes: 16 at a time where the
+    // processor has SSE2.
+    qsizetype stringStop(qsizetype i) const
+    {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i space = _mm_set1_epi8(0x20);
+        while (m_size - i >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_data + i));
+            // Unsigned bytes under 0x20 are those that the larger of them and 0x20 is not.
+            const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, space), space);
+            const __m128i belowSpace = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, space), control);
+            const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                              belowSpace);
+            const int mask = _mm_movemask_epi8(stop);
+            if (mask != 0) return i + __builtin_ctz(unsigned(mask));
+            i += 16;
+        }
+#endif
+        for (; i < m_size; ++i) {
+            const unsigned char c = static_cast<unsigned char>(m_data[i]);
+            if (c == '"' || c == '\\' || c < 0x20) return i;
+        }
+        return m_size;
     }
 
     // The escape at m_i, stepped over; false for one not taken here.
