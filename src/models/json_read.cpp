@@ -130,8 +130,9 @@ constexpr qsizetype kLongestSharedText = 64;
 // per scope. A slot is 8 bytes (a part of the hash and the text's place in the list), so that
 // a lookup touches one line of a table of a few hundred KB: slots holding the texts made each
 // long list's tables several MB of fresh pages, whose first touches were a good part of the
-// list's read. An entry keeps only the text: the bytes it was made from may be gone by the
-// next lookup.
+// list's read. An entry keeps a copy of the bytes it was made from (those may be gone by the
+// next lookup), so that a lookup compares bytes: comparing UTF-8 with the text's UTF-16 was
+// a tenth of a client movements list's read.
 class SharedTexts::ByBytes
 {
 public:
@@ -144,14 +145,16 @@ public:
         for (size_t i = hash & (m_capacity - 1);; i = (i + 1) & (m_capacity - 1)) {
             Slot &slot = m_slots.get()[i];
             if (slot.entry == 0) {
-                m_entries.push_back(Entry{QString::fromUtf8(utf8), hash, utf8.size()});
+                const qsizetype at = m_bytes.size();
+                m_bytes.append(utf8.data(), utf8.size());
+                m_entries.push_back(Entry{QString::fromUtf8(utf8), hash, at, utf8.size()});
                 slot = Slot{tag, quint32(m_entries.size())};
                 return m_entries.back().text;
             }
             if (slot.tag != tag) continue;
             const Entry &entry = m_entries[slot.entry - 1];
             if (entry.bytes == utf8.size()
-                && QAnyStringView::equal(QUtf8StringView(utf8.data(), utf8.size()), QStringView(entry.text)))
+                && std::memcmp(m_bytes.constData() + entry.at, utf8.data(), size_t(utf8.size())) == 0)
                 return entry.text;
         }
     }
@@ -166,6 +169,7 @@ private:
     {
         QString text;
         size_t hash; // of the UTF-8 bytes
+        qsizetype at; // the bytes' place in m_bytes
         qsizetype bytes;
     };
     struct Free
@@ -197,6 +201,7 @@ private:
     std::unique_ptr<Slot, Free> m_slots;
     size_t m_capacity = 0;
     std::vector<Entry> m_entries;
+    QByteArray m_bytes; // every entry's UTF-8 bytes, one after another
 };
 
 SharedTexts::SharedTexts()
@@ -534,7 +539,10 @@ QString Record::sharedTextAt(qsizetype index) const
 {
     if (!m_scanned)
         return SharedTexts::share(m_map.constBegin()[index].toString());
-    return SharedTexts::shareUtf8(m_scanned->bytes(m_scanned->field(m_object, index)));
+    const JsonScan::Field &field = m_scanned->field(m_object, index);
+    if (field.escaped)
+        return SharedTexts::share(m_scanned->text(field));
+    return SharedTexts::shareUtf8(m_scanned->bytes(field));
 }
 
 double Record::numberAt(qsizetype index) const

@@ -72,6 +72,8 @@ public:
 
     qsizetype size() const { return m_names.size(); }
     const QStringList &names() const { return m_names; }
+    // A scanned layout's keys as ofScanned took them (empty for a parsed object's).
+    const QByteArray &scannedKeys() const { return m_scannedKeys; }
 
     // Positions of a reader's keys (-1 where absent), one entry per read in a record: the
     // reads of every record of a list come in the same order, so the n-th read of a record

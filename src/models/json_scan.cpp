@@ -4,10 +4,23 @@
 
 #include <QJsonDocument>
 #include <charconv>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 
 namespace JsonScan {
+
+namespace {
+int escapeHexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+} // namespace
 
 class Scanner
 {
@@ -68,21 +81,77 @@ private:
         return true;
     }
 
-    // A text without escapes or control bytes; [begin, end) its bytes between the quotes.
-    bool string(qsizetype &begin, qsizetype &end)
+    // A text without control bytes; [begin, end) its bytes between the quotes. Escapes are
+    // taken only where `escaped` is given (values, not keys), and only those whose text is
+    // sure to be Qt's: a \u escape of a surrogate is left to Qt.
+    bool string(qsizetype &begin, qsizetype &end, bool *escaped = nullptr)
     {
         if (peek() != '"') return false;
         begin = ++m_i;
-        while (m_i < m_size) {
+        while ((m_i = stringStop(m_i)) < m_size) {
             const unsigned char c = static_cast<unsigned char>(m_data[m_i]);
             if (c == '"') {
                 end = m_i++;
                 return true;
             }
-            if (c == '\\' || c < 0x20) return false;
-            ++m_i;
+            if (c < 0x20) return false;
+            if (!escaped || !escape()) return false;
+            *escaped = true;
         }
         return false;
+    }
+
+    // The first byte from i on that ends a text's plain run: a quote, a backslash or a control
+    // byte; m_size when there is none. Texts are most of a list's bytes: 16 at a time where the
+    // processor has SSE2.
+    qsizetype stringStop(qsizetype i) const
+    {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i space = _mm_set1_epi8(0x20);
+        while (m_size - i >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_data + i));
+            // Unsigned bytes under 0x20 are those that the larger of them and 0x20 is not.
+            const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, space), space);
+            const __m128i belowSpace = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, space), control);
+            const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                              belowSpace);
+            const int mask = _mm_movemask_epi8(stop);
+            if (mask != 0) return i + __builtin_ctz(unsigned(mask));
+            i += 16;
+        }
+#endif
+        for (; i < m_size; ++i) {
+            const unsigned char c = static_cast<unsigned char>(m_data[i]);
+            if (c == '"' || c == '\\' || c < 0x20) return i;
+        }
+        return m_size;
+    }
+
+    // The escape at m_i, stepped over; false for one not taken here.
+    bool escape()
+    {
+        if (m_size - m_i < 2) return false;
+        switch (m_data[m_i + 1]) {
+        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+            m_i += 2;
+            return true;
+        case 'u': {
+            if (m_size - m_i < 6) return false;
+            int unit = 0;
+            for (qsizetype k = m_i + 2; k < m_i + 6; ++k) {
+                const int digit = escapeHexDigit(m_data[k]);
+                if (digit < 0) return false;
+                unit = unit * 16 + digit;
+            }
+            if (unit >= 0xD800 && unit <= 0xDFFF) return false;
+            m_i += 6;
+            return true;
+        }
+        default:
+            return false;
+        }
     }
 
     // JSON's number grammar, valued as Qt values it: a whole number that fits 64 bits as that
@@ -131,7 +200,7 @@ private:
         switch (peek()) {
         case '"':
             field.type = QJsonValue::String;
-            return string(field.begin, field.end);
+            return string(field.begin, field.end, &field.escaped);
         case 't':
             field.type = QJsonValue::Bool;
             field.flag = true;
@@ -164,12 +233,27 @@ private:
         QByteArray &keys = m_keyScratch[depth];
         fields.clear();
         keys.resize(0);
+        // The keys are compared in place with those of the last object at this depth (every
+        // record of a list has the same ones); only objects whose keys differ have theirs
+        // gathered and looked up.
+        std::shared_ptr<const JsonRead::Layout> &last = m_lastLayout[depth];
+        const QByteArray *expected = last ? &last->scannedKeys() : nullptr;
+        qsizetype matched = 0; // bytes of expected matched so far; -1 once they differ
         blanks();
         if (peek() != '}') {
             while (true) {
                 qsizetype keyBegin = 0, keyEnd = 0;
                 if (!string(keyBegin, keyEnd)) return false;
-                keys.append(m_data + keyBegin, keyEnd - keyBegin).append('\0');
+                const qsizetype length = keyEnd - keyBegin;
+                if (expected && matched >= 0 && matched + length < expected->size()
+                    && expected->at(matched + length) == '\0'
+                    && std::memcmp(expected->constData() + matched, m_data + keyBegin, size_t(length)) == 0) {
+                    matched += length + 1;
+                } else {
+                    if (expected && matched > 0) keys.append(expected->constData(), matched);
+                    matched = -1;
+                    keys.append(m_data + keyBegin, length).append('\0');
+                }
                 blanks();
                 if (peek() != ':') return false;
                 ++m_i;
@@ -188,8 +272,11 @@ private:
             }
         }
         ++m_i; // '}'
-        const std::shared_ptr<const JsonRead::Layout> &layout = JsonRead::Layout::ofScanned(keys);
+        if (expected && matched >= 0 && matched != expected->size()) keys.append(expected->constData(), matched);
+        const std::shared_ptr<const JsonRead::Layout> &layout =
+            expected && matched == expected->size() ? last : JsonRead::Layout::ofScanned(keys);
         if (!layout) return false; // a key twice
+        if (layout != last) last = layout;
         if (m_out.m_layouts.empty() || m_out.m_layouts.back() != layout) {
             bool held = false;
             for (const auto &kept : m_out.m_layouts) held = held || kept == layout;
@@ -324,6 +411,7 @@ private:
     qsizetype m_size;
     std::vector<Field> m_fieldScratch[2];
     QByteArray m_keyScratch[2];
+    std::shared_ptr<const JsonRead::Layout> m_lastLayout[2];
 };
 
 bool Objects::scan(QByteArrayView text, qsizetype begin, qsizetype end, qsizetype count)
@@ -347,7 +435,44 @@ bool Objects::scan(QByteArrayView text, qsizetype begin, qsizetype end, qsizetyp
 
 QString Objects::text(const Field &field) const
 {
-    return QString::fromUtf8(m_text.data() + field.begin, field.end - field.begin);
+    const char *const data = m_text.data();
+    if (!field.escaped) return QString::fromUtf8(data + field.begin, field.end - field.begin);
+    // The scan took only escapes of a simple character or of a code unit that is no surrogate.
+    QByteArray utf8;
+    utf8.reserve(field.end - field.begin);
+    for (qsizetype i = field.begin; i < field.end;) {
+        const char *const escape = static_cast<const char *>(std::memchr(data + i, '\\', size_t(field.end - i)));
+        const qsizetype stop = escape ? qsizetype(escape - data) : field.end;
+        utf8.append(data + i, stop - i);
+        if (!escape) break;
+        const char kind = data[stop + 1];
+        i = stop + 2;
+        switch (kind) {
+        case 'b': utf8.append('\b'); break;
+        case 'f': utf8.append('\f'); break;
+        case 'n': utf8.append('\n'); break;
+        case 'r': utf8.append('\r'); break;
+        case 't': utf8.append('\t'); break;
+        case 'u': {
+            char32_t unit = 0;
+            for (qsizetype k = i; k < i + 4; ++k) unit = unit * 16 + char32_t(escapeHexDigit(data[k]));
+            i += 4;
+            // UTF-8 of a code point under 0x10000.
+            if (unit < 0x80) {
+                utf8.append(char(unit));
+            } else if (unit < 0x800) {
+                utf8.append(char(0xC0 | (unit >> 6))).append(char(0x80 | (unit & 0x3F)));
+            } else {
+                utf8.append(char(0xE0 | (unit >> 12)))
+                    .append(char(0x80 | ((unit >> 6) & 0x3F)))
+                    .append(char(0x80 | (unit & 0x3F)));
+            }
+            break;
+        }
+        default: utf8.append(kind); break; // '"', '\\' and '/'
+        }
+    }
+    return QString::fromUtf8(utf8);
 }
 
 const QJsonObject &Objects::parsed(qsizetype o) const

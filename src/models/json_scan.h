@@ -2,9 +2,11 @@
 // Reads the objects of a list answer straight from its JSON text into fields (where each value
 // lies and what kind it is), so that the record readers make their texts and numbers from the
 // bytes without a parsed document in between. Only the plain, common shapes are taken this way:
-// an element that holds anything else (an escape or a control byte in a text or a key, a key
-// twice, nesting deeper than 32 levels) is parsed by Qt instead and read as before, so that
-// every value and every failure stays what the parsed document gives.
+// an element that holds anything else (an escape in a key, a surrogate or unknown escape in a
+// text, a control byte, a key twice, nesting deeper than 32 levels) is parsed by Qt instead
+// and read as before, so that every value and every failure stays what the parsed document
+// gives. Texts with plain escapes are taken: a packing list's "config" is a JSON text in a
+// text, all quotes escaped, and parsing every such element whole tripled the list's read.
 #include <QByteArrayView>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -25,8 +27,9 @@ struct Field
     QJsonValue::Type type = QJsonValue::Undefined;
     bool flag = false;  // a Bool's value
     double number = 0;  // a Double's value
-    qsizetype begin = 0; // a String's bytes between its quotes (no escapes in them)
+    qsizetype begin = 0; // a String's bytes between its quotes
     qsizetype end = 0;
+    bool escaped = false; // a String holding escapes (\n, \", \u0645...): bytes() is not its text
     // An Array whose elements are all objects, scanned: children [first, first + count) of
     // Objects; count -1 for any other array (and any other kind).
     qsizetype firstChild = 0;
@@ -54,7 +57,7 @@ public:
         return m_fields[size_t(m_objects[size_t(o)].firstField + index)];
     }
     QString text(const Field &field) const;
-    // A String's bytes (UTF-8), in place in the scanned text.
+    // A String's bytes (UTF-8), in place in the scanned text; its text only when not escaped.
     QByteArrayView bytes(const Field &field) const { return m_text.sliced(field.begin, field.end - field.begin); }
     // The object as Qt parses its bytes (kept after the first call).
     const QJsonObject &parsed(qsizetype o) const;

@@ -26,11 +26,12 @@ PackingListItem PackingListItem::fromRecord(const Record &record)
     constexpr Spelling s = Spelling::AsSent;
     PackingListItem item;
     item.id = text(record, K::id.name);
-    item.bookId = text(record, K::keys(K::bookId, s));
-    item.bookName = text(record, K::keys(K::bookName, s));
-    item.authorName = optionalText(record, K::keys(K::authorName, s));
+    // Books, authors and parcel numbers repeat from list to list: one text each.
+    item.bookId = sharedText(record, K::keys(K::bookId, s));
+    item.bookName = sharedText(record, K::keys(K::bookName, s));
+    item.authorName = optionalSharedText(record, K::keys(K::authorName, s));
     item.quantity = integer(record, K::quantity.name);
-    item.parcelNumber = text(record, K::keys(K::parcelNumber, s));
+    item.parcelNumber = sharedText(record, K::keys(K::parcelNumber, s));
     return item;
 }
 
@@ -58,13 +59,14 @@ PackingList PackingList::fromRecord(const Record &record, QList<PackingListItem>
     PackingList list;
     list.id = text(record, K::id.name);
     list.packingNumber = integer(record, K::keys(K::packingNumber, s));
-    list.date = text(record, K::date.name);
-    list.invoiceType = text(record, K::keys(K::invoiceType, s));
+    list.date = sharedText(record, K::date.name);
+    list.invoiceType = sharedText(record, K::keys(K::invoiceType, s));
     list.invoiceId = text(record, K::keys(K::invoiceId, s));
     list.invoiceNumber = integer(record, K::keys(K::invoiceNumber, s));
-    list.clientName = optionalText(record, K::keys(K::clientName, s));
+    list.clientName = optionalSharedText(record, K::keys(K::clientName, s));
     list.items = std::move(items);
-    list.config = text(record, K::config.name, QStringLiteral("{}"));
+    // Most lists choose one of a few sets of columns.
+    list.config = sharedText(record, K::config.name, QStringLiteral("{}"));
     return list;
 }
 

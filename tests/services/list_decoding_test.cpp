@@ -333,6 +333,14 @@ private slots:
             {"surrogate pair", bookWith("isbn", "\"\\ud83d\\ude00\"")},
             {"raw tab in a text", bookWith("isbn", "\"a\tb\"")},
             {"escaped key", "[{\"id\":\"b1\",\"bookN\\u0061me\":\"كتاب\",\"price\":1}]"},
+            {"lone surrogate", bookWith("isbn", "\"a\\udc00b\"")},
+            {"every escape", bookWith("isbn", "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u0000\\u0645\\u20ac\"")},
+            {"an escaped text shared",
+             "[{\"id\":\"b1\",\"bookName\":\"\\u0643\\u062a\\u0627\\u0628\"},{\"id\":\"b2\",\"bookName\":\"كتاب\"},"
+             "{\"id\":\"b3\",\"bookName\":\"\\u0643\\u062a\\u0627\\u0628\"}]"},
+            {"keys changing from element to element",
+             R"([{"id":"b1","price":1},{"id":"b2"},{"id":"b3","price":2,"cost":1},{"id":"b4","cost":3},)"
+             R"({"id":"b5","price":1},{},{"id":"b6","price":4}])"},
             {"minus zero", bookWith("cost", "-0")},
             {"minus zero real", bookWith("cost", "-0.0")},
             {"exponent", bookWith("cost", "1.5E+2")},
@@ -412,6 +420,47 @@ private slots:
         QCOMPARE(error.error, QJsonParseError::NoError);
         const QStringList expected = outcome(parsedReader(reader), document.array());
         QCOMPARE(scannedOutcome(scannedReader(reader), text), expected);
+    }
+
+    // Texts with escapes (a packing list's "config" is a JSON text, every quote escaped) are
+    // scanned into fields, not handed to Qt whole, and read as Qt reads them, shared or not.
+    void escapedTextsAreScanned_data()
+    {
+        QTest::addColumn<QByteArray>("escaped");
+        QTest::newRow("config") << QByteArray("{\\\"السنة\\\":true,\\\"التصنيف\\\":false,\\\"الترقيم الدولي\\\":true}");
+        QTest::newRow("quote and backslash") << QByteArray("a\\\"b\\\\c");
+        QTest::newRow("slash") << QByteArray("1\\/2");
+        QTest::newRow("controls") << QByteArray("\\b\\f\\n\\r\\t");
+        QTest::newRow("escapes at both ends") << QByteArray("\\nسطر\\n");
+        QTest::newRow("letters of one, two and three bytes") << QByteArray("\\u0041\\u00e9\\u0627\\u20AC\\uFFFF");
+        QTest::newRow("nul") << QByteArray("x\\u0000y");
+        QTest::newRow("escapes only") << QByteArray("\\\"\\\"");
+    }
+
+    void escapedTextsAreScanned()
+    {
+        QFETCH(QByteArray, escaped);
+        const QByteArray text =
+            "[{\"id\":\"k1\",\"config\":\"" + escaped + "\"},{\"id\":\"k2\",\"config\":\"" + escaped + "\"}]";
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        const QString expected = document.array().at(0).toObject().value(QLatin1StringView("config")).toString();
+        const std::optional<QList<JsonElements::Range>> ranges = JsonElements::split(text);
+        QVERIFY(ranges && ranges->size() == 2);
+        JsonScan::Objects objects;
+        QVERIFY(objects.scan(text, ranges->first().begin, ranges->last().end, ranges->size()));
+        const JsonRead::SharedTexts sharedTexts;
+        for (qsizetype i = 0; i < objects.size(); ++i) {
+            QVERIFY(objects.scanned(objects.element(i)));
+            const JsonRead::Record plain(objects, objects.element(i));
+            QCOMPARE(JsonRead::text(plain, "config"), expected);
+            const JsonRead::Record shared(objects, objects.element(i));
+            QCOMPARE(JsonRead::sharedText(shared, "config"), expected);
+        }
+        const QList<PackingList> lists = DocumentReader::StoredReader<PackingList, PackingListItem>{"Packing list"}(objects);
+        QCOMPARE(lists.size(), 2);
+        QCOMPARE(lists.at(1).config, expected);
     }
 
     // The scan takes a run exactly when Qt parses it as a list of objects.
