@@ -59,6 +59,29 @@ inline constexpr std::string_view tooLarge = "حجم البيانات المرس
 inline constexpr std::string_view diskFull = "قرص الخادم ممتلئ، لم يتم الحفظ. احذف نسخاً احتياطية قديمة أو وفّر مساحة على القرص ثم حاول مرة أخرى";
 } // namespace texts
 
+// What an answer asked for gzip is sent as. Compression pays on a fast link (1 Gbit/s, where
+// plain bytes cost least) only when the answer is long enough for the saved bytes to outweigh
+// starting zlib, and only on cores of the server's own that nothing else of it needs: the
+// answering thread compresses a short whole answer alone, a longer one needs at least two more.
+struct AnswerFacts
+{
+    std::size_t bytes = 0;      // the answer's length, or what has been read of a list so far
+    bool whole = true;          // false: a list still being read (at least `bytes` long)
+    unsigned spareCores = 0;    // archive::spareCores: cores beyond those the server is working on
+    bool peerTakesGzip = false; // its Accept-Encoding names gzip
+    bool peerOnThisMachine = false;
+};
+struct GzipChoice
+{
+    bool gzip = false;
+    unsigned threads = 0; // compressing it: 1 the answering thread alone
+};
+GzipChoice chooseGzip(const AnswerFacts &facts);
+// Below this an answer goes plain; up to the other it may be compressed whole on one thread.
+inline constexpr std::size_t kGzipFrom = 256 * 1024;
+inline constexpr std::size_t kWholeOnOneThreadUpTo = 512 * 1024;
+inline constexpr unsigned kLeastSpareCoresForPieces = 2;
+
 // Appends one element of a JSON array to `out` and answers true, or answers false, having
 // appended nothing, when there are no more.
 using ElementWriter = std::function<bool(std::string &out)>;

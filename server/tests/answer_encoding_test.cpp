@@ -1,12 +1,16 @@
 // How answers travel: large lists gzip-compressed at a fast level to a peer that asks for it
-// (never Brotli, which the desktop client also offers), small answers plain, and plain to a
+// while the server has cores to spare (never Brotli, which the desktop client also offers),
+// small answers plain, and plain to a
 // peer on this machine unless told otherwise; long lists in pieces while they are read, with
 // the bytes of the whole answer.
 #include "archive.h"
+#include "http_support.h"
 #include "server_fixture.h"
 
 #include <atomic>
 #include <map>
+#include <memory>
+#include <vector>
 
 using namespace testing_server;
 
@@ -34,18 +38,24 @@ protected:
     void fillParties()
     {
         token = login("admin", kAdminPassword);
-        // About 100 KiB of list.
-        for (int i = 0; i < 400; ++i)
-            ASSERT_EQ(post("/clients", client("c-" + std::to_string(i), "مكتبة النشر والتوزيع رقم " + std::to_string(i)))
-                          .status,
-                      201);
+        // About 300 KiB of list: long enough to be worth compressing.
+        for (int i = 0; i < 400; ++i) {
+            Json party = client("c-" + std::to_string(i), "مكتبة النشر والتوزيع رقم " + std::to_string(i));
+            party["address"] = std::string(500, 'x');
+            ASSERT_EQ(post("/clients", party).status, 201);
+        }
     }
 };
 
 class CompressingAnswersTest : public AnswerEncodingTest
 {
 protected:
-    void adjust(pubserver::ServerConfig &c) override { c.compressLoopback = true; }
+    void adjust(pubserver::ServerConfig &c) override
+    {
+        c.compressLoopback = true;
+        // Whatever else runs on the machine meanwhile.
+        c.spareCores = [] { return 4u; };
+    }
 };
 } // namespace
 
@@ -59,6 +69,9 @@ TEST_F(CompressingAnswersTest, LargeListsGoOutAsGzipNeverBrotli)
     EXPECT_EQ(Json::parse(pubserver::archive::gunzip(list.body, 64 * 1024 * 1024)), plain);
     EXPECT_LT(list.body.size(), plain.dump().size() / 3);
 
+    // Under the threshold plain: the bytes saved would not pay for unpacking them.
+    const RawAnswer suppliers = rawGet(server->port(), "/clients?isSupplier=true", token);
+    EXPECT_EQ(suppliers.head.find("Content-Encoding"), std::string::npos) << suppliers.head;
     const RawAnswer small = rawGet(server->port(), "/books", token);
     EXPECT_EQ(small.head.find("Content-Encoding"), std::string::npos) << small.head;
     EXPECT_EQ(small.body, "[]");
@@ -195,6 +208,7 @@ TEST_F(PiecedAnswersTest, CompressedListsStillGoWhole)
     stopServer();
     config.answerPieceSize = 1;
     config.compressLoopback = true;
+    config.spareCores = [] { return 4u; };
     startServer();
     token = login("admin", kAdminPassword);
     // Under the compression threshold: whole and plain; then above it: whole and gzip.
@@ -202,9 +216,11 @@ TEST_F(PiecedAnswersTest, CompressedListsStillGoWhole)
     EXPECT_EQ(small.head.find("Transfer-Encoding"), std::string::npos) << small.head;
     EXPECT_EQ(small.head.find("Content-Encoding"), std::string::npos) << small.head;
     EXPECT_EQ(Json::parse(small.body).size(), 3u);
-    for (int i = 0; i < 400; ++i)
-        ASSERT_EQ(post("/clients", client("r-" + std::to_string(i), "مكتبة النشر والتوزيع رقم " + std::to_string(i))).status,
-                  201);
+    for (int i = 0; i < 400; ++i) {
+        Json party = client("r-" + std::to_string(i), "مكتبة النشر والتوزيع رقم " + std::to_string(i));
+        party["address"] = std::string(500, 'x');
+        ASSERT_EQ(post("/clients", party).status, 201);
+    }
     const RawAnswer large = rawGet(server->port(), "/clients", token);
     EXPECT_EQ(large.head.find("Transfer-Encoding"), std::string::npos) << large.head;
     EXPECT_NE(large.head.find("Content-Encoding: gzip"), std::string::npos) << large.head;
@@ -222,7 +238,7 @@ TEST_F(PiecedAnswersTest, LongListsGoPlainWhileNoCoreIsSpare)
     config.spareCores = [&spare] { return spare.load(); };
     startServer();
     token = login("admin", kAdminPassword);
-    const std::string address(2000, 'x');
+    const std::string address(3000, 'x');
     for (int i = 0; i < 400; ++i) {
         Json party = client("p-" + std::to_string(i), "مكتبة " + std::to_string(i), i % 4 == 0);
         party["address"] = address;
@@ -245,4 +261,66 @@ TEST_F(PiecedAnswersTest, LongListsGoPlainWhileNoCoreIsSpare)
     const RawAnswer idle = rawGet(server->port(), "/clients", token);
     EXPECT_NE(idle.head.find("Content-Encoding: gzip"), std::string::npos) << idle.head;
     EXPECT_EQ(Json::parse(pubserver::archive::gunzip(unchunked(idle.body), 64 * 1024 * 1024)), all);
+}
+
+// The choice itself: plain to a peer that did not ask or sits on this machine, and for a short
+// answer; a short whole answer compressed by the answering thread alone with one core to
+// spare; a longer one, or a list still being read, only with two or more, on at most those.
+TEST(GzipChoiceTest, ByLengthSpareCoresAndPeer)
+{
+    using pubserver::AnswerFacts;
+    const unsigned most = pubserver::archive::answerCompressionThreads();
+    struct Case
+    {
+        const char *what;
+        std::size_t bytes;
+        bool whole;
+        unsigned spare;
+        bool takesGzip;
+        bool local;
+        unsigned threads;  // 0: plain
+    };
+    const Case cases[] = {
+        {"asked plain", 4 << 20, true, 8, false, false, 0},
+        {"peer on this machine", 4 << 20, true, 8, true, true, 0},
+        {"short list, cores to spare", 100 << 10, true, 8, true, false, 0},
+        {"just under the threshold", pubserver::kGzipFrom - 1, true, 8, true, false, 0},
+        {"at the threshold, one spare", pubserver::kGzipFrom, true, 1, true, false, 1},
+        {"short whole answer, none spare", 300 << 10, true, 0, true, false, 0},
+        {"short whole answer, one spare", 300 << 10, true, 1, true, false, 1},
+        {"short whole answer, three spare", 300 << 10, true, 3, true, false, std::min(3u, most)},
+        {"longer whole answer, one spare", 600 << 10, true, 1, true, false, 0},
+        {"longer whole answer, two spare", 600 << 10, true, 2, true, false, std::min(2u, most)},
+        {"list being read, one spare", 512 << 10, false, 1, true, false, 0},
+        {"list being read, two spare", 512 << 10, false, 2, true, false, std::min(2u, most)},
+        {"list being read, many spare", 512 << 10, false, 64, true, false, most},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AnswerFacts facts;
+        facts.bytes = c.bytes;
+        facts.whole = c.whole;
+        facts.spareCores = c.spare;
+        facts.peerTakesGzip = c.takesGzip;
+        facts.peerOnThisMachine = c.local;
+        const pubserver::GzipChoice choice = pubserver::chooseGzip(facts);
+        EXPECT_EQ(choice.gzip, c.threads > 0);
+        EXPECT_EQ(choice.threads, c.threads);
+    }
+}
+
+// Spare cores are the server's own: a thread marked working takes one, and none are left once
+// all are taken.
+TEST(GzipChoiceTest, SpareCoresCountTheServersWorkingThreads)
+{
+    namespace archive = pubserver::archive;
+    const unsigned usable = archive::usableCores();
+    ASSERT_GE(usable, 1u);
+    EXPECT_LE(archive::spareCores(), usable);
+    std::vector<std::unique_ptr<archive::BusyCore>> working;
+    for (unsigned i = 0; i < usable; ++i) working.push_back(std::make_unique<archive::BusyCore>());
+    EXPECT_EQ(archive::spareCores(), 0u);
+    const unsigned marked = archive::BusyCore::count();
+    working.pop_back();
+    EXPECT_EQ(archive::BusyCore::count(), marked - 1);
 }
