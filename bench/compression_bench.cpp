@@ -87,6 +87,10 @@ Fetch fetch(const std::string &host, int port, const std::string &token, const c
     return f;
 }
 
+// Plain bytes fetched twice, one after the other, on a machine shared with other work: the
+// second median within a tenth of the first.
+constexpr double kSameBytesFloor = 0.9;
+
 double median(std::vector<double> v) { return PlainHttp::percentile(std::move(v), 0.5); }
 } // namespace
 
@@ -181,9 +185,12 @@ int main(int argc, char **argv)
                         double(p.wire) / 1e6, median(packed), double(g.wire) / 1e6,
                         median(plain) / std::max(median(packed), 1e-9), gzipped, runs, failed ? "  (failures)" : "");
             std::fflush(stdout);
-            // Asking for gzip is never slower than asking for plain bytes, and nothing fails.
+            // Asking for gzip is never slower than asking for plain bytes, and nothing fails. An
+            // answer the server sent plain every time went the same way as the plain one: the two
+            // medians differ only by the machine's spread, which is allowed for.
             Bench::checkAtLeast((std::string("plain/gzip, ") + (path + 4)).c_str(),
-                                median(plain) / std::max(median(packed), 1e-9), 1.0, "x");
+                                median(plain) / std::max(median(packed), 1e-9), gzipped == 0 ? kSameBytesFloor : 1.0,
+                                "x");
             Bench::check((std::string("failed fetches, ") + (path + 4)).c_str(), failed, 0, "");
         }
     }

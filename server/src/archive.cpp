@@ -468,24 +468,49 @@ CpuTimes readCpuTimes()
     return t;
 }
 
-// The cores other processes kept busy since the sample before (taken at least 100 ms ago).
-double othersBusyCores()
+// The cores other processes kept busy over the last fifth of a second, sampled on a thread
+// of its own from the first question on (a window between requests could span minutes).
+class CpuWatch
 {
-    static std::mutex mutex;
-    static CpuTimes before, last;
-    std::lock_guard lock(mutex);
-    const auto now = std::chrono::steady_clock::now();
-    if (!last.ok || now - last.at >= std::chrono::milliseconds(100)) {
-        before = last;
-        last = readCpuTimes();
+public:
+    static CpuWatch &instance()
+    {
+        // Never destroyed: its thread runs until the process ends.
+        static CpuWatch *watch = new CpuWatch;
+        return *watch;
     }
-    if (!before.ok || !last.ok || last.busy < before.busy) return 0;
-    const double seconds = std::chrono::duration<double>(last.at - before.at).count();
-    const double ticks = double(sysconf(_SC_CLK_TCK)) * seconds;
-    if (ticks <= 0) return 0;
-    const double others = double(last.busy - before.busy) - double(last.own - std::min(last.own, before.own));
-    return std::max(0.0, others / ticks);
-}
+
+    double othersBusyCores()
+    {
+        std::lock_guard lock(mutex_);
+        if (!before_.ok || !last_.ok || last_.busy < before_.busy) return 0;
+        const double ticks = double(sysconf(_SC_CLK_TCK)) * std::chrono::duration<double>(last_.at - before_.at).count();
+        if (ticks <= 0) return 0;
+        const double others = double(last_.busy - before_.busy) - double(last_.own - std::min(last_.own, before_.own));
+        return std::max(0.0, others / ticks);
+    }
+
+private:
+    CpuWatch()
+    {
+        last_ = readCpuTimes();
+        try {
+            std::thread([this] {
+                for (;;) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    const CpuTimes now = readCpuTimes();
+                    std::lock_guard lock(mutex_);
+                    before_ = last_;
+                    last_ = now;
+                }
+            }).detach();
+        } catch (const std::system_error &) {
+            // No thread to be had: nothing is known of other processes.
+        }
+    }
+    std::mutex mutex_;
+    CpuTimes before_, last_;
+};
 } // namespace
 
 unsigned spareCores()
@@ -495,7 +520,7 @@ unsigned spareCores()
     // Our own threads working now, and the cores other processes kept busy lately: a machine
     // shared with other work has fewer cores to compress on than the server's own count shows
     // (with them taken, long lists came two to three times slower gzip-compressed than plain).
-    const double busy = double(BusyCore::count()) + othersBusyCores();
+    const double busy = double(BusyCore::count()) + CpuWatch::instance().othersBusyCores();
     return busy >= double(usable) ? 0 : unsigned(double(usable) - busy);
 }
 

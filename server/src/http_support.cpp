@@ -263,6 +263,7 @@ GzipChoice chooseGzip(const AnswerFacts &facts)
     if (facts.spareCores >= kLeastSpareCoresForPieces)
         return {true, std::min(facts.spareCores, archive::answerCompressionThreads())};
     if (facts.whole && facts.bytes < kWholeOnOneThreadUpTo && facts.spareCores >= 1) return {true, 1};
+    if (facts.kept) return {true, 1};
     return {};
 }
 
@@ -284,11 +285,12 @@ unsigned spareCores(const ServerState &state)
     return state.config.spareCores ? state.config.spareCores() : archive::spareCores();
 }
 
-GzipChoice chooseGzip(const Context &ctx, std::size_t bytes, bool whole)
+GzipChoice chooseGzip(const Context &ctx, std::size_t bytes, bool whole, bool kept = false)
 {
     AnswerFacts facts;
     facts.bytes = bytes;
     facts.whole = whole;
+    facts.kept = kept;
     facts.peerTakesGzip = acceptsGzip(ctx.req);
     facts.peerOnThisMachine = !ctx.state.config.compressLoopback && isLoopback(ctx.req.remote_addr);
     // Asked only when it matters: a short answer needs no count.
@@ -384,14 +386,8 @@ const std::string &KeptAnswer::gzipped(unsigned threads) const
 void Context::sendKept(std::shared_ptr<const KeptAnswer> answer)
 {
     const std::size_t plainSize = answer->plain().size();
-    // Compressed once for every peer after it; the first compresses only as a fresh answer would.
-    GzipChoice choice;
-    if (answer->isGzipped()) {
-        choice.gzip = plainSize >= kGzipFrom && acceptsGzip(req)
-                      && (state.config.compressLoopback || !isLoopback(req.remote_addr));
-    } else {
-        choice = chooseGzip(*this, plainSize, true);
-    }
+    // Compressed once, by the first peer that asks, for every peer after it.
+    const GzipChoice choice = chooseGzip(*this, plainSize, true, true);
     const bool gzip = choice.gzip;
     const std::string &body = gzip ? answer->gzipped(choice.threads) : answer->plain();
     if (gzip) res.set_header("Content-Encoding", "gzip");

@@ -63,6 +63,7 @@ inline constexpr std::string_view diskFull = "قرص الخادم ممتلئ، �
 // plain bytes cost least) only when the answer is long enough for the saved bytes to outweigh
 // starting zlib, and only on cores of the server's own that nothing else of it needs: the
 // answering thread compresses a short whole answer alone, a longer one needs at least two more.
+// A kept answer is compressed even with none spare: once, for all the peers after it.
 struct AnswerFacts
 {
     std::size_t bytes = 0;      // the answer's length, or what has been read of a list so far
@@ -70,6 +71,7 @@ struct AnswerFacts
     unsigned spareCores = 0;    // archive::spareCores: cores beyond those the server is working on
     bool peerTakesGzip = false; // its Accept-Encoding names gzip
     bool peerOnThisMachine = false;
+    bool kept = false;          // compressed once, then sent so to every peer after it
 };
 struct GzipChoice
 {

@@ -21,11 +21,12 @@ struct RawAnswer
     std::string body;
 };
 
-RawAnswer rawGet(int port, const std::string &path, const std::string &token)
+RawAnswer rawGet(int port, const std::string &path, const std::string &token,
+                 const std::string &accepted = "zstd, br, gzip, deflate")
 {
     RawConnection connection(port);
     EXPECT_TRUE(connection.send("GET /api" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token
-                                + "\r\nAccept-Encoding: zstd, br, gzip, deflate\r\nConnection: close\r\n\r\n"));
+                                + "\r\nAccept-Encoding: " + accepted + "\r\nConnection: close\r\n\r\n"));
     const std::string answer = connection.readAll(std::chrono::seconds(5));
     const std::size_t split = answer.find("\r\n\r\n");
     if (split == std::string::npos) return {answer, {}};
@@ -70,6 +71,12 @@ TEST_F(CompressingAnswersTest, LargeListsGoOutAsGzipNeverBrotli)
     EXPECT_LT(list.body.size(), plain.dump().size() / 3);
 
     // Under the threshold plain: the bytes saved would not pay for unpacking them.
+    for (int i = 0; i < 150; ++i) {
+        Json party = client("s-" + std::to_string(i), "مطبعة رقم " + std::to_string(i), true);
+        party["address"] = std::string(500, 'x');
+        ASSERT_EQ(post("/clients", party).status, 201);
+    }
+    ASSERT_GT(get("/clients?isSupplier=true").body.size(), std::size_t(64 * 1024));
     const RawAnswer suppliers = rawGet(server->port(), "/clients?isSupplier=true", token);
     EXPECT_EQ(suppliers.head.find("Content-Encoding"), std::string::npos) << suppliers.head;
     const RawAnswer small = rawGet(server->port(), "/books", token);
@@ -252,6 +259,8 @@ TEST_F(PiecedAnswersTest, LongListsGoPlainWhileNoCoreIsSpare)
     EXPECT_EQ(busy.head.find("Content-Encoding"), std::string::npos) << busy.head;
     EXPECT_NE(busy.head.find("Transfer-Encoding: chunked"), std::string::npos) << busy.head;
     EXPECT_EQ(Json::parse(unchunked(busy.body)), all);
+    // Sent exactly as to a peer that asked for plain bytes: the same pieces, none held back.
+    EXPECT_EQ(busy.body, rawGet(server->port(), "/clients", token, "identity").body);
 
     const RawAnswer shorter = rawGet(server->port(), "/clients?isSupplier=true", token);
     EXPECT_NE(shorter.head.find("Content-Encoding: gzip"), std::string::npos) << shorter.head;
@@ -265,7 +274,8 @@ TEST_F(PiecedAnswersTest, LongListsGoPlainWhileNoCoreIsSpare)
 
 // The choice itself: plain to a peer that did not ask or sits on this machine, and for a short
 // answer; a short whole answer compressed by the answering thread alone with one core to
-// spare; a longer one, or a list still being read, only with two or more, on at most those.
+// spare; a longer one, or a list still being read, only with two or more, on at most those; a
+// kept answer in any case, once.
 TEST(GzipChoiceTest, ByLengthSpareCoresAndPeer)
 {
     using pubserver::AnswerFacts;
@@ -279,6 +289,7 @@ TEST(GzipChoiceTest, ByLengthSpareCoresAndPeer)
         bool takesGzip;
         bool local;
         unsigned threads;  // 0: plain
+        bool kept = false;
     };
     const Case cases[] = {
         {"asked plain", 4 << 20, true, 8, false, false, 0},
@@ -294,6 +305,10 @@ TEST(GzipChoiceTest, ByLengthSpareCoresAndPeer)
         {"list being read, one spare", 512 << 10, false, 1, true, false, 0},
         {"list being read, two spare", 512 << 10, false, 2, true, false, std::min(2u, most)},
         {"list being read, many spare", 512 << 10, false, 64, true, false, most},
+        {"kept answer, none spare", 600 << 10, true, 0, true, false, 1, true},
+        {"kept answer, several spare", 600 << 10, true, 3, true, false, std::min(3u, most), true},
+        {"short kept answer", 100 << 10, true, 8, true, false, 0, true},
+        {"kept answer, peer on this machine", 600 << 10, true, 8, true, true, 0, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -303,6 +318,7 @@ TEST(GzipChoiceTest, ByLengthSpareCoresAndPeer)
         facts.spareCores = c.spare;
         facts.peerTakesGzip = c.takesGzip;
         facts.peerOnThisMachine = c.local;
+        facts.kept = c.kept;
         const pubserver::GzipChoice choice = pubserver::chooseGzip(facts);
         EXPECT_EQ(choice.gzip, c.threads > 0);
         EXPECT_EQ(choice.threads, c.threads);
