@@ -260,7 +260,9 @@ TEST_F(PiecedAnswersTest, LongListsGoPlainWhileNoCoreIsSpare)
     EXPECT_NE(busy.head.find("Transfer-Encoding: chunked"), std::string::npos) << busy.head;
     EXPECT_EQ(Json::parse(unchunked(busy.body)), all);
     // Sent exactly as to a peer that asked for plain bytes: the same pieces, none held back.
-    EXPECT_EQ(busy.body, rawGet(server->port(), "/clients", token, "identity").body);
+    const RawAnswer plain = rawGet(server->port(), "/clients", token, "identity");
+    EXPECT_TRUE(busy.body == plain.body) << "first piece " << busy.body.substr(0, busy.body.find("\r\n"))
+                                         << " bytes, asked plain " << plain.body.substr(0, plain.body.find("\r\n"));
 
     const RawAnswer shorter = rawGet(server->port(), "/clients?isSupplier=true", token);
     EXPECT_NE(shorter.head.find("Content-Encoding: gzip"), std::string::npos) << shorter.head;
