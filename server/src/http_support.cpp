@@ -252,17 +252,17 @@ Json Context::bodyObject() const
 
 GzipChoice chooseGzip(const AnswerFacts &facts)
 {
-    // On this machine plain is faster than any compression. Through a gigabit link even a list
-    // of 100 KB kept compressed came no sooner than its plain bytes: below kGzipFrom the bytes
-    // saved do not pay for unpacking them.
-    if (!facts.peerTakesGzip || facts.peerOnThisMachine || facts.bytes < kGzipFrom) return {};
-    // zlib's fastest level makes 100 to 300 MB/s on one core, the peer unpacks 400 to 900 MB/s,
-    // and a gigabit link carries 118 MB/s of payload: the answering thread alone keeps ahead of
-    // the link on an answer it compresses whole, barely; a list read as it goes needs at least
-    // two more cores (with one, lists of a few MB came slower than plain).
-    if (facts.spareCores >= kLeastSpareCoresForPieces)
-        return {true, std::min(facts.spareCores, archive::answerCompressionThreads())};
-    if (facts.whole && facts.bytes < kWholeOnOneThreadUpTo && facts.spareCores >= 1) return {true, 1};
+    // On this machine plain is faster than any compression.
+    if (!facts.peerTakesGzip || facts.peerOnThisMachine) return {};
+    // Measured through a gigabit link: a kept list of 100 KB, its gzip form ready, came no
+    // sooner than its plain bytes (the unpacking), one of 420 KB 2.4 to 3.5 times as soon;
+    // compressed afresh, answers of 0.4 to 0.5 MB came 0.93 to 1.05 times as soon, of 1 MB
+    // 1.1 to 1.4.
+    if (facts.bytes < (facts.kept ? kKeptGzipFrom : kGzipFrom)) return {};
+    // zlib's fastest level makes 100 to 300 MB/s on one core, and a gigabit link carries 118
+    // MB/s of payload: the pieces need cores of their own to keep ahead of it (with one, lists
+    // of a few MB came slower than plain).
+    if (facts.spareCores >= kLeastSpareCores) return {true, std::min(facts.spareCores, archive::answerCompressionThreads())};
     if (facts.kept) return {true, 1};
     return {};
 }
@@ -294,7 +294,8 @@ GzipChoice chooseGzip(const Context &ctx, std::size_t bytes, bool whole, bool ke
     facts.peerTakesGzip = acceptsGzip(ctx.req);
     facts.peerOnThisMachine = !ctx.state.config.compressLoopback && isLoopback(ctx.req.remote_addr);
     // Asked only when it matters: a short answer needs no count.
-    if (facts.peerTakesGzip && !facts.peerOnThisMachine && bytes >= kGzipFrom) facts.spareCores = spareCores(ctx.state);
+    if (facts.peerTakesGzip && !facts.peerOnThisMachine && bytes >= std::min(kGzipFrom, kKeptGzipFrom))
+        facts.spareCores = spareCores(ctx.state);
     return chooseGzip(facts);
 }
 } // namespace
@@ -405,8 +406,7 @@ void Context::sendArray(std::shared_ptr<PendingArray> array)
     const std::size_t piece = std::max<std::size_t>(1, state.config.answerPieceSize);
     constexpr std::size_t kPiece = archive::kAnswerGzipPiece;
     // Judged before a row is read: a list that would go plain at any length goes exactly as it
-    // goes to a peer that asked for plain bytes (its first bytes out as soon), and a short one
-    // may still be compressed whole (jsonText).
+    // goes to a peer that asked for plain bytes, its first bytes out as soon.
     if (!chooseGzip(*this, kPiece, false).gzip) {
         array->fill(piece);
         if (array->closed) return jsonText(200, std::move(array->pending));

@@ -60,10 +60,10 @@ inline constexpr std::string_view diskFull = "قرص الخادم ممتلئ، �
 } // namespace texts
 
 // What an answer asked for gzip is sent as. Compression pays on a fast link (1 Gbit/s, where
-// plain bytes cost least) only when the answer is long enough for the saved bytes to outweigh
-// starting zlib, and only on cores of the server's own that nothing else of it needs: the
-// answering thread compresses a short whole answer alone, a longer one needs at least two more.
-// A kept answer is compressed even with none spare: once, for all the peers after it.
+// plain bytes cost least) only when the answer is long enough for the bytes saved to outweigh
+// compressing and unpacking them, and only on cores of the server's own that nothing else
+// needs: at least two besides the answering thread. A kept answer is compressed once for all
+// the peers after it, so it pays from a shorter length on, and even with no core to spare.
 struct AnswerFacts
 {
     std::size_t bytes = 0;      // the answer's length, or what has been read of a list so far
@@ -79,10 +79,10 @@ struct GzipChoice
     unsigned threads = 0; // compressing it: 1 the answering thread alone
 };
 GzipChoice chooseGzip(const AnswerFacts &facts);
-// Below this an answer goes plain; up to the other it may be compressed whole on one thread.
-inline constexpr std::size_t kGzipFrom = 256 * 1024;
-inline constexpr std::size_t kWholeOnOneThreadUpTo = 512 * 1024;
-inline constexpr unsigned kLeastSpareCoresForPieces = 2;
+// Below these an answer goes plain.
+inline constexpr std::size_t kGzipFrom = 512 * 1024;
+inline constexpr std::size_t kKeptGzipFrom = 256 * 1024;
+inline constexpr unsigned kLeastSpareCores = 2;
 
 // Appends one element of a JSON array to `out` and answers true, or answers false, having
 // appended nothing, when there are no more.

@@ -228,15 +228,16 @@ TEST_F(PiecedAnswersTest, CompressedListsStillGoWhole)
         party["address"] = std::string(500, 'x');
         ASSERT_EQ(post("/clients", party).status, 201);
     }
-    const RawAnswer large = rawGet(server->port(), "/clients", token);
+    const RawAnswer large = rawGet(server->port(), "/clients?isSupplier=false", token);
     EXPECT_EQ(large.head.find("Transfer-Encoding"), std::string::npos) << large.head;
     EXPECT_NE(large.head.find("Content-Encoding: gzip"), std::string::npos) << large.head;
-    EXPECT_EQ(Json::parse(pubserver::archive::gunzip(large.body, 64 * 1024 * 1024)).size(), 403u);
+    EXPECT_EQ(Json::parse(pubserver::archive::gunzip(large.body, 64 * 1024 * 1024)).size(), 402u);
 }
 
-// With no core to spare, a list longer than one compressed piece goes plain, in pieces: its
-// compression would take longer than a fast link takes to carry it. Shorter answers are still
-// compressed, on the answering thread; with cores to spare the long list is compressed too.
+// With fewer than two cores to spare, a list longer than one compressed piece goes plain, in
+// pieces: its compression would take longer than a fast link takes to carry it. A kept list is
+// still compressed, once, on the answering thread; with cores to spare the long list is
+// compressed too.
 TEST_F(PiecedAnswersTest, LongListsGoPlainWhileNoCoreIsSpare)
 {
     stopServer();
@@ -275,9 +276,8 @@ TEST_F(PiecedAnswersTest, LongListsGoPlainWhileNoCoreIsSpare)
 }
 
 // The choice itself: plain to a peer that did not ask or sits on this machine, and for a short
-// answer; a short whole answer compressed by the answering thread alone with one core to
-// spare; a longer one, or a list still being read, only with two or more, on at most those; a
-// kept answer in any case, once.
+// answer; a longer one compressed only with two cores or more to spare, on at most those; a
+// kept one (from a shorter length on) in any case, once.
 TEST(GzipChoiceTest, ByLengthSpareCoresAndPeer)
 {
     using pubserver::AnswerFacts;
@@ -296,21 +296,21 @@ TEST(GzipChoiceTest, ByLengthSpareCoresAndPeer)
     const Case cases[] = {
         {"asked plain", 4 << 20, true, 8, false, false, 0},
         {"peer on this machine", 4 << 20, true, 8, true, true, 0},
-        {"short list, cores to spare", 100 << 10, true, 8, true, false, 0},
+        {"short answer, cores to spare", 420 << 10, true, 8, true, false, 0},
         {"just under the threshold", pubserver::kGzipFrom - 1, true, 8, true, false, 0},
-        {"at the threshold, one spare", pubserver::kGzipFrom, true, 1, true, false, 1},
-        {"short whole answer, none spare", 300 << 10, true, 0, true, false, 0},
-        {"short whole answer, one spare", 300 << 10, true, 1, true, false, 1},
-        {"short whole answer, three spare", 300 << 10, true, 3, true, false, std::min(3u, most)},
-        {"longer whole answer, one spare", 600 << 10, true, 1, true, false, 0},
-        {"longer whole answer, two spare", 600 << 10, true, 2, true, false, std::min(2u, most)},
+        {"at the threshold, two spare", pubserver::kGzipFrom, true, 2, true, false, std::min(2u, most)},
+        {"long whole answer, one spare", 1 << 20, true, 1, true, false, 0},
+        {"long whole answer, three spare", 1 << 20, true, 3, true, false, std::min(3u, most)},
+        {"list being read, none spare", 512 << 10, false, 0, true, false, 0},
         {"list being read, one spare", 512 << 10, false, 1, true, false, 0},
         {"list being read, two spare", 512 << 10, false, 2, true, false, std::min(2u, most)},
         {"list being read, many spare", 512 << 10, false, 64, true, false, most},
-        {"kept answer, none spare", 600 << 10, true, 0, true, false, 1, true},
-        {"kept answer, several spare", 600 << 10, true, 3, true, false, std::min(3u, most), true},
         {"short kept answer", 100 << 10, true, 8, true, false, 0, true},
-        {"kept answer, peer on this machine", 600 << 10, true, 8, true, true, 0, true},
+        {"kept answer, none spare", 300 << 10, true, 0, true, false, 1, true},
+        {"kept answer, one spare", 300 << 10, true, 1, true, false, 1, true},
+        {"kept answer, several spare", 300 << 10, true, 3, true, false, std::min(3u, most), true},
+        {"kept answer, peer on this machine", 300 << 10, true, 8, true, true, 0, true},
+        {"kept answer, asked plain", 300 << 10, true, 8, false, false, 0, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
