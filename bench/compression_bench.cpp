@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -87,9 +88,8 @@ Fetch fetch(const std::string &host, int port, const std::string &token, const c
     return f;
 }
 
-// Plain bytes fetched twice, one after the other, on a machine shared with other work: the
-// second median within a tenth of the first.
-constexpr double kSameBytesFloor = 0.9;
+// Plain bytes fetched twice the same way: the fastest of each within a few hundredths.
+constexpr double kSameBytesFloor = 0.95;
 
 double median(std::vector<double> v) { return PlainHttp::percentile(std::move(v), 0.5); }
 } // namespace
@@ -186,11 +186,17 @@ int main(int argc, char **argv)
                         median(plain) / std::max(median(packed), 1e-9), gzipped, runs, failed ? "  (failures)" : "");
             std::fflush(stdout);
             // Asking for gzip is never slower than asking for plain bytes, and nothing fails. An
-            // answer the server sent plain every time went the same way as the plain one: the two
-            // medians differ only by the machine's spread, which is allowed for.
-            Bench::checkAtLeast((std::string("plain/gzip, ") + (path + 4)).c_str(),
-                                median(plain) / std::max(median(packed), 1e-9), gzipped == 0 ? kSameBytesFloor : 1.0,
-                                "x");
+            // answer the server sent plain every time went the same way as the plain one: on a
+            // busy machine their medians differ by its spread (0.86 to 1.25 at a load of 20), so
+            // those are compared by their fastest fetch, which other work can only slow.
+            if (gzipped == 0 && !plain.empty() && !packed.empty())
+                Bench::checkAtLeast((std::string("plain/gzip sent plain, fastest, ") + (path + 4)).c_str(),
+                                    *std::min_element(plain.begin(), plain.end())
+                                        / std::max(*std::min_element(packed.begin(), packed.end()), 1e-9),
+                                    kSameBytesFloor, "x");
+            else
+                Bench::checkAtLeast((std::string("plain/gzip, ") + (path + 4)).c_str(),
+                                    median(plain) / std::max(median(packed), 1e-9), 1.0, "x");
             Bench::check((std::string("failed fetches, ") + (path + 4)).c_str(), failed, 0, "");
         }
     }
