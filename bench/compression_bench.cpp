@@ -25,10 +25,17 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 // The long lists, then short ones around where compression starts to pay: a list read in
 // pieces (parties, packing lists), one made whole (accounts), a kept one (clients) and one
 // near the least compressed size (suppliers).
-const char *const kLists[] = {"/api/sales-invoices",     "/api/purchase-invoices", "/api/client-transactions",
-                              "/api/sales-returns",      "/api/books",             "/api/house-treasury",
-                              "/api/quotations",         "/api/packing-lists",     "/api/clients",
-                              "/api/accounts",           "/api/clients?isSupplier=false",
+const char *const kLists[] = {"/api/sales-invoices",
+                              "/api/purchase-invoices",
+                              "/api/client-transactions",
+                              "/api/sales-returns",
+                              "/api/books",
+                              "/api/house-treasury",
+                              "/api/quotations",
+                              "/api/packing-lists",
+                              "/api/clients",
+                              "/api/accounts",
+                              "/api/clients?isSupplier=false",
                               "/api/clients?isSupplier=true"};
 
 // The whole link's rate: 1 Gbit/s, less Ethernet, IP and TCP framing (1,448 of 1,538 bytes).

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <mutex>
 #include <sched.h>
-#include <unistd.h>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace pubserver::archive {
@@ -409,9 +409,18 @@ namespace {
 std::atomic<unsigned> busyThreads{0};
 } // namespace
 
-BusyCore::BusyCore() { busyThreads.fetch_add(1, std::memory_order_relaxed); }
-BusyCore::~BusyCore() { busyThreads.fetch_sub(1, std::memory_order_relaxed); }
-unsigned BusyCore::count() { return busyThreads.load(std::memory_order_relaxed); }
+BusyCore::BusyCore()
+{
+    busyThreads.fetch_add(1, std::memory_order_relaxed);
+}
+BusyCore::~BusyCore()
+{
+    busyThreads.fetch_sub(1, std::memory_order_relaxed);
+}
+unsigned BusyCore::count()
+{
+    return busyThreads.load(std::memory_order_relaxed);
+}
 
 unsigned usableCores()
 {
@@ -426,8 +435,8 @@ namespace {
 struct CpuTimes
 {
     std::chrono::steady_clock::time_point at;
-    std::uint64_t busy = 0;  // all processes, on our cores
-    std::uint64_t own = 0;   // this process
+    std::uint64_t busy = 0; // all processes, on our cores
+    std::uint64_t own = 0; // this process
     bool ok = false;
 };
 
@@ -484,7 +493,8 @@ public:
     {
         std::lock_guard lock(mutex_);
         if (!before_.ok || !last_.ok || last_.busy < before_.busy) return 0;
-        const double ticks = double(sysconf(_SC_CLK_TCK)) * std::chrono::duration<double>(last_.at - before_.at).count();
+        const double ticks =
+            double(sysconf(_SC_CLK_TCK)) * std::chrono::duration<double>(last_.at - before_.at).count();
         if (ticks <= 0) return 0;
         const double others = double(last_.busy - before_.busy) - double(last_.own - std::min(last_.own, before_.own));
         return std::max(0.0, others / ticks);

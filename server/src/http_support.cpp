@@ -262,7 +262,8 @@ GzipChoice chooseGzip(const AnswerFacts &facts)
     // zlib's fastest level makes 100 to 300 MB/s on one core, and a gigabit link carries 118
     // MB/s of payload: the pieces need cores of their own to keep ahead of it (with one, lists
     // of a few MB came slower than plain).
-    if (facts.spareCores >= kLeastSpareCores) return {true, std::min(facts.spareCores, archive::answerCompressionThreads())};
+    if (facts.spareCores >= kLeastSpareCores)
+        return {true, std::min(facts.spareCores, archive::answerCompressionThreads())};
     if (facts.kept) return {true, 1};
     return {};
 }
@@ -447,8 +448,7 @@ void Context::sendArray(std::shared_ptr<PendingArray> array)
                 }
                 if (!g->array->pending.empty()) g->gz.add(std::move(g->array->pending));
                 g->array->pending = std::string();
-                while (g->gz.next(g->out, false)) {
-                }
+                while (g->gz.next(g->out, false)) {}
             } else if (!g->gz.next(g->out, true)) {
                 g->out += g->gz.end();
                 g->ended = true;
@@ -616,9 +616,10 @@ Router::Wrapped Router::wrap(const char *method, const std::string &path, RouteH
                                || path == "/backup/full-create";
     const bool writes = std::string_view(method) != "GET" && access == Access::SignedIn;
     // The rule is looked up once, here; see permissions.cpp for the table.
-    return [handler = std::move(handler), access, rawBody, limit = limitOf(method, path, rawBody), mayUseReserve, writes,
-            rule = permissionFor(method, path), &state = state_](
-               const httplib::Request &req, httplib::Response &res, const httplib::ContentReader *reader) {
+    return [handler = std::move(handler), access, rawBody, limit = limitOf(method, path, rawBody), mayUseReserve,
+            writes, rule = permissionFor(method, path),
+            &state = state_](const httplib::Request &req, httplib::Response &res,
+                             const httplib::ContentReader *reader) {
         // The handler's thread works on a core (archive::spareCores).
         archive::BusyCore busy;
         bool bodyRead = false;

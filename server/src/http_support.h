@@ -66,12 +66,12 @@ inline constexpr std::string_view diskFull = "قرص الخادم ممتلئ، �
 // the peers after it, so it pays from a shorter length on, and even with no core to spare.
 struct AnswerFacts
 {
-    std::size_t bytes = 0;      // the answer's length, or what has been read of a list so far
-    bool whole = true;          // false: a list still being read (at least `bytes` long)
-    unsigned spareCores = 0;    // archive::spareCores: cores beyond those the server is working on
+    std::size_t bytes = 0; // the answer's length, or what has been read of a list so far
+    bool whole = true; // false: a list still being read (at least `bytes` long)
+    unsigned spareCores = 0; // archive::spareCores: cores beyond those the server is working on
     bool peerTakesGzip = false; // its Accept-Encoding names gzip
     bool peerOnThisMachine = false;
-    bool kept = false;          // compressed once, then sent so to every peer after it
+    bool kept = false; // compressed once, then sent so to every peer after it
 };
 struct GzipChoice
 {

@@ -290,7 +290,7 @@ TEST(GzipChoiceTest, ByLengthSpareCoresAndPeer)
         unsigned spare;
         bool takesGzip;
         bool local;
-        unsigned threads;  // 0: plain
+        unsigned threads; // 0: plain
         bool kept = false;
     };
     const Case cases[] = {
@@ -336,7 +336,8 @@ TEST(GzipChoiceTest, SpareCoresCountTheServersWorkingThreads)
     ASSERT_GE(usable, 1u);
     EXPECT_LE(archive::spareCores(), usable);
     std::vector<std::unique_ptr<archive::BusyCore>> working;
-    for (unsigned i = 0; i < usable; ++i) working.push_back(std::make_unique<archive::BusyCore>());
+    for (unsigned i = 0; i < usable; ++i)
+        working.push_back(std::make_unique<archive::BusyCore>());
     EXPECT_EQ(archive::spareCores(), 0u);
     const unsigned marked = archive::BusyCore::count();
     working.pop_back();
