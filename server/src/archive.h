@@ -141,13 +141,31 @@ private:
 
 // `data` in pieces of `piece` bytes (at least 64 KB), as GzipPieces makes it.
 std::string gzipInPieces(std::string_view data, int level, std::size_t piece, unsigned threads);
-// An answer for a peer on another machine: zlib's fastest level, in pieces on up to 8 cores.
-std::string gzipAnswer(std::string_view body);
-// The threads gzipAnswer uses, and the size of its pieces for a long answer made as it goes.
+// The most threads one answer is compressed on, and the size of the pieces of a long answer
+// compressed as it is read.
 unsigned answerCompressionThreads();
-// Those of them no other work needs now: the cores less the load average of the last minute.
-unsigned idleCompressionThreads();
 inline constexpr std::size_t kAnswerGzipPiece = 512 * 1024;
+// An answer for a peer on another machine: zlib's fastest level; from 2 MB on, in pieces on
+// up to `threads` threads.
+std::string gzipAnswer(std::string_view body, unsigned threads = answerCompressionThreads());
+
+// The cores this process may run on (its CPU affinity), and those of them nothing works on
+// now: each thread of this server answering a request or compressing holds one while it does
+// (BusyCore), the asking one too, and other processes hold what they used of them in the last
+// fifth of a second (the server's own use left out). When the cores are all taken, a
+// compressed answer's pieces wait their turn behind other work at every hand-over.
+unsigned usableCores();
+unsigned spareCores();
+// Marks the calling thread as working on a core while it lives.
+class BusyCore
+{
+public:
+    BusyCore();
+    ~BusyCore();
+    BusyCore(const BusyCore &) = delete;
+    BusyCore &operator=(const BusyCore &) = delete;
+    static unsigned count(); // threads marked now
+};
 // Throws ArchiveError when the data is not gzip or would unpack to more than `limit` bytes.
 std::string gunzip(std::string_view data, std::size_t limit);
 // At most the first `count` unpacked bytes; never throws (a damaged stream gives less).

@@ -250,11 +250,25 @@ Json Context::bodyObject() const
     return value;
 }
 
-namespace {
-// Answers from this size on go out gzip-compressed to a peer that asks for it, unless the
-// peer is on this machine, where plain is faster than any compression.
-constexpr std::size_t kCompressFrom = 64 * 1024;
+GzipChoice chooseGzip(const AnswerFacts &facts)
+{
+    // On this machine plain is faster than any compression.
+    if (!facts.peerTakesGzip || facts.peerOnThisMachine) return {};
+    // Measured through a gigabit link: a kept list of 100 KB, its gzip form ready, came no
+    // sooner than its plain bytes (the unpacking), one of 420 KB 2.4 to 3.5 times as soon;
+    // compressed afresh, answers of 0.4 to 0.5 MB came 0.93 to 1.05 times as soon, of 1 MB
+    // 1.1 to 1.4.
+    if (facts.bytes < (facts.kept ? kKeptGzipFrom : kGzipFrom)) return {};
+    // zlib's fastest level makes 100 to 300 MB/s on one core, and a gigabit link carries 118
+    // MB/s of payload: the pieces need cores of their own to keep ahead of it (with one, lists
+    // of a few MB came slower than plain).
+    if (facts.spareCores >= kLeastSpareCores)
+        return {true, std::min(facts.spareCores, archive::answerCompressionThreads())};
+    if (facts.kept) return {true, 1};
+    return {};
+}
 
+namespace {
 bool isLoopback(const std::string &address)
 {
     return address == "127.0.0.1" || address == "::1" || address.rfind("127.", 0) == 0
@@ -267,17 +281,24 @@ bool acceptsGzip(const httplib::Request &req)
     return accepted.find("gzip") != std::string::npos;
 }
 
-// A long answer is compressed on the cores no other work needs: with fewer than two, the
-// compression took longer than a gigabit link takes to carry the plain bytes (measured at a
-// load of 13 to 25 on 8 cores, its threads taking time from the sending itself), so it goes
-// plain.
 unsigned spareCores(const ServerState &state)
 {
-    return state.config.spareCores ? state.config.spareCores() : archive::idleCompressionThreads();
+    return state.config.spareCores ? state.config.spareCores() : archive::spareCores();
 }
-constexpr unsigned kLeastSpareCores = 2;
-// Answers compressed whole on the calling thread (see archive::gzipAnswer).
-constexpr std::size_t kCompressedWholeUpTo = 2 * 1024 * 1024;
+
+GzipChoice chooseGzip(const Context &ctx, std::size_t bytes, bool whole, bool kept = false)
+{
+    AnswerFacts facts;
+    facts.bytes = bytes;
+    facts.whole = whole;
+    facts.kept = kept;
+    facts.peerTakesGzip = acceptsGzip(ctx.req);
+    facts.peerOnThisMachine = !ctx.state.config.compressLoopback && isLoopback(ctx.req.remote_addr);
+    // Asked only when it matters: a short answer needs no count.
+    if (facts.peerTakesGzip && !facts.peerOnThisMachine && bytes >= std::min(kGzipFrom, kKeptGzipFrom))
+        facts.spareCores = spareCores(ctx.state);
+    return chooseGzip(facts);
+}
 } // namespace
 
 void Context::json(int status, const Json &value) { jsonText(status, value.dump()); }
@@ -285,10 +306,8 @@ void Context::json(int status, const Json &value) { jsonText(status, value.dump(
 void Context::jsonText(int status, std::string body)
 {
     res.status = status;
-    if (body.size() >= kCompressFrom && acceptsGzip(req)
-        && (state.config.compressLoopback || !isLoopback(req.remote_addr))
-        && (body.size() < kCompressedWholeUpTo || spareCores(state) >= kLeastSpareCores)) {
-        body = archive::gzipAnswer(body);
+    if (const GzipChoice gzip = chooseGzip(*this, body.size(), true); gzip.gzip) {
+        body = archive::gzipAnswer(body, gzip.threads);
         res.set_header("Content-Encoding", "gzip");
     }
     // With its charset named the library leaves the answer as it is: it would otherwise answer
@@ -357,10 +376,10 @@ void Context::keptArray(const Table &table, const std::string &key, const std::f
     sendKept(std::move(answer));
 }
 
-const std::string &KeptAnswer::gzipped() const
+const std::string &KeptAnswer::gzipped(unsigned threads) const
 {
-    std::call_once(gzipping_, [this] {
-        gzipped_ = archive::gzipAnswer(plain_);
+    std::call_once(gzipping_, [this, threads] {
+        gzipped_ = archive::gzipAnswer(plain_, threads);
         gzippedReady_.store(true, std::memory_order_release);
     });
     return gzipped_;
@@ -369,12 +388,10 @@ const std::string &KeptAnswer::gzipped() const
 void Context::sendKept(std::shared_ptr<const KeptAnswer> answer)
 {
     const std::size_t plainSize = answer->plain().size();
-    // Compressed once for every peer after it; the first compresses only as a fresh answer would.
-    const bool gzip =
-        plainSize >= kCompressFrom && acceptsGzip(req)
-        && (state.config.compressLoopback || !isLoopback(req.remote_addr))
-        && (answer->isGzipped() || plainSize < kCompressedWholeUpTo || spareCores(state) >= kLeastSpareCores);
-    const std::string &body = gzip ? answer->gzipped() : answer->plain();
+    // Compressed once, by the first peer that asks, for every peer after it.
+    const GzipChoice choice = chooseGzip(*this, plainSize, true, true);
+    const bool gzip = choice.gzip;
+    const std::string &body = gzip ? answer->gzipped(choice.threads) : answer->plain();
     if (gzip) res.set_header("Content-Encoding", "gzip");
     // Written from the kept bytes, without a copy.
     res.status = 200;
@@ -387,66 +404,69 @@ void Context::sendKept(std::shared_ptr<const KeptAnswer> answer)
 
 void Context::sendArray(std::shared_ptr<PendingArray> array)
 {
-    const bool compress = acceptsGzip(req) && (state.config.compressLoopback || !isLoopback(req.remote_addr));
     const std::size_t piece = std::max<std::size_t>(1, state.config.answerPieceSize);
-    if (compress) {
-        // A long list for a peer on another machine: read a piece at a time, each piece compressed
-        // on another core while the next ones are read, and each sent once it and those before it
-        // are done, one gzip stream in all. (Made whole and compressed on one thread, a list of
-        // 60 MB took seconds: its one string grew by copies into fresh memory, page faults all.)
-        constexpr std::size_t kPiece = archive::kAnswerGzipPiece;
-        array->fill(kPiece);
+    constexpr std::size_t kPiece = archive::kAnswerGzipPiece;
+    // Judged before a row is read: a list that would go plain at any length goes exactly as it
+    // goes to a peer that asked for plain bytes, its first bytes out as soon.
+    if (!chooseGzip(*this, kPiece, false).gzip) {
+        array->fill(piece);
         if (array->closed) return jsonText(200, std::move(array->pending));
-        const unsigned threads = std::min(spareCores(state), archive::answerCompressionThreads());
-        if (threads < kLeastSpareCores) return sendInPieces(std::move(array), piece);
-        struct Gzipped
-        {
-            explicit Gzipped(unsigned threads) : gz(1, threads) {}
-            std::shared_ptr<PendingArray> array;
-            archive::GzipPieces gz;
-            std::string out = archive::GzipPieces::header();
-            bool ended = false;
-        };
-        auto g = std::make_shared<Gzipped>(threads);
-        g->array = array;
-        g->gz.add(std::move(array->pending));
-        array->pending = std::string();
-        if (lease_) array->lease.emplace(std::move(*lease_));
-        lease_.reset();
-        res.status = 200;
-        res.set_header("Content-Encoding", "gzip");
-        res.set_chunked_content_provider("application/json; charset=utf-8", [g](std::size_t, httplib::DataSink &sink) {
-            try {
-                if (!g->array->closed) {
-                    // One more piece read per call, then whatever is compressed goes out.
-                    g->array->fill(kPiece);
-                    if (!g->array->pending.empty()) g->gz.add(std::move(g->array->pending));
-                    g->array->pending = std::string();
-                    while (g->gz.next(g->out, false)) {
-                    }
-                } else if (!g->gz.next(g->out, true)) {
-                    g->out += g->gz.end();
-                    g->ended = true;
-                }
-            } catch (const std::exception &error) {
-                std::fprintf(stderr, "publishing-server: a list answer broke off: %s\n", printable(error.what()).c_str());
-                return false;
-            }
-            if (!g->out.empty()) {
-                if (!sink.write(g->out.data(), g->out.size())) return false;
-                g->out.clear();
-            }
-            if (g->ended) {
-                sink.done();
-                GuardedHttpServer::releaseMemoryAfterAnswer();
-            }
-            return true;
-        });
-        return;
+        return sendInPieces(std::move(array), piece);
     }
-    array->fill(piece);
+    // A long list for a peer on another machine: read a piece at a time, each piece compressed
+    // on another core while the next ones are read, and each sent once it and those before it
+    // are done, one gzip stream in all. (Made whole and compressed on one thread, a list of
+    // 60 MB took seconds: its one string grew by copies into fresh memory, page faults all.)
+    array->fill(kPiece);
     if (array->closed) return jsonText(200, std::move(array->pending));
-    sendInPieces(std::move(array), piece);
+    // The cores may have been taken meanwhile.
+    const GzipChoice choice = chooseGzip(*this, array->pending.size(), false);
+    if (!choice.gzip) return sendInPieces(std::move(array), piece);
+    struct Gzipped
+    {
+        explicit Gzipped(unsigned threads) : gz(1, threads) {}
+        std::shared_ptr<PendingArray> array;
+        archive::GzipPieces gz;
+        std::string out = archive::GzipPieces::header();
+        bool ended = false;
+    };
+    auto g = std::make_shared<Gzipped>(choice.threads);
+    g->array = array;
+    g->gz.add(std::move(array->pending));
+    array->pending = std::string();
+    if (lease_) array->lease.emplace(std::move(*lease_));
+    lease_.reset();
+    res.status = 200;
+    res.set_header("Content-Encoding", "gzip");
+    res.set_chunked_content_provider("application/json; charset=utf-8", [g](std::size_t, httplib::DataSink &sink) {
+        try {
+            if (!g->array->closed) {
+                // One more piece read per call, then whatever is compressed goes out.
+                {
+                    archive::BusyCore busy;
+                    g->array->fill(kPiece);
+                }
+                if (!g->array->pending.empty()) g->gz.add(std::move(g->array->pending));
+                g->array->pending = std::string();
+                while (g->gz.next(g->out, false)) {}
+            } else if (!g->gz.next(g->out, true)) {
+                g->out += g->gz.end();
+                g->ended = true;
+            }
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "publishing-server: a list answer broke off: %s\n", printable(error.what()).c_str());
+            return false;
+        }
+        if (!g->out.empty()) {
+            if (!sink.write(g->out.data(), g->out.size())) return false;
+            g->out.clear();
+        }
+        if (g->ended) {
+            sink.done();
+            GuardedHttpServer::releaseMemoryAfterAnswer();
+        }
+        return true;
+    });
 }
 
 void Context::sendInPieces(std::shared_ptr<PendingArray> array, std::size_t piece)
@@ -457,6 +477,7 @@ void Context::sendInPieces(std::shared_ptr<PendingArray> array, std::size_t piec
     res.set_chunked_content_provider(
         "application/json; charset=utf-8", [array, piece](std::size_t, httplib::DataSink &sink) {
             try {
+                archive::BusyCore busy;
                 if (array->pending.empty()) array->fill(piece);
             } catch (const std::exception &error) {
                 // The status has gone out: the answer can only break off (the client sees an
@@ -625,9 +646,12 @@ Router::Wrapped Router::wrap(const char *method, const std::string &path, RouteH
                                || path == "/backup/full-create";
     const bool writes = std::string_view(method) != "GET" && access == Access::SignedIn;
     // The rule is looked up once, here; see permissions.cpp for the table.
-    return [handler = std::move(handler), access, rawBody, limit = limitOf(method, path, rawBody), mayUseReserve, writes,
-            rule = permissionFor(method, path), &state = state_](
-               const httplib::Request &req, httplib::Response &res, const httplib::ContentReader *reader) {
+    return [handler = std::move(handler), access, rawBody, limit = limitOf(method, path, rawBody), mayUseReserve,
+            writes, rule = permissionFor(method, path),
+            &state = state_](const httplib::Request &req, httplib::Response &res,
+                             const httplib::ContentReader *reader) {
+        // The handler's thread works on a core (archive::spareCores).
+        archive::BusyCore busy;
         bool bodyRead = false;
         for (int attempt = 0;; ++attempt) {
             Context ctx(req, res, state, reader);

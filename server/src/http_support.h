@@ -59,6 +59,31 @@ inline constexpr std::string_view tooLarge = "حجم البيانات المرس
 inline constexpr std::string_view diskFull = "قرص الخادم ممتلئ، لم يتم الحفظ. احذف نسخاً احتياطية قديمة أو وفّر مساحة على القرص ثم حاول مرة أخرى";
 } // namespace texts
 
+// What an answer asked for gzip is sent as. Compression pays on a fast link (1 Gbit/s, where
+// plain bytes cost least) only when the answer is long enough for the bytes saved to outweigh
+// compressing and unpacking them, and only on cores of the server's own that nothing else
+// needs: at least two besides the answering thread. A kept answer is compressed once for all
+// the peers after it, so it pays from a shorter length on, and even with no core to spare.
+struct AnswerFacts
+{
+    std::size_t bytes = 0; // the answer's length, or what has been read of a list so far
+    bool whole = true; // false: a list still being read (at least `bytes` long)
+    unsigned spareCores = 0; // archive::spareCores: cores beyond those the server is working on
+    bool peerTakesGzip = false; // its Accept-Encoding names gzip
+    bool peerOnThisMachine = false;
+    bool kept = false; // compressed once, then sent so to every peer after it
+};
+struct GzipChoice
+{
+    bool gzip = false;
+    unsigned threads = 0; // compressing it: 1 the answering thread alone
+};
+GzipChoice chooseGzip(const AnswerFacts &facts);
+// Below these an answer goes plain.
+inline constexpr std::size_t kGzipFrom = 512 * 1024;
+inline constexpr std::size_t kKeptGzipFrom = 256 * 1024;
+inline constexpr unsigned kLeastSpareCores = 2;
+
 // Appends one element of a JSON array to `out` and answers true, or answers false, having
 // appended nothing, when there are no more.
 using ElementWriter = std::function<bool(std::string &out)>;

@@ -51,8 +51,8 @@ struct ServerConfig
     // List answers longer than this go out in pieces of this size while they are read.
     std::size_t answerPieceSize = 256 * 1024;
     bool compressLoopback = false;  // gzip large answers also to peers on this machine
-    // Cores free to compress an answer longer than one piece; none given: the cores less the
-    // load average. Under two, such an answer goes plain (see Context::jsonArray).
+    // Cores free to compress an answer (see chooseGzip); none given: the cores this process may
+    // run on less its threads working now (archive::spareCores).
     std::function<unsigned()> spareCores;
     // Connections: a worker serves one connection at a time, so slow or idle clients are
     // bounded by deadlines; 0 workers: four per core, at least 32.

@@ -1,5 +1,6 @@
 #include "publishing_server.h"
 
+#include "archive.h"
 #include "backups.h"
 #include "crypto.h"
 #include "disk_reserve.h"
@@ -312,6 +313,9 @@ void Server::start()
     // 32 MB), after which such answers came from the worker threads' arenas, whose top
     // stays resident: every full load served left the process larger.
     ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    // Starts watching what other processes use of the cores, so that the first answers already
+    // know it (archive::spareCores).
+    (void)archive::spareCores();
 
     // The HTTP library writes to sockets without MSG_NOSIGNAL: a client that hangs up during
     // an answer would otherwise end the whole process (also a test process hosting us).

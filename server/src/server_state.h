@@ -25,7 +25,8 @@ class KeptAnswer
 public:
     explicit KeptAnswer(std::string plain) : plain_(std::move(plain)) {}
     const std::string &plain() const { return plain_; }
-    const std::string &gzipped() const;
+    // Made on up to `threads` threads by the first call.
+    const std::string &gzipped(unsigned threads) const;
     bool isGzipped() const { return gzippedReady_.load(std::memory_order_acquire); }
 
 private:

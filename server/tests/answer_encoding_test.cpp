@@ -1,12 +1,16 @@
 // How answers travel: large lists gzip-compressed at a fast level to a peer that asks for it
-// (never Brotli, which the desktop client also offers), small answers plain, and plain to a
+// while the server has cores to spare (never Brotli, which the desktop client also offers),
+// small answers plain, and plain to a
 // peer on this machine unless told otherwise; long lists in pieces while they are read, with
 // the bytes of the whole answer.
 #include "archive.h"
+#include "http_support.h"
 #include "server_fixture.h"
 
 #include <atomic>
 #include <map>
+#include <memory>
+#include <vector>
 
 using namespace testing_server;
 
@@ -17,11 +21,12 @@ struct RawAnswer
     std::string body;
 };
 
-RawAnswer rawGet(int port, const std::string &path, const std::string &token)
+RawAnswer rawGet(int port, const std::string &path, const std::string &token,
+                 const std::string &accepted = "zstd, br, gzip, deflate")
 {
     RawConnection connection(port);
     EXPECT_TRUE(connection.send("GET /api" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token
-                                + "\r\nAccept-Encoding: zstd, br, gzip, deflate\r\nConnection: close\r\n\r\n"));
+                                + "\r\nAccept-Encoding: " + accepted + "\r\nConnection: close\r\n\r\n"));
     const std::string answer = connection.readAll(std::chrono::seconds(5));
     const std::size_t split = answer.find("\r\n\r\n");
     if (split == std::string::npos) return {answer, {}};
@@ -34,18 +39,24 @@ protected:
     void fillParties()
     {
         token = login("admin", kAdminPassword);
-        // About 100 KiB of list.
-        for (int i = 0; i < 400; ++i)
-            ASSERT_EQ(post("/clients", client("c-" + std::to_string(i), "مكتبة النشر والتوزيع رقم " + std::to_string(i)))
-                          .status,
-                      201);
+        // About 300 KiB of list: long enough to be worth compressing.
+        for (int i = 0; i < 400; ++i) {
+            Json party = client("c-" + std::to_string(i), "مكتبة النشر والتوزيع رقم " + std::to_string(i));
+            party["address"] = std::string(500, 'x');
+            ASSERT_EQ(post("/clients", party).status, 201);
+        }
     }
 };
 
 class CompressingAnswersTest : public AnswerEncodingTest
 {
 protected:
-    void adjust(pubserver::ServerConfig &c) override { c.compressLoopback = true; }
+    void adjust(pubserver::ServerConfig &c) override
+    {
+        c.compressLoopback = true;
+        // Whatever else runs on the machine meanwhile.
+        c.spareCores = [] { return 4u; };
+    }
 };
 } // namespace
 
@@ -59,6 +70,15 @@ TEST_F(CompressingAnswersTest, LargeListsGoOutAsGzipNeverBrotli)
     EXPECT_EQ(Json::parse(pubserver::archive::gunzip(list.body, 64 * 1024 * 1024)), plain);
     EXPECT_LT(list.body.size(), plain.dump().size() / 3);
 
+    // Under the threshold plain: the bytes saved would not pay for unpacking them.
+    for (int i = 0; i < 150; ++i) {
+        Json party = client("s-" + std::to_string(i), "مطبعة رقم " + std::to_string(i), true);
+        party["address"] = std::string(500, 'x');
+        ASSERT_EQ(post("/clients", party).status, 201);
+    }
+    ASSERT_GT(get("/clients?isSupplier=true").body.size(), std::size_t(64 * 1024));
+    const RawAnswer suppliers = rawGet(server->port(), "/clients?isSupplier=true", token);
+    EXPECT_EQ(suppliers.head.find("Content-Encoding"), std::string::npos) << suppliers.head;
     const RawAnswer small = rawGet(server->port(), "/books", token);
     EXPECT_EQ(small.head.find("Content-Encoding"), std::string::npos) << small.head;
     EXPECT_EQ(small.body, "[]");
@@ -196,6 +216,7 @@ TEST_F(PiecedAnswersTest, CompressedListsStillGoWhole)
     stopServer();
     config.answerPieceSize = 1;
     config.compressLoopback = true;
+    config.spareCores = [] { return 4u; };
     startServer();
     token = login("admin", kAdminPassword);
     // Under the compression threshold: whole and plain; then above it: whole and gzip.
@@ -203,18 +224,21 @@ TEST_F(PiecedAnswersTest, CompressedListsStillGoWhole)
     EXPECT_EQ(small.head.find("Transfer-Encoding"), std::string::npos) << small.head;
     EXPECT_EQ(small.head.find("Content-Encoding"), std::string::npos) << small.head;
     EXPECT_EQ(Json::parse(small.body).size(), 3u);
-    for (int i = 0; i < 400; ++i)
-        ASSERT_EQ(post("/clients", client("r-" + std::to_string(i), "مكتبة النشر والتوزيع رقم " + std::to_string(i))).status,
-                  201);
-    const RawAnswer large = rawGet(server->port(), "/clients", token);
+    for (int i = 0; i < 400; ++i) {
+        Json party = client("r-" + std::to_string(i), "مكتبة النشر والتوزيع رقم " + std::to_string(i));
+        party["address"] = std::string(500, 'x');
+        ASSERT_EQ(post("/clients", party).status, 201);
+    }
+    const RawAnswer large = rawGet(server->port(), "/clients?isSupplier=false", token);
     EXPECT_EQ(large.head.find("Transfer-Encoding"), std::string::npos) << large.head;
     EXPECT_NE(large.head.find("Content-Encoding: gzip"), std::string::npos) << large.head;
-    EXPECT_EQ(Json::parse(pubserver::archive::gunzip(large.body, 64 * 1024 * 1024)).size(), 403u);
+    EXPECT_EQ(Json::parse(pubserver::archive::gunzip(large.body, 64 * 1024 * 1024)).size(), 402u);
 }
 
-// With no core to spare, a list longer than one compressed piece goes plain, in pieces: its
-// compression would take longer than a fast link takes to carry it. Shorter answers are still
-// compressed, on the answering thread; with cores to spare the long list is compressed too.
+// With fewer than two cores to spare, a list longer than one compressed piece goes plain, in
+// pieces: its compression would take longer than a fast link takes to carry it. A kept list is
+// still compressed, once, on the answering thread; with cores to spare the long list is
+// compressed too.
 TEST_F(PiecedAnswersTest, LongListsGoPlainWhileNoCoreIsSpare)
 {
     stopServer();
@@ -223,7 +247,7 @@ TEST_F(PiecedAnswersTest, LongListsGoPlainWhileNoCoreIsSpare)
     config.spareCores = [&spare] { return spare.load(); };
     startServer();
     token = login("admin", kAdminPassword);
-    const std::string address(2000, 'x');
+    const std::string address(3000, 'x');
     for (int i = 0; i < 400; ++i) {
         Json party = client("p-" + std::to_string(i), "مكتبة " + std::to_string(i), i % 4 == 0);
         party["address"] = address;
@@ -237,6 +261,10 @@ TEST_F(PiecedAnswersTest, LongListsGoPlainWhileNoCoreIsSpare)
     EXPECT_EQ(busy.head.find("Content-Encoding"), std::string::npos) << busy.head;
     EXPECT_NE(busy.head.find("Transfer-Encoding: chunked"), std::string::npos) << busy.head;
     EXPECT_EQ(Json::parse(unchunked(busy.body)), all);
+    // Sent exactly as to a peer that asked for plain bytes: the same pieces, none held back.
+    const RawAnswer plain = rawGet(server->port(), "/clients", token, "identity");
+    EXPECT_TRUE(busy.body == plain.body) << "first piece " << busy.body.substr(0, busy.body.find("\r\n"))
+                                         << " bytes, asked plain " << plain.body.substr(0, plain.body.find("\r\n"));
 
     const RawAnswer shorter = rawGet(server->port(), "/clients?isSupplier=true", token);
     EXPECT_NE(shorter.head.find("Content-Encoding: gzip"), std::string::npos) << shorter.head;
@@ -246,4 +274,73 @@ TEST_F(PiecedAnswersTest, LongListsGoPlainWhileNoCoreIsSpare)
     const RawAnswer idle = rawGet(server->port(), "/clients", token);
     EXPECT_NE(idle.head.find("Content-Encoding: gzip"), std::string::npos) << idle.head;
     EXPECT_EQ(Json::parse(pubserver::archive::gunzip(unchunked(idle.body), 64 * 1024 * 1024)), all);
+}
+
+// The choice itself: plain to a peer that did not ask or sits on this machine, and for a short
+// answer; a longer one compressed only with two cores or more to spare, on at most those; a
+// kept one (from a shorter length on) in any case, once.
+TEST(GzipChoiceTest, ByLengthSpareCoresAndPeer)
+{
+    using pubserver::AnswerFacts;
+    const unsigned most = pubserver::archive::answerCompressionThreads();
+    struct Case
+    {
+        const char *what;
+        std::size_t bytes;
+        bool whole;
+        unsigned spare;
+        bool takesGzip;
+        bool local;
+        unsigned threads; // 0: plain
+        bool kept = false;
+    };
+    const Case cases[] = {
+        {"asked plain", 4 << 20, true, 8, false, false, 0},
+        {"peer on this machine", 4 << 20, true, 8, true, true, 0},
+        {"short answer, cores to spare", 420 << 10, true, 8, true, false, 0},
+        {"just under the threshold", pubserver::kGzipFrom - 1, true, 8, true, false, 0},
+        {"at the threshold, two spare", pubserver::kGzipFrom, true, 2, true, false, std::min(2u, most)},
+        {"long whole answer, one spare", 1 << 20, true, 1, true, false, 0},
+        {"long whole answer, three spare", 1 << 20, true, 3, true, false, std::min(3u, most)},
+        {"list being read, none spare", 512 << 10, false, 0, true, false, 0},
+        {"list being read, one spare", 512 << 10, false, 1, true, false, 0},
+        {"list being read, two spare", 512 << 10, false, 2, true, false, std::min(2u, most)},
+        {"list being read, many spare", 512 << 10, false, 64, true, false, most},
+        {"short kept answer", 100 << 10, true, 8, true, false, 0, true},
+        {"kept answer, none spare", 300 << 10, true, 0, true, false, 1, true},
+        {"kept answer, one spare", 300 << 10, true, 1, true, false, 1, true},
+        {"kept answer, several spare", 300 << 10, true, 3, true, false, std::min(3u, most), true},
+        {"kept answer, peer on this machine", 300 << 10, true, 8, true, true, 0, true},
+        {"kept answer, asked plain", 300 << 10, true, 8, false, false, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AnswerFacts facts;
+        facts.bytes = c.bytes;
+        facts.whole = c.whole;
+        facts.spareCores = c.spare;
+        facts.peerTakesGzip = c.takesGzip;
+        facts.peerOnThisMachine = c.local;
+        facts.kept = c.kept;
+        const pubserver::GzipChoice choice = pubserver::chooseGzip(facts);
+        EXPECT_EQ(choice.gzip, c.threads > 0);
+        EXPECT_EQ(choice.threads, c.threads);
+    }
+}
+
+// Spare cores are the server's own: a thread marked working takes one, and none are left once
+// all are taken.
+TEST(GzipChoiceTest, SpareCoresCountTheServersWorkingThreads)
+{
+    namespace archive = pubserver::archive;
+    const unsigned usable = archive::usableCores();
+    ASSERT_GE(usable, 1u);
+    EXPECT_LE(archive::spareCores(), usable);
+    std::vector<std::unique_ptr<archive::BusyCore>> working;
+    for (unsigned i = 0; i < usable; ++i)
+        working.push_back(std::make_unique<archive::BusyCore>());
+    EXPECT_EQ(archive::spareCores(), 0u);
+    const unsigned marked = archive::BusyCore::count();
+    working.pop_back();
+    EXPECT_EQ(archive::BusyCore::count(), marked - 1);
 }
