@@ -88,8 +88,10 @@ inline std::vector<double> &runsOf(Actions &actions, const std::string &name)
 // The process's exit code: 1 when any figure was over its limit.
 inline int verdict()
 {
-    if (overs() > 0) std::printf("%d figure(s) over their limits\n", overs());
-    else std::printf("every figure within its limit\n");
+    if (overs() > 0)
+        std::printf("%d figure(s) over their limits\n", overs());
+    else
+        std::printf("every figure within its limit\n");
     return overs() > 0 ? 1 : 0;
 }
 

@@ -527,8 +527,11 @@ int main(int argc, char **argv)
                     qlonglong(count), whole, pieces, parseHere);
         // The decode against its bare parse, list by list; a parse under a millisecond is too
         // short to time as a ratio.
-        if (parse >= 1.0) check(qPrintable(QStringLiteral("decode ratio, %1").arg(QLatin1String(list.name))), decode / parse, 1.0, "x");
-        else if (parse < 0) check(qPrintable(QStringLiteral("bare parse of %1 ran").arg(QLatin1String(list.name))), 1, 0, "");
+        if (parse >= 1.0)
+            check(qPrintable(QStringLiteral("decode ratio, %1").arg(QLatin1String(list.name))), decode / parse, 1.0,
+                  "x");
+        else if (parse < 0)
+            check(qPrintable(QStringLiteral("bare parse of %1 ran").arg(QLatin1String(list.name))), 1, 0, "");
         totalBytes += r.bytes.size();
         totalFetch += fetch;
         totalParse += parse;

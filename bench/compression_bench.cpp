@@ -4,8 +4,8 @@
 // then take; and, when the server is reached through an address that is not this machine's
 // loopback (see link_compression.sh), the list fetched plain and gzip-compressed, read and
 // unpacked as it arrives, from the request to the last unpacked byte.
-#include "bench_checks.h"
 #include "archive.h"
+#include "bench_checks.h"
 #include "plain_http.h"
 
 #include <zlib.h>

@@ -64,9 +64,10 @@ int main(int argc, char **argv)
         invoice.items.append(line);
     }
     Bench::check("A4 invoice, 15 lines", medianMs([&] {
-        run(PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), invoice, invoice.items,
-                                                     QStringLiteral("فاتورة مبيعات")));
-    }), 100);
+                     run(PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), invoice, invoice.items,
+                                                                  QStringLiteral("فاتورة مبيعات")));
+                 }),
+                 100);
 
     QList<PublishingSalesInvoice> invoices;
     for (int i = 0; i < 1000; ++i) {
@@ -77,16 +78,17 @@ int main(int argc, char **argv)
         d.netTotal = 100 + i;
         invoices.append(d);
     }
-    Bench::check("sales report, 1,000 rows", medianMs([&] {
-        run(PdfService::generatePublishingSalesReport(std::nullopt, invoices));
-    }), 500);
+    Bench::check("sales report, 1,000 rows",
+                 medianMs([&] { run(PdfService::generatePublishingSalesReport(std::nullopt, invoices)); }), 500);
 
     PublishingSalesInvoice big = invoice;
     big.items.clear();
     for (int i = 0; i < 5000; ++i) big.items.append(invoice.items.first());
     Bench::check("export, 5,000 lines", medianMs([&] {
-        run(ExcelService::exportSingleInvoiceToExcel(QStringLiteral("العميل"), big, QStringLiteral("فاتورة مبيعات")));
-    }), 1000);
+                     run(ExcelService::exportSingleInvoiceToExcel(QStringLiteral("العميل"), big,
+                                                                  QStringLiteral("فاتورة مبيعات")));
+                 }),
+                 1000);
 
     Xlsx::Writer writer;
     writer.addSheet(QStringLiteral("BooksTemplate"));

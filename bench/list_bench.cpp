@@ -104,8 +104,10 @@ void tableBench(int records, int runs)
         // query is an action of its own.
         for (const QString &query : queries) {
             for (qsizetype typed = 1; typed <= query.size(); ++typed)
-                runsOf(search, query.left(typed).toStdString())
-                    .push_back(timeMs([&] { proxy.setSearchText(query.left(typed)); settle(); }));
+                runsOf(search, query.left(typed).toStdString()).push_back(timeMs([&] {
+                    proxy.setSearchText(query.left(typed));
+                    settle();
+                }));
             proxy.setSearchText({});
             settle();
         }

@@ -231,7 +231,8 @@ void wholeLists(const Server &ours, const Server &theirs, int runs)
         std::fflush(stdout);
         // Every list the client reads answered at least ten times as fast as json-server.
         if (!o.ms.empty() && !t.ms.empty() && o.at(0.5) > 0)
-            Bench::checkAtLeast((std::string("whole list r med, ") + list.name).c_str(), t.at(0.5) / o.at(0.5), 10, "x");
+            Bench::checkAtLeast((std::string("whole list r med, ") + list.name).c_str(), t.at(0.5) / o.at(0.5), 10,
+                                "x");
         else
             Bench::checkAtLeast((std::string("whole list answered, ") + list.name).c_str(), 0, 1, "");
     }
@@ -259,7 +260,8 @@ void smallRequests(const Server &ours, const Server &theirs)
         }
         row((std::string(list->name) + ", new connection").c_str(), o, t);
         if (!o.ms.empty() && !t.ms.empty() && o.at(0.5) > 0)
-            Bench::checkAtLeast((std::string("small request r med, ") + list->name).c_str(), t.at(0.5) / o.at(0.5), 10, "x");
+            Bench::checkAtLeast((std::string("small request r med, ") + list->name).c_str(), t.at(0.5) / o.at(0.5), 10,
+                                "x");
     }
     Sample o, t;
     auto oursClient = connect(ours, true);

@@ -111,7 +111,7 @@ struct Latencies
 // or one per request.
 template <typename Request>
 Latencies hammer(const char *what, const Target &t, int clients, bool keepAlive, bool desktopEncoding, double seconds,
-            Request request)
+                 Request request)
 {
     std::mutex mutex;
     Latencies all;
@@ -154,10 +154,18 @@ Latencies hammer(const char *what, const Target &t, int clients, bool keepAlive,
 }
 
 // The twelve lists the desktop client's full load asks for, as it asks for them.
-const char *const kLists[] = {"/books/categories",      "/books",          "/clients?isSupplier=false",
-                              "/clients?isSupplier=true", "/sales-invoices", "/sales-returns",
-                              "/quotations",             "/packing-lists",  "/purchase-invoices",
-                              "/purchase-returns",       "/client-transactions", "/house-treasury"};
+const char *const kLists[] = {"/books/categories",
+                              "/books",
+                              "/clients?isSupplier=false",
+                              "/clients?isSupplier=true",
+                              "/sales-invoices",
+                              "/sales-returns",
+                              "/quotations",
+                              "/packing-lists",
+                              "/purchase-invoices",
+                              "/purchase-returns",
+                              "/client-transactions",
+                              "/house-treasury"};
 
 // Every list once over one kept-alive connection, as the desktop client's full load.
 long fullLoad(const Target &t, bool desktopEncoding, bool perList)
@@ -340,9 +348,11 @@ int main(int argc, char **argv)
         fullLoad(target, true, true);
         const long first = fullLoad(target, false, false);
         long last = first;
-        for (int i = 0; i < 2; ++i) last = fullLoad(target, false, false);
+        for (int i = 0; i < 2; ++i)
+            last = fullLoad(target, false, false);
         // The server's memory must not grow with each full load it serves.
-        Bench::check("server RSS growth over two more full loads", double(last - first), std::max(16.0, first * 0.1), "MB");
+        Bench::check("server RSS growth over two more full loads", double(last - first), std::max(16.0, first * 0.1),
+                     "MB");
     }
 
     auto smallRead = [](httplib::Client &client, const httplib::Headers &headers, long, int) -> std::string {
@@ -363,7 +373,8 @@ int main(int argc, char **argv)
         for (const bool keepAlive : {true, false})
             for (const bool desktop : {false, true}) {
                 if (savesOnly) break;
-                const Latencies small = hammer("GET /books/categories", target, clients, keepAlive, desktop, seconds, smallRead);
+                const Latencies small =
+                    hammer("GET /books/categories", target, clients, keepAlive, desktop, seconds, smallRead);
                 if (keepAlive && !desktop && clients == 1)
                     Bench::check("small read kept-alive, 1 client, median", small.at(0.5), 1.0);
                 readFailures += small.failures;
@@ -390,8 +401,10 @@ int main(int argc, char **argv)
         };
         const int failed = hammer("POST /sales-returns", target, clients, true, false, seconds, giveBack).failures;
         // Each return takes an invoice no return touched: past those the server rightly refuses.
-        if (returnsMade <= counts.salesInvoices / 5 * 4) saveFailures += failed;
-        else std::printf("  the dataset's invoices ran out for returns: failures not counted at this scale\n");
+        if (returnsMade <= counts.salesInvoices / 5 * 4)
+            saveFailures += failed;
+        else
+            std::printf("  the dataset's invoices ran out for returns: failures not counted at this scale\n");
     }
     if (!savesOnly) fullLoad(target, false, false);
     Bench::check("reads failed", readFailures, 0, "");

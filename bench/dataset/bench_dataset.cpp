@@ -361,8 +361,8 @@ private:
         Json h;
         h["clientName"] = invoice % 10 == 9 ? Json() : Json(names_[std::size_t(clientOf(invoice))]);
         // The columns chosen, as the program's editor writes them (a JSON text in a text).
-        h["config"] = std::string("{\"السنة\":") + (i % 2 ? "true" : "false") + ",\"التصنيف\":false,\"السعر\":"
-                      + (i % 3 ? "true" : "false") + ",\"الترقيم الدولي\":false}";
+        h["config"] = std::string("{\"السنة\":") + (i % 2 ? "true" : "false")
+                      + ",\"التصنيف\":false,\"السعر\":" + (i % 3 ? "true" : "false") + ",\"الترقيم الدولي\":false}";
         h["date"] = dayOf(invoice);
         h["id"] = id;
         h["invoiceId"] = documentId('s', invoice);

@@ -38,8 +38,8 @@ constexpr const char *kScheduleKey = "backup_schedule";
 constexpr const char *kAutomaticList = ".automatic";
 constexpr std::string_view kBackupTooLarge =
     "حجم البيانات أكبر من الحد المسموح لاسترجاع النسخة الاحتياطية، لذلك لم يتم إنشاؤها";
-constexpr std::string_view kNoRoom =
-    "لا توجد مساحة كافية على قرص الخادم لإنشاء النسخة الاحتياطية. احذف نسخاً احتياطية قديمة أو وفّر مساحة على القرص ثم حاول مرة أخرى";
+constexpr std::string_view kNoRoom = "لا توجد مساحة كافية على قرص الخادم لإنشاء النسخة الاحتياطية. احذف نسخاً احتياطية "
+                                     "قديمة أو وفّر مساحة على القرص ثم حاول مرة أخرى";
 // Free pages given back from this much on: fewer are soon taken again by new records.
 constexpr std::uint64_t kGiveBackFrom = 1024 * 1024;
 
@@ -322,8 +322,7 @@ void Backups::makeRoom(std::uint64_t needed)
     if (space.free >= needed) return;
     // The reserve is kept for this: a backup may take its room.
     DiskReserve *reserve = state_.reserve.get();
-    if (reserve && reserve->inPlace() && space.free + reserve->bytes() >= needed && reserve->release())
-        return;
+    if (reserve && reserve->inPlace() && space.free + reserve->bytes() >= needed && reserve->release()) return;
     throw noRoom();
 }
 
@@ -345,8 +344,7 @@ std::string Backups::createDatabaseBackup(bool automatic)
         auto lease = state_.database->acquire();
         makeRoom(leastDumpBytes(*lease));
         return writeBackupFile(
-            "db_", ".sql", [&](std::FILE *out) { writeDump(*lease, out, state_.config.maxRestoreBytes); },
-            automatic);
+            "db_", ".sql", [&](std::FILE *out) { writeDump(*lease, out, state_.config.maxRestoreBytes); }, automatic);
     });
 }
 

@@ -45,7 +45,8 @@ std::uint64_t reserveFor(std::uint64_t diskSize, std::uint64_t wanted)
 DiskSpace diskSpaceOf(const DiskProbe &probe, const std::filesystem::path &folder)
 {
     if (probe) return probe(folder);
-    struct statvfs info{};
+    struct statvfs info
+    {};
     if (::statvfs(folder.c_str(), &info) != 0) return {0, UINT64_MAX};
     return {std::uint64_t(info.f_blocks) * std::uint64_t(info.f_frsize),
             std::uint64_t(info.f_bavail) * std::uint64_t(info.f_frsize)};
@@ -67,7 +68,10 @@ DiskReserve::DiskReserve(std::filesystem::path file, std::uint64_t wanted, DiskP
     inPlace_ = std::uint64_t(info.st_blocks) * 512 >= bytes_;
 }
 
-std::uint64_t DiskReserve::freeBytes() const { return diskSpaceOf(probe_, file_.parent_path()).free; }
+std::uint64_t DiskReserve::freeBytes() const
+{
+    return diskSpaceOf(probe_, file_.parent_path()).free;
+}
 
 bool DiskReserve::restore(bool now)
 {
@@ -103,8 +107,14 @@ bool DiskReserve::release()
 
 bool DiskReserve::inPlace() const { return inPlace_; }
 
-bool DiskReserve::spent() const { return bytes_ > 0 && !inPlace_ && freeBytes() < bytes_; }
+bool DiskReserve::spent() const
+{
+    return bytes_ > 0 && !inPlace_ && freeBytes() < bytes_;
+}
 
-bool DiskReserve::diskNearlyFull() const { return freeBytes() < kNearlyFull; }
+bool DiskReserve::diskNearlyFull() const
+{
+    return freeBytes() < kNearlyFull;
+}
 
 } // namespace pubserver

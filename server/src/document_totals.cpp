@@ -55,7 +55,8 @@ std::string amountText(double value)
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", value);
     std::string out = text;
-    while (!out.empty() && out.back() == '0') out.pop_back();
+    while (!out.empty() && out.back() == '0')
+        out.pop_back();
     if (!out.empty() && out.back() == '.') out.pop_back();
     return out == "-0" ? "0" : out;
 }
@@ -167,7 +168,8 @@ Figures check(Json &header, const Json &items, Rule rule)
             disagree("إجمالي البند \"" + name + "\"", roundHalfAway(product));
         if (!f.currency) continue;
         const Json *currencyPrice = numberAt(line, kCurrencyPrice);
-        if (currencyPrice) checkFigure(line, kCurrencyPrice, converted(price, m, d), "السعر بالعملة للبند \"" + name + "\"");
+        if (currencyPrice)
+            checkFigure(line, kCurrencyPrice, converted(price, m, d), "السعر بالعملة للبند \"" + name + "\"");
         // An invoice line converts its total; a return line multiplies the invoice's
         // currency price by the quantity returned.
         if (const Json *currencyTotal = numberAt(line, kCurrencyTotal)) {

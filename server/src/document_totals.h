@@ -16,8 +16,8 @@
 namespace pubserver::document_totals {
 
 enum class Rule {
-    Invoice,  // sales and purchase invoices, quotations
-    Return,   // sales and purchase returns
+    Invoice, // sales and purchase invoices, quotations
+    Return, // sales and purchase returns
 };
 
 // The figures as worked out, for the caller's posting.
@@ -25,7 +25,7 @@ struct Figures
 {
     double total = 0;
     double netTotal = 0;
-    bool currency = false;  // the header names a currency
+    bool currency = false; // the header names a currency
     double currencyNetTotal = 0;
 };
 

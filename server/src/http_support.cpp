@@ -511,14 +511,15 @@ void Context::jsonList(const Table &table, Order order)
 
 void Context::keptList(const Table &table, Order order)
 {
-    keptArray(table, std::string(table.name) + "#" + std::to_string(int(order)), [this, &table, order]() -> ElementWriter {
-        auto rows = std::make_shared<Statement>(store().bodies(table, order));
-        return [rows](std::string &out) {
-            if (!rows->step()) return false;
-            out += rows->textView(0);
-            return true;
-        };
-    });
+    keptArray(table, std::string(table.name) + "#" + std::to_string(int(order)),
+              [this, &table, order]() -> ElementWriter {
+                  auto rows = std::make_shared<Statement>(store().bodies(table, order));
+                  return [rows](std::string &out) {
+                      if (!rows->step()) return false;
+                      out += rows->textView(0);
+                      return true;
+                  };
+              });
 }
 
 void Context::text(int status, std::string_view message)

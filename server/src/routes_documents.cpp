@@ -29,54 +29,81 @@ using KeyList = std::vector<std::string_view>;
 KeyList joined(std::initializer_list<KeyList> parts)
 {
     KeyList keys;
-    for (const auto &part : parts) keys.insert(keys.end(), part.begin(), part.end());
+    for (const auto &part : parts)
+        keys.insert(keys.end(), part.begin(), part.end());
     return keys;
 }
 
 const KeyList kMoneyKeys{
-    "total",      "cashDiscount", "cashdiscount",     "valuediscount", "percentageDiscount", "percentagediscount",
-    "netTotal",   "nettotal",     "currencyName",     "currencyname",  "multiplyBy",         "multiplyby",
-    "currencyrate", "divideBy",   "divideby",         "currencyNetTotal", "currencynettotal"};
+    "total",        "cashDiscount", "cashdiscount", "valuediscount",    "percentageDiscount", "percentagediscount",
+    "netTotal",     "nettotal",     "currencyName", "currencyname",     "multiplyBy",         "multiplyby",
+    "currencyrate", "divideBy",     "divideby",     "currencyNetTotal", "currencynettotal"};
 const KeyList kPaymentKeys{"isCash", "iscash", "paymentSource", "paymentsource"};
 const KeyList kClientKeys{"clientId", "clientid", "clientName", "clientname"};
-const KeyList kSupplierKeys{"supplierId", "supplierid", "supplierName",
-                                                                 "suppliername"};
-const KeyList kSourceKeys{"originalInvoiceId", "originalinvoiceid",
-                                                               "originalInvoiceNumber", "originalinvoicenumber"};
-const KeyList kSaleLineKeys{
-    "id",    "bookId",        "bookid",        "bookName",      "bookname",      "quantity", "price",
-    "total", "currencyPrice", "currencyprice", "currencyTotal", "currencytotal", "cost"};
+const KeyList kSupplierKeys{"supplierId", "supplierid", "supplierName", "suppliername"};
+const KeyList kSourceKeys{"originalInvoiceId", "originalinvoiceid", "originalInvoiceNumber", "originalinvoicenumber"};
+const KeyList kSaleLineKeys{"id",    "bookId", "bookid",        "bookName",      "bookname",      "quantity",
+                            "price", "total",  "currencyPrice", "currencyprice", "currencyTotal", "currencytotal",
+                            "cost"};
 const KeyList kLinkKeys{"originalItemId", "originalitemid"};
 
-const KeyList kSalesInvoiceHeader = joined({{"id", "date", "invoiceNumber", "invoicenumber", "buyerName", "buyername",
-                                             "buyerPhone", "buyerphone"},
-                                            kClientKeys, kMoneyKeys, kPaymentKeys});
-const KeyList kQuotationHeader =
-    joined({{"id", "date", "quotationNumber", "quotationnumber", "isConverted", "isconverted"}, kClientKeys, kMoneyKeys});
+const KeyList kSalesInvoiceHeader =
+    joined({{"id", "date", "invoiceNumber", "invoicenumber", "buyerName", "buyername", "buyerPhone", "buyerphone"},
+            kClientKeys,
+            kMoneyKeys,
+            kPaymentKeys});
+const KeyList kQuotationHeader = joined(
+    {{"id", "date", "quotationNumber", "quotationnumber", "isConverted", "isconverted"}, kClientKeys, kMoneyKeys});
 const KeyList kSalesReturnHeader =
     joined({{"id", "date", "returnNumber", "returnnumber"}, kSourceKeys, kClientKeys, kMoneyKeys, kPaymentKeys});
 const KeyList kPurchaseInvoiceHeader =
     joined({{"id", "date", "invoiceNumber", "invoicenumber"}, kSupplierKeys, kMoneyKeys, kPaymentKeys});
 const KeyList kPurchaseReturnHeader =
     joined({{"id", "date", "returnNumber", "returnnumber"}, kSourceKeys, kSupplierKeys, kMoneyKeys, kPaymentKeys});
-const KeyList kPackingHeader = {"id",          "date",      "packingNumber", "packingnumber", "invoiceType",
-                                "invoicetype", "invoiceId", "invoiceid",     "invoiceNumber", "invoicenumber",
+const KeyList kPackingHeader = {"id",          "date",       "packingNumber", "packingnumber", "invoiceType",
+                                "invoicetype", "invoiceId",  "invoiceid",     "invoiceNumber", "invoicenumber",
                                 "clientName",  "clientname", "config"};
 
 const KeyList kSalesInvoiceLine = joined({kSaleLineKeys, {"invoiceId", "invoiceid", "cost_"}});
 const KeyList kQuotationLine = joined({kSaleLineKeys, {"quotationId"}});
 const KeyList kSalesReturnLine = joined({kSaleLineKeys, {"returnId", "returnid", "cost_"}, kLinkKeys});
-const KeyList kPurchaseInvoiceLine = {
-    "id",           "invoiceId",       "invoiceid",     "bookId",         "bookid",        "categoryId",
-    "categoryid",   "categoryName",    "categoryname",  "bookName",       "bookname",      "authorName",
-    "authorname",   "quantity",        "price",         "total",          "publicationYear", "publicationyear",
-    "depositNumber", "depositnumber",  "isbn",          "publisherId",    "publisherid",   "publisherName",
-    "publishername", "coverPath",      "coverpath",     "sellingPrice",   "sellingprice",  "currencyPrice",
-    "currencyprice", "currencyTotal",  "currencytotal"};
-const KeyList kPurchaseReturnLine = joined({{"id", "returnId", "returnid", "bookId", "bookid", "bookName", "bookname",
-                                             "quantity", "price", "total", "currencyPrice", "currencyprice",
-                                             "currencyTotal", "currencytotal"},
-                                            kLinkKeys});
+const KeyList kPurchaseInvoiceLine = {"id",
+                                      "invoiceId",
+                                      "invoiceid",
+                                      "bookId",
+                                      "bookid",
+                                      "categoryId",
+                                      "categoryid",
+                                      "categoryName",
+                                      "categoryname",
+                                      "bookName",
+                                      "bookname",
+                                      "authorName",
+                                      "authorname",
+                                      "quantity",
+                                      "price",
+                                      "total",
+                                      "publicationYear",
+                                      "publicationyear",
+                                      "depositNumber",
+                                      "depositnumber",
+                                      "isbn",
+                                      "publisherId",
+                                      "publisherid",
+                                      "publisherName",
+                                      "publishername",
+                                      "coverPath",
+                                      "coverpath",
+                                      "sellingPrice",
+                                      "sellingprice",
+                                      "currencyPrice",
+                                      "currencyprice",
+                                      "currencyTotal",
+                                      "currencytotal"};
+const KeyList kPurchaseReturnLine =
+    joined({{"id", "returnId", "returnid", "bookId", "bookid", "bookName", "bookname", "quantity", "price", "total",
+             "currencyPrice", "currencyprice", "currencyTotal", "currencytotal"},
+            kLinkKeys});
 const KeyList kPackingLine = {"id",         "packingListId", "bookId",   "bookid",       "bookName",    "bookname",
                               "authorName", "authorname",    "quantity", "parcelNumber", "parcelnumber"};
 
@@ -101,25 +128,70 @@ struct DocumentKind
 };
 
 using document_totals::Rule;
-const DocumentKind kSalesInvoices{tables::salesInvoices, "/sales-invoices", "invoice", "invoiceNumber", "clientId",
-                                  -1, "فاتورة مبيعات", "فاتورة مبيعات رقم ", nullptr, nullptr, false,
-                                  &kSalesInvoiceHeader, &kSalesInvoiceLine, Rule::Invoice};
-const DocumentKind kQuotations{tables::quotations, "/quotations", "quotation", "quotationNumber", "clientId",
-                               0, nullptr, nullptr, nullptr, nullptr, false,
-                               &kQuotationHeader, &kQuotationLine, Rule::Invoice};
-const DocumentKind kSalesReturns{tables::salesReturns, "/sales-returns", "return", "returnNumber", "clientId",
-                                 +1, "مرتجع مبيعات", "مرتجع مبيعات رقم ", "صرف", "رد نقدية مرتجع مبيعات رقم ",
-                                 false, &kSalesReturnHeader, &kSalesReturnLine, Rule::Return};
-const DocumentKind kPackingLists{tables::packingLists, "/packing-lists", "packing", "packingNumber", nullptr,
-                                 0, nullptr, nullptr, nullptr, nullptr, false,
-                                 &kPackingHeader, &kPackingLine, std::nullopt};
-const DocumentKind kPurchaseInvoices{tables::purchaseInvoices, "/purchase-invoices", "invoice", "invoiceNumber",
-                                     "supplierId", +1, "فاتورة مشتريات", "فاتورة مشتريات رقم ", nullptr, nullptr,
-                                     true, &kPurchaseInvoiceHeader, &kPurchaseInvoiceLine, Rule::Invoice};
-const DocumentKind kPurchaseReturns{tables::purchaseReturns, "/purchase-returns", "return", "returnNumber",
-                                    "supplierId", -1, "مرتجع مشتريات", "مرتجع مشتريات رقم ", "قبض",
-                                    "استرداد نقدية مرتجع مشتريات رقم ", false,
-                                    &kPurchaseReturnHeader, &kPurchaseReturnLine, Rule::Return};
+const DocumentKind kSalesInvoices{
+    tables::salesInvoices, "/sales-invoices",    "invoice", "invoiceNumber", "clientId", -1,
+    "فاتورة مبيعات",       "فاتورة مبيعات رقم ", nullptr,   nullptr,         false,      &kSalesInvoiceHeader,
+    &kSalesInvoiceLine,    Rule::Invoice};
+const DocumentKind kQuotations{tables::quotations,
+                               "/quotations",
+                               "quotation",
+                               "quotationNumber",
+                               "clientId",
+                               0,
+                               nullptr,
+                               nullptr,
+                               nullptr,
+                               nullptr,
+                               false,
+                               &kQuotationHeader,
+                               &kQuotationLine,
+                               Rule::Invoice};
+const DocumentKind kSalesReturns{tables::salesReturns,
+                                 "/sales-returns",
+                                 "return",
+                                 "returnNumber",
+                                 "clientId",
+                                 +1,
+                                 "مرتجع مبيعات",
+                                 "مرتجع مبيعات رقم ",
+                                 "صرف",
+                                 "رد نقدية مرتجع مبيعات رقم ",
+                                 false,
+                                 &kSalesReturnHeader,
+                                 &kSalesReturnLine,
+                                 Rule::Return};
+const DocumentKind kPackingLists{tables::packingLists,
+                                 "/packing-lists",
+                                 "packing",
+                                 "packingNumber",
+                                 nullptr,
+                                 0,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 false,
+                                 &kPackingHeader,
+                                 &kPackingLine,
+                                 std::nullopt};
+const DocumentKind kPurchaseInvoices{
+    tables::purchaseInvoices, "/purchase-invoices",  "invoice", "invoiceNumber", "supplierId", +1,
+    "فاتورة مشتريات",         "فاتورة مشتريات رقم ", nullptr,   nullptr,         true,         &kPurchaseInvoiceHeader,
+    &kPurchaseInvoiceLine,    Rule::Invoice};
+const DocumentKind kPurchaseReturns{tables::purchaseReturns,
+                                    "/purchase-returns",
+                                    "return",
+                                    "returnNumber",
+                                    "supplierId",
+                                    -1,
+                                    "مرتجع مشتريات",
+                                    "مرتجع مشتريات رقم ",
+                                    "قبض",
+                                    "استرداد نقدية مرتجع مشتريات رقم ",
+                                    false,
+                                    &kPurchaseReturnHeader,
+                                    &kPurchaseReturnLine,
+                                    Rule::Return};
 
 std::int64_t integerOf(const Json &object, const char *key)
 {

@@ -57,7 +57,7 @@ void migrateSchema(Connection &connection);
 // INCREMENTAL, set before its first table); an older one needs its whole file written anew
 // once (VACUUM), which takes a second copy's room on the disk.
 bool givesPagesBack(Connection &connection);
-void switchToGivingPagesBack(Connection &connection);  // outside any transaction
+void switchToGivingPagesBack(Connection &connection); // outside any transaction
 // The bytes of free pages the file holds.
 std::uint64_t freePageBytes(Connection &connection);
 // Gives the file's free pages back to the disk, in a transaction of its own; the file

@@ -155,8 +155,13 @@ TEST_F(AuthTest, DeletedOrDeactivatedUsersLoseTheirTokens)
 // token all along (deactivated, its tokens end; a role taken away, its keys with it).
 TEST_F(AuthTest, AccountChangesReachEveryRequestSentAfterThem)
 {
-    Json editor{{"id", "u-1"}, {"username", "sara"}, {"password", "pw-123"}, {"displayName", "سارة"},
-                {"role", "editor"}, {"isActive", 1}, {"permissions", R"(["add_category"])"}};
+    Json editor{{"id", "u-1"},
+                {"username", "sara"},
+                {"password", "pw-123"},
+                {"displayName", "سارة"},
+                {"role", "editor"},
+                {"isActive", 1},
+                {"permissions", R"(["add_category"])"}};
     ASSERT_EQ(post("/users", editor).status, 201);
     const std::string editorToken = login("sara", "pw-123");
     const std::map<std::string, std::string> asEditor{{"Content-Type", "application/json"},
@@ -195,7 +200,8 @@ TEST_F(AuthTest, AccountChangesReachEveryRequestSentAfterThem)
         });
     auto waitFor = [&](std::atomic<int> &count, int more) {
         const int until = count + more;
-        while (count < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (count < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
     waitFor(reads, 20);
     waitFor(adds, 20);
@@ -211,7 +217,8 @@ TEST_F(AuthTest, AccountChangesReachEveryRequestSentAfterThem)
     waitFor(reads, 20);
     waitFor(adds, 20);
     reading = false;
-    for (auto &t : readers) t.join();
+    for (auto &t : readers)
+        t.join();
 }
 
 // A token whose signature was once found good is remembered, not trusted for ever: it still

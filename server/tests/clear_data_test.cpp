@@ -29,17 +29,21 @@ protected:
                       .status,
                   201);
         ASSERT_EQ(post("/purchase-invoices",
-                       Json{{"invoice", {{"id", "pi-1"}, {"invoiceNumber", 1}, {"supplierId", "s-1"}}}, {"items", Json::array({nothing})}})
+                       Json{{"invoice", {{"id", "pi-1"}, {"invoiceNumber", 1}, {"supplierId", "s-1"}}},
+                            {"items", Json::array({nothing})}})
                       .status,
                   201);
         ASSERT_EQ(post("/purchase-returns",
-                       Json{{"return", {{"id", "pr-1"}, {"returnNumber", 1}, {"supplierId", "s-1"}}}, {"items", Json::array({nothing})}})
+                       Json{{"return", {{"id", "pr-1"}, {"returnNumber", 1}, {"supplierId", "s-1"}}},
+                            {"items", Json::array({nothing})}})
                       .status,
                   201);
-        ASSERT_EQ(post("/quotations", Json{{"quotation", {{"id", "q-1"}, {"quotationNumber", 1}}}, {"items", Json::array({nothing})}})
+        ASSERT_EQ(post("/quotations",
+                       Json{{"quotation", {{"id", "q-1"}, {"quotationNumber", 1}}}, {"items", Json::array({nothing})}})
                       .status,
                   201);
-        ASSERT_EQ(post("/packing-lists", Json{{"packing", {{"id", "p-1"}, {"packingNumber", 1}}}, {"items", Json::array({nothing})}})
+        ASSERT_EQ(post("/packing-lists",
+                       Json{{"packing", {{"id", "p-1"}, {"packingNumber", 1}}}, {"items", Json::array({nothing})}})
                       .status,
                   201);
         ASSERT_EQ(post("/employees", Json{{"id", "e-1"}, {"name", "أحمد"}, {"division", "publishing"}}).status, 201);

@@ -86,7 +86,8 @@ TEST_F(DiskRoomTest, ABackupWithoutRoomIsAnswered507)
     for (const auto &entry : std::filesystem::directory_iterator(dataDir / "backups"))
         if (entry.path().filename() != ".automatic") ++files;
     EXPECT_EQ(files, 0u) << "nothing half-written is left";
-    EXPECT_EQ(std::filesystem::file_size(dataDir / "disk-reserve"), reserve) << "the reserve is kept for a backup that fits";
+    EXPECT_EQ(std::filesystem::file_size(dataDir / "disk-reserve"), reserve)
+        << "the reserve is kept for a backup that fits";
 
     disk_->free = 10 * 1024 * kRoomMiB;
     EXPECT_EQ(post("/backup/create-db", Json::object()).status, 200);
@@ -115,7 +116,8 @@ TEST_F(FreedRoomTest, DeletedRecordsGiveTheirRoomBack)
         ASSERT_EQ(post("/books", book("b-" + std::to_string(i), std::string(60 * 1024, 'x'), 1)).status, 201);
     const std::int64_t full = pages();
     ASSERT_GT(full, empty + 500);
-    for (int i = 0; i < 60; ++i) ASSERT_EQ(del("/books/b-" + std::to_string(i)).status, 200);
+    for (int i = 0; i < 60; ++i)
+        ASSERT_EQ(del("/books/b-" + std::to_string(i)).status, 200);
     // Free pages go back once they make a megabyte: a give-back that ran between the deletes
     // may leave up to that much (256 pages) behind it.
     const std::int64_t kept = empty + 100 + 256;

@@ -202,12 +202,24 @@ TEST_F(DocumentTotalsTest, DocumentsKeepOnlyTheKeysOfTheirRecord)
     EXPECT_EQ(stored, expected) << "every key the client writes stays, the others go";
 
     Json packing{{"packing",
-                  {{"id", "p-1"}, {"packingNumber", 1}, {"date", "2024-05-01"}, {"invoiceType", "sales"},
-                   {"invoiceId", "si-1"}, {"invoiceNumber", 1}, {"clientName", "مكتبة"}, {"config", "{}"},
+                  {{"id", "p-1"},
+                   {"packingNumber", 1},
+                   {"date", "2024-05-01"},
+                   {"invoiceType", "sales"},
+                   {"invoiceId", "si-1"},
+                   {"invoiceNumber", 1},
+                   {"clientName", "مكتبة"},
+                   {"config", "{}"},
                    {"netTotal", 5.0}}},
                  {"items",
-                  {{{"id", "pl-1"}, {"packingListId", "p-1"}, {"bookId", "b-1"}, {"bookName", "كتاب"},
-                    {"authorName", nullptr}, {"quantity", 1}, {"parcelNumber", "1"}, {"price", 9.0}}}}};
+                  {{{"id", "pl-1"},
+                    {"packingListId", "p-1"},
+                    {"bookId", "b-1"},
+                    {"bookName", "كتاب"},
+                    {"authorName", nullptr},
+                    {"quantity", 1},
+                    {"parcelNumber", "1"},
+                    {"price", 9.0}}}}};
     ASSERT_EQ(post("/packing-lists", packing).status, 201);
     const Json list = get("/packing-lists").json()[0];
     EXPECT_FALSE(list.contains("netTotal"));

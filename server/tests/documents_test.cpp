@@ -30,9 +30,18 @@ const Kind kPurchaseInvoice{"/purchase-invoices", "invoice", "invoiceNumber", "i
 const Kind kPurchaseReturns{"/purchase-returns", "return", "returnNumber", "returnId", "supplierId", -1};
 const Kind kKinds[] = {kSalesInvoice, kQuotation, kSalesReturn, kPackingList, kPurchaseInvoice, kPurchaseReturns};
 
-bool isPacking(const Kind &kind) { return std::string_view(kind.path) == kPackingList.path; }
-bool isQuotation(const Kind &kind) { return std::string_view(kind.path) == kQuotation.path; }
-bool isPurchase(const Kind &kind) { return std::string_view(kind.partyKey ? kind.partyKey : "") == "supplierId"; }
+bool isPacking(const Kind &kind)
+{
+    return std::string_view(kind.path) == kPackingList.path;
+}
+bool isQuotation(const Kind &kind)
+{
+    return std::string_view(kind.path) == kQuotation.path;
+}
+bool isPurchase(const Kind &kind)
+{
+    return std::string_view(kind.partyKey ? kind.partyKey : "") == "supplierId";
+}
 
 // A header with the keys of its kind's record.
 Json header(const Kind &kind, const std::string &id, Json number, const std::string &party = "")
@@ -67,7 +76,8 @@ Json lines(const Kind &kind, const std::string &docId, std::initializer_list<std
         // The keys of the kind's line: purchase lines carry no cost, packing lines no amounts.
         if (isPurchase(kind)) line.erase("cost");
         if (isPacking(kind))
-            for (const char *key : {"price", "total", "currencyPrice", "currencyTotal", "cost"}) line.erase(key);
+            for (const char *key : {"price", "total", "currencyPrice", "currencyTotal", "cost"})
+                line.erase(key);
         out.push_back(line);
     }
     return out;

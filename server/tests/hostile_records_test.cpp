@@ -11,8 +11,14 @@ using pubserver::Json;
 namespace {
 Json invoice(const std::string &id, const Json &number, const Json &items)
 {
-    return withTotals(Json{{"invoice", {{"id", id}, {"invoiceNumber", number}, {"date", "2024-05-01 10:00"},
-                                        {"clientId", nullptr}, {"total", 100.0}, {"netTotal", 100.0}, {"isCash", 0}}},
+    return withTotals(Json{{"invoice",
+                            {{"id", id},
+                             {"invoiceNumber", number},
+                             {"date", "2024-05-01 10:00"},
+                             {"clientId", nullptr},
+                             {"total", 100.0},
+                             {"netTotal", 100.0},
+                             {"isCash", 0}}},
                            {"items", items}});
 }
 
@@ -70,7 +76,8 @@ TEST_F(HostileRecordsTest, ValuesOfTheWrongKindOrRangeAreRefused)
         {"negative quantity", "POST", "/sales-invoices", invoice("i-1", 1, {withKey(line, "quantity", -5)})},
         {"quantity as text", "POST", "/sales-invoices", invoice("i-1", 1, {withKey(line, "quantity", "3")})},
         {"quantity that wraps", "POST", "/sales-invoices", invoice("i-1", 1, {withKey(line, "quantity", kInt64Max)})},
-        {"quantity above a million", "POST", "/purchase-invoices", invoice("i-1", 1, {withKey(line, "quantity", 1000001)})},
+        {"quantity above a million", "POST", "/purchase-invoices",
+         invoice("i-1", 1, {withKey(line, "quantity", 1000001)})},
         {"fractional quantity", "POST", "/sales-returns",
          Json{{"return", {{"id", "r-1"}, {"returnNumber", 1}}}, {"items", {withKey(line, "quantity", 2.5)}}}},
         {"missing quantity", "POST", "/sales-invoices", invoice("i-1", 1, {Json{{"id", "l"}, {"bookId", "b-1"}}})},
@@ -111,7 +118,10 @@ TEST_F(HostileRecordsTest, ValuesOfTheWrongKindOrRangeAreRefused)
     EXPECT_EQ(get("/sales-invoices/next-number").json()["nextNumber"], 1);
 
     // Sound values pass, a line of 0 (what the editors make of an unreadable quantity) too.
-    EXPECT_EQ(post("/sales-invoices", invoice("i-ok", 3, {line, withKey(withKey(withKey(line, "id", "l-0"), "quantity", 0), "total", 0.0)})).status,
+    EXPECT_EQ(post("/sales-invoices",
+                   invoice("i-ok", 3,
+                           {line, withKey(withKey(withKey(line, "id", "l-0"), "quantity", 0), "total", 0.0)}))
+                  .status,
               201);
     EXPECT_EQ(stockOf("b-1"), 48);
 }

@@ -61,8 +61,9 @@ Json account(const std::string &id, const std::string &code)
 Json docBody(const char *bodyKey, const char *numberKey)
 {
     // One line of nothing: no stock moves, whatever the kind.
-    return withTotals(Json{{bodyKey, {{"id", std::string("d-") + bodyKey + numberKey}, {numberKey, 1}, {"date", "2024-05-01"}}},
-                           {"items", Json::array({saleLine("l-1", "b-1", 0)})}});
+    return withTotals(
+        Json{{bodyKey, {{"id", std::string("d-") + bodyKey + numberKey}, {numberKey, 1}, {"date", "2024-05-01"}}},
+             {"items", Json::array({saleLine("l-1", "b-1", 0)})}});
 }
 
 const std::vector<Guarded> &guardedRoutes()

@@ -234,7 +234,8 @@ Json withTotals(Json body)
         if (it.key() == "items" || !it->is_object()) continue;
         Json &h = *it;
         double sum = 0;
-        for (const Json &line : items) sum += number(line, "total", 0);
+        for (const Json &line : items)
+            sum += number(line, "total", 0);
         const double total = std::round(sum);
         const double afterCash = std::round(total - std::round(number(h, "cashDiscount", 0)));
         const double net =

@@ -112,7 +112,7 @@ QString importType(const QString &typeText)
 }
 
 QList<JsonWrite::Object> importRows(const QList<QVariantMap> &sheetRows, const QList<Account> &serverAccounts,
-                              const IdFor &idFor)
+                                    const IdFor &idFor)
 {
     QHash<QString, QString> idOfCode;
     for (const Account &account : serverAccounts)

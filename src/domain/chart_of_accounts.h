@@ -52,6 +52,6 @@ QString importType(const QString &typeText);
 // `idFor` gives each row its id, given the row without one.
 using IdFor = std::function<QString(const QJsonObject &row)>;
 QList<JsonWrite::Object> importRows(const QList<QVariantMap> &sheetRows, const QList<Account> &serverAccounts,
-                              const IdFor &idFor);
+                                    const IdFor &idFor);
 
 } // namespace ChartOfAccounts

@@ -66,7 +66,8 @@ AppUser AppUser::fromMap(const QJsonObject &map)
 JsonWrite::Object AppUser::toJson() const
 {
     JsonWrite::Array keys;
-    for (const QString &key : permissions) keys.append(key);
+    for (const QString &key : permissions)
+        keys.append(key);
     return JsonWrite::Object{
         {QStringLiteral("id"), id},
         {QStringLiteral("username"), username},

@@ -540,8 +540,7 @@ QString Record::sharedTextAt(qsizetype index) const
     if (!m_scanned)
         return SharedTexts::share(m_map.constBegin()[index].toString());
     const JsonScan::Field &field = m_scanned->field(m_object, index);
-    if (field.escaped)
-        return SharedTexts::share(m_scanned->text(field));
+    if (field.escaped) return SharedTexts::share(m_scanned->text(field));
     return SharedTexts::shareUtf8(m_scanned->bytes(field));
 }
 

@@ -115,8 +115,8 @@ private:
             // Unsigned bytes under 0x20 are those that the larger of them and 0x20 is not.
             const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, space), space);
             const __m128i belowSpace = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, space), control);
-            const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
-                                              belowSpace);
+            const __m128i stop =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), belowSpace);
             const int mask = _mm_movemask_epi8(stop);
             if (mask != 0) return i + __builtin_ctz(unsigned(mask));
             i += 16;
@@ -134,9 +134,14 @@ private:
     {
         if (m_size - m_i < 2) return false;
         switch (m_data[m_i + 1]) {
-        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
-            m_i += 2;
-            return true;
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't': m_i += 2; return true;
         case 'u': {
             if (m_size - m_i < 6) return false;
             int unit = 0;
@@ -149,8 +154,7 @@ private:
             m_i += 6;
             return true;
         }
-        default:
-            return false;
+        default: return false;
         }
     }
 
@@ -198,9 +202,7 @@ private:
     bool value(Field &field, int depth)
     {
         switch (peek()) {
-        case '"':
-            field.type = QJsonValue::String;
-            return string(field.begin, field.end, &field.escaped);
+        case '"': field.type = QJsonValue::String; return string(field.begin, field.end, &field.escaped);
         case 't':
             field.type = QJsonValue::Bool;
             field.flag = true;
@@ -455,7 +457,8 @@ QString Objects::text(const Field &field) const
         case 't': utf8.append('\t'); break;
         case 'u': {
             char32_t unit = 0;
-            for (qsizetype k = i; k < i + 4; ++k) unit = unit * 16 + char32_t(escapeHexDigit(data[k]));
+            for (qsizetype k = i; k < i + 4; ++k)
+                unit = unit * 16 + char32_t(escapeHexDigit(data[k]));
             i += 4;
             // UTF-8 of a code point under 0x10000.
             if (unit < 0x80) {

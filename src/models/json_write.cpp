@@ -106,10 +106,8 @@ Value::Value(QLatin1StringView value) : m_json(text(QString(value))) {}
 Value::Value(const Object &object) : m_json(object.toJson()) {}
 Value::Value(const Array &array) : m_json(array.toJson()) {}
 Value::Value(const std::optional<QString> &value) : m_json(value ? text(*value) : QByteArrayLiteral("null")) {}
-Value::Value(const std::optional<int> &value)
-    : m_json(value ? QByteArray::number(*value) : QByteArrayLiteral("null"))
-{
-}
+Value::Value(const std::optional<int> &value) : m_json(value ? QByteArray::number(*value) : QByteArrayLiteral("null"))
+{}
 Value::Value(const std::optional<double> &value) : m_json(value ? real(*value) : QByteArrayLiteral("null")) {}
 
 Value Value::of(const QJsonValue &value)
@@ -125,7 +123,8 @@ Value Value::of(const QJsonValue &value)
     }
     case QJsonValue::Array: {
         Array array;
-        for (const QJsonValue &element : value.toArray()) array.append(of(element));
+        for (const QJsonValue &element : value.toArray())
+            array.append(of(element));
         return Value(array);
     }
     case QJsonValue::Object: return Value(Object::of(value.toObject()));
@@ -138,13 +137,15 @@ Value Value::of(const QJsonValue &value)
 Object::Object(std::initializer_list<std::pair<QString, Value>> entries)
 {
     m_entries.reserve(qsizetype(entries.size()));
-    for (const auto &[key, value] : entries) insert(key, value);
+    for (const auto &[key, value] : entries)
+        insert(key, value);
 }
 
 Object Object::of(const QJsonObject &map)
 {
     Object object;
-    for (auto it = map.begin(); it != map.end(); ++it) object.insert(it.key(), Value::of(it.value()));
+    for (auto it = map.begin(); it != map.end(); ++it)
+        object.insert(it.key(), Value::of(it.value()));
     return object;
 }
 
@@ -171,7 +172,8 @@ QStringList Object::keys() const
 {
     QStringList result;
     result.reserve(m_entries.size());
-    for (const auto &entry : m_entries) result.append(entry.first);
+    for (const auto &entry : m_entries)
+        result.append(entry.first);
     return result;
 }
 
@@ -206,7 +208,8 @@ QJsonValue Object::value(const QString &key) const
 Array::Array(std::initializer_list<Value> values)
 {
     m_values.reserve(qsizetype(values.size()));
-    for (const Value &value : values) m_values.append(value.json());
+    for (const Value &value : values)
+        m_values.append(value.json());
 }
 
 Array &Array::append(const Value &value)

@@ -1,8 +1,8 @@
 #pragma once
 // The sales invoice and its lines. The REST client hands the server's answers over after
 // ApiService::normalizeKeys; the reader still accepts the lower-case spellings itself.
-#include "models/json_write.h"
 #include "models/document_fields.h"
+#include "models/json_write.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -2,8 +2,8 @@
 // The purchase invoice from a supplier and its lines. The REST client normalises the
 // server's keys before these readers see them; a line may describe a book that is not in
 // the catalogue yet.
-#include "models/json_write.h"
 #include "models/document_fields.h"
+#include "models/json_write.h"
 
 #include <QJsonObject>
 #include <QList>

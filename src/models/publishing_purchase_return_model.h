@@ -1,8 +1,8 @@
 #pragma once
 // The purchase return against one purchase invoice, and its lines (which carry no cost).
 // The REST client normalises the server's keys before these readers see them.
-#include "models/json_write.h"
 #include "models/document_fields.h"
+#include "models/json_write.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -2,8 +2,8 @@
 // The quotation and its lines: the shape of the sales invoice without payment and buyer.
 // Quotations reach the reader as the server sent them, so it accepts the lower-case
 // spellings itself.
-#include "models/json_write.h"
 #include "models/document_fields.h"
+#include "models/json_write.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -1,8 +1,8 @@
 #pragma once
 // The sales return against one sales invoice, and its lines. Like the sales invoice, the
 // REST client normalises the keys first and the reader accepts lower-case spellings too.
-#include "models/json_write.h"
 #include "models/document_fields.h"
+#include "models/json_write.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -19,13 +19,13 @@ AccountingProvider::~AccountingProvider() = default;
 JsonWrite::Object AccountingProvider::entryRequestMap(const JournalEntry &entry)
 {
     return JsonWrite::Object{{QStringLiteral("id"), entry.id},
-                       {QStringLiteral("date"), entry.date},
-                       {QStringLiteral("description"), entry.description},
-                       {QStringLiteral("reference"), entry.referenceId.value_or(QString())},
-                       {QStringLiteral("referenceType"), entry.referenceType.value_or(QStringLiteral("manual"))},
-                       {QStringLiteral("isPosted"), 1},
-                       {QStringLiteral("type"), QStringLiteral("manual")},
-                       {QStringLiteral("entryNumber"), 0}};
+                             {QStringLiteral("date"), entry.date},
+                             {QStringLiteral("description"), entry.description},
+                             {QStringLiteral("reference"), entry.referenceId.value_or(QString())},
+                             {QStringLiteral("referenceType"), entry.referenceType.value_or(QStringLiteral("manual"))},
+                             {QStringLiteral("isPosted"), 1},
+                             {QStringLiteral("type"), QStringLiteral("manual")},
+                             {QStringLiteral("entryNumber"), 0}};
 }
 
 QList<JsonWrite::Object> AccountingProvider::lineRequestMaps(const JournalEntry &entry)
@@ -34,12 +34,12 @@ QList<JsonWrite::Object> AccountingProvider::lineRequestMaps(const JournalEntry 
     lines.reserve(entry.items.size());
     for (const JournalItem &line : entry.items) {
         lines.append(JsonWrite::Object{{QStringLiteral("id"), line.id},
-                                 {QStringLiteral("accountId"), line.accountId},
-                                 {QStringLiteral("debit"), line.debit},
-                                 {QStringLiteral("credit"), line.credit},
-                                 {QStringLiteral("description"), line.memo.value_or(QString())},
-                                 {QStringLiteral("statement"), QString()},
-                                 {QStringLiteral("identity"), QString()}});
+                                       {QStringLiteral("accountId"), line.accountId},
+                                       {QStringLiteral("debit"), line.debit},
+                                       {QStringLiteral("credit"), line.credit},
+                                       {QStringLiteral("description"), line.memo.value_or(QString())},
+                                       {QStringLiteral("statement"), QString()},
+                                       {QStringLiteral("identity"), QString()}});
     }
     return lines;
 }

@@ -527,12 +527,9 @@ QCoro::Task<void> PublishingProvider::deleteCategory(QString id)
 QCoro::Task<void> PublishingProvider::bulkUpdatePublishingBookPrices(BookPriceUpdate update)
 {
     const JsonWrite::Object body{
-        {QStringLiteral("method"), update.method},
-        {QStringLiteral("amount"), update.amount},
-        {QStringLiteral("type"), update.type},
-        {QStringLiteral("categoryId"), update.categoryId},
-        {QStringLiteral("author"), update.author},
-        {QStringLiteral("year"), update.year},
+        {QStringLiteral("method"), update.method},       {QStringLiteral("amount"), update.amount},
+        {QStringLiteral("type"), update.type},           {QStringLiteral("categoryId"), update.categoryId},
+        {QStringLiteral("author"), update.author},       {QStringLiteral("year"), update.year},
         {QStringLiteral("publisher"), update.publisher},
     };
     co_await ApiService::bulkUpdateBookPrices(body);

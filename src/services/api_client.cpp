@@ -644,7 +644,8 @@ QCoro::Task<void> ApiClient::addUser(AppUser user)
 {
     co_await send(ApiRequest::post(QStringLiteral("/users"))
                       .body(user.toJson())
-                      .accept(201).createsRecord()
+                      .accept(201)
+                      .createsRecord()
                       .failure(QStringLiteral("Failed to add user")));
 }
 

@@ -74,13 +74,18 @@ QCoro::Task<QList<Account>> ApiService::getAccounts()
 
 QCoro::Task<void> ApiService::addAccount(Account account)
 {
-    return perform(ApiRequest::post("/accounts").body(account.toServerJson()).accept(201).createsRecord().failure("Failed to add account"));
+    return perform(ApiRequest::post("/accounts")
+                       .body(account.toServerJson())
+                       .accept(201)
+                       .createsRecord()
+                       .failure("Failed to add account"));
 }
 
 QCoro::Task<QJsonObject> ApiService::bulkAddAccounts(QList<JsonWrite::Object> accounts)
 {
     JsonWrite::Array body;
-    for (const JsonWrite::Object &account : accounts) body.append(account);
+    for (const JsonWrite::Object &account : accounts)
+        body.append(account);
     const ApiResponse r = co_await send(ApiRequest::post("/accounts/bulk")
                                             .body(body)
                                             .accept(201)
@@ -137,7 +142,8 @@ QCoro::Task<QList<QJsonObject>> ApiService::getTrialBalance()
 
 QCoro::Task<void> ApiService::finalizePeriod(QString date)
 {
-    return perform(ApiRequest::post("/journal-entries/finalize").silenceLimit(kLongWorkSilenceMs)
+    return perform(ApiRequest::post("/journal-entries/finalize")
+                       .silenceLimit(kLongWorkSilenceMs)
                        .body(JsonWrite::Object{{"date", date}})
                        .failure(QStringLiteral("فشل ترحيل الفترة"), FailureText::ServerError));
 }

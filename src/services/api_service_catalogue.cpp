@@ -13,12 +13,14 @@ QCoro::Task<QList<PublishingBook>> ApiService::getBooks()
 
 QCoro::Task<void> ApiService::saveBook(PublishingBook book)
 {
-    return perform(ApiRequest::post("/books").body(book.toJson()).accept(201).createsRecord().failure("Failed to add book"));
+    return perform(
+        ApiRequest::post("/books").body(book.toJson()).accept(201).createsRecord().failure("Failed to add book"));
 }
 
 QCoro::Task<void> ApiService::updateBook(PublishingBook book)
 {
-    return perform(ApiRequest::put("/books/" + pathSegment(book.id)).body(book.toJson()).failure("Failed to update book"));
+    return perform(
+        ApiRequest::put("/books/" + pathSegment(book.id)).body(book.toJson()).failure("Failed to update book"));
 }
 
 QCoro::Task<void> ApiService::deleteBook(QString id)
@@ -41,7 +43,11 @@ QCoro::Task<QList<BookCategory>> ApiService::getCategories()
 
 QCoro::Task<void> ApiService::addCategory(BookCategory category)
 {
-    return perform(ApiRequest::post("/books/categories").body(category.toJson()).accept(201).createsRecord().failure("Failed to add category"));
+    return perform(ApiRequest::post("/books/categories")
+                       .body(category.toJson())
+                       .accept(201)
+                       .createsRecord()
+                       .failure("Failed to add category"));
 }
 
 QCoro::Task<void> ApiService::updateCategory(QString id, QString name)
@@ -64,12 +70,14 @@ QCoro::Task<QList<PublishingClient>> ApiService::getClients(bool isSupplier)
 
 QCoro::Task<void> ApiService::addClient(PublishingClient client)
 {
-    return perform(ApiRequest::post("/clients").body(client.toJson()).accept(201).createsRecord().failure("Failed to add client"));
+    return perform(
+        ApiRequest::post("/clients").body(client.toJson()).accept(201).createsRecord().failure("Failed to add client"));
 }
 
 QCoro::Task<void> ApiService::updateClient(PublishingClient client)
 {
-    return perform(ApiRequest::put("/clients/" + pathSegment(client.id)).body(client.toJson()).failure("Failed to update client"));
+    return perform(
+        ApiRequest::put("/clients/" + pathSegment(client.id)).body(client.toJson()).failure("Failed to update client"));
 }
 
 QCoro::Task<void> ApiService::deleteClient(QString id)

@@ -14,7 +14,8 @@ constexpr int kNextNumberDeadlineMs = 10000;
 JsonWrite::Array arrayOf(const QList<JsonWrite::Object> &maps)
 {
     JsonWrite::Array array;
-    for (const JsonWrite::Object &map : maps) array.append(map);
+    for (const JsonWrite::Object &map : maps)
+        array.append(map);
     return array;
 }
 
@@ -44,7 +45,8 @@ QList<JsonWrite::Object> lineMaps(const QList<Line> &lines, const QString &paren
 {
     QList<JsonWrite::Object> maps;
     maps.reserve(lines.size());
-    for (const Line &line : lines) maps.append(line.toJson(parentId));
+    for (const Line &line : lines)
+        maps.append(line.toJson(parentId));
     return maps;
 }
 } // namespace
@@ -78,7 +80,8 @@ QCoro::Task<void> ApiService::saveSalesInvoice(PublishingSalesInvoice invoice, Q
 {
     return perform(ApiRequest::post("/sales-invoices")
                        .body(documentBody("invoice", invoice.toJson(), lineMaps(items, invoice.id)))
-                       .accept(201).createsRecord()
+                       .accept(201)
+                       .createsRecord()
                        .failure("Failed to save sales invoice"));
 }
 
@@ -160,7 +163,8 @@ QCoro::Task<void> ApiService::saveSalesReturn(PublishingSalesReturn salesReturn,
 {
     return perform(ApiRequest::post("/sales-returns")
                        .body(documentBody("return", salesReturn.toJson(), lineMaps(items, salesReturn.id)))
-                       .accept(201).createsRecord()
+                       .accept(201)
+                       .createsRecord()
                        .failure("Failed to save sales return", FailureText::MessageBody));
 }
 
@@ -219,7 +223,8 @@ QCoro::Task<void> ApiService::savePurchaseInvoice(PublishingPurchaseInvoice invo
 {
     return perform(ApiRequest::post("/purchase-invoices")
                        .body(documentBody("invoice", invoice.toJson(), lineMaps(items, invoice.id)))
-                       .accept(201).createsRecord()
+                       .accept(201)
+                       .createsRecord()
                        .failure("Failed to save purchase invoice", FailureText::MessageBody));
 }
 
@@ -247,7 +252,8 @@ QCoro::Task<void> ApiService::savePurchaseReturn(PublishingPurchaseReturn purcha
 {
     return perform(ApiRequest::post("/purchase-returns")
                        .body(documentBody("return", purchaseReturn.toJson(), lineMaps(items, purchaseReturn.id)))
-                       .accept(201).createsRecord()
+                       .accept(201)
+                       .createsRecord()
                        .failure("Failed to save purchase return", FailureText::MessageBody));
 }
 

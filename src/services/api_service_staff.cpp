@@ -120,7 +120,9 @@ QCoro::Task<std::optional<QString>> ApiService::getCompanyLogo()
 
 QCoro::Task<void> ApiService::saveCompanyLogo(QString base64)
 {
-    return perform(ApiRequest::put("/settings/logo").body(JsonWrite::Object{{"logo", base64}}).failure("Failed to save company logo"));
+    return perform(ApiRequest::put("/settings/logo")
+                       .body(JsonWrite::Object{{"logo", base64}})
+                       .failure("Failed to save company logo"));
 }
 
 QCoro::Task<void> ApiService::clearAllData()

@@ -148,11 +148,11 @@ private slots:
         server.append(account("acc_receivable_2", "1103"));
         int next = 0;
         const auto newId = [&next](const QJsonObject &) { return QStringLiteral("new-%1").arg(++next); };
-        const QList<JsonWrite::Object> rows = ChartOfAccounts::importRows(
-            {sheetRow("1105", "الأصول", "1103"), sheetRow("7000", "التكاليف", ""), sheetRow("7001", "المصروفات", "7000"),
-             sheetRow("7002", "الإيرادات", "9999"), sheetRow("7003", "الإيرادات", "7004"),
-             sheetRow("7004", "الإيرادات", "")},
-            server, newId);
+        const QList<JsonWrite::Object> rows =
+            ChartOfAccounts::importRows({sheetRow("1105", "الأصول", "1103"), sheetRow("7000", "التكاليف", ""),
+                                         sheetRow("7001", "المصروفات", "7000"), sheetRow("7002", "الإيرادات", "9999"),
+                                         sheetRow("7003", "الإيرادات", "7004"), sheetRow("7004", "الإيرادات", "")},
+                                        server, newId);
         QCOMPARE(rows.size(), 6);
         QCOMPARE(rows[0].value("id").toString(), QStringLiteral("new-1"));
         QCOMPARE(rows[0].value("parentId").toString(), QStringLiteral("acc_receivable_2"));

@@ -53,20 +53,20 @@ QCoro::Task<PublishingSalesInvoice> sellForCash(PublishingClient client, double 
 JsonWrite::Object entryMap(const QString &id, const QString &date)
 {
     return JsonWrite::Object{{"id", id},
-                       {"date", date},
-                       {"description", QStringLiteral("شراء أثاث للمكتب نقداً")},
-                       {"reference", ""},
-                       {"referenceType", "manual"},
-                       {"isPosted", 1},
-                       {"type", "manual"},
-                       {"entryNumber", 0}};
+                             {"date", date},
+                             {"description", QStringLiteral("شراء أثاث للمكتب نقداً")},
+                             {"reference", ""},
+                             {"referenceType", "manual"},
+                             {"isPosted", 1},
+                             {"type", "manual"},
+                             {"entryNumber", 0}};
 }
 
 QList<JsonWrite::Object> lineMaps(const QString &debitAccount, const QString &creditAccount, double amount)
 {
     auto line = [](const QString &account, double debit, double credit) {
-        return JsonWrite::Object{{"id", newId()},     {"accountId", account}, {"debit", debit},  {"credit", credit},
-                           {"description", ""}, {"statement", ""},      {"identity", ""}};
+        return JsonWrite::Object{{"id", newId()},     {"accountId", account}, {"debit", debit}, {"credit", credit},
+                                 {"description", ""}, {"statement", ""},      {"identity", ""}};
     };
     return {line(debitAccount, amount, 0), line(creditAccount, 0, amount)};
 }
@@ -139,14 +139,14 @@ private slots:
 
         const QString bankId = "bank_" + newId();
         JsonWrite::Object deposit{{"id", bankId},
-                            {"amount", 300.0},
-                            {"statement", QStringLiteral("تحصيل بنكي من مكتبة الشروق")},
-                            {"description", ""},
-                            {"isRevenue", true},
-                            {"accountIdentity", "client"},
-                            {"date", "2025-03-03 09:30"},
-                            {"clientId", client.id},
-                            {"accountId", nullptr}};
+                                  {"amount", 300.0},
+                                  {"statement", QStringLiteral("تحصيل بنكي من مكتبة الشروق")},
+                                  {"description", ""},
+                                  {"isRevenue", true},
+                                  {"accountIdentity", "client"},
+                                  {"date", "2025-03-03 09:30"},
+                                  {"clientId", client.id},
+                                  {"accountId", nullptr}};
         await(ApiService::addBankDirectTransaction(deposit));
 
         // The bank screen: the sale and the deposit, the deposit editable through its id.
@@ -219,9 +219,14 @@ private slots:
         rent.name = QStringLiteral("الإيجار");
         rent.type = AccountType::expense;
         await(ApiService::addAccount(rent));
-        const QJsonObject answer = await(ApiService::bulkAddAccounts(
-            {JsonWrite::Object{{"id", newId()}, {"code", "1201"}, {"name", QStringLiteral("الأثاث")}, {"type", QStringLiteral("الأصول")},
-                         {"parentId", nullptr}, {"balance", 0}, {"isSystemAccount", false}}}));
+        const QJsonObject answer =
+            await(ApiService::bulkAddAccounts({JsonWrite::Object{{"id", newId()},
+                                                                 {"code", "1201"},
+                                                                 {"name", QStringLiteral("الأثاث")},
+                                                                 {"type", QStringLiteral("الأصول")},
+                                                                 {"parentId", nullptr},
+                                                                 {"balance", 0},
+                                                                 {"isSystemAccount", false}}}));
         QCOMPARE(answer.value("message").toString(), QStringLiteral("1 حساب"));
         accounts = await(ApiService::getAccounts());
         QVERIFY(find(rent.id) == std::optional<Account>(rent));

@@ -254,42 +254,50 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
 
         QTest::newRow("book") << book().toJson().toJson()
-                              << utf8(QStringLiteral(R"({"id":"b-1","categoryId":"c-1","categoryName":"روايات","bookName":"Road",)"
-                                                     R"("authorName":"Writer","publicationYear":"2024","price":10.0,"cost":7.5,)"
-                                                     R"("depositNumber":"D-9","isbn":"978-1","publisherId":null,"publisherName":null,)"
-                                                     R"("quantity":5,"coverPath":null})"));
+                              << utf8(QStringLiteral(
+                                     R"({"id":"b-1","categoryId":"c-1","categoryName":"روايات","bookName":"Road",)"
+                                     R"("authorName":"Writer","publicationYear":"2024","price":10.0,"cost":7.5,)"
+                                     R"("depositNumber":"D-9","isbn":"978-1","publisherId":null,"publisherName":null,)"
+                                     R"("quantity":5,"coverPath":null})"));
         QTest::newRow("category") << BookCategory{"c-1", "Poetry"}.toJson().toJson()
                                   << QByteArray(R"({"id":"c-1","name":"Poetry"})");
-        QTest::newRow("party") << client().toJson().toJson()
-                               << QByteArray(R"({"id":"cl-1","companyName":"Nile","managerName":"Ahmed","address":"Cairo",)"
-                                             R"("landline":null,"mobile1":"0100","isWhatsApp1":1,"mobile2":null,"isWhatsApp2":0,)"
-                                             R"("isSupplier":1})");
+        QTest::newRow("party")
+            << client().toJson().toJson()
+            << QByteArray(R"({"id":"cl-1","companyName":"Nile","managerName":"Ahmed","address":"Cairo",)"
+                          R"("landline":null,"mobile1":"0100","isWhatsApp1":1,"mobile2":null,"isWhatsApp2":0,)"
+                          R"("isSupplier":1})");
         QTest::newRow("treasury movement")
             << movement().toJson().toJson()
-            << utf8(QStringLiteral(R"({"id":"h-1","type":"إيراد","amount":250.0,"date":"2025-01-02 10:30","description":"cash",)"
-                                   R"("balanceAfter":0.0,"currencyName":null,"accountId":"acc_cash","clientId":null,)"
-                                   R"("clientname":"walk-in"})"));
+            << utf8(QStringLiteral(
+                   R"({"id":"h-1","type":"إيراد","amount":250.0,"date":"2025-01-02 10:30","description":"cash",)"
+                   R"("balanceAfter":0.0,"currencyName":null,"accountId":"acc_cash","clientId":null,)"
+                   R"("clientname":"walk-in"})"));
         QTest::newRow("employee")
             << employee().toJson().toJson()
-            << QByteArray(R"({"id":"e-1","name":"Sara","job":"clerk","phone":"01","address":"Giza",)"
-                          R"("hireDate":"2024-01-15T08:30:00.000Z","dailyWage":0.0,"monthlySalary":3000.0,"type":"monthly",)"
-                          R"("division":"publishing"})");
+            << QByteArray(
+                   R"({"id":"e-1","name":"Sara","job":"clerk","phone":"01","address":"Giza",)"
+                   R"("hireDate":"2024-01-15T08:30:00.000Z","dailyWage":0.0,"monthlySalary":3000.0,"type":"monthly",)"
+                   R"("division":"publishing"})");
         QTest::newRow("employee movement")
             << employeeMove().toJson().toJson()
-            << utf8(QStringLiteral(R"({"id":"et-1","employeeId":"e-1","type":"سلفة","amount":150.25,)"
-                                   R"("date":"2025-03-05T00:00:00.000","description":"advance","division":"publishing"})"));
+            << utf8(QStringLiteral(
+                   R"({"id":"et-1","employeeId":"e-1","type":"سلفة","amount":150.25,)"
+                   R"("date":"2025-03-05T00:00:00.000","description":"advance","division":"publishing"})"));
         QTest::newRow("attendance")
             << day().toJson().toJson()
-            << QByteArray(R"({"id":"at-1","employeeId":"e-1","date":"2025-03-05T00:00:00.000","isPresent":1,"overtime":20.0,)"
-                          R"("deduction":0.0,"dailyWageAtTime":95.5,"isPaid":0,"division":"publishing"})");
+            << QByteArray(
+                   R"({"id":"at-1","employeeId":"e-1","date":"2025-03-05T00:00:00.000","isPresent":1,"overtime":20.0,)"
+                   R"("deduction":0.0,"dailyWageAtTime":95.5,"isPaid":0,"division":"publishing"})");
         QTest::newRow("account, top level")
             << account(false).toServerJson().toJson()
-            << utf8(QStringLiteral(R"({"id":"a-1","code":"6101","name":"Rent","type":"المصروفات","parentId":null,"level":2,)"
-                                   R"("isSystemAccount":0,"hasSubAccounts":1,"isActive":1,"description":"","balance":0.0})"));
+            << utf8(QStringLiteral(
+                   R"({"id":"a-1","code":"6101","name":"Rent","type":"المصروفات","parentId":null,"level":2,)"
+                   R"("isSystemAccount":0,"hasSubAccounts":1,"isActive":1,"description":"","balance":0.0})"));
         QTest::newRow("account, with parent")
             << account(true).toServerJson().toJson()
-            << utf8(QStringLiteral(R"({"id":"a-1","code":"6101","name":"Rent","type":"المصروفات","parentId":"a-6","level":3,)"
-                                   R"("isSystemAccount":0,"hasSubAccounts":0,"isActive":1,"description":"","balance":0.0})"));
+            << utf8(QStringLiteral(
+                   R"({"id":"a-1","code":"6101","name":"Rent","type":"المصروفات","parentId":"a-6","level":3,)"
+                   R"("isSystemAccount":0,"hasSubAccounts":0,"isActive":1,"description":"","balance":0.0})"));
         // The permissions go as a JSON text inside the object: its quotes escaped.
         QTest::newRow("user")
             << AppUser("u-1", "sara", "pw", "Sara", "editor", true, {"view_bank", "edit_invoices"}).toJson().toJson()
@@ -302,29 +310,34 @@ private slots:
 
         QTest::newRow("sales invoice")
             << salesInvoice().toJson().toJson()
-            << QByteArray(R"({"id":"inv-1","invoiceNumber":12,"date":"2025-03-05 14:30","clientId":"cl-1","clientName":"Nile",)"
-                          R"("total":300.0,"cashDiscount":20.0,"percentageDiscount":0.0,"netTotal":280.0,"currencyName":"USD",)"
-                          R"("multiplyBy":1.0,"divideBy":50.0,"currencyNetTotal":5.6,"isCash":1,"paymentSource":"treasury",)"
-                          R"("buyerName":null,"buyerPhone":null})");
+            << QByteArray(
+                   R"({"id":"inv-1","invoiceNumber":12,"date":"2025-03-05 14:30","clientId":"cl-1","clientName":"Nile",)"
+                   R"("total":300.0,"cashDiscount":20.0,"percentageDiscount":0.0,"netTotal":280.0,"currencyName":"USD",)"
+                   R"("multiplyBy":1.0,"divideBy":50.0,"currencyNetTotal":5.6,"isCash":1,"paymentSource":"treasury",)"
+                   R"("buyerName":null,"buyerPhone":null})");
         QTest::newRow("sales invoice line")
             << PublishingSaleItem{"l-1", "b-1", "Road", 2, 100, 200, 2, 4, 60}.toJson("inv-1").toJson()
-            << QByteArray(R"({"id":"l-1","invoiceId":"inv-1","bookId":"b-1","bookName":"Road","quantity":2,"price":100.0,)"
-                          R"("total":200.0,"currencyPrice":2.0,"currencyTotal":4.0,"cost":60.0})");
+            << QByteArray(
+                   R"({"id":"l-1","invoiceId":"inv-1","bookId":"b-1","bookName":"Road","quantity":2,"price":100.0,)"
+                   R"("total":200.0,"currencyPrice":2.0,"currencyTotal":4.0,"cost":60.0})");
         QTest::newRow("quotation")
             << quotation().toJson().toJson()
-            << QByteArray(R"({"id":"q-1","quotationNumber":3,"date":"2025-03-05","clientId":"cl-1","clientName":"Nile",)"
-                          R"("total":100.0,"cashDiscount":0.0,"percentageDiscount":0.0,"netTotal":100.0,"currencyName":null,)"
-                          R"("multiplyBy":1.0,"divideBy":1.0,"currencyNetTotal":null,"isConverted":0})");
+            << QByteArray(
+                   R"({"id":"q-1","quotationNumber":3,"date":"2025-03-05","clientId":"cl-1","clientName":"Nile",)"
+                   R"("total":100.0,"cashDiscount":0.0,"percentageDiscount":0.0,"netTotal":100.0,"currencyName":null,)"
+                   R"("multiplyBy":1.0,"divideBy":1.0,"currencyNetTotal":null,"isConverted":0})");
         QTest::newRow("quotation line")
             << PublishingQuotationItem{"ql-1", "b-1", "Road", 1, 12.5, 12.5, {}, {}, {}}.toJson("q-1").toJson()
-            << QByteArray(R"({"id":"ql-1","quotationId":"q-1","bookId":"b-1","bookName":"Road","quantity":1,"price":12.5,)"
-                          R"("total":12.5,"currencyPrice":null,"currencyTotal":null,"cost":null})");
+            << QByteArray(
+                   R"({"id":"ql-1","quotationId":"q-1","bookId":"b-1","bookName":"Road","quantity":1,"price":12.5,)"
+                   R"("total":12.5,"currencyPrice":null,"currencyTotal":null,"cost":null})");
         QTest::newRow("sales return")
             << salesReturn().toJson().toJson()
-            << QByteArray(R"({"id":"sr-1","returnNumber":2,"originalInvoiceId":"inv-1","originalInvoiceNumber":12,)"
-                          R"("date":"2025-03-06 09:00","clientId":"cl-1","clientName":"Nile","total":100.0,"cashDiscount":0.0,)"
-                          R"("percentageDiscount":0.0,"netTotal":100.0,"currencyName":null,"multiplyBy":null,"divideBy":null,)"
-                          R"("currencyNetTotal":null,"isCash":0,"paymentSource":"bank"})");
+            << QByteArray(
+                   R"({"id":"sr-1","returnNumber":2,"originalInvoiceId":"inv-1","originalInvoiceNumber":12,)"
+                   R"("date":"2025-03-06 09:00","clientId":"cl-1","clientName":"Nile","total":100.0,"cashDiscount":0.0,)"
+                   R"("percentageDiscount":0.0,"netTotal":100.0,"currencyName":null,"multiplyBy":null,"divideBy":null,)"
+                   R"("currencyNetTotal":null,"isCash":0,"paymentSource":"bank"})");
         PublishingReturnItem returned;
         returned.id = "rl-1";
         returned.bookId = "b-1";
@@ -336,33 +349,39 @@ private slots:
         returned.originalItemId = "l-1";
         QTest::newRow("sales return line")
             << returned.toJson("sr-1").toJson()
-            << QByteArray(R"({"id":"rl-1","returnId":"sr-1","bookId":"b-1","bookName":"Road","quantity":1,"price":100.0,)"
-                          R"("total":100.0,"currencyPrice":null,"currencyTotal":null,"cost":60.0,"originalItemId":"l-1"})");
+            << QByteArray(
+                   R"({"id":"rl-1","returnId":"sr-1","bookId":"b-1","bookName":"Road","quantity":1,"price":100.0,)"
+                   R"("total":100.0,"currencyPrice":null,"currencyTotal":null,"cost":60.0,"originalItemId":"l-1"})");
         QTest::newRow("packing list")
             << packingList().toJson().toJson()
-            << utf8(QStringLiteral(R"({"id":"p-1","packingNumber":4,"date":"2025-03-06","invoiceType":"sales","invoiceId":"inv-1",)"
-                                   "\"invoiceNumber\":12,\"clientName\":null,\"config\":\"{\\\"السنة\\\":true}\"}"));
+            << utf8(QStringLiteral(
+                   R"({"id":"p-1","packingNumber":4,"date":"2025-03-06","invoiceType":"sales","invoiceId":"inv-1",)"
+                   "\"invoiceNumber\":12,\"clientName\":null,\"config\":\"{\\\"السنة\\\":true}\"}"));
         QTest::newRow("packing list line")
             << PackingListItem{"pk-1", "b-1", "Road", "Writer", 3, "1"}.toJson("p-1").toJson()
-            << QByteArray(R"({"id":"pk-1","packingListId":"p-1","bookId":"b-1","bookName":"Road","authorName":"Writer",)"
-                          R"("quantity":3,"parcelNumber":"1"})");
+            << QByteArray(
+                   R"({"id":"pk-1","packingListId":"p-1","bookId":"b-1","bookName":"Road","authorName":"Writer",)"
+                   R"("quantity":3,"parcelNumber":"1"})");
         QTest::newRow("purchase invoice")
             << purchaseInvoice().toJson().toJson()
-            << QByteArray(R"({"id":"pi-1","invoiceNumber":7,"date":"2025-03-01 10:00","supplierId":"s-1","supplierName":"Press",)"
-                          R"("total":500.0,"cashDiscount":0.0,"percentageDiscount":0.0,"netTotal":500.0,"currencyName":null,)"
-                          R"("multiplyBy":null,"divideBy":null,"currencyNetTotal":null,"isCash":1,"paymentSource":"bank"})");
+            << QByteArray(
+                   R"({"id":"pi-1","invoiceNumber":7,"date":"2025-03-01 10:00","supplierId":"s-1","supplierName":"Press",)"
+                   R"("total":500.0,"cashDiscount":0.0,"percentageDiscount":0.0,"netTotal":500.0,"currencyName":null,)"
+                   R"("multiplyBy":null,"divideBy":null,"currencyNetTotal":null,"isCash":1,"paymentSource":"bank"})");
         QTest::newRow("purchase invoice line, a new book")
             << purchaseLine().toJson("pi-1").toJson()
-            << QByteArray(R"({"id":"pl-1","invoiceId":"pi-1","bookId":null,"categoryId":null,"categoryName":"Poetry",)"
-                          R"("bookName":"New","authorName":"Poet","quantity":10,"price":50.0,"total":500.0,"publicationYear":"2025",)"
-                          R"("depositNumber":null,"isbn":null,"publisherId":null,"publisherName":null,"coverPath":null,)"
-                          R"("sellingPrice":80.0,"currencyPrice":null,"currencyTotal":null})");
+            << QByteArray(
+                   R"({"id":"pl-1","invoiceId":"pi-1","bookId":null,"categoryId":null,"categoryName":"Poetry",)"
+                   R"("bookName":"New","authorName":"Poet","quantity":10,"price":50.0,"total":500.0,"publicationYear":"2025",)"
+                   R"("depositNumber":null,"isbn":null,"publisherId":null,"publisherName":null,"coverPath":null,)"
+                   R"("sellingPrice":80.0,"currencyPrice":null,"currencyTotal":null})");
         QTest::newRow("purchase return")
             << purchaseReturn().toJson().toJson()
-            << QByteArray(R"({"id":"pr-1","returnNumber":1,"originalInvoiceId":"pi-1","originalInvoiceNumber":7,)"
-                          R"("date":"2025-03-02 10:00","supplierId":"s-1","supplierName":"Press","total":50.0,"cashDiscount":0.0,)"
-                          R"("percentageDiscount":0.0,"netTotal":50.0,"currencyName":null,"multiplyBy":null,"divideBy":null,)"
-                          R"("currencyNetTotal":null,"isCash":0,"paymentSource":"treasury"})");
+            << QByteArray(
+                   R"({"id":"pr-1","returnNumber":1,"originalInvoiceId":"pi-1","originalInvoiceNumber":7,)"
+                   R"("date":"2025-03-02 10:00","supplierId":"s-1","supplierName":"Press","total":50.0,"cashDiscount":0.0,)"
+                   R"("percentageDiscount":0.0,"netTotal":50.0,"currencyName":null,"multiplyBy":null,"divideBy":null,)"
+                   R"("currencyNetTotal":null,"isCash":0,"paymentSource":"treasury"})");
         PublishingPurchaseReturnItem sentBack;
         sentBack.id = "prl-1";
         sentBack.bookId = "b-1";
@@ -372,8 +391,9 @@ private slots:
         sentBack.total = 50;
         QTest::newRow("purchase return line")
             << sentBack.toJson("pr-1").toJson()
-            << QByteArray(R"({"id":"prl-1","returnId":"pr-1","bookId":"b-1","bookName":"Road","quantity":1,"price":50.0,)"
-                          R"("total":50.0,"currencyPrice":null,"currencyTotal":null,"originalItemId":null})");
+            << QByteArray(
+                   R"({"id":"prl-1","returnId":"pr-1","bookId":"b-1","bookName":"Road","quantity":1,"price":50.0,)"
+                   R"("total":50.0,"currencyPrice":null,"currencyTotal":null,"originalItemId":null})");
     }
     void recordWriters()
     {
@@ -421,8 +441,8 @@ private slots:
         QTest::newRow("Arabic as UTF-8") << one(QStringLiteral("دار")) << utf8(QStringLiteral(R"(["دار"])"));
         // Read from an answer and sent on: a number as Qt holds it (Qt reads a whole 3.0 as
         // the integer 3), keys as Qt keeps them.
-        QTest::newRow("read value") << one(JsonWrite::Value::of(
-                                           QJsonDocument::fromJson(R"({"n":3,"r":2.5,"t":"x","a":[true,null]})").object()))
+        QTest::newRow("read value") << one(
+            JsonWrite::Value::of(QJsonDocument::fromJson(R"({"n":3,"r":2.5,"t":"x","a":[true,null]})").object()))
                                     << QByteArray(R"([{"a":[true,null],"n":3,"r":2.5,"t":"x"}])");
     }
     void values()
@@ -442,7 +462,8 @@ private slots:
         QCOMPARE(object.keys(), (QStringList{"z", "a", "m", "b"}));
         QCOMPARE(object.value("a"), QJsonValue(3.0));
         QVERIFY(object.value("q").isUndefined());
-        const JsonWrite::Object nested{{"invoice", object}, {"items", JsonWrite::Array{JsonWrite::Object{{"id", "l"}}}}};
+        const JsonWrite::Object nested{{"invoice", object},
+                                       {"items", JsonWrite::Array{JsonWrite::Object{{"id", "l"}}}}};
         QCOMPARE(nested.toJson(), QByteArray(R"({"invoice":{"z":1,"a":3.0,"m":"x","b":null},"items":[{"id":"l"}]})"));
     }
 };

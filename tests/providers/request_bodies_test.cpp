@@ -32,7 +32,7 @@ struct Case
 {
     std::function<QCoro::Task<void>(Stores &)> call;
     QString method;
-    QString path;  // without "/api"
+    QString path; // without "/api"
     int status = 200;
     QByteArray expected;
 };
@@ -75,9 +75,10 @@ QList<std::pair<QString, Case>> cases()
 {
     QList<std::pair<QString, Case>> table;
     const PublishingSalesInvoice sale = invoice();
-    table.append({"sales invoice",
-                  {[sale](Stores &) { return ApiService::saveSalesInvoice(sale, {kSaleLine}); }, "POST", "/sales-invoices", 201,
-                   envelope("invoice", sale.toJson().toJson(), {kSaleLine.toJson("inv-1").toJson()})}});
+    table.append(
+        {"sales invoice",
+         {[sale](Stores &) { return ApiService::saveSalesInvoice(sale, {kSaleLine}); }, "POST", "/sales-invoices", 201,
+          envelope("invoice", sale.toJson().toJson(), {kSaleLine.toJson("inv-1").toJson()})}});
 
     PublishingSalesReturn salesReturn = Records::documentHeader<PublishingSalesReturn>("sr-1", "2025-03-06 09:00", 100);
     salesReturn.originalInvoiceId = "inv-1";
@@ -86,11 +87,13 @@ QList<std::pair<QString, Case>> cases()
     returned.quantity = 1;
     returned.price = 100;
     returned.total = 100;
-    table.append({"sales return",
-                  {[=](Stores &) { return ApiService::saveSalesReturn(salesReturn, {returned}); }, "POST", "/sales-returns", 201,
-                   envelope("return", salesReturn.toJson().toJson(), {returned.toJson("sr-1").toJson()})}});
+    table.append(
+        {"sales return",
+         {[=](Stores &) { return ApiService::saveSalesReturn(salesReturn, {returned}); }, "POST", "/sales-returns", 201,
+          envelope("return", salesReturn.toJson().toJson(), {returned.toJson("sr-1").toJson()})}});
 
-    const PublishingPurchaseInvoice purchase = Records::documentHeader<PublishingPurchaseInvoice>("pi-1", "2025-03-01", 50);
+    const PublishingPurchaseInvoice purchase =
+        Records::documentHeader<PublishingPurchaseInvoice>("pi-1", "2025-03-01", 50);
     PublishingPurchaseItem bought;
     bought.id = "pl-1";
     bought.bookName = "New";
@@ -98,29 +101,33 @@ QList<std::pair<QString, Case>> cases()
     bought.price = 50;
     bought.total = 50;
     table.append({"purchase invoice",
-                  {[=](Stores &) { return ApiService::savePurchaseInvoice(purchase, {bought, bought}); }, "POST",
-                   "/purchase-invoices", 201,
+                  {[=](Stores &) {
+                       return ApiService::savePurchaseInvoice(purchase, {bought, bought});
+                   },
+                   "POST", "/purchase-invoices", 201,
                    envelope("invoice", purchase.toJson().toJson(),
                             {bought.toJson("pi-1").toJson(), bought.toJson("pi-1").toJson()})}});
 
     const PublishingPurchaseReturn purchaseReturn =
         Records::documentHeader<PublishingPurchaseReturn>("pr-1", "2025-03-02", 50);
     table.append({"purchase return, no lines",
-                  {[=](Stores &) { return ApiService::savePurchaseReturn(purchaseReturn, {}); }, "POST", "/purchase-returns", 201,
-                   envelope("return", purchaseReturn.toJson().toJson(), {})}});
+                  {[=](Stores &) { return ApiService::savePurchaseReturn(purchaseReturn, {}); }, "POST",
+                   "/purchase-returns", 201, envelope("return", purchaseReturn.toJson().toJson(), {})}});
 
     // The store's quotation: the record's own map and its lines under "quotation".
     PublishingQuotation quotation = Records::documentHeader<PublishingQuotation>("q-1", "2025-03-05", 25);
     quotation.quotationNumber = 3;
     quotation.items = {PublishingQuotationItem{"ql-1", "b-1", "Road", 2, 12.5, 25, {}, {}, {}}};
-    table.append({"quotation (store)",
-                  {[quotation](Stores &stores) { return stores.publishing.addPublishingQuotation(quotation); },
-                   "POST", "/quotations", 201,
-                   QByteArray(R"({"quotation":{"id":"q-1","quotationNumber":3,"date":"2025-03-05","clientId":null,)"
-                              R"("clientName":null,"total":25.0,"cashDiscount":0.0,"percentageDiscount":0.0,"netTotal":25.0,)"
-                              R"("currencyName":null,"multiplyBy":null,"divideBy":null,"currencyNetTotal":null,"isConverted":0},)"
-                              R"("items":[{"id":"ql-1","quotationId":"q-1","bookId":"b-1","bookName":"Road","quantity":2,)"
-                              R"("price":12.5,"total":25.0,"currencyPrice":null,"currencyTotal":null,"cost":null}]})")}});
+    table.append(
+        {"quotation (store)",
+         {[quotation](Stores &stores) { return stores.publishing.addPublishingQuotation(quotation); }, "POST",
+          "/quotations", 201,
+          QByteArray(
+              R"({"quotation":{"id":"q-1","quotationNumber":3,"date":"2025-03-05","clientId":null,)"
+              R"("clientName":null,"total":25.0,"cashDiscount":0.0,"percentageDiscount":0.0,"netTotal":25.0,)"
+              R"("currencyName":null,"multiplyBy":null,"divideBy":null,"currencyNetTotal":null,"isConverted":0},)"
+              R"("items":[{"id":"ql-1","quotationId":"q-1","bookId":"b-1","bookName":"Road","quantity":2,)"
+              R"("price":12.5,"total":25.0,"currencyPrice":null,"currencyTotal":null,"cost":null}]})")}});
 
     PackingList packing;
     packing.id = "p-1";
@@ -132,8 +139,8 @@ QList<std::pair<QString, Case>> cases()
     packing.config = "{}";
     packing.items = {PackingListItem{"pk-1", "b-1", "Road", std::nullopt, 3, "1"}};
     table.append({"packing list (store)",
-                  {[packing](Stores &stores) { return stores.publishing.addPackingList(packing); },
-                   "POST", "/packing-lists", 201,
+                  {[packing](Stores &stores) { return stores.publishing.addPackingList(packing); }, "POST",
+                   "/packing-lists", 201,
                    QByteArray(R"({"packing":{"id":"p-1","packingNumber":4,"date":"2025-03-06","invoiceType":"sales",)"
                               R"("invoiceId":"inv-1","invoiceNumber":12,"clientName":null,"config":"{}"},)"
                               R"("items":[{"id":"pk-1","packingListId":"p-1","bookId":"b-1","bookName":"Road",)"
@@ -148,95 +155,110 @@ QList<std::pair<QString, Case>> cases()
                    QByteArray(R"({"method":"percentage","amount":10.0,"type":"increase","categoryId":"c-1",)"
                               R"("author":null,"year":null,"publisher":null})")}});
 
-    table.append({"bank movement (store)",
-                  {[](Stores &stores) {
-                       BankDirectTransaction deposit;
-                       deposit.accountIdentity = "client";
-                       deposit.amount = 300;
-                       deposit.clientId = "cl-1";
-                       deposit.date = "2025-03-03 09:30";
-                       deposit.isRevenue = true;
-                       deposit.statement = "s";
-                       deposit.id = "bank_1";
-                       return stores.publishing.addBankDirectTransaction(deposit);
-                   },
-                   "POST", "/house-treasury/bank-transactions", 201,
-                   QByteArray(R"({"id":"bank_1","amount":300.0,"statement":"s","description":"","isRevenue":true,)"
-                              R"("accountIdentity":"client","date":"2025-03-03 09:30","clientId":"cl-1","accountId":null})")}});
+    table.append(
+        {"bank movement (store)",
+         {[](Stores &stores) {
+              BankDirectTransaction deposit;
+              deposit.accountIdentity = "client";
+              deposit.amount = 300;
+              deposit.clientId = "cl-1";
+              deposit.date = "2025-03-03 09:30";
+              deposit.isRevenue = true;
+              deposit.statement = "s";
+              deposit.id = "bank_1";
+              return stores.publishing.addBankDirectTransaction(deposit);
+          },
+          "POST", "/house-treasury/bank-transactions", 201,
+          QByteArray(R"({"id":"bank_1","amount":300.0,"statement":"s","description":"","isRevenue":true,)"
+                     R"("accountIdentity":"client","date":"2025-03-03 09:30","clientId":"cl-1","accountId":null})")}});
 
-    table.append({"journal entry (store)",
-                  {[](Stores &stores) {
-                       JournalEntry entry;
-                       entry.id = "je-1";
-                       entry.date = "2025-03-07 14:05:09.250";
-                       entry.description = "rent";
-                       entry.items = {JournalItem{"jl-1", "acc_rent", 150, 0, {}},
-                                      JournalItem{"jl-2", "acc_cash", 0, 150, QStringLiteral("paid")}};
-                       return stores.accounting.addJournalEntry(entry);
-                   },
-                   "POST", "/journal-entries", 201,
-                   QByteArray(R"({"entry":{"id":"je-1","date":"2025-03-07 14:05:09.250","description":"rent","reference":"",)"
-                              R"("referenceType":"manual","isPosted":1,"type":"manual","entryNumber":0},)"
-                              R"("items":[{"id":"jl-1","accountId":"acc_rent","debit":150.0,"credit":0.0,"description":"",)"
-                              R"("statement":"","identity":""},{"id":"jl-2","accountId":"acc_cash","debit":0.0,"credit":150.0,)"
-                              R"("description":"paid","statement":"","identity":""}]})")}});
+    table.append(
+        {"journal entry (store)",
+         {[](Stores &stores) {
+              JournalEntry entry;
+              entry.id = "je-1";
+              entry.date = "2025-03-07 14:05:09.250";
+              entry.description = "rent";
+              entry.items = {JournalItem{"jl-1", "acc_rent", 150, 0, {}},
+                             JournalItem{"jl-2", "acc_cash", 0, 150, QStringLiteral("paid")}};
+              return stores.accounting.addJournalEntry(entry);
+          },
+          "POST", "/journal-entries", 201,
+          QByteArray(R"({"entry":{"id":"je-1","date":"2025-03-07 14:05:09.250","description":"rent","reference":"",)"
+                     R"("referenceType":"manual","isPosted":1,"type":"manual","entryNumber":0},)"
+                     R"("items":[{"id":"jl-1","accountId":"acc_rent","debit":150.0,"credit":0.0,"description":"",)"
+                     R"("statement":"","identity":""},{"id":"jl-2","accountId":"acc_cash","debit":0.0,"credit":150.0,)"
+                     R"("description":"paid","statement":"","identity":""}]})")}});
 
-    table.append({"account import",
-                  {[](Stores &) {
-                       const QList<QVariantMap> sheet{{{"code", "7000"}, {"name", "Costs"}, {"type", QStringLiteral("التكاليف")},
-                                                       {"parentCode", ""}},
-                                                      {{"code", "7001"}, {"name", "Paper"}, {"type", QStringLiteral("المصروفات")},
-                                                       {"parentCode", "1000"}}};
-                       Account parent;
-                       parent.id = "acc-1000";
-                       parent.code = "1000";
-                       int n = 0;
-                       const QList<JsonWrite::Object> rows = ChartOfAccounts::importRows(
-                           sheet, {parent}, [&n](const QJsonObject &) { return QStringLiteral("new-%1").arg(++n); });
-                       return ignore(ApiService::bulkAddAccounts(rows));
-                   },
-                   "POST", "/accounts/bulk", 201,
-                   utf8(QStringLiteral(R"([{"id":"new-1","code":"7000","name":"Costs","type":"المصروفات","parentId":null,)"
-                                       R"("balance":0,"isSystemAccount":false},{"id":"new-2","code":"7001","name":"Paper",)"
-                                       R"("type":"المصروفات","parentId":"acc-1000","balance":0,"isSystemAccount":false}])"))}});
+    table.append(
+        {"account import",
+         {[](Stores &) {
+              const QList<QVariantMap> sheet{
+                  {{"code", "7000"}, {"name", "Costs"}, {"type", QStringLiteral("التكاليف")}, {"parentCode", ""}},
+                  {{"code", "7001"}, {"name", "Paper"}, {"type", QStringLiteral("المصروفات")}, {"parentCode", "1000"}}};
+              Account parent;
+              parent.id = "acc-1000";
+              parent.code = "1000";
+              int n = 0;
+              const QList<JsonWrite::Object> rows =
+                  ChartOfAccounts::importRows(sheet, {parent},
+                                              [&n](const QJsonObject &) { return QStringLiteral("new-%1").arg(++n); });
+              return ignore(ApiService::bulkAddAccounts(rows));
+          },
+          "POST", "/accounts/bulk", 201,
+          utf8(QStringLiteral(R"([{"id":"new-1","code":"7000","name":"Costs","type":"المصروفات","parentId":null,)"
+                              R"("balance":0,"isSystemAccount":false},{"id":"new-2","code":"7001","name":"Paper",)"
+                              R"("type":"المصروفات","parentId":"acc-1000","balance":0,"isSystemAccount":false}])"))}});
 
     // Each change is saved whole: the last one carries all four.
-    table.append({"company profile (store)",
-                  {[](Stores &stores) {
-                       return [](AppSettingsProvider &store) -> QCoro::Task<void> {
-                           co_await store.setCompanyName(QStringLiteral("دار النشر"));
-                           co_await store.setAddress("Cairo");
-                           co_await store.setPhone("0100");
-                           co_await store.setEmail("a@b.c");
-                       }(stores.identity);
-                   },
-                   "PUT", "/settings", 200,
-                   utf8(QStringLiteral(R"({"company_name":"دار النشر","address":"Cairo","phone":"0100","email":"a@b.c"})"))}});
+    table.append(
+        {"company profile (store)",
+         {[](Stores &stores) {
+              return [](AppSettingsProvider &store) -> QCoro::Task<void> {
+                  co_await store.setCompanyName(QStringLiteral("دار النشر"));
+                  co_await store.setAddress("Cairo");
+                  co_await store.setPhone("0100");
+                  co_await store.setEmail("a@b.c");
+              }(stores.identity);
+          },
+          "PUT", "/settings", 200,
+          utf8(QStringLiteral(R"({"company_name":"دار النشر","address":"Cairo","phone":"0100","email":"a@b.c"})"))}});
 
     table.append({"login configuration (store)",
-                  {[](Stores &stores) { return stores.settings.updateAuth("boss", "pw"); },
-                   "PUT", "/settings/config", 200, QByteArray(R"({"username":"boss","password":"pw"})")}});
+                  {[](Stores &stores) { return stores.settings.updateAuth("boss", "pw"); }, "PUT", "/settings/config",
+                   200, QByteArray(R"({"username":"boss","password":"pw"})")}});
 
-    table.append({"login", {[](Stores &) { return ignore(ApiService::login("admin", "secret")); }, "POST", "/auth/login", 200,
-                            QByteArray(R"({"username":"admin","password":"secret"})")}});
-    table.append({"user", {[](Stores &) { return ApiService::addUser(AppUser("u-1", "sara", "pw", "Sara", "editor", true, {"b", "a"})); },
-                           "POST", "/users", 201,
-                           QByteArray(R"({"id":"u-1","username":"sara","password":"pw","displayName":"Sara","role":"editor",)"
-                                      "\"isActive\":1,\"permissions\":\"[\\\"b\\\",\\\"a\\\"]\"}")}});
-    table.append({"category name", {[](Stores &) { return ApiService::updateCategory("c-1", "Prose"); }, "PUT",
-                                     "/books/categories/c-1", 200, QByteArray(R"({"name":"Prose"})")}});
-    table.append({"period closing", {[](Stores &) { return ApiService::finalizePeriod("2024-12-31"); }, "POST",
-                                      "/journal-entries/finalize", 200, QByteArray(R"({"date":"2024-12-31"})")}});
-    table.append({"logo", {[](Stores &) { return ApiService::saveCompanyLogo(""); }, "PUT", "/settings/logo", 200,
-                           QByteArray(R"({"logo":""})")}});
-    table.append({"backup restore", {[](Stores &) { return ignore(ApiService::restoreDbBackup("db_1.sql")); }, "POST",
-                                      "/backup/restore-db", 200, QByteArray(R"({"fileName":"db_1.sql"})")}});
-    table.append({"backup schedule", {[](Stores &) { return ignore(ApiService::saveBackupSchedule(true, 3, 30)); }, "POST",
-                                       "/backup/schedule", 200, QByteArray(R"({"enabled":true,"hour":3,"minute":30})")}});
-    table.append({"full backup", {[](Stores &) { return ignore(ApiService::createFullBackup()); }, "POST", "/backup/full-create", 200,
-                                  QByteArray(R"({"backupPath":null})")}});
-    table.append({"full restore", {[](Stores &) { return ignore(ApiService::restoreFullBackup("full_1")); }, "POST",
-                                    "/backup/full-restore", 200, QByteArray(R"({"folderName":"full_1"})")}});
+    table.append({"login",
+                  {[](Stores &) { return ignore(ApiService::login("admin", "secret")); }, "POST", "/auth/login", 200,
+                   QByteArray(R"({"username":"admin","password":"secret"})")}});
+    table.append({"user",
+                  {[](Stores &) {
+                       return ApiService::addUser(AppUser("u-1", "sara", "pw", "Sara", "editor", true, {"b", "a"}));
+                   },
+                   "POST", "/users", 201,
+                   QByteArray(R"({"id":"u-1","username":"sara","password":"pw","displayName":"Sara","role":"editor",)"
+                              "\"isActive\":1,\"permissions\":\"[\\\"b\\\",\\\"a\\\"]\"}")}});
+    table.append({"category name",
+                  {[](Stores &) { return ApiService::updateCategory("c-1", "Prose"); }, "PUT", "/books/categories/c-1",
+                   200, QByteArray(R"({"name":"Prose"})")}});
+    table.append({"period closing",
+                  {[](Stores &) { return ApiService::finalizePeriod("2024-12-31"); }, "POST",
+                   "/journal-entries/finalize", 200, QByteArray(R"({"date":"2024-12-31"})")}});
+    table.append({"logo",
+                  {[](Stores &) { return ApiService::saveCompanyLogo(""); }, "PUT", "/settings/logo", 200,
+                   QByteArray(R"({"logo":""})")}});
+    table.append({"backup restore",
+                  {[](Stores &) { return ignore(ApiService::restoreDbBackup("db_1.sql")); }, "POST",
+                   "/backup/restore-db", 200, QByteArray(R"({"fileName":"db_1.sql"})")}});
+    table.append({"backup schedule",
+                  {[](Stores &) { return ignore(ApiService::saveBackupSchedule(true, 3, 30)); }, "POST",
+                   "/backup/schedule", 200, QByteArray(R"({"enabled":true,"hour":3,"minute":30})")}});
+    table.append({"full backup",
+                  {[](Stores &) { return ignore(ApiService::createFullBackup()); }, "POST", "/backup/full-create", 200,
+                   QByteArray(R"({"backupPath":null})")}});
+    table.append({"full restore",
+                  {[](Stores &) { return ignore(ApiService::restoreFullBackup("full_1")); }, "POST",
+                   "/backup/full-restore", 200, QByteArray(R"({"folderName":"full_1"})")}});
     return table;
 }
 
@@ -255,7 +277,8 @@ private slots:
     void bodyOnTheWire_data()
     {
         QTest::addColumn<int>("row");
-        for (int i = 0; i < table().size(); ++i) QTest::newRow(qPrintable(table().at(i).first)) << i;
+        for (int i = 0; i < table().size(); ++i)
+            QTest::newRow(qPrintable(table().at(i).first)) << i;
     }
     void bodyOnTheWire()
     {
@@ -264,18 +287,17 @@ private slots:
         StoreTest::Environment env;
         ScriptedServer server;
         StoreTest::Environment::pointAt(server.apiBase());
-        const QByteArray answer = c.path == "/auth/login"
-                                      ? json(QJsonObject{{"token", "a.b.c"},
-                                                         {"user", QJsonObject{{"id", "u1"}, {"username", "admin"}}}})
-                                      : QByteArray("{}");
+        const QByteArray answer =
+            c.path == "/auth/login"
+                ? json(QJsonObject{{"token", "a.b.c"}, {"user", QJsonObject{{"id", "u1"}, {"username", "admin"}}}})
+                : QByteArray("{}");
         server.script(c.method, "/api" + c.path, c.status, answer);
         // What a store reads again after its write is not what this test is about.
         server.setFallback(ScriptedResponse{200, "[]"});
         auto stores = std::make_unique<Stores>();
         try {
             await(c.call(*stores));
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) {}
         QVERIFY(letRequestsFinish());
         stores.reset();
         QList<RecordedRequest> sent;

@@ -61,20 +61,20 @@ private slots:
             for (int i = 0; i < kLines; ++i) {
                 linesTotal += 12.5 * (i % 13 + 1);
                 items.append(JsonWrite::Object{{"id", QStringLiteral("%1-l%2").arg(id).arg(i)},
-                                         {"quotationId", id},
-                                         {"bookId", QStringLiteral("b-%1").arg(i % 97)},
-                                         {"bookName", QStringLiteral("كتاب رقم %1 من عرض %2").arg(i).arg(q)},
-                                         {"quantity", i % 13 + 1},
-                                         {"price", 12.5},
-                                         {"total", 12.5 * (i % 13 + 1)}});
+                                               {"quotationId", id},
+                                               {"bookId", QStringLiteral("b-%1").arg(i % 97)},
+                                               {"bookName", QStringLiteral("كتاب رقم %1 من عرض %2").arg(i).arg(q)},
+                                               {"quantity", i % 13 + 1},
+                                               {"price", 12.5},
+                                               {"total", 12.5 * (i % 13 + 1)}});
             }
             // The header's figures are those its lines give.
             const double total = DocumentMath::netTotal(linesTotal, 0, 0).net;
             await(ApiService::saveQuotation(JsonWrite::Object{{"id", id},
-                                                        {"quotationNumber", q},
-                                                        {"date", "2025-03-06"},
-                                                        {"total", total},
-                                                        {"netTotal", total}},
+                                                              {"quotationNumber", q},
+                                                              {"date", "2025-03-06"},
+                                                              {"total", total},
+                                                              {"netTotal", total}},
                                             items));
         }
 

@@ -262,7 +262,9 @@ private slots:
 
         // Company profile, login configuration and logo.
         await(ApiService::saveSettings(JsonWrite::Object{{"company_name", QStringLiteral("دار النشر")},
-                                                   {"address", "x"}, {"phone", "y"}, {"email", "z"}}));
+                                                         {"address", "x"},
+                                                         {"phone", "y"},
+                                                         {"email", "z"}}));
         const QJsonObject settings = await(ApiService::getSettings());
         QCOMPARE(settings.value("company_name").toString(), QStringLiteral("دار النشر"));
         PrintingSettings::fromMap(settings);  // throws when "createdAt" or a cost is unreadable

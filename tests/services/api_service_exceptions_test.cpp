@@ -108,7 +108,9 @@ private slots:
         QFETCH(QByteArray, contentType);
         QFETCH(QString, expected);
         m_server.script("PUT", "/api/settings/config", 403, body, contentType);
-        QCOMPARE(apiFailure([] { return ApiService::saveAppConfig(JsonWrite::Object{{"username", "a"}, {"password", "b"}}); }),
+        QCOMPARE(apiFailure([] {
+                     return ApiService::saveAppConfig(JsonWrite::Object{{"username", "a"}, {"password", "b"}});
+                 }),
                  expected);
     }
 
@@ -117,7 +119,9 @@ private slots:
     void saveSettingsFailsOnRefusal()
     {
         m_server.script("PUT", "/api/settings", 500, "database locked", "text/plain");
-        QCOMPARE(apiFailure([] { return ApiService::saveSettings(JsonWrite::Object{{"company_name", "Dar"}}); }),
+        QCOMPARE(apiFailure([] {
+                     return ApiService::saveSettings(JsonWrite::Object{{"company_name", "Dar"}});
+                 }),
                  QString("Failed to save settings: database locked"));
         m_server.clear();
         m_server.script("PUT", "/api/settings", 200, "{}");
@@ -465,7 +469,9 @@ private slots:
     {
         for (const QString id : {".", ".."}) {
             QCOMPARE(apiFailure([id] { return ApiService::deleteBook(id); }), QString("Failed to delete book"));
-            QCOMPARE(apiFailure([id] { return ApiService::updateQuotation(JsonWrite::Object{{"id", id}}, {}); }),
+            QCOMPARE(apiFailure([id] {
+                         return ApiService::updateQuotation(JsonWrite::Object{{"id", id}}, {});
+                     }),
                      QString("Failed to update quotation"));
             QCOMPARE(apiFailure([id] { return ApiService::deleteEmployeeTransaction("e-1", id); }),
                      QString("Failed to delete employee transaction"));

@@ -23,13 +23,22 @@ enum class BodyKind { None, Object, Array, Raw };
 struct Expected
 {
     BodyKind kind = BodyKind::None;
-    QByteArray bytes;  // the exact bytes sent
+    QByteArray bytes; // the exact bytes sent
 };
 
 Expected noBody() { return {}; }
-Expected jsonBody(const JsonWrite::Object &object) { return {BodyKind::Object, object.toJson()}; }
-Expected jsonBody(const JsonWrite::Array &array) { return {BodyKind::Array, array.toJson()}; }
-Expected rawBody(const QByteArray &bytes) { return {BodyKind::Raw, bytes}; }
+Expected jsonBody(const JsonWrite::Object &object)
+{
+    return {BodyKind::Object, object.toJson()};
+}
+Expected jsonBody(const JsonWrite::Array &array)
+{
+    return {BodyKind::Array, array.toJson()};
+}
+Expected rawBody(const QByteArray &bytes)
+{
+    return {BodyKind::Raw, bytes};
+}
 
 struct Operation
 {
@@ -50,7 +59,8 @@ const QByteArray kRefusedBody = "refused by server";
 JsonWrite::Array arrayOf(const QList<JsonWrite::Object> &maps)
 {
     JsonWrite::Array array;
-    for (const JsonWrite::Object &map : maps) array.append(map);
+    for (const JsonWrite::Object &map : maps)
+        array.append(map);
     return array;
 }
 
@@ -68,9 +78,9 @@ QList<Operation> operations()
     const JsonWrite::Object book = Records::book().toJson();
     const JsonWrite::Object client = Records::client().toJson();
     const JsonWrite::Object house = Records::houseTransaction().toJson();
-    const JsonWrite::Object priceChange{{"method", "percent"}, {"amount", 10.0}, {"type", "increase"},
-                                  {"categoryId", "c-1"}, {"author", nullptr},
-                                  {"year", nullptr}, {"publisher", nullptr}};
+    const JsonWrite::Object priceChange{{"method", "percent"}, {"amount", 10.0},    {"type", "increase"},
+                                        {"categoryId", "c-1"}, {"author", nullptr}, {"year", nullptr},
+                                        {"publisher", nullptr}};
     const PublishingSalesInvoice invoice = Records::salesInvoice();
     const QList<PublishingSaleItem> invoiceLines{Records::saleLine("l-1", "b-1", 2, 100), Records::saleLine("l-2", "b-2", 1, 100)};
     const PublishingSalesReturn salesReturn = Records::salesReturn();
@@ -83,9 +93,9 @@ QList<Operation> operations()
     const QList<JsonWrite::Object> quotationLines{{{"id", "ql-1"}, {"quotationId", "q-1"}, {"quantity", 2}}};
     const JsonWrite::Object packing{{"id", "p-1"}, {"packingNumber", 5}, {"config", "{}"}};
     const QList<JsonWrite::Object> packingLines{{{"id", "pk-1"}, {"packingListId", "p-1"}, {"parcelNumber", "1"}}};
-    const JsonWrite::Object bankMove{{"id", "bank_1"}, {"amount", 50.0}, {"statement", "s"}, {"description", "d"},
-                               {"isRevenue", true}, {"accountIdentity", "x"}, {"date", "2025-01-01"},
-                               {"clientId", nullptr}, {"accountId", "acc_bank"}};
+    const JsonWrite::Object bankMove{{"id", "bank_1"},       {"amount", 50.0},      {"statement", "s"},
+                                     {"description", "d"},   {"isRevenue", true},   {"accountIdentity", "x"},
+                                     {"date", "2025-01-01"}, {"clientId", nullptr}, {"accountId", "acc_bank"}};
     const JsonWrite::Object account = Records::account().toServerJson();
     const QList<JsonWrite::Object> accountMaps{{{"code", "1"}, {"name", "a"}}, {{"code", "2"}, {"name", "b"}}};
     const JsonWrite::Object entry{{"id", "je-1"}, {"date", "2025-01-01 10:00:00.000"}};
@@ -243,9 +253,7 @@ class ApiServiceOperationsTest : public QObject
             break;
         case BodyKind::Object:
         case BodyKind::Array:
-        case BodyKind::Raw:
-            QCOMPARE(request.body, op.body.bytes);
-            break;
+        case BodyKind::Raw: QCOMPARE(request.body, op.body.bytes); break;
         }
     }
 

@@ -349,7 +349,8 @@ private slots:
             {"long integer", bookWith("cost", "123456789012345678901")},
             {"beyond exact integers", bookWith("cost", "9007199254740993")},
             {"quantity beyond int", bookWith("isbn", "\"x\"").replace("\"quantity\":3", "\"quantity\":2147483648")},
-            {"quantity beyond exact", bookWith("isbn", "\"x\"").replace("\"quantity\":3", "\"quantity\":9007199254740993")},
+            {"quantity beyond exact",
+             bookWith("isbn", "\"x\"").replace("\"quantity\":3", "\"quantity\":9007199254740993")},
             {"quantity negative", bookWith("isbn", "\"x\"").replace("\"quantity\":3", "\"quantity\":-2147483648")},
             {"quantity minus zero", bookWith("isbn", "\"x\"").replace("\"quantity\":3", "\"quantity\":-0")},
             {"quantity a real", bookWith("isbn", "\"x\"").replace("\"quantity\":3", "\"quantity\":3.25")},
@@ -458,7 +459,8 @@ private slots:
             const JsonRead::Record shared(objects, objects.element(i));
             QCOMPARE(JsonRead::sharedText(shared, "config"), expected);
         }
-        const QList<PackingList> lists = DocumentReader::StoredReader<PackingList, PackingListItem>{"Packing list"}(objects);
+        const QList<PackingList> lists =
+            DocumentReader::StoredReader<PackingList, PackingListItem>{"Packing list"}(objects);
         QCOMPARE(lists.size(), 2);
         QCOMPARE(lists.at(1).config, expected);
     }

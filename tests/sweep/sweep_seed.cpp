@@ -222,21 +222,26 @@ void seedBusiness(PublishingProvider *store)
     rent.type = AccountType::expense;
     await(ApiService::addAccount(rent));
     const auto entryLine = [](const QString &id, const QString &account, double debit, double credit) {
-        return JsonWrite::Object{{QStringLiteral("id"), id},     {QStringLiteral("accountId"), account},
-                           {QStringLiteral("debit"), debit},     {QStringLiteral("credit"), credit},
-                           {QStringLiteral("description"), QStringLiteral("إيجار مارس")},
-                           {QStringLiteral("statement"), QString()}, {QStringLiteral("identity"), QString()}};
+        return JsonWrite::Object{{QStringLiteral("id"), id},
+                                 {QStringLiteral("accountId"), account},
+                                 {QStringLiteral("debit"), debit},
+                                 {QStringLiteral("credit"), credit},
+                                 {QStringLiteral("description"), QStringLiteral("إيجار مارس")},
+                                 {QStringLiteral("statement"), QString()},
+                                 {QStringLiteral("identity"), QString()}};
     };
-    await(ApiService::addJournalEntry(
-        JsonWrite::Object{{QStringLiteral("id"), QStringLiteral("je-1")},
-                    {QStringLiteral("date"), QStringLiteral("2025-03-13 12:00:00.000")},
-                    {QStringLiteral("description"), QStringLiteral("إيجار المكتب عن شهر مارس")},
-                    {QStringLiteral("reference"), QString()},
-                    {QStringLiteral("referenceType"), QStringLiteral("manual")},
-                    {QStringLiteral("isPosted"), 1},
-                    {QStringLiteral("type"), QStringLiteral("manual")},
-                    {QStringLiteral("entryNumber"), 0}},
-        {entryLine(QStringLiteral("jl-1"), rent.id, 500, 0), entryLine(QStringLiteral("jl-2"), QStringLiteral("acc_cash"), 0, 500)}));
+    await(ApiService::addJournalEntry(JsonWrite::Object{{QStringLiteral("id"), QStringLiteral("je-1")},
+                                                        {QStringLiteral("date"),
+                                                         QStringLiteral("2025-03-13 12:00:00.000")},
+                                                        {QStringLiteral("description"),
+                                                         QStringLiteral("إيجار المكتب عن شهر مارس")},
+                                                        {QStringLiteral("reference"), QString()},
+                                                        {QStringLiteral("referenceType"), QStringLiteral("manual")},
+                                                        {QStringLiteral("isPosted"), 1},
+                                                        {QStringLiteral("type"), QStringLiteral("manual")},
+                                                        {QStringLiteral("entryNumber"), 0}},
+                                      {entryLine(QStringLiteral("jl-1"), rent.id, 500, 0),
+                                       entryLine(QStringLiteral("jl-2"), QStringLiteral("acc_cash"), 0, 500)}));
 
     // Staff: a monthly employee with an advance and a day off, a daily one.
     Employee clerk;

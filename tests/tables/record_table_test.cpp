@@ -239,8 +239,11 @@ private slots:
         Fixture f;
         QList<Movement> many;
         for (int i = 0; i < 2000; ++i)
-            many.append({i % 3 ? QStringLiteral("مكتبة %1").arg(i) : QStringLiteral("نقدي"), {}, double(i),
-                         i % 2 ? QStringLiteral("قبض") : QStringLiteral("صرف"), {}});
+            many.append({i % 3 ? QStringLiteral("مكتبة %1").arg(i) : QStringLiteral("نقدي"),
+                         {},
+                         double(i),
+                         i % 2 ? QStringLiteral("قبض") : QStringLiteral("صرف"),
+                         {}});
         f.model.setRecords(many);
         f.proxy.setSearchColumns({Party});
         const QPersistentModelIndex kept = f.proxy.index(3, Party); // "نقدي", row 3

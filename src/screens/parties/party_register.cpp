@@ -21,9 +21,9 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 
 namespace {

@@ -587,10 +587,9 @@ private slots:
         // Paid 95 a day now; an absent day recorded at an older wage, and a transaction of the month.
         await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000, QStringLiteral("محاسب"), 95).toJson()));
         await(ApiService::addAttendance(dayRecord("e1", QDate(2026, 12, 3), false, 120).toJson()));
-        await(ApiService::addEmployeeTransaction(
-            "e1", movement("e1", "سلفة", 12.5, QDate(2026, 12, 6)).toJson()));
-        await(ApiService::addEmployeeTransaction(
-            "e1", movement("e1", "إضافة", 30, QDate(2026, 11, 6), "قديم").toJson()));
+        await(ApiService::addEmployeeTransaction("e1", movement("e1", "سلفة", 12.5, QDate(2026, 12, 6)).toJson()));
+        await(
+            ApiService::addEmployeeTransaction("e1", movement("e1", "إضافة", 30, QDate(2026, 11, 6), "قديم").toJson()));
         PublishingEmployeeListPage *list = s.openList();
         QVERIFY(list);
 
