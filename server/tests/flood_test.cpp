@@ -245,7 +245,9 @@ TEST_F(LoginFloodTest, PingsAreAnsweredWhileLoginsWaitForTheirHash)
                 if (status == 503) {
                     const std::lock_guard lock(busyMutex);
                     busy.push_back(since(sent));
-                } else if (status == 401) {
+                } else if (status == 401 || status == 429) {
+                    // Refused, or locked out once its name failed often enough: on a quick
+                    // machine a name's hashes come round more than the brake allows.
                     ++refused;
                 } else if (other++ < 5) {
                     const std::lock_guard lock(busyMutex);
