@@ -10,6 +10,7 @@
 #include "bench_support.h"
 #include "app/my_app.h"
 #include "app/navigator.h"
+#include "domain/document_math.h"
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "platform/user_folders.h"
@@ -44,12 +45,6 @@ PublishingSalesInvoice invoice(int n)
     i.invoiceNumber = n + 1;
     i.date = QDate(2020, 1, 1).addDays((n * 7919) % 1800).toString("yyyy-MM-dd") + QStringLiteral(" 10:30");
     if (n % 7) i.clientName = clients.at(n % clients.size()) + QStringLiteral(" %1").arg(n % 50);
-    if (n % 11 == 0) {
-        i.currencyName = QStringLiteral("دولار");
-        i.multiplyBy = 1;
-        i.divideBy = 50;
-        i.currencyNetTotal = 10;
-    }
     PublishingSaleItem line;
     line.id = QStringLiteral("l-%1").arg(n);
     line.bookId = QStringLiteral("b-1");
@@ -57,6 +52,15 @@ PublishingSalesInvoice invoice(int n)
     line.quantity = 1 + n % 5;
     line.price = 100;
     line.total = line.quantity * 100.0;
+    // The figures in the currency as the editor works them out: the server checks them.
+    if (n % 11 == 0) {
+        i.currencyName = QStringLiteral("دولار");
+        i.multiplyBy = 1;
+        i.divideBy = 50;
+        line.currencyPrice = DocumentMath::currencyAmount(line.price, 1, 50);
+        line.currencyTotal = DocumentMath::currencyAmount(line.total, 1, 50);
+        i.currencyNetTotal = DocumentMath::currencyAmount(line.total, 1, 50);
+    }
     i.items = {line};
     i.total = i.netTotal = line.total;
     i.isCash = n % 3 == 0;
