@@ -9,9 +9,9 @@
 //   account) to the painted statement;
 // - sub-ledger: opening the screen (balances of every client and supplier) to its paint;
 // - manual-entry form: opening it with the whole chart in its two account lists to its paint.
-#include "bench_support.h"
 #include "app/my_app.h"
 #include "app/navigator.h"
+#include "bench_support.h"
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "platform/user_folders.h"
@@ -30,8 +30,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMainWindow>
 #include <QListView>
+#include <QMainWindow>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -104,19 +104,40 @@ QJsonArray journal(const Chart &c, int lines)
         const QString day = QDate(2024, 1, 1).addDays((n * 7919) % 730).toString(QStringLiteral("yyyy-MM-dd"));
         QString debit, credit, referenceType;
         switch (n % 4) {
-        case 0: debit = c.clients.at(n % c.clients.size()); credit = "acc_sales"; referenceType = "sale"; break;
-        case 1: debit = "acc_cash"; credit = c.suppliers.at(n % c.suppliers.size()); referenceType = "purchase"; break;
-        case 2: debit = c.others.at(n % c.others.size()); credit = "acc_cash"; referenceType = "expense"; break;
-        default: debit = c.others.at((n * 3) % c.others.size()); credit = "acc_cash"; break;
+        case 0:
+            debit = c.clients.at(n % c.clients.size());
+            credit = "acc_sales";
+            referenceType = "sale";
+            break;
+        case 1:
+            debit = "acc_cash";
+            credit = c.suppliers.at(n % c.suppliers.size());
+            referenceType = "purchase";
+            break;
+        case 2:
+            debit = c.others.at(n % c.others.size());
+            credit = "acc_cash";
+            referenceType = "expense";
+            break;
+        default:
+            debit = c.others.at((n * 3) % c.others.size());
+            credit = "acc_cash";
+            break;
         }
         const double amount = 50 + (n * 37) % 5000;
         QJsonArray items{
             QJsonObject{{"id", id + "-d"}, {"entryId", id}, {"accountId", debit}, {"debit", amount}, {"credit", 0}},
-            QJsonObject{{"id", id + "-c"}, {"entryId", id}, {"accountId", credit}, {"debit", 0}, {"credit", amount},
+            QJsonObject{{"id", id + "-c"},
+                        {"entryId", id},
+                        {"accountId", credit},
+                        {"debit", 0},
+                        {"credit", amount},
                         {"memo", QStringLiteral("دفعة %1").arg(n)}},
         };
-        QJsonObject entry{{"id", id}, {"date", day + QStringLiteral(" 10:%1:00").arg(n % 60, 2, 10, QLatin1Char('0'))},
-                          {"description", QStringLiteral("قيد رقم %1").arg(n)}, {"items", items}};
+        QJsonObject entry{{"id", id},
+                          {"date", day + QStringLiteral(" 10:%1:00").arg(n % 60, 2, 10, QLatin1Char('0'))},
+                          {"description", QStringLiteral("قيد رقم %1").arg(n)},
+                          {"items", items}};
         if (!referenceType.isEmpty()) {
             entry.insert("referenceType", referenceType);
             entry.insert("referenceId", QStringLiteral("doc-%1").arg(n));
@@ -184,7 +205,8 @@ int main(int argc, char **argv)
     });
     app.navigator()->push(journalPage);
     QCoreApplication::processEvents();
-    while (store->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (store->isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (store->error()) {
         std::printf("load failed: %s\n", qPrintable(*store->error()));
         return 1;
@@ -269,10 +291,11 @@ int main(int argc, char **argv)
         app.navigator()->pop();
     }
 
-    std::printf("accounting screens over %lld journal lines (%lld entries) and %lld accounts; journal cards shown %lld, "
-                "receivables statement %lld rows\n",
-                qlonglong(lineCount), qlonglong(entries.size()), qlonglong(accounts.accounts.size()),
-                qlonglong(journalRows), qlonglong(receivableRows));
+    std::printf(
+        "accounting screens over %lld journal lines (%lld entries) and %lld accounts; journal cards shown %lld, "
+        "receivables statement %lld rows\n",
+        qlonglong(lineCount), qlonglong(entries.size()), qlonglong(accounts.accounts.size()), qlonglong(journalRows),
+        qlonglong(receivableRows));
     std::printf("load average before: %s\n", qPrintable(loadBefore));
     report("general journal: store change to painted page", firstPage, 50);
     report("  the same, processor time of the UI thread", firstPageCpu, 50);

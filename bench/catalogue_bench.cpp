@@ -2,9 +2,9 @@
 // in-process: the screen's first paint once the store has loaded, one search keystroke,
 // the totals, and checking an import file of as many rows before anything is written.
 //   catalogue_bench [books]
-#include "bench_support.h"
 #include "app/my_app.h"
 #include "app/navigator.h"
+#include "bench_support.h"
 #include "domain/book_import.h"
 #include "domain/warehouse.h"
 #include "platform/preferences.h"
@@ -25,8 +25,8 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QWidget>
 #include <QUuid>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -60,10 +60,10 @@ protected:
 
 struct Opening
 {
-    double built = 0;   // the screen constructed
+    double built = 0; // the screen constructed
     double painted = 0; // ... and drawn into the window: what the user sees
     double grabbed = 0; // ... and drawn again into a new pixmap by QWidget::grab
-    int rounds = 0;     // event loop rounds until the table was drawn
+    int rounds = 0; // event loop rounds until the table was drawn
 };
 
 // Builds the screen, puts it in the window as the side menu does and lets the event loop
@@ -92,7 +92,8 @@ Opening openWarehouse(MyApp &root, BookWarehousePage *&page)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
 
@@ -105,8 +106,8 @@ int main(int argc, char **argv)
     Preferences::instance().setString(QStringLiteral("server_url"), server.apiBase());
     Preferences::instance().setBool(QStringLiteral("server_url_configured"), true);
     TestSupport::await(ApiService::init());
-    TestSupport::await(ApiService::login(TestSupport::LocalServer::adminUsername(),
-                                         TestSupport::LocalServer::adminPassword()));
+    TestSupport::await(
+        ApiService::login(TestSupport::LocalServer::adminUsername(), TestSupport::LocalServer::adminPassword()));
 
     // The catalogue: count books over 20 categories, 300 authors, 40 publishers.
     std::fprintf(stderr, "seeding %d books...\n", count);
@@ -141,7 +142,8 @@ int main(int argc, char **argv)
     PublishingProvider *store = root.publishingProvider();
     QElapsedTimer wait;
     wait.start();
-    while (store->isLoading() && wait.elapsed() < 120000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (store->isLoading() && wait.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     std::printf("books loaded: %lld\n", qlonglong(store->books().size()));
 
     // The window as the program has it when the side menu opens the warehouse: themed and
@@ -190,7 +192,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < 20; ++i) {
         t.restart();
         const Warehouse::Totals sum = Warehouse::totals(store->books());
-        const QString texts = Warehouse::pounds(sum.costValue) + Warehouse::pounds(sum.saleValue) + Warehouse::pounds(sum.profit());
+        const QString texts =
+            Warehouse::pounds(sum.costValue) + Warehouse::pounds(sum.saleValue) + Warehouse::pounds(sum.profit());
         Q_UNUSED(texts);
         totals.push_back(msSince(t));
     }
@@ -199,7 +202,8 @@ int main(int argc, char **argv)
     // An import file of as many new books, read and checked against the catalogue.
     Xlsx::Writer writer;
     writer.addSheet(QStringLiteral("BooksTemplate"), true);
-    for (int c = 0; c < 10; ++c) writer.text(0, c, QStringLiteral("h%1").arg(c));
+    for (int c = 0; c < 10; ++c)
+        writer.text(0, c, QStringLiteral("h%1").arg(c));
     for (int i = 0; i < count; ++i) {
         writer.text(i + 1, 0, QStringLiteral("دار %1").arg(i % 40));
         writer.text(i + 1, 1, QStringLiteral("تصنيف %1").arg(i % 20));
@@ -221,8 +225,10 @@ int main(int argc, char **argv)
     const QList<ImportRows::Row> rows = ExcelService::readBookRows(file);
     const double read = msSince(t);
     t.restart();
-    const BookImport::Checked checked = BookImport::check(rows, store->books(), [](const PublishingBook &) { return newId(); });
-    const QStringList rights = BookImport::rightsErrors(checked.pending, store->categories(), store->clients(), true, true);
+    const BookImport::Checked checked =
+        BookImport::check(rows, store->books(), [](const PublishingBook &) { return newId(); });
+    const QStringList rights =
+        BookImport::rightsErrors(checked.pending, store->categories(), store->clients(), true, true);
     const double checkMs = msSince(t);
     std::printf("import of %lld rows: read %.1f ms, checked %.1f ms; %lld errors\n", qlonglong(rows.size()), read,
                 checkMs, qlonglong(checked.errors.size() + rights.size()));

@@ -12,7 +12,6 @@
 //   client_load_bench --data DIR [--password P] [--server PATH] [--reloads 3]
 //                     [--seed SCALE]   (posts a small dataset first into an empty DIR)
 #include "bench_support.h"
-#include "services/document_reader.h"
 #include "models/app_exception.h"
 #include "models/json_read.h"
 #include "platform/preferences.h"
@@ -20,6 +19,7 @@
 #include "platform/user_folders.h"
 #include "providers/publishing_provider.h"
 #include "services/api_service.h"
+#include "services/document_reader.h"
 #include "utils/large_blocks.h"
 
 #include <QCoreApplication>
@@ -61,8 +61,7 @@ double statusMb(const char *field)
     if (!status.open(QIODevice::ReadOnly)) return -1;
     const QByteArray prefix = QByteArray(field) + ':';
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return -1;
 }
@@ -183,7 +182,8 @@ void seed(double scale)
         PublishingSalesInvoice invoice;
         invoice.id = newId();
         invoice.invoiceNumber = n + 1;
-        invoice.date = QDate(2024, 1, 1).addDays(n % 700).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 10:30");
+        invoice.date =
+            QDate(2024, 1, 1).addDays(n % 700).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 10:30");
         invoice.clientId = c.id;
         invoice.clientName = c.companyName;
         invoice.paymentSource = QStringLiteral("bank");
@@ -209,7 +209,8 @@ void seed(double scale)
         PublishingPurchaseInvoice invoice;
         invoice.id = newId();
         invoice.invoiceNumber = n + 1;
-        invoice.date = QDate(2024, 1, 1).addDays(n % 700).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:00");
+        invoice.date =
+            QDate(2024, 1, 1).addDays(n % 700).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:00");
         invoice.supplierId = c.id;
         invoice.supplierName = c.companyName;
         invoice.paymentSource = QStringLiteral("bank");
@@ -341,15 +342,22 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString next = i + 1 < args.size() ? args.at(i + 1) : QString();
-        if (args.at(i) == u"--data") data = next, ++i;
-        else if (args.at(i) == u"--password") password = next, ++i;
-        else if (args.at(i) == u"--server") serverPath = next, ++i;
-        else if (args.at(i) == u"--reloads") reloads = next.toInt(), ++i;
-        else if (args.at(i) == u"--seed") seedScale = next.toDouble(), ++i;
+        if (args.at(i) == u"--data")
+            data = next, ++i;
+        else if (args.at(i) == u"--password")
+            password = next, ++i;
+        else if (args.at(i) == u"--server")
+            serverPath = next, ++i;
+        else if (args.at(i) == u"--reloads")
+            reloads = next.toInt(), ++i;
+        else if (args.at(i) == u"--seed")
+            seedScale = next.toDouble(), ++i;
         else if (args.at(i) == u"--loads-only")
             loadsOnly = true;
         else {
-            std::fprintf(stderr, "usage: client_load_bench --data DIR [--password P] [--server PATH] [--reloads N] [--seed SCALE]\n");
+            std::fprintf(
+                stderr,
+                "usage: client_load_bench --data DIR [--password P] [--server PATH] [--reloads N] [--seed SCALE]\n");
             return 2;
         }
     }
@@ -471,7 +479,9 @@ int main(int argc, char **argv)
         {"sales returns", QStringLiteral("/sales-returns"), documents<PublishingSalesReturn, PublishingReturnItem>,
          documentsInPieces<PublishingSalesReturn, PublishingReturnItem>},
         {"quotations", QStringLiteral("/quotations"),
-         [](const ApiResponse &r) { return storedDocuments<PublishingQuotation, PublishingQuotationItem>(r, "Quotation"); },
+         [](const ApiResponse &r) {
+             return storedDocuments<PublishingQuotation, PublishingQuotationItem>(r, "Quotation");
+         },
          [](ApiResponse r, int helpers) {
              return storedInPieces<PublishingQuotation, PublishingQuotationItem>(std::move(r), helpers, "Quotation");
          }},
@@ -480,14 +490,16 @@ int main(int argc, char **argv)
          [](ApiResponse r, int helpers) {
              return storedInPieces<PackingList, PackingListItem>(std::move(r), helpers, "Packing list");
          }},
-        {"purchases", QStringLiteral("/purchase-invoices"), documents<PublishingPurchaseInvoice, PublishingPurchaseItem>,
+        {"purchases", QStringLiteral("/purchase-invoices"),
+         documents<PublishingPurchaseInvoice, PublishingPurchaseItem>,
          documentsInPieces<PublishingPurchaseInvoice, PublishingPurchaseItem>},
         {"purchase returns", QStringLiteral("/purchase-returns"),
          documents<PublishingPurchaseReturn, PublishingPurchaseReturnItem>,
          documentsInPieces<PublishingPurchaseReturn, PublishingPurchaseReturnItem>},
         {"client movements", QStringLiteral("/client-transactions"), records<PublishingTransaction>,
          recordsInPieces<PublishingTransaction>},
-        {"house movements", QStringLiteral("/house-treasury"), records<HouseTransaction>, recordsInPieces<HouseTransaction>},
+        {"house movements", QStringLiteral("/house-treasury"), records<HouseTransaction>,
+         recordsInPieces<HouseTransaction>},
     };
     qint64 totalBytes = 0;
     double totalFetch = 0, totalParse = 0, totalDecode = 0, totalWhole = 0, totalPieces = 0;
@@ -518,7 +530,8 @@ int main(int argc, char **argv)
         double decode = whole, pieces = whole;
         if (list.pieces) {
             decode = best([&r, &list] { return list.pieces(r, 0); }, n);
-            if (n != count) std::printf("%s: %lld records in pieces, %lld whole\n", list.name, qlonglong(n), qlonglong(count));
+            if (n != count)
+                std::printf("%s: %lld records in pieces, %lld whole\n", list.name, qlonglong(n), qlonglong(count));
             pieces = best([&r, &list] { return list.pieces(r, ApiClient::kListReadHelpers); }, n);
         }
         std::printf("%-18s %12lld %10.1f %10.1f %10.1f %7.2f  (%lld records; whole %.1f ms; with helpers %.1f ms; "

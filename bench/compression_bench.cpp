@@ -20,7 +20,10 @@
 using Clock = std::chrono::steady_clock;
 
 namespace {
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // The long lists, then short ones around where compression starts to pay: a list read in
 // pieces (parties, packing lists), one made whole (accounts), a kept one (clients) and one
@@ -100,7 +103,10 @@ Fetch fetch(const std::string &host, int port, const std::string &token, const c
 constexpr double kSameBytesFloor = 0.95;
 constexpr double kSameBytesJitterMs = 0.2;
 
-double median(std::vector<double> v) { return PlainHttp::percentile(std::move(v), 0.5); }
+double median(std::vector<double> v)
+{
+    return PlainHttp::percentile(std::move(v), 0.5);
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -109,9 +115,12 @@ int main(int argc, char **argv)
     int runs = 5;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--url" && i + 1 < argc) url = argv[++i];
-        else if (arg == "--password" && i + 1 < argc) password = argv[++i];
-        else if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        if (arg == "--url" && i + 1 < argc)
+            url = argv[++i];
+        else if (arg == "--password" && i + 1 < argc)
+            password = argv[++i];
+        else if (arg == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
         else {
             std::fprintf(stderr, "usage: compression_bench --url http://HOST:PORT --password P [--runs N]\n");
             return 2;

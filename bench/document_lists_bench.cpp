@@ -7,9 +7,9 @@
 //   document_lists_bench [invoices] [runs]
 //   document_lists_bench --data DIR [runs]
 // Exits with 1 when a figure is over its limit.
-#include "bench_support.h"
 #include "app/my_app.h"
 #include "app/navigator.h"
+#include "bench_support.h"
 #include "domain/document_math.h"
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
@@ -135,7 +135,8 @@ int main(int argc, char **argv)
     QObject::connect(store, &PublishingProvider::salesInvoicesChanged, [&] { timer.start(); });
     auto *page = new SalesInvoicePage(store);
     app.navigator()->replace(page);
-    while (store->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (store->isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     app.window()->grab();
 
     std::vector<double> firstPage, pdf;

@@ -25,7 +25,8 @@ T run(QCoro::Task<T> task)
     std::optional<T> result;
     auto drive = [&](QCoro::Task<T> t) -> QCoro::Task<void> { result = co_await std::move(t); };
     auto driver = drive(std::move(task));
-    while (!result) QCoreApplication::processEvents();
+    while (!result)
+        QCoreApplication::processEvents();
     return *result;
 }
 
@@ -83,7 +84,8 @@ int main(int argc, char **argv)
 
     PublishingSalesInvoice big = invoice;
     big.items.clear();
-    for (int i = 0; i < 5000; ++i) big.items.append(invoice.items.first());
+    for (int i = 0; i < 5000; ++i)
+        big.items.append(invoice.items.first());
     Bench::check("export, 5,000 lines", medianMs([&] {
                      run(ExcelService::exportSingleInvoiceToExcel(QStringLiteral("العميل"), big,
                                                                   QStringLiteral("فاتورة مبيعات")));
@@ -94,8 +96,10 @@ int main(int argc, char **argv)
     writer.addSheet(QStringLiteral("BooksTemplate"));
     for (int r = 0; r < 5001; ++r)
         for (int c = 0; c < 10; ++c) {
-            if (c == 5 || c == 9) writer.number(r, c, r + c);
-            else writer.text(r, c, QStringLiteral("نص %1").arg(r));
+            if (c == 5 || c == 9)
+                writer.number(r, c, r + c);
+            else
+                writer.text(r, c, QStringLiteral("نص %1").arg(r));
         }
     const QString path = Xlsx::saveToDownloads(QStringLiteral("books.xlsx"), writer.encode());
     Bench::check("book import read, 5,000 rows", medianMs([&] { run(ExcelService::parseBookExcel(path)); }), 300);

@@ -2,9 +2,9 @@
 // reset, a typed search, a sort by a column), and the client register painting 2,000
 // parties once they are in the store (in-process server, offscreen window).
 //   list_bench [records] [runs] [parties]
-#include "bench_support.h"
 #include "app/my_app.h"
 #include "app/navigator.h"
+#include "bench_support.h"
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "platform/user_folders.h"
@@ -99,7 +99,10 @@ void tableBench(int records, int runs)
             (void)proxy.rowCount();
             (void)proxy.index(0, 0).data();
         };
-        reset.push_back(timeMs([&] { model.setRecords(data); settle(); }));
+        reset.push_back(timeMs([&] {
+            model.setRecords(data);
+            settle();
+        }));
         // Typed one key at a time, as a user does after the list came in: each prefix of each
         // query is an action of its own.
         for (const QString &query : queries) {
@@ -111,8 +114,14 @@ void tableBench(int records, int runs)
             proxy.setSearchText({});
             settle();
         }
-        sortText.push_back(timeMs([&] { proxy.sort(0, i % 2 ? Qt::DescendingOrder : Qt::AscendingOrder); settle(); }));
-        sortNumber.push_back(timeMs([&] { proxy.sort(2, i % 2 ? Qt::DescendingOrder : Qt::AscendingOrder); settle(); }));
+        sortText.push_back(timeMs([&] {
+            proxy.sort(0, i % 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
+            settle();
+        }));
+        sortNumber.push_back(timeMs([&] {
+            proxy.sort(2, i % 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
+            settle();
+        }));
     }
     std::printf("%d records\n", records);
     report("model reset", reset, 50);
@@ -155,7 +164,8 @@ void registerBench(int parties, int runs)
     auto *page = new PublishingClientsPage(app.publishingProvider());
     app.navigator()->replace(page);
     PublishingProvider *store = app.publishingProvider();
-    while (store->isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (store->isLoading())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     app.window()->grab();
 
     // From the moment the store announces the list to a full paint of the window.

@@ -22,9 +22,10 @@ QCoro::Task<QByteArray> salesReport(int rows, int *pages)
     const Font bold = FontSource::bold();
     const std::optional<QImage> logo = co_await PdfService::loadLogoImage();
     const std::optional<QImage> mark = co_await PdfService::loadAssetLogo();
-    const ElementPtr header = co_await PdfService::buildPublishingReportHeader(
-        bold, QStringLiteral("دار النشر"), regular, logo, QStringLiteral("كافة الفواتير المسجلة"),
-        QStringLiteral("تقرير مبيعات النشر"));
+    const ElementPtr header =
+        co_await PdfService::buildPublishingReportHeader(bold, QStringLiteral("دار النشر"), regular, logo,
+                                                         QStringLiteral("كافة الفواتير المسجلة"),
+                                                         QStringLiteral("تقرير مبيعات النشر"));
 
     const TextStyle head{bold, 10, Qt::white, TextAlign::Center};
     const TextStyle body{regular, 10, Qt::black, TextAlign::Center};
@@ -42,7 +43,10 @@ QCoro::Task<QByteArray> salesReport(int rows, int *pages)
         total += net;
         TableRow row;
         row.cells << cell(QStringLiteral("#%1").arg(i), body, inset)
-                  << cell(QStringLiteral("2024-%1-%2").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0')), body, inset)
+                  << cell(QStringLiteral("2024-%1-%2")
+                              .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                              .arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+                          body, inset)
                   << cell(QStringLiteral("مكتبة العميل رقم %1").arg(i % 300), body, inset)
                   << cell(i % 3 == 0 ? QStringLiteral("آجلة") : QStringLiteral("خزينة"), body, inset)
                   << cell(formatFixed(net, 0), body, inset);
@@ -68,7 +72,8 @@ T run(QCoro::Task<T> task)
     // The kit's tasks complete without waiting; drive the loop anyway in case one suspends.
     std::optional<T> result;
     auto driver = [&]() -> QCoro::Task<void> { result = co_await std::move(task); }();
-    while (!result) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!result)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return std::move(*result);
 }
 }
@@ -81,8 +86,10 @@ int main(int argc, char **argv)
     QString out;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--out") && i + 1 < args.size()) out = args[++i];
-        else rows = args[i].toInt();
+        if (args[i] == QLatin1String("--out") && i + 1 < args.size())
+            out = args[++i];
+        else
+            rows = args[i].toInt();
     }
 
     std::vector<double> times;

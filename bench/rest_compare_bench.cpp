@@ -62,7 +62,10 @@ const List kLists[] = {{"books", "/books"},
                        {"client-transactions", "/client-transactions"},
                        {"house-treasury", "/house-treasury"}};
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 Server serverAt(const std::string &url, const std::string &prefix)
 {
@@ -125,7 +128,10 @@ httplib::Result getOn(httplib::Client &client, const Server &s, const std::strin
     });
 }
 
-httplib::Result getFresh(const Server &s, const std::string &path) { return getOn(*connect(s, false), s, path); }
+httplib::Result getFresh(const Server &s, const std::string &path)
+{
+    return getOn(*connect(s, false), s, path);
+}
 
 // One request timed from the connection to the last byte of the body; a failure is counted,
 // never timed.
@@ -153,7 +159,8 @@ std::string ratio(const Sample &ours, double oursValue, const Sample &theirs, do
 
 void printFailures(const char *what, const Sample &ours, const Sample &theirs)
 {
-    if (ours.failures) std::printf("  %s: ours failed %d (first: %s)\n", what, ours.failures, ours.firstFailure.c_str());
+    if (ours.failures)
+        std::printf("  %s: ours failed %d (first: %s)\n", what, ours.failures, ours.firstFailure.c_str());
     if (theirs.failures)
         std::printf("  %s: theirs failed %d (first: %s)\n", what, theirs.failures, theirs.firstFailure.c_str());
 }
@@ -175,7 +182,8 @@ int exportDb(const Server &ours, const std::string &file)
         auto res = client->Get(path.c_str(), headersOf(ours));
         if (!res || res->status != 200 || res->body.empty() || res->body.front() != '[') {
             std::fprintf(stderr, "rest_compare_bench: GET %s failed (%s)\n", path.c_str(),
-                         res ? ("status " + std::to_string(res->status)).c_str() : httplib::to_string(res.error()).c_str());
+                         res ? ("status " + std::to_string(res->status)).c_str()
+                             : httplib::to_string(res.error()).c_str());
             return 1;
         }
         out << (first ? "\n" : ",\n") << Json(list.key).dump() << ": " << res->body;
@@ -224,8 +232,8 @@ void wholeLists(const Server &ours, const Server &theirs, int runs)
             // Long answers take seconds on json-server: three runs are enough there.
             if (run == 0 && std::max(o.bytes, t.bytes) > 20'000'000) wanted = std::min(runs, 3);
         }
-        std::printf("%-20s %4d %9.2f %9.2f %11.2f %10.2f %6s %6s %12zu %12zu\n", list.name, wanted, o.best(),
-                    o.at(0.5), t.best(), t.at(0.5), ratio(o, o.best(), t, t.best()).c_str(),
+        std::printf("%-20s %4d %9.2f %9.2f %11.2f %10.2f %6s %6s %12zu %12zu\n", list.name, wanted, o.best(), o.at(0.5),
+                    t.best(), t.at(0.5), ratio(o, o.best(), t, t.best()).c_str(),
                     ratio(o, o.at(0.5), t, t.at(0.5)).c_str(), o.bytes, t.bytes);
         printFailures(list.key, o, t);
         std::fflush(stdout);
@@ -330,11 +338,16 @@ int main(int argc, char **argv)
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         const std::string value = argv[i + 1];
-        if (arg == "--url") url = value;
-        else if (arg == "--password") password = value;
-        else if (arg == "--other") other = value;
-        else if (arg == "--export-db") exportFile = value;
-        else if (arg == "--runs") runs = std::max(1, std::atoi(value.c_str()));
+        if (arg == "--url")
+            url = value;
+        else if (arg == "--password")
+            password = value;
+        else if (arg == "--other")
+            other = value;
+        else if (arg == "--export-db")
+            exportFile = value;
+        else if (arg == "--runs")
+            runs = std::max(1, std::atoi(value.c_str()));
         else if (arg == "--only")
             only = value;
     }

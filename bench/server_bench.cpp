@@ -45,7 +45,10 @@ struct Target
     long pid = 0;
 };
 
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 long residentKiB(long pid)
 {
@@ -137,7 +140,8 @@ Latencies hammer(const char *what, const Target &t, int clients, bool keepAlive,
             all.failures += own.failures;
             if (all.firstFailure.empty()) all.firstFailure = own.firstFailure;
         });
-    for (auto &thread : threads) thread.join();
+    for (auto &thread : threads)
+        thread.join();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     const Work after = workOf(t.pid);
     const double requests = std::max<double>(1, double(all.ms.size()));
@@ -297,13 +301,20 @@ int main(int argc, char **argv)
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         const std::string value = argv[i + 1];
-        if (arg == "--data") data = value;
-        else if (arg == "--url") url = value;
-        else if (arg == "--password") password = value;
-        else if (arg == "--scale") scale = std::atof(value.c_str());
-        else if (arg == "--seconds") seconds = std::atof(value.c_str());
-        else if (arg == "--pid") target.pid = std::atol(value.c_str());
-        else if (arg == "--only") savesOnly = value == "saves";
+        if (arg == "--data")
+            data = value;
+        else if (arg == "--url")
+            url = value;
+        else if (arg == "--password")
+            password = value;
+        else if (arg == "--scale")
+            scale = std::atof(value.c_str());
+        else if (arg == "--seconds")
+            seconds = std::atof(value.c_str());
+        else if (arg == "--pid")
+            target.pid = std::atol(value.c_str());
+        else if (arg == "--only")
+            savesOnly = value == "saves";
     }
     if (data.empty() == url.empty()) {
         std::fputs("usage: server_bench --data DIR [--scale S] [--seconds N] [--password P] [--only saves]\n"
@@ -394,8 +405,8 @@ int main(int argc, char **argv)
     for (const int clients : {1, 8}) {
         auto giveBack = [&counts](httplib::Client &client, const httplib::Headers &headers, long n,
                                   int thread) -> std::string {
-            auto res = client.Post("/api/sales-returns", headers, returnBody(counts, n, thread).dump(),
-                                   "application/json");
+            auto res =
+                client.Post("/api/sales-returns", headers, returnBody(counts, n, thread).dump(), "application/json");
             if (res && res->status == 201) return "";
             return "status " + std::to_string(res ? res->status : -1) + (res ? " " + res->body : "");
         };

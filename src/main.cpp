@@ -1,8 +1,8 @@
 // Entry point: open the log, load the server address and the saved login into the REST
 // client, then run the root view.
-#include "services/error_text.h"
 #include "app/my_app.h"
 #include "services/api_service.h"
+#include "services/error_text.h"
 #include "services/file_logger.h"
 #include "utils/large_blocks.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Precompiled for the shell, widgets and screens.
+#include <QCoroTask>
 #include <QtCore>
 #include <QtGui>
 #include <QtWidgets>
-#include <QCoroTask>

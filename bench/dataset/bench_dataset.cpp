@@ -34,11 +34,11 @@ std::string uuidOf(unsigned kind, std::int64_t index)
     return text;
 }
 
-const char *const kTitleWords[] = {"الطريق", "الأيام", "الشمس", "النهر", "المدينة", "الحكاية", "البحر",
-                                   "الذاكرة", "الصحراء", "الحلم", "الرحلة", "الليل"};
+const char *const kTitleWords[] = {"الطريق", "الأيام",  "الشمس",   "النهر", "المدينة", "الحكاية",
+                                   "البحر",  "الذاكرة", "الصحراء", "الحلم", "الرحلة",  "الليل"};
 const char *const kAuthorWords[] = {"أحمد", "محمود", "فاطمة", "يوسف", "ليلى", "عمر", "سارة", "خالد"};
-const char *const kPartyWords[] = {"مكتبة النيل", "دار الشروق", "مطبعة الأمل", "مكتبة مدبولي", "دار المعارف",
-                                   "مكتبة الأسرة", "دار الفكر"};
+const char *const kPartyWords[] = {"مكتبة النيل", "دار الشروق",   "مطبعة الأمل", "مكتبة مدبولي",
+                                   "دار المعارف", "مكتبة الأسرة", "دار الفكر"};
 
 template <std::size_t N>
 const char *pick(const char *const (&words)[N], std::int64_t index)
@@ -110,7 +110,8 @@ private:
     {
         for (std::int64_t start = 0; start < count; start += kBatch) {
             pubserver::Transaction tx(c_);
-            for (std::int64_t i = start; i < std::min(count, start + kBatch); ++i) add(i);
+            for (std::int64_t i = start; i < std::min(count, start + kBatch); ++i)
+                add(i);
             tx.commit();
         }
     }
@@ -130,7 +131,8 @@ private:
 
     void addBook(std::int64_t i)
     {
-        Book book{bookId(i), std::string(pick(kTitleWords, i)) + " " + pick(kTitleWords, i / 12) + " " + std::to_string(i + 1),
+        Book book{bookId(i),
+                  std::string(pick(kTitleWords, i)) + " " + pick(kTitleWords, i / 12) + " " + std::to_string(i + 1),
                   double(40 + (i * 37) % 260) + ((i % 2) ? 0.5 : 0.0), 0.0};
         book.cost = std::round(book.price * 60.0) / 100.0;
         Json b;
@@ -144,7 +146,7 @@ private:
         b["id"] = book.id;
         b["isbn"] = "978" + std::to_string(1000000000 + i);
         b["price"] = book.price;
-        b["publicationYear"] = std::to_string(2000 + i % 25);  // a text, as the client writes it
+        b["publicationYear"] = std::to_string(2000 + i % 25); // a text, as the client writes it
         b["publisherId"] = nullptr;
         b["publisherName"] = nullptr;
         b["quantity"] = 100000;
@@ -175,7 +177,8 @@ private:
     {
         std::vector<Line> lines;
         for (int k = 0; k < 3; ++k)
-            lines.push_back({&books_[std::size_t(lineBook(counts_.books, index, salt, k))], salesLineQuantity(index, k)});
+            lines.push_back(
+                {&books_[std::size_t(lineBook(counts_.books, index, salt, k))], salesLineQuantity(index, k)});
         return lines;
     }
 
@@ -199,13 +202,14 @@ private:
     static double totalOf(const Json &items)
     {
         double total = 0.0;
-        for (const Json &line : items) total += line["total"].get<double>();
+        for (const Json &line : items)
+            total += line["total"].get<double>();
         return total;
     }
 
     // Header fields the sales-side documents share, in the client's (alphabetical) order.
-    Json header(const std::string &id, std::int64_t index, const std::optional<std::int64_t> &party,
-                const Json &items, bool supplier) const
+    Json header(const std::string &id, std::int64_t index, const std::optional<std::int64_t> &party, const Json &items,
+                bool supplier) const
     {
         // Worked out from the lines as the client does (the server refuses other figures).
         const double total = std::round(totalOf(items));
@@ -380,15 +384,27 @@ private:
 };
 } // namespace
 
-std::string bookId(std::int64_t index) { return uuidOf(0xb0, index); }
-std::string partyId(std::int64_t index) { return uuidOf(0xc1, index); }
-std::string documentId(char kind, std::int64_t index) { return uuidOf(0xd000 + unsigned(kind), index); }
+std::string bookId(std::int64_t index)
+{
+    return uuidOf(0xb0, index);
+}
+std::string partyId(std::int64_t index)
+{
+    return uuidOf(0xc1, index);
+}
+std::string documentId(char kind, std::int64_t index)
+{
+    return uuidOf(0xd000 + unsigned(kind), index);
+}
 
 std::int64_t salesLineBook(const Counts &counts, std::int64_t invoice, int line)
 {
     return lineBook(counts.books, invoice, 0, line);
 }
-std::int64_t salesLineQuantity(std::int64_t invoice, int line) { return 1 + (invoice + line) % 5; }
+std::int64_t salesLineQuantity(std::int64_t invoice, int line)
+{
+    return 1 + (invoice + line) % 5;
+}
 
 Counts countsAt(double scale)
 {

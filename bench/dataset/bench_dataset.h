@@ -11,8 +11,8 @@ namespace BenchDataset {
 struct Counts
 {
     std::int64_t books = 0;
-    std::int64_t parties = 0;      // clients and suppliers
-    std::int64_t suppliers = 0;    // of which suppliers (the first ones)
+    std::int64_t parties = 0; // clients and suppliers
+    std::int64_t suppliers = 0; // of which suppliers (the first ones)
     std::int64_t salesInvoices = 0;
     std::int64_t purchaseInvoices = 0;
     std::int64_t salesReturns = 0;
@@ -29,8 +29,7 @@ Counts countsAt(double scale);
 // schema when missing. Throws std::runtime_error when the file already holds books or
 // documents. The server creates its administrator on its first start over the folder.
 // `progress` hears one line per finished kind.
-Counts generate(const std::string &dataDir, double scale,
-                const std::function<void(const std::string &)> &progress = {},
+Counts generate(const std::string &dataDir, double scale, const std::function<void(const std::string &)> &progress = {},
                 const std::string &databaseName = "main");
 
 // Ids of the generated records (index from 0), for benchmarks that post against them.

@@ -29,11 +29,14 @@ int main(int argc, char **argv)
     }
     const auto start = std::chrono::steady_clock::now();
     try {
-        BenchDataset::generate(data, scale, [&](const std::string &what) {
-            const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::printf("%7.1f s  %s\n", s, what.c_str());
-            std::fflush(stdout);
-        }, name);
+        BenchDataset::generate(
+            data, scale,
+            [&](const std::string &what) {
+                const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                std::printf("%7.1f s  %s\n", s, what.c_str());
+                std::fflush(stdout);
+            },
+            name);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "generate_dataset: %s\n", error.what());
         return 1;

@@ -42,7 +42,8 @@ bool readOctal(const char *field, std::size_t width, unsigned long long &value)
 {
     value = 0;
     std::size_t i = 0;
-    while (i < width && field[i] == ' ') ++i;
+    while (i < width && field[i] == ' ')
+        ++i;
     bool digits = false;
     for (; i < width && field[i] >= '0' && field[i] <= '7'; ++i) {
         if (value > (~0ULL >> 3)) return false;
@@ -95,9 +96,18 @@ std::string headerOf(const Member &m, std::uint64_t size)
 }
 } // namespace
 
-std::string tarHeader(const std::string &name, std::uint64_t size) { return headerOf(Member{name, {}, '0', {}}, size); }
-std::string tarPadding(std::uint64_t size) { return std::string((kBlock - size % kBlock) % kBlock, '\0'); }
-std::string tarEnd() { return std::string(2 * kBlock, '\0'); }
+std::string tarHeader(const std::string &name, std::uint64_t size)
+{
+    return headerOf(Member{name, {}, '0', {}}, size);
+}
+std::string tarPadding(std::uint64_t size)
+{
+    return std::string((kBlock - size % kBlock) % kBlock, '\0');
+}
+std::string tarEnd()
+{
+    return std::string(2 * kBlock, '\0');
+}
 
 std::string writeTar(const std::vector<Member> &members)
 {
@@ -132,7 +142,8 @@ bool parseHeader(const char *header, MemberHeader &out)
         if (!prefix.empty()) name = prefix + "/" + name;
     }
     checkName(name);
-    while (name.rfind("./", 0) == 0) name.erase(0, 2);
+    while (name.rfind("./", 0) == 0)
+        name.erase(0, 2);
 
     const char type = header[156];
     switch (type) {
@@ -154,7 +165,10 @@ bool parseHeader(const char *header, MemberHeader &out)
     return true;
 }
 
-std::uint64_t paddingOf(std::uint64_t size) { return (kBlock - size % kBlock) % kBlock; }
+std::uint64_t paddingOf(std::uint64_t size)
+{
+    return (kBlock - size % kBlock) % kBlock;
+}
 } // namespace
 
 std::vector<Member> readTar(const std::string &tar)
@@ -225,7 +239,7 @@ struct GzipPieces::State
     struct Job
     {
         std::string in;
-        std::string dictionary;  // the 32 KB before it
+        std::string dictionary; // the 32 KB before it
         std::string out;
         std::size_t length = 0;
         uLong crc = 0;
@@ -237,13 +251,13 @@ struct GzipPieces::State
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::unique_ptr<Job>> jobs;
-    std::size_t next = 0;   // the first job no thread has taken
-    std::size_t taken = 0;  // the first job whose bytes were not handed out
-    uLong crc = 0;          // of the pieces handed out
+    std::size_t next = 0; // the first job no thread has taken
+    std::size_t taken = 0; // the first job whose bytes were not handed out
+    uLong crc = 0; // of the pieces handed out
     std::uint64_t total = 0;
     bool finishing = false;
     std::vector<std::thread> workers;
-    std::string tail;      // the last 32 KB added
+    std::string tail; // the last 32 KB added
 };
 
 GzipPieces::GzipPieces(int level, unsigned threads) : state_(std::make_unique<State>())
@@ -257,10 +271,11 @@ GzipPieces::~GzipPieces()
     {
         std::lock_guard lock(state_->mutex);
         state_->finishing = true;
-        state_->next = state_->jobs.size();  // what no thread took is dropped
+        state_->next = state_->jobs.size(); // what no thread took is dropped
     }
     state_->changed.notify_all();
-    for (std::thread &worker : state_->workers) worker.join();
+    for (std::thread &worker : state_->workers)
+        worker.join();
 }
 
 void GzipPieces::add(std::string piece)
@@ -339,7 +354,10 @@ void GzipPieces::work()
     }
 }
 
-std::string GzipPieces::header() { return std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10); }
+std::string GzipPieces::header()
+{
+    return std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+}
 
 bool GzipPieces::next(std::string &out, bool wait)
 {
@@ -365,16 +383,16 @@ std::string GzipPieces::end()
 {
     State &s = *state_;
     std::string out;
-    while (next(out, true)) {
-    }
+    while (next(out, true)) {}
     // Every piece ended with a sync flush: an empty final block (fixed codes, end of block)
     // ends the deflate stream.
     out.append("\x03\x00", 2);
     auto put32 = [&out](std::uint32_t value) {
-        for (int b = 0; b < 4; ++b) out += char((value >> (8 * b)) & 0xFF);
+        for (int b = 0; b < 4; ++b)
+            out += char((value >> (8 * b)) & 0xFF);
     };
     put32(std::uint32_t(s.crc));
-    put32(std::uint32_t(s.total));  // the length modulo 2^32
+    put32(std::uint32_t(s.total)); // the length modulo 2^32
     return out;
 }
 
@@ -384,7 +402,8 @@ std::string GzipPieces::finish()
     {
         std::lock_guard lock(state_->mutex);
         std::size_t size = 20;
-        for (const auto &job : state_->jobs) size += job->length / 4;
+        for (const auto &job : state_->jobs)
+            size += job->length / 4;
         out.reserve(size);
     }
     out += end();
@@ -395,7 +414,8 @@ std::string gzipInPieces(std::string_view data, int level, std::size_t piece, un
 {
     piece = std::max<std::size_t>(piece, 64 * 1024);
     GzipPieces gz(level, threads);
-    for (std::size_t at = 0; at < data.size(); at += piece) gz.add(std::string(data.substr(at, piece)));
+    for (std::size_t at = 0; at < data.size(); at += piece)
+        gz.add(std::string(data.substr(at, piece)));
     return gz.finish();
 }
 

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <optional>
-#include <string_view>
-#include <stdexcept>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pubserver::archive {
@@ -33,8 +33,8 @@ struct Member
 {
     std::string name;
     std::string data;
-    char type = '0';         // tar type flag: '0' file, '2' symbolic link, '5' folder, ...
-    std::string linkTarget;  // for links
+    char type = '0'; // tar type flag: '0' file, '2' symbolic link, '5' folder, ...
+    std::string linkTarget; // for links
 };
 
 // A tar stream of the members, written as given (names are not checked here).
@@ -54,7 +54,7 @@ std::string tarEnd();
 struct MemberHeader
 {
     std::string name;
-    char type = '0';  // '0' file or '5' folder: nothing else is let through
+    char type = '0'; // '0' file or '5' folder: nothing else is let through
     std::uint64_t size = 0;
 };
 
@@ -89,12 +89,12 @@ private:
     State *state_;
     std::vector<char> in_;
     std::vector<char> out_;
-    std::size_t begin_ = 0;  // unread window of out_
+    std::size_t begin_ = 0; // unread window of out_
     std::size_t end_ = 0;
-    std::uint64_t unpacked_ = 0;  // bytes of the tar stream so far
-    std::uint64_t taken_ = 0;     // of which handed on or skipped
-    std::uint64_t left_ = 0;      // data of the current member not yet read
-    std::uint64_t padding_ = 0;   // and the zeros after it
+    std::uint64_t unpacked_ = 0; // bytes of the tar stream so far
+    std::uint64_t taken_ = 0; // of which handed on or skipped
+    std::uint64_t left_ = 0; // data of the current member not yet read
+    std::uint64_t padding_ = 0; // and the zeros after it
     bool sourceDone_ = false;
     bool streamDone_ = false;
     bool archiveDone_ = false;
@@ -182,7 +182,7 @@ public:
     GzipFileWriter &operator=(const GzipFileWriter &) = delete;
     void write(std::string_view data);
     void finish();
-    std::uint64_t written() const { return written_; }  // bytes before compression
+    std::uint64_t written() const { return written_; } // bytes before compression
 
 private:
     void pump(int flush);

@@ -83,8 +83,14 @@ std::optional<TokenClaims> TokenSigner::verify(const std::string &token, std::in
 }
 
 namespace {
-std::string pairKey(const std::string &username, const std::string &address) { return "n\n" + address + "\n" + username; }
-std::string addressKey(const std::string &address) { return "a\n" + address; }
+std::string pairKey(const std::string &username, const std::string &address)
+{
+    return "n\n" + address + "\n" + username;
+}
+std::string addressKey(const std::string &address)
+{
+    return "a\n" + address;
+}
 } // namespace
 
 LoginThrottle::Entry *LoginThrottle::entryFor(const std::string &key, Clock::time_point now, bool create)
@@ -115,7 +121,8 @@ bool LoginThrottle::makeRoom(Clock::time_point now)
     const std::size_t drop = std::max<std::size_t>(1, idle.size() / 4);
     std::nth_element(idle.begin(), idle.begin() + std::ptrdiff_t(drop - 1), idle.end(),
                      [](auto a, auto b) { return a->second.lastSeen < b->second.lastSeen; });
-    for (std::size_t i = 0; i < drop; ++i) entries_.erase(idle[i]);
+    for (std::size_t i = 0; i < drop; ++i)
+        entries_.erase(idle[i]);
     return true;
 }
 
@@ -131,7 +138,8 @@ bool LoginThrottle::reserve(const std::string &username, const std::string &addr
         if (!entries[i]) return false;
         if (entries[i]->lockedUntil > now || entries[i]->failures + entries[i]->pending >= limits[i]) return false;
     }
-    for (Entry *entry : entries) ++entry->pending;
+    for (Entry *entry : entries)
+        ++entry->pending;
     return true;
 }
 

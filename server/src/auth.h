@@ -14,12 +14,12 @@ namespace pubserver {
 
 struct TokenClaims
 {
-    std::string userId;    // "sub"
+    std::string userId; // "sub"
     std::string role;
     std::string database;
-    std::int64_t issuedAt = 0;   // "iat", seconds since the epoch
-    std::int64_t expiresAt = 0;  // "exp"
-    std::string tokenId;         // "jti", random; "" for tokens issued without one
+    std::int64_t issuedAt = 0; // "iat", seconds since the epoch
+    std::int64_t expiresAt = 0; // "exp"
+    std::string tokenId; // "jti", random; "" for tokens issued without one
 };
 
 class TokenSigner
@@ -58,7 +58,7 @@ public:
         int failuresPerName = 5;
         int failuresPerAddress = 50;
         Clock::duration lockTime = std::chrono::seconds(60);
-        std::size_t maxEntries = 10000;  // remembered pairs and addresses
+        std::size_t maxEntries = 10000; // remembered pairs and addresses
     };
     explicit LoginThrottle(Limits limits) : limits_(limits) {}
 
@@ -68,7 +68,7 @@ public:
     bool reserve(const std::string &username, const std::string &address);
     void failed(const std::string &username, const std::string &address);
     void succeeded(const std::string &username, const std::string &address);
-    void released(const std::string &username, const std::string &address);  // not counted
+    void released(const std::string &username, const std::string &address); // not counted
 
     std::size_t size();
 

@@ -24,7 +24,8 @@ namespace {
 std::string quoteIdentifier(const std::string &name)
 {
     std::string out = "\"";
-    for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    for (char c : name)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
     return out + "\"";
 }
 
@@ -71,7 +72,7 @@ int authorizeDumpStatement(void *, int action, const char *first, const char *se
     switch (action) {
     case SQLITE_CREATE_TABLE:
     case SQLITE_CREATE_INDEX:
-    case SQLITE_REINDEX:  // CREATE INDEX fills the new index
+    case SQLITE_REINDEX: // CREATE INDEX fills the new index
     case SQLITE_INSERT: return SQLITE_OK;
     // Reads happen inside the allowed statements (unique checks, index building); a
     // statement of its own that reads is a SELECT, refused above. Only what the dump itself
@@ -85,7 +86,7 @@ int authorizeDumpStatement(void *, int action, const char *first, const char *se
                    : SQLITE_DENY;
     case SQLITE_TRANSACTION:
         return first && (sqlite3_stricmp(first, "BEGIN") == 0 || sqlite3_stricmp(first, "COMMIT") == 0) ? SQLITE_OK
-                                                                                                      : SQLITE_DENY;
+                                                                                                        : SQLITE_DENY;
     case SQLITE_PRAGMA:
         return first && second && sqlite3_stricmp(first, "foreign_keys") == 0
                        && (sqlite3_stricmp(second, "OFF") == 0 || std::string(second) == "0")
@@ -104,7 +105,8 @@ std::string leadingWords(const char *sql, int count)
         if (std::isspace(static_cast<unsigned char>(*p))) {
             ++p;
         } else if (p[0] == '-' && p[1] == '-') {
-            while (*p && *p != '\n') ++p;
+            while (*p && *p != '\n')
+                ++p;
         } else if (p[0] == '/' && p[1] == '*') {
             const char *end = std::strstr(p + 2, "*/");
             p = end ? end + 2 : p + std::strlen(p);
@@ -124,8 +126,8 @@ std::string leadingWords(const char *sql, int count)
 bool allowedStatement(const char *sql)
 {
     const std::string words = leadingWords(sql, 3);
-    for (const char *allowed : {"CREATE TABLE", "CREATE INDEX", "CREATE UNIQUE INDEX", "INSERT INTO", "BEGIN", "COMMIT",
-                                "END", "PRAGMA"})
+    for (const char *allowed :
+         {"CREATE TABLE", "CREATE INDEX", "CREATE UNIQUE INDEX", "INSERT INTO", "BEGIN", "COMMIT", "END", "PRAGMA"})
         if (words == allowed || words.rfind(std::string(allowed) + " ", 0) == 0) return true;
     return false;
 }
@@ -179,7 +181,7 @@ void backup_detail::loadDump(const fs::path &scratch, std::string_view sql)
             logProblem(std::string("restore refused: ") + sqlite3_errmsg(db.get()));
             throw HttpError(400, std::string(refused ? kForbidden : kDamaged));
         }
-        if (!stmt) break;  // only blanks or comments were left
+        if (!stmt) break; // only blanks or comments were left
         struct Finalize
         {
             sqlite3_stmt *s;
@@ -187,8 +189,7 @@ void backup_detail::loadDump(const fs::path &scratch, std::string_view sql)
         } finalize{stmt};
         if (!allowedStatement(sqlite3_sql(stmt))) throw HttpError(400, std::string(kForbidden));
         int step;
-        while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
-        }
+        while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {}
         if (step != SQLITE_DONE) {
             logProblem(std::string("restore refused: ") + sqlite3_errmsg(db.get()));
             throw HttpError(400, std::string(kDamaged));
@@ -205,8 +206,10 @@ namespace {
 std::set<std::vector<std::string>> schemaOf(Connection &c)
 {
     std::set<std::vector<std::string>> schema;
-    auto rows = c.query("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
-    while (rows.step()) schema.insert({rows.text(0), rows.text(1), rows.text(2), rows.isNull(3) ? "" : rows.text(3)});
+    auto rows =
+        c.query("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    while (rows.step())
+        schema.insert({rows.text(0), rows.text(1), rows.text(2), rows.isNull(3) ? "" : rows.text(3)});
     return schema;
 }
 
@@ -252,14 +255,17 @@ void checkValues(Connection &c)
 {
     std::vector<std::string> tables;
     {
-        auto rows = c.query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
-        while (rows.step()) tables.push_back(rows.text(0));
+        auto rows =
+            c.query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+        while (rows.step())
+            tables.push_back(rows.text(0));
     }
     for (const std::string &table : tables) {
         auto rows = c.query("SELECT * FROM " + quoteIdentifier(table));
         const int columns = rows.columnCount();
         std::vector<std::string> names;
-        for (int i = 0; i < columns; ++i) names.push_back(rows.columnName(i));
+        for (int i = 0; i < columns; ++i)
+            names.push_back(rows.columnName(i));
         while (rows.step()) {
             for (int i = 0; i < columns; ++i) {
                 const int type = rows.columnType(i);
@@ -283,10 +289,14 @@ void checkValues(Connection &c)
             }
         }
     }
-    for (const auto &[table, column] : std::vector<std::pair<std::string, std::string>>{
-             {"sales_invoices", "number"}, {"quotations", "number"}, {"sales_returns", "number"},
-             {"packing_lists", "number"}, {"purchase_invoices", "number"}, {"purchase_returns", "number"},
-             {"journal_entries", "entry_number"}}) {
+    for (const auto &[table, column] :
+         std::vector<std::pair<std::string, std::string>>{{"sales_invoices", "number"},
+                                                          {"quotations", "number"},
+                                                          {"sales_returns", "number"},
+                                                          {"packing_lists", "number"},
+                                                          {"purchase_invoices", "number"},
+                                                          {"purchase_returns", "number"},
+                                                          {"journal_entries", "entry_number"}}) {
         auto outside = c.query("SELECT 1 FROM " + table + " WHERE " + column + " IS NOT NULL AND (typeof(" + column
                                    + ") <> 'integer' OR " + column + " < 1 OR " + column + " > ?)",
                                std::int64_t(kMaxDocumentNumber));
@@ -339,7 +349,8 @@ void dumpDatabase(Connection &c, const std::function<void(std::string_view)> &si
         {
             auto rows = c.query("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
                                 "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid");
-            while (rows.step()) tables.emplace_back(rows.text(0), rows.text(1));
+            while (rows.step())
+                tables.emplace_back(rows.text(0), rows.text(1));
         }
         std::string line;
         for (const auto &[name, sql] : tables) {
@@ -356,14 +367,14 @@ void dumpDatabase(Connection &c, const std::function<void(std::string_view)> &si
             }
         }
         auto indexes = c.query("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid");
-        while (indexes.step()) sink(indexes.text(0) + ";\n");
+        while (indexes.step())
+            sink(indexes.text(0) + ";\n");
         sink("COMMIT;\n");
         c.exec("COMMIT;");
     } catch (...) {
         try {
             c.exec("ROLLBACK;");
-        } catch (...) {
-        }
+        } catch (...) {}
         throw;
     }
 }

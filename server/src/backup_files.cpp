@@ -88,8 +88,7 @@ class JsonFileInput
 {
 public:
     struct TooLong
-    {
-    };
+    {};
     JsonFileInput(const fs::path &file, std::size_t longest) : in_(file, std::ios::binary), longest_(longest) {}
     bool atEnd()
     {
@@ -124,7 +123,7 @@ struct JsonFileIterator
     using difference_type = std::ptrdiff_t;
     using pointer = const char *;
     using reference = char;
-    JsonFileInput *input = nullptr;  // none: the end
+    JsonFileInput *input = nullptr; // none: the end
     char operator*() const { return input->current(); }
     JsonFileIterator &operator++()
     {
@@ -196,7 +195,8 @@ MappedBackup::MappedBackup(const fs::path &file, std::size_t limit)
 {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) throw HttpError(404, std::string(kNoBackup));
-    struct stat info{};
+    struct stat info
+    {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         throw HttpError(404, std::string(kNoBackup));
@@ -230,8 +230,7 @@ MappedBackup::~MappedBackup()
 
 ScratchFile::ScratchFile(const fs::path &folder, const std::string &extension)
     : path_(folder / ("restore-" + hexOf(crypto::randomBytes(8)) + "." + extension))
-{
-}
+{}
 
 ScratchFile::ScratchFile(ScratchFile &&other) noexcept : path_(std::move(other.path_)), fd_(other.fd_)
 {
@@ -244,7 +243,8 @@ ScratchFile::~ScratchFile()
     if (fd_ >= 0) ::close(fd_);
     if (path_.empty()) return;
     std::error_code ec;
-    for (const char *suffix : {"", "-journal", "-wal", "-shm"}) fs::remove(path_.string() + suffix, ec);
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        fs::remove(path_.string() + suffix, ec);
 }
 
 void ScratchFile::write(std::string_view bytes)

@@ -110,8 +110,7 @@ std::optional<Json> manifestVersion(const fs::path &file)
     head.resize(std::size_t(in.gcount()));
     // The manifest is the first member: its header and its few bytes.
     const std::string tar = archive::gunzipPrefix(head, 16 * 1024);
-    if (tar.size() < 512 || tar.compare(0, std::strlen(kManifestMember) + 1,
-                                        std::string(kManifestMember) + '\0') != 0)
+    if (tar.size() < 512 || tar.compare(0, std::strlen(kManifestMember) + 1, std::string(kManifestMember) + '\0') != 0)
         return std::nullopt;
     const std::size_t size = std::strtoull(tar.substr(124, 12).c_str(), nullptr, 8);
     if (size > tar.size() - 512) return std::nullopt;
@@ -161,8 +160,8 @@ void Backups::removeLeftovers()
     static const std::regex scratch(R"(restore-[0-9A-F]{16}\.(sqlite3(-journal|-wal|-shm)?|sql|json|upload))");
     static const std::regex unfinished(R"(\..+\.tmp)");
     std::error_code ec;
-    for (const auto &[folder, pattern] : {std::pair{state_.database->file().parent_path(), &scratch},
-                                          std::pair{folder_, &unfinished}})
+    for (const auto &[folder, pattern] :
+         {std::pair{state_.database->file().parent_path(), &scratch}, std::pair{folder_, &unfinished}})
         for (const auto &entry : fs::directory_iterator(folder, ec))
             if (std::regex_match(entry.path().filename().string(), *pattern) && !entry.is_symlink(ec)) {
                 fs::remove(entry.path(), ec);
@@ -170,7 +169,10 @@ void Backups::removeLeftovers()
             }
 }
 
-Backups::~Backups() { stopScheduler(); }
+Backups::~Backups()
+{
+    stopScheduler();
+}
 
 std::chrono::system_clock::time_point Backups::now() const
 {
@@ -183,7 +185,8 @@ std::string Backups::writeBackupFile(const std::string &prefix, const std::strin
     std::lock_guard lock(writeMutex_);
     const std::string stamp = formatTime(now(), "%Y-%m-%d_%H-%M-%S");
     std::string name = prefix + stamp + suffix;
-    for (int n = 2; fs::exists(folder_ / name); ++n) name = prefix + stamp + "_" + std::to_string(n) + suffix;
+    for (int n = 2; fs::exists(folder_ / name); ++n)
+        name = prefix + stamp + "_" + std::to_string(n) + suffix;
     const fs::path target = folder_ / name;
     const fs::path temporary = folder_ / ("." + name + ".tmp");
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -242,7 +245,8 @@ void Backups::keepNewestAutomatic(const std::string &added)
         names.erase(names.begin());
     }
     std::string text;
-    for (const std::string &n : names) text += n + "\n";
+    for (const std::string &n : names)
+        text += n + "\n";
     writeFileAtomically(list, text);
 }
 
@@ -268,16 +272,21 @@ std::vector<BackupInfo> Backups::listing(const std::string &suffix)
         return a.first != b.first ? a.first > b.first : a.second.name > b.second.name;
     });
     std::vector<BackupInfo> out;
-    for (auto &[time, info] : found) out.push_back(std::move(info));
+    for (auto &[time, info] : found)
+        out.push_back(std::move(info));
     return out;
 }
 
-std::vector<BackupInfo> Backups::databaseBackups() { return listing(".sql"); }
+std::vector<BackupInfo> Backups::databaseBackups()
+{
+    return listing(".sql");
+}
 
 std::vector<BackupInfo> Backups::fullBackups()
 {
     std::vector<BackupInfo> out = listing(".tar.gz");
-    for (BackupInfo &info : out) info.version = manifestVersion(folder_ / (info.name + ".tar.gz"));
+    for (BackupInfo &info : out)
+        info.version = manifestVersion(folder_ / (info.name + ".tar.gz"));
     return out;
 }
 
@@ -291,8 +300,14 @@ fs::path Backups::listed(const std::string &name, const std::string &suffix)
     throw HttpError(404, std::string(kNoBackup));
 }
 
-fs::path Backups::databaseBackup(const std::string &name) { return listed(name, ".sql"); }
-fs::path Backups::fullBackup(const std::string &name) { return listed(name, ".tar.gz"); }
+fs::path Backups::databaseBackup(const std::string &name)
+{
+    return listed(name, ".sql");
+}
+fs::path Backups::fullBackup(const std::string &name)
+{
+    return listed(name, ".tar.gz");
+}
 
 MappedBackup Backups::readBackup(const fs::path &file)
 {
@@ -388,7 +403,8 @@ BackupInfo Backups::writeFullBackup()
         }
         dumpSize = fs::file_size(dumpFile);
         auto rows = lease->query("SELECT key, value FROM settings ORDER BY key");
-        while (rows.step()) settings[rows.text(0)] = rows.text(1);
+        while (rows.step())
+            settings[rows.text(0)] = rows.text(1);
     }
     const ServerConfig &config = state_.config;
     // Nothing secret: the token-signing secret stays out, and the password hashes are only
@@ -406,8 +422,8 @@ BackupInfo Backups::writeFullBackup()
                         {"members", Json::array({kDumpMember, kSettingsMember})}};
     const std::string manifestText = manifest.dump(2) + "\n";
     const std::string settingsText = serverSettings.dump(2) + "\n";
-    const std::uint64_t unpacked = 512 + manifestText.size() + 511 + 512 + dumpSize + 511 + 512 + settingsText.size()
-                                   + 511 + 1024;
+    const std::uint64_t unpacked =
+        512 + manifestText.size() + 511 + 512 + dumpSize + 511 + 512 + settingsText.size() + 511 + 1024;
     if (unpacked > limit) throw HttpError(409, std::string(kBackupTooLarge), true);
 
     const std::string file = writeBackupFile(
@@ -461,7 +477,8 @@ std::string Backups::restoreDump(std::string_view sql)
         // Every connection is closed, so the WAL has been written back; what is left of it
         // belongs to the old file and must not meet the new one.
         std::error_code ec;
-        for (const char *suffix : {"-wal", "-shm"}) fs::remove(database.file().string() + suffix, ec);
+        for (const char *suffix : {"-wal", "-shm"})
+            fs::remove(database.file().string() + suffix, ec);
         if (::rename(scratch.path().c_str(), database.file().c_str()) != 0)
             throw std::runtime_error("cannot move the restored database into place");
         syncFolder(database.file().parent_path());
@@ -511,7 +528,8 @@ std::string Backups::restoreArchive(const fs::path &file)
         int fd;
         ~Close() { ::close(fd); }
     } closing{fd};
-    struct stat info{};
+    struct stat info
+    {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) throw HttpError(404, std::string(kNoBackup));
     if (std::uint64_t(info.st_size) > std::max(state_.config.maxUploadBody, state_.config.maxRestoreBytes))
         throw HttpError(413, std::string(kTooLarge));

@@ -10,12 +10,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
-#include <string_view>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,8 +27,8 @@ struct BackupInfo
 {
     std::string name;
     std::uintmax_t size = 0;
-    std::string date;              // local time of the file, ISO-8601 without a zone
-    std::optional<Json> version;   // full backups: the manifest's format version
+    std::string date; // local time of the file, ISO-8601 without a zone
+    std::optional<Json> version; // full backups: the manifest's format version
     Json toJson() const;
 };
 
@@ -99,7 +99,7 @@ inline constexpr int kFullBackupVersion = 1;
 class Backups
 {
 public:
-    explicit Backups(ServerState &state);  // creates the folder <data>/backups
+    explicit Backups(ServerState &state); // creates the folder <data>/backups
     ~Backups();
     Backups(const Backups &) = delete;
     Backups &operator=(const Backups &) = delete;
@@ -164,7 +164,7 @@ private:
 
     ServerState &state_;
     std::filesystem::path folder_;
-    std::mutex writeMutex_;  // picks unique names
+    std::mutex writeMutex_; // picks unique names
 
     std::mutex scheduleMutex_;
     std::condition_variable wake_;

@@ -10,15 +10,16 @@ namespace {
 // What the settings screen lists: parties and their movements, books and categories, the
 // six document kinds, the staff with their movements and attendance.
 constexpr const Table *kBusinessTables[] = {
-    &tables::clients,          &tables::clientMovements, &tables::books,         &tables::categories,
-    &tables::salesInvoices,    &tables::purchaseInvoices, &tables::salesReturns, &tables::purchaseReturns,
-    &tables::quotations,       &tables::packingLists,    &tables::employees,     &tables::employeeTransactions,
+    &tables::clients,       &tables::clientMovements,  &tables::books,        &tables::categories,
+    &tables::salesInvoices, &tables::purchaseInvoices, &tables::salesReturns, &tables::purchaseReturns,
+    &tables::quotations,    &tables::packingLists,     &tables::employees,    &tables::employeeTransactions,
     &tables::attendance,
 };
 
 void clearBusinessData(Connection &c)
 {
-    for (const Table *table : kBusinessTables) c.run(std::string("DELETE FROM ") + table->name);
+    for (const Table *table : kBusinessTables)
+        c.run(std::string("DELETE FROM ") + table->name);
     // The treasury and bank movements, the parties' sub-accounts and the journal derived
     // from all of the above.
     ledger::clearLedger(c);
@@ -26,7 +27,7 @@ void clearBusinessData(Connection &c)
 
 void clearAllData(Context &ctx)
 {
-    ctx.releaseDb();  // the backup takes a connection of its own
+    ctx.releaseDb(); // the backup takes a connection of its own
     const std::string backup = ctx.state.backups->createDatabaseBackup(true);
     Connection &c = ctx.db();
     Transaction tx(c);
@@ -36,6 +37,9 @@ void clearAllData(Context &ctx)
 }
 } // namespace
 
-void registerClearDataRoutes(Router &router) { router.del("/settings/clear-data", clearAllData); }
+void registerClearDataRoutes(Router &router)
+{
+    router.del("/settings/clear-data", clearAllData);
+}
 
 } // namespace pubserver

@@ -28,8 +28,8 @@ std::string encode(std::string_view bytes, const char *alphabet, bool pad)
     out.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8
-                           | (unsigned char)bytes[i + 2];
+        const unsigned v =
+            (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
         out += alphabet[v >> 18 & 63];
         out += alphabet[v >> 12 & 63];
         out += alphabet[v >> 6 & 63];
@@ -89,9 +89,8 @@ bool decode(std::string_view text, const char *alphabet, bool padded, std::strin
 std::string pbkdf2(std::string_view password, std::string_view salt, int iterations)
 {
     std::string out(kHashBytes, '\0');
-    if (PKCS5_PBKDF2_HMAC(password.data(), int(password.size()),
-                          reinterpret_cast<const unsigned char *>(salt.data()), int(salt.size()),
-                          iterations, EVP_sha256(), int(out.size()),
+    if (PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), reinterpret_cast<const unsigned char *>(salt.data()),
+                          int(salt.size()), iterations, EVP_sha256(), int(out.size()),
                           reinterpret_cast<unsigned char *>(out.data()))
         != 1)
         throw std::runtime_error("PBKDF2 failed");
@@ -130,17 +129,29 @@ std::string randomBytes(std::size_t count)
     return out;
 }
 
-std::string base64UrlEncode(std::string_view bytes) { return encode(bytes, kUrl, false); }
-bool base64UrlDecode(std::string_view text, std::string &out) { return decode(text, kUrl, false, out); }
-std::string base64Encode(std::string_view bytes) { return encode(bytes, kStandard, true); }
-bool base64Decode(std::string_view text, std::string &out) { return decode(text, kStandard, true, out); }
+std::string base64UrlEncode(std::string_view bytes)
+{
+    return encode(bytes, kUrl, false);
+}
+bool base64UrlDecode(std::string_view text, std::string &out)
+{
+    return decode(text, kUrl, false, out);
+}
+std::string base64Encode(std::string_view bytes)
+{
+    return encode(bytes, kStandard, true);
+}
+bool base64Decode(std::string_view text, std::string &out)
+{
+    return decode(text, kStandard, true, out);
+}
 
 std::string hmacSha256(std::string_view key, std::string_view message)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.data(), int(key.size()),
-              reinterpret_cast<const unsigned char *>(message.data()), message.size(), digest, &length))
+    if (!HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char *>(message.data()),
+              message.size(), digest, &length))
         throw std::runtime_error("HMAC failed");
     return std::string(reinterpret_cast<const char *>(digest), length);
 }
@@ -220,10 +231,11 @@ std::string uuidV4()
 std::string uuidV7()
 {
     std::string b = idRandom();
-    const auto ms = std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      std::chrono::system_clock::now().time_since_epoch())
-                                      .count());
-    for (int i = 0; i < 6; ++i) b[std::size_t(i)] = char((ms >> (8 * (5 - i))) & 0xFF);
+    const auto ms = std::uint64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+    for (int i = 0; i < 6; ++i)
+        b[std::size_t(i)] = char((ms >> (8 * (5 - i))) & 0xFF);
     b[6] = char((b[6] & 0x0F) | 0x70);
     b[8] = char((b[8] & 0x3F) | 0x80);
     return uuidText(b);

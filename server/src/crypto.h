@@ -10,9 +10,9 @@ namespace pubserver::crypto {
 // Cryptographically strong random bytes; throws std::runtime_error when the generator fails.
 std::string randomBytes(std::size_t count);
 
-std::string base64UrlEncode(std::string_view bytes);   // no padding
+std::string base64UrlEncode(std::string_view bytes); // no padding
 bool base64UrlDecode(std::string_view text, std::string &out);
-std::string base64Encode(std::string_view bytes);      // standard alphabet, padded
+std::string base64Encode(std::string_view bytes); // standard alphabet, padded
 bool base64Decode(std::string_view text, std::string &out);
 
 std::string hmacSha256(std::string_view key, std::string_view message);

@@ -596,8 +596,7 @@ void TableVersions::changedAll()
 
 Statement::Statement(sqlite3 *db, std::string_view sql, Connection *owner) : db_(db), owner_(owner)
 {
-    if (sqlite3_prepare_v2(db_, sql.data(), int(sql.size()), &stmt_, nullptr) != SQLITE_OK)
-        fail(db_, "prepare");
+    if (sqlite3_prepare_v2(db_, sql.data(), int(sql.size()), &stmt_, nullptr) != SQLITE_OK) fail(db_, "prepare");
 }
 
 Statement::Statement(sqlite3 *db, sqlite3_stmt *cached, bool *inUse, Connection *owner)
@@ -679,18 +678,26 @@ bool Statement::step()
 
 void Statement::run()
 {
-    while (step()) {
-    }
+    while (step()) {}
 }
 
-bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
-int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+bool Statement::isNull(int column) const
+{
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(stmt_);
+}
 std::string Statement::columnName(int column) const
 {
     const char *name = sqlite3_column_name(stmt_, column);
     return name ? name : "";
 }
-int Statement::columnType(int column) const { return sqlite3_column_type(stmt_, column); }
+int Statement::columnType(int column) const
+{
+    return sqlite3_column_type(stmt_, column);
+}
 
 std::string Statement::blob(int column) const
 {
@@ -710,8 +717,14 @@ std::string_view Statement::textView(int column) const
     return data ? std::string_view(data, std::size_t(sqlite3_column_bytes(stmt_, column))) : std::string_view();
 }
 
-std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-double Statement::real(int column) const { return sqlite3_column_double(stmt_, column); }
+std::int64_t Statement::integer(int column) const
+{
+    return sqlite3_column_int64(stmt_, column);
+}
+double Statement::real(int column) const
+{
+    return sqlite3_column_double(stmt_, column);
+}
 
 Connection::Connection(const std::filesystem::path &file, bool mapped, const char *vfs) : mapped_(mapped)
 {
@@ -740,7 +753,8 @@ Connection::Connection(const std::filesystem::path &file, bool mapped, const cha
 
 Connection::~Connection()
 {
-    for (auto &[sql, cached] : cache_) sqlite3_finalize(cached->stmt);
+    for (auto &[sql, cached] : cache_)
+        sqlite3_finalize(cached->stmt);
     sqlite3_close_v2(db_);
 }
 
@@ -812,7 +826,10 @@ void Connection::afterStatement()
     reportedTotal_ = total;
 }
 
-int Connection::changes() const { return target_ ? target_->changes() : sqlite3_changes(db_); }
+int Connection::changes() const
+{
+    return target_ ? target_->changes() : sqlite3_changes(db_);
+}
 
 bool Connection::inTransaction() const
 {
@@ -1020,8 +1037,7 @@ void WriteGroup::checkpointLoop()
             // only when everything was copied, before the log may start over): synced here,
             // so that the writer's copy of the rest has only its own pages left to sync.
             if (rc == SQLITE_OK && copied > synced) syncLogCopy(*own);
-        } catch (const DbError &) {
-        }
+        } catch (const DbError &) {}
         lock.lock();
         copying_ = false;
         ++stats_.background;
@@ -1406,8 +1422,7 @@ Transaction::~Transaction()
     }
     try {
         connection_.exec("ROLLBACK;");
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void Transaction::commit()
@@ -1430,8 +1445,7 @@ Database::~Database() = default;
 
 Database::Lease::Lease(Database &owner, std::unique_ptr<Connection> connection)
     : owner_(&owner), connection_(std::move(connection))
-{
-}
+{}
 
 Database::Lease::~Lease()
 {
@@ -1479,10 +1493,11 @@ void Database::exclusively(const std::function<void()> &work)
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return !exclusive_; });
-        exclusive_ = true;  // from here no new lease is handed out
+        exclusive_ = true; // from here no new lease is handed out
         changed_.wait(lock, [this] { return leased_ == 0; });
         closing.swap(idle_);
-        for (auto &connection : idlePlain_) closing.push_back(std::move(connection));
+        for (auto &connection : idlePlain_)
+            closing.push_back(std::move(connection));
         idlePlain_.clear();
     }
     struct Reopen
@@ -1498,7 +1513,7 @@ void Database::exclusively(const std::function<void()> &work)
         }
     } reopen{*this};
     writers_.close();
-    closing.clear();  // the last connection to close checkpoints and removes the WAL
+    closing.clear(); // the last connection to close checkpoints and removes the WAL
     work();
 }
 

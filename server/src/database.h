@@ -27,7 +27,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct Null {};
+struct Null
+{};
 
 class Connection;
 
@@ -80,7 +81,7 @@ public:
     bool isNull(int column) const;
     int columnCount() const;
     std::string columnName(int column) const;
-    int columnType(int column) const;  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
+    int columnType(int column) const; // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
     std::string blob(int column) const;
     std::string text(int column) const;
     // The text in SQLite's own buffer: valid until the next step.
@@ -95,7 +96,7 @@ private:
 
     sqlite3 *db_;
     sqlite3_stmt *stmt_ = nullptr;
-    bool *inUse_ = nullptr;  // set for a cached statement
+    bool *inUse_ = nullptr; // set for a cached statement
     Connection *owner_ = nullptr; // told when a step may have ended a transaction
     // Set for a statement of a write group's connection, made through a requester's
     // connection: ended by the group when the requester's work ends.
@@ -144,9 +145,9 @@ private:
     static constexpr std::size_t kSlots = 64;
     std::condition_variable turn_[kSlots];
     std::condition_variable arrived_;
-    std::uint64_t next_ = 0;     // ticket of the next writer to arrive
-    std::uint64_t serving_ = 0;  // ticket allowed to write
-    std::thread::id writer_;     // the thread writing now
+    std::uint64_t next_ = 0; // ticket of the next writer to arrive
+    std::uint64_t serving_ = 0; // ticket allowed to write
+    std::thread::id writer_; // the thread writing now
     Lent *lent_ = nullptr; // waiting writers' lent work, not yet claimed
 };
 
@@ -262,10 +263,10 @@ struct LogLimits
 // What the log's copying did, for tests and benchmarks.
 struct LogStats
 {
-    std::uint64_t background = 0;  // checkpoints of the checkpointer thread
-    std::uint64_t byWriter = 0;    // rests of the log copied by the writer between batches
-    std::uint64_t restarts = 0;    // times the log started over
-    int largest = 0;               // the most pages the log held after a commit
+    std::uint64_t background = 0; // checkpoints of the checkpointer thread
+    std::uint64_t byWriter = 0; // rests of the log copied by the writer between batches
+    std::uint64_t restarts = 0; // times the log started over
+    int largest = 0; // the most pages the log held after a commit
     std::uint64_t syncs = 0; // syncs of the log after commits
 };
 
@@ -286,8 +287,7 @@ class WriteGroup
 public:
     explicit WriteGroup(std::filesystem::path file, BatchLimits limits = {}, LogLimits log = {})
         : file_(std::move(file)), limits_(limits), logLimits_(log)
-    {
-    }
+    {}
     ~WriteGroup();
 
     // After the requester's turn: opens or joins the batch; the requester's statements go
@@ -346,7 +346,7 @@ private:
     std::optional<std::string> syncLog() noexcept;
     void openWriter();
     static int logged(void *group, sqlite3 *db, const char *name, int pages);
-    bool backgroundDue() const;  // under logMutex_
+    bool backgroundDue() const; // under logMutex_
     int restGap() const;
     int restDue() const;
     void checkpointLoop();
@@ -381,13 +381,13 @@ private:
     std::mutex logMutex_;
     std::condition_variable logChanged_;
     std::thread checkpointer_;
-    int logPages_ = 0;        // pages in the log after the last commit
-    int triedAt_ = 0;         // the log's size at the last checkpoint
-    int syncedTo_ = 0;        // pages of the log copied into the file and synced
-    int restRetryAt_ = 0;     // the writer's next try at the rest, when a reader kept the log
+    int logPages_ = 0; // pages in the log after the last commit
+    int triedAt_ = 0; // the log's size at the last checkpoint
+    int syncedTo_ = 0; // pages of the log copied into the file and synced
+    int restRetryAt_ = 0; // the writer's next try at the rest, when a reader kept the log
     bool restReady_ = false; // the checkpointer left little for the writer's copy of the rest
-    std::uint64_t logRound_ = 0;  // counts the log's restarts
-    bool copying_ = false;    // a checkpoint runs (the thread's or the writer's)
+    std::uint64_t logRound_ = 0; // counts the log's restarts
+    bool copying_ = false; // a checkpoint runs (the thread's or the writer's)
     bool stopping_ = false;
     LogStats stats_;
 };

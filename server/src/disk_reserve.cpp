@@ -56,7 +56,8 @@ DiskReserve::DiskReserve(std::filesystem::path file, std::uint64_t wanted, DiskP
     : file_(std::move(file)), probe_(std::move(probe)),
       bytes_(wanted == 0 ? 0 : reserveFor(diskSpaceOf(probe_, file_.parent_path()).size, wanted))
 {
-    struct stat info{};
+    struct stat info
+    {};
     if (bytes_ == 0) {
         ::unlink(file_.c_str());
         return;
@@ -105,7 +106,10 @@ bool DiskReserve::release()
     return true;
 }
 
-bool DiskReserve::inPlace() const { return inPlace_; }
+bool DiskReserve::inPlace() const
+{
+    return inPlace_;
+}
 
 bool DiskReserve::spent() const
 {

@@ -5,7 +5,10 @@
 namespace pubserver {
 
 namespace {
-std::string t(const Table &table) { return table.name; }
+std::string t(const Table &table)
+{
+    return table.name;
+}
 
 std::string orderClause(Order order)
 {
@@ -28,7 +31,8 @@ std::vector<Json> DocumentStore::list(const Table &table, Order order)
 {
     auto stmt = bodies(table, order);
     std::vector<Json> out;
-    while (stmt.step()) out.push_back(parseStoredJson(stmt.textView(0)));
+    while (stmt.step())
+        out.push_back(parseStoredJson(stmt.textView(0)));
     return out;
 }
 
@@ -58,8 +62,8 @@ void DocumentStore::insert(const Table &table, const std::string &id, const Json
                std::int64_t(isFlagSet(body, table.flag)));
         return;
     }
-    c_.run("INSERT INTO " + t(table) + " (id, body, number, party_id, date, source_id) VALUES (?, ?, ?, ?, ?, ?)",
-           id, body.dump(), keys.number, keys.partyId, keys.date, keys.sourceId);
+    c_.run("INSERT INTO " + t(table) + " (id, body, number, party_id, date, source_id) VALUES (?, ?, ?, ?, ?, ?)", id,
+           body.dump(), keys.number, keys.partyId, keys.date, keys.sourceId);
 }
 
 bool DocumentStore::update(const Table &table, const std::string &id, const Json &body, const RecordKeys &keys)
@@ -97,7 +101,8 @@ std::vector<Json> DocumentStore::listBySource(const Table &table, const std::str
 {
     auto stmt = c_.query("SELECT body FROM " + t(table) + " WHERE source_id = ? ORDER BY seq", sourceId);
     std::vector<Json> out;
-    while (stmt.step()) out.push_back(parseStoredJson(stmt.text(0)));
+    while (stmt.step())
+        out.push_back(parseStoredJson(stmt.text(0)));
     return out;
 }
 

@@ -77,8 +77,10 @@ bool sameNameAscii(std::string_view a, std::string_view b)
 
 std::string_view trimmedView(std::string_view text)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -86,16 +88,16 @@ std::string_view trimmedView(std::string_view text)
 struct Arrival
 {
     enum Kind {
-        Partial,   // the header has not ended yet
-        Whole,     // header (and the body waited for) are in: for a worker
-        Refused,   // answered here: `status`
+        Partial, // the header has not ended yet
+        Whole, // header (and the body waited for) are in: for a worker
+        Refused, // answered here: `status`
     };
     Kind kind = Partial;
     int status = 0;
-    std::size_t headerEnd = 0;       // bytes of the header with its blank line
-    std::size_t bodyWaited = 0;      // body bytes that must arrive before a worker takes it
+    std::size_t headerEnd = 0; // bytes of the header with its blank line
+    std::size_t bodyWaited = 0; // body bytes that must arrive before a worker takes it
     std::size_t largerBody = 0; // the length of a body above the ones waited for, if any
-    std::size_t expectLine = 0;      // start and length of an "Expect" line to drop, if any
+    std::size_t expectLine = 0; // start and length of an "Expect" line to drop, if any
     std::size_t expectLength = 0;
 };
 
@@ -113,7 +115,7 @@ Arrival judge(std::string_view in, std::size_t end, const ConnectionLimits &limi
         return a;
     }
     a.headerEnd = end + 4;
-    const std::string_view header = in.substr(0, end + 2);  // each line with its CRLF
+    const std::string_view header = in.substr(0, end + 2); // each line with its CRLF
     std::size_t at = header.find("\r\n") + 2;
     if (header.substr(0, at - 2).find_first_of("\r\n") != std::string_view::npos) {
         a.kind = Arrival::Refused;
@@ -130,9 +132,9 @@ Arrival judge(std::string_view in, std::size_t end, const ConnectionLimits &limi
         const std::size_t next = header.find("\r\n", at);
         const std::string_view line = header.substr(at, next - at);
         const std::size_t colon = line.find(':');
-        bool ok = colon != std::string_view::npos && colon > 0
-                  && line.find_first_of("\r\n") == std::string_view::npos;
-        for (std::size_t i = 0; ok && i < colon; ++i) ok = isTokenChar(line[i]);
+        bool ok = colon != std::string_view::npos && colon > 0 && line.find_first_of("\r\n") == std::string_view::npos;
+        for (std::size_t i = 0; ok && i < colon; ++i)
+            ok = isTokenChar(line[i]);
         if (!ok) {
             a.kind = Arrival::Refused;
             a.status = 400;
@@ -190,7 +192,8 @@ httplib::Request requestOfHeader(std::string_view header)
         target = target.substr(0, target.find(' '));
         target = target.substr(0, target.find('?'));
         for (std::size_t i = 0; i < target.size(); ++i) {
-            if (target[i] == '%' && i + 2 < target.size() && hexValue(target[i + 1]) >= 0 && hexValue(target[i + 2]) >= 0) {
+            if (target[i] == '%' && i + 2 < target.size() && hexValue(target[i + 1]) >= 0
+                && hexValue(target[i + 2]) >= 0) {
                 req.path += char(hexValue(target[i + 1]) * 16 + hexValue(target[i + 2]));
                 i += 2;
             } else {
@@ -250,9 +253,9 @@ std::string refusal(int status)
 struct GuardedHttpServer::Link
 {
     enum class Wait {
-        Request,  // the next request (its first byte, then all of its header)
-        Body,     // the small body of a request whose header is in
-        Drain,    // nothing more is answered: what still comes is read and dropped
+        Request, // the next request (its first byte, then all of its header)
+        Body, // the small body of a request whose header is in
+        Drain, // nothing more is answered: what still comes is read and dropped
     };
 
     Link(socket_t sock, std::atomic<std::size_t> &open) : sock(sock), open(open)
@@ -274,16 +277,16 @@ struct GuardedHttpServer::Link
     socket_t sock;
     std::atomic<std::size_t> &open; // the server's count of connections
     std::string address;
-    std::string in;  // read ahead, not yet taken by a request
+    std::string in; // read ahead, not yet taken by a request
     std::size_t requestsLeft = 0;
     Wait wait = Wait::Request;
-    bool started = false;  // a byte of the current request has arrived
+    bool started = false; // a byte of the current request has arrived
     Clock::time_point due{};
     std::size_t drained = 0;
     Clock::time_point parkedAt{};
-    std::size_t searched = 0;  // of `in`, for the end of the header
-    std::size_t needed = 0;    // bytes the request has, once its header is in (0 before)
-    int refusal = 0;           // the status it is refused with, if it is
+    std::size_t searched = 0; // of `in`, for the end of the header
+    std::size_t needed = 0; // bytes the request has, once its header is in (0 before)
+    int refusal = 0; // the status it is refused with, if it is
     Clock::time_point bodyDue{}; // of a body waited for; `due` is also the end of its silence
     // A larger body: its header is judged on a worker (Pending) before it is waited for.
     enum class Gate { None, Pending, Passed };
@@ -432,7 +435,8 @@ private:
     void wake()
     {
         const char byte = 0;
-        if (wake_[1] >= 0) [[maybe_unused]] auto n = ::write(wake_[1], &byte, 1);
+        if (wake_[1] >= 0) [[maybe_unused]]
+            auto n = ::write(wake_[1], &byte, 1);
     }
 
     void forgetLocked(const Link &link)
@@ -477,11 +481,10 @@ private:
             const int rc = ::poll(fds.data(), fds.size(), int(std::max<std::int64_t>(0, wait.count())));
             if (rc < 0 && errno != EINTR) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (fds[0].revents & POLLIN)
-                while (::read(wake_[0], chunk, sizeof chunk) > 0) {
-                }
+                while (::read(wake_[0], chunk, sizeof chunk) > 0) {}
             const auto now = Clock::now();
-            std::vector<std::shared_ptr<Link>> done;     // closed
-            std::vector<std::shared_ptr<Link>> arrived;  // for a worker
+            std::vector<std::shared_ptr<Link>> done; // closed
+            std::vector<std::shared_ptr<Link>> arrived; // for a worker
             for (std::size_t i = 0; i < links.size(); ++i) {
                 Link &link = *links[i];
                 bool close = false;
@@ -549,7 +552,7 @@ private:
                 for (auto *group : {&done, &arrived})
                     for (const auto &link : *group) {
                         auto it = std::find(parked_.begin(), parked_.end(), link);
-                        if (it == parked_.end()) continue;  // evicted meanwhile
+                        if (it == parked_.end()) continue; // evicted meanwhile
                         forgetLocked(*link);
                         parked_.erase(it);
                         if (group == &arrived) {
@@ -601,8 +604,7 @@ public:
     DeadlineStream(socket_t sock, std::string &in, const ConnectionLimits &limits,
                    const std::atomic<socket_t> &listening)
         : sock_(sock), in_(in), limits_(limits), listening_(listening)
-    {
-    }
+    {}
 
     void startHeader() { phase_ = Phase::Header; }
     void startBody()
@@ -619,7 +621,10 @@ public:
         begin_ = 0;
     }
 
-    bool is_readable() const override { return buffered() > 0 || (phase_ == Phase::Body && waitFor(POLLIN, readLimit())); }
+    bool is_readable() const override
+    {
+        return buffered() > 0 || (phase_ == Phase::Body && waitFor(POLLIN, readLimit()));
+    }
     bool is_writable() const override { return waitFor(POLLOUT, Clock::now() + limits_.ioTimeout); }
 
     ssize_t read(char *ptr, size_t size) override
@@ -690,7 +695,10 @@ thread_local DeadlineStream *current = nullptr;
 thread_local bool releaseMemory = false;
 } // namespace
 
-GuardedHttpServer::GuardedHttpServer(ConnectionLimits limits) : limits_(limits) { setWorkers(32); }
+GuardedHttpServer::GuardedHttpServer(ConnectionLimits limits) : limits_(limits)
+{
+    setWorkers(32);
+}
 
 GuardedHttpServer::~GuardedHttpServer() = default;
 
@@ -713,7 +721,10 @@ void GuardedHttpServer::closeAfterAnswer()
     if (current) current->setClosing();
 }
 
-void GuardedHttpServer::releaseMemoryAfterAnswer() { releaseMemory = true; }
+void GuardedHttpServer::releaseMemoryAfterAnswer()
+{
+    releaseMemory = true;
+}
 
 void GuardedHttpServer::tuneAllocator()
 {

@@ -21,16 +21,16 @@ namespace pubserver {
 
 struct ConnectionLimits
 {
-    std::chrono::milliseconds headerTimeout{10000};   // request line and every header
-    std::chrono::milliseconds bodyTimeout{120000};    // the body, from the end of the header
+    std::chrono::milliseconds headerTimeout{10000}; // request line and every header
+    std::chrono::milliseconds bodyTimeout{120000}; // the body, from the end of the header
     std::chrono::milliseconds keepAliveTimeout{5000}; // idle wait for the next request
-    std::chrono::milliseconds ioTimeout{10000};       // any single read or write
+    std::chrono::milliseconds ioTimeout{10000}; // any single read or write
     std::size_t keepAliveMaxRequests = 100;
-    std::size_t maxHeaderBytes = 64 * 1024;           // request line and header; above: 414 or 431
-    std::size_t waitedBodyBytes = 64 * 1024;          // bodies up to this arrive before a worker is taken
-    std::size_t waitedAnonymousBytes = 4 * 1024;      // the same without a token: a login at most
-    std::size_t maxWaiting = 1024;                    // connections in the waiting room
-    std::size_t maxWaitingPerAddress = 512;           // of which from one client address
+    std::size_t maxHeaderBytes = 64 * 1024; // request line and header; above: 414 or 431
+    std::size_t waitedBodyBytes = 64 * 1024; // bodies up to this arrive before a worker is taken
+    std::size_t waitedAnonymousBytes = 4 * 1024; // the same without a token: a login at most
+    std::size_t maxWaiting = 1024; // connections in the waiting room
+    std::size_t maxWaitingPerAddress = 512; // of which from one client address
     // Open client connections, kept below the open-files limit: over it a new connection
     // makes room by closing the oldest waiting one of the address holding the most, and is
     // answered 503 at once when none waits. 0: no bound of its own.

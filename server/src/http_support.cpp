@@ -128,10 +128,11 @@ private:
     struct Level
     {
         Json *value;
-        std::unordered_map<std::string, std::size_t> keys;  // objects only: key -> place
+        std::unordered_map<std::string, std::size_t> keys; // objects only: key -> place
     };
 
-    template <typename Value> Json *put(Value &&value)
+    template <typename Value>
+    Json *put(Value &&value)
     {
         if (levels_.empty()) {
             root_ = Json(std::forward<Value>(value));
@@ -212,8 +213,9 @@ bool isAmount(const Json &value)
 
 bool isWholeWithin(const Json &value, std::int64_t low, std::int64_t high)
 {
-    if (value.is_number_unsigned()) return value.get<std::uint64_t>() <= std::uint64_t(std::max<std::int64_t>(high, 0))
-                                           && std::int64_t(value.get<std::uint64_t>()) >= low;
+    if (value.is_number_unsigned())
+        return value.get<std::uint64_t>() <= std::uint64_t(std::max<std::int64_t>(high, 0))
+               && std::int64_t(value.get<std::uint64_t>()) >= low;
     if (value.is_number_integer()) return value.get<std::int64_t>() >= low && value.get<std::int64_t>() <= high;
     if (!value.is_number_float()) return false;
     const double x = value.get<double>();
@@ -301,7 +303,10 @@ GzipChoice chooseGzip(const Context &ctx, std::size_t bytes, bool whole, bool ke
 }
 } // namespace
 
-void Context::json(int status, const Json &value) { jsonText(status, value.dump()); }
+void Context::json(int status, const Json &value)
+{
+    jsonText(status, value.dump());
+}
 
 void Context::jsonText(int status, std::string body)
 {
@@ -474,29 +479,29 @@ void Context::sendInPieces(std::shared_ptr<PendingArray> array, std::size_t piec
     if (lease_) array->lease.emplace(std::move(*lease_));
     lease_.reset();
     res.status = 200;
-    res.set_chunked_content_provider(
-        "application/json; charset=utf-8", [array, piece](std::size_t, httplib::DataSink &sink) {
-            try {
-                archive::BusyCore busy;
-                if (array->pending.empty()) array->fill(piece);
-            } catch (const std::exception &error) {
-                // The status has gone out: the answer can only break off (the client sees an
-                // unfinished body), and the connection with it.
-                std::fprintf(stderr, "publishing-server: a list answer broke off: %s\n", printable(error.what()).c_str());
-                return false;
-            }
-            if (!array->pending.empty()) {
-                if (!sink.write(array->pending.data(), array->pending.size())) return false;
-                array->pending.clear();
-            }
-            if (array->closed) {
-                sink.done();
-                // The pieces' blocks stay in the worker's heap while the answer is written
-                // (tuneAllocatorForServing); once it is, they go back.
-                GuardedHttpServer::releaseMemoryAfterAnswer();
-            }
-            return true;
-        });
+    res.set_chunked_content_provider("application/json; charset=utf-8", [array, piece](std::size_t,
+                                                                                       httplib::DataSink &sink) {
+        try {
+            archive::BusyCore busy;
+            if (array->pending.empty()) array->fill(piece);
+        } catch (const std::exception &error) {
+            // The status has gone out: the answer can only break off (the client sees an
+            // unfinished body), and the connection with it.
+            std::fprintf(stderr, "publishing-server: a list answer broke off: %s\n", printable(error.what()).c_str());
+            return false;
+        }
+        if (!array->pending.empty()) {
+            if (!sink.write(array->pending.data(), array->pending.size())) return false;
+            array->pending.clear();
+        }
+        if (array->closed) {
+            sink.done();
+            // The pieces' blocks stay in the worker's heap while the answer is written
+            // (tuneAllocatorForServing); once it is, they go back.
+            GuardedHttpServer::releaseMemoryAfterAnswer();
+        }
+        return true;
+    });
 }
 
 void Context::jsonList(const Table &table, Order order)
@@ -545,7 +550,8 @@ std::string printable(std::string_view text)
         // a control sequence, as it does the C1 controls U+0080 ... U+009F.
         if (length == 0 || code < 0x20 || (code >= 0x7f && code <= 0x9f) || code == '\\') {
             const std::size_t n = std::max<std::size_t>(length, 1);
-            for (std::size_t k = 0; k < n; ++k) escape(static_cast<unsigned char>(text[i + k]));
+            for (std::size_t k = 0; k < n; ++k)
+                escape(static_cast<unsigned char>(text[i + k]));
             i += n;
         } else {
             out.append(text.substr(i, length));
@@ -643,73 +649,73 @@ Router::Wrapped Router::wrap(const char *method, const std::string &path, RouteH
                              bool rawBody)
 {
     // Deletes and backups to a file may use the disk's reserve: they are how room is made.
-    const bool mayUseReserve = std::string_view(method) == "DELETE" || path == "/backup/create-db"
-                               || path == "/backup/full-create";
+    const bool mayUseReserve =
+        std::string_view(method) == "DELETE" || path == "/backup/create-db" || path == "/backup/full-create";
     const bool writes = std::string_view(method) != "GET" && access == Access::SignedIn;
     // The rule is looked up once, here; see permissions.cpp for the table.
-    return [handler = std::move(handler), access, rawBody, limit = limitOf(method, path, rawBody), mayUseReserve,
-            writes, rule = permissionFor(method, path),
-            &state = state_](const httplib::Request &req, httplib::Response &res,
-                             const httplib::ContentReader *reader) {
-        // The handler's thread works on a core (archive::spareCores).
-        archive::BusyCore busy;
-        bool bodyRead = false;
-        for (int attempt = 0;; ++attempt) {
-            Context ctx(req, res, state, reader);
-            bool again = false;
-            try {
-                // The header was judged against the same limit; a body may still come without one.
-                if (req.body.size() > limit) throw HttpError(413, std::string(texts::tooLarge));
-                // Raw bytes only: the library would take a form's parts apart.
-                if (rawBody && req.is_multipart_form_data()) throw HttpError(400, std::string(texts::badJson));
-                // Ids of the path are stored and written back as JSON text, which must be UTF-8.
-                for (std::size_t i = 1; i < req.matches.size(); ++i)
-                    if (!isUtf8(req.matches[i].str())) throw HttpError(400, std::string(texts::badJson));
-                if (access == Access::SignedIn) {
-                    ctx.user = authenticate(ctx);
-                    if (!ctx.user) throw HttpError(401, std::string(texts::loginRequired));
-                    checkPermission(ctx, rule);
-                }
-                // The room of a reserve given back is for deletes and backups only.
-                if (writes && !mayUseReserve && state.reserve && state.reserve->spent())
-                    throw HttpError(507, std::string(texts::diskFull), true);
-                handler(ctx);
-                releaseFreedMemory(res);
-                // Made again once there is room (after deletes, or room made outside).
-                if (state.reserve) state.reserve->restore();
-            } catch (const HttpError &error) {
-                if (error.body.is_object())
-                    ctx.json(error.status, error.body);
-                else if (error.asJsonError)
-                    ctx.json(error.status, Json{{"error", error.message}});
-                else
-                    ctx.text(error.status, error.message);
-            } catch (const std::exception &error) {
-                if (isDiskFull(error, state)) {
-                    // Once, with the reserve given back to the disk: the request's own work was
-                    // rolled back, and a raw body already read cannot be read again.
-                    again = attempt == 0 && mayUseReserve && !ctx.bodyRead() && state.reserve
-                            && state.reserve->release();
-                    if (!again) {
-                        std::fprintf(stderr, "publishing-server: %s %s: the disk is full: %s\n",
-                                     printable(req.method).c_str(), printable(req.path).c_str(),
-                                     printable(error.what()).c_str());
-                        ctx.json(507, Json{{"error", std::string(texts::diskFull)}});
+    return
+        [handler = std::move(handler), access, rawBody, limit = limitOf(method, path, rawBody), mayUseReserve, writes,
+         rule = permissionFor(method, path),
+         &state = state_](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader *reader) {
+            // The handler's thread works on a core (archive::spareCores).
+            archive::BusyCore busy;
+            bool bodyRead = false;
+            for (int attempt = 0;; ++attempt) {
+                Context ctx(req, res, state, reader);
+                bool again = false;
+                try {
+                    // The header was judged against the same limit; a body may still come without one.
+                    if (req.body.size() > limit) throw HttpError(413, std::string(texts::tooLarge));
+                    // Raw bytes only: the library would take a form's parts apart.
+                    if (rawBody && req.is_multipart_form_data()) throw HttpError(400, std::string(texts::badJson));
+                    // Ids of the path are stored and written back as JSON text, which must be UTF-8.
+                    for (std::size_t i = 1; i < req.matches.size(); ++i)
+                        if (!isUtf8(req.matches[i].str())) throw HttpError(400, std::string(texts::badJson));
+                    if (access == Access::SignedIn) {
+                        ctx.user = authenticate(ctx);
+                        if (!ctx.user) throw HttpError(401, std::string(texts::loginRequired));
+                        checkPermission(ctx, rule);
                     }
-                } else {
-                    // The details go to the server's own output; users get a short sentence.
-                    std::fprintf(stderr, "publishing-server: %s %s failed: %s\n", printable(req.method).c_str(),
-                                 printable(req.path).c_str(), printable(error.what()).c_str());
-                    ctx.text(500, texts::serverError);
+                    // The room of a reserve given back is for deletes and backups only.
+                    if (writes && !mayUseReserve && state.reserve && state.reserve->spent())
+                        throw HttpError(507, std::string(texts::diskFull), true);
+                    handler(ctx);
+                    releaseFreedMemory(res);
+                    // Made again once there is room (after deletes, or room made outside).
+                    if (state.reserve) state.reserve->restore();
+                } catch (const HttpError &error) {
+                    if (error.body.is_object())
+                        ctx.json(error.status, error.body);
+                    else if (error.asJsonError)
+                        ctx.json(error.status, Json{{"error", error.message}});
+                    else
+                        ctx.text(error.status, error.message);
+                } catch (const std::exception &error) {
+                    if (isDiskFull(error, state)) {
+                        // Once, with the reserve given back to the disk: the request's own work was
+                        // rolled back, and a raw body already read cannot be read again.
+                        again = attempt == 0 && mayUseReserve && !ctx.bodyRead() && state.reserve
+                                && state.reserve->release();
+                        if (!again) {
+                            std::fprintf(stderr, "publishing-server: %s %s: the disk is full: %s\n",
+                                         printable(req.method).c_str(), printable(req.path).c_str(),
+                                         printable(error.what()).c_str());
+                            ctx.json(507, Json{{"error", std::string(texts::diskFull)}});
+                        }
+                    } else {
+                        // The details go to the server's own output; users get a short sentence.
+                        std::fprintf(stderr, "publishing-server: %s %s failed: %s\n", printable(req.method).c_str(),
+                                     printable(req.path).c_str(), printable(error.what()).c_str());
+                        ctx.text(500, texts::serverError);
+                    }
                 }
+                bodyRead = ctx.bodyRead();
+                if (!again) break;
+                res = httplib::Response();
             }
-            bodyRead = ctx.bodyRead();
-            if (!again) break;
-            res = httplib::Response();
-        }
-        // A body left unread, or read only in part, must not be taken for the next request.
-        if (reader && !bodyRead) GuardedHttpServer::closeAfterAnswer();
-    };
+            // A body left unread, or read only in part, must not be taken for the next request.
+            if (reader && !bodyRead) GuardedHttpServer::closeAfterAnswer();
+        };
 }
 
 std::size_t Router::limitOf(const char *method, const std::string &path, bool rawBody) const
@@ -766,8 +772,8 @@ const Permission *Router::ruleOf(const std::string &method, const std::string &f
 
 namespace {
 // A route whose body the library has read into req.body.
-httplib::Server::Handler withoutReader(std::function<void(const httplib::Request &, httplib::Response &,
-                                                  const httplib::ContentReader *)> wrapped)
+httplib::Server::Handler withoutReader(
+    std::function<void(const httplib::Request &, httplib::Response &, const httplib::ContentReader *)> wrapped)
 {
     return [wrapped = std::move(wrapped)](const httplib::Request &req, httplib::Response &res) {
         wrapped(req, res, nullptr);
@@ -801,9 +807,10 @@ void Router::upload(const std::string &path, RouteHandler handler)
 {
     uploads_.insert("/api" + path);
     remember("POST", path, true, Access::SignedIn);
-    server_.Post(pattern(path), [wrapped = wrap("POST", path, std::move(handler), Access::SignedIn, true)](
-                                    const httplib::Request &req, httplib::Response &res,
-                                    const httplib::ContentReader &reader) { wrapped(req, res, &reader); });
+    server_.Post(pattern(path),
+                 [wrapped = wrap("POST", path, std::move(handler), Access::SignedIn,
+                                 true)](const httplib::Request &req, httplib::Response &res,
+                                        const httplib::ContentReader &reader) { wrapped(req, res, &reader); });
 }
 
 std::string requireId(const Json &record)

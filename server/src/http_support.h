@@ -27,8 +27,8 @@ struct AuthUser
     std::string id;
     std::string username;
     std::string role;
-    std::string permissions;  // JSON text of an array of keys
-    std::string tokenId;  // "jti" of the token the request came with
+    std::string permissions; // JSON text of an array of keys
+    std::string tokenId; // "jti" of the token the request came with
 };
 
 // A refusal with its status and a short Arabic text for the user. `asJsonError` answers
@@ -38,8 +38,7 @@ class HttpError : public std::exception
 public:
     HttpError(int status, std::string message, bool asJsonError = false)
         : status(status), message(std::move(message)), asJsonError(asJsonError)
-    {
-    }
+    {}
     const char *what() const noexcept override { return message.c_str(); }
     int status;
     std::string message;
@@ -56,7 +55,8 @@ inline constexpr std::string_view missingId = "معرف السجل مطلوب";
 inline constexpr std::string_view loginRequired = "يجب تسجيل الدخول أولاً";
 inline constexpr std::string_view serverError = "حدث خطأ في الخادم، حاول مرة أخرى";
 inline constexpr std::string_view tooLarge = "حجم البيانات المرسلة أكبر من المسموح";
-inline constexpr std::string_view diskFull = "قرص الخادم ممتلئ، لم يتم الحفظ. احذف نسخاً احتياطية قديمة أو وفّر مساحة على القرص ثم حاول مرة أخرى";
+inline constexpr std::string_view diskFull =
+    "قرص الخادم ممتلئ، لم يتم الحفظ. احذف نسخاً احتياطية قديمة أو وفّر مساحة على القرص ثم حاول مرة أخرى";
 } // namespace texts
 
 // What an answer asked for gzip is sent as. Compression pays on a fast link (1 Gbit/s, where
@@ -96,8 +96,7 @@ public:
     Context(const httplib::Request &req, httplib::Response &res, ServerState &state,
             const httplib::ContentReader *reader = nullptr)
         : req(req), res(res), state(state), reader_(reader)
-    {
-    }
+    {}
 
     const httplib::Request &req;
     httplib::Response &res;
@@ -119,7 +118,10 @@ public:
     bool bodyRead() const { return bodyRead_; }
     // Capture group `index` of the route's pattern (the ids of the path).
     std::string param(std::size_t index = 1) const { return req.matches[index].str(); }
-    std::string query(const char *name) const { return req.has_param(name) ? req.get_param_value(name) : std::string(); }
+    std::string query(const char *name) const
+    {
+        return req.has_param(name) ? req.get_param_value(name) : std::string();
+    }
 
     void json(int status, const Json &value);
     // An answer already written as JSON text (a list made of stored bodies).
@@ -191,7 +193,8 @@ public:
 
 private:
     using Wrapped = std::function<void(const httplib::Request &, httplib::Response &, const httplib::ContentReader *)>;
-    Wrapped wrap(const char *method, const std::string &path, RouteHandler handler, Access access, bool rawBody = false);
+    Wrapped wrap(const char *method, const std::string &path, RouteHandler handler, Access access,
+                 bool rawBody = false);
 
     std::size_t limitOf(const char *method, const std::string &path, bool rawBody) const;
     void remember(const char *method, const std::string &path, bool rawBody, Access access);
@@ -219,13 +222,13 @@ private:
 };
 
 // Limits on what the server computes with and writes back out.
-inline constexpr int kMaxJsonDepth = 64;                    // nesting of arrays and objects
-inline constexpr std::size_t kMaxJsonKeys = 1000;           // keys of one object
+inline constexpr int kMaxJsonDepth = 64; // nesting of arrays and objects
+inline constexpr std::size_t kMaxJsonKeys = 1000; // keys of one object
 // Bodies by what a route carries: a login, a small record, one record, or lists of lines.
 inline constexpr std::size_t kLoginBody = 4 * 1024;
 inline constexpr std::size_t kSmallBody = 64 * 1024;
 inline constexpr std::size_t kRecordBody = 1024 * 1024;
-inline constexpr double kMaxAmount = 1e12;                  // money, either sign
+inline constexpr double kMaxAmount = 1e12; // money, either sign
 inline constexpr std::int64_t kMaxDocumentNumber = 2147483647;
 inline constexpr std::int64_t kMaxLineQuantity = 1000000;
 inline constexpr std::size_t kMaxDocumentLines = 5000;
@@ -243,15 +246,15 @@ bool isUtf8(std::string_view text);
 // Kinds of values the client's readers insist on: a record holding one of the wrong kind
 // would fail the whole list it arrives in, so it is refused (400) when written.
 enum class FieldKind {
-    Text,     // a string
-    Integer,  // a whole number within the range of a 32-bit int
-    Amount,   // a finite number within +/- kMaxAmount
+    Text, // a string
+    Integer, // a whole number within the range of a 32-bit int
+    Amount, // a finite number within +/- kMaxAmount
 };
 struct Field
 {
     const char *key;
     FieldKind kind;
-    const char *label;  // what the refusal names
+    const char *label; // what the refusal names
 };
 // Absent and null pass; HttpError 400 ("<label> غير صالح") for a value of another kind.
 void checkFields(const Json &record, std::initializer_list<Field> fields);
@@ -260,7 +263,7 @@ bool isAmount(const Json &value);
 bool isWholeWithin(const Json &value, std::int64_t low, std::int64_t high);
 
 // JSON helpers for bodies as the client sends them.
-std::string requireId(const Json &record);                 // non-empty string "id", else 400
+std::string requireId(const Json &record); // non-empty string "id", else 400
 // A create whose id is stored already: 409 {"error", "id", "sameContent"}. A client whose
 // save lost its answer sends it again with the same id; "sameContent" tells it that what it
 // sends is what is stored, so it counts the save as done instead of failing or repeating it.
@@ -268,8 +271,8 @@ std::string requireId(const Json &record);                 // non-empty string "
 // Whether every key of `sent` but the `skipped` ones has the same value in `stored` (keys
 // the server added are not compared); objects and arrays of objects are compared alike.
 bool holdsSameContent(const Json &stored, const Json &sent, std::initializer_list<std::string_view> skipped = {});
-std::optional<std::string> textOf(const Json &object, const char *key);   // string values only
-std::optional<std::string> nonEmptyText(const Json &object, const char *key);  // and none when empty
+std::optional<std::string> textOf(const Json &object, const char *key); // string values only
+std::optional<std::string> nonEmptyText(const Json &object, const char *key); // and none when empty
 std::string trimmed(std::string_view text);
 // The text with control characters (and the backslash) as \xNN: paths arrive URL-decoded,
 // and a line break in one would forge a line of the log.

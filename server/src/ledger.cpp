@@ -144,18 +144,18 @@ struct DocumentPosting
     const char *partyNameKey;
     bool supplier;
     const char *title;
-    const char *houseType;   // the treasury's side when paid in cash through it
+    const char *houseType; // the treasury's side when paid in cash through it
 };
 
 const DocumentPosting kDocumentPostings[] = {
     {tables::salesInvoices, Role::Sale, "publishing_invoice", "invoiceNumber", "clientId", "clientName", false,
      "فاتورة مبيعات رقم ", "إيراد"},
-    {tables::salesReturns, Role::SaleReturn, "sales_return", "returnNumber", "clientId", "clientName", false, "مرتجع مبيعات رقم ",
-     "مصاريف"},
+    {tables::salesReturns, Role::SaleReturn, "sales_return", "returnNumber", "clientId", "clientName", false,
+     "مرتجع مبيعات رقم ", "مصاريف"},
     {tables::purchaseInvoices, Role::Purchase, "purchase_invoice", "invoiceNumber", "supplierId", "supplierName", true,
      "فاتورة مشتريات رقم ", "مصاريف"},
-    {tables::purchaseReturns, Role::PurchaseReturn, "purchase_return", "returnNumber", "supplierId", "supplierName", true,
-     "مرتجع مشتريات رقم ", "إيراد"},
+    {tables::purchaseReturns, Role::PurchaseReturn, "purchase_return", "returnNumber", "supplierId", "supplierName",
+     true, "مرتجع مشتريات رقم ", "إيراد"},
 };
 
 const DocumentPosting *postingOf(const Table &table)
@@ -221,9 +221,11 @@ void createLedger(Connection &c)
     // A file written before the ledger existed: its parties and documents get their accounts
     // and postings now, as if they had been saved today.
     DocumentStore store(c);
-    for (const Json &party : store.list(tables::clients)) partySaved(store, party);
+    for (const Json &party : store.list(tables::clients))
+        partySaved(store, party);
     for (const DocumentPosting &p : kDocumentPostings)
-        for (const Json &document : store.list(p.table)) documentSaved(store, p.table, document);
+        for (const Json &document : store.list(p.table))
+            documentSaved(store, p.table, document);
 }
 
 bool accountExists(Connection &c, const std::string &id)
@@ -365,9 +367,9 @@ void documentSaved(DocumentStore &store, const Table &table, const Json &documen
 
     // What the bank or treasury saw of a foreign-currency document.
     Leg currency;
-    if (const auto currencyName = textOf(document, "currencyName");
-        currencyName && !currencyName->empty() && document.contains("currencyNetTotal")
-        && document["currencyNetTotal"].is_number()) {
+    if (const auto currencyName = textOf(document, "currencyName"); currencyName && !currencyName->empty()
+                                                                    && document.contains("currencyNetTotal")
+                                                                    && document["currencyNetTotal"].is_number()) {
         currency.currencyName = *currencyName;
         currency.currencyAmount = numberOf(document, "currencyNetTotal");
     }

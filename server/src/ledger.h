@@ -46,7 +46,7 @@ struct Leg
     std::string credit;
     double amount = 0.0;
     std::optional<std::string> memo;
-    std::optional<std::string> currencyName;   // foreign-currency postings: what the bank saw
+    std::optional<std::string> currencyName; // foreign-currency postings: what the bank saw
     std::optional<double> currencyAmount;
 };
 
@@ -54,8 +54,8 @@ struct Posting
 {
     std::string date;
     std::string description;
-    std::string referenceType;        // the source's code, e.g. "publishing_invoice"
-    std::string referenceId;          // the source's id
+    std::string referenceType; // the source's code, e.g. "publishing_invoice"
+    std::string referenceId; // the source's id
     std::optional<std::string> statement;
     std::optional<std::string> accountIdentity;
     std::optional<std::string> partyId;

@@ -104,7 +104,8 @@ int main(int argc, char **argv)
     }
     if (const std::string password = server.generatedAdminPassword(); !password.empty()) {
         std::printf("publishing-server: created the user \"admin\" with the password: %s\n", password.c_str());
-        std::printf("publishing-server: note it now; it is not shown again (set PUBLISHING_ADMIN_PASSWORD to choose one).\n");
+        std::printf(
+            "publishing-server: note it now; it is not shown again (set PUBLISHING_ADMIN_PASSWORD to choose one).\n");
     }
     std::printf("publishing-server: listening on http://%s:%d/api (data in %s)\n", config.bindAddress.c_str(),
                 server.port(), config.dataDir.c_str());

@@ -11,13 +11,25 @@ namespace {
 constexpr std::string_view kNotPermitted = "ليست لديك صلاحية لتنفيذ هذه العملية";
 constexpr std::string_view kAdministratorsOnly = "هذه العملية متاحة لمدير النظام فقط";
 
-Permission key(const char *name) { return Permission{Permission::Kind::AnyOf, {name}, {}, false}; }
-Permission anyOf(std::vector<std::string> names) { return Permission{Permission::Kind::AnyOf, std::move(names), {}, false}; }
-Permission administrators() { return Permission{Permission::Kind::AdminOnly, {}, {}, false}; }
+Permission key(const char *name)
+{
+    return Permission{Permission::Kind::AnyOf, {name}, {}, false};
+}
+Permission anyOf(std::vector<std::string> names)
+{
+    return Permission{Permission::Kind::AnyOf, std::move(names), {}, false};
+}
+Permission administrators()
+{
+    return Permission{Permission::Kind::AdminOnly, {}, {}, false};
+}
 // What hands out the whole database, or replaces it: the administrator's own login, the
 // users table inside a restore, every record in a download. Editors are refused whatever
 // keys they hold, with the text in "error" for the settings screen.
-Permission administratorsWithText() { return Permission{Permission::Kind::AdminOnly, {}, {}, true}; }
+Permission administratorsWithText()
+{
+    return Permission{Permission::Kind::AdminOnly, {}, {}, true};
+}
 Permission withJsonError(Permission rule)
 {
     rule.jsonError = true;

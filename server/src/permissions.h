@@ -14,9 +14,9 @@ struct AuthUser;
 struct Permission
 {
     enum class Kind {
-        SignedIn,   // any signed-in user
-        AnyOf,      // one of `keys`
-        AllOf,      // every key that `keysFor` names for this request
+        SignedIn, // any signed-in user
+        AnyOf, // one of `keys`
+        AllOf, // every key that `keysFor` names for this request
         AdminOnly,
     };
     Kind kind = Kind::SignedIn;
@@ -24,7 +24,7 @@ struct Permission
     // from the header, before the body is read).
     std::vector<std::string> keys;
     std::function<std::vector<std::string>(Context &)> keysFor;
-    bool jsonError = false;  // refusal as {"error": text}, for routes whose client reads it there
+    bool jsonError = false; // refusal as {"error": text}, for routes whose client reads it there
 };
 
 // The rule of a route as registered, e.g. ("PUT", "/books/{id}"). A write route missing

@@ -25,32 +25,32 @@ using DiskProbe = std::function<DiskSpace(const std::filesystem::path &)>;
 struct ServerConfig
 {
     std::string bindAddress = "127.0.0.1";
-    int port = 4000;                     // 0 picks a free port
-    std::filesystem::path dataDir;       // SQLite file, token-signing secret (and backups)
-    std::string databaseName = "main";   // the token's "database" claim and the file's name
+    int port = 4000; // 0 picks a free port
+    std::filesystem::path dataDir; // SQLite file, token-signing secret (and backups)
+    std::string databaseName = "main"; // the token's "database" claim and the file's name
     // Password of the administrator made on the first start; none: a random one, readable
     // once through Server::generatedAdminPassword().
     std::optional<std::string> adminPassword;
-    int passwordIterations = 600000;     // PBKDF2-HMAC-SHA256 rounds for new hashes
+    int passwordIterations = 600000; // PBKDF2-HMAC-SHA256 rounds for new hashes
     std::chrono::seconds tokenLifetime = std::chrono::hours(12);
-    int loginFailuresBeforeLock = 5;     // per user name and client address
-    int loginFailuresPerAddress = 50;    // per client address, over all names
+    int loginFailuresBeforeLock = 5; // per user name and client address
+    int loginFailuresPerAddress = 50; // per client address, over all names
     std::chrono::milliseconds loginLockTime = std::chrono::seconds(60);
     std::size_t loginThrottleEntries = 10000;
-    int concurrentPasswordHashes = 0;    // 0: half the cores, at least 1
-    std::chrono::milliseconds passwordHashWait = std::chrono::seconds(5);  // then 503
+    int concurrentPasswordHashes = 0; // 0: half the cores, at least 1
+    std::chrono::milliseconds passwordHashWait = std::chrono::seconds(5); // then 503
     std::size_t maxJsonBody = 8 * 1024 * 1024;
-    std::size_t maxUploadBody = 64 * 1024 * 1024;      // raw uploads: a dump or a full backup
-    std::size_t maxRestoreBytes = 256 * 1024 * 1024;   // a dump, or an archive unpacked; also caps new backups
+    std::size_t maxUploadBody = 64 * 1024 * 1024; // raw uploads: a dump or a full backup
+    std::size_t maxRestoreBytes = 256 * 1024 * 1024; // a dump, or an archive unpacked; also caps new backups
     // Room kept on the data folder's disk for deletes and a backup when the disk fills
     // (a file "disk-reserve" of this size, or of a small share of a smaller disk; 0: none).
     std::uint64_t diskReserveBytes = 64 * 1024 * 1024;
     // How the data folder's disk is measured; none: the file system's own figures.
     DiskProbe diskSpace;
-    std::size_t automaticBackupsKept = 30;  // scheduled ones and those before clearing and restoring
+    std::size_t automaticBackupsKept = 30; // scheduled ones and those before clearing and restoring
     // List answers longer than this go out in pieces of this size while they are read.
     std::size_t answerPieceSize = 256 * 1024;
-    bool compressLoopback = false;  // gzip large answers also to peers on this machine
+    bool compressLoopback = false; // gzip large answers also to peers on this machine
     // Cores free to compress an answer (see chooseGzip); none given: the cores this process may
     // run on less its threads working now (archive::spareCores).
     std::function<unsigned()> spareCores;
@@ -60,10 +60,10 @@ struct ServerConfig
     std::chrono::milliseconds requestHeaderTimeout = std::chrono::seconds(10);
     std::chrono::milliseconds requestBodyTimeout = std::chrono::seconds(120);
     std::chrono::milliseconds keepAliveTimeout = std::chrono::seconds(5);
-    std::chrono::milliseconds socketIoTimeout = std::chrono::seconds(10);  // a single read or write
+    std::chrono::milliseconds socketIoTimeout = std::chrono::seconds(10); // a single read or write
     std::size_t keepAliveMaxRequests = 100;
-    std::chrono::milliseconds backupCheckInterval = std::chrono::seconds(20);  // the daily schedule's tick
-    std::function<std::chrono::system_clock::time_point()> clock;  // none: the system clock
+    std::chrono::milliseconds backupCheckInterval = std::chrono::seconds(20); // the daily schedule's tick
+    std::function<std::chrono::system_clock::time_point()> clock; // none: the system clock
 };
 
 class StartError : public std::runtime_error
@@ -85,7 +85,7 @@ class Server
 {
 public:
     explicit Server(ServerConfig config);
-    ~Server();  // stops
+    ~Server(); // stops
     Server(const Server &) = delete;
     Server &operator=(const Server &) = delete;
 

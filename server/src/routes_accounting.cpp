@@ -132,7 +132,8 @@ void listAccounts(Context &ctx)
 {
     auto row = ctx.db().query(std::string("SELECT ") + kAccountColumns + " FROM accounts ORDER BY code, seq");
     Json out = Json::array();
-    while (row.step()) out.push_back(accountJson(row));
+    while (row.step())
+        out.push_back(accountJson(row));
     ctx.json(200, out);
 }
 
@@ -262,9 +263,10 @@ constexpr const char *kLineColumns = "id, entry_id, account_id, debit, credit, m
 Json linesOf(Connection &c, const std::string &entryId)
 {
     Json items = Json::array();
-    auto row = c.query(std::string("SELECT ") + kLineColumns + " FROM journal_lines WHERE entry_id = ? ORDER BY seq",
-                       entryId);
-    while (row.step()) items.push_back(lineJson(row));
+    auto row =
+        c.query(std::string("SELECT ") + kLineColumns + " FROM journal_lines WHERE entry_id = ? ORDER BY seq", entryId);
+    while (row.step())
+        items.push_back(lineJson(row));
     return items;
 }
 
@@ -282,8 +284,8 @@ void listEntries(Context &ctx)
     struct Rows
     {
         Statement row;
-        bool onRow = false;  // `row` holds the first line of the next entry
-        bool ended = false;  // stepping on would start the query again
+        bool onRow = false; // `row` holds the first line of the next entry
+        bool ended = false; // stepping on would start the query again
     };
     auto rows = std::make_shared<Rows>(Rows{ctx.db().query(
         "SELECT e.id, e.entry_number, e.date, e.description, e.reference_id, e.reference_type, e.kind, e.statement,"
@@ -450,8 +452,8 @@ void updateEntry(Context &ctx)
     checkAccounts(c, e);
     // The whole entry is replaced; its number stays.
     c.run("DELETE FROM journal_lines WHERE entry_id = ?", id);
-    c.run("UPDATE journal_entries SET date = ?, description = ?, reference_id = ? WHERE id = ?", e.date,
-          e.description, e.reference, id);
+    c.run("UPDATE journal_entries SET date = ?, description = ?, reference_id = ? WHERE id = ?", e.date, e.description,
+          e.reference, id);
     insertLines(c, e);
     tx.commit();
     ctx.json(200, *findEntry(c, id));
@@ -470,8 +472,7 @@ void deleteEntry(Context &ctx)
 
 void counts(Context &ctx)
 {
-    auto row = ctx.db().query(
-        "SELECT COUNT(*), COALESCE(SUM(kind = 'manual'), 0) FROM journal_entries");
+    auto row = ctx.db().query("SELECT COUNT(*), COALESCE(SUM(kind = 'manual'), 0) FROM journal_entries");
     row.step();
     const std::int64_t total = row.integer(0);
     const std::int64_t manual = row.integer(1);
@@ -481,10 +482,9 @@ void counts(Context &ctx)
 // One row per account that has postings, with its debit and credit totals.
 void trialBalance(Context &ctx)
 {
-    auto row = ctx.db().query(
-        "SELECT a.id, a.code, a.name, a.type, a.parent_id, SUM(l.debit), SUM(l.credit)"
-        " FROM journal_lines l JOIN accounts a ON a.id = l.account_id"
-        " GROUP BY a.id ORDER BY a.code, a.seq");
+    auto row = ctx.db().query("SELECT a.id, a.code, a.name, a.type, a.parent_id, SUM(l.debit), SUM(l.credit)"
+                              " FROM journal_lines l JOIN accounts a ON a.id = l.account_id"
+                              " GROUP BY a.id ORDER BY a.code, a.seq");
     Json out = Json::array();
     while (row.step()) {
         Json r;
@@ -509,13 +509,12 @@ void accountStatement(Context &ctx)
     DocumentStore store = ctx.store();
     Connection &c = store.connection();
     if (!ledger::accountExists(c, accountId)) throw HttpError(404, std::string(texts::notFound));
-    auto row = c.query(
-        "SELECT e.date, e.kind, e.reference_type, e.reference_id, e.description, l.memo, e.statement,"
-        " e.account_identity, o.name, e.party_id, l.debit, l.credit, l.currency_name, l.currency_amount"
-        " FROM journal_lines l JOIN journal_entries e ON e.id = l.entry_id"
-        " LEFT JOIN accounts o ON o.id = l.offset_account_id"
-        " WHERE l.account_id = ? ORDER BY e.date, e.seq, l.seq",
-        accountId);
+    auto row = c.query("SELECT e.date, e.kind, e.reference_type, e.reference_id, e.description, l.memo, e.statement,"
+                       " e.account_identity, o.name, e.party_id, l.debit, l.credit, l.currency_name, l.currency_amount"
+                       " FROM journal_lines l JOIN journal_entries e ON e.id = l.entry_id"
+                       " LEFT JOIN accounts o ON o.id = l.offset_account_id"
+                       " WHERE l.account_id = ? ORDER BY e.date, e.seq, l.seq",
+                       accountId);
     std::map<std::string, Json> partyNames;
     auto nameOf = [&](const std::string &partyId) -> Json {
         auto it = partyNames.find(partyId);
@@ -576,8 +575,7 @@ void finalizePeriod(Context &ctx)
     if (last.step() && !last.isNull(0)) {
         const std::string lastDay = last.text(0);
         if (day == lastDay) throw HttpError(400, "تم إقفال الفترة المالية بهذا التاريخ من قبل", true);
-        if (day < lastDay)
-            throw HttpError(400, "لا يمكن الإقفال بتاريخ سابق لآخر إقفال (" + lastDay + ")", true);
+        if (day < lastDay) throw HttpError(400, "لا يمكن الإقفال بتاريخ سابق لآخر إقفال (" + lastDay + ")", true);
     }
     ledger::Posting posting;
     posting.date = day + " 23:59:59";
@@ -585,11 +583,11 @@ void finalizePeriod(Context &ctx)
     posting.referenceType = "closing";
     posting.referenceId = "closing_" + day;
     posting.statement = posting.description;
-    auto balances = c.query(
-        "SELECT a.id, SUM(l.debit) - SUM(l.credit) FROM journal_lines l"
-        " JOIN journal_entries e ON e.id = l.entry_id JOIN accounts a ON a.id = l.account_id"
-        " WHERE a.type IN (?, ?, ?) AND substr(e.date, 1, 10) <= ? GROUP BY a.id ORDER BY a.code, a.seq",
-        std::string(k::revenue), std::string(k::expense), std::string(k::cost), day);
+    auto balances =
+        c.query("SELECT a.id, SUM(l.debit) - SUM(l.credit) FROM journal_lines l"
+                " JOIN journal_entries e ON e.id = l.entry_id JOIN accounts a ON a.id = l.account_id"
+                " WHERE a.type IN (?, ?, ?) AND substr(e.date, 1, 10) <= ? GROUP BY a.id ORDER BY a.code, a.seq",
+                std::string(k::revenue), std::string(k::expense), std::string(k::cost), day);
     while (balances.step()) {
         // A debit balance (expenses) is credited away against capital, a credit balance
         // (revenue) debited away.

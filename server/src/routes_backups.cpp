@@ -16,12 +16,16 @@ constexpr std::string_view kDeleted = "تم حذف النسخة الاحتياط
 constexpr std::string_view kBadSchedule = "موعد النسخ الاحتياطي غير صالح";
 constexpr std::string_view kNoPathChoice = "لا يمكن اختيار مسار النسخة الكاملة على الخادم";
 
-Backups &backups(Context &ctx) { return *ctx.state.backups; }
+Backups &backups(Context &ctx)
+{
+    return *ctx.state.backups;
+}
 
 Json listJson(const std::vector<BackupInfo> &list)
 {
     Json out = Json::array();
-    for (const BackupInfo &info : list) out.push_back(info.toJson());
+    for (const BackupInfo &info : list)
+        out.push_back(info.toJson());
     return out;
 }
 
@@ -40,15 +44,14 @@ void download(Context &ctx, const std::filesystem::path &file)
     const auto size = std::filesystem::file_size(file, ec);
     if (!*in || ec) throw HttpError(404, "النسخة الاحتياطية غير موجودة");
     ctx.res.status = 200;
-    ctx.res.set_content_provider(
-        std::size_t(size), "application/octet-stream",
-        [in](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-            std::vector<char> chunk(std::min<std::size_t>(length, 256 * 1024));
-            in->seekg(std::streamoff(offset));
-            in->read(chunk.data(), std::streamsize(chunk.size()));
-            if (in->gcount() <= 0) return false;
-            return sink.write(chunk.data(), std::size_t(in->gcount()));
-        });
+    ctx.res.set_content_provider(std::size_t(size), "application/octet-stream",
+                                 [in](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                                     std::vector<char> chunk(std::min<std::size_t>(length, 256 * 1024));
+                                     in->seekg(std::streamoff(offset));
+                                     in->read(chunk.data(), std::streamsize(chunk.size()));
+                                     if (in->gcount() <= 0) return false;
+                                     return sink.write(chunk.data(), std::size_t(in->gcount()));
+                                 });
 }
 
 // A restore replaces the database under every connection: the request gives its own back

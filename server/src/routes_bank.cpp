@@ -16,7 +16,7 @@ struct BankMovement
     std::string id;
     double amount = 0.0;
     bool deposit = false;
-    std::string identity;   // "client", "supplier", "misc" or "expense"
+    std::string identity; // "client", "supplier", "misc" or "expense"
     std::string date;
     std::string statement;
     std::optional<std::string> party;

@@ -49,7 +49,10 @@ void checkBook(const Json &book)
                        {"coverPath", FieldKind::Text, "صورة الغلاف"}});
 }
 
-void checkCategory(const Json &category) { checkFields(category, {{"name", FieldKind::Text, "اسم التصنيف"}}); }
+void checkCategory(const Json &category)
+{
+    checkFields(category, {{"name", FieldKind::Text, "اسم التصنيف"}});
+}
 
 double numberOr(const Json &object, const char *key, double fallback)
 {

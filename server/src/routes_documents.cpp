@@ -111,15 +111,15 @@ struct DocumentKind
 {
     const Table &table;
     const char *path;
-    const char *bodyKey;        // key of the header in a save body
+    const char *bodyKey; // key of the header in a save body
     const char *numberKey;
-    const char *partyKey;       // nullptr: no party column
-    int stockSign;              // change of each line's book on save (reversed on delete)
-    const char *movementType;   // movement on the party's account, nullptr: none
-    const char *title;          // words in front of the number in movement texts
-    const char *refundType;     // cash returns: the money paid back, as a second movement
+    const char *partyKey; // nullptr: no party column
+    int stockSign; // change of each line's book on save (reversed on delete)
+    const char *movementType; // movement on the party's account, nullptr: none
+    const char *title; // words in front of the number in movement texts
+    const char *refundType; // cash returns: the money paid back, as a second movement
     const char *refundTitle;
-    bool makesBooks;            // lines without a book create one
+    bool makesBooks; // lines without a book create one
     // The keys kept of a header and of a line (the others are dropped); how the amounts are
     // checked (none: the kind carries no amounts).
     const KeyList *headerKeys;
@@ -218,8 +218,7 @@ RecordKeys keysOf(const DocumentKind &kind, const Json &doc)
     // invoice finds its predecessors without reading every return.
     // Known by the kind itself: table names are pointers to literals, which only an
     // optimised build merges into one across files.
-    if (&kind == &kSalesReturns || &kind == &kPurchaseReturns)
-        keys.sourceId = originalInvoiceOf(doc);
+    if (&kind == &kSalesReturns || &kind == &kPurchaseReturns) keys.sourceId = originalInvoiceOf(doc);
     return keys;
 }
 
@@ -423,7 +422,8 @@ private:
     {
         if (loaded_) return;
         loaded_ = true;
-        for (const Json &book : store_.list(tables::books)) remember(book);
+        for (const Json &book : store_.list(tables::books))
+            remember(book);
     }
     void remember(const Json &book)
     {
@@ -603,7 +603,7 @@ void makeBooksFromLines(DocumentStore &store, BookIndex &books, Json &items, con
             book["isbn"] = textOf(line, "isbn").value_or("");
             book["publisherId"] = textOrNull(line, "publisherId");
             book["publisherName"] = textOrNull(line, "publisherName");
-            book["quantity"] = 0;  // the purchase itself adds the line's quantity
+            book["quantity"] = 0; // the purchase itself adds the line's quantity
             book["coverPath"] = textOrNull(line, "coverPath");
             found = book["id"].get<std::string>();
             RecordKeys keys;
@@ -625,11 +625,10 @@ void writeMovements(DocumentStore &store, const DocumentKind &kind, const Json &
     const std::string date = textOf(doc, "date").value_or("");
     const Json currency = textOrNull(doc, "currencyName");
     // In the document's currency when it has one, else in pounds.
-    const char *amountKey =
-        currency.is_string() && !currency.get_ref<const std::string &>().empty() && doc.contains("currencyNetTotal")
-                && doc["currencyNetTotal"].is_number()
-            ? "currencyNetTotal"
-            : "netTotal";
+    const char *amountKey = currency.is_string() && !currency.get_ref<const std::string &>().empty()
+                                    && doc.contains("currencyNetTotal") && doc["currencyNetTotal"].is_number()
+                                ? "currencyNetTotal"
+                                : "netTotal";
     const Json amount = doc.contains(amountKey) && doc[amountKey].is_number() ? doc[amountKey] : Json(0.0);
     const bool cash = isFlagSet(doc, "isCash");
     const std::string number = std::to_string(integerOf(doc, kind.numberKey));
@@ -683,14 +682,17 @@ void checkReturnable(DocumentStore &store, const Json &header, const Json &items
     };
     const auto trimmed = [](std::string text) {
         const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-        while (!text.empty() && blank(text.back())) text.pop_back();
+        while (!text.empty() && blank(text.back()))
+            text.pop_back();
         std::size_t start = 0;
-        while (start < text.size() && blank(text[start])) ++start;
+        while (start < text.size() && blank(text[start]))
+            ++start;
         return text.substr(start);
     };
     std::vector<const Json *> lines;
     if (auto bought = invoice->find("items"); bought != invoice->end() && bought->is_array())
-        for (const Json &line : *bought) lines.push_back(&line);
+        for (const Json &line : *bought)
+            lines.push_back(&line);
     const auto linkOf = [&](const Json &line) -> int {
         auto link = textOf(line, "originalItemId");
         if (!link) link = textOf(line, "originalitemid");
@@ -724,7 +726,8 @@ void checkReturnable(DocumentStore &store, const Json &header, const Json &items
     };
 
     std::vector<std::int64_t> left;
-    for (const Json *line : lines) left.push_back(integerOf(*line, "quantity"));
+    for (const Json *line : lines)
+        left.push_back(integerOf(*line, "quantity"));
     std::vector<const Json *> unlinked;
     for (const Json &earlier : store.listBySource(returns, *invoiceId)) {
         auto of = textOf(earlier, "originalInvoiceId");
@@ -750,8 +753,8 @@ void checkReturnable(DocumentStore &store, const Json &header, const Json &items
 
     const auto refuse = [&](const Json &line, std::int64_t wanted, std::int64_t remaining) {
         throw HttpError(400, "الكمية المرتجعة من الكتاب \"" + nameOf(line) + "\" (" + std::to_string(wanted)
-                                 + ") تتجاوز المتبقي القابل للارتجاع (" + std::to_string(std::max<std::int64_t>(0, remaining))
-                                 + ")");
+                                 + ") تتجاوز المتبقي القابل للارتجاع ("
+                                 + std::to_string(std::max<std::int64_t>(0, remaining)) + ")");
     };
     // Linked lines first, each against its own invoice line.
     std::vector<std::int64_t> wanted(lines.size(), 0);
@@ -808,7 +811,7 @@ Json storeNewDocument(DocumentStore &store, const DocumentKind &kind, Json heade
         // The number may have moved to the next free one, and a purchase line's new book
         // got its id here.
         const bool same = holdsSameContent(*stored, header, {kind.numberKey, "items"})
-            && holdsSameContent(stored->value("items", Json::array()), items, {"bookId"});
+                          && holdsSameContent(stored->value("items", Json::array()), items, {"bookId"});
         refuseStoredId(id, same);
     }
     // Two editors opened at once offer the same number: the later save takes the next
@@ -907,8 +910,8 @@ void publicSalesRegister(Context &ctx)
         row["invoiceId"] = invoice["id"];
         row["invoiceNumber"] = integerOf(invoice, kSalesInvoices.numberKey);
         row["invoiceDate"] = textOf(invoice, "date").value_or("");
-        row["invoiceTotal"] = invoice.contains("netTotal") && invoice["netTotal"].is_number() ? invoice["netTotal"]
-                                                                                              : Json(0.0);
+        row["invoiceTotal"] =
+            invoice.contains("netTotal") && invoice["netTotal"].is_number() ? invoice["netTotal"] : Json(0.0);
         row["buyerName"] = buyer;
         row["buyerPhone"] = textOf(invoice, "buyerPhone").value_or("");
         rows.push_back(std::move(row));

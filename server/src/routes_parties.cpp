@@ -33,12 +33,12 @@ void registerPartyRoutes(Router &router)
     });
     // Each party has its own sub-account in the ledger, kept in step with the record.
     router.post("/clients", [](Context &ctx) { addRecord(ctx, tables::clients, ledger::partySaved, checkParty); });
-    router.put("/clients/{id}", [](Context &ctx) { replaceRecord(ctx, tables::clients, ledger::partySaved, checkParty); });
+    router.put("/clients/{id}",
+               [](Context &ctx) { replaceRecord(ctx, tables::clients, ledger::partySaved, checkParty); });
     // A deleted party's movements stay: the client simply no longer lists them.
     router.del("/clients/{id}", [](Context &ctx) { deleteRecord(ctx, tables::clients, ledger::partyDeleted); });
 
-    router.get("/client-transactions",
-               [](Context &ctx) { ctx.jsonList(tables::clientMovements, Order::ByDate); });
+    router.get("/client-transactions", [](Context &ctx) { ctx.jsonList(tables::clientMovements, Order::ByDate); });
 }
 
 } // namespace pubserver

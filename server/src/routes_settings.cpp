@@ -8,21 +8,26 @@ namespace pubserver {
 namespace {
 constexpr const char *kProfileKeys[] = {"company_name", "address", "phone", "email"};
 // Printing costs are read by the client's configuration store; this server keeps none.
-constexpr const char *kPrintingCostKeys[] = {"paperPrice",  "coverPaperPrice", "coverDesign",    "coverPrint",
-                                             "coverLamination", "innerPrint",  "bookFormatting", "application",
-                                             "stitching",   "softBinding",     "hardBinding",    "shrinkSingle",
-                                             "shrinkPack",  "transport"};
+constexpr const char *kPrintingCostKeys[] = {"paperPrice",      "coverPaperPrice", "coverDesign",    "coverPrint",
+                                             "coverLamination", "innerPrint",      "bookFormatting", "application",
+                                             "stitching",       "softBinding",     "hardBinding",    "shrinkSingle",
+                                             "shrinkPack",      "transport"};
 
 Json settingsJson(Connection &c)
 {
     Json out;
-    for (const char *key : kProfileKeys) out[key] = readSetting(c, key).value_or("");
-    for (const char *key : kPrintingCostKeys) out[key] = 0.0;
+    for (const char *key : kProfileKeys)
+        out[key] = readSetting(c, key).value_or("");
+    for (const char *key : kPrintingCostKeys)
+        out[key] = 0.0;
     out["createdAt"] = readSetting(c, "created_at").value_or("");
     return out;
 }
 
-void getSettings(Context &ctx) { ctx.json(200, settingsJson(ctx.db())); }
+void getSettings(Context &ctx)
+{
+    ctx.json(200, settingsJson(ctx.db()));
+}
 
 void saveSettings(Context &ctx)
 {
@@ -69,7 +74,10 @@ void saveConfig(Context &ctx)
     ctx.json(200, Json{{"username", username}, {"password", ""}});
 }
 
-void getLogo(Context &ctx) { ctx.json(200, Json{{"logo", readSetting(ctx.db(), "logo").value_or("")}}); }
+void getLogo(Context &ctx)
+{
+    ctx.json(200, Json{{"logo", readSetting(ctx.db(), "logo").value_or("")}});
+}
 
 void saveLogo(Context &ctx)
 {

@@ -21,7 +21,7 @@ struct Field
 {
     const char *key;
     Kind kind;
-    const char *label;  // what the refusal names
+    const char *label; // what the refusal names
 };
 
 bool isCalendarDate(int year, int month, int day)
@@ -103,7 +103,8 @@ Json historyOf(DocumentStore &store, const Table &table, const std::string &empl
                                              + " WHERE party_id = ? ORDER BY date, seq",
                                          employeeId);
     Json out = Json::array();
-    while (rows.step()) out.push_back(parseStoredJson(rows.text(0)));
+    while (rows.step())
+        out.push_back(parseStoredJson(rows.text(0)));
     return out;
 }
 
@@ -111,9 +112,9 @@ Json historyOf(DocumentStore &store, const Table &table, const std::string &empl
 std::optional<Json> ownedBy(DocumentStore &store, const Table &table, const std::string &id,
                             const std::string &employeeId)
 {
-    auto row = store.connection().query(std::string("SELECT body FROM ") + table.name
-                                            + " WHERE id = ? AND party_id = ?",
-                                        id, employeeId);
+    auto row =
+        store.connection().query(std::string("SELECT body FROM ") + table.name + " WHERE id = ? AND party_id = ?", id,
+                                 employeeId);
     if (!row.step()) return std::nullopt;
     return parseStoredJson(row.text(0));
 }
@@ -160,8 +161,7 @@ void addTransaction(Context &ctx)
     DocumentStore store = ctx.store();
     Transaction tx(store.connection());
     requireEmployee(store, employeeId);
-    if (auto stored = store.find(tables::employeeTransactions, id))
-        refuseStoredId(id, holdsSameContent(*stored, body));
+    if (auto stored = store.find(tables::employeeTransactions, id)) refuseStoredId(id, holdsSameContent(*stored, body));
     store.insert(tables::employeeTransactions, id, body, transactionKeys(body, employeeId));
     tx.commit();
     ctx.json(201, body);
@@ -200,7 +200,10 @@ void deleteTransaction(Context &ctx)
 // --- attendance ---------------------------------------------------------------------------
 
 // The calendar day of a checked date text: its first ten characters.
-std::string dayOf(const Json &a) { return a["date"].get<std::string>().substr(0, 10); }
+std::string dayOf(const Json &a)
+{
+    return a["date"].get<std::string>().substr(0, 10);
+}
 
 std::optional<std::string> recordOfDay(DocumentStore &store, const std::string &employeeId, const std::string &day)
 {

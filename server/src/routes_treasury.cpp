@@ -16,7 +16,10 @@ constexpr std::string_view kExpense = "مصاريف";
 constexpr std::string_view kDocumentPrefix = "house_";
 constexpr std::string_view kPounds = "ج.م";
 
-bool fromDocument(const std::string &id) { return id.compare(0, kDocumentPrefix.size(), kDocumentPrefix) == 0; }
+bool fromDocument(const std::string &id)
+{
+    return id.compare(0, kDocumentPrefix.size(), kDocumentPrefix) == 0;
+}
 
 double amountOf(const Json &m)
 {

@@ -60,14 +60,17 @@ void login(Context &ctx)
         const Outcome &outcome;
         ~Close()
         {
-            if (outcome == Outcome::Failed) throttle.failed(username, address);
-            else if (outcome == Outcome::Succeeded) throttle.succeeded(username, address);
-            else throttle.released(username, address);
+            if (outcome == Outcome::Failed)
+                throttle.failed(username, address);
+            else if (outcome == Outcome::Succeeded)
+                throttle.succeeded(username, address);
+            else
+                throttle.released(username, address);
         }
     } close{throttle, username, address, outcome};
 
     const auto user = findUserByName(ctx.db(), username);
-    ctx.releaseDb();  // not held while waiting for a hash slot
+    ctx.releaseDb(); // not held while waiting for a hash slot
     bool matches = false;
     {
         HashSlot slot(ctx);
@@ -96,7 +99,7 @@ struct UserInput
 {
     std::string id;
     std::string username;
-    std::string password;  // "" keeps the stored hash
+    std::string password; // "" keeps the stored hash
     std::string displayName;
     std::string role;
     bool active = true;
@@ -146,7 +149,8 @@ UserInput readUserInput(const Json &body, const UserRow *existing)
     }
 
     in.permissions = existing ? existing->permissions : "[]";
-    if (body.contains("permissions") && !body["permissions"].is_null()) in.permissions = permissionsText(body["permissions"]);
+    if (body.contains("permissions") && !body["permissions"].is_null())
+        in.permissions = permissionsText(body["permissions"]);
     return in;
 }
 
@@ -192,7 +196,7 @@ void updateUser(Context &ctx)
     if (!in.password.empty()) hash = hashNewPassword(ctx, in.password);
 
     Transaction tx(c);
-    auto current = findUserById(c, id);  // again, under the write lock
+    auto current = findUserById(c, id); // again, under the write lock
     if (!current) throw HttpError(404, std::string(texts::notFound));
     const bool wasAdmin = current->role == "admin" && current->active;
     const bool staysAdmin = in.role == "admin" && in.active;
@@ -228,7 +232,12 @@ void deleteUser(Context &ctx)
 
 void registerAuthRoutes(Router &router)
 {
-    router.get("/ping", [](Context &ctx) { ctx.json(200, Json{{"status", "ok"}}); }, Access::Public);
+    router.get(
+        "/ping",
+        [](Context &ctx) {
+            ctx.json(200, Json{{"status", "ok"}});
+        },
+        Access::Public);
     router.post("/auth/login", login, Access::Public);
 }
 

@@ -113,8 +113,10 @@ private:
         case '"': {
             std::string_view bytes;
             if (!text(p, bytes)) return false;
-            if (key == "currencyName") currency = bytes;
-            else if (key == "type") type = bytes;
+            if (key == "currencyName")
+                currency = bytes;
+            else if (key == "type")
+                type = bytes;
             return true;
         }
         case 'n': return word(p, "null");
@@ -128,8 +130,10 @@ private:
         for (; p != end_; ++p) {
             const char c = *p;
             if (c >= '0' && c <= '9') continue;
-            if (c == '.' || c == 'e' || c == 'E') whole = false;
-            else if (c != '+' && c != '-') break;
+            if (c == '.' || c == 'e' || c == 'E')
+                whole = false;
+            else if (c != '+' && c != '-')
+                break;
         }
         double number = 0;
         const auto [stop, error] = std::from_chars(begin, p, number);

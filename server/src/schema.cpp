@@ -18,17 +18,17 @@ std::string documentTable(const Table &table)
     const std::string name = table.name;
     // "seq" keeps the order of insertion (an explicit key, so that it survives VACUUM and
     // dumps); "body" is the record's JSON as the client sent it.
-    std::string sql = "CREATE TABLE " + name + " (\n"
-                      "  seq INTEGER PRIMARY KEY,\n"
-                      "  id TEXT NOT NULL UNIQUE,\n"
-                      "  body TEXT NOT NULL,\n"
-                      "  number INTEGER,\n"
-                      "  party_id TEXT,\n"
-                      "  date TEXT,\n"
-                      "  source_id TEXT\n"
-                      ");\n";
-    if (table.numbered)
-        sql += "CREATE UNIQUE INDEX " + name + "_number ON " + name + "(number);\n";
+    std::string sql = "CREATE TABLE " + name
+                      + " (\n"
+                        "  seq INTEGER PRIMARY KEY,\n"
+                        "  id TEXT NOT NULL UNIQUE,\n"
+                        "  body TEXT NOT NULL,\n"
+                        "  number INTEGER,\n"
+                        "  party_id TEXT,\n"
+                        "  date TEXT,\n"
+                        "  source_id TEXT\n"
+                        ");\n";
+    if (table.numbered) sql += "CREATE UNIQUE INDEX " + name + "_number ON " + name + "(number);\n";
     sql += "CREATE INDEX " + name + "_party ON " + name + "(party_id);\n";
     sql += "CREATE INDEX " + name + "_source ON " + name + "(source_id);\n";
     return sql;
@@ -48,7 +48,8 @@ void createVersion1(Connection &c)
                       "  permissions TEXT NOT NULL\n"
                       ");\n"
                       "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);\n";
-    for (const Table &table : tables::all) sql += documentTable(table);
+    for (const Table &table : tables::all)
+        sql += documentTable(table);
     c.exec(sql);
     c.run("INSERT INTO schema_version (version) VALUES (1)");
 }
@@ -123,7 +124,8 @@ void upgradeToVersion7(Connection &c)
                 if (isFlagSet(Json::parse(rows.textView(1), nullptr, false), table->flag))
                     flagged.push_back(rows.integer(0));
         }
-        for (const std::int64_t seq : flagged) c.run("UPDATE " + name + " SET flag = 1 WHERE seq = ?", seq);
+        for (const std::int64_t seq : flagged)
+            c.run("UPDATE " + name + " SET flag = 1 WHERE seq = ?", seq);
         c.exec("CREATE INDEX " + name + "_flag ON " + name + "(flag, seq, body);");
     }
 }
@@ -131,8 +133,8 @@ void upgradeToVersion7(Connection &c)
 // Upgrade steps: entry i brings version i + 1 to version i + 2. A new file is made as
 // version 1 and then runs every step, so new and upgraded files end up alike.
 using Upgrade = void (*)(Connection &);
-constexpr Upgrade kUpgrades[] = {upgradeToVersion2, upgradeToVersion3, upgradeToVersion4, upgradeToVersion5,
-                               upgradeToVersion6, upgradeToVersion7};
+constexpr Upgrade kUpgrades[] = {upgradeToVersion2, upgradeToVersion3, upgradeToVersion4,
+                                 upgradeToVersion5, upgradeToVersion6, upgradeToVersion7};
 static_assert(std::size(kUpgrades) == kSchemaVersion - 1, "one upgrade step per schema version");
 
 bool hasVersionTable(Connection &c)
@@ -155,7 +157,8 @@ void migrateSchema(Connection &c)
     if (v > kSchemaVersion)
         throw DbError("the database was written by a newer server (schema " + std::to_string(v) + ")");
     if (v < 1) throw DbError("the database has no schema version");
-    for (std::int64_t next = v + 1; next <= kSchemaVersion; ++next) kUpgrades[next - 2](c);
+    for (std::int64_t next = v + 1; next <= kSchemaVersion; ++next)
+        kUpgrades[next - 2](c);
     if (v < kSchemaVersion) c.run("UPDATE schema_version SET version = ?", std::int64_t(kSchemaVersion));
     tx.commit();
 }

@@ -10,7 +10,7 @@ namespace pubserver {
 struct Table
 {
     const char *name;
-    bool numbered;  // documents with a unique number per kind
+    bool numbered; // documents with a unique number per kind
     // A 0/1 key of the body that lists are filtered by, kept in the indexed column "flag"
     // (set as `isFlagSet` reads the key) so that a filtered list reads no bodies.
     const char *flag = nullptr;
@@ -28,9 +28,8 @@ inline constexpr Table packingLists{"packing_lists", true};
 inline constexpr Table purchaseInvoices{"purchase_invoices", true};
 inline constexpr Table purchaseReturns{"purchase_returns", true};
 // The tables of the first schema version; later versions add theirs in their upgrade step.
-inline constexpr Table all[] = {books,          categories,   clients,      clientMovements,
-                                salesInvoices,  quotations,   salesReturns, packingLists,
-                                purchaseInvoices, purchaseReturns};
+inline constexpr Table all[] = {books,      categories,   clients,      clientMovements,  salesInvoices,
+                                quotations, salesReturns, packingLists, purchaseInvoices, purchaseReturns};
 // Version 2: staff. Transactions and attendance keep the employee in party_id; an
 // attendance row keeps its calendar day (yyyy-MM-dd) in date, unique per employee.
 inline constexpr Table employees{"employees", false};

@@ -18,9 +18,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -166,8 +166,8 @@ const char *refusalType(const Refusal &refusal)
 
 // Everything about a request that can be judged from its header is judged before its body is
 // read: the library would otherwise buffer (and unpack) the whole body for any client.
-httplib::Server::HandlerResponse screenRequest(const httplib::Request &req, httplib::Response &res,
-                                               ServerState &state, const Router &router)
+httplib::Server::HandlerResponse screenRequest(const httplib::Request &req, httplib::Response &res, ServerState &state,
+                                               const Router &router)
 {
     GuardedHttpServer::headerRead();
     auto refuse = [&](const Refusal &refusal) {
@@ -252,7 +252,10 @@ Server::Server(ServerConfig config) : d(std::make_unique<Impl>(config))
     d->state.config = std::move(config);
 }
 
-Server::~Server() { stop(); }
+Server::~Server()
+{
+    stop();
+}
 
 void Server::start()
 {
@@ -280,12 +283,10 @@ void Server::start()
     limits.lockTime = std::chrono::duration_cast<LoginThrottle::Clock::duration>(config.loginLockTime);
     limits.maxEntries = config.loginThrottleEntries;
     d->state.throttle = std::make_unique<LoginThrottle>(limits);
-    const int hashes = config.concurrentPasswordHashes > 0
-                           ? config.concurrentPasswordHashes
-                           : std::max(1, int(std::thread::hardware_concurrency() / 2));
-    const int workers = config.workerThreads > 0
-                            ? config.workerThreads
-                            : std::max(32, 4 * int(std::thread::hardware_concurrency()));
+    const int hashes = config.concurrentPasswordHashes > 0 ? config.concurrentPasswordHashes
+                                                           : std::max(1, int(std::thread::hardware_concurrency() / 2));
+    const int workers =
+        config.workerThreads > 0 ? config.workerThreads : std::max(32, 4 * int(std::thread::hardware_concurrency()));
     // Logins hashing or waiting to hash hold at most half the workers.
     d->state.hashSlots = std::make_unique<HashSlots>(hashes, std::max(1, workers / 2 - hashes));
     d->state.dummyPasswordHash = crypto::hashPassword(crypto::randomBytes(16), config.passwordIterations);
@@ -319,7 +320,8 @@ void Server::start()
 
     // The HTTP library writes to sockets without MSG_NOSIGNAL: a client that hangs up during
     // an answer would otherwise end the whole process (also a test process hosting us).
-    struct sigaction current{};
+    struct sigaction current
+    {};
     if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) std::signal(SIGPIPE, SIG_IGN);
 
     httplib::Server &http = d->http;
@@ -333,12 +335,11 @@ void Server::start()
     // client gets its 413); each route then applies its own (Router::wrap).
     http.set_payload_max_length(std::max(config.maxJsonBody, config.maxUploadBody));
     d->http.setWorkers(std::size_t(workers));
-    http.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request &, httplib::Response &res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            res.set_content(defaultErrorText(res.status), "text/plain; charset=utf-8");
-            return httplib::Server::HandlerResponse::Handled;
-        }));
+    http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        res.set_content(defaultErrorText(res.status), "text/plain; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+    }));
     http.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
         res.status = 500;
         res.set_content(std::string(texts::serverError), "text/plain; charset=utf-8");
@@ -379,11 +380,15 @@ void Server::start()
     d->http.widenListenQueue();
     d->thread = std::thread([this] { d->http.listen_after_bind(); });
     d->state.backups->startScheduler();
-    while (!d->http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!d->http.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     d->started = true;
 }
 
-void tuneAllocatorForServing() { GuardedHttpServer::tuneAllocator(); }
+void tuneAllocatorForServing()
+{
+    GuardedHttpServer::tuneAllocator();
+}
 
 void Server::stop()
 {
@@ -394,8 +399,17 @@ void Server::stop()
     d->started = false;
 }
 
-int Server::port() const { return d->port; }
-const ServerConfig &Server::config() const { return d->state.config; }
-std::string Server::generatedAdminPassword() const { return d->generatedPassword; }
+int Server::port() const
+{
+    return d->port;
+}
+const ServerConfig &Server::config() const
+{
+    return d->state.config;
+}
+std::string Server::generatedAdminPassword() const
+{
+    return d->generatedPassword;
+}
 
 } // namespace pubserver

@@ -99,8 +99,8 @@ std::optional<std::string> readSetting(Connection &c, const std::string &key)
 
 void writeSetting(Connection &c, const std::string &key, const std::string &value)
 {
-    c.run("INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-          key, value);
+    c.run("INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value", key,
+          value);
 }
 
 void revokeTokens(Connection &c, const std::string &userId, const std::string &keepTokenId)

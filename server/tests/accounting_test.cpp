@@ -12,23 +12,45 @@ Json accountMap(const std::string &id, const std::string &code, const std::strin
                 Json parentId = nullptr)
 {
     const bool top = parentId.is_null();
-    return Json{{"id", id},         {"code", code},           {"name", name},        {"type", type},
-                {"parentId", parentId}, {"level", top ? 2 : 3}, {"isSystemAccount", 0}, {"hasSubAccounts", top ? 1 : 0},
-                {"isActive", 1},    {"description", ""},      {"balance", 0.0}};
+    return Json{{"id", id},
+                {"code", code},
+                {"name", name},
+                {"type", type},
+                {"parentId", parentId},
+                {"level", top ? 2 : 3},
+                {"isSystemAccount", 0},
+                {"hasSubAccounts", top ? 1 : 0},
+                {"isActive", 1},
+                {"description", ""},
+                {"balance", 0.0}};
 }
 
 // The accounting store's body of a manual entry: one debit and one credit line.
 Json manualEntry(const std::string &id, const std::string &debitAccount, const std::string &creditAccount,
-                 double amount, const std::string &date = "2024-05-10 09:30:00.000",
-                 const std::string &memo = "")
+                 double amount, const std::string &date = "2024-05-10 09:30:00.000", const std::string &memo = "")
 {
-    Json entry{{"id", id},          {"date", date},    {"description", "قيد يدوي"}, {"reference", ""},
-               {"referenceType", "manual"}, {"isPosted", 1}, {"type", "manual"},       {"entryNumber", 0}};
-    Json items = Json::array(
-        {Json{{"id", id + "-d"}, {"accountId", debitAccount}, {"debit", amount}, {"credit", 0}, {"description", memo},
-              {"statement", ""}, {"identity", ""}},
-         Json{{"id", id + "-c"}, {"accountId", creditAccount}, {"debit", 0}, {"credit", amount}, {"description", ""},
-              {"statement", ""}, {"identity", ""}}});
+    Json entry{{"id", id},
+               {"date", date},
+               {"description", "قيد يدوي"},
+               {"reference", ""},
+               {"referenceType", "manual"},
+               {"isPosted", 1},
+               {"type", "manual"},
+               {"entryNumber", 0}};
+    Json items = Json::array({Json{{"id", id + "-d"},
+                                   {"accountId", debitAccount},
+                                   {"debit", amount},
+                                   {"credit", 0},
+                                   {"description", memo},
+                                   {"statement", ""},
+                                   {"identity", ""}},
+                              Json{{"id", id + "-c"},
+                                   {"accountId", creditAccount},
+                                   {"debit", 0},
+                                   {"credit", amount},
+                                   {"description", ""},
+                                   {"statement", ""},
+                                   {"identity", ""}}});
     return Json{{"entry", entry}, {"items", items}};
 }
 } // namespace
@@ -52,13 +74,19 @@ protected:
 
 TEST_F(AccountingTest, TheSystemChartIsThereWithTheClientsKeys)
 {
-    const std::map<std::string, std::pair<std::string, std::string>> chart = {
-        {"acc_cash", {"1101", "الأصول"}},           {"acc_bank", {"1102", "الأصول"}},
-        {"acc_receivable", {"1103", "الأصول"}},     {"acc_inventory", {"1104", "الأصول"}},
-        {"acc_payable", {"2101", "الخصوم"}},        {"acc_capital", {"3101", "حقوق الملكية"}},
-        {"acc_drawings", {"3102", "حقوق الملكية"}}, {"acc_sales", {"4101", "الإيرادات"}},
-        {"acc_sales_returns", {"4102", "الإيرادات"}}, {"acc_misc_revenue", {"4201", "الإيرادات"}},
-        {"acc_cogs", {"5101", "المصروفات"}},        {"acc_general_expense", {"6101", "المصروفات"}}};
+    const std::map<std::string, std::pair<std::string, std::string>> chart =
+        {{"acc_cash", {"1101", "الأصول"}},
+         {"acc_bank", {"1102", "الأصول"}},
+         {"acc_receivable", {"1103", "الأصول"}},
+         {"acc_inventory", {"1104", "الأصول"}},
+         {"acc_payable", {"2101", "الخصوم"}},
+         {"acc_capital", {"3101", "حقوق الملكية"}},
+         {"acc_drawings", {"3102", "حقوق الملكية"}},
+         {"acc_sales", {"4101", "الإيرادات"}},
+         {"acc_sales_returns", {"4102", "الإيرادات"}},
+         {"acc_misc_revenue", {"4201", "الإيرادات"}},
+         {"acc_cogs", {"5101", "المصروفات"}},
+         {"acc_general_expense", {"6101", "المصروفات"}}};
     const Reply r = get("/accounts");
     ASSERT_EQ(r.status, 200);
     EXPECT_EQ(r.contentType, "application/json; charset=utf-8");
@@ -95,25 +123,32 @@ TEST_F(AccountingTest, AccountsAreAddedImportedAndDeletedWithinTheRules)
         int status;
     };
     const std::vector<Refused> refused = {
-        {accountMap("a-rent", "6199", "مكرر", "المصروفات"), 409},       // same id
-        {accountMap("a-x", "6102", "كود مكرر", "المصروفات"), 409},      // same code
-        {accountMap("acc_x", "6198", "محجوز", "المصروفات"), 400},       // the server's own ids
+        {accountMap("a-rent", "6199", "مكرر", "المصروفات"), 409}, // same id
+        {accountMap("a-x", "6102", "كود مكرر", "المصروفات"), 409}, // same code
+        {accountMap("acc_x", "6198", "محجوز", "المصروفات"), 400}, // the server's own ids
         {accountMap("client_x", "6197", "محجوز", "الأصول"), 400},
         {accountMap("a-y", "6196", "بلا أب", "المصروفات", "no-such"), 400},
         {accountMap("a-z", "6195", "   ", "المصروفات"), 400},
         {accountMap("a-w", "6194", "نوع", "غير معروف"), 400},
         {accountMap("a-v", "6193", "نوع", 7), 400},
     };
-    for (const Refused &r : refused) EXPECT_EQ(post("/accounts", r.body).status, r.status) << r.body;
+    for (const Refused &r : refused)
+        EXPECT_EQ(post("/accounts", r.body).status, r.status) << r.body;
 
     // The spreadsheet import: a JSON array; duplicates and unreadable rows are skipped.
     auto importRow = [](const std::string &id, const std::string &code, const std::string &name, Json parent) {
-        return Json{{"id", id},         {"code", code},  {"name", name},           {"type", "الأصول"},
-                    {"parentId", parent}, {"balance", 0}, {"isSystemAccount", false}};
+        return Json{{"id", id},
+                    {"code", code},
+                    {"name", name},
+                    {"type", "الأصول"},
+                    {"parentId", parent},
+                    {"balance", 0},
+                    {"isSystemAccount", false}};
     };
-    const Json rows = Json::array({importRow("i-1", "1201", "الأثاث", nullptr), importRow("i-2", "1202", "السيارات", nullptr),
-                                   importRow("i-3", "1201", "كود مكرر", nullptr),
-                                   importRow("i-4", "1203", "أب غائب", "gone"), importRow("i-5", "1204", "", nullptr)});
+    const Json rows =
+        Json::array({importRow("i-1", "1201", "الأثاث", nullptr), importRow("i-2", "1202", "السيارات", nullptr),
+                     importRow("i-3", "1201", "كود مكرر", nullptr), importRow("i-4", "1203", "أب غائب", "gone"),
+                     importRow("i-5", "1204", "", nullptr)});
     const Reply imported = post("/accounts/bulk", rows);
     ASSERT_EQ(imported.status, 201) << imported.body;
     EXPECT_EQ(imported.json()["message"], "3 حساب (تم تخطي 2 لتكرار الكود أو نقص البيانات)");
@@ -159,8 +194,12 @@ TEST_F(AccountingTest, ManualEntriesAreEditableAndAutomaticOnesAreNot)
     EXPECT_EQ(e["date"], "2024-05-10 09:30:00.000");
     EXPECT_EQ(e["description"], "قيد يدوي");
     ASSERT_EQ(e["items"].size(), 2u);
-    EXPECT_EQ(e["items"][0], (Json{{"id", "e-1-d"}, {"entryId", "e-1"}, {"accountId", "acc_general_expense"},
-                                   {"debit", 150.0}, {"credit", 0.0}, {"memo", "ورق"}}));
+    EXPECT_EQ(e["items"][0], (Json{{"id", "e-1-d"},
+                                   {"entryId", "e-1"},
+                                   {"accountId", "acc_general_expense"},
+                                   {"debit", 150.0},
+                                   {"credit", 0.0},
+                                   {"memo", "ورق"}}));
     EXPECT_EQ(e["items"][1]["memo"], nullptr) << "an empty memo is none";
     const auto number = e["entryNumber"];
 
@@ -233,8 +272,8 @@ TEST_F(AccountingTest, PeriodClosingMovesTheProfitToCapitalOnce)
                    manualEntry("e-1", "acc_general_expense", "acc_cash", 120.0, "2024-06-20 00:00:00.000"))
                   .status,
               201);
-    ASSERT_EQ(post("/journal-entries", manualEntry("e-2", "acc_cash", "acc_misc_revenue", 50.0,
-                                                   "2024-06-21 00:00:00.000"))
+    ASSERT_EQ(post("/journal-entries",
+                   manualEntry("e-2", "acc_cash", "acc_misc_revenue", 50.0, "2024-06-21 00:00:00.000"))
                   .status,
               201);
     // After the closing day: stays open.
@@ -281,6 +320,7 @@ TEST_F(AccountingTest, PeriodClosingMovesTheProfitToCapitalOnce)
     ASSERT_EQ(post("/journal-entries/finalize", Json{{"date", "2024-07-31"}}).status, 200);
     b = balances();
     EXPECT_NEAR(of(b, "acc_capital"), -380.0 - 200.0, 0.001);
-    for (const char *id : {"acc_sales", "acc_cogs"}) EXPECT_NEAR(of(b, id), 0.0, 0.001) << id;
+    for (const char *id : {"acc_sales", "acc_cogs"})
+        EXPECT_NEAR(of(b, id), 0.0, 0.001) << id;
     EXPECT_EQ(get("/journal-entries/counts").json()["automated"], 5);
 }

@@ -130,10 +130,10 @@ std::string unchunked(const std::string &body)
 }
 
 // Every list the desktop client loads whole, and the journal.
-const char *const kWholeLists[] = {"/books/categories", "/books",         "/clients",
-                                   "/clients?isSupplier=false", "/clients?isSupplier=true", "/sales-invoices",
-                                   "/purchase-invoices", "/client-transactions", "/house-treasury",
-                                   "/journal-entries"};
+const char *const kWholeLists[] =
+    {"/books/categories",        "/books",          "/clients",           "/clients?isSupplier=false",
+     "/clients?isSupplier=true", "/sales-invoices", "/purchase-invoices", "/client-transactions",
+     "/house-treasury",          "/journal-entries"};
 
 class PiecedAnswersTest : public ServerTest
 {
@@ -149,14 +149,15 @@ protected:
             ASSERT_EQ(post("/clients", client("c-" + n, "مكتبة \"" + n + "\"\\", i % 2 == 1)).status, 201);
             Json line = saleLine("si-" + n + "-l1", "b-" + n, 1);
             line["invoiceId"] = "si-" + n;
-            const Json invoice{{"id", "si-" + n},  {"invoiceNumber", i + 1}, {"date", "2024-05-01 10:00"},
-                               {"clientId", "c-" + n}, {"clientName", name},   {"netTotal", 100.0},
+            const Json invoice{{"id", "si-" + n},      {"invoiceNumber", i + 1}, {"date", "2024-05-01 10:00"},
+                               {"clientId", "c-" + n}, {"clientName", name},     {"netTotal", 100.0},
                                {"isCash", 0}};
             ASSERT_EQ(post("/sales-invoices", Json{{"invoice", invoice}, {"items", Json::array({line})}}).status, 201);
-            const Json movement{{"id", "h-" + n},          {"type", "إيراد"},      {"amount", 12.5 + i},
-                                {"date", "2024-05-02 09:00"}, {"description", name}, {"balanceAfter", 0.0},
-                                {"currencyName", nullptr},    {"accountId", nullptr}, {"clientId", "c-" + n},
-                                {"clientname", name}};
+            const Json movement{{"id", "h-" + n},          {"type", "إيراد"},
+                                {"amount", 12.5 + i},      {"date", "2024-05-02 09:00"},
+                                {"description", name},     {"balanceAfter", 0.0},
+                                {"currencyName", nullptr}, {"accountId", nullptr},
+                                {"clientId", "c-" + n},    {"clientname", name}};
             ASSERT_EQ(post("/house-treasury", movement).status, 201);
         }
     }
@@ -170,7 +171,8 @@ protected:
         startServer();
         token = login("admin", kAdminPassword);
         std::map<std::string, RawAnswer> answers;
-        for (const char *path : kWholeLists) answers[path] = rawGet(server->port(), path, token);
+        for (const char *path : kWholeLists)
+            answers[path] = rawGet(server->port(), path, token);
         return answers;
     }
 };
@@ -185,7 +187,7 @@ TEST_F(PiecedAnswersTest, ListsInPiecesHoldTheBytesOfTheWholeAnswer)
         addRecords(held, records);
         held = records;
         auto whole = answersInPiecesOf(1024 * 1024);
-        auto pieces = answersInPiecesOf(1);  // every element a piece of its own
+        auto pieces = answersInPiecesOf(1); // every element a piece of its own
         for (const char *path : kWholeLists) {
             SCOPED_TRACE(path);
             EXPECT_EQ(statusOf(whole[path].head), 200);

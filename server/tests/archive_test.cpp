@@ -46,8 +46,8 @@ TEST(LargeArchiveTest, ZlibIsHandedEveryByteInPiecesItCanCount)
     constexpr std::size_t kLargest = 5 * kGiB + 3;
     const Reserved reserved(kLargest);
     ASSERT_NE(reserved.bytes(), nullptr);
-    for (const std::size_t size : {std::size_t(0), std::size_t(1), kGiB, kGiB + 1, 4 * kGiB - 1, 4 * kGiB,
-                                   4 * kGiB + 3 * 4096, kLargest}) {
+    for (const std::size_t size :
+         {std::size_t(0), std::size_t(1), kGiB, kGiB + 1, 4 * kGiB - 1, 4 * kGiB, 4 * kGiB + 3 * 4096, kLargest}) {
         SCOPED_TRACE(size);
         const std::string_view data(reserved.bytes(), size);
         struct Piece
@@ -89,7 +89,8 @@ archive::TarGzReader::Source piecesOf(const std::string &bytes, std::size_t piec
 std::string patterned(std::size_t size)
 {
     std::string text(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) text[i] = char('a' + (i * 7 + i / 3) % 26);
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = char('a' + (i * 7 + i / 3) % 26);
     return text;
 }
 } // namespace
@@ -137,7 +138,8 @@ TEST(TarGzReaderTest, TheLimitHoldsWhileUnpacking)
     const std::string packed = archive::gzip(tar);
     auto readAll = [&](std::uint64_t limit) {
         archive::TarGzReader reader(piecesOf(packed, 4096), limit);
-        while (reader.next()) reader.data([](std::string_view) {});
+        while (reader.next())
+            reader.data([](std::string_view) {});
     };
     EXPECT_NO_THROW(readAll(tar.size()));
     EXPECT_THROW(readAll(tar.size() - 1), archive::ArchiveTooLarge) << "the end's zeros count as well";
@@ -163,10 +165,14 @@ TEST(GzipInPiecesTest, OneStreamThatUnpacksToTheData)
         std::size_t piece;
         unsigned threads;
     };
-    const Case cases[] = {{0, 64 * 1024, 4},           {1, 64 * 1024, 4},
-                          {64 * 1024 - 1, 64 * 1024, 4}, {64 * 1024, 64 * 1024, 4},
-                          {64 * 1024 + 1, 64 * 1024, 4}, {text.size(), 100000, 1},
-                          {text.size(), 100000, 8},      {text.size(), 1024 * 1024, 3},
+    const Case cases[] = {{0, 64 * 1024, 4},
+                          {1, 64 * 1024, 4},
+                          {64 * 1024 - 1, 64 * 1024, 4},
+                          {64 * 1024, 64 * 1024, 4},
+                          {64 * 1024 + 1, 64 * 1024, 4},
+                          {text.size(), 100000, 1},
+                          {text.size(), 100000, 8},
+                          {text.size(), 1024 * 1024, 3},
                           {text.size(), 1, 2}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.size) + " bytes in pieces of " + std::to_string(c.piece) + " on "

@@ -38,7 +38,7 @@ protected:
     void adjust(pubserver::ServerConfig &c) override
     {
         EXPECT_EQ(c.maxJsonBody, 8u * 1024 * 1024);
-        c.maxJsonBody = 64 * 1024;  // the same check, with less to send
+        c.maxJsonBody = 64 * 1024; // the same check, with less to send
         c.loginLockTime = std::chrono::milliseconds(400);
     }
 };
@@ -119,8 +119,8 @@ TEST_F(AuthTest, RejectedTokensGive401)
 
 TEST_F(AuthTest, DeletedOrDeactivatedUsersLoseTheirTokens)
 {
-    Json editor{{"id", "u-1"}, {"username", "sara"}, {"password", "pw-123"}, {"displayName", "سارة"},
-                {"role", "editor"}, {"isActive", 1}, {"permissions", "[]"}};
+    Json editor{{"id", "u-1"},      {"username", "sara"}, {"password", "pw-123"}, {"displayName", "سارة"},
+                {"role", "editor"}, {"isActive", 1},      {"permissions", "[]"}};
     ASSERT_EQ(post("/users", editor).status, 201);
     const std::string adminToken = token;
     const std::string editorToken = login("sara", "pw-123");
@@ -268,7 +268,8 @@ TEST_F(AuthTest, RefusedLoginsAnswerArabicText)
 
 TEST_F(AuthTest, FiveFailuresLockTheNameForAWhile)
 {
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(loginReply("admin", "wrong").status, 401) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(loginReply("admin", "wrong").status, 401) << i;
     const Reply locked = loginReply("admin", kAdminPassword);
     EXPECT_EQ(locked.status, 429) << "even the right password waits";
     EXPECT_EQ(locked.contentType, "text/plain; charset=utf-8");
@@ -278,7 +279,8 @@ TEST_F(AuthTest, FiveFailuresLockTheNameForAWhile)
     std::this_thread::sleep_for(std::chrono::milliseconds(450));
     EXPECT_EQ(loginReply("admin", kAdminPassword).status, 200);
     // A success clears the count: four more failures do not lock.
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(loginReply("admin", "wrong").status, 401);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(loginReply("admin", "wrong").status, 401);
     EXPECT_EQ(loginReply("admin", kAdminPassword).status, 200);
 }
 
@@ -316,7 +318,8 @@ TEST(FirstStartTest, RandomAdministratorPasswordOnceAndPrivateSecret)
         password = server.generatedAdminPassword();
         EXPECT_GE(password.size(), 16u);
     }
-    struct stat info{};
+    struct stat info
+    {};
     ASSERT_EQ(::stat((config.dataDir / "token-secret").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600);
     ASSERT_EQ(::stat(config.dataDir.c_str(), &info), 0);

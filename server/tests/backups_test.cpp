@@ -29,7 +29,8 @@ std::string readFile(const std::filesystem::path &file)
 std::vector<std::string> namesOf(const Json &list)
 {
     std::vector<std::string> names;
-    for (const Json &b : list) names.push_back(b["name"]);
+    for (const Json &b : list)
+        names.push_back(b["name"]);
     return names;
 }
 
@@ -41,7 +42,10 @@ std::string replaced(std::string text, const std::string &from, const std::strin
 }
 
 // A full-backup archive with these members around a good dump and manifest.
-std::string archiveOf(std::vector<archive::Member> members) { return archive::gzip(archive::writeTar(members)); }
+std::string archiveOf(std::vector<archive::Member> members)
+{
+    return archive::gzip(archive::writeTar(members));
+}
 } // namespace
 
 class BackupsTest : public ServerTest
@@ -83,7 +87,8 @@ protected:
     Snapshot snapshot()
     {
         std::size_t files = 0;
-        for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dataDir)) ++files;
+        for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dataDir))
+            ++files;
         return Snapshot{books(), get("/users").json(), get("/backup/list").json()["databases"].size(), files};
     }
 };
@@ -100,7 +105,8 @@ TEST_F(BackupsTest, DatabaseBackupRoundTrip)
     const Json listed = get("/backup/list").json()["databases"];
     ASSERT_EQ(namesOf(listed), std::vector<std::string>{name});
     EXPECT_TRUE(listed[0]["size"].is_number_integer());
-    EXPECT_TRUE(std::regex_match(listed[0]["date"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")));
+    EXPECT_TRUE(
+        std::regex_match(listed[0]["date"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")));
     const Reply download = get("/backup/download-db/" + name);
     ASSERT_EQ(download.status, 200);
     EXPECT_EQ(download.body, readFile(backupDir() / name));
@@ -139,7 +145,9 @@ TEST_F(BackupsTest, RefusedDumpsLeaveLiveDataAlone)
     ASSERT_EQ(post("/books", book("b-1", "الأول", 7)).status, 201);
     const std::string good = readFile(backupDir() / createDb());
     const std::string commit = "COMMIT;\n";
-    auto withStatement = [&](const std::string &statement) { return replaced(good, commit, statement + "\n" + commit); };
+    auto withStatement = [&](const std::string &statement) {
+        return replaced(good, commit, statement + "\n" + commit);
+    };
     // A dump that names no administrator: the restored database would have no one to sign in.
     std::string noAdmin = good;
     noAdmin = std::regex_replace(noAdmin, std::regex("'admin',1,"), "'editor',1,");
@@ -167,8 +175,9 @@ TEST_F(BackupsTest, RefusedDumpsLeaveLiveDataAlone)
         {"other pragma", withStatement("PRAGMA writable_schema=ON;"), 400},
         {"vacuum into", withStatement("VACUUM INTO '" + (dataDir / "copy.db").string() + "';"), 400},
         {"no administrator", noAdmin, 400},
-        {"newer schema", std::regex_replace(good, std::regex(R"(INSERT INTO "schema_version" VALUES\(\d+\);)"),
-                                            R"(INSERT INTO "schema_version" VALUES(99);)"),
+        {"newer schema",
+         std::regex_replace(good, std::regex(R"(INSERT INTO "schema_version" VALUES\(\d+\);)"),
+                            R"(INSERT INTO "schema_version" VALUES(99);)"),
          400},
         {"body that is not JSON", replaced(good, R"('{"id":"b-1")", R"('{"id":"b-1" oops)"), 400},
         // Dumps that load, but would break the ledger or the reads afterwards.
@@ -183,13 +192,15 @@ TEST_F(BackupsTest, RefusedDumpsLeaveLiveDataAlone)
          400},
         {"blob in a text column", withStatement("INSERT INTO settings (key, value) VALUES ('k', X'00');"), 400},
         {"invoice number 2^63-1",
-         withStatement(R"(INSERT INTO sales_invoices (id, body, number) VALUES ('i-x', '{"id":"i-x"}', 9223372036854775807);)"),
+         withStatement(
+             R"(INSERT INTO sales_invoices (id, body, number) VALUES ('i-x', '{"id":"i-x"}', 9223372036854775807);)"),
          400},
         {"body nested past the limit",
          withStatement(R"(INSERT INTO categories (id, body) VALUES ('c-x', '{"id":"c-x","a":)" + std::string(100, '[')
                        + std::string(100, ']') + "}');"),
          400},
-        {"body without its id", withStatement(R"(INSERT INTO categories (id, body) VALUES ('c-x', '{"name":"x"}');)"), 400},
+        {"body without its id", withStatement(R"(INSERT INTO categories (id, body) VALUES ('c-x', '{"name":"x"}');)"),
+         400},
         {"password hash of two billion rounds",
          withStatement("INSERT INTO users (id, username, password_hash, display_name, role, is_active, permissions) "
                        "VALUES ('u-x', 'slow', 'pbkdf2-sha256$2000000000$AAAAAAAAAAAAAAAAAAAAAA==$"
@@ -234,13 +245,15 @@ TEST_F(BackupsTest, FullBackupRoundTripAndRefusedArchives)
     ASSERT_EQ(download.status, 200);
     const auto members = archive::readTar(archive::gunzip(download.body, 64 * 1024 * 1024));
     std::map<std::string, std::string> files;
-    for (const auto &m : members) files[m.name] = m.data;
+    for (const auto &m : members)
+        files[m.name] = m.data;
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(Json::parse(files["manifest.json"])["version"], 1);
     EXPECT_EQ(Json::parse(files["settings.json"])["settings"]["logo"], "iVBORw0KGgo=");
     EXPECT_NE(files["database.sql"].find("الأول"), std::string::npos);
     const std::string secret = readFile(dataDir / "token-secret");
-    for (const auto &[member, data] : files) EXPECT_EQ(data.find(secret), std::string::npos) << member;
+    for (const auto &[member, data] : files)
+        EXPECT_EQ(data.find(secret), std::string::npos) << member;
 
     ASSERT_EQ(post("/books", book("b-2", "الثاني", 1)).status, 201);
     ASSERT_EQ(put("/settings/logo", Json{{"logo", ""}}).status, 200);
@@ -292,7 +305,11 @@ TEST_F(BackupsTest, FullBackupRoundTripAndRefusedArchives)
         {"no dump", archiveOf({manifest}), 400},
         {"newer format", archiveOf({{"manifest.json", newer.dump(), '0', {}}, dump}), 400},
         {"forbidden statement in the dump",
-         archiveOf({manifest, {"database.sql", replaced(files["database.sql"], "COMMIT;\n", "DELETE FROM users;\nCOMMIT;\n"), '0', {}}}),
+         archiveOf({manifest,
+                    {"database.sql",
+                     replaced(files["database.sql"], "COMMIT;\n", "DELETE FROM users;\nCOMMIT;\n"),
+                     '0',
+                     {}}}),
          400},
         {"not gzip", "plain bytes", 400},
         {"cut short", download.body.substr(0, download.body.size() / 2), 400},
@@ -312,12 +329,12 @@ TEST_F(BackupsTest, FullBackupRoundTripAndRefusedArchives)
          archiveOf({{"manifest.json", files["manifest.json"] + std::string(70 * 1024, ' '), '0', {}}, dump}), 400},
         {"settings that are not an object", withSettings("[]"), 400},
         {"settings that are not JSON", withSettings("{\"a\": "), 400},
-        {"settings nested past the limit", withSettings("{\"a\":" + std::string(100, '[') + std::string(100, ']') + "}"),
-         400},
+        {"settings nested past the limit",
+         withSettings("{\"a\":" + std::string(100, '[') + std::string(100, ']') + "}"), 400},
         {"settings text longer than a request carries",
          withSettings(Json{{"logo", std::string(200 * 1024, 'A')}}.dump()), 400},
-        {"blanks in the settings longer than a request carries",
-         withSettings("{" + std::string(200 * 1024, ' ') + "}"), 400},
+        {"blanks in the settings longer than a request carries", withSettings("{" + std::string(200 * 1024, ' ') + "}"),
+         400},
     };
     const Snapshot before = snapshot();
     for (const Case &c : cases) {
@@ -351,14 +368,20 @@ TEST_F(BackupsTest, NamesAreResolvedOnlyFromTheListing)
         int status;
     };
     const Case cases[] = {
-        {"planted.sql", 404}, {"main.sqlite3", 404}, {"token-secret", 404}, {"..", 400},
-        {".", 400},           {"db%20x.sql", 400},   {"db_2000-01-01_00-00-00.sql", 404},
-        {"..%2Fmain.sqlite3", 404},  // a "/" in the name: no such route
+        {"planted.sql", 404},
+        {"main.sqlite3", 404},
+        {"token-secret", 404},
+        {"..", 400},
+        {".", 400},
+        {"db%20x.sql", 400},
+        {"db_2000-01-01_00-00-00.sql", 404},
+        {"..%2Fmain.sqlite3", 404}, // a "/" in the name: no such route
     };
     for (const Case &c : cases) {
         EXPECT_EQ(get("/backup/download-db/" + c.name).status, c.status) << c.name;
         EXPECT_EQ(del("/backup/db/" + c.name).status, c.status) << c.name;
-        EXPECT_EQ(post("/backup/restore-db", Json{{"fileName", c.name}}).status, c.name == "..%2Fmain.sqlite3" ? 400 : c.status)
+        EXPECT_EQ(post("/backup/restore-db", Json{{"fileName", c.name}}).status,
+                  c.name == "..%2Fmain.sqlite3" ? 400 : c.status)
             << c.name;
         EXPECT_EQ(get("/backup/full-download/" + c.name).status, c.status) << c.name;
         EXPECT_EQ(post("/backup/full-restore", Json{{"folderName", c.name}}).status,
@@ -401,9 +424,12 @@ TEST_F(BackupsTest, UploadsAreKeptInAScratchFileUntilTheyEnd)
         SCOPED_TRACE(path);
         {
             RawConnection connection(server->port());
-            ASSERT_TRUE(connection.send(std::string("POST ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                        "Authorization: Bearer " + token + "\r\n"
-                                        "Content-Type: application/octet-stream\r\nContent-Length: 100000\r\n\r\n"
+            ASSERT_TRUE(connection.send(std::string("POST ") + path
+                                        + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                          "Authorization: Bearer "
+                                        + token
+                                        + "\r\n"
+                                          "Content-Type: application/octet-stream\r\nContent-Length: 100000\r\n\r\n"
                                         + std::string(50000, 'x')));
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (scratchFiles().empty() && std::chrono::steady_clock::now() < until)
@@ -417,9 +443,10 @@ TEST_F(BackupsTest, UploadsAreKeptInAScratchFileUntilTheyEnd)
         EXPECT_EQ(scratchFiles(), std::vector<std::string>{});
     }
     // A form is not a raw upload: its parts would be taken apart by the library.
-    const Reply form = send("POST", "/api/backup/full-restore-upload",
-                            "--b\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\nx\r\n--b--\r\n",
-                            {{"Content-Type", "multipart/form-data; boundary=b"}, {"Authorization", "Bearer " + token}});
+    const Reply form =
+        send("POST", "/api/backup/full-restore-upload",
+             "--b\r\nContent-Disposition: form-data; name=\"file\"\r\n\r\nx\r\n--b--\r\n",
+             {{"Content-Type", "multipart/form-data; boundary=b"}, {"Authorization", "Bearer " + token}});
     EXPECT_EQ(form.status, 400) << form.body;
     EXPECT_EQ(books().size(), 1u);
     EXPECT_EQ(scratchFiles(), std::vector<std::string>{});
@@ -445,9 +472,11 @@ TEST_F(BackupsTest, RestoreWhileRequestsRun)
                 ++answered;
             }
         });
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(post("/backup/restore-db", Json{{"fileName", name}}).status, 200);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(post("/backup/restore-db", Json{{"fileName", name}}).status, 200);
     done = true;
-    for (std::thread &t : readers) t.join();
+    for (std::thread &t : readers)
+        t.join();
     EXPECT_EQ(failures, 0);
     EXPECT_GT(answered, 0);
     EXPECT_EQ(books().size(), 1u);
@@ -459,10 +488,10 @@ TEST_F(BackupsTest, ScheduleIsStoredAndChecked)
     const Json daily{{"enabled", true}, {"hour", 23}, {"minute", 45}};
     ASSERT_EQ(post("/backup/schedule", daily).status, 200);
     EXPECT_EQ(get("/backup/schedule").json(), daily);
-    for (const Json &bad : {Json{{"enabled", "yes"}, {"hour", 1}, {"minute", 0}},
-                            Json{{"enabled", true}, {"hour", 24}, {"minute", 0}},
-                            Json{{"enabled", true}, {"hour", 1}, {"minute", 60}},
-                            Json{{"enabled", true}, {"hour", 1.5}, {"minute", 0}}, Json{{"enabled", true}}})
+    for (const Json &bad :
+         {Json{{"enabled", "yes"}, {"hour", 1}, {"minute", 0}}, Json{{"enabled", true}, {"hour", 24}, {"minute", 0}},
+          Json{{"enabled", true}, {"hour", 1}, {"minute", 60}}, Json{{"enabled", true}, {"hour", 1.5}, {"minute", 0}},
+          Json{{"enabled", true}}})
         EXPECT_EQ(post("/backup/schedule", bad).status, 400) << bad.dump();
     EXPECT_EQ(get("/backup/schedule").json(), daily);
 }
@@ -498,7 +527,8 @@ TEST(BackupSchedule, DueOncePerDayAtItsTime)
         {"across midnight", midnight, at(1, 23, 59, 50), at(2, 0, 0, 10), true},
         {"clock set back", two, at(1, 2, 0, 10), at(1, 1, 59, 50), false},
     };
-    for (const Case &c : cases) EXPECT_EQ(pubserver::scheduleDue(c.schedule, c.previous, c.now), c.due) << c.name;
+    for (const Case &c : cases)
+        EXPECT_EQ(pubserver::scheduleDue(c.schedule, c.previous, c.now), c.due) << c.name;
 }
 
 // The server's own timer makes the daily backup, with no client involved.
@@ -540,7 +570,7 @@ TEST_F(ScheduledBackupTest, RunsOnceADayAtTheSetTime)
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(get("/backup/list").json()["databases"].size(), 0u) << "not before its time";
 
-    fakeNow = fakeNow.load() + std::chrono::seconds(15);  // 02:00:05
+    fakeNow = fakeNow.load() + std::chrono::seconds(15); // 02:00:05
     ASSERT_EQ(waitForBackups(1), 1u);
     EXPECT_EQ(get("/backup/list").json()["databases"][0]["name"], "db_2024-05-01_02-00-05.sql");
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -561,15 +591,19 @@ TEST_F(BackupsTest, LeftoversOfAKilledRestoreAreRemovedAtStart)
 {
     const std::string kept = createDb();
     stopServer();
-    const std::vector<std::filesystem::path> leftovers = {
-        dataDir / "restore-0123456789ABCDEF.sqlite3", dataDir / "restore-0123456789ABCDEF.sqlite3-wal",
-        dataDir / "restore-0123456789ABCDEF.sqlite3-journal", dataDir / "restore-0123456789ABCDEF.sql",
-        dataDir / "restore-0123456789ABCDEF.json",          dataDir / "restore-0123456789ABCDEF.upload",
-        backupDir() / ".db_2024-01-01_00-00-00.sql.tmp"};
-    for (const auto &file : leftovers) std::ofstream(file) << "half";
+    const std::vector<std::filesystem::path> leftovers = {dataDir / "restore-0123456789ABCDEF.sqlite3",
+                                                          dataDir / "restore-0123456789ABCDEF.sqlite3-wal",
+                                                          dataDir / "restore-0123456789ABCDEF.sqlite3-journal",
+                                                          dataDir / "restore-0123456789ABCDEF.sql",
+                                                          dataDir / "restore-0123456789ABCDEF.json",
+                                                          dataDir / "restore-0123456789ABCDEF.upload",
+                                                          backupDir() / ".db_2024-01-01_00-00-00.sql.tmp"};
+    for (const auto &file : leftovers)
+        std::ofstream(file) << "half";
     std::ofstream(dataDir / "notes.txt") << "mine";
     startServer();
-    for (const auto &file : leftovers) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    for (const auto &file : leftovers)
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
     EXPECT_TRUE(std::filesystem::exists(dataDir / "notes.txt"));
     EXPECT_TRUE(std::filesystem::exists(backupDir() / kept));
     token = login("admin", kAdminPassword);
@@ -596,7 +630,8 @@ TEST_F(BackupLimitsTest, BackupsBeyondTheRestoreLimitAreRefusedWhenMade)
         SCOPED_TRACE(path);
         const Reply refused = post(path, Json{{"backupPath", nullptr}});
         EXPECT_EQ(refused.status, 409);
-        EXPECT_EQ(refused.json()["error"], "حجم البيانات أكبر من الحد المسموح لاسترجاع النسخة الاحتياطية، لذلك لم يتم إنشاؤها");
+        EXPECT_EQ(refused.json()["error"],
+                  "حجم البيانات أكبر من الحد المسموح لاسترجاع النسخة الاحتياطية، لذلك لم يتم إنشاؤها");
     }
     EXPECT_EQ(get("/backup/list").json()["databases"].size(), 0u);
     EXPECT_EQ(get("/backup/full-list").json()["backups"].size(), 0u);
@@ -605,7 +640,8 @@ TEST_F(BackupLimitsTest, BackupsBeyondTheRestoreLimitAreRefusedWhenMade)
     EXPECT_NE(del("/settings/clear-data").status, 200);
     EXPECT_EQ(books().size(), 14u);
 
-    for (int i = 0; i < 10; ++i) ASSERT_EQ(del("/books/b-" + std::to_string(i)).status, 200);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(del("/books/b-" + std::to_string(i)).status, 200);
     const Reply full = post("/backup/full-create", Json{{"backupPath", nullptr}});
     ASSERT_EQ(full.status, 200);
     const std::string name = full.json()["name"];
@@ -662,7 +698,8 @@ protected:
             std::sort(listed.begin(), listed.end());
         }
         EXPECT_EQ(listed, expected);
-        for (int i = 0; i < 3; ++i) EXPECT_FALSE(std::filesystem::exists(backupDir() / made[std::size_t(i)])) << made[std::size_t(i)];
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(std::filesystem::exists(backupDir() / made[std::size_t(i)])) << made[std::size_t(i)];
         EXPECT_EQ(namesOf(get("/backup/full-list").json()["backups"]), std::vector<std::string>{full.json()["name"]});
     }
 

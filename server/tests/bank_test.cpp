@@ -10,9 +10,15 @@ namespace {
 Json bankMovement(const std::string &id, double amount, bool deposit, const std::string &identity,
                   Json clientId = nullptr, Json accountId = nullptr, const std::string &statement = "بيان")
 {
-    return Json{{"id", id},         {"amount", amount},     {"statement", statement}, {"description", ""},
-                {"isRevenue", deposit}, {"accountIdentity", identity}, {"date", "2024-05-01 12:00"},
-                {"clientId", clientId}, {"accountId", accountId}};
+    return Json{{"id", id},
+                {"amount", amount},
+                {"statement", statement},
+                {"description", ""},
+                {"isRevenue", deposit},
+                {"accountIdentity", identity},
+                {"date", "2024-05-01 12:00"},
+                {"clientId", clientId},
+                {"accountId", accountId}};
 }
 
 Json rowOf(const Json &rows, const std::string &referenceId)
@@ -36,19 +42,23 @@ protected:
 
 TEST_F(BankTest, DirectMovementsReachTheStatementWithTheirCodes)
 {
-    ASSERT_EQ(post("/accounts", Json{{"id", "a-fees"}, {"code", "6103"}, {"name", "مصاريف بنكية"},
-                                     {"type", "المصروفات"}, {"parentId", nullptr}, {"balance", 0.0}})
+    ASSERT_EQ(post("/accounts", Json{{"id", "a-fees"},
+                                     {"code", "6103"},
+                                     {"name", "مصاريف بنكية"},
+                                     {"type", "المصروفات"},
+                                     {"parentId", nullptr},
+                                     {"balance", 0.0}})
                   .status,
               201);
     struct Case
     {
         Json body;
         const char *code;
-        double debit;               // into the bank
-        double credit;              // out of the bank
-        const char *offsetName;     // the other account
+        double debit; // into the bank
+        double credit; // out of the bank
+        const char *offsetName; // the other account
         const char *clientName;
-        const char *partyType;      // movement on the party's statement, nullptr: none
+        const char *partyType; // movement on the party's statement, nullptr: none
     };
     const std::vector<Case> cases = {
         {bankMovement("bank_1", 500.0, true, "client", "c-1"), "client_receipt", 500.0, 0.0, "مكتبة الشروق",
@@ -60,8 +70,8 @@ TEST_F(BankTest, DirectMovementsReachTheStatementWithTheirCodes)
         {bankMovement("bank_4", 60.0, true, "supplier", "s-1"), "supplier_refund", 60.0, 0.0, "مطبعة النور",
          "مطبعة النور", "قبض"},
         {bankMovement("bank_5", 25.0, true, "misc"), "bank_revenue", 25.0, 0.0, "إيرادات متنوعة", "", nullptr},
-        {bankMovement("bank_6", 15.0, false, "expense", nullptr, "a-fees"), "bank_expense", 0.0, 15.0,
-         "مصاريف بنكية", "", nullptr},
+        {bankMovement("bank_6", 15.0, false, "expense", nullptr, "a-fees"), "bank_expense", 0.0, 15.0, "مصاريف بنكية",
+         "", nullptr},
         {bankMovement("bank_7", 10.0, false, "expense"), "bank_expense", 0.0, 10.0, "مصروفات عامة", "", nullptr},
         // A party kind with no party chosen: booked on receivables itself, no party movement.
         {bankMovement("bank_8", 30.0, true, "client"), "client_receipt", 30.0, 0.0, "العملاء", "", nullptr},

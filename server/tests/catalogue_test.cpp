@@ -5,8 +5,7 @@ using namespace testing_server;
 using pubserver::Json;
 
 class CatalogueTest : public ServerTest
-{
-};
+{};
 
 TEST_F(CatalogueTest, BooksComeBackExactlyAsTheClientWroteThem)
 {
@@ -30,7 +29,7 @@ TEST_F(CatalogueTest, BookUpdateAndDeleteWithTheirStatuses)
     EXPECT_EQ(post("/books", book("b-1", "ب", 1)).status, 409) << "an id is saved once";
     EXPECT_EQ(post("/books", Json{{"bookName", "بلا معرف"}}).status, 400);
 
-    Json changed = book("b-1", "أ", -2, 120.0);  // stock typed by hand may be negative
+    Json changed = book("b-1", "أ", -2, 120.0); // stock typed by hand may be negative
     EXPECT_EQ(put("/books/b-1", changed).status, 200);
     EXPECT_EQ(get("/books").json(), Json::array({changed}));
     EXPECT_EQ(put("/books/nope", book("nope", "x", 1)).status, 404);
@@ -61,8 +60,9 @@ TEST_F(CatalogueTest, RenamingACategoryRenamesItOnEveryBookOfIt)
     ASSERT_EQ(post("/books/categories", Json{{"id", "cat-1"}, {"name", "روايات"}}).status, 201);
     Json other = book("b-3", "ج", 1);
     other["categoryId"] = "cat-2";
-    other["categoryName"] = "روايات";  // the same name under another category stays
-    for (const Json &b : {book("b-1", "أ", 1), book("b-2", "ب", 2), other}) ASSERT_EQ(post("/books", b).status, 201);
+    other["categoryName"] = "روايات"; // the same name under another category stays
+    for (const Json &b : {book("b-1", "أ", 1), book("b-2", "ب", 2), other})
+        ASSERT_EQ(post("/books", b).status, 201);
 
     ASSERT_EQ(put("/books/categories/cat-1", Json{{"name", "روايات عربية"}}).status, 200);
     const Json books = get("/books").json();
@@ -86,7 +86,8 @@ TEST_F(CatalogueTest, BulkPriceChangeFollowsMethodDirectionAndFilters)
     b3["publicationYear"] = "1999";
     b3["publisherName"] = "دار النيل";
     const Json base[] = {b1, b2, b3};
-    for (const Json &b : base) ASSERT_EQ(post("/books", b).status, 201);
+    for (const Json &b : base)
+        ASSERT_EQ(post("/books", b).status, 201);
 
     struct Case
     {
@@ -95,8 +96,8 @@ TEST_F(CatalogueTest, BulkPriceChangeFollowsMethodDirectionAndFilters)
         double expected[3];
     };
     auto rule = [](const char *method, double amount, const char *type) {
-        return Json{{"method", method}, {"amount", amount},  {"type", type},     {"categoryId", nullptr},
-                    {"author", nullptr}, {"year", nullptr}, {"publisher", nullptr}};
+        return Json{{"method", method},  {"amount", amount}, {"type", type},        {"categoryId", nullptr},
+                    {"author", nullptr}, {"year", nullptr},  {"publisher", nullptr}};
     };
     auto with = [](Json r, const char *key, Json value) {
         r[key] = value;
@@ -113,7 +114,8 @@ TEST_F(CatalogueTest, BulkPriceChangeFollowsMethodDirectionAndFilters)
         {"publisher filter", with(rule("fixed", 1.0, "increase"), "publisher", "دار النيل"), {100, 50, 6}},
     };
     for (const Case &c : cases) {
-        for (const Json &b : base) ASSERT_EQ(put("/books/" + b["id"].get<std::string>(), b).status, 200);
+        for (const Json &b : base)
+            ASSERT_EQ(put("/books/" + b["id"].get<std::string>(), b).status, 200);
         const Reply reply = put("/books/bulk-update-prices", c.rule);
         EXPECT_EQ(reply.status, 200) << c.name << ": " << reply.body;
         const Json books = get("/books").json();
@@ -123,26 +125,36 @@ TEST_F(CatalogueTest, BulkPriceChangeFollowsMethodDirectionAndFilters)
         }
     }
 
-    const Json refused[] = {rule("fixed", 0.0, "increase"), rule("fixed", -5.0, "increase"),
-                            rule("other", 5.0, "increase"), rule("fixed", 5.0, "sideways"),
+    const Json refused[] = {rule("fixed", 0.0, "increase"),
+                            rule("fixed", -5.0, "increase"),
+                            rule("other", 5.0, "increase"),
+                            rule("fixed", 5.0, "sideways"),
                             with(rule("fixed", 5.0, "increase"), "type", nullptr),
                             Json{{"method", "fixed"}, {"type", "increase"}},
-                            [&] { Json r = rule("fixed", 5.0, "increase"); r["year"] = 1999; return r; }()};
-    for (const Json &r : refused) EXPECT_EQ(put("/books/bulk-update-prices", r).status, 400) << r.dump();
+                            [&] {
+                                Json r = rule("fixed", 5.0, "increase");
+                                r["year"] = 1999;
+                                return r;
+                            }()};
+    for (const Json &r : refused)
+        EXPECT_EQ(put("/books/bulk-update-prices", r).status, 400) << r.dump();
 
     // A rule that would bring any matching book to zero or below is refused with an Arabic
     // error and changes no book, not even those that would stay above zero.
     const Json toZero[] = {rule("fixed", 5.0, "decrease"), rule("fixed", 20.0, "decrease"),
                            rule("percentage", 100.0, "decrease"), rule("percentage", 150.0, "decrease")};
     for (const Json &r : toZero) {
-        for (const Json &b : base) ASSERT_EQ(put("/books/" + b["id"].get<std::string>(), b).status, 200);
+        for (const Json &b : base)
+            ASSERT_EQ(put("/books/" + b["id"].get<std::string>(), b).status, 200);
         const Reply reply = put("/books/bulk-update-prices", r);
         EXPECT_EQ(reply.status, 400) << r.dump();
         EXPECT_FALSE(reply.json().value("error", std::string()).empty()) << reply.body;
         const Json books = get("/books").json();
         const double prices[] = {100, 50, 5};
-        for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(books[i]["price"].get<double>(), prices[i]) << r.dump();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(books[i]["price"].get<double>(), prices[i]) << r.dump();
     }
     // Out of the rule's scope, a low price does not stop it.
-    ASSERT_EQ(put("/books/bulk-update-prices", with(rule("fixed", 20.0, "decrease"), "categoryId", "cat-2")).status, 200);
+    ASSERT_EQ(put("/books/bulk-update-prices", with(rule("fixed", 20.0, "decrease"), "categoryId", "cat-2")).status,
+              200);
 }

@@ -17,8 +17,8 @@ protected:
         ASSERT_EQ(post("/books", book("b-1", "كتاب", 10)).status, 201);
         ASSERT_EQ(post("/clients", client("c-1", "عميل")).status, 201);
         ASSERT_EQ(post("/clients", client("s-1", "مورد", true)).status, 201);
-        Json invoice{{"id", "si-1"}, {"invoiceNumber", 1}, {"date", "2024-05-01 10:00"}, {"clientId", "c-1"},
-                     {"netTotal", 200.0}, {"isCash", 0}};
+        Json invoice{{"id", "si-1"},      {"invoiceNumber", 1}, {"date", "2024-05-01 10:00"},
+                     {"clientId", "c-1"}, {"netTotal", 200.0},  {"isCash", 0}};
         Json line = saleLine("si-1-l1", "b-1", 2);
         line["invoiceId"] = "si-1";
         // A line of no copies, for the documents that need one and move no stock here.
@@ -51,37 +51,68 @@ protected:
                        Json{{"id", "t-1"}, {"type", "سلفة"}, {"amount", 100.0}, {"date", "2024-05-01T00:00:00.000"}})
                       .status,
                   201);
-        ASSERT_EQ(post("/employees/attendance",
-                       Json{{"id", "a-1"}, {"employeeId", "e-1"}, {"date", "2024-05-01T00:00:00.000"}, {"isPresent", 1}})
+        ASSERT_EQ(post("/employees/attendance", Json{{"id", "a-1"},
+                                                     {"employeeId", "e-1"},
+                                                     {"date", "2024-05-01T00:00:00.000"},
+                                                     {"isPresent", 1}})
                       .status,
                   201);
         // Treasury, bank and a manual journal entry.
-        ASSERT_EQ(post("/house-treasury",
-                       Json{{"id", "h-1"}, {"type", "إيراد"}, {"amount", 75.0}, {"date", "2024-05-02 09:00"},
-                            {"description", "تحصيل"}, {"balanceAfter", 0.0}, {"currencyName", nullptr},
-                            {"accountId", nullptr}, {"clientId", "c-1"}, {"clientname", "عميل"}})
+        ASSERT_EQ(post("/house-treasury", Json{{"id", "h-1"},
+                                               {"type", "إيراد"},
+                                               {"amount", 75.0},
+                                               {"date", "2024-05-02 09:00"},
+                                               {"description", "تحصيل"},
+                                               {"balanceAfter", 0.0},
+                                               {"currencyName", nullptr},
+                                               {"accountId", nullptr},
+                                               {"clientId", "c-1"},
+                                               {"clientname", "عميل"}})
                       .status,
                   201);
-        ASSERT_EQ(post("/house-treasury/bank-transactions",
-                       Json{{"id", "bank_1"}, {"amount", 500.0}, {"statement", "إيداع"}, {"description", ""},
-                            {"isRevenue", true}, {"accountIdentity", "client"}, {"date", "2024-05-03 12:00"},
-                            {"clientId", "c-1"}, {"accountId", nullptr}})
+        ASSERT_EQ(post("/house-treasury/bank-transactions", Json{{"id", "bank_1"},
+                                                                 {"amount", 500.0},
+                                                                 {"statement", "إيداع"},
+                                                                 {"description", ""},
+                                                                 {"isRevenue", true},
+                                                                 {"accountIdentity", "client"},
+                                                                 {"date", "2024-05-03 12:00"},
+                                                                 {"clientId", "c-1"},
+                                                                 {"accountId", nullptr}})
                       .status,
                   201);
-        const Json entry{{"id", "j-1"}, {"date", "2024-05-10 09:30:00.000"}, {"description", "قيد"}, {"reference", ""},
-                         {"referenceType", "manual"}, {"isPosted", 1}, {"type", "manual"}, {"entryNumber", 0}};
-        const Json lines = Json::array({Json{{"id", "j-1-d"}, {"accountId", "acc_cash"}, {"debit", 10.0}, {"credit", 0}},
-                                        Json{{"id", "j-1-c"}, {"accountId", "acc_capital"}, {"debit", 0}, {"credit", 10.0}}});
+        const Json entry{{"id", "j-1"},
+                         {"date", "2024-05-10 09:30:00.000"},
+                         {"description", "قيد"},
+                         {"reference", ""},
+                         {"referenceType", "manual"},
+                         {"isPosted", 1},
+                         {"type", "manual"},
+                         {"entryNumber", 0}};
+        const Json lines =
+            Json::array({Json{{"id", "j-1-d"}, {"accountId", "acc_cash"}, {"debit", 10.0}, {"credit", 0}},
+                         Json{{"id", "j-1-c"}, {"accountId", "acc_capital"}, {"debit", 0}, {"credit", 10.0}}});
         ASSERT_EQ(post("/journal-entries", Json{{"entry", entry}, {"items", lines}}).status, 201);
     }
 
     // The lists the client reads after a clearing, with the resource each one is.
     std::vector<std::string> businessLists() const
     {
-        return {"/books",          "/books/categories", "/clients",        "/client-transactions",
-                "/sales-invoices", "/sales-returns",    "/purchase-invoices", "/purchase-returns",
-                "/quotations",     "/packing-lists",    "/sales-invoices/public-sales", "/employees",
-                "/house-treasury", "/journal-entries",  "/journal-entries/account-statement/acc_bank"};
+        return {"/books",
+                "/books/categories",
+                "/clients",
+                "/client-transactions",
+                "/sales-invoices",
+                "/sales-returns",
+                "/purchase-invoices",
+                "/purchase-returns",
+                "/quotations",
+                "/packing-lists",
+                "/sales-invoices/public-sales",
+                "/employees",
+                "/house-treasury",
+                "/journal-entries",
+                "/journal-entries/account-statement/acc_bank"};
     }
 };
 
@@ -98,9 +129,10 @@ TEST_F(ClearDataTest, BusinessRecordsGoAndTheRestStays)
     ASSERT_EQ(earlier.status, 200);
     const Json users = get("/users").json();
     const Json settings = get("/settings").json();
-    std::set<std::string> chart;  // the accounts that are not a party's
+    std::set<std::string> chart; // the accounts that are not a party's
     for (const Json &a : get("/accounts").json())
-        if (a["id"].get<std::string>().rfind("client_", 0) != 0 && a["id"].get<std::string>().rfind("supplier_", 0) != 0)
+        if (a["id"].get<std::string>().rfind("client_", 0) != 0
+            && a["id"].get<std::string>().rfind("supplier_", 0) != 0)
             chart.insert(a["id"]);
     ASSERT_TRUE(chart.count("acc_bank"));
     ASSERT_GT(get("/accounts").json().size(), chart.size()) << "the parties have their sub-accounts";
@@ -108,19 +140,21 @@ TEST_F(ClearDataTest, BusinessRecordsGoAndTheRestStays)
     const Reply cleared = del("/settings/clear-data");
     ASSERT_EQ(cleared.status, 200) << cleared.body;
 
-    for (const std::string &path : businessLists()) EXPECT_EQ(get(path).json(), Json::array()) << path;
+    for (const std::string &path : businessLists())
+        EXPECT_EQ(get(path).json(), Json::array()) << path;
     EXPECT_EQ(get("/employees/e-1/transactions").status, 404);
     // The chart stays without the parties' sub-accounts; nothing is left on any account.
     std::set<std::string> left;
-    for (const Json &a : get("/accounts").json()) left.insert(a["id"]);
+    for (const Json &a : get("/accounts").json())
+        left.insert(a["id"]);
     EXPECT_EQ(left, chart);
     for (const Json &row : get("/journal-entries/trial-balance").json()) {
         EXPECT_EQ(row["debit"], 0.0) << row.dump();
         EXPECT_EQ(row["credit"], 0.0) << row.dump();
     }
     EXPECT_EQ(get("/journal-entries/counts").json()["total"], 0);
-    for (const char *kind : {"/sales-invoices", "/sales-returns", "/purchase-invoices", "/purchase-returns", "/quotations",
-                             "/packing-lists"})
+    for (const char *kind : {"/sales-invoices", "/sales-returns", "/purchase-invoices", "/purchase-returns",
+                             "/quotations", "/packing-lists"})
         EXPECT_EQ(get(std::string(kind) + "/next-number").json()["nextNumber"], 1) << kind << ": numbering restarts";
 
     EXPECT_EQ(get("/users").json(), users);

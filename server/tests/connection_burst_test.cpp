@@ -18,8 +18,7 @@ using namespace testing_server;
 using namespace std::chrono_literals;
 
 class ConnectionBurstTest : public ServerTest
-{
-};
+{};
 
 TEST_F(ConnectionBurstTest, ABurstOfNewConnectionsIsTakenAtOnce)
 {
@@ -62,7 +61,8 @@ TEST_F(ConnectionBurstTest, ABurstOfNewConnectionsIsTakenAtOnce)
         }
     }
     const auto took = std::chrono::steady_clock::now() - started;
-    for (const pollfd &socket : sockets) ::close(socket.fd);
+    for (const pollfd &socket : sockets)
+        ::close(socket.fd);
     EXPECT_EQ(open, kBurst);
     // A dropped first packet is sent again after a second; a loaded machine needs far less.
     EXPECT_LT(took, 700ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";

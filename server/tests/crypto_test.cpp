@@ -11,7 +11,7 @@ using namespace pubserver::crypto;
 TEST(CryptoTest, Base64RoundTripsAndRefusesBadText)
 {
     for (const std::string &bytes : {std::string(), std::string("f"), std::string("fo"), std::string("foo"),
-                                    std::string("\xff\xfe\x00\x01", 4), std::string(100, '\x80')}) {
+                                     std::string("\xff\xfe\x00\x01", 4), std::string(100, '\x80')}) {
         std::string back;
         EXPECT_TRUE(base64Decode(base64Encode(bytes), back));
         EXPECT_EQ(back, bytes);
@@ -21,7 +21,8 @@ TEST(CryptoTest, Base64RoundTripsAndRefusesBadText)
     }
     EXPECT_EQ(base64Encode("foob"), "Zm9vYg==");
     std::string out;
-    for (const char *bad : {"Zm9vYg=", "Zm9v*g==", "Zm9vYh==", "Z"}) EXPECT_FALSE(base64Decode(bad, out)) << bad;
+    for (const char *bad : {"Zm9vYg=", "Zm9v*g==", "Zm9vYh==", "Z"})
+        EXPECT_FALSE(base64Decode(bad, out)) << bad;
     EXPECT_FALSE(base64UrlDecode("ab+c", out));
 }
 

@@ -19,7 +19,7 @@ struct Kind
     const char *numberKey;
     const char *lineParent;
     const char *partyKey;
-    int stockSign;  // stock change of a save
+    int stockSign; // stock change of a save
 };
 
 const Kind kSalesInvoice{"/sales-invoices", "invoice", "invoiceNumber", "invoiceId", "clientId", -1};
@@ -175,7 +175,8 @@ TEST_F(DocumentsTest, TakenNumbersAreRenumberedNotRefused)
         ASSERT_EQ(post(kind.path, body(kind, header(kind, "e", 10), Json::array())).status, 201);
 
         std::map<std::string, Json> numbers;
-        for (const Json &d : get(kind.path).json()) numbers[d["id"]] = d[kind.numberKey];
+        for (const Json &d : get(kind.path).json())
+            numbers[d["id"]] = d[kind.numberKey];
         EXPECT_EQ(numbers, (std::map<std::string, Json>{{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 10}}));
         EXPECT_EQ(get(std::string(kind.path) + "/next-number").json(), (Json{{"nextNumber", 11}}));
     }
@@ -190,13 +191,16 @@ TEST_F(DocumentsTest, ParallelSavesOfOneNumberAllLandWithTheirStock)
         threads.emplace_back([&, i] {
             const std::string id = "inv-" + std::to_string(i);
             statuses[i] = post("/sales-invoices", body(kSalesInvoice, header(kSalesInvoice, id, 1),
-                                                      lines(kSalesInvoice, id, {{"b-1", 3}})))
+                                                       lines(kSalesInvoice, id, {{"b-1", 3}})))
                               .status;
         });
-    for (auto &t : threads) t.join();
-    for (int s : statuses) EXPECT_EQ(s, 201);
+    for (auto &t : threads)
+        t.join();
+    for (int s : statuses)
+        EXPECT_EQ(s, 201);
     std::set<int> numbers;
-    for (const Json &d : get("/sales-invoices").json()) numbers.insert(d["invoiceNumber"].get<int>());
+    for (const Json &d : get("/sales-invoices").json())
+        numbers.insert(d["invoiceNumber"].get<int>());
     EXPECT_EQ(numbers, (std::set<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(stockOf("b-1"), 100 - 8 * 3);
 }
@@ -216,8 +220,8 @@ TEST_F(DocumentsTest, StockFollowsSavesAndDeletesOfEachKind)
         EXPECT_EQ(stockOf("b-2"), 0);
     }
     // A document whose book has gone since can still be deleted.
-    ASSERT_EQ(post("/sales-invoices", body(kSalesInvoice, header(kSalesInvoice, "x", 1),
-                                           lines(kSalesInvoice, "x", {{"b-2", 1}})))
+    ASSERT_EQ(post("/sales-invoices",
+                   body(kSalesInvoice, header(kSalesInvoice, "x", 1), lines(kSalesInvoice, "x", {{"b-2", 1}})))
                   .status,
               201);
     ASSERT_EQ(del("/books/b-2").status, 200);
@@ -338,7 +342,8 @@ TEST_F(DocumentsTest, PurchaseLinesWithoutBookMakeTheBookOnce)
                     {"currencyTotal", nullptr}};
     };
     Json items = Json::array({newBookLine("l-1", "Cairo Trilogy", 4)});
-    ASSERT_EQ(post("/purchase-invoices", body(kPurchaseInvoice, header(kPurchaseInvoice, "p-1", 1, "s-1"), items)).status,
+    ASSERT_EQ(post("/purchase-invoices", body(kPurchaseInvoice, header(kPurchaseInvoice, "p-1", 1, "s-1"), items))
+                  .status,
               201);
     const Json books = get("/books").json();
     ASSERT_EQ(books.size(), 1u);
@@ -358,14 +363,21 @@ TEST_F(DocumentsTest, PurchaseLinesWithoutBookMakeTheBookOnce)
 
     // The same title again (other spacing and capitals) adds to the same book.
     items = Json::array({newBookLine("l-2", "  cairo trilogy ", 2)});
-    ASSERT_EQ(post("/purchase-invoices", body(kPurchaseInvoice, header(kPurchaseInvoice, "p-2", 2, "s-1"), items)).status,
+    ASSERT_EQ(post("/purchase-invoices", body(kPurchaseInvoice, header(kPurchaseInvoice, "p-2", 2, "s-1"), items))
+                  .status,
               201);
     ASSERT_EQ(get("/books").json().size(), 1u);
     EXPECT_EQ(stockOf(bookId), 6);
 
     // A return line that still carries no book is matched by its name.
-    Json returnLine{{"id", "r-l"}, {"returnId", "r-1"}, {"bookId", ""}, {"bookName", "Cairo Trilogy "},
-                    {"quantity", 1}, {"price", 50.0}, {"total", 50.0}, {"currencyPrice", nullptr},
+    Json returnLine{{"id", "r-l"},
+                    {"returnId", "r-1"},
+                    {"bookId", ""},
+                    {"bookName", "Cairo Trilogy "},
+                    {"quantity", 1},
+                    {"price", 50.0},
+                    {"total", 50.0},
+                    {"currencyPrice", nullptr},
                     {"currencyTotal", nullptr}};
     ASSERT_EQ(post("/purchase-returns",
                    body(kPurchaseReturns, header(kPurchaseReturns, "r-1", 1, "s-1"), Json::array({returnLine})))
@@ -394,8 +406,8 @@ TEST_F(DocumentsTest, PartyMovementsAreWrittenAndRemovedWithTheirDocuments)
     Json cashReturn = header(kSalesReturn, "sr-1", 1, "c-1");
     cashReturn["isCash"] = 1;
     ASSERT_EQ(post("/sales-returns", body(kSalesReturn, cashReturn, Json::array())).status, 201);
-    ASSERT_EQ(post("/purchase-invoices", body(kPurchaseInvoice, header(kPurchaseInvoice, "pi-1", 1, "s-1"),
-                                              Json::array()))
+    ASSERT_EQ(post("/purchase-invoices",
+                   body(kPurchaseInvoice, header(kPurchaseInvoice, "pi-1", 1, "s-1"), Json::array()))
                   .status,
               201);
     Json purchaseReturn = header(kPurchaseReturns, "pr-1", 1, "s-1");
@@ -482,9 +494,11 @@ TEST_F(DocumentsTest, PurchaseReturnsTakeBackNoMoreThanRemainsOfEachLine)
     Json bought = lines(kPurchaseInvoice, "pi-9", {{"b-1", 5}, {"", 2}});
     bought[0]["bookName"] = "كتاب أ";
     bought[1]["bookName"] = "كتاب جديد";
-    ASSERT_EQ(post("/purchase-invoices", body(kPurchaseInvoice, header(kPurchaseInvoice, "pi-9", 9, "s-1"), bought)).status,
+    ASSERT_EQ(post("/purchase-invoices", body(kPurchaseInvoice, header(kPurchaseInvoice, "pi-9", 9, "s-1"), bought))
+                  .status,
               201);
-    auto giveBack = [&](const std::string &id, std::initializer_list<std::tuple<std::string, std::string, int>> wanted) {
+    auto giveBack = [&](const std::string &id,
+                        std::initializer_list<std::tuple<std::string, std::string, int>> wanted) {
         Json h = header(kPurchaseReturns, id, 1, "s-1");
         h["originalInvoiceId"] = "pi-9";
         Json items = Json::array();
@@ -517,7 +531,7 @@ TEST_F(DocumentsTest, SalesReturnsCountWhatRemainsOfEachInvoiceLine)
     ASSERT_EQ(post("/sales-invoices", body(kSalesInvoice, header(kSalesInvoice, "si-1", 1, "c-1"), sold)).status, 201);
     struct Back
     {
-        const char *link;  // the invoice line it comes from, or none
+        const char *link; // the invoice line it comes from, or none
         int quantity;
     };
     auto giveBack = [&](const std::string &id, std::initializer_list<Back> wanted) {

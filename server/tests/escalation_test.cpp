@@ -11,12 +11,30 @@ using pubserver::Json;
 
 namespace {
 // Every permission key the client knows of: the refusals below hold whatever an editor has.
-const Json kEveryKey = Json::array(
-    {"add_book", "edit_book", "delete_book", "add_category", "edit_category", "edit_prices", "add_client",
-     "edit_client", "delete_client", "add_supplier", "edit_supplier", "delete_supplier", "edit_invoices",
-     "delete_invoices", "view_employees", "view_settings", "edit_house_transactions", "edit_house_transaction",
-     "delete_house_transaction", "edit_bank_transactions", "edit_bank_transaction", "delete_bank_transaction",
-     "edit_journal_entry", "view_warehouse"});
+const Json kEveryKey = Json::array({"add_book",
+                                    "edit_book",
+                                    "delete_book",
+                                    "add_category",
+                                    "edit_category",
+                                    "edit_prices",
+                                    "add_client",
+                                    "edit_client",
+                                    "delete_client",
+                                    "add_supplier",
+                                    "edit_supplier",
+                                    "delete_supplier",
+                                    "edit_invoices",
+                                    "delete_invoices",
+                                    "view_employees",
+                                    "view_settings",
+                                    "edit_house_transactions",
+                                    "edit_house_transaction",
+                                    "delete_house_transaction",
+                                    "edit_bank_transactions",
+                                    "edit_bank_transaction",
+                                    "delete_bank_transaction",
+                                    "edit_journal_entry",
+                                    "view_warehouse"});
 } // namespace
 
 class EscalationTest : public ServerTest
@@ -26,8 +44,11 @@ protected:
     {
         ServerTest::SetUp();
         adminToken = token;
-        ASSERT_EQ(post("/users", Json{{"id", "u-ed"}, {"username", "editor"}, {"password", "pw-ed"},
-                                      {"role", "editor"}, {"permissions", kEveryKey.dump()}})
+        ASSERT_EQ(post("/users", Json{{"id", "u-ed"},
+                                      {"username", "editor"},
+                                      {"password", "pw-ed"},
+                                      {"role", "editor"},
+                                      {"permissions", kEveryKey.dump()}})
                       .status,
                   201);
         editorToken = login("editor", "pw-ed");
@@ -70,10 +91,19 @@ TEST_F(EscalationTest, EditorsHoldingEveryKeyCannotBecomeAdministrator)
         std::function<Reply()> call;
     };
     const Attempt attempts[] = {
-        {"login configuration", [&] { return put("/settings/config", Json{{"username", "admin"}, {"password", "mine"}}); }},
-        {"restore by name", [&] { return post("/backup/restore-db", Json{{"fileName", name}}); }},
+        {"login configuration",
+         [&] {
+             return put("/settings/config", Json{{"username", "admin"}, {"password", "mine"}});
+         }},
+        {"restore by name",
+         [&] {
+             return post("/backup/restore-db", Json{{"fileName", name}});
+         }},
         {"restore of a file", [&] { return upload("/backup/restore-db-file", promoted); }},
-        {"full restore by name", [&] { return post("/backup/full-restore", Json{{"folderName", fullName}}); }},
+        {"full restore by name",
+         [&] {
+             return post("/backup/full-restore", Json{{"folderName", fullName}});
+         }},
         {"full restore of a file", [&] { return upload("/backup/full-restore-upload", archive); }},
         {"database download", [&] { return get("/backup/download-db/" + name); }},
         {"full download", [&] { return get("/backup/full-download/" + fullName); }},
@@ -104,7 +134,10 @@ TEST_F(EscalationTest, EditorsHoldingEveryKeyCannotBecomeAdministrator)
 // account is active again; the session that changed its own password goes on.
 TEST_F(EscalationTest, PasswordChangesAndDeactivationRevokeEarlierTokens)
 {
-    const Json editor{{"id", "u-ed"}, {"username", "editor"}, {"role", "editor"}, {"isActive", 1},
+    const Json editor{{"id", "u-ed"},
+                      {"username", "editor"},
+                      {"role", "editor"},
+                      {"isActive", 1},
                       {"permissions", kEveryKey.dump()}};
     struct Case
     {

@@ -54,8 +54,7 @@ std::string objectOfKeys(std::size_t keys, const std::string &prefix = "k")
 // An ordered object searched all its keys on every insert: one login of 100,000 keys held a
 // worker for half a minute.
 class ManyKeysTest : public ServerTest
-{
-};
+{};
 
 TEST_F(ManyKeysTest, ObjectsOfManyKeysAreRefusedAndOrdinaryOnesKeepTheirOrder)
 {
@@ -90,7 +89,8 @@ TEST_F(ManyKeysTest, ObjectsOfManyKeysAreRefusedAndOrdinaryOnesKeepTheirOrder)
     }
     // Up to the bound a record is kept as sent, its keys in their order.
     Json record = book("b-1", "كتاب", 1);
-    for (int i = 0; record.size() < pubserver::kMaxJsonKeys; ++i) record["z" + std::to_string(999 - i)] = i;
+    for (int i = 0; record.size() < pubserver::kMaxJsonKeys; ++i)
+        record["z" + std::to_string(999 - i)] = i;
     ASSERT_EQ(post("/books", record).status, 201);
     const Json books = get("/books").json();
     ASSERT_EQ(books.size(), 1u);
@@ -111,7 +111,8 @@ TEST(JsonParsing, ParsesAsTheLibraryDoesInLinearTime)
     // One object of 100,000 keys takes about as long as a hundred of 1,000 keys, the same
     // length of text; the library's ordered object would take a hundred times longer.
     std::string hundred = "[";
-    for (int i = 0; i < 100; ++i) hundred += (i ? "," : "") + objectOfKeys(1000, "k" + std::to_string(i) + "_");
+    for (int i = 0; i < 100; ++i)
+        hundred += (i ? "," : "") + objectOfKeys(1000, "k" + std::to_string(i) + "_");
     hundred += "]";
     const std::string one = objectOfKeys(100000);
     auto timeOf = [](const std::string &text) {
@@ -149,8 +150,8 @@ TEST_F(TricklingClientsTest, PingsAreAnsweredWithinASecondWhileManyConnectionsTr
     {
         const char *what;
         int connections;
-        std::string opening;  // sent at once
-        std::string trickle;  // then every two seconds
+        std::string opening; // sent at once
+        std::string trickle; // then every two seconds
     };
     const Case cases[] = {
         {"64 headers", 64, "GET /api/books HTTP/1.1\r\n", "X-Slow: 1\r\n"},
@@ -176,7 +177,8 @@ TEST_F(TricklingClientsTest, PingsAreAnsweredWithinASecondWhileManyConnectionsTr
         while (since(started) < kHeaderTime / 2) {
             if (!c.trickle.empty() && Clock::now() - lastTrickle >= 2s) {
                 lastTrickle = Clock::now();
-                for (auto &connection : slow) connection->send(c.trickle);
+                for (auto &connection : slow)
+                    connection->send(c.trickle);
             }
             const auto asked = Clock::now();
             ASSERT_EQ(send("GET", "/api/ping", std::nullopt, {}).status, 200);
@@ -188,7 +190,8 @@ TEST_F(TricklingClientsTest, PingsAreAnsweredWithinASecondWhileManyConnectionsTr
         EXPECT_LT(slowest, 1s) << "the slowest of " << pings << " pings";
         std::cout << "[ measured ] " << c.what << ": slowest of " << pings << " pings " << slowest.count() << " ms\n";
         int open = 0;
-        for (auto &connection : slow) open += connection->closedWithin(1ms) ? 0 : 1;
+        for (auto &connection : slow)
+            open += connection->closedWithin(1ms) ? 0 : 1;
         EXPECT_EQ(open, c.connections) << "none was dropped to make room";
     }
 }
@@ -235,7 +238,8 @@ TEST_F(LoginFloodTest, PingsAreAnsweredWhileLoginsWaitForTheirHash)
             const std::string source = "127.0.1." + std::to_string(i + 2);
             const std::string body = Json{{"username", "nobody-" + std::to_string(i)}, {"password", "x"}}.dump();
             const std::string request = "POST /api/auth/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
-                                        "Connection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+                                        "Connection: close\r\nContent-Length: "
+                                        + std::to_string(body.size()) + "\r\n\r\n" + body;
             while (!stop) {
                 const auto sent = Clock::now();
                 RawConnection connection(server->port(), source.c_str());
@@ -264,7 +268,8 @@ TEST_F(LoginFloodTest, PingsAreAnsweredWhileLoginsWaitForTheirHash)
         slowest = std::max(slowest, since(asked));
     }
     stop = true;
-    for (std::thread &t : flood) t.join();
+    for (std::thread &t : flood)
+        t.join();
     EXPECT_FALSE(busy.empty()) << "the rest were told the server is busy";
     std::sort(busy.begin(), busy.end());
     const auto busyMedian = busy.empty() ? config.passwordHashWait : busy[busy.size() / 2];
@@ -287,8 +292,7 @@ TEST_F(LoginFloodTest, PingsAreAnsweredWhileLoginsWaitForTheirHash)
 // A login is a name and a password: its body is refused from its header when larger than a
 // few KB, and a record route takes one record.
 class BodyLimitsTest : public ServerTest
-{
-};
+{};
 
 TEST_F(BodyLimitsTest, EachRouteTakesWhatItCarries)
 {
@@ -316,19 +320,24 @@ TEST_F(BodyLimitsTest, EachRouteTakesWhatItCarries)
             connections.push_back(std::make_unique<RawConnection>(server->port()));
             ASSERT_TRUE(connections.back()->send(c.head + "Host: 127.0.0.1\r\nContent-Type: application/json\r\n\r\n"));
         }
-        for (auto &connection : connections) EXPECT_EQ(statusOf(connection->readAll(2s)), c.status);
+        for (auto &connection : connections)
+            EXPECT_EQ(statusOf(connection->readAll(2s)), c.status);
         EXPECT_EQ(send("GET", "/api/ping", std::nullopt, {}).status, 200);
     }
     // Within their limits the same routes take their bodies.
-    const std::string padded = Json{{"username", "admin"}, {"password", kAdminPassword}, {"pad", std::string(3000, ' ')}}.dump();
+    const std::string padded =
+        Json{{"username", "admin"}, {"password", kAdminPassword}, {"pad", std::string(3000, ' ')}}.dump();
     EXPECT_EQ(send("POST", "/api/auth/login", padded, {{"Content-Type", "application/json"}}).status, 200);
     EXPECT_EQ(post("/books", book("b-1", std::string(900 * 1024, 'x'), 1)).status, 201);
     Json items = Json::array();
     ASSERT_EQ(post("/books", book("b-2", "كتاب", 5000)).status, 201);
-    for (int i = 0; i < 4000; ++i) items.push_back(saleLine("l-" + std::to_string(i), "b-2", 1));
-    const Reply invoice = post("/sales-invoices", Json{{"invoice", {{"id", "i-1"}, {"date", "2024-05-01"}, {"clientId", nullptr}}},
-                                                       {"items", items}});
-    EXPECT_EQ(invoice.status, 201) << "an invoice of 4,000 lines is " << items.dump().size() << " bytes: " << invoice.body;
+    for (int i = 0; i < 4000; ++i)
+        items.push_back(saleLine("l-" + std::to_string(i), "b-2", 1));
+    const Reply invoice =
+        post("/sales-invoices",
+             Json{{"invoice", {{"id", "i-1"}, {"date", "2024-05-01"}, {"clientId", nullptr}}}, {"items", items}});
+    EXPECT_EQ(invoice.status, 201) << "an invoice of 4,000 lines is " << items.dump().size()
+                                   << " bytes: " << invoice.body;
 }
 
 // Requests no HTTP client sends, each answered at once with the server going on.
@@ -342,7 +351,8 @@ TEST_F(MalformedRequestsTest, AreAnsweredAtOnce)
 {
     const std::string bearer = "Authorization: Bearer " + token + "\r\n";
     std::string manyHeaders;
-    for (int i = 0; manyHeaders.size() < 70 * 1024; ++i) manyHeaders += "X-Filler-" + std::to_string(i) + ": 1\r\n";
+    for (int i = 0; manyHeaders.size() < 70 * 1024; ++i)
+        manyHeaders += "X-Filler-" + std::to_string(i) + ": 1\r\n";
     struct Case
     {
         const char *what;
@@ -356,8 +366,8 @@ TEST_F(MalformedRequestsTest, AreAnsweredAtOnce)
         {"headers of 70 KiB", "GET /api/ping HTTP/1.1\r\n" + manyHeaders + "\r\n", 431},
         {"a blank before the colon", "POST /api/auth/login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding : chunked\r\n\r\n",
          400},
-        {"a blank before the colon of a length", "POST /api/books HTTP/1.1\r\n" + bearer + "Content-Length : 5\r\n\r\n{}",
-         400},
+        {"a blank before the colon of a length",
+         "POST /api/books HTTP/1.1\r\n" + bearer + "Content-Length : 5\r\n\r\n{}", 400},
         {"a folded header", "GET /api/ping HTTP/1.1\r\nHost: x\r\n continued\r\n\r\n", 400},
         {"a line without a colon", "GET /api/ping HTTP/1.1\r\nHost x\r\n\r\n", 400},
     };
@@ -384,7 +394,10 @@ TEST_F(MalformedRequestsTest, AreAnsweredAtOnce)
     EXPECT_EQ(get("/books").json().size(), 1u);
     // In what is logged, bytes that are not UTF-8 and the C1 controls are escaped like the
     // other control bytes (a terminal may take 0x9b for the start of a control sequence).
-    EXPECT_EQ(pubserver::printable("a\x9b" "b\xc2\x9b" "c\xd9\x85\xe2\x82"), "a\\x9bb\\xc2\\x9bc\xd9\x85\\xe2\\x82");
+    EXPECT_EQ(pubserver::printable("a\x9b"
+                                   "b\xc2\x9b"
+                                   "c\xd9\x85\xe2\x82"),
+              "a\\x9bb\\xc2\\x9bc\xd9\x85\\xe2\\x82");
 }
 
 // A disk that fills while the server runs: a real file system of a few megabytes, mounted for
@@ -410,13 +423,15 @@ protected:
             "  sleep 0.05; done";
         const std::string portText = std::to_string(port_);
         const std::string outer = outer_.string();
-        const char *argv[] = {"unshare", "-rm", "sh", "-c", script.c_str(), outer.c_str(), PUBLISHING_SERVER_BINARY,
-                              portText.c_str(), nullptr};
+        const char *argv[] =
+            {"unshare",        "-rm",  "sh", "-c", script.c_str(), outer.c_str(), PUBLISHING_SERVER_BINARY,
+             portText.c_str(), nullptr};
         std::vector<std::string> environment{"PUBLISHING_ADMIN_PASSWORD=disk-test-password"};
         for (char **e = environ; *e; ++e)
             if (std::string_view(*e).rfind("PUBLISHING_ADMIN_PASSWORD=", 0) != 0) environment.emplace_back(*e);
         std::vector<char *> envp;
-        for (std::string &e : environment) envp.push_back(e.data());
+        for (std::string &e : environment)
+            envp.push_back(e.data());
         envp.push_back(nullptr);
         if (::posix_spawnp(&pid_, "unshare", nullptr, nullptr, const_cast<char **>(argv), envp.data()) != 0) pid_ = 0;
     }
@@ -491,7 +506,8 @@ TEST_F(DiskFullTest, SavesAnswerDiskFullWhileDeletesAndABackupStillRun)
         up = request("GET", "/api/ping").status == 200;
     }
     ASSERT_TRUE(up);
-    const Reply login = request("POST", "/api/auth/login", Json{{"username", "admin"}, {"password", "disk-test-password"}});
+    const Reply login =
+        request("POST", "/api/auth/login", Json{{"username", "admin"}, {"password", "disk-test-password"}});
     ASSERT_EQ(login.status, 200) << login.body;
     token_ = login.json()["token"].get<std::string>();
     for (int i = 1; i <= 3; ++i)

@@ -57,7 +57,8 @@ std::vector<std::string> column(pubserver::Connection &c, const std::string &sql
 {
     std::vector<std::string> values;
     auto rows = c.query(sql);
-    while (rows.step()) values.push_back(rows.text(0));
+    while (rows.step())
+        values.push_back(rows.text(0));
     return values;
 }
 
@@ -69,16 +70,25 @@ std::vector<std::thread> queueBehind(pubserver::WriteGroup &group, int jobs, Job
     std::vector<std::thread> threads;
     for (int i = 0; i < jobs; ++i) {
         threads.emplace_back([job, i] { job(i); });
-        while (group.queue().waiting() < std::size_t(i + 1)) std::this_thread::yield();
+        while (group.queue().waiting() < std::size_t(i + 1))
+            std::this_thread::yield();
     }
     return threads;
 }
 
 Json groupSale(const std::string &id, const Json &lines)
 {
-    Json h{{"id", id},       {"invoiceNumber", 0}, {"date", "2024-05-01 10:00"}, {"clientId", "c-1"},
-           {"clientName", "مكتبة"}, {"total", 100.0},  {"cashDiscount", 0.0},        {"percentageDiscount", 0.0},
-           {"netTotal", 100.0}, {"isCash", 0},        {"paymentSource", "bank"}};
+    Json h{{"id", id},
+           {"invoiceNumber", 0},
+           {"date", "2024-05-01 10:00"},
+           {"clientId", "c-1"},
+           {"clientName", "مكتبة"},
+           {"total", 100.0},
+           {"cashDiscount", 0.0},
+           {"percentageDiscount", 0.0},
+           {"netTotal", 100.0},
+           {"isCash", 0},
+           {"paymentSource", "bank"}};
     Json items = Json::array();
     int n = 0;
     for (const auto &[bookId, quantity] : lines.items()) {
@@ -96,9 +106,10 @@ TEST(WriteGroupTest, FailedWorkUndoesOnlyItselfAndTheBatchIsCommittedAtOnce)
     pubserver::WriteGroup group(f.file, kPatient);
     constexpr int kJobs = 6;
     std::vector<pubserver::Connection *> own;
-    for (int i = 0; i < kJobs; ++i) own.push_back(&f.joined(group));
+    for (int i = 0; i < kJobs; ++i)
+        own.push_back(&f.joined(group));
     pubserver::Connection &holder = f.joined(group);
-    pubserver::Connection outside(f.file);  // not in the group: sees what is committed
+    pubserver::Connection outside(f.file); // not in the group: sees what is committed
 
     std::atomic<int> worked{0};
     std::vector<std::string> outcome(kJobs);
@@ -115,10 +126,10 @@ TEST(WriteGroupTest, FailedWorkUndoesOnlyItselfAndTheBatchIsCommittedAtOnce)
                 // Still open at the commit: the group resets it, and it cannot step afterwards.
                 auto count = c.query("SELECT COUNT(*) FROM t");
                 count.step();
-                seen[i] = count.integer(0);  // the batch's earlier work, committed or not
+                seen[i] = count.integer(0); // the batch's earlier work, committed or not
                 c.run("INSERT INTO t (id, n) VALUES (?, ?)", "job-" + std::to_string(i), i);
                 ++worked;
-                if (i % 2 == 1) c.run("INSERT INTO t (id, n) VALUES ('first', ?)", i);  // taken: refused
+                if (i % 2 == 1) c.run("INSERT INTO t (id, n) VALUES ('first', ?)", i); // taken: refused
                 job.commit();
                 outcome[i] = "committed";
                 if (i == 0) {
@@ -136,9 +147,11 @@ TEST(WriteGroupTest, FailedWorkUndoesOnlyItselfAndTheBatchIsCommittedAtOnce)
         tx.commit();
         EXPECT_EQ(worked.load(), kJobs) << "the holder's commit waited for the jobs queued behind it";
     }
-    for (auto &t : threads) t.join();
+    for (auto &t : threads)
+        t.join();
 
-    EXPECT_EQ(outcome, (std::vector<std::string>{"committed", "refused", "committed", "refused", "committed", "refused"}));
+    EXPECT_EQ(outcome,
+              (std::vector<std::string>{"committed", "refused", "committed", "refused", "committed", "refused"}));
     EXPECT_EQ(seen, (std::vector<std::int64_t>{1, 2, 2, 3, 3, 4}));
     EXPECT_FALSE(leftoverStepped);
     EXPECT_EQ(column(outside, "SELECT id FROM t ORDER BY id"),
@@ -261,7 +274,8 @@ TEST(WriteGroupTest, ACommitThatFailsFailsEveryRequestOfTheBatch)
             holderFailed = true;
         }
     }
-    for (auto &t : threads) t.join();
+    for (auto &t : threads)
+        t.join();
     EXPECT_TRUE(holderFailed);
     EXPECT_EQ(outcome, (std::vector<std::string>{"failed", "failed"}));
 
@@ -483,14 +497,12 @@ TEST_F(GroupCommitTest, RefusedSavesAmongParallelOnesLeaveNothing)
                 Json body;
                 int expected = 201;
                 switch (k % 4) {
-                case 0:
-                    body = groupSale(id, Json{{"b-1", 1}});
-                    break;
+                case 0: body = groupSale(id, Json{{"b-1", 1}}); break;
                 case 1:
                     body = groupSale(id, Json{{"b-1", 1}, {"b-low", 1000}});
                     expected = 400;
                     break;
-                case 2:  // the id of this thread's last good save
+                case 2: // the id of this thread's last good save
                     body = groupSale("inv-" + std::to_string(t) + "-" + std::to_string(k - 2), Json{{"b-1", 1}});
                     expected = 409;
                     break;
@@ -505,7 +517,8 @@ TEST_F(GroupCommitTest, RefusedSavesAmongParallelOnesLeaveNothing)
                 if (status == 201) accepted.insert(id);
             }
         });
-    for (auto &thread : threads) thread.join();
+    for (auto &thread : threads)
+        thread.join();
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " unexpected answers, first " << (wrong.empty() ? "" : wrong[0]);
     EXPECT_EQ(accepted.size(), std::size_t(kThreads * kEach / 4));
     EXPECT_EQ(checkWholeSales(), accepted);
@@ -529,9 +542,9 @@ TEST_F(GroupCommitTest, AKillDuringBatchedSavesKeepsAnsweredOnesAndNoHalfSave)
             killed.start();
             port = killed.port();
             if (write(pipeFds[1], &port, sizeof port) != sizeof port) _exit(1);
-            for (;;) pause();
-        } catch (...) {
-        }
+            for (;;)
+                pause();
+        } catch (...) {}
         _exit(1);
     }
     close(pipeFds[1]);
@@ -557,7 +570,7 @@ TEST_F(GroupCommitTest, AKillDuringBatchedSavesKeepsAnsweredOnesAndNoHalfSave)
                 const std::string id = "kill-" + std::to_string(t) + "-" + std::to_string(k);
                 const Json body = groupSale(id, Json{{"b-1", 1}});
                 auto res = cli.Post("/api/sales-invoices", headers, body.dump(), "application/json");
-                if (!res) return;  // killed
+                if (!res) return; // killed
                 if (res->status != 201) continue;
                 std::lock_guard lock(mutex);
                 acknowledged.insert(id);
@@ -569,11 +582,13 @@ TEST_F(GroupCommitTest, AKillDuringBatchedSavesKeepsAnsweredOnesAndNoHalfSave)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    for (auto &c : clients) c.join();
+    for (auto &c : clients)
+        c.join();
     ASSERT_GE(acknowledged.size(), 40u);
 
     startServer();
     token = login("admin", kAdminPassword);
     const std::set<std::string> stored = checkWholeSales();
-    for (const std::string &id : acknowledged) EXPECT_TRUE(stored.count(id)) << id << " was answered but is gone";
+    for (const std::string &id : acknowledged)
+        EXPECT_TRUE(stored.count(id)) << id << " was answered but is gone";
 }

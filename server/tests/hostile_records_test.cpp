@@ -40,7 +40,7 @@ std::chrono::duration<double> processorTime()
 }
 
 #ifdef __SANITIZE_ADDRESS__
-constexpr auto kLongDocumentsTime = std::chrono::seconds(90);  // the sanitizer build is many times slower
+constexpr auto kLongDocumentsTime = std::chrono::seconds(90); // the sanitizer build is many times slower
 #else
 constexpr auto kLongDocumentsTime = std::chrono::seconds(8);
 #endif
@@ -151,17 +151,25 @@ TEST_F(HostileRecordsTest, LongDocumentsAreCappedAndQuick)
 {
     Json lines = Json::array();
     for (int i = 0; i < 5000; ++i)
-        lines.push_back(Json{{"id", "p-" + std::to_string(i)}, {"bookId", nullptr},
-                             {"bookName", "عنوان " + std::to_string(i)}, {"authorName", ""}, {"quantity", 3},
-                             {"price", 10.0}, {"total", 30.0}});
+        lines.push_back(Json{{"id", "p-" + std::to_string(i)},
+                             {"bookId", nullptr},
+                             {"bookName", "عنوان " + std::to_string(i)},
+                             {"authorName", ""},
+                             {"quantity", 3},
+                             {"price", 10.0},
+                             {"total", 30.0}});
     const auto started = processorTime();
     ASSERT_EQ(post("/purchase-invoices", invoice("pi-1", 1, lines)).status, 201);
     // The return names the same books by name only: each is found in the index.
     Json back = Json::array();
     for (int i = 0; i < 5000; ++i)
-        back.push_back(Json{{"id", "r-" + std::to_string(i)}, {"bookName", "عنوان " + std::to_string(i)},
-                            {"quantity", 1}, {"price", 10.0}, {"total", 10.0}});
-    ASSERT_EQ(post("/purchase-returns", Json{{"return", {{"id", "pr-1"}, {"returnNumber", 1}}}, {"items", back}}).status,
+        back.push_back(Json{{"id", "r-" + std::to_string(i)},
+                            {"bookName", "عنوان " + std::to_string(i)},
+                            {"quantity", 1},
+                            {"price", 10.0},
+                            {"total", 10.0}});
+    ASSERT_EQ(post("/purchase-returns", Json{{"return", {{"id", "pr-1"}, {"returnNumber", 1}}}, {"items", back}})
+                  .status,
               201);
     // A scan of the catalogue per line took tens of seconds for such a pair in a release build.
     EXPECT_LT(processorTime() - started, kLongDocumentsTime);

@@ -51,20 +51,19 @@ TEST_F(HostileRequestsTest, BodiesAreJudgedFromTheHeaderBeforeTheyAreRead)
         int status;
     };
     const Case cases[] = {
-        {"gzip body, no token needed to send it", "POST /api/auth/login HTTP/1.1\r\nContent-Encoding: gzip\r\n"
-                                                  "Content-Type: application/json\r\nContent-Length: 1048576\r\n",
+        {"gzip body, no token needed to send it",
+         "POST /api/auth/login HTTP/1.1\r\nContent-Encoding: gzip\r\n"
+         "Content-Type: application/json\r\nContent-Length: 1048576\r\n",
          415},
-        {"gzip body on a signed-in route", "POST /api/books HTTP/1.1\r\nContent-Encoding: gzip\r\n" + bearer
-                                               + "Content-Length: 1000\r\n",
-         415},
+        {"gzip body on a signed-in route",
+         "POST /api/books HTTP/1.1\r\nContent-Encoding: gzip\r\n" + bearer + "Content-Length: 1000\r\n", 415},
         {"chunked body", "POST /api/books HTTP/1.1\r\nTransfer-Encoding: chunked\r\n" + bearer, 411},
         {"chunked login", "POST /api/auth/login HTTP/1.1\r\nTransfer-Encoding: chunked\r\n", 411},
         {"JSON body above its limit", "POST /api/books HTTP/1.1\r\n" + bearer + "Content-Length: 1073741824\r\n", 413},
         {"JSON body above the JSON limit, within the upload one",
          "POST /api/books HTTP/1.1\r\n" + bearer + "Content-Length: 32768\r\n", 413},
-        {"upload above its limit", "POST /api/backup/restore-db-file HTTP/1.1\r\n" + bearer
-                                       + "Content-Length: 1073741824\r\n",
-         413},
+        {"upload above its limit",
+         "POST /api/backup/restore-db-file HTTP/1.1\r\n" + bearer + "Content-Length: 1073741824\r\n", 413},
         {"login above the JSON limit", "POST /api/auth/login HTTP/1.1\r\nContent-Length: 1073741824\r\n", 413},
         {"no token", "POST /api/books HTTP/1.1\r\nContent-Length: 1000\r\n", 401},
         {"junk token", "POST /api/sales-invoices HTTP/1.1\r\nAuthorization: Bearer x.y.z\r\nContent-Length: 1000\r\n",
@@ -92,12 +91,13 @@ TEST_F(HostileRequestsTest, BodiesAreJudgedFromTheHeaderBeforeTheyAreRead)
 // back out; an editor with only the key for invoices could send it. (The usual body limit,
 // so that only the nesting can refuse it.)
 class NestingTest : public ServerTest
-{
-};
+{};
 
 TEST_F(NestingTest, DeeplyNestedBodiesAreRefusedAtParseTime)
 {
-    ASSERT_EQ(post("/users", Json{{"id", "u-ed"}, {"username", "clerk"}, {"password", "pw"},
+    ASSERT_EQ(post("/users", Json{{"id", "u-ed"},
+                                  {"username", "clerk"},
+                                  {"password", "pw"},
                                   {"permissions", R"(["edit_invoices","add_book"])"}})
                   .status,
               201);
@@ -109,7 +109,7 @@ TEST_F(NestingTest, DeeplyNestedBodiesAreRefusedAtParseTime)
     auto pingAnswers = [this] { return send("GET", "/api/ping", std::nullopt, {}).status == 200; };
     struct Case
     {
-        int depth;  // of the whole body
+        int depth; // of the whole body
         int status;
     };
     // The body's own object and the header's are two levels.
@@ -173,8 +173,8 @@ TEST_F(HostileRequestsTest, SlowAndIdleConnectionsNeitherBlockNorLinger)
         ASSERT_EQ(send("GET", "/api/ping", std::nullopt, {}).status, 200);
         ++pings;
         for (std::size_t i = 0; i < slow.size(); ++i)
-            EXPECT_FALSE(slow[i]->closedWithin(1ms)) << "ping " << pings << " came back only after connection " << i
-                                                     << " was dropped";
+            EXPECT_FALSE(slow[i]->closedWithin(1ms))
+                << "ping " << pings << " came back only after connection " << i << " was dropped";
         std::this_thread::sleep_for(50ms);
     }
     EXPECT_GT(pings, 0);
@@ -254,7 +254,8 @@ TEST_F(HostileRequestsTest, ControlCharactersReachTheLogEscaped)
         sqlite3 *db = nullptr;
         ASSERT_EQ(sqlite3_open((dataDir / "main.sqlite3").c_str(), &db), SQLITE_OK);
         sqlite3_busy_timeout(db, 5000);
-        EXPECT_EQ(sqlite3_exec(db, "DROP TABLE categories", nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        EXPECT_EQ(sqlite3_exec(db, "DROP TABLE categories", nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
         sqlite3_close(db);
     }
     const std::string member = "evil\n\rpublishing-server: forged\x1b[2J";
@@ -263,7 +264,8 @@ TEST_F(HostileRequestsTest, ControlCharactersReachTheLogEscaped)
     CapturedLog log(dataDir / "server-output.log");
     RawConnection connection(server->port());
     ASSERT_TRUE(connection.send("DELETE /api/books/categories/a%0Ab%0Dc%1B%5Bd%7F%C2%9B HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                "Authorization: Bearer " + token + "\r\nConnection: close\r\n\r\n"));
+                                "Authorization: Bearer "
+                                + token + "\r\nConnection: close\r\n\r\n"));
     EXPECT_EQ(statusOf(connection.readAll(2s)), 500);
     const Reply refused = send("POST", "/api/backup/full-restore-upload", archive,
                                {{"Content-Type", "application/octet-stream"}, {"Authorization", "Bearer " + token}});
@@ -271,10 +273,13 @@ TEST_F(HostileRequestsTest, ControlCharactersReachTheLogEscaped)
     EXPECT_TRUE(pingAnswers());
     const std::string text = log.text();
 
-    EXPECT_NE(text.find("DELETE /api/books/categories/a\\x0ab\\x0dc\\x1b[d\\x7f\\xc2\\x9b failed"), std::string::npos) << text;
-    EXPECT_NE(text.find("unexpected member evil\\x0a\\x0dpublishing-server: forged\\x1b[2J"), std::string::npos) << text;
+    EXPECT_NE(text.find("DELETE /api/books/categories/a\\x0ab\\x0dc\\x1b[d\\x7f\\xc2\\x9b failed"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("unexpected member evil\\x0a\\x0dpublishing-server: forged\\x1b[2J"), std::string::npos)
+        << text;
     EXPECT_EQ(text.find_first_of("\r\x1b\x7f\x9b"), std::string::npos) << text;
     std::size_t lines = 0;
-    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) ++lines;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        ++lines;
     EXPECT_EQ(lines, 2u) << "one line per problem, none forged: " << text;
 }

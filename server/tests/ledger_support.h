@@ -23,10 +23,10 @@ struct DocKind
 
 inline const DocKind kSale{"/sales-invoices", "invoice", "invoiceNumber", "invoiceId", "clientId", "clientName"};
 inline const DocKind kSaleReturn{"/sales-returns", "return", "returnNumber", "returnId", "clientId", "clientName"};
-inline const DocKind kPurchase{"/purchase-invoices", "invoice", "invoiceNumber", "invoiceId", "supplierId",
-                               "supplierName"};
-inline const DocKind kPurchaseReturn{"/purchase-returns", "return", "returnNumber", "returnId", "supplierId",
-                                     "supplierName"};
+inline const DocKind kPurchase{"/purchase-invoices", "invoice",    "invoiceNumber",
+                               "invoiceId",          "supplierId", "supplierName"};
+inline const DocKind kPurchaseReturn{"/purchase-returns", "return",     "returnNumber",
+                                     "returnId",          "supplierId", "supplierName"};
 
 struct Doc
 {
@@ -34,18 +34,17 @@ struct Doc
         std::string source = "bank", std::string date = "2024-05-01 10:00", double unitCost = 50.0)
         : id(std::move(id)), party(std::move(party)), partyName(std::move(partyName)), net(net), quantity(quantity),
           cash(cash), source(std::move(source)), date(std::move(date)), unitCost(unitCost)
-    {
-    }
+    {}
     std::string id;
-    std::string party;          // "" for none
+    std::string party; // "" for none
     std::string partyName;
     double net;
-    int quantity;               // of book "b-1", each unit costing `unitCost`
+    int quantity; // of book "b-1", each unit costing `unitCost`
     bool cash;
     std::string source;
     std::string date;
     double unitCost;
-    std::string currency;       // "" for pounds
+    std::string currency; // "" for pounds
     double currencyNet = 0.0;
 };
 
@@ -53,7 +52,7 @@ inline Json documentBody(const DocKind &kind, const Doc &d)
 {
     Json h;
     h["id"] = d.id;
-    h[kind.numberKey] = 0;  // the server numbers it
+    h[kind.numberKey] = 0; // the server numbers it
     h["date"] = d.date;
     h[kind.partyKey] = d.party.empty() ? Json() : Json(d.party);
     h[kind.partyNameKey] = d.partyName.empty() ? Json() : Json(d.partyName);
@@ -69,8 +68,8 @@ inline Json documentBody(const DocKind &kind, const Doc &d)
     h["isCash"] = d.cash ? 1 : 0;
     h["paymentSource"] = d.source;
     const double price = d.net / d.quantity;
-    Json line{{"id", d.id + "-l1"},      {kind.lineParent, d.id}, {"bookId", "b-1"},        {"bookName", "كتاب"},
-              {"quantity", d.quantity}, {"price", price},         {"total", d.net},         {"currencyPrice", nullptr},
+    Json line{{"id", d.id + "-l1"},       {kind.lineParent, d.id}, {"bookId", "b-1"}, {"bookName", "كتاب"},
+              {"quantity", d.quantity},   {"price", price},        {"total", d.net},  {"currencyPrice", nullptr},
               {"currencyTotal", nullptr}, {"cost", d.unitCost}};
     return Json{{kind.bodyKey, h}, {"items", Json::array({line})}};
 }

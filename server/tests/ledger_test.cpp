@@ -8,8 +8,7 @@ using namespace ledger_testing;
 using testing_server::Reply;
 
 class LedgerTest : public LedgerTestBase
-{
-};
+{};
 
 // A run of documents: after every save and delete the trial balance balances, and at the end
 // each account holds what the documents say.
@@ -19,24 +18,29 @@ TEST_F(LedgerTest, DocumentsPostBalancedEntriesAndTakeThemAlongWhenDeleted)
     {
         const DocKind &kind;
         Doc doc;
-        std::map<std::string, double> change;  // expected change of each account's balance
+        std::map<std::string, double> change; // expected change of each account's balance
     };
     const std::vector<Step> steps = {
-        {kSale, {"inv-1", "c-1", "مكتبة الشروق", 300.0, 3},
+        {kSale,
+         {"inv-1", "c-1", "مكتبة الشروق", 300.0, 3},
          {{"client_c-1", 300}, {"acc_sales", -300}, {"acc_cogs", 150}, {"acc_inventory", -150}}},
-        {kSale, {"inv-2", "c-1", "مكتبة الشروق", 200.0, 2, true, "bank"},
+        {kSale,
+         {"inv-2", "c-1", "مكتبة الشروق", 200.0, 2, true, "bank"},
          {{"acc_bank", 200}, {"acc_sales", -200}, {"acc_cogs", 100}, {"acc_inventory", -100}}},
-        {kSaleReturn, {"ret-1", "c-1", "مكتبة الشروق", 100.0, 1},
+        {kSaleReturn,
+         {"ret-1", "c-1", "مكتبة الشروق", 100.0, 1},
          {{"acc_sales_returns", 100}, {"client_c-1", -100}, {"acc_inventory", 50}, {"acc_cogs", -50}}},
-        {kPurchase, {"pi-1", "s-1", "مطبعة النور", 1000.0, 20, true, "treasury"},
+        {kPurchase,
+         {"pi-1", "s-1", "مطبعة النور", 1000.0, 20, true, "treasury"},
          {{"acc_inventory", 1000}, {"acc_cash", -1000}}},
-        {kPurchaseReturn, {"pr-1", "s-1", "مطبعة النور", 200.0, 4},
-         {{"supplier_s-1", 200}, {"acc_inventory", -200}}},
+        {kPurchaseReturn, {"pr-1", "s-1", "مطبعة النور", 200.0, 4}, {{"supplier_s-1", 200}, {"acc_inventory", -200}}},
         // A cash sale without a client books straight to the cash account.
-        {kSale, {"inv-3", "", "", 80.0, 1, true, "treasury"},
+        {kSale,
+         {"inv-3", "", "", 80.0, 1, true, "treasury"},
          {{"acc_cash", 80}, {"acc_sales", -80}, {"acc_cogs", 50}, {"acc_inventory", -50}}},
         // A credit sale without a client stays on the receivables account itself.
-        {kSale, {"inv-4", "", "", 60.0, 1, false, "bank", "2024-05-01 10:00", 0.0},
+        {kSale,
+         {"inv-4", "", "", 60.0, 1, false, "bank", "2024-05-01 10:00", 0.0},
          {{"acc_receivable", 60}, {"acc_sales", -60}}},
     };
 
@@ -44,9 +48,11 @@ TEST_F(LedgerTest, DocumentsPostBalancedEntriesAndTakeThemAlongWhenDeleted)
     for (const Step &step : steps) {
         SCOPED_TRACE(step.doc.id);
         save(step.kind, step.doc);
-        for (const auto &[account, change] : step.change) expected[account] += change;
+        for (const auto &[account, change] : step.change)
+            expected[account] += change;
         const auto b = balances();
-        for (const auto &[account, value] : expected) EXPECT_NEAR(of(b, account), value, 0.001) << account;
+        for (const auto &[account, value] : expected)
+            EXPECT_NEAR(of(b, account), value, 0.001) << account;
         for (const auto &[account, value] : b) {
             if (!expected.count(account)) {
                 EXPECT_NEAR(value, 0.0, 0.001) << account;
@@ -55,10 +61,10 @@ TEST_F(LedgerTest, DocumentsPostBalancedEntriesAndTakeThemAlongWhenDeleted)
     }
 
     // Each document has one automatic entry naming it, every line naming the entry.
-    const std::map<std::string, std::string> codes = {
-        {"inv-1", "publishing_invoice"}, {"inv-2", "publishing_invoice"}, {"ret-1", "sales_return"},
-        {"pi-1", "purchase_invoice"},   {"pr-1", "purchase_return"},     {"inv-3", "publishing_invoice"},
-        {"inv-4", "publishing_invoice"}};
+    const std::map<std::string, std::string> codes = {{"inv-1", "publishing_invoice"}, {"inv-2", "publishing_invoice"},
+                                                      {"ret-1", "sales_return"},       {"pi-1", "purchase_invoice"},
+                                                      {"pr-1", "purchase_return"},     {"inv-3", "publishing_invoice"},
+                                                      {"inv-4", "publishing_invoice"}};
     for (const auto &[id, code] : codes) {
         const Json entries = entriesFor(id);
         ASSERT_EQ(entries.size(), 1u) << id;
@@ -93,9 +99,11 @@ TEST_F(LedgerTest, DocumentsPostBalancedEntriesAndTakeThemAlongWhenDeleted)
         SCOPED_TRACE(step->doc.id);
         ASSERT_EQ(del(std::string(step->kind.path) + "/" + step->doc.id).status, 200);
         EXPECT_EQ(entriesFor(step->doc.id), Json::array());
-        for (const auto &[account, change] : step->change) expected[account] -= change;
+        for (const auto &[account, change] : step->change)
+            expected[account] -= change;
         const auto b = balances();
-        for (const auto &[account, value] : expected) EXPECT_NEAR(of(b, account), value, 0.001) << account;
+        for (const auto &[account, value] : expected)
+            EXPECT_NEAR(of(b, account), value, 0.001) << account;
     }
     EXPECT_EQ(get("/journal-entries/trial-balance").json(), Json::array());
     EXPECT_EQ(get("/journal-entries/counts").json(), (Json{{"total", 0}, {"manual", 0}, {"automated", 0}}));
@@ -155,14 +163,15 @@ TEST_F(LedgerTest, AnOlderDatabaseGetsItsLedgerBuilt)
 
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open((dataDir / "main.sqlite3").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "DROP TABLE house_movements; DROP TABLE bank_movements; DROP TABLE journal_lines;"
-                           "DROP TABLE journal_entries; DROP TABLE accounts;"
-                           "ALTER TABLE users DROP COLUMN tokens_valid_after; ALTER TABLE users DROP COLUMN kept_token_id;"
-                           "DROP INDEX client_movements_date; DROP INDEX clients_flag; ALTER TABLE clients DROP COLUMN flag;"
-                           "UPDATE schema_version SET version = 2;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db,
+                     "DROP TABLE house_movements; DROP TABLE bank_movements; DROP TABLE journal_lines;"
+                     "DROP TABLE journal_entries; DROP TABLE accounts;"
+                     "ALTER TABLE users DROP COLUMN tokens_valid_after; ALTER TABLE users DROP COLUMN kept_token_id;"
+                     "DROP INDEX client_movements_date; DROP INDEX clients_flag; ALTER TABLE clients DROP COLUMN flag;"
+                     "UPDATE schema_version SET version = 2;",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
 
     startServer();

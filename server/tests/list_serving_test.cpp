@@ -44,7 +44,8 @@ long minorFaults(pid_t pid)
     // The name in parentheses may hold blanks: count fields after its closing one.
     std::istringstream fields(all.substr(all.rfind(')') + 2));
     std::string field;
-    for (int i = 3; i <= 10; ++i) fields >> field;
+    for (int i = 3; i <= 10; ++i)
+        fields >> field;
     return std::stol(field);
 }
 } // namespace
@@ -64,10 +65,12 @@ TEST(ListServing, ALongListIsServedWithoutFaultingItsPiecesInAgain)
         if (std::string_view(*e).rfind("PUBLISHING_ADMIN_PASSWORD=", 0) != 0) environment.emplace_back(*e);
     }
     std::vector<char *> envp;
-    for (std::string &e : environment) envp.push_back(e.data());
+    for (std::string &e : environment)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, PUBLISHING_SERVER_BINARY, nullptr, nullptr, const_cast<char **>(argv), envp.data()), 0);
+    ASSERT_EQ(::posix_spawn(&pid, PUBLISHING_SERVER_BINARY, nullptr, nullptr, const_cast<char **>(argv), envp.data()),
+              0);
     struct Stop
     {
         pid_t pid;
@@ -86,12 +89,14 @@ TEST(ListServing, ALongListIsServedWithoutFaultingItsPiecesInAgain)
     client.set_read_timeout(30, 0);
     bool up = false;
     for (int i = 0; i < 200 && !up; ++i) {
-        if (auto ping = client.Get("/api/ping"); ping && ping->status == 200) up = true;
-        else std::this_thread::sleep_for(25ms);
+        if (auto ping = client.Get("/api/ping"); ping && ping->status == 200)
+            up = true;
+        else
+            std::this_thread::sleep_for(25ms);
     }
     ASSERT_TRUE(up) << "the server did not start";
-    const auto login = client.Post("/api/auth/login",
-                                   R"({"username":"admin","password":"serving-test-password"})", "application/json");
+    const auto login = client.Post("/api/auth/login", R"({"username":"admin","password":"serving-test-password"})",
+                                   "application/json");
     ASSERT_TRUE(login && login->status == 200);
     const httplib::Headers auth{{"Authorization", "Bearer " + Json::parse(login->body).at("token").get<std::string>()}};
 

@@ -35,7 +35,10 @@ void makeLogFile(const std::filesystem::path &file, const std::string &seed = {}
 }
 
 // A key in random order, so that every write lands on another page of the index.
-std::string randomKey(std::mt19937_64 &random) { return std::to_string(random()) + "-" + std::to_string(random()); }
+std::string randomKey(std::mt19937_64 &random)
+{
+    return std::to_string(random()) + "-" + std::to_string(random());
+}
 
 // One write of about two pages: a new row and a change to an earlier one.
 void writeRow(pubserver::Connection &c, std::mt19937_64 &random, const std::string &key, std::int64_t gen)
@@ -86,7 +89,8 @@ TEST(LogCheckpointTest, TheLogStaysBoundedUnderALongRunOfWrites)
         for (int i = 0; i < kWriters; ++i)
             threads.emplace_back([&, i] {
                 std::mt19937_64 random(i);
-                for (int k = 0; k < kEach; ++k) writeRow(*own[i], random, randomKey(random), 0);
+                for (int k = 0; k < kEach; ++k)
+                    writeRow(*own[i], random, randomKey(random), 0);
             });
         for (const bool lingering : {false, true})
             threads.emplace_back([&, lingering] {
@@ -109,9 +113,11 @@ TEST(LogCheckpointTest, TheLogStaysBoundedUnderALongRunOfWrites)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
-        for (int i = 0; i < kWriters; ++i) threads[std::size_t(i)].join();
+        for (int i = 0; i < kWriters; ++i)
+            threads[std::size_t(i)].join();
         writing = false;
-        for (std::size_t i = kWriters; i < threads.size(); ++i) threads[i].join();
+        for (std::size_t i = kWriters; i < threads.size(); ++i)
+            threads[i].join();
         watcher.join();
 
         const pubserver::LogStats stats = group.logStats();
@@ -149,7 +155,7 @@ TEST(LogCheckpointTest, AFileSwappedInWhileTheCheckpointerRunsIsKeptWhole)
     std::atomic<std::int64_t> generation{0};
     std::atomic<bool> writing{true};
     std::mutex mutex;
-    std::set<std::string> lastGeneration;  // keys committed after the last swap
+    std::set<std::string> lastGeneration; // keys committed after the last swap
     std::string failure;
     std::atomic<bool> failed{false};
     pubserver::LogStats stats;
@@ -185,7 +191,8 @@ TEST(LogCheckpointTest, AFileSwappedInWhileTheCheckpointerRunsIsKeptWhole)
                 makeLogFile(scratch, "INSERT INTO t (k, gen, body) VALUES ('restored-" + std::to_string(swap) + "', "
                                          + std::to_string(swap) + ", zeroblob(10));");
                 std::error_code ec;
-                for (const char *suffix : {"-wal", "-shm"}) std::filesystem::remove(file.string() + suffix, ec);
+                for (const char *suffix : {"-wal", "-shm"})
+                    std::filesystem::remove(file.string() + suffix, ec);
                 std::filesystem::rename(scratch, file);
                 generation = swap;
             });
@@ -198,7 +205,8 @@ TEST(LogCheckpointTest, AFileSwappedInWhileTheCheckpointerRunsIsKeptWhole)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         writing = false;
-        for (auto &t : threads) t.join();
+        for (auto &t : threads)
+            t.join();
         stats = db.logStats();
     }
     ASSERT_EQ(failure, "");
@@ -215,7 +223,8 @@ TEST(LogCheckpointTest, AFileSwappedInWhileTheCheckpointerRunsIsKeptWhole)
     EXPECT_FALSE(otherGeneration) << "rows of a file replaced earlier came back";
     EXPECT_TRUE(stored.count("restored-" + std::to_string(kSwaps)));
     EXPECT_EQ(stored.size(), lastGeneration.size() + 1);
-    for (const std::string &key : lastGeneration) EXPECT_TRUE(stored.count(key)) << key << " was committed but is gone";
+    for (const std::string &key : lastGeneration)
+        EXPECT_TRUE(stored.count(key)) << key << " was committed but is gone";
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
@@ -260,9 +269,9 @@ TEST(LogCheckpointTest, AKillWhileTheLogIsCopiedKeepsEveryCommittedWrite)
                         }
                     }
                 });
-            for (auto &t : threads) t.join();
-        } catch (...) {
-        }
+            for (auto &t : threads)
+                t.join();
+        } catch (...) {}
         _exit(1);
     }
     close(pipeFds[1]);
@@ -277,8 +286,10 @@ TEST(LogCheckpointTest, AKillWhileTheLogIsCopiedKeepsEveryCommittedWrite)
         pending.append(buffer, std::size_t(got));
         for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
             const std::string line = pending.substr(0, end);
-            if (line == "+") rounds = true;
-            else committed.insert(line);
+            if (line == "+")
+                rounds = true;
+            else
+                committed.insert(line);
         }
     }
     kill(child, SIGKILL);
@@ -291,9 +302,11 @@ TEST(LogCheckpointTest, AKillWhileTheLogIsCopiedKeepsEveryCommittedWrite)
     pubserver::Connection check(file);
     std::set<std::string> stored;
     auto rows = check.query("SELECT k FROM t");
-    while (rows.step()) stored.insert(rows.text(0));
+    while (rows.step())
+        stored.insert(rows.text(0));
     std::size_t lost = 0;
-    for (const std::string &key : committed) lost += stored.count(key) ? 0 : 1;
+    for (const std::string &key : committed)
+        lost += stored.count(key) ? 0 : 1;
     EXPECT_EQ(lost, 0u) << "of " << committed.size() << " committed writes";
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

@@ -43,11 +43,13 @@ protected:
 TEST_F(LoginBrakeTest, FailuresCountPerNameAndAddress)
 {
     const int port = server->port();
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(loginFrom(port, "127.0.0.2", "admin", "guess"), 401) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(loginFrom(port, "127.0.0.2", "admin", "guess"), 401) << i;
     EXPECT_EQ(loginFrom(port, "127.0.0.2", "admin", kAdminPassword), 429) << "locked from the guessing machine";
     EXPECT_EQ(loginFrom(port, "127.0.0.3", "admin", kAdminPassword), 200) << "not from the owner's";
 
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(loginFrom(port, "127.0.0.2", "invented-" + std::to_string(i), "x"), 401) << i;
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(loginFrom(port, "127.0.0.2", "invented-" + std::to_string(i), "x"), 401) << i;
     EXPECT_EQ(loginFrom(port, "127.0.0.2", "invented-x", "x"), 429) << "the address as a whole is locked";
     EXPECT_EQ(loginFrom(port, "127.0.0.3", "admin", kAdminPassword), 200);
     EXPECT_EQ(send("GET", "/api/ping", std::nullopt, {}).status, 200);
@@ -63,7 +65,8 @@ TEST_F(LoginBrakeTest, SimultaneousGuessesAreReservedBeforeTheHash)
             const int status = loginFrom(server->port(), "127.0.0.4", "admin", "guess-" + std::to_string(i));
             (status == 401 ? refused : status == 429 ? locked : other)++;
         });
-    for (std::thread &t : guesses) t.join();
+    for (std::thread &t : guesses)
+        t.join();
     EXPECT_LE(refused.load(), 5);
     EXPECT_EQ(refused + locked, 40);
     EXPECT_EQ(other.load(), 0);
@@ -75,11 +78,12 @@ TEST_F(LoginBrakeTest, StoredHashesOutsideTheRoundsRangeNeverVerify)
     stopServer();
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open((dataDir / "main.sqlite3").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "UPDATE users SET password_hash = 'pbkdf2-sha256$2000000000$"
-                           "AAAAAAAAAAAAAAAAAAAAAA==$AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=' WHERE username = 'admin'",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db,
+                     "UPDATE users SET password_hash = 'pbkdf2-sha256$2000000000$"
+                     "AAAAAAAAAAAAAAAAAAAAAA==$AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=' WHERE username = 'admin'",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
     startServer();
     const auto started = std::chrono::steady_clock::now();
@@ -111,7 +115,8 @@ TEST_F(BusyHashesTest, ConcurrentHashesAreBounded)
             (status == 503 ? busy : refused)++;
         });
     EXPECT_EQ(get("/books").status, 200);
-    for (std::thread &t : floods) t.join();
+    for (std::thread &t : floods)
+        t.join();
     EXPECT_GE(busy.load(), 1) << "not every hash ran at once";
     EXPECT_GE(refused.load(), 1);
 }

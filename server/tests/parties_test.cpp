@@ -22,7 +22,8 @@ std::string partiesSql(const std::filesystem::path &file, const std::string &sql
     if (plan) {
         sqlite3_stmt *stmt = nullptr;
         EXPECT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &stmt, nullptr), SQLITE_OK);
-        while (sqlite3_step(stmt) == SQLITE_ROW) out += reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)) + std::string(";");
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            out += reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)) + std::string(";");
         sqlite3_finalize(stmt);
     } else {
         char *error = nullptr;
@@ -35,16 +36,16 @@ std::string partiesSql(const std::filesystem::path &file, const std::string &sql
 } // namespace
 
 class PartiesTest : public ServerTest
-{
-};
+{};
 
 TEST_F(PartiesTest, ClientsAndSuppliersAreListedByTheirFlag)
 {
     const Json c1 = client("c-1", "مكتبة الشروق");
     const Json s1 = client("s-1", "مطبعة النور", true);
     Json odd = client("c-2", "عميل", false);
-    odd["isSupplier"] = true;  // the client's rule: only the number 1 makes a supplier
-    for (const Json &c : {c1, s1, odd}) ASSERT_EQ(post("/clients", c).status, 201);
+    odd["isSupplier"] = true; // the client's rule: only the number 1 makes a supplier
+    for (const Json &c : {c1, s1, odd})
+        ASSERT_EQ(post("/clients", c).status, 201);
 
     EXPECT_EQ(get("/clients?isSupplier=false").json(), Json::array({c1, odd}));
     EXPECT_EQ(get("/clients?isSupplier=true").json(), Json::array({s1}));
@@ -73,8 +74,8 @@ TEST_F(PartiesTest, FilteredListsReadTheKeptFlagAlsoAfterAnUpgrade)
         Json flag;
         bool supplier;
     };
-    const Case cases[] = {{"p-int", 1, true},      {"p-real", 1.0, true},  {"p-zero", 0, false},
-                          {"p-true", true, false}, {"p-text", "1", false}, {"p-two", 2, false},
+    const Case cases[] = {{"p-int", 1, true},        {"p-real", 1.0, true},  {"p-zero", 0, false},
+                          {"p-true", true, false},   {"p-text", "1", false}, {"p-two", 2, false},
                           {"p-null", nullptr, false}};
     Json suppliers = Json::array(), clients = Json::array();
     for (const Case &c : cases) {

@@ -14,48 +14,85 @@ struct Guarded
 {
     const char *method;
     std::string path;
-    Json body;                       // null: none
-    std::vector<std::string> keys;   // any one of them; none: administrators only
+    Json body; // null: none
+    std::vector<std::string> keys; // any one of them; none: administrators only
     bool jsonError = false;
 };
 
 // Every key the routes below ask for.
-const std::vector<std::string> kKeys = {
-    "add_book",       "edit_book",        "delete_book",       "add_category",          "edit_category",
-    "edit_prices",    "add_client",       "edit_client",       "delete_client",         "add_supplier",
-    "edit_supplier",  "delete_supplier",  "edit_invoices",     "delete_invoices",       "view_employees",
-    "view_settings",  "edit_house_transactions", "edit_house_transaction", "delete_house_transaction",
-    "edit_bank_transactions", "edit_bank_transaction", "delete_bank_transaction", "edit_journal_entry"};
+const std::vector<std::string> kKeys = {"add_book",
+                                        "edit_book",
+                                        "delete_book",
+                                        "add_category",
+                                        "edit_category",
+                                        "edit_prices",
+                                        "add_client",
+                                        "edit_client",
+                                        "delete_client",
+                                        "add_supplier",
+                                        "edit_supplier",
+                                        "delete_supplier",
+                                        "edit_invoices",
+                                        "delete_invoices",
+                                        "view_employees",
+                                        "view_settings",
+                                        "edit_house_transactions",
+                                        "edit_house_transaction",
+                                        "delete_house_transaction",
+                                        "edit_bank_transactions",
+                                        "edit_bank_transaction",
+                                        "delete_bank_transaction",
+                                        "edit_journal_entry"};
 
 Json houseMovement(const std::string &id)
 {
-    return Json{{"id", id},         {"type", "إيراد"}, {"amount", 50.0},      {"date", "2024-05-01 10:00"},
-                {"description", ""}, {"balanceAfter", 0.0}, {"currencyName", nullptr}, {"accountId", nullptr},
-                {"clientId", nullptr}, {"clientname", nullptr}};
+    return Json{{"id", id},
+                {"type", "إيراد"},
+                {"amount", 50.0},
+                {"date", "2024-05-01 10:00"},
+                {"description", ""},
+                {"balanceAfter", 0.0},
+                {"currencyName", nullptr},
+                {"accountId", nullptr},
+                {"clientId", nullptr},
+                {"clientname", nullptr}};
 }
 
 Json bankMovement(const std::string &id)
 {
-    return Json{{"id", id},          {"amount", 70.0},         {"statement", "إيداع"}, {"description", ""},
-                {"isRevenue", true}, {"accountIdentity", "misc"}, {"date", "2024-05-01 12:00"},
-                {"clientId", nullptr}, {"accountId", nullptr}};
+    return Json{{"id", id},
+                {"amount", 70.0},
+                {"statement", "إيداع"},
+                {"description", ""},
+                {"isRevenue", true},
+                {"accountIdentity", "misc"},
+                {"date", "2024-05-01 12:00"},
+                {"clientId", nullptr},
+                {"accountId", nullptr}};
 }
 
 Json journalEntry(const std::string &id)
 {
     return Json{{"entry",
-                 {{"id", id}, {"date", "2024-05-10 09:30:00.000"}, {"description", "قيد"}, {"reference", ""},
-                  {"referenceType", "manual"}, {"isPosted", 1}, {"type", "manual"}, {"entryNumber", 0}}},
-                {"items", Json::array({Json{{"id", id + "-d"}, {"accountId", "acc_cash"}, {"debit", 10.0}, {"credit", 0}},
-                                       Json{{"id", id + "-c"}, {"accountId", "acc_capital"}, {"debit", 0},
-                                            {"credit", 10.0}}})}};
+                 {{"id", id},
+                  {"date", "2024-05-10 09:30:00.000"},
+                  {"description", "قيد"},
+                  {"reference", ""},
+                  {"referenceType", "manual"},
+                  {"isPosted", 1},
+                  {"type", "manual"},
+                  {"entryNumber", 0}}},
+                {"items",
+                 Json::array({Json{{"id", id + "-d"}, {"accountId", "acc_cash"}, {"debit", 10.0}, {"credit", 0}},
+                              Json{{"id", id + "-c"}, {"accountId", "acc_capital"}, {"debit", 0}, {"credit", 10.0}}})}};
 }
 
 Json account(const std::string &id, const std::string &code)
 {
-    return Json{{"id", id},         {"code", code},        {"name", "حساب " + code}, {"type", "المصروفات"},
-                {"parentId", nullptr}, {"level", 2},       {"isSystemAccount", 0},    {"hasSubAccounts", 0},
-                {"isActive", 1},    {"description", ""},  {"balance", 0.0}};
+    return Json{
+        {"id", id},      {"code", code},         {"name", "حساب " + code}, {"type", "المصروفات"}, {"parentId", nullptr},
+        {"level", 2},    {"isSystemAccount", 0}, {"hasSubAccounts", 0},    {"isActive", 1},       {"description", ""},
+        {"balance", 0.0}};
 }
 
 Json docBody(const char *bodyKey, const char *numberKey)
@@ -75,9 +112,15 @@ const std::vector<Guarded> &guardedRoutes()
         {"POST", "/books/categories", Json{{"id", "cat-2"}, {"name", "شعر"}}, {"add_category"}},
         {"PUT", "/books/categories/cat-1", Json{{"name", "روايات"}}, {"edit_category"}},
         {"DELETE", "/books/categories/cat-1", nullptr, {"edit_category"}},
-        {"PUT", "/books/bulk-update-prices",
-         Json{{"method", {"fixed"}}, {"amount", 1.0}, {"type", {"increase"}}, {"categoryId", nullptr},
-              {"author", nullptr}, {"year", nullptr}, {"publisher", nullptr}},
+        {"PUT",
+         "/books/bulk-update-prices",
+         Json{{"method", {"fixed"}},
+              {"amount", 1.0},
+              {"type", {"increase"}},
+              {"categoryId", nullptr},
+              {"author", nullptr},
+              {"year", nullptr},
+              {"publisher", nullptr}},
          {"edit_prices"}},
         {"POST", "/clients", client("c-new", "عميل جديد"), {"add_client"}},
         {"PUT", "/clients/c-1", client("c-1", "عميل"), {"edit_client"}},
@@ -115,12 +158,18 @@ const std::vector<Guarded> &guardedRoutes()
         {"POST", "/employees", Json{{"id", "e-new"}, {"name", "موظف"}}, {"view_employees"}},
         {"PUT", "/employees/e-1", Json{{"id", "e-1"}, {"name", "موظف"}}, {"view_employees"}},
         {"DELETE", "/employees/e-9", nullptr, {"view_employees"}},
-        {"POST", "/employees/e-1/transactions",
-         Json{{"id", "t-1"}, {"type", "خصم"}, {"amount", 1.0}, {"date", "2024-05-01"}}, {"view_employees"}},
-        {"PUT", "/employees/e-1/transactions/t-1",
-         Json{{"id", "t-1"}, {"type", "خصم"}, {"amount", 2.0}, {"date", "2024-05-01"}}, {"view_employees"}},
+        {"POST",
+         "/employees/e-1/transactions",
+         Json{{"id", "t-1"}, {"type", "خصم"}, {"amount", 1.0}, {"date", "2024-05-01"}},
+         {"view_employees"}},
+        {"PUT",
+         "/employees/e-1/transactions/t-1",
+         Json{{"id", "t-1"}, {"type", "خصم"}, {"amount", 2.0}, {"date", "2024-05-01"}},
+         {"view_employees"}},
         {"DELETE", "/employees/e-1/transactions/t-1", nullptr, {"view_employees"}},
-        {"POST", "/employees/attendance", Json{{"id", "a-1"}, {"employeeId", "e-1"}, {"date", "2024-05-01"}},
+        {"POST",
+         "/employees/attendance",
+         Json{{"id", "a-1"}, {"employeeId", "e-1"}, {"date", "2024-05-01"}},
          {"view_employees"}},
         {"PUT", "/employees/attendance/a-1", Json{{"employeeId", "e-1"}, {"date", "2024-05-01"}}, {"view_employees"}},
         {"PUT", "/settings", Json{{"company_name", "دار"}}, {"view_settings"}},
@@ -228,8 +277,8 @@ TEST_F(PermissionsTest, EachGuardedRouteNeedsItsKey)
             }
         } else {
             EXPECT_EQ(refused.contentType, "text/plain; charset=utf-8");
-            EXPECT_EQ(refused.body,
-                      route.keys.empty() ? "هذه العملية متاحة لمدير النظام فقط" : "ليست لديك صلاحية لتنفيذ هذه العملية");
+            EXPECT_EQ(refused.body, route.keys.empty() ? "هذه العملية متاحة لمدير النظام فقط"
+                                                       : "ليست لديك صلاحية لتنفيذ هذه العملية");
         }
 
         for (const std::string &k : route.keys) {
@@ -251,10 +300,10 @@ TEST_F(PermissionsTest, ReadsNeedOnlyASignedInUser)
     seed();
     grant({});
     token = editorToken;
-    for (const char *path : {"/books", "/books/categories", "/clients?isSupplier=false", "/client-transactions",
-                             "/sales-invoices", "/quotations/next-number", "/employees?division=publishing",
-                             "/employees/e-1/transactions", "/employees/e-1/attendance", "/settings", "/settings/logo",
-                             "/settings/config", "/notes"})
+    for (const char *path :
+         {"/books", "/books/categories", "/clients?isSupplier=false", "/client-transactions", "/sales-invoices",
+          "/quotations/next-number", "/employees?division=publishing", "/employees/e-1/transactions",
+          "/employees/e-1/attendance", "/settings", "/settings/logo", "/settings/config", "/notes"})
         EXPECT_EQ(get(path).status, 200) << path;
     token.clear();
     EXPECT_EQ(get("/books").status, 401) << "and a token is still needed";

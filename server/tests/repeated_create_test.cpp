@@ -18,32 +18,40 @@ struct Create
 
 std::vector<Create> creates()
 {
-    Json movement{{"id", "h-1"},         {"type", "إيراد"},       {"amount", 50.0},       {"date", "2024-05-01 10:00"},
-                  {"description", ""},   {"balanceAfter", 0.0},   {"currencyName", nullptr}, {"accountId", nullptr},
-                  {"clientId", nullptr}, {"clientname", nullptr}};
+    Json
+        movement{{"id", "h-1"},         {"type", "إيراد"},      {"amount", 50.0},          {"date", "2024-05-01 10:00"},
+                 {"description", ""},   {"balanceAfter", 0.0},  {"currencyName", nullptr}, {"accountId", nullptr},
+                 {"clientId", nullptr}, {"clientname", nullptr}};
     Json otherMovement = movement;
     otherMovement["amount"] = 60.0;
-    Json bank{{"id", "bank_1"},     {"amount", 70.0},           {"statement", "إيداع"},       {"description", ""},
-              {"isRevenue", true},  {"accountIdentity", "misc"}, {"date", "2024-05-01 12:00"}, {"clientId", nullptr},
+    Json bank{{"id", "bank_1"},
+              {"amount", 70.0},
+              {"statement", "إيداع"},
+              {"description", ""},
+              {"isRevenue", true},
+              {"accountIdentity", "misc"},
+              {"date", "2024-05-01 12:00"},
+              {"clientId", nullptr},
               {"accountId", nullptr}};
     Json otherBank = bank;
     otherBank["description"] = "أخرى";
-    Json account{{"id", "a-1"},          {"code", "6951"},       {"name", "إيجار"}, {"type", "المصروفات"},
-                 {"parentId", nullptr},  {"level", 2},           {"isSystemAccount", 0}, {"hasSubAccounts", 0},
-                 {"isActive", 1},        {"description", ""},    {"balance", 0.0}};
+    Json account{{"id", "a-1"},         {"code", "6951"},    {"name", "إيجار"},      {"type", "المصروفات"},
+                 {"parentId", nullptr}, {"level", 2},        {"isSystemAccount", 0}, {"hasSubAccounts", 0},
+                 {"isActive", 1},       {"description", ""}, {"balance", 0.0}};
     Json otherAccount = account;
     otherAccount["name"] = "كهرباء";
     otherAccount["code"] = "6952";
     const auto entry = [](double amount) {
         return Json{{"entry",
                      {{"id", "e-1"}, {"date", "2024-05-10 09:30:00.000"}, {"description", "قيد"}, {"reference", ""}}},
-                    {"items", Json::array({Json{{"id", "e-1-d"}, {"accountId", "acc_cash"}, {"debit", amount}, {"credit", 0}},
-                                           Json{{"id", "e-1-c"}, {"accountId", "acc_capital"}, {"debit", 0},
-                                                {"credit", amount}}})}};
+                    {"items",
+                     Json::array(
+                         {Json{{"id", "e-1-d"}, {"accountId", "acc_cash"}, {"debit", amount}, {"credit", 0}},
+                          Json{{"id", "e-1-c"}, {"accountId", "acc_capital"}, {"debit", 0}, {"credit", amount}}})}};
     };
     const auto user = [](const std::string &name) {
-        return Json{{"id", "u-1"}, {"username", name}, {"password", "secret-pass-1"}, {"displayName", name},
-                    {"role", "editor"}, {"isActive", 1}, {"permissions", "[]"}};
+        return Json{{"id", "u-1"},      {"username", name}, {"password", "secret-pass-1"}, {"displayName", name},
+                    {"role", "editor"}, {"isActive", 1},    {"permissions", "[]"}};
     };
     return {
         {"book", "/books", book("b-1", "الأيام", 5), book("b-1", "الأيام", 6)},
@@ -61,8 +69,7 @@ std::vector<Create> creates()
 } // namespace
 
 class RepeatedCreateTest : public ServerTest
-{
-};
+{};
 
 TEST_F(RepeatedCreateTest, SameIdAnswers409TellingWhetherTheContentIsStored)
 {

@@ -29,8 +29,13 @@ void expectSameAnswers(const std::vector<std::string> &bodies)
 TEST(RunningBalance, PlainBodiesReadAsParsed)
 {
     auto movement = [](const std::string &type, const Json &amount, const Json &currency) {
-        return Json{{"id", "m"}, {"type", type}, {"amount", amount}, {"date", "2024-01-02"},
-                    {"description", "وصف \"مقتبس\"\n"}, {"currencyName", currency}, {"accountId", nullptr},
+        return Json{{"id", "m"},
+                    {"type", type},
+                    {"amount", amount},
+                    {"date", "2024-01-02"},
+                    {"description", "وصف \"مقتبس\"\n"},
+                    {"currencyName", currency},
+                    {"accountId", nullptr},
                     {"isCash", true}}
             .dump();
     };
@@ -42,9 +47,9 @@ TEST(RunningBalance, PlainBodiesReadAsParsed)
         movement(kExpense, 1e3, "USD"),
         movement(kIncome, 12345678.91, nullptr),
         movement(kExpense, -0.0, nullptr),
-        movement("other", 5, nullptr),          // neither: taken away
-        movement(kIncome, "5", nullptr),        // not a number: nothing
-        movement(kIncome, 3, 7),                // a currency that is no text: pounds
+        movement("other", 5, nullptr), // neither: taken away
+        movement(kIncome, "5", nullptr), // not a number: nothing
+        movement(kIncome, 3, 7), // a currency that is no text: pounds
         movement(kIncome, 9007199254740993LL, nullptr),
         Json::object().dump(),
         Json{{"amount", 4}}.dump(),
@@ -65,17 +70,18 @@ TEST(RunningBalance, PlainBodiesReadAsParsed)
 TEST(RunningBalance, OtherBodiesAreParsed)
 {
     expectSameAnswers({
-        R"({"type":"إيراد","amount":10,"balanceAfter":99.00})",          // a balance written otherwise
-        R"({ "type" : "إيراد", "amount" : 10 })",                         // blanks
-        R"({"type":"\u0625\u064a\u0631\u0627\u062f","amount":10})",       // an escaped type
-        R"({"type":"إيراد","amount":10,"amount":20})",                    // a key twice
-        R"({"type":"إيراد","amount":10,"extra":{"amount":5}})",           // a nested object
-        R"({"type":"إيراد","amount":10,"tags":[1,2]})",                   // a nested list
+        R"({"type":"إيراد","amount":10,"balanceAfter":99.00})", // a balance written otherwise
+        R"({ "type" : "إيراد", "amount" : 10 })", // blanks
+        R"({"type":"\u0625\u064a\u0631\u0627\u062f","amount":10})", // an escaped type
+        R"({"type":"إيراد","amount":10,"amount":20})", // a key twice
+        R"({"type":"إيراد","amount":10,"extra":{"amount":5}})", // a nested object
+        R"({"type":"إيراد","amount":10,"tags":[1,2]})", // a nested list
         R"({"type":"إيراد","amount":1E2,"currencyName":"USD"})",
         R"({"type":"إيراد","amount":-0,"currencyName":"USD"})",
         [] { // more keys than the plain reading keeps
             Json m{{"type", "إيراد"}, {"amount", 10}};
-            for (int k = 0; k < 40; ++k) m["k" + std::to_string(k)] = k;
+            for (int k = 0; k < 40; ++k)
+                m["k" + std::to_string(k)] = k;
             return m.dump();
         }(),
     });

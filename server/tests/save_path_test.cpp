@@ -19,9 +19,17 @@ using pubserver::Json;
 namespace {
 Json savePathSale(const std::string &id, int quantity)
 {
-    Json h{{"id", id},           {"invoiceNumber", 0},      {"date", "2024-05-01 10:00"}, {"clientId", "c-1"},
-           {"clientName", "مكتبة"}, {"total", 100.0 * quantity}, {"cashDiscount", 0.0},   {"percentageDiscount", 0.0},
-           {"netTotal", 100.0 * quantity}, {"isCash", 0},   {"paymentSource", "bank"}};
+    Json h{{"id", id},
+           {"invoiceNumber", 0},
+           {"date", "2024-05-01 10:00"},
+           {"clientId", "c-1"},
+           {"clientName", "مكتبة"},
+           {"total", 100.0 * quantity},
+           {"cashDiscount", 0.0},
+           {"percentageDiscount", 0.0},
+           {"netTotal", 100.0 * quantity},
+           {"isCash", 0},
+           {"paymentSource", "bank"}};
     Json line = saleLine(id + "-l1", "b-1", quantity);
     line["invoiceId"] = id;
     return Json{{"invoice", h}, {"items", Json::array({line})}};
@@ -29,9 +37,17 @@ Json savePathSale(const std::string &id, int quantity)
 
 Json savePathReturn(const std::string &id, const std::string &invoiceId, int quantity, bool lowerCaseKey = false)
 {
-    Json h{{"id", id},           {"returnNumber", 0},       {"date", "2024-05-02 10:00"}, {"clientId", "c-1"},
-           {"clientName", "مكتبة"}, {"total", 100.0 * quantity}, {"cashDiscount", 0.0},   {"percentageDiscount", 0.0},
-           {"netTotal", 100.0 * quantity}, {"isCash", 0},   {"paymentSource", "bank"}};
+    Json h{{"id", id},
+           {"returnNumber", 0},
+           {"date", "2024-05-02 10:00"},
+           {"clientId", "c-1"},
+           {"clientName", "مكتبة"},
+           {"total", 100.0 * quantity},
+           {"cashDiscount", 0.0},
+           {"percentageDiscount", 0.0},
+           {"netTotal", 100.0 * quantity},
+           {"isCash", 0},
+           {"paymentSource", "bank"}};
     h[lowerCaseKey ? "originalinvoiceid" : "originalInvoiceId"] = invoiceId;
     Json line = saleLine(id + "-l1", "b-1", quantity);
     line["returnId"] = id;
@@ -63,7 +79,8 @@ std::string queryPlan(const std::filesystem::path &file, const std::string &quer
     sqlite3_stmt *stmt = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + query).c_str(), -1, &stmt, nullptr), SQLITE_OK);
     std::string detail;
-    while (sqlite3_step(stmt) == SQLITE_ROW) detail += reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)) + std::string(";");
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        detail += reinterpret_cast<const char *>(sqlite3_column_text(stmt, 3)) + std::string(";");
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return detail;
@@ -86,7 +103,8 @@ TEST_F(SavePathTest, TheHighestEntryNumberIsReadThroughAnIndex)
     ASSERT_EQ(post("/sales-invoices", savePathSale("inv-1", 2)).status, 201);
     stopServer();
     const auto file = dataDir / "main.sqlite3";
-    EXPECT_EQ(savePathSql(file, "SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'journal_entries_number'"),
+    EXPECT_EQ(savePathSql(file,
+                          "SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'journal_entries_number'"),
               "journal_entries_number");
     const std::string plan = queryPlan(file, "SELECT MAX(entry_number) FROM journal_entries");
     EXPECT_NE(plan.find("journal_entries_number"), std::string::npos) << plan;
@@ -103,10 +121,11 @@ TEST_F(SavePathTest, EarlierReturnsOfAnInvoiceCountAlsoAfterAnUpgrade)
     EXPECT_EQ(post("/sales-returns", savePathReturn("r-x", "inv-1", 3)).status, 400) << "2 + 1 of 5 returned";
 
     stopServer();
-    savePathSql(dataDir / "main.sqlite3", "DROP INDEX journal_entries_number; UPDATE sales_returns SET source_id = NULL;"
-                                  "DROP INDEX client_movements_date; DROP INDEX house_movements_date;"
-                                  "DROP INDEX clients_flag; ALTER TABLE clients DROP COLUMN flag;"
-                                  "UPDATE schema_version SET version = 4;");
+    savePathSql(dataDir / "main.sqlite3",
+                "DROP INDEX journal_entries_number; UPDATE sales_returns SET source_id = NULL;"
+                "DROP INDEX client_movements_date; DROP INDEX house_movements_date;"
+                "DROP INDEX clients_flag; ALTER TABLE clients DROP COLUMN flag;"
+                "UPDATE schema_version SET version = 4;");
     startServer();
     token = login("admin", kAdminPassword);
     EXPECT_EQ(post("/sales-returns", savePathReturn("r-3", "inv-1", 3)).status, 400) << "still 2 left";
@@ -114,7 +133,8 @@ TEST_F(SavePathTest, EarlierReturnsOfAnInvoiceCountAlsoAfterAnUpgrade)
     EXPECT_EQ(post("/sales-returns", savePathReturn("r-5", "inv-1", 2)).status, 201);
     EXPECT_EQ(post("/sales-returns", savePathReturn("r-6", "inv-1", 1)).status, 400);
     stopServer();
-    EXPECT_EQ(savePathSql(dataDir / "main.sqlite3", "SELECT COUNT(*) FROM sales_returns WHERE source_id = 'inv-1'"), "3");
+    EXPECT_EQ(savePathSql(dataDir / "main.sqlite3", "SELECT COUNT(*) FROM sales_returns WHERE source_id = 'inv-1'"),
+              "3");
     EXPECT_EQ(savePathSql(dataDir / "main.sqlite3", "SELECT version FROM schema_version"),
               std::to_string(pubserver::kSchemaVersion));
 }
@@ -175,17 +195,21 @@ TEST_F(SavePathTest, ParallelWritersAllLandInOrderWithBalancedLedger)
                 if (post("/sales-invoices", savePathSale(id, 1)).status != 201) ++failures[t];
             }
         });
-    for (auto &thread : threads) thread.join();
-    for (int f : failures) EXPECT_EQ(f, 0);
+    for (auto &thread : threads)
+        thread.join();
+    for (int f : failures)
+        EXPECT_EQ(f, 0);
 
     std::set<int> numbers;
-    for (const Json &d : get("/sales-invoices").json()) numbers.insert(d["invoiceNumber"].get<int>());
+    for (const Json &d : get("/sales-invoices").json())
+        numbers.insert(d["invoiceNumber"].get<int>());
     EXPECT_EQ(numbers.size(), std::size_t(kThreads * kEach));
     EXPECT_EQ(*numbers.begin(), 1);
     EXPECT_EQ(*numbers.rbegin(), kThreads * kEach);
 
     std::set<int> entries;
-    for (const Json &e : get("/journal-entries").json()) entries.insert(e["entryNumber"].get<int>());
+    for (const Json &e : get("/journal-entries").json())
+        entries.insert(e["entryNumber"].get<int>());
     EXPECT_EQ(entries.size(), std::size_t(kThreads * kEach));
     EXPECT_EQ(*entries.rbegin(), kThreads * kEach);
 
@@ -219,7 +243,7 @@ TEST_F(SavePathTest, ListAnswersAreTheSavedRecordsByteForByte)
         body["invoice"]["cashDiscount"] = 0.30000000000000004;
         const Reply answer = post("/sales-invoices", body);
         ASSERT_EQ(answer.status, 201);
-        expected.insert(1, answer.body + (expected.size() > 1 ? "," : ""));  // newest number first
+        expected.insert(1, answer.body + (expected.size() > 1 ? "," : "")); // newest number first
     }
     expected += "]";
     EXPECT_EQ(get("/sales-invoices").body, expected);
@@ -243,10 +267,12 @@ TEST(WriteQueueTest, WritersTakeTheirTurnInTheOrderTheyCame)
             queue.leave();
         });
         // The next one comes only once this one waits.
-        while (queue.waiting() < std::size_t(i + 1)) std::this_thread::yield();
+        while (queue.waiting() < std::size_t(i + 1))
+            std::this_thread::yield();
     }
     queue.leave();
-    for (auto &w : writers) w.join();
+    for (auto &w : writers)
+        w.join();
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
@@ -257,13 +283,15 @@ TEST(StatementCacheTest, NestedUseOfOneTextAndReuseAfterwards)
     const auto dir = makeTempDir();
     pubserver::Connection c(dir / "cache.sqlite3");
     c.exec("CREATE TABLE t (n INTEGER);");
-    for (int i = 1; i <= 3; ++i) c.run("INSERT INTO t (n) VALUES (?)", i);
+    for (int i = 1; i <= 3; ++i)
+        c.run("INSERT INTO t (n) VALUES (?)", i);
     const std::string text = "SELECT n FROM t WHERE n >= ? ORDER BY n";
     int pairs = 0;
     auto outer = c.query(text, 1);
     while (outer.step()) {
         auto inner = c.query(text, outer.integer(0));
-        while (inner.step()) ++pairs;
+        while (inner.step())
+            ++pairs;
     }
     EXPECT_EQ(pairs, 3 + 2 + 1);
     // Reused with fresh bindings, from the first row again.

@@ -37,7 +37,7 @@ void ServerTest::SetUp()
     config.port = 0;
     config.dataDir = dataDir;
     config.adminPassword = kAdminPassword;
-    config.passwordIterations = 1000;  // the production count is checked on its own
+    config.passwordIterations = 1000; // the production count is checked on its own
     adjust(config);
     startServer();
     token = login("admin", kAdminPassword);
@@ -56,7 +56,10 @@ void ServerTest::startServer()
     server->start();
 }
 
-void ServerTest::stopServer() { server.reset(); }
+void ServerTest::stopServer()
+{
+    server.reset();
+}
 
 Reply ServerTest::loginReply(const std::string &username, const std::string &password)
 {
@@ -108,7 +111,10 @@ std::map<std::string, std::string> headersWith(const std::string &token)
 }
 } // namespace
 
-Reply ServerTest::get(const std::string &path) { return send("GET", "/api" + path, std::nullopt, headersWith(token)); }
+Reply ServerTest::get(const std::string &path)
+{
+    return send("GET", "/api" + path, std::nullopt, headersWith(token));
+}
 Reply ServerTest::post(const std::string &path, const Json &body)
 {
     return send("POST", "/api" + path, body.dump(), headersWith(token));
@@ -117,7 +123,10 @@ Reply ServerTest::put(const std::string &path, const Json &body)
 {
     return send("PUT", "/api" + path, body.dump(), headersWith(token));
 }
-Reply ServerTest::putEmpty(const std::string &path) { return send("PUT", "/api" + path, std::string(), headersWith(token)); }
+Reply ServerTest::putEmpty(const std::string &path)
+{
+    return send("PUT", "/api" + path, std::string(), headersWith(token));
+}
 void ServerTest::expectBalancedTrialBalance()
 {
     const Reply r = get("/journal-entries/trial-balance");
@@ -131,7 +140,10 @@ void ServerTest::expectBalancedTrialBalance()
     EXPECT_NEAR(debit, credit, 0.001) << "the trial balance does not balance: " << r.body;
 }
 
-Reply ServerTest::del(const std::string &path) { return send("DELETE", "/api" + path, std::nullopt, headersWith(token)); }
+Reply ServerTest::del(const std::string &path)
+{
+    return send("DELETE", "/api" + path, std::nullopt, headersWith(token));
+}
 
 RawConnection::RawConnection(int port, const char *source)
 {
@@ -203,24 +215,41 @@ int statusOf(const std::string &answer)
 
 Json book(const std::string &id, const std::string &name, int quantity, double price)
 {
-    return Json{{"id", id},           {"categoryId", "cat-1"}, {"categoryName", "روايات"}, {"bookName", name},
-                {"authorName", "كاتب"}, {"publicationYear", "2023"}, {"price", price}, {"cost", price / 2},
-                {"depositNumber", ""}, {"isbn", ""},            {"publisherId", nullptr},  {"publisherName", nullptr},
-                {"quantity", quantity}, {"coverPath", nullptr}};
+    return Json{{"id", id},
+                {"categoryId", "cat-1"},
+                {"categoryName", "روايات"},
+                {"bookName", name},
+                {"authorName", "كاتب"},
+                {"publicationYear", "2023"},
+                {"price", price},
+                {"cost", price / 2},
+                {"depositNumber", ""},
+                {"isbn", ""},
+                {"publisherId", nullptr},
+                {"publisherName", nullptr},
+                {"quantity", quantity},
+                {"coverPath", nullptr}};
 }
 
 Json client(const std::string &id, const std::string &name, bool supplier)
 {
-    return Json{{"id", id},          {"companyName", name}, {"managerName", ""}, {"address", nullptr},
-                {"landline", nullptr}, {"mobile1", "0100"}, {"isWhatsApp1", 1},  {"mobile2", nullptr},
-                {"isWhatsApp2", 0},    {"isSupplier", supplier ? 1 : 0}};
+    return Json{{"id", id},
+                {"companyName", name},
+                {"managerName", ""},
+                {"address", nullptr},
+                {"landline", nullptr},
+                {"mobile1", "0100"},
+                {"isWhatsApp1", 1},
+                {"mobile2", nullptr},
+                {"isWhatsApp2", 0},
+                {"isSupplier", supplier ? 1 : 0}};
 }
 
 Json saleLine(const std::string &id, const std::string &bookId, int quantity, double price)
 {
-    return Json{{"id", id},         {"bookId", bookId}, {"bookName", "كتاب"}, {"quantity", quantity},
-                {"price", price},   {"total", price * quantity}, {"currencyPrice", nullptr},
-                {"currencyTotal", nullptr}, {"cost", price / 2}};
+    return Json{{"id", id},         {"bookId", bookId},          {"bookName", "كتاب"},       {"quantity", quantity},
+                {"price", price},   {"total", price * quantity}, {"currencyPrice", nullptr}, {"currencyTotal", nullptr},
+                {"cost", price / 2}};
 }
 
 Json withTotals(Json body)

@@ -55,7 +55,7 @@ protected:
     Reply get(const std::string &path);
     Reply post(const std::string &path, const Json &body);
     Reply put(const std::string &path, const Json &body);
-    Reply putEmpty(const std::string &path);  // JSON content type, no body
+    Reply putEmpty(const std::string &path); // JSON content type, no body
     Reply del(const std::string &path);
     Reply send(const std::string &method, const std::string &path, const std::optional<std::string> &body,
                const std::map<std::string, std::string> &headers);
@@ -78,7 +78,7 @@ public:
     RawConnection(const RawConnection &) = delete;
     RawConnection &operator=(const RawConnection &) = delete;
     bool connected() const { return fd_ >= 0; }
-    bool send(const std::string &bytes);  // false once the server has closed
+    bool send(const std::string &bytes); // false once the server has closed
     // What arrives until the server closes or `wait` passes without a byte.
     std::string readAll(std::chrono::milliseconds wait);
     // True when the server has closed the connection within `wait`.

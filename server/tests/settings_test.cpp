@@ -7,8 +7,7 @@ using namespace testing_server;
 using pubserver::Json;
 
 class SettingsTest : public ServerTest
-{
-};
+{};
 
 TEST_F(SettingsTest, ProfileKeepsTheLastWriteAndAnswersThePrintingKeys)
 {
@@ -18,16 +17,18 @@ TEST_F(SettingsTest, ProfileKeepsTheLastWriteAndAnswersThePrintingKeys)
                             "innerPrint", "bookFormatting", "application", "stitching", "softBinding", "hardBinding",
                             "shrinkSingle", "shrinkPack", "transport"})
         EXPECT_TRUE(initial[key].is_number()) << key;
-    EXPECT_TRUE(std::regex_match(initial["createdAt"].get<std::string>(),
-                                 std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")));
+    EXPECT_TRUE(
+        std::regex_match(initial["createdAt"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")));
 
     // One save of the identity screen: the same four keys, once per changed field.
     Json profile{{"company_name", "دار النشر\nللطباعة"}, {"address", "القاهرة"}, {"phone", "0223"}, {"email", "a@b.c"}};
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(put("/settings", profile).status, 200);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(put("/settings", profile).status, 200);
     profile["phone"] = "0224";
     EXPECT_EQ(put("/settings", profile).status, 200);
     const Json after = get("/settings").json();
-    for (const auto &[key, value] : profile.items()) EXPECT_EQ(after[key], value) << key;
+    for (const auto &[key, value] : profile.items())
+        EXPECT_EQ(after[key], value) << key;
     EXPECT_EQ(after["createdAt"], initial["createdAt"]);
 
     EXPECT_EQ(get("/notes").json(), Json::array());
@@ -46,11 +47,16 @@ TEST_F(SettingsTest, LoginConfigurationIsTheAdministratorAccount)
     EXPECT_EQ(loginReply("boss", kAdminPassword).status, 401);
     EXPECT_EQ(loginReply("boss", "new-pass").status, 200);
 
-    ASSERT_EQ(post("/users", Json{{"id", "u-1"}, {"username", "sara"}, {"password", "pw"}, {"role", "editor"},
-                                  {"isActive", 1}, {"permissions", "[]"}})
+    ASSERT_EQ(post("/users", Json{{"id", "u-1"},
+                                  {"username", "sara"},
+                                  {"password", "pw"},
+                                  {"role", "editor"},
+                                  {"isActive", 1},
+                                  {"permissions", "[]"}})
                   .status,
               201);
-    for (const Json &refused : {Json{{"username", "sara"}, {"password", ""}}, Json{{"username", " "}, {"password", ""}}}) {
+    for (const Json &refused :
+         {Json{{"username", "sara"}, {"password", ""}}, Json{{"username", " "}, {"password", ""}}}) {
         const Reply reply = put("/settings/config", refused);
         EXPECT_NE(reply.status, 200);
         EXPECT_EQ(reply.contentType, "application/json; charset=utf-8");

@@ -11,9 +11,11 @@ using pubserver::Json;
 namespace {
 Json employee(const std::string &id, const std::string &name, Json division = "publishing")
 {
-    Json e{{"id", id},           {"name", name},        {"job", "مصحح"},         {"phone", "0100"},
-           {"address", ""},      {"hireDate", "2023-01-01T00:00:00.000"},      {"dailyWage", 300.0},
-           {"monthlySalary", 9000.0}, {"type", "monthly"}, {"division", division}};
+    Json e{{"id", id},           {"name", name},
+           {"job", "مصحح"},      {"phone", "0100"},
+           {"address", ""},      {"hireDate", "2023-01-01T00:00:00.000"},
+           {"dailyWage", 300.0}, {"monthlySalary", 9000.0},
+           {"type", "monthly"},  {"division", division}};
     if (division.is_null()) e.erase("division");
     return e;
 }
@@ -21,34 +23,34 @@ Json employee(const std::string &id, const std::string &name, Json division = "p
 Json movement(const std::string &id, const std::string &employeeId, const char *type, double amount,
               const std::string &date)
 {
-    return Json{{"id", id},     {"employeeId", employeeId}, {"type", type},           {"amount", amount},
-                {"date", date}, {"description", ""},        {"division", "publishing"}};
+    return Json{{"id", id},          {"employeeId", employeeId}, {"type", type}, {"amount", amount}, {"date", date},
+                {"description", ""}, {"division", "publishing"}};
 }
 
 Json day(const std::string &id, const std::string &employeeId, const std::string &date, int present)
 {
-    return Json{{"id", id},           {"employeeId", employeeId}, {"date", date},
-                {"isPresent", present}, {"overtime", 0.0},        {"deduction", 0.0},
-                {"dailyWageAtTime", 300.0}, {"isPaid", 0},        {"division", "publishing"}};
+    return Json{
+        {"id", id},         {"employeeId", employeeId}, {"date", date}, {"isPresent", present},    {"overtime", 0.0},
+        {"deduction", 0.0}, {"dailyWageAtTime", 300.0}, {"isPaid", 0},  {"division", "publishing"}};
 }
 
 std::vector<std::string> idsOf(const Json &list)
 {
     std::vector<std::string> ids;
-    for (const Json &row : list) ids.push_back(row["id"]);
+    for (const Json &row : list)
+        ids.push_back(row["id"]);
     return ids;
 }
 } // namespace
 
 class StaffTest : public ServerTest
-{
-};
+{};
 
 TEST_F(StaffTest, EmployeesAreFilteredByDivisionAndDeletedWithTheirHistories)
 {
     ASSERT_EQ(post("/employees", employee("e-1", "أحمد")).status, 201);
     ASSERT_EQ(post("/employees", employee("e-2", "منى", "printing")).status, 201);
-    ASSERT_EQ(post("/employees", employee("e-3", "سامي", nullptr)).status, 201);  // reads as "printing"
+    ASSERT_EQ(post("/employees", employee("e-3", "سامي", nullptr)).status, 201); // reads as "printing"
     ASSERT_EQ(post("/employees", employee("e-4", "هدى")).status, 201);
     EXPECT_EQ(post("/employees", employee("e-1", "مكرر")).status, 409);
 
@@ -62,7 +64,8 @@ TEST_F(StaffTest, EmployeesAreFilteredByDivisionAndDeletedWithTheirHistories)
     EXPECT_EQ(get("/employees?division=publishing").json()[0], renamed) << "stored as sent";
 
     for (const std::string e : {"e-1", "e-4"}) {
-        ASSERT_EQ(post("/employees/" + e + "/transactions", movement("t-" + e, e, "سلفة", 100.0, "2024-05-02T00:00:00.000"))
+        ASSERT_EQ(post("/employees/" + e + "/transactions",
+                       movement("t-" + e, e, "سلفة", 100.0, "2024-05-02T00:00:00.000"))
                       .status,
                   201);
         ASSERT_EQ(post("/employees/attendance", day("a-" + e, e, "2024-05-02T00:00:00.000", 1)).status, 201);
@@ -87,7 +90,8 @@ TEST_F(StaffTest, TransactionsAreTheWholeHistoryInDateOrder)
     const Json may = movement("t-1", "e-1", "خصم", 50.0, "2024-05-20T00:00:00.000");
     const Json march = movement("t-2", "e-1", "إضافة", 75.5, "2024-03-01T00:00:00.000");
     Json december = movement("t-3", "e-1", "غياب", 300.0, "2023-12-31T00:00:00.000");
-    for (const Json &t : {may, march, december}) ASSERT_EQ(post("/employees/e-1/transactions", t).status, 201);
+    for (const Json &t : {may, march, december})
+        ASSERT_EQ(post("/employees/e-1/transactions", t).status, 201);
     EXPECT_EQ(post("/employees/e-1/transactions", may).status, 409);
 
     const Json history = get("/employees/e-1/transactions").json();
@@ -200,15 +204,16 @@ TEST_F(StaffTest, AnOlderDatabaseGainsTheStaffTables)
     stopServer();
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open((dataDir / "main.sqlite3").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "DROP TABLE employees; DROP TABLE employee_transactions; DROP TABLE attendance;"
-                           "DROP TABLE house_movements; DROP TABLE bank_movements; DROP TABLE journal_lines;"
-                           "DROP TABLE journal_entries; DROP TABLE accounts;"
-                           "ALTER TABLE users DROP COLUMN tokens_valid_after; ALTER TABLE users DROP COLUMN kept_token_id;"
-                           "DROP INDEX client_movements_date; DROP INDEX clients_flag; ALTER TABLE clients DROP COLUMN flag;"
-                           "UPDATE schema_version SET version = 1;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db,
+                     "DROP TABLE employees; DROP TABLE employee_transactions; DROP TABLE attendance;"
+                     "DROP TABLE house_movements; DROP TABLE bank_movements; DROP TABLE journal_lines;"
+                     "DROP TABLE journal_entries; DROP TABLE accounts;"
+                     "ALTER TABLE users DROP COLUMN tokens_valid_after; ALTER TABLE users DROP COLUMN kept_token_id;"
+                     "DROP INDEX client_movements_date; DROP INDEX clients_flag; ALTER TABLE clients DROP COLUMN flag;"
+                     "UPDATE schema_version SET version = 1;",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
 
     startServer();

@@ -36,8 +36,12 @@ protected:
 
 TEST_F(TreasuryTest, ManualMovementsArePostedWithTheirParties)
 {
-    ASSERT_EQ(post("/accounts", Json{{"id", "a-rent"}, {"code", "6102"}, {"name", "الإيجار"}, {"type", "المصروفات"},
-                                     {"parentId", nullptr}, {"balance", 0.0}})
+    ASSERT_EQ(post("/accounts", Json{{"id", "a-rent"},
+                                     {"code", "6102"},
+                                     {"name", "الإيجار"},
+                                     {"type", "المصروفات"},
+                                     {"parentId", nullptr},
+                                     {"balance", 0.0}})
                   .status,
               201);
     const Json income = movement("h-1", "إيراد", 500.0, "2024-05-01 09:00");

@@ -9,8 +9,8 @@ using pubserver::Json;
 namespace {
 Json user(const std::string &id, const std::string &name, const std::string &password, const char *role = "editor")
 {
-    return Json{{"id", id},   {"username", name}, {"password", password}, {"displayName", name},
-                {"role", role}, {"isActive", 1},  {"permissions", "[]"}};
+    return Json{{"id", id},     {"username", name}, {"password", password}, {"displayName", name},
+                {"role", role}, {"isActive", 1},    {"permissions", "[]"}};
 }
 } // namespace
 
@@ -50,7 +50,8 @@ TEST_F(UsersTest, PasswordsAreHashedAndNeverAnswered)
     Json expected = sara;
     expected["password"] = "";
     EXPECT_EQ(list[1], expected) << "permissions travel as the same JSON text";
-    for (const Json &u : list) EXPECT_EQ(u["password"], "");
+    for (const Json &u : list)
+        EXPECT_EQ(u["password"], "");
     EXPECT_EQ(get("/users").body.find("pbkdf2"), std::string::npos);
 
     // The list's "" passed back unchanged keeps the password.
@@ -93,8 +94,8 @@ TEST_F(UsersTest, RefusedCreatesAndUpdates)
         const Reply reply = post("/users", c.body);
         EXPECT_EQ(reply.status, c.status) << c.name;
         // A taken id answers JSON, telling whether the content is the stored one.
-        EXPECT_EQ(reply.contentType, std::string(c.name) == "taken id" ? "application/json; charset=utf-8"
-                                                                        : "text/plain; charset=utf-8")
+        EXPECT_EQ(reply.contentType,
+                  std::string(c.name) == "taken id" ? "application/json; charset=utf-8" : "text/plain; charset=utf-8")
             << c.name;
     }
     EXPECT_EQ(post("/users", user("u-8", "omar", "pw")).status, 201);

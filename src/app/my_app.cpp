@@ -30,8 +30,7 @@ QCoro::Task<void> runReload(QCoro::Task<void> load)
 {
     try {
         co_await std::move(load);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 }
 
@@ -61,8 +60,7 @@ void MyApp::run()
 
 void MyApp::openWindow(QWidget *firstScreen)
 {
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        Theme::apply(*app);
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) Theme::apply(*app);
     m_window = std::make_unique<QMainWindow>();
     m_window->setWindowTitle(QStringLiteral("نظام إدارة النشر"));
     m_navigator = new Navigator(m_window.get());

@@ -41,7 +41,7 @@ public:
     // ---- store registry, in the order of registration ----
     SettingsProvider *settingsProvider();
     AppSettingsProvider *appSettingsProvider();
-    NotesProvider *notesProvider();  // registered, but no screen reads it: the notes are never fetched
+    NotesProvider *notesProvider(); // registered, but no screen reads it: the notes are never fetched
     UserProvider *userProvider();
     PublishingProvider *publishingProvider();
     PublishingEmployeeProvider *publishingEmployeeProvider();

@@ -13,15 +13,12 @@ Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
 Navigator *Navigator::of(const QWidget *widget)
 {
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (auto *nav = qobject_cast<Navigator *>(const_cast<QWidget *>(w)))
-            return nav;
+        if (auto *nav = qobject_cast<Navigator *>(const_cast<QWidget *>(w))) return nav;
         if (w->isWindow() && w->parentWidget() == nullptr) {
-            if (auto *nav = w->findChild<Navigator *>())
-                return nav;
+            if (auto *nav = w->findChild<Navigator *>()) return nav;
         }
     }
-    if (MyApp *app = MyApp::instance())
-        return app->navigator();
+    if (MyApp *app = MyApp::instance()) return app->navigator();
     return nullptr;
 }
 
@@ -50,8 +47,7 @@ void Navigator::clearAndShow(QWidget *screen)
 
 bool Navigator::pop()
 {
-    if (m_screens.size() < 2)
-        return false;
+    if (m_screens.size() < 2) return false;
     QWidget *old = m_screens.takeLast();
     show(m_screens.last());
     discard(old);
@@ -60,11 +56,9 @@ bool Navigator::pop()
 
 bool Navigator::isMounted(const QWidget *widget)
 {
-    if (!widget)
-        return false;
+    if (!widget) return false;
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (w->property("navigatorDiscarded").toBool())
-            return false;
+        if (w->property("navigatorDiscarded").toBool()) return false;
     }
     return true;
 }
@@ -76,8 +70,7 @@ QWidget *Navigator::current() const
 
 void Navigator::show(QWidget *screen)
 {
-    if (indexOf(screen) < 0)
-        addWidget(screen);
+    if (indexOf(screen) < 0) addWidget(screen);
     setCurrentWidget(screen);
     // The window's least size follows the screen shown.
     updateGeometry();
@@ -104,8 +97,7 @@ QSize Navigator::minimumSizeHint() const
 
 void Navigator::discard(QWidget *screen)
 {
-    if (!screen || screen == current())
-        return;
+    if (!screen || screen == current()) return;
     screen->setProperty("navigatorDiscarded", true);
     removeWidget(screen);
     screen->hide();

@@ -43,19 +43,16 @@ protected:
                 push->setAutoDefault(false);
             return false;
         }
-        if (event->type() != QEvent::KeyPress)
-            return false;
+        if (event->type() != QEvent::KeyPress) return false;
         auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
             || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return false;
         auto *button = qobject_cast<QAbstractButton *>(watched);
         // Check boxes and radio buttons leave Enter to their dialog.
-        if (!button || qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button)
-            || !button->hasFocus())
+        if (!button || qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button) || !button->hasFocus())
             return false;
-        if (button->isEnabled() && !key->isAutoRepeat())
-            button->click();
+        if (button->isEnabled() && !key->isAutoRepeat()) button->click();
         return true;
     }
 };
@@ -69,7 +66,6 @@ bool pointsAlongTheLine(const QString &name)
     return names.contains(name);
 }
 }
-
 
 QString fontFamily()
 {
@@ -101,8 +97,7 @@ void apply(QApplication &app)
         const int regular = QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Cairo-Regular.ttf"));
         QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Cairo-Bold.ttf"));
         const QStringList families = QFontDatabase::applicationFontFamilies(regular);
-        if (!families.isEmpty())
-            s_family = families.first();
+        if (!families.isEmpty()) s_family = families.first();
         app.installEventFilter(new EnterPressesFocusedButton(&app));
         // Qt's own texts of its standard dialogs and controls, in Arabic.
         auto *translator = new QTranslator(&app);
@@ -130,8 +125,7 @@ void apply(QApplication &app)
     QApplication::setPalette(palette);
 
     QFile sheet(QStringLiteral(":/assets/style/app.qss"));
-    if (sheet.open(QIODevice::ReadOnly))
-        app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    if (sheet.open(QIODevice::ReadOnly)) app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
 }
 
 QPixmap iconPixmap(const QString &name, const QColor &color, int size)
@@ -141,15 +135,13 @@ QPixmap iconPixmap(const QString &name, const QColor &color, int size)
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     const bool mirrored = pointsAlongTheLine(name) && QGuiApplication::layoutDirection() == Qt::RightToLeft;
     const QString key = QStringLiteral("theme-icon:%1:%2:%3:%4:%5")
-                            .arg(name, QString::number(color.rgba(), 16), QString::number(size),
-                                 QString::number(ratio), mirrored ? QStringLiteral("m") : QStringLiteral("n"));
+                            .arg(name, QString::number(color.rgba(), 16), QString::number(size), QString::number(ratio),
+                                 mirrored ? QStringLiteral("m") : QStringLiteral("n"));
     QPixmap cached;
-    if (QPixmapCache::find(key, &cached))
-        return cached;
+    if (QPixmapCache::find(key, &cached)) return cached;
 
     QFile file(QStringLiteral(":/assets/icons/%1.svg").arg(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     QByteArray svg = file.readAll();
     svg.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
     QSvgRenderer renderer(svg);
@@ -162,8 +154,7 @@ QPixmap iconPixmap(const QString &name, const QColor &color, int size)
             painter.translate(pixmap.width(), 0);
             painter.scale(-1, 1);
         }
-        if (color.alpha() < 255)
-            painter.setOpacity(color.alphaF());
+        if (color.alpha() < 255) painter.setOpacity(color.alphaF());
         renderer.render(&painter);
     }
     pixmap.setDevicePixelRatio(ratio);

@@ -30,8 +30,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched != m_window)
-            return false;
+        if (watched != m_window) return false;
         switch (event->type()) {
         case QEvent::Show:
             if (m_fitFrame) {
@@ -42,15 +41,13 @@ protected:
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowStateChange:
-            if (m_window->isVisible())
-                m_save.start();
+            if (m_window->isVisible()) m_save.start();
             break;
         case QEvent::Close:
             m_save.stop();
             remember(m_window);
             break;
-        default:
-            break;
+        default: break;
         }
         return false;
     }
@@ -60,16 +57,14 @@ private:
     {
         QScreen *screen = m_window->screen();
         // Only the first size is corrected, not one the user or the program chose since.
-        if (!screen || m_window->size() != m_placed || m_window->isMaximized() || m_window->isFullScreen())
-            return;
+        if (!screen || m_window->size() != m_placed || m_window->isMaximized() || m_window->isFullScreen()) return;
         const QRect available = screen->availableGeometry();
         const QRect frame = m_window->frameGeometry();
-        if (available.contains(frame))
-            return;
+        if (available.contains(frame)) return;
         const QSize decoration = frame.size() - m_window->size();
         const QRect outer = firstGeometry(available, frame.size());
         m_window->resize(outer.size() - decoration);
-        m_window->move(outer.topLeft());  // move() places the frame
+        m_window->move(outer.topLeft()); // move() places the frame
         m_placed = m_window->size();
     }
 
@@ -116,8 +111,7 @@ void place(QWidget *window)
 
 void remember(QWidget *window)
 {
-    if (!window)
-        return;
+    if (!window) return;
     // A window larger than its screen is not a place to come back to.
     if (QScreen *screen = window->screen(); screen && !window->isMaximized() && !window->isFullScreen()
                                             && !fits(window->frameGeometry(), screen->availableGeometry()))

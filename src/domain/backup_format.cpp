@@ -19,9 +19,9 @@ QString size(qint64 bytes)
 QString date(const QString &iso)
 {
     // Date, "T" or one blank, time with optional seconds and fraction, optional zone.
-    static const QRegularExpression pattern(QStringLiteral(
-        "^(\\d{4,})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?"
-        "(Z|[+-]\\d{2}(?::?\\d{2})?)?)?$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^(\\d{4,})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?"
+                       "(Z|[+-]\\d{2}(?::?\\d{2})?)?)?$"));
     const QRegularExpressionMatch m = pattern.match(iso.trimmed());
     if (!m.hasMatch()) return iso;
     const QDate day(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
@@ -42,11 +42,12 @@ QString date(const QString &iso)
         moment = moment.addSecs((zone.at(0) == QLatin1Char('+') ? -1 : 1) * qint64(offsetMinutes) * 60);
     }
     const QDate d = moment.date();
-    return QString::number(d.year()) + QLatin1Char('-') + QStringLiteral("%1-%2 %3:%4")
-                                                              .arg(d.month(), 2, 10, QLatin1Char('0'))
-                                                              .arg(d.day(), 2, 10, QLatin1Char('0'))
-                                                              .arg(moment.time().hour(), 2, 10, QLatin1Char('0'))
-                                                              .arg(moment.time().minute(), 2, 10, QLatin1Char('0'));
+    return QString::number(d.year()) + QLatin1Char('-')
+           + QStringLiteral("%1-%2 %3:%4")
+                 .arg(d.month(), 2, 10, QLatin1Char('0'))
+                 .arg(d.day(), 2, 10, QLatin1Char('0'))
+                 .arg(moment.time().hour(), 2, 10, QLatin1Char('0'))
+                 .arg(moment.time().minute(), 2, 10, QLatin1Char('0'));
 }
 
 QList<Entry> entries(const QJsonArray &list)
@@ -81,8 +82,7 @@ QString fullDetails(const Entry &entry)
 bool isSafeName(const QString &name)
 {
     return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-           && !name.contains(QChar(u'\0'));
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(u'\0'));
 }
 
 } // namespace BackupFormat

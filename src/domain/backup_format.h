@@ -19,9 +19,9 @@ QString date(const QString &iso);
 // One backup as the server lists it.
 struct Entry
 {
-    QString name;            // the empty text when the server gave none
-    qint64 size = 0;         // bytes; 0 when absent
-    QString date;            // ISO-8601 text; empty when absent
+    QString name; // the empty text when the server gave none
+    qint64 size = 0; // bytes; 0 when absent
+    QString date; // ISO-8601 text; empty when absent
     QString version = QStringLiteral("?"); // full backups; "?" when absent
 
     bool operator==(const Entry &) const = default;

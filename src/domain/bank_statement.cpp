@@ -18,14 +18,14 @@ const PublishingClient *findParty(const QList<PublishingClient> &list, const QSt
 
 bool isSupplierRow(const BankStatementRow &row)
 {
-    return row.accountIdentity == QLatin1String("supplier") || row.referenceType == QLatin1String("supplier_refund") ||
-           row.referenceType == QLatin1String("supplier_payment") || row.entryLabel.contains(QStringLiteral("مورد"));
+    return row.accountIdentity == QLatin1String("supplier") || row.referenceType == QLatin1String("supplier_refund")
+           || row.referenceType == QLatin1String("supplier_payment") || row.entryLabel.contains(QStringLiteral("مورد"));
 }
 
 bool isClientRow(const BankStatementRow &row)
 {
-    return row.accountIdentity == QLatin1String("client") || row.referenceType == QLatin1String("client_receipt") ||
-           row.referenceType == QLatin1String("client_refund") || row.entryLabel.contains(QStringLiteral("عميل"));
+    return row.accountIdentity == QLatin1String("client") || row.referenceType == QLatin1String("client_receipt")
+           || row.referenceType == QLatin1String("client_refund") || row.entryLabel.contains(QStringLiteral("عميل"));
 }
 
 bool matchesChosen(const BankStatementRow &row, const QString &chosenId, const QList<PublishingClient> &list)
@@ -36,8 +36,8 @@ bool matchesChosen(const BankStatementRow &row, const QString &chosenId, const Q
     // client's name is not that client.
     if (row.clientId) return *row.clientId == chosenId;
     if (!row.clientName.isEmpty()) return row.clientName == party->companyName;
-    const QString text = (row.offsetAccountName + QLatin1Char(' ') + row.entryLabel + QLatin1Char(' ') + row.memo +
-                          QLatin1Char(' ') + row.statement)
+    const QString text = (row.offsetAccountName + QLatin1Char(' ') + row.entryLabel + QLatin1Char(' ') + row.memo
+                          + QLatin1Char(' ') + row.statement)
                              .toLower();
     return text.contains(party->companyName.toLower());
 }
@@ -212,7 +212,8 @@ QStringList currencyChoices(const QList<BankStatementRow> &rows)
 {
     QList<std::optional<QString>> names;
     names.reserve(rows.size());
-    for (const BankStatementRow &r : rows) names.append(r.currencyName);
+    for (const BankStatementRow &r : rows)
+        names.append(r.currencyName);
     return PartyStatement::currencyChoices(names);
 }
 
@@ -231,7 +232,9 @@ void chooseParty(DialogState &state, Party party)
     switch (party) {
     case Party::Client: state.accountIdentity = QStringLiteral("client"); break;
     case Party::Supplier: state.accountIdentity = QStringLiteral("supplier"); break;
-    case Party::General: state.accountIdentity = state.deposit ? QStringLiteral("misc") : QStringLiteral("expense"); break;
+    case Party::General:
+        state.accountIdentity = state.deposit ? QStringLiteral("misc") : QStringLiteral("expense");
+        break;
     }
 }
 
@@ -250,14 +253,15 @@ DialogState initialState(bool deposit, const std::optional<BankStatementRow> &ed
     const QDate day = Filters::dayOf(row.date);
     if (day.isValid()) s.day = day;
     const QString &identity = row.accountIdentity;
-    if (identity == QLatin1String("supplier") || identity == QStringLiteral("مورد") ||
-        row.referenceType == QLatin1String("supplier_refund") || row.referenceType == QLatin1String("supplier_payment")) {
+    if (identity == QLatin1String("supplier") || identity == QStringLiteral("مورد")
+        || row.referenceType == QLatin1String("supplier_refund")
+        || row.referenceType == QLatin1String("supplier_payment")) {
         s.party = Party::Supplier;
         s.accountIdentity = QStringLiteral("supplier");
         s.chosenParty = partyIn(suppliers, row);
-    } else if (identity == QLatin1String("client") || identity == QStringLiteral("عميل") ||
-               row.referenceType == QLatin1String("client_receipt") ||
-               row.referenceType == QLatin1String("client_refund")) {
+    } else if (identity == QLatin1String("client") || identity == QStringLiteral("عميل")
+               || row.referenceType == QLatin1String("client_receipt")
+               || row.referenceType == QLatin1String("client_refund")) {
         s.party = Party::Client;
         s.accountIdentity = QStringLiteral("client");
         s.chosenParty = partyIn(clients, row);
@@ -303,7 +307,8 @@ std::optional<Movement> movementOf(const DialogState &state, const QTime &now)
     if (m.statement.isEmpty()) m.statement = state.deposit ? QStringLiteral("إيداع بنكي") : QStringLiteral("سحب بنكي");
     m.isRevenue = state.deposit;
     m.accountIdentity = state.accountIdentity;
-    m.date = state.day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + now.toString(QStringLiteral("HH:mm"));
+    m.date =
+        state.day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + now.toString(QStringLiteral("HH:mm"));
     if (state.chosenParty) m.clientId = state.chosenParty->id;
     if (state.chosenAccount) m.accountId = state.chosenAccount->id;
     return m;

@@ -61,7 +61,10 @@ void collect(QList<Transaction> &rows, const QString &bookId, const Document &do
     rows.append(t);
 }
 
-bool names(const QString &lineBookId, const QString &bookId) { return lineBookId == bookId; }
+bool names(const QString &lineBookId, const QString &bookId)
+{
+    return lineBookId == bookId;
+}
 bool names(const std::optional<QString> &lineBookId, const QString &bookId)
 {
     return lineBookId && *lineBookId == bookId;

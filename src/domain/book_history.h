@@ -16,15 +16,15 @@ enum class Kind { Sale, SalesReturn, Purchase, PurchaseReturn };
 
 struct Transaction
 {
-    QString date;          // the document's date as stored
-    QString type;          // "فاتورة مبيعات", "مرتجع مبيعات", "فاتورة مشتريات", "مرتجع مشتريات"
+    QString date; // the document's date as stored
+    QString type; // "فاتورة مبيعات", "مرتجع مبيعات", "فاتورة مشتريات", "مرتجع مشتريات"
     QString invoiceNumber; // "#12"
     QString partyName;
     qint64 quantity = 0;
     double price = 0;
     double total = 0;
-    QString currency;      // "ج.م" or the document's currency
-    quint32 color = 0;     // 0xAARRGGBB of the kind
+    QString currency; // "ج.م" or the document's currency
+    quint32 color = 0; // 0xAARRGGBB of the kind
     qint64 stockEffect = 0;
     Kind kind = Kind::Sale;
 
@@ -81,8 +81,8 @@ QList<PublishingBook> findBooks(const QList<PublishingBook> &books, const BookQu
 QList<PublishingBook> findByAuthor(const QList<PublishingBook> &books, const QString &query);
 
 // The book card's texts.
-QString orUnset(const QString &value);           // "غير محدد" when empty
-QString isbnOrUnset(const QString &isbn);        // "غير محدد" when empty or "-"
-QString isbnOrNone(const QString &isbn);         // "بدون ISBN" when empty or "-"
+QString orUnset(const QString &value); // "غير محدد" when empty
+QString isbnOrUnset(const QString &isbn); // "غير محدد" when empty or "-"
+QString isbnOrNone(const QString &isbn); // "بدون ISBN" when empty or "-"
 
 } // namespace BookHistory

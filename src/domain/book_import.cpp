@@ -87,8 +87,8 @@ Checked check(const QList<ImportRows::Row> &rows, const QList<PublishingBook> &c
         else if (heldByAnother(catalogueNames, foldedName, book.id))
             reason = QStringLiteral("اسم الكتاب \"") + book.bookName + QStringLiteral("\" موجود بالفعل في المخزن");
         else if (isRealIsbn(book.isbn) && heldByAnother(catalogueIsbns, book.isbn, book.id))
-            reason = QStringLiteral("الترقيم الدولي (ISBN) \"") + book.isbn
-                     + QStringLiteral("\" موجود بالفعل لكتاب آخر");
+            reason =
+                QStringLiteral("الترقيم الدولي (ISBN) \"") + book.isbn + QStringLiteral("\" موجود بالفعل لكتاب آخر");
         if (!reason.isEmpty()) {
             out.errors.append(ImportRows::rowLabel(row.sheet, row.rowNumber) + QStringLiteral(": ") + reason);
             continue;
@@ -139,8 +139,8 @@ QStringList rightsErrors(const QList<Pending> &pending, const QList<BookCategory
         const QString category = p.book.categoryName.value_or(QString());
         QString reason;
         if (!mayAddCategory && !categoryIdFor(category, categories))
-            reason = QStringLiteral("التصنيف \"") + category
-                     + QStringLiteral("\" غير موجود وليس لديك صلاحية إضافة تصنيف");
+            reason =
+                QStringLiteral("التصنيف \"") + category + QStringLiteral("\" غير موجود وليس لديك صلاحية إضافة تصنيف");
         else if (!mayAddClient && hasPublisher(p.book.publisherName) && !publisherIdFor(*p.book.publisherName, clients))
             reason = QStringLiteral("الناشر \"") + *p.book.publisherName
                      + QStringLiteral("\" غير مسجل كعميل وليس لديك صلاحية إضافة عميل");

@@ -23,8 +23,8 @@ struct Pending
 
 struct Checked
 {
-    QStringList errors;      // in the order found; empty when every row passed
-    QList<Pending> pending;  // one per accepted row, in row order
+    QStringList errors; // in the order found; empty when every row passed
+    QList<Pending> pending; // one per accepted row, in row order
 };
 
 // The identifier of a row's book, given the book as read from the row (identifier empty).

@@ -13,8 +13,7 @@ BookSearch::BookSearch(QList<PublishingBook> books) : m_books(std::move(books))
 const PublishingBook *BookSearch::byId(const QString &id) const
 {
     for (const PublishingBook &book : m_books)
-        if (book.id == id)
-            return &book;
+        if (book.id == id) return &book;
     return nullptr;
 }
 
@@ -23,8 +22,7 @@ QList<int> BookSearch::filter(const QString &q, const std::optional<QString> &ca
     QList<int> found;
     for (int i = 0; i < m_books.size(); ++i) {
         const PublishingBook &book = m_books.at(i);
-        if (categoryId && book.categoryId != categoryId)
-            continue;
+        if (categoryId && book.categoryId != categoryId) continue;
         if (q.isEmpty() || m_names.at(i).contains(q) || m_authors.at(i).contains(q) || book.isbn.contains(q))
             found.append(i);
     }
@@ -34,10 +32,8 @@ QList<int> BookSearch::filter(const QString &q, const std::optional<QString> &ca
 std::optional<int> BookSearch::findByBarcode(const QString &code) const
 {
     const QString wanted = code.trimmed();
-    if (wanted.isEmpty())
-        return std::nullopt;
+    if (wanted.isEmpty()) return std::nullopt;
     for (int i = 0; i < m_books.size(); ++i)
-        if (m_books.at(i).isbn.trimmed() == wanted)
-            return i;
+        if (m_books.at(i).isbn.trimmed() == wanted) return i;
     return std::nullopt;
 }

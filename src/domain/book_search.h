@@ -34,6 +34,6 @@ public:
 
 private:
     QList<PublishingBook> m_books;
-    QList<QString> m_names;   // lower-cased
+    QList<QString> m_names; // lower-cased
     QList<QString> m_authors; // lower-cased
 };

@@ -76,7 +76,8 @@ Figures compute(const Inputs &in, const Period &period)
     titles.clear();
     for (const PublishingSalesReturn &doc : in.salesReturns) {
         if (!period.contains(dated(doc.date))) continue;
-        for (const PublishingReturnItem &line : doc.items) count(f.salesReturned, titles, line, line.bookId);
+        for (const PublishingReturnItem &line : doc.items)
+            count(f.salesReturned, titles, line, line.bookId);
     }
     f.salesReturned.titles = int(titles.size());
 
@@ -111,21 +112,27 @@ Figures compute(const Inputs &in, const Period &period)
 
     QList<BookFigure> perBook;
     perBook.reserve(in.books.size());
-    for (const PublishingBook &b : in.books) perBook.append({b.id, soldPerBook.value(b.id)});
+    for (const PublishingBook &b : in.books)
+        perBook.append({b.id, soldPerBook.value(b.id)});
     QList<BookFigure> best = perBook;
-    std::stable_sort(best.begin(), best.end(), [](const BookFigure &a, const BookFigure &b) { return a.copies > b.copies; });
+    std::stable_sort(best.begin(), best.end(),
+                     [](const BookFigure &a, const BookFigure &b) { return a.copies > b.copies; });
     f.bestSellers = best.mid(0, 3);
     QList<BookFigure> least = perBook;
-    std::stable_sort(least.begin(), least.end(), [](const BookFigure &a, const BookFigure &b) { return a.copies < b.copies; });
+    std::stable_sort(least.begin(), least.end(),
+                     [](const BookFigure &a, const BookFigure &b) { return a.copies < b.copies; });
     f.stagnant = least.mid(0, 3);
 
     QList<Ranked> authorList;
-    for (const QString &a : authorOrder) authorList.append({a, double(authors.value(a))});
+    for (const QString &a : authorOrder)
+        authorList.append({a, double(authors.value(a))});
     if (!authorList.isEmpty()) {
         QList<Ranked> sorted = authorList;
-        std::stable_sort(sorted.begin(), sorted.end(), [](const Ranked &a, const Ranked &b) { return a.value > b.value; });
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const Ranked &a, const Ranked &b) { return a.value > b.value; });
         f.topAuthor = sorted.first();
-        std::stable_sort(authorList.begin(), authorList.end(), [](const Ranked &a, const Ranked &b) { return a.value < b.value; });
+        std::stable_sort(authorList.begin(), authorList.end(),
+                         [](const Ranked &a, const Ranked &b) { return a.value < b.value; });
         f.bottomAuthor = authorList.first();
     }
 

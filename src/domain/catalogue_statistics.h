@@ -54,12 +54,12 @@ struct Figures
     QList<HouseTreasury::Totals> treasury{{HouseTreasury::Totals{PartyStatement::pounds}}};
     double deposits = 0, withdrawals = 0;
     double balance() const { return deposits - withdrawals; }
-    QList<BookFigure> bestSellers;  // first three, largest first
-    QList<BookFigure> stagnant;     // first three, smallest first
-    std::optional<Ranked> topAuthor;    // most copies
+    QList<BookFigure> bestSellers; // first three, largest first
+    QList<BookFigure> stagnant; // first three, smallest first
+    std::optional<Ranked> topAuthor; // most copies
     std::optional<Ranked> bottomAuthor; // fewest copies
-    QList<Ranked> clientsByCount;   // first three
-    QList<Ranked> clientsByValue;   // first three
+    QList<Ranked> clientsByCount; // first three
+    QList<Ranked> clientsByValue; // first three
 };
 
 struct Inputs

@@ -42,8 +42,7 @@ QList<Account> topLevel(const QList<Account> &accounts)
 {
     QList<Account> out;
     for (const Account &account : accounts)
-        if (!account.parentId && !isPartyAccount(account.id))
-            out.append(account);
+        if (!account.parentId && !isPartyAccount(account.id)) out.append(account);
     return out;
 }
 
@@ -56,8 +55,7 @@ QList<Account> subAccounts(const QList<Account> &accounts, const QString &parent
 {
     QList<Account> out;
     for (const Account &account : accounts)
-        if (account.parentId == parentId)
-            out.append(account);
+        if (account.parentId == parentId) out.append(account);
     return out;
 }
 
@@ -75,15 +73,13 @@ QList<Account> parentChoices(const QList<Account> &accounts)
 {
     QList<Account> out;
     for (const Account &account : accounts)
-        if (!account.parentId)
-            out.append(account);
+        if (!account.parentId) out.append(account);
     return out;
 }
 
 std::optional<QString> checkNewAccount(const QString &code, const QString &name)
 {
-    if (code.trimmed().isEmpty() || name.trimmed().isEmpty())
-        return QStringLiteral("يرجى إدخال اسم وكود الحساب");
+    if (code.trimmed().isEmpty() || name.trimmed().isEmpty()) return QStringLiteral("يرجى إدخال اسم وكود الحساب");
     return std::nullopt;
 }
 
@@ -103,11 +99,9 @@ Account newAccount(const QString &id, const QString &code, const QString &name, 
 
 QString importType(const QString &typeText)
 {
-    if (typeText == QStringLiteral("التكاليف"))
-        return accountTypeLabel(AccountType::expense);
+    if (typeText == QStringLiteral("التكاليف")) return accountTypeLabel(AccountType::expense);
     for (AccountType type : allAccountTypes())
-        if (typeText == accountTypeLabel(type))
-            return typeText;
+        if (typeText == accountTypeLabel(type)) return typeText;
     return accountTypeLabel(AccountType::asset);
 }
 
@@ -122,8 +116,7 @@ QList<JsonWrite::Object> importRows(const QList<QVariantMap> &sheetRows, const Q
         const QString code = sheetRow.value(QStringLiteral("code")).toString();
         const QString parentCode = sheetRow.value(QStringLiteral("parentCode")).toString();
         std::optional<QString> parent;
-        if (!parentCode.isEmpty() && idOfCode.contains(parentCode))
-            parent = idOfCode.value(parentCode);
+        if (!parentCode.isEmpty() && idOfCode.contains(parentCode)) parent = idOfCode.value(parentCode);
         const QString name = sheetRow.value(QStringLiteral("name")).toString();
         const QString type = importType(sheetRow.value(QStringLiteral("type")).toString());
         const QJsonObject identity{{QStringLiteral("code"), code},
@@ -141,8 +134,7 @@ QList<JsonWrite::Object> importRows(const QList<QVariantMap> &sheetRows, const Q
                                      {QStringLiteral("balance"), 0},
                                      {QStringLiteral("isSystemAccount"), false}});
         // Later rows of the file may name this one as their parent.
-        if (!code.isEmpty())
-            idOfCode.insert(code, id);
+        if (!code.isEmpty()) idOfCode.insert(code, id);
     }
     return out;
 }

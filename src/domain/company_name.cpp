@@ -10,8 +10,7 @@ QPair<QString, QString> companyNameLines(const QString &companyName)
     const QStringList pieces = companyName.trimmed().split(QLatin1Char('\n'));
     QString first = pieces.value(0).trimmed();
     QString second;
-    if (pieces.size() >= 2)
-        second = pieces.mid(1).join(QLatin1Char(' ')).trimmed();
+    if (pieces.size() >= 2) second = pieces.mid(1).join(QLatin1Char(' ')).trimmed();
     if (second.isEmpty()) {
         static const QRegularExpression blanks(QStringLiteral("\\s+"));
         const QStringList words = first.split(blanks, Qt::SkipEmptyParts);

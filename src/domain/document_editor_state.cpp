@@ -4,20 +4,17 @@ using DocumentMath::roundHalfAway;
 
 DocumentEditorState::DocumentEditorState(Kind kind, QHash<QString, double> costs)
     : m_kind(kind), m_costs(std::move(costs))
-{
-}
+{}
 
 void DocumentEditorState::removeLine(int index)
 {
-    if (index >= 0 && index < m_lines.size())
-        m_lines.removeAt(index);
+    if (index >= 0 && index < m_lines.size()) m_lines.removeAt(index);
 }
 
 int DocumentEditorState::lineOf(const QString &bookId) const
 {
     for (int i = 0; i < m_lines.size(); ++i)
-        if (m_lines.at(i).bookId == bookId)
-            return i;
+        if (m_lines.at(i).bookId == bookId) return i;
     return -1;
 }
 
@@ -25,8 +22,7 @@ LineEntry DocumentEditorState::prepareEntry(const PublishingBook &book, const QS
                                             const QString &priceText, const IdMaker &newId) const
 {
     LineEntry entry;
-    if (quantityText.isEmpty() || priceText.isEmpty())
-        return entry;
+    if (quantityText.isEmpty() || priceText.isEmpty()) return entry;
     const bool sales = m_kind == Kind::SalesInvoice;
 
     const std::optional<int> quantity = DocumentMath::readWhole(quantityText);
@@ -53,7 +49,12 @@ LineEntry DocumentEditorState::prepareEntry(const PublishingBook &book, const QS
     const int index = lineOf(book.id);
     if (index < 0) {
         entry.outcome = LineEntry::Outcome::Append;
-        entry.line = EditorLine{newId(), book.id, book.bookName, q, p, total(q, p),
+        entry.line = EditorLine{newId(),
+                                book.id,
+                                book.bookName,
+                                q,
+                                p,
+                                total(q, p),
                                 sales ? std::optional<double>(book.cost) : std::nullopt};
         return entry;
     }
@@ -61,19 +62,27 @@ LineEntry DocumentEditorState::prepareEntry(const PublishingBook &book, const QS
     const int n = q + old.quantity;
     if (sales && book.quantity < n) {
         entry.outcome = LineEntry::Outcome::Refused;
-        entry.message = QStringLiteral("عفواً، الكمية الإجمالية (%1) أكبر من المتاح في المخزن (%2)").arg(n).arg(book.quantity);
+        entry.message =
+            QStringLiteral("عفواً، الكمية الإجمالية (%1) أكبر من المتاح في المخزن (%2)").arg(n).arg(book.quantity);
         return entry;
     }
     entry.outcome = LineEntry::Outcome::ConfirmMerge;
     entry.lineIndex = index;
     const double price = sales ? p : old.price;
-    entry.line = EditorLine{old.id, old.bookId, old.bookName, n, price, total(n, price),
+    entry.line = EditorLine{old.id,
+                            old.bookId,
+                            old.bookName,
+                            n,
+                            price,
+                            total(n, price),
                             sales ? std::optional<double>(book.cost) : old.cost};
-    entry.message = QStringLiteral("الكتاب \"%1\" موجود بالفعل في %2 بعدد %3.\n\nهل تريد إضافة العدد الجديد (%4) ليصبح الإجمالي %5؟")
-                        .arg(old.bookName, sales ? QStringLiteral("الفاتورة") : QStringLiteral("عرض السعر"))
-                        .arg(old.quantity)
-                        .arg(q)
-                        .arg(n);
+    entry.message =
+        QStringLiteral(
+            "الكتاب \"%1\" موجود بالفعل في %2 بعدد %3.\n\nهل تريد إضافة العدد الجديد (%4) ليصبح الإجمالي %5؟")
+            .arg(old.bookName, sales ? QStringLiteral("الفاتورة") : QStringLiteral("عرض السعر"))
+            .arg(old.quantity)
+            .arg(q)
+            .arg(n);
     return entry;
 }
 
@@ -101,8 +110,7 @@ DocumentMath::NetTotal DocumentEditorState::totals() const
 
 bool DocumentEditorState::isBelowCost(const EditorLine &line) const
 {
-    if (m_kind != Kind::SalesInvoice)
-        return false;
+    if (m_kind != Kind::SalesInvoice) return false;
     return DocumentMath::isBelowCost(line.price, percentDiscountValue(), costOf(line.bookId));
 }
 
@@ -110,26 +118,23 @@ QStringList DocumentEditorState::belowCostNames() const
 {
     QStringList names;
     for (const EditorLine &line : m_lines)
-        if (isBelowCost(line))
-            names.append(line.bookName);
+        if (isBelowCost(line)) names.append(line.bookName);
     return names;
 }
 
 std::optional<QString> DocumentEditorState::firstBrokenAmountRule() const
 {
-    if (auto broken = DocumentMath::discountRule(cashDiscountText, percentDiscountText))
-        return broken;
+    if (auto broken = DocumentMath::discountRule(cashDiscountText, percentDiscountText)) return broken;
     if (currencyOn) {
-        if (currencyName.trimmed().isEmpty())
-            return QStringLiteral("اسم العملة إجباري عند اختيار عملة أجنبية.");
+        if (currencyName.trimmed().isEmpty()) return QStringLiteral("اسم العملة إجباري عند اختيار عملة أجنبية.");
         const std::optional<double> m = DocumentMath::readNumber(multiplyText);
         const std::optional<double> d = DocumentMath::readNumber(divideText);
-        if ((m && *m < 0) || (d && *d < 0))
-            return QStringLiteral("معاملات تحويل العملة لا يمكن أن تكون أقل من صفر.");
+        if ((m && *m < 0) || (d && *d < 0)) return QStringLiteral("معاملات تحويل العملة لا يمكن أن تكون أقل من صفر.");
         // A factor of 0 would be read as 1 on screen and on paper: refused rather than
         // silently changed.
         if ((m && *m == 0) || (d && *d == 0))
-            return QStringLiteral("معاملات تحويل العملة لا يمكن أن تكون صفراً: اكتب في \"اضرب في\" و\"اقسم على\" رقماً أكبر من صفر.");
+            return QStringLiteral(
+                "معاملات تحويل العملة لا يمكن أن تكون صفراً: اكتب في \"اضرب في\" و\"اقسم على\" رقماً أكبر من صفر.");
     }
     return std::nullopt;
 }
@@ -140,22 +145,23 @@ QList<SummaryRow> DocumentEditorState::summaryRows() const
     const DocumentMath::NetTotal t = totals();
     const QString pound = QStringLiteral(" ج.م");
     QList<SummaryRow> rows;
-    const QString totalText = m_kind == Kind::SalesInvoice ? DocumentMath::shortestDecimal(t.total)
-                                                           : DocumentMath::whole(t.total);
+    const QString totalText =
+        m_kind == Kind::SalesInvoice ? DocumentMath::shortestDecimal(t.total) : DocumentMath::whole(t.total);
     rows.append({QStringLiteral("الإجمالي قبل الخصم (ج.م):"), totalText + pound, Tone::Plain, false});
     if (t.total - t.net > 0)
-        rows.append({QStringLiteral("إجمالي الخصم (ج.م):"), DocumentMath::whole(t.total - t.net) + pound, Tone::Discount, false});
+        rows.append({QStringLiteral("إجمالي الخصم (ج.م):"), DocumentMath::whole(t.total - t.net) + pound,
+                     Tone::Discount, false});
     rows.append({QStringLiteral("الصافي النهائي (ج.م):"), DocumentMath::whole(t.net) + pound, Tone::Net, false});
     if (currencyOn && !currencyName.isEmpty()) {
         const double m = multiplier(), d = divisor();
         const QString unitText = QLatin1Char(' ') + currencyName;
-        rows.append({QStringLiteral("الإجمالي بـ %1:").arg(currencyName), DocumentMath::whole(converted(t.total)) + unitText,
-                     Tone::Plain, true});
+        rows.append({QStringLiteral("الإجمالي بـ %1:").arg(currencyName),
+                     DocumentMath::whole(converted(t.total)) + unitText, Tone::Plain, true});
         if (DocumentMath::showsCurrencyDiscount(t.total, t.net, m, d))
             rows.append({QStringLiteral("إجمالي الخصم بـ %1:").arg(currencyName),
                          DocumentMath::whole(t.total * m / d - t.net * m / d) + unitText, Tone::Discount, false});
-        rows.append({QStringLiteral("الصافي بـ %1:").arg(currencyName), DocumentMath::whole(converted(t.net)) + unitText,
-                     Tone::CurrencyNet, false});
+        rows.append({QStringLiteral("الصافي بـ %1:").arg(currencyName),
+                     DocumentMath::whole(converted(t.net)) + unitText, Tone::CurrencyNet, false});
     }
     return rows;
 }
@@ -182,10 +188,10 @@ std::optional<QString> salesPartyRule(bool hasClient, bool walkIn, const QString
         return walkIn ? QStringLiteral("يجب أولاً تسجيل عميل باسم (عميل نقدى) من شاشة بيانات العملاء.")
                       : QStringLiteral("اسم العميل إجباري - يجب اختيار عميل قبل حفظ الفاتورة.");
     if (walkIn) {
-        if (buyerName.trimmed().isEmpty())
-            return QStringLiteral("اسم المشترى إجباري في حالة بيع للجمهور.");
+        if (buyerName.trimmed().isEmpty()) return QStringLiteral("اسم المشترى إجباري في حالة بيع للجمهور.");
         if (!DocumentMath::isEgyptianMobile(buyerPhone.trimmed()))
-            return QStringLiteral("رقم التليفون يجب أن يكون 11 رقم ويبدأ بأحد الأكواد المصرية (010 - 011 - 012 - 015) فقط.");
+            return QStringLiteral(
+                "رقم التليفون يجب أن يكون 11 رقم ويبدأ بأحد الأكواد المصرية (010 - 011 - 012 - 015) فقط.");
     }
     return std::nullopt;
 }

@@ -45,10 +45,10 @@ struct SummaryRow
 struct LineEntry
 {
     enum class Outcome {
-        Ignored,       // a field was empty: nothing happens
-        Refused,       // `message` in red; nothing changes
-        Append,        // `line` goes at the end
-        ConfirmMerge,  // ask `message` (title "الكتاب موجود بالفعل"); on yes `line` replaces lineIndex
+        Ignored, // a field was empty: nothing happens
+        Refused, // `message` in red; nothing changes
+        Append, // `line` goes at the end
+        ConfirmMerge, // ask `message` (title "الكتاب موجود بالفعل"); on yes `line` replaces lineIndex
     };
     Outcome outcome = Outcome::Ignored;
     QString message;
@@ -124,8 +124,7 @@ private:
 namespace EditorTexts {
 // Alert of the walk-in sale and client rules of the sales invoice, checked in this order.
 // walkIn: the "بيع للجمهور" box; hasClient: a client is chosen.
-std::optional<QString> salesPartyRule(bool hasClient, bool walkIn, const QString &buyerName,
-                                      const QString &buyerPhone);
+std::optional<QString> salesPartyRule(bool hasClient, bool walkIn, const QString &buyerName, const QString &buyerPhone);
 // Alert of a quotation saved without a client.
 std::optional<QString> quotationPartyRule(bool hasClient);
 } // namespace EditorTexts

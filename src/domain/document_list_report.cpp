@@ -34,8 +34,8 @@ QStringList invoiceRow(const Record &d, const std::optional<QString> &party, dou
 template <typename Record>
 QStringList returnRow(const Record &d, const std::optional<QString> &party)
 {
-    return {numberCell(d.returnNumber), originalCell(d.originalInvoiceNumber), PrintedDocument::dayOf(d.date),
-            PrintedDocument::partyOrCash(party), kind(d.isCash, d.paymentSource), amountCell(d.netTotal)};
+    return {numberCell(d.returnNumber),          originalCell(d.originalInvoiceNumber), PrintedDocument::dayOf(d.date),
+            PrintedDocument::partyOrCash(party), kind(d.isCash, d.paymentSource),       amountCell(d.netTotal)};
 }
 
 } // namespace
@@ -75,7 +75,7 @@ Report salesReturns(const QList<PublishingSalesReturn> &returns)
     r.title = QStringLiteral("تقرير مرتجعات مبيعات النشر");
     r.subtitle = QStringLiteral("كافة مرتجعات المبيعات المسجلة");
     r.columns = {QStringLiteral("رقم المرتجع"), QStringLiteral("رقم الفاتورة"), QStringLiteral("التاريخ"),
-                 QStringLiteral("العميل"), QStringLiteral("نوع المرتجع"), QStringLiteral("الصافي")};
+                 QStringLiteral("العميل"),      QStringLiteral("نوع المرتجع"),  QStringLiteral("الصافي")};
     for (const PublishingSalesReturn &d : returns) {
         r.rows.append(returnRow(d, d.clientName));
         r.total += d.netTotal;
@@ -107,7 +107,7 @@ Report purchaseReturns(const QList<PublishingPurchaseReturn> &returns)
     r.title = QStringLiteral("تقرير مرتجعات مشتريات النشر");
     r.subtitle = QStringLiteral("كافة مرتجعات المشتريات المسجلة");
     r.columns = {QStringLiteral("رقم المرتجع"), QStringLiteral("رقم الفاتورة"), QStringLiteral("التاريخ"),
-                 QStringLiteral("المورد"), QStringLiteral("نوع المرتجع"), QStringLiteral("الصافي")};
+                 QStringLiteral("المورد"),      QStringLiteral("نوع المرتجع"),  QStringLiteral("الصافي")};
     for (const PublishingPurchaseReturn &d : returns) {
         r.rows.append(returnRow(d, d.supplierName));
         r.total += d.netTotal;

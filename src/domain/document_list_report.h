@@ -19,10 +19,10 @@ struct Report
 {
     QString title;
     QString subtitle;
-    QStringList columns;       // from the table's left edge
-    QList<QStringList> rows;   // cell texts in the order of `columns`
-    double total = 0;          // sum of the unrounded amounts
-    QString totalLine;         // e.g. "إجمالي المبيعات: 1500  ج.م"
+    QStringList columns; // from the table's left edge
+    QList<QStringList> rows; // cell texts in the order of `columns`
+    double total = 0; // sum of the unrounded amounts
+    QString totalLine; // e.g. "إجمالي المبيعات: 1500  ج.م"
     quint32 totalColour = 0; // a palette colour (domain/palette.h), printed opaque
     bool smallTitleRow = false; // the sales report prints its column titles at 10 pt
 };

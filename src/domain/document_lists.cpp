@@ -8,9 +8,18 @@
 
 namespace DocumentLists {
 
-QString allText() { return QStringLiteral("الكل"); }
-QString poundName() { return QStringLiteral("ج.م"); }
-QString cashParty() { return QStringLiteral("نقدي"); }
+QString allText()
+{
+    return QStringLiteral("الكل");
+}
+QString poundName()
+{
+    return QStringLiteral("ج.م");
+}
+QString cashParty()
+{
+    return QStringLiteral("نقدي");
+}
 
 QString partyText(const std::optional<QString> &name)
 {
@@ -130,7 +139,7 @@ bool RegisterFilter::passes(const QString &invoiceNumber, const QString &invoice
     if (search.isEmpty()) return true;
     const QString q = search.toLower();
     return invoiceNumber.contains(q) || buyerName.toLower().contains(q) || buyerPhone.contains(q)
-        || invoiceDate.contains(q);
+           || invoiceDate.contains(q);
 }
 
 std::optional<int> packingQuantity(const QString &typed, int sourceQuantity)

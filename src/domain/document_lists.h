@@ -24,9 +24,9 @@ QString partyText(const std::optional<QString> &name);
 // filter change compares days and names instead of reading every date text again.
 struct Keys
 {
-    QDate day;        // invalid when the date text cannot be read
+    QDate day; // invalid when the date text cannot be read
     QString currency; // the currency name, "ج.م" for none
-    QString party;    // as partyText gives it
+    QString party; // as partyText gives it
 };
 Keys keysOf(const QString &dateText, const std::optional<QString> &currencyName,
             const std::optional<QString> &partyName);

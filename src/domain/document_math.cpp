@@ -9,8 +9,7 @@ namespace DocumentMath {
 
 double roundHalfAway(double x)
 {
-    if (!std::isfinite(x))
-        return 0;
+    if (!std::isfinite(x)) return 0;
     // std::round is exact; floor(x + 0.5) would give 1 for 0.49999999999999994.
     const double r = std::round(x);
     return r == 0 ? 0.0 : r; // no negative zero
@@ -24,8 +23,7 @@ NetTotal netTotal(double linesTotal, double cashDiscount, double percentDiscount
     t.percentDiscount = roundHalfAway(percentDiscount);
     t.afterCash = roundHalfAway(t.total - t.cashDiscount);
     t.net = roundHalfAway(t.afterCash - (t.percentDiscount / 100.0) * t.afterCash);
-    if (t.net < 0)
-        t.net = 0;
+    if (t.net < 0) t.net = 0;
     return t;
 }
 
@@ -52,8 +50,8 @@ bool showsCurrencyDiscount(double total, double net, double multiplyBy, double d
     return (total * m / d - net * m / d) > 0.5;
 }
 
-double returnCurrencyNet(double currencyReturnTotal, double cashDiscount, double percentDiscount,
-                         double multiplyBy, double divideBy)
+double returnCurrencyNet(double currencyReturnTotal, double cashDiscount, double percentDiscount, double multiplyBy,
+                         double divideBy)
 {
     double c = roundHalfAway(cashDiscount);
     const double d = std::isfinite(divideBy) ? divideBy : 1;
@@ -65,8 +63,7 @@ double returnCurrencyNet(double currencyReturnTotal, double cashDiscount, double
     const double p = roundHalfAway(percentDiscount);
     const double a = roundHalfAway(currencyReturnTotal - c);
     double x = a - p / 100.0 * a;
-    if (x < 0)
-        x = 0;
+    if (x < 0) x = 0;
     return roundHalfAway(x);
 }
 
@@ -77,8 +74,7 @@ int remainingReturnable(int sold, int alreadyReturned)
 
 double cashDiscountShare(double cashDiscount, double returnTotal, double invoiceTotal)
 {
-    if (!(invoiceTotal > 0))
-        return cashDiscount;
+    if (!(invoiceTotal > 0)) return cashDiscount;
     const double share = cashDiscount * returnTotal / invoiceTotal;
     return std::clamp(share, std::min(0.0, cashDiscount), std::max(0.0, cashDiscount));
 }
@@ -92,8 +88,7 @@ std::optional<double> readNumber(const QString &text)
 {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
+    if (!ok || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
@@ -105,11 +100,9 @@ double readNumberOr(const QString &text, double fallback)
 std::optional<QString> discountRule(const QString &cashText, const QString &percentText)
 {
     const std::optional<double> cash = readNumber(cashText);
-    if (cash && *cash < 0)
-        return QStringLiteral("الخصم النقدي لا يمكن أن يكون أقل من صفر.");
+    if (cash && *cash < 0) return QStringLiteral("الخصم النقدي لا يمكن أن يكون أقل من صفر.");
     const std::optional<double> percent = readNumber(percentText);
-    if (percent && (*percent < 0 || *percent > 100))
-        return QStringLiteral("نسبة الخصم يجب أن تكون من 0 إلى 100.");
+    if (percent && (*percent < 0 || *percent > 100)) return QStringLiteral("نسبة الخصم يجب أن تكون من 0 إلى 100.");
     return std::nullopt;
 }
 
@@ -117,12 +110,10 @@ std::optional<int> readWhole(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
     const QString t = text.trimmed();
-    if (!pattern.match(t).hasMatch())
-        return std::nullopt;
+    if (!pattern.match(t).hasMatch()) return std::nullopt;
     bool ok = false;
     const int value = t.toInt(&ok);
-    if (!ok)
-        return std::nullopt;
+    if (!ok) return std::nullopt;
     return value;
 }
 
@@ -134,13 +125,10 @@ double readFactor(const QString &text)
 
 QString shortestDecimal(double value)
 {
-    if (!std::isfinite(value))
-        value = 0;
+    if (!std::isfinite(value)) value = 0;
     QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')))
-        text += QStringLiteral(".0");
-    if (text == QStringLiteral("-0.0"))
-        text = QStringLiteral("0.0");
+    if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
+    if (text == QStringLiteral("-0.0")) text = QStringLiteral("0.0");
     return text;
 }
 

@@ -16,15 +16,15 @@
 
 namespace DocumentMath {
 
-double roundHalfAway(double x);                       // 2.5 → 3, −2.5 → −3, 0.49999999999999994 → 0
+double roundHalfAway(double x); // 2.5 → 3, −2.5 → −3, 0.49999999999999994 → 0
 
 struct NetTotal
 {
-    double total;            // the rounded lines total
-    double cashDiscount;     // rounded
-    double percentDiscount;  // rounded
-    double afterCash;        // A
-    double net;              // N
+    double total; // the rounded lines total
+    double cashDiscount; // rounded
+    double percentDiscount; // rounded
+    double afterCash; // A
+    double net; // N
 };
 NetTotal netTotal(double linesTotal, double cashDiscount, double percentDiscount);
 
@@ -39,8 +39,8 @@ bool showsCurrencyDiscount(double total, double net, double multiplyBy, double d
 // brought into the currency by one factor only — divided by d when d > 1, else multiplied
 // by m when m > 1 — then A = r(CR − c), x = A − P/100 × A (P rounded), floor 0, CN = r(x).
 // CR 6, cash 50 at 1/50 gives 5.
-double returnCurrencyNet(double currencyReturnTotal, double cashDiscount, double percentDiscount,
-                         double multiplyBy, double divideBy);
+double returnCurrencyNet(double currencyReturnTotal, double cashDiscount, double percentDiscount, double multiplyBy,
+                         double divideBy);
 
 // What is left to return of a sold quantity; never below 0.
 int remainingReturnable(int sold, int alreadyReturned);

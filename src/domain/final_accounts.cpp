@@ -38,8 +38,14 @@ const TrialBalance::Amounts &amountsOf(const TrialBalance::Row &row)
     return row.amounts;
 }
 
-bool isAsset(const QString &type) { return type == kAssetLabel || type == QStringLiteral("0"); }
-bool isLiability(const QString &type) { return type == kLiabilityLabel || type == QStringLiteral("1"); }
+bool isAsset(const QString &type)
+{
+    return type == kAssetLabel || type == QStringLiteral("0");
+}
+bool isLiability(const QString &type)
+{
+    return type == kLiabilityLabel || type == QStringLiteral("1");
+}
 
 // The line of a row a list takes: its id and name must be texts.
 Line lineOf(const Rows &trialBalance, const TrialBalance::Row &row, double sign)
@@ -100,8 +106,7 @@ ProfitAndLoss profitAndLoss(const Rows &trialBalance)
     for (const TrialBalance::Row &row : trialBalance) {
         if (typeOf(row) != kExpenseLabel || !parentOf(row).isEmpty()) continue;
         const QString &id = text(row, row.id, "id");
-        if (id == QLatin1String(cogsId))
-            continue;
+        if (id == QLatin1String(cogsId)) continue;
         const double amount = balanceOf(trialBalance, id);
         if (amount > 0) pl.expenses.append(Line{text(row, row.name, "name"), amount});
     }

@@ -104,7 +104,8 @@ QStringList currencyChoices(const QList<HouseTransaction> &movements)
 {
     QList<std::optional<QString>> names;
     names.reserve(movements.size());
-    for (const HouseTransaction &m : movements) names.append(m.currencyName);
+    for (const HouseTransaction &m : movements)
+        names.append(m.currencyName);
     return PartyStatement::currencyChoices(names);
 }
 
@@ -134,7 +135,8 @@ std::optional<HouseTransaction> movementOf(const Draft &draft, const QTime &now,
     m.id = editing ? editing->id : newId;
     m.type = draft.income ? incomeType : expenseType;
     m.amount = amount;
-    m.date = draft.day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + now.toString(QStringLiteral("HH:mm"));
+    m.date =
+        draft.day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + now.toString(QStringLiteral("HH:mm"));
     const QString statement = draft.statement.trimmed();
     m.description = statement.isEmpty() ? (draft.income ? QStringLiteral("إيراد خزينة") : QStringLiteral("مصروف خزينة"))
                                         : statement;

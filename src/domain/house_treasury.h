@@ -20,9 +20,18 @@ inline const QString expenseType = QStringLiteral("مصاريف");
 enum class PartyKind { Client, Supplier, General };
 
 // Income exactly when typed "إيراد"; every other type counts as an expense.
-inline bool isIncome(const HouseTransaction &m) { return m.type == incomeType; }
-inline double debitOf(const HouseTransaction &m) { return isIncome(m) ? m.amount : 0; }
-inline double creditOf(const HouseTransaction &m) { return isIncome(m) ? 0 : m.amount; }
+inline bool isIncome(const HouseTransaction &m)
+{
+    return m.type == incomeType;
+}
+inline double debitOf(const HouseTransaction &m)
+{
+    return isIncome(m) ? m.amount : 0;
+}
+inline double creditOf(const HouseTransaction &m)
+{
+    return isIncome(m) ? 0 : m.amount;
+}
 
 // Booked against an account, or coming from the server ("house_"): no edit, no delete.
 bool isLocked(const HouseTransaction &m);

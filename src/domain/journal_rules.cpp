@@ -22,19 +22,15 @@ QDate dayKey(const QString &dateText)
 
 bool isDayInRange(const QDate &day, const std::optional<QDate> &from, const std::optional<QDate> &to)
 {
-    if (!day.isValid())
-        return true;
-    if (from && day < *from)
-        return false;
-    if (to && day > *to)
-        return false;
+    if (!day.isValid()) return true;
+    if (from && day < *from) return false;
+    if (to && day > *to) return false;
     return true;
 }
 
 bool isInDateRange(const QString &dateText, const std::optional<QDate> &from, const std::optional<QDate> &to)
 {
-    if (!from && !to)
-        return true;
+    if (!from && !to) return true;
     return isDayInRange(dayKey(dateText), from, to);
 }
 
@@ -43,8 +39,7 @@ QList<JournalEntry> entriesInRange(const QList<JournalEntry> &entries, const std
 {
     QList<JournalEntry> out;
     for (const JournalEntry &entry : entries)
-        if (isInDateRange(entry.date, from, to))
-            out.append(entry);
+        if (isInDateRange(entry.date, from, to)) out.append(entry);
     return out;
 }
 
@@ -62,12 +57,9 @@ Totals totals(const QList<JournalEntry> &entries)
 QString periodText(const std::optional<QDate> &from, const std::optional<QDate> &to)
 {
     const auto day = [](const QDate &d) { return d.toString(QStringLiteral("yyyy/MM/dd")); };
-    if (from && to)
-        return QStringLiteral("من ") + day(*from) + QStringLiteral(" إلى ") + day(*to);
-    if (from)
-        return QStringLiteral("من ") + day(*from);
-    if (to)
-        return QStringLiteral("إلى ") + day(*to);
+    if (from && to) return QStringLiteral("من ") + day(*from) + QStringLiteral(" إلى ") + day(*to);
+    if (from) return QStringLiteral("من ") + day(*from);
+    if (to) return QStringLiteral("إلى ") + day(*to);
     return {};
 }
 
@@ -75,8 +67,7 @@ namespace {
 const Account *findAccount(const QList<Account> &accounts, const QString &id)
 {
     for (const Account &account : accounts)
-        if (account.id == id)
-            return &account;
+        if (account.id == id) return &account;
     return nullptr;
 }
 } // namespace
@@ -91,23 +82,19 @@ AccountNames::AccountNames(const QList<Account> &accounts)
 {
     m_names.reserve(accounts.size());
     for (const Account &account : accounts) {
-        if (m_names.contains(account.id))
-            continue;
+        if (m_names.contains(account.id)) continue;
         m_names.insert(account.id, account.name);
-        if (account.parentId)
-            m_parents.insert(account.id, *account.parentId);
+        if (account.parentId) m_parents.insert(account.id, *account.parentId);
     }
 }
 
 QString AccountNames::lineAccount(const QString &accountId) const
 {
     const auto own = m_names.constFind(accountId);
-    if (own == m_names.cend())
-        return QStringLiteral("مجهول");
+    if (own == m_names.cend()) return QStringLiteral("مجهول");
     const QString parent = m_parents.value(accountId);
     if (parent == QLatin1String("acc_receivable") || parent == QLatin1String("acc_payable"))
-        if (const auto group = m_names.constFind(parent); group != m_names.cend())
-            return *group;
+        if (const auto group = m_names.constFind(parent); group != m_names.cend()) return *group;
     return *own;
 }
 
@@ -118,19 +105,16 @@ QString lineAccountText(const QList<Account> &accounts, const JournalItem &line)
         name = account->name;
         const QString parent = account->parentId.value_or(QString());
         if (parent == QLatin1String("acc_receivable") || parent == QLatin1String("acc_payable"))
-            if (const Account *group = findAccount(accounts, parent))
-                name = group->name;
+            if (const Account *group = findAccount(accounts, parent)) name = group->name;
     }
-    if (line.memo)
-        name += QStringLiteral("\n(") + *line.memo + QLatin1Char(')');
+    if (line.memo) name += QStringLiteral("\n(") + *line.memo + QLatin1Char(')');
     return name;
 }
 
 QString entryDateText(const QDateTime &moment)
 {
     QString text = moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    if (moment.timeSpec() == Qt::UTC)
-        text += QLatin1Char('Z');
+    if (moment.timeSpec() == Qt::UTC) text += QLatin1Char('Z');
     return text;
 }
 
@@ -138,21 +122,18 @@ std::optional<QDateTime> readEntryDate(const QString &text)
 {
     QString body = text.trimmed();
     const bool utc = body.endsWith(QLatin1Char('Z'));
-    if (utc)
-        body.chop(1);
+    if (utc) body.chop(1);
     body.replace(QLatin1Char('T'), QLatin1Char(' '));
     for (const char *pattern : {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"}) {
         QString candidate = body;
         // Microseconds and beyond are kept by no QDateTime: read the milliseconds.
         if (QByteArray(pattern).endsWith(".zzz")) {
             const qsizetype point = candidate.lastIndexOf(QLatin1Char('.'));
-            if (point > 0 && candidate.size() - point > 4)
-                candidate.truncate(point + 4);
+            if (point > 0 && candidate.size() - point > 4) candidate.truncate(point + 4);
         }
         QDateTime moment = QDateTime::fromString(candidate, QLatin1String(pattern));
         if (moment.isValid()) {
-            if (utc)
-                moment.setTimeSpec(Qt::UTC);
+            if (utc) moment.setTimeSpec(Qt::UTC);
             return moment;
         }
     }
@@ -162,8 +143,7 @@ std::optional<QDateTime> readEntryDate(const QString &text)
 QString amountText(double amount)
 {
     QString text = QString::number(amount, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
-        text += QStringLiteral(".0");
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
     return text;
 }
 
@@ -203,8 +183,7 @@ ManualForm formOf(const JournalEntry &entry)
             form.debitAccountId = line.accountId;
             form.amount = amountText(line.debit);
         }
-        if (!form.creditAccountId && line.credit > 0)
-            form.creditAccountId = line.accountId;
+        if (!form.creditAccountId && line.credit > 0) form.creditAccountId = line.accountId;
     }
     return form;
 }

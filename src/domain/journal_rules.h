@@ -56,7 +56,7 @@ public:
     QString lineAccount(const QString &accountId) const;
 
 private:
-    QHash<QString, QString> m_names;   // id -> name, the first account of an id
+    QHash<QString, QString> m_names; // id -> name, the first account of an id
     QHash<QString, QString> m_parents; // id -> parent id, where there is one
 };
 

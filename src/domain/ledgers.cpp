@@ -39,8 +39,7 @@ QList<Account> chooserAccounts(const QList<Account> &accounts, const std::option
         }
     }
     if (chosenId && !chosenListed) {
-        if (const Account *chosen = findAccount(accounts, *chosenId))
-            items.append(*chosen);
+        if (const Account *chosen = findAccount(accounts, *chosenId)) items.append(*chosen);
     }
     return items;
 }
@@ -56,8 +55,7 @@ View build(const QList<Account> &accounts, const QList<JournalEntry> &entries, c
     // are not anybody's sub-accounts.
     QHash<QString, QString> subAccountNames;
     for (const Account &account : accounts) {
-        if (account.id == accountId || !account.parentId)
-            continue;
+        if (account.id == accountId || !account.parentId) continue;
         if (*account.parentId == accountId || (!code.isEmpty() && *account.parentId == code))
             subAccountNames.insert(account.id, account.name);
     }
@@ -67,16 +65,14 @@ View build(const QList<Account> &accounts, const QList<JournalEntry> &entries, c
     for (const JournalEntry &entry : entries) {
         for (const JournalItem &line : entry.items) {
             const bool own = line.accountId == accountId;
-            if (!own && !subAccountNames.contains(line.accountId))
-                continue;
+            if (!own && !subAccountNames.contains(line.accountId)) continue;
             Row row;
             row.date = entry.date;
             row.description = entry.description;
             row.debit = line.debit;
             row.credit = line.credit;
             row.memo = line.memo.value_or(QString());
-            if (!own)
-                row.memo += QStringLiteral(" [من ") + subAccountNames.value(line.accountId) + QLatin1Char(']');
+            if (!own) row.memo += QStringLiteral(" [من ") + subAccountNames.value(line.accountId) + QLatin1Char(']');
             view.totalDebit += line.debit;
             view.totalCredit += line.credit;
             view.rows.append(row);
@@ -107,10 +103,8 @@ Group groupOf(const QList<Account> &accounts, const QHash<QString, double> &bala
     const QString parentCode = parent ? parent->code : defaultCode;
     Group group;
     for (const Account &account : accounts) {
-        if (!account.parentId)
-            continue;
-        if (*account.parentId != parentId && (parentCode.isEmpty() || *account.parentId != parentCode))
-            continue;
+        if (!account.parentId) continue;
+        if (*account.parentId != parentId && (parentCode.isEmpty() || *account.parentId != parentCode)) continue;
         const double shown = sign * balances.value(account.id, 0.0);
         group.accounts.append(account);
         group.balances.append(shown);

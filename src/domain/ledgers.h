@@ -13,12 +13,12 @@ namespace Ledger {
 
 struct Row
 {
-    QString date;        // the entry's date text
+    QString date; // the entry's date text
     QString description; // the entry's description
     double debit = 0;
     double credit = 0;
-    QString memo;        // the line's memo, plus " [من " name "]" for a sub-account's line
-    double balance = 0;  // running balance after this row
+    QString memo; // the line's memo, plus " [من " name "]" for a sub-account's line
+    double balance = 0; // running balance after this row
 
     // The description, followed by " (" memo ")" when the memo is not empty.
     QString statement() const;

@@ -17,10 +17,7 @@ public:
 
     const QString &text() const { return m_text; }
     bool isEmpty() const { return m_text.isEmpty(); }
-    bool matches(const QString &value) const
-    {
-        return m_text.isEmpty() || value.contains(m_text, Qt::CaseInsensitive);
-    }
+    bool matches(const QString &value) const { return m_text.isEmpty() || value.contains(m_text, Qt::CaseInsensitive); }
 
 private:
     QString m_text;

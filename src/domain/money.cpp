@@ -8,8 +8,7 @@ namespace Money {
 
 QString fixed(double value, int decimals)
 {
-    if (!std::isfinite(value))
-        value = 0;
+    if (!std::isfinite(value)) value = 0;
     decimals = std::max(0, decimals);
     const bool negative = value < 0;
     // Shortest digits that read back as the same double, in fixed notation.
@@ -37,18 +36,15 @@ QString fixed(double value, int decimals)
                 break;
             }
         }
-        if (i < 0)
-            digits.prepend(QLatin1Char('1'));
+        if (i < 0) digits.prepend(QLatin1Char('1'));
     }
     whole = digits.left(digits.size() - decimals);
     fraction = digits.right(decimals);
 
     QString result = whole;
-    if (decimals > 0)
-        result += QLatin1Char('.') + fraction;
+    if (decimals > 0) result += QLatin1Char('.') + fraction;
     const bool zero = std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c == QLatin1Char('0'); });
-    if (negative && !zero)
-        result.prepend(QLatin1Char('-'));
+    if (negative && !zero) result.prepend(QLatin1Char('-'));
     return result;
 }
 
@@ -57,8 +53,7 @@ double round(double value, int decimals)
     // A whole amount (most prices, costs and quantities) is already rounded: skip the written
     // form, which a list of thousands pays per value. Adding 0.0 turns -0 into 0, as the
     // written form does.
-    if (std::isfinite(value) && std::fabs(value) < 1e15 && value == std::trunc(value))
-        return value + 0.0;
+    if (std::isfinite(value) && std::fabs(value) < 1e15 && value == std::trunc(value)) return value + 0.0;
     return fixed(value, decimals).toDouble();
 }
 
@@ -68,8 +63,7 @@ QString plain(double value, int maxDecimals)
     if (text.contains(QLatin1Char('.'))) {
         while (text.endsWith(QLatin1Char('0')))
             text.chop(1);
-        if (text.endsWith(QLatin1Char('.')))
-            text.chop(1);
+        if (text.endsWith(QLatin1Char('.'))) text.chop(1);
     }
     return text;
 }
@@ -86,7 +80,8 @@ QString signedFixed(double value, int decimals)
 QString amountCell(double value, int decimals)
 {
     const QString text = signedFixed(value, decimals);
-    const bool zero = std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); });
+    const bool zero = std::none_of(text.cbegin(), text.cend(),
+                                   [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); });
     return zero ? QStringLiteral("-") : text;
 }
 

@@ -25,11 +25,12 @@ bool isAllCurrencies(const std::optional<QString> &chosen)
     return !chosen || *chosen == allCurrencies;
 }
 
-QList<Row> buildRows(Side side, const QList<PublishingTransaction> &movements,
-                     const QList<PublishingClient> &parties, const Filter &filter)
+QList<Row> buildRows(Side side, const QList<PublishingTransaction> &movements, const QList<PublishingClient> &parties,
+                     const Filter &filter)
 {
     QSet<QString> partyIds;
-    for (const PublishingClient &p : parties) partyIds.insert(p.id);
+    for (const PublishingClient &p : parties)
+        partyIds.insert(p.id);
     const bool clients = side == Side::Clients;
     const QString &cashInvoice = clients ? salesInvoice : purchaseInvoice;
 

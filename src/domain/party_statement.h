@@ -38,9 +38,9 @@ struct Row
 
 struct Filter
 {
-    std::optional<QString> partyId{};   // none: every party of the side
-    Filters::DateRange period{};        // each bound alone, both days included
-    std::optional<QString> currency{};  // none or "الكل": every currency
+    std::optional<QString> partyId{}; // none: every party of the side
+    Filters::DateRange period{}; // each bound alone, both days included
+    std::optional<QString> currency{}; // none or "الكل": every currency
 };
 
 // The currency a row is counted in: its own, or pounds.
@@ -51,17 +51,20 @@ bool isAllCurrencies(const std::optional<QString> &chosen);
 // The rows of the statement: the side's parties' movements that pass the filter, a
 // settlement row right after each cash invoice, newest day first (equal date texts keep the
 // order of the server's list). Cash receipts and payments the server records are left out.
-QList<Row> buildRows(Side side, const QList<PublishingTransaction> &movements,
-                     const QList<PublishingClient> &parties, const Filter &filter);
+QList<Row> buildRows(Side side, const QList<PublishingTransaction> &movements, const QList<PublishingClient> &parties,
+                     const Filter &filter);
 
 // Debit for sales invoices, purchase returns and payments; credit for purchase invoices,
 // sales returns and receipts; any other kind by the sign of its amount.
 bool isDebit(const QString &type, double amount);
-inline bool isDebit(const Row &row) { return isDebit(row.type, row.amount); }
+inline bool isDebit(const Row &row)
+{
+    return isDebit(row.type, row.amount);
+}
 
 struct Totals
 {
-    double dueToUs = 0;   // debit
+    double dueToUs = 0; // debit
     double dueFromUs = 0; // credit
     double balance() const { return dueToUs - dueFromUs; }
     bool operator==(const Totals &) const = default;

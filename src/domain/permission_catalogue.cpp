@@ -51,8 +51,7 @@ const QList<Entry> &catalogue()
 QString label(const QString &key)
 {
     for (const Entry &entry : catalogue()) {
-        if (entry.key == key)
-            return entry.label;
+        if (entry.key == key) return entry.label;
     }
     return key;
 }

@@ -29,7 +29,8 @@ QString scopeText(const Rule &rule, const QList<BookCategory> &categories)
     QStringList parts;
     if (rule.categoryId) {
         // A category deleted meanwhile is named by its identifier rather than left blank.
-        parts << QStringLiteral("تصنيف: ") + Warehouse::categoryName(categories, rule.categoryId).value_or(*rule.categoryId);
+        parts << QStringLiteral("تصنيف: ")
+                     + Warehouse::categoryName(categories, rule.categoryId).value_or(*rule.categoryId);
     }
     if (rule.author) parts << QStringLiteral("مؤلف: ") + *rule.author;
     if (rule.year) parts << QStringLiteral("سنة: ") + *rule.year;
@@ -39,7 +40,9 @@ QString scopeText(const Rule &rule, const QList<BookCategory> &categories)
 
 int affectedBooks(const Rule &rule, const QList<PublishingBook> &books)
 {
-    const Warehouse::Filter filter{.categoryId = rule.categoryId, .author = rule.author, .year = rule.year,
+    const Warehouse::Filter filter{.categoryId = rule.categoryId,
+                                   .author = rule.author,
+                                   .year = rule.year,
                                    .publisher = rule.publisher};
     int n = 0;
     for (const PublishingBook &b : books)

@@ -30,7 +30,8 @@ Totals totals(const Amounts &a)
     t.discount = t.total - t.net;
     t.discountPercent = t.total > 0 ? int(Money::round((t.total - t.net) / t.total * 100, 0)) : 0;
     t.showDiscount = t.discount > 0 && t.discountPercent > 0;
-    t.words = t.currencyMode ? NumberToArabicWords::convert(t.net, t.currencyLabel) : NumberToArabicWords::convert(t.net);
+    t.words =
+        t.currencyMode ? NumberToArabicWords::convert(t.net, t.currencyLabel) : NumberToArabicWords::convert(t.net);
     return t;
 }
 

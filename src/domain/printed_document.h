@@ -21,13 +21,13 @@ using Amounts = DocumentAmounts;
 struct Totals
 {
     bool currencyMode = false; // currencyName present and not empty
-    QString currencyLabel;     // the currency's name, or "ج.م"
-    double total = 0;          // T: in the printed currency, whole units in currency mode
-    double net = 0;            // N
-    double discount = 0;       // D = T - N
-    int discountPercent = 0;   // P = (T - N) / T * 100 rounded; 0 when T is not above 0
+    QString currencyLabel; // the currency's name, or "ج.م"
+    double total = 0; // T: in the printed currency, whole units in currency mode
+    double net = 0; // N
+    double discount = 0; // D = T - N
+    int discountPercent = 0; // P = (T - N) / T * 100 rounded; 0 when T is not above 0
     bool showDiscount = false; // D and P both above 0
-    QString words;             // N spelled in Arabic words, in the printed currency
+    QString words; // N spelled in Arabic words, in the printed currency
 };
 
 // An amount in pounds in the document's currency: × multiplyBy ÷ divideBy, rounded to whole
@@ -55,16 +55,46 @@ inline const Amounts &fromRecord(const DocumentAmounts &r)
 }
 
 // The number and party of each kind of document.
-inline int numberOf(const PublishingSalesInvoice &d) { return d.invoiceNumber; }
-inline int numberOf(const PublishingQuotation &d) { return d.quotationNumber; }
-inline int numberOf(const PublishingSalesReturn &d) { return d.returnNumber; }
-inline int numberOf(const PublishingPurchaseInvoice &d) { return d.invoiceNumber; }
-inline int numberOf(const PublishingPurchaseReturn &d) { return d.returnNumber; }
-inline std::optional<QString> partyOf(const PublishingSalesInvoice &d) { return d.clientName; }
-inline std::optional<QString> partyOf(const PublishingQuotation &d) { return d.clientName; }
-inline std::optional<QString> partyOf(const PublishingSalesReturn &d) { return d.clientName; }
-inline std::optional<QString> partyOf(const PublishingPurchaseInvoice &d) { return d.supplierName; }
-inline std::optional<QString> partyOf(const PublishingPurchaseReturn &d) { return d.supplierName; }
+inline int numberOf(const PublishingSalesInvoice &d)
+{
+    return d.invoiceNumber;
+}
+inline int numberOf(const PublishingQuotation &d)
+{
+    return d.quotationNumber;
+}
+inline int numberOf(const PublishingSalesReturn &d)
+{
+    return d.returnNumber;
+}
+inline int numberOf(const PublishingPurchaseInvoice &d)
+{
+    return d.invoiceNumber;
+}
+inline int numberOf(const PublishingPurchaseReturn &d)
+{
+    return d.returnNumber;
+}
+inline std::optional<QString> partyOf(const PublishingSalesInvoice &d)
+{
+    return d.clientName;
+}
+inline std::optional<QString> partyOf(const PublishingQuotation &d)
+{
+    return d.clientName;
+}
+inline std::optional<QString> partyOf(const PublishingSalesReturn &d)
+{
+    return d.clientName;
+}
+inline std::optional<QString> partyOf(const PublishingPurchaseInvoice &d)
+{
+    return d.supplierName;
+}
+inline std::optional<QString> partyOf(const PublishingPurchaseReturn &d)
+{
+    return d.supplierName;
+}
 // One line as the documents print it.
 struct Line
 {
@@ -80,15 +110,18 @@ struct Line
 struct Document
 {
     int number = 0;
-    QString party;       // the party's name, or "نقدي"
-    QString date;        // as stored
+    QString party; // the party's name, or "نقدي"
+    QString date; // as stored
     QString paymentKind; // empty for a quotation
     Amounts amounts;
     QList<Line> lines;
 };
 
 // A quotation has no payment kind.
-inline QString paymentKindOf(const PublishingQuotation &) { return QString(); }
+inline QString paymentKindOf(const PublishingQuotation &)
+{
+    return QString();
+}
 template <typename Record>
 QString paymentKindOf(const Record &d)
 {
@@ -98,10 +131,11 @@ QString paymentKindOf(const Record &d)
 template <typename Record, typename Item>
 Document make(const Record &record, const QList<Item> &items)
 {
-    Document d{numberOf(record), partyOrCash(partyOf(record)), record.date, paymentKindOf(record),
-               fromRecord(record), {}};
+    Document d{numberOf(record),      partyOrCash(partyOf(record)), record.date,
+               paymentKindOf(record), fromRecord(record),           {}};
     for (const Item &item : items)
-        d.lines.append(Line{item.bookName, item.quantity, item.price, item.total, item.currencyPrice, item.currencyTotal});
+        d.lines.append(
+            Line{item.bookName, item.quantity, item.price, item.total, item.currencyPrice, item.currencyTotal});
     return d;
 }
 

@@ -9,9 +9,11 @@ namespace PrintedStatements {
 
 Column columnOf(const QString &type)
 {
-    if (type == QStringLiteral("فاتورة مبيعات") || type == QStringLiteral("مرتجع مشتريات") || type == QStringLiteral("صرف"))
+    if (type == QStringLiteral("فاتورة مبيعات") || type == QStringLiteral("مرتجع مشتريات")
+        || type == QStringLiteral("صرف"))
         return Column::Debit;
-    if (type == QStringLiteral("فاتورة مشتريات") || type == QStringLiteral("مرتجع مبيعات") || type == QStringLiteral("قبض"))
+    if (type == QStringLiteral("فاتورة مشتريات") || type == QStringLiteral("مرتجع مبيعات")
+        || type == QStringLiteral("قبض"))
         return Column::Credit;
     return Column::None;
 }
@@ -35,8 +37,10 @@ TreasurySums treasurySums(const QList<HouseTransaction> &movements)
 {
     TreasurySums s;
     for (const HouseTransaction &m : movements) {
-        if (m.type == QStringLiteral("إيراد")) s.income += m.amount;
-        else if (m.type == QStringLiteral("مصاريف")) s.expenses += m.amount;
+        if (m.type == QStringLiteral("إيراد"))
+            s.income += m.amount;
+        else if (m.type == QStringLiteral("مصاريف"))
+            s.expenses += m.amount;
     }
     return s;
 }

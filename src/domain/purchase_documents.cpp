@@ -16,8 +16,7 @@ QString key(const QString &name)
 
 std::optional<QString> lineRule(int quantity, double roundedPrice)
 {
-    if (quantity <= 0 || roundedPrice <= 0)
-        return QStringLiteral("يرجى إدخال الكمية والسعر");
+    if (quantity <= 0 || roundedPrice <= 0) return QStringLiteral("يرجى إدخال الكمية والسعر");
     return std::nullopt;
 }
 
@@ -42,8 +41,7 @@ Entry refusal(const QString &message)
 
 void InvoiceDraft::removeLine(int index)
 {
-    if (index >= 0 && index < m_lines.size())
-        m_lines.removeAt(index);
+    if (index >= 0 && index < m_lines.size()) m_lines.removeAt(index);
 }
 
 Entry InvoiceDraft::prepare(PublishingPurchaseItem line, const QString &quantityText, const QString &priceText) const
@@ -51,16 +49,14 @@ Entry InvoiceDraft::prepare(PublishingPurchaseItem line, const QString &quantity
     Entry entry;
     const int quantity = typedQuantity(quantityText);
     const double price = typedPrice(priceText);
-    if (auto refused = lineRule(quantity, price))
-        return refusal(*refused);
+    if (auto refused = lineRule(quantity, price)) return refusal(*refused);
     line.quantity = quantity;
     line.price = price;
     line.total = roundHalfAway(quantity * price);
     const QString lowered = line.bookName.toLower();
     for (int i = 0; i < m_lines.size(); ++i) {
         const PublishingPurchaseItem &old = m_lines.at(i);
-        if (old.bookName.toLower() != lowered)
-            continue;
+        if (old.bookName.toLower() != lowered) continue;
         PublishingPurchaseItem merged = old;
         merged.quantity = old.quantity + quantity;
         merged.price = price;
@@ -68,11 +64,13 @@ Entry InvoiceDraft::prepare(PublishingPurchaseItem line, const QString &quantity
         entry.outcome = Entry::Outcome::ConfirmMerge;
         entry.lineIndex = i;
         entry.line = merged;
-        entry.message = QStringLiteral("الكتاب \"%1\" موجود بالفعل في الفاتورة بعدد %2.\n\nهل تريد إضافة العدد الجديد (%3) ليصبح الإجمالي %4؟")
-                            .arg(line.bookName)
-                            .arg(old.quantity)
-                            .arg(quantity)
-                            .arg(merged.quantity);
+        entry.message =
+            QStringLiteral(
+                "الكتاب \"%1\" موجود بالفعل في الفاتورة بعدد %2.\n\nهل تريد إضافة العدد الجديد (%3) ليصبح الإجمالي %4؟")
+                .arg(line.bookName)
+                .arg(old.quantity)
+                .arg(quantity)
+                .arg(merged.quantity);
         return entry;
     }
     entry.outcome = Entry::Outcome::Append;
@@ -83,10 +81,8 @@ Entry InvoiceDraft::prepare(PublishingPurchaseItem line, const QString &quantity
 Entry InvoiceDraft::prepareCatalogueEntry(const std::optional<PublishingBook> &book, const QString &quantityText,
                                           const QString &priceText, const IdMaker &newId) const
 {
-    if (auto refused = lineRule(typedQuantity(quantityText), typedPrice(priceText)))
-        return refusal(*refused);
-    if (!book)
-        return refusal(QStringLiteral("يرجى اختيار كتاب من المخزن"));
+    if (auto refused = lineRule(typedQuantity(quantityText), typedPrice(priceText))) return refusal(*refused);
+    if (!book) return refusal(QStringLiteral("يرجى اختيار كتاب من المخزن"));
     PublishingPurchaseItem line;
     line.id = newId();
     line.bookId = book->id;
@@ -101,8 +97,7 @@ Entry InvoiceDraft::prepareCatalogueEntry(const std::optional<PublishingBook> &b
 Entry InvoiceDraft::prepareNewBookEntry(const NewBook &book, const QString &quantityText, const QString &priceText,
                                         const IdMaker &newId) const
 {
-    if (auto refused = lineRule(typedQuantity(quantityText), typedPrice(priceText)))
-        return refusal(*refused);
+    if (auto refused = lineRule(typedQuantity(quantityText), typedPrice(priceText))) return refusal(*refused);
     if (book.name.trimmed().isEmpty() || book.author.trimmed().isEmpty())
         return refusal(QStringLiteral("اسم الكتاب واسم المؤلف إلزاميان"));
     PublishingPurchaseItem line;
@@ -155,7 +150,8 @@ QList<SummaryRow> InvoiceDraft::summaryRows() const
     const QString pound = QStringLiteral(" ج.م");
     QList<SummaryRow> rows{{QStringLiteral("الإجمالي:"), DocumentMath::whole(t.total) + pound, Tone::Plain, false}};
     if (t.total - t.net > 0)
-        rows.append({QStringLiteral("إجمالي الخصم:"), DocumentMath::whole(t.total - t.net) + pound, Tone::Discount, false});
+        rows.append(
+            {QStringLiteral("إجمالي الخصم:"), DocumentMath::whole(t.total - t.net) + pound, Tone::Discount, false});
     rows.append({QStringLiteral("الصافي النهائي:"), DocumentMath::whole(t.net) + pound, Tone::Net, false});
     return rows;
 }
@@ -163,7 +159,8 @@ QList<SummaryRow> InvoiceDraft::summaryRows() const
 QString InvoiceDraft::costHint(const PublishingPurchaseItem &line) const
 {
     const double percent = DocumentMath::readNumberOr(percentDiscountText, 0);
-    return QStringLiteral("التكلفة بعد الخصم: ") + Money::fixed(line.price * (1 - percent / 100), 2) + QStringLiteral(" ج.م");
+    return QStringLiteral("التكلفة بعد الخصم: ") + Money::fixed(line.price * (1 - percent / 100), 2)
+           + QStringLiteral(" ج.م");
 }
 
 PublishingPurchaseInvoice InvoiceDraft::build(const Header &header) const
@@ -210,8 +207,7 @@ QList<PublishingPurchaseItem> itemsFromRows(const QList<ImportRows::Row> &rows, 
                 }
         PublishingPurchaseItem line;
         line.id = newId();
-        if (book)
-            line.bookId = book->id;
+        if (book) line.bookId = book->id;
         line.bookName = name;
         const QString author = v.value(QStringLiteral("authorName")).toString();
         line.authorName = !author.isEmpty() ? author : (book ? book->authorName : QString());
@@ -221,8 +217,7 @@ QList<PublishingPurchaseItem> itemsFromRows(const QList<ImportRows::Row> &rows, 
             line.categoryId = category->id;
             line.categoryName = category->name;
         } else {
-            if (book)
-                line.categoryId = book->categoryId;
+            if (book) line.categoryId = book->categoryId;
             if (!categoryName.trimmed().isEmpty())
                 line.categoryName = categoryName.trimmed();
             else if (book)
@@ -237,8 +232,7 @@ QList<PublishingPurchaseItem> itemsFromRows(const QList<ImportRows::Row> &rows, 
         line.isbn = v.value(QStringLiteral("isbn")).toString();
         line.publisherName = v.value(QStringLiteral("publisherName")).toString();
         const double selling = v.value(QStringLiteral("sellingPrice")).toDouble();
-        if (selling > 0)
-            line.sellingPrice = roundHalfAway(selling);
+        if (selling > 0) line.sellingPrice = roundHalfAway(selling);
         items.append(line);
     }
     return items;
@@ -261,8 +255,7 @@ QStringList duplicateNames(const QList<PublishingPurchaseItem> &imported, const 
     QStringList names;
     for (const PublishingPurchaseItem &line : imported) {
         const QString k = key(line.bookName);
-        if ((seen.contains(k) || held.contains(k)) && !names.contains(line.bookName))
-            names.append(line.bookName);
+        if ((seen.contains(k) || held.contains(k)) && !names.contains(line.bookName)) names.append(line.bookName);
         seen.insert(k);
     }
     return names;
@@ -287,8 +280,7 @@ QString invoiceChoiceText(const PublishingPurchaseInvoice &invoice)
 
 bool invoiceMatches(const PublishingPurchaseInvoice &invoice, const QString &search)
 {
-    if (search.isEmpty())
-        return true;
+    if (search.isEmpty()) return true;
     const QString s = search.toLower();
     return QString::number(invoice.invoiceNumber).contains(s) || supplierOf(invoice).toLower().contains(s);
 }

@@ -38,8 +38,8 @@ struct NewBook
 struct Entry
 {
     enum class Outcome {
-        Refused,      // `message` in red; nothing changes
-        Append,       // `line` goes at the end
+        Refused, // `message` in red; nothing changes
+        Append, // `line` goes at the end
         ConfirmMerge, // ask `message` (title "الكتاب موجود بالفعل"); on yes `line` replaces lineIndex
     };
     Outcome outcome = Outcome::Refused;
@@ -106,7 +106,8 @@ QList<PublishingPurchaseItem> itemsFromRows(const QList<ImportRows::Row> &rows, 
 std::optional<QString> firstBadRow(const QList<ImportRows::Row> &rows, const QList<PublishingPurchaseItem> &items);
 // Names of imported lines whose key (trimmed, lower case) repeats an earlier imported line
 // or a line of the editor; each name once, as written, in the order met.
-QStringList duplicateNames(const QList<PublishingPurchaseItem> &imported, const QList<PublishingPurchaseItem> &existing);
+QStringList duplicateNames(const QList<PublishingPurchaseItem> &imported,
+                           const QList<PublishingPurchaseItem> &existing);
 
 // ---- the purchase return's chooser ----
 

@@ -11,14 +11,10 @@ bool isBlank(const std::optional<QString> &value)
 
 std::optional<QString> validateBook(const PublishingBook &book, const QList<PublishingBook> &books, bool isUpdate)
 {
-    if (book.bookName.trimmed().isEmpty())
-        return QStringLiteral("اسم الكتاب إلزامي ولا يمكن أن يكون فارغاً");
-    if (book.authorName.trimmed().isEmpty())
-        return QStringLiteral("اسم المؤلف إلزامي");
-    if (!(book.price > 0))
-        return QStringLiteral("السعر إلزامي ويجب أن يكون أكبر من صفر");
-    if (isBlank(book.categoryId) && isBlank(book.categoryName))
-        return QStringLiteral("تصنيف الكتاب إلزامي");
+    if (book.bookName.trimmed().isEmpty()) return QStringLiteral("اسم الكتاب إلزامي ولا يمكن أن يكون فارغاً");
+    if (book.authorName.trimmed().isEmpty()) return QStringLiteral("اسم المؤلف إلزامي");
+    if (!(book.price > 0)) return QStringLiteral("السعر إلزامي ويجب أن يكون أكبر من صفر");
+    if (isBlank(book.categoryId) && isBlank(book.categoryName)) return QStringLiteral("تصنيف الكتاب إلزامي");
 
     const QString name = book.bookName.trimmed().toLower();
     for (const PublishingBook &other : books) {
@@ -40,8 +36,7 @@ std::optional<QString> validateBook(const PublishingBook &book, const QList<Publ
 }
 
 std::optional<QString> validateClient(const QString &companyName, bool isSupplier,
-                                      const QList<PublishingClient> &sameKind,
-                                      const std::optional<QString> &excludeId)
+                                      const QList<PublishingClient> &sameKind, const std::optional<QString> &excludeId)
 {
     const QString name = companyName.trimmed().toLower();
     for (const PublishingClient &other : sameKind) {

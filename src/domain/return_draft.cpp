@@ -25,8 +25,7 @@ PublishingReturnItem SalesReturnSide::lineFrom(const PublishingSaleItem &sold)
     line.bookName = sold.bookName;
     line.price = sold.price;
     line.currencyPrice = sold.currencyPrice;
-    if (sold.currencyPrice)
-        line.currencyTotal = 0;
+    if (sold.currencyPrice) line.currencyTotal = 0;
     line.cost = sold.cost;
     line.originalItemId = sold.id;
     return line;
@@ -50,8 +49,7 @@ PublishingPurchaseReturnItem PurchaseReturnSide::lineFrom(const PublishingPurcha
     line.bookName = bought.bookName;
     line.price = bought.price;
     line.currencyPrice = bought.currencyPrice;
-    if (bought.currencyPrice)
-        line.currencyTotal = 0;
+    if (bought.currencyPrice) line.currencyTotal = 0;
     line.originalItemId = bought.id;
     return line;
 }
@@ -94,13 +92,11 @@ void ReturnDraft<Side>::setQuantityText(int index, const QString &text)
 template <typename Side>
 void ReturnDraft<Side>::setQuantity(int index, int quantity)
 {
-    if (index < 0 || index >= m_lines.size())
-        return;
+    if (index < 0 || index >= m_lines.size()) return;
     Line &line = m_lines[index];
     line.quantity = quantity;
     line.total = roundHalfAway(quantity * line.price);
-    if (line.currencyPrice)
-        line.currencyTotal = roundHalfAway(quantity * *line.currencyPrice);
+    if (line.currencyPrice) line.currencyTotal = roundHalfAway(quantity * *line.currencyPrice);
 }
 
 template <typename Side>
@@ -108,8 +104,7 @@ QList<typename Side::Line> ReturnDraft<Side>::returnedLines() const
 {
     QList<Line> lines;
     for (const Line &line : m_lines)
-        if (line.quantity > 0)
-            lines.append(line);
+        if (line.quantity > 0) lines.append(line);
     return lines;
 }
 
@@ -130,28 +125,24 @@ const typename Side::InvoiceLine *ReturnDraft<Side>::findOriginalItem(const Invo
     const QString bookId = line.bookId.trimmed();
     if (!bookId.isEmpty())
         for (const InvoiceLine &item : invoice.items)
-            if (textOf(item.bookId) == bookId)
-                return &item;
+            if (textOf(item.bookId) == bookId) return &item;
     const QString name = line.bookName.trimmed();
     for (const InvoiceLine &item : invoice.items)
-        if (item.bookName.trimmed() == name)
-            return &item;
+        if (item.bookName.trimmed() == name) return &item;
     return nullptr;
 }
 
 template <typename Side>
 bool ReturnDraft<Side>::sameReturnItem(const Line &earlier, const Line &line)
 {
-    if (earlier.bookId.trimmed().isEmpty())
-        return earlier.bookName.trimmed() == line.bookName.trimmed();
+    if (earlier.bookId.trimmed().isEmpty()) return earlier.bookName.trimmed() == line.bookName.trimmed();
     return earlier.bookId == line.bookId;
 }
 
 template <typename Side>
 bool ReturnDraft<Side>::coversInvoiceLine(const Line &earlier, const InvoiceLine &item)
 {
-    if (earlier.bookId.trimmed().isEmpty())
-        return earlier.bookName.trimmed() == item.bookName.trimmed();
+    if (earlier.bookId.trimmed().isEmpty()) return earlier.bookName.trimmed() == item.bookName.trimmed();
     return earlier.bookId == textOf(item.bookId);
 }
 
@@ -160,8 +151,7 @@ int ReturnDraft<Side>::invoiceLineIndex(const Invoice &invoice, const Line &line
 {
     if (line.originalItemId && !line.originalItemId->isEmpty())
         for (int k = 0; k < invoice.items.size(); ++k)
-            if (invoice.items.at(k).id == *line.originalItemId)
-                return k;
+            if (invoice.items.at(k).id == *line.originalItemId) return k;
     const InvoiceLine *item = findOriginalItem(invoice, line);
     return item ? int(item - invoice.items.constData()) : -1;
 }
@@ -176,16 +166,13 @@ QList<int> ReturnDraft<Side>::leftPerInvoiceLine(const Invoice &invoice, const Q
     // link, take from the lines of their book in the invoice's order.
     QList<const Line *> unlinked;
     for (const Return &r : returns) {
-        if (textOf(r.originalInvoiceId) != invoice.id)
-            continue;
+        if (textOf(r.originalInvoiceId) != invoice.id) continue;
         for (const Line &earlier : r.items) {
-            if (earlier.quantity <= 0)
-                continue;
+            if (earlier.quantity <= 0) continue;
             int at = -1;
             if (earlier.originalItemId && !earlier.originalItemId->isEmpty())
                 for (int k = 0; k < invoice.items.size() && at < 0; ++k)
-                    if (invoice.items.at(k).id == *earlier.originalItemId)
-                        at = k;
+                    if (invoice.items.at(k).id == *earlier.originalItemId) at = k;
             if (at >= 0)
                 left[at] -= earlier.quantity;
             else
@@ -195,8 +182,7 @@ QList<int> ReturnDraft<Side>::leftPerInvoiceLine(const Invoice &invoice, const Q
     for (const Line *earlier : unlinked) {
         int quantity = earlier->quantity;
         for (int k = 0; k < invoice.items.size() && quantity > 0; ++k) {
-            if (!coversInvoiceLine(*earlier, invoice.items.at(k)))
-                continue;
+            if (!coversInvoiceLine(*earlier, invoice.items.at(k))) continue;
             const int taken = qMin(qMax(left.at(k), 0), quantity);
             left[k] -= taken;
             quantity -= taken;
@@ -208,8 +194,7 @@ QList<int> ReturnDraft<Side>::leftPerInvoiceLine(const Invoice &invoice, const Q
 template <typename Side>
 const typename Side::InvoiceLine *ReturnDraft<Side>::original(int index) const
 {
-    if (!m_invoice || index < 0 || index >= m_lines.size())
-        return nullptr;
+    if (!m_invoice || index < 0 || index >= m_lines.size()) return nullptr;
     const int k = invoiceLineIndex(*m_invoice, m_lines.at(index));
     return k < 0 ? nullptr : &m_invoice->items.at(k);
 }
@@ -224,11 +209,9 @@ int ReturnDraft<Side>::returnedBefore(int index, const QList<Return> &returns) c
 template <typename Side>
 int ReturnDraft<Side>::remaining(int index, const QList<Return> &returns) const
 {
-    if (!m_invoice || index < 0 || index >= m_lines.size())
-        return 0;
+    if (!m_invoice || index < 0 || index >= m_lines.size()) return 0;
     const int k = invoiceLineIndex(*m_invoice, m_lines.at(index));
-    if (k < 0)
-        return 0;
+    if (k < 0) return 0;
     const int left = leftPerInvoiceLine(*m_invoice, returns).at(k);
     return DocumentMath::remainingReturnable(m_invoice->items.at(k).quantity, m_invoice->items.at(k).quantity - left);
 }
@@ -238,8 +221,7 @@ double ReturnDraft<Side>::returnTotal() const
 {
     double sum = 0;
     for (const Line &line : m_lines)
-        if (line.quantity > 0)
-            sum += line.total;
+        if (line.quantity > 0) sum += line.total;
     return roundHalfAway(sum);
 }
 
@@ -247,8 +229,7 @@ template <typename Side>
 double ReturnDraft<Side>::cashDiscountShare() const
 {
     const double typed = DocumentMath::readNumberOr(cashDiscountText, 0);
-    if (!m_invoice)
-        return typed;
+    if (!m_invoice) return typed;
     return Money::round(DocumentMath::cashDiscountShare(typed, returnTotal(), m_invoice->total), 2);
 }
 
@@ -262,20 +243,17 @@ DocumentMath::NetTotal ReturnDraft<Side>::totals() const
 template <typename Side>
 double ReturnDraft<Side>::currencyReturnTotal() const
 {
-    if (!hasCurrency())
-        return 0;
+    if (!hasCurrency()) return 0;
     double sum = 0;
     for (const Line &line : m_lines)
-        if (line.quantity > 0)
-            sum += line.currencyTotal.value_or(0);
+        if (line.quantity > 0) sum += line.currencyTotal.value_or(0);
     return roundHalfAway(sum);
 }
 
 template <typename Side>
 double ReturnDraft<Side>::currencyNet() const
 {
-    if (!hasCurrency())
-        return 0;
+    if (!hasCurrency()) return 0;
     return DocumentMath::returnCurrencyNet(currencyReturnTotal(), cashDiscountShare(),
                                            DocumentMath::readNumberOr(percentDiscountText, 0),
                                            m_invoice->multiplyBy.value_or(1), m_invoice->divideBy.value_or(1));
@@ -298,8 +276,8 @@ QList<SummaryRow> ReturnDraft<Side>::summaryRows() const
     rows.append({QStringLiteral("إجمالي المرتجع (قبل الخصم) ج.م:"), DocumentMath::whole(t.total) + pound, Tone::Plain,
                  hasCurrency()});
     if (t.total - t.net > 0)
-        rows.append({QStringLiteral("إجمالي الخصم ج.م:"), DocumentMath::whole(t.total - t.net) + pound, Tone::Discount,
-                     false});
+        rows.append(
+            {QStringLiteral("إجمالي الخصم ج.م:"), DocumentMath::whole(t.total - t.net) + pound, Tone::Discount, false});
     rows.append({QStringLiteral("الصافي المستحق للمرتجع ج.م:"), DocumentMath::whole(t.net) + pound, Tone::Net, false});
     return rows;
 }
@@ -308,8 +286,7 @@ template <typename Side>
 QString ReturnDraft<Side>::soldText(int index, const QList<Return> &returns) const
 {
     const InvoiceLine *item = original(index);
-    if (!item)
-        return {};
+    if (!item) return {};
     const QString unitPrice = (hasCurrency() && item->currencyPrice)
                                   ? Money::fixed(*item->currencyPrice, 2) + QLatin1Char(' ') + *m_invoice->currencyName
                                   : DocumentMath::whole(item->price) + QStringLiteral(" ج.م");
@@ -323,8 +300,7 @@ QString ReturnDraft<Side>::soldText(int index, const QList<Return> &returns) con
 template <typename Side>
 std::optional<QString> ReturnDraft<Side>::firstBrokenRule(const QList<Return> &returns) const
 {
-    if (auto broken = DocumentMath::discountRule(cashDiscountText, percentDiscountText))
-        return broken;
+    if (auto broken = DocumentMath::discountRule(cashDiscountText, percentDiscountText)) return broken;
     // Lines that come from one invoice line count together; the first of them stands for
     // the group.
     QList<const InvoiceLine *> order;
@@ -332,8 +308,7 @@ std::optional<QString> ReturnDraft<Side>::firstBrokenRule(const QList<Return> &r
     QList<int> wanted;
     for (int i = 0; i < m_lines.size(); ++i) {
         const Line &line = m_lines.at(i);
-        if (line.quantity <= 0)
-            continue;
+        if (line.quantity <= 0) continue;
         const InvoiceLine *item = original(i);
         const auto at = order.indexOf(item);
         if (at < 0) {
@@ -347,7 +322,8 @@ std::optional<QString> ReturnDraft<Side>::firstBrokenRule(const QList<Return> &r
     for (int g = 0; g < order.size(); ++g) {
         const int left = remaining(firstIndex.at(g), returns);
         if (wanted.at(g) > left)
-            return QStringLiteral("الكتاب \"%1\" كميته المرتجعة المستهدفة (%2) تتجاوز الحد المتبقي القابل للارتجاع وهو (%3).\nيرجى تعديل العدد للمتابعة.")
+            return QStringLiteral("الكتاب \"%1\" كميته المرتجعة المستهدفة (%2) تتجاوز الحد المتبقي القابل للارتجاع وهو "
+                                  "(%3).\nيرجى تعديل العدد للمتابعة.")
                 .arg(m_lines.at(firstIndex.at(g)).bookName)
                 .arg(wanted.at(g))
                 .arg(left);
@@ -374,8 +350,7 @@ typename Side::Return ReturnDraft<Side>::build(const QString &id, int returnNumb
         r.currencyName = m_invoice->currencyName;
         r.multiplyBy = m_invoice->multiplyBy;
         r.divideBy = m_invoice->divideBy;
-        if (hasCurrency())
-            r.currencyNetTotal = currencyNet();
+        if (hasCurrency()) r.currencyNetTotal = currencyNet();
     }
     r.isCash = isCash;
     r.paymentSource = paymentSource;

@@ -101,11 +101,11 @@ public:
     int remaining(int index, const QList<Return> &returns) const;
 
     // ---- figures ----
-    double returnTotal() const;                // T
-    double cashDiscountShare() const;          // the share of the typed cash discount
-    DocumentMath::NetTotal totals() const;     // N from T, the share and the percentage
-    double currencyReturnTotal() const;        // CR
-    double currencyNet() const;                // CN
+    double returnTotal() const; // T
+    double cashDiscountShare() const; // the share of the typed cash discount
+    DocumentMath::NetTotal totals() const; // N from T, the share and the percentage
+    double currencyReturnTotal() const; // CR
+    double currencyNet() const; // CN
 
     QList<SummaryRow> summaryRows() const;
     // The invoice-line description of a row: "المباع: 5 (المتبقي للارتجاع: 3) × 100 ج.م".

@@ -78,8 +78,8 @@ PublishingQuotation quotation(const DocumentEditorState &state, const QuotationH
     }
     q.isConverted = header.isConverted;
     for (const EditorLine &l : state.lines()) {
-        PublishingQuotationItem item{newLineId ? newLineId() : l.id, l.bookId, l.bookName, l.quantity, l.price, l.total,
-                                     {}, {}, std::nullopt};
+        PublishingQuotationItem item{
+            newLineId ? newLineId() : l.id, l.bookId, l.bookName, l.quantity, l.price, l.total, {}, {}, std::nullopt};
         if (state.currencyOn) {
             item.currencyPrice = state.converted(l.price);
             item.currencyTotal = state.converted(l.total);
@@ -106,8 +106,7 @@ QString convertedInvoiceId(const QString &quotationId)
 namespace {
 double fallbackCurrency(std::optional<double> stored, double pounds, const PublishingQuotation &q)
 {
-    if (stored)
-        return *stored;
+    if (stored) return *stored;
     return DocumentMath::currencyAmount(pounds, q.multiplyBy.value_or(1), q.divideBy.value_or(1));
 }
 }
@@ -129,8 +128,7 @@ PublishingSalesInvoice invoiceFromQuotation(const PublishingQuotation &q, int in
     invoice.currencyName = q.currencyName;
     invoice.multiplyBy = q.multiplyBy;
     invoice.divideBy = q.divideBy;
-    if (q.currencyName)
-        invoice.currencyNetTotal = fallbackCurrency(q.currencyNetTotal, q.netTotal, q);
+    if (q.currencyName) invoice.currencyNetTotal = fallbackCurrency(q.currencyNetTotal, q.netTotal, q);
     invoice.isCash = isCash;
     invoice.paymentSource = paymentSource;
     for (const PublishingQuotationItem &l : q.items) {
@@ -152,8 +150,7 @@ PublishingSalesInvoice invoiceFromQuotation(const PublishingQuotation &q, int in
 
 QString paymentWord(bool isCash, const QString &paymentSource)
 {
-    if (!isCash)
-        return QStringLiteral("آجلة");
+    if (!isCash) return QStringLiteral("آجلة");
     return paymentSource == QStringLiteral("bank") ? QStringLiteral("نقدية (بنك)") : QStringLiteral("نقدية (خزينة)");
 }
 
@@ -163,8 +160,7 @@ QHash<QString, const PublishingBook *> booksByTrimmedName(const QList<Publishing
     QHash<QString, const PublishingBook *> index;
     for (const PublishingBook &book : books) {
         const QString key = book.bookName.trimmed();
-        if (!index.contains(key))
-            index.insert(key, &book);
+        if (!index.contains(key)) index.insert(key, &book);
     }
     return index;
 }
@@ -179,13 +175,19 @@ SalesExcelImportResult matchSalesRows(const QList<SalesItemsRow> &rows, const QL
         const QString name = row.bookName.trimmed();
         const PublishingBook *book = index.value(name, nullptr);
         if (!book) {
-            if (!name.isEmpty() && !result.missingBookNames.contains(name))
-                result.missingBookNames.append(name);
+            if (!name.isEmpty() && !result.missingBookNames.contains(name)) result.missingBookNames.append(name);
             continue;
         }
         const double price = roundHalfAway(book->price);
-        result.items.append(PublishingSaleItem{newId(), book->id, book->bookName, row.quantity, price,
-                                               roundHalfAway(row.quantity * price), {}, {}, book->cost});
+        result.items.append(PublishingSaleItem{newId(),
+                                               book->id,
+                                               book->bookName,
+                                               row.quantity,
+                                               price,
+                                               roundHalfAway(row.quantity * price),
+                                               {},
+                                               {},
+                                               book->cost});
     }
     return result;
 }
@@ -212,13 +214,10 @@ std::optional<QString> firstBadImportRow(const QList<SalesItemsRow> &rows, const
     const auto index = booksByTrimmedName(books);
     for (const SalesItemsRow &row : rows) {
         const PublishingBook *book = index.value(row.bookName.trimmed(), nullptr);
-        if (!book)
-            continue;
+        if (!book) continue;
         const QString where = QStringLiteral("الورقة \"%1\" - الصف %2: ").arg(row.sheet).arg(row.row);
-        if (row.quantity < 1)
-            return where + QStringLiteral("العدد يجب أن يكون رقماً صحيحاً أكبر من صفر");
-        if (book->price < 0)
-            return where + QStringLiteral("السعر يجب أن يكون رقماً لا يقل عن صفر");
+        if (row.quantity < 1) return where + QStringLiteral("العدد يجب أن يكون رقماً صحيحاً أكبر من صفر");
+        if (book->price < 0) return where + QStringLiteral("السعر يجب أن يكون رقماً لا يقل عن صفر");
         if (checkStock && book->quantity < row.quantity)
             return where + QStringLiteral("عفواً، الكمية المطلوبة أكبر من المتاح في المخزن");
     }
@@ -229,8 +228,8 @@ QList<EditorLine> editorLines(const QList<PublishingSaleItem> &items, bool keepC
 {
     QList<EditorLine> lines;
     for (const PublishingSaleItem &i : items)
-        lines.append(EditorLine{i.id, i.bookId, i.bookName, i.quantity, i.price, i.total,
-                                keepCost ? i.cost : std::nullopt});
+        lines.append(
+            EditorLine{i.id, i.bookId, i.bookName, i.quantity, i.price, i.total, keepCost ? i.cost : std::nullopt});
     return lines;
 }
 

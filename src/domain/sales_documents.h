@@ -21,12 +21,12 @@ struct SaleHeader
 {
     QString id;
     int invoiceNumber = 0;
-    QString date;                         // documentDate(...)
+    QString date; // documentDate(...)
     std::optional<PublishingClient> client;
     bool isCash = false;
     QString paymentSource = QStringLiteral("bank");
     bool walkIn = false;
-    QString buyerName;                    // trimmed on save
+    QString buyerName; // trimmed on save
     QString buyerPhone;
 };
 // The invoice of a sales editor. With the currency option on every line carries its
@@ -66,16 +66,16 @@ QString paymentWord(bool isCash, const QString &paymentSource);
 
 struct SalesItemsRow
 {
-    QString sheet;     // the sheet's name
-    int row = 0;       // its row number as the spreadsheet shows it
+    QString sheet; // the sheet's name
+    int row = 0; // its row number as the spreadsheet shows it
     QString bookName;
     int quantity = 1;
 };
 
 struct SalesExcelImportResult
 {
-    QList<PublishingSaleItem> items;  // one per row whose book was found, in row order
-    QStringList missingBookNames;     // trimmed, each once, in the order first met
+    QList<PublishingSaleItem> items; // one per row whose book was found, in row order
+    QStringList missingBookNames; // trimmed, each once, in the order first met
 };
 
 // Matches each row's trimmed name exactly against the books' trimmed names (first book

@@ -10,15 +10,13 @@ Figures compute(const QList<Attendance> &attendance, const QList<EmployeeTransac
     const Month current = Month::of(reference);
     Figures f;
     for (const Attendance &day : attendance) {
-        if (!day.isPaid)
-            f.dues += (day.isPresent ? day.dailyWageAtTime : 0) + day.overtime - day.deduction;
+        if (!day.isPaid) f.dues += (day.isPresent ? day.dailyWageAtTime : 0) + day.overtime - day.deduction;
         f.overtime += day.overtime;
         if (day.isPresent)
             f.deductions += day.deduction;
         else
             f.advances += day.deduction;
-        if (day.isPresent && current.contains(day.date))
-            ++f.presentDays;
+        if (day.isPresent && current.contains(day.date)) ++f.presentDays;
     }
     for (const EmployeeTransaction &t : transactions) {
         if (t.type == QStringView(additionType)) {
@@ -30,8 +28,7 @@ Figures compute(const QList<Attendance> &attendance, const QList<EmployeeTransac
         } else if (t.type == QStringView(absenceType)) {
             f.deductions += t.amount;
             f.absenceAmount += t.amount;
-            if (current.contains(t.date))
-                ++f.absentDays;
+            if (current.contains(t.date)) ++f.absentDays;
         }
     }
     return f;

@@ -15,8 +15,11 @@ inline constexpr const char16_t *additionType = u"إضافة";
 inline constexpr const char16_t *advanceType = u"سلفة";
 inline constexpr const char16_t *absenceType = u"غياب";
 
-struct Figures { double dues = 0, overtime = 0, deductions = 0, advances = 0, absenceAmount = 0;
-                 int presentDays = 0, absentDays = 0; };
+struct Figures
+{
+    double dues = 0, overtime = 0, deductions = 0, advances = 0, absenceAmount = 0;
+    int presentDays = 0, absentDays = 0;
+};
 
 // Unpaid days add their wage (present days only) plus overtime minus deduction to the dues;
 // a deduction on an absent day counts as an advance. "غياب" transactions are deductions,

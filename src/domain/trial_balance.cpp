@@ -15,15 +15,12 @@ double amountUnder(const QJsonObject &row, std::initializer_list<const char *> k
 {
     for (const char *key : keys) {
         const QJsonValue value = row.value(QLatin1String(key));
-        if (value.isUndefined() || value.isNull())
-            continue;
-        if (value.isDouble())
-            return value.toDouble();
+        if (value.isUndefined() || value.isNull()) continue;
+        if (value.isDouble()) return value.toDouble();
         if (value.isString()) {
             bool ok = false;
             const double number = value.toString().trimmed().toDouble(&ok);
-            if (ok && std::isfinite(number))
-                return number;
+            if (ok && std::isfinite(number)) return number;
         }
         unreadable.append(QLatin1String(key));
         return 0;
@@ -121,8 +118,7 @@ QString Imbalance::amountText() const
 std::optional<Imbalance> imbalance(double firstTotal, double secondTotal)
 {
     const qint64 difference = piastres(firstTotal) - piastres(secondTotal);
-    if (difference <= 1 && difference >= -1)
-        return std::nullopt;
+    if (difference <= 1 && difference >= -1) return std::nullopt;
     return Imbalance{difference < 0 ? -difference : difference, difference > 0};
 }
 
@@ -141,7 +137,8 @@ QString explanation()
 
 QString sideText(const Imbalance &imbalance)
 {
-    return imbalance.firstIsGreater ? QStringLiteral("الجانب الدائن (Credit)") : QStringLiteral("الجانب المدين (Debit)");
+    return imbalance.firstIsGreater ? QStringLiteral("الجانب الدائن (Credit)")
+                                    : QStringLiteral("الجانب المدين (Debit)");
 }
 
 QString suggestion(const Imbalance &imbalance)
@@ -178,8 +175,8 @@ QString suggestion(const Imbalance &imbalance)
 {
     return QStringLiteral("1. تأكد من توازن ميزان المراجعة أولاً.\n")
            + QStringLiteral("2. تحقق من ترحيل \"صافي ربح الفترة\" بشكل صحيح إلى الميزانية.\n")
-           + QStringLiteral("3. في حال استمرار الخطأ، يجب إضافة قيد تسوية بقيمة ") + hundredths(imbalance.differencePiastres)
-           + QStringLiteral(" ج.م في ")
+           + QStringLiteral("3. في حال استمرار الخطأ، يجب إضافة قيد تسوية بقيمة ")
+           + hundredths(imbalance.differencePiastres) + QStringLiteral(" ج.م في ")
            + (imbalance.firstIsGreater ? QStringLiteral("حقوق الملكية (مثل حساب الأرباح)")
                                        : QStringLiteral("الأصول (مثل حساب البنك أو العهد)"))
            + QStringLiteral(".");

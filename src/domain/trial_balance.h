@@ -78,7 +78,7 @@ qint64 piastres(double amount);
 struct Imbalance
 {
     qint64 differencePiastres = 0; // |first total - second total|, above 1
-    bool firstIsGreater = false;   // debit above credit; assets above liabilities and equity
+    bool firstIsGreater = false; // debit above credit; assets above liabilities and equity
 
     // The difference with two decimals followed by " ج.م", e.g. "0.02 ج.م".
     QString amountText() const;
@@ -89,17 +89,17 @@ std::optional<Imbalance> imbalance(double firstTotal, double secondTotal);
 
 // The trial balance's card, given its debit and credit totals.
 namespace Card {
-QString title();        // "خطأ محاسبي جسيم: عدم توازن!"
+QString title(); // "خطأ محاسبي جسيم: عدم توازن!"
 QString explanation();
-QString sideText(const Imbalance &imbalance);   // "الجانب الدائن (Credit)" or "الجانب المدين (Debit)"
+QString sideText(const Imbalance &imbalance); // "الجانب الدائن (Credit)" or "الجانب المدين (Debit)"
 QString suggestion(const Imbalance &imbalance); // the text of the suggestion box
 } // namespace Card
 
 // The balance sheet's card, given total assets and total liabilities with equity.
 namespace BalanceSheetCard {
-QString title();        // "خطأ في توازن الميزانية العمومية!"
+QString title(); // "خطأ في توازن الميزانية العمومية!"
 QString explanation();
-QString sideText(const Imbalance &imbalance);   // "الخصوم وحقوق الملكية" or "الأصول"
+QString sideText(const Imbalance &imbalance); // "الخصوم وحقوق الملكية" or "الأصول"
 QString suggestion(const Imbalance &imbalance); // three lines
 } // namespace BalanceSheetCard
 

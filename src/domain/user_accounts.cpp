@@ -35,7 +35,8 @@ QStringList withKey(QStringList keys, const QString &key, bool on)
 QStringList allKeys()
 {
     QStringList keys;
-    for (const Permissions::Entry &entry : Permissions::catalogue()) keys.append(entry.key);
+    for (const Permissions::Entry &entry : Permissions::catalogue())
+        keys.append(entry.key);
     return keys;
 }
 

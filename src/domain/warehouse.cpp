@@ -40,8 +40,8 @@ QString numberText(double value)
 
 QStringList optionalColumns()
 {
-    return {QStringLiteral("التصنيف"), QStringLiteral("الناشر"), QStringLiteral("التكلفة"),
-            QStringLiteral("رقم الإيداع"), QStringLiteral("ISBN"), QStringLiteral("الغلاف"),
+    return {QStringLiteral("التصنيف"),     QStringLiteral("الناشر"), QStringLiteral("التكلفة"),
+            QStringLiteral("رقم الإيداع"), QStringLiteral("ISBN"),   QStringLiteral("الغلاف"),
             QStringLiteral("الإجمالي")};
 }
 
@@ -92,17 +92,20 @@ QStringList distinct(const QList<PublishingBook> &books, const std::function<QSt
 
 QStringList authors(const QList<PublishingBook> &books)
 {
-    return distinct(books, [](const PublishingBook &b) { return b.authorName; }, false);
+    return distinct(
+        books, [](const PublishingBook &b) { return b.authorName; }, false);
 }
 
 QStringList publishers(const QList<PublishingBook> &books)
 {
-    return distinct(books, [](const PublishingBook &b) { return b.publisherName.value_or(QString()); }, false);
+    return distinct(
+        books, [](const PublishingBook &b) { return b.publisherName.value_or(QString()); }, false);
 }
 
 QStringList years(const QList<PublishingBook> &books)
 {
-    return distinct(books, [](const PublishingBook &b) { return b.publicationYear; }, true);
+    return distinct(
+        books, [](const PublishingBook &b) { return b.publicationYear; }, true);
 }
 
 std::optional<QString> categoryName(const QList<BookCategory> &categories, const std::optional<QString> &id)
@@ -149,19 +152,32 @@ QStringList reportCells(const PublishingBook &book, const QStringList &columns)
     const auto orDash = [](const std::optional<QString> &v) { return v ? *v : QStringLiteral("-"); };
     QStringList cells;
     for (const QString &c : columns) {
-        if (c == QLatin1String("ISBN")) cells << book.isbn;
-        else if (c == QStringLiteral("الغلاف")) cells << (book.coverPath && !book.coverPath->isEmpty() ? QStringLiteral("متوفر") : QStringLiteral("-"));
-        else if (c == QStringLiteral("الناشر")) cells << orDash(book.publisherName);
-        else if (c == QStringLiteral("التصنيف")) cells << orDash(book.categoryName);
-        else if (c == QStringLiteral("اسم الكتاب")) cells << book.bookName;
-        else if (c == QStringLiteral("المؤلف")) cells << book.authorName;
-        else if (c == QStringLiteral("سنة النشر")) cells << book.publicationYear;
-        else if (c == QStringLiteral("السعر")) cells << Money::fixed(book.price, 0);
-        else if (c == QStringLiteral("التكلفة")) cells << Money::fixed(book.cost, 0);
-        else if (c == QStringLiteral("رقم الإيداع")) cells << book.depositNumber;
-        else if (c == QStringLiteral("العدد")) cells << QString::number(book.quantity);
-        else if (c == QStringLiteral("الإجمالي")) cells << Money::fixed(book.quantity * book.price, 0);
-        else cells << QString();
+        if (c == QLatin1String("ISBN"))
+            cells << book.isbn;
+        else if (c == QStringLiteral("الغلاف"))
+            cells << (book.coverPath && !book.coverPath->isEmpty() ? QStringLiteral("متوفر") : QStringLiteral("-"));
+        else if (c == QStringLiteral("الناشر"))
+            cells << orDash(book.publisherName);
+        else if (c == QStringLiteral("التصنيف"))
+            cells << orDash(book.categoryName);
+        else if (c == QStringLiteral("اسم الكتاب"))
+            cells << book.bookName;
+        else if (c == QStringLiteral("المؤلف"))
+            cells << book.authorName;
+        else if (c == QStringLiteral("سنة النشر"))
+            cells << book.publicationYear;
+        else if (c == QStringLiteral("السعر"))
+            cells << Money::fixed(book.price, 0);
+        else if (c == QStringLiteral("التكلفة"))
+            cells << Money::fixed(book.cost, 0);
+        else if (c == QStringLiteral("رقم الإيداع"))
+            cells << book.depositNumber;
+        else if (c == QStringLiteral("العدد"))
+            cells << QString::number(book.quantity);
+        else if (c == QStringLiteral("الإجمالي"))
+            cells << Money::fixed(book.quantity * book.price, 0);
+        else
+            cells << QString();
     }
     return cells;
 }

@@ -15,16 +15,11 @@ const QList<AccountType> &allAccountTypes()
 QString accountTypeLabel(AccountType type)
 {
     switch (type) {
-    case AccountType::asset:
-        return QStringLiteral("الأصول");
-    case AccountType::liability:
-        return QStringLiteral("الخصوم");
-    case AccountType::equity:
-        return QStringLiteral("حقوق الملكية");
-    case AccountType::revenue:
-        return QStringLiteral("الإيرادات");
-    case AccountType::expense:
-        return QStringLiteral("المصروفات");
+    case AccountType::asset: return QStringLiteral("الأصول");
+    case AccountType::liability: return QStringLiteral("الخصوم");
+    case AccountType::equity: return QStringLiteral("حقوق الملكية");
+    case AccountType::revenue: return QStringLiteral("الإيرادات");
+    case AccountType::expense: return QStringLiteral("المصروفات");
     }
     return QStringLiteral("الأصول");
 }
@@ -38,28 +33,23 @@ QString accountTypeText(AccountType type)
 std::optional<AccountType> accountTypeFromLabel(const QString &label)
 {
     for (AccountType type : allAccountTypes()) {
-        if (accountTypeLabel(type) == label)
-            return type;
+        if (accountTypeLabel(type) == label) return type;
     }
-    if (label == u"التكاليف")
-        return AccountType::expense;
+    if (label == u"التكاليف") return AccountType::expense;
     return std::nullopt;
 }
 
 AccountType accountTypeFromValue(const QJsonValue &value)
 {
     auto byNumber = [](qint64 number) -> std::optional<AccountType> {
-        if (number >= 0 && number < allAccountTypes().size())
-            return allAccountTypes().at(number);
+        if (number >= 0 && number < allAccountTypes().size()) return allAccountTypes().at(number);
         return std::nullopt;
     };
-    if (isWholeNumber(value))
-        return byNumber(value.toInteger()).value_or(AccountType::asset);
+    if (isWholeNumber(value)) return byNumber(value.toInteger()).value_or(AccountType::asset);
     if (value.isString()) {
         bool isNumber = false;
         const int number = value.toString().trimmed().toInt(&isNumber);
-        if (isNumber)
-            return byNumber(number).value_or(AccountType::asset);
+        if (isNumber) return byNumber(number).value_or(AccountType::asset);
         return accountTypeFromLabel(value.toString()).value_or(AccountType::asset);
     }
     return AccountType::asset;

@@ -44,15 +44,10 @@ bool readActive(const QJsonObject &map)
 
 AppUser::AppUser(QString id, QString username, QString password, QString displayName, QString role, bool isActive,
                  QStringList permissions)
-    : id(std::move(id)),
-      username(std::move(username)),
-      password(std::move(password)),
-      displayName(std::move(displayName)),
-      role(std::move(role)),
-      isActive(isActive),
+    : id(std::move(id)), username(std::move(username)), password(std::move(password)),
+      displayName(std::move(displayName)), role(std::move(role)), isActive(isActive),
       permissions(withoutDuplicates(permissions))
-{
-}
+{}
 
 AppUser AppUser::fromMap(const QJsonObject &map)
 {

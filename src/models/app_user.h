@@ -10,11 +10,11 @@ struct AppUser
 {
     QString id;
     QString username;
-    QString password;    // as the server supplies it in user lists; empty when it sends none
+    QString password; // as the server supplies it in user lists; empty when it sends none
     QString displayName;
-    QString role;        // "admin" or "editor"
+    QString role; // "admin" or "editor"
     bool isActive = false;
-    QStringList permissions;  // a set: no duplicates, in order of first insertion
+    QStringList permissions; // a set: no duplicates, in order of first insertion
 
     AppUser() = default;
     // Duplicate permissions are dropped, the first occurrence keeps its place.

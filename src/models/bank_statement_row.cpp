@@ -8,14 +8,10 @@ namespace {
 QString identifierText(const QJsonObject &map, const Keys &keys)
 {
     const Found found = find(map, keys);
-    if (!found.present())
-        return {};
-    if (found.value.isString())
-        return found.value.toString();
-    if (isWholeNumber(found.value))
-        return QString::number(found.value.toInteger());
-    if (found.value.isDouble())
-        return QString::number(found.value.toDouble(), 'g', 17);
+    if (!found.present()) return {};
+    if (found.value.isString()) return found.value.toString();
+    if (isWholeNumber(found.value)) return QString::number(found.value.toInteger());
+    if (found.value.isDouble()) return QString::number(found.value.toDouble(), 'g', 17);
     throw wrongKind(found.key, found.value, "a text or a number");
 }
 } // namespace

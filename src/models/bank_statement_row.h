@@ -8,19 +8,19 @@
 
 struct BankStatementRow
 {
-    QString date;               // "yyyy-MM-dd ..." as stored
-    QString referenceType;      // code of the posting's source; empty for a direct movement
-    QString referenceId;        // the source record; "bank_..." for a direct movement
+    QString date; // "yyyy-MM-dd ..." as stored
+    QString referenceType; // code of the posting's source; empty for a direct movement
+    QString referenceId; // the source record; "bank_..." for a direct movement
     QString entryLabel;
     QString memo;
     QString statement;
-    QString accountIdentity;    // "client", "supplier", "misc" or "expense"
+    QString accountIdentity; // "client", "supplier", "misc" or "expense"
     QString offsetAccountName;
     QString clientName;
-    std::optional<QString> clientId;      // the party of the posting, when it names one
-    double debit = 0;           // into the bank, in pounds
-    double credit = 0;          // out of the bank, in pounds
-    std::optional<QString> currencyName;  // none means pounds
+    std::optional<QString> clientId; // the party of the posting, when it names one
+    double debit = 0; // into the bank, in pounds
+    double credit = 0; // out of the bank, in pounds
+    std::optional<QString> currencyName; // none means pounds
     std::optional<double> currencyAmount;
 
     // "referenceid" is read before "referenceId" and may be a text or a number.

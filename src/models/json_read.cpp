@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <limits>
+#include <new>
 
 namespace JsonRead {
 
@@ -14,21 +14,15 @@ namespace {
 QString kindName(const QJsonValue &value)
 {
     switch (value.type()) {
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Bool:
-        return QStringLiteral("a flag");
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Bool: return QStringLiteral("a flag");
     case QJsonValue::Double:
         return isWholeNumber(value) ? QStringLiteral("the integer %1").arg(value.toInteger())
                                     : QStringLiteral("the real %1").arg(value.toDouble());
-    case QJsonValue::String:
-        return QStringLiteral("the text \"%1\"").arg(value.toString().left(40));
-    case QJsonValue::Array:
-        return QStringLiteral("a list");
-    case QJsonValue::Object:
-        return QStringLiteral("an object");
-    case QJsonValue::Undefined:
-        break;
+    case QJsonValue::String: return QStringLiteral("the text \"%1\"").arg(value.toString().left(40));
+    case QJsonValue::Array: return QStringLiteral("a list");
+    case QJsonValue::Object: return QStringLiteral("an object");
+    case QJsonValue::Undefined: break;
     }
     return QStringLiteral("nothing");
 }
@@ -43,15 +37,13 @@ FormatException missing(const Keys &keys)
 
 QString stringOrThrow(const Found &found)
 {
-    if (!found.value.isString())
-        throw wrongKind(found.key, found.value, "a text");
+    if (!found.value.isString()) throw wrongKind(found.key, found.value, "a text");
     return found.value.toString();
 }
 
 int integerOrThrow(const Found &found)
 {
-    if (!isWholeNumber(found.value))
-        throw wrongKind(found.key, found.value, "an integer");
+    if (!isWholeNumber(found.value)) throw wrongKind(found.key, found.value, "an integer");
     const qint64 wide = found.value.toInteger();
     if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())
         throw wrongKind(found.key, found.value, "an integer within range");
@@ -60,8 +52,7 @@ int integerOrThrow(const Found &found)
 
 double realOrThrow(const Found &found)
 {
-    if (!found.value.isDouble())
-        throw wrongKind(found.key, found.value, "a number");
+    if (!found.value.isDouble()) throw wrongKind(found.key, found.value, "a number");
     return found.value.toDouble();
 }
 } // namespace
@@ -70,15 +61,14 @@ Keys::Keys(std::initializer_list<const char *> keys)
 {
     Q_ASSERT(keys.size() >= 1 && keys.size() <= m_keys.size());
     for (const char *key : keys) {
-        if (m_count < int(m_keys.size()))
-            m_keys[m_count++] = key;
+        if (m_count < int(m_keys.size())) m_keys[m_count++] = key;
     }
 }
 
 FormatException wrongKind(const QString &key, const QJsonValue &value, const char *expected)
 {
-    return FormatException(QStringLiteral("Field \"%1\" must be %2, not %3")
-                               .arg(key, QString::fromLatin1(expected), kindName(value)));
+    return FormatException(
+        QStringLiteral("Field \"%1\" must be %2, not %3").arg(key, QString::fromLatin1(expected), kindName(value)));
 }
 
 FormatException wrongKind(QLatin1StringView key, const QJsonValue &value, const char *expected)
@@ -92,8 +82,7 @@ Found find(const QJsonObject &map, const Keys &keys)
     for (const char *key : keys) {
         const QLatin1StringView name(key);
         QJsonValue value = map.value(name);
-        if (!value.isUndefined() && !value.isNull())
-            return {name, std::move(value)};
+        if (!value.isUndefined() && !value.isNull()) return {name, std::move(value)};
     }
     return {QLatin1StringView(keys.first()), QJsonValue(QJsonValue::Undefined)};
 }
@@ -107,16 +96,14 @@ QString text(const QJsonObject &map, const Keys &keys, const QString &fallback)
 std::optional<QString> optionalText(const QJsonObject &map, const Keys &keys)
 {
     const Found found = find(map, keys);
-    if (!found.present())
-        return std::nullopt;
+    if (!found.present()) return std::nullopt;
     return stringOrThrow(found);
 }
 
 QString requiredText(const QJsonObject &map, const Keys &keys)
 {
     const Found found = find(map, keys);
-    if (!found.present())
-        throw missing(keys);
+    if (!found.present()) throw missing(keys);
     return stringOrThrow(found);
 }
 
@@ -184,8 +171,7 @@ private:
         const size_t capacity = m_capacity ? m_capacity * 2 : kSlots;
         if (capacity / 2 >= std::numeric_limits<quint32>::max()) return false;
         std::unique_ptr<Slot, Free> table(static_cast<Slot *>(std::calloc(capacity, sizeof(Slot))));
-        if (!table)
-            return false;
+        if (!table) return false;
         for (size_t e = 0; e < m_entries.size(); ++e) {
             size_t i = m_entries[e].hash & (capacity - 1);
             while (table.get()[i].entry != 0)
@@ -214,8 +200,7 @@ SharedTexts::SharedTexts()
 
 SharedTexts::~SharedTexts()
 {
-    if (m_active)
-        openTexts = nullptr;
+    if (m_active) openTexts = nullptr;
 }
 
 SharedTexts::SharedTexts(Detached) {}
@@ -235,8 +220,7 @@ SharedTexts::Use::~Use()
 
 QString SharedTexts::share(QString text)
 {
-    if (!openTexts || text.size() > kLongestSharedText)
-        return text;
+    if (!openTexts || text.size() > kLongestSharedText) return text;
     // One hash lookup: insert keeps the text already held and returns it.
     return *openTexts->m_texts.insert(std::move(text));
 }
@@ -244,10 +228,8 @@ QString SharedTexts::share(QString text)
 QString SharedTexts::shareUtf8(QByteArrayView utf8)
 {
     // An Arabic letter takes two bytes: the limit in bytes is twice share()'s in letters.
-    if (!openTexts || utf8.size() > 2 * kLongestSharedText)
-        return QString::fromUtf8(utf8);
-    if (!openTexts->m_byBytes)
-        openTexts->m_byBytes = std::make_unique<ByBytes>();
+    if (!openTexts || utf8.size() > 2 * kLongestSharedText) return QString::fromUtf8(utf8);
+    if (!openTexts->m_byBytes) openTexts->m_byBytes = std::make_unique<ByBytes>();
     return openTexts->m_byBytes->share(utf8);
 }
 
@@ -260,8 +242,7 @@ QString sharedText(const QJsonObject &map, const Keys &keys, const QString &fall
 std::optional<QString> optionalSharedText(const QJsonObject &map, const Keys &keys)
 {
     const Found found = find(map, keys);
-    if (!found.present())
-        return std::nullopt;
+    if (!found.present()) return std::nullopt;
     return SharedTexts::share(stringOrThrow(found));
 }
 
@@ -274,8 +255,7 @@ int integer(const QJsonObject &map, const Keys &keys, int fallback)
 std::optional<int> optionalInteger(const QJsonObject &map, const Keys &keys)
 {
     const Found found = find(map, keys);
-    if (!found.present())
-        return std::nullopt;
+    if (!found.present()) return std::nullopt;
     return integerOrThrow(found);
 }
 
@@ -288,8 +268,7 @@ double real(const QJsonObject &map, const Keys &keys, double fallback)
 std::optional<double> optionalReal(const QJsonObject &map, const Keys &keys)
 {
     const Found found = find(map, keys);
-    if (!found.present())
-        return std::nullopt;
+    if (!found.present()) return std::nullopt;
     return realOrThrow(found);
 }
 
@@ -305,8 +284,7 @@ bool flag(const QJsonObject &map, const Keys &keys)
 
 bool isWholeNumber(const QJsonValue &value)
 {
-    if (!value.isDouble())
-        return false;
+    if (!value.isDouble()) return false;
     const double number = value.toDouble();
     // Whole numbers beyond 2^53 arrive as reals and are not exact any more.
     return std::isfinite(number) && std::trunc(number) == number && std::fabs(number) < 9007199254740992.0;
@@ -318,27 +296,24 @@ std::optional<QDateTime> parseIsoDateTime(const QString &text)
     thread_local const QRegularExpression pattern(QStringLiteral(
         R"(^(\d{4})-?(\d\d)-?(\d\d)(?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
     const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    auto number = [&](int group) { return match.capturedView(group).isEmpty() ? 0 : match.capturedView(group).toInt(); };
+    if (!match.hasMatch()) return std::nullopt;
+    auto number = [&](int group) {
+        return match.capturedView(group).isEmpty() ? 0 : match.capturedView(group).toInt();
+    };
 
     const QDate date(number(1), number(2), number(3));
     QString fraction = match.captured(7);
     const int milliseconds = fraction.isEmpty() ? 0 : fraction.leftJustified(3, QLatin1Char('0'), true).toInt();
     const QTime time(number(4), number(5), number(6), milliseconds);
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
+    if (!date.isValid() || !time.isValid()) return std::nullopt;
 
-    if (match.capturedView(8).isEmpty())
-        return QDateTime(date, time, Qt::LocalTime);
+    if (match.capturedView(8).isEmpty()) return QDateTime(date, time, Qt::LocalTime);
 
     int offsetMinutes = 0;
     if (!match.capturedView(9).isEmpty()) {
-        if (number(10) > 23 || number(11) > 59)
-            return std::nullopt;
+        if (number(10) > 23 || number(11) > 59) return std::nullopt;
         offsetMinutes = number(10) * 60 + number(11);
-        if (match.capturedView(9) == u"-")
-            offsetMinutes = -offsetMinutes;
+        if (match.capturedView(9) == u"-") offsetMinutes = -offsetMinutes;
     }
     return QDateTime(date, time, Qt::UTC).addSecs(-qint64(offsetMinutes) * 60);
 }
@@ -347,23 +322,20 @@ QDateTime requiredDateTime(const QJsonObject &map, const Keys &keys)
 {
     const QString value = requiredText(map, keys);
     const std::optional<QDateTime> parsed = parseIsoDateTime(value);
-    if (!parsed)
-        throw wrongKind(find(map, keys).key, QJsonValue(value), "an ISO-8601 date-time");
+    if (!parsed) throw wrongKind(find(map, keys).key, QJsonValue(value), "an ISO-8601 date-time");
     return *parsed;
 }
 
 void checkTextIfPresent(const QJsonObject &map, const Keys &keys)
 {
     const Found found = find(map, keys);
-    if (found.present())
-        stringOrThrow(found);
+    if (found.present()) stringOrThrow(found);
 }
 
 void checkNumberIfPresent(const QJsonObject &map, const Keys &keys)
 {
     const Found found = find(map, keys);
-    if (found.present())
-        realOrThrow(found);
+    if (found.present()) realOrThrow(found);
 }
 
 // ---- Layouts and records ----
@@ -397,13 +369,11 @@ thread_local LayoutCache layoutCache;
 
 bool Layout::matches(const QJsonObject &object) const
 {
-    if (object.size() != m_keys.size())
-        return false;
+    if (object.size() != m_keys.size()) return false;
     const QCborMap map = QCborMap::fromJsonObject(object);
     auto it = map.cbegin();
     for (const QCborValue &key : m_keys) {
-        if (it.key() != key)
-            return false;
+        if (it.key() != key) return false;
         ++it;
     }
     return true;
@@ -416,8 +386,7 @@ std::shared_ptr<const Layout> Layout::of(const QJsonObject &object, bool remembe
     if (cache.rememberedLayout) {
         // The same container (iterators compare it): the same keys, as it is held unchanged.
         std::shared_ptr<const Layout> known;
-        if (cache.remembered.cbegin() == map.cbegin())
-            known = std::move(cache.rememberedLayout);
+        if (cache.remembered.cbegin() == map.cbegin()) known = std::move(cache.rememberedLayout);
         cache.remembered = QCborMap();
         cache.rememberedLayout.reset();
         if (known) {
@@ -464,8 +433,7 @@ const std::shared_ptr<const Layout> &Layout::ofScanned(const QByteArray &keys)
 {
     ScannedLayouts &cache = scannedLayouts;
     for (const std::shared_ptr<const Layout> &layout : cache.layouts) {
-        if (layout && layout->m_scannedKeys == keys)
-            return layout;
+        if (layout && layout->m_scannedKeys == keys) return layout;
     }
     auto layout = std::make_shared<Layout>();
     layout->m_scannedKeys = keys;
@@ -473,8 +441,7 @@ const std::shared_ptr<const Layout> &Layout::ofScanned(const QByteArray &keys)
     for (qsizetype start = 0; start < keys.size();) {
         const qsizetype end = keys.indexOf('\0', start);
         QString name = QString::fromUtf8(keys.constData() + start, end - start);
-        if (seen.contains(name))
-            return noLayout;
+        if (seen.contains(name)) return noLayout;
         seen.insert(name);
         layout->m_names.append(std::move(name));
         start = end + 1;
@@ -520,8 +487,7 @@ Record::Record(const JsonScan::Objects &objects, qsizetype o)
 
 const QJsonObject &Record::object() const
 {
-    if (m_scanned && m_map.isEmpty())
-        m_map = m_scanned->parsed(m_object);
+    if (m_scanned && m_map.isEmpty()) m_map = m_scanned->parsed(m_object);
     return m_map;
 }
 
@@ -537,8 +503,7 @@ QString Record::textAt(qsizetype index) const
 
 QString Record::sharedTextAt(qsizetype index) const
 {
-    if (!m_scanned)
-        return SharedTexts::share(m_map.constBegin()[index].toString());
+    if (!m_scanned) return SharedTexts::share(m_map.constBegin()[index].toString());
     const JsonScan::Field &field = m_scanned->field(m_object, index);
     if (field.escaped) return SharedTexts::share(m_scanned->text(field));
     return SharedTexts::shareUtf8(m_scanned->bytes(field));
@@ -551,23 +516,17 @@ double Record::numberAt(qsizetype index) const
 
 QJsonValue Record::valueAt(qsizetype index) const
 {
-    if (!m_scanned)
-        return m_map.constBegin()[index];
+    if (!m_scanned) return m_map.constBegin()[index];
     const JsonScan::Field &field = m_scanned->field(m_object, index);
     switch (field.type) {
-    case QJsonValue::String:
-        return m_scanned->text(field);
+    case QJsonValue::String: return m_scanned->text(field);
     case QJsonValue::Double:
         // Beyond 2^53 Qt keeps a whole number as the exact integer, which a double is not.
-        if (std::fabs(field.number) < 9007199254740992.0)
-            return field.number;
+        if (std::fabs(field.number) < 9007199254740992.0) return field.number;
         break;
-    case QJsonValue::Bool:
-        return field.flag;
-    case QJsonValue::Null:
-        return QJsonValue(QJsonValue::Null);
-    default:
-        break;
+    case QJsonValue::Bool: return field.flag;
+    case QJsonValue::Null: return QJsonValue(QJsonValue::Null);
+    default: break;
     }
     return object().value(m_layout->names().at(index));
 }
@@ -577,11 +536,9 @@ Record::Hit Record::find(const Keys &keys) const
     const Layout::Step &step = m_layout->step(m_step++, keys);
     for (int i = 0; i < step.count; ++i) {
         const qsizetype index = step.index[size_t(i)];
-        if (index < 0)
-            continue;
+        if (index < 0) continue;
         const QJsonValue::Type type = typeAt(index);
-        if (type != QJsonValue::Null && type != QJsonValue::Undefined)
-            return {index, type, i};
+        if (type != QJsonValue::Null && type != QJsonValue::Undefined) return {index, type, i};
     }
     return {};
 }
@@ -589,8 +546,7 @@ Record::Hit Record::find(const Keys &keys) const
 Found find(const Record &record, const Keys &keys)
 {
     const Record::Hit hit = record.find(keys);
-    if (!hit.present())
-        return {QLatin1StringView(keys.first()), QJsonValue(QJsonValue::Undefined)};
+    if (!hit.present()) return {QLatin1StringView(keys.first()), QJsonValue(QJsonValue::Undefined)};
     return {QLatin1StringView(*(keys.begin() + hit.key)), record.valueAt(hit.index)};
 }
 
@@ -601,48 +557,39 @@ Found find(const Record &record, const Keys &keys)
 QString text(const Record &record, const Keys &keys, const QString &fallback)
 {
     const Record::Hit hit = record.find(keys);
-    if (!hit.present())
-        return fallback;
-    if (hit.type != QJsonValue::String)
-        return text(record.object(), keys, fallback);
+    if (!hit.present()) return fallback;
+    if (hit.type != QJsonValue::String) return text(record.object(), keys, fallback);
     return record.textAt(hit.index);
 }
 
 std::optional<QString> optionalText(const Record &record, const Keys &keys)
 {
     const Record::Hit hit = record.find(keys);
-    if (!hit.present())
-        return std::nullopt;
-    if (hit.type != QJsonValue::String)
-        return optionalText(record.object(), keys);
+    if (!hit.present()) return std::nullopt;
+    if (hit.type != QJsonValue::String) return optionalText(record.object(), keys);
     return record.textAt(hit.index);
 }
 
 QString requiredText(const Record &record, const Keys &keys)
 {
     const Record::Hit hit = record.find(keys);
-    if (!hit.present() || hit.type != QJsonValue::String)
-        return requiredText(record.object(), keys);
+    if (!hit.present() || hit.type != QJsonValue::String) return requiredText(record.object(), keys);
     return record.textAt(hit.index);
 }
 
 QString sharedText(const Record &record, const Keys &keys, const QString &fallback)
 {
     const Record::Hit hit = record.find(keys);
-    if (!hit.present())
-        return fallback;
-    if (hit.type != QJsonValue::String)
-        return sharedText(record.object(), keys, fallback);
+    if (!hit.present()) return fallback;
+    if (hit.type != QJsonValue::String) return sharedText(record.object(), keys, fallback);
     return record.sharedTextAt(hit.index);
 }
 
 std::optional<QString> optionalSharedText(const Record &record, const Keys &keys)
 {
     const Record::Hit hit = record.find(keys);
-    if (!hit.present())
-        return std::nullopt;
-    if (hit.type != QJsonValue::String)
-        return optionalSharedText(record.object(), keys);
+    if (!hit.present()) return std::nullopt;
+    if (hit.type != QJsonValue::String) return optionalSharedText(record.object(), keys);
     return record.sharedTextAt(hit.index);
 }
 
@@ -660,11 +607,9 @@ std::optional<int> wholeInt(double number)
 int integer(const Record &record, const Keys &keys, int fallback)
 {
     const Record::Hit hit = record.find(keys);
-    if (!hit.present())
-        return fallback;
+    if (!hit.present()) return fallback;
     if (hit.type == QJsonValue::Double) {
-        if (const std::optional<int> whole = wholeInt(record.numberAt(hit.index)))
-            return *whole;
+        if (const std::optional<int> whole = wholeInt(record.numberAt(hit.index))) return *whole;
     }
     return integer(record.object(), keys, fallback);
 }
@@ -672,11 +617,9 @@ int integer(const Record &record, const Keys &keys, int fallback)
 std::optional<int> optionalInteger(const Record &record, const Keys &keys)
 {
     const Record::Hit hit = record.find(keys);
-    if (!hit.present())
-        return std::nullopt;
+    if (!hit.present()) return std::nullopt;
     if (hit.type == QJsonValue::Double) {
-        if (const std::optional<int> whole = wholeInt(record.numberAt(hit.index)))
-            return *whole;
+        if (const std::optional<int> whole = wholeInt(record.numberAt(hit.index))) return *whole;
     }
     return optionalInteger(record.object(), keys);
 }
@@ -684,20 +627,16 @@ std::optional<int> optionalInteger(const Record &record, const Keys &keys)
 double real(const Record &record, const Keys &keys, double fallback)
 {
     const Record::Hit hit = record.find(keys);
-    if (!hit.present())
-        return fallback;
-    if (hit.type != QJsonValue::Double)
-        return real(record.object(), keys, fallback);
+    if (!hit.present()) return fallback;
+    if (hit.type != QJsonValue::Double) return real(record.object(), keys, fallback);
     return record.numberAt(hit.index);
 }
 
 std::optional<double> optionalReal(const Record &record, const Keys &keys)
 {
     const Record::Hit hit = record.find(keys);
-    if (!hit.present())
-        return std::nullopt;
-    if (hit.type != QJsonValue::Double)
-        return optionalReal(record.object(), keys);
+    if (!hit.present()) return std::nullopt;
+    if (hit.type != QJsonValue::Double) return optionalReal(record.object(), keys);
     return record.numberAt(hit.index);
 }
 
@@ -712,8 +651,7 @@ QDateTime requiredDateTime(const Record &record, const Keys &keys)
     const Record::Hit hit = record.find(keys);
     if (hit.type == QJsonValue::String) {
         const std::optional<QDateTime> parsed = parseIsoDateTime(record.textAt(hit.index));
-        if (parsed)
-            return *parsed;
+        if (parsed) return *parsed;
     }
     return requiredDateTime(record.object(), keys);
 }
@@ -721,15 +659,13 @@ QDateTime requiredDateTime(const Record &record, const Keys &keys)
 void checkTextIfPresent(const Record &record, const Keys &keys)
 {
     const Record::Hit hit = record.find(keys);
-    if (hit.present() && hit.type != QJsonValue::String)
-        checkTextIfPresent(record.object(), keys);
+    if (hit.present() && hit.type != QJsonValue::String) checkTextIfPresent(record.object(), keys);
 }
 
 void checkNumberIfPresent(const Record &record, const Keys &keys)
 {
     const Record::Hit hit = record.find(keys);
-    if (hit.present() && hit.type != QJsonValue::Double)
-        checkNumberIfPresent(record.object(), keys);
+    if (hit.present() && hit.type != QJsonValue::Double) checkNumberIfPresent(record.object(), keys);
 }
 
 } // namespace JsonRead

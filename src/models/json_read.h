@@ -85,20 +85,17 @@ public:
         int count = 0;
         bool sameKeys(const Keys &asked) const
         {
-            if (asked.size() != count)
-                return false;
+            if (asked.size() != count) return false;
             const char *const *key = asked.begin();
             for (int i = 0; i < count; ++i) {
-                if (std::strcmp(keys[size_t(i)].constData(), key[i]) != 0)
-                    return false;
+                if (std::strcmp(keys[size_t(i)].constData(), key[i]) != 0) return false;
             }
             return true;
         }
     };
     const Step &step(int n, const Keys &keys) const
     {
-        if (size_t(n) < m_steps.size() && m_steps[size_t(n)].sameKeys(keys))
-            return m_steps[size_t(n)];
+        if (size_t(n) < m_steps.size() && m_steps[size_t(n)].sameKeys(keys)) return m_steps[size_t(n)];
         return resolve(n, keys);
     }
 
@@ -141,7 +138,7 @@ public:
     };
     Hit find(const Keys &keys) const;
     QJsonValue::Type typeAt(qsizetype index) const;
-    QString textAt(qsizetype index) const;  // a String's
+    QString textAt(qsizetype index) const; // a String's
     QString sharedTextAt(qsizetype index) const; // the same through the open SharedTexts
     double numberAt(qsizetype index) const; // a Double's
     QJsonValue valueAt(qsizetype index) const;
@@ -253,19 +250,15 @@ FormatException wrongKind(QLatin1StringView key, const QJsonValue &value, const 
 // Reads a list of JSON objects with the given reader: absent or null is the empty list,
 // anything but an array of objects fails. One element that cannot be read fails the list.
 template <typename Reader>
-auto objectList(const QJsonValue &value, const char *what, Reader read)
-    -> QList<decltype(read(QJsonObject()))>
+auto objectList(const QJsonValue &value, const char *what, Reader read) -> QList<decltype(read(QJsonObject()))>
 {
     QList<decltype(read(QJsonObject()))> result;
-    if (value.isUndefined() || value.isNull())
-        return result;
-    if (!value.isArray())
-        throw wrongKind(QString::fromLatin1(what), value, "a list");
+    if (value.isUndefined() || value.isNull()) return result;
+    if (!value.isArray()) throw wrongKind(QString::fromLatin1(what), value, "a list");
     const QJsonArray array = value.toArray();
     result.reserve(array.size());
     for (const QJsonValue &element : array) {
-        if (!element.isObject())
-            throw wrongKind(QString::fromLatin1(what), element, "a list of objects");
+        if (!element.isObject()) throw wrongKind(QString::fromLatin1(what), element, "a list of objects");
         result.append(read(element.toObject()));
     }
     return result;

@@ -28,8 +28,7 @@ public:
     // Reads the text from begin up to end (the run's last byte + 1) only.
     Scanner(Objects &out, qsizetype begin, qsizetype end)
         : m_i(begin), m_out(out), m_data(out.m_text.data()), m_size(end)
-    {
-    }
+    {}
 
     // The element at i: scanned, or parsed whole when it is not of the plain shapes.
     bool element()
@@ -170,7 +169,8 @@ private:
             ++m_i;
         } else {
             if (peek() < '1' || peek() > '9') return false;
-            while (peek() >= '0' && peek() <= '9') ++m_i;
+            while (peek() >= '0' && peek() <= '9')
+                ++m_i;
         }
         const qsizetype digits = m_i - digitsStart;
         bool whole = true;
@@ -178,18 +178,21 @@ private:
             whole = false;
             ++m_i;
             if (peek() < '0' || peek() > '9') return false;
-            while (peek() >= '0' && peek() <= '9') ++m_i;
+            while (peek() >= '0' && peek() <= '9')
+                ++m_i;
         }
         if (peek() == 'e' || peek() == 'E') {
             whole = false;
             ++m_i;
             if (peek() == '+' || peek() == '-') ++m_i;
             if (peek() < '0' || peek() > '9') return false;
-            while (peek() >= '0' && peek() <= '9') ++m_i;
+            while (peek() >= '0' && peek() <= '9')
+                ++m_i;
         }
         if (whole && digits <= 18) {
             qint64 n = 0;
-            for (qsizetype k = digitsStart; k < digitsStart + digits; ++k) n = n * 10 + (m_data[k] - '0');
+            for (qsizetype k = digitsStart; k < digitsStart + digits; ++k)
+                n = n * 10 + (m_data[k] - '0');
             value = double(negative ? -n : n);
             return true;
         }
@@ -207,21 +210,11 @@ private:
             field.type = QJsonValue::Bool;
             field.flag = true;
             return literal("true", 4);
-        case 'f':
-            field.type = QJsonValue::Bool;
-            return literal("false", 5);
-        case 'n':
-            field.type = QJsonValue::Null;
-            return literal("null", 4);
-        case '[':
-            field.type = QJsonValue::Array;
-            return depth == 0 ? objectsArray(field) : skipValue(depth + 1);
-        case '{':
-            field.type = QJsonValue::Object;
-            return skipValue(depth + 1);
-        default:
-            field.type = QJsonValue::Double;
-            return number(field.number);
+        case 'f': field.type = QJsonValue::Bool; return literal("false", 5);
+        case 'n': field.type = QJsonValue::Null; return literal("null", 4);
+        case '[': field.type = QJsonValue::Array; return depth == 0 ? objectsArray(field) : skipValue(depth + 1);
+        case '{': field.type = QJsonValue::Object; return skipValue(depth + 1);
+        default: field.type = QJsonValue::Double; return number(field.number);
         }
     }
 
@@ -281,7 +274,8 @@ private:
         if (layout != last) last = layout;
         if (m_out.m_layouts.empty() || m_out.m_layouts.back() != layout) {
             bool held = false;
-            for (const auto &kept : m_out.m_layouts) held = held || kept == layout;
+            for (const auto &kept : m_out.m_layouts)
+                held = held || kept == layout;
             if (!held) m_out.m_layouts.push_back(layout);
         }
         Objects::Entry scanned;

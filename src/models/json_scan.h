@@ -25,8 +25,8 @@ namespace JsonScan {
 struct Field
 {
     QJsonValue::Type type = QJsonValue::Undefined;
-    bool flag = false;  // a Bool's value
-    double number = 0;  // a Double's value
+    bool flag = false; // a Bool's value
+    double number = 0; // a Double's value
     qsizetype begin = 0; // a String's bytes between its quotes
     qsizetype end = 0;
     bool escaped = false; // a String holding escapes (\n, \", \u0645...): bytes() is not its text

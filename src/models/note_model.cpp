@@ -9,8 +9,7 @@ NoteModel NoteModel::fromServerMap(const QJsonObject &map)
     NoteModel note;
     note.id = text(map, "id");
     note.clientName = text(map, {"clientname", "clientName"});
-    if (find(map, "date").present())
-        requiredDateTime(map, "date");
+    if (find(map, "date").present()) requiredDateTime(map, "date");
     checkTextIfPresent(map, "clientid");
     checkTextIfPresent(map, "description");
     checkNumberIfPresent(map, {"duetome", "dueToMe"});

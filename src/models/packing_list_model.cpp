@@ -111,9 +111,10 @@ QString PackingList::encodeConfig(const QHash<QString, bool> &chosen)
     // given.
     QStringList members;
     for (const QString &key : configKeys()) {
-        const QString name = QString::fromUtf8(
-            QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
-        members << name + QLatin1Char(':') + (chosen.value(key, false) ? QStringLiteral("true") : QStringLiteral("false"));
+        const QString name =
+            QString::fromUtf8(QJsonDocument(QJsonArray{key}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+        members << name + QLatin1Char(':')
+                       + (chosen.value(key, false) ? QStringLiteral("true") : QStringLiteral("false"));
     }
     return QLatin1Char('{') + members.join(QLatin1Char(',')) + QLatin1Char('}');
 }

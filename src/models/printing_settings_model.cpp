@@ -5,9 +5,9 @@
 PrintingSettings PrintingSettings::fromMap(const QJsonObject &map)
 {
     static const char *const costKeys[] = {
-        "paperPrice", "coverPaperPrice", "coverDesign", "coverPrint", "coverLamination",
-        "innerPrint", "bookFormatting", "application", "stitching", "softBinding",
-        "hardBinding", "shrinkSingle", "shrinkPack", "transport",
+        "paperPrice",  "coverPaperPrice", "coverDesign", "coverPrint", "coverLamination",
+        "innerPrint",  "bookFormatting",  "application", "stitching",  "softBinding",
+        "hardBinding", "shrinkSingle",    "shrinkPack",  "transport",
     };
     for (const char *key : costKeys)
         JsonRead::checkNumberIfPresent(map, key);

@@ -62,12 +62,14 @@ JsonWrite::Object PublishingPurchaseItem::toJson(const QString &invoiceId) const
     };
 }
 
-PublishingPurchaseInvoice PublishingPurchaseInvoice::fromMap(const QJsonObject &map, QList<PublishingPurchaseItem> items)
+PublishingPurchaseInvoice PublishingPurchaseInvoice::fromMap(const QJsonObject &map,
+                                                             QList<PublishingPurchaseItem> items)
 {
     return fromRecord(Record(map), std::move(items));
 }
 
-PublishingPurchaseInvoice PublishingPurchaseInvoice::fromRecord(const Record &record, QList<PublishingPurchaseItem> items)
+PublishingPurchaseInvoice PublishingPurchaseInvoice::fromRecord(const Record &record,
+                                                                QList<PublishingPurchaseItem> items)
 {
     constexpr Spelling s = Spelling::Renamed;
     PublishingPurchaseInvoice invoice;

@@ -27,12 +27,14 @@ JsonWrite::Object PublishingPurchaseReturnItem::toJson(const QString &returnId) 
     return map;
 }
 
-PublishingPurchaseReturn PublishingPurchaseReturn::fromMap(const QJsonObject &map, QList<PublishingPurchaseReturnItem> items)
+PublishingPurchaseReturn PublishingPurchaseReturn::fromMap(const QJsonObject &map,
+                                                           QList<PublishingPurchaseReturnItem> items)
 {
     return fromRecord(Record(map), std::move(items));
 }
 
-PublishingPurchaseReturn PublishingPurchaseReturn::fromRecord(const Record &record, QList<PublishingPurchaseReturnItem> items)
+PublishingPurchaseReturn PublishingPurchaseReturn::fromRecord(const Record &record,
+                                                              QList<PublishingPurchaseReturnItem> items)
 {
     constexpr Spelling s = Spelling::Renamed;
     PublishingPurchaseReturn r;

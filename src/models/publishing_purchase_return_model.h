@@ -44,7 +44,8 @@ struct PublishingPurchaseReturn : DocumentAmounts, DocumentPayment
 
     // As PublishingPurchaseInvoice::fromMap, with the original invoice's id and number.
     static PublishingPurchaseReturn fromMap(const QJsonObject &map, QList<PublishingPurchaseReturnItem> items);
-    static PublishingPurchaseReturn fromRecord(const JsonRead::Record &record, QList<PublishingPurchaseReturnItem> items);
+    static PublishingPurchaseReturn fromRecord(const JsonRead::Record &record,
+                                               QList<PublishingPurchaseReturnItem> items);
     // The header without its lines.
     // The map sent to the server: its keys in order, a real as a real (10.0).
     JsonWrite::Object toJson() const;

@@ -23,8 +23,7 @@ PublishingTransaction PublishingTransaction::fromRecord(const Record &record)
     movement.currencyName = optionalSharedText(record, "currencyName");
     // Null reads as absent here: neither is cash.
     const QJsonValue cash = find(record, "isCash").value;
-    movement.isCash = (cash.isBool() && cash.toBool()) || isOne(cash)
-                      || (cash.isString() && cash.toString() == u"1");
+    movement.isCash = (cash.isBool() && cash.toBool()) || isOne(cash) || (cash.isString() && cash.toString() == u"1");
     return movement;
 }
 

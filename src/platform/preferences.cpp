@@ -19,15 +19,13 @@ std::unique_ptr<Preferences> &installedPreferences()
 }
 
 Preferences::Preferences()
-    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                             QStringLiteral("RivozarAde"), QStringLiteral("publishing")))
-{
-}
+    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("RivozarAde"),
+                                             QStringLiteral("publishing")))
+{}
 
 Preferences::Preferences(const QString &iniFile)
     : m_settings(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
-{
-}
+{}
 
 Preferences::~Preferences() = default;
 
@@ -84,8 +82,14 @@ std::optional<QStringList> Preferences::getStringList(const QString &key) const
     return list;
 }
 
-void Preferences::setString(const QString &key, const QString &value) { store(key, value); }
-void Preferences::setInt(const QString &key, int value) { store(key, QString::number(value)); }
+void Preferences::setString(const QString &key, const QString &value)
+{
+    store(key, value);
+}
+void Preferences::setInt(const QString &key, int value)
+{
+    store(key, QString::number(value));
+}
 void Preferences::setBool(const QString &key, bool value)
 {
     store(key, value ? QStringLiteral("true") : QStringLiteral("false"));
@@ -117,5 +121,6 @@ void Preferences::flush()
 {
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError)
-        throw StorageException(QStringLiteral("The preferences could not be written to %1").arg(m_settings->fileName()));
+        throw StorageException(
+            QStringLiteral("The preferences could not be written to %1").arg(m_settings->fileName()));
 }

@@ -90,13 +90,11 @@ QCoro::Task<void> KeychainSecretStore::remove(QString key)
     co_await runJob(&job);
     switch (job.error()) {
     case QKeychain::NoError:
-    case QKeychain::EntryNotFound:
-        co_return;
+    case QKeychain::EntryNotFound: co_return;
     case QKeychain::CouldNotDeleteEntry:
         // The keyring works but still holds the value: the caller must know.
         throw StorageException(QStringLiteral("The keyring could not delete \"%1\" (%2)").arg(key, job.errorString()));
-    default:
-        switchToMemory(describe(job));
+    default: switchToMemory(describe(job));
     }
 }
 

@@ -25,8 +25,8 @@ QString UserFolders::documents()
 
 QString UserFolders::downloads()
 {
-    const QString folder = overridden() ? overridden()->downloads
-                                      : QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    const QString folder =
+        overridden() ? overridden()->downloads : QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     return folder.isEmpty() ? documents() : folder;
 }
 

@@ -49,11 +49,9 @@ JournalEntry AccountingProvider::parseEntry(const QJsonObject &map)
     QList<JournalItem> lines;
     const QJsonValue items = map.value(QStringLiteral("items"));
     if (!items.isUndefined() && !items.isNull()) {
-        if (!items.isArray())
-            throw FormatException(QStringLiteral("Journal entry \"items\" is not a list"));
+        if (!items.isArray()) throw FormatException(QStringLiteral("Journal entry \"items\" is not a list"));
         for (const QJsonValue &item : items.toArray()) {
-            if (!item.isObject())
-                throw FormatException(QStringLiteral("Journal line is not an object"));
+            if (!item.isObject()) throw FormatException(QStringLiteral("Journal line is not an object"));
             lines.append(JournalItem::fromMap(item.toObject()));
         }
     }

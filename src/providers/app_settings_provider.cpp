@@ -1,10 +1,10 @@
 #include "providers/app_settings_provider.h"
 
 #include "build_config.h"
-#include "platform/preferences.h"
-#include "services/api_service.h"
 #include "models/app_exception.h"
+#include "platform/preferences.h"
 #include "providers/load_failures.h"
+#include "services/api_service.h"
 
 #include <QCoroTimer>
 #include <QFile>
@@ -35,19 +35,14 @@ const QString kCacheLogo = QStringLiteral("logo_b64");
 // Standard Base64; text that is not Base64 is refused rather than decoded to garbage.
 QByteArray decodeBase64(const QString &text)
 {
-    const auto result = QByteArray::fromBase64Encoding(text.toLatin1(),
-                                                       QByteArray::AbortOnBase64DecodingErrors);
-    if (!result)
-        throw FormatException(QStringLiteral("The logo is not Base64 text"));
+    const auto result = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!result) throw FormatException(QStringLiteral("The logo is not Base64 text"));
     return *result;
 }
 } // namespace
 
 AppSettingsProvider::AppSettingsProvider(QObject *parent)
-    : QObject(parent),
-      m_companyName(builtInCompanyName()),
-      m_address(builtInAddress()),
-      m_phone(builtInPhone()),
+    : QObject(parent), m_companyName(builtInCompanyName()), m_address(builtInAddress()), m_phone(builtInPhone()),
       m_email(builtInEmail())
 {
     s_instance = this;
@@ -107,12 +102,9 @@ DocumentIdentity AppSettingsProvider::documentIdentity() const
 QPixmap AppSettingsProvider::buildLogo(int height) const
 {
     QPixmap pixmap;
-    if (hasCustomLogo())
-        pixmap.loadFromData(*m_logoBytes);
-    if (pixmap.isNull())
-        pixmap.load(QString::fromLatin1(kDefaultLogo));
-    if (pixmap.isNull() || height <= 0)
-        return pixmap;
+    if (hasCustomLogo()) pixmap.loadFromData(*m_logoBytes);
+    if (pixmap.isNull()) pixmap.load(QString::fromLatin1(kDefaultLogo));
+    if (pixmap.isNull() || height <= 0) return pixmap;
     return pixmap.scaledToHeight(height, Qt::SmoothTransformation);
 }
 
@@ -126,8 +118,7 @@ QCoro::Task<void> AppSettingsProvider::loadFromServer()
         if (!self) co_return;
         const auto take = [&settings](const QString &key, QString &field) {
             const QJsonValue value = settings.value(key);
-            if (value.isString() && !value.toString().isEmpty())
-                field = value.toString();
+            if (value.isString() && !value.toString().isEmpty()) field = value.toString();
         };
         take(QStringLiteral("company_name"), m_companyName);
         take(QStringLiteral("address"), m_address);
@@ -144,7 +135,7 @@ QCoro::Task<void> AppSettingsProvider::loadFromServer()
     } catch (...) {
         if (!self) co_return;
         logFailure(QStringLiteral("AppSettingsProvider.loadFromServer failed, using cache: "),
-                     std::current_exception());
+                   std::current_exception());
         readCache();
     }
     emit changed();
@@ -234,8 +225,7 @@ QCoro::Task<void> AppSettingsProvider::setLogoPath(QString path)
         co_return;
     }
     QFile file(path);
-    if (!file.exists())
-        co_return;
+    if (!file.exists()) co_return;
     if (!file.open(QIODevice::ReadOnly))
         throw AppException(QStringLiteral("Failed to read the logo file: ") + file.errorString());
     const QByteArray bytes = file.readAll();
@@ -284,8 +274,7 @@ void AppSettingsProvider::readCache()
     m_logoBytes.reset();
     try {
         const std::optional<QString> logo = prefs.getString(prefix + kCacheLogo);
-        if (logo && !logo->isEmpty())
-            m_logoBytes = decodeBase64(*logo);
+        if (logo && !logo->isEmpty()) m_logoBytes = decodeBase64(*logo);
     } catch (...) {
         logFailure(QStringLiteral("AppSettingsProvider._readCache failed: "), std::current_exception());
     }

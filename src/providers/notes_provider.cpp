@@ -1,8 +1,8 @@
 #include "providers/notes_provider.h"
 
 #include "models/note_model.h"
-#include "services/api_service.h"
 #include "providers/load_failures.h"
+#include "services/api_service.h"
 
 #include <QPointer>
 

@@ -51,7 +51,8 @@ QCoro::Task<QList<Attendance>> attendanceOf(QString employeeId)
 QCoro::Task<QList<EmployeeTransaction>> transactionsOf(QString employeeId)
 {
     const QList<QJsonObject> rows = co_await ApiService::getEmployeeTransactions(employeeId);
-    co_return readRows<EmployeeTransaction>(rows, QStringLiteral("transaction"), QStringLiteral("employee ") + employeeId);
+    co_return readRows<EmployeeTransaction>(rows, QStringLiteral("transaction"),
+                                            QStringLiteral("employee ") + employeeId);
 }
 
 // One computation of the figures: the employees it was started for and their histories.
@@ -184,8 +185,7 @@ QCoro::Task<void> PublishingEmployeeProvider::fetchTotalDues()
     if (!self) co_return;
 
     // An older computation that finishes after a newer one is dropped.
-    if (computation <= m_figuresFrom)
-        co_return;
+    if (computation <= m_figuresFrom) co_return;
     m_figuresFrom = computation;
     QHash<QString, StaffDues::Figures> figures;
     QHash<QString, double> wages;
@@ -232,7 +232,7 @@ QCoro::Task<void> PublishingEmployeeProvider::fetchTransactions(QString employee
 }
 
 QCoro::Task<QList<EmployeeTransaction>> PublishingEmployeeProvider::fetchTransactionsForMonth(QString employeeId,
-                                                                                             int month, int year)
+                                                                                              int month, int year)
 {
     QPointer<PublishingEmployeeProvider> self(this);
     const StaffDues::Month wanted{year, month};
@@ -253,8 +253,8 @@ QCoro::Task<void> PublishingEmployeeProvider::updateEmployeeTransaction(Employee
     co_await std::move(request);
     if (!self) co_return;
     const QDate day = transaction.date.date();
-    QCoro::Task<void> reload = keepReloadFailure(
-        [](PublishingEmployeeProvider *store, QString id, int month, int year) -> QCoro::Task<void> {
+    QCoro::Task<void> reload =
+        keepReloadFailure([](PublishingEmployeeProvider *store, QString id, int month, int year) -> QCoro::Task<void> {
             QCoro::Task<QList<EmployeeTransaction>> read = store->fetchTransactionsForMonth(std::move(id), month, year);
             co_await std::move(read);
         }(this, transaction.employeeId, day.month(), day.year()));

@@ -104,8 +104,7 @@ void PublishingProvider::loadFailed(const QString &list, const std::exception_pt
 void PublishingProvider::loadSucceeded(const QString &list, ListSignal listChanged)
 {
     m_loadFailures.clear(list);
-    if (listChanged)
-        emit (this->*listChanged)();
+    if (listChanged) emit(this->*listChanged)();
     emit changed();
 }
 
@@ -456,8 +455,7 @@ QCoro::Task<int> PublishingProvider::getNextPurchaseReturnNumber()
 
 QCoro::Task<std::optional<QString>> PublishingProvider::addPublishingBook(PublishingBook book)
 {
-    if (auto message = validateBook(book))
-        co_return message;
+    if (auto message = validateBook(book)) co_return message;
     co_await ApiService::saveBook(book);
     co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
     co_return std::nullopt;
@@ -465,8 +463,7 @@ QCoro::Task<std::optional<QString>> PublishingProvider::addPublishingBook(Publis
 
 QCoro::Task<std::optional<QString>> PublishingProvider::updatePublishingBook(PublishingBook book)
 {
-    if (auto message = validateBook(book, true))
-        co_return message;
+    if (auto message = validateBook(book, true)) co_return message;
     co_await ApiService::updateBook(book);
     co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
     co_return std::nullopt;
@@ -488,10 +485,9 @@ QCoro::Task<DeleteAllBooksResult> PublishingProvider::deleteAllBooks()
         try {
             co_await ApiService::deleteBook(book.id);
         } catch (...) {
-            const QString text =
-                logFailure(QStringLiteral("Error deleting book ") + book.id + QStringLiteral(": "), std::current_exception());
-            if (result.failed == 0)
-                result.firstError = text;
+            const QString text = logFailure(QStringLiteral("Error deleting book ") + book.id + QStringLiteral(": "),
+                                            std::current_exception());
+            if (result.failed == 0) result.firstError = text;
             ++result.failed;
         }
     }
@@ -553,7 +549,8 @@ QCoro::Task<BookImportResult> PublishingProvider::bulkAddBooks(QList<ImportRows:
     };
     BookImport::Checked checked = BookImport::check(rows, m_books, idFor);
     if (checked.errors.isEmpty())
-        checked.errors = BookImport::rightsErrors(checked.pending, m_categories, m_clients, mayAddCategory, mayAddClient);
+        checked.errors =
+            BookImport::rightsErrors(checked.pending, m_categories, m_clients, mayAddCategory, mayAddClient);
     if (!checked.errors.isEmpty()) {
         finish();
         co_return BookImportResult{.errors = checked.errors};
@@ -623,8 +620,7 @@ QCoro::Task<BookImportResult> PublishingProvider::bulkAddBooks(QList<ImportRows:
 
 QCoro::Task<std::optional<QString>> PublishingProvider::addPublishingClient(NewPublishingClient values)
 {
-    if (auto message = validateClient(values.companyName, values.isSupplier))
-        co_return message;
+    if (auto message = validateClient(values.companyName, values.isSupplier)) co_return message;
     const PublishingClient client{
         .id = values.id.isEmpty() ? newId() : values.id,
         .companyName = values.companyName,
@@ -644,8 +640,7 @@ QCoro::Task<std::optional<QString>> PublishingProvider::addPublishingClient(NewP
 
 QCoro::Task<std::optional<QString>> PublishingProvider::updatePublishingClient(PublishingClient client)
 {
-    if (auto message = validateClient(client.companyName, client.isSupplier, client.id))
-        co_return message;
+    if (auto message = validateClient(client.companyName, client.isSupplier, client.id)) co_return message;
     co_await ApiService::updateClient(client);
     co_await reloadAfterWrite(&PublishingProvider::fetchClients);
     co_return std::nullopt;
@@ -680,8 +675,7 @@ QCoro::Task<PartyImportResult> PublishingProvider::bulkAddClients(QList<QVariant
             co_await reloading;
         }
     }
-    if (!self)
-        co_return answer;
+    if (!self) co_return answer;
     m_isLoading = false;
     emit changed();
     co_return answer;
@@ -795,7 +789,8 @@ QCoro::Task<void> PublishingProvider::deleteHouseTransaction(QString id)
     QPointer<PublishingProvider> self(this);
     co_await ApiService::deleteHouseTransaction(id);
     if (!self) co_return;
-    co_await reloadAfterWrite(&PublishingProvider::fetchHouseTransactions, &PublishingProvider::fetchClientTransactions);
+    co_await reloadAfterWrite(&PublishingProvider::fetchHouseTransactions,
+                              &PublishingProvider::fetchClientTransactions);
     if (self) emit changed();
 }
 
@@ -861,14 +856,10 @@ QCoro::Task<void> PublishingProvider::convertQuotationToInvoice(PublishingQuotat
             const QList<PublishingSalesInvoice> onServer = co_await ApiService::getSalesInvoices();
             alreadySaved = std::any_of(onServer.cbegin(), onServer.cend(),
                                        [&](const PublishingSalesInvoice &i) { return i.id == invoice.id; });
-        } catch (...) {
-        }
-        if (!alreadySaved)
-            std::rethrow_exception(failure);
-        if (self)
-            co_await reloadAfterWrite(&PublishingProvider::fetchSales, &PublishingProvider::fetchBooks);
+        } catch (...) {}
+        if (!alreadySaved) std::rethrow_exception(failure);
+        if (self) co_await reloadAfterWrite(&PublishingProvider::fetchSales, &PublishingProvider::fetchBooks);
     }
     co_await ApiService::markQuotationAsConverted(quotation.id);
-    if (self)
-        co_await reloadAfterWrite(&PublishingProvider::fetchQuotations);
+    if (self) co_await reloadAfterWrite(&PublishingProvider::fetchQuotations);
 }

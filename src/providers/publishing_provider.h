@@ -83,9 +83,9 @@ struct NewPublishingClient
 // null and means "all".
 struct BookPriceUpdate
 {
-    QString method{};  // "fixed" or "percentage"
+    QString method{}; // "fixed" or "percentage"
     double amount = 0;
-    QString type{};    // "increase" or "decrease"
+    QString type{}; // "increase" or "decrease"
     std::optional<QString> categoryId{};
     std::optional<QString> author{};
     std::optional<QString> year{};
@@ -95,14 +95,14 @@ struct BookPriceUpdate
 // A manual bank deposit or withdrawal.
 struct BankDirectTransaction
 {
-    std::optional<QString> accountId{};  // an account of the chart of accounts
-    QString accountIdentity{};           // "client", "supplier", "misc" or "expense"
+    std::optional<QString> accountId{}; // an account of the chart of accounts
+    QString accountIdentity{}; // "client", "supplier", "misc" or "expense"
     double amount = 0;
     std::optional<QString> clientId{};
-    QString date{};                      // "yyyy-MM-dd HH:mm"
-    bool isRevenue = false;            // true for a deposit
+    QString date{}; // "yyyy-MM-dd HH:mm"
+    bool isRevenue = false; // true for a deposit
     QString statement{};
-    QString id{};                        // a new movement's id (kept by its form); empty: a new one
+    QString id{}; // a new movement's id (kept by its form); empty: a new one
 };
 
 class PublishingProvider : public QObject

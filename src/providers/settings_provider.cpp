@@ -2,8 +2,8 @@
 
 #include "build_config.h"
 #include "models/printing_settings_model.h"
-#include "services/api_service.h"
 #include "providers/load_failures.h"
+#include "services/api_service.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -64,8 +64,7 @@ QCoro::Task<void> SettingsProvider::fetchSettings()
     emit changed();
     try {
         const QJsonObject settings = co_await ApiService::getSettings();
-        if (!settings.isEmpty())
-            PrintingSettings::fromMap(settings);
+        if (!settings.isEmpty()) PrintingSettings::fromMap(settings);
     } catch (...) {
         logFailure(QStringLiteral("Error loading settings: "), std::current_exception());
     }

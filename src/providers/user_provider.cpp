@@ -1,7 +1,7 @@
 #include "providers/user_provider.h"
 
-#include "providers/load_failures.h"
 #include "providers/app_settings_provider.h"
+#include "providers/load_failures.h"
 #include "services/api_service.h"
 
 #include <QPointer>
@@ -12,15 +12,12 @@ QCoro::Task<void> UserProvider::login(QString username, QString password)
 {
     QPointer<UserProvider> self(this);
     AppUser user = co_await ApiService::login(username, password);
-    if (!self)
-        co_return;
+    if (!self) co_return;
     m_currentUser = user;
     // The identity store is created here when no screen has read it yet.
     AppSettingsProvider *identity = m_identitySource ? m_identitySource() : AppSettingsProvider::instance();
-    if (identity)
-        co_await identity->loadFromServer();
-    if (!self)
-        co_return;
+    if (identity) co_await identity->loadFromServer();
+    if (!self) co_return;
     emit changed();
 }
 
@@ -31,8 +28,7 @@ void UserProvider::logout()
     // stored token; starting it first makes the identity store clear the cache under the
     // "anon" prefix, so the cached identity of the database just used stays.
     ApiService::logout();
-    if (AppSettingsProvider *identity = AppSettingsProvider::instance())
-        identity->clearState();
+    if (AppSettingsProvider *identity = AppSettingsProvider::instance()) identity->clearState();
     // The accounts were read under the administrator's rights; the next user loads them anew.
     ++m_logouts;
     m_users.clear();
@@ -59,16 +55,14 @@ QCoro::Task<void> UserProvider::loadUsers()
     emit changed();
     try {
         QList<AppUser> users = co_await ApiService::getUsers();
-        if (!self)
-            co_return;
+        if (!self) co_return;
         // An answer to the user before a logout is not the next user's.
         if (session == m_logouts) {
             m_users = users;
             m_usersLoaded = true;
         }
     } catch (...) {
-        if (!self)
-            co_return;
+        if (!self) co_return;
         logFailure(QStringLiteral("Failed to load users: "), std::current_exception());
     }
     m_isLoading = false;
@@ -80,8 +74,7 @@ QCoro::Task<std::optional<QString>> UserProvider::addUser(AppUser user)
     QPointer<UserProvider> self(this);
     try {
         co_await ApiService::addUser(user);
-        if (self)
-            co_await loadUsers();
+        if (self) co_await loadUsers();
         co_return std::nullopt;
     } catch (...) {
         co_return QStringLiteral("فشل إضافة المستخدم. قد يكون اسم المستخدم موجود بالفعل.");
@@ -93,11 +86,9 @@ QCoro::Task<std::optional<QString>> UserProvider::updateUser(AppUser user)
     QPointer<UserProvider> self(this);
     try {
         co_await ApiService::updateUser(user);
-        if (!self)
-            co_return std::nullopt;
+        if (!self) co_return std::nullopt;
         // A change of one's own account (permissions) takes effect at once.
-        if (m_currentUser && m_currentUser->id == user.id)
-            m_currentUser = user;
+        if (m_currentUser && m_currentUser->id == user.id) m_currentUser = user;
         co_await loadUsers();
         co_return std::nullopt;
     } catch (...) {
@@ -107,13 +98,11 @@ QCoro::Task<std::optional<QString>> UserProvider::updateUser(AppUser user)
 
 QCoro::Task<std::optional<QString>> UserProvider::deleteUser(QString id)
 {
-    if (m_currentUser && m_currentUser->id == id)
-        co_return QStringLiteral("لا يمكن حذف المستخدم الحالي");
+    if (m_currentUser && m_currentUser->id == id) co_return QStringLiteral("لا يمكن حذف المستخدم الحالي");
     QPointer<UserProvider> self(this);
     try {
         co_await ApiService::deleteUser(id);
-        if (self)
-            co_await loadUsers();
+        if (self) co_await loadUsers();
         co_return std::nullopt;
     } catch (...) {
         co_return QStringLiteral("فشل حذف المستخدم.");

@@ -116,7 +116,8 @@ QNetworkAccessManager *sharedManager()
         if (app && thread == app->thread())
             created->setParent(app);
         else
-            QObject::connect(thread, &QThread::finished, created, [created] { delete created; }, Qt::DirectConnection);
+            QObject::connect(
+                thread, &QThread::finished, created, [created] { delete created; }, Qt::DirectConnection);
         manager = created;
     }
     return manager.data();
@@ -153,8 +154,7 @@ QJsonValue parseJson(const QByteArray &utf8, const std::function<QString()> &sta
     // A single scalar (a number, a text, true, null) is JSON too.
     QJsonParseError wrappedError;
     const QJsonDocument wrapped = QJsonDocument::fromJson("[" + utf8 + "]", &wrappedError);
-    if (wrappedError.error == QJsonParseError::NoError && wrapped.array().size() == 1)
-        return wrapped.array().first();
+    if (wrappedError.error == QJsonParseError::NoError && wrapped.array().size() == 1) return wrapped.array().first();
     const QString opening = start();
     throw FormatException(QStringLiteral("The answer is not JSON (%1 at offset %2): %3")
                               .arg(error.errorString())
@@ -228,8 +228,7 @@ std::optional<QString> serverText(const ApiResponse &response, const std::option
         try {
             const QJsonValue error = response.json().toObject().value(QStringLiteral("error"));
             if (error.isString() && !error.toString().trimmed().isEmpty()) return error.toString().trimmed();
-        } catch (const FormatException &) {
-        }
+        } catch (const FormatException &) {}
         return std::nullopt;
     }
     if (trimmed.isEmpty() || trimmed.size() > 500 || isPage(text) || !hasArabic(trimmed)) return std::nullopt;
@@ -429,10 +428,22 @@ QString ApiClient::defaultBaseUrl()
     return QStringLiteral("http://") + QString::fromUtf8(BuildConfig::defaultServerHost) + QStringLiteral(":4000/api");
 }
 
-QString ApiClient::baseUrl() { return state().baseUrl; }
-std::optional<QString> ApiClient::token() { return state().token; }
-std::optional<QString> ApiClient::currentDatabase() { return state().currentDatabase; }
-QStringList ApiClient::savedServers() { return state().savedServers; }
+QString ApiClient::baseUrl()
+{
+    return state().baseUrl;
+}
+std::optional<QString> ApiClient::token()
+{
+    return state().token;
+}
+std::optional<QString> ApiClient::currentDatabase()
+{
+    return state().currentDatabase;
+}
+QStringList ApiClient::savedServers()
+{
+    return state().savedServers;
+}
 
 QCoro::Task<void> ApiClient::init()
 {
@@ -527,8 +538,7 @@ QCoro::Task<QJsonObject> ApiClient::testServerConnection(QString url)
             request.headers(HeaderSet::None).acceptAny().deadline(5000);
             const ApiResponse response = co_await send(std::move(request));
             if (response.status == 200) co_return result(true, QStringLiteral("تم الاتصال بنجاح"));
-            if (response.status == 401)
-                co_return result(true, QStringLiteral("تم الاتصال بنجاح (يتطلب تسجيل الدخول)"));
+            if (response.status == 401) co_return result(true, QStringLiteral("تم الاتصال بنجاح (يتطلب تسجيل الدخول)"));
             lastMessage = QStringLiteral("السيرفر يرد بحالة: ") + QString::number(response.status);
         } catch (const AppException &e) {
             lastMessage = QStringLiteral("تعذر الاتصال: ") + e.message();
@@ -575,8 +585,7 @@ QCoro::Task<AppUser> ApiClient::login(QString username, QString password)
             state().token.reset();
             throw FormatException(QStringLiteral("The login answer holds no \"token\""));
         }
-        if (!tokenValue.isString())
-            throw FormatException(QStringLiteral("The login answer's \"token\" is not a text"));
+        if (!tokenValue.isString()) throw FormatException(QStringLiteral("The login answer's \"token\" is not a text"));
         const QString token = tokenValue.toString();
         state().token = token;
         state().currentDatabase = extractDatabase(token);
@@ -612,7 +621,8 @@ std::optional<QString> ApiClient::extractDatabase(const QString &token)
     QByteArray payload = parts.at(1).toLatin1();
     if (parts.at(1).size() != payload.size()) return std::nullopt;
     payload.replace('-', '+').replace('_', '/');
-    while (payload.size() % 4 != 0) payload.append('=');
+    while (payload.size() % 4 != 0)
+        payload.append('=');
     const auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -636,7 +646,8 @@ QCoro::Task<void> ApiClient::logout()
 
 QCoro::Task<QList<AppUser>> ApiClient::getUsers()
 {
-    const ApiResponse response = co_await send(ApiRequest::get(QStringLiteral("/users")).failure(QStringLiteral("Failed to load users")));
+    const ApiResponse response =
+        co_await send(ApiRequest::get(QStringLiteral("/users")).failure(QStringLiteral("Failed to load users")));
     co_return readList<AppUser>(response.array());
 }
 
@@ -658,20 +669,26 @@ QCoro::Task<void> ApiClient::updateUser(AppUser user)
 
 QCoro::Task<void> ApiClient::deleteUser(QString id)
 {
-    co_await send(ApiRequest::del(QStringLiteral("/users/") + pathSegment(id)).failure(QStringLiteral("Failed to delete user")));
+    co_await send(
+        ApiRequest::del(QStringLiteral("/users/") + pathSegment(id)).failure(QStringLiteral("Failed to delete user")));
 }
 
 QMap<QString, QString> ApiClient::headers()
 {
     QMap<QString, QString> result{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
-    if (state().token)
-        result.insert(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *state().token);
+    if (state().token) result.insert(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *state().token);
     return result;
 }
 
-int ApiClient::silenceLimit() { return silenceLimitMs.load(); }
+int ApiClient::silenceLimit()
+{
+    return silenceLimitMs.load();
+}
 
-void ApiClient::setSilenceLimit(int milliseconds) { silenceLimitMs = milliseconds; }
+void ApiClient::setSilenceLimit(int milliseconds)
+{
+    silenceLimitMs = milliseconds;
+}
 
 QString ApiClient::refusalText(const ApiRequest &request, const ApiResponse &response)
 {
@@ -692,8 +709,7 @@ QString ApiClient::refusalText(const ApiRequest &request, const ApiResponse &res
         if (request.failureText() == FailureText::ServerError && error.toString().isEmpty()) return message;
         return error.toString();
     }
-    default:
-        break;
+    default: break;
     }
     // The server's own words say more than our generic English message; a page's markup says
     // nothing the user can read.
@@ -702,16 +718,13 @@ QString ApiClient::refusalText(const ApiRequest &request, const ApiResponse &res
     if (!text && request.failureText() != FailureText::Message) response.text();
     if (!own && isPage(text)) return statusSentence(response.status);
     switch (request.failureText()) {
-    case FailureText::Message:
-        return own.value_or(message);
-    case FailureText::MessageBody:
-        return message + QStringLiteral(": ") + own.value_or(text.value_or(QString()));
+    case FailureText::Message: return own.value_or(message);
+    case FailureText::MessageBody: return message + QStringLiteral(": ") + own.value_or(text.value_or(QString()));
     case FailureText::MessageStatusBody:
         return message + QStringLiteral(" [") + status + QStringLiteral("]: ") + own.value_or(text.value_or(QString()));
     case FailureText::HttpStatusBody:
         return QStringLiteral("HTTP ") + status + QStringLiteral(": ") + own.value_or(text.value_or(QString()));
-    default:
-        return message;
+    default: return message;
     }
 }
 
@@ -809,7 +822,8 @@ QCoro::Task<ApiResponse> ApiClient::exchange(const ApiRequest &request, ListStre
     QNetworkReply *reply = nullptr;
     // POST and PUT always carry a body, an empty one when there is none, so that the
     // server sees "Content-Length: 0".
-    const bool withBody = request.hasBody() || request.method() == HttpMethod::Post || request.method() == HttpMethod::Put;
+    const bool withBody =
+        request.hasBody() || request.method() == HttpMethod::Post || request.method() == HttpMethod::Put;
     if (request.method() == HttpMethod::Get && !withBody)
         reply = manager->get(netRequest);
     else if (withBody)
@@ -908,11 +922,20 @@ void ApiClient::closeIdleConnections()
     sharedManager()->clearConnectionCache();
 }
 
-int ApiClient::requestsUnderWay() { return apiRequestsUnderWay.load(); }
+int ApiClient::requestsUnderWay()
+{
+    return apiRequestsUnderWay.load();
+}
 
-ApiClient::UnderWay::UnderWay() { ++apiRequestsUnderWay; }
+ApiClient::UnderWay::UnderWay()
+{
+    ++apiRequestsUnderWay;
+}
 
-ApiClient::UnderWay::~UnderWay() { --apiRequestsUnderWay; }
+ApiClient::UnderWay::~UnderWay()
+{
+    --apiRequestsUnderWay;
+}
 
 QString ApiClient::pathSegment(const QString &segment)
 {
@@ -929,8 +952,9 @@ QJsonValue ApiClient::decodeJson(const QString &text)
 void ApiClient::throwIfNotObject(const QJsonValue &value, int index)
 {
     if (!value.isObject())
-        throw FormatException(
-            QStringLiteral("Expected a JSON object at position %1 of the list, got %2").arg(index).arg(kindOfJson(value)));
+        throw FormatException(QStringLiteral("Expected a JSON object at position %1 of the list, got %2")
+                                  .arg(index)
+                                  .arg(kindOfJson(value)));
 }
 
 QJsonArray ApiClient::takeArray(ApiResponse &response)

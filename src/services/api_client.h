@@ -82,19 +82,19 @@ enum class HttpMethod { Get, Post, Put, Delete };
 
 // The header set a request carries.
 enum class HeaderSet {
-    Standard,        // ApiClient::headers(): JSON content type, bearer token while one is held
+    Standard, // ApiClient::headers(): JSON content type, bearer token while one is held
     ContentTypeOnly, // "Content-Type: application/json" alone, even while a token is held
-    None,            // none of ours at all
-    OctetStream,     // headers() with "Content-Type: application/octet-stream"
+    None, // none of ours at all
+    OctetStream, // headers() with "Content-Type: application/octet-stream"
 };
 
 // How a refused status turns into the ApiException's message.
 enum class FailureText {
-    Message,            // message
-    MessageBody,        // message + ": " + body
-    MessageStatusBody,  // message + " [" + status + "]: " + body
-    HttpStatusBody,     // "HTTP " + status + ": " + body  (message unused)
-    ServerError,        // the answer's "error" when it is a non-empty text, else message
+    Message, // message
+    MessageBody, // message + ": " + body
+    MessageStatusBody, // message + " [" + status + "]: " + body
+    HttpStatusBody, // "HTTP " + status + ": " + body  (message unused)
+    ServerError, // the answer's "error" when it is a non-empty text, else message
     ServerErrorAnyText, // the answer's "error" when it is a text (empty too), else message
 };
 
@@ -169,8 +169,8 @@ class ApiResponse
 {
 public:
     int status = 0;
-    QByteArray bytes;        // the body as received
-    QByteArray contentType;  // the "Content-Type" header, empty when absent
+    QByteArray bytes; // the body as received
+    QByteArray contentType; // the "Content-Type" header, empty when absent
     // Where the elements of the body's array lie, found while the body arrived (none when it
     // is not one array); they stand for the bytes they were found in only.
     struct Elements

@@ -93,7 +93,8 @@ public:
     static QCoro::Task<QList<PublishingPurchaseInvoice>> getPurchaseInvoices();
     // Both next-number readers fail on a refused status (no fallback number).
     static QCoro::Task<int> getNextPurchaseInvoiceNumber();
-    static QCoro::Task<void> savePurchaseInvoice(PublishingPurchaseInvoice invoice, QList<PublishingPurchaseItem> items);
+    static QCoro::Task<void> savePurchaseInvoice(PublishingPurchaseInvoice invoice,
+                                                 QList<PublishingPurchaseItem> items);
     static QCoro::Task<void> deletePurchaseInvoice(QString id);
     static QCoro::Task<QList<PublishingPurchaseReturn>> getPurchaseReturns();
     static QCoro::Task<int> getNextPurchaseReturnNumber();

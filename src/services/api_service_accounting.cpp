@@ -45,7 +45,8 @@ QCoro::Task<void> ApiService::addBankDirectTransaction(JsonWrite::Object movemen
 {
     return perform(ApiRequest::post("/house-treasury/bank-transactions")
                        .body(movement)
-                       .accept(201).createsRecord()
+                       .accept(201)
+                       .createsRecord()
                        .failure("Failed to add bank transaction"));
 }
 
@@ -68,7 +69,8 @@ QCoro::Task<QList<Account>> ApiService::getAccounts()
 {
     const ApiResponse r = co_await send(ApiRequest::get("/accounts").failure("Failed to load accounts"));
     QList<Account> accounts;
-    for (const QJsonObject &map : r.objects()) accounts.append(Account::fromServerMap(map));
+    for (const QJsonObject &map : r.objects())
+        accounts.append(Account::fromServerMap(map));
     co_return accounts;
 }
 
@@ -112,7 +114,8 @@ QCoro::Task<void> ApiService::addJournalEntry(JsonWrite::Object entry, QList<Jso
 {
     return perform(ApiRequest::post("/journal-entries")
                        .body(documentBody("entry", entry, items))
-                       .accept(201).createsRecord()
+                       .accept(201)
+                       .createsRecord()
                        .failure("Failed to add journal entry"));
 }
 
@@ -130,13 +133,15 @@ QCoro::Task<void> ApiService::deleteJournalEntry(QString id)
 
 QCoro::Task<QJsonObject> ApiService::getJournalCounts()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/journal-entries/counts").failure("Failed to load journal counts"));
+    const ApiResponse r =
+        co_await send(ApiRequest::get("/journal-entries/counts").failure("Failed to load journal counts"));
     co_return r.object();
 }
 
 QCoro::Task<QList<QJsonObject>> ApiService::getTrialBalance()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/journal-entries/trial-balance").failure("Failed to load trial balance"));
+    const ApiResponse r =
+        co_await send(ApiRequest::get("/journal-entries/trial-balance").failure("Failed to load trial balance"));
     co_return r.objects();
 }
 

@@ -37,7 +37,8 @@ QCoro::Task<QJsonObject> ApiService::listBackups()
 
 QCoro::Task<QJsonObject> ApiService::createDbBackup()
 {
-    const ApiResponse r = co_await send(ApiRequest::post("/backup/create-db").silenceLimit(kLongWorkSilenceMs).failure(kCreateFailed));
+    const ApiResponse r =
+        co_await send(ApiRequest::post("/backup/create-db").silenceLimit(kLongWorkSilenceMs).failure(kCreateFailed));
     co_return r.object();
 }
 
@@ -46,13 +47,17 @@ QCoro::Task<QJsonObject> ApiService::restoreDbBackup(QString fileName)
     // Bodies are built before the wait: GCC 12 cannot keep an initializer list alive across a
     // suspension.
     const JsonWrite::Object body{{"fileName", fileName}};
-    const ApiResponse r = co_await send(ApiRequest::post("/backup/restore-db").silenceLimit(kLongWorkSilenceMs).body(body).failure(kRestoreFailed, kRefusalShown));
+    const ApiResponse r = co_await send(ApiRequest::post("/backup/restore-db")
+                                            .silenceLimit(kLongWorkSilenceMs)
+                                            .body(body)
+                                            .failure(kRestoreFailed, kRefusalShown));
     co_return r.object();
 }
 
 QCoro::Task<QJsonObject> ApiService::restoreDbFromFile(QByteArray bytes)
 {
-    const ApiResponse r = co_await send(ApiRequest::post("/backup/restore-db-file").silenceLimit(kLongWorkSilenceMs)
+    const ApiResponse r = co_await send(ApiRequest::post("/backup/restore-db-file")
+                                            .silenceLimit(kLongWorkSilenceMs)
                                             .rawBody(bytes)
                                             .failure(kRestoreFailed, kRefusalShown));
     co_return r.object();
@@ -92,20 +97,25 @@ QCoro::Task<QJsonObject> ApiService::createFullBackup()
 {
     // The server picks the folder; this program never names one.
     const JsonWrite::Object body{{"backupPath", nullptr}};
-    const ApiResponse r = co_await send(ApiRequest::post("/backup/full-create").silenceLimit(kLongWorkSilenceMs).body(body).failure(kFullCreateFailed));
+    const ApiResponse r = co_await send(
+        ApiRequest::post("/backup/full-create").silenceLimit(kLongWorkSilenceMs).body(body).failure(kFullCreateFailed));
     co_return r.object();
 }
 
 QCoro::Task<QJsonObject> ApiService::restoreFullBackup(QString folderName)
 {
     const JsonWrite::Object body{{"folderName", folderName}};
-    const ApiResponse r = co_await send(ApiRequest::post("/backup/full-restore").silenceLimit(kLongWorkSilenceMs).body(body).failure(kFullRestoreFailed, kRefusalShown));
+    const ApiResponse r = co_await send(ApiRequest::post("/backup/full-restore")
+                                            .silenceLimit(kLongWorkSilenceMs)
+                                            .body(body)
+                                            .failure(kFullRestoreFailed, kRefusalShown));
     co_return r.object();
 }
 
 QCoro::Task<QJsonObject> ApiService::restoreFullBackupUpload(QByteArray bytes)
 {
-    const ApiResponse r = co_await send(ApiRequest::post("/backup/full-restore-upload").silenceLimit(kLongWorkSilenceMs)
+    const ApiResponse r = co_await send(ApiRequest::post("/backup/full-restore-upload")
+                                            .silenceLimit(kLongWorkSilenceMs)
                                             .rawBody(bytes)
                                             .failure(kUploadRestoreFailed, kRefusalShown));
     co_return r.object();

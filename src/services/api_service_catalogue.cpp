@@ -31,7 +31,8 @@ QCoro::Task<void> ApiService::deleteBook(QString id)
 QCoro::Task<void> ApiService::bulkUpdateBookPrices(JsonWrite::Object changes)
 {
     // The server names why it refused a rule (a price that would fall to zero or below).
-    return perform(ApiRequest::put("/books/bulk-update-prices").silenceLimit(kLongWorkSilenceMs)
+    return perform(ApiRequest::put("/books/bulk-update-prices")
+                       .silenceLimit(kLongWorkSilenceMs)
                        .body(changes)
                        .failure("Failed to bulk update prices", FailureText::ServerError));
 }

@@ -90,13 +90,13 @@ QCoro::Task<void> ApiService::deleteSalesInvoice(QString id)
     return perform(ApiRequest::del("/sales-invoices/" + pathSegment(id)).failure("Failed to delete sales invoice"));
 }
 
-
 QCoro::Task<QList<QJsonObject>> ApiService::getPublicSalesRegister()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/sales-invoices/public-sales")
-                                            .failure(QString(), FailureText::HttpStatusBody));
+    const ApiResponse r =
+        co_await send(ApiRequest::get("/sales-invoices/public-sales").failure(QString(), FailureText::HttpStatusBody));
     QList<QJsonObject> rows = r.objects();
-    for (QJsonObject &row : rows) row = normalizeKeys(row);
+    for (QJsonObject &row : rows)
+        row = normalizeKeys(row);
     co_return rows;
 }
 
@@ -123,7 +123,8 @@ QCoro::Task<void> ApiService::saveQuotation(JsonWrite::Object quotation, QList<J
 {
     return perform(ApiRequest::post("/quotations")
                        .body(documentBody("quotation", quotation, items))
-                       .accept(201).createsRecord()
+                       .accept(201)
+                       .createsRecord()
                        .failure("Failed to save quotation", FailureText::MessageStatusBody));
 }
 
@@ -197,7 +198,8 @@ QCoro::Task<void> ApiService::savePackingList(JsonWrite::Object packing, QList<J
 {
     return perform(ApiRequest::post("/packing-lists")
                        .body(documentBody("packing", packing, items))
-                       .accept(201).createsRecord()
+                       .accept(201)
+                       .createsRecord()
                        .failure("Failed to save packing list", FailureText::MessageStatusBody));
 }
 
@@ -219,7 +221,8 @@ QCoro::Task<int> ApiService::getNextPurchaseInvoiceNumber()
     return nextNumber("/purchase-invoices/next-number", "Failed to get next purchase invoice number");
 }
 
-QCoro::Task<void> ApiService::savePurchaseInvoice(PublishingPurchaseInvoice invoice, QList<PublishingPurchaseItem> items)
+QCoro::Task<void> ApiService::savePurchaseInvoice(PublishingPurchaseInvoice invoice,
+                                                  QList<PublishingPurchaseItem> items)
 {
     return perform(ApiRequest::post("/purchase-invoices")
                        .body(documentBody("invoice", invoice.toJson(), lineMaps(items, invoice.id)))

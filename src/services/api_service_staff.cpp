@@ -6,19 +6,21 @@
 
 QCoro::Task<QList<QJsonObject>> ApiService::getEmployees(QString division)
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/employees?division=" + pathSegment(division))
-                                            .failure("Failed to load employees"));
+    const ApiResponse r = co_await send(
+        ApiRequest::get("/employees?division=" + pathSegment(division)).failure("Failed to load employees"));
     co_return r.objects();
 }
 
 QCoro::Task<void> ApiService::addEmployee(JsonWrite::Object employee)
 {
-    return perform(ApiRequest::post("/employees").body(employee).accept(201).createsRecord().failure("Failed to add employee"));
+    return perform(
+        ApiRequest::post("/employees").body(employee).accept(201).createsRecord().failure("Failed to add employee"));
 }
 
 QCoro::Task<void> ApiService::updateEmployee(QString id, JsonWrite::Object employee)
 {
-    return perform(ApiRequest::put("/employees/" + pathSegment(id)).body(employee).failure("Failed to update employee"));
+    return perform(
+        ApiRequest::put("/employees/" + pathSegment(id)).body(employee).failure("Failed to update employee"));
 }
 
 QCoro::Task<void> ApiService::deleteEmployee(QString id)
@@ -37,7 +39,8 @@ QCoro::Task<void> ApiService::addEmployeeTransaction(QString employeeId, JsonWri
 {
     return perform(ApiRequest::post("/employees/" + pathSegment(employeeId) + "/transactions")
                        .body(movement)
-                       .accept(201).createsRecord()
+                       .accept(201)
+                       .createsRecord()
                        .failure("Failed to add employee transaction"));
 }
 
@@ -57,14 +60,18 @@ QCoro::Task<void> ApiService::deleteEmployeeTransaction(QString employeeId, QStr
 
 QCoro::Task<QList<QJsonObject>> ApiService::getEmployeeAttendance(QString employeeId)
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/employees/" + pathSegment(employeeId) + "/attendance")
-                                            .failure("Failed to load attendance"));
+    const ApiResponse r = co_await send(
+        ApiRequest::get("/employees/" + pathSegment(employeeId) + "/attendance").failure("Failed to load attendance"));
     co_return r.objects();
 }
 
 QCoro::Task<void> ApiService::addAttendance(JsonWrite::Object attendance)
 {
-    return perform(ApiRequest::post("/employees/attendance").body(attendance).accept(201).createsRecord().failure("Failed to add attendance"));
+    return perform(ApiRequest::post("/employees/attendance")
+                       .body(attendance)
+                       .accept(201)
+                       .createsRecord()
+                       .failure("Failed to add attendance"));
 }
 
 QCoro::Task<void> ApiService::updateAttendance(QString id, JsonWrite::Object attendance)
@@ -91,7 +98,8 @@ QCoro::Task<QJsonObject> ApiService::getSettings()
 QCoro::Task<void> ApiService::saveSettings(JsonWrite::Object settings)
 {
     // The company-identity store caches what it saved, so a refused save must not pass.
-    return perform(ApiRequest::put("/settings").body(settings).failure("Failed to save settings", FailureText::MessageBody));
+    return perform(
+        ApiRequest::put("/settings").body(settings).failure("Failed to save settings", FailureText::MessageBody));
 }
 
 QCoro::Task<QJsonObject> ApiService::getAppConfig()
@@ -128,5 +136,7 @@ QCoro::Task<void> ApiService::saveCompanyLogo(QString base64)
 QCoro::Task<void> ApiService::clearAllData()
 {
     // An editor's refusal comes in "error".
-    return perform(ApiRequest::del("/settings/clear-data").silenceLimit(kLongWorkSilenceMs).failure("Failed to clear data", FailureText::ServerError));
+    return perform(ApiRequest::del("/settings/clear-data")
+                       .silenceLimit(kLongWorkSilenceMs)
+                       .failure("Failed to clear data", FailureText::ServerError));
 }

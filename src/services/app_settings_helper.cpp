@@ -84,11 +84,35 @@ QByteArray AppSettingsHelper::getLogoBytes()
     return logo && !logo->isEmpty() ? *logo : defaultLogoBytes();
 }
 
-int AppSettingsHelper::getNameFontSize() { return current().nameFontSize; }
-int AppSettingsHelper::getAddressFontSize() { return current().addressFontSize; }
-int AppSettingsHelper::getPhoneFontSize() { return current().phoneFontSize; }
-int AppSettingsHelper::getEmailFontSize() { return current().emailFontSize; }
-bool AppSettingsHelper::getNameBold() { return current().nameBold; }
-bool AppSettingsHelper::getAddressBold() { return current().addressBold; }
-bool AppSettingsHelper::getPhoneBold() { return current().phoneBold; }
-bool AppSettingsHelper::getEmailBold() { return current().emailBold; }
+int AppSettingsHelper::getNameFontSize()
+{
+    return current().nameFontSize;
+}
+int AppSettingsHelper::getAddressFontSize()
+{
+    return current().addressFontSize;
+}
+int AppSettingsHelper::getPhoneFontSize()
+{
+    return current().phoneFontSize;
+}
+int AppSettingsHelper::getEmailFontSize()
+{
+    return current().emailFontSize;
+}
+bool AppSettingsHelper::getNameBold()
+{
+    return current().nameBold;
+}
+bool AppSettingsHelper::getAddressBold()
+{
+    return current().addressBold;
+}
+bool AppSettingsHelper::getPhoneBold()
+{
+    return current().phoneBold;
+}
+bool AppSettingsHelper::getEmailBold()
+{
+    return current().emailBold;
+}

@@ -156,8 +156,9 @@ struct StoredReader
             }
             QList<Line> lines;
             if (items) {
-                lines = scannedLines<Line>(
-                    *items, [&objects](qsizetype c) { return Line::fromRecord(JsonRead::Record(objects, c)); });
+                lines = scannedLines<Line>(*items, [&objects](qsizetype c) {
+                    return Line::fromRecord(JsonRead::Record(objects, c));
+                });
             }
             documents.append(Document::fromRecord(header, std::move(lines)));
         }

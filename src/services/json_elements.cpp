@@ -12,7 +12,8 @@ bool isJsonBlank(char c)
 
 qsizetype skipBlanks(QByteArrayView text, qsizetype i)
 {
-    while (i < text.size() && isJsonBlank(text[i])) ++i;
+    while (i < text.size() && isJsonBlank(text[i]))
+        ++i;
     return i;
 }
 
@@ -46,8 +47,7 @@ std::optional<QList<Range>> split(QByteArrayView text)
     if (i == size || data[i] != '[') return std::nullopt;
     i = skipBlanks(text, i + 1);
     QList<Range> elements;
-    if (i < size && data[i] == ']')
-        return skipBlanks(text, i + 1) == size ? std::optional(elements) : std::nullopt;
+    if (i < size && data[i] == ']') return skipBlanks(text, i + 1) == size ? std::optional(elements) : std::nullopt;
     while (true) {
         if (i == size || data[i] == ',' || data[i] == ']') return std::nullopt;
         const qsizetype begin = i;
@@ -71,7 +71,8 @@ std::optional<QList<Range>> split(QByteArrayView text)
         }
         if (i == size) return std::nullopt;
         qsizetype end = i;
-        while (end > begin && isJsonBlank(data[end - 1])) --end;
+        while (end > begin && isJsonBlank(data[end - 1]))
+            --end;
         elements.append(Range{begin, end});
         if (data[i] == ',') {
             i = skipBlanks(text, i + 1);

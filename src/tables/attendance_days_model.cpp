@@ -2,11 +2,9 @@
 
 #include "domain/staff_rules.h"
 
-
 AttendanceDaysModel::AttendanceDaysModel(int first, int last, QObject *parent)
     : QAbstractTableModel(parent), m_first(first), m_last(last)
-{
-}
+{}
 
 void AttendanceDaysModel::setMonth(const StaffDues::Month &month, const QSet<int> &presentDays)
 {
@@ -47,10 +45,8 @@ QVariant AttendanceDaysModel::data(const QModelIndex &index, int role) const
     case Qt::CheckStateRole:
         if (index.column() == Present) return int(present ? Qt::Checked : Qt::Unchecked);
         return {};
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(int(Qt::AlignCenter));
-    default:
-        return {};
+    case Qt::TextAlignmentRole: return QVariant::fromValue(int(Qt::AlignCenter));
+    default: return {};
     }
 }
 
@@ -58,14 +54,10 @@ QVariant AttendanceDaysModel::headerData(int section, Qt::Orientation orientatio
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
-    case Number:
-        return QStringLiteral("م");
-    case Weekday:
-        return QStringLiteral("اليوم");
-    case Present:
-        return QStringLiteral("حضور");
-    default:
-        return {};
+    case Number: return QStringLiteral("م");
+    case Weekday: return QStringLiteral("اليوم");
+    case Present: return QStringLiteral("حضور");
+    default: return {};
     }
 }
 

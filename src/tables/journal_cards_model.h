@@ -21,19 +21,19 @@ public:
 
     struct Line
     {
-        QString account;              // the account's name as the journal names it
-        std::optional<QString> memo;  // "(memo)" under it, when the line has a memo
-        QString debit;                // as the printout writes it: signed, "-" for zero
+        QString account; // the account's name as the journal names it
+        std::optional<QString> memo; // "(memo)" under it, when the line has a memo
+        QString debit; // as the printout writes it: signed, "-" for zero
         QString credit;
         // The account's cell as one text: the name, then a line break and the memo.
         QString accountText() const { return memo ? account + QLatin1Char('\n') + *memo : account; }
     };
     struct Card
     {
-        QString day;       // "التاريخ: ", a left-to-right mark and the entry's day
+        QString day; // "التاريخ: ", a left-to-right mark and the entry's day
         QString reference; // "المرجع: " and the reference, or "بدون"
         QString statement; // "البيان: " and the description
-        bool editable = false;  // offers the edit button
+        bool editable = false; // offers the edit button
         bool deletable = false; // offers the delete button
         QList<Line> lines;
     };

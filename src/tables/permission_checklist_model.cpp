@@ -38,14 +38,10 @@ QVariant PermissionChecklistModel::data(const QModelIndex &index, int role) cons
         return {};
     }
     switch (role) {
-    case Qt::DisplayRole:
-        return entry.label;
-    case Qt::CheckStateRole:
-        return m_keys.contains(entry.key) ? Qt::Checked : Qt::Unchecked;
-    case Qt::ToolTipRole:
-        return entry.key;
-    default:
-        return {};
+    case Qt::DisplayRole: return entry.label;
+    case Qt::CheckStateRole: return m_keys.contains(entry.key) ? Qt::Checked : Qt::Unchecked;
+    case Qt::ToolTipRole: return entry.key;
+    default: return {};
     }
 }
 

@@ -135,8 +135,7 @@ RecordFilterProxy::SortKey RecordFilterProxy::keyOf(const QVariant &value)
     SortKey key;
     switch (value.metaType().id()) {
     case QMetaType::UnknownType:
-    case QMetaType::Nullptr:
-        break;
+    case QMetaType::Nullptr: break;
     case QMetaType::QDate:
         key.kind = SortKey::Number;
         key.number = double(value.toDate().toJulianDay());

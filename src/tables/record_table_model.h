@@ -24,12 +24,12 @@
 namespace RecordRoles {
 enum : int {
     SortKey = Qt::UserRole + 1, // what the column sorts and filters dates by
-    TextColor,                  // Rgb of the cell's text, when it has its own
-    Icon,                       // name of a line icon drawn after the text, or empty
-    IconColor,                  // Rgb of that icon
-    SecondLineColor,            // Rgb of the text after the first line break, drawn small and bold
-    ChipColor,                  // Rgb of a rounded chip drawn behind the cell's text
-    Bold,                       // true when the cell's text is bold
+    TextColor, // Rgb of the cell's text, when it has its own
+    Icon, // name of a line icon drawn after the text, or empty
+    IconColor, // Rgb of that icon
+    SecondLineColor, // Rgb of the text after the first line break, drawn small and bold
+    ChipColor, // Rgb of a rounded chip drawn behind the cell's text
+    Bold, // true when the cell's text is bold
 };
 }
 
@@ -78,8 +78,7 @@ class RecordTableModel : public RecordTableModelBase
 public:
     explicit RecordTableModel(QList<RecordColumn<T>> columns, QObject *parent = nullptr)
         : RecordTableModelBase(parent), m_columns(std::move(columns))
-    {
-    }
+    {}
 
     // Replaces the whole list (one model reset).
     void setRecords(QList<T> records)
@@ -95,10 +94,7 @@ public:
     const T &record(int row) const { return m_records.at(row); }
     const QList<RecordColumn<T>> &columns() const { return m_columns; }
 
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(m_records.size());
-    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_records.size()); }
     int columnCount(const QModelIndex &parent = {}) const override
     {
         return parent.isValid() ? 0 : int(m_columns.size());
@@ -106,17 +102,13 @@ public:
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override
     {
-        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-            return {};
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
         const T &r = m_records.at(index.row());
         const RecordColumn<T> &c = m_columns.at(index.column());
         switch (role) {
-        case Qt::DisplayRole:
-            return c.display ? c.display(r) : QString();
-        case Qt::TextAlignmentRole:
-            return QVariant::fromValue(int(c.alignment));
-        case Qt::ToolTipRole:
-            return c.toolTip ? QVariant(c.toolTip(r)) : QVariant();
+        case Qt::DisplayRole: return c.display ? c.display(r) : QString();
+        case Qt::TextAlignmentRole: return QVariant::fromValue(int(c.alignment));
+        case Qt::ToolTipRole: return c.toolTip ? QVariant(c.toolTip(r)) : QVariant();
         case RecordRoles::SortKey:
             if (c.sortKey) return c.sortKey(r);
             return c.display ? c.display(r) : QString();
@@ -132,14 +124,10 @@ public:
             if (c.chip)
                 if (const std::optional<Rgb> colour = c.chip(r)) return QVariant::fromValue(*colour);
             return {};
-        case RecordRoles::Icon:
-            return c.icon ? QVariant(c.icon(r)) : QVariant();
-        case RecordRoles::IconColor:
-            return c.icon ? QVariant::fromValue(c.iconColor) : QVariant();
-        case RecordRoles::Bold:
-            return c.bold || (c.boldIf && c.boldIf(r)) ? QVariant(true) : QVariant();
-        default:
-            return {};
+        case RecordRoles::Icon: return c.icon ? QVariant(c.icon(r)) : QVariant();
+        case RecordRoles::IconColor: return c.icon ? QVariant::fromValue(c.iconColor) : QVariant();
+        case RecordRoles::Bold: return c.bold || (c.boldIf && c.boldIf(r)) ? QVariant(true) : QVariant();
+        default: return {};
         }
     }
 

@@ -7,13 +7,11 @@
 namespace {
 using Table = std::array<const char16_t *, 10>;
 
-constexpr Table units = {u"", u"واحد", u"اثنان", u"ثلاثة", u"أربعة",
-                         u"خمسة", u"ستة", u"سبعة", u"ثمانية", u"تسعة"};
-constexpr Table teens = {u"عشرة", u"أحد عشر", u"اثنا عشر", u"ثلاثة عشر", u"أربعة عشر",
+constexpr Table units = {u"", u"واحد", u"اثنان", u"ثلاثة", u"أربعة", u"خمسة", u"ستة", u"سبعة", u"ثمانية", u"تسعة"};
+constexpr Table teens = {u"عشرة",     u"أحد عشر", u"اثنا عشر", u"ثلاثة عشر",  u"أربعة عشر",
                          u"خمسة عشر", u"ستة عشر", u"سبعة عشر", u"ثمانية عشر", u"تسعة عشر"};
-constexpr Table tens = {u"", u"عشرة", u"عشرون", u"ثلاثون", u"أربعون",
-                        u"خمسون", u"ستون", u"سبعون", u"ثمانون", u"تسعون"};
-constexpr Table hundreds = {u"", u"مائة", u"مائتان", u"ثلاثمائة", u"أربعمائة",
+constexpr Table tens = {u"", u"عشرة", u"عشرون", u"ثلاثون", u"أربعون", u"خمسون", u"ستون", u"سبعون", u"ثمانون", u"تسعون"};
+constexpr Table hundreds = {u"",        u"مائة",   u"مائتان",  u"ثلاثمائة", u"أربعمائة",
                             u"خمسمائة", u"ستمائة", u"سبعمائة", u"ثمانمائة", u"تسعمائة"};
 
 const QString joiner = QStringLiteral(" و ");
@@ -25,8 +23,7 @@ QString word(const Table &table, qint64 index)
 }
 
 // One scale (thousands or millions): the count k, then the four forms of the scale word.
-QString scalePart(qint64 k, const QString &one, const QString &two, const QString &few,
-                  const QString &many)
+QString scalePart(qint64 k, const QString &one, const QString &two, const QString &few, const QString &many)
 {
     if (k == 1) return one;
     if (k == 2) return two;
@@ -59,12 +56,12 @@ QString NumberToArabicWords::convertGroup(qint64 n)
     QString head;
     qint64 rest;
     if (n < 1000000) {
-        head = scalePart(n / 1000, QStringLiteral("ألف"), QStringLiteral("ألفان"),
-                         QStringLiteral(" آلاف"), QStringLiteral(" ألف"));
+        head = scalePart(n / 1000, QStringLiteral("ألف"), QStringLiteral("ألفان"), QStringLiteral(" آلاف"),
+                         QStringLiteral(" ألف"));
         rest = n % 1000;
     } else {
-        head = scalePart(n / 1000000, QStringLiteral("مليون"), QStringLiteral("مليونان"),
-                         QStringLiteral(" ملايين"), QStringLiteral(" مليون"));
+        head = scalePart(n / 1000000, QStringLiteral("مليون"), QStringLiteral("مليونان"), QStringLiteral(" ملايين"),
+                         QStringLiteral(" مليون"));
         rest = n % 1000000;
     }
     return rest == 0 ? head : head + joiner + convertGroup(rest);

@@ -27,8 +27,7 @@ public:
     // The record's id.
     QString id()
     {
-        if (m_id.isEmpty())
-            m_id = newRecordId();
+        if (m_id.isEmpty()) m_id = newRecordId();
         return m_id;
     }
     // Starts building the record of a press: line ids are handed out again in the order of
@@ -37,8 +36,7 @@ public:
     // The next line id of this press.
     QString lineId()
     {
-        if (m_nextLine == m_lineIds.size())
-            m_lineIds.append(newRecordId());
+        if (m_nextLine == m_lineIds.size()) m_lineIds.append(newRecordId());
         return m_lineIds.at(m_nextLine++);
     }
     std::function<QString()> lineIds()
@@ -48,8 +46,7 @@ public:
     // The time of day of the first press.
     QTime timeOfDay(QTime now)
     {
-        if (!m_time)
-            m_time = now;
+        if (!m_time) m_time = now;
         return *m_time;
     }
     // Saved: the next record gets ids of its own.

@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-AlertDialog::AlertDialog(QWidget *context, const QString &title, const QString &message,
-                         const QString &buttonText, const QString &iconName, const QColor &iconColor)
+AlertDialog::AlertDialog(QWidget *context, const QString &title, const QString &message, const QString &buttonText,
+                         const QString &iconName, const QColor &iconColor)
     : AppDialog(context, true)
 {
     setObjectName(QStringLiteral("AlertDialog"));

@@ -14,9 +14,8 @@ public:
     QPushButton *button() const { return m_button; }
 
     // Opens the alert and returns it at once.
-    static AlertDialog *open(QWidget *context, const QString &title, const QString &message,
-                             const QString &buttonText, const QString &iconName = {},
-                             const QColor &iconColor = {});
+    static AlertDialog *open(QWidget *context, const QString &title, const QString &message, const QString &buttonText,
+                             const QString &iconName = {}, const QColor &iconColor = {});
     // Opens the alert and completes when it has closed.
     static QCoro::Task<void> show(QWidget *context, const QString &title, const QString &message,
                                   const QString &buttonText, const QString &iconName = {},

@@ -24,8 +24,7 @@ AppDialog::AppDialog(QWidget *parent, bool dismissible)
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (dismissible)
-        flags |= Qt::WindowCloseButtonHint;
+    if (dismissible) flags |= Qt::WindowCloseButtonHint;
     setWindowFlags(flags);
 
     auto *outer = new QVBoxLayout(this);
@@ -71,8 +70,7 @@ QPushButton *AppDialog::addAction(const QString &text, const QString &kind)
 {
     auto *button = new QPushButton(text, this);
     button->setAutoDefault(false);
-    if (!kind.isEmpty())
-        button->setProperty("kind", kind);
+    if (!kind.isEmpty()) button->setProperty("kind", kind);
     button->setMinimumHeight(40);
     m_actions->addWidget(button);
     return button;
@@ -86,11 +84,9 @@ int AppDialog::actionsTop() const
 
 void AppDialog::reject()
 {
-    if (!m_dismissible)
-        return;
+    if (!m_dismissible) return;
     if (m_guarded && holdsWork()) {
-        if (!m_asking)
-            confirmDiscard();
+        if (!m_asking) confirmDiscard();
         return;
     }
     QDialog::reject();
@@ -109,8 +105,7 @@ void AppDialog::closeEvent(QCloseEvent *event)
     }
     if (m_guarded && isVisible() && holdsWork()) {
         event->ignore();
-        if (!m_asking)
-            confirmDiscard();
+        if (!m_asking) confirmDiscard();
         return;
     }
     QDialog::closeEvent(event);
@@ -136,8 +131,7 @@ QList<QPair<QPointer<QWidget>, QVariant>> AppDialog::fieldValues() const
     QList<QPair<QPointer<QWidget>, QVariant>> values;
     const auto widgets = findChildren<QWidget *>();
     for (QWidget *w : widgets) {
-        if (w->window() != this)
-            continue;
+        if (w->window() != this) continue;
         QVariant value;
         if (auto *edit = qobject_cast<QLineEdit *>(w)) {
             // The line edits inside combo and spin boxes are read through their box.
@@ -151,8 +145,7 @@ QList<QPair<QPointer<QWidget>, QVariant>> AppDialog::fieldValues() const
         } else if (auto *text = qobject_cast<QPlainTextEdit *>(w)) {
             value = text->toPlainText();
         } else if (auto *rich = qobject_cast<QTextEdit *>(w)) {
-            if (rich->isReadOnly())
-                continue;
+            if (rich->isReadOnly()) continue;
             value = rich->toPlainText();
         } else if (auto *button = qobject_cast<QAbstractButton *>(w); button && button->isCheckable()) {
             value = button->isChecked();
@@ -166,18 +159,14 @@ QList<QPair<QPointer<QWidget>, QVariant>> AppDialog::fieldValues() const
 
 bool AppDialog::holdsWork() const
 {
-    if (m_holdsWork && m_holdsWork())
-        return true;
-    if (!m_shownOnce)
-        return false;
+    if (m_holdsWork && m_holdsWork()) return true;
+    if (!m_shownOnce) return false;
     const auto now = fieldValues();
     for (const auto &[widget, value] : std::as_const(m_opening)) {
-        if (!widget)
-            continue;
+        if (!widget) continue;
         for (const auto &[current, currentValue] : now)
             if (current == widget) {
-                if (currentValue != value)
-                    return true;
+                if (currentValue != value) return true;
                 break;
             }
     }
@@ -193,11 +182,9 @@ QCoro::Task<void> AppDialog::confirmDiscard()
                                        QStringLiteral("إغلاق بدون حفظ"), QStringLiteral("متابعة التعديل"));
     question->setObjectName(QStringLiteral("DiscardQuestion"));
     const int answer = co_await openAndWait(question);
-    if (!self)
-        co_return;
+    if (!self) co_return;
     m_asking = false;
-    if (answer == QDialog::Accepted)
-        QDialog::reject();
+    if (answer == QDialog::Accepted) QDialog::reject();
 }
 
 namespace {
@@ -219,8 +206,7 @@ struct DialogAwaiter
     {
         state->handle = handle;
         auto finish = [s = state](int r) {
-            if (s->done)
-                return;
+            if (s->done) return;
             s->done = true;
             s->result = r;
             // The connections stay (they only hold the state); the flag makes this run once.

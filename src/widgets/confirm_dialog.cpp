@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ConfirmDialog::ConfirmDialog(QWidget *context, const QString &title, const QString &message,
-                             const QString &confirmText, const QString &cancelText, bool destructive)
+ConfirmDialog::ConfirmDialog(QWidget *context, const QString &title, const QString &message, const QString &confirmText,
+                             const QString &cancelText, bool destructive)
     : AppDialog(context, true)
 {
     setObjectName(QStringLiteral("ConfirmDialog"));

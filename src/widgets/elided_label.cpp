@@ -31,7 +31,8 @@ QSize ElidedLabel::minimumSizeHint() const
 {
     const QFontMetrics metrics(font());
     const QMargins m = contentsMargins();
-    return {metrics.horizontalAdvance(QStringLiteral("…")) + m.left() + m.right(), metrics.height() + m.top() + m.bottom()};
+    return {metrics.horizontalAdvance(QStringLiteral("…")) + m.left() + m.right(),
+            metrics.height() + m.top() + m.bottom()};
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent *event)
@@ -51,7 +52,8 @@ void ElidedLabel::refresh()
     // Only a text that fits is shown whole; the advance is compared rounded up, as drawn.
     const QFontMetrics metrics(font());
     const int room = contentsRect().width();
-    const QString shown = metrics.horizontalAdvance(m_full) < room ? m_full : metrics.elidedText(m_full, Qt::ElideRight, room);
+    const QString shown =
+        metrics.horizontalAdvance(m_full) < room ? m_full : metrics.elidedText(m_full, Qt::ElideRight, room);
     if (shown != QLabel::text()) QLabel::setText(shown);
     setToolTip(shown == m_full ? QString() : m_full);
 }

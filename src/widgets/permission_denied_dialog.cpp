@@ -14,9 +14,9 @@ void UserProvider::showPermissionDeniedDialog(QWidget *context, const QString &w
     dialog->setObjectName(QStringLiteral("PermissionDeniedDialog"));
     dialog->setHeading(QStringLiteral("صلاحية محدودة"), QStringLiteral("lock"), Theme::brandOrange);
     dialog->titleLabel()->setFont(Theme::font(18, true));
-    auto *text = new QLabel(QStringLiteral("ليس لديك صلاحية ") + what
-                                + QStringLiteral(".\nيرجى التواصل مع مدير النظام."),
-                            dialog);
+    auto *text =
+        new QLabel(QStringLiteral("ليس لديك صلاحية ") + what + QStringLiteral(".\nيرجى التواصل مع مدير النظام."),
+                   dialog);
     text->setObjectName(QStringLiteral("DialogText"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);

@@ -42,7 +42,7 @@ public:
     // The card, or nullptr before it first showed.
     QProgressDialog *notice() const { return m_notice; }
 
-    static QString preparingText();              // "جاري تجهيز الطباعة..."
+    static QString preparingText(); // "جاري تجهيز الطباعة..."
     static QString printingText(int page, int pages); // "جاري الطباعة: صفحة n من m"
     static QString sendingText(); // "جاري إرسال المستند إلى الطابعة..."
     static QString cancelText(); // "إلغاء"

@@ -1,9 +1,9 @@
 #include "widgets/publishing_drawer.h"
 
 #include "app/theme.h"
-#include "widgets/app_shell.h"
 #include "providers/app_settings_provider.h"
 #include "providers/user_provider.h"
+#include "widgets/app_shell.h"
 #include "widgets/confirm_dialog.h"
 
 #include <QHBoxLayout>
@@ -14,8 +14,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-DrawerMenuItem::DrawerMenuItem(const QString &iconName, const QString &title, const QColor &iconColor,
-                               QWidget *parent)
+DrawerMenuItem::DrawerMenuItem(const QString &iconName, const QString &title, const QColor &iconColor, QWidget *parent)
     : QPushButton(parent), m_title(title)
 {
     setProperty("role", "menuItem");
@@ -94,8 +93,8 @@ PublishingDrawer::PublishingDrawer(QWidget *parent) : QWidget(parent)
     }
     addDivider();
     addGroup([] { return true; });
-    auto *logout = new DrawerMenuItem(QStringLiteral("log-out"), QStringLiteral("تسجيل الخروج"), Theme::error,
-                                      m_currentGroup);
+    auto *logout =
+        new DrawerMenuItem(QStringLiteral("log-out"), QStringLiteral("تسجيل الخروج"), Theme::error, m_currentGroup);
     m_currentGroup->layout()->addWidget(logout);
     watch(logout);
     connect(logout, &QPushButton::clicked, this, [this] {
@@ -104,10 +103,8 @@ PublishingDrawer::PublishingDrawer(QWidget *parent) : QWidget(parent)
     });
     m_list->addStretch(1);
 
-    if (users)
-        connect(users, &UserProvider::changed, this, &PublishingDrawer::updateGroups);
-    if (identity)
-        connect(identity, &AppSettingsProvider::changed, this, &PublishingDrawer::updateLogo);
+    if (users) connect(users, &UserProvider::changed, this, &PublishingDrawer::updateGroups);
+    if (identity) connect(identity, &AppSettingsProvider::changed, this, &PublishingDrawer::updateLogo);
     updateGroups();
     updateLogo();
 }
@@ -142,8 +139,7 @@ DrawerMenuItem *PublishingDrawer::buildMenuItem(const QString &iconName, PageFac
         AppShell *shell = AppShell::instance();
         QWidget *stack = shell ? shell->screenStack(this) : nullptr;
         emit entryChosen();
-        if (stack)
-            shell->replaceTop(stack, page());
+        if (stack) shell->replaceTop(stack, page());
     });
     return item;
 }
@@ -155,10 +151,8 @@ QCoro::Task<void> PublishingDrawer::showLogoutDialog(QWidget *context)
     const bool confirmed = co_await ConfirmDialog::ask(context, QStringLiteral("تأكيد تسجيل الخروج"),
                                                        QStringLiteral("هل أنت متأكد من تسجيل الخروج؟"),
                                                        QStringLiteral("خروج"), QStringLiteral("إلغاء"), true);
-    if (!confirmed || !stack)
-        co_return;
-    if (UserProvider *users = shell->users())
-        users->logout();
+    if (!confirmed || !stack) co_return;
+    if (UserProvider *users = shell->users()) users->logout();
     shell->showAlone(stack, shell->loginScreen());
 }
 
@@ -170,8 +164,7 @@ void PublishingDrawer::updateGroups()
 
 void PublishingDrawer::updateLogo()
 {
-    if (AppSettingsProvider *identity = AppSettingsProvider::instance())
-        m_logo->setPixmap(identity->buildLogo(60));
+    if (AppSettingsProvider *identity = AppSettingsProvider::instance()) m_logo->setPixmap(identity->buildLogo(60));
 }
 
 QStringList PublishingDrawer::visibleEntries() const
@@ -179,14 +172,12 @@ QStringList PublishingDrawer::visibleEntries() const
     QStringList result;
     for (int i = 0; i < m_list->count(); ++i) {
         QWidget *w = m_list->itemAt(i)->widget();
-        if (!w)
-            continue;
+        if (!w) continue;
         if (w->property("drawerDivider").toBool()) {
             result << QStringLiteral("|");
             continue;
         }
-        if (w->isHidden())
-            continue;
+        if (w->isHidden()) continue;
         for (auto *item : w->findChildren<DrawerMenuItem *>())
             result << item->title();
     }
@@ -196,8 +187,7 @@ QStringList PublishingDrawer::visibleEntries() const
 DrawerMenuItem *PublishingDrawer::item(const QString &title) const
 {
     for (auto *item : findChildren<DrawerMenuItem *>()) {
-        if (item->title() == title)
-            return item;
+        if (item->title() == title) return item;
     }
     return nullptr;
 }
@@ -207,11 +197,9 @@ QList<DrawerMenuItem *> PublishingDrawer::reachableItems() const
     QList<DrawerMenuItem *> result;
     for (int i = 0; i < m_list->count(); ++i) {
         QWidget *group = m_list->itemAt(i)->widget();
-        if (!group || group->isHidden() || group->property("drawerDivider").toBool())
-            continue;
+        if (!group || group->isHidden() || group->property("drawerDivider").toBool()) continue;
         for (auto *item : group->findChildren<DrawerMenuItem *>()) {
-            if (!item->isHidden() && item->isEnabled())
-                result << item;
+            if (!item->isHidden() && item->isEnabled()) result << item;
         }
     }
     return result;
@@ -220,10 +208,8 @@ QList<DrawerMenuItem *> PublishingDrawer::reachableItems() const
 void PublishingDrawer::focusEntry(int index)
 {
     const QList<DrawerMenuItem *> items = reachableItems();
-    if (items.isEmpty())
-        return;
-    if (index < 0)
-        index += items.size();
+    if (items.isEmpty()) return;
+    if (index < 0) index += items.size();
     DrawerMenuItem *item = items.value(qBound(0, index, int(items.size()) - 1));
     item->setFocus(Qt::TabFocusReason);
     m_scroll->ensureWidgetVisible(item, 0, 0);
@@ -232,8 +218,7 @@ void PublishingDrawer::focusEntry(int index)
 void PublishingDrawer::moveFocus(int step)
 {
     const QList<DrawerMenuItem *> items = reachableItems();
-    if (items.isEmpty())
-        return;
+    if (items.isEmpty()) return;
     const int at = int(items.indexOf(qobject_cast<DrawerMenuItem *>(window()->focusWidget())));
     if (at < 0) {
         focusEntry(step > 0 ? 0 : -1);
@@ -250,8 +235,7 @@ void PublishingDrawer::watch(DrawerMenuItem *item)
 
 bool PublishingDrawer::focusNextPrevChild(bool next)
 {
-    if (isHidden())
-        return QWidget::focusNextPrevChild(next);
+    if (isHidden()) return QWidget::focusNextPrevChild(next);
     moveFocus(next ? 1 : -1);
     return true;
 }
@@ -263,29 +247,16 @@ bool PublishingDrawer::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     switch (key->key()) {
-    case Qt::Key_Down:
-        moveFocus(1);
-        return true;
-    case Qt::Key_Up:
-        moveFocus(-1);
-        return true;
+    case Qt::Key_Down: moveFocus(1); return true;
+    case Qt::Key_Up: moveFocus(-1); return true;
     case Qt::Key_Tab:
-        if (modifiers & (Qt::ControlModifier | Qt::AltModifier))
-            break;
+        if (modifiers & (Qt::ControlModifier | Qt::AltModifier)) break;
         moveFocus(modifiers & Qt::ShiftModifier ? -1 : 1);
         return true;
-    case Qt::Key_Backtab:
-        moveFocus(-1);
-        return true;
-    case Qt::Key_Home:
-        focusEntry(0);
-        return true;
-    case Qt::Key_End:
-        focusEntry(-1);
-        return true;
-    case Qt::Key_Escape:
-        emit closeRequested();
-        return true;
+    case Qt::Key_Backtab: moveFocus(-1); return true;
+    case Qt::Key_Home: focusEntry(0); return true;
+    case Qt::Key_End: focusEntry(-1); return true;
+    case Qt::Key_Escape: emit closeRequested(); return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (modifiers == Qt::NoModifier) {
@@ -293,8 +264,7 @@ bool PublishingDrawer::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

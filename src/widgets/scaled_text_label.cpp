@@ -19,8 +19,7 @@ void ScaledTextLabel::setText(const QString &text)
 qreal ScaledTextLabel::scale() const
 {
     const qreal natural = QFontMetricsF(m_font).horizontalAdvance(m_text);
-    if (natural <= 0 || natural <= width())
-        return 1.0;
+    if (natural <= 0 || natural <= width()) return 1.0;
     return width() / natural;
 }
 

@@ -19,7 +19,6 @@ void ScanBeep::play()
         qDebug() << "Error playing beep:" << m_effect->source().toString();
         return;
     }
-    if (QMediaDevices::audioOutputs().isEmpty())
-        return;
+    if (QMediaDevices::audioOutputs().isEmpty()) return;
     m_effect->play();
 }

@@ -7,9 +7,9 @@
 #include "widgets/spinner.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -52,8 +52,7 @@ private:
 };
 }
 
-ScreenFrame::ScreenFrame(const QString &title, Variant variant, QWidget *parent)
-    : QWidget(parent), m_variant(variant)
+ScreenFrame::ScreenFrame(const QString &title, Variant variant, QWidget *parent) : QWidget(parent), m_variant(variant)
 {
     setAttribute(Qt::WA_StyledBackground);
     setProperty("variant", variantName(variant));
@@ -124,8 +123,7 @@ ScreenFrame::ScreenFrame(const QString &title, Variant variant, QWidget *parent)
     noticeLayout->addWidget(m_noticeText, 1);
     noticeLayout->addWidget(m_retry);
     connect(m_retry, &QPushButton::clicked, this, [this] {
-        if (m_retryAction)
-            m_retryAction();
+        if (m_retryAction) m_retryAction();
         emit retryRequested();
     });
     m_notice->hide();
@@ -203,8 +201,7 @@ QToolButton *ScreenFrame::addPrintButton(const QString &tooltip)
 
 void ScreenFrame::setBody(QWidget *body)
 {
-    if (m_body == body)
-        return;
+    if (m_body == body) return;
     if (m_body) {
         m_bodyLayout->removeWidget(m_body);
         m_body->deleteLater();
@@ -250,22 +247,19 @@ void ScreenFrame::setStoreBinding(std::function<bool()> isLoading, std::function
 void ScreenFrame::bindPublishingProvider(PublishingProvider *business)
 {
     QPointer<PublishingProvider> store(business);
-    if (!store)
-        return;
-    bindStore(store.data(), [store] { return store && store->isLoading(); },
-              [store] { return store ? store->lastLoadError() : QString(); },
-              [store] {
-                  if (store)
-                      store->init();
-              });
+    if (!store) return;
+    bindStore(
+        store.data(), [store] { return store && store->isLoading(); },
+        [store] { return store ? store->lastLoadError() : QString(); },
+        [store] {
+            if (store) store->init();
+        });
 }
 
 void ScreenFrame::refreshStoreBinding()
 {
-    if (m_isLoading)
-        setLoading(m_isLoading());
-    if (m_failure)
-        setLoadFailure(m_failure());
+    if (m_isLoading) setLoading(m_isLoading());
+    if (m_failure) setLoadFailure(m_failure());
 }
 
 void ScreenFrame::openDrawer()
@@ -287,16 +281,13 @@ void ScreenFrame::openDrawer()
 
 void ScreenFrame::closeDrawer()
 {
-    if (!isDrawerOpen())
-        return;
+    if (!isDrawerOpen()) return;
     // The focus goes back to where the menu was opened from (before the menu hides, so
     // that it does not pass through the widgets behind).
     QWidget *focused = window()->focusWidget();
-    if ((!focused || m_drawer->isAncestorOf(focused)) && m_menu->isVisible())
-        m_menu->setFocus(Qt::OtherFocusReason);
+    if ((!focused || m_drawer->isAncestorOf(focused)) && m_menu->isVisible()) m_menu->setFocus(Qt::OtherFocusReason);
     m_drawer->hide();
-    if (m_scrim)
-        m_scrim->hide();
+    if (m_scrim) m_scrim->hide();
 }
 
 bool ScreenFrame::isDrawerOpen() const
@@ -307,8 +298,7 @@ bool ScreenFrame::isDrawerOpen() const
 void ScreenFrame::goHome(QWidget *context)
 {
     AppShell *shell = AppShell::instance();
-    if (QWidget *stack = shell ? shell->screenStack(context) : nullptr)
-        shell->showAlone(stack, shell->homeScreen());
+    if (QWidget *stack = shell ? shell->screenStack(context) : nullptr) shell->showAlone(stack, shell->homeScreen());
 }
 
 void ScreenFrame::keyPressEvent(QKeyEvent *event)
@@ -330,8 +320,7 @@ void ScreenFrame::resizeEvent(QResizeEvent *event)
 
 void ScreenFrame::placeDrawer()
 {
-    if (!m_drawer)
-        return;
+    if (!m_drawer) return;
     m_scrim->setGeometry(rect());
     const int width = qMin(304, this->width() - 56);
     // The menu opens from the start side: the right edge under right to left.

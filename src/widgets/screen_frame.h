@@ -23,11 +23,11 @@ class ScreenFrame : public QWidget
     Q_OBJECT
 public:
     enum class Variant {
-        Standard,    // grey page 0xFF666666, orange bar 0xFFEA580C
-        Dark,        // page 0xFF0F172A, bar 0xFF1E293B
-        Statistics,  // grey page 0xFF808080, orange bar
-        Home,        // the dashboard: dark blue page, transparent bar, no home button
-        Plain,       // light page, transparent bar with indigo text
+        Standard, // grey page 0xFF666666, orange bar 0xFFEA580C
+        Dark, // page 0xFF0F172A, bar 0xFF1E293B
+        Statistics, // grey page 0xFF808080, orange bar
+        Home, // the dashboard: dark blue page, transparent bar, no home button
+        Plain, // light page, transparent bar with indigo text
     };
 
     explicit ScreenFrame(const QString &title, Variant variant = Variant::Standard, QWidget *parent = nullptr);

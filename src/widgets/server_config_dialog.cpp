@@ -1,8 +1,8 @@
 #include "widgets/server_config_dialog.h"
 
-#include "services/error_text.h"
 #include "app/theme.h"
 #include "services/api_service.h"
+#include "services/error_text.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -96,8 +96,9 @@ void ServerConfigDialog::render()
     m_box->setVisible(m_lastMessage.has_value());
     if (m_lastMessage) {
         m_box->setProperty("role", m_success ? "successBox" : "errorBox");
-        m_boxIcon->setPixmap(Theme::iconPixmap(m_success ? QStringLiteral("circle-check") : QStringLiteral("circle-alert"),
-                                               m_success ? Theme::successDark : Theme::errorDark, 20));
+        m_boxIcon->setPixmap(
+            Theme::iconPixmap(m_success ? QStringLiteral("circle-check") : QStringLiteral("circle-alert"),
+                              m_success ? Theme::successDark : Theme::errorDark, 20));
         m_message->setText(*m_lastMessage);
         Theme::repolish(m_box);
         Theme::repolish(m_message);
@@ -121,15 +122,13 @@ void ServerConfigDialog::updateDefaultButton()
 QCoro::Task<void> ServerConfigDialog::test()
 {
     const QString address = m_field->text().trimmed();
-    if (address.isEmpty() || m_testing)
-        co_return;
+    if (address.isEmpty() || m_testing) co_return;
     QPointer<ServerConfigDialog> self(this);
     m_testing = true;
     m_lastMessage.reset();
     render();
     const ServerProbeResult result = co_await probeServer(address);
-    if (!self || !isVisible())
-        co_return;
+    if (!self || !isVisible()) co_return;
     m_testing = false;
     m_success = result.success;
     m_testedAddress = address;
@@ -142,8 +141,7 @@ QCoro::Task<void> ServerConfigDialog::save()
     // A blank field would leave every request without a server address: saving it does
     // nothing, even after an earlier successful test.
     const QString address = m_field->text().trimmed();
-    if (address.isEmpty() || !m_success || m_saving)
-        co_return;
+    if (address.isEmpty() || !m_success || m_saving) co_return;
     QPointer<ServerConfigDialog> self(this);
     m_saving = true;
     try {
@@ -151,16 +149,14 @@ QCoro::Task<void> ServerConfigDialog::save()
     } catch (const std::exception &e) {
         // The preferences could not be written: say so and stay open.
         qWarning().noquote() << "Saving the server address failed:" << errorText(e);
-        if (!self)
-            co_return;
+        if (!self) co_return;
         m_saving = false;
         m_success = false;
         m_lastMessage = errorText(e);
         render();
         co_return;
     }
-    if (!self)
-        co_return;
+    if (!self) co_return;
     m_saving = false;
     accept();
 }

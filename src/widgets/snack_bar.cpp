@@ -22,8 +22,7 @@ namespace {
 // drawn on the window behind it would go unseen), else the window of `context`.
 QWidget *hostFor(QWidget *context)
 {
-    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->isVisible())
-        return modal;
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->isVisible()) return modal;
     return context ? context->window() : nullptr;
 }
 
@@ -84,10 +83,8 @@ SnackBar::SnackBar(QWidget *host, const QString &text, Kind kind, int durationMs
 SnackBar *SnackBar::show(QWidget *context, const QString &text, Kind kind, int durationMs)
 {
     QWidget *host = hostFor(context);
-    if (!host)
-        return nullptr;
-    if (SnackBar *old = current(host))
-        old->dismiss();
+    if (!host) return nullptr;
+    if (SnackBar *old = current(host)) old->dismiss();
     auto *bar = new SnackBar(host, text, kind, durationMs);
     bar->belongTo(screenOf(context));
     if (bar->property("dismissed").toBool()) return bar;
@@ -111,8 +108,7 @@ SnackBar *SnackBar::showWithAction(QWidget *context, const QString &text, const 
                                    std::function<void()> action, Kind kind)
 {
     SnackBar *bar = show(context, text, kind, 0);
-    if (!bar)
-        return nullptr;
+    if (!bar) return nullptr;
     auto *layout = static_cast<QHBoxLayout *>(bar->layout());
     bar->m_action = new QPushButton(actionText, bar);
     // The action stands before the close button.
@@ -120,8 +116,7 @@ SnackBar *SnackBar::showWithAction(QWidget *context, const QString &text, const 
     bar->addCloseButton();
     connect(bar->m_action, &QPushButton::clicked, bar, [bar, action] {
         bar->dismiss();
-        if (action)
-            action();
+        if (action) action();
     });
     bar->place();
     return bar;
@@ -154,8 +149,7 @@ void SnackBar::belongTo(QWidget *screen)
 
 SnackBar *SnackBar::fileSaved(QWidget *context, const QString &text, const QString &path, std::function<void()> open)
 {
-    if (!open)
-        open = [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    if (!open) open = [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     // The mark keeps the path as written in the right-to-left line, its first slash at the left.
     return showWithAction(context, text + QChar(Money::leftToRightMark) + path, QStringLiteral("فتح"), std::move(open));
 }
@@ -163,12 +157,10 @@ SnackBar *SnackBar::fileSaved(QWidget *context, const QString &text, const QStri
 SnackBar *SnackBar::current(QWidget *context)
 {
     QWidget *host = hostFor(context);
-    if (!host)
-        return nullptr;
+    if (!host) return nullptr;
     const auto bars = host->findChildren<SnackBar *>(Qt::FindDirectChildrenOnly);
     for (SnackBar *bar : bars) {
-        if (!bar->property("dismissed").toBool())
-            return bar;
+        if (!bar->property("dismissed").toBool()) return bar;
     }
     return nullptr;
 }
@@ -180,8 +172,7 @@ QString SnackBar::text() const
 
 void SnackBar::dismiss()
 {
-    if (property("dismissed").toBool())
-        return;
+    if (property("dismissed").toBool()) return;
     setProperty("dismissed", true);
     hide();
     deleteLater();
@@ -205,14 +196,11 @@ void SnackBar::moveOn()
 {
     // The dialog it was shown over has closed (a save that closes its editor reports on
     // the way out): the notice goes on over the window now in front.
-    if (!m_host || m_host->isVisible() || property("dismissed").toBool())
-        return;
+    if (!m_host || m_host->isVisible() || property("dismissed").toBool()) return;
     QWidget *next = hostFor(m_host->parentWidget());
-    if (!next || next == m_host)
-        return;
+    if (!next || next == m_host) return;
     m_host->removeEventFilter(this);
-    if (SnackBar *other = current(next))
-        other->dismiss();
+    if (SnackBar *other = current(next)) other->dismiss();
     m_host = next;
     setParent(next);
     next->installEventFilter(this);
@@ -223,23 +211,20 @@ void SnackBar::moveOn()
 
 void SnackBar::place()
 {
-    if (!m_host)
-        return;
+    if (!m_host) return;
     // Within the part of the host that is on its screen, so that a dialog taller than the
     // screen still shows the whole notice.
     QRect area = m_host->rect();
     if (QScreen *screen = m_host->screen()) {
         const QRect available = screen->availableGeometry();
         const QRect onScreen = QRect(m_host->mapToGlobal(QPoint(0, 0)), m_host->size()).intersected(available);
-        if (!onScreen.isEmpty())
-            area = QRect(m_host->mapFromGlobal(onScreen.topLeft()), onScreen.size());
+        if (!onScreen.isEmpty()) area = QRect(m_host->mapFromGlobal(onScreen.topLeft()), onScreen.size());
     }
     const int width = qMin(area.width() - 32, 640);
     setFixedWidth(qMax(width, 200));
     adjustSize();
     int bottom = area.bottom() + 1 - 24;
-    if (auto *dialog = qobject_cast<AppDialog *>(m_host))
-        bottom = qMin(bottom, dialog->actionsTop() - 8);
+    if (auto *dialog = qobject_cast<AppDialog *>(m_host)) bottom = qMin(bottom, dialog->actionsTop() - 8);
     const int x = area.left() + (area.width() - this->width()) / 2;
     const int y = bottom - height();
     move(qMax(area.left(), x), qMax(area.top(), y));

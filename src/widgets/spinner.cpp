@@ -35,8 +35,7 @@ void Spinner::paintEvent(QPaintEvent *)
 
 void Spinner::showEvent(QShowEvent *)
 {
-    if (!m_timer)
-        m_timer = startTimer(30);
+    if (!m_timer) m_timer = startTimer(30);
 }
 
 void Spinner::hideEvent(QHideEvent *)
@@ -49,8 +48,7 @@ void Spinner::hideEvent(QHideEvent *)
 
 void Spinner::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() != m_timer)
-        return;
+    if (event->timerId() != m_timer) return;
     m_angle = (m_angle + 12) % 360;
     update();
 }

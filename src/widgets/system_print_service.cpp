@@ -39,8 +39,8 @@ void usePaperOf(QPrinter &printer, const QSizeF &points)
 {
     const bool landscape = points.width() > points.height();
     printer.setFullPage(true);
-    printer.setPageSize(QPageSize(landscape ? points.transposed() : points, QPageSize::Point, QString(),
-                                  QPageSize::FuzzyMatch));
+    printer.setPageSize(
+        QPageSize(landscape ? points.transposed() : points, QPageSize::Point, QString(), QPageSize::FuzzyMatch));
     printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 }
@@ -51,7 +51,10 @@ void SystemPrintService::install()
     PrintService::setSystem(&system);
 }
 
-void SystemPrintService::setDialog(Dialog dialog) { dialogStandIn = std::move(dialog); }
+void SystemPrintService::setDialog(Dialog dialog)
+{
+    dialogStandIn = std::move(dialog);
+}
 
 QList<int> SystemPrintService::chosenPages(const QPrinter &printer, int pageCount)
 {
@@ -135,8 +138,7 @@ bool SystemPrintService::renderToPrinter(const QByteArray &bytes, QPrinter &prin
         const QSizeF points = document.pagePointSize(page);
         usePaperOf(printer, points);
         if (i == 0) {
-            if (!painter.begin(&printer))
-                throw AppException(QStringLiteral("تعذر بدء الطباعة"));
+            if (!painter.begin(&printer)) throw AppException(QStringLiteral("تعذر بدء الطباعة"));
         } else if (!printer.newPage()) {
             throw AppException(QStringLiteral("تعذر متابعة الطباعة"));
         }
@@ -151,7 +153,8 @@ bool SystemPrintService::renderToPrinter(const QByteArray &bytes, QPrinter &prin
         // A tall page (a long receipt) is rendered at a lower resolution: an image taller than
         // the printer's image encoding (JPEG) holds, 65,535 pixels a side, prints blank, and
         // the PDF renderer drops glyphs drawn more than about 60,000 pixels down one image.
-        if (pixels.height() > maxImagePixels) pixels = pixels.scaled(pixels.width(), maxImagePixels, Qt::KeepAspectRatio);
+        if (pixels.height() > maxImagePixels)
+            pixels = pixels.scaled(pixels.width(), maxImagePixels, Qt::KeepAspectRatio);
         const QImage image = document.render(page, pixels.expandedTo(QSize(1, 1)));
         painter.drawImage(QRectF(QPointF(0, 0), target), image);
     }

@@ -37,20 +37,34 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("with T") << "2024-03-05T07:08:00" << "2024-03-05 07:08";
-        QTest::newRow("with a blank") << "2024-03-05 07:08:00" << "2024-03-05 07:08";
-        QTest::newRow("fraction of a second") << "2024-03-05T07:08:59.123456" << "2024-03-05 07:08";
-        QTest::newRow("without seconds") << "2024-03-05T07:08" << "2024-03-05 07:08";
-        QTest::newRow("UTC marker") << "2024-03-05T07:08:00Z" << "2024-03-05 07:08";
-        QTest::newRow("offset east to UTC") << "2024-03-05T01:30:00+02:00" << "2024-03-04 23:30";
-        QTest::newRow("offset west to UTC") << "2024-12-31T23:15:00-01:00" << "2025-01-01 00:15";
-        QTest::newRow("offset without colon") << "2024-03-05T07:08:00+0530" << "2024-03-05 01:38";
-        QTest::newRow("fraction and zone") << "2024-03-05T07:08:00.5Z" << "2024-03-05 07:08";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("no date") << "yesterday" << "yesterday";
-        QTest::newRow("impossible day") << "2024-02-30T10:00:00" << "2024-02-30T10:00:00";
-        QTest::newRow("impossible hour") << "2024-03-05T25:00:00" << "2024-03-05T25:00:00";
-        QTest::newRow("two blanks") << "2024-03-05  07:08:00" << "2024-03-05  07:08:00";
+        QTest::newRow("with T") << "2024-03-05T07:08:00"
+                                << "2024-03-05 07:08";
+        QTest::newRow("with a blank") << "2024-03-05 07:08:00"
+                                      << "2024-03-05 07:08";
+        QTest::newRow("fraction of a second") << "2024-03-05T07:08:59.123456"
+                                              << "2024-03-05 07:08";
+        QTest::newRow("without seconds") << "2024-03-05T07:08"
+                                         << "2024-03-05 07:08";
+        QTest::newRow("UTC marker") << "2024-03-05T07:08:00Z"
+                                    << "2024-03-05 07:08";
+        QTest::newRow("offset east to UTC") << "2024-03-05T01:30:00+02:00"
+                                            << "2024-03-04 23:30";
+        QTest::newRow("offset west to UTC") << "2024-12-31T23:15:00-01:00"
+                                            << "2025-01-01 00:15";
+        QTest::newRow("offset without colon") << "2024-03-05T07:08:00+0530"
+                                              << "2024-03-05 01:38";
+        QTest::newRow("fraction and zone") << "2024-03-05T07:08:00.5Z"
+                                           << "2024-03-05 07:08";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("no date") << "yesterday"
+                                 << "yesterday";
+        QTest::newRow("impossible day") << "2024-02-30T10:00:00"
+                                        << "2024-02-30T10:00:00";
+        QTest::newRow("impossible hour") << "2024-03-05T25:00:00"
+                                         << "2024-03-05T25:00:00";
+        QTest::newRow("two blanks") << "2024-03-05  07:08:00"
+                                    << "2024-03-05  07:08:00";
     }
 
     void date()
@@ -67,11 +81,21 @@ private slots:
         QTest::addColumn<QString>("details");
         QTest::addColumn<QString>("fullDetails");
         QTest::newRow("complete") << R"([{"name":"a.sql","size":1536,"date":"2024-03-05T07:08:00","version":2}])"
-                                  << "a.sql" << "1.5 KB - 2024-03-05 07:08" << "v2 - 1.5 KB - 2024-03-05 07:08";
+                                  << "a.sql"
+                                  << "1.5 KB - 2024-03-05 07:08"
+                                  << "v2 - 1.5 KB - 2024-03-05 07:08";
         QTest::newRow("version as text") << R"([{"name":"f","size":0,"date":"","version":"1.0"}])"
-                                         << "f" << "0 B - " << "v1.0 - 0 B - ";
-        QTest::newRow("nothing but a name") << R"([{"name":"b.sql"}])" << "b.sql" << "0 B - " << "v? - 0 B - ";
-        QTest::newRow("no name, size as text") << R"([{"size":"12"}, 5])" << "" << "0 B - " << "v? - 0 B - ";
+                                         << "f"
+                                         << "0 B - "
+                                         << "v1.0 - 0 B - ";
+        QTest::newRow("nothing but a name") << R"([{"name":"b.sql"}])"
+                                            << "b.sql"
+                                            << "0 B - "
+                                            << "v? - 0 B - ";
+        QTest::newRow("no name, size as text") << R"([{"size":"12"}, 5])"
+                                               << ""
+                                               << "0 B - "
+                                               << "v? - 0 B - ";
     }
 
     void listedEntries()

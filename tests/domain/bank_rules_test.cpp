@@ -11,7 +11,8 @@ using namespace BankStatement;
 Q_DECLARE_METATYPE(BankStatement::Filter)
 
 namespace {
-BankStatementRow row(const QString &id, double debit, double credit, const QString &date = QStringLiteral("2024-05-10 09:15"))
+BankStatementRow row(const QString &id, double debit, double credit,
+                     const QString &date = QStringLiteral("2024-05-10 09:15"))
 {
     BankStatementRow r;
     r.referenceId = id;
@@ -48,13 +49,26 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("absent") << QString() << "غير معروف" << "غير معروف";
-        QTest::newRow("sales") << "publishing_invoice" << "مبيعات" << "مبيعات";
-        QTest::newRow("client refund") << "client_refund" << "سحب بنكى (رد لعميل)" << "رد لعميل";
-        QTest::newRow("supplier refund") << "supplier_refund" << "تحصيل من مورد (رد لنا)" << "رد من مورد";
-        QTest::newRow("bank revenue") << "bank_revenue" << "ايراد بنكى" << "ايراد بنكي";
-        QTest::newRow("bank expense") << "bank_expense" << "سحب بنكى" << "سحب بنكي";
-        QTest::newRow("unknown code") << "odd_code" << "odd_code" << "odd_code";
+        QTest::newRow("absent") << QString() << "غير معروف"
+                                << "غير معروف";
+        QTest::newRow("sales") << "publishing_invoice"
+                               << "مبيعات"
+                               << "مبيعات";
+        QTest::newRow("client refund") << "client_refund"
+                                       << "سحب بنكى (رد لعميل)"
+                                       << "رد لعميل";
+        QTest::newRow("supplier refund") << "supplier_refund"
+                                         << "تحصيل من مورد (رد لنا)"
+                                         << "رد من مورد";
+        QTest::newRow("bank revenue") << "bank_revenue"
+                                      << "ايراد بنكى"
+                                      << "ايراد بنكي";
+        QTest::newRow("bank expense") << "bank_expense"
+                                      << "سحب بنكى"
+                                      << "سحب بنكي";
+        QTest::newRow("unknown code") << "odd_code"
+                                      << "odd_code"
+                                      << "odd_code";
     }
     void operationLabels()
     {
@@ -73,8 +87,8 @@ private slots:
         QTest::newRow("none") << Filter{} << QStringList{"named", "books", "memo", "onlyname", "usd", "bad", "twin"};
         QTest::newRow("start alone, that day kept") << Filter{.period = {D(2024, 5, 10), std::nullopt}}
                                                     << QStringList{"named", "books", "memo", "onlyname", "bad", "twin"};
-        QTest::newRow("end alone, that day kept") << Filter{.period = {std::nullopt, D(2024, 5, 1)}}
-                                                  << QStringList{"usd", "bad"};
+        QTest::newRow("end alone, that day kept")
+            << Filter{.period = {std::nullopt, D(2024, 5, 1)}} << QStringList{"usd", "bad"};
         // A posting of "Nour Books" does not pass for "Nour", nor one of the supplier also
         // named "Nour"; a general posting whose memo names the client does; a name only in
         // the party column of a general posting not.
@@ -150,10 +164,22 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("tone");
-        QTest::newRow("client") << "client" << "" << "" << "Nour" << int(PartyTone::Client);
-        QTest::newRow("supplier by code") << "misc" << "supplier_payment" << "" << "معاملة عامة" << int(PartyTone::Supplier);
-        QTest::newRow("client by label") << "" << "" << "تحصيل من عميل" << "معاملة عامة" << int(PartyTone::Client);
-        QTest::newRow("general") << "expense" << "bank_expense" << "" << "معاملة عامة" << int(PartyTone::General);
+        QTest::newRow("client") << "client"
+                                << ""
+                                << ""
+                                << "Nour" << int(PartyTone::Client);
+        QTest::newRow("supplier by code") << "misc"
+                                          << "supplier_payment"
+                                          << ""
+                                          << "معاملة عامة" << int(PartyTone::Supplier);
+        QTest::newRow("client by label") << ""
+                                         << ""
+                                         << "تحصيل من عميل"
+                                         << "معاملة عامة" << int(PartyTone::Client);
+        QTest::newRow("general") << "expense"
+                                 << "bank_expense"
+                                 << ""
+                                 << "معاملة عامة" << int(PartyTone::General);
     }
     void partyColumn()
     {
@@ -201,7 +227,8 @@ private slots:
         // The other account renamed since: the party named on the row is kept.
         r.offsetAccountName = QStringLiteral("حساب قديم");
         r.clientName = QStringLiteral("مطبعة الأمل");
-        QCOMPARE(initialState(false, r, QDate(2024, 6, 1), clients, suppliers, {}).chosenParty->id, QStringLiteral("s1"));
+        QCOMPARE(initialState(false, r, QDate(2024, 6, 1), clients, suppliers, {}).chosenParty->id,
+                 QStringLiteral("s1"));
         // No known party at all: the party kind set, nobody chosen, no id sent.
         r.clientName.clear();
         s = initialState(false, r, QDate(2024, 6, 1), clients, suppliers, {});

@@ -24,7 +24,8 @@ private slots:
         QTest::addColumn<QList<BankStatementRow>>("rows");
         QTest::addColumn<double>("balance");
         QTest::newRow("no rows") << QList<BankStatementRow>{} << 0.0;
-        QTest::newRow("deposit, withdrawal, both") << QList<BankStatementRow>{row(100, 0), row(0, 30), row(5, 5)} << 70.0;
+        QTest::newRow("deposit, withdrawal, both")
+            << QList<BankStatementRow>{row(100, 0), row(0, 30), row(5, 5)} << 70.0;
         QTest::newRow("overdrawn") << QList<BankStatementRow>{row(20, 0), row(0, 50.5)} << -30.5;
         // Foreign-currency amounts do not enter the balance, which is in pounds.
         BankStatementRow dollars = row(480, 0);

@@ -13,7 +13,8 @@ namespace {
 ImportRows::Row row(int number, const QStringList &cells, const QString &sheet = QStringLiteral("BooksTemplate"))
 {
     ImportRows::Cells c;
-    for (const QString &s : cells) c.append(s.isNull() ? std::nullopt : std::optional<QString>(s));
+    for (const QString &s : cells)
+        c.append(s.isNull() ? std::nullopt : std::optional<QString>(s));
     return {sheet, number, ImportRows::book(c).value()};
 }
 
@@ -46,25 +47,24 @@ private slots:
         QTest::addColumn<QList<ImportRows::Row>>("rows");
         QTest::addColumn<QStringList>("errors");
         QTest::addColumn<int>("pending");
-        const QList<ImportRows::Row> good{row(2, {"دار", "روايات", "كتاب أ", "مؤلف", "2024", "150", "100", "1/2024", "978-1", "10"})};
+        const QList<ImportRows::Row> good{
+            row(2, {"دار", "روايات", "كتاب أ", "مؤلف", "2024", "150", "100", "1/2024", "978-1", "10"})};
         QTest::newRow("one good row") << good << QStringList{} << 1;
-        QTest::newRow("empty author")
-            << QList<ImportRows::Row>{row(2, {"", "روايات", "كتاب", "", "", "10"})}
-            << QStringList{label(2) + "اسم المؤلف فارغ"} << 0;
-        QTest::newRow("empty category")
-            << QList<ImportRows::Row>{row(3, {"", "", "كتاب", "م", "", "10"})}
-            << QStringList{label(3) + "اسم التصنيف فارغ"} << 0;
-        QTest::newRow("price 0.4 rounds to zero")
-            << QList<ImportRows::Row>{row(2, {"", "ر", "كتاب", "م", "", "0.4"})}
-            << QStringList{label(2) + "السعر يجب أن يكون أكبر من صفر"} << 0;
-        QTest::newRow("price 0.5 passes") << QList<ImportRows::Row>{row(2, {"", "ر", "كتاب", "م", "", "0.5"})}
-                                          << QStringList{} << 1;
+        QTest::newRow("empty author") << QList<ImportRows::Row>{row(2, {"", "روايات", "كتاب", "", "", "10"})}
+                                      << QStringList{label(2) + "اسم المؤلف فارغ"} << 0;
+        QTest::newRow("empty category") << QList<ImportRows::Row>{row(3, {"", "", "كتاب", "م", "", "10"})}
+                                        << QStringList{label(3) + "اسم التصنيف فارغ"} << 0;
+        QTest::newRow("price 0.4 rounds to zero") << QList<ImportRows::Row>{row(2, {"", "ر", "كتاب", "م", "", "0.4"})}
+                                                  << QStringList{label(2) + "السعر يجب أن يكون أكبر من صفر"} << 0;
+        QTest::newRow("price 0.5 passes")
+            << QList<ImportRows::Row>{row(2, {"", "ر", "كتاب", "م", "", "0.5"})} << QStringList{} << 1;
         QTest::newRow("one bad row among good ones: only it is listed")
             << QList<ImportRows::Row>{row(2, {"", "ر", "أ", "م", "", "5"}), row(3, {"", "ر", "ب", "", "", "5"}),
                                       row(4, {"", "ر", "ج", "م", "", "5"})}
             << QStringList{label(3) + "اسم المؤلف فارغ"} << 2;
         QTest::newRow("same name differing in case and blanks")
-            << QList<ImportRows::Row>{row(2, {"", "ر", "Book", "م", "", "5"}), row(3, {"", "ر", " BOOK ", "م", "", "5"})}
+            << QList<ImportRows::Row>{row(2, {"", "ر", "Book", "م", "", "5"}),
+                                      row(3, {"", "ر", " BOOK ", "م", "", "5"})}
             << QStringList{label(3) + "اسم الكتاب \"BOOK\" مكرر داخل ملف الإكسيل"} << 1;
         QTest::newRow("same ISBN in the file")
             << QList<ImportRows::Row>{row(2, {"", "ر", "أ", "م", "", "5", "", "", "978-9"}),
@@ -238,7 +238,8 @@ private slots:
         const BookHistory::History h = BookHistory::of("B", {sales, returns, purchases, purchaseReturns});
 
         QStringList order;
-        for (const auto &t : h.rows) order << t.type + " " + t.invoiceNumber + " " + t.date;
+        for (const auto &t : h.rows)
+            order << t.type + " " + t.invoiceNumber + " " + t.date;
         QCOMPARE(order, (QStringList{"مرتجع مشتريات #2 2024-06-01 08:00", "فاتورة مبيعات #13 2024-05-01 09:30",
                                      "فاتورة مبيعات #12 2024-05-01", "فاتورة مبيعات #12 2024-05-01",
                                      "مرتجع مبيعات #4 2024-04-30 18:00", "فاتورة مشتريات #7 2024-03-01 10:00"}));
@@ -274,12 +275,24 @@ private slots:
         QTest::addColumn<QString>("author");
         QTest::addColumn<QString>("isbn");
         QTest::addColumn<QStringList>("found");
-        QTest::newRow("spaces only find nothing") << "  " << "" << "" << QStringList{};
-        QTest::newRow("name in capitals") << "ABC" << "" << "" << QStringList{"1"};
-        QTest::newRow("isbn case counts") << "" << "" << "x" << QStringList{};
-        QTest::newRow("isbn exact case") << "" << "" << " X " << QStringList{"1"};
-        QTest::newRow("name and author together") << "book" << "sara" << "" << QStringList{"2"};
-        QTest::newRow("store order kept") << "book" << "" << "" << QStringList{"1", "2"};
+        QTest::newRow("spaces only find nothing") << "  "
+                                                  << ""
+                                                  << "" << QStringList{};
+        QTest::newRow("name in capitals") << "ABC"
+                                          << ""
+                                          << "" << QStringList{"1"};
+        QTest::newRow("isbn case counts") << ""
+                                          << ""
+                                          << "x" << QStringList{};
+        QTest::newRow("isbn exact case") << ""
+                                         << ""
+                                         << " X " << QStringList{"1"};
+        QTest::newRow("name and author together") << "book"
+                                                  << "sara"
+                                                  << "" << QStringList{"2"};
+        QTest::newRow("store order kept") << "book"
+                                          << ""
+                                          << "" << QStringList{"1", "2"};
     }
     void searches()
     {
@@ -290,7 +303,8 @@ private slots:
         const QList<PublishingBook> books{catalogueBook("1", "abc book", "978-X", "ali"),
                                           catalogueBook("2", "Other Book", "-", "Sara")};
         QStringList got;
-        for (const auto &b : BookHistory::findBooks(books, {name, author, isbn})) got << b.id;
+        for (const auto &b : BookHistory::findBooks(books, {name, author, isbn}))
+            got << b.id;
         QCOMPARE(got, found);
         QCOMPARE(BookHistory::findByAuthor(books, "A").size(), 2);
         QCOMPARE(BookHistory::isbnOrNone("-"), QStringLiteral("بدون ISBN"));
@@ -310,20 +324,46 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("message");
-        QTest::newRow("blanks around a number") << " 10 " << "fixed" << "increase" << 10.0 << "";
-        QTest::newRow("decimal") << "2.5" << "percentage" << "increase" << 2.5 << "";
-        QTest::newRow("empty") << "" << "fixed" << "increase" << 0.0 << "يرجى إدخال القيمة";
-        QTest::newRow("blanks only") << "   " << "fixed" << "increase" << 0.0 << "يرجى إدخال القيمة";
-        QTest::newRow("zero") << "0" << "fixed" << "increase" << 0.0 << "قيمة غير صحيحة";
-        QTest::newRow("negative") << "-5" << "fixed" << "increase" << 0.0 << "قيمة غير صحيحة";
-        QTest::newRow("letters") << "abc" << "fixed" << "increase" << 0.0 << "قيمة غير صحيحة";
-        QTest::newRow("comma decimal") << "2,5" << "fixed" << "increase" << 0.0 << "قيمة غير صحيحة";
-        QTest::newRow("infinity") << "inf" << "fixed" << "increase" << 0.0 << "قيمة غير صحيحة";
+        QTest::newRow("blanks around a number") << " 10 "
+                                                << "fixed"
+                                                << "increase" << 10.0 << "";
+        QTest::newRow("decimal") << "2.5"
+                                 << "percentage"
+                                 << "increase" << 2.5 << "";
+        QTest::newRow("empty") << ""
+                               << "fixed"
+                               << "increase" << 0.0 << "يرجى إدخال القيمة";
+        QTest::newRow("blanks only") << "   "
+                                     << "fixed"
+                                     << "increase" << 0.0 << "يرجى إدخال القيمة";
+        QTest::newRow("zero") << "0"
+                              << "fixed"
+                              << "increase" << 0.0 << "قيمة غير صحيحة";
+        QTest::newRow("negative") << "-5"
+                                  << "fixed"
+                                  << "increase" << 0.0 << "قيمة غير صحيحة";
+        QTest::newRow("letters") << "abc"
+                                 << "fixed"
+                                 << "increase" << 0.0 << "قيمة غير صحيحة";
+        QTest::newRow("comma decimal") << "2,5"
+                                       << "fixed"
+                                       << "increase" << 0.0 << "قيمة غير صحيحة";
+        QTest::newRow("infinity") << "inf"
+                                  << "fixed"
+                                  << "increase" << 0.0 << "قيمة غير صحيحة";
         QTest::newRow("percentage decrease 100")
-            << "100" << "percentage" << "decrease" << 0.0 << "قيمة غير صحيحة: لا يمكن خفض الأسعار بنسبة 100% أو أكثر";
-        QTest::newRow("percentage decrease 99.9") << "99.9" << "percentage" << "decrease" << 99.9 << "";
-        QTest::newRow("percentage increase 150") << "150" << "percentage" << "increase" << 150.0 << "";
-        QTest::newRow("fixed decrease 100") << "100" << "fixed" << "decrease" << 100.0 << "";
+            << "100"
+            << "percentage"
+            << "decrease" << 0.0 << "قيمة غير صحيحة: لا يمكن خفض الأسعار بنسبة 100% أو أكثر";
+        QTest::newRow("percentage decrease 99.9") << "99.9"
+                                                  << "percentage"
+                                                  << "decrease" << 99.9 << "";
+        QTest::newRow("percentage increase 150") << "150"
+                                                 << "percentage"
+                                                 << "increase" << 150.0 << "";
+        QTest::newRow("fixed decrease 100") << "100"
+                                            << "fixed"
+                                            << "decrease" << 100.0 << "";
     }
     void value()
     {
@@ -383,14 +423,30 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("date"); // "<none>" for a record without a date
         QTest::addColumn<bool>("in");
-        QTest::newRow("no period, no date") << "" << "" << "<none>" << true;
-        QTest::newRow("period, no date") << "2024-01-01" << "" << "<none>" << false;
-        QTest::newRow("period, unreadable date") << "2024-01-01" << "2024-01-31" << "yesterday" << true;
-        QTest::newRow("same day at night") << "2024-05-01" << "2024-05-01" << "2024-05-01 23:59" << true;
-        QTest::newRow("day before") << "2024-05-01" << "2024-05-01" << "2024-04-30 23:59" << false;
-        QTest::newRow("day after") << "2024-05-01" << "2024-05-01" << "2024-05-02" << false;
-        QTest::newRow("first after last") << "2024-06-01" << "2024-05-01" << "2024-05-15" << false;
-        QTest::newRow("only the last day") << "" << "2024-05-01" << "2020-01-01" << true;
+        QTest::newRow("no period, no date") << ""
+                                            << ""
+                                            << "<none>" << true;
+        QTest::newRow("period, no date") << "2024-01-01"
+                                         << ""
+                                         << "<none>" << false;
+        QTest::newRow("period, unreadable date") << "2024-01-01"
+                                                 << "2024-01-31"
+                                                 << "yesterday" << true;
+        QTest::newRow("same day at night") << "2024-05-01"
+                                           << "2024-05-01"
+                                           << "2024-05-01 23:59" << true;
+        QTest::newRow("day before") << "2024-05-01"
+                                    << "2024-05-01"
+                                    << "2024-04-30 23:59" << false;
+        QTest::newRow("day after") << "2024-05-01"
+                                   << "2024-05-01"
+                                   << "2024-05-02" << false;
+        QTest::newRow("first after last") << "2024-06-01"
+                                          << "2024-05-01"
+                                          << "2024-05-15" << false;
+        QTest::newRow("only the last day") << ""
+                                           << "2024-05-01"
+                                           << "2020-01-01" << true;
     }
     void periodRule()
     {

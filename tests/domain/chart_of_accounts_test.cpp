@@ -24,7 +24,8 @@ Account account(const QString &id, const QString &code, const std::optional<QStr
 QStringList idsOf(const QList<Account> &accounts)
 {
     QStringList ids;
-    for (const Account &a : accounts) ids << a.id;
+    for (const Account &a : accounts)
+        ids << a.id;
     return ids;
 }
 
@@ -60,7 +61,8 @@ private slots:
         QVERIFY(ChartOfAccounts::expands(top[1]) && ChartOfAccounts::expands(top[2]));
         QVERIFY(!ChartOfAccounts::expands(top[3])); // its sub-account is not shown
         QCOMPARE(idsOf(ChartOfAccounts::parentChoices(chart())),
-                 (QStringList{"acc_cash", "acc_receivable", "client_orphan", "supplier_orphan", "acc_payable", "office"}));
+                 (QStringList{"acc_cash", "acc_receivable", "client_orphan", "supplier_orphan", "acc_payable",
+                              "office"}));
         // Only party sub-accounts without parents: no rows.
         QVERIFY(ChartOfAccounts::topLevel({account("client_9", "1"), account("supplier_9", "2")}).isEmpty());
     }
@@ -103,9 +105,12 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("both") << " 6102 " << " الإيجار " << true;
-        QTest::newRow("blank code") << "   " << "الإيجار" << false;
-        QTest::newRow("no name") << "6102" << "" << false;
+        QTest::newRow("both") << " 6102 "
+                              << " الإيجار " << true;
+        QTest::newRow("blank code") << "   "
+                                    << "الإيجار" << false;
+        QTest::newRow("no name") << "6102"
+                                 << "" << false;
     }
     void newAccountChecks()
     {
@@ -130,9 +135,12 @@ private slots:
         QTest::addColumn<QString>("sent");
         for (const char *label : {"الأصول", "الخصوم", "حقوق الملكية", "الإيرادات", "المصروفات"})
             QTest::newRow(label) << QString::fromUtf8(label) << QString::fromUtf8(label);
-        QTest::newRow("costs are expenses") << "التكاليف" << "المصروفات";
-        QTest::newRow("other text") << "نقدية" << "الأصول";
-        QTest::newRow("a digit") << "1" << "الأصول";
+        QTest::newRow("costs are expenses") << "التكاليف"
+                                            << "المصروفات";
+        QTest::newRow("other text") << "نقدية"
+                                    << "الأصول";
+        QTest::newRow("a digit") << "1"
+                                 << "الأصول";
     }
     void importTypes()
     {
@@ -159,8 +167,8 @@ private slots:
         QCOMPARE(rows[1].value("type").toString(), QStringLiteral("المصروفات"));
         QVERIFY(rows[1].value("parentId").isNull());
         QCOMPARE(rows[2].value("parentId").toString(), QStringLiteral("new-2")); // earlier in the file
-        QVERIFY(rows[3].value("parentId").isNull());                            // no such code
-        QVERIFY(rows[4].value("parentId").isNull());                            // only later in the file
+        QVERIFY(rows[3].value("parentId").isNull()); // no such code
+        QVERIFY(rows[4].value("parentId").isNull()); // only later in the file
         QCOMPARE(rows[5].value("balance").toDouble(), 0.0);
         QCOMPARE(rows[5].value("isSystemAccount"), QJsonValue(false));
         QCOMPARE(rows[5].value("code").toString(), QStringLiteral("7004"));

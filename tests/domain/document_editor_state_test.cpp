@@ -60,25 +60,42 @@ private slots:
         const QString priceText = QStringLiteral("السعر يجب أن يكون رقماً لا يقل عن صفر");
         const int app = int(Outcome::Append), ref = int(Outcome::Refused), ign = int(Outcome::Ignored),
                   merge = int(Outcome::ConfirmMerge);
-        QTest::newRow("stock 5 takes 5") << false << 5 << 0 << "5" << "100" << app << "" << 5 << 100.0 << 500.0;
-        QTest::newRow("stock 5 refuses 6") << false << 5 << 0 << "6" << "100" << ref << stockText << 0 << 0.0 << 0.0;
+        QTest::newRow("stock 5 takes 5") << false << 5 << 0 << "5"
+                                         << "100" << app << "" << 5 << 100.0 << 500.0;
+        QTest::newRow("stock 5 refuses 6") << false << 5 << 0 << "6"
+                                           << "100" << ref << stockText << 0 << 0.0 << 0.0;
         QTest::newRow("3 on the invoice, 3 more")
-            << false << 5 << 3 << "3" << "100" << ref
-            << QStringLiteral("عفواً، الكمية الإجمالية (6) أكبر من المتاح في المخزن (5)") << 0 << 0.0 << 0.0;
-        QTest::newRow("merge takes the new price") << false << 5 << 2 << "2" << "80" << merge << "" << 4 << 80.0 << 320.0;
-        QTest::newRow("price 12.5 → 13, ×3 = 39") << false << 9 << 0 << "3" << "12.5" << app << "" << 3 << 13.0 << 39.0;
-        QTest::newRow("price 12.4 → 12") << false << 9 << 0 << "1" << "12.4" << app << "" << 1 << 12.0 << 12.0;
-        QTest::newRow("empty quantity") << false << 9 << 0 << "" << "10" << ign << "" << 0 << 0.0 << 0.0;
-        QTest::newRow("empty price") << false << 9 << 0 << "1" << "" << ign << "" << 0 << 0.0 << 0.0;
-        QTest::newRow("quantity 2.5") << false << 9 << 0 << "2.5" << "10" << ref << qtyText << 0 << 0.0 << 0.0;
-        QTest::newRow("quantity 0") << false << 9 << 0 << "0" << "10" << ref << qtyText << 0 << 0.0 << 0.0;
-        QTest::newRow("quantity -3") << false << 9 << 0 << "-3" << "10" << ref << qtyText << 0 << 0.0 << 0.0;
-        QTest::newRow("quantity text") << false << 9 << 0 << "abc" << "10" << ref << qtyText << 0 << 0.0 << 0.0;
-        QTest::newRow("negative price") << false << 9 << 0 << "1" << "-5" << ref << priceText << 0 << 0.0 << 0.0;
-        QTest::newRow("price text") << false << 9 << 0 << "1" << "x" << ref << priceText << 0 << 0.0 << 0.0;
-        QTest::newRow("quotation: no stock check") << true << 0 << 0 << "7" << "12.5" << app << "" << 7 << 12.5 << 87.5;
-        QTest::newRow("quotation: merge keeps old price") << true << 0 << 2 << "3" << "80" << merge << "" << 5 << 100.0 << 500.0;
-        QTest::newRow("quotation: quantity 2.5") << true << 0 << 0 << "2.5" << "10" << ref << qtyText << 0 << 0.0 << 0.0;
+            << false << 5 << 3 << "3"
+            << "100" << ref << QStringLiteral("عفواً، الكمية الإجمالية (6) أكبر من المتاح في المخزن (5)") << 0 << 0.0
+            << 0.0;
+        QTest::newRow("merge takes the new price") << false << 5 << 2 << "2"
+                                                   << "80" << merge << "" << 4 << 80.0 << 320.0;
+        QTest::newRow("price 12.5 → 13, ×3 = 39") << false << 9 << 0 << "3"
+                                                  << "12.5" << app << "" << 3 << 13.0 << 39.0;
+        QTest::newRow("price 12.4 → 12") << false << 9 << 0 << "1"
+                                         << "12.4" << app << "" << 1 << 12.0 << 12.0;
+        QTest::newRow("empty quantity") << false << 9 << 0 << ""
+                                        << "10" << ign << "" << 0 << 0.0 << 0.0;
+        QTest::newRow("empty price") << false << 9 << 0 << "1"
+                                     << "" << ign << "" << 0 << 0.0 << 0.0;
+        QTest::newRow("quantity 2.5") << false << 9 << 0 << "2.5"
+                                      << "10" << ref << qtyText << 0 << 0.0 << 0.0;
+        QTest::newRow("quantity 0") << false << 9 << 0 << "0"
+                                    << "10" << ref << qtyText << 0 << 0.0 << 0.0;
+        QTest::newRow("quantity -3") << false << 9 << 0 << "-3"
+                                     << "10" << ref << qtyText << 0 << 0.0 << 0.0;
+        QTest::newRow("quantity text") << false << 9 << 0 << "abc"
+                                       << "10" << ref << qtyText << 0 << 0.0 << 0.0;
+        QTest::newRow("negative price") << false << 9 << 0 << "1"
+                                        << "-5" << ref << priceText << 0 << 0.0 << 0.0;
+        QTest::newRow("price text") << false << 9 << 0 << "1"
+                                    << "x" << ref << priceText << 0 << 0.0 << 0.0;
+        QTest::newRow("quotation: no stock check") << true << 0 << 0 << "7"
+                                                   << "12.5" << app << "" << 7 << 12.5 << 87.5;
+        QTest::newRow("quotation: merge keeps old price") << true << 0 << 2 << "3"
+                                                          << "80" << merge << "" << 5 << 100.0 << 500.0;
+        QTest::newRow("quotation: quantity 2.5") << true << 0 << 0 << "2.5"
+                                                 << "10" << ref << qtyText << 0 << 0.0 << 0.0;
     }
     void entry()
     {
@@ -101,8 +118,7 @@ private slots:
         const LineEntry e = state.prepareEntry(b, quantity, price, counter());
         QCOMPARE(int(e.outcome), outcome);
         QCOMPARE(state.lines(), linesBefore); // nothing changes before the commit
-        if (outcome == int(Outcome::Refused))
-            QCOMPARE(e.message, message);
+        if (outcome == int(Outcome::Refused)) QCOMPARE(e.message, message);
         if (outcome == int(Outcome::Append) || outcome == int(Outcome::ConfirmMerge)) {
             QCOMPARE(e.line.quantity, lineQuantity);
             QCOMPARE(e.line.price, linePrice);
@@ -139,15 +155,19 @@ private slots:
         QTest::addColumn<QStringList>("values");
         const QString p = QStringLiteral(" ج.م");
         QTest::newRow("1000, 100 cash, 10 %")
-            << "100" << "10" << false << "1" << QStringList{"1000.0" + p, "190" + p, "810" + p};
-        QTest::newRow("no discount: no discount row") << "0" << "0" << false << "1" << QStringList{"1000.0" + p, "1000" + p};
-        QTest::newRow("texts that are not numbers count 0") << "x" << "" << false << "1"
-                                                             << QStringList{"1000.0" + p, "1000" + p};
-        QTest::newRow("dollar at /50")
-            << "100" << "10" << true << "50"
-            << QStringList{"1000.0" + p, "190" + p, "810" + p, "20 دولار", "4 دولار", "16 دولار"};
+            << "100"
+            << "10" << false << "1" << QStringList{"1000.0" + p, "190" + p, "810" + p};
+        QTest::newRow("no discount: no discount row") << "0"
+                                                      << "0" << false << "1" << QStringList{"1000.0" + p, "1000" + p};
+        QTest::newRow("texts that are not numbers count 0")
+            << "x"
+            << "" << false << "1" << QStringList{"1000.0" + p, "1000" + p};
+        QTest::newRow("dollar at /50") << "100"
+                                       << "10" << true << "50" << QStringList{"1000.0" + p, "190" + p, "810" + p,
+                                                                              "20 دولار",   "4 دولار", "16 دولار"};
         QTest::newRow("divide 0 converts with 1")
-            << "0" << "0" << true << "0" << QStringList{"1000.0" + p, "1000" + p, "1000 دولار", "1000 دولار"};
+            << "0"
+            << "0" << true << "0" << QStringList{"1000.0" + p, "1000" + p, "1000 دولار", "1000 دولار"};
     }
     void summaryRows()
     {
@@ -178,18 +198,59 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("multiply");
         QTest::addColumn<QString>("divide");
-        QTest::newRow("fine") << "10" << "5" << false << "" << "" << "1" << "1";
-        QTest::newRow("negative cash") << "-50" << "0" << false << "" << "الخصم النقدي لا يمكن أن يكون أقل من صفر." << "1" << "1";
-        QTest::newRow("percent 150") << "0" << "150" << false << "" << "نسبة الخصم يجب أن تكون من 0 إلى 100." << "1" << "1";
-        QTest::newRow("percent -1") << "0" << "-1" << false << "" << "نسبة الخصم يجب أن تكون من 0 إلى 100." << "1" << "1";
-        QTest::newRow("currency without name") << "0" << "0" << true << "  " << "اسم العملة إجباري عند اختيار عملة أجنبية." << "1" << "1";
-        QTest::newRow("currency off ignores name") << "0" << "0" << false << "" << "" << "1" << "1";
-        const QString zero = QStringLiteral("معاملات تحويل العملة لا يمكن أن تكون صفراً: اكتب في \"اضرب في\" و\"اقسم على\" رقماً أكبر من صفر.");
-        QTest::newRow("multiply by 0") << "0" << "0" << true << "دولار" << zero << "0" << "50";
-        QTest::newRow("divide by 0.0") << "0" << "0" << true << "دولار" << zero << "1" << "0.0";
-        QTest::newRow("factors 1 and 50") << "0" << "0" << true << "دولار" << "" << "1" << "50";
-        QTest::newRow("empty factors count 1") << "0" << "0" << true << "دولار" << "" << "" << "";
-        QTest::newRow("currency off ignores a 0") << "0" << "0" << false << "" << "" << "0" << "0";
+        QTest::newRow("fine") << "10"
+                              << "5" << false << ""
+                              << ""
+                              << "1"
+                              << "1";
+        QTest::newRow("negative cash") << "-50"
+                                       << "0" << false << ""
+                                       << "الخصم النقدي لا يمكن أن يكون أقل من صفر."
+                                       << "1"
+                                       << "1";
+        QTest::newRow("percent 150") << "0"
+                                     << "150" << false << ""
+                                     << "نسبة الخصم يجب أن تكون من 0 إلى 100."
+                                     << "1"
+                                     << "1";
+        QTest::newRow("percent -1") << "0"
+                                    << "-1" << false << ""
+                                    << "نسبة الخصم يجب أن تكون من 0 إلى 100."
+                                    << "1"
+                                    << "1";
+        QTest::newRow("currency without name") << "0"
+                                               << "0" << true << "  "
+                                               << "اسم العملة إجباري عند اختيار عملة أجنبية."
+                                               << "1"
+                                               << "1";
+        QTest::newRow("currency off ignores name") << "0"
+                                                   << "0" << false << ""
+                                                   << ""
+                                                   << "1"
+                                                   << "1";
+        const QString zero = QStringLiteral(
+            "معاملات تحويل العملة لا يمكن أن تكون صفراً: اكتب في \"اضرب في\" و\"اقسم على\" رقماً أكبر من صفر.");
+        QTest::newRow("multiply by 0") << "0"
+                                       << "0" << true << "دولار" << zero << "0"
+                                       << "50";
+        QTest::newRow("divide by 0.0") << "0"
+                                       << "0" << true << "دولار" << zero << "1"
+                                       << "0.0";
+        QTest::newRow("factors 1 and 50") << "0"
+                                          << "0" << true << "دولار"
+                                          << ""
+                                          << "1"
+                                          << "50";
+        QTest::newRow("empty factors count 1") << "0"
+                                               << "0" << true << "دولار"
+                                               << ""
+                                               << ""
+                                               << "";
+        QTest::newRow("currency off ignores a 0") << "0"
+                                                  << "0" << false << ""
+                                                  << ""
+                                                  << "0"
+                                                  << "0";
     }
     void brokenRules()
     {
@@ -217,17 +278,26 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("phone");
         QTest::addColumn<QString>("message");
-        QTest::newRow("client chosen") << true << false << "" << "" << "";
-        QTest::newRow("no client") << false << false << "" << ""
+        QTest::newRow("client chosen") << true << false << ""
+                                       << ""
+                                       << "";
+        QTest::newRow("no client") << false << false << ""
+                                   << ""
                                    << "اسم العميل إجباري - يجب اختيار عميل قبل حفظ الفاتورة.";
         QTest::newRow("walk-in without the cash client")
-            << false << true << "x" << "01012345678" << "يجب أولاً تسجيل عميل باسم (عميل نقدى) من شاشة بيانات العملاء.";
-        QTest::newRow("walk-in without buyer") << true << true << "  " << "01012345678"
+            << false << true << "x"
+            << "01012345678"
+            << "يجب أولاً تسجيل عميل باسم (عميل نقدى) من شاشة بيانات العملاء.";
+        QTest::newRow("walk-in without buyer") << true << true << "  "
+                                               << "01012345678"
                                                << "اسم المشترى إجباري في حالة بيع للجمهور.";
         QTest::newRow("walk-in bad phone")
-            << true << true << "سعيد" << "01312345678"
+            << true << true << "سعيد"
+            << "01312345678"
             << "رقم التليفون يجب أن يكون 11 رقم ويبدأ بأحد الأكواد المصرية (010 - 011 - 012 - 015) فقط.";
-        QTest::newRow("walk-in phone with blanks") << true << true << "سعيد" << " 01512345678 " << "";
+        QTest::newRow("walk-in phone with blanks") << true << true << "سعيد"
+                                                   << " 01512345678 "
+                                                   << "";
     }
     void salesParty()
     {
@@ -313,11 +383,11 @@ private slots:
         state.currencyName = QString();
         state.multiplyText = QStringLiteral("50");
         state.divideText = QString();
-        const PublishingQuotation q = SalesDocuments::quotation(
-            state, {QStringLiteral("q1"), 4, QDate(2024, 1, 2), std::nullopt, 1});
+        const PublishingQuotation q =
+            SalesDocuments::quotation(state, {QStringLiteral("q1"), 4, QDate(2024, 1, 2), std::nullopt, 1});
         QCOMPARE(q.total, 101.0);
-        QCOMPARE(q.netTotal, 90.0);       // 101 − 11
-        QCOMPARE(q.cashDiscount, 10.5);   // stored as typed
+        QCOMPARE(q.netTotal, 90.0); // 101 − 11
+        QCOMPARE(q.cashDiscount, 10.5); // stored as typed
         QCOMPARE(q.date, QStringLiteral("2024-01-02"));
         QCOMPARE(q.divideBy, 1.0);
         QCOMPARE(q.currencyNetTotal, 4500.0);
@@ -325,8 +395,9 @@ private slots:
         QCOMPARE(q.items.at(0).currencyPrice, 1675.0);
         QVERIFY(!q.items.at(0).cost);
         QCOMPARE(q.isConverted, 1);
-        const PublishingQuotation fresh = SalesDocuments::quotation(
-            state, {QStringLiteral("q2"), 5, QDate(2024, 1, 2), std::nullopt, 0}, [] { return QStringLiteral("new"); });
+        const PublishingQuotation fresh =
+            SalesDocuments::quotation(state, {QStringLiteral("q2"), 5, QDate(2024, 1, 2), std::nullopt, 0},
+                                      [] { return QStringLiteral("new"); });
         QCOMPARE(fresh.items.at(0).id, QStringLiteral("new"));
     }
 };

@@ -126,16 +126,26 @@ private slots:
         QTest::addColumn<bool>("passes");
         const OptDate none;
         // Exactly the chosen days, not one more on each side.
-        QTest::newRow("from day itself") << OptDate(march5) << none << "" << "2024-03-05 09:00" << true;
-        QTest::newRow("day before from") << OptDate(march5) << none << "" << "2024-03-04 09:00" << false;
-        QTest::newRow("to day itself") << none << OptDate(march5) << "" << "2024-03-05" << true;
-        QTest::newRow("day after to") << none << OptDate(march5) << "" << "2024-03-06" << false;
-        QTest::newRow("unreadable day") << OptDate(march5) << OptDate(march5) << "" << "غير معروف" << true;
-        QTest::newRow("number") << none << none << "17" << "2024-01-01" << true;
-        QTest::newRow("name any case") << none << none << "ahmed" << "2024-01-01" << true;
-        QTest::newRow("phone") << none << none << "0100" << "2024-01-01" << true;
-        QTest::newRow("date text") << none << none << "2024-01" << "2024-01-01" << true;
-        QTest::newRow("no match") << none << none << "xyz" << "2024-01-01" << false;
+        QTest::newRow("from day itself") << OptDate(march5) << none << ""
+                                         << "2024-03-05 09:00" << true;
+        QTest::newRow("day before from") << OptDate(march5) << none << ""
+                                         << "2024-03-04 09:00" << false;
+        QTest::newRow("to day itself") << none << OptDate(march5) << ""
+                                       << "2024-03-05" << true;
+        QTest::newRow("day after to") << none << OptDate(march5) << ""
+                                      << "2024-03-06" << false;
+        QTest::newRow("unreadable day") << OptDate(march5) << OptDate(march5) << ""
+                                        << "غير معروف" << true;
+        QTest::newRow("number") << none << none << "17"
+                                << "2024-01-01" << true;
+        QTest::newRow("name any case") << none << none << "ahmed"
+                                       << "2024-01-01" << true;
+        QTest::newRow("phone") << none << none << "0100"
+                               << "2024-01-01" << true;
+        QTest::newRow("date text") << none << none << "2024-01"
+                                   << "2024-01-01" << true;
+        QTest::newRow("no match") << none << none << "xyz"
+                                  << "2024-01-01" << false;
     }
     void registerFilter()
     {
@@ -145,7 +155,8 @@ private slots:
         QFETCH(QString, date);
         QFETCH(bool, passes);
         RegisterFilter f{from, to, search};
-        QCOMPARE(f.passes(QStringLiteral("170"), date, QStringLiteral("Ahmed Ali"), QStringLiteral("01001234")), passes);
+        QCOMPARE(f.passes(QStringLiteral("170"), date, QStringLiteral("Ahmed Ali"), QStringLiteral("01001234")),
+                 passes);
     }
 
     void packingQuantities_data()

@@ -240,8 +240,7 @@ private slots:
         QFETCH(int, whole);
         QFETCH(double, number);
         QCOMPARE(readWhole(text).has_value(), isWhole);
-        if (isWhole)
-            QCOMPARE(*readWhole(text), whole);
+        if (isWhole) QCOMPARE(*readWhole(text), whole);
         QCOMPARE(readNumberOr(text, -1), number);
     }
 

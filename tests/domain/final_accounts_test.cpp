@@ -14,7 +14,7 @@ namespace {
 QJsonObject row(const QString &id, const QString &code, const QString &name, const QString &type, double debit,
                 double credit, const QString &parent = QString())
 {
-    return QJsonObject{{"id", id},       {"code", code},     {"name", name},    {"type", type},
+    return QJsonObject{{"id", id},           {"code", code},   {"name", name},    {"type", type},
                        {"parentid", parent}, {"debit", debit}, {"credit", credit}};
 }
 
@@ -116,10 +116,9 @@ private slots:
         QTest::addColumn<QJsonArray>("answer");
         QTest::addColumn<double>("grossProfit");
         QTest::addColumn<double>("netProfit");
-        QTest::newRow("gross loss of 150")
-            << QJsonArray{row("acc_sales", "4101", "المبيعات", kRevenue, 0, 500),
-                          row("acc_cogs", "5101", "تكلفة", kExpense, 650, 0)}
-            << -150.0 << -150.0;
+        QTest::newRow("gross loss of 150") << QJsonArray{row("acc_sales", "4101", "المبيعات", kRevenue, 0, 500),
+                                                         row("acc_cogs", "5101", "تكلفة", kExpense, 650, 0)}
+                                           << -150.0 << -150.0;
         QTest::newRow("net loss of 200 after expenses of 50")
             << QJsonArray{row("acc_sales", "4101", "المبيعات", kRevenue, 0, 500),
                           row("acc_cogs", "5101", "تكلفة", kExpense, 650, 0),
@@ -162,16 +161,20 @@ private slots:
         QTest::newRow("expense with a credit balance") << row("x", "6103", "نثريات", kExpense, 0, 70) << "" << 0.0;
         QTest::newRow("cost label is no operating expense")
             << row("x", "5102", "تكاليف", QStringLiteral("التكاليف"), 70, 0) << "" << 0.0;
-        QTest::newRow("asset 1290 is an allowance") << row("x", "1290", "مجمع", kAsset, 0, 300) << "depAllowances" << 300.0;
-        QTest::newRow("asset 1201 is a fixed asset") << row("x", "1201", "سيارات", kAsset, 80, 0) << "fixedAssets" << 80.0;
+        QTest::newRow("asset 1290 is an allowance")
+            << row("x", "1290", "مجمع", kAsset, 0, 300) << "depAllowances" << 300.0;
+        QTest::newRow("asset 1201 is a fixed asset")
+            << row("x", "1201", "سيارات", kAsset, 80, 0) << "fixedAssets" << 80.0;
         QTest::newRow("liability 1290 is an allowance too")
             << row("x", "1290", "مجمع", kLiability, 0, 300) << "depAllowances" << 300.0;
-        QTest::newRow("type 0 with 1101 is a current asset") << row("x", "1101", "عهدة", "0", 40, 0) << "currentAssets" << 40.0;
+        QTest::newRow("type 0 with 1101 is a current asset")
+            << row("x", "1101", "عهدة", "0", 40, 0) << "currentAssets" << 40.0;
         QTest::newRow("current asset with a credit balance is listed")
             << row("x", "1102", "البنك", kAsset, 0, 40) << "currentAssets" << -40.0;
         QTest::newRow("asset 1301 is in no list") << row("x", "1301", "أخرى", kAsset, 40, 0) << "" << 0.0;
         QTest::newRow("liability 3101 is not listed") << row("x", "3101", "خصم", kLiability, 0, 40) << "" << 0.0;
-        QTest::newRow("type 1 with 2101 is a liability") << row("x", "2101", "الموردون", "1", 0, 40) << "liabilities" << 40.0;
+        QTest::newRow("type 1 with 2101 is a liability")
+            << row("x", "2101", "الموردون", "1", 0, 40) << "liabilities" << 40.0;
     }
     void rowsGoToTheirLists()
     {
@@ -276,7 +279,8 @@ private slots:
             << QJsonObject{{"totalDebit", 50}, {"debit", 80}, {"totalcredit", 7}, {"credit", 9}} << 50.0 << 7.0;
         QTest::newRow("lower-case totals") << QJsonObject{{"totaldebit", 12}, {"credit", 3}} << 12.0 << 3.0;
         QTest::newRow("none present") << QJsonObject{{"code", "1101"}} << 0.0 << 0.0;
-        QTest::newRow("null falls through") << QJsonObject{{"totalDebit", QJsonValue::Null}, {"debit", 5}} << 5.0 << 0.0;
+        QTest::newRow("null falls through")
+            << QJsonObject{{"totalDebit", QJsonValue::Null}, {"debit", 5}} << 5.0 << 0.0;
         QTest::newRow("numeric text") << QJsonObject{{"debit", "12.50"}, {"credit", "-3"}} << 12.5 << -3.0;
     }
     void rowAmounts()
@@ -316,13 +320,21 @@ private slots:
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("side");
         QTest::addColumn<QString>("account");
-        QTest::newRow("half a piastre is balanced") << 1000.0 << 999.995 << false << "" << "" << "";
-        QTest::newRow("one piastre is balanced") << 100.01 << 100.0 << false << "" << "" << "";
-        QTest::newRow("sums of tenths are balanced") << (0.1 + 0.2) << 0.3 << false << "" << "" << "";
-        QTest::newRow("two piastres short on credit")
-            << 1000.0 << 999.98 << true << "0.02 ج.م" << "الجانب الدائن (Credit)" << "أحد الحسابات الدائنة (مثل إيرادات متنوعة)";
-        QTest::newRow("150 short on debit")
-            << 500.0 << 650.0 << true << "150.00 ج.م" << "الجانب المدين (Debit)" << "أحد الحسابات المدينة (مثل مصروفات متنوعة)";
+        QTest::newRow("half a piastre is balanced") << 1000.0 << 999.995 << false << ""
+                                                    << ""
+                                                    << "";
+        QTest::newRow("one piastre is balanced") << 100.01 << 100.0 << false << ""
+                                                 << ""
+                                                 << "";
+        QTest::newRow("sums of tenths are balanced") << (0.1 + 0.2) << 0.3 << false << ""
+                                                     << ""
+                                                     << "";
+        QTest::newRow("two piastres short on credit") << 1000.0 << 999.98 << true << "0.02 ج.م"
+                                                      << "الجانب الدائن (Credit)"
+                                                      << "أحد الحسابات الدائنة (مثل إيرادات متنوعة)";
+        QTest::newRow("150 short on debit") << 500.0 << 650.0 << true << "150.00 ج.م"
+                                            << "الجانب المدين (Debit)"
+                                            << "أحد الحسابات المدينة (مثل مصروفات متنوعة)";
     }
     void trialBalanceCard()
     {
@@ -338,9 +350,10 @@ private slots:
         QCOMPARE(card->amountText(), amount);
         QCOMPARE(TrialBalance::Card::sideText(*card), side);
         const QString plainAmount = amount.chopped(4);
-        QCOMPARE(TrialBalance::Card::suggestion(*card),
-                 "يجب مراجعة آخر قيود اليومية المدخلة والتأكد من أن كل قيد متوازن داخلياً. لتحقيق التوازن فورياً، يجب إضافة مبلغ "
-                     + plainAmount + " ج.م إلى " + account + " أو التحقق من حساب الأرباح والخسائر.");
+        QCOMPARE(TrialBalance::Card::suggestion(*card), "يجب مراجعة آخر قيود اليومية المدخلة والتأكد من أن كل قيد "
+                                                        "متوازن داخلياً. لتحقيق التوازن فورياً، يجب إضافة مبلغ "
+                                                            + plainAmount + " ج.م إلى " + account
+                                                            + " أو التحقق من حساب الأرباح والخسائر.");
     }
 
     void balanceSheetCard_data()
@@ -350,7 +363,8 @@ private slots:
         QTest::addColumn<bool>("shown");
         QTest::addColumn<QString>("side");
         QTest::addColumn<QString>("lastLine");
-        QTest::newRow("half a piastre is balanced") << 10000.0 << 9999.995 << false << "" << "";
+        QTest::newRow("half a piastre is balanced") << 10000.0 << 9999.995 << false << ""
+                                                    << "";
         QTest::newRow("assets above by 200")
             << 10000.0 << 9800.0 << true << "الخصوم وحقوق الملكية"
             << "3. في حال استمرار الخطأ، يجب إضافة قيد تسوية بقيمة 200.00 ج.م في حقوق الملكية (مثل حساب الأرباح).";

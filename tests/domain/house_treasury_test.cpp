@@ -12,7 +12,8 @@ using namespace HouseTreasury;
 Q_DECLARE_METATYPE(HouseTreasury::Filter)
 
 namespace {
-HouseTransaction movement(const QString &id, const QString &type, double amount, const QString &date = QStringLiteral("2024-05-10 09:15"))
+HouseTransaction movement(const QString &id, const QString &type, double amount,
+                          const QString &date = QStringLiteral("2024-05-10 09:15"))
 {
     HouseTransaction m;
     m.id = id;
@@ -66,14 +67,14 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
         const HouseTransaction base = movement(QStringLiteral("x"), expenseType, 5);
-        QTest::newRow("supplier with name") << withParty(base, "s1", QStringLiteral("مطبعة الأمل")) << int(PartyKind::Supplier)
-                                            << QStringLiteral("مطبعة الأمل");
-        QTest::newRow("supplier with empty name") << withParty(base, "s1", QString()) << int(PartyKind::Supplier)
-                                                  << QStringLiteral("مورد");
-        QTest::newRow("known client without a name") << withParty(base, "c1", std::nullopt) << int(PartyKind::General)
-                                                      << QStringLiteral("معاملة عامة");
-        QTest::newRow("client with empty name") << withParty(base, "c1", QString()) << int(PartyKind::Client)
-                                                << QStringLiteral("عميل");
+        QTest::newRow("supplier with name") << withParty(base, "s1", QStringLiteral("مطبعة الأمل"))
+                                            << int(PartyKind::Supplier) << QStringLiteral("مطبعة الأمل");
+        QTest::newRow("supplier with empty name")
+            << withParty(base, "s1", QString()) << int(PartyKind::Supplier) << QStringLiteral("مورد");
+        QTest::newRow("known client without a name")
+            << withParty(base, "c1", std::nullopt) << int(PartyKind::General) << QStringLiteral("معاملة عامة");
+        QTest::newRow("client with empty name")
+            << withParty(base, "c1", QString()) << int(PartyKind::Client) << QStringLiteral("عميل");
         QTest::newRow("unknown party") << withParty(base, "zz", QStringLiteral("X")) << int(PartyKind::General)
                                        << QStringLiteral("معاملة عامة");
     }
@@ -107,22 +108,23 @@ private slots:
         QTest::newRow("none") << Filter{} << QStringList{"nour", "books", "mention", "other", "usd", "bad"};
         QTest::newRow("start day alone, that day kept") << Filter{.period = {D(2024, 5, 10), std::nullopt}}
                                                         << QStringList{"nour", "books", "mention", "usd", "bad"};
-        QTest::newRow("end day alone, that day kept") << Filter{.period = {std::nullopt, D(2024, 5, 9)}}
-                                                      << QStringList{"other", "bad"};
+        QTest::newRow("end day alone, that day kept")
+            << Filter{.period = {std::nullopt, D(2024, 5, 9)}} << QStringList{"other", "bad"};
         // "Nour" must not take the movements of "Nour Books"; a general movement that names
         // the client still passes, letter case ignored.
         QTest::newRow("client by id") << Filter{.clientId = QStringLiteral("c1")} << QStringList{"nour", "mention"};
         QTest::newRow("client no longer listed") << Filter{.clientId = QStringLiteral("gone")} << QStringList{};
         QTest::newRow("supplier") << Filter{.supplierId = QStringLiteral("s1")} << QStringList{"usd"};
-        QTest::newRow("pounds take rows without currency") << Filter{.currency = QStringLiteral("ج.م")}
-                                                           << QStringList{"nour", "books", "mention", "other", "bad"};
+        QTest::newRow("pounds take rows without currency")
+            << Filter{.currency = QStringLiteral("ج.م")} << QStringList{"nour", "books", "mention", "other", "bad"};
         QTest::newRow("a currency nobody has") << Filter{.currency = QStringLiteral("EUR")} << QStringList{};
     }
     void filters()
     {
         QFETCH(Filter, filter);
         QFETCH(QStringList, ids);
-        HouseTransaction usd = withParty(movement("usd", incomeType, 10, "2024-05-11"), "s1", QStringLiteral("مطبعة الأمل"));
+        HouseTransaction usd =
+            withParty(movement("usd", incomeType, 10, "2024-05-11"), "s1", QStringLiteral("مطبعة الأمل"));
         usd.currencyName = QStringLiteral("USD");
         HouseTransaction mention = movement("mention", incomeType, 10, "2024-05-10 12:00");
         mention.description = QStringLiteral("دفعة من NOUR نقدا");
@@ -168,10 +170,15 @@ private slots:
     {
         QFETCH(QString, amountText);
         QFETCH(bool, saved);
-        const Draft draft{.income = false, .amountText = amountText, .statement = QStringLiteral("  "),
-                          .day = QDate(2024, 5, 10), .accountId = QStringLiteral("acc_6101"),
-                          .partyId = QStringLiteral("c1"), .partyName = QStringLiteral("Nour")};
-        const std::optional<HouseTransaction> m = movementOf(draft, QTime(14, 40), QStringLiteral("new-id"), std::nullopt);
+        const Draft draft{.income = false,
+                          .amountText = amountText,
+                          .statement = QStringLiteral("  "),
+                          .day = QDate(2024, 5, 10),
+                          .accountId = QStringLiteral("acc_6101"),
+                          .partyId = QStringLiteral("c1"),
+                          .partyName = QStringLiteral("Nour")};
+        const std::optional<HouseTransaction> m =
+            movementOf(draft, QTime(14, 40), QStringLiteral("new-id"), std::nullopt);
         QCOMPARE(m.has_value(), saved);
         if (!m) return;
         QCOMPARE(m->id, QStringLiteral("new-id"));
@@ -188,7 +195,9 @@ private slots:
     {
         HouseTransaction old = movement(QStringLiteral("e1"), incomeType, 10, QStringLiteral("2024-05-10 09:15"));
         old.currencyName = QStringLiteral("USD");
-        const Draft draft{.income = true, .amountText = QStringLiteral("12"), .statement = QString(),
+        const Draft draft{.income = true,
+                          .amountText = QStringLiteral("12"),
+                          .statement = QString(),
                           .day = QDate(2024, 5, 10)};
         const HouseTransaction m = *movementOf(draft, QTime(14, 40), QStringLiteral("ignored"), old);
         QCOMPARE(m.id, QStringLiteral("e1"));

@@ -20,8 +20,8 @@ Account account(const QString &id, const QString &name, const std::optional<QStr
 QList<Account> chart()
 {
     return {account("acc_receivable", "العملاء"), account("client_1", "مكتبة النيل", QString("acc_receivable")),
-            account("acc_payable", "الموردون"), account("supplier_1", "مطبعة الأمل", QString("acc_payable")),
-            account("rent", "الإيجار"), account("rent_office", "إيجار المكتب", QString("rent"))};
+            account("acc_payable", "الموردون"),   account("supplier_1", "مطبعة الأمل", QString("acc_payable")),
+            account("rent", "الإيجار"),           account("rent_office", "إيجار المكتب", QString("rent"))};
 }
 
 using OptDate = std::optional<QDate>;
@@ -112,7 +112,8 @@ private slots:
     {
         const QDateTime local(QDate(2025, 3, 7), QTime(14, 5, 9, 250));
         QCOMPARE(JournalRules::entryDateText(local), QStringLiteral("2025-03-07 14:05:09.250"));
-        QCOMPARE(JournalRules::entryDateText(QDate(2025, 3, 7).startOfDay()), QStringLiteral("2025-03-07 00:00:00.000"));
+        QCOMPARE(JournalRules::entryDateText(QDate(2025, 3, 7).startOfDay()),
+                 QStringLiteral("2025-03-07 00:00:00.000"));
         const QDateTime utc(QDate(2025, 3, 7), QTime(4, 0), Qt::UTC);
         QCOMPARE(JournalRules::entryDateText(utc), QStringLiteral("2025-03-07 04:00:00.000Z"));
         QCOMPARE(JournalRules::readEntryDate("2025-03-07 14:05:09.250"), std::optional<QDateTime>(local));
@@ -129,12 +130,18 @@ private slots:
         QTest::addColumn<bool>("debit");
         QTest::addColumn<bool>("credit");
         QTest::addColumn<bool>("complete");
-        QTest::newRow("complete") << "إيجار" << "150" << true << true << true;
-        QTest::newRow("blank description counts") << "   " << "150" << true << true << true;
-        QTest::newRow("no description") << "" << "150" << true << true << false;
-        QTest::newRow("no amount") << "إيجار" << "" << true << true << false;
-        QTest::newRow("no debit account") << "إيجار" << "150" << false << true << false;
-        QTest::newRow("no credit account") << "إيجار" << "150" << true << false << false;
+        QTest::newRow("complete") << "إيجار"
+                                  << "150" << true << true << true;
+        QTest::newRow("blank description counts") << "   "
+                                                  << "150" << true << true << true;
+        QTest::newRow("no description") << ""
+                                        << "150" << true << true << false;
+        QTest::newRow("no amount") << "إيجار"
+                                   << "" << true << true << false;
+        QTest::newRow("no debit account") << "إيجار"
+                                          << "150" << false << true << false;
+        QTest::newRow("no credit account") << "إيجار"
+                                           << "150" << true << false << false;
     }
     void missingFieldsAreTestedAsTyped()
     {
@@ -147,8 +154,7 @@ private slots:
                                       debit ? std::optional<QString>("rent") : std::nullopt,
                                       credit ? std::optional<QString>("acc_cash") : std::nullopt};
         QCOMPARE(!JournalRules::missingFields(form), complete);
-        if (!complete)
-            QCOMPARE(*JournalRules::missingFields(form), QStringLiteral("يرجى إكمال جميع الحقول"));
+        if (!complete) QCOMPARE(*JournalRules::missingFields(form), QStringLiteral("يرجى إكمال جميع الحقول"));
     }
 
     void manualEntryWrittenAndReadBack()

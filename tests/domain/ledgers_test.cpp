@@ -84,13 +84,15 @@ private slots:
         QFETCH(QList<double>, balances);
         QFETCH(double, current);
         const QList<JournalEntry> journal{
-            entry("2025-03-07 09:00", "تصحيح", {line("acc_cash", 80, 0), line("acc_sales", 20, 0), line("acc_gone", 0, 100)}),
+            entry("2025-03-07 09:00", "تصحيح",
+                  {line("acc_cash", 80, 0), line("acc_sales", 20, 0), line("acc_gone", 0, 100)}),
             entry("2025-03-01 10:00", "مبيعات نقدية", {line("acc_cash", 500, 0), line("acc_sales", 0, 500)}),
             entry("2025-03-05 12:00", "إيجار", {line("rent", 120, 0), line("acc_cash", 0, 120)}),
         };
         const Ledger::View view = Ledger::build(chart(), journal, accountId);
         QList<double> running;
-        for (const Ledger::Row &row : view.rows) running << row.balance;
+        for (const Ledger::Row &row : view.rows)
+            running << row.balance;
         QCOMPARE(running, balances);
         QCOMPARE(view.currentBalance, current);
         QCOMPARE(view.rows.constLast().balance, view.currentBalance);
@@ -98,7 +100,8 @@ private slots:
 
     void oneCreditLineByNature()
     {
-        const QList<JournalEntry> journal{entry("2025-01-01", "قيد", {line("acc_sales", 0, 100), line("acc_cash", 0, 100)})};
+        const QList<JournalEntry> journal{
+            entry("2025-01-01", "قيد", {line("acc_sales", 0, 100), line("acc_cash", 0, 100)})};
         QCOMPARE(Ledger::build(chart(), journal, "acc_sales").currentBalance, 100.0);
         QCOMPARE(Ledger::build(chart(), journal, "acc_cash").currentBalance, -100.0);
     }
@@ -106,7 +109,8 @@ private slots:
     void directSubAccountsAreIncludedAndMarked()
     {
         const QList<JournalEntry> journal{
-            entry("2025-03-02 10:00", "فاتورة", {line("client_1", 300, 0, QString("فاتورة 7")), line("acc_sales", 0, 300)}),
+            entry("2025-03-02 10:00", "فاتورة",
+                  {line("client_1", 300, 0, QString("فاتورة 7")), line("acc_sales", 0, 300)}),
             entry("2025-03-01 10:00", "رصيد", {line("acc_receivable", 50, 0)}),
             entry("2025-03-03 10:00", "فرع", {line("client_1_branch", 40, 0)}),
         };
@@ -126,7 +130,8 @@ private slots:
             entry("2025-03-07 09:00", "أول", {line("acc_cash", 1, 0)}),
         };
         QStringList order;
-        for (const Ledger::Row &row : Ledger::build(chart(), journal, "acc_cash").rows) order << row.description;
+        for (const Ledger::Row &row : Ledger::build(chart(), journal, "acc_cash").rows)
+            order << row.description;
         QCOMPARE(order, (QStringList{"أول", "ثان", "ثالث"}));
         QCOMPARE(Ledger::build(chart(), journal, "acc_cash").rows[1].day(), QStringLiteral("2025-03-07"));
     }
@@ -135,7 +140,8 @@ private slots:
     {
         auto ids = [](const QList<Account> &accounts) {
             QStringList out;
-            for (const Account &a : accounts) out << a.id;
+            for (const Account &a : accounts)
+                out << a.id;
             return out;
         };
         const QStringList topLevel{"acc_cash", "acc_receivable", "acc_sales", "acc_payable"};
@@ -180,7 +186,8 @@ private slots:
         QList<Account> withParent = withoutParent;
         withParent.prepend(account("acc_receivable", "1200", "العملاء", AccountType::asset));
         QStringList names;
-        for (const Account &a : SubLedger::clients(withParent, {}).accounts) names << a.name;
+        for (const Account &a : SubLedger::clients(withParent, {}).accounts)
+            names << a.name;
         QCOMPARE(names, (QStringList{"ب", "ج"}));
         QCOMPARE(SubLedger::suppliers(withParent, {}).total, 0.0);
     }
@@ -234,7 +241,8 @@ private slots:
         QFETCH(bool, manual);
         QFETCH(bool, editable);
         QList<JournalItem> items;
-        for (int i = 0; i < lines; ++i) items << line("acc_cash", i == 0 ? 10 : 0, i == 0 ? 0 : 10);
+        for (int i = 0; i < lines; ++i)
+            items << line("acc_cash", i == 0 ? 10 : 0, i == 0 ? 0 : 10);
         const JournalEntry e = entry("2025-01-01", "قيد", items, referenceType);
         QCOMPARE(AccountingRules::isManualEntry(e), manual);
         QCOMPARE(AccountingRules::isEditableEntry(e), editable);

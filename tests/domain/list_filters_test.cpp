@@ -72,8 +72,8 @@ private slots:
         QTest::newRow("open end") << DateRange{QDate(2024, 3, 5), std::nullopt} << QDate(2099, 1, 1) << true;
         QTest::newRow("both chosen only: one bound is no filter")
             << DateRange::bothOrNone(QDate(2024, 3, 5), std::nullopt) << QDate(2000, 1, 1) << true;
-        QTest::newRow("both chosen") << DateRange::bothOrNone(QDate(2024, 3, 5), QDate(2024, 3, 5))
-                                     << QDate(2024, 3, 6) << false;
+        QTest::newRow("both chosen") << DateRange::bothOrNone(QDate(2024, 3, 5), QDate(2024, 3, 5)) << QDate(2024, 3, 6)
+                                     << false;
     }
     void rangeContains()
     {
@@ -88,13 +88,20 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("matches");
-        QTest::newRow("empty query") << "" << "anything" << true;
-        QTest::newRow("blank query") << "  " << "" << true;
-        QTest::newRow("inside") << "النيل" << "مكتبة النيل للنشر" << true;
-        QTest::newRow("trimmed") << " نيل " << "مكتبة النيل" << true;
-        QTest::newRow("letter case") << "DAR" << "dar alef" << true;
-        QTest::newRow("inner blanks kept") << "مكتبة  النيل" << "مكتبة النيل" << false;
-        QTest::newRow("missing") << "الشروق" << "مكتبة النيل" << false;
+        QTest::newRow("empty query") << ""
+                                     << "anything" << true;
+        QTest::newRow("blank query") << "  "
+                                     << "" << true;
+        QTest::newRow("inside") << "النيل"
+                                << "مكتبة النيل للنشر" << true;
+        QTest::newRow("trimmed") << " نيل "
+                                 << "مكتبة النيل" << true;
+        QTest::newRow("letter case") << "DAR"
+                                     << "dar alef" << true;
+        QTest::newRow("inner blanks kept") << "مكتبة  النيل"
+                                           << "مكتبة النيل" << false;
+        QTest::newRow("missing") << "الشروق"
+                                 << "مكتبة النيل" << false;
     }
     void searchAndChoice()
     {

@@ -91,13 +91,19 @@ private slots:
         QTest::addColumn<QString>("cell");
         const QString mark(QChar(Money::leftToRightMark));
         QTest::newRow("negative") << -480.0 << mark + "-480.00" << mark + "-480.00";
-        QTest::newRow("positive") << 480.0 << "480.00" << "480.00";
-        QTest::newRow("zero") << 0.0 << "0.00" << "-";
-        QTest::newRow("negative that writes as zero") << -0.001 << "0.00" << "-";
-        QTest::newRow("small positive") << 0.01 << "0.01" << "0.01";
+        QTest::newRow("positive") << 480.0 << "480.00"
+                                  << "480.00";
+        QTest::newRow("zero") << 0.0 << "0.00"
+                              << "-";
+        QTest::newRow("negative that writes as zero") << -0.001 << "0.00"
+                                                      << "-";
+        QTest::newRow("small positive") << 0.01 << "0.01"
+                                        << "0.01";
         QTest::newRow("negative rounds half away") << -2.675 << mark + "-2.68" << mark + "-2.68";
-        QTest::newRow("ten") << 10.0 << "10.00" << "10.00";
-        QTest::newRow("not a number") << kNaN << "0.00" << "-";
+        QTest::newRow("ten") << 10.0 << "10.00"
+                             << "10.00";
+        QTest::newRow("not a number") << kNaN << "0.00"
+                                      << "-";
     }
     void signedForms()
     {

@@ -51,8 +51,10 @@ private slots:
         QTest::newRow("all good") << QStringList{"أ", "ب"} << false << QStringList{} << 2;
         QTest::newRow("blank name") << QStringList{"أ", "   "} << false << QStringList{"الصف 3: اسم الشركة فارغ"} << 1;
         QTest::newRow("repeated in the file, other case and blanks")
-            << QStringList{"Nile", " nile "} << false << QStringList{"الصف 3: اسم الشركة \"nile\" مكرر داخل الملف"} << 1;
-        const QString taken = QStringLiteral("الصف 2: اسم الشركة \"مكتبة النيل\" مسجل بالفعل كعميل. يرجى استخدام اسم مختلف أو تعديل الحساب الموجود.");
+            << QStringList{"Nile", " nile "} << false << QStringList{"الصف 3: اسم الشركة \"nile\" مكرر داخل الملف"}
+            << 1;
+        const QString taken = QStringLiteral(
+            "الصف 2: اسم الشركة \"مكتبة النيل\" مسجل بالفعل كعميل. يرجى استخدام اسم مختلف أو تعديل الحساب الموجود.");
         // A refused name never enters the file's names: the second row gets the same error.
         QTest::newRow("already a client, twice")
             << QStringList{"مكتبة النيل", "مكتبة النيل"} << false
@@ -76,8 +78,7 @@ private slots:
             Parties::planImport(rows, sameKind, isSupplier,
                                 [&n](const PublishingClient &) { return QString::number(++n); });
         QCOMPARE(plan.errors, errors);
-        if (!errors.isEmpty())
-            return;
+        if (!errors.isEmpty()) return;
         QCOMPARE(plan.entries.size(), entries);
         QCOMPARE(plan.rows.size(), entries);
         const PublishingClient &first = plan.entries.at(0);

@@ -36,7 +36,8 @@ const QList<PublishingClient> suppliers{party(QStringLiteral("s1"), QStringLiter
 QStringList idsOf(const QList<Row> &rows)
 {
     QStringList ids;
-    for (const Row &r : rows) ids << r.id;
+    for (const Row &r : rows)
+        ids << r.id;
     return ids;
 }
 } // namespace
@@ -47,9 +48,9 @@ class PartyStatementTest : public QObject
 private slots:
     void cashSalesInvoiceGetsItsReceiptAndLeavesTheBalance()
     {
-        const QList<PublishingTransaction> moves{
-            move(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("فاتورة مبيعات"), 500,
-                 QStringLiteral("2024-03-05 10:00"), true)};
+        const QList<PublishingTransaction> moves{move(QStringLiteral("m1"), QStringLiteral("c1"),
+                                                      QStringLiteral("فاتورة مبيعات"), 500,
+                                                      QStringLiteral("2024-03-05 10:00"), true)};
         const QList<Row> rows = buildRows(Side::Clients, moves, clients, {});
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(0).type, QStringLiteral("فاتورة مبيعات"));
@@ -68,9 +69,9 @@ private slots:
 
     void cashPurchaseInvoiceGetsAPaymentOfItsMagnitude()
     {
-        const QList<PublishingTransaction> moves{
-            move(QStringLiteral("p1"), QStringLiteral("s1"), QStringLiteral("فاتورة مشتريات"), -300,
-                 QStringLiteral("2024-03-05"), true)};
+        const QList<PublishingTransaction> moves{move(QStringLiteral("p1"), QStringLiteral("s1"),
+                                                      QStringLiteral("فاتورة مشتريات"), -300,
+                                                      QStringLiteral("2024-03-05"), true)};
         const QList<Row> rows = buildRows(Side::Suppliers, moves, suppliers, {});
         QCOMPARE(idsOf(rows), (QStringList{QStringLiteral("p1"), QStringLiteral("virtual_payment_p1")}));
         QCOMPARE(rows.at(1).type, QStringLiteral("صرف"));
@@ -119,11 +120,10 @@ private slots:
         QTest::newRow("none") << Filter{} << QStringList{"d", "c", "b", "a", "bad"};
         QTest::newRow("party") << Filter{.partyId = QStringLiteral("c2")} << QStringList{"c"};
         // Each bound applies alone on both screens, both chosen days included.
-        QTest::newRow("from alone") << Filter{.period = {D(2024, 3, 1), std::nullopt}}
-                                    << QStringList{"d", "c", "bad"};
+        QTest::newRow("from alone") << Filter{.period = {D(2024, 3, 1), std::nullopt}} << QStringList{"d", "c", "bad"};
         QTest::newRow("to alone") << Filter{.period = {std::nullopt, D(2024, 2, 1)}} << QStringList{"b", "a", "bad"};
-        QTest::newRow("both days included") << Filter{.period = {D(2024, 2, 1), D(2024, 3, 1)}}
-                                            << QStringList{"c", "b", "bad"};
+        QTest::newRow("both days included")
+            << Filter{.period = {D(2024, 2, 1), D(2024, 3, 1)}} << QStringList{"c", "b", "bad"};
         QTest::newRow("pounds take rows without a currency")
             << Filter{.currency = QStringLiteral("ج.م")} << QStringList{"c", "b", "a", "bad"};
         QTest::newRow("a foreign currency") << Filter{.currency = QStringLiteral("USD")} << QStringList{"d"};
@@ -173,7 +173,8 @@ private slots:
             {.type = QStringLiteral("قبض"), .amount = 1500},
             {.type = QStringLiteral("قبض"), .amount = 400, .currencyName = QStringLiteral("USD")},
         };
-        const QList<CurrencyTotals> expected{{QStringLiteral("USD"), {1000, 400}}, {QStringLiteral("ج.م"), {300, 1500}}};
+        const QList<CurrencyTotals> expected{{QStringLiteral("USD"), {1000, 400}},
+                                             {QStringLiteral("ج.م"), {300, 1500}}};
         QCOMPARE(totalsByCurrency(rows), expected);
         QCOMPARE(totals(rows), (Totals{1300, 1900}));
     }
@@ -186,7 +187,8 @@ private slots:
         QTest::addColumn<QString>("label");
         const std::optional<QString> none;
         QTest::newRow("all dollars, nothing chosen") << QStringList{"USD"} << none << "USD";
-        QTest::newRow("all dollars, all chosen") << QStringList{"USD"} << std::optional<QString>(allCurrencies) << "USD";
+        QTest::newRow("all dollars, all chosen")
+            << QStringList{"USD"} << std::optional<QString>(allCurrencies) << "USD";
         QTest::newRow("dollars chosen") << QStringList{"USD"} << std::optional<QString>("USD") << "USD";
         QTest::newRow("pounds") << QStringList{pounds} << none << pounds;
         QTest::newRow("no rows, nothing chosen") << QStringList{} << none << pounds;

@@ -33,7 +33,7 @@ private slots:
     void accountSumsPerCurrency()
     {
         const QList<QJsonObject> rows{
-            accountRow(QStringLiteral("فاتورة مبيعات"), 500),                 // pounds: no currency key
+            accountRow(QStringLiteral("فاتورة مبيعات"), 500), // pounds: no currency key
             accountRow(QStringLiteral("قبض"), 200, QStringLiteral("USD")),
             accountRow(QStringLiteral("فاتورة مبيعات"), 300, QStringLiteral("USD")),
             accountRow(QStringLiteral("صرف"), -20, QStringLiteral("ج.م")),

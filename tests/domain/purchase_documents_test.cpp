@@ -31,17 +31,28 @@ PublishingBook book(const QString &id, const QString &name, double price = 150)
 
 NewBook newBook(const QString &name, const QString &author = QStringLiteral("مؤلف"))
 {
-    return NewBook{.name = name, .author = author, .isbn = {}, .publicationYear = {}, .sellingPrice = {},
-                   .depositNumber = {}, .publisher = {}, .category = std::nullopt};
+    return NewBook{.name = name,
+                   .author = author,
+                   .isbn = {},
+                   .publicationYear = {},
+                   .sellingPrice = {},
+                   .depositNumber = {},
+                   .publisher = {},
+                   .category = std::nullopt};
 }
 
 ImportRows::Row row(int number, const QVariantMap &values)
 {
-    QVariantMap full{{QStringLiteral("bookName"), QString()}, {QStringLiteral("authorName"), QString()},
-                     {QStringLiteral("categoryName"), QString()}, {QStringLiteral("quantity"), 1},
-                     {QStringLiteral("price"), 0.0}, {QStringLiteral("publicationYear"), QString()},
-                     {QStringLiteral("sellingPrice"), 0.0}, {QStringLiteral("depositNumber"), QString()},
-                     {QStringLiteral("isbn"), QString()}, {QStringLiteral("publisherName"), QString()}};
+    QVariantMap full{{QStringLiteral("bookName"), QString()},
+                     {QStringLiteral("authorName"), QString()},
+                     {QStringLiteral("categoryName"), QString()},
+                     {QStringLiteral("quantity"), 1},
+                     {QStringLiteral("price"), 0.0},
+                     {QStringLiteral("publicationYear"), QString()},
+                     {QStringLiteral("sellingPrice"), 0.0},
+                     {QStringLiteral("depositNumber"), QString()},
+                     {QStringLiteral("isbn"), QString()},
+                     {QStringLiteral("publisherName"), QString()}};
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         full.insert(it.key(), it.value());
     return {QStringLiteral("PurchaseItems"), number, full};
@@ -102,19 +113,55 @@ private slots:
         QTest::addColumn<double>("linePrice");
         QTest::addColumn<double>("lineTotal");
         const QString amounts = QStringLiteral("يرجى إدخال الكمية والسعر");
-        QTest::newRow("catalogue book") << false << true << "" << "" << "3" << "12.5" << "" << 13.0 << 39.0;
-        QTest::newRow("0.4 rounds to 0") << false << true << "" << "" << "1" << "0.4" << amounts << 0.0 << 0.0;
-        QTest::newRow("0.5 is taken as 1") << false << true << "" << "" << "2" << "0.5" << "" << 1.0 << 2.0;
-        QTest::newRow("2.5 is not whole") << false << true << "" << "" << "2.5" << "10" << amounts << 0.0 << 0.0;
-        QTest::newRow("zero quantity") << false << true << "" << "" << "0" << "10" << amounts << 0.0 << 0.0;
-        QTest::newRow("negative quantity") << false << true << "" << "" << "-3" << "10" << amounts << 0.0 << 0.0;
-        QTest::newRow("no price") << false << true << "" << "" << "1" << "" << amounts << 0.0 << 0.0;
-        QTest::newRow("no book chosen") << false << false << "" << "" << "1" << "10" << "يرجى اختيار كتاب من المخزن"
-                                        << 0.0 << 0.0;
-        QTest::newRow("new book") << true << false << " رواية " << " كاتب " << "4" << "20" << "" << 20.0 << 80.0;
-        QTest::newRow("new book without author") << true << false << "رواية" << "  " << "1" << "20"
+        QTest::newRow("catalogue book") << false << true << ""
+                                        << ""
+                                        << "3"
+                                        << "12.5"
+                                        << "" << 13.0 << 39.0;
+        QTest::newRow("0.4 rounds to 0") << false << true << ""
+                                         << ""
+                                         << "1"
+                                         << "0.4" << amounts << 0.0 << 0.0;
+        QTest::newRow("0.5 is taken as 1") << false << true << ""
+                                           << ""
+                                           << "2"
+                                           << "0.5"
+                                           << "" << 1.0 << 2.0;
+        QTest::newRow("2.5 is not whole") << false << true << ""
+                                          << ""
+                                          << "2.5"
+                                          << "10" << amounts << 0.0 << 0.0;
+        QTest::newRow("zero quantity") << false << true << ""
+                                       << ""
+                                       << "0"
+                                       << "10" << amounts << 0.0 << 0.0;
+        QTest::newRow("negative quantity") << false << true << ""
+                                           << ""
+                                           << "-3"
+                                           << "10" << amounts << 0.0 << 0.0;
+        QTest::newRow("no price") << false << true << ""
+                                  << ""
+                                  << "1"
+                                  << "" << amounts << 0.0 << 0.0;
+        QTest::newRow("no book chosen") << false << false << ""
+                                        << ""
+                                        << "1"
+                                        << "10"
+                                        << "يرجى اختيار كتاب من المخزن" << 0.0 << 0.0;
+        QTest::newRow("new book") << true << false << " رواية "
+                                  << " كاتب "
+                                  << "4"
+                                  << "20"
+                                  << "" << 20.0 << 80.0;
+        QTest::newRow("new book without author") << true << false << "رواية"
+                                                 << "  "
+                                                 << "1"
+                                                 << "20"
                                                  << "اسم الكتاب واسم المؤلف إلزاميان" << 0.0 << 0.0;
-        QTest::newRow("amounts come first") << true << false << "" << "" << "0" << "20" << amounts << 0.0 << 0.0;
+        QTest::newRow("amounts come first") << true << false << ""
+                                            << ""
+                                            << "0"
+                                            << "20" << amounts << 0.0 << 0.0;
     }
     void typedLineRules()
     {
@@ -128,8 +175,8 @@ private slots:
         QFETCH(double, linePrice);
         QFETCH(double, lineTotal);
         InvoiceDraft draft;
-        const std::optional<PublishingBook> chosen = selected ? std::optional(book(QStringLiteral("b1"), QStringLiteral("الأيام")))
-                                                              : std::nullopt;
+        const std::optional<PublishingBook> chosen =
+            selected ? std::optional(book(QStringLiteral("b1"), QStringLiteral("الأيام"))) : std::nullopt;
         const Entry entry = newMode ? draft.prepareNewBookEntry(newBook(name, author), quantity, price, nextId)
                                     : draft.prepareCatalogueEntry(chosen, quantity, price, nextId);
         if (!refusal.isEmpty()) {
@@ -160,7 +207,8 @@ private slots:
                                                       QStringLiteral("12"), nextId);
         QCOMPARE(again.outcome, Entry::Outcome::ConfirmMerge);
         QCOMPARE(again.lineIndex, 0);
-        QCOMPARE(again.message, QStringLiteral("الكتاب \"DUNE\" موجود بالفعل في الفاتورة بعدد 3.\n\nهل تريد إضافة العدد الجديد (2) ليصبح الإجمالي 5؟"));
+        QCOMPARE(again.message, QStringLiteral("الكتاب \"DUNE\" موجود بالفعل في الفاتورة بعدد 3.\n\nهل تريد إضافة "
+                                               "العدد الجديد (2) ليصبح الإجمالي 5؟"));
         draft.commit(again);
         QCOMPARE(draft.lines().size(), 1);
         const PublishingPurchaseItem &line = draft.lines().at(0);
@@ -178,14 +226,20 @@ private slots:
         QTest::addColumn<QString>("percent");
         QTest::addColumn<double>("net");
         QTest::addColumn<QStringList>("labels");
-        const QStringList all{QStringLiteral("الإجمالي:"), QStringLiteral("إجمالي الخصم:"), QStringLiteral("الصافي النهائي:")};
+        const QStringList all{QStringLiteral("الإجمالي:"), QStringLiteral("إجمالي الخصم:"),
+                              QStringLiteral("الصافي النهائي:")};
         const QStringList plain{QStringLiteral("الإجمالي:"), QStringLiteral("الصافي النهائي:")};
         // Lines total 300.
-        QTest::newRow("no discount: no discount row") << "0" << "0" << 300.0 << plain;
-        QTest::newRow("cash above the total") << "500" << "0" << 0.0 << all;
-        QTest::newRow("12.5 % counts as 13") << "0" << "12.5" << 261.0 << all;
-        QTest::newRow("cash then percent") << "100" << "10" << 180.0 << all;
-        QTest::newRow("words count as 0") << "abc" << "" << 300.0 << plain;
+        QTest::newRow("no discount: no discount row") << "0"
+                                                      << "0" << 300.0 << plain;
+        QTest::newRow("cash above the total") << "500"
+                                              << "0" << 0.0 << all;
+        QTest::newRow("12.5 % counts as 13") << "0"
+                                             << "12.5" << 261.0 << all;
+        QTest::newRow("cash then percent") << "100"
+                                           << "10" << 180.0 << all;
+        QTest::newRow("words count as 0") << "abc"
+                                          << "" << 300.0 << plain;
     }
     void totalsAndRecord()
     {
@@ -194,7 +248,8 @@ private slots:
         QFETCH(double, net);
         QFETCH(QStringList, labels);
         InvoiceDraft draft;
-        draft.commit(draft.prepareNewBookEntry(newBook(QStringLiteral("أ")), QStringLiteral("10"), QStringLiteral("30"), nextId));
+        draft.commit(draft.prepareNewBookEntry(newBook(QStringLiteral("أ")), QStringLiteral("10"), QStringLiteral("30"),
+                                               nextId));
         draft.cashDiscountText = cash;
         draft.percentDiscountText = percent;
         QCOMPARE(draft.totals().net, net);
@@ -202,10 +257,12 @@ private slots:
         for (const SummaryRow &r : draft.summaryRows())
             shown << r.label;
         QCOMPARE(shown, labels);
-        const PublishingPurchaseInvoice saved = draft.build({.id = QStringLiteral("x"), .number = 7,
+        const PublishingPurchaseInvoice saved = draft.build({.id = QStringLiteral("x"),
+                                                             .number = 7,
                                                              .date = QStringLiteral("2024-05-01 00:00"),
                                                              .supplierId = QStringLiteral("s1"),
-                                                             .supplierName = QStringLiteral("دار"), .isCash = false,
+                                                             .supplierName = QStringLiteral("دار"),
+                                                             .isCash = false,
                                                              .paymentSource = QStringLiteral("bank")});
         QCOMPARE(saved.total, 300.0);
         QCOMPARE(saved.netTotal, net);
@@ -245,10 +302,14 @@ private slots:
         const QList<ImportRows::Row> rows{
             row(2, {{QStringLiteral("bookName"), QStringLiteral(" Dune ")}, {QStringLiteral("quantity"), 3}}),
             row(3, {{QStringLiteral("bookName"), QStringLiteral("dune")}, {QStringLiteral("price"), 12.5}}),
-            row(4, {{QStringLiteral("bookName"), QStringLiteral("Dune")}, {QStringLiteral("categoryName"), QStringLiteral("غير موجود")}}),
-            row(5, {{QStringLiteral("bookName"), QStringLiteral("ديوان")}, {QStringLiteral("categoryName"), QStringLiteral(" شعر ")},
-                    {QStringLiteral("sellingPrice"), 19.5}, {QStringLiteral("price"), 10.0}}),
-            row(6, {{QStringLiteral("bookName"), QStringLiteral("ديوان جديد")}, {QStringLiteral("categoryName"), QStringLiteral(" فلسفة ")},
+            row(4, {{QStringLiteral("bookName"), QStringLiteral("Dune")},
+                    {QStringLiteral("categoryName"), QStringLiteral("غير موجود")}}),
+            row(5, {{QStringLiteral("bookName"), QStringLiteral("ديوان")},
+                    {QStringLiteral("categoryName"), QStringLiteral(" شعر ")},
+                    {QStringLiteral("sellingPrice"), 19.5},
+                    {QStringLiteral("price"), 10.0}}),
+            row(6, {{QStringLiteral("bookName"), QStringLiteral("ديوان جديد")},
+                    {QStringLiteral("categoryName"), QStringLiteral(" فلسفة ")},
                     {QStringLiteral("price"), 30.0}}),
         };
         const QList<PublishingPurchaseItem> items = itemsFromRows(rows, books, categories, nextId);
@@ -283,10 +344,13 @@ private slots:
     {
         const QList<ImportRows::Row> rows{
             row(2, {{QStringLiteral("bookName"), QStringLiteral("أ")}, {QStringLiteral("price"), 5.0}}),
-            row(7, {{QStringLiteral("bookName"), QStringLiteral("ب")}, {QStringLiteral("price"), 5.0}, {QStringLiteral("quantity"), 0}}),
+            row(7, {{QStringLiteral("bookName"), QStringLiteral("ب")},
+                    {QStringLiteral("price"), 5.0},
+                    {QStringLiteral("quantity"), 0}}),
         };
         const QList<PublishingPurchaseItem> items = itemsFromRows(rows, {}, {}, nextId);
-        QCOMPARE(firstBadRow(rows, items), std::optional<QString>(QStringLiteral("الورقة \"PurchaseItems\" - الصف 7: يرجى إدخال الكمية والسعر")));
+        QCOMPARE(firstBadRow(rows, items),
+                 std::optional<QString>(QStringLiteral("الورقة \"PurchaseItems\" - الصف 7: يرجى إدخال الكمية والسعر")));
         // A new book without a price has none to fall back on.
         const QList<ImportRows::Row> unpriced{row(3, {{QStringLiteral("bookName"), QStringLiteral("ج")}})};
         QVERIFY(firstBadRow(unpriced, itemsFromRows(unpriced, {}, {}, nextId))->contains(QStringLiteral("الصف 3")));
@@ -297,7 +361,8 @@ private slots:
         auto named = [](const QString &n) { return bought(std::nullopt, n, 1); };
         QCOMPARE(duplicateNames({named(QStringLiteral("Dune")), named(QStringLiteral(" dune "))}, {}),
                  QStringList{QStringLiteral(" dune ")});
-        QCOMPARE(duplicateNames({named(QStringLiteral("الأيام ")), named(QStringLiteral("جديد"))}, {named(QStringLiteral("الأيام"))}),
+        QCOMPARE(duplicateNames({named(QStringLiteral("الأيام ")), named(QStringLiteral("جديد"))},
+                                {named(QStringLiteral("الأيام"))}),
                  QStringList{QStringLiteral("الأيام ")});
         QCOMPARE(duplicateNames({named(QStringLiteral("أ")), named(QStringLiteral("ب"))}, {}), QStringList{});
     }
@@ -308,15 +373,24 @@ private slots:
         QTest::addColumn<QString>("supplier");
         QTest::addColumn<QString>("search");
         QTest::addColumn<bool>("offered");
-        QTest::newRow("12 in 12") << 12 << "دار" << "12" << true;
-        QTest::newRow("12 in 112") << 112 << "دار" << "12" << true;
-        QTest::newRow("12 in 120") << 120 << "دار" << "12" << true;
-        QTest::newRow("12 not in 21") << 21 << "دار" << "12" << false;
-        QTest::newRow("supplier, any case") << 3 << "Nile House" << "nile" << true;
-        QTest::newRow("leading blank kept") << 3 << "Nile House" << " nile" << false;
-        QTest::newRow("blank inside matches") << 3 << "Nile House" << " house" << true;
-        QTest::newRow("no supplier is cash") << 3 << "" << "نقدي" << true;
-        QTest::newRow("empty offers all") << 3 << "x" << "" << true;
+        QTest::newRow("12 in 12") << 12 << "دار"
+                                  << "12" << true;
+        QTest::newRow("12 in 112") << 112 << "دار"
+                                   << "12" << true;
+        QTest::newRow("12 in 120") << 120 << "دار"
+                                   << "12" << true;
+        QTest::newRow("12 not in 21") << 21 << "دار"
+                                      << "12" << false;
+        QTest::newRow("supplier, any case") << 3 << "Nile House"
+                                            << "nile" << true;
+        QTest::newRow("leading blank kept") << 3 << "Nile House"
+                                            << " nile" << false;
+        QTest::newRow("blank inside matches") << 3 << "Nile House"
+                                              << " house" << true;
+        QTest::newRow("no supplier is cash") << 3 << ""
+                                             << "نقدي" << true;
+        QTest::newRow("empty offers all") << 3 << "x"
+                                          << "" << true;
     }
     void returnChooserSearch()
     {
@@ -327,8 +401,7 @@ private slots:
         PublishingPurchaseInvoice inv;
         inv.invoiceNumber = number;
         inv.date = QStringLiteral("2024-05-01 10:00");
-        if (!supplier.isEmpty())
-            inv.supplierName = supplier;
+        if (!supplier.isEmpty()) inv.supplierName = supplier;
         QCOMPARE(invoiceMatches(inv, search), offered);
         QCOMPARE(invoiceChoiceText(inv), QStringLiteral("فاتورة #%1 - %2 (\u200E2024-05-01)")
                                              .arg(number)
@@ -347,7 +420,7 @@ private slots:
         QCOMPARE(draft.lines().at(1).bookId, QString());
         const QList<PublishingPurchaseReturn> returns{
             earlierReturn(QStringLiteral("b1"), QStringLiteral("أ"), 2),
-            earlierReturn(QString(), QStringLiteral(" جديد"), 1),       // no id: counted by trimmed name
+            earlierReturn(QString(), QStringLiteral(" جديد"), 1), // no id: counted by trimmed name
             earlierReturn(QStringLiteral("other"), QStringLiteral("جديد"), 3), // another id: not counted
         };
         QCOMPARE(draft.remaining(0, returns), 3);
@@ -356,8 +429,9 @@ private slots:
         QCOMPARE(draft.soldText(0, returns), QStringLiteral("المشترى: 5 (المتبقي للارتجاع: 3) × 10 ج.م"));
 
         draft.setQuantityText(1, QStringLiteral("4"));
-        QCOMPARE(draft.firstBrokenRule(returns),
-                 std::optional<QString>(QStringLiteral("الكتاب \"جديد \" كميته المرتجعة المستهدفة (4) تتجاوز الحد المتبقي القابل للارتجاع وهو (3).\nيرجى تعديل العدد للمتابعة.")));
+        QCOMPARE(draft.firstBrokenRule(returns), std::optional<QString>(QStringLiteral(
+                                                     "الكتاب \"جديد \" كميته المرتجعة المستهدفة (4) تتجاوز الحد "
+                                                     "المتبقي القابل للارتجاع وهو (3).\nيرجى تعديل العدد للمتابعة.")));
         draft.setQuantityText(1, QStringLiteral("3"));
         QCOMPARE(draft.firstBrokenRule(returns), std::nullopt);
 

@@ -58,45 +58,109 @@ private slots:
         QTest::addColumn<bool>("isUpdate");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("blank name") << "   " << "a" << 10.0 << "cat1" << "" << "" << "n" << false
-                                    << "اسم الكتاب إلزامي ولا يمكن أن يكون فارغاً";
-        QTest::newRow("blank name before blank author") << "" << "" << 0.0 << "" << "" << "" << "n" << false
-                                                        << "اسم الكتاب إلزامي ولا يمكن أن يكون فارغاً";
-        QTest::newRow("blank author") << "New" << "  " << 10.0 << "cat1" << "" << "" << "n" << false
-                                      << "اسم المؤلف إلزامي";
-        QTest::newRow("zero price before category") << "New" << "a" << 0.0 << "" << "" << "" << "n" << false
-                                                    << "السعر إلزامي ويجب أن يكون أكبر من صفر";
-        QTest::newRow("negative price") << "New" << "a" << -5.0 << "cat1" << "" << "" << "n" << false
-                                        << "السعر إلزامي ويجب أن يكون أكبر من صفر";
-        QTest::newRow("price not a number") << "New" << "a" << qQNaN() << "cat1" << "" << "" << "n" << false
-                                            << "السعر إلزامي ويجب أن يكون أكبر من صفر";
-        QTest::newRow("no category") << "New" << "a" << 10.0 << "" << "" << "" << "n" << false
-                                     << "تصنيف الكتاب إلزامي";
-        QTest::newRow("category name only") << "New" << "a" << 10.0 << "" << "روايات" << "" << "n" << false << "";
+        QTest::newRow("blank name") << "   "
+                                    << "a" << 10.0 << "cat1"
+                                    << ""
+                                    << ""
+                                    << "n" << false << "اسم الكتاب إلزامي ولا يمكن أن يكون فارغاً";
+        QTest::newRow("blank name before blank author") << ""
+                                                        << "" << 0.0 << ""
+                                                        << ""
+                                                        << ""
+                                                        << "n" << false << "اسم الكتاب إلزامي ولا يمكن أن يكون فارغاً";
+        QTest::newRow("blank author") << "New"
+                                      << "  " << 10.0 << "cat1"
+                                      << ""
+                                      << ""
+                                      << "n" << false << "اسم المؤلف إلزامي";
+        QTest::newRow("zero price before category") << "New"
+                                                    << "a" << 0.0 << ""
+                                                    << ""
+                                                    << ""
+                                                    << "n" << false << "السعر إلزامي ويجب أن يكون أكبر من صفر";
+        QTest::newRow("negative price") << "New"
+                                        << "a" << -5.0 << "cat1"
+                                        << ""
+                                        << ""
+                                        << "n" << false << "السعر إلزامي ويجب أن يكون أكبر من صفر";
+        QTest::newRow("price not a number") << "New"
+                                            << "a" << qQNaN() << "cat1"
+                                            << ""
+                                            << ""
+                                            << "n" << false << "السعر إلزامي ويجب أن يكون أكبر من صفر";
+        QTest::newRow("no category") << "New"
+                                     << "a" << 10.0 << ""
+                                     << ""
+                                     << ""
+                                     << "n" << false << "تصنيف الكتاب إلزامي";
+        QTest::newRow("category name only") << "New"
+                                            << "a" << 10.0 << ""
+                                            << "روايات"
+                                            << ""
+                                            << "n" << false << "";
         QTest::newRow("name in other case with blanks")
-            << " alpha BOOK " << "a" << 10.0 << "cat1" << "" << "" << "n" << false
-            << "اسم الكتاب \" alpha BOOK \" موجود بالفعل في المخزن";
-        QTest::newRow("update keeps own name") << "Alpha Book" << "a" << 10.0 << "cat1" << "" << "978-1" << "b1"
-                                               << true << "";
-        QTest::newRow("update to another's name") << "beta" << "a" << 10.0 << "cat1" << "" << "" << "b1" << true
-                                                  << "اسم الكتاب \"beta\" موجود بالفعل في المخزن";
-        QTest::newRow("same name as new book with own id") << "Alpha Book" << "a" << 10.0 << "cat1" << "" << ""
-                                                           << "b1" << false
-                                                           << "اسم الكتاب \"Alpha Book\" موجود بالفعل في المخزن";
-        QTest::newRow("name before isbn") << "gamma" << "a" << 10.0 << "cat1" << "" << "978-1" << "n" << false
-                                          << "اسم الكتاب \"gamma\" موجود بالفعل في المخزن";
-        QTest::newRow("isbn taken") << "New" << "a" << 10.0 << "cat1" << "" << " 978-1 " << "n" << false
-                                    << "الترقيم الدولي (ISBN) \" 978-1 \" موجود بالفعل لكتاب آخر";
-        QTest::newRow("isbn dash shared") << "New" << "a" << 10.0 << "cat1" << "" << "-" << "n" << false << "";
-        QTest::newRow("isbn dash with blanks shared") << "New" << "a" << 10.0 << "cat1" << "" << " - " << "n"
-                                                      << false << "";
-        QTest::newRow("no isbn shared") << "New" << "a" << 10.0 << "cat1" << "" << "" << "n" << false << "";
-        QTest::newRow("update keeps own isbn") << "Alpha Book" << "a" << 10.0 << "cat1" << "" << "978-1" << "b1"
-                                               << true << "";
-        QTest::newRow("update to another's isbn") << "Alpha Book" << "a" << 10.0 << "cat1" << "" << "978-x" << "b1"
-                                                  << true
-                                                  << "الترقيم الدولي (ISBN) \"978-x\" موجود بالفعل لكتاب آخر";
-        QTest::newRow("isbn differs in case") << "New" << "a" << 10.0 << "cat1" << "" << "978-X" << "n" << false << "";
+            << " alpha BOOK "
+            << "a" << 10.0 << "cat1"
+            << ""
+            << ""
+            << "n" << false << "اسم الكتاب \" alpha BOOK \" موجود بالفعل في المخزن";
+        QTest::newRow("update keeps own name") << "Alpha Book"
+                                               << "a" << 10.0 << "cat1"
+                                               << ""
+                                               << "978-1"
+                                               << "b1" << true << "";
+        QTest::newRow("update to another's name") << "beta"
+                                                  << "a" << 10.0 << "cat1"
+                                                  << ""
+                                                  << ""
+                                                  << "b1" << true << "اسم الكتاب \"beta\" موجود بالفعل في المخزن";
+        QTest::newRow("same name as new book with own id")
+            << "Alpha Book"
+            << "a" << 10.0 << "cat1"
+            << ""
+            << ""
+            << "b1" << false << "اسم الكتاب \"Alpha Book\" موجود بالفعل في المخزن";
+        QTest::newRow("name before isbn") << "gamma"
+                                          << "a" << 10.0 << "cat1"
+                                          << ""
+                                          << "978-1"
+                                          << "n" << false << "اسم الكتاب \"gamma\" موجود بالفعل في المخزن";
+        QTest::newRow("isbn taken") << "New"
+                                    << "a" << 10.0 << "cat1"
+                                    << ""
+                                    << " 978-1 "
+                                    << "n" << false << "الترقيم الدولي (ISBN) \" 978-1 \" موجود بالفعل لكتاب آخر";
+        QTest::newRow("isbn dash shared") << "New"
+                                          << "a" << 10.0 << "cat1"
+                                          << ""
+                                          << "-"
+                                          << "n" << false << "";
+        QTest::newRow("isbn dash with blanks shared") << "New"
+                                                      << "a" << 10.0 << "cat1"
+                                                      << ""
+                                                      << " - "
+                                                      << "n" << false << "";
+        QTest::newRow("no isbn shared") << "New"
+                                        << "a" << 10.0 << "cat1"
+                                        << ""
+                                        << ""
+                                        << "n" << false << "";
+        QTest::newRow("update keeps own isbn") << "Alpha Book"
+                                               << "a" << 10.0 << "cat1"
+                                               << ""
+                                               << "978-1"
+                                               << "b1" << true << "";
+        QTest::newRow("update to another's isbn")
+            << "Alpha Book"
+            << "a" << 10.0 << "cat1"
+            << ""
+            << "978-x"
+            << "b1" << true << "الترقيم الدولي (ISBN) \"978-x\" موجود بالفعل لكتاب آخر";
+        QTest::newRow("isbn differs in case") << "New"
+                                              << "a" << 10.0 << "cat1"
+                                              << ""
+                                              << "978-X"
+                                              << "n" << false << "";
     }
 
     void validateBook()
@@ -126,7 +190,7 @@ private slots:
     {
         QVERIFY(!RecordRules::validateBook(book("n", "Alpha Book", "978-1"), {}).has_value());
         PublishingBook noCategory = book("n", "x");
-        noCategory.categoryId = QString();  // present but empty counts as missing
+        noCategory.categoryId = QString(); // present but empty counts as missing
         noCategory.categoryName = QString();
         QCOMPARE(RecordRules::validateBook(noCategory, {}).value_or(QString()), QStringLiteral("تصنيف الكتاب إلزامي"));
     }
@@ -139,18 +203,23 @@ private slots:
         QTest::addColumn<QString>("expected");
 
         const QString advice = QStringLiteral(". يرجى استخدام اسم مختلف أو تعديل الحساب الموجود.");
-        QTest::newRow("new client") << "Other" << false << "" << "";
-        QTest::newRow("client named like a supplier") << "Paper Co" << false << "" << "";
+        QTest::newRow("new client") << "Other" << false << ""
+                                    << "";
+        QTest::newRow("client named like a supplier") << "Paper Co" << false << ""
+                                                      << "";
         QTest::newRow("client in other case with blanks")
-            << "  nile HOUSE " << false << "" << QStringLiteral("اسم الشركة \"  nile HOUSE \" مسجل بالفعل كعميل") + advice;
+            << "  nile HOUSE " << false << ""
+            << QStringLiteral("اسم الشركة \"  nile HOUSE \" مسجل بالفعل كعميل") + advice;
         QTest::newRow("arabic client") << "دار النيل" << false << ""
                                        << QStringLiteral("اسم الشركة \"دار النيل\" مسجل بالفعل كعميل") + advice;
         QTest::newRow("supplier taken") << "paper co" << true << ""
                                         << QStringLiteral("اسم الشركة \"paper co\" مسجل بالفعل كمورد") + advice;
-        QTest::newRow("supplier named like a client") << "Nile House" << true << "" << "";
-        QTest::newRow("update keeps own name") << "Nile House" << false << "c1" << "";
-        QTest::newRow("exclusion of another record") << "Nile House" << false << "c2"
-                                                     << QStringLiteral("اسم الشركة \"Nile House\" مسجل بالفعل كعميل") + advice;
+        QTest::newRow("supplier named like a client") << "Nile House" << true << ""
+                                                      << "";
+        QTest::newRow("update keeps own name") << "Nile House" << false << "c1"
+                                               << "";
+        QTest::newRow("exclusion of another record")
+            << "Nile House" << false << "c2" << QStringLiteral("اسم الشركة \"Nile House\" مسجل بالفعل كعميل") + advice;
         QTest::newRow("update to another client's name")
             << "دار النيل" << false << "c1" << QStringLiteral("اسم الشركة \"دار النيل\" مسجل بالفعل كعميل") + advice;
     }

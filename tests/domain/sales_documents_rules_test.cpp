@@ -15,8 +15,9 @@ QString nextId()
 
 PublishingSaleItem sold(const QString &bookId, int quantity, double price, std::optional<double> currencyPrice = {})
 {
-    return PublishingSaleItem{nextId(), bookId, QStringLiteral("كتاب ") + bookId, quantity, price, quantity * price,
-                              currencyPrice, {}, 50};
+    return PublishingSaleItem{nextId(),      bookId, QStringLiteral("كتاب ") + bookId,
+                              quantity,      price,  quantity * price,
+                              currencyPrice, {},     50};
 }
 
 PublishingSalesInvoice invoice(QList<PublishingSaleItem> items, double cash = 0, double percent = 0)
@@ -66,7 +67,7 @@ private slots:
     {
         QTest::addColumn<double>("invoiceCash");
         QTest::addColumn<double>("invoicePercent");
-        QTest::addColumn<int>("returned");  // copies of a 100-pound book out of 4
+        QTest::addColumn<int>("returned"); // copies of a 100-pound book out of 4
         QTest::addColumn<double>("total");
         QTest::addColumn<double>("net");
         QTest::newRow("nothing returned") << 50.0 << 0.0 << 0 << 0.0 << 0.0;
@@ -142,23 +143,30 @@ private slots:
     // the link take from the book's lines in order.
     void returnCheck_data()
     {
-        QTest::addColumn<QList<int>>("typed");     // quantity per line
-        QTest::addColumn<int>("before");           // earlier returns of b1 against this invoice, unlinked
-        QTest::addColumn<int>("beforeSecond");     // earlier returns linked to the second line
-        QTest::addColumn<int>("elsewhere");        // returns of b1 against another invoice
-        QTest::addColumn<QList<int>>("left");      // remaining per line
+        QTest::addColumn<QList<int>>("typed"); // quantity per line
+        QTest::addColumn<int>("before"); // earlier returns of b1 against this invoice, unlinked
+        QTest::addColumn<int>("beforeSecond"); // earlier returns linked to the second line
+        QTest::addColumn<int>("elsewhere"); // returns of b1 against another invoice
+        QTest::addColumn<QList<int>>("left"); // remaining per line
         QTest::addColumn<QString>("message");
-        const QString over = QStringLiteral("الكتاب \"كتاب b1\" كميته المرتجعة المستهدفة (%1) تتجاوز الحد المتبقي القابل للارتجاع وهو (%2).\nيرجى تعديل العدد للمتابعة.");
+        const QString over = QStringLiteral("الكتاب \"كتاب b1\" كميته المرتجعة المستهدفة (%1) تتجاوز الحد المتبقي "
+                                            "القابل للارتجاع وهو (%2).\nيرجى تعديل العدد للمتابعة.");
         QTest::newRow("within") << QList<int>{3, 0} << 2 << 0 << 0 << QList<int>{3, 9} << "";
         QTest::newRow("exactly the rest") << QList<int>{3, 0} << 2 << 0 << 9 << QList<int>{3, 9} << "";
         QTest::newRow("above the rest") << QList<int>{4, 0} << 2 << 0 << 0 << QList<int>{3, 9} << over.arg(4).arg(3);
-        QTest::newRow("each line from its own invoice line") << QList<int>{2, 2} << 2 << 0 << 0 << QList<int>{3, 9} << "";
+        QTest::newRow("each line from its own invoice line")
+            << QList<int>{2, 2} << 2 << 0 << 0 << QList<int>{3, 9} << "";
         QTest::newRow("the whole sale comes back") << QList<int>{5, 9} << 0 << 0 << 0 << QList<int>{5, 9} << "";
-        QTest::newRow("second line above its own") << QList<int>{0, 10} << 0 << 0 << 0 << QList<int>{5, 9} << over.arg(10).arg(9);
-        QTest::newRow("unlinked returns spill to the next line") << QList<int>{0, 3} << 7 << 0 << 0 << QList<int>{0, 7} << "";
-        QTest::newRow("more returned than sold") << QList<int>{1, 0} << 20 << 0 << 0 << QList<int>{0, 0} << over.arg(1).arg(0);
-        QTest::newRow("linked returns count on their line") << QList<int>{5, 2} << 0 << 8 << 0 << QList<int>{5, 1} << over.arg(2).arg(1);
-        QTest::newRow("linked and unlinked together") << QList<int>{1, 1} << 5 << 8 << 0 << QList<int>{0, 1} << over.arg(1).arg(0);
+        QTest::newRow("second line above its own")
+            << QList<int>{0, 10} << 0 << 0 << 0 << QList<int>{5, 9} << over.arg(10).arg(9);
+        QTest::newRow("unlinked returns spill to the next line")
+            << QList<int>{0, 3} << 7 << 0 << 0 << QList<int>{0, 7} << "";
+        QTest::newRow("more returned than sold")
+            << QList<int>{1, 0} << 20 << 0 << 0 << QList<int>{0, 0} << over.arg(1).arg(0);
+        QTest::newRow("linked returns count on their line")
+            << QList<int>{5, 2} << 0 << 8 << 0 << QList<int>{5, 1} << over.arg(2).arg(1);
+        QTest::newRow("linked and unlinked together")
+            << QList<int>{1, 1} << 5 << 8 << 0 << QList<int>{0, 1} << over.arg(1).arg(0);
     }
     void returnCheck()
     {
@@ -178,7 +186,8 @@ private slots:
             draft.setQuantity(i, typed.at(i));
         PublishingSalesReturn linked = earlier(QStringLiteral("inv-1"), QStringLiteral("b1"), beforeSecond);
         linked.items[0].originalItemId = inv.items.at(1).id;
-        const QList<PublishingSalesReturn> returns{earlier(QStringLiteral("inv-1"), QStringLiteral("b1"), before), linked,
+        const QList<PublishingSalesReturn> returns{earlier(QStringLiteral("inv-1"), QStringLiteral("b1"), before),
+                                                   linked,
                                                    earlier(QStringLiteral("other"), QStringLiteral("b1"), elsewhere)};
         QCOMPARE(QList<int>({draft.remaining(0, returns), draft.remaining(1, returns)}), left);
         QCOMPARE(draft.firstBrokenRule(returns).value_or(QString()), message);
@@ -199,8 +208,8 @@ private slots:
         q.currencyName = QStringLiteral("دولار");
         q.divideBy = 50; // no multiplier: counts 1
         q.items = {PublishingQuotationItem{"ql", "b1", "أ", 2, 100, 200, std::nullopt, 7.0, std::nullopt}};
-        const PublishingSalesInvoice inv = SalesDocuments::invoiceFromQuotation(q, 31, QDate(2024, 6, 1), true,
-                                                                                QStringLiteral("treasury"), nextId);
+        const PublishingSalesInvoice inv =
+            SalesDocuments::invoiceFromQuotation(q, 31, QDate(2024, 6, 1), true, QStringLiteral("treasury"), nextId);
         QCOMPARE(inv.id, SalesDocuments::convertedInvoiceId(q.id));
         QVERIFY(inv.id != SalesDocuments::convertedInvoiceId(QStringLiteral("q-2")));
         QCOMPARE(inv.invoiceNumber, 31);
@@ -216,8 +225,8 @@ private slots:
         QCOMPARE(SalesDocuments::paymentWord(true, QStringLiteral("treasury")), QStringLiteral("نقدية (خزينة)"));
 
         q.currencyName.reset();
-        const PublishingSalesInvoice pounds = SalesDocuments::invoiceFromQuotation(q, 32, QDate(2024, 6, 1), false,
-                                                                                   QStringLiteral("bank"), nextId);
+        const PublishingSalesInvoice pounds =
+            SalesDocuments::invoiceFromQuotation(q, 32, QDate(2024, 6, 1), false, QStringLiteral("bank"), nextId);
         QVERIFY(!pounds.currencyNetTotal);
         QVERIFY(!pounds.items.at(0).currencyPrice);
         // A line without a cost takes its book's, as a line typed in the invoice editor does;
@@ -226,12 +235,16 @@ private slots:
         PublishingBook b1;
         b1.id = QStringLiteral("b1");
         b1.cost = 61;
-        QCOMPARE(SalesDocuments::invoiceFromQuotation(q, 33, QDate(2024, 6, 1), false, QStringLiteral("bank"), nextId, {b1})
-                     .items.at(0).cost,
+        QCOMPARE(SalesDocuments::invoiceFromQuotation(q, 33, QDate(2024, 6, 1), false, QStringLiteral("bank"), nextId,
+                                                      {b1})
+                     .items.at(0)
+                     .cost,
                  std::optional<double>(61));
         q.items[0].cost = 40;
-        QCOMPARE(SalesDocuments::invoiceFromQuotation(q, 34, QDate(2024, 6, 1), false, QStringLiteral("bank"), nextId, {b1})
-                     .items.at(0).cost,
+        QCOMPARE(SalesDocuments::invoiceFromQuotation(q, 34, QDate(2024, 6, 1), false, QStringLiteral("bank"), nextId,
+                                                      {b1})
+                     .items.at(0)
+                     .cost,
                  std::optional<double>(40));
     }
 
@@ -241,10 +254,8 @@ private slots:
                                           catalogueBook("b2", QStringLiteral("Dune"), 100, 1),
                                           catalogueBook("b3", QStringLiteral("الأيام"), 1, 1)};
         const QList<SalesDocuments::SalesItemsRow> rows{
-            {"S", 2, QStringLiteral("الأيام  "), 3},
-            {"S", 3, QStringLiteral("dune"), 1},
-            {"S", 4, QStringLiteral("  "), 1},
-            {"S", 5, QStringLiteral("مجهول"), 1},
+            {"S", 2, QStringLiteral("الأيام  "), 3}, {"S", 3, QStringLiteral("dune"), 1},
+            {"S", 4, QStringLiteral("  "), 1},       {"S", 5, QStringLiteral("مجهول"), 1},
             {"S", 6, QStringLiteral("dune"), 1},
         };
         const auto result = SalesDocuments::matchSalesRows(rows, books, nextId);
@@ -263,7 +274,8 @@ private slots:
         QTest::addColumn<QStringList>("inEditor");
         QTest::addColumn<QStringList>("duplicates");
         QTest::newRow("none") << QStringList{"أ", "ب"} << QStringList{"ج"} << QStringList{};
-        QTest::newRow("twice in the file, once named") << QStringList{"أ", " أ ", "أ"} << QStringList{} << QStringList{" أ ", "أ"};
+        QTest::newRow("twice in the file, once named")
+            << QStringList{"أ", " أ ", "أ"} << QStringList{} << QStringList{" أ ", "أ"};
         QTest::newRow("already in the editor") << QStringList{"Dune"} << QStringList{" dune"} << QStringList{"Dune"};
     }
     void importDuplicates()
@@ -286,10 +298,11 @@ private slots:
         QTest::addColumn<bool>("checkStock");
         QTest::addColumn<QString>("message");
         QTest::newRow("fine") << 5 << true << "";
-        QTest::newRow("above stock") << 6 << true
-                                     << "الورقة \"SalesItems\" - الصف 7: عفواً، الكمية المطلوبة أكبر من المتاح في المخزن";
+        QTest::newRow("above stock")
+            << 6 << true << "الورقة \"SalesItems\" - الصف 7: عفواً، الكمية المطلوبة أكبر من المتاح في المخزن";
         QTest::newRow("above stock, quotation") << 6 << false << "";
-        QTest::newRow("zero") << 0 << false << "الورقة \"SalesItems\" - الصف 7: العدد يجب أن يكون رقماً صحيحاً أكبر من صفر";
+        QTest::newRow("zero") << 0 << false
+                              << "الورقة \"SalesItems\" - الصف 7: العدد يجب أن يكون رقماً صحيحاً أكبر من صفر";
     }
     void importRowChecks()
     {
@@ -297,7 +310,8 @@ private slots:
         QFETCH(bool, checkStock);
         QFETCH(QString, message);
         const QList<PublishingBook> books{catalogueBook("b1", QStringLiteral("أ"), 10, 5)};
-        const QList<SalesDocuments::SalesItemsRow> rows{{QStringLiteral("SalesItems"), 7, QStringLiteral("أ"), quantity}};
+        const QList<SalesDocuments::SalesItemsRow> rows{
+            {QStringLiteral("SalesItems"), 7, QStringLiteral("أ"), quantity}};
         QCOMPARE(SalesDocuments::firstBadImportRow(rows, books, checkStock).value_or(QString()), message);
     }
 

@@ -45,17 +45,14 @@ private slots:
     void workedCase()
     {
         const QList<Attendance> attendance{
-            day(QDate(2025, 6, 2), true, true, 300, 20, 10),   // paid present day
-            day(QDate(2025, 6, 3), false, false, 300, 0, 50),  // unpaid absent day with a deduction
+            day(QDate(2025, 6, 2), true, true, 300, 20, 10), // paid present day
+            day(QDate(2025, 6, 3), false, false, 300, 0, 50), // unpaid absent day with a deduction
             day(QDate(2025, 5, 28), true, false, 300, 20, 10), // unpaid present day, last month
         };
         const QList<EmployeeTransaction> transactions{
-            movement("إضافة", 100, QDate(2025, 6, 1)),
-            movement("غياب", 150, QDate(2025, 5, 20)),
-            movement("غياب", 50, QDate(2025, 6, 10)),
-            movement("خصم", 190, QDate(2025, 4, 1)),
-            movement("سلفة", 500, QDate(2025, 6, 5)),
-            movement("مكافأة", 999, QDate(2025, 6, 5)),
+            movement("إضافة", 100, QDate(2025, 6, 1)), movement("غياب", 150, QDate(2025, 5, 20)),
+            movement("غياب", 50, QDate(2025, 6, 10)),  movement("خصم", 190, QDate(2025, 4, 1)),
+            movement("سلفة", 500, QDate(2025, 6, 5)),  movement("مكافأة", 999, QDate(2025, 6, 5)),
         };
         const StaffDues::Figures f = StaffDues::compute(attendance, transactions, kToday);
         QCOMPARE(f.dues, 260.0);
@@ -73,7 +70,8 @@ private slots:
         QTest::addColumn<QList<Attendance>>("attendance");
         QTest::addColumn<QList<EmployeeTransaction>>("transactions");
         QTest::addColumn<StaffDues::Figures>("expected");
-        QTest::newRow("nothing recorded") << QList<Attendance>{} << QList<EmployeeTransaction>{} << StaffDues::Figures{};
+        QTest::newRow("nothing recorded")
+            << QList<Attendance>{} << QList<EmployeeTransaction>{} << StaffDues::Figures{};
         QTest::newRow("paid present day")
             << QList<Attendance>{day(kToday, true, true, 300, 20, 10)} << QList<EmployeeTransaction>{}
             << StaffDues::Figures{.overtime = 20, .deductions = 10, .presentDays = 1};
@@ -90,7 +88,8 @@ private slots:
             << QList<Attendance>{} << QList<EmployeeTransaction>{movement("غياب", 200, kToday)}
             << StaffDues::Figures{.deductions = 200, .absenceAmount = 200, .absentDays = 1};
         QTest::newRow("unknown type feeds nothing")
-            << QList<Attendance>{} << QList<EmployeeTransaction>{movement("مكافأة", 200, kToday)} << StaffDues::Figures{};
+            << QList<Attendance>{} << QList<EmployeeTransaction>{movement("مكافأة", 200, kToday)}
+            << StaffDues::Figures{};
     }
     void eachKindOfRow()
     {
@@ -123,8 +122,8 @@ private slots:
         QFETCH(QDate, reference);
         QFETCH(QDate, recorded);
         QFETCH(int, counted);
-        const StaffDues::Figures f = StaffDues::compute({day(recorded, true, true, 100, 0, 0)},
-                                                        {movement("غياب", 10, recorded)}, reference);
+        const StaffDues::Figures f =
+            StaffDues::compute({day(recorded, true, true, 100, 0, 0)}, {movement("غياب", 10, recorded)}, reference);
         QCOMPARE(f.presentDays, counted);
         QCOMPARE(f.absentDays, counted);
         QCOMPARE(f.absenceAmount, 10.0); // money covers the whole history

@@ -50,12 +50,18 @@ private slots:
         QTest::addColumn<QString>("search");
         QTest::addColumn<QString>("job");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("everyone") << "" << "الكل" << QStringList{"أحمد", "سارة", "منى"};
-        QTest::newRow("by name") << "سار" << "الكل" << QStringList{"سارة"};
-        QTest::newRow("by phone") << "0111" << "الكل" << QStringList{"منى"};
-        QTest::newRow("by job") << "" << "سائق" << QStringList{"سارة"};
-        QTest::newRow("case-sensitive") << "ahmed" << "الكل" << QStringList{};
-        QTest::newRow("search and job") << "أحمد" << "سائق" << QStringList{};
+        QTest::newRow("everyone") << ""
+                                  << "الكل" << QStringList{"أحمد", "سارة", "منى"};
+        QTest::newRow("by name") << "سار"
+                                 << "الكل" << QStringList{"سارة"};
+        QTest::newRow("by phone") << "0111"
+                                  << "الكل" << QStringList{"منى"};
+        QTest::newRow("by job") << ""
+                                << "سائق" << QStringList{"سارة"};
+        QTest::newRow("case-sensitive") << "ahmed"
+                                        << "الكل" << QStringList{};
+        QTest::newRow("search and job") << "أحمد"
+                                        << "سائق" << QStringList{};
     }
     void listShowsMonthlyStaffBySearchAndJob()
     {
@@ -113,8 +119,7 @@ private slots:
     {
         QTest::addColumn<Employee>("who");
         QTest::addColumn<double>("net");
-        QTest::newRow("monthly 3000 less 500 and 200 plus 150")
-            << employee("m", "م", "monthly", 3000) << 2450.0;
+        QTest::newRow("monthly 3000 less 500 and 200 plus 150") << employee("m", "م", "monthly", 3000) << 2450.0;
         QTest::newRow("daily from its earnings 1200 less 100") << employee("d", "د", "daily", 9999) << 1100.0;
         QTest::newRow("monthly without figures keeps its salary") << employee("x", "س", "monthly", 1800) << 1800.0;
         QTest::newRow("other type without figures") << employee("y", "ص", "daily", 1800) << 0.0;
@@ -142,8 +147,8 @@ private slots:
         f.advances = {{"1", 250.5}, {"2", 100}};
         f.presentDays = {{"1", 3}, {"2", 4}};
         f.absentDays = {{"2", 1}};
-        const StaffRules::ReportTable table = StaffRules::staffReport(
-            {employee("1", "أ", "monthly", 1000), employee("2", "ب", "monthly", 500)}, f);
+        const StaffRules::ReportTable table =
+            StaffRules::staffReport({employee("1", "أ", "monthly", 1000), employee("2", "ب", "monthly", 500)}, f);
         QCOMPARE(table.lines.size(), 2);
         QCOMPARE(table.totals.presentDays, 7);
         QCOMPARE(table.totals.absentDays, 1);

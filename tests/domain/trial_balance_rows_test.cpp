@@ -20,7 +20,8 @@ private slots:
         const QJsonObject named{{"code", "1101"}, {"name", "الخزينة"}};
         auto with = [&](std::initializer_list<QPair<QString, QJsonValue>> values) {
             QJsonObject row = named;
-            for (const auto &[key, value] : values) row.insert(key, value);
+            for (const auto &[key, value] : values)
+                row.insert(key, value);
             return row;
         };
         QTest::newRow("no movement") << with({{"debit", 0}, {"credit", 0}}) << QStringList{"", "", "-", "-"};
@@ -29,8 +30,9 @@ private slots:
         QTest::newRow("totalDebit wins") << with({{"totalDebit", 50}, {"debit", 80}})
                                          << QStringList{"1101", "الخزينة", "50.00", "-"};
         // The screen shows a negative amount signed, as the printout does.
-        QTest::newRow("negative debit keeps its sign") << with({{"debit", -20}, {"credit", 5}})
-                                                       << QStringList{"1101", "الخزينة", QStringLiteral("\u200E-20.00"), "5.00"};
+        QTest::newRow("negative debit keeps its sign")
+            << with({{"debit", -20}, {"credit", 5}})
+            << QStringList{"1101", "الخزينة", QStringLiteral("\u200E-20.00"), "5.00"};
     }
     void shownRows()
     {

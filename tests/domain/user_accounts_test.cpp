@@ -26,10 +26,30 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("badge");
         QTest::addColumn<QString>("tag");
-        QTest::newRow("display name") << "سارة" << "sara" << "editor" << "سارة" << "س" << "محرر";
-        QTest::newRow("no display name") << "" << "omar" << "admin" << "omar" << "o" << "مدير النظام";
-        QTest::newRow("missing role") << "x" << "y" << "" << "x" << "x" << "محرر";
-        QTest::newRow("nothing at all") << "" << "" << "editor" << "" << "?" << "محرر";
+        QTest::newRow("display name") << "سارة"
+                                      << "sara"
+                                      << "editor"
+                                      << "سارة"
+                                      << "س"
+                                      << "محرر";
+        QTest::newRow("no display name") << ""
+                                         << "omar"
+                                         << "admin"
+                                         << "omar"
+                                         << "o"
+                                         << "مدير النظام";
+        QTest::newRow("missing role") << "x"
+                                      << "y"
+                                      << ""
+                                      << "x"
+                                      << "x"
+                                      << "محرر";
+        QTest::newRow("nothing at all") << ""
+                                        << ""
+                                        << "editor"
+                                        << ""
+                                        << "?"
+                                        << "محرر";
     }
 
     void namesAndTags()
@@ -85,12 +105,16 @@ private slots:
         const AppUser otherAdmin = user("b", "admin", true);
         const AppUser stoppedAdmin = user("c", "admin", false);
         const AppUser editor = user("e", "editor", true);
-        QTest::newRow("own account") << QList<AppUser>{admin, otherAdmin, editor} << "me" << "لا يمكن حذف المستخدم الحالي";
-        QTest::newRow("an editor") << QList<AppUser>{admin, editor} << "e" << "";
-        QTest::newRow("one of two administrators") << QList<AppUser>{admin, otherAdmin} << "b" << "";
+        QTest::newRow("own account") << QList<AppUser>{admin, otherAdmin, editor} << "me"
+                                     << "لا يمكن حذف المستخدم الحالي";
+        QTest::newRow("an editor") << QList<AppUser>{admin, editor} << "e"
+                                   << "";
+        QTest::newRow("one of two administrators") << QList<AppUser>{admin, otherAdmin} << "b"
+                                                   << "";
         QTest::newRow("last active administrator") << QList<AppUser>{admin, stoppedAdmin, editor} << "a"
                                                    << "لا يمكن حذف آخر مدير نشط في النظام";
-        QTest::newRow("a stopped administrator") << QList<AppUser>{admin, stoppedAdmin} << "c" << "";
+        QTest::newRow("a stopped administrator") << QList<AppUser>{admin, stoppedAdmin} << "c"
+                                                 << "";
     }
 
     void deleteRefusals()
@@ -99,7 +123,8 @@ private slots:
         QFETCH(QString, id);
         QFETCH(QString, refusal);
         QCOMPARE(UserAccounts::deleteRefusal(users, id, QStringLiteral("me")).value_or(QString()), refusal);
-        if (id == QStringLiteral("me")) QCOMPARE(UserAccounts::deleteRefusal(users, id, id).value_or(QString()), refusal);
+        if (id == QStringLiteral("me"))
+            QCOMPARE(UserAccounts::deleteRefusal(users, id, id).value_or(QString()), refusal);
     }
 
     void newUserChecks_data()
@@ -107,10 +132,14 @@ private slots:
         QTest::addColumn<QString>("username");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("both") << "sara" << "pw" << false;
-        QTest::newRow("blank name") << "  " << "pw" << true;
-        QTest::newRow("blank password") << "sara" << " \t" << true;
-        QTest::newRow("both empty") << "" << "" << true;
+        QTest::newRow("both") << "sara"
+                              << "pw" << false;
+        QTest::newRow("blank name") << "  "
+                                    << "pw" << true;
+        QTest::newRow("blank password") << "sara"
+                                        << " \t" << true;
+        QTest::newRow("both empty") << ""
+                                    << "" << true;
     }
 
     void newUserChecks()

@@ -31,15 +31,23 @@ private slots:
         QTest::addColumn<QString>("cost");
         QTest::addColumn<QString>("sale");
         QTest::addColumn<QString>("profit");
-        QTest::newRow("empty catalogue") << QList<PublishingBook>{} << 0 << qint64(0) << "0 ج.م" << "0 ج.م" << "0 ج.م";
+        QTest::newRow("empty catalogue") << QList<PublishingBook>{} << 0 << qint64(0) << "0 ج.م"
+                                         << "0 ج.م"
+                                         << "0 ج.م";
         QTest::newRow("two books") << QList<PublishingBook>{book("1", "a", 120, 80, 5), book("2", "b", 99.5, 60.25, 2)}
-                                   << 2 << qint64(7) << "521 ج.م" << "799 ج.م" << "279 ج.م";
+                                   << 2 << qint64(7) << "521 ج.م"
+                                   << "799 ج.م"
+                                   << "279 ج.م";
         // A negative stock lowers the copies and both money sums.
         QTest::newRow("negative stock") << QList<PublishingBook>{book("1", "a", 100, 50, 4), book("2", "b", 10, 5, -3)}
-                                        << 2 << qint64(1) << "185 ج.م" << "370 ج.م" << "185 ج.م";
+                                        << 2 << qint64(1) << "185 ج.م"
+                                        << "370 ج.م"
+                                        << "185 ج.م";
         // The profit is the difference of the unrounded sums, rounded once: 2.5 - 0 is 3.
-        QTest::newRow("halves away from zero") << QList<PublishingBook>{book("1", "a", 2.5, 0, 1)} << 1 << qint64(1)
-                                               << "0 ج.م" << "3 ج.م" << "3 ج.م";
+        QTest::newRow("halves away from zero")
+            << QList<PublishingBook>{book("1", "a", 2.5, 0, 1)} << 1 << qint64(1) << "0 ج.م"
+            << "3 ج.م"
+            << "3 ج.م";
     }
     void totals()
     {
@@ -80,8 +88,7 @@ private slots:
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("found");
         // A: name "ABC Book", ISBN "978-ABC", deposit "DEP-1"; B: name "other", ISBN "x", deposit "abc"
-        QTest::newRow("small letters find the capital name but not the capital ISBN")
-            << "abc" << QStringList{"A", "B"};
+        QTest::newRow("small letters find the capital name but not the capital ISBN") << "abc" << QStringList{"A", "B"};
         QTest::newRow("capitals find name, ISBN and deposit") << "ABC" << QStringList{"A"};
         QTest::newRow("deposit as typed") << "DEP" << QStringList{"A"};
         QTest::newRow("trailing blank counts") << "abc " << QStringList{"A"};
@@ -185,14 +192,46 @@ private slots:
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("message");
         // The first failing check wins, in this order.
-        QTest::newRow("no category") << "" << "" << "" << "" << "يرجى اختيار تصنيف للكتاب";
-        QTest::newRow("blank name") << "c1" << "   " << "" << "" << "اسم الكتاب إلزامي";
-        QTest::newRow("blank author") << "c1" << "n" << " " << "" << "اسم المؤلف إلزامي";
-        QTest::newRow("zero price") << "c1" << "n" << "a" << "0" << "السعر يجب أن يكون أكبر من صفر";
-        QTest::newRow("negative price") << "c1" << "n" << "a" << "-5" << "السعر يجب أن يكون أكبر من صفر";
-        QTest::newRow("price no number") << "c1" << "n" << "a" << "abc" << "السعر يجب أن يكون أكبر من صفر";
-        QTest::newRow("price inf") << "c1" << "n" << "a" << "inf" << "السعر يجب أن يكون أكبر من صفر";
-        QTest::newRow("passes") << "c1" << " n " << "a" << "150.75" << "";
+        QTest::newRow("no category") << ""
+                                     << ""
+                                     << ""
+                                     << ""
+                                     << "يرجى اختيار تصنيف للكتاب";
+        QTest::newRow("blank name") << "c1"
+                                    << "   "
+                                    << ""
+                                    << ""
+                                    << "اسم الكتاب إلزامي";
+        QTest::newRow("blank author") << "c1"
+                                      << "n"
+                                      << " "
+                                      << ""
+                                      << "اسم المؤلف إلزامي";
+        QTest::newRow("zero price") << "c1"
+                                    << "n"
+                                    << "a"
+                                    << "0"
+                                    << "السعر يجب أن يكون أكبر من صفر";
+        QTest::newRow("negative price") << "c1"
+                                        << "n"
+                                        << "a"
+                                        << "-5"
+                                        << "السعر يجب أن يكون أكبر من صفر";
+        QTest::newRow("price no number") << "c1"
+                                         << "n"
+                                         << "a"
+                                         << "abc"
+                                         << "السعر يجب أن يكون أكبر من صفر";
+        QTest::newRow("price inf") << "c1"
+                                   << "n"
+                                   << "a"
+                                   << "inf"
+                                   << "السعر يجب أن يكون أكبر من صفر";
+        QTest::newRow("passes") << "c1"
+                                << " n "
+                                << "a"
+                                << "150.75"
+                                << "";
     }
     void bookFormChecks()
     {

@@ -25,7 +25,10 @@ using namespace TestSupport;
 namespace Records = TestSupport::Records;
 
 namespace {
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 // A cash sale of one book through the bank.
 QCoro::Task<PublishingSalesInvoice> sellForCash(PublishingClient client, double amount)
@@ -77,7 +80,8 @@ QList<JournalEntry> readJournal(const QList<QJsonObject> &raw)
     QList<JournalEntry> entries;
     for (const QJsonObject &map : raw) {
         QList<JournalItem> items;
-        for (const QJsonValue &line : map.value("items").toArray()) items.append(JournalItem::fromMap(line.toObject()));
+        for (const QJsonValue &line : map.value("items").toArray())
+            items.append(JournalItem::fromMap(line.toObject()));
         entries.append(JournalEntry::fromMap(map, items));
     }
     return entries;
@@ -232,7 +236,8 @@ private slots:
         QVERIFY(find(rent.id) == std::optional<Account>(rent));
 
         const QString entryId = newId();
-        await(ApiService::addJournalEntry(entryMap(entryId, "2025-03-07 14:05:09.250"), lineMaps(rent.id, "acc_cash", 150)));
+        await(ApiService::addJournalEntry(entryMap(entryId, "2025-03-07 14:05:09.250"),
+                                          lineMaps(rent.id, "acc_cash", 150)));
         QList<JournalEntry> journal = readJournal(await(ApiService::getJournalEntriesRaw()));
         QCOMPARE(journal.size(), 2);
         const JournalEntry automatic = journal[0];
@@ -253,7 +258,8 @@ private slots:
         journal = readJournal(await(ApiService::getJournalEntriesRaw()));
         QCOMPARE(journal[1].items[1].accountId, QStringLiteral("acc_bank"));
         QCOMPARE(journal[1].items[1].credit, 90.0);
-        QCOMPARE(failureOf(ApiService::deleteJournalEntry(automatic.id)), QStringLiteral("القيود التلقائية تحذف مع مصدرها"));
+        QCOMPARE(failureOf(ApiService::deleteJournalEntry(automatic.id)),
+                 QStringLiteral("القيود التلقائية تحذف مع مصدرها"));
 
         const QJsonObject counts = await(ApiService::getJournalCounts());
         QCOMPARE(counts.value("total").toInteger(), 2);
@@ -264,7 +270,8 @@ private slots:
         double debit = 0;
         double credit = 0;
         for (const QJsonObject &row : await(ApiService::getTrialBalance())) {
-            for (const char *key : {"id", "code", "name", "type", "parentid"}) QVERIFY2(row.value(key).isString(), key);
+            for (const char *key : {"id", "code", "name", "type", "parentid"})
+                QVERIFY2(row.value(key).isString(), key);
             debit += row.value("debit").toDouble();
             credit += row.value("credit").toDouble();
         }

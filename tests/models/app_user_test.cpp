@@ -103,7 +103,8 @@ private slots:
     {
         QFETCH(QByteArray, value);
         QFETCH(QStringList, permissions);
-        const QJsonObject map = json(QByteArray(R"({"id":"u","username":"n","permissions":)" + value + "}").constData());
+        const QJsonObject map =
+            json(QByteArray(R"({"id":"u","username":"n","permissions":)" + value + "}").constData());
         QCOMPARE(AppUser::fromMap(map).permissions, permissions);
     }
 

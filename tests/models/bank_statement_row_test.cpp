@@ -51,9 +51,11 @@ private slots:
         QTest::addColumn<QJsonObject>("map");
         QTest::addColumn<QString>("referenceId");
         QTest::addColumn<bool>("direct");
-        QTest::newRow("lower-case key first") << json(R"({"referenceid":"bank_a","referenceId":"x"})") << "bank_a" << true;
+        QTest::newRow("lower-case key first")
+            << json(R"({"referenceid":"bank_a","referenceId":"x"})") << "bank_a" << true;
         QTest::newRow("camel-case key alone") << json(R"({"referenceId":"bank_b"})") << "bank_b" << true;
-        QTest::newRow("null lower-case falls back") << json(R"({"referenceid":null,"referenceId":"inv-1"})") << "inv-1" << false;
+        QTest::newRow("null lower-case falls back")
+            << json(R"({"referenceid":null,"referenceId":"inv-1"})") << "inv-1" << false;
         QTest::newRow("whole number") << json(R"({"referenceid":42})") << "42" << false;
         QTest::newRow("absent") << json("{}") << "" << false;
         QTest::newRow("prefix elsewhere") << json(R"({"referenceid":"x_bank_1"})") << "x_bank_1" << false;

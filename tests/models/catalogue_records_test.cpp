@@ -25,13 +25,14 @@ private slots:
         QCOMPARE(book.quantity, -4);
         QVERIFY(sameMap(book.toMap(), server));
         QVERIFY(hasExactKeys(book.toMap(), {"id", "categoryId", "categoryName", "bookName", "authorName",
-                                            "publicationYear", "price", "cost", "depositNumber", "isbn",
-                                            "publisherId", "publisherName", "quantity", "coverPath"}));
+                                            "publicationYear", "price", "cost", "depositNumber", "isbn", "publisherId",
+                                            "publisherName", "quantity", "coverPath"}));
     }
 
     void bookDefaultsAndNones()
     {
-        const PublishingBook book = PublishingBook::fromMap(json(R"({"id":"b1","isbn":null,"categoryId":null,"categoryName":"X"})"));
+        const PublishingBook book =
+            PublishingBook::fromMap(json(R"({"id":"b1","isbn":null,"categoryId":null,"categoryName":"X"})"));
         QCOMPARE(book.isbn, QString());
         QCOMPARE(book.quantity, 0);
         QCOMPARE(book.price, 0.0);
@@ -151,7 +152,8 @@ private slots:
         const PublishingTransaction bare = PublishingTransaction::fromMap(json(R"({"id":"t2"})"));
         QCOMPARE(bare.clientId, QString());
         QCOMPARE(bare.amount, 0.0);
-        QVERIFY_THROWS_EXCEPTION(FormatException, PublishingTransaction::fromMap(json(R"({"id":"t","balanceAfter":"10"})")));
+        QVERIFY_THROWS_EXCEPTION(FormatException,
+                                 PublishingTransaction::fromMap(json(R"({"id":"t","balanceAfter":"10"})")));
         QVERIFY_THROWS_EXCEPTION(FormatException, PublishingTransaction::fromMap(json(R"({"id":"t","amount":"10"})")));
         QVERIFY_THROWS_EXCEPTION(FormatException, PublishingTransaction::fromMap(json(R"({"amount":10})")));
     }

@@ -16,22 +16,14 @@ QVariant readField(const QString &kind, const QJsonObject &map)
 {
     const JsonRead::Keys keys{"a", "b"};
     auto wrap = [](const auto &optional) { return optional ? QVariant(*optional) : QVariant(); };
-    if (kind == u"text")
-        return JsonRead::text(map, keys, QStringLiteral("fallback"));
-    if (kind == u"optText")
-        return wrap(JsonRead::optionalText(map, keys));
-    if (kind == u"reqText")
-        return JsonRead::requiredText(map, keys);
-    if (kind == u"int")
-        return JsonRead::integer(map, keys, -1);
-    if (kind == u"optInt")
-        return wrap(JsonRead::optionalInteger(map, keys));
-    if (kind == u"real")
-        return JsonRead::real(map, keys, -1.5);
-    if (kind == u"optReal")
-        return wrap(JsonRead::optionalReal(map, keys));
-    if (kind == u"flag")
-        return JsonRead::flag(map, keys);
+    if (kind == u"text") return JsonRead::text(map, keys, QStringLiteral("fallback"));
+    if (kind == u"optText") return wrap(JsonRead::optionalText(map, keys));
+    if (kind == u"reqText") return JsonRead::requiredText(map, keys);
+    if (kind == u"int") return JsonRead::integer(map, keys, -1);
+    if (kind == u"optInt") return wrap(JsonRead::optionalInteger(map, keys));
+    if (kind == u"real") return JsonRead::real(map, keys, -1.5);
+    if (kind == u"optReal") return wrap(JsonRead::optionalReal(map, keys));
+    if (kind == u"flag") return JsonRead::flag(map, keys);
     qFatal("unknown kind");
 }
 
@@ -40,22 +32,14 @@ QVariant readRecordField(const QString &kind, const JsonRead::Record &record)
 {
     const JsonRead::Keys keys{"a", "b"};
     auto wrap = [](const auto &optional) { return optional ? QVariant(*optional) : QVariant(); };
-    if (kind == u"text")
-        return JsonRead::text(record, keys, QStringLiteral("fallback"));
-    if (kind == u"optText")
-        return wrap(JsonRead::optionalText(record, keys));
-    if (kind == u"reqText")
-        return JsonRead::requiredText(record, keys);
-    if (kind == u"int")
-        return JsonRead::integer(record, keys, -1);
-    if (kind == u"optInt")
-        return wrap(JsonRead::optionalInteger(record, keys));
-    if (kind == u"real")
-        return JsonRead::real(record, keys, -1.5);
-    if (kind == u"optReal")
-        return wrap(JsonRead::optionalReal(record, keys));
-    if (kind == u"flag")
-        return JsonRead::flag(record, keys);
+    if (kind == u"text") return JsonRead::text(record, keys, QStringLiteral("fallback"));
+    if (kind == u"optText") return wrap(JsonRead::optionalText(record, keys));
+    if (kind == u"reqText") return JsonRead::requiredText(record, keys);
+    if (kind == u"int") return JsonRead::integer(record, keys, -1);
+    if (kind == u"optInt") return wrap(JsonRead::optionalInteger(record, keys));
+    if (kind == u"real") return JsonRead::real(record, keys, -1.5);
+    if (kind == u"optReal") return wrap(JsonRead::optionalReal(record, keys));
+    if (kind == u"flag") return JsonRead::flag(record, keys);
     qFatal("unknown kind");
 }
 
@@ -66,7 +50,7 @@ QString outcome(Read read)
     try {
         const QVariant value = read();
         QString shown = value.typeId() == QMetaType::QStringList ? value.toStringList().join(QStringLiteral(", "))
-                                                                  : value.toString();
+                                                                 : value.toString();
         // The text of -0.0 is "0": its sign is shown apart.
         if (value.typeId() == QMetaType::Double && std::signbit(value.toDouble()))
             shown += QStringLiteral(" (sign bit)");
@@ -227,7 +211,8 @@ private slots:
         ])";
         auto byObject = [](const QJsonObject &map) {
             return outcome([&] {
-                return QVariant(QStringList{JsonRead::requiredText(map, "id"), JsonRead::text(map, {"name", "nam"}, "-"),
+                return QVariant(QStringList{JsonRead::requiredText(map, "id"),
+                                            JsonRead::text(map, {"name", "nam"}, "-"),
                                             QString::number(JsonRead::real(map, "price", -1)),
                                             QString::number(JsonRead::integer(map, "count")),
                                             JsonRead::optionalText(map, "note").value_or("none"),
@@ -285,8 +270,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("first key") << "text" << QByteArray(R"({"a":5,"b":"y"})")
                                    << R"(Field "a" must be a text, not the integer 5)";
-        QTest::newRow("second key after null") << "int" << QByteArray(R"({"a":null,"b":"7"})")
-                                               << R"(Field "b" must be an integer, not the text "7")";
+        QTest::newRow("second key after null")
+            << "int" << QByteArray(R"({"a":null,"b":"7"})") << R"(Field "b" must be an integer, not the text "7")";
         QTest::newRow("real from flag") << "real" << QByteArray(R"({"b":true})")
                                         << R"(Field "b" must be a number, not a flag)";
         QTest::newRow("required absent") << "reqText" << QByteArray(R"({"a":null})")
@@ -320,7 +305,7 @@ private slots:
             const QString one = JsonRead::sharedText(first, "a");
             QString two;
             {
-                const JsonRead::SharedTexts inner;  // nested: the outer scope stays in use
+                const JsonRead::SharedTexts inner; // nested: the outer scope stays in use
                 two = JsonRead::sharedText(second, "a");
             }
             const std::optional<QString> three = JsonRead::optionalSharedText(second, {"b", "a"});
@@ -384,8 +369,7 @@ private slots:
         auto readAnswer = [](const QByteArray &name, qsizetype padding) {
             QByteArray answer = "[{\"a\":\"" + name + "\",\"pad\":\"" + QByteArray(padding, 'x') + "\"}]";
             JsonScan::Objects one;
-            if (!one.scan(answer, 1, answer.size() - 1, 1))
-                return QStringLiteral("not scanned");
+            if (!one.scan(answer, 1, answer.size() - 1, 1)) return QStringLiteral("not scanned");
             return JsonRead::sharedText(JsonRead::Record(one, one.element(0)), "a");
         };
         QCOMPARE(readAnswer("دار أ", 40 * 1024 * 1024), QStringLiteral("دار أ")); // above any heap threshold
@@ -446,7 +430,8 @@ private slots:
         const QDate day(2024, 3, 5);
         QCOMPARE(JsonWrite::isoDateTime(QDateTime(day, QTime(14, 30, 5, 7), Qt::LocalTime)),
                  QStringLiteral("2024-03-05T14:30:05.007"));
-        QCOMPARE(JsonWrite::isoDateTime(QDateTime(day, QTime(14, 30), Qt::UTC)), QStringLiteral("2024-03-05T14:30:00.000Z"));
+        QCOMPARE(JsonWrite::isoDateTime(QDateTime(day, QTime(14, 30), Qt::UTC)),
+                 QStringLiteral("2024-03-05T14:30:00.000Z"));
         QCOMPARE(JsonWrite::isoLocalMidnight(QDateTime(day, QTime(14, 30), Qt::LocalTime)),
                  QStringLiteral("2024-03-05T00:00:00.000"));
         // The calendar day of the value as held, even when held in UTC.
@@ -462,7 +447,8 @@ private slots:
         auto readId = [](const QJsonObject &map) { return JsonRead::requiredText(map, "id"); };
         QCOMPARE(JsonRead::objectList(QJsonValue(), "items", readId), QStringList());
         QCOMPARE(JsonRead::objectList(QJsonValue(QJsonValue::Null), "items", readId), QStringList());
-        const QJsonObject map = json(R"({"items":[{"id":"a"},{"id":"b"}],"bad":[{"id":"a"},3],"text":"x","noid":[{}]})");
+        const QJsonObject map =
+            json(R"({"items":[{"id":"a"},{"id":"b"}],"bad":[{"id":"a"},3],"text":"x","noid":[{}]})");
         QCOMPARE(JsonRead::objectList(map.value("items"), "items", readId), (QStringList{"a", "b"}));
         QVERIFY_THROWS_EXCEPTION(FormatException, JsonRead::objectList(map.value("bad"), "items", readId));
         QVERIFY_THROWS_EXCEPTION(FormatException, JsonRead::objectList(map.value("text"), "items", readId));

@@ -43,9 +43,10 @@ inline bool sameMap(const QJsonObject &actual, const QJsonObject &expected)
             qWarning("missing key %s", qPrintable(it.key()));
             same = false;
         } else if (actual.value(it.key()) != it.value()) {
-            qWarning("key %s: got %s, expected %s", qPrintable(it.key()),
-                     QJsonDocument(QJsonObject{{"v", actual.value(it.key())}}).toJson(QJsonDocument::Compact).constData(),
-                     QJsonDocument(QJsonObject{{"v", it.value()}}).toJson(QJsonDocument::Compact).constData());
+            qWarning(
+                "key %s: got %s, expected %s", qPrintable(it.key()),
+                QJsonDocument(QJsonObject{{"v", actual.value(it.key())}}).toJson(QJsonDocument::Compact).constData(),
+                QJsonDocument(QJsonObject{{"v", it.value()}}).toJson(QJsonDocument::Compact).constData());
             same = false;
         }
     }

@@ -37,14 +37,10 @@ QJsonObject fromServer(const QJsonObject &map)
 
 QJsonObject readAndWrite(const QString &kind, const QJsonObject &map)
 {
-    if (kind == u"invoice")
-        return PublishingPurchaseInvoice::fromMap(map, {}).toMap();
-    if (kind == u"return")
-        return PublishingPurchaseReturn::fromMap(map, {}).toMap();
-    if (kind == u"invoice line")
-        return PublishingPurchaseItem::fromMap(map).toMap("pi-1");
-    if (kind == u"return line")
-        return PublishingPurchaseReturnItem::fromMap(map).toMap("pr-1");
+    if (kind == u"invoice") return PublishingPurchaseInvoice::fromMap(map, {}).toMap();
+    if (kind == u"return") return PublishingPurchaseReturn::fromMap(map, {}).toMap();
+    if (kind == u"invoice line") return PublishingPurchaseItem::fromMap(map).toMap("pi-1");
+    if (kind == u"return line") return PublishingPurchaseReturnItem::fromMap(map).toMap("pr-1");
     qFatal("unknown kind");
 }
 } // namespace
@@ -101,16 +97,26 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QJsonValue>("value");
-        QTest::newRow("invoice number text") << "invoice" << "invoiceNumber" << QJsonValue("31");
-        QTest::newRow("invoice number fraction") << "invoice" << "invoiceNumber" << QJsonValue(31.5);
-        QTest::newRow("supplier name number") << "invoice" << "supplierName" << QJsonValue(3);
-        QTest::newRow("lower-case discount text") << "invoice" << "cashdiscount" << QJsonValue("20");
-        QTest::newRow("lower-case divisor flag") << "return" << "divideby" << QJsonValue(true);
-        QTest::newRow("original number text") << "return" << "originalInvoiceNumber" << QJsonValue("31");
-        QTest::newRow("line quantity fraction") << "invoice line" << "quantity" << QJsonValue(2.5);
-        QTest::newRow("line isbn number") << "invoice line" << "isbn" << QJsonValue(978);
-        QTest::newRow("line selling price text") << "invoice line" << "sellingPrice" << QJsonValue("45");
-        QTest::newRow("return line book id number") << "return line" << "bookId" << QJsonValue(1);
+        QTest::newRow("invoice number text") << "invoice"
+                                             << "invoiceNumber" << QJsonValue("31");
+        QTest::newRow("invoice number fraction") << "invoice"
+                                                 << "invoiceNumber" << QJsonValue(31.5);
+        QTest::newRow("supplier name number") << "invoice"
+                                              << "supplierName" << QJsonValue(3);
+        QTest::newRow("lower-case discount text") << "invoice"
+                                                  << "cashdiscount" << QJsonValue("20");
+        QTest::newRow("lower-case divisor flag") << "return"
+                                                 << "divideby" << QJsonValue(true);
+        QTest::newRow("original number text") << "return"
+                                              << "originalInvoiceNumber" << QJsonValue("31");
+        QTest::newRow("line quantity fraction") << "invoice line"
+                                                << "quantity" << QJsonValue(2.5);
+        QTest::newRow("line isbn number") << "invoice line"
+                                          << "isbn" << QJsonValue(978);
+        QTest::newRow("line selling price text") << "invoice line"
+                                                 << "sellingPrice" << QJsonValue("45");
+        QTest::newRow("return line book id number") << "return line"
+                                                    << "bookId" << QJsonValue(1);
     }
     void wrongKindsFail()
     {
@@ -135,10 +141,10 @@ private slots:
         }
         const PublishingPurchaseReturn bare = PublishingPurchaseReturn::fromMap(json(R"({"id":"x"})"), {});
         QVERIFY(!bare.originalInvoiceId && !bare.originalInvoiceNumber);
-        QVERIFY(hasExactKeys(bare.toMap(), {"id", "returnNumber", "originalInvoiceId", "originalInvoiceNumber", "date",
-                                            "supplierId", "supplierName", "total", "cashDiscount", "percentageDiscount",
-                                            "netTotal", "currencyName", "multiplyBy", "divideBy", "currencyNetTotal",
-                                            "isCash", "paymentSource"}));
+        QVERIFY(hasExactKeys(bare.toMap(),
+                             {"id", "returnNumber", "originalInvoiceId", "originalInvoiceNumber", "date", "supplierId",
+                              "supplierName", "total", "cashDiscount", "percentageDiscount", "netTotal", "currencyName",
+                              "multiplyBy", "divideBy", "currencyNetTotal", "isCash", "paymentSource"}));
         QVERIFY(hasExactKeys(PublishingPurchaseInvoice().toMap(),
                              {"id", "invoiceNumber", "date", "supplierId", "supplierName", "total", "cashDiscount",
                               "percentageDiscount", "netTotal", "currencyName", "multiplyBy", "divideBy",
@@ -161,15 +167,16 @@ private slots:
             QTest::addRow("%s cashdiscount", kind) << kind << QByteArray(R"({"id":"x","cashdiscount":20})") << 20.0
                                                    << std::optional<double>() << std::optional<double>();
             QTest::addRow("%s lower-case factors", kind)
-                << kind << QByteArray(R"({"id":"x","multiplyby":2,"divideby":48.5})") << 0.0
-                << std::optional<double>(2) << std::optional<double>(48.5);
+                << kind << QByteArray(R"({"id":"x","multiplyby":2,"divideby":48.5})") << 0.0 << std::optional<double>(2)
+                << std::optional<double>(48.5);
             QTest::addRow("%s currencyrate", kind) << kind << QByteArray(R"({"id":"x","currencyrate":3,"divideby":1})")
                                                    << 0.0 << std::optional<double>(3) << std::optional<double>(1);
             QTest::addRow("%s camelCase wins", kind)
-                << kind << QByteArray(R"({"id":"x","cashDiscount":5,"cashdiscount":20,"divideBy":2,"divideby":9})") << 5.0
-                << std::optional<double>() << std::optional<double>(2);
+                << kind << QByteArray(R"({"id":"x","cashDiscount":5,"cashdiscount":20,"divideBy":2,"divideby":9})")
+                << 5.0 << std::optional<double>() << std::optional<double>(2);
             QTest::addRow("%s null camelCase", kind)
-                << kind << QByteArray(R"({"id":"x","cashDiscount":null,"cashdiscount":20,"multiplyBy":null,"multiplyby":4})")
+                << kind
+                << QByteArray(R"({"id":"x","cashDiscount":null,"cashdiscount":20,"multiplyBy":null,"multiplyby":4})")
                 << 20.0 << std::optional<double>(4) << std::optional<double>();
         }
     }
@@ -196,7 +203,8 @@ private slots:
 
     void newBookLine()
     {
-        const PublishingPurchaseItem line = PublishingPurchaseItem::fromMap(json(R"({"id":"l","bookName":"جديد","sellingPrice":null})"));
+        const PublishingPurchaseItem line =
+            PublishingPurchaseItem::fromMap(json(R"({"id":"l","bookName":"جديد","sellingPrice":null})"));
         QVERIFY(!line.bookId);
         QVERIFY(!line.sellingPrice);
         QCOMPARE(line.authorName, QString());

@@ -33,14 +33,10 @@ const char *lineJson = R"({
 // Reads a header of the given kind and writes it back; fails like the reader does.
 QJsonObject readAndWrite(const QString &kind, const QJsonObject &map)
 {
-    if (kind == u"invoice")
-        return PublishingSalesInvoice::fromMap(map, {}).toMap();
-    if (kind == u"quotation")
-        return PublishingQuotation::fromMap(map, {}).toMap();
-    if (kind == u"return")
-        return PublishingSalesReturn::fromMap(map, {}).toMap();
-    if (kind == u"packing")
-        return PackingList::fromMap(map, {}).toMap();
+    if (kind == u"invoice") return PublishingSalesInvoice::fromMap(map, {}).toMap();
+    if (kind == u"quotation") return PublishingQuotation::fromMap(map, {}).toMap();
+    if (kind == u"return") return PublishingSalesReturn::fromMap(map, {}).toMap();
+    if (kind == u"packing") return PackingList::fromMap(map, {}).toMap();
     qFatal("unknown kind");
 }
 } // namespace
@@ -58,7 +54,8 @@ private slots:
         QTest::newRow("return") << "return" << QByteArray(returnJson);
         const QJsonObject packing = with(json(R"({
             "id":"p-1","packingNumber":4,"date":"2024-03-07","invoiceType":"purchase_return","invoiceId":"pr-1",
-            "invoiceNumber":9,"clientName":null})"), "config", R"({"السنة":true,"التصنيف":false})");
+            "invoiceNumber":9,"clientName":null})"),
+                                         "config", R"({"السنة":true,"التصنيف":false})");
         QTest::newRow("packing list") << "packing" << QJsonDocument(packing).toJson();
     }
     void headerRoundTrip()
@@ -80,7 +77,8 @@ private slots:
 
     void camelCaseKeyWinsOverLowerCase()
     {
-        const QJsonObject both = with(with(json(R"({"cashDiscount":5,"cashdiscount":9})"), "clientid", "c2"), "clientId", "c1");
+        const QJsonObject both =
+            with(with(json(R"({"cashDiscount":5,"cashdiscount":9})"), "clientid", "c2"), "clientId", "c1");
         const PublishingSalesInvoice invoice = PublishingSalesInvoice::fromMap(both, {});
         QCOMPARE(invoice.cashDiscount, 5.0);
         QCOMPARE(invoice.clientId, std::optional<QString>("c1"));
@@ -147,21 +145,36 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QJsonValue>("value");
-        QTest::newRow("invoice number real") << "invoice" << "invoiceNumber" << QJsonValue(12.5);
-        QTest::newRow("invoice number text") << "invoice" << "invoiceNumber" << QJsonValue("12");
-        QTest::newRow("invoice number lower-case text") << "invoice" << "invoicenumber" << QJsonValue("12");
-        QTest::newRow("invoice id number") << "invoice" << "id" << QJsonValue(5);
-        QTest::newRow("invoice total text") << "invoice" << "total" << QJsonValue("100");
-        QTest::newRow("invoice rate flag") << "invoice" << "multiplyBy" << QJsonValue(true);
-        QTest::newRow("invoice buyer number") << "invoice" << "buyerPhone" << QJsonValue(100);
-        QTest::newRow("quotation number text") << "quotation" << "quotationNumber" << QJsonValue("7");
-        QTest::newRow("quotation converted flag") << "quotation" << "isConverted" << QJsonValue(true);
-        QTest::newRow("quotation currency net text") << "quotation" << "currencyNetTotal" << QJsonValue("1");
-        QTest::newRow("return original number real") << "return" << "originalInvoiceNumber" << QJsonValue(12.5);
-        QTest::newRow("return original id number") << "return" << "originalInvoiceId" << QJsonValue(12);
-        QTest::newRow("return payment source number") << "return" << "paymentSource" << QJsonValue(1);
-        QTest::newRow("packing number text") << "packing" << "packingNumber" << QJsonValue("4");
-        QTest::newRow("packing config object") << "packing" << "config" << QJsonValue(QJsonObject{{"x", true}});
+        QTest::newRow("invoice number real") << "invoice"
+                                             << "invoiceNumber" << QJsonValue(12.5);
+        QTest::newRow("invoice number text") << "invoice"
+                                             << "invoiceNumber" << QJsonValue("12");
+        QTest::newRow("invoice number lower-case text") << "invoice"
+                                                        << "invoicenumber" << QJsonValue("12");
+        QTest::newRow("invoice id number") << "invoice"
+                                           << "id" << QJsonValue(5);
+        QTest::newRow("invoice total text") << "invoice"
+                                            << "total" << QJsonValue("100");
+        QTest::newRow("invoice rate flag") << "invoice"
+                                           << "multiplyBy" << QJsonValue(true);
+        QTest::newRow("invoice buyer number") << "invoice"
+                                              << "buyerPhone" << QJsonValue(100);
+        QTest::newRow("quotation number text") << "quotation"
+                                               << "quotationNumber" << QJsonValue("7");
+        QTest::newRow("quotation converted flag") << "quotation"
+                                                  << "isConverted" << QJsonValue(true);
+        QTest::newRow("quotation currency net text") << "quotation"
+                                                     << "currencyNetTotal" << QJsonValue("1");
+        QTest::newRow("return original number real") << "return"
+                                                     << "originalInvoiceNumber" << QJsonValue(12.5);
+        QTest::newRow("return original id number") << "return"
+                                                   << "originalInvoiceId" << QJsonValue(12);
+        QTest::newRow("return payment source number") << "return"
+                                                      << "paymentSource" << QJsonValue(1);
+        QTest::newRow("packing number text") << "packing"
+                                             << "packingNumber" << QJsonValue("4");
+        QTest::newRow("packing config object") << "packing"
+                                               << "config" << QJsonValue(QJsonObject{{"x", true}});
     }
     void wrongKindsFail()
     {
@@ -193,8 +206,9 @@ private slots:
         QCOMPARE(PublishingQuotationItem::fromMap(lowerCased(line)), PublishingQuotationItem::fromMap(line));
         // A line read without keys is the empty line; its writer sends every key.
         QCOMPARE(PublishingSaleItem::fromMap(QJsonObject()), PublishingSaleItem());
-        QVERIFY(hasExactKeys(PublishingSaleItem().toMap("x"), {"id", "invoiceId", "bookId", "bookName", "quantity", "price",
-                                                               "total", "currencyPrice", "currencyTotal", "cost"}));
+        QVERIFY(
+            hasExactKeys(PublishingSaleItem().toMap("x"), {"id", "invoiceId", "bookId", "bookName", "quantity", "price",
+                                                           "total", "currencyPrice", "currencyTotal", "cost"}));
         QVERIFY(PublishingSaleItem().toMap("x").value("cost").isNull());
     }
 
@@ -250,7 +264,8 @@ private slots:
 
     void packingLines()
     {
-        const QJsonObject line = json(R"({"id":"pl","bookId":"b1","bookName":"الطريق","authorName":null,"quantity":20,"parcelNumber":"3"})");
+        const QJsonObject line =
+            json(R"({"id":"pl","bookId":"b1","bookName":"الطريق","authorName":null,"quantity":20,"parcelNumber":"3"})");
         QVERIFY(sameMap(PackingListItem::fromMap(line).toMap("p-1"), with(line, "packingListId", "p-1")));
         QCOMPARE(PackingListItem::fromMap(lowerCased(line)), PackingListItem::fromMap(line));
         const PackingListItem bare = PackingListItem::fromMap(json(R"({"id":"pl","quantity":2})"));
@@ -266,7 +281,8 @@ private slots:
         QTest::addColumn<bool>("category");
         QTest::addColumn<bool>("year");
         QTest::newRow("category alone") << R"({"التصنيف":true})" << true << false;
-        QTest::newRow("all four") << R"({"السنة":true,"التصنيف":true,"السعر":true,"الترقيم الدولي":true})" << true << true;
+        QTest::newRow("all four") << R"({"السنة":true,"التصنيف":true,"السعر":true,"الترقيم الدولي":true})" << true
+                                  << true;
         QTest::newRow("1 is not true") << R"({"التصنيف":1,"السنة":"true"})" << false << false;
         QTest::newRow("false") << R"({"التصنيف":false})" << false << false;
         QTest::newRow("empty object") << "{}" << false << false;
@@ -290,7 +306,8 @@ private slots:
         // All four keys in the editor's order, JSON booleans, even when nothing is chosen.
         QCOMPARE(PackingList::encodeConfig({}),
                  QStringLiteral(R"({"السنة":false,"التصنيف":false,"السعر":false,"الترقيم الدولي":false})"));
-        const QString text = PackingList::encodeConfig({{PackingList::priceColumn, true}, {PackingList::isbnColumn, true}});
+        const QString text =
+            PackingList::encodeConfig({{PackingList::priceColumn, true}, {PackingList::isbnColumn, true}});
         QCOMPARE(text, QStringLiteral(R"({"السنة":false,"التصنيف":false,"السعر":true,"الترقيم الدولي":true})"));
         const QHash<QString, bool> decoded = PackingList::decodeConfig(text);
         QVERIFY(decoded.value(PackingList::priceColumn) && decoded.value(PackingList::isbnColumn));

@@ -70,11 +70,16 @@ private slots:
         QTest::newRow("employee wage text") << "employee" << QByteArray(R"({"id":"e","dailyWage":"150"})");
         QTest::newRow("movement without employee") << "movement" << QByteArray(R"({"id":"m","date":"2024-03-05"})");
         QTest::newRow("movement without date") << "movement" << QByteArray(R"({"id":"m","employeeId":"e"})");
-        QTest::newRow("movement unparsable date") << "movement" << QByteArray(R"({"id":"m","employeeId":"e","date":"05/03/2024"})");
-        QTest::newRow("movement amount text") << "movement" << QByteArray(R"({"id":"m","employeeId":"e","date":"2024-03-05","amount":"5"})");
-        QTest::newRow("attendance without id") << "attendance" << QByteArray(R"({"employeeId":"e","date":"2024-03-05"})");
-        QTest::newRow("attendance unparsable date") << "attendance" << QByteArray(R"({"id":"a","employeeid":"e","date":"today"})");
-        QTest::newRow("attendance overtime text") << "attendance" << QByteArray(R"({"id":"a","employeeId":"e","date":"2024-03-05","overtime":"1"})");
+        QTest::newRow("movement unparsable date")
+            << "movement" << QByteArray(R"({"id":"m","employeeId":"e","date":"05/03/2024"})");
+        QTest::newRow("movement amount text")
+            << "movement" << QByteArray(R"({"id":"m","employeeId":"e","date":"2024-03-05","amount":"5"})");
+        QTest::newRow("attendance without id")
+            << "attendance" << QByteArray(R"({"employeeId":"e","date":"2024-03-05"})");
+        QTest::newRow("attendance unparsable date")
+            << "attendance" << QByteArray(R"({"id":"a","employeeid":"e","date":"today"})");
+        QTest::newRow("attendance overtime text")
+            << "attendance" << QByteArray(R"({"id":"a","employeeId":"e","date":"2024-03-05","overtime":"1"})");
     }
     void staffRejects()
     {
@@ -111,7 +116,8 @@ private slots:
         QVERIFY(day.isPresent && !day.isPaid);
         QVERIFY(sameMap(day.toMap(), server));
         QCOMPARE(Attendance::fromMap(lowerCased(server)), day);
-        const Attendance bare = Attendance::fromMap(json(R"({"id":"a","employeeId":"e","date":"2024-03-05","isPresent":true})"));
+        const Attendance bare =
+            Attendance::fromMap(json(R"({"id":"a","employeeId":"e","date":"2024-03-05","isPresent":true})"));
         QVERIFY(!bare.isPresent); // JSON true is not 1
         QCOMPARE(bare.division, QStringLiteral("printing"));
         QCOMPARE(bare.toMap().value("isPresent"), QJsonValue(0));
@@ -149,8 +155,7 @@ private slots:
         QFETCH(AccountType, type);
         QCOMPARE(accountTypeFromValue(value), type);
         QJsonObject map{{"id", "a"}};
-        if (!value.isUndefined())
-            map.insert("type", value);
+        if (!value.isUndefined()) map.insert("type", value);
         QCOMPARE(Account::fromServerMap(map).type, type);
     }
 
@@ -193,7 +198,8 @@ private slots:
 
     void accountWriter()
     {
-        const Account top = Account::fromServerMap(json(R"({"id":"a6","code":"6","name":"المصروفات","type":4,"balance":0,"issystem":1})"));
+        const Account top = Account::fromServerMap(
+            json(R"({"id":"a6","code":"6","name":"المصروفات","type":4,"balance":0,"issystem":1})"));
         QVERIFY(sameMap(top.toServerMap(), json(R"({"id":"a6","code":"6","name":"المصروفات","type":"المصروفات",
             "parentId":null,"level":2,"isSystemAccount":1,"hasSubAccounts":1,"isActive":1,"description":"","balance":0})")));
         Account child = top;
@@ -231,11 +237,14 @@ private slots:
         QTest::addColumn<QByteArray>("map");
         QTest::newRow("entry without date") << false << QByteArray(R"({"id":"j","description":"d"})");
         QTest::newRow("entry without description") << false << QByteArray(R"({"id":"j","date":"d"})");
-        QTest::newRow("entry statement number") << false << QByteArray(R"({"id":"j","date":"d","description":"d","statement":1})");
-        QTest::newRow("entry account identity number") << false << QByteArray(R"({"id":"j","date":"d","description":"d","accountidentity":1})");
+        QTest::newRow("entry statement number")
+            << false << QByteArray(R"({"id":"j","date":"d","description":"d","statement":1})");
+        QTest::newRow("entry account identity number")
+            << false << QByteArray(R"({"id":"j","date":"d","description":"d","accountidentity":1})");
         QTest::newRow("line without entry") << true << QByteArray(R"({"id":"l","accountId":"a"})");
         QTest::newRow("line without account") << true << QByteArray(R"({"id":"l","entryId":"j"})");
-        QTest::newRow("line debit text") << true << QByteArray(R"({"id":"l","entryId":"j","accountId":"a","debit":"5"})");
+        QTest::newRow("line debit text") << true
+                                         << QByteArray(R"({"id":"l","entryId":"j","accountId":"a","debit":"5"})");
         QTest::newRow("line memo number") << true << QByteArray(R"({"id":"l","entryId":"j","accountId":"a","memo":5})");
     }
     void journalRejects()

@@ -49,8 +49,8 @@ JournalEntry entry(const QString &date, const QString &description, QList<Journa
 QJsonObject tbRow(const QString &id, const QString &code, const QString &name, const QString &type, double debit,
                   double credit)
 {
-    return QJsonObject{{"id", id}, {"code", code}, {"name", name}, {"type", type}, {"parentid", ""},
-                       {"debit", debit}, {"credit", credit}};
+    return QJsonObject{{"id", id},       {"code", code},   {"name", name},    {"type", type},
+                       {"parentid", ""}, {"debit", debit}, {"credit", credit}};
 }
 
 } // namespace
@@ -88,9 +88,10 @@ private slots:
         const QString t = allText(pdf);
         QVERIFY2(has(t, "ميزان المراجعة"), qPrintable(t));
         QVERIFY(has(t, "تاريخ التقرير") && t.contains(PdfService::todayText()));
-        for (const char *header : {"كود", "اسم الحساب", "مدين", "دائن", "الإجمالي"}) QVERIFY(has(t, header));
+        for (const char *header : {"كود", "اسم الحساب", "مدين", "دائن", "الإجمالي"})
+            QVERIFY(has(t, header));
         QVERIFY(t.contains("500.00") && t.contains("100.00") && t.contains("30.00"));
-        QVERIFY(t.contains("12.50"));  // a numeric text counts as its number
+        QVERIFY(t.contains("12.50")); // a numeric text counts as its number
         QVERIFY(t.contains("-20.00")); // a negative amount keeps its sign
         // Read line by line, the sign stands in front of the digits.
         QCOMPARE(wordsOfLineWith(pdftotextLines(pdf), QStringLiteral("سالب")).filter("20.00"), QStringList{"-20.00"});
@@ -144,7 +145,8 @@ private slots:
         const QString t = allText(await(PdfService::generateJournalPdf(accounts, to, entries, from)));
         QVERIFY2(has(t, "دفتر اليومية العامة"), qPrintable(t));
         QVERIFY(has(t, "تاريخ التقرير") && t.contains(PdfService::todayText()));
-        for (const QString &piece : period) QVERIFY2(has(t, piece), qPrintable(piece));
+        for (const QString &piece : period)
+            QVERIFY2(has(t, piece), qPrintable(piece));
         if (period.isEmpty()) QVERIFY(!has(t, "الفترة"));
         if (period.size() == 3) QVERIFY(!t.contains("2024/01/01"));
         QCOMPARE(t.count("2024-01-15"), 3); // the entry's day on each of its lines
@@ -152,7 +154,8 @@ private slots:
         QVERIFY(!t.contains("2024-01-20")); // no lines, no rows
         QVERIFY(has(t, "مكتب") && has(t, "مجهول"));
         const QByteArray journal = await(PdfService::generateJournalPdf(accounts, to, entries, from));
-        QCOMPARE(wordsOfLineWith(pdftotextLines(journal), QStringLiteral("مجهول")).filter("5.00"), QStringList{"-5.00"});
+        QCOMPARE(wordsOfLineWith(pdftotextLines(journal), QStringLiteral("مجهول")).filter("5.00"),
+                 QStringList{"-5.00"});
         QVERIFY(t.contains("150.00") && t.contains("145.00"));
     }
 

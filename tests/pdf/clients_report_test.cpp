@@ -79,7 +79,8 @@ private slots:
         QList<PublishingClient> parties;
         for (int i = 1; i <= 60; ++i)
             parties.append(party(QStringLiteral("مورد رقم %1").arg(i), QStringLiteral("0100%1").arg(i), false));
-        const PdfReader pdf(await(PdfService::generatePublishingClientsReport(parties, QStringLiteral("تقرير موردي النشر"))));
+        const PdfReader pdf(
+            await(PdfService::generatePublishingClientsReport(parties, QStringLiteral("تقرير موردي النشر"))));
         QVERIFY(pdf.pageCount() >= 2);
         QVERIFY(compact(pdf.pageText(0)).contains(compact(QStringLiteral("تقرير موردي النشر"))));
         for (int page = 1; page < pdf.pageCount(); ++page) {

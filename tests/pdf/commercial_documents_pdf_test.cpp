@@ -44,7 +44,6 @@ bool has(const QString &haystack, const QString &needle)
     return haystack.contains(compact(needle));
 }
 
-
 // The topmost row of a page's lower part that is dark across most of its width (the footer's
 // rule), in points; -1 when there is none.
 double footerRuleY(const PdfReader &reader, int page)
@@ -55,8 +54,10 @@ double footerRuleY(const PdfReader &reader, int page)
         int dark = 0;
         for (int x = 0; x < image.width(); ++x)
             if (qGray(image.pixel(x, y)) < 100) ++dark;
-        if (dark > image.width() * 0.6) found = y;
-        else if (found >= 0) break;
+        if (dark > image.width() * 0.6)
+            found = y;
+        else if (found >= 0)
+            break;
     }
     return found < 0 ? -1 : found / 2.0;
 }
@@ -111,8 +112,8 @@ private slots:
     void salesInvoiceWithDiscount()
     {
         const PublishingSalesInvoice d = invoice(1000, 900);
-        const QByteArray pdf = await(PdfService::generatePublishingInvoicePdf(
-            QStringLiteral("اسم العميل"), d, d.items, QStringLiteral("فاتورة مبيعات")));
+        const QByteArray pdf = await(PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), d, d.items,
+                                                                              QStringLiteral("فاتورة مبيعات")));
         PdfReader reader(pdf);
         QCOMPARE(reader.pageCount(), 1);
         QCOMPARE(reader.pageSize(0).toSize(), QSize(595, 842));
@@ -138,8 +139,9 @@ private slots:
     void noDiscountLine()
     {
         const PublishingSalesInvoice d = invoice(1000, 1000);
-        const QString t = textOf(await(PdfService::generatePublishingInvoicePdf(
-            QStringLiteral("اسم العميل"), d, d.items, QStringLiteral("فاتورة مبيعات"))));
+        const QString t =
+            textOf(await(PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), d, d.items,
+                                                                  QStringLiteral("فاتورة مبيعات"))));
         QVERIFY(!has(t, QStringLiteral("الخصم")));
     }
 
@@ -150,8 +152,9 @@ private slots:
         d.multiplyBy = 1;
         d.divideBy = 50;
         d.items[0].currencyPrice = 12.7;
-        const QString t = textOf(await(PdfService::generatePublishingInvoicePdf(
-            QStringLiteral("اسم العميل"), d, d.items, QStringLiteral("فاتورة مبيعات"))));
+        const QString t =
+            textOf(await(PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), d, d.items,
+                                                                  QStringLiteral("فاتورة مبيعات"))));
         QVERIFY2(has(t, QStringLiteral("فقط تسعون دولار لا غير")), qPrintable(t));
         QVERIFY(has(t, QStringLiteral("الخصم")) && (t.contains("10%") || t.contains("%10")));
     }
@@ -161,8 +164,9 @@ private slots:
         PublishingQuotation q;
         q.quotationNumber = 7;
         q.total = q.netTotal = 100;
-        const QString quotation = textOf(await(PdfService::generatePublishingInvoicePdf(
-            QStringLiteral("اسم العميل"), q, q.items, QStringLiteral("عرض سعر"))));
+        const QString quotation =
+            textOf(await(PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), q, q.items,
+                                                                  QStringLiteral("عرض سعر"))));
         QVERIFY(has(quotation, QStringLiteral("عرض سعر")) && quotation.contains("7"));
         QVERIFY(!has(quotation, QStringLiteral("آجلة")));
         QVERIFY(!has(quotation, QStringLiteral("نقدية")));
@@ -171,8 +175,8 @@ private slots:
         r.returnNumber = 3;
         r.isCash = true;
         r.paymentSource = "treasury";
-        const QString ret = textOf(await(PdfService::generatePublishingInvoicePdf(
-            QStringLiteral("المورد"), r, r.items, QStringLiteral("مرتجع مشتريات"))));
+        const QString ret = textOf(await(PdfService::generatePublishingInvoicePdf(QStringLiteral("المورد"), r, r.items,
+                                                                                  QStringLiteral("مرتجع مشتريات"))));
         QVERIFY(has(ret, QStringLiteral("مرتجع مشتريات")));
         QVERIFY(has(ret, QStringLiteral("نقدي")));
         QVERIFY(has(ret, QStringLiteral("نقدية خزينة")));
@@ -181,17 +185,18 @@ private slots:
     void buyerPhoneWithoutName()
     {
         const PublishingSalesInvoice d = invoice(100, 100);
-        const QString t = textOf(await(PdfService::generatePublishingInvoicePdf(
-            QStringLiteral("اسم العميل"), d, d.items, QStringLiteral("فاتورة مبيعات"), QString(),
-            QStringLiteral("01012345678"))));
+        const QString t =
+            textOf(await(PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), d, d.items,
+                                                                  QStringLiteral("فاتورة مبيعات"), QString(),
+                                                                  QStringLiteral("01012345678"))));
         QVERIFY(t.contains(QStringLiteral("01012345678")));
     }
 
     void longInvoiceBreaksOntoMorePages()
     {
         const PublishingSalesInvoice d = invoice(30000, 30000, 60);
-        const QByteArray pdf = await(PdfService::generatePublishingInvoicePdf(
-            QStringLiteral("اسم العميل"), d, d.items, QStringLiteral("فاتورة مبيعات")));
+        const QByteArray pdf = await(PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), d, d.items,
+                                                                              QStringLiteral("فاتورة مبيعات")));
         const QStringList pages = pdftotextPages(pdf);
         QVERIFY(pages.size() > 1);
         const QString count = QString::number(pages.size());
@@ -210,8 +215,8 @@ private slots:
     void receipt()
     {
         PublishingSalesInvoice d = invoice(1000, 900);
-        const QByteArray pdf = await(PdfService::generatePublishingInvoiceReceiptPdf(
-            std::nullopt, QStringLiteral("01012345678"), d, d.items));
+        const QByteArray pdf = await(
+            PdfService::generatePublishingInvoiceReceiptPdf(std::nullopt, QStringLiteral("01012345678"), d, d.items));
         PdfReader reader(pdf);
         QCOMPARE(reader.pageCount(), 1);
         QCOMPARE(reader.pageSize(0), QSizeF(227, 600));
@@ -245,9 +250,11 @@ private slots:
         // Names without digits: the row number alone tells which line it is.
         for (PublishingSaleItem &item : d.items)
             item.bookName = QStringLiteral("كتاب الأدب");
-        const QByteArray pdf = await(PdfService::generatePublishingInvoiceReceiptPdf(std::nullopt, std::nullopt, d, d.items));
+        const QByteArray pdf =
+            await(PdfService::generatePublishingInvoiceReceiptPdf(std::nullopt, std::nullopt, d, d.items));
         PdfReader reader(pdf);
-        QVERIFY2(reader.pageCount() >= minPages && reader.pageCount() <= maxPages, qPrintable(QString::number(reader.pageCount())));
+        QVERIFY2(reader.pageCount() >= minPages && reader.pageCount() <= maxPages,
+                 qPrintable(QString::number(reader.pageCount())));
         for (int p = 0; p < reader.pageCount(); ++p) {
             QCOMPARE(reader.pageSize(p).width(), 227.0);
             QVERIFY(reader.pageSize(p).height() > 600);
@@ -301,7 +308,8 @@ private slots:
 
         // Read line by line: the address and the e-mail keep their own lines.
         const QStringList lines = pdftotextLines(withoutPhone);
-        QVERIFY(std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) { return compact(l) == compact(address); }));
+        QVERIFY(std::any_of(lines.cbegin(), lines.cend(),
+                            [&](const QString &l) { return compact(l) == compact(address); }));
         QVERIFY(std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) { return l.trimmed() == email; }));
         QVERIFY(!std::any_of(lines.cbegin(), lines.cend(), [](const QString &l) { return l.contains("0223456789"); }));
 
@@ -358,7 +366,8 @@ private slots:
         line.parcelNumber = QStringLiteral("1");
         list.items = {line};
         const QStringList lines = pdftotextLines(await(PdfService::generatePackingListPdf({}, list)));
-        for (const char *title : {"م", "التصنيف", "اسم الكتاب", "اسم المؤلف", "العدد", "السنة", "السعر", "ISBN", "الطرد"}) {
+        for (const char *title :
+             {"م", "التصنيف", "اسم الكتاب", "اسم المؤلف", "العدد", "السنة", "السعر", "ISBN", "الطرد"}) {
             const QString word = compact(QString::fromUtf8(title));
             const bool whole = std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) {
                 const QString c = compact(l);
@@ -367,7 +376,8 @@ private slots:
             });
             QVERIFY2(whole, qPrintable(QString::fromUtf8(title) + QLatin1Char('\n') + lines.join(QLatin1Char('\n'))));
         }
-        for (const QString &l : lines) QVERIFY2(compact(l) != QStringLiteral("ة"), qPrintable(lines.join(QLatin1Char('\n'))));
+        for (const QString &l : lines)
+            QVERIFY2(compact(l) != QStringLiteral("ة"), qPrintable(lines.join(QLatin1Char('\n'))));
     }
 
     void packingListColumns_data()

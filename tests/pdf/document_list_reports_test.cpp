@@ -28,7 +28,8 @@ private slots:
 
     void salesReport()
     {
-        const QByteArray pdf = await(PdfService::generatePublishingSalesReport(std::nullopt, {sale(1, 1234.5), sale(2, 1234.49)}));
+        const QByteArray pdf =
+            await(PdfService::generatePublishingSalesReport(std::nullopt, {sale(1, 1234.5), sale(2, 1234.49)}));
         const QString t = compact(pdftotextPages(pdf).join(QString()));
         QVERIFY2(t.contains(compact("تقرير مبيعات النشر")), qPrintable(t));
         QVERIFY(t.contains(compact("كافة الفواتير المسجلة")));
@@ -48,7 +49,8 @@ private slots:
 
     void emptyList()
     {
-        const QString t = compact(pdftotextPages(await(PdfService::generatePublishingPurchaseReport({}))).join(QString()));
+        const QString t =
+            compact(pdftotextPages(await(PdfService::generatePublishingPurchaseReport({}))).join(QString()));
         QVERIFY(t.contains(compact("تقرير مشتريات النشر")));
         QVERIFY(t.contains(compact("المورد")));
         QVERIFY(t.contains(compact("إجمالي المشتريات")));
@@ -66,7 +68,8 @@ private slots:
         }
         const QStringList pages = pdftotextPages(await(PdfService::generatePublishingSalesReturnsReport(returns)));
         QVERIFY(pages.size() > 20);
-        for (const QString &page : pages) QVERIFY(compact(page).contains(compact("رقم المرتجع")));
+        for (const QString &page : pages)
+            QVERIFY(compact(page).contains(compact("رقم المرتجع")));
         QVERIFY(compact(pages.first()).contains(compact("تقرير مرتجعات مبيعات النشر")));
         QVERIFY(!compact(pages.at(1)).contains(compact("تقرير مرتجعات مبيعات النشر")));
         QVERIFY(compact(pages.last()).contains(compact("إجمالي المرتجعات")) && compact(pages.last()).contains("10000"));
@@ -80,7 +83,8 @@ private slots:
         r.originalInvoiceNumber = 9;
         r.supplierName = "مورد الورق";
         r.netTotal = 300;
-        const QString t = compact(pdftotextPages(await(PdfService::generatePublishingPurchaseReturnsReport({r}))).join(QString()));
+        const QString t =
+            compact(pdftotextPages(await(PdfService::generatePublishingPurchaseReturnsReport({r}))).join(QString()));
         QVERIFY(t.contains(compact("تقرير مرتجعات مشتريات النشر")));
         QVERIFY(t.contains(compact("مورد الورق")));
         QVERIFY(t.contains("#9"));

@@ -53,20 +53,25 @@ private slots:
         QTest::addColumn<QString>("phrase");
         QTest::newRow("whole pounds") << 900.0 << QString() << "فقط تسعمائة جنيه مصري لا غير";
         QTest::newRow("zero") << 0.0 << QString() << "صفر جنيه مصري لا غير";
-        QTest::newRow("other currency") << 90.0 << "دولار" << "فقط تسعون دولار لا غير";
-        QTest::newRow("other currency rounds") << 90.6 << "دولار" << "فقط واحد و تسعون دولار لا غير";
-        QTest::newRow("zero in another currency") << 0.0 << "دولار" << "صفر دولار لا غير";
+        QTest::newRow("other currency") << 90.0 << "دولار"
+                                        << "فقط تسعون دولار لا غير";
+        QTest::newRow("other currency rounds") << 90.6 << "دولار"
+                                               << "فقط واحد و تسعون دولار لا غير";
+        QTest::newRow("zero in another currency") << 0.0 << "دولار"
+                                                  << "صفر دولار لا غير";
         QTest::newRow("piasters") << 10.25 << QString() << "فقط عشرة جنيه و خمسة و عشرون قرش لا غير";
         QTest::newRow("half pound") << 10.5 << QString() << "فقط عشرة جنيه و خمسون قرش لا غير";
         QTest::newRow("piasters round to zero") << 12.003 << QString() << "فقط اثنا عشر جنيه مصري لا غير";
-        QTest::newRow("currency name given as the default") << 900.0 << "جنيه مصري" << "فقط تسعمائة جنيه مصري لا غير";
+        QTest::newRow("currency name given as the default") << 900.0 << "جنيه مصري"
+                                                            << "فقط تسعمائة جنيه مصري لا غير";
         // Fixed: a fraction that rounds to 100 piasters is carried into the pounds.
         QTest::newRow("carry 1.999") << 1.999 << QString() << "فقط اثنان جنيه مصري لا غير";
         QTest::newRow("carry 10.996") << 10.996 << QString() << "فقط أحد عشر جنيه مصري لا غير";
         // Fixed: a zero whole part is spelled "صفر" instead of nothing.
         QTest::newRow("below one pound") << 0.5 << QString() << "فقط صفر جنيه و خمسون قرش لا غير";
         QTest::newRow("below one piaster") << 0.004 << QString() << "فقط صفر جنيه مصري لا غير";
-        QTest::newRow("below one unit of another currency") << 0.4 << "دولار" << "فقط صفر دولار لا غير";
+        QTest::newRow("below one unit of another currency") << 0.4 << "دولار"
+                                                            << "فقط صفر دولار لا غير";
         QTest::newRow("negative") << -250.0 << QString() << "فقط سالب مائتان و خمسون جنيه مصري لا غير";
         QTest::newRow("negative with piasters") << -0.75 << QString() << "فقط سالب صفر جنيه و خمسة و سبعون قرش لا غير";
         QTest::newRow("not a number") << qQNaN() << QString() << "صفر جنيه مصري لا غير";
@@ -77,8 +82,8 @@ private slots:
         QFETCH(double, amount);
         QFETCH(QString, currency);
         QFETCH(QString, phrase);
-        const QString words = currency.isEmpty() ? NumberToArabicWords::convert(amount)
-                                                 : NumberToArabicWords::convert(amount, currency);
+        const QString words =
+            currency.isEmpty() ? NumberToArabicWords::convert(amount) : NumberToArabicWords::convert(amount, currency);
         QCOMPARE(words, phrase);
     }
 

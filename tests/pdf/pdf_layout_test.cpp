@@ -9,10 +9,10 @@
 #include <QTest>
 
 using namespace Pdf;
-using TestSupport::PdfReader;
 using TestSupport::colorBounds;
 using TestSupport::compact;
 using TestSupport::inkBounds;
+using TestSupport::PdfReader;
 
 namespace {
 const QColor red(255, 0, 0);
@@ -26,7 +26,8 @@ TextStyle style(double size = 10, const QColor &color = Qt::black, TextAlign ali
 TableRow textRow(const QStringList &texts, bool repeat = false)
 {
     TableRow row;
-    for (const QString &t : texts) row.cells << cell(t, style(), Insets::all(5));
+    for (const QString &t : texts)
+        row.cells << cell(t, style(), Insets::all(5));
     row.repeat = repeat;
     return row;
 }
@@ -51,9 +52,11 @@ class PdfLayoutTest : public QObject
 private slots:
     void longTableBreaksWithHeaderOnEveryPage()
     {
-        QList<TableRow> rows{textRow({QStringLiteral("رقم"), QStringLiteral("العميل"), QStringLiteral("الصافي")}, true)};
+        QList<TableRow> rows{
+            textRow({QStringLiteral("رقم"), QStringLiteral("العميل"), QStringLiteral("الصافي")}, true)};
         for (int i = 1; i <= 120; ++i)
-            rows << textRow({QStringLiteral("#%1").arg(i), QStringLiteral("عميل رقم %1").arg(i), QString::number(i * 10)});
+            rows << textRow(
+                {QStringLiteral("#%1").arg(i), QStringLiteral("عميل رقم %1").arg(i), QString::number(i * 10)});
         Document document(PageSetup::a4Portrait());
         document.setFooter(counterFooter);
         document.add(text(QStringLiteral("تقرير المبيعات"), style(16)));
@@ -143,9 +146,11 @@ private slots:
         const PdfReader pdf(bytes);
         const QStringList fonts = pdf.fontNames();
         QVERIFY2(!fonts.isEmpty(), bytes.left(2000).constData());
-        for (const QString &font : fonts) QVERIFY2(font.contains(QStringLiteral("Cairo")), qPrintable(fonts.join(',')));
+        for (const QString &font : fonts)
+            QVERIFY2(font.contains(QStringLiteral("Cairo")), qPrintable(fonts.join(',')));
         QVERIFY2(fonts.filter(QStringLiteral("Bold")).size() >= 1, qPrintable(fonts.join(',')));
-        QVERIFY2(fonts.filter(QRegularExpression(QStringLiteral("Cairo(?!.*Bold)"))).size() >= 1, qPrintable(fonts.join(',')));
+        QVERIFY2(fonts.filter(QRegularExpression(QStringLiteral("Cairo(?!.*Bold)"))).size() >= 1,
+                 qPrintable(fonts.join(',')));
         QVERIFY(pdf.embeddedFontFiles() >= 2);
     }
 
@@ -160,14 +165,16 @@ private slots:
         QFETCH(MainAlign, align);
         const PageSetup page = PageSetup::a4Portrait(40, 40);
         Document document(page);
-        document.add(row({text(QStringLiteral("الأول"), style(12, red)), text(QStringLiteral("الأخير"), style(12, blue))},
-                         {.main = align}));
+        document.add(
+            row({text(QStringLiteral("الأول"), style(12, red)), text(QStringLiteral("الأخير"), style(12, blue))},
+                {.main = align}));
         const PdfReader pdf(document.save());
         const QRectF first = inkBounds(pdf, 0, red), last = inkBounds(pdf, 0, blue);
         QVERIFY(!first.isEmpty() && !last.isEmpty());
         // Glyphs keep a side bearing of a point or two inside their box.
         const double rightEdge = page.size.width() - 40;
-        QVERIFY2(first.right() <= rightEdge && first.right() >= rightEdge - 2.5, qPrintable(QString::number(first.right())));
+        QVERIFY2(first.right() <= rightEdge && first.right() >= rightEdge - 2.5,
+                 qPrintable(QString::number(first.right())));
         QVERIFY(last.right() < first.left());
         if (align == MainAlign::SpaceBetween)
             QVERIFY2(last.left() >= 38.5 && last.left() <= 42.5, qPrintable(QString::number(last.left())));
@@ -178,11 +185,13 @@ private slots:
         const PageSetup page = PageSetup::a4Portrait(40, 40);
         Document document(page);
         document.add(box(nullptr, {.width = 100, .height = 20, .background = red}));
-        document.add(column({box(nullptr, {.width = 100, .height = 20, .background = blue})}, {.cross = CrossAlign::End}));
+        document.add(
+            column({box(nullptr, {.width = 100, .height = 20, .background = blue})}, {.cross = CrossAlign::End}));
         const PdfReader pdf(document.save());
         const QRectF first = inkBounds(pdf, 0, red), second = inkBounds(pdf, 0, blue);
         const double right = page.size.width() - 40;
-        QVERIFY2(std::abs(first.right() - right) < 1 && std::abs(first.width() - 100) < 1, qPrintable(QString::number(first.right())));
+        QVERIFY2(std::abs(first.right() - right) < 1 && std::abs(first.width() - 100) < 1,
+                 qPrintable(QString::number(first.right())));
         QVERIFY2(std::abs(second.left() - 40) < 1, qPrintable(QString::number(second.left())));
     }
 
@@ -200,9 +209,11 @@ private slots:
         // The first column stands at the left edge; its text keeps to the column's right side.
         QVERIFY(first.right() < second.left());
         const double firstEnd = 40 + 200 - 4;
-        QVERIFY2(first.right() <= firstEnd && first.right() >= firstEnd - 2.5, qPrintable(QString::number(first.right())));
+        QVERIFY2(first.right() <= firstEnd && first.right() >= firstEnd - 2.5,
+                 qPrintable(QString::number(first.right())));
         const double secondEnd = page.size.width() - 40 - 4;
-        QVERIFY2(second.right() <= secondEnd && second.right() >= secondEnd - 2.5, qPrintable(QString::number(second.right())));
+        QVERIFY2(second.right() <= secondEnd && second.right() >= secondEnd - 2.5,
+                 qPrintable(QString::number(second.right())));
     }
 
     void columnWidths_data()
@@ -210,11 +221,15 @@ private slots:
         QTest::addColumn<QList<ColumnWidth>>("columns");
         QTest::addColumn<QList<double>>("expected");
         const double width = 481.9;
-        QTest::newRow("fixed and the rest") << QList<ColumnWidth>{ColumnWidth::fixed(60), ColumnWidth::flex(), ColumnWidth::fixed(90), ColumnWidth::fixed(90)}
+        QTest::newRow("fixed and the rest") << QList<ColumnWidth>{ColumnWidth::fixed(60), ColumnWidth::flex(),
+                                                                  ColumnWidth::fixed(90), ColumnWidth::fixed(90)}
                                             << QList<double>{60, width - 240, 90, 90};
-        QTest::newRow("two equal shares") << QList<ColumnWidth>{ColumnWidth::fixed(80), ColumnWidth::flex(), ColumnWidth::flex(), ColumnWidth::fixed(85), ColumnWidth::fixed(85)}
-                                          << QList<double>{80, (width - 250) / 2, (width - 250) / 2, 85, 85};
-        QTest::newRow("weights") << QList<ColumnWidth>{ColumnWidth::flex(12), ColumnWidth::flex(75), ColumnWidth::flex(100)}
+        QTest::newRow("two equal shares")
+            << QList<ColumnWidth>{ColumnWidth::fixed(80), ColumnWidth::flex(), ColumnWidth::flex(),
+                                  ColumnWidth::fixed(85), ColumnWidth::fixed(85)}
+            << QList<double>{80, (width - 250) / 2, (width - 250) / 2, 85, 85};
+        QTest::newRow("weights") << QList<ColumnWidth>{ColumnWidth::flex(12), ColumnWidth::flex(75),
+                                                       ColumnWidth::flex(100)}
                                  << QList<double>{width * 12 / 187, width * 75 / 187, width * 100 / 187};
     }
     void columnWidths()
@@ -222,12 +237,14 @@ private slots:
         QFETCH(QList<ColumnWidth>, columns);
         QFETCH(QList<double>, expected);
         TableRow row;
-        for (qsizetype i = 0; i < columns.size(); ++i) row.cells << text(QStringLiteral("س"), style());
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            row.cells << text(QStringLiteral("س"), style());
         Table t({row}, {.columns = columns});
         t.layout(481.9);
         QCOMPARE(qsizetype(t.columnWidths().size()), expected.size());
         for (qsizetype i = 0; i < expected.size(); ++i)
-            QVERIFY2(std::abs(t.columnWidths()[size_t(i)] - expected[i]) < 0.01, qPrintable(QString("column %1").arg(i)));
+            QVERIFY2(std::abs(t.columnWidths()[size_t(i)] - expected[i]) < 0.01,
+                     qPrintable(QString("column %1").arg(i)));
     }
 
     void contentColumnsShareByTheirWidestText()
@@ -246,7 +263,8 @@ private slots:
     void textWrapsWithinItsWidth()
     {
         auto shortText = text(QStringLiteral("سطر"), style(10));
-        auto longText = text(QStringLiteral("نص طويل يلتف على أكثر من سطر واحد داخل عمود ضيق من أعمدة الجدول"), style(10));
+        auto longText =
+            text(QStringLiteral("نص طويل يلتف على أكثر من سطر واحد داخل عمود ضيق من أعمدة الجدول"), style(10));
         const double line = shortText->layout(100);
         QVERIFY(line > 10 && line < 25);
         QVERIFY(longText->naturalWidth() > 150);
@@ -262,7 +280,8 @@ private slots:
         document.add(row({image(filled(red, 200, 100), 55, 55)}, {.cross = CrossAlign::Start}));
         const QRect r = colorBounds(PdfReader(document.save()).render(0, 144), red);
         // 55 x 27.5 pt, in the middle of the 55 pt box at the right edge (144 dpi: 2 px a point).
-        QVERIFY2(std::abs(r.width() - 110) <= 3 && std::abs(r.height() - 55) <= 3, qPrintable(QString("%1x%2").arg(r.width()).arg(r.height())));
+        QVERIFY2(std::abs(r.width() - 110) <= 3 && std::abs(r.height() - 55) <= 3,
+                 qPrintable(QString("%1x%2").arg(r.width()).arg(r.height())));
         QVERIFY2(std::abs(r.top() - 2 * (40 + 13.75)) <= 3, qPrintable(QString::number(r.top())));
         QVERIFY2(std::abs(r.right() - 2 * (page.size.width() - 40)) <= 3, qPrintable(QString::number(r.right())));
     }
@@ -295,7 +314,8 @@ private slots:
     void singlePageClipsWhatDoesNotFit()
     {
         Document document(PageSetup::custom(227, 600, 8), Document::Mode::SinglePage);
-        for (int i = 1; i <= 80; ++i) document.add(text(QStringLiteral("سطر %1").arg(i), style(9)));
+        for (int i = 1; i <= 80; ++i)
+            document.add(text(QStringLiteral("سطر %1").arg(i), style(9)));
         const PdfReader pdf(document.save());
         QCOMPARE(pdf.pageCount(), 1);
         QVERIFY(std::abs(pdf.pageSize(0).width() - 227) <= 1 && std::abs(pdf.pageSize(0).height() - 600) <= 1);
@@ -318,7 +338,8 @@ private slots:
         Document document(setup);
         document.add(text(QStringLiteral("صفحة"), style()));
         const PdfReader pdf(document.save());
-        QVERIFY2(std::abs(pdf.pageSize(0).width() - size.width()) <= 1 && std::abs(pdf.pageSize(0).height() - size.height()) <= 1,
+        QVERIFY2(std::abs(pdf.pageSize(0).width() - size.width()) <= 1
+                     && std::abs(pdf.pageSize(0).height() - size.height()) <= 1,
                  qPrintable(QString("%1x%2").arg(pdf.pageSize(0).width()).arg(pdf.pageSize(0).height())));
     }
 

@@ -82,8 +82,8 @@ private slots:
         QTest::newRow("documents") << PdfService::documentPage() << a4 << QMarginsF(32, 32, 32, 32);
         QTest::newRow("receipt") << PdfService::receiptPage() << QSizeF(227, 600) << QMarginsF(8, 8, 8, 8);
         QTest::newRow("reports") << PdfService::reportPage() << a4 << QMarginsF(56.69, 56.69, 56.69, 56.69);
-        QTest::newRow("landscape reports") << PdfService::landscapeReportPage() << a4.transposed()
-                                           << QMarginsF(56.69, 56.69, 56.69, 56.69);
+        QTest::newRow("landscape reports")
+            << PdfService::landscapeReportPage() << a4.transposed() << QMarginsF(56.69, 56.69, 56.69, 56.69);
         QTest::newRow("treasury and bank") << PdfService::treasuryPage() << a4 << QMarginsF(32, 20, 32, 20);
         QTest::newRow("staff") << PdfService::staffPage() << a4 << QMarginsF(10, 16, 10, 16);
     }
@@ -127,9 +127,12 @@ private slots:
 
     void numReadsOnlyJsonNumbers()
     {
-        const QJsonObject row{{QStringLiteral("int"), 3}, {QStringLiteral("real"), 2.5},
-                              {QStringLiteral("text"), QStringLiteral("12")}, {QStringLiteral("flag"), true},
-                              {QStringLiteral("null"), QJsonValue::Null}, {QStringLiteral("list"), QJsonArray{1}},
+        const QJsonObject row{{QStringLiteral("int"), 3},
+                              {QStringLiteral("real"), 2.5},
+                              {QStringLiteral("text"), QStringLiteral("12")},
+                              {QStringLiteral("flag"), true},
+                              {QStringLiteral("null"), QJsonValue::Null},
+                              {QStringLiteral("list"), QJsonArray{1}},
                               {QStringLiteral("map"), QJsonObject{{QStringLiteral("a"), 1}}}};
         QCOMPARE(PdfService::num(row.value(QStringLiteral("int"))), 3.0);
         QCOMPARE(PdfService::num(row.value(QStringLiteral("real"))), 2.5);
@@ -210,7 +213,8 @@ private slots:
         for (const PdfReader *pdf : {&withLogo, &withoutLogo}) {
             const QRectF name = inkBounds(*pdf, 0, Qt::black, topRow.adjusted(100, 0, 0, 0));
             QVERIFY(!name.isEmpty());
-            QVERIFY2(name.right() <= right + 0.5 && name.right() >= right - 3, qPrintable(QString::number(name.right())));
+            QVERIFY2(name.right() <= right + 0.5 && name.right() >= right - 3,
+                     qPrintable(QString::number(name.right())));
         }
     }
 
@@ -226,7 +230,8 @@ private slots:
         store.setNameFontSize(28);
         const PdfReader large(headerDocument(name, std::nullopt));
 
-        const double ratio = inkBounds(large, 0, Qt::black, topRow).width() / inkBounds(normal, 0, Qt::black, topRow).width();
+        const double ratio =
+            inkBounds(large, 0, Qt::black, topRow).width() / inkBounds(normal, 0, Qt::black, topRow).width();
         QVERIFY2(std::abs(ratio - 28.0 / 20.0) < 0.06, qPrintable(QString::number(ratio)));
         const QRectF titleNormal = inkBounds(normal, 0, Qt::black, titleBand);
         const QRectF titleLarge = inkBounds(large, 0, Qt::black, titleBand);
@@ -253,14 +258,17 @@ private slots:
         // Without a mark the counter is centred.
         const QRectF alone = inkBounds(PdfReader(footedDocument(1, std::nullopt)), 0, grey, band);
         QVERIFY(!alone.isEmpty());
-        QVERIFY2(std::abs(alone.center().x() - page.size.width() / 2) < 2, qPrintable(QString::number(alone.center().x())));
+        QVERIFY2(std::abs(alone.center().x() - page.size.width() / 2) < 2,
+                 qPrintable(QString::number(alone.center().x())));
 
         // With a red mark: the counter at the right edge, the mark (14 pt high) at the left.
         const PdfReader marked(footedDocument(1, filled(Qt::red, 40, 20)));
         const QRectF counter = inkBounds(marked, 0, grey, band);
         const QRectF mark = inkBounds(marked, 0, Qt::red, band);
-        QVERIFY2(counter.right() <= right + 0.5 && counter.right() >= right - 3, qPrintable(QString::number(counter.right())));
-        QVERIFY2(std::abs(mark.left() - left) < 1 && std::abs(mark.height() - 14) < 1 && std::abs(mark.width() - 28) < 1,
+        QVERIFY2(counter.right() <= right + 0.5 && counter.right() >= right - 3,
+                 qPrintable(QString::number(counter.right())));
+        QVERIFY2(std::abs(mark.left() - left) < 1 && std::abs(mark.height() - 14) < 1
+                     && std::abs(mark.width() - 28) < 1,
                  qPrintable(QString("%1 %2x%3").arg(mark.left()).arg(mark.width()).arg(mark.height())));
         // Both centred on each other vertically, at the bottom of the text area.
         QVERIFY(std::abs(counter.center().y() - mark.center().y()) < 3);

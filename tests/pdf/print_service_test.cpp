@@ -193,7 +193,11 @@ private slots:
             const QRect expected = colorBounds(source, colour, 0.8), got = colorBounds(page, colour, 0.8);
             QVERIFY(!expected.isEmpty());
             QVERIFY2(std::abs(got.top() - expected.top()) <= 2 && std::abs(got.height() - expected.height()) <= 2,
-                     qPrintable(QString("%1 %2 against %3 %4").arg(got.top()).arg(got.height()).arg(expected.top()).arg(expected.height())));
+                     qPrintable(QString("%1 %2 against %3 %4")
+                                    .arg(got.top())
+                                    .arg(got.height())
+                                    .arg(expected.top())
+                                    .arg(expected.height())));
         }
     }
 
@@ -266,8 +270,8 @@ private slots:
         bool waitCursor = false;
         const auto noticeText = [] {
             for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *p = qobject_cast<QProgressDialog *>(w); p && p->objectName() == QLatin1String("PrintProgress")
-                                                                   && p->isVisible())
+                if (auto *p = qobject_cast<QProgressDialog *>(w);
+                    p && p->objectName() == QLatin1String("PrintProgress") && p->isVisible())
                     return p->labelText();
             return QString();
         };
@@ -575,7 +579,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
 
-        QVERIFY_THROWS_EXCEPTION(AppException, SystemPrintService::writeFile(dir.filePath(QStringLiteral("missing/x.pdf")), bytes));
+        QVERIFY_THROWS_EXCEPTION(AppException,
+                                 SystemPrintService::writeFile(dir.filePath(QStringLiteral("missing/x.pdf")), bytes));
     }
 
     void saveDialogStartsInDocuments()
@@ -583,9 +588,11 @@ private slots:
         QTemporaryDir dir;
         const QString documents = dir.filePath(QStringLiteral("Documents"));
         UserFolders::setOverride(documents, QString());
-        QCOMPARE(SystemPrintService::suggestedPath(QStringLiteral("invoice_7.pdf")), QDir(documents).filePath(QStringLiteral("invoice_7.pdf")));
+        QCOMPARE(SystemPrintService::suggestedPath(QStringLiteral("invoice_7.pdf")),
+                 QDir(documents).filePath(QStringLiteral("invoice_7.pdf")));
         // Only the name counts: a caller's folder part cannot move the file elsewhere.
-        QCOMPARE(SystemPrintService::suggestedPath(QStringLiteral("../../etc/x.pdf")), QDir(documents).filePath(QStringLiteral("x.pdf")));
+        QCOMPARE(SystemPrintService::suggestedPath(QStringLiteral("../../etc/x.pdf")),
+                 QDir(documents).filePath(QStringLiteral("x.pdf")));
         UserFolders::clearOverride();
     }
 

@@ -105,7 +105,7 @@ private slots:
     void lineValues()
     {
         QCOMPARE(PrintedDocument::lineValue(12.5, 12.7, true), 12.0); // fraction cut off
-        QCOMPARE(PrintedDocument::lineValue(12.5, 0.0, true), 13.0);  // pound price, rounded
+        QCOMPARE(PrintedDocument::lineValue(12.5, 0.0, true), 13.0); // pound price, rounded
         QCOMPARE(PrintedDocument::lineValue(12.5, std::nullopt, true), 13.0);
         QCOMPARE(PrintedDocument::lineValue(12.4, 30.0, false), 12.0); // pound mode ignores currency
     }
@@ -144,7 +144,8 @@ private slots:
         QCOMPARE(all.rows.at(0), (QStringList{"#1", "2024-03-05", "نقدي", "خزينة", "1235"}));
         QCOMPARE(all.rows.at(1), (QStringList{"#2", "2024-03-06", "مكتبة", "آجلة", "1234"}));
         QCOMPARE(all.totalLine, QStringLiteral("إجمالي المبيعات: 2469  ج.م"));
-        QCOMPARE(DocumentListReport::sales(QStringLiteral("الكل"), list).subtitle, QStringLiteral("كافة الفواتير المسجلة"));
+        QCOMPARE(DocumentListReport::sales(QStringLiteral("الكل"), list).subtitle,
+                 QStringLiteral("كافة الفواتير المسجلة"));
 
         auto pounds = DocumentListReport::sales(QStringLiteral("ج.م"), list);
         QCOMPARE(pounds.subtitle, QStringLiteral("عملة التقرير: ج.م"));
@@ -161,7 +162,8 @@ private slots:
     void listTotalsSumUnroundedAmounts()
     {
         QList<PublishingPurchaseInvoice> list(3);
-        for (auto &d : list) d.netTotal = 0.4;
+        for (auto &d : list)
+            d.netTotal = 0.4;
         const auto r = DocumentListReport::purchases(list);
         QCOMPARE(r.rows.at(0).last(), QStringLiteral("0"));
         QCOMPARE(r.totalLine, QStringLiteral("إجمالي المشتريات: 1 ج.م"));

@@ -76,8 +76,8 @@ private slots:
     {
         QFETCH(Employee, who);
         QFETCH(QString, net);
-        const QString t = reportText({who}, {{"m", 2}}, {{"m", 500}, {"d", 100}, {"n", 100}}, {{"m", 200}}, {{"d", 1200}},
-                                     {{"m", 150}}, {{"m", 21}});
+        const QString t = reportText({who}, {{"m", 2}}, {{"m", 500}, {"d", 100}, {"n", 100}}, {{"m", 200}},
+                                     {{"d", 1200}}, {{"m", 150}}, {{"m", 21}});
         QVERIFY2(t.contains(compact(who.name)), qPrintable(t));
         // The net stands in the row and again in the totals line of a single employee. A
         // minus sign comes back after the digits from right-to-left text.
@@ -88,18 +88,18 @@ private slots:
     void staffReportTitlesRoundingAndTotals()
     {
         const QList<Employee> staff{employee("a", "أمل", "monthly", 1000), employee("b", "بسمة", "daily", 0)};
-        const QString t = reportText(staff, {{"a", 3}, {"b", 4}}, {{"a", 250.5}, {"b", 20}}, {{"a", 11}},
-                                     {{"b", 600}}, {{"b", 33}}, {{"a", 17}, {"b", 5}});
-        for (const char *s : {"تقرير كشف حساب العاملين", "ملخص الحضور والغياب والسلف والخصومات لجميع العاملين", "م",
-                              "الاسم", "الحضور", "الغياب", "السلف", "الخصم", "الإضافي", "الصافي", "الإجمالي",
-                              "صفحة 1 من 1"})
+        const QString t = reportText(staff, {{"a", 3}, {"b", 4}}, {{"a", 250.5}, {"b", 20}}, {{"a", 11}}, {{"b", 600}},
+                                     {{"b", 33}}, {{"a", 17}, {"b", 5}});
+        for (const char *s :
+             {"تقرير كشف حساب العاملين", "ملخص الحضور والغياب والسلف والخصومات لجميع العاملين", "م", "الاسم", "الحضور",
+              "الغياب", "السلف", "الخصم", "الإضافي", "الصافي", "الإجمالي", "صفحة 1 من 1"})
             QVERIFY2(t.contains(compact(QString::fromUtf8(s))), s);
-        QVERIFY(t.contains("251"));        // 250.5 rounded away from zero
+        QVERIFY(t.contains("251")); // 250.5 rounded away from zero
         QVERIFY(!t.contains("250.5"));
-        QVERIFY(t.contains("739"));  // 1000 - 250.5 - 11 = 738.5
-        QVERIFY(t.contains("613"));  // 600 - 20 + 33
+        QVERIFY(t.contains("739")); // 1000 - 250.5 - 11 = 738.5
+        QVERIFY(t.contains("613")); // 600 - 20 + 33
         QVERIFY(t.contains("1352")); // total of the nets, 1351.5
-        QVERIFY(t.contains("271"));  // total of the advances, 270.5
+        QVERIFY(t.contains("271")); // total of the advances, 270.5
     }
 
     void emptyListGivesTitleAndZeroTotals()
@@ -133,8 +133,9 @@ private slots:
     {
         const QList<EmployeeTransaction> moves{movement("سلفة", 500, "سلفة عيد"), movement("خصم", 100, "تأخير"),
                                                movement("إضافة", 200, "عمل إضافي"), movement("غياب", 150)};
-        const QByteArray pdf = await(PdfService::generateEmployeeMonthlyReport(
-            {record(1, true, 50, 30)}, employee("e1", "نادية", "monthly", 4000), 2, moves, 2024));
+        const QByteArray pdf =
+            await(PdfService::generateEmployeeMonthlyReport({record(1, true, 50, 30)},
+                                                            employee("e1", "نادية", "monthly", 4000), 2, moves, 2024));
         const PdfReader reader(pdf);
         QCOMPARE(reader.pageCount(), 1);
         // Brackets come back mirrored from right-to-left text: compare without them.
@@ -156,8 +157,9 @@ private slots:
     // line each: the row is one line of 11 pt high, "المبلغ (ج.م)" included.
     void monthStatementHeaderRowIsOneLine()
     {
-        const QByteArray pdf = await(PdfService::generateEmployeeMonthlyReport(
-            {}, employee("e1", "نادية", "monthly", 4000), 2, {movement("خصم", 100, "تأخير")}, 2024));
+        const QByteArray pdf =
+            await(PdfService::generateEmployeeMonthlyReport({}, employee("e1", "نادية", "monthly", 4000), 2,
+                                                            {movement("خصم", 100, "تأخير")}, 2024));
         const PdfReader reader(pdf);
         // The upper half of the page (the footer's mark has orange too); the header's orange
         // rule stands above the table, so the row's height is the orange run that ends at the
@@ -171,9 +173,11 @@ private slots:
             return qAbs(c.red() - 0xFF) < 40 && qAbs(c.green() - 0x98) < 40 && c.blue() < 60;
         };
         int y = int(orange.bottom() * 2);
-        while (y > 0 && !isOrange(y)) --y;
+        while (y > 0 && !isOrange(y))
+            --y;
         const int bottom = y;
-        while (y > 0 && isOrange(y)) --y;
+        while (y > 0 && isOrange(y))
+            --y;
         const double rowHeight = (bottom - y) / 2.0;
         // One line of Cairo at 11 pt is about 21 pt, plus 4 pt above and below; two lines are
         // about 49 pt.
@@ -194,8 +198,8 @@ private slots:
             t.date = QDate(2024, 2, 10 + i).startOfDay();
             moves << t;
         }
-        const QByteArray pdf = await(PdfService::generateEmployeeMonthlyReport(
-            {}, employee("e1", "نادية", "monthly", 4000), 2, moves, 2024));
+        const QByteArray pdf = await(
+            PdfService::generateEmployeeMonthlyReport({}, employee("e1", "نادية", "monthly", 4000), 2, moves, 2024));
         QCOMPARE(PdfReader(pdf).pageCount(), 1);
         const QStringList lines = pdftotextLines(pdf);
         static const QRegularExpression blanks(QStringLiteral("\\s+"));
@@ -210,7 +214,8 @@ private slots:
         }
         // No piece of a date stands on a line of its own.
         for (const QString &line : lines)
-            QVERIFY2(!QRegularExpression(QStringLiteral("^\\s*\\d{1,2}\\s*$")).match(line).hasMatch(), qPrintable(line));
+            QVERIFY2(!QRegularExpression(QStringLiteral("^\\s*\\d{1,2}\\s*$")).match(line).hasMatch(),
+                     qPrintable(line));
     }
 
     void monthStatementDays_data()
@@ -227,9 +232,11 @@ private slots:
         QList<Attendance> records;
         for (int d = 1; d <= 20; ++d)
             records << record(d, true, 0, 0);
-        const QString t = compact(pdftotextPages(await(PdfService::generateEmployeeMonthlyReport(
-                                                     records, employee("e1", "نادية", "monthly", 0), 2, {}, year)))
-                                      .join(QString()));
+        const QString t =
+            compact(pdftotextPages(
+                        await(PdfService::generateEmployeeMonthlyReport(records, employee("e1", "نادية", "monthly", 0),
+                                                                        2, {}, year)))
+                        .join(QString()));
         QVERIFY2(t.contains(compact(QStringLiteral("20 يوم"))), qPrintable(t));
         QVERIFY(t.contains(compact(absent)));
         QVERIFY(t.contains(compact(QStringLiteral("لا توجد معاملات مسجلة لهذا الشهر"))));
@@ -242,10 +249,10 @@ private slots:
     {
         const QList<Attendance> records{record(1, true, 20, 10, 300), record(2, true, 0, 0, 300, true),
                                         record(3, false, 0, 40, 300)};
-        const QString t = compact(pdftotextPages(await(PdfService::generateEmployeeMonthlyReport(
-                                                     records, employee("e1", "كريم", "daily", 0), 2,
-                                                     {movement("إضافة", 99.5)}, 2024)))
-                                      .join(QString()));
+        const QString t = compact(
+            pdftotextPages(await(PdfService::generateEmployeeMonthlyReport(records, employee("e1", "كريم", "daily", 0),
+                                                                           2, {movement("إضافة", 99.5)}, 2024)))
+                .join(QString()));
         QVERIFY(t.contains("100")); // 99.5 in the table
         QVERIFY2(t.contains(compact(QStringLiteral("369.50 ج.م"))), qPrintable(t)); // 270 + 99.5
     }

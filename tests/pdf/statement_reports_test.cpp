@@ -15,9 +15,9 @@ namespace {
 QJsonObject accountRow(const QString &date, const QString &type, const QString &client, const QString &desc,
                        QJsonValue amount, const QString &currency = QStringLiteral("ج.م"))
 {
-    QJsonObject r{{QStringLiteral("date"), date}, {QStringLiteral("type"), type}, {QStringLiteral("client"), client},
-                  {QStringLiteral("desc"), desc}, {QStringLiteral("currency"), currency},
-                  {QStringLiteral("isCash"), false}};
+    QJsonObject r{{QStringLiteral("date"), date},         {QStringLiteral("type"), type},
+                  {QStringLiteral("client"), client},     {QStringLiteral("desc"), desc},
+                  {QStringLiteral("currency"), currency}, {QStringLiteral("isCash"), false}};
     if (!amount.isUndefined()) r.insert(QStringLiteral("amount"), amount);
     return r;
 }
@@ -69,8 +69,9 @@ private slots:
             accountRow("2024-03-07", "صرف", "مكتبة النور", "تسوية", -20),
             accountRow("2024-03-08", "فاتورة مبيعات", "مكتبة النور", "بلا مبلغ", QJsonValue::Undefined),
         };
-        const PdfReader pdf(await(PdfService::generatePublishingClientTreasuryReport(
-            QStringLiteral("مكتبة النور"), std::nullopt, rows, 500, 480, -20)));
+        const PdfReader pdf(
+            await(PdfService::generatePublishingClientTreasuryReport(QStringLiteral("مكتبة النور"), std::nullopt, rows,
+                                                                     500, 480, -20)));
         QVERIFY(pdf.isValid());
         QCOMPARE(pdf.pageSize(0).toSize(), QSizeF(595.28, 841.89).toSize());
         const QString text = compact(pdf.allText());
@@ -89,11 +90,10 @@ private slots:
         QTest::addColumn<std::optional<QString>>("party");
         QTest::addColumn<std::optional<QString>>("currency");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("all parties, pounds") << std::optional<QString>() << std::optional<QString>()
-                                             << QStringList{"كافة العملاء", "(ج.م)"};
+        QTest::newRow("all parties, pounds")
+            << std::optional<QString>() << std::optional<QString>() << QStringList{"كافة العملاء", "(ج.م)"};
         QTest::newRow("dollars") << std::optional<QString>(QStringLiteral("دار الفجر"))
-                                 << std::optional<QString>(QStringLiteral("USD"))
-                                 << QStringList{"دار الفجر", "USD"};
+                                 << std::optional<QString>(QStringLiteral("USD")) << QStringList{"دار الفجر", "USD"};
     }
     void accountStatementHeaderVariants()
     {
@@ -101,8 +101,10 @@ private slots:
         QFETCH(std::optional<QString>, currency);
         QFETCH(QStringList, expected);
         const QString text =
-            compact(PdfReader(await(PdfService::generatePublishingClientTreasuryReport(party, currency, {}, 0, 0, 0))).allText());
-        for (const QString &e : expected) QVERIFY2(has(text, e), qPrintable(e));
+            compact(PdfReader(await(PdfService::generatePublishingClientTreasuryReport(party, currency, {}, 0, 0, 0)))
+                        .allText());
+        for (const QString &e : expected)
+            QVERIFY2(has(text, e), qPrintable(e));
         QVERIFY(has(text, QStringLiteral("الإجمالي")));
     }
 
@@ -114,9 +116,10 @@ private slots:
             accountRow("2024-03-05", "قبض", "مكتبة النور", "تحصيل", 200),
         };
         // The screen's single sums mean nothing over two currencies; the box gives its own.
-        const QString text = compact(PdfReader(await(PdfService::generatePublishingClientTreasuryReport(
-                                                   std::nullopt, std::nullopt, rows, 200, 620, 420)))
-                                         .allText());
+        const QString text =
+            compact(PdfReader(await(PdfService::generatePublishingClientTreasuryReport(std::nullopt, std::nullopt, rows,
+                                                                                       200, 620, 420)))
+                        .allText());
         QCOMPARE(text.count(compact(QStringLiteral("الإجمالي"))), 2);
         for (const char *part : {"120USD", "0USD", "500ج.م", "200ج.م", "300ج.م"})
             QVERIFY2(text.contains(QString::fromUtf8(part)), part);
@@ -129,9 +132,10 @@ private slots:
     {
         const QList<HouseTransaction> list{movement("إيراد", 1500, "pounds in"), movement("مصاريف", 400, "pounds out"),
                                            movement("إيراد", 100, "dollars in", QStringLiteral("USD"))};
-        const QString text = compact(PdfReader(await(PdfService::generatePublishingHouseTreasuryReport(
-                                                   std::nullopt, std::nullopt, std::nullopt, std::nullopt, list)))
-                                         .allText());
+        const QString text = compact(
+            PdfReader(await(PdfService::generatePublishingHouseTreasuryReport(std::nullopt, std::nullopt, std::nullopt,
+                                                                              std::nullopt, list)))
+                .allText());
         // Extraction reorders the words of a line that mixes scripts: count words, not phrases.
         QCOMPARE(text.count(QStringLiteral("صافي")), 2);
         QCOMPARE(text.count(QStringLiteral("الإيرادات")), 2);
@@ -149,8 +153,9 @@ private slots:
     {
         const QList<HouseTransaction> moves{movement("إيراد", 500, "dollars in", QStringLiteral("USD")),
                                             movement("مصاريف", 120, "dollars out", QStringLiteral("USD"))};
-        const QStringList treasury = pdftotextLines(await(PdfService::generatePublishingHouseTreasuryReport(
-            std::nullopt, std::nullopt, std::nullopt, std::nullopt, moves)));
+        const QStringList treasury =
+            pdftotextLines(await(PdfService::generatePublishingHouseTreasuryReport(std::nullopt, std::nullopt,
+                                                                                   std::nullopt, std::nullopt, moves)));
         const auto lineWith = [](const QStringList &lines, const QString &word) {
             for (const QString &line : lines)
                 if (compact(line).contains(compact(word))) return line;
@@ -163,11 +168,12 @@ private slots:
         QCOMPARE(totals.count(QStringLiteral("USD")), 3);
         QVERIFY2(!totals.contains(QStringLiteral("ج.م")), qPrintable(totals));
 
-        const QList<QJsonObject> rows{
-            accountRow("2024-03-07", "فاتورة مبيعات", "دار الفجر", "فاتورة دولار", 120, QStringLiteral("USD")),
-            accountRow("2024-03-08", "قبض", "دار الفجر", "تحصيل دولار", 20, QStringLiteral("USD"))};
-        const QStringList account = pdftotextLines(await(PdfService::generatePublishingClientTreasuryReport(
-            std::nullopt, std::nullopt, rows, 20, 120, 100)));
+        const QList<QJsonObject> rows{accountRow("2024-03-07", "فاتورة مبيعات", "دار الفجر", "فاتورة دولار", 120,
+                                                 QStringLiteral("USD")),
+                                      accountRow("2024-03-08", "قبض", "دار الفجر", "تحصيل دولار", 20,
+                                                 QStringLiteral("USD"))};
+        const QStringList account = pdftotextLines(
+            await(PdfService::generatePublishingClientTreasuryReport(std::nullopt, std::nullopt, rows, 20, 120, 100)));
         const QString box = lineWith(account, QStringLiteral("الرصيد النهائي"));
         QCOMPARE(box.count(QStringLiteral("USD")), 3);
         QVERIFY2(!box.contains(QStringLiteral("ج.م")), qPrintable(account.join(QLatin1Char('\n'))));
@@ -176,16 +182,15 @@ private slots:
     void treasuryStatementPrintsWhatItIsGiven()
     {
         const QList<HouseTransaction> list{movement("إيراد", 1500, "تحصيل من مكتبة النور"),
-                                           movement("مصاريف", 2000, "store rent"),
-                                           movement("تسوية", 99, "other move")};
-        const PdfReader pdf(await(PdfService::generatePublishingHouseTreasuryReport(
-            QStringLiteral("مكتبة النور"), QDate(2024, 5, 31), std::nullopt, QStringLiteral("مطبعة الأمل"), list)));
+                                           movement("مصاريف", 2000, "store rent"), movement("تسوية", 99, "other move")};
+        const PdfReader pdf(await(
+            PdfService::generatePublishingHouseTreasuryReport(QStringLiteral("مكتبة النور"), QDate(2024, 5, 31),
+                                                              std::nullopt, QStringLiteral("مطبعة الأمل"), list)));
         QVERIFY(pdf.isValid());
         const QString text = compact(pdf.allText());
         for (const char *part : {"كشف حساب خزينة الدار", "المورد: مطبعة الأمل", "الفترة", "2024/05/31",
-                                 "تحصيل من مكتبة النور", "store rent", "other move", "1500.00", "2000.00",
-                                 "صافي", "إجمالي الإيرادات",
-                                 "إجمالي المصاريف", "الرصيد الحالي"})
+                                 "تحصيل من مكتبة النور", "store rent", "other move", "1500.00", "2000.00", "صافي",
+                                 "إجمالي الإيرادات", "إجمالي المصاريف", "الرصيد الحالي"})
             QVERIFY2(has(text, QString::fromUtf8(part)), part);
         QVERIFY(text.contains(QStringLiteral("-500.00")) || text.contains(QStringLiteral("500.00-")));
         for (const char *part : {"تحصيل من مكتبة النور"})
@@ -196,9 +201,10 @@ private slots:
 
     void treasuryStatementOfNothing()
     {
-        const QString text = compact(PdfReader(await(PdfService::generatePublishingHouseTreasuryReport(
-                                                   std::nullopt, std::nullopt, QDate(2024, 1, 1), QString(), {})))
-                                         .allText());
+        const QString text = compact(
+            PdfReader(await(PdfService::generatePublishingHouseTreasuryReport(std::nullopt, std::nullopt,
+                                                                              QDate(2024, 1, 1), QString(), {})))
+                .allText());
         QVERIFY(has(text, QStringLiteral("الفترة")));
         QVERIFY(text.contains(QStringLiteral("2024/01/01")));
         QVERIFY(has(text, QStringLiteral("صافي")));
@@ -211,14 +217,14 @@ private slots:
         const QList<BankStatementRow> rows{bankRow({}, 0, 250, QStringLiteral("سحب نقدي")),
                                            bankRow(QStringLiteral("odd_code"), -5, 0, {}, QStringLiteral("memo only")),
                                            bankRow(QStringLiteral("client_refund"), 100, 0, QStringLiteral("رد"))};
-        const PdfReader pdf(await(PdfService::generateBankReport(QStringLiteral("مكتبة النور"), QDate(2024, 5, 31),
-                                                                 QDate(2024, 5, 1), std::nullopt, rows, 9000, 250, 100)));
+        const PdfReader pdf(
+            await(PdfService::generateBankReport(QStringLiteral("مكتبة النور"), QDate(2024, 5, 31), QDate(2024, 5, 1),
+                                                 std::nullopt, rows, 9000, 250, 100)));
         QVERIFY(pdf.isValid());
         const QString text = compact(pdf.allText());
         for (const char *part : {"كشف حساب البنك", "العميل: مكتبة النور", "الفترة", "2024/05/01", "2024/05/31",
-                                 "غير معروف", "odd_code", "رد لعميل", "memo only", "250.00", "الطرف",
-                                 "صافي", "إجمالي الإيداعات", "100.00",
-                                 "إجمالي السحوبات", "الرصيد الحالي", "9000"})
+                                 "غير معروف", "odd_code", "رد لعميل", "memo only", "250.00", "الطرف", "صافي",
+                                 "إجمالي الإيداعات", "100.00", "إجمالي السحوبات", "الرصيد الحالي", "9000"})
             QVERIFY2(has(text, QString::fromUtf8(part)), part);
         QVERIFY(text.contains(QStringLiteral("-150.00")) || text.contains(QStringLiteral("150.00-")));
         // A negative debit leaves its cell empty.

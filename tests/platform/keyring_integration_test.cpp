@@ -21,7 +21,7 @@ using namespace TestSupport;
 
 namespace {
 const char *childFlag = "PUBLISHING_KEYRING_CHILD";
-const QString token = QStringLiteral("header.eyJkYXRhYmFzZSI6ImRiMSJ9.sig");  // {"database":"db1"}
+const QString token = QStringLiteral("header.eyJkYXRhYmFzZSI6ImRiMSJ9.sig"); // {"database":"db1"}
 }
 
 class KeyringIntegrationTest : public QObject
@@ -46,8 +46,7 @@ private:
         const QString script = QStringLiteral(
             "printf pw | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null || exit 3; "
             "exec \"$0\" KeyringChild");
-        child.start("dbus-run-session",
-                    {"--", "sh", "-c", script, QCoreApplication::applicationFilePath()});
+        child.start("dbus-run-session", {"--", "sh", "-c", script, QCoreApplication::applicationFilePath()});
         QVERIFY2(child.waitForStarted(10000), qPrintable(child.errorString()));
         const bool finished = child.waitForFinished(90000);
         const QByteArray output = child.readAll();
@@ -62,7 +61,8 @@ private slots:
     {
         for (const char *tool : {"dbus-run-session", "gnome-keyring-daemon"})
             if (QStandardPaths::findExecutable(tool).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is not installed (packages dbus-daemon and gnome-keyring)").arg(tool)));
+                QSKIP(qPrintable(
+                    QStringLiteral("%1 is not installed (packages dbus-daemon and gnome-keyring)").arg(tool)));
         QTemporaryDir dir;
         QVERIFY(QDir().mkpath(dir.path() + "/home/.local/share"));
         QVERIFY(QDir().mkpath(dir.path() + "/runtime"));
@@ -80,7 +80,8 @@ private slots:
     void phase()
     {
         // (A skip in initTestCase would leave the later classes of this run empty.)
-        if (qEnvironmentVariableIsEmpty(childFlag)) QSKIP("runs only inside the keyring session of KeyringIntegrationTest");
+        if (qEnvironmentVariableIsEmpty(childFlag))
+            QSKIP("runs only inside the keyring session of KeyringIntegrationTest");
         const QString dir = qEnvironmentVariable("PUBLISHING_KEYRING_DIR");
         Preferences::install(std::make_unique<Preferences>(dir + "/prefs.ini"));
         UserFolders::setOverride(dir + "/home/Documents", {});

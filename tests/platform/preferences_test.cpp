@@ -1,7 +1,7 @@
 // The preference store on QSettings: kinds survive a restart, wrong kinds read as none,
 // and a store that cannot be written says so.
-#include "platform/preferences.h"
 #include "models/app_exception.h"
+#include "platform/preferences.h"
 #include "support/test_registry.h"
 
 #include <QFile>

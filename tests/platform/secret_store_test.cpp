@@ -1,8 +1,8 @@
 // The secret store: the memory double, the keyring store's fallback when no keyring can be
 // reached, and the user folders.
+#include "models/app_exception.h"
 #include "platform/secret_store.h"
 #include "platform/user_folders.h"
-#include "models/app_exception.h"
 #include "support/await.h"
 #include "support/test_registry.h"
 

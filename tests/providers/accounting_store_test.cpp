@@ -65,7 +65,8 @@ private slots:
         ScriptedServer server;
         StoreTest::Environment::pointAt(server.apiBase());
         server.script("GET", "/api/accounts", 200, json(QJsonArray{accountMap("a1", "الخزينة")}));
-        server.script("GET", "/api/accounts", 200, json(QJsonArray{accountMap("a1", "الخزينة"), accountMap("a2", "البنك")}));
+        server.script("GET", "/api/accounts", 200,
+                      json(QJsonArray{accountMap("a1", "الخزينة"), accountMap("a2", "البنك")}));
         server.script("GET", "/api/journal-entries", 200,
                       json(QJsonArray{entryMap("e1"), entryMap("e2", QJsonArray{lineMap("l1", "e2", 5, 0)})}));
         server.script("GET", "/api/journal-entries", 500, "down");
@@ -100,7 +101,8 @@ private slots:
         ScriptedServer server;
         StoreTest::Environment::pointAt(server.apiBase());
         server.script("GET", "/api/accounts", 200, "[]");
-        server.script("GET", "/api/journal-entries", 200, json(QJsonArray{entryMap("e1", QJsonArray{QJsonObject{{"id", "l1"}}})}));
+        server.script("GET", "/api/journal-entries", 200,
+                      json(QJsonArray{entryMap("e1", QJsonArray{QJsonObject{{"id", "l1"}}})}));
         AccountingProvider store;
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Error loading accounting data: "));
         await(store.loadData());
@@ -123,20 +125,35 @@ private slots:
         entry.id = "e1";
         entry.date = "2025-03-07 14:05:09.250";
         entry.description = "   ";
-        entry.items = {JournalItem{"l1", "acc_rent", 150, 0, std::nullopt}, JournalItem{"l2", "acc_cash", 0, 150, QString("نقدا")}};
+        entry.items = {JournalItem{"l1", "acc_rent", 150, 0, std::nullopt},
+                       JournalItem{"l2", "acc_cash", 0, 150, QString("نقدا")}};
         qsizetype mark = server.requests().size();
         await(store.addJournalEntry(entry));
         QCOMPARE(StoreTest::requestsSince(server, mark),
                  (QStringList{"POST /api/journal-entries", "GET /api/accounts", "GET /api/journal-entries"}));
         const QJsonObject body = bodyOf(server.requests().at(mark));
-        QCOMPARE(body.value("entry").toObject(),
-                 (QJsonObject{{"id", "e1"}, {"date", "2025-03-07 14:05:09.250"}, {"description", "   "}, {"reference", ""},
-                              {"referenceType", "manual"}, {"isPosted", 1}, {"type", "manual"}, {"entryNumber", 0}}));
-        QCOMPARE(body.value("items").toArray(),
-                 (QJsonArray{QJsonObject{{"id", "l1"}, {"accountId", "acc_rent"}, {"debit", 150}, {"credit", 0},
-                                         {"description", ""}, {"statement", ""}, {"identity", ""}},
-                             QJsonObject{{"id", "l2"}, {"accountId", "acc_cash"}, {"debit", 0}, {"credit", 150},
-                                         {"description", "نقدا"}, {"statement", ""}, {"identity", ""}}}));
+        QCOMPARE(body.value("entry").toObject(), (QJsonObject{{"id", "e1"},
+                                                              {"date", "2025-03-07 14:05:09.250"},
+                                                              {"description", "   "},
+                                                              {"reference", ""},
+                                                              {"referenceType", "manual"},
+                                                              {"isPosted", 1},
+                                                              {"type", "manual"},
+                                                              {"entryNumber", 0}}));
+        QCOMPARE(body.value("items").toArray(), (QJsonArray{QJsonObject{{"id", "l1"},
+                                                                        {"accountId", "acc_rent"},
+                                                                        {"debit", 150},
+                                                                        {"credit", 0},
+                                                                        {"description", ""},
+                                                                        {"statement", ""},
+                                                                        {"identity", ""}},
+                                                            QJsonObject{{"id", "l2"},
+                                                                        {"accountId", "acc_cash"},
+                                                                        {"debit", 0},
+                                                                        {"credit", 150},
+                                                                        {"description", "نقدا"},
+                                                                        {"statement", ""},
+                                                                        {"identity", ""}}}));
 
         // An automatic entry keeps its reference; "type" stays manual.
         entry.referenceId = "inv7";
@@ -217,7 +234,8 @@ private slots:
         QCOMPARE(await(store.getTotalJournalEntriesCount()), 5);
         QCOMPARE(await(store.getManualJournalEntriesCount()), 0);
         QCOMPARE(await(store.getAutomatedJournalEntriesCount()), 3);
-        QCOMPARE(failure(store.getTotalJournalEntriesCount()), QStringLiteral("Exception: Failed to load journal counts"));
+        QCOMPARE(failure(store.getTotalJournalEntriesCount()),
+                 QStringLiteral("Exception: Failed to load journal counts"));
     }
 };
 

@@ -1,8 +1,8 @@
 // The company identity store: header-style defaults and preferences, the identity from the
 // server cached per database, the fallback to that cache, the reset at logout, and the logo
 // and identity saves.
-#include "providers/app_settings_provider.h"
 #include "models/app_exception.h"
+#include "providers/app_settings_provider.h"
 #include "services/app_settings_helper.h"
 #include "store_test_env.h"
 #include "support/test_registry.h"
@@ -89,8 +89,11 @@ private slots:
         StoreTest::loginAs(server, QStringLiteral("alpha"));
         const QByteArray logo = pngBytes(Qt::red);
         scriptIdentity(server,
-                       {{"company_name", "دار الأمل\nللنشر"}, {"address", "القاهرة"}, {"phone", ""},
-                        {"email", QJsonValue::Null}, {"paperPrice", 3}},
+                       {{"company_name", "دار الأمل\nللنشر"},
+                        {"address", "القاهرة"},
+                        {"phone", ""},
+                        {"email", QJsonValue::Null},
+                        {"paperPrice", 3}},
                        QString::fromLatin1(logo.toBase64()));
 
         AppSettingsProvider store;
@@ -112,7 +115,8 @@ private slots:
         QCOMPARE(AppSettingsProvider::cachePrefix(), QStringLiteral("app_company_cache:alpha:"));
         QCOMPARE(pref("app_company_cache:alpha:company_name"), std::optional<QString>("دار الأمل\nللنشر"));
         QCOMPARE(pref("app_company_cache:alpha:address"), std::optional<QString>("القاهرة"));
-        QCOMPARE(pref("app_company_cache:alpha:logo_b64"), std::optional<QString>(QString::fromLatin1(logo.toBase64())));
+        QCOMPARE(pref("app_company_cache:alpha:logo_b64"),
+                 std::optional<QString>(QString::fromLatin1(logo.toBase64())));
         QVERIFY(!Preferences::instance().contains("app_company_cache:anon:company_name"));
     }
 
@@ -201,7 +205,8 @@ private slots:
         server.script("GET", "/api/settings", 200, json(QJsonObject{{"company_name", "جديد"}}));
         server.script("GET", "/api/settings/logo", 500, "");
         AppSettingsProvider store;
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^AppSettingsProvider.loadFromServer failed, using cache: "));
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression("^AppSettingsProvider.loadFromServer failed, using cache: "));
         await(store.loadFromServer());
         QCOMPARE(store.companyName(), QStringLiteral("دار ألفا"));
     }
@@ -222,7 +227,7 @@ private slots:
         await(store.loadFromServer());
         QVERIFY(Preferences::instance().contains("app_company_cache:alpha:company_name"));
         QSignalSpy spy(&store, &AppSettingsProvider::changed);
-        auto clearing = store.clearState();  // as the logout does: started, then the client forgets the login
+        auto clearing = store.clearState(); // as the logout does: started, then the client forgets the login
         QCOMPARE(store.companyName(), kBuiltInName);
         QVERIFY(!store.hasCustomLogo());
         await(ApiService::logout());
@@ -258,7 +263,7 @@ private slots:
 
         QSignalSpy spy(&store, &AppSettingsProvider::changed);
         auto saving = store.setCompanyName("دار جديدة");
-        QCOMPARE(spy.count(), 1);  // before the request has been answered
+        QCOMPARE(spy.count(), 1); // before the request has been answered
         QCOMPARE(store.companyName(), QStringLiteral("دار جديدة"));
         await(std::move(saving));
         QCOMPARE(StoreTest::requestsSince(server, mark), QStringList{"PUT /api/settings"});
@@ -279,7 +284,8 @@ private slots:
         }
         QVERIFY(failed);
         QCOMPARE(store.address(), QStringLiteral("الجيزة"));
-        QCOMPARE(pref("app_company_cache:alpha:address"), std::optional<QString>(AppSettingsProvider::builtInAddress()));
+        QCOMPARE(pref("app_company_cache:alpha:address"),
+                 std::optional<QString>(AppSettingsProvider::builtInAddress()));
     }
 
     void logoSavesAndRemoval()
@@ -309,7 +315,8 @@ private slots:
                  QString::fromLatin1(logo.toBase64()));
         QCOMPARE(store.getLogoBytes(), logo);
         QCOMPARE(spy.count(), 1);
-        QCOMPARE(pref("app_company_cache:alpha:logo_b64"), std::optional<QString>(QString::fromLatin1(logo.toBase64())));
+        QCOMPARE(pref("app_company_cache:alpha:logo_b64"),
+                 std::optional<QString>(QString::fromLatin1(logo.toBase64())));
 
         // A refused save changes nothing and reaches the caller.
         QTest::ignoreMessage(QtDebugMsg, "AppSettingsProvider._setLogoBytes failed: تعذر حفظ شعار الشركة");

@@ -30,7 +30,10 @@ using namespace TestSupport;
 
 namespace {
 
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 void loginAdmin()
 {
@@ -45,8 +48,8 @@ double bal(const QList<TrialBalance::Row> &rows, const QString &id)
     return balance;
 }
 
-Attendance attendance(const QString &employeeId, const QDate &day, bool present, bool paid, double wage, double overtime,
-                      double deduction)
+Attendance attendance(const QString &employeeId, const QDate &day, bool present, bool paid, double wage,
+                      double overtime, double deduction)
 {
     Attendance a;
     a.id = newId();
@@ -130,7 +133,8 @@ private slots:
         await(store.updateJournalEntry(manual));
         QCOMPARE(findEntry(manual.id)->items[0].debit, 120.0);
         int automatic = 0;
-        for (const JournalEntry &e : store.journalEntries()) automatic += AccountingRules::isManualEntry(e) ? 0 : 1;
+        for (const JournalEntry &e : store.journalEntries())
+            automatic += AccountingRules::isManualEntry(e) ? 0 : 1;
         QVERIFY(automatic >= 4);
 
         QCOMPARE(await(store.getTotalJournalEntriesCount()), int(store.journalEntries().size()));
@@ -245,7 +249,8 @@ private slots:
         QCOMPARE(await(store.getAttendance(monthly.id, 5, 2025)).size(), 1);
 
         for (const EmployeeTransaction &t :
-             {movement(monthly.id, "إضافة", 100, QDate(2025, 6, 1)), movement(monthly.id, "غياب", 150, QDate(2025, 5, 20)),
+             {movement(monthly.id, "إضافة", 100, QDate(2025, 6, 1)),
+              movement(monthly.id, "غياب", 150, QDate(2025, 5, 20)),
               movement(monthly.id, "غياب", 50, QDate(2025, 6, 10)), movement(monthly.id, "خصم", 190, QDate(2025, 4, 1)),
               movement(monthly.id, "سلفة", 400, QDate(2025, 6, 5))})
             await(store.addEmployeeTransaction(t));

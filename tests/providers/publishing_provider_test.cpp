@@ -2,8 +2,8 @@
 // in flight together and shown in a fixed order, its stop at the first failed list, the kept
 // load failure, the reloads after each write (a write stands when only its reload failed), the per-list signals, deleteAllBooks' report, the
 // refusals of the rule checks (the rules themselves: tests/domain) and the bank rows.
-#include "providers/publishing_provider.h"
 #include "models/app_exception.h"
+#include "providers/publishing_provider.h"
 #include "store_test_env.h"
 #include "support/record_builders.h"
 #include "support/test_registry.h"
@@ -22,10 +22,18 @@ namespace Records = TestSupport::Records;
 
 namespace {
 const QStringList kInitPaths{
-    "/api/books/categories",     "/api/books",           "/api/clients?isSupplier=false",
-    "/api/clients?isSupplier=true", "/api/sales-invoices", "/api/sales-returns",
-    "/api/quotations",           "/api/packing-lists",   "/api/purchase-invoices",
-    "/api/purchase-returns",     "/api/client-transactions", "/api/house-treasury",
+    "/api/books/categories",
+    "/api/books",
+    "/api/clients?isSupplier=false",
+    "/api/clients?isSupplier=true",
+    "/api/sales-invoices",
+    "/api/sales-returns",
+    "/api/quotations",
+    "/api/packing-lists",
+    "/api/purchase-invoices",
+    "/api/purchase-returns",
+    "/api/client-transactions",
+    "/api/house-treasury",
 };
 
 // The per-list signals of a full load, in the order the lists are put in place.
@@ -370,7 +378,7 @@ private slots:
         QVERIFY(store.categories().isEmpty());
         QVERIFY(store.books().isEmpty());
         QVERIFY(store.hasLoadError());
-        QVERIFY(!store.lastLoadError().startsWith("Exception: "));  // the transport's own text
+        QVERIFY(!store.lastLoadError().startsWith("Exception: ")); // the transport's own text
         QVERIFY(!store.loadErrorOf("categories").isEmpty());
 
         // The first list's failure is kept and written once.
@@ -417,8 +425,10 @@ private slots:
                       json(QJsonArray{QJsonObject{{"id", "q1"}, {"quotationnumber", 4}, {"items", QJsonArray{line}}},
                                       QJsonObject{{"id", "q2"}, {"items", QJsonValue::Null}}}));
         server.script("GET", "/api/packing-lists", 200,
-                      json(QJsonArray{QJsonObject{{"id", "p1"}, {"packingNumber", 3},
-                                                  {"items", QJsonArray{QJsonObject{{"id", "pl1"}, {"parcelNumber", "2"}}}}}}));
+                      json(QJsonArray{
+                          QJsonObject{{"id", "p1"},
+                                      {"packingNumber", 3},
+                                      {"items", QJsonArray{QJsonObject{{"id", "pl1"}, {"parcelNumber", "2"}}}}}}));
         server.script("GET", "/api/quotations", 200, json(QJsonArray{QJsonObject{{"id", "q3"}, {"items", "x"}}}));
         scriptEmptyLists(server, {"/api/quotations", "/api/packing-lists"});
         PublishingProvider store;
@@ -444,33 +454,36 @@ private slots:
         QTest::addColumn<int>("notifications");
         QTest::addColumn<QStringList>("lists");
         QTest::newRow("sales invoice") << "invoice"
-                                       << QStringList{"POST /api/sales-invoices", "GET /api/sales-invoices", "GET /api/books"} << 2
-                                       << QStringList{"salesInvoices", "books"};
-        QTest::newRow("delete sales invoice") << "deleteInvoice"
-                                              << QStringList{"DELETE /api/sales-invoices/inv1", "GET /api/sales-invoices", "GET /api/books"} << 2
-                                              << QStringList{"salesInvoices", "books"};
+                                       << QStringList{"POST /api/sales-invoices", "GET /api/sales-invoices",
+                                                      "GET /api/books"}
+                                       << 2 << QStringList{"salesInvoices", "books"};
+        QTest::newRow("delete sales invoice")
+            << "deleteInvoice"
+            << QStringList{"DELETE /api/sales-invoices/inv1", "GET /api/sales-invoices", "GET /api/books"} << 2
+            << QStringList{"salesInvoices", "books"};
         QTest::newRow("quotation") << "quotation" << QStringList{"POST /api/quotations", "GET /api/quotations"} << 1
                                    << QStringList{"quotations"};
-        QTest::newRow("packing list") << "packing" << QStringList{"POST /api/packing-lists", "GET /api/packing-lists"} << 1
-                                      << QStringList{"packingLists"};
+        QTest::newRow("packing list") << "packing" << QStringList{"POST /api/packing-lists", "GET /api/packing-lists"}
+                                      << 1 << QStringList{"packingLists"};
         QTest::newRow("delete purchase return")
             << "deletePurchaseReturn"
             << QStringList{"DELETE /api/purchase-returns/r1", "GET /api/purchase-returns", "GET /api/books"} << 2
             << QStringList{"purchaseReturns", "books"};
-        QTest::newRow("category") << "category" << QStringList{"POST /api/books/categories", "GET /api/books/categories"} << 1
+        QTest::newRow("category") << "category"
+                                  << QStringList{"POST /api/books/categories", "GET /api/books/categories"} << 1
                                   << QStringList{"categories"};
         QTest::newRow("delete client") << "deleteClient"
                                        << QStringList{"DELETE /api/clients/c1", "GET /api/clients?isSupplier=false",
-                                                      "GET /api/clients?isSupplier=true"} << 1
-                                       << QStringList{"clients", "suppliers"};
+                                                      "GET /api/clients?isSupplier=true"}
+                                       << 1 << QStringList{"clients", "suppliers"};
         QTest::newRow("house movement delete")
             << "deleteHouse"
-            << QStringList{"DELETE /api/house-treasury/h1", "GET /api/house-treasury", "GET /api/client-transactions"} << 3
-            << QStringList{"houseTransactions", "clientTransactions"};
-        QTest::newRow("bank withdrawal delete")
-            << "deleteBank"
-            << QStringList{"DELETE /api/house-treasury/bank-transactions/k1", "GET /api/journal-entries/account-statement/acc_bank"} << 1
-            << QStringList{"bankTransactions"};
+            << QStringList{"DELETE /api/house-treasury/h1", "GET /api/house-treasury", "GET /api/client-transactions"}
+            << 3 << QStringList{"houseTransactions", "clientTransactions"};
+        QTest::newRow("bank withdrawal delete") << "deleteBank"
+                                                << QStringList{"DELETE /api/house-treasury/bank-transactions/k1",
+                                                               "GET /api/journal-entries/account-statement/acc_bank"}
+                                                << 1 << QStringList{"bankTransactions"};
     }
 
     void writesReloadWhatTheyChanged()
@@ -484,7 +497,8 @@ private slots:
         StoreTest::Environment::pointAt(server.apiBase());
         scriptEmptyLists(server);
         server.script("GET", "/api/journal-entries/account-statement/acc_bank", 200, "[]");
-        for (const QString &path : QStringList{"/api/sales-invoices", "/api/quotations", "/api/packing-lists", "/api/books/categories"})
+        for (const QString &path :
+             QStringList{"/api/sales-invoices", "/api/quotations", "/api/packing-lists", "/api/books/categories"})
             server.script("POST", path, 201, "{}");
         server.setFallback({200, "{}"});
         PublishingProvider store;
@@ -537,13 +551,13 @@ private slots:
 
         QSignalSpy spy(&store, &PublishingProvider::changed);
         ListSignalLog lists(store);
-        await(store.addPublishingInvoice(invoiceWithOneLine()));  // does not throw
+        await(store.addPublishingInvoice(invoiceWithOneLine())); // does not throw
         QCOMPARE(store.lastLoadError(), QStringLiteral("تعذر تحميل فواتير المبيعات"));
         // The books are still reloaded, so the stock is current.
         QCOMPARE(StoreTest::requestsSince(server, mark),
                  (QStringList{"POST /api/sales-invoices", "GET /api/sales-invoices", "GET /api/books"}));
-        QCOMPARE(spy.count(), 2);  // the kept failure, the books
-        QCOMPARE(lists.names, QStringList{"books"});  // the invoices were not replaced
+        QCOMPARE(spy.count(), 2); // the kept failure, the books
+        QCOMPARE(lists.names, QStringList{"books"}); // the invoices were not replaced
     }
 
     void refusedWriteReachesCallerAndReloadsNothing()
@@ -606,9 +620,10 @@ private slots:
         StoreTest::Environment env;
         ScriptedServer server;
         StoreTest::Environment::pointAt(server.apiBase());
-        server.script("GET", "/api/books", 200, "[]");  // the full load
+        server.script("GET", "/api/books", 200, "[]"); // the full load
         server.script("GET", "/api/books", 200,
-                      json(QJsonArray{Records::book("b1", "ألف").toMap(), Records::book("b2", "باء").toMap(), Records::book("b3", "جيم").toMap()}));
+                      json(QJsonArray{Records::book("b1", "ألف").toMap(), Records::book("b2", "باء").toMap(),
+                                      Records::book("b3", "جيم").toMap()}));
         server.script("GET", "/api/books", 200, json(QJsonArray{Records::book("b2", "باء").toMap()}));
         server.script("GET", "/api/books", 200, json(QJsonArray{Records::book("b2", "باء").toMap()}));
         server.script("GET", "/api/books", 200, "[]");
@@ -627,8 +642,9 @@ private slots:
         QCOMPARE(result.total, 3);
         QCOMPARE(result.failed, 1);
         QCOMPARE(result.firstError, QStringLiteral("تعذر حذف الكتاب"));
-        QCOMPARE(StoreTest::requestsSince(server, mark), (QStringList{"GET /api/books", "DELETE /api/books/b1", "DELETE /api/books/b2",
-                                                    "DELETE /api/books/b3", "GET /api/books"}));
+        QCOMPARE(StoreTest::requestsSince(server, mark),
+                 (QStringList{"GET /api/books", "DELETE /api/books/b1", "DELETE /api/books/b2", "DELETE /api/books/b3",
+                              "GET /api/books"}));
         QCOMPARE(store.books().size(), 1);
 
         // All deleted: nothing to report.
@@ -673,7 +689,8 @@ private slots:
         StoreTest::Environment env;
         ScriptedServer server;
         StoreTest::Environment::pointAt(server.apiBase());
-        server.script("GET", "/api/clients?isSupplier=false", 200, json(QJsonArray{Records::client("c1", "Nile House", false).toMap()}));
+        server.script("GET", "/api/clients?isSupplier=false", 200,
+                      json(QJsonArray{Records::client("c1", "Nile House", false).toMap()}));
         scriptEmptyLists(server, {"/api/clients?isSupplier=false"});
         server.script("POST", "/api/clients", 201, "{}");
         PublishingProvider store;
@@ -684,8 +701,11 @@ private slots:
         QVERIFY(refused.has_value());
         QCOMPARE(server.requests().size(), mark);
 
-        const auto added = await(store.addPublishingClient(
-            {.companyName = "Paper Co", .managerName = "M", .mobile1 = "010", .isWhatsApp1 = true, .isSupplier = true}));
+        const auto added = await(store.addPublishingClient({.companyName = "Paper Co",
+                                                            .managerName = "M",
+                                                            .mobile1 = "010",
+                                                            .isWhatsApp1 = true,
+                                                            .isSupplier = true}));
         QVERIFY(!added.has_value());
         const RecordedRequest post = server.requests().at(mark);
         QCOMPARE(post.method, QStringLiteral("POST"));
@@ -704,8 +724,8 @@ private slots:
         StoreTest::Environment::pointAt(server.apiBase());
         scriptEmptyLists(server);
         server.script("GET", "/api/journal-entries/account-statement/acc_bank", 200,
-                      json(QJsonArray{QJsonObject{{"debit", 100}, {"referenceid", "bank_1"}}, QJsonObject{{"credit", 30}},
-                                      QJsonObject{{"debit", 5}, {"credit", 5}},
+                      json(QJsonArray{QJsonObject{{"debit", 100}, {"referenceid", "bank_1"}},
+                                      QJsonObject{{"credit", 30}}, QJsonObject{{"debit", 5}, {"credit", 5}},
                                       QJsonObject{{"debit", QJsonValue::Null}, {"memo", "x"}}}));
         server.script("GET", "/api/journal-entries/account-statement/acc_bank", 200,
                       json(QJsonArray{QJsonObject{{"debit", 1}}, QJsonObject{{"debit", "100"}}}));
@@ -742,10 +762,15 @@ private slots:
         waitLoaded(store);
         qsizetype mark = server.requests().size();
 
-        await(store.addBankDirectTransaction({.accountIdentity = "client", .amount = 250.5, .clientId = "c1",
-                                              .date = "2024-05-01 09:30", .isRevenue = true, .statement = "إيداع"}));
-        QCOMPARE(StoreTest::requestsSince(server, mark), (QStringList{"POST /api/house-treasury/bank-transactions",
-                                                    "GET /api/journal-entries/account-statement/acc_bank"}));
+        await(store.addBankDirectTransaction({.accountIdentity = "client",
+                                              .amount = 250.5,
+                                              .clientId = "c1",
+                                              .date = "2024-05-01 09:30",
+                                              .isRevenue = true,
+                                              .statement = "إيداع"}));
+        QCOMPARE(StoreTest::requestsSince(server, mark),
+                 (QStringList{"POST /api/house-treasury/bank-transactions",
+                              "GET /api/journal-entries/account-statement/acc_bank"}));
         const QJsonObject body = QJsonDocument::fromJson(server.requests().at(mark).body).object();
         QVERIFY(body.value("id").toString().startsWith("bank_"));
         QVERIFY(body.value("isRevenue").isBool());
@@ -760,8 +785,10 @@ private slots:
         QCOMPARE(body.value("date").toString(), QStringLiteral("2024-05-01 09:30"));
 
         mark = server.requests().size();
-        await(store.updateBankDirectTransaction("bank_x", {.accountId = "acc_exp", .accountIdentity = "expense",
-                                                           .amount = 10, .isRevenue = false}));
+        await(store.updateBankDirectTransaction("bank_x", {.accountId = "acc_exp",
+                                                           .accountIdentity = "expense",
+                                                           .amount = 10,
+                                                           .isRevenue = false}));
         const QJsonObject update = QJsonDocument::fromJson(server.requests().at(mark).body).object();
         QCOMPARE(update.value("id").toString(), QStringLiteral("bank_x"));
         QCOMPARE(update.value("isRevenue").toBool(true), false);
@@ -782,7 +809,8 @@ private slots:
 
         await(store.bulkUpdatePublishingBookPrices(
             {.method = "percentage", .amount = 10, .type = "increase", .author = "مؤلف"}));
-        QCOMPARE(StoreTest::requestsSince(server, mark), (QStringList{"PUT /api/books/bulk-update-prices", "GET /api/books"}));
+        QCOMPARE(StoreTest::requestsSince(server, mark),
+                 (QStringList{"PUT /api/books/bulk-update-prices", "GET /api/books"}));
         const QJsonObject body = QJsonDocument::fromJson(server.requests().at(mark).body).object();
         QCOMPARE(body.value("method").toString(), QStringLiteral("percentage"));
         QCOMPARE(body.value("amount").toDouble(), 10.0);

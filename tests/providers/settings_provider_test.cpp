@@ -1,7 +1,7 @@
 // The configuration store and the notes store against the scripted server.
+#include "models/app_exception.h"
 #include "providers/notes_provider.h"
 #include "providers/settings_provider.h"
-#include "models/app_exception.h"
 #include "store_test_env.h"
 #include "support/test_registry.h"
 
@@ -38,7 +38,8 @@ private slots:
         ScriptedServer server;
         StoreTest::Environment::pointAt(server.apiBase());
         server.script("GET", "/api/settings", 200, "{}");
-        server.script("GET", "/api/settings/config", 200, json(QJsonObject{{"username", "editor"}, {"password", "s3"}}));
+        server.script("GET", "/api/settings/config", 200,
+                      json(QJsonObject{{"username", "editor"}, {"password", "s3"}}));
         SettingsProvider store;
         QCOMPARE(store.username(), QStringLiteral("admin"));
         QCOMPARE(store.password(), SettingsProvider::defaultPassword());
@@ -53,7 +54,8 @@ private slots:
         ScriptedServer server;
         StoreTest::Environment::pointAt(server.apiBase());
         server.script("GET", "/api/settings", 200, "{}");
-        server.script("GET", "/api/settings/config", 200, json(QJsonObject{{"username", "editor"}, {"password", "s3"}}));
+        server.script("GET", "/api/settings/config", 200,
+                      json(QJsonObject{{"username", "editor"}, {"password", "s3"}}));
         server.script("GET", "/api/settings/config", 200, json(QJsonObject{{"other", 1}}));
         server.script("GET", "/api/settings/config", 200, json(QJsonObject{{"username", "x"}, {"password", "y"}}));
         server.script("GET", "/api/settings/config", 500, "");

@@ -28,17 +28,28 @@ private slots:
                       json(QJsonArray{QJsonObject{{"id", "e1"}, {"name", "سعاد"}, {"type", "monthly"}},
                                       QJsonObject{{"id", "e2"}, {"name", "كريم"}}}));
         server.script("GET", "/api/employees/e1/attendance", 200,
-                      json(QJsonArray{QJsonObject{{"id", "a1"}, {"employeeId", "e1"}, {"date", "2025-06-02"},
-                                                  {"isPresent", 1}, {"dailyWageAtTime", 300}},
-                                      QJsonObject{{"id", "a2"}, {"employeeId", "e1"}, {"isPresent", 1},
+                      json(QJsonArray{QJsonObject{{"id", "a1"},
+                                                  {"employeeId", "e1"},
+                                                  {"date", "2025-06-02"},
+                                                  {"isPresent", 1},
+                                                  {"dailyWageAtTime", 300}},
+                                      QJsonObject{{"id", "a2"},
+                                                  {"employeeId", "e1"},
+                                                  {"isPresent", 1},
                                                   {"dailyWageAtTime", 300}}}));
         server.script("GET", "/api/employees/e1/transactions", 200,
-                      json(QJsonArray{QJsonObject{{"id", "t1"}, {"employeeId", "e1"}, {"type", "سلفة"}, {"amount", 100},
+                      json(QJsonArray{QJsonObject{{"id", "t1"},
+                                                  {"employeeId", "e1"},
+                                                  {"type", "سلفة"},
+                                                  {"amount", 100},
                                                   {"date", "2025-06-05"}}}));
         server.script("GET", "/api/employees/e2/attendance", 200, "[]");
         server.script("GET", "/api/employees/e2/transactions", 200,
                       json(QJsonArray{QJsonObject{{"id", "t2"}, {"type", "خصم"}, {"amount", 5}, {"date", "2025-06-05"}},
-                                      QJsonObject{{"id", "t3"}, {"employeeId", "e2"}, {"type", "خصم"}, {"amount", 40},
+                                      QJsonObject{{"id", "t3"},
+                                                  {"employeeId", "e2"},
+                                                  {"type", "خصم"},
+                                                  {"amount", 40},
                                                   {"date", "2025-06-06"}}}));
 
         PublishingEmployeeProvider store;

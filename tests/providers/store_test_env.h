@@ -25,14 +25,12 @@ public:
     {
         Preferences::install(std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.ini"))));
         SecretStore::install(std::make_shared<MemorySecretStore>());
-        UserFolders::setOverride(dir.filePath(QStringLiteral("Documents")),
-                                 dir.filePath(QStringLiteral("Downloads")));
+        UserFolders::setOverride(dir.filePath(QStringLiteral("Documents")), dir.filePath(QStringLiteral("Downloads")));
     }
     ~Environment()
     {
         // What the stores left under way ends while the stand-ins it may use are still here.
-        if (!TestSupport::letRequestsFinish())
-            qWarning("Environment: requests still under way at the end of the test");
+        if (!TestSupport::letRequestsFinish()) qWarning("Environment: requests still under way at the end of the test");
         TestSupport::await(ApiService::logout());
         Preferences::install(nullptr);
         SecretStore::install(nullptr);

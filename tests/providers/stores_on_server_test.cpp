@@ -100,11 +100,15 @@ private slots:
         QCOMPARE(stockOf(store, book.id), 10);
 
         // A manual bank deposit and withdrawal show in the statement and its balance.
-        await(store.addBankDirectTransaction({.accountIdentity = QStringLiteral("misc"), .amount = 1000,
-                                              .date = QStringLiteral("2024-05-02 09:00"), .isRevenue = true,
+        await(store.addBankDirectTransaction({.accountIdentity = QStringLiteral("misc"),
+                                              .amount = 1000,
+                                              .date = QStringLiteral("2024-05-02 09:00"),
+                                              .isRevenue = true,
                                               .statement = QStringLiteral("إيداع")}));
-        await(store.addBankDirectTransaction({.accountIdentity = QStringLiteral("misc"), .amount = 250,
-                                              .date = QStringLiteral("2024-05-03 09:00"), .isRevenue = false,
+        await(store.addBankDirectTransaction({.accountIdentity = QStringLiteral("misc"),
+                                              .amount = 250,
+                                              .date = QStringLiteral("2024-05-03 09:00"),
+                                              .isRevenue = false,
                                               .statement = QStringLiteral("سحب")}));
         QCOMPARE(store.bankTransactions().size(), 2);
         QCOMPARE(store.bankBalance(), 750.0);
@@ -134,7 +138,8 @@ private slots:
         await(store.addCategory(QStringLiteral("روايات")));
         const QString categoryId = store.categories().at(0).id;
         QList<PublishingBook> books;
-        for (const auto &[name, cost] : {std::pair{QStringLiteral("الأيام"), 90.0}, std::pair{QStringLiteral("دعاء الكروان"), 35.5}}) {
+        for (const auto &[name, cost] :
+             {std::pair{QStringLiteral("الأيام"), 90.0}, std::pair{QStringLiteral("دعاء الكروان"), 35.5}}) {
             PublishingBook book;
             book.id = newId();
             book.bookName = name;
@@ -168,7 +173,8 @@ private slots:
         PublishingSalesInvoice typed = converted;
         typed.id = newId();
         typed.invoiceNumber = await(store.getNextInvoiceNumber());
-        for (PublishingSaleItem &line : typed.items) line.id = newId();
+        for (PublishingSaleItem &line : typed.items)
+            line.id = newId();
         await(store.addPublishingInvoice(typed));
 
         AccountingProvider ledger;

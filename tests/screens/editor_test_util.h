@@ -49,8 +49,7 @@ using ScreenTest::snackText;
 inline int stockOf(const PublishingProvider &store, const QString &bookId)
 {
     for (const PublishingBook &book : store.books())
-        if (book.id == bookId)
-            return book.quantity;
+        if (book.id == bookId) return book.quantity;
     return -1;
 }
 
@@ -61,8 +60,7 @@ inline QDialog *waitForNamedDialog(const QString &name)
     (void)QTest::qWaitFor(
         [&] {
             for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->objectName() == name)
-                    found = d;
+                if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->objectName() == name) found = d;
             return found != nullptr;
         },
         5000);

@@ -49,7 +49,8 @@ inline void clickThroughWindow(QWidget *target)
 inline QStringList rowTexts(const QAbstractItemModel *model, int row, int columns)
 {
     QStringList cells;
-    for (int c = 0; c < columns; ++c) cells << model->index(row, c).data().toString();
+    for (int c = 0; c < columns; ++c)
+        cells << model->index(row, c).data().toString();
     return cells;
 }
 

@@ -88,11 +88,13 @@ private slots:
         const QList<QJsonObject> maps = await(ApiService::getQuotations());
         QCOMPARE(maps.size(), 2);
         // zlib's own reader takes it as one stream too, to the same records.
-        const QJsonArray unpacked = QJsonDocument::fromJson(QByteArray::fromStdString(pubserver::archive::gunzip(
-                                                                raw.toStdString(), 64 * 1024 * 1024)))
-                                        .array();
+        const QJsonArray unpacked =
+            QJsonDocument::fromJson(
+                QByteArray::fromStdString(pubserver::archive::gunzip(raw.toStdString(), 64 * 1024 * 1024)))
+                .array();
         QCOMPARE(unpacked.size(), 2);
-        for (int q = 0; q < 2; ++q) QCOMPARE(unpacked[q].toObject(), maps[q]);
+        for (int q = 0; q < 2; ++q)
+            QCOMPARE(unpacked[q].toObject(), maps[q]);
         const QList<PublishingQuotation> records = await(ApiService::loadQuotations());
         QCOMPARE(records.size(), 2);
         for (int q = 0; q < 2; ++q) {
@@ -104,8 +106,9 @@ private slots:
             QCOMPARE(lines.last().toObject().value("bookName").toString(),
                      QStringLiteral("كتاب رقم %1 من عرض %2").arg(kLines - 1).arg(number));
             QCOMPARE(lines[1234].toObject().value("quantity").toInt(), 1234 % 13 + 1);
-            const auto line = std::find_if(records[q].items.begin(), records[q].items.end(),
-                                           [&](const PublishingQuotationItem &item) { return item.id == id + "-l2345"; });
+            const auto line =
+                std::find_if(records[q].items.begin(), records[q].items.end(),
+                             [&](const PublishingQuotationItem &item) { return item.id == id + "-l2345"; });
             QVERIFY(line != records[q].items.end());
             QCOMPARE(line->quantity, 2345 % 13 + 1);
         }

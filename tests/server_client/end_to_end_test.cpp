@@ -20,7 +20,10 @@ using namespace TestSupport;
 namespace Records = TestSupport::Records;
 
 namespace {
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 } // namespace
 
@@ -239,9 +242,15 @@ private slots:
         const QList<QJsonObject> packings = await(ApiService::getPackingLists());
         QCOMPARE(packings.size(), 1);
         QCOMPARE(packings.first().value("config").toString(), packing.config);
-        QCOMPARE(PackingList::fromMap(packings.first(), {parcel}), (PackingList{packing.id, packing.packingNumber,
-            packing.date, packing.invoiceType, packing.invoiceId, packing.invoiceNumber, packing.clientName, {parcel},
-            packing.config}));
+        QCOMPARE(PackingList::fromMap(packings.first(), {parcel}), (PackingList{packing.id,
+                                                                                packing.packingNumber,
+                                                                                packing.date,
+                                                                                packing.invoiceType,
+                                                                                packing.invoiceId,
+                                                                                packing.invoiceNumber,
+                                                                                packing.clientName,
+                                                                                {parcel},
+                                                                                packing.config}));
 
         // Users: the list never carries a password, and the list's record passed back keeps it.
         AppUser editor;
@@ -255,7 +264,8 @@ private slots:
         await(ApiService::addUser(editor));
         const QList<AppUser> users = await(ApiService::getUsers());
         QCOMPARE(users.size(), 2);
-        for (const AppUser &u : users) QCOMPARE(u.password, QString());
+        for (const AppUser &u : users)
+            QCOMPARE(u.password, QString());
         AppUser listed = users.last();
         QCOMPARE(listed.permissions, editor.permissions);
         await(ApiService::updateUser(listed.copyWith({"view_bank"})));
@@ -267,7 +277,7 @@ private slots:
                                                          {"email", "z"}}));
         const QJsonObject settings = await(ApiService::getSettings());
         QCOMPARE(settings.value("company_name").toString(), QStringLiteral("دار النشر"));
-        PrintingSettings::fromMap(settings);  // throws when "createdAt" or a cost is unreadable
+        PrintingSettings::fromMap(settings); // throws when "createdAt" or a cost is unreadable
         const QJsonObject config = await(ApiService::getAppConfig());
         QCOMPARE(config.value("username").toString(), LocalServer::adminUsername());
         await(ApiService::saveAppConfig(JsonWrite::Object::of(config)));

@@ -87,7 +87,8 @@ private slots:
         proxy->spoil("POST", "/api/house-treasury", fault);
         await(ApiService::addHouseTransaction(movement), 20000);
         int mine = 0;
-        for (const HouseTransaction &m : await(ApiService::getHouseTransactions())) mine += m.id == movement.id;
+        for (const HouseTransaction &m : await(ApiService::getHouseTransactions()))
+            mine += m.id == movement.id;
         QCOMPARE(mine, 1);
     }
 

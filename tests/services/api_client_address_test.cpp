@@ -9,8 +9,8 @@
 #include "support/test_registry.h"
 
 #include <QElapsedTimer>
-#include <QUrl>
 #include <QTest>
+#include <QUrl>
 
 using namespace TestSupport;
 
@@ -24,37 +24,83 @@ private slots:
         QTest::addColumn<QString>("tunnelSuffix");
         QTest::addColumn<QString>("expected");
         const QString tunnel = ".tunnel.example";
-        QTest::newRow("blanks, no scheme") << "  10.0.0.5:4000 \t" << "" << "http://10.0.0.5:4000/api";
-        QTest::newRow("trailing slash after api") << "http://10.0.0.5:4000/api/" << "" << "http://10.0.0.5:4000/api";
-        QTest::newRow("other path dropped") << "http://10.0.0.5:4000/anything" << "" << "http://10.0.0.5:4000/api";
-        QTest::newRow("https default port, case, query") << "HTTPS://Host:443/x/?q=1" << "" << "https://host/api";
-        QTest::newRow("http default port") << "http://host:80" << "" << "http://host/api";
-        QTest::newRow("other port kept") << "http://host:8080" << "" << "http://host:8080/api";
-        QTest::newRow("https port 80 kept") << "https://host:80" << "" << "https://host:80/api";
-        QTest::newRow("user info and fragment dropped") << "http://u:p@host:81/a#frag" << "" << "http://host:81/api";
-        QTest::newRow("tunnel host loses port") << "https://abc.Tunnel.example:8443/api" << tunnel
-                                                << "https://abc.tunnel.example/api";
-        QTest::newRow("tunnel rule off keeps port") << "https://abc.tunnel.example:8443" << ""
+        QTest::newRow("blanks, no scheme") << "  10.0.0.5:4000 \t"
+                                           << ""
+                                           << "http://10.0.0.5:4000/api";
+        QTest::newRow("trailing slash after api") << "http://10.0.0.5:4000/api/"
+                                                  << ""
+                                                  << "http://10.0.0.5:4000/api";
+        QTest::newRow("other path dropped") << "http://10.0.0.5:4000/anything"
+                                            << ""
+                                            << "http://10.0.0.5:4000/api";
+        QTest::newRow("https default port, case, query") << "HTTPS://Host:443/x/?q=1"
+                                                         << ""
+                                                         << "https://host/api";
+        QTest::newRow("http default port") << "http://host:80"
+                                           << ""
+                                           << "http://host/api";
+        QTest::newRow("other port kept") << "http://host:8080"
+                                         << ""
+                                         << "http://host:8080/api";
+        QTest::newRow("https port 80 kept") << "https://host:80"
+                                            << ""
+                                            << "https://host:80/api";
+        QTest::newRow("user info and fragment dropped") << "http://u:p@host:81/a#frag"
+                                                        << ""
+                                                        << "http://host:81/api";
+        QTest::newRow("tunnel host loses port")
+            << "https://abc.Tunnel.example:8443/api" << tunnel << "https://abc.tunnel.example/api";
+        QTest::newRow("tunnel rule off keeps port") << "https://abc.tunnel.example:8443"
+                                                    << ""
                                                     << "https://abc.tunnel.example:8443/api";
-        QTest::newRow("other host keeps port with tunnel on") << "http://10.0.0.5:4000" << tunnel
-                                                              << "http://10.0.0.5:4000/api";
-        QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("blank") << "   " << "" << "";
-        QTest::newRow("ipv6") << "http://[::1]:4000/x" << "" << "http://[::1]:4000/api";
-        QTest::newRow("ipv6 zone id keeps its encoding") << "http://[FE80::1%25Eth0]:4000/x" << ""
+        QTest::newRow("other host keeps port with tunnel on")
+            << "http://10.0.0.5:4000" << tunnel << "http://10.0.0.5:4000/api";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
+        QTest::newRow("blank") << "   "
+                               << ""
+                               << "";
+        QTest::newRow("ipv6") << "http://[::1]:4000/x"
+                              << ""
+                              << "http://[::1]:4000/api";
+        QTest::newRow("ipv6 zone id keeps its encoding") << "http://[FE80::1%25Eth0]:4000/x"
+                                                         << ""
                                                          << "http://[fe80::1%25Eth0]:4000/api";
-        QTest::newRow("ipv6 zone id, no port") << "http://[fe80::1%25eth0]" << "" << "http://[fe80::1%25eth0]/api";
-        QTest::newRow("empty port") << "host:" << "" << "http://host/api";
-        QTest::newRow("international host") << "http://B\u00fccher.example" << "" << "http://xn--bcher-kva.example/api";
+        QTest::newRow("ipv6 zone id, no port") << "http://[fe80::1%25eth0]"
+                                               << ""
+                                               << "http://[fe80::1%25eth0]/api";
+        QTest::newRow("empty port") << "host:"
+                                    << ""
+                                    << "http://host/api";
+        QTest::newRow("international host") << "http://B\u00fccher.example"
+                                            << ""
+                                            << "http://xn--bcher-kva.example/api";
         // Refused: no form of these reaches a server.
-        QTest::newRow("port out of range") << "http://host:99999/x/API//" << "" << "";
-        QTest::newRow("scheme without host") << "host://" << "" << "";
-        QTest::newRow("no scheme before the host") << "//s://m/" << "" << "";
-        QTest::newRow("other scheme") << "ftp://host" << "" << "";
-        QTest::newRow("blank in the host") << "http://a b" << "" << "";
-        QTest::newRow("zone id not encoded") << "http://[fe80::1%eth0]" << "" << "";
-        QTest::newRow("no host") << "http:///api" << "" << "";
-        QTest::newRow("already normal") << "http://127.0.0.1:4000/api" << "" << "http://127.0.0.1:4000/api";
+        QTest::newRow("port out of range") << "http://host:99999/x/API//"
+                                           << ""
+                                           << "";
+        QTest::newRow("scheme without host") << "host://"
+                                             << ""
+                                             << "";
+        QTest::newRow("no scheme before the host") << "//s://m/"
+                                                   << ""
+                                                   << "";
+        QTest::newRow("other scheme") << "ftp://host"
+                                      << ""
+                                      << "";
+        QTest::newRow("blank in the host") << "http://a b"
+                                           << ""
+                                           << "";
+        QTest::newRow("zone id not encoded") << "http://[fe80::1%eth0]"
+                                             << ""
+                                             << "";
+        QTest::newRow("no host") << "http:///api"
+                                 << ""
+                                 << "";
+        QTest::newRow("already normal") << "http://127.0.0.1:4000/api"
+                                        << ""
+                                        << "http://127.0.0.1:4000/api";
     }
     void normalizeServerUrl()
     {
@@ -257,8 +303,7 @@ private slots:
         const QJsonObject result = await(ApiClient::testServerConnection(server.origin()), 15000);
         const qint64 elapsed = clock.elapsed();
         QCOMPARE(result.value("success").toBool(), false);
-        QCOMPARE(result.value("message").toString(),
-                 QStringLiteral("تعذر الاتصال: لم يرد السيرفر خلال 5 ثانية"));
+        QCOMPARE(result.value("message").toString(), QStringLiteral("تعذر الاتصال: لم يرد السيرفر خلال 5 ثانية"));
         QVERIFY2(elapsed >= 9500 && elapsed < 13000, qPrintable(QString::number(elapsed)));
         QCOMPARE(server.requests().size(), 2);
     }

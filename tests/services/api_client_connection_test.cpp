@@ -14,11 +14,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSet>
+#include <QTest>
 #include <QThread>
 #include <atomic>
 #include <thread>
-#include <QSet>
-#include <QTest>
 #include <vector>
 
 using namespace TestSupport;
@@ -68,7 +68,8 @@ private slots:
         run(ApiRequest::post("/b").headers(HeaderSet::ContentTypeOnly).accept(201));
         const QList<RecordedRequest> requests = server.requests();
         QCOMPARE(requests.size(), 5);
-        for (const RecordedRequest &r : requests) QCOMPARE(r.remotePort, requests.first().remotePort);
+        for (const RecordedRequest &r : requests)
+            QCOMPARE(r.remotePort, requests.first().remotePort);
 
         QCOMPARE(requests[0].header("Authorization"), QStringLiteral("Bearer head.payload.sig"));
         QCOMPARE(requests[0].header("Content-Type"), QStringLiteral("application/json"));
@@ -143,7 +144,8 @@ private slots:
                 ApiRequest::absolute(HttpMethod::Get, server.origin() + QStringLiteral("/n/%1").arg(i))));
         QElapsedTimer clock;
         clock.start();
-        for (int i = 0; i < 4; ++i) QCOMPARE(await(std::move(tasks[i]), 10000).bytes, QByteArray::number(i));
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(await(std::move(tasks[i]), 10000).bytes, QByteArray::number(i));
         QVERIFY2(clock.elapsed() < 1100, qPrintable(QString::number(clock.elapsed())));
     }
 
@@ -157,11 +159,13 @@ private slots:
 #endif
         constexpr qsizetype kBytes = 48 * 1024 * 1024;
         QByteArray body(kBytes, 'x');
-        for (qsizetype i = 0; i < kBytes; i += 4096) body[i] = char('a' + (i / 4096) % 26);
+        for (qsizetype i = 0; i < kBytes; i += 4096)
+            body[i] = char('a' + (i / 4096) % 26);
         // As the server answers a long list: in pieces, without a length ahead.
         httplib::Server server;
         server.Get("/long", [&body](const httplib::Request &, httplib::Response &res) {
-            res.set_chunked_content_provider("application/octet-stream", [&body](size_t offset, httplib::DataSink &sink) {
+            res.set_chunked_content_provider("application/octet-stream", [&body](size_t offset,
+                                                                                 httplib::DataSink &sink) {
                 const qsizetype from = qsizetype(offset);
                 if (from >= body.size()) {
                     sink.done();

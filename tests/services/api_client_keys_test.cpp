@@ -13,22 +13,48 @@ private slots:
         QTest::addColumn<QString>("serverKey");
         QTest::addColumn<QString>("appKey");
         const char *pairs[][2] = {
-            {"clientid", "clientId"}, {"clientname", "clientName"}, {"supplierid", "supplierId"},
-            {"suppliername", "supplierName"}, {"invoicenumber", "invoiceNumber"}, {"returnnumber", "returnNumber"},
-            {"originalinvoiceid", "originalInvoiceId"}, {"originalinvoicenumber", "originalInvoiceNumber"},
-            {"percentagediscount", "percentageDiscount"}, {"valuediscount", "cashDiscount"},
-            {"nettotal", "netTotal"}, {"currencyname", "currencyName"}, {"currencyrate", "multiplyBy"},
-            {"currencynettotal", "currencyNetTotal"}, {"iscash", "isCash"}, {"paymentsource", "paymentSource"},
-            {"buyername", "buyerName"}, {"buyerphone", "buyerPhone"}, {"bookid", "bookId"},
-            {"bookname", "bookName"}, {"categoryid", "categoryId"}, {"categoryname", "categoryName"},
-            {"authorname", "authorName"}, {"publicationyear", "publicationYear"},
-            {"depositnumber", "depositNumber"}, {"publisherid", "publisherId"},
-            {"publishername", "publisherName"}, {"coverpath", "coverPath"}, {"sellingprice", "sellingPrice"},
-            {"invoiceid", "invoiceId"}, {"invoicedate", "invoiceDate"}, {"invoicetotal", "invoiceTotal"},
-            {"returnid", "returnId"}, {"currencyprice", "currencyPrice"}, {"currencytotal", "currencyTotal"},
+            {"clientid", "clientId"},
+            {"clientname", "clientName"},
+            {"supplierid", "supplierId"},
+            {"suppliername", "supplierName"},
+            {"invoicenumber", "invoiceNumber"},
+            {"returnnumber", "returnNumber"},
+            {"originalinvoiceid", "originalInvoiceId"},
+            {"originalinvoicenumber", "originalInvoiceNumber"},
+            {"percentagediscount", "percentageDiscount"},
+            {"valuediscount", "cashDiscount"},
+            {"nettotal", "netTotal"},
+            {"currencyname", "currencyName"},
+            {"currencyrate", "multiplyBy"},
+            {"currencynettotal", "currencyNetTotal"},
+            {"iscash", "isCash"},
+            {"paymentsource", "paymentSource"},
+            {"buyername", "buyerName"},
+            {"buyerphone", "buyerPhone"},
+            {"bookid", "bookId"},
+            {"bookname", "bookName"},
+            {"categoryid", "categoryId"},
+            {"categoryname", "categoryName"},
+            {"authorname", "authorName"},
+            {"publicationyear", "publicationYear"},
+            {"depositnumber", "depositNumber"},
+            {"publisherid", "publisherId"},
+            {"publishername", "publisherName"},
+            {"coverpath", "coverPath"},
+            {"sellingprice", "sellingPrice"},
+            {"invoiceid", "invoiceId"},
+            {"invoicedate", "invoiceDate"},
+            {"invoicetotal", "invoiceTotal"},
+            {"returnid", "returnId"},
+            {"currencyprice", "currencyPrice"},
+            {"currencytotal", "currencyTotal"},
             // Not in the table: unchanged.
-            {"divideby", "divideby"}, {"multiplyby", "multiplyby"}, {"ClientID", "ClientID"},
-            {"clientId", "clientId"}, {"total", "total"}, {"", ""},
+            {"divideby", "divideby"},
+            {"multiplyby", "multiplyby"},
+            {"ClientID", "ClientID"},
+            {"clientId", "clientId"},
+            {"total", "total"},
+            {"", ""},
         };
         for (const auto &pair : pairs)
             QTest::newRow(pair[0]) << QString::fromLatin1(pair[0]) << QString::fromLatin1(pair[1]);
@@ -42,7 +68,7 @@ private slots:
         QCOMPARE(result.size(), 2);
         QCOMPARE(result.value(appKey), QJsonValue(7));
         QCOMPARE(result.value("other"), QJsonValue("x"));
-        QCOMPARE(source.value(serverKey), QJsonValue(7));  // the source is left alone
+        QCOMPARE(source.value(serverKey), QJsonValue(7)); // the source is left alone
     }
 
     void example()

@@ -26,7 +26,8 @@ QString tokenWith(const QByteArray &payloadJson)
     return QString::fromLatin1(base64Url(R"({"alg":"HS256","typ":"JWT"})") + '.' + base64Url(payloadJson) + ".sig");
 }
 
-QByteArray loginAnswer(const QString &token, const QByteArray &userJson = R"({"id":"u1","username":"sara","role":"admin"})")
+QByteArray loginAnswer(const QString &token,
+                       const QByteArray &userJson = R"({"id":"u1","username":"sara","role":"admin"})")
 {
     return R"({"token":")" + token.toUtf8() + R"(","user":)" + userJson + "}";
 }
@@ -112,8 +113,8 @@ private slots:
 
         const QList<Block> blocks = loginBlocks(sandbox);
         QCOMPARE(blocks.size(), 2);
-        QCOMPARE(blocks[0].lines, (QStringList{"Server URL: " + server.apiBase() + "/auth/login", "Username: sara",
-                                               "Status: SENDING"}));
+        QCOMPARE(blocks[0].lines,
+                 (QStringList{"Server URL: " + server.apiBase() + "/auth/login", "Username: sara", "Status: SENDING"}));
         QCOMPARE(blocks[1].status(), QStringLiteral("SUCCESS"));
         QCOMPARE(blocks[1].value("Response: "), QStringLiteral("User: sara, Role: editor"));
         // Neither the password nor the token reaches the log.
@@ -170,7 +171,7 @@ private slots:
     void answersOfTheWrongShape_data()
     {
         QTest::addColumn<QByteArray>("answer");
-        QTest::addColumn<bool>("tokenCleared");  // else the old token stays
+        QTest::addColumn<bool>("tokenCleared"); // else the old token stays
         QTest::newRow("no token") << QByteArray(R"({"user":{"id":"u","username":"n"}})") << true;
         QTest::newRow("null token") << QByteArray(R"({"token":null,"user":{"id":"u","username":"n"}})") << true;
         QTest::newRow("number token") << QByteArray(R"({"token":5,"user":{"id":"u","username":"n"}})") << false;
@@ -257,7 +258,8 @@ private slots:
         const auto db = [](const char *name) { return std::optional<QString>(QString::fromUtf8(name)); };
         // {"database":"db1"} is 18 bytes: its Base64 form needs "==" padding.
         QTest::newRow("padding left out") << tokenWith(R"({"database":"db1"})") << db("db1");
-        QTest::newRow("padding kept") << "h." + QString::fromLatin1(QByteArray(R"({"database":"db1"})").toBase64()) + ".s"
+        QTest::newRow("padding kept") << "h." + QString::fromLatin1(QByteArray(R"({"database":"db1"})").toBase64())
+                                             + ".s"
                                       << db("db1");
         // ">?" encodes with "+" and "/" in the standard alphabet, "-" and "_" in the URL-safe one.
         const QByteArray tricky = R"({"database":"d>?>?"})";
@@ -339,7 +341,8 @@ private slots:
         ClientSandbox sandbox;
         ScriptedServer server;
         sandbox.connect(server.apiBase());
-        server.setFallback(ScriptedResponse{status, status == 204 ? QByteArray() : QByteArray("{}"), "application/json", 0, false});
+        server.setFallback(
+            ScriptedResponse{status, status == 204 ? QByteArray() : QByteArray("{}"), "application/json", 0, false});
         const AppUser user("1", "a", "", "a", "editor", true, {});
         try {
             if (operation == "get") await(ApiClient::getUsers());
@@ -357,7 +360,8 @@ private slots:
         ClientSandbox sandbox;
         ScriptedServer server;
         sandbox.connect(server.apiBase());
-        server.script("GET", "/api/users", 200, R"([{"id":"1","username":"a"},{"id":"2","username":"b","isActive":"1"}])");
+        server.script("GET", "/api/users", 200,
+                      R"([{"id":"1","username":"a"},{"id":"2","username":"b","isActive":"1"}])");
         QVERIFY_THROWS_EXCEPTION(FormatException, await(ApiClient::getUsers()));
         server.script("GET", "/api/users", 200, R"({"users":[]})");
         QVERIFY_THROWS_EXCEPTION(FormatException, await(ApiClient::getUsers()));

@@ -62,8 +62,10 @@ struct UnevenBookReader
     QList<PublishingBook> uneven(QList<PublishingBook> books) const
     {
         if (books.size() > 3) {
-            if (twice) books.insert(3, books.at(3));
-            else books.remove(3);
+            if (twice)
+                books.insert(3, books.at(3));
+            else
+                books.remove(3);
         }
         return books;
     }
@@ -145,7 +147,8 @@ private slots:
                 lines << line;
             }
             invoice.total = 0;
-            for (const PublishingSaleItem &line : lines) invoice.total += line.total;
+            for (const PublishingSaleItem &line : lines)
+                invoice.total += line.total;
             invoice.netTotal = invoice.total;
             await(ApiService::saveSalesInvoice(invoice, lines));
         }
@@ -232,9 +235,9 @@ private slots:
             << QByteArray(invoices).replace("\"i9\"", "i9") << json
             << "The answer is not JSON (illegal number at offset 214): "
                "[{\"id\":\"i0\",\"items\":[]},{\"id\":\"i1\",\"items\":[]},{\"id\":\"i2\",\"i";
-        QTest::newRow("element not an object late in the list") << QByteArray(invoices).replace("{\"id\":\"i10\",\"items\":[]}", "7")
-                                                                << json
-                                                                << "Expected a JSON object at position 10 of the list, got a number";
+        QTest::newRow("element not an object late in the list")
+            << QByteArray(invoices).replace("{\"id\":\"i10\",\"items\":[]}", "7") << json
+            << "Expected a JSON object at position 10 of the list, got a number";
         QTest::newRow("document without items late in the list")
             << QByteArray(invoices).replace("{\"id\":\"i11\",\"items\":[]}", "{\"id\":\"i11\"}") << json
             << "Expected a JSON array under \"items\" of element 11";
@@ -242,7 +245,8 @@ private slots:
                                          << "The answer is not valid utf-8 text";
         QTest::newRow("an object") << QByteArray("{\"items\":[]}") << json
                                    << "Expected a JSON array in the answer, got a JSON object";
-        QTest::newRow("empty body") << QByteArray() << json << "The answer is not JSON (illegal value at offset 0): empty body";
+        QTest::newRow("empty body") << QByteArray() << json
+                                    << "The answer is not JSON (illegal value at offset 0): empty body";
         // Read whole (the charset's own way), and read.
         QTest::newRow("another charset") << invoices << QByteArray("application/json; charset=latin1") << "";
         QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + invoices << json << "";
@@ -254,7 +258,8 @@ private slots:
         QFETCH(QString, text);
         ScriptedServer server;
         server.script("GET", "/api/list", 200, body, contentType);
-        const ApiResponse response = await(ApiClient::send(ApiRequest::absolute(HttpMethod::Get, server.apiBase() + "/list")));
+        const ApiResponse response =
+            await(ApiClient::send(ApiRequest::absolute(HttpMethod::Get, server.apiBase() + "/list")));
         QCOMPARE(wholeFailure<PublishingSalesInvoice>(response, readInvoices), text);
         QCOMPARE(piecesFailure<PublishingSalesInvoice>(response, readInvoices, 1), text);
         QCOMPARE(piecesFailure<PublishingSalesInvoice>(response, readInvoices, ApiClient::kListPieceBytes), text);

@@ -16,7 +16,10 @@ ApiResponse run(ApiRequest request, int limitMs = 20000)
     return await(ApiClient::send(std::move(request)), limitMs);
 }
 
-QByteArray latin1Bytes(const char *text) { return QByteArray(text); }
+QByteArray latin1Bytes(const char *text)
+{
+    return QByteArray(text);
+}
 }
 
 class ApiClientRequestTest : public QObject
@@ -53,7 +56,7 @@ private slots:
         QCOMPARE(got.path, QStringLiteral("/api/x/things"));
         QCOMPARE(got.body, expectedBody);
         QCOMPARE(got.header("Content-Type"), QStringLiteral("application/json"));
-        QVERIFY(!got.hasHeader("Authorization"));  // no token held in this test
+        QVERIFY(!got.hasHeader("Authorization")); // no token held in this test
     }
 
     void headerSets()
@@ -97,10 +100,10 @@ private slots:
         QFETCH(bool, ok);
         ScriptedServer server;
         server.script(method, "/r", status, status == 204 ? QByteArray() : QByteArray("{}"));
-        HttpMethod m = method == "POST" ? HttpMethod::Post
-            : method == "PUT"           ? HttpMethod::Put
-            : method == "DELETE"        ? HttpMethod::Delete
-                                        : HttpMethod::Get;
+        HttpMethod m = method == "POST"     ? HttpMethod::Post
+                       : method == "PUT"    ? HttpMethod::Put
+                       : method == "DELETE" ? HttpMethod::Delete
+                                            : HttpMethod::Get;
         ApiRequest request = ApiRequest::absolute(m, server.origin() + "/r").failure("Failed to delete thing");
         if (accepted.isEmpty())
             request.acceptAny();
@@ -135,22 +138,20 @@ private slots:
         QTest::newRow("status body") << statusBody << QByteArray("boom") << QByteArray("text/plain")
                                      << "Failed [409]: boom";
         QTest::newRow("http") << http << QByteArray("boom") << QByteArray("text/plain") << "HTTP 409: boom";
-        QTest::newRow("server error text") << server << QByteArray(R"({"error":"الفترة مقفلة"})")
-                                           << QByteArray("application/json") << "الفترة مقفلة";
-        QTest::newRow("server error empty") << server << QByteArray(R"({"error":""})")
-                                            << QByteArray("application/json") << "Failed";
-        QTest::newRow("server error not JSON") << server << QByteArray("<html>") << QByteArray("text/html")
-                                               << "Failed";
-        QTest::newRow("server error number") << server << QByteArray(R"({"error":5})")
-                                             << QByteArray("application/json") << "Failed";
-        QTest::newRow("any text empty") << anyText << QByteArray(R"({"error":""})")
-                                        << QByteArray("application/json") << "";
-        QTest::newRow("any text null") << anyText << QByteArray(R"({"error":null})")
-                                       << QByteArray("application/json") << "Failed";
-        QTest::newRow("any text array answer") << anyText << QByteArray(R"(["error"])")
-                                               << QByteArray("application/json") << "Failed";
-        QTest::newRow("any text plain") << anyText << QByteArray("denied") << QByteArray("text/plain")
-                                        << "Failed";
+        QTest::newRow("server error text")
+            << server << QByteArray(R"({"error":"الفترة مقفلة"})") << QByteArray("application/json") << "الفترة مقفلة";
+        QTest::newRow("server error empty")
+            << server << QByteArray(R"({"error":""})") << QByteArray("application/json") << "Failed";
+        QTest::newRow("server error not JSON") << server << QByteArray("<html>") << QByteArray("text/html") << "Failed";
+        QTest::newRow("server error number")
+            << server << QByteArray(R"({"error":5})") << QByteArray("application/json") << "Failed";
+        QTest::newRow("any text empty") << anyText << QByteArray(R"({"error":""})") << QByteArray("application/json")
+                                        << "";
+        QTest::newRow("any text null") << anyText << QByteArray(R"({"error":null})") << QByteArray("application/json")
+                                       << "Failed";
+        QTest::newRow("any text array answer")
+            << anyText << QByteArray(R"(["error"])") << QByteArray("application/json") << "Failed";
+        QTest::newRow("any text plain") << anyText << QByteArray("denied") << QByteArray("text/plain") << "Failed";
     }
     void failureTexts()
     {
@@ -178,12 +179,12 @@ private slots:
         const QByteArray arabicUtf8 = QStringLiteral("كتاب").toUtf8();
         QTest::newRow("json without charset is UTF-8") << QByteArray("application/json") << arabicUtf8 << "كتاب";
         QTest::newRow("json upper case") << QByteArray("Application/JSON") << arabicUtf8 << "كتاب";
-        QTest::newRow("text without charset is Latin-1") << QByteArray("text/plain") << latin1Bytes("caf\xe9")
-                                                         << "café";
+        QTest::newRow("text without charset is Latin-1")
+            << QByteArray("text/plain") << latin1Bytes("caf\xe9") << "café";
         QTest::newRow("no content type is Latin-1") << QByteArray() << latin1Bytes("\xc3\xa9") << "Ã©";
         QTest::newRow("text with utf-8") << QByteArray("text/plain; charset=utf-8") << arabicUtf8 << "كتاب";
-        QTest::newRow("json with latin-1") << QByteArray("application/json; charset=ISO-8859-1")
-                                           << latin1Bytes("\"\xe9\"") << "\"é\"";
+        QTest::newRow("json with latin-1")
+            << QByteArray("application/json; charset=ISO-8859-1") << latin1Bytes("\"\xe9\"") << "\"é\"";
         QTest::newRow("quoted charset") << QByteArray("text/html; charset=\"UTF-8\"") << arabicUtf8 << "كتاب";
         QTest::newRow("unknown charset falls back to Latin-1")
             << QByteArray("text/plain; charset=x-nothing") << latin1Bytes("\xe9") << "é";
@@ -267,8 +268,8 @@ private slots:
         QTest::newRow("escaped texts") << json << QByteArray("[\"\\u0643\\u062a\", \"a\\\"b\", \"\\ud83d\\ude00\"]")
                                        << true;
         QTest::newRow("byte-order mark") << json << QByteArray("\xEF\xBB\xBF[1,2]") << true;
-        QTest::newRow("utf8 spelt otherwise") << QByteArray("application/json; charset=UTF8") << QByteArray("[\"ب\"]")
-                                              << true;
+        QTest::newRow("utf8 spelt otherwise")
+            << QByteArray("application/json; charset=UTF8") << QByteArray("[\"ب\"]") << true;
         QTest::newRow("latin-1 json") << QByteArray("application/json; charset=ISO-8859-1") << QByteArray("[\"\xe9\"]")
                                       << true;
         QTest::newRow("invalid utf-8 in a list") << json << QByteArray("[{\"a\":\"\xc3\"}]") << false;
@@ -370,16 +371,26 @@ private slots:
     {
         QTest::addColumn<QString>("segment");
         QTest::addColumn<QString>("encoded");
-        QTest::newRow("uuid") << "3f2a-11" << "3f2a-11";
-        QTest::newRow("slash") << "a/b" << "a%2Fb";
-        QTest::newRow("query and fragment") << "x?y#z" << "x%3Fy%23z";
-        QTest::newRow("dots inside") << "a..b" << "a..b";
-        QTest::newRow("blank") << "a b" << "a%20b";
-        QTest::newRow("percent") << "100%" << "100%25";
-        QTest::newRow("dot dot with more") << "..%2F" << "..%252F";
-        QTest::newRow("dot dot") << ".." << "..";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("arabic") << "كتب" << "%D9%83%D8%AA%D8%A8";
+        QTest::newRow("uuid") << "3f2a-11"
+                              << "3f2a-11";
+        QTest::newRow("slash") << "a/b"
+                               << "a%2Fb";
+        QTest::newRow("query and fragment") << "x?y#z"
+                                            << "x%3Fy%23z";
+        QTest::newRow("dots inside") << "a..b"
+                                     << "a..b";
+        QTest::newRow("blank") << "a b"
+                               << "a%20b";
+        QTest::newRow("percent") << "100%"
+                                 << "100%25";
+        QTest::newRow("dot dot with more") << "..%2F"
+                                           << "..%252F";
+        QTest::newRow("dot dot") << ".."
+                                 << "..";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("arabic") << "كتب"
+                                << "%D9%83%D8%AA%D8%A8";
     }
     void pathSegments()
     {
@@ -392,13 +403,14 @@ private slots:
     {
         ScriptedServer server;
         server.setFallback(ScriptedResponse{200, "{}", "application/json", 0, false});
-        run(ApiRequest::absolute(HttpMethod::Delete, server.apiBase() + "/books/" + ApiClient::pathSegment("../users")));
+        run(ApiRequest::absolute(HttpMethod::Delete,
+                                 server.apiBase() + "/books/" + ApiClient::pathSegment("../users")));
         QCOMPARE(server.lastRequest().target, QStringLiteral("/api/books/..%2Fusers"));
         // A whole "." or ".." segment cannot be encoded (URLs read "%2E" as "."): refused
         // with the operation's message, nothing sent.
         const int before = server.requests().size();
         for (const QString &path : {"/books/" + ApiClient::pathSegment("."), "/books/" + ApiClient::pathSegment(".."),
-                                   QString("/books/%2E%2e/x?y=1")}) {
+                                    QString("/books/%2E%2e/x?y=1")}) {
             try {
                 run(ApiRequest::del(path).failure("Failed to delete book"));
                 QFAIL("dot segment sent");

@@ -9,8 +9,8 @@
 #include "support/test_registry.h"
 
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -72,9 +72,12 @@ private slots:
         QTest::newRow("server text") << 400 << QStringLiteral(R"({"error":"الفترة مقفلة"})").toUtf8()
                                      << QByteArray("application/json") << QStringLiteral("الفترة مقفلة");
         QTest::newRow("not json") << 500 << QByteArray("Internal error") << QByteArray("text/plain") << fallback;
-        QTest::newRow("empty error") << 400 << QByteArray(R"({"error":""})") << QByteArray("application/json") << fallback;
-        QTest::newRow("error not text") << 400 << QByteArray(R"({"error":12})") << QByteArray("application/json") << fallback;
-        QTest::newRow("no error") << 400 << QByteArray(R"({"message":"x"})") << QByteArray("application/json") << fallback;
+        QTest::newRow("empty error") << 400 << QByteArray(R"({"error":""})") << QByteArray("application/json")
+                                     << fallback;
+        QTest::newRow("error not text") << 400 << QByteArray(R"({"error":12})") << QByteArray("application/json")
+                                        << fallback;
+        QTest::newRow("no error") << 400 << QByteArray(R"({"message":"x"})") << QByteArray("application/json")
+                                  << fallback;
         QTest::newRow("array") << 400 << QByteArray(R"(["x"])") << QByteArray("application/json") << fallback;
     }
     void finalizePeriodMessage()
@@ -135,15 +138,22 @@ private slots:
         QTest::addColumn<Call>("call");
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("failure");
-        auto row = [](const char *name, std::function<QCoro::Task<int>()> reader, const char *route, const char *failure) {
+        auto row = [](const char *name, std::function<QCoro::Task<int>()> reader, const char *route,
+                      const char *failure) {
             QTest::newRow(name) << Call([reader] { return discard(reader()); }) << QString(route) << QString(failure);
         };
-        row("sales invoice", ApiService::getNextSalesInvoiceNumber, "/api/sales-invoices/next-number", "Failed to get next invoice number");
-        row("quotation", ApiService::getNextQuotationNumber, "/api/quotations/next-number", "Failed to get next quotation number");
-        row("packing list", ApiService::getNextPackingNumber, "/api/packing-lists/next-number", "Failed to get next packing number");
-        row("sales return", ApiService::getNextSalesReturnNumber, "/api/sales-returns/next-number", "Failed to get next return number");
-        row("purchase invoice", ApiService::getNextPurchaseInvoiceNumber, "/api/purchase-invoices/next-number", "Failed to get next purchase invoice number");
-        row("purchase return", ApiService::getNextPurchaseReturnNumber, "/api/purchase-returns/next-number", "Failed to get next purchase return number");
+        row("sales invoice", ApiService::getNextSalesInvoiceNumber, "/api/sales-invoices/next-number",
+            "Failed to get next invoice number");
+        row("quotation", ApiService::getNextQuotationNumber, "/api/quotations/next-number",
+            "Failed to get next quotation number");
+        row("packing list", ApiService::getNextPackingNumber, "/api/packing-lists/next-number",
+            "Failed to get next packing number");
+        row("sales return", ApiService::getNextSalesReturnNumber, "/api/sales-returns/next-number",
+            "Failed to get next return number");
+        row("purchase invoice", ApiService::getNextPurchaseInvoiceNumber, "/api/purchase-invoices/next-number",
+            "Failed to get next purchase invoice number");
+        row("purchase return", ApiService::getNextPurchaseReturnNumber, "/api/purchase-returns/next-number",
+            "Failed to get next purchase return number");
     }
     // A refused status fails for all six readers alike: answering 1 would hand out a number
     // that may already be taken.
@@ -198,28 +208,32 @@ private slots:
         };
         QList<std::shared_ptr<Outcome>> outcomes;
         std::vector<QCoro::Task<void>> runs;
-        const QList<std::function<QCoro::Task<int>()>> readers{
-            ApiService::getNextSalesInvoiceNumber, ApiService::getNextQuotationNumber,
-            ApiService::getNextPackingNumber,      ApiService::getNextSalesReturnNumber,
-            ApiService::getNextPurchaseInvoiceNumber, ApiService::getNextPurchaseReturnNumber};
+        const QList<std::function<QCoro::Task<int>()>> readers{ApiService::getNextSalesInvoiceNumber,
+                                                               ApiService::getNextQuotationNumber,
+                                                               ApiService::getNextPackingNumber,
+                                                               ApiService::getNextSalesReturnNumber,
+                                                               ApiService::getNextPurchaseInvoiceNumber,
+                                                               ApiService::getNextPurchaseReturnNumber};
         QElapsedTimer clock;
         clock.start();
         for (const auto &reader : readers) {
             auto outcome = std::make_shared<Outcome>();
             outcomes.append(outcome);
-            runs.push_back([](std::function<QCoro::Task<int>()> read, std::shared_ptr<Outcome> out) -> QCoro::Task<void> {
-                try {
-                    co_await read();
-                } catch (const TimeoutException &) {
-                    out->timedOut = true;
-                } catch (...) {
-                }
-                out->done = true;
-            }(reader, outcome));
+            runs.push_back(
+                [](std::function<QCoro::Task<int>()> read, std::shared_ptr<Outcome> out) -> QCoro::Task<void> {
+                    try {
+                        co_await read();
+                    } catch (const TimeoutException &) {
+                        out->timedOut = true;
+                    } catch (...) {}
+                    out->done = true;
+                }(reader, outcome));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(outcomes.begin(), outcomes.end(), [](const auto &o) { return o->done; }), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(outcomes.begin(), outcomes.end(), [](const auto &o) { return o->done; }),
+                                 15000);
         const qint64 elapsed = clock.elapsed();
-        for (const auto &outcome : outcomes) QVERIFY(outcome->timedOut);
+        for (const auto &outcome : outcomes)
+            QVERIFY(outcome->timedOut);
         QVERIFY2(elapsed >= 9500 && elapsed < 14000, qPrintable(QString::number(elapsed)));
         QCOMPARE(silentServer.requests().size(), 6);
     }
@@ -288,10 +302,12 @@ private slots:
         m_server.script("GET", "/api/sales-invoices/public-sales", 200, rows);
         const QList<QJsonObject> register_ = await(ApiService::getPublicSalesRegister());
         QCOMPARE(register_.size(), 1);
-        QCOMPARE(register_.first(), (QJsonObject{{"invoiceNumber", 5}, {"buyerName", "Walk-in"},
+        QCOMPARE(register_.first(), (QJsonObject{{"invoiceNumber", 5},
+                                                 {"buyerName", "Walk-in"},
                                                  {"nested", QJsonObject{{"clientid", "x"}}}}));
 
-        const QByteArray lower = R"([{"id": "q-1", "quotationnumber": 3, "clientid": "c", "items": [{"bookid": "b"}]}])";
+        const QByteArray lower =
+            R"([{"id": "q-1", "quotationnumber": 3, "clientid": "c", "items": [{"bookid": "b"}]}])";
         m_server.script("GET", "/api/quotations", 200, lower);
         const QList<QJsonObject> quotations = await(ApiService::getQuotations());
         QCOMPARE(quotations.size(), 1);
@@ -313,16 +329,17 @@ private slots:
         const Call invoices = [] { return discard(ApiService::getSalesInvoices()); };
         const Call notes = [] { return discard(ApiService::getNotes()); };
         const Call backups = [] { return discard(ApiService::listBackups()); };
-        QTest::newRow("list where an object is read") << settings << "/api/settings" << QByteArray(R"([{"company_name": "x"}])");
+        QTest::newRow("list where an object is read")
+            << settings << "/api/settings" << QByteArray(R"([{"company_name": "x"}])");
         QTest::newRow("backup list as array") << backups << "/api/backup/list" << QByteArray("[]");
         QTest::newRow("object where a list is read") << books << "/api/books" << QByteArray(R"({"books": []})");
         QTest::newRow("not json") << books << "/api/books" << QByteArray("<html>ok</html>");
         QTest::newRow("element not an object") << notes << "/api/notes" << QByteArray(R"([{"id": "n"}, 3])");
         QTest::newRow("record field of wrong kind") << books << "/api/books" << QByteArray(R"([{"id": 5}])");
-        QTest::newRow("document without items") << invoices << "/api/sales-invoices"
-                                                << QByteArray(R"([{"id": "a", "items": []}, {"id": "b"}])");
-        QTest::newRow("document items not a list") << invoices << "/api/sales-invoices"
-                                                   << QByteArray(R"([{"id": "a", "items": {}}])");
+        QTest::newRow("document without items")
+            << invoices << "/api/sales-invoices" << QByteArray(R"([{"id": "a", "items": []}, {"id": "b"}])");
+        QTest::newRow("document items not a list")
+            << invoices << "/api/sales-invoices" << QByteArray(R"([{"id": "a", "items": {}}])");
     }
     void wrongShape()
     {
@@ -354,11 +371,11 @@ private slots:
         const Call movements = [] { return discard(ApiService::getHouseTransactions()); };
         QTest::newRow("element not an object") << books << "/api/books" << QByteArray(R"([{"id": "b-1"}, 3])")
                                                << "Expected a JSON object at position 1 of the list, got a number";
-        QTest::newRow("document without items") << invoices << "/api/sales-invoices"
-                                                << QByteArray(R"([{"id": "a", "items": []}, {"id": "b"}])")
-                                                << "Expected a JSON array under \"items\" of element 1";
+        QTest::newRow("document without items")
+            << invoices << "/api/sales-invoices" << QByteArray(R"([{"id": "a", "items": []}, {"id": "b"}])")
+            << "Expected a JSON array under \"items\" of element 1";
         QTest::newRow("object where a list is read") << movements << "/api/house-treasury" << QByteArray("{}")
-                                                    << "Expected a JSON array in the answer, got a JSON object";
+                                                     << "Expected a JSON array in the answer, got a JSON object";
     }
     void backgroundDecodeFailureKeepsItsText()
     {
@@ -430,13 +447,19 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("encoded");
-        QTest::newRow("slash") << "a/b" << "a%2Fb";
-        QTest::newRow("query") << "x?admin=1" << "x%3Fadmin%3D1";
-        QTest::newRow("fragment") << "x#y" << "x%23y";
-        QTest::newRow("blank") << "a b" << "a%20b";
-        QTest::newRow("dots inside") << "a..b" << "a..b";
+        QTest::newRow("slash") << "a/b"
+                               << "a%2Fb";
+        QTest::newRow("query") << "x?admin=1"
+                               << "x%3Fadmin%3D1";
+        QTest::newRow("fragment") << "x#y"
+                                  << "x%23y";
+        QTest::newRow("blank") << "a b"
+                               << "a%20b";
+        QTest::newRow("dots inside") << "a..b"
+                                     << "a..b";
         QTest::newRow("arabic") << QStringLiteral("كتاب") << "%D9%83%D8%AA%D8%A7%D8%A8";
-        QTest::newRow("uuid") << "0b6f2a44-1c1e-4b8e-9a57-0c7c2f8e3d11" << "0b6f2a44-1c1e-4b8e-9a57-0c7c2f8e3d11";
+        QTest::newRow("uuid") << "0b6f2a44-1c1e-4b8e-9a57-0c7c2f8e3d11"
+                              << "0b6f2a44-1c1e-4b8e-9a57-0c7c2f8e3d11";
     }
     void idsArePercentEncoded()
     {

@@ -26,7 +26,10 @@ struct Expected
     QByteArray bytes; // the exact bytes sent
 };
 
-Expected noBody() { return {}; }
+Expected noBody()
+{
+    return {};
+}
 Expected jsonBody(const JsonWrite::Object &object)
 {
     return {BodyKind::Object, object.toJson()};
@@ -45,11 +48,11 @@ struct Operation
     QString name;
     std::function<QCoro::Task<void>()> call;
     QString method;
-    QString target;       // as on the wire, "/api" included
+    QString target; // as on the wire, "/api" included
     Expected body;
-    QList<int> accepted;  // every status that must succeed
-    QByteArray answer;    // the success answer's body
-    QList<int> refused;   // statuses that must fail
+    QList<int> accepted; // every status that must succeed
+    QByteArray answer; // the success answer's body
+    QList<int> refused; // statuses that must fail
     // {status} and {body} stand for the refused status and the answer body.
     QString failure;
 };
@@ -82,7 +85,8 @@ QList<Operation> operations()
                                         {"categoryId", "c-1"}, {"author", nullptr}, {"year", nullptr},
                                         {"publisher", nullptr}};
     const PublishingSalesInvoice invoice = Records::salesInvoice();
-    const QList<PublishingSaleItem> invoiceLines{Records::saleLine("l-1", "b-1", 2, 100), Records::saleLine("l-2", "b-2", 1, 100)};
+    const QList<PublishingSaleItem> invoiceLines{Records::saleLine("l-1", "b-1", 2, 100),
+                                                 Records::saleLine("l-2", "b-2", 1, 100)};
     const PublishingSalesReturn salesReturn = Records::salesReturn();
     const QList<PublishingReturnItem> returnLines{Records::returnLine("rl-1")};
     const PublishingPurchaseInvoice purchase = Records::purchaseInvoice();
@@ -248,9 +252,7 @@ class ApiServiceOperationsTest : public QObject
         const QString contentType = op.body.kind == BodyKind::Raw ? "application/octet-stream" : "application/json";
         QCOMPARE(request.header("Content-Type"), contentType);
         switch (op.body.kind) {
-        case BodyKind::None:
-            QVERIFY2(request.body.isEmpty(), request.body.constData());
-            break;
+        case BodyKind::None: QVERIFY2(request.body.isEmpty(), request.body.constData()); break;
         case BodyKind::Object:
         case BodyKind::Array:
         case BodyKind::Raw: QCOMPARE(request.body, op.body.bytes); break;
@@ -277,7 +279,8 @@ private slots:
     void operation_data()
     {
         QTest::addColumn<int>("row");
-        for (int i = 0; i < table().size(); ++i) QTest::newRow(qPrintable(table().at(i).name)) << i;
+        for (int i = 0; i < table().size(); ++i)
+            QTest::newRow(qPrintable(table().at(i).name)) << i;
     }
 
     void operation()

@@ -107,8 +107,9 @@ private slots:
                                   << head + QStringList{"Status: S", "Response: body", "--- End Login ---"};
         QTest::newRow("error and stack") << std::optional<QString>() << std::optional<QString>("E: x")
                                          << std::optional<QString>("at f")
-                                         << head + QStringList{"Status: S", "Error: E: x", "Stack: at f",
-                                                               "--- End Login ---"};
+                                         << head
+                                                + QStringList{"Status: S", "Error: E: x", "Stack: at f",
+                                                              "--- End Login ---"};
     }
     void loginBlocks()
     {

@@ -23,16 +23,17 @@ private slots:
                                  << QList<QByteArray>{"1", "-2.5e3", "true", "null"};
         QTest::newRow("blanks between") << QByteArray("[ 1 ,\n\"a\"\t,\r\n{\"b\" : 2} ]") << true
                                         << QList<QByteArray>{"1", "\"a\"", "{\"b\" : 2}"};
-        QTest::newRow("escaped quote and bracket") << QByteArray("[\"a\\\"]\", \"b\"]") << true
-                                                   << QList<QByteArray>{"\"a\\\"]\"", "\"b\""};
-        QTest::newRow("escaped backslash before the quote") << QByteArray("[\"a\\\\\", \"b\\\\\\\"c\"]") << true
-                                                            << QList<QByteArray>{"\"a\\\\\"", "\"b\\\\\\\"c\""};
+        QTest::newRow("escaped quote and bracket")
+            << QByteArray("[\"a\\\"]\", \"b\"]") << true << QList<QByteArray>{"\"a\\\"]\"", "\"b\""};
+        QTest::newRow("escaped backslash before the quote")
+            << QByteArray("[\"a\\\\\", \"b\\\\\\\"c\"]") << true << QList<QByteArray>{"\"a\\\\\"", "\"b\\\\\\\"c\""};
         QTest::newRow("brackets and commas in texts") << QByteArray("[{\"k\":\"[{,}]\"},\"]\",\",\",2]") << true
                                                       << QList<QByteArray>{"{\"k\":\"[{,}]\"}", "\"]\"", "\",\"", "2"};
         QTest::newRow("nested") << QByteArray("[[1,[2,3]],[],{\"a\":[{},{\"b\":[]}]},{}]") << true
                                 << QList<QByteArray>{"[1,[2,3]]", "[]", "{\"a\":[{},{\"b\":[]}]}", "{}"};
-        QTest::newRow("arabic and escapes") << QByteArray("[{\"اسم\":\"كتاب، \\u0628 [ثان]\"},{\"n\":\"\\n\"}]") << true
-                                            << QList<QByteArray>{"{\"اسم\":\"كتاب، \\u0628 [ثان]\"}", "{\"n\":\"\\n\"}"};
+        QTest::newRow("arabic and escapes")
+            << QByteArray("[{\"اسم\":\"كتاب، \\u0628 [ثان]\"},{\"n\":\"\\n\"}]") << true
+            << QList<QByteArray>{"{\"اسم\":\"كتاب، \\u0628 [ثان]\"}", "{\"n\":\"\\n\"}"};
         // Not one array: none, so that the whole text is parsed and that parse names the fault.
         QTest::newRow("empty text") << QByteArray("") << false << none;
         QTest::newRow("blanks only") << QByteArray(" \n ") << false << none;
@@ -61,7 +62,8 @@ private slots:
         QCOMPARE(found.has_value(), array);
         if (!found) return;
         QList<QByteArray> got;
-        for (const JsonElements::Range &range : *found) got << text.mid(range.begin, range.end - range.begin);
+        for (const JsonElements::Range &range : *found)
+            got << text.mid(range.begin, range.end - range.begin);
         QCOMPARE(got, elements);
     }
 

@@ -3,8 +3,8 @@
 // must still read exactly as it reads alone, on a thread that has seen nothing before. And
 // a list read from its text (scanned, as the client reads long answers) must read exactly
 // as its parsed document: the same records, or the same failure.
-#include "models/publishing_book_model.h"
 #include "models/packing_list_model.h"
+#include "models/publishing_book_model.h"
 #include "models/publishing_invoice_model.h"
 #include "models/publishing_quotation_model.h"
 #include "models/transaction_models.h"
@@ -15,8 +15,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTest>
 #include <QRandomGenerator>
+#include <QTest>
 #include <QThread>
 #include <functional>
 
@@ -45,13 +45,12 @@ QStringList outcome(const Decode &decode, const QJsonArray &array)
 QStringList scannedOutcome(const DecodeScanned &decode, const QByteArray &text)
 {
     const std::optional<QList<JsonElements::Range>> ranges = JsonElements::split(text);
-    if (!ranges)
-        return {QStringLiteral("not split")};
+    if (!ranges) return {QStringLiteral("not split")};
     JsonScan::Objects objects;
-    const bool scanned = ranges->isEmpty() ? objects.scan(text, 1, 1, 0)
-                                           : objects.scan(text, ranges->first().begin, ranges->last().end, ranges->size());
-    if (!scanned)
-        return {QStringLiteral("not scanned")};
+    const bool scanned = ranges->isEmpty()
+                             ? objects.scan(text, 1, 1, 0)
+                             : objects.scan(text, ranges->first().begin, ranges->last().end, ranges->size());
+    if (!scanned) return {QStringLiteral("not scanned")};
     try {
         return decode(objects);
     } catch (const FormatException &error) {
@@ -69,8 +68,7 @@ QStringList alone(const Decode &decode, const QJsonArray &array)
         thread->start();
         thread->wait();
         delete thread;
-        if (!one.isEmpty() && one.first().startsWith(u"failure "))
-            return one;
+        if (!one.isEmpty() && one.first().startsWith(u"failure ")) return one;
         result << one;
     }
     return result;
@@ -99,8 +97,14 @@ QStringList clientMovements(const Input &input)
 {
     QStringList out;
     for (const PublishingTransaction &m : ApiClient::ListReader<PublishingTransaction>{}(input))
-        out << QStringList{m.id, m.clientId, m.type, QString::number(m.amount), m.date, m.description,
-                           m.currencyName.value_or("none"), m.isCash ? "cash" : "not cash"}
+        out << QStringList{m.id,
+                           m.clientId,
+                           m.type,
+                           QString::number(m.amount),
+                           m.date,
+                           m.description,
+                           m.currencyName.value_or("none"),
+                           m.isCash ? "cash" : "not cash"}
                    .join(u'|');
     return out;
 }
@@ -109,7 +113,8 @@ template <typename Input>
 QStringList salesInvoices(const Input &input)
 {
     QStringList out;
-    for (const PublishingSalesInvoice &invoice : DocumentReader::read<PublishingSalesInvoice, PublishingSaleItem>(input)) {
+    for (const PublishingSalesInvoice &invoice :
+         DocumentReader::read<PublishingSalesInvoice, PublishingSaleItem>(input)) {
         out << compact(invoice.toMap());
         for (const PublishingSaleItem &line : invoice.items)
             out << compact(line.toMap(invoice.id));
@@ -129,8 +134,7 @@ QJsonArray listAround(const QJsonObject &base, const QList<QPair<QString, QJsonV
     QJsonArray array;
     int n = 0;
     auto numbered = [&](QJsonObject map) {
-        if (map.contains("id"))
-            map.insert("id", QStringLiteral("id-%1").arg(n++));
+        if (map.contains("id")) map.insert("id", QStringLiteral("id-%1").arg(n++));
         return map;
     };
     for (int i = 0; i < copies; ++i)
@@ -222,8 +226,8 @@ QByteArray reversedKeys(const QJsonValue &value)
 // the way of the row's name.
 QByteArray bookWith(const QByteArray &key, const QByteArray &value)
 {
-    return R"([{"id":"b1","bookName":"كتاب","authorName":"مؤلف","price":40,"quantity":3,")" + key
-           + "\":" + value + "}]";
+    return R"([{"id":"b1","bookName":"كتاب","authorName":"مؤلف","price":40,"quantity":3,")" + key + "\":" + value
+           + "}]";
 }
 
 } // namespace
@@ -241,14 +245,14 @@ private slots:
             "categoryName":"تصنيف","cost":24.0,"coverPath":null,"depositNumber":"2020","id":"b1","isbn":"978",
             "price":40.0,"publicationYear":"2000","publisherId":null,"publisherName":null,"quantity":100})");
         const QList<QPair<QString, QJsonValue>> bookVariants{
-            {"-cost", {}},                       // a key missing in the middle
-            {"-id", {}},                         // a required key missing: fails as alone
-            {"aaa", "extra"},                    // an extra key sorting first
-            {"zzz", 5},                          // an extra key sorting last
-            {"-price,pricf", 3},                 // one key exchanged for another of the same place
-            {"coverPath", "/c.png"},             // a null becoming a value
-            {"categoryId", QJsonValue::Null},    // a value becoming null
-            {"quantity", 2.5},                   // a value of the wrong kind
+            {"-cost", {}}, // a key missing in the middle
+            {"-id", {}}, // a required key missing: fails as alone
+            {"aaa", "extra"}, // an extra key sorting first
+            {"zzz", 5}, // an extra key sorting last
+            {"-price,pricf", 3}, // one key exchanged for another of the same place
+            {"coverPath", "/c.png"}, // a null becoming a value
+            {"categoryId", QJsonValue::Null}, // a value becoming null
+            {"quantity", 2.5}, // a value of the wrong kind
             {"bookName", 7},
             {"-authorName,-bookName", {}},
         };
@@ -272,7 +276,8 @@ private slots:
                                                                    {"isCash", QJsonValue::Null},
                                                                    {"-isCash", {}},
                                                                    {"balanceAfter", 3}});
-        QTest::newRow("client movements, balance as text") << "movements" << listAround(movement, {{"balanceAfter", "3"}});
+        QTest::newRow("client movements, balance as text")
+            << "movements" << listAround(movement, {{"balanceAfter", "3"}});
 
         const QJsonObject line = object(R"({"bookId":"b1","bookName":"كتاب","cost":36.9,"currencyPrice":null,
             "currencyTotal":null,"id":"l1","invoiceId":"i1","price":61.5,"quantity":5,"total":307.5})");
@@ -294,15 +299,16 @@ private slots:
         QJsonObject rateAndFactor = invoice;
         rateAndFactor.insert("currencyrate", 3);
         rateAndFactor.insert("multiplyby", 4);
-        QTest::newRow("sales invoices") << "sales"
-                                        << QJsonArray{withLines(invoice, lines), withLines(lowerCased, lines),
-                                                      withLines(invoice, lines), withLines(renamedDiscount, lines),
-                                                      withLines(rateAndFactor, lines), withLines(invoice, lines)};
+        QTest::newRow("sales invoices") << "sales" << QJsonArray{withLines(invoice, lines),
+                                                                 withLines(lowerCased, lines),
+                                                                 withLines(invoice, lines),
+                                                                 withLines(renamedDiscount, lines),
+                                                                 withLines(rateAndFactor, lines),
+                                                                 withLines(invoice, lines)};
         QJsonObject badLine = line;
         badLine.insert("quantity", "5");
-        QTest::newRow("sales invoices, a bad line") << "sales"
-                                                    << QJsonArray{withLines(invoice, lines),
-                                                                  withLines(invoice, QJsonArray{line, badLine})};
+        QTest::newRow("sales invoices, a bad line")
+            << "sales" << QJsonArray{withLines(invoice, lines), withLines(invoice, QJsonArray{line, badLine})};
     }
 
     void recordsReadAsAlone()
@@ -372,7 +378,8 @@ private slots:
             QTest::newRow(name) << "books" << text;
 
         const QByteArray line = R"({"id":"l1","bookId":"b1","bookName":"كتاب","quantity":2,"price":5,"total":10})";
-        const QByteArray header = R"("id":"i1","invoiceNumber":4,"date":"2024-01-02","total":10,"netTotal":10,"isCash":1)";
+        const QByteArray header =
+            R"("id":"i1","invoiceNumber":4,"date":"2024-01-02","total":10,"netTotal":10,"isCash":1)";
         auto invoice = [&](const QByteArray &items, const QByteArray &more = {}) {
             return "[{" + header + more + R"(,"items":)" + items + "}]";
         };
@@ -383,13 +390,17 @@ private slots:
         QTest::newRow("invoice, items without objects") << "sales" << invoice("[1,2]");
         QTest::newRow("invoice, an item not an object") << "sales" << invoice("[" + line + ",7]");
         QTest::newRow("invoice without items") << "sales" << ("[{" + header + "}]");
-        QTest::newRow("invoice, server spellings") << "sales"
-                                                   << invoice("[" + QByteArray(line).replace("bookId", "bookid") + "]",
-                                                              R"(,"clientid":"c1","clientname":"دار","valuediscount":3)");
-        QTest::newRow("invoice, both spellings") << "sales" << invoice("[" + line + "]", R"(,"clientId":"c1","clientid":"c2")");
-        QTest::newRow("invoice, an escaped line") << "sales" << invoice("[" + QByteArray(line).replace("كتاب", "ك\\\"") + "]");
+        QTest::newRow("invoice, server spellings")
+            << "sales"
+            << invoice("[" + QByteArray(line).replace("bookId", "bookid") + "]",
+                       R"(,"clientid":"c1","clientname":"دار","valuediscount":3)");
+        QTest::newRow("invoice, both spellings")
+            << "sales" << invoice("[" + line + "]", R"(,"clientId":"c1","clientid":"c2")");
+        QTest::newRow("invoice, an escaped line")
+            << "sales" << invoice("[" + QByteArray(line).replace("كتاب", "ك\\\"") + "]");
         // The store's quotations and packing lists: lines may be absent, keys are not renamed.
-        const QByteArray quotationHead = R"("id":"q1","quotationNumber":3,"date":"2024-01-02","total":10,"clientname":"دار")";
+        const QByteArray quotationHead =
+            R"("id":"q1","quotationNumber":3,"date":"2024-01-02","total":10,"clientname":"دار")";
         auto quotation = [&](const QByteArray &items) {
             return "[{" + quotationHead + (items.isNull() ? QByteArray() : ",\"items\":" + items) + "}]";
         };
@@ -400,12 +411,14 @@ private slots:
         QTest::newRow("quotation, items a text") << "quotations" << quotation("\"x\"");
         QTest::newRow("quotation, items without objects") << "quotations" << quotation("[1]");
         QTest::newRow("quotation, a line not an object") << "quotations" << quotation("[" + line + ",null]");
-        QTest::newRow("quotation, lower-case line") << "quotations"
-                                                    << quotation("[" + QByteArray(line).replace("bookName", "bookname") + "]");
+        QTest::newRow("quotation, lower-case line")
+            << "quotations" << quotation("[" + QByteArray(line).replace("bookName", "bookname") + "]");
         const QByteArray packingLine = R"({"id":"p1","bookid":"b1","bookName":"كتاب","quantity":4,"parcelNumber":"2"})";
-        QTest::newRow("packing list") << "packing"
-                                      << ("[{\"id\":\"k1\",\"packingnumber\":2,\"invoiceType\":\"sales\",\"config\":\"{}\","
-                                          "\"items\":[" + packingLine + "," + packingLine + "]}]");
+        QTest::newRow("packing list")
+            << "packing"
+            << ("[{\"id\":\"k1\",\"packingnumber\":2,\"invoiceType\":\"sales\",\"config\":\"{}\","
+                "\"items\":["
+                + packingLine + "," + packingLine + "]}]");
         QTest::newRow("packing list, a line of the wrong kind")
             << "packing" << ("[{\"id\":\"k1\",\"items\":[" + QByteArray(packingLine).replace("4", "\"4\"") + "]}]");
         QTest::newRow("invoice, a line of the wrong kind")
@@ -470,12 +483,33 @@ private slots:
     {
         QTest::addColumn<QByteArray>("text");
         const QList<QByteArray> texts{
-            R"([{"a":1},{"b":"x"}])", R"([{"a":01}])", R"([{"a":1.}])", R"([{"a":.5}])", R"([{"a":-}])",
-            R"([{"a":+1}])", R"([{"a":1e}])", R"([{"a":tru}])", R"([{"a":nul}])", R"([{"a" 1}])",
-            R"([{"a":1,}])", R"([{,"a":1}])", R"([{"a":[1,]}])", R"([{"a":{"b"}}])", R"([{"a":"x"} {"b":1}])",
-            R"([{"a":NaN}])", "[{\"a\":\"\\x\"}]", "[{\"a\":\"\\u12\"}]", R"([{a:1}])", R"([{"a":1}, 7])",
-            R"([{"a":[{"b":1},{"c":[1,{"d":-2.5e3}]}]}])", R"([{"a":1e400}])", R"([{"a":1e-400}])", R"([{"a":-1E+400}])", R"([{"a":'x'}])",
-            "[{\"a\":\"x\u0001\"}]", R"([{"a":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}])",
+            R"([{"a":1},{"b":"x"}])",
+            R"([{"a":01}])",
+            R"([{"a":1.}])",
+            R"([{"a":.5}])",
+            R"([{"a":-}])",
+            R"([{"a":+1}])",
+            R"([{"a":1e}])",
+            R"([{"a":tru}])",
+            R"([{"a":nul}])",
+            R"([{"a" 1}])",
+            R"([{"a":1,}])",
+            R"([{,"a":1}])",
+            R"([{"a":[1,]}])",
+            R"([{"a":{"b"}}])",
+            R"([{"a":"x"} {"b":1}])",
+            R"([{"a":NaN}])",
+            "[{\"a\":\"\\x\"}]",
+            "[{\"a\":\"\\u12\"}]",
+            R"([{a:1}])",
+            R"([{"a":1}, 7])",
+            R"([{"a":[{"b":1},{"c":[1,{"d":-2.5e3}]}]}])",
+            R"([{"a":1e400}])",
+            R"([{"a":1e-400}])",
+            R"([{"a":-1E+400}])",
+            R"([{"a":'x'}])",
+            "[{\"a\":\"x\u0001\"}]",
+            R"([{"a":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}])",
         };
         for (const QByteArray &text : texts)
             QTest::newRow(text.constData()) << text;
@@ -516,18 +550,11 @@ private slots:
             const qsizetype at = random.bounded(text.size());
             const char byte = interesting[random.bounded(int(sizeof interesting - 1))];
             switch (random.bounded(3)) {
-            case 0:
-                text[at] = byte;
-                break;
-            case 1:
-                text.remove(at, 1);
-                break;
-            default:
-                text.insert(at, byte);
-                break;
+            case 0: text[at] = byte; break;
+            case 1: text.remove(at, 1); break;
+            default: text.insert(at, byte); break;
             }
-            if (!text.isValidUtf8())
-                continue;
+            if (!text.isValidUtf8()) continue;
             QJsonParseError error;
             const QJsonDocument document = QJsonDocument::fromJson(text, &error);
             bool parses = error.error == QJsonParseError::NoError && document.isArray() && !document.array().isEmpty();
@@ -545,7 +572,8 @@ private slots:
             QVERIFY2(scans == parses, text.constData());
             if (parses) {
                 ++parsedCount;
-                QCOMPARE(scannedOutcome(scannedReader("books"), text), outcome(parsedReader("books"), document.array()));
+                QCOMPARE(scannedOutcome(scannedReader("books"), text),
+                         outcome(parsedReader("books"), document.array()));
             } else {
                 ++refusedCount;
             }

@@ -31,16 +31,17 @@ private slots:
         const QByteArray arabicError = QStringLiteral(R"({"error":"اسم الكتاب مطلوب"})").toUtf8();
         QTest::newRow("JSON error") << 400 << arabicError << QByteArray("application/json") << FailureText::Message
                                     << QStringLiteral("اسم الكتاب مطلوب");
-        QTest::newRow("JSON error, with body") << 409 << arabicError << QByteArray("application/json")
-                                               << FailureText::MessageBody
-                                               << QStringLiteral("Failed to add book: اسم الكتاب مطلوب");
+        QTest::newRow("JSON error, with body")
+            << 409 << arabicError << QByteArray("application/json") << FailureText::MessageBody
+            << QStringLiteral("Failed to add book: اسم الكتاب مطلوب");
         QTest::newRow("plain text") << 403 << QStringLiteral("لا تملك صلاحية").toUtf8()
                                     << QByteArray("text/plain; charset=utf-8") << FailureText::Message
                                     << QStringLiteral("لا تملك صلاحية");
         QTest::newRow("HTML 500") << 500 << page << QByteArray("text/html") << FailureText::Message << serverFailure;
-        QTest::newRow("HTML 500, with body") << 500 << page << QByteArray("text/html") << FailureText::MessageBody
-                                             << serverFailure;
-        QTest::newRow("HTML without a type") << 500 << page << QByteArray() << FailureText::HttpStatusBody << serverFailure;
+        QTest::newRow("HTML 500, with body")
+            << 500 << page << QByteArray("text/html") << FailureText::MessageBody << serverFailure;
+        QTest::newRow("HTML without a type")
+            << 500 << page << QByteArray() << FailureText::HttpStatusBody << serverFailure;
         QTest::newRow("empty 500") << 500 << QByteArray() << QByteArray("text/plain") << FailureText::Message
                                    << QStringLiteral("Failed to add book");
         QTest::newRow("gateway page") << 502 << page << QByteArray("text/html") << FailureText::MessageStatusBody
@@ -51,13 +52,15 @@ private slots:
                                    << QStringLiteral("Failed to add book");
         QTest::newRow("disk full, JSON") << 507 << QByteArray(R"({"error":"x"})") << QByteArray("application/json")
                                          << FailureText::Message << diskFull;
-        QTest::newRow("disk full, nothing") << 507 << QByteArray() << QByteArray() << FailureText::MessageBody << diskFull;
+        QTest::newRow("disk full, nothing")
+            << 507 << QByteArray() << QByteArray() << FailureText::MessageBody << diskFull;
         QTest::newRow("English plain text") << 400 << QByteArray("boom") << QByteArray("text/plain")
                                             << FailureText::MessageBody << QStringLiteral("Failed to add book: boom");
         QTest::newRow("a long dump") << 400 << QByteArray(600, 'x') << QByteArray("text/plain") << FailureText::Message
                                      << QStringLiteral("Failed to add book");
-        QTest::newRow("bytes that are no text") << 400 << QByteArray("\xff\xfe\xfd") << QByteArray("text/plain; charset=utf-8")
-                                                << FailureText::Message << QStringLiteral("Failed to add book");
+        QTest::newRow("bytes that are no text")
+            << 400 << QByteArray("\xff\xfe\xfd") << QByteArray("text/plain; charset=utf-8") << FailureText::Message
+            << QStringLiteral("Failed to add book");
     }
     void refusals()
     {
@@ -99,7 +102,8 @@ private slots:
         ClientSandbox sandbox;
         ScriptedServer server;
         sandbox.connect(server.apiBase(), "h.p.s");
-        server.script("POST", "/api/books", 400, QStringLiteral("اسم الكتاب مطلوب").toUtf8(), "text/plain; charset=utf-8");
+        server.script("POST", "/api/books", 400, QStringLiteral("اسم الكتاب مطلوب").toUtf8(),
+                      "text/plain; charset=utf-8");
         try {
             await(ApiService::saveBook(PublishingBook()));
             QFAIL("saved");

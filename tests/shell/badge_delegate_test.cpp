@@ -73,7 +73,8 @@ public:
     QStringList allText() const
     {
         QStringList out;
-        for (const Text &t : texts) out << t.text;
+        for (const Text &t : texts)
+            out << t.text;
         return out;
     }
 };
@@ -108,12 +109,11 @@ class BadgeDelegateTest : public QObject
 {
     Q_OBJECT
 
-    RecordTableModel<Row> model{{{.title = QStringLiteral("شارة"),
-                                  .display = [](const Row &r) { return r.text; },
-                                  .color = [](const Row &r) {
-                                      return r.colour ? std::optional<Rgb>(r.colour) : std::optional<Rgb>();
-                                  },
-                                  .icon = [](const Row &) { return QStringLiteral("external-link"); }}}};
+    RecordTableModel<Row> model{
+        {{.title = QStringLiteral("شارة"),
+          .display = [](const Row &r) { return r.text; },
+          .color = [](const Row &r) { return r.colour ? std::optional<Rgb>(r.colour) : std::optional<Rgb>(); },
+          .icon = [](const Row &) { return QStringLiteral("external-link"); }}}};
 
     // Paints cell (row, 0) with `delegate` in a cell of 200 x 40 at (100, 30).
     void paintCell(BadgeDelegate &delegate, int row, RecordingDevice &device, Qt::LayoutDirection direction,
@@ -201,7 +201,8 @@ private slots:
     void chipDrawsTextAndIcons()
     {
         QFETCH(Qt::LayoutDirection, direction);
-        BadgeDelegate delegate({.shape = BadgeDelegate::Shape::Chip, .size = 28, .leadingIcon = QStringLiteral("user")});
+        BadgeDelegate delegate(
+            {.shape = BadgeDelegate::Shape::Chip, .size = 28, .leadingIcon = QStringLiteral("user")});
         RecordingDevice device;
         QStyleOptionViewItem option;
         paintCell(delegate, 3, device, direction, &option);
@@ -214,8 +215,10 @@ private slots:
         const QRectF first = device.engine.pixmaps.at(0), second = device.engine.pixmaps.at(1);
         QVERIFY(chip.contains(first.toAlignedRect()) && chip.contains(second.toAlignedRect()));
         // The leading icon is painted first: at the right edge under right to left.
-        if (direction == Qt::RightToLeft) QVERIFY(first.left() > second.left());
-        else QVERIFY(first.left() < second.left());
+        if (direction == Qt::RightToLeft)
+            QVERIFY(first.left() > second.left());
+        else
+            QVERIFY(first.left() < second.left());
         const QPointF textAt = device.engine.texts.first().at;
         QVERIFY(textAt.x() > std::min(first.right(), second.right()) - 1);
         QVERIFY(textAt.x() < std::max(first.left(), second.left()) + 1);
@@ -341,8 +344,8 @@ private slots:
         QTableView view;
         view.setLayoutDirection(Qt::RightToLeft);
         view.setModel(&model);
-        auto *delegate = new BadgeDelegate({.shape = BadgeDelegate::Shape::Chip, .leadingIcon = QStringLiteral("user")},
-                                           &view);
+        auto *delegate =
+            new BadgeDelegate({.shape = BadgeDelegate::Shape::Chip, .leadingIcon = QStringLiteral("user")}, &view);
         view.setItemDelegateForColumn(0, delegate);
         view.resizeColumnsToContents();
         view.resize(400, 300);

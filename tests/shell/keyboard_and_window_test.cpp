@@ -37,8 +37,7 @@ QPair<int, int> drawnColumns(QWidget *button)
         for (int y = inset; y < image.height() - inset; ++y) {
             const QColor c = image.pixelColor(x, y);
             if (qAbs(c.red() - fill.red()) + qAbs(c.green() - fill.green()) + qAbs(c.blue() - fill.blue()) > 60) {
-                if (first < 0)
-                    first = x;
+                if (first < 0) first = x;
                 last = x;
                 break;
             }
@@ -96,13 +95,13 @@ private slots:
 
     void enterOnTheLoginCard()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         LoginPage *page = startAtLogin(env, server);
         QVERIFY(activate(env.app->window()));
         page->loginButton()->setFocus(Qt::TabFocusReason);
         pressKey(Qt::Key_Return);
-        QVERIFY(page->userNameError()->isVisible());  // "دخول" ran its checks
+        QVERIFY(page->userNameError()->isVisible()); // "دخول" ran its checks
         page->serverButton()->setFocus(Qt::TabFocusReason);
         pressKey(Qt::Key_Return);
         QVERIFY(waitForDialog<ServerConfigDialog>());
@@ -110,7 +109,7 @@ private slots:
 
     void enterInTheServerDialogTestsThenSaves()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         server.script("GET", "/api/ping", 200);
         MyApp &app = env.startWith([] { return new QWidget; });
@@ -139,7 +138,7 @@ private slots:
 
     void enterOnTheDashboardLogout()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
         QVERIFY(dashboard && activate(env.app->window()));
@@ -166,10 +165,9 @@ private slots:
     void theCardGrowsWithItsMessages()
     {
         QFETCH(QString, failure);
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
-        if (!failure.isEmpty())
-            server.script("POST", "/api/auth/login", 500, failure.toUtf8(), "text/plain");
+        if (!failure.isEmpty()) server.script("POST", "/api/auth/login", 500, failure.toUtf8(), "text/plain");
         LoginPage *page = startAtLogin(env, server);
         env.app->window()->resize(1366, 700);
         QVERIFY(QTest::qWaitForWindowExposed(env.app->window()));
@@ -180,7 +178,7 @@ private slots:
             fillAndLogin(page, QStringLiteral("admin"), QStringLiteral("pw"));
             QTRY_VERIFY(page->errorLabel()->isVisible());
         }
-        QTest::qWait(20);  // the layouts settle
+        QTest::qWait(20); // the layouts settle
         QFrame *card = page->card();
         // Centred across the page.
         const QPoint cardCentre = card->mapTo(env.app->window(), card->rect().center());
@@ -191,11 +189,11 @@ private slots:
         // nothing overlaps the next line.
         QVERIFY2(mark->height() >= markSize.height(), qPrintable(QString::number(mark->height())));
         int bottom = 0;
-        for (QWidget *line : {static_cast<QWidget *>(mark), static_cast<QWidget *>(page->userNameField()),
-                              static_cast<QWidget *>(page->passwordField()), static_cast<QWidget *>(page->errorLabel()),
-                              static_cast<QWidget *>(page->loginButton()), static_cast<QWidget *>(page->serverButton())}) {
-            if (line->isHidden())
-                continue;
+        for (QWidget *line :
+             {static_cast<QWidget *>(mark), static_cast<QWidget *>(page->userNameField()),
+              static_cast<QWidget *>(page->passwordField()), static_cast<QWidget *>(page->errorLabel()),
+              static_cast<QWidget *>(page->loginButton()), static_cast<QWidget *>(page->serverButton())}) {
+            if (line->isHidden()) continue;
             const QRect r(line->mapTo(card, QPoint(0, 0)), line->size());
             QVERIFY2(card->rect().contains(r) && r.top() >= bottom, qPrintable(line->objectName()));
             bottom = r.bottom();
@@ -206,7 +204,7 @@ private slots:
 
     void aFieldErrorGoesWhenTheFieldIsEdited()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         LoginPage *page = startAtLogin(env, server);
         page->loginButton()->click();
@@ -215,7 +213,7 @@ private slots:
         TestSupport::typeText(page->userNameField(), QStringLiteral("أ"));
         QVERIFY(!page->userNameError()->isVisible());
         QVERIFY(!page->userNameField()->property("invalid").toBool());
-        QVERIFY(page->passwordError()->isVisible());  // the other field's error stays
+        QVERIFY(page->passwordError()->isVisible()); // the other field's error stays
         TestSupport::typeText(page->passwordField(), QStringLiteral("x"));
         QVERIFY(!page->passwordError()->isVisible());
         QVERIFY(!page->passwordField()->property("invalid").toBool());
@@ -242,8 +240,10 @@ private slots:
             const auto [first, last] = drawnColumns(button);
             QVERIFY(first >= 0);
             const int groupCentre = (first + last) / 2;
-            QVERIFY2(qAbs(groupCentre - button->width() / 2) <= 6,
-                     qPrintable(QStringLiteral("%1: %2..%3 in %4").arg(button->text()).arg(first).arg(last).arg(button->width())));
+            QVERIFY2(
+                qAbs(groupCentre - button->width() / 2) <= 6,
+                qPrintable(
+                    QStringLiteral("%1: %2..%3 in %4").arg(button->text()).arg(first).arg(last).arg(button->width())));
             QVERIFY(last - first < button->width() / 2);
         }
     }
@@ -279,19 +279,22 @@ private slots:
         const QRect available = app.window()->screen()->availableGeometry();
         QVERIFY2(available.contains(app.window()->frameGeometry()),
                  qPrintable(QStringLiteral("%1,%2 %3x%4 in %5,%6 %7x%8")
-                                .arg(app.window()->frameGeometry().x()).arg(app.window()->frameGeometry().y())
-                                .arg(app.window()->frameGeometry().width()).arg(app.window()->frameGeometry().height())
-                                .arg(available.x()).arg(available.y()).arg(available.width()).arg(available.height())));
+                                .arg(app.window()->frameGeometry().x())
+                                .arg(app.window()->frameGeometry().y())
+                                .arg(app.window()->frameGeometry().width())
+                                .arg(app.window()->frameGeometry().height())
+                                .arg(available.x())
+                                .arg(available.y())
+                                .arg(available.width())
+                                .arg(available.height())));
         // At most the preferred size, centred; on a screen smaller than that, as large as it.
         const QRect frame = app.window()->frameGeometry();
         QVERIFY(app.window()->width() <= WindowPlacement::preferredSize.width()
                 && app.window()->height() <= WindowPlacement::preferredSize.height());
         QVERIFY(qAbs(frame.center().x() - available.center().x()) <= 1
                 && qAbs(frame.center().y() - available.center().y()) <= 1);
-        if (available.width() <= WindowPlacement::preferredSize.width())
-            QCOMPARE(frame.width(), available.width());
-        if (available.height() <= WindowPlacement::preferredSize.height())
-            QCOMPARE(frame.height(), available.height());
+        if (available.width() <= WindowPlacement::preferredSize.width()) QCOMPARE(frame.width(), available.width());
+        if (available.height() <= WindowPlacement::preferredSize.height()) QCOMPARE(frame.height(), available.height());
     }
 
     void theWindowOpensWhereItWasLeft()

@@ -15,11 +15,11 @@
 #include "widgets/kit/list_screen.h"
 #include "widgets/snack_bar.h"
 
+#include <QCoroTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QCoroTimer>
 
 using namespace ShellTest;
 
@@ -43,10 +43,15 @@ public:
         setModel(&model);
         setEmptyText(QStringLiteral("لا يوجد"));
         addSearch(QStringLiteral("بحث"), {0});
-        setRowActions(2, {{.icon = QStringLiteral("pencil"), .color = Qt::blue, .role = ActionRole::Main,
+        setRowActions(2, {{.icon = QStringLiteral("pencil"),
+                           .color = Qt::blue,
+                           .role = ActionRole::Main,
                            .run = [this](int row) { opened << model.record(row).name; }},
-                          {.icon = QStringLiteral("trash-2"), .color = Qt::red, .role = ActionRole::Delete,
-                           .permission = deleteKey, .refusalLabel = QStringLiteral("حذف صنف"),
+                          {.icon = QStringLiteral("trash-2"),
+                           .color = Qt::red,
+                           .role = ActionRole::Delete,
+                           .permission = deleteKey,
+                           .refusalLabel = QStringLiteral("حذف صنف"),
                            .run = [this](int row) { deleted << model.record(row).name; }}});
         model.setRecords({{QStringLiteral("مكتبة النيل"), QStringLiteral("أ")},
                           {QStringLiteral("دار الشروق"), QStringLiteral("ب")},
@@ -290,7 +295,8 @@ private slots:
         Gate gate;
         std::optional<ActionRunner::Outcome> result;
         auto run = [&]() -> QCoro::Task<void> {
-            ActionRunner::Options options{.triggers = {button}, .successText = QStringLiteral("تم الحفظ"),
+            ActionRunner::Options options{.triggers = {button},
+                                          .successText = QStringLiteral("تم الحفظ"),
                                           .failurePrefix = QStringLiteral("خطأ في الحفظ: ")};
             ActionRunner::Work work = [&]() -> QCoro::Task<std::optional<QString>> {
                 co_await gate.wait();

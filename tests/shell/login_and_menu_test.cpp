@@ -5,10 +5,10 @@
 
 #include "providers/app_settings_provider.h"
 #include "providers/user_provider.h"
-#include "screens/shell/login_page.h"
 #include "screens/sales/sales_invoice_page.h"
-#include "screens/treasury/house_treasury_page.h"
+#include "screens/shell/login_page.h"
 #include "screens/shell/publishing_dashboard_page.h"
+#include "screens/treasury/house_treasury_page.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
 #include "widgets/confirm_dialog.h"
@@ -30,8 +30,7 @@ QStringList blocksStatuses(const QStringList &lines)
     QStringList statuses;
     for (const QString &line : lines) {
         const int at = line.indexOf(QStringLiteral("[LOGIN] Status: "));
-        if (at >= 0)
-            statuses << line.mid(at + 16);
+        if (at >= 0) statuses << line.mid(at + 16);
     }
     return statuses;
 }
@@ -44,7 +43,7 @@ class LoginTest : public QObject
 private slots:
     void emptyFieldsShowBothMessagesAndSendNothing()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         LoginPage *page = startAtLogin(env, server);
         page->loginButton()->click();
@@ -57,26 +56,25 @@ private slots:
 
     void refusedLoginShowsTheFailureAndLogsThreeBlocks()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         server.script("POST", "/api/auth/login", 401, "bad", "text/plain");
         LoginPage *page = startAtLogin(env, server);
         fillAndLogin(page, QStringLiteral("  admin  "), QStringLiteral(" p w "));
         QTRY_COMPARE(page->errorLabel()->text(), QStringLiteral("تعذر تسجيل الدخول"));
         QVERIFY(page->errorLabel()->isVisible());
-        QCOMPARE(page->userNameField()->text(), QStringLiteral("  admin  "));  // fields keep their text
+        QCOMPARE(page->userNameField()->text(), QStringLiteral("  admin  ")); // fields keep their text
         const QJsonObject body = QJsonDocument::fromJson(server.lastRequest().body).object();
         QCOMPARE(body.value("username").toString(), QStringLiteral("admin"));
         QCOMPARE(body.value("password").toString(), QStringLiteral(" p w "));
-        QCOMPARE(blocksStatuses(env.logLines()),
-                 (QStringList{"SENDING", "FAILED HTTP 401", "EXCEPTION"}));
+        QCOMPARE(blocksStatuses(env.logLines()), (QStringList{"SENDING", "FAILED HTTP 401", "EXCEPTION"}));
         QVERIFY(currentScreen<LoginPage>(*env.app));
         QVERIFY(!env.app->userProvider()->currentUser());
     }
 
     void enterMovesToPasswordThenLogsIn()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         server.script("POST", "/api/auth/login", 500, "down", "text/plain");
         LoginPage *page = startAtLogin(env, server);
@@ -94,7 +92,7 @@ private slots:
 
     void passwordVisibilityToggles()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         LoginPage *page = startAtLogin(env, server);
         QCOMPARE(page->passwordField()->echoMode(), QLineEdit::Password);
@@ -106,7 +104,7 @@ private slots:
 
     void successStoresTokenLoadsIdentityAndShowsDashboard()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, "editor", {"view_bank"});
         QVERIFY(dashboard);
@@ -124,7 +122,7 @@ private slots:
 
     void identityFallsBackToTheDatabaseCache()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         Preferences::instance().setString("app_company_cache:db1:company_name", QStringLiteral("مكتبة مخزنة"));
         scriptLogin(server, "admin", {});
@@ -139,7 +137,7 @@ private slots:
 
     void dashboardLogoutAsksNothingAndKeepsTheDatabaseCache()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
         QVERIFY(dashboard);
@@ -169,65 +167,68 @@ private slots:
         QTest::addColumn<QStringList>("permissions");
         QTest::addColumn<QStringList>("expected");
         // The menu's ten sections between its dividers ("|"), as a user may see them.
-        const auto menu = [](QStringList invoices, QStringList accounts, QStringList registers,
-                             QStringList accounting, QStringList warehouse, QStringList staff,
-                             QStringList statistics, QStringList administration) {
-            const QList<QStringList> sections{{"الرئيسية"}, invoices, accounts, registers, accounting, warehouse,
-                                              staff, statistics, administration, {"تسجيل الخروج"}};
+        const auto menu = [](QStringList invoices, QStringList accounts, QStringList registers, QStringList accounting,
+                             QStringList warehouse, QStringList staff, QStringList statistics,
+                             QStringList administration) {
+            const QList<QStringList> sections{{"الرئيسية"}, invoices, accounts,   registers,      accounting,
+                                              warehouse,    staff,    statistics, administration, {"تسجيل الخروج"}};
             QStringList entries;
             for (const QStringList &section : sections)
                 entries << QStringLiteral("|") << section;
             return entries;
         };
-        const QStringList invoices{"عرض سعر", "فاتورة مبيعات", "فواتير الجمهور", "فاتورة مشتريات",
-                                   "فاتورة مرتجع مبيعات", "مرتجع المشتريات", "كشف التعبئة"};
+        const QStringList invoices{"عرض سعر",        "فاتورة مبيعات",       "فواتير الجمهور",
+                                   "فاتورة مشتريات", "فاتورة مرتجع مبيعات", "مرتجع المشتريات",
+                                   "كشف التعبئة"};
         const QStringList accounts{"حسابات العملاء", "حسابات الموردين"};
         const QStringList registers{"بيانات العملاء", "بيانات الموردين"};
         const QStringList warehouse{"مخزن الكتب", "تغيير الأسعار", "تفاصيل كتاب", "تفاصيل مؤلف"};
 
         QTest::newRow("no permission") << "editor" << QStringList{} << menu({}, {}, {}, {}, {}, {}, {}, {});
-        QTest::newRow("delete_client alone") << "editor" << QStringList{"delete_client"}
-                                             << menu({}, {}, registers, {}, {}, {}, {}, {});
-        QTest::newRow("add_client alone") << "editor" << QStringList{"add_client"}
-                                          << menu({}, {}, registers, {}, {}, {}, {}, {});
-        QTest::newRow("view_client_accounts") << "editor" << QStringList{"view_client_accounts"}
-                                              << menu({}, accounts, {}, {}, {}, {}, {}, {});
-        QTest::newRow("view_supplier_accounts shows nothing") << "editor" << QStringList{"view_supplier_accounts"}
-                                                              << menu({}, {}, {}, {}, {}, {}, {}, {});
+        QTest::newRow("delete_client alone")
+            << "editor" << QStringList{"delete_client"} << menu({}, {}, registers, {}, {}, {}, {}, {});
+        QTest::newRow("add_client alone")
+            << "editor" << QStringList{"add_client"} << menu({}, {}, registers, {}, {}, {}, {}, {});
+        QTest::newRow("view_client_accounts")
+            << "editor" << QStringList{"view_client_accounts"} << menu({}, accounts, {}, {}, {}, {}, {}, {});
+        QTest::newRow("view_supplier_accounts shows nothing")
+            << "editor" << QStringList{"view_supplier_accounts"} << menu({}, {}, {}, {}, {}, {}, {}, {});
         QTest::newRow("invoices and warehouse") << "editor" << QStringList{"edit_invoices", "view_warehouse"}
                                                 << menu(invoices, {}, {}, {}, {"مخزن الكتب"}, {}, {}, {});
         // The price change and the two details screens need their own key beside the warehouse's.
         QTest::newRow("warehouse and all its screens")
-            << "editor" << QStringList{"view_warehouse", "view_price_change", "view_book_details", "view_author_details"}
+            << "editor"
+            << QStringList{"view_warehouse", "view_price_change", "view_book_details", "view_author_details"}
             << menu({}, {}, {}, {}, warehouse, {}, {}, {});
         QTest::newRow("warehouse and book details") << "editor" << QStringList{"view_warehouse", "view_book_details"}
                                                     << menu({}, {}, {}, {}, {"مخزن الكتب", "تفاصيل كتاب"}, {}, {}, {});
-        QTest::newRow("warehouse and price change") << "editor" << QStringList{"view_warehouse", "view_price_change"}
-                                                    << menu({}, {}, {}, {}, {"مخزن الكتب", "تغيير الأسعار"}, {}, {}, {});
-        QTest::newRow("warehouse and author details") << "editor" << QStringList{"view_warehouse", "view_author_details"}
-                                                      << menu({}, {}, {}, {}, {"مخزن الكتب", "تفاصيل مؤلف"}, {}, {}, {});
+        QTest::newRow("warehouse and price change")
+            << "editor" << QStringList{"view_warehouse", "view_price_change"}
+            << menu({}, {}, {}, {}, {"مخزن الكتب", "تغيير الأسعار"}, {}, {}, {});
+        QTest::newRow("warehouse and author details")
+            << "editor" << QStringList{"view_warehouse", "view_author_details"}
+            << menu({}, {}, {}, {}, {"مخزن الكتب", "تفاصيل مؤلف"}, {}, {}, {});
         QTest::newRow("screen keys without the warehouse's")
             << "editor" << QStringList{"view_price_change", "view_book_details", "view_author_details"}
             << menu({}, {}, {}, {}, {}, {}, {}, {});
         QTest::newRow("bank, treasury, accounting, staff, statistics, settings")
-            << "editor"
-            << QStringList{"view_bank", "view_house_treasury", "view_accounting", "view_employees", "view_statistics",
-                           "view_settings"}
-            << menu({}, {"البنك", "الخزينة الرئيسية"}, {}, {"الإدارة المالية"}, {}, {"شؤون العاملين"},
-                    {"إحصائيات"}, {"الإعدادات"});
-        QTest::newRow("Admin with a capital is no administrator") << "Admin" << QStringList{}
-                                                                  << menu({}, {}, {}, {}, {}, {}, {}, {});
+            << "editor" << QStringList{"view_bank",      "view_house_treasury", "view_accounting",
+                                       "view_employees", "view_statistics",     "view_settings"}
+            << menu({}, {"البنك", "الخزينة الرئيسية"}, {}, {"الإدارة المالية"}, {}, {"شؤون العاملين"}, {"إحصائيات"},
+                    {"الإعدادات"});
+        QTest::newRow("Admin with a capital is no administrator")
+            << "Admin" << QStringList{} << menu({}, {}, {}, {}, {}, {}, {}, {});
         QTest::newRow("administrator") << "admin" << QStringList{}
-                                       << menu(invoices, accounts + QStringList{"البنك", "الخزينة الرئيسية"},
-                                               registers, {"الإدارة المالية"}, warehouse, {"شؤون العاملين"},
-                                               {"إحصائيات"}, {"إدارة المستخدمين", "الإعدادات"});
+                                       << menu(invoices, accounts + QStringList{"البنك", "الخزينة الرئيسية"}, registers,
+                                               {"الإدارة المالية"}, warehouse, {"شؤون العاملين"}, {"إحصائيات"},
+                                               {"إدارة المستخدمين", "الإعدادات"});
     }
     void entriesFollowPermissions()
     {
         QFETCH(QString, role);
         QFETCH(QStringList, permissions);
         QFETCH(QStringList, expected);
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, role, permissions);
         QVERIFY(dashboard);
@@ -238,7 +239,7 @@ private slots:
 
     void menuFollowsAChangeOfOwnPermissions()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, "editor", {});
         dashboard->openDrawer();
@@ -253,10 +254,10 @@ private slots:
 
     void entryReplacesTheCurrentScreen()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
-        env.app->navigator()->push(new QWidget);  // a screen below the menu's screen stays
+        env.app->navigator()->push(new QWidget); // a screen below the menu's screen stays
         env.app->navigator()->replace(dashboard = TestSupport::newScreen<PublishingDashboardPage>(*env.app));
         dashboard->openDrawer();
         dashboard->drawer()->item("فاتورة مبيعات")->click();
@@ -271,7 +272,7 @@ private slots:
 
     void logoutFromTheMenuAsksFirst()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
         env.app->navigator()->push(TestSupport::newScreen<SalesInvoicePage>(*env.app));
@@ -306,10 +307,7 @@ class SideMenuInputTest : public QObject
 {
     Q_OBJECT
 
-    static DrawerMenuItem *focusedEntry()
-    {
-        return qobject_cast<DrawerMenuItem *>(QApplication::focusWidget());
-    }
+    static DrawerMenuItem *focusedEntry() { return qobject_cast<DrawerMenuItem *>(QApplication::focusWidget()); }
     static QString focusedTitle()
     {
         DrawerMenuItem *item = focusedEntry();
@@ -327,7 +325,7 @@ private slots:
     void aClickOnTheMenuButtonOpensTheMenu()
     {
         QFETCH(QString, screen);
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         ScreenFrame *frame = loginToDashboard(env, server, "admin", {});
         QVERIFY(frame);
@@ -342,14 +340,14 @@ private slots:
         // Nothing lies over the button: the widget under its centre is the button itself.
         QCOMPARE(window->childAt(centre), menu);
         QCOMPARE(menu->toolTip(), QStringLiteral("القائمة"));
-        QVERIFY(menu->testAttribute(Qt::WA_Hover));  // the style sheet's hover look applies
+        QVERIFY(menu->testAttribute(Qt::WA_Hover)); // the style sheet's hover look applies
         QTest::mouseClick(window->childAt(centre), Qt::LeftButton, {}, menu->rect().center());
         QVERIFY(frame->isDrawerOpen());
     }
 
     void keyboardOpensMovesAndChoosesAnEntry()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
         QVERIFY(dashboard && activate(env.app->window()));
@@ -371,7 +369,7 @@ private slots:
 
     void enterOnTheMenuButtonAndSpaceOnAnEntry()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
         QVERIFY(dashboard && activate(env.app->window()));
@@ -380,13 +378,13 @@ private slots:
         sales->menuButton()->setFocus(Qt::TabFocusReason);
         pressKey(Qt::Key_Enter, Qt::KeypadModifier);
         QVERIFY(sales->isDrawerOpen());
-        pressKey(Qt::Key_Space);  // on "الرئيسية"
+        pressKey(Qt::Key_Space); // on "الرئيسية"
         QVERIFY(currentScreen<PublishingDashboardPage>(*env.app));
     }
 
     void escapeClosesAndGivesTheFocusBack()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
         QVERIFY(dashboard && activate(env.app->window()));
@@ -401,20 +399,21 @@ private slots:
 
     void tabStaysInsideTheOpenMenu()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, "editor", {"view_bank"});
         QVERIFY(dashboard && activate(env.app->window()));
         dashboard->openDrawer();
         PublishingDrawer *drawer = dashboard->drawer();
-        const QStringList reachable{QStringLiteral("الرئيسية"), QStringLiteral("البنك"), QStringLiteral("تسجيل الخروج")};
+        const QStringList reachable{QStringLiteral("الرئيسية"), QStringLiteral("البنك"),
+                                    QStringLiteral("تسجيل الخروج")};
         QStringList visited;
         for (int i = 0; i < 2 * reachable.size(); ++i) {
             visited << focusedTitle();
             QVERIFY(drawer->isAncestorOf(QApplication::focusWidget()));
             pressKey(Qt::Key_Tab);
         }
-        QCOMPARE(visited, reachable + reachable);  // round and round, nothing behind the menu
+        QCOMPARE(visited, reachable + reachable); // round and round, nothing behind the menu
         // Backwards, and the arrows and Home/End wrap and jump the same way.
         pressKey(Qt::Key_Tab, Qt::ShiftModifier);
         QCOMPARE(focusedTitle(), QStringLiteral("تسجيل الخروج"));
@@ -425,12 +424,12 @@ private slots:
         pressKey(Qt::Key_Home);
         QCOMPARE(focusedTitle(), QStringLiteral("الرئيسية"));
         QVERIFY(dashboard->isDrawerOpen());
-        QVERIFY(env.app->userProvider()->currentUser());  // nothing behind was pressed
+        QVERIFY(env.app->userProvider()->currentUser()); // nothing behind was pressed
     }
 
     void theLastEntryIsReachableInALowWindow()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
         QVERIFY(dashboard && activate(env.app->window()));
@@ -450,9 +449,12 @@ private slots:
         }
         QWidget *viewport = dashboard->drawer()->scrollArea()->viewport();
         const QRect shown(logout->mapTo(viewport, QPoint(0, 0)), logout->size());
-        QVERIFY2(viewport->rect().contains(shown), qPrintable(QStringLiteral("%1,%2 in %3").arg(shown.top()).arg(shown.bottom()).arg(viewport->height())));
+        QVERIFY2(viewport->rect().contains(shown),
+                 qPrintable(
+                     QStringLiteral("%1,%2 in %3").arg(shown.top()).arg(shown.bottom()).arg(viewport->height())));
         const QPoint centre = logout->mapTo(env.app->window(), logout->rect().center());
-        QVERIFY(logout->isAncestorOf(env.app->window()->childAt(centre)) || env.app->window()->childAt(centre) == logout);
+        QVERIFY(logout->isAncestorOf(env.app->window()->childAt(centre))
+                || env.app->window()->childAt(centre) == logout);
     }
 };
 
@@ -466,15 +468,33 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
-        QTest::newRow("two words") << "دار النشر" << "دار" << "النشر";
-        QTest::newRow("3,3,4 letters") << "abc def ghij" << "abc def" << "ghij";
-        QTest::newRow("four equal words") << "aaa bbb ccc ddd" << "aaa bbb" << "ccc ddd";
-        QTest::newRow("tie takes the earlier split") << "ab cd ef" << "ab" << "cd ef";
-        QTest::newRow("line break decides") << " first line \nsecond\nthird " << "first line" << "second third";
-        QTest::newRow("one word") << "  مكتبة  " << "مكتبة" << "";
-        QTest::newRow("runs of blanks") << "a   b\tc" << "a" << "b c";
-        QTest::newRow("built-in name") << "مؤسسة تافولين للطباعة والنشر" << "مؤسسة تافولين" << "للطباعة والنشر";
-        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("two words") << "دار النشر"
+                                   << "دار"
+                                   << "النشر";
+        QTest::newRow("3,3,4 letters") << "abc def ghij"
+                                       << "abc def"
+                                       << "ghij";
+        QTest::newRow("four equal words") << "aaa bbb ccc ddd"
+                                          << "aaa bbb"
+                                          << "ccc ddd";
+        QTest::newRow("tie takes the earlier split") << "ab cd ef"
+                                                     << "ab"
+                                                     << "cd ef";
+        QTest::newRow("line break decides") << " first line \nsecond\nthird "
+                                            << "first line"
+                                            << "second third";
+        QTest::newRow("one word") << "  مكتبة  "
+                                  << "مكتبة"
+                                  << "";
+        QTest::newRow("runs of blanks") << "a   b\tc"
+                                        << "a"
+                                        << "b c";
+        QTest::newRow("built-in name") << "مؤسسة تافولين للطباعة والنشر"
+                                       << "مؤسسة تافولين"
+                                       << "للطباعة والنشر";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
     }
     void companyNameLines()
     {

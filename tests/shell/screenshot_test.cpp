@@ -2,14 +2,14 @@
 // the build folder (tests/screenshots/), so that a reviewer can look at them.
 #include "shell_fixture.h"
 
-#include "screens/shell/login_page.h"
 #include "screens/sales/sales_invoice_page.h"
+#include "screens/shell/login_page.h"
 #include "screens/shell/publishing_dashboard_page.h"
 #include "screens/shell/startup_gate.h"
-#include "widgets/publishing_drawer.h"
-#include "widgets/server_config_dialog.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
+#include "widgets/publishing_drawer.h"
+#include "widgets/server_config_dialog.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -34,7 +34,7 @@ class ScreenshotTest : public QObject
 private slots:
     void loginAndDashboard()
     {
-        TestSupport::ScriptedServer server;  // outlives the client's connections
+        TestSupport::ScriptedServer server; // outlives the client's connections
         Environment env;
         scriptLogin(server, QStringLiteral("admin"), {});
         scriptIdentity(server, QStringLiteral("مؤسسة تافولين للطباعة والنشر"));
@@ -48,7 +48,7 @@ private slots:
         const QString loginPng = save(app.window(), QStringLiteral("login.png"));
         QVERIFY(!loginPng.isEmpty());
         const QImage loginImage(loginPng);
-        QCOMPARE(loginImage.pixelColor(5, 5), QColor(0x66, 0x66, 0x66));  // grey page
+        QCOMPARE(loginImage.pixelColor(5, 5), QColor(0x66, 0x66, 0x66)); // grey page
 
         login->loginButton()->click();
         QTRY_VERIFY(currentScreen<PublishingDashboardPage>(app));
@@ -61,7 +61,7 @@ private slots:
 
         auto *dashboard = currentScreen<PublishingDashboardPage>(app);
         dashboard->openDrawer();
-        QTest::qWait(50);  // the menu's list lays out and shows its scroll bar
+        QTest::qWait(50); // the menu's list lays out and shows its scroll bar
         QVERIFY(!save(app.window(), QStringLiteral("dashboard_menu.png")).isEmpty());
         qInfo().noquote() << "screenshots in" << QFileInfo(loginPng).absolutePath();
     }
@@ -70,7 +70,7 @@ private slots:
     // start-up error screen, and the side menu opened from the keyboard.
     void laptopScreen()
     {
-        TestSupport::ScriptedServer server;  // outlives the client's connections
+        TestSupport::ScriptedServer server; // outlives the client's connections
         Environment env;
         server.script(QStringLiteral("POST"), QStringLiteral("/api/auth/login"), 500,
                       QByteArrayLiteral("Internal server error while reading the user table"), "text/plain");

@@ -20,8 +20,7 @@ T *openDialog()
 {
     T *found = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *d = qobject_cast<T *>(w); d && d->isVisible() && !d->property("dismissedByTest").toBool())
-            found = d;
+        if (auto *d = qobject_cast<T *>(w); d && d->isVisible() && !d->property("dismissedByTest").toBool()) found = d;
     }
     return found;
 }
@@ -153,8 +152,7 @@ public:
     QStringList logLines() const
     {
         QFile file(FileLogger::logFile().value_or(QString()));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
+        if (!file.open(QIODevice::ReadOnly)) return {};
         return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
@@ -226,11 +224,16 @@ inline PublishingDashboardPage *loginToDashboard(Environment &env, TestSupport::
     LoginPage *page = startAtLogin(env, server);
     fillAndLogin(page, QStringLiteral("admin"), QStringLiteral("pw"));
     PublishingDashboardPage *dashboard = nullptr;
-    (void)QTest::qWaitFor([&] { return (dashboard = currentScreen<PublishingDashboardPage>(*env.app)) != nullptr; }, 5000);
+    (void)QTest::qWaitFor([&] { return (dashboard = currentScreen<PublishingDashboardPage>(*env.app)) != nullptr; },
+                          5000);
     // The configuration store's loads run on without waiting: let them finish, so that
     // the test does not end with a request under way.
-    (void)QTest::qWaitFor([&] { return countRequests(server, "GET", "/api/settings/config") >= 2
-                                       && countRequests(server, "GET", "/api/settings") >= 2; }, 5000);
+    (void)QTest::qWaitFor(
+        [&] {
+            return countRequests(server, "GET", "/api/settings/config") >= 2
+                   && countRequests(server, "GET", "/api/settings") >= 2;
+        },
+        5000);
     return dashboard;
 }
 

@@ -50,7 +50,7 @@ class StartupGateTest : public QObject
 private slots:
     void firstRunAsksForAnAddressThenShowsLogin()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         server.script("GET", "/api/ping", 200, "{}");
         MyApp &app = env.start();
@@ -64,7 +64,7 @@ private slots:
         QCOMPARE(dialog->addressField()->text(), ApiService::defaultBaseUrl());
         QVERIFY(dialog->addressField()->text().endsWith("/api"));
         QVERIFY(!dialog->saveButton()->isEnabled());
-        QTest::keyClick(dialog, Qt::Key_Escape);  // cannot be dismissed
+        QTest::keyClick(dialog, Qt::Key_Escape); // cannot be dismissed
         QVERIFY(dialog->isVisible());
 
         setField(dialog->addressField(), server.origin());
@@ -78,7 +78,7 @@ private slots:
         QTRY_VERIFY(gate->findChild<LoginPage *>());
         QCOMPARE(ApiService::baseUrl(), server.apiBase());
         QCOMPARE(Preferences::instance().getBool("server_url_configured"), std::optional<bool>(true));
-        QCOMPARE(countRequests(server, "GET", "/api/ping"), 1);  // no probe after saving
+        QCOMPARE(countRequests(server, "GET", "/api/ping"), 1); // no probe after saving
         // The login screen's appearance creates the user store, and only it.
         QCOMPARE(app.existingStores(), QStringList{QStringLiteral("UserProvider")});
     }
@@ -95,7 +95,7 @@ private slots:
     {
         QFETCH(int, pingStatus);
         QFETCH(int, demoStatus);
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         server.script("GET", "/api/ping", pingStatus);
         server.script("GET", "/api/demo/ping", demoStatus);
@@ -110,7 +110,7 @@ private slots:
 
     void unreachableAddressShowsErrorThenRetrySucceeds()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         server.script("GET", "/api/ping", 500);
         server.script("GET", "/api/demo/ping", 500);
@@ -128,7 +128,7 @@ private slots:
         server.clear();
         server.script("GET", "/api/ping", 200);
         gate->retryButton()->click();
-        QVERIFY(!gate->checkDone());  // the waiting screen at once
+        QVERIFY(!gate->checkDone()); // the waiting screen at once
         QTRY_VERIFY(gate->checkDone());
         QVERIFY(!gate->serverError());
         QVERIFY(gate->findChild<LoginPage *>());
@@ -136,7 +136,7 @@ private slots:
 
     void retryShowsTheSpinnerEvenForAnInstantFailure()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         server.script("GET", "/api/ping", 500);
         server.script("GET", "/api/demo/ping", 500);
@@ -151,8 +151,8 @@ private slots:
         clock.start();
         gate->retryButton()->click();
         QVERIFY(!gate->checkDone());
-        QTRY_VERIFY(countRequests(server, "GET", "/api/demo/ping") == 1);  // the answer is in
-        QVERIFY(!gate->checkDone());  // and the spinner still shows
+        QTRY_VERIFY(countRequests(server, "GET", "/api/demo/ping") == 1); // the answer is in
+        QVERIFY(!gate->checkDone()); // and the spinner still shows
         QTRY_VERIFY(gate->checkDone());
         QVERIFY(gate->serverError());
         QVERIFY(clock.elapsed() >= StartupGate::userAttemptWait.count());
@@ -210,7 +210,7 @@ class ServerDialogTest : public QObject
 private slots:
     void blankFieldNeitherTestsNorSaves()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         server.script("GET", "/api/ping", 200);
         MyApp &app = env.startWith([] { return new QWidget; });
@@ -244,7 +244,7 @@ private slots:
 
     void testOutcomesEnableAndDisableSaving()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         server.script("GET", "/api/ping", 401);
         server.script("GET", "/api/ping", 500);
@@ -259,10 +259,10 @@ private slots:
         QVERIFY(!dialog->testButton()->isEnabled());
         QTRY_VERIFY(dialog->saveButton()->isEnabled());
         QCOMPARE(dialog->messageLabel()->text(), QStringLiteral("تم الاتصال بنجاح (يتطلب تسجيل الدخول)"));
-        QCOMPARE(server.requests().first().path, QStringLiteral("/api/ping"));  // no second "/api"
+        QCOMPARE(server.requests().first().path, QStringLiteral("/api/ping")); // no second "/api"
 
         dialog->testButton()->click();
-        QVERIFY(dialog->saveButton()->isEnabled());  // stays enabled while the new test runs
+        QVERIFY(dialog->saveButton()->isEnabled()); // stays enabled while the new test runs
         QTRY_VERIFY(!dialog->isTesting());
         QVERIFY(!dialog->saveButton()->isEnabled());
         QCOMPARE(dialog->messageLabel()->text(), QStringLiteral("السيرفر يرد بحالة: 500"));
@@ -273,7 +273,7 @@ private slots:
 
     void savingAKnownAddressKeepsOneEntry()
     {
-        ScriptedServer server;  // outlives the client's connections
+        ScriptedServer server; // outlives the client's connections
         Environment env;
         server.script("GET", "/api/ping", 200);
         MyApp &app = env.startWith([] { return new QWidget; });

@@ -109,7 +109,7 @@ private slots:
             return difference < 255 * 4;
         };
         const QImage flipped = leftToRight.mirrored(true, false);
-        QVERIFY(!alike(leftToRight, flipped));  // the icon is not symmetric
+        QVERIFY(!alike(leftToRight, flipped)); // the icon is not symmetric
         QCOMPARE(alike(rightToLeft, flipped), mirrored);
         QCOMPARE(alike(rightToLeft, leftToRight), !mirrored);
     }
@@ -150,7 +150,7 @@ private slots:
 
         QVERIFY(nav->pop());
         QCOMPARE(nav->current(), first.data());
-        QVERIFY(!nav->pop());  // the last screen stays
+        QVERIFY(!nav->pop()); // the last screen stays
 
         QPointer<QWidget> thirdGuard(third);
         QWidget *only = labelled(QStringLiteral("only"));
@@ -190,12 +190,13 @@ private slots:
     {
         QWidget *screen = app->navigator()->current();
         int opened = 0;
-        QPointer<SnackBar> bar = SnackBar::showWithAction(screen, QStringLiteral("تم تحميل النموذج بنجاح في: /tmp/x.xlsx"),
-                                                          QStringLiteral("فتح"), [&] { ++opened; });
+        QPointer<SnackBar> bar =
+            SnackBar::showWithAction(screen, QStringLiteral("تم تحميل النموذج بنجاح في: /tmp/x.xlsx"),
+                                     QStringLiteral("فتح"), [&] { ++opened; });
         QVERIFY(bar);
         QCOMPARE(bar->actionButton()->text(), QStringLiteral("فتح"));
         QTest::qWait(300);
-        QVERIFY(bar);  // no timer
+        QVERIFY(bar); // no timer
         bar->actionButton()->click();
         QCOMPARE(opened, 1);
         QTRY_VERIFY(bar.isNull());
@@ -402,8 +403,7 @@ private slots:
             started.release();
             // The read lasts until the test lets it end (a file that takes long to read).
             if (!finish.tryAcquire(1, 20000)) return;
-            if (fails)
-                throw AppException(QStringLiteral("الملف تالف"));
+            if (fails) throw AppException(QStringLiteral("الملف تالف"));
         };
         auto reading = DocumentEditor::readBehindProgress(screen, read, QStringLiteral("خطأ: "));
         QTRY_VERIFY(started.available() == 1);
@@ -424,8 +424,7 @@ private slots:
         QTRY_VERIFY(!openDialog<AppDialog>());
         SnackBar *notice = SnackBar::current(screen);
         QCOMPARE(notice != nullptr, fails);
-        if (fails)
-            QCOMPARE(notice->text(), QStringLiteral("خطأ: الملف تالف"));
+        if (fails) QCOMPARE(notice->text(), QStringLiteral("خطأ: الملف تالف"));
     }
 
     void permissionDeniedDialogText()
@@ -457,8 +456,8 @@ private slots:
         QCOMPARE(refreshed.size(), 1);
 
         FakeStore store;
-        frame->bindStore(&store, [&] { return store.loading; }, [&] { return store.failure; },
-                         [&] { ++store.retries; });
+        frame->bindStore(
+            &store, [&] { return store.loading; }, [&] { return store.failure; }, [&] { ++store.retries; });
         QVERIFY(!frame->isLoading());
         store.set(true, {});
         QVERIFY(frame->isLoading());

@@ -28,7 +28,8 @@ struct AwaitState
     bool done = false;
     QEventLoop *loop = nullptr;
 };
-struct Unit {};
+struct Unit
+{};
 
 template <typename T>
 QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<AwaitState<T>> state)
@@ -68,8 +69,7 @@ auto await(QCoro::Task<T> task, int timeoutMs = 20000)
         loop.exec();
         state->loop = nullptr;
     }
-    if (!state->done)
-        throw AwaitTimeout("task did not finish within " + std::to_string(timeoutMs) + " ms");
+    if (!state->done) throw AwaitTimeout("task did not finish within " + std::to_string(timeoutMs) + " ms");
     if (state->error) std::rethrow_exception(state->error);
     if constexpr (std::is_void_v<T>)
         return;

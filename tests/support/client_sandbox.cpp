@@ -27,8 +27,7 @@ ClientSandbox::~ClientSandbox()
     m_secrets->setFailure(std::nullopt);
     try {
         await(ApiClient::logout());
-    } catch (...) {
-    }
+    } catch (...) {}
     FileLogger::reset();
     UserFolders::clearOverride();
     SecretStore::install(std::make_shared<MemorySecretStore>());

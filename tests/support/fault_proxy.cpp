@@ -86,7 +86,7 @@ struct FaultProxy::Impl
     std::vector<std::thread> connections;
     std::vector<int> openFds;
     QMap<QByteArray, QList<Fault>> faults; // "METHOD path" -> faults still to give
-    QMap<QByteArray, int> counts;          // "METHOD path" -> requests forwarded
+    QMap<QByteArray, int> counts; // "METHOD path" -> requests forwarded
     int trickleBytes = 64;
     int trickleMs = 50;
 
@@ -162,15 +162,12 @@ struct FaultProxy::Impl
             const QByteArray answerHead = split < 0 ? answer : answer.left(split + 2);
             const QByteArray answerBody = split < 0 ? QByteArray() : answer.mid(split + 4);
             switch (fault) {
-            case Fault::None:
-                writeAll(fd, answer.constData(), answer.size());
-                break;
-            case Fault::HalfAnswer:
-                writeAll(fd, answer.constData(), answer.size() / 2);
-                break;
+            case Fault::None: writeAll(fd, answer.constData(), answer.size()); break;
+            case Fault::HalfAnswer: writeAll(fd, answer.constData(), answer.size() / 2); break;
             case Fault::WrongLength: {
-                const QByteArray out = withHeader(answerHead, "Content-Length", QByteArray::number(answerBody.size() + 100))
-                    + "\r\n" + answerBody;
+                const QByteArray out =
+                    withHeader(answerHead, "Content-Length", QByteArray::number(answerBody.size() + 100)) + "\r\n"
+                    + answerBody;
                 writeAll(fd, out.constData(), out.size());
                 break;
             }
@@ -178,7 +175,7 @@ struct FaultProxy::Impl
                 const QByteArray page = "<html><head><title>502 Bad Gateway</title></head><body><center><h1>502 Bad "
                                         "Gateway</h1></center><hr><center>nginx</center></body></html>";
                 const QByteArray out = "HTTP/1.1 502 Bad Gateway\r\nContent-Type: text/html\r\nContent-Length: "
-                    + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
+                                       + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
                 writeAll(fd, out.constData(), out.size());
                 break;
             }
@@ -190,7 +187,8 @@ struct FaultProxy::Impl
                 break;
             }
             case Fault::Silent:
-                while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                while (!stop)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 break;
             case Fault::Trickle: {
                 int bytes = 0;
@@ -253,20 +251,31 @@ FaultProxy::~FaultProxy()
         std::lock_guard lock(d->mutex);
         connections.swap(d->connections);
     }
-    for (std::thread &t : connections) t.join();
+    for (std::thread &t : connections)
+        t.join();
     ::close(d->listenFd);
 }
 
-int FaultProxy::port() const { return d->port; }
+int FaultProxy::port() const
+{
+    return d->port;
+}
 
-QString FaultProxy::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(d->port); }
+QString FaultProxy::origin() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(d->port);
+}
 
-QString FaultProxy::apiBase() const { return origin() + QStringLiteral("/api"); }
+QString FaultProxy::apiBase() const
+{
+    return origin() + QStringLiteral("/api");
+}
 
 void FaultProxy::spoil(const QByteArray &method, const QByteArray &path, Fault fault, int count)
 {
     std::lock_guard lock(d->mutex);
-    for (int i = 0; i < count; ++i) d->faults[method + ' ' + path].append(fault);
+    for (int i = 0; i < count; ++i)
+        d->faults[method + ' ' + path].append(fault);
 }
 
 void FaultProxy::setTrickle(int bytes, int ms)

@@ -14,12 +14,12 @@ class FaultProxy
 public:
     enum class Fault {
         None,
-        HalfAnswer,  // the first half of the answer's bytes, then the connection closes
+        HalfAnswer, // the first half of the answer's bytes, then the connection closes
         WrongLength, // a Content-Length larger than the body, then the connection closes
-        HtmlPage,    // a gateway's "502 Bad Gateway" page in place of the answer
-        CutJson,     // the status and headers kept, the body cut in half (its length matching)
-        Silent,      // nothing at all; the connection stays open until the proxy stops
-        Trickle,     // the whole answer, a few bytes at a time (setTrickle)
+        HtmlPage, // a gateway's "502 Bad Gateway" page in place of the answer
+        CutJson, // the status and headers kept, the body cut in half (its length matching)
+        Silent, // nothing at all; the connection stays open until the proxy stops
+        Trickle, // the whole answer, a few bytes at a time (setTrickle)
     };
 
     explicit FaultProxy(int upstreamPort);

@@ -46,9 +46,21 @@ LocalServer::~LocalServer()
     d->server.reset();
 }
 
-int LocalServer::port() const { return d->server->port(); }
-QString LocalServer::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
-QString LocalServer::apiBase() const { return origin() + QStringLiteral("/api"); }
-QString LocalServer::dataDir() const { return d->dir.path(); }
+int LocalServer::port() const
+{
+    return d->server->port();
+}
+QString LocalServer::origin() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+QString LocalServer::apiBase() const
+{
+    return origin() + QStringLiteral("/api");
+}
+QString LocalServer::dataDir() const
+{
+    return d->dir.path();
+}
 
 } // namespace TestSupport

@@ -1,7 +1,7 @@
 #pragma once
+#include <QSignalSpy>
+#include <QTest>
 #include <QtCore>
 #include <QtGui>
-#include <QtWidgets>
 #include <QtNetwork>
-#include <QTest>
-#include <QSignalSpy>
+#include <QtWidgets>

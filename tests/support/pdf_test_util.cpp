@@ -1,10 +1,10 @@
 #include "support/pdf_test_util.h"
 
+#include <QPainter>
 #include <QPdfSelection>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
-#include <QPainter>
 
 namespace TestSupport {
 
@@ -16,18 +16,31 @@ PdfReader::PdfReader(const QByteArray &bytes)
     m_document->load(m_buffer.get());
 }
 
-bool PdfReader::isValid() const { return m_document->status() == QPdfDocument::Status::Ready; }
+bool PdfReader::isValid() const
+{
+    return m_document->status() == QPdfDocument::Status::Ready;
+}
 
-int PdfReader::pageCount() const { return m_document->pageCount(); }
+int PdfReader::pageCount() const
+{
+    return m_document->pageCount();
+}
 
-QSizeF PdfReader::pageSize(int page) const { return m_document->pagePointSize(page); }
+QSizeF PdfReader::pageSize(int page) const
+{
+    return m_document->pagePointSize(page);
+}
 
-QString PdfReader::pageText(int page) const { return m_document->getAllText(page).text(); }
+QString PdfReader::pageText(int page) const
+{
+    return m_document->getAllText(page).text();
+}
 
 QString PdfReader::allText() const
 {
     QStringList pages;
-    for (int p = 0; p < pageCount(); ++p) pages << pageText(p);
+    for (int p = 0; p < pageCount(); ++p)
+        pages << pageText(p);
     return pages.join(QChar(u'\f'));
 }
 
@@ -125,9 +138,8 @@ QString pdftotext(const QByteArray &bytes, const QStringList &options)
     file.write(bytes);
     file.flush();
     QProcess process;
-    process.start(QStringLiteral("pdftotext"),
-                  QStringList{QStringLiteral("-enc"), QStringLiteral("UTF-8")} + options +
-                      QStringList{file.fileName(), QStringLiteral("-")});
+    process.start(QStringLiteral("pdftotext"), QStringList{QStringLiteral("-enc"), QStringLiteral("UTF-8")} + options
+                                                   + QStringList{file.fileName(), QStringLiteral("-")});
     if (!process.waitForFinished(20000)) return {};
     QString text = QString::fromUtf8(process.readAllStandardOutput());
     static const QRegularExpression marks(QStringLiteral("[\\x{202A}-\\x{202E}]"));

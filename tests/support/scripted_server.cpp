@@ -96,7 +96,8 @@ ScriptedServer::ScriptedServer() : d(std::make_unique<Impl>())
     d->server.Patch(".*", handler);
     d->port = d->server.bind_to_any_port("127.0.0.1");
     d->thread = std::thread([this] { d->server.listen_after_bind(); });
-    while (!d->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!d->server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 ScriptedServer::~ScriptedServer()
@@ -118,9 +119,18 @@ ScriptedServer::~ScriptedServer()
     if (d->thread.joinable()) d->thread.join();
 }
 
-int ScriptedServer::port() const { return d->port; }
-QString ScriptedServer::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(d->port); }
-QString ScriptedServer::apiBase() const { return origin() + QStringLiteral("/api"); }
+int ScriptedServer::port() const
+{
+    return d->port;
+}
+QString ScriptedServer::origin() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(d->port);
+}
+QString ScriptedServer::apiBase() const
+{
+    return origin() + QStringLiteral("/api");
+}
 
 void ScriptedServer::script(const QString &method, const QString &path, ScriptedResponse response)
 {

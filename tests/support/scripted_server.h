@@ -20,18 +20,18 @@ struct ScriptedResponse
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
-    int delayMs = 0;        // wait before answering
-    bool noAnswer = false;  // hold the connection until the server stops
+    int delayMs = 0; // wait before answering
+    bool noAnswer = false; // hold the connection until the server stops
 };
 
 struct RecordedRequest
 {
     QString method;
-    QString path;   // path with the query, as sent
+    QString path; // path with the query, as sent
     QString target; // the request target exactly as on the wire (percent-encoding kept)
-    QMap<QString, QString> headers;  // names in lower case
+    QMap<QString, QString> headers; // names in lower case
     QByteArray body;
-    int remotePort = -1;  // the client's port: differs per connection
+    int remotePort = -1; // the client's port: differs per connection
     bool hasHeader(const QString &name) const { return headers.contains(name.toLower()); }
     QString header(const QString &name) const { return headers.value(name.toLower()); }
 };

@@ -26,8 +26,7 @@ bool registerTest(const char *name, TestFactory factory)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setLayoutDirection(Qt::RightToLeft);
     // As the program does at start; a test that prints sets a recording service over it.
@@ -38,12 +37,15 @@ int main(int argc, char **argv)
     std::string only;
     if (argc > 1 && registry.count(argv[1])) {
         only = argv[1];
-        for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
+        for (int i = 2; i < argc; ++i)
+            args.push_back(argv[i]);
     } else {
-        for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+        for (int i = 1; i < argc; ++i)
+            args.push_back(argv[i]);
     }
     if (argc > 1 && std::strcmp(argv[1], "--list-classes") == 0) {
-        for (const auto &[name, factory] : registry) std::printf("%s\n", name.c_str());
+        for (const auto &[name, factory] : registry)
+            std::printf("%s\n", name.c_str());
         return 0;
     }
 

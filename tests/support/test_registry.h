@@ -4,8 +4,8 @@
 // (CMake scans for that pattern to create one ctest entry per class.)
 #include <QObject>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace TestSupport {
@@ -14,6 +14,6 @@ std::map<std::string, TestFactory> &testRegistry();
 bool registerTest(const char *name, TestFactory factory);
 }
 
-#define PUBLISHING_TEST(Class)                                                                   \
-    static const bool Class##_registered_ =                                                       \
+#define PUBLISHING_TEST(Class)                                                                                         \
+    static const bool Class##_registered_ =                                                                            \
         TestSupport::registerTest(#Class, [] { return std::unique_ptr<QObject>(new Class); });

@@ -61,10 +61,7 @@ private slots:
         QCOMPARE(server.lastRequest().path, QStringLiteral("/api/other"));
     }
 
-    void awaitRethrowsFailure()
-    {
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, await(throwsLater()));
-    }
+    void awaitRethrowsFailure() { QVERIFY_THROWS_EXCEPTION(std::runtime_error, await(throwsLater())); }
 
     void awaitTimesOut()
     {

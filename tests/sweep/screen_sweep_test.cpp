@@ -20,12 +20,12 @@
 #include "widgets/publishing_drawer.h"
 #include "widgets/screen_frame.h"
 
-#include <QDesktopServices>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -173,7 +173,8 @@ class ScreenSweepTest : public QObject
             if (frame && (b == frame->homeButton() || b == frame->menuButton())) continue;
             if (insideOf(b, "PublishingDrawer") || insideOf(b, "SnackBar")) continue;
             // Logging out ends the sweep's session; the drawer's logout is swept as a menu.
-            if (b->objectName().contains(QStringLiteral("Logout")) || label(b).contains(QStringLiteral("خروج"))) continue;
+            if (b->objectName().contains(QStringLiteral("Logout")) || label(b).contains(QStringLiteral("خروج")))
+                continue;
             out << b;
         }
         return out;
@@ -242,7 +243,8 @@ class ScreenSweepTest : public QObject
             if (!qobject_cast<QPushButton *>(b) && !qobject_cast<QToolButton *>(b)) continue;
             const QString text = label(b);
             bool ending = false;
-            for (const QString &e : ends) ending = ending || text.startsWith(e);
+            for (const QString &e : ends)
+                ending = ending || text.startsWith(e);
             if (!ending) buttons << b;
         }
         for (const QPointer<QAbstractButton> &b : std::as_const(buttons)) {
@@ -296,8 +298,8 @@ class ScreenSweepTest : public QObject
             for (QDialog *d : openDialogs())
                 if (!before.contains(d)) top = d;
             if (!top) break;
-            const QString where = path + QStringLiteral(" [") + QString::fromLatin1(top->metaObject()->className())
-                                  + QStringLiteral("]");
+            const QString where =
+                path + QStringLiteral(" [") + QString::fromLatin1(top->metaObject()->className()) + QStringLiteral("]");
             checks.window(top, where);
             for (QTabWidget *tabs : top->findChildren<QTabWidget *>()) {
                 for (int i = 1; i < tabs->count(); ++i) {
@@ -318,7 +320,8 @@ class ScreenSweepTest : public QObject
         if (nav()->current() == screen) return true;
         if (nav()->depth() > stack && nav()->screens().contains(screen)) {
             explore(path, depth + 1);
-            while (nav()->depth() > stack && nav()->current() != screen) nav()->pop();
+            while (nav()->depth() > stack && nav()->current() != screen)
+                nav()->pop();
             flushDeletes();
             settle();
             return nav()->current() == screen;
@@ -422,9 +425,9 @@ class ScreenSweepTest : public QObject
                 w->close();
         }
         if (pressing && pressTime.elapsed() > 4000) {
-            qWarning("a press did not return: closing %s", QApplication::activeModalWidget()
-                                                               ? QApplication::activeModalWidget()->metaObject()->className()
-                                                               : "nothing");
+            qWarning("a press did not return: closing %s",
+                     QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className()
+                                                       : "nothing");
             if (QWidget *popup = QApplication::activePopupWidget()) popup->close();
             if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget())) modal->reject();
             pressTime.restart();
@@ -500,7 +503,8 @@ private slots:
         QSet<int> knownSeen;
         for (const Sweep::Finding &f : checks.findings()) {
             bool allowed = false;
-            for (const Known &k : exceptions()) allowed = allowed || k.matches(f);
+            for (const Known &k : exceptions())
+                allowed = allowed || k.matches(f);
             if (allowed) continue;
             bool known = false;
             for (int i = 0; i < knownFaults().size(); ++i) {
@@ -515,11 +519,15 @@ private slots:
         for (int i = 0; i < knownFaults().size(); ++i)
             if (!knownSeen.contains(i)) mended << knownFaults().at(i).why;
         qInfo("swept %d windows through %d presses in %lld ms; %lld findings known to be mended elsewhere",
-              checks.windowsSeen(), triggers, static_cast<long long>(clock.elapsed()), static_cast<long long>(expected.size()));
-        for (const QString &line : std::as_const(expected)) qInfo("known: %s", qPrintable(line));
-        for (const QString &line : std::as_const(unexpected)) qWarning("FOUND: %s", qPrintable(line));
+              checks.windowsSeen(), triggers, static_cast<long long>(clock.elapsed()),
+              static_cast<long long>(expected.size()));
+        for (const QString &line : std::as_const(expected))
+            qInfo("known: %s", qPrintable(line));
+        for (const QString &line : std::as_const(unexpected))
+            qWarning("FOUND: %s", qPrintable(line));
         QVERIFY2(checks.windowsSeen() > 40, "the sweep reached too few screens");
-        QVERIFY2(unexpected.isEmpty(), qPrintable(QStringLiteral("%1 findings:\n").arg(unexpected.size()) + unexpected.join('\n')));
+        QVERIFY2(unexpected.isEmpty(),
+                 qPrintable(QStringLiteral("%1 findings:\n").arg(unexpected.size()) + unexpected.join('\n')));
         QVERIFY2(mended.isEmpty(),
                  qPrintable(QStringLiteral("no longer found, remove from knownFaults():\n") + mended.join('\n')));
     }

@@ -36,7 +36,7 @@ namespace Sweep {
 
 namespace {
 
-constexpr int kRowsLooked = 20;        // rows of each table looked at
+constexpr int kRowsLooked = 20; // rows of each table looked at
 constexpr QChar kEllipsis = QChar(0x2026);
 
 // The texts a painter draws, as its engine receives them.
@@ -141,12 +141,12 @@ bool inNotice(const QWidget *w)
 // The words a dialog's confirming button starts with.
 bool confirms(const QString &text)
 {
-    static const QStringList words{
-        QStringLiteral("حفظ"),    QStringLiteral("تأكيد"), QStringLiteral("موافق"),  QStringLiteral("نعم"),
-        QStringLiteral("حذف"),    QStringLiteral("إضافة"), QStringLiteral("دخول"),   QStringLiteral("تسجيل"),
-        QStringLiteral("تحويل"),  QStringLiteral("استعادة"), QStringLiteral("تطبيق"), QStringLiteral("تحديث"),
-        QStringLiteral("اتصال"),  QStringLiteral("إنشاء"), QStringLiteral("طباعة"), QStringLiteral("متابعة"),
-        QStringLiteral("استيراد"), QStringLiteral("مسح")};
+    static const QStringList words{QStringLiteral("حفظ"),     QStringLiteral("تأكيد"),   QStringLiteral("موافق"),
+                                   QStringLiteral("نعم"),     QStringLiteral("حذف"),     QStringLiteral("إضافة"),
+                                   QStringLiteral("دخول"),    QStringLiteral("تسجيل"),   QStringLiteral("تحويل"),
+                                   QStringLiteral("استعادة"), QStringLiteral("تطبيق"),   QStringLiteral("تحديث"),
+                                   QStringLiteral("اتصال"),   QStringLiteral("إنشاء"),   QStringLiteral("طباعة"),
+                                   QStringLiteral("متابعة"),  QStringLiteral("استيراد"), QStringLiteral("مسح")};
     const QString t = text.trimmed();
     for (const QString &w : words)
         if (t.startsWith(w)) return true;
@@ -157,7 +157,8 @@ bool confirms(const QString &text)
 
 void Checks::allowData(const QStringList &words)
 {
-    for (const QString &w : words) m_data.insert(w.toLower());
+    for (const QString &w : words)
+        m_data.insert(w.toLower());
 }
 
 void Checks::add(const QString &screen, const QString &check, const QString &detail)
@@ -203,7 +204,8 @@ void Checks::tables(QWidget *window, const QString &screen)
         if (!shown(view, window) || !view->model() || qobject_cast<QHeaderView *>(view)) continue;
         // A calendar's empty days before the first of the month are blank on purpose.
         bool calendar = false;
-        for (const QWidget *p = view; p && !calendar; p = p->parentWidget()) calendar = p->inherits("QCalendarWidget");
+        for (const QWidget *p = view; p && !calendar; p = p->parentWidget())
+            calendar = p->inherits("QCalendarWidget");
         const QAbstractItemModel *model = view->model();
         auto *table = qobject_cast<QTableView *>(view);
         const QString name = describe(view);
@@ -218,15 +220,20 @@ void Checks::tables(QWidget *window, const QString &screen)
             && table->verticalHeader()->length() > table->viewport()->height() + 1)
             add(screen, Check::pastWindow,
                 QStringLiteral("%1 rows are %2 px high in a view of %3 px with no scroll bar")
-                    .arg(name).arg(table->verticalHeader()->length()).arg(table->viewport()->height()));
+                    .arg(name)
+                    .arg(table->verticalHeader()->length())
+                    .arg(table->viewport()->height()));
         if (table && !calendar) {
             const int wide = table->horizontalHeader()->length();
             if (wide > table->viewport()->width() + 1)
                 add(screen, Check::pastWindow,
                     QStringLiteral("%1 columns are %2 px wide in a view of %3 px%4")
-                        .arg(name).arg(wide).arg(table->viewport()->width())
+                        .arg(name)
+                        .arg(wide)
+                        .arg(table->viewport()->width())
                         .arg(table->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
-                                 ? QStringLiteral(" with no scroll bar") : QString()));
+                                 ? QStringLiteral(" with no scroll bar")
+                                 : QString()));
         }
         const QStyleOptionViewItem base = ViewOption::of(view);
         QMap<int, QStringList> blankRows; // column -> rows
@@ -262,7 +269,8 @@ void Checks::tables(QWidget *window, const QString &screen)
                 if (text.trimmed().isEmpty() && !title.isEmpty() && !drawsSomething && !calendar)
                     blankRows[c] << QString::number(r + 1);
                 if (text.isEmpty()) continue;
-                const bool isChip = qobject_cast<BadgeDelegate *>(delegate) || index.data(RecordRoles::ChipColor).isValid();
+                const bool isChip =
+                    qobject_cast<BadgeDelegate *>(delegate) || index.data(RecordRoles::ChipColor).isValid();
                 if (drawn.contains(kEllipsis) && !text.contains(kEllipsis))
                     add(screen, Check::elided,
                         QStringLiteral("%1 %2 shows \"%3\" for \"%4\"")
@@ -288,7 +296,8 @@ void Checks::tables(QWidget *window, const QString &screen)
         for (auto it = blankRows.cbegin(); it != blankRows.cend(); ++it)
             add(screen, Check::blankCell,
                 QStringLiteral("%1 column \"%2\" shows nothing (rows %3 of %4)")
-                    .arg(name, model->headerData(it.key(), Qt::Horizontal).toString(), it.value().join(QStringLiteral(", ")))
+                    .arg(name, model->headerData(it.key(), Qt::Horizontal).toString(),
+                         it.value().join(QStringLiteral(", ")))
                     .arg(model->rowCount()));
         if (!calendar) marks(view, name, screen);
     }
@@ -374,8 +383,8 @@ void Checks::texts(QWidget *window, const QString &screen)
             english(text, name + QStringLiteral(" \"") + text.simplified().left(40) + QLatin1Char('"'), screen, true);
             const QString where = QStringLiteral("%1 \"%2\"").arg(name, text.simplified());
             if (text.contains(kEllipsis)) add(screen, Check::elided, where + QStringLiteral(" is elided"));
-            const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
-                                                              -label->margin());
+            const QRect room =
+                label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
             if (label->wordWrap()) {
                 const int needs = label->heightForWidth(label->width());
                 if (needs > label->height() + 1)
@@ -407,7 +416,8 @@ void Checks::texts(QWidget *window, const QString &screen)
                 if (push->isFlat()) option.features |= QStyleOptionButton::Flat;
                 if (push->menu()) option.features |= QStyleOptionButton::HasMenu;
                 const QRect room = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
-                const int needs = advance(push->font(), text) + (push->icon().isNull() ? 0 : push->iconSize().width() + 4);
+                const int needs =
+                    advance(push->font(), text) + (push->icon().isNull() ? 0 : push->iconSize().width() + 4);
                 if (needs > room.width() + 1)
                     add(screen, Check::elided,
                         QStringLiteral("%1 needs %2 px, has %3").arg(where).arg(needs).arg(room.width()));
@@ -416,7 +426,10 @@ void Checks::texts(QWidget *window, const QString &screen)
                 if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly) continue;
                 if (button->width() < button->sizeHint().width() - 1)
                     add(screen, Check::elided,
-                        QStringLiteral("%1 needs %2 px, has %3").arg(where).arg(button->sizeHint().width()).arg(button->width()));
+                        QStringLiteral("%1 needs %2 px, has %3")
+                            .arg(where)
+                            .arg(button->sizeHint().width())
+                            .arg(button->width()));
             }
         } else if (auto *edit = qobject_cast<QLineEdit *>(w)) {
             english(edit->placeholderText(), name + QStringLiteral(" placeholder"), screen, false);
@@ -428,12 +441,14 @@ void Checks::texts(QWidget *window, const QString &screen)
                 QStyleOptionComboBox option;
                 option.initFrom(box);
                 option.editable = false;
-                const QRect room = box->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                                QStyle::SC_ComboBoxEditField, box);
+                const QRect room =
+                    box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
                 if (!box->currentText().isEmpty() && needs > room.width() + 1)
                     add(screen, Check::elided,
                         QStringLiteral("%1 \"%2\" needs %3 px, has %4")
-                            .arg(name, box->currentText()).arg(needs).arg(room.width()));
+                            .arg(name, box->currentText())
+                            .arg(needs)
+                            .arg(room.width()));
             }
         } else if (auto *group = qobject_cast<QGroupBox *>(w)) {
             english(group->title(), name + QStringLiteral(" title"), screen, false);
@@ -442,10 +457,11 @@ void Checks::texts(QWidget *window, const QString &screen)
                 english(tabs->tabText(i), name + QStringLiteral(" tab"), screen, false);
                 const int needs = advance(tabs->font(), tabs->tabText(i));
                 if (needs > tabs->tabRect(i).width())
-                    add(screen, Check::elided, QStringLiteral("%1 tab \"%2\" needs %3 px, has %4")
-                                                   .arg(name, tabs->tabText(i))
-                                                   .arg(needs)
-                                                   .arg(tabs->tabRect(i).width()));
+                    add(screen, Check::elided,
+                        QStringLiteral("%1 tab \"%2\" needs %3 px, has %4")
+                            .arg(name, tabs->tabText(i))
+                            .arg(needs)
+                            .arg(tabs->tabRect(i).width()));
             }
         }
     }
@@ -458,7 +474,10 @@ void Checks::extent(QWidget *window, const QString &screen)
         const QRect frame = window->frameGeometry();
         if (frame.width() > screenRect.width() || frame.height() > screenRect.height())
             add(screen, Check::pastWindow,
-                QStringLiteral("%1 is %2x%3, larger than the screen").arg(describe(window)).arg(frame.width()).arg(frame.height()));
+                QStringLiteral("%1 is %2x%3, larger than the screen")
+                    .arg(describe(window))
+                    .arg(frame.width())
+                    .arg(frame.height()));
     }
     const QRect area = window->rect().adjusted(-1, -1, 1, 1);
     for (QWidget *w : window->findChildren<QWidget *>()) {
@@ -474,8 +493,12 @@ void Checks::extent(QWidget *window, const QString &screen)
         add(screen, Check::pastWindow,
             QStringLiteral("%1 at %2,%3 %4x%5 reaches past the window of %6x%7")
                 .arg(describe(w))
-                .arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())
-                .arg(window->width()).arg(window->height()));
+                .arg(at.x())
+                .arg(at.y())
+                .arg(at.width())
+                .arg(at.height())
+                .arg(window->width())
+                .arg(window->height()));
     }
 }
 
@@ -489,7 +512,8 @@ void Checks::dialog(QDialog *dialog, QWidget *screenBelow, const QString &screen
         // A dialog's only action (such as "إغلاق" under what it shows) is its confirming one.
         if (button->isDefault() && !confirms(button->text()) && buttons.size() > 1)
             add(screen, Check::defaultButton,
-                QStringLiteral("\"%1\" is pressed by Enter").arg(button->text().isEmpty() ? describe(button) : button->text()));
+                QStringLiteral("\"%1\" is pressed by Enter")
+                    .arg(button->text().isEmpty() ? describe(button) : button->text()));
     }
     // A notice raised while the dialog is open, from the dialog and from the screen below it,
     // shows inside the dialog.
@@ -507,7 +531,8 @@ void Checks::dialog(QDialog *dialog, QWidget *screenBelow, const QString &screen
             visible = inside.contains(at) && (bar->window() == dialog || bar->isWindow());
         }
         if (!visible)
-            add(screen, Check::noticeInModal, QStringLiteral("a notice raised from %1 is not shown in the dialog").arg(from));
+            add(screen, Check::noticeInModal,
+                QStringLiteral("a notice raised from %1 is not shown in the dialog").arg(from));
         if (bar) bar->dismiss();
     }
     QCoreApplication::processEvents();

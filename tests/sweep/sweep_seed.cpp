@@ -84,14 +84,19 @@ void seedBusiness(PublishingProvider *store)
     const PublishingClient client = party(QStringLiteral("cl-1"), QStringLiteral("مكتبة النور"), false);
     const PublishingClient other = party(QStringLiteral("cl-2"), QStringLiteral("دار الشروق للتوزيع"), false);
     const PublishingClient walkIn = party(QStringLiteral("cl-cash"), QStringLiteral("عميل نقدى"), false);
-    for (const PublishingClient &p : {supplier, client, other, walkIn}) await(ApiService::addClient(p));
-    const PublishingBook road = book(QStringLiteral("b-1"), QStringLiteral("الطريق إلى الشمس"), QStringLiteral("نجيب الكاتب"),
-                                     QStringLiteral("c-1"), QStringLiteral("روايات"), 120, 80, QStringLiteral("9789770000011"));
-    const PublishingBook poems = book(QStringLiteral("b-2"), QStringLiteral("ديوان النيل"), QStringLiteral("سعاد الشاعرة"),
-                                      QStringLiteral("c-2"), QStringLiteral("شعر"), 75, 40, QStringLiteral("9789770000028"));
-    const PublishingBook night = book(QStringLiteral("b-3"), QStringLiteral("ليالي القاهرة"), QStringLiteral("نجيب الكاتب"),
-                                      QStringLiteral("c-1"), QStringLiteral("روايات"), 95, 60, QStringLiteral("9789770000035"));
-    for (const PublishingBook &b : {road, poems, night}) await(ApiService::saveBook(b));
+    for (const PublishingClient &p : {supplier, client, other, walkIn})
+        await(ApiService::addClient(p));
+    const PublishingBook road =
+        book(QStringLiteral("b-1"), QStringLiteral("الطريق إلى الشمس"), QStringLiteral("نجيب الكاتب"),
+             QStringLiteral("c-1"), QStringLiteral("روايات"), 120, 80, QStringLiteral("9789770000011"));
+    const PublishingBook poems =
+        book(QStringLiteral("b-2"), QStringLiteral("ديوان النيل"), QStringLiteral("سعاد الشاعرة"),
+             QStringLiteral("c-2"), QStringLiteral("شعر"), 75, 40, QStringLiteral("9789770000028"));
+    const PublishingBook night =
+        book(QStringLiteral("b-3"), QStringLiteral("ليالي القاهرة"), QStringLiteral("نجيب الكاتب"),
+             QStringLiteral("c-1"), QStringLiteral("روايات"), 95, 60, QStringLiteral("9789770000035"));
+    for (const PublishingBook &b : {road, poems, night})
+        await(ApiService::saveBook(b));
 
     // Bought from the supplier, part of it sent back.
     QList<PublishingPurchaseItem> bought;
@@ -174,7 +179,8 @@ void seedBusiness(PublishingProvider *store)
     packing.invoiceNumber = credit.invoiceNumber;
     packing.clientName = client.companyName;
     QHash<QString, bool> columns;
-    for (const QString &key : PackingList::configKeys()) columns.insert(key, true);
+    for (const QString &key : PackingList::configKeys())
+        columns.insert(key, true);
     packing.config = PackingList::encodeConfig(columns);
     QList<JsonWrite::Object> packed;
     for (const PublishingSaleItem &l : sold) {
@@ -287,9 +293,9 @@ void seedBusiness(PublishingProvider *store)
     }
 
     // A second user for the user management screen.
-    await(ApiService::addUser(AppUser(QStringLiteral("u-clerk"), QStringLiteral("clerk"), QStringLiteral("clerk-password-1"),
-                                      QStringLiteral("أمين المخزن"), QStringLiteral("editor"), true,
-                                      {QStringLiteral("view_warehouse")})));
+    await(ApiService::addUser(AppUser(QStringLiteral("u-clerk"), QStringLiteral("clerk"),
+                                      QStringLiteral("clerk-password-1"), QStringLiteral("أمين المخزن"),
+                                      QStringLiteral("editor"), true, {QStringLiteral("view_warehouse")})));
 }
 
 QStringList seededLatinWords()

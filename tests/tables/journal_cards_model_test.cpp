@@ -87,14 +87,16 @@ private slots:
         const double yearX = line.cursorToX(int(day.indexOf(QStringLiteral("2025"))), QTextLine::Leading);
         const double monthX = line.cursorToX(int(day.indexOf(QStringLiteral("03"))), QTextLine::Leading);
         const double dayX = line.cursorToX(int(day.lastIndexOf(QStringLiteral("07"))), QTextLine::Leading);
-        QVERIFY2(yearX < monthX && monthX < dayX, qPrintable(QStringLiteral("%1 %2 %3").arg(yearX).arg(monthX).arg(dayX)));
+        QVERIFY2(yearX < monthX && monthX < dayX,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(yearX).arg(monthX).arg(dayX)));
     }
 
     void cardSaysWhatItsEntryHolds()
     {
         JournalCardsModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        const QList<Account> chart{account("acc_receivable", "العملاء"), account("client_1", "مكتبة الشروق", "acc_receivable"),
+        const QList<Account> chart{account("acc_receivable", "العملاء"),
+                                   account("client_1", "مكتبة الشروق", "acc_receivable"),
                                    account("acc_cash", "الخزينة")};
         model.setJournal({entry("m", "2025-03-07 10:00:00.000",
                                 {JournalItem{"1", "client_1", 250, 0, QString()},

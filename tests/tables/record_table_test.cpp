@@ -34,9 +34,8 @@ QList<RecordColumn<Movement>> movementColumns()
          .display = [](const Movement &m) { return QString::number(m.amount); },
          .sortKey = [](const Movement &m) { return QVariant(m.amount); },
          .alignment = Qt::AlignLeading | Qt::AlignVCenter,
-         .color = [](const Movement &m) {
-             return m.amount < 0 ? std::optional<Rgb>(rgb(0xC6, 0x28, 0x28)) : std::nullopt;
-         }},
+         .color =
+             [](const Movement &m) { return m.amount < 0 ? std::optional<Rgb>(rgb(0xC6, 0x28, 0x28)) : std::nullopt; }},
         {.title = QStringLiteral("النوع"), .display = [](const Movement &m) { return m.kind; }},
         {.title = QStringLiteral("ملاحظة"),
          .display = [](const Movement &m) { return m.note; },
@@ -48,7 +47,8 @@ QList<Movement> sample()
 {
     return {
         {QStringLiteral("مكتبة النيل"), QStringLiteral("2024-03-04 09:00"), 100, QStringLiteral("قبض"), {}},
-        {QStringLiteral("Dar Alef"), QStringLiteral("2024-03-05 00:00"), -20, QStringLiteral("صرف"), QStringLiteral("x")},
+        {QStringLiteral("Dar Alef"), QStringLiteral("2024-03-05 00:00"), -20, QStringLiteral("صرف"),
+         QStringLiteral("x")},
         {QStringLiteral("مكتبة الشروق"), QStringLiteral("2024-03-05 23:59"), 9, QStringLiteral("قبض"), {}},
         {QStringLiteral("dar beta"), QStringLiteral("2024-03-06"), 10, QStringLiteral("صرف"), QStringLiteral("النيل")},
         {QStringLiteral("تالف"), QStringLiteral("not a date"), 5, QStringLiteral("قبض"), {}},
@@ -120,7 +120,8 @@ private slots:
         for (int round = 0; round < 3; ++round) {
             QList<Movement> next;
             for (int i = 0; i < rows + round; ++i)
-                next.append({QStringLiteral("دار %1-%2").arg(round).arg(i), QStringLiteral("2024-03-06"), double(i), {}, {}});
+                next.append(
+                    {QStringLiteral("دار %1-%2").arg(round).arg(i), QStringLiteral("2024-03-06"), double(i), {}, {}});
             model.setRecords(std::move(next));
         }
         model.setRecords(sample()); // a short list replacing a long one
@@ -142,14 +143,16 @@ private slots:
         QTest::addColumn<QStringList>("parties");
         QTest::newRow("empty shows all") << QString() << column(Fixture().model, Party);
         QTest::newRow("blanks show all") << QStringLiteral("   ") << column(Fixture().model, Party);
-        QTest::newRow("part of a name") << QStringLiteral("مكتبة") << QStringList{
-            QStringLiteral("مكتبة النيل"), QStringLiteral("مكتبة الشروق"), QStringLiteral("مكتبة الأمل")};
-        QTest::newRow("letter case ignored, trimmed") << QStringLiteral("  DAR ")
-                                                      << QStringList{QStringLiteral("Dar Alef"), QStringLiteral("dar beta")};
+        QTest::newRow("part of a name") << QStringLiteral("مكتبة")
+                                        << QStringList{QStringLiteral("مكتبة النيل"), QStringLiteral("مكتبة الشروق"),
+                                                       QStringLiteral("مكتبة الأمل")};
+        QTest::newRow("letter case ignored, trimmed")
+            << QStringLiteral("  DAR ") << QStringList{QStringLiteral("Dar Alef"), QStringLiteral("dar beta")};
         // "النيل" is also the note of "dar beta", a column that is not searched.
         QTest::newRow("other columns ignored") << QStringLiteral("النيل") << QStringList{QStringLiteral("مكتبة النيل")};
-        QTest::newRow("kind column searched") << QStringLiteral("صرف") << QStringList{
-            QStringLiteral("Dar Alef"), QStringLiteral("dar beta"), QStringLiteral("مكتبة الأمل")};
+        QTest::newRow("kind column searched")
+            << QStringLiteral("صرف")
+            << QStringList{QStringLiteral("Dar Alef"), QStringLiteral("dar beta"), QStringLiteral("مكتبة الأمل")};
         QTest::newRow("nothing") << QStringLiteral("zzz") << QStringList{};
     }
     void searchLooksOnlyAtTheChosenColumns()
@@ -175,11 +178,13 @@ private slots:
         QTest::newRow("bounds are days") << day(4) << day(6)
                                          << QStringList{"2024-03-04", "2024-03-05", "2024-03-05", "2024-03-06", "not"};
         QTest::newRow("the day after the end is out") << day(7) << day(8) << QStringList{"not", "2024-03-07"};
-        QTest::newRow("from only") << day(6) << std::optional<QDate>() << QStringList{"2024-03-06", "not", "2024-03-07"};
+        QTest::newRow("from only") << day(6) << std::optional<QDate>()
+                                   << QStringList{"2024-03-06", "not", "2024-03-07"};
         QTest::newRow("to only") << std::optional<QDate>() << day(4) << QStringList{"2024-03-04", "not"};
         QTest::newRow("reversed range is empty but for the unreadable") << day(6) << day(4) << QStringList{"not"};
         QTest::newRow("open") << std::optional<QDate>() << std::optional<QDate>()
-                              << QStringList{"2024-03-04", "2024-03-05", "2024-03-05", "2024-03-06", "not", "2024-03-07"};
+                              << QStringList{"2024-03-04", "2024-03-05", "2024-03-05",
+                                             "2024-03-06", "not",        "2024-03-07"};
     }
     void dayRangeCountsBothBoundDays()
     {
@@ -198,8 +203,8 @@ private slots:
     void dateTextsAreReadWhenTheKeyIsAText()
     {
         // A column without a date key: the filter reads the stored text itself.
-        RecordTableModel<Movement> model({{.title = QStringLiteral("التاريخ"),
-                                           .display = [](const Movement &m) { return m.date; }}});
+        RecordTableModel<Movement> model(
+            {{.title = QStringLiteral("التاريخ"), .display = [](const Movement &m) { return m.date; }}});
         RecordFilterProxy proxy;
         QAbstractItemModelTester tester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
         proxy.setSourceModel(&model);
@@ -274,12 +279,15 @@ private slots:
         QTest::addColumn<QStringList>("parties");
         // Amounts 100, -20, 9, 10, 5, 9: numeric order, and the two 9s keep list order.
         QTest::newRow("amount up") << int(Amount) << Qt::AscendingOrder
-                                   << QStringList{"Dar Alef", "تالف", "مكتبة الشروق", "مكتبة الأمل", "dar beta", "مكتبة النيل"};
+                                   << QStringList{"Dar Alef",    "تالف",     "مكتبة الشروق",
+                                                  "مكتبة الأمل", "dar beta", "مكتبة النيل"};
         QTest::newRow("amount down") << int(Amount) << Qt::DescendingOrder
-                                     << QStringList{"مكتبة النيل", "dar beta", "مكتبة الشروق", "مكتبة الأمل", "تالف", "Dar Alef"};
+                                     << QStringList{"مكتبة النيل", "dar beta", "مكتبة الشروق",
+                                                    "مكتبة الأمل", "تالف",     "Dar Alef"};
         // The unreadable date has no key and comes first.
         QTest::newRow("date up") << int(Date) << Qt::AscendingOrder
-                                 << QStringList{"تالف", "مكتبة النيل", "Dar Alef", "مكتبة الشروق", "dar beta", "مكتبة الأمل"};
+                                 << QStringList{"تالف",         "مكتبة النيل", "Dar Alef",
+                                                "مكتبة الشروق", "dar beta",    "مكتبة الأمل"};
     }
     void sortsByKeysNotTexts()
     {

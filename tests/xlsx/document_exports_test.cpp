@@ -55,7 +55,7 @@ private slots:
     {
         DownloadsSandbox sandbox;
         const auto path = await(ExcelService::exportSingleInvoiceToExcel(QStringLiteral("اسم العميل"), threeLines(),
-                                                                          QStringLiteral("فاتورة مبيعات")));
+                                                                         QStringLiteral("فاتورة مبيعات")));
         QVERIFY(path);
         QCOMPARE(*path, sandbox.path() + "/sales_invoice_12.xlsx");
         const auto sheets = Xlsx::readWorkbookFile(*path);
@@ -100,8 +100,8 @@ private slots:
         d.currencyName = QStringLiteral("دولار");
         d.multiplyBy = 1;
         d.divideBy = 50;
-        const auto path = await(ExcelService::exportSingleInvoiceToExcel(QStringLiteral("العميل"), d,
-                                                                          QStringLiteral("فاتورة مبيعات")));
+        const auto path = await(
+            ExcelService::exportSingleInvoiceToExcel(QStringLiteral("العميل"), d, QStringLiteral("فاتورة مبيعات")));
         const Xlsx::Sheet s = Xlsx::readWorkbookFile(*path).at(0);
         QCOMPARE(at(s, "A14"), QStringLiteral("<missing>"));
         QCOMPARE(at(s, "D15"), QStringLiteral("الإجمالي بـ دولار:"));
@@ -119,10 +119,14 @@ private slots:
         r.returnNumber = 12;
         PublishingQuotation q;
         q.quotationNumber = 12;
-        const auto ret = await(ExcelService::exportSingleInvoiceToExcel(QStringLiteral("العميل"), r, QStringLiteral("مرتجع مبيعات")));
-        const auto quo = await(ExcelService::exportSingleInvoiceToExcel(QStringLiteral("العميل"), q, QStringLiteral("عرض سعر")));
-        const auto inv1 = await(ExcelService::exportSingleInvoiceToExcel(QStringLiteral("العميل"), threeLines(), QStringLiteral("فاتورة مبيعات")));
-        const auto inv2 = await(ExcelService::exportSingleInvoiceToExcel(QStringLiteral("العميل"), threeLines(), QStringLiteral("فاتورة مبيعات")));
+        const auto ret = await(
+            ExcelService::exportSingleInvoiceToExcel(QStringLiteral("العميل"), r, QStringLiteral("مرتجع مبيعات")));
+        const auto quo =
+            await(ExcelService::exportSingleInvoiceToExcel(QStringLiteral("العميل"), q, QStringLiteral("عرض سعر")));
+        const auto inv1 = await(ExcelService::exportSingleInvoiceToExcel(QStringLiteral("العميل"), threeLines(),
+                                                                         QStringLiteral("فاتورة مبيعات")));
+        const auto inv2 = await(ExcelService::exportSingleInvoiceToExcel(QStringLiteral("العميل"), threeLines(),
+                                                                         QStringLiteral("فاتورة مبيعات")));
         QCOMPARE(QFileInfo(*ret).fileName(), QStringLiteral("sales_return_12.xlsx"));
         QCOMPARE(QFileInfo(*quo).fileName(), QStringLiteral("quotation_12.xlsx"));
         QCOMPARE(QFileInfo(*inv1).fileName(), QStringLiteral("sales_invoice_12.xlsx"));

@@ -107,31 +107,32 @@ private slots:
         const QString rowText = QStringLiteral("رقم الصف");
         const QString columnText = QStringLiteral("العمود");
         const QString stringText = QStringLiteral("نص غير موجود");
-        QTest::newRow("row 2,147,483,647") << header + R"(<row r="2147483647"><c r="A2147483647"><v>1</v></c></row>)"
-                                           << QByteArray() << rowText;
+        QTest::newRow("row 2,147,483,647")
+            << header + R"(<row r="2147483647"><c r="A2147483647"><v>1</v></c></row>)" << QByteArray() << rowText;
         QTest::newRow("row 30,000,000") << header + R"(<row r="30000000"><c><v>1</v></c></row>)" << QByteArray()
                                         << rowText;
-        QTest::newRow("one row past the last") << header + R"(<row r="1048577"><c><v>1</v></c></row>)"
-                                               << QByteArray() << rowText;
-        QTest::newRow("row past 64 bits") << header + R"(<row r="99999999999999999999999"><c><v>1</v></c></row>)"
-                                          << QByteArray() << rowText;
+        QTest::newRow("one row past the last")
+            << header + R"(<row r="1048577"><c><v>1</v></c></row>)" << QByteArray() << rowText;
+        QTest::newRow("row past 64 bits")
+            << header + R"(<row r="99999999999999999999999"><c><v>1</v></c></row>)" << QByteArray() << rowText;
         QTest::newRow("row 0") << QByteArray(R"(<row r="0"><c><v>1</v></c></row>)") << QByteArray() << rowText;
         QTest::newRow("unnumbered row after the last")
-            << QByteArray(R"(<row r="1048576"><c><v>1</v></c></row><row><c><v>2</v></c></row>)")
-                                                       << QByteArray() << rowText;
-        QTest::newRow("column XFE") << QByteArray(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)") << QByteArray() << columnText;
-        QTest::newRow("column of many letters") << QByteArray(R"(<row r="1"><c r="ZZZZZZZZZZZZ1"><v>1</v></c></row>)")
-                                                << QByteArray() << columnText;
+            << QByteArray(R"(<row r="1048576"><c><v>1</v></c></row><row><c><v>2</v></c></row>)") << QByteArray()
+            << rowText;
+        QTest::newRow("column XFE") << QByteArray(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)") << QByteArray()
+                                    << columnText;
+        QTest::newRow("column of many letters")
+            << QByteArray(R"(<row r="1"><c r="ZZZZZZZZZZZZ1"><v>1</v></c></row>)") << QByteArray() << columnText;
         QTest::newRow("unnamed cells past XFD") << "<row r=\"1\">" + QByteArray("<c/>").repeated(16385) + "</row>"
                                                 << QByteArray() << QStringLiteral("عدد الأعمدة");
-        QTest::newRow("shared string past the table") << header + R"(<row r="2"><c t="s"><v>1</v></c></row>)"
-                                                      << QByteArray("<si><t>a</t></si>") << stringText;
+        QTest::newRow("shared string past the table")
+            << header + R"(<row r="2"><c t="s"><v>1</v></c></row>)" << QByteArray("<si><t>a</t></si>") << stringText;
         QTest::newRow("shared string 2^40") << header + R"(<row r="2"><c t="s"><v>1099511627776</v></c></row>)"
                                             << QByteArray("<si><t>a</t></si>") << stringText;
-        QTest::newRow("negative shared string") << header + R"(<row r="2"><c t="s"><v>-1</v></c></row>)"
-                                                << QByteArray("<si><t>a</t></si>") << stringText;
-        QTest::newRow("shared string without a table") << header + R"(<row r="2"><c t="s"><v>0</v></c></row>)"
-                                                       << QByteArray() << stringText;
+        QTest::newRow("negative shared string")
+            << header + R"(<row r="2"><c t="s"><v>-1</v></c></row>)" << QByteArray("<si><t>a</t></si>") << stringText;
+        QTest::newRow("shared string without a table")
+            << header + R"(<row r="2"><c t="s"><v>0</v></c></row>)" << QByteArray() << stringText;
     }
     void refused()
     {
@@ -145,7 +146,8 @@ private slots:
             QFAIL("the workbook was read");
         } catch (const Xlsx::XlsxException &e) {
             // An Arabic sentence the import shows as it is.
-            QVERIFY2(e.displayText().startsWith(QStringLiteral("الملف ليس ملف إكسيل صالحاً: ")), qPrintable(e.displayText()));
+            QVERIFY2(e.displayText().startsWith(QStringLiteral("الملف ليس ملف إكسيل صالحاً: ")),
+                     qPrintable(e.displayText()));
             QVERIFY2(e.displayText().contains(message), qPrintable(e.displayText()));
         }
     }
@@ -154,8 +156,9 @@ private slots:
     // before them take no room.
     void farCellsWithinBounds()
     {
-        const QByteArray bytes = workbook(header + R"(<row r="1048576"><c r="XFD1048576"><v>7</v></c></row>)"
-                                                   R"(<row r="500000"><c r="C500000"><v>5</v></c></row>)");
+        const QByteArray bytes = workbook(header
+                                          + R"(<row r="1048576"><c r="XFD1048576"><v>7</v></c></row>)"
+                                            R"(<row r="500000"><c r="C500000"><v>5</v></c></row>)");
         const QList<Xlsx::Sheet> sheets = Xlsx::readWorkbook(bytes);
         const Xlsx::Sheet &sheet = sheets.at(0);
         QCOMPARE(sheet.rows.size(), 3);
@@ -178,9 +181,10 @@ private slots:
         const QString path = dir.filePath("books.xlsx");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(workbook(header + R"(<row r="1048576"><c r="A1048576" t="inlineStr"><is><t>ن</t></is></c>)"
-                                     R"(<c r="B1048576"/><c r="C1048576" t="inlineStr"><is><t>كتاب</t></is></c>)"
-                                     R"(<c r="XFD1048576"><v>1</v></c></row>)"));
+        file.write(workbook(header
+                            + R"(<row r="1048576"><c r="A1048576" t="inlineStr"><is><t>ن</t></is></c>)"
+                              R"(<c r="B1048576"/><c r="C1048576" t="inlineStr"><is><t>كتاب</t></is></c>)"
+                              R"(<c r="XFD1048576"><v>1</v></c></row>)"));
         file.close();
         const QList<ImportRows::Row> rows = ExcelService::readBookRows(path);
         QCOMPARE(rows.size(), 1);

@@ -36,7 +36,8 @@ private slots:
         }
         // Rows with A empty or missing are skipped; the rich text's runs are joined without
         // its phonetic hint; the second sheet's rows follow after its own header row.
-        QCOMPARE(names, (QStringList{"كتاب أ", "كتاب ب", "كتاب ج", "كتاب د", "كتاب هـ", "كتاب و", "كتاب مقسوم", "كتاب ز"}));
+        QCOMPARE(names,
+                 (QStringList{"كتاب أ", "كتاب ب", "كتاب ج", "كتاب د", "كتاب هـ", "كتاب و", "كتاب مقسوم", "كتاب ز"}));
         QCOMPARE(quantities, (QList<int>{10, 3, 1, 1, 1, 1, 2, 5}));
     }
 
@@ -110,7 +111,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
-        QTest::newRow("text file") << QByteArray("name,quantity\nكتاب,3\n") << QStringLiteral("الملف ليس ملف إكسيل صالحاً");
+        QTest::newRow("text file") << QByteArray("name,quantity\nكتاب,3\n")
+                                   << QStringLiteral("الملف ليس ملف إكسيل صالحاً");
         QTest::newRow("empty file") << QByteArray() << QStringLiteral("الملف ليس ملف إكسيل صالحاً");
     }
     void badFiles()
@@ -133,7 +135,8 @@ private slots:
 
     void missingFile()
     {
-        QVERIFY_THROWS_EXCEPTION(Xlsx::XlsxException, ExcelService::readClientRows(QStringLiteral("/nonexistent/x.xlsx")));
+        QVERIFY_THROWS_EXCEPTION(Xlsx::XlsxException,
+                                 ExcelService::readClientRows(QStringLiteral("/nonexistent/x.xlsx")));
     }
 
     // What a cell reads as, one cell per row of fixtures/cells.xlsx: a number in its shortest
@@ -143,12 +146,15 @@ private slots:
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("text");
-        const QStringList texts{"10", "10", "7", "12.5", "42", "1000", "-3", "0", "123456789012345",
-                                "1234567890123456800", "abc", "-12", "5", "0.1", "A & B", "#N/A", "true", "false",
-                                "نص مقسوم", "نص داخلي", "0"};
-        const QStringList written{"10", "10.0", "007", "12.50", " 42 ", "1e3", "-3", "0", "15 digits", "19 digits",
-                                  "no number", "-012", "+5", "0.1", "formula text", "error", "true", "false",
-                                  "rich text", "inline string", "-0"};
+        const QStringList
+            texts{"10",  "10",  "7", "12.5", "42",    "1000", "-3",   "0",     "123456789012345", "1234567890123456800",
+                  "abc", "-12", "5", "0.1",  "A & B", "#N/A", "true", "false", "نص مقسوم",        "نص داخلي",
+                  "0"};
+        const QStringList written{"10",        "10.0", "007",   "12.50",     " 42 ",
+                                  "1e3",       "-3",   "0",     "15 digits", "19 digits",
+                                  "no number", "-012", "+5",    "0.1",       "formula text",
+                                  "error",     "true", "false", "rich text", "inline string",
+                                  "-0"};
         for (int i = 0; i < texts.size(); ++i)
             QTest::newRow(qPrintable(written.at(i))) << i << texts.at(i);
     }

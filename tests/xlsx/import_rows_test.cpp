@@ -8,7 +8,10 @@ using ImportRows::Cells;
 
 namespace {
 const std::optional<QString> empty = std::nullopt;
-std::optional<QString> v(const char *text) { return QString::fromUtf8(text); }
+std::optional<QString> v(const char *text)
+{
+    return QString::fromUtf8(text);
+}
 }
 
 class ImportRowsTest : public QObject
@@ -68,7 +71,7 @@ private slots:
         QVERIFY(!ImportRows::salesItem({empty, v("3")}));
         QVERIFY(!ImportRows::purchaseItem({empty}));
         QVERIFY(!ImportRows::client({}));
-        QVERIFY(!ImportRows::book({v("ن"), v("ت")}));               // fewer than three cells
+        QVERIFY(!ImportRows::book({v("ن"), v("ت")})); // fewer than three cells
         QVERIFY(!ImportRows::book({v("ن"), v("ت"), empty, v("م")})); // C empty
         QVERIFY(!ImportRows::account({empty, v("اسم")}));
         QVERIFY(!ImportRows::account({v("1101"), v("")}));
@@ -104,8 +107,8 @@ private slots:
         QCOMPARE(row->value("isbn"), QVariant(QString()));
         QCOMPARE(row->value("quantity"), QVariant(0));
 
-        const auto full = ImportRows::book({v("ن"), v("ت"), v("ك"), v("م"), v("2024"), v("150"), v("100"),
-                                            v("1/2024"), v("978"), v("7")});
+        const auto full = ImportRows::book(
+            {v("ن"), v("ت"), v("ك"), v("م"), v("2024"), v("150"), v("100"), v("1/2024"), v("978"), v("7")});
         QCOMPARE(full->value("price"), QVariant(150.0));
         QCOMPARE(full->value("quantity"), QVariant(7));
         QCOMPARE(full->value("publicationYear"), QVariant(QStringLiteral("2024")));
@@ -141,7 +144,8 @@ private slots:
 
     void rowLabel()
     {
-        QCOMPARE(ImportRows::rowLabel(QStringLiteral("SalesItems"), 5), QStringLiteral("الورقة \"SalesItems\" - الصف 5"));
+        QCOMPARE(ImportRows::rowLabel(QStringLiteral("SalesItems"), 5),
+                 QStringLiteral("الورقة \"SalesItems\" - الصف 5"));
     }
 };
 

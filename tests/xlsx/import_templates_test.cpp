@@ -17,7 +17,8 @@ namespace {
 QStringList texts(const ImportRows::Cells &cells)
 {
     QStringList out;
-    for (const auto &cell : cells) out << cell.value_or(QStringLiteral("<none>"));
+    for (const auto &cell : cells)
+        out << cell.value_or(QStringLiteral("<none>"));
     return out;
 }
 }
@@ -33,11 +34,16 @@ private slots:
         QTest::addColumn<QString>("sheet");
         QTest::addColumn<int>("columns");
         QTest::addColumn<int>("rows");
-        QTest::newRow("sales lines") << 0 << "sales_items_template.xlsx" << "SalesItems" << 2 << 2;
-        QTest::newRow("purchase lines") << 1 << "purchase_items_template.xlsx" << "PurchaseItems" << 10 << 1;
-        QTest::newRow("books") << 2 << "book_import_template.xlsx" << "BooksTemplate" << 10 << 2;
-        QTest::newRow("clients") << 3 << "clients_import_template.xlsx" << "ClientsTemplate" << 8 << 2;
-        QTest::newRow("accounts") << 4 << "accounts_template.xlsx" << "الحسابات" << 4 << 26;
+        QTest::newRow("sales lines") << 0 << "sales_items_template.xlsx"
+                                     << "SalesItems" << 2 << 2;
+        QTest::newRow("purchase lines") << 1 << "purchase_items_template.xlsx"
+                                        << "PurchaseItems" << 10 << 1;
+        QTest::newRow("books") << 2 << "book_import_template.xlsx"
+                               << "BooksTemplate" << 10 << 2;
+        QTest::newRow("clients") << 3 << "clients_import_template.xlsx"
+                                 << "ClientsTemplate" << 8 << 2;
+        QTest::newRow("accounts") << 4 << "accounts_template.xlsx"
+                                  << "الحسابات" << 4 << 26;
     }
     void layouts()
     {
@@ -128,7 +134,8 @@ private slots:
         QCOMPARE(rows.at(11).value("name"), QVariant(QStringLiteral("إيرادات متنوعة")));
         QCOMPARE(rows.last().value("code"), QVariant(QStringLiteral("6199")));
         QCOMPARE(rows.last().value("type"), QVariant(QStringLiteral("المصروفات")));
-        for (const QVariantMap &row : rows) QCOMPARE(row.value("parentCode"), QVariant(QString()));
+        for (const QVariantMap &row : rows)
+            QCOMPARE(row.value("parentCode"), QVariant(QString()));
     }
 
     void purchaseTemplateHasNoRows()

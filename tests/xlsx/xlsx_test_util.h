@@ -7,8 +7,8 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <unzip.h>
 
 namespace XlsxTest {

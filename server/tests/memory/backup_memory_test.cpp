@@ -30,8 +30,7 @@ void *counted(std::size_t size)
     const auto now = liveBytes.fetch_add(std::int64_t(malloc_usable_size(p)), std::memory_order_relaxed)
                      + std::int64_t(malloc_usable_size(p));
     auto peak = peakBytes.load(std::memory_order_relaxed);
-    while (now > peak && !peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-    }
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {}
     return p;
 }
 
@@ -50,16 +49,46 @@ void *countedOrThrow(std::size_t size)
 }
 } // namespace
 
-void *operator new(std::size_t size) { return countedOrThrow(size); }
-void *operator new[](std::size_t size) { return countedOrThrow(size); }
-void *operator new(std::size_t size, const std::nothrow_t &) noexcept { return counted(size); }
-void *operator new[](std::size_t size, const std::nothrow_t &) noexcept { return counted(size); }
-void operator delete(void *p) noexcept { uncounted(p); }
-void operator delete[](void *p) noexcept { uncounted(p); }
-void operator delete(void *p, std::size_t) noexcept { uncounted(p); }
-void operator delete[](void *p, std::size_t) noexcept { uncounted(p); }
-void operator delete(void *p, const std::nothrow_t &) noexcept { uncounted(p); }
-void operator delete[](void *p, const std::nothrow_t &) noexcept { uncounted(p); }
+void *operator new(std::size_t size)
+{
+    return countedOrThrow(size);
+}
+void *operator new[](std::size_t size)
+{
+    return countedOrThrow(size);
+}
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    return counted(size);
+}
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+{
+    return counted(size);
+}
+void operator delete(void *p) noexcept
+{
+    uncounted(p);
+}
+void operator delete[](void *p) noexcept
+{
+    uncounted(p);
+}
+void operator delete(void *p, std::size_t) noexcept
+{
+    uncounted(p);
+}
+void operator delete[](void *p, std::size_t) noexcept
+{
+    uncounted(p);
+}
+void operator delete(void *p, const std::nothrow_t &) noexcept
+{
+    uncounted(p);
+}
+void operator delete[](void *p, const std::nothrow_t &) noexcept
+{
+    uncounted(p);
+}
 
 using namespace testing_server;
 
@@ -83,7 +112,8 @@ public:
     std::int64_t reported(const char *what, std::int64_t size) const
     {
         const std::int64_t grown = bytes();
-        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_);
         std::printf("%s: %lld bytes moved, peak growth %lld bytes, %lld ms\n", what, static_cast<long long>(size),
                     static_cast<long long>(grown), static_cast<long long>(took.count()));
         std::fflush(stdout); // seen even when the test is stopped part-way
@@ -167,7 +197,8 @@ TEST_F(BackupMemory, DumpsAreStreamedNotHeldWhole)
         sqlite3 *db = nullptr;
         ASSERT_EQ(sqlite3_open((dataDir / "main.sqlite3").c_str(), &db), SQLITE_OK);
         sqlite3_stmt *insert = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO books (id, body) VALUES (?, ?)", -1, &insert, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO books (id, body) VALUES (?, ?)", -1, &insert, nullptr),
+                  SQLITE_OK);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         for (int i = 0; i < kBooks; ++i) {
             const std::string id = "b-" + std::to_string(i);

@@ -2,9 +2,9 @@
 // What screens do with finished PDF bytes: print them under a job name, or share-or-save them
 // under a file name. Behind an interface so that screen tests record instead of printing.
 #include <QByteArray>
+#include <QCoroTask>
 #include <QList>
 #include <QString>
-#include <QCoroTask>
 
 class PrintService
 {

@@ -169,8 +169,7 @@ QPushButton *AccountingDashboardPage::card(const QString &title) const
 void AccountingDashboardPage::layOutCards()
 {
     const int columns = width() > 800 ? 4 : 2;
-    if (columns == m_columns)
-        return;
+    if (columns == m_columns) return;
     m_columns = columns;
     for (int i = 0; i < m_cards.size(); ++i) {
         QGridLayout *grid = i < 4 ? m_top : m_bottom;

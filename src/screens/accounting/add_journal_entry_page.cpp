@@ -147,7 +147,8 @@ AddJournalEntryPage::AddJournalEntryPage(AccountingProvider *accounting, std::op
     const auto sideBox = [&](const QString &title, const QColor &colour, QComboBox *&box, QPushButton *&add) {
         auto *frame = new QFrame(card);
         frame->setObjectName(QStringLiteral("SideBox"));
-        frame->setStyleSheet(QStringLiteral("#SideBox { border: 1px solid %1; border-radius: 10px; }").arg(colour.name()));
+        frame->setStyleSheet(
+            QStringLiteral("#SideBox { border: 1px solid %1; border-radius: 10px; }").arg(colour.name()));
         auto *boxLayout = new QVBoxLayout(frame);
         auto *head = new QHBoxLayout;
         head->addWidget(ColouredLabel::create(title, colour, 15, true), 1);
@@ -174,7 +175,8 @@ AddJournalEntryPage::AddJournalEntryPage(AccountingProvider *accounting, std::op
     sideBox(QStringLiteral("الطرف الدائن (إلى حـ/)"), Theme::error, m_credit, m_newCredit);
     m_credit->setObjectName(QStringLiteral("CreditAccount"));
 
-    m_save = new TogetherButton(Theme::icon(QStringLiteral("save"), Theme::white, 20), QStringLiteral("حفظ واعتياد القيد"), card);
+    m_save = new TogetherButton(Theme::icon(QStringLiteral("save"), Theme::white, 20),
+                                QStringLiteral("حفظ واعتياد القيد"), card);
     m_save->setObjectName(QStringLiteral("SaveEntryButton"));
     m_save->setProperty("kind", "primary");
     m_save->setDefault(true);
@@ -287,8 +289,8 @@ void AddJournalEntryPage::showNatureWarning(const QString &accountName, bool deb
                             + (debitSide ? QStringLiteral("دائنة") : QStringLiteral("مدينة")) + QStringLiteral(".\n")
                             + QStringLiteral("هل أنت متأكد من تسجيله في جانب ")
                             + (debitSide ? QStringLiteral("المدين") : QStringLiteral("الدائن")) + QStringLiteral("؟");
-    auto *dialog = new ConfirmDialog(this, QStringLiteral("تنبيه طبيعة الحساب"), message, QStringLiteral("تأكيد الاستمرار"),
-                                     QStringLiteral("إلغاء"), false);
+    auto *dialog = new ConfirmDialog(this, QStringLiteral("تنبيه طبيعة الحساب"), message,
+                                     QStringLiteral("تأكيد الاستمرار"), QStringLiteral("إلغاء"), false);
     dialog->setObjectName(QStringLiteral("NatureWarning"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
@@ -299,8 +301,7 @@ void AddJournalEntryPage::accountChosen(QComboBox *box, bool debitSide)
     if (m_filling || !m_store) return;
     const std::optional<QString> id = chosenId(box);
     if (!id || validateNature(*id, debitSide)) return;
-    if (const Account *account = findAccount(m_store->accounts(), *id))
-        showNatureWarning(account->name, debitSide);
+    if (const Account *account = findAccount(m_store->accounts(), *id)) showNatureWarning(account->name, debitSide);
 }
 
 void AddJournalEntryPage::showAddAccountDialog()
@@ -313,8 +314,9 @@ void AddJournalEntryPage::showAddAccountDialog()
     FormField *code = FormField::line(QStringLiteral("كود الحساب (اختياري)"), dialog);
     auto *type = new QComboBox(dialog);
     type->setObjectName(QStringLiteral("AccountTypeBox"));
-    const QStringList labels{QStringLiteral("أصول (مدين)"), QStringLiteral("خصوم (دائن)"), QStringLiteral("حقوق ملكية (دائن)"),
-                             QStringLiteral("إيرادات (دائن)"), QStringLiteral("مصاريف (مدين)")};
+    const QStringList labels{QStringLiteral("أصول (مدين)"), QStringLiteral("خصوم (دائن)"),
+                             QStringLiteral("حقوق ملكية (دائن)"), QStringLiteral("إيرادات (دائن)"),
+                             QStringLiteral("مصاريف (مدين)")};
     for (int i = 0; i < labels.size(); ++i)
         type->addItem(labels.at(i), i);
     dialog->contentLayout()->addWidget(name);
@@ -360,8 +362,7 @@ QCoro::Task<void> AddJournalEntryPage::saveAccount(QPointer<AppDialog> dialog, Q
     const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
     if (outcome != ActionRunner::Outcome::Done) co_return;
     m_pendingAccount.saved();
-    if (dialog)
-        dialog->accept();
+    if (dialog) dialog->accept();
     SnackBar::success(this, QStringLiteral("تمت إضافة الحساب"));
 }
 
@@ -397,8 +398,7 @@ QCoro::Task<void> AddJournalEntryPage::saveEntry()
     const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
     if (outcome != ActionRunner::Outcome::Done) co_return;
     m_pendingEntry.saved();
-    if (!Navigator::isMounted(this))
-        co_return;
+    if (!Navigator::isMounted(this)) co_return;
     Navigator *nav = Navigator::of(this);
     QWidget *mainWindow = window();
     BackButton::closeScreen(this);

@@ -88,7 +88,8 @@ QList<RecordColumn<TreeRow>> treeColumns()
 void setButtonsEnabled(const QPointer<AppDialog> &dialog, bool enabled)
 {
     if (dialog)
-        for (QPushButton *b : dialog->findChildren<QPushButton *>()) b->setEnabled(enabled);
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            b->setEnabled(enabled);
 }
 
 QFrame *sectionCard(QWidget *parent)
@@ -113,8 +114,10 @@ ChartMaintenanceWidget::ChartMaintenanceWidget(AccountingProvider *accounting, Q
                                                    QColor(Palette::mutedText), 13));
     auto *buttons = new QGridLayout;
     m_add = new QPushButton(Theme::icon(QStringLiteral("plus"), Theme::white, 18), QStringLiteral("إضافة حساب يدوي"));
-    m_template = new QPushButton(Theme::icon(QStringLiteral("download"), Theme::white, 18), QStringLiteral("تحميل النموذج"));
-    m_import = new QPushButton(Theme::icon(QStringLiteral("file-up"), Theme::white, 18), QStringLiteral("استيراد من Excel"));
+    m_template =
+        new QPushButton(Theme::icon(QStringLiteral("download"), Theme::white, 18), QStringLiteral("تحميل النموذج"));
+    m_import =
+        new QPushButton(Theme::icon(QStringLiteral("file-up"), Theme::white, 18), QStringLiteral("استيراد من Excel"));
     m_closing = new QPushButton(Theme::icon(QStringLiteral("lock"), Theme::white, 18),
                                 QStringLiteral("إقفال الفترة المالية (Finalize Period)"));
     for (QPushButton *b : {m_add, m_template, m_import, m_closing}) {
@@ -210,8 +213,7 @@ void ChartMaintenanceWidget::rebuild()
         const QList<Account> subs = ChartOfAccounts::subAccounts(accounts, account.id);
         for (const Account &sub : subs)
             rows.append(TreeRow{sub, true});
-        if (subs.isEmpty())
-            rows.append(TreeRow{Account{}, true, false, false, true});
+        if (subs.isEmpty()) rows.append(TreeRow{Account{}, true, false, false, true});
     }
     m_model.setRecords(rows);
     m_stack->setCurrentIndex(accounts.isEmpty() ? 1 : 0);
@@ -292,10 +294,10 @@ void ChartMaintenanceWidget::showAddAccountDialog()
             return;
         }
         const QString parentId = parent->currentData().toString();
-        saveAccount(guarded, ChartOfAccounts::newAccount(accountId, codeText, nameText,
-                                                         allAccountTypes().at(kind->currentData().toInt()),
-                                                         parentId.isEmpty() ? std::nullopt
-                                                                            : std::optional<QString>(parentId)));
+        saveAccount(guarded,
+                    ChartOfAccounts::newAccount(accountId, codeText, nameText,
+                                                allAccountTypes().at(kind->currentData().toInt()),
+                                                parentId.isEmpty() ? std::nullopt : std::optional<QString>(parentId)));
     });
     for (QLineEdit *field : {code->lineEdit(), name->lineEdit()})
         connect(field, &QLineEdit::returnPressed, save, &QPushButton::click);
@@ -358,7 +360,8 @@ QCoro::Task<void> ChartMaintenanceWidget::removeAccount(QPointer<AppDialog> dial
 
 void ChartMaintenanceWidget::importAccountsFromExcel()
 {
-    const QString path = FilePickers::openFile(this, QStringLiteral("استيراد من Excel"), QStringLiteral("Excel (*.xlsx)"));
+    const QString path =
+        FilePickers::openFile(this, QStringLiteral("استيراد من Excel"), QStringLiteral("Excel (*.xlsx)"));
     if (path.isEmpty()) return;
     importAccountsFromFile(path);
 }

@@ -29,7 +29,7 @@ public:
     struct TreeRow
     {
         Account account;
-        bool sub = false;        // a sub-account line
+        bool sub = false; // a sub-account line
         bool expandable = false; // receivables and payables
         bool expanded = false;
         bool placeholder = false; // "لا توجد حسابات فرعية" under an empty open row

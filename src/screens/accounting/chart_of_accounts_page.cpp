@@ -40,8 +40,10 @@ ChartOfAccountsPage::ChartOfAccountsPage(AccountingProvider *accounting, QWidget
     setModel(&m_model);
     setEmptyText(QStringLiteral("لا توجد حسابات مسجلة"));
     table()->horizontalHeader()->setSectionResizeMode(Name, QHeaderView::Stretch);
-    table()->setItemDelegateForColumn(Badge, new BadgeDelegate({.shape = BadgeDelegate::Shape::Circle, .size = 30}, table()));
-    table()->setItemDelegateForColumn(System, new BadgeDelegate({.shape = BadgeDelegate::Shape::Chip, .size = 24}, table()));
+    table()->setItemDelegateForColumn(Badge,
+                                      new BadgeDelegate({.shape = BadgeDelegate::Shape::Circle, .size = 30}, table()));
+    table()->setItemDelegateForColumn(System,
+                                      new BadgeDelegate({.shape = BadgeDelegate::Shape::Chip, .size = 24}, table()));
     QPointer<AccountingProvider> store = m_store;
     bindStore(store.data(), [store] { return store && store->isLoading(); });
     const auto show = [this] {

@@ -107,8 +107,8 @@ void tradingCard(Report &r, const FinalAccounts::Trading &m)
     r.row(QStringLiteral("(-) تكلفة البضاعة المباعة (5001)"), -m.cogs, kRed);
     r.divider();
     const double gross = m.grossProfit;
-    r.resultBox(gross >= 0 ? QStringLiteral("مجمل الربح (Gross Profit)") : QStringLiteral("مجمل الخسارة"), std::abs(gross),
-                gross >= 0, false);
+    r.resultBox(gross >= 0 ? QStringLiteral("مجمل الربح (Gross Profit)") : QStringLiteral("مجمل الخسارة"),
+                std::abs(gross), gross >= 0, false);
 }
 
 void profitAndLossCard(Report &r, const FinalAccounts::ProfitAndLoss &m)
@@ -124,8 +124,8 @@ void profitAndLossCard(Report &r, const FinalAccounts::ProfitAndLoss &m)
     r.divider();
     r.row(QStringLiteral("إجمالي المصروفات"), -m.totalExpenses, kRed, true);
     const double net = m.netProfit;
-    r.resultBox(net >= 0 ? QStringLiteral("صافي الربح النهائي") : QStringLiteral("صافي الخسارة النهائية"), std::abs(net),
-                net >= 0, true);
+    r.resultBox(net >= 0 ? QStringLiteral("صافي الربح النهائي") : QStringLiteral("صافي الخسارة النهائية"),
+                std::abs(net), net >= 0, true);
 }
 
 void incomeCard(Report &r, const FinalAccounts::IncomeStatement &m)
@@ -217,8 +217,7 @@ QStringList textsOf(const QWidget *root)
 {
     QStringList texts;
     for (const QLabel *label : root->findChildren<QLabel *>())
-        if (!label->text().isEmpty())
-            texts << label->text();
+        if (!label->text().isEmpty()) texts << label->text();
     return texts;
 }
 
@@ -236,8 +235,8 @@ FinancialReportsPage::FinancialReportsPage(AccountingProvider *accounting, QWidg
     m_tabs->setObjectName(QStringLiteral("FinalReportTabs"));
     m_tabs->setDocumentMode(true);
     m_tabs->tabBar()->setUsesScrollButtons(true);
-    const QStringList titles{QStringLiteral("المتاجرة"), QStringLiteral("الأرباح والخسائر"), QStringLiteral("قائمة الدخل"),
-                             QStringLiteral("الميزانية العمومية")};
+    const QStringList titles{QStringLiteral("المتاجرة"), QStringLiteral("الأرباح والخسائر"),
+                             QStringLiteral("قائمة الدخل"), QStringLiteral("الميزانية العمومية")};
     for (const QString &title : titles) {
         auto *holder = new QWidget;
         auto *layout = new QVBoxLayout(holder);
@@ -255,9 +254,9 @@ FinancialReportsPage::FinancialReportsPage(AccountingProvider *accounting, QWidg
 
 QFrame *FinancialReportsPage::buildDetailedBSError(double totalAssets, double totalLiabilitiesAndEquity)
 {
-    const std::optional<TrialBalance::Imbalance> imbalance = TrialBalance::imbalance(totalAssets, totalLiabilitiesAndEquity);
-    if (!imbalance)
-        return nullptr;
+    const std::optional<TrialBalance::Imbalance> imbalance =
+        TrialBalance::imbalance(totalAssets, totalLiabilitiesAndEquity);
+    if (!imbalance) return nullptr;
     namespace Card = TrialBalance::BalanceSheetCard;
     return ImbalanceCard::create({Card::title(), Card::explanation(), QStringLiteral("قيمة الفرق:"),
                                   imbalance->amountText(), Card::sideText(*imbalance), Card::suggestion(*imbalance)});
@@ -307,8 +306,7 @@ QCoro::Task<void> FinancialReportsPage::compute(Tab tab)
     };
     // Each tab shows its own failure in its place.
     const std::optional<QString> failure = co_await attempt(std::move(fetch));
-    if (!self)
-        co_return;
+    if (!self) co_return;
     if (failure)
         showFailure(tab, QStringLiteral("خطأ: ") + *failure);
     else

@@ -18,13 +18,18 @@ QList<RecordColumn<Row>> ledgerColumns()
 {
     return {
         {.title = QStringLiteral("التاريخ"), .display = [](const Row &r) { return r.day(); }},
-        {.title = QStringLiteral("البيان"), .display = [](const Row &r) { return r.statement(); },
+        {.title = QStringLiteral("البيان"),
+         .display = [](const Row &r) { return r.statement(); },
          .alignment = Qt::AlignLeading | Qt::AlignVCenter},
-        {.title = QStringLiteral("مدين"), .display = [](const Row &r) { return Money::amountCell(r.debit); },
+        {.title = QStringLiteral("مدين"),
+         .display = [](const Row &r) { return Money::amountCell(r.debit); },
          .color = [](const Row &) { return std::optional<Rgb>(CellColour::green); }},
-        {.title = QStringLiteral("دائن"), .display = [](const Row &r) { return Money::amountCell(r.credit); },
+        {.title = QStringLiteral("دائن"),
+         .display = [](const Row &r) { return Money::amountCell(r.credit); },
          .color = [](const Row &) { return std::optional<Rgb>(CellColour::red); }},
-        {.title = QStringLiteral("الرصيد"), .display = [](const Row &r) { return Money::signedFixed(r.balance, 2); }, .bold = true},
+        {.title = QStringLiteral("الرصيد"),
+         .display = [](const Row &r) { return Money::signedFixed(r.balance, 2); },
+         .bold = true},
     };
 }
 

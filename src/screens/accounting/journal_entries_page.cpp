@@ -34,15 +34,15 @@
 
 namespace {
 // Heights of the card's parts, in pixels.
-constexpr int kGap = 10;      // between two cards
+constexpr int kGap = 10; // between two cards
 constexpr int kPadX = 16;
 constexpr int kPadY = 10;
-constexpr int kHead = 32;     // day, reference and buttons
+constexpr int kHead = 32; // day, reference and buttons
 constexpr int kStatement = 26;
 constexpr int kDivider = 9;
 constexpr int kTitles = 28;
 constexpr int kLine = 30;
-constexpr int kMemo = 18;     // the memo under an account
+constexpr int kMemo = 18; // the memo under an account
 constexpr int kButton = 30;
 constexpr int kIcon = 20;
 constexpr int kCardBatch = 500; // cards laid out per turn of the event loop
@@ -68,8 +68,7 @@ JournalCardDelegate::JournalCardDelegate(const JournalCardsModel *model, QObject
       m_textFont(Theme::font(14)), m_titleFont(Theme::font(13, true)), m_memoFont(Theme::font(12)),
       m_editIcon(Theme::icon(QStringLiteral("pencil"), Theme::blue, kIcon)),
       m_deleteIcon(Theme::icon(QStringLiteral("trash-2"), Theme::error, kIcon))
-{
-}
+{}
 
 int JournalCardDelegate::height(int lines, int memoLines)
 {
@@ -83,7 +82,8 @@ QRect JournalCardDelegate::cardRect(const QRect &itemRect)
                  itemRect.height() - kGap);
 }
 
-QRect JournalCardDelegate::buttonRect(const QRect &itemRect, int row, Action action, Qt::LayoutDirection direction) const
+QRect JournalCardDelegate::buttonRect(const QRect &itemRect, int row, Action action,
+                                      Qt::LayoutDirection direction) const
 {
     if (row < 0 || row >= m_model->rowCount()) return {};
     const JournalCardsModel::Card c = m_model->card(row);
@@ -94,7 +94,8 @@ QRect JournalCardDelegate::buttonRect(const QRect &itemRect, int row, Action act
     // Delete stands at the end of the head line, edit before it.
     int slot = 0;
     if (action == Edit && c.deletable) slot = 1;
-    const QRect logical(inner.right() + 1 - (slot + 1) * kButton, inner.top() + (kHead - kButton) / 2, kButton, kButton);
+    const QRect logical(inner.right() + 1 - (slot + 1) * kButton, inner.top() + (kHead - kButton) / 2, kButton,
+                        kButton);
     return QStyle::visualRect(direction, card, logical);
 }
 
@@ -122,11 +123,10 @@ QList<JournalCardDelegate::Piece> JournalCardDelegate::pieces(const QStyleOption
     int y = inner.top();
     add(QRect(inner.left(), y, dayWidth, kHead), c.day, m_dayFont, Theme::onSurface, Qt::AlignLeading);
     const int referenceLeft = inner.left() + dayWidth + 12;
-    add(QRect(referenceLeft, y, qMax(0, end - referenceLeft), kHead), c.reference, m_smallFont,
-        Theme::onSurfaceMuted, Qt::AlignTrailing);
+    add(QRect(referenceLeft, y, qMax(0, end - referenceLeft), kHead), c.reference, m_smallFont, Theme::onSurfaceMuted,
+        Qt::AlignTrailing);
     y += kHead;
-    add(QRect(inner.left(), y, inner.width(), kStatement), c.statement, m_textFont, Theme::onSurface,
-        Qt::AlignLeading);
+    add(QRect(inner.left(), y, inner.width(), kStatement), c.statement, m_textFont, Theme::onSurface, Qt::AlignLeading);
     y += kStatement + kDivider;
 
     const Columns cols = columnsOf(inner.width());
@@ -134,7 +134,8 @@ QList<JournalCardDelegate::Piece> JournalCardDelegate::pieces(const QStyleOption
     const int creditLeft = debitLeft + cols.debit;
     add(QRect(inner.left() + 8, y, cols.account - 8, kTitles), QStringLiteral("الحساب"), m_titleFont, Theme::onSurface,
         Qt::AlignLeading);
-    add(QRect(debitLeft, y, cols.debit, kTitles), QStringLiteral("مدين"), m_titleFont, Theme::onSurface, Qt::AlignHCenter);
+    add(QRect(debitLeft, y, cols.debit, kTitles), QStringLiteral("مدين"), m_titleFont, Theme::onSurface,
+        Qt::AlignHCenter);
     add(QRect(creditLeft, y, cols.credit, kTitles), QStringLiteral("دائن"), m_titleFont, Theme::onSurface,
         Qt::AlignHCenter);
     y += kTitles;
@@ -203,7 +204,8 @@ QSize JournalCardDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIn
     return QSize(360, height(shape.lines, shape.memos));
 }
 
-int JournalCardDelegate::actionAt(const QRect &itemRect, int row, const QPoint &pos, Qt::LayoutDirection direction) const
+int JournalCardDelegate::actionAt(const QRect &itemRect, int row, const QPoint &pos,
+                                  Qt::LayoutDirection direction) const
 {
     for (const Action action : {Edit, Delete})
         if (buttonRect(itemRect, row, action, direction).contains(pos)) return action;
@@ -287,8 +289,8 @@ JournalEntriesPage::JournalEntriesPage(AccountingProvider *accounting, QWidget *
     m_emptyPage = new QWidget(m_stack);
     auto *emptyLayout = new QVBoxLayout(m_emptyPage);
     emptyLayout->addStretch(1);
-    m_showAll = new QPushButton(Theme::icon(QStringLiteral("x"), Theme::white, 20), QStringLiteral("إظهار الكل"),
-                                m_emptyPage);
+    m_showAll =
+        new QPushButton(Theme::icon(QStringLiteral("x"), Theme::white, 20), QStringLiteral("إظهار الكل"), m_emptyPage);
     m_showAll->setProperty("kind", "danger");
     m_showAll->setAutoDefault(false);
     connect(m_showAll, &QPushButton::clicked, this, [this] { setRange(std::nullopt, std::nullopt); });
@@ -309,11 +311,12 @@ JournalEntriesPage::JournalEntriesPage(AccountingProvider *accounting, QWidget *
     connect(m_print, &QToolButton::clicked, this, [this] { printJournal(); });
 
     QPointer<AccountingProvider> store = m_store;
-    bindStore(store.data(), [store] { return store && store->isLoading(); },
-              [store] { return store && store->error() ? QStringLiteral("خطأ: ") + *store->error() : QString(); },
-              [store] {
-                  if (store) store->loadData();
-              });
+    bindStore(
+        store.data(), [store] { return store && store->isLoading(); },
+        [store] { return store && store->error() ? QStringLiteral("خطأ: ") + *store->error() : QString(); },
+        [store] {
+            if (store) store->loadData();
+        });
     connect(store, &AccountingProvider::changed, this, &JournalEntriesPage::showJournal);
     showJournal();
     QTimer::singleShot(0, this, [store] {
@@ -397,7 +400,8 @@ void JournalEntriesPage::triggerAction(int row, JournalCardDelegate::Action acti
     if (!(action == JournalCardDelegate::Edit ? card.editable : card.deletable)) return;
     const QString key = QString::fromLatin1(Permissions::editJournalEntry);
     if (!ActionRunner::permit(this, key,
-                              action == JournalCardDelegate::Edit ? QStringLiteral("تعديل قيد") : QStringLiteral("حذف قيد")))
+                              action == JournalCardDelegate::Edit ? QStringLiteral("تعديل قيد")
+                                                                  : QStringLiteral("حذف قيد")))
         return;
     if (action == JournalCardDelegate::Edit)
         editEntry(row);

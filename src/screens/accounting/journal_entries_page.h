@@ -39,8 +39,8 @@ public:
     struct Piece
     {
         QRect rect;
-        QString text;   // what is drawn (elided when it does not fit)
-        QString full;   // the whole text
+        QString text; // what is drawn (elided when it does not fit)
+        QString full; // the whole text
         QFont font;
         QColor colour;
         Qt::Alignment alignment;

@@ -26,7 +26,8 @@ using Line = TrialBalancePage::Line;
 class TotalsRowDelegate : public RecordItemDelegate
 {
 public:
-    TotalsRowDelegate(const RecordTableModel<Line> *model, QObject *parent) : RecordItemDelegate(parent), m_model(model) {}
+    TotalsRowDelegate(const RecordTableModel<Line> *model, QObject *parent) : RecordItemDelegate(parent), m_model(model)
+    {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
@@ -47,9 +48,11 @@ QList<RecordColumn<Line>> trialBalanceColumns()
     return {
         {.title = QStringLiteral("كود"), .display = [](const Line &l) { return l.shown.code; }},
         {.title = QStringLiteral("اسم الحساب"), .display = [](const Line &l) { return l.shown.name; }},
-        {.title = QStringLiteral("مدين"), .display = [](const Line &l) { return l.shown.debit; },
+        {.title = QStringLiteral("مدين"),
+         .display = [](const Line &l) { return l.shown.debit; },
          .color = [](const Line &) { return std::optional<Rgb>(CellColour::green); }},
-        {.title = QStringLiteral("دائن"), .display = [](const Line &l) { return l.shown.credit; },
+        {.title = QStringLiteral("دائن"),
+         .display = [](const Line &l) { return l.shown.credit; },
          .color = [](const Line &) { return std::optional<Rgb>(CellColour::red); }},
     };
 }
@@ -97,8 +100,7 @@ TrialBalancePage::TrialBalancePage(AccountingProvider *accounting, QWidget *pare
 QFrame *TrialBalancePage::buildDetailedError(double debitTotal, double creditTotal)
 {
     const std::optional<TrialBalance::Imbalance> imbalance = TrialBalance::imbalance(debitTotal, creditTotal);
-    if (!imbalance)
-        return nullptr;
+    if (!imbalance) return nullptr;
     namespace Card = TrialBalance::Card;
     return ImbalanceCard::create({Card::title(), Card::explanation(), QStringLiteral("قيمة الخطأ (الفرق):"),
                                   imbalance->amountText(), Card::sideText(*imbalance), Card::suggestion(*imbalance)});
@@ -143,7 +145,8 @@ void TrialBalancePage::show(const QList<TrialBalance::Row> &rows)
     for (const TrialBalance::Row &row : rows)
         lines.append(Line{TrialBalance::shownRow(row)});
     const TrialBalance::Amounts totals = TrialBalance::totals(rows);
-    lines.append(Line{{QString(), QStringLiteral("الإجمالي"), Money::signedFixed(totals.debit, 2), Money::signedFixed(totals.credit, 2)},
+    lines.append(Line{{QString(), QStringLiteral("الإجمالي"), Money::signedFixed(totals.debit, 2),
+                       Money::signedFixed(totals.credit, 2)},
                       true});
     m_model.setRecords(lines);
     if (QFrame *card = buildDetailedError(totals.debit, totals.credit)) {

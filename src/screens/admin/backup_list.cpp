@@ -13,20 +13,20 @@ constexpr int kRowHeight = 44;
 
 BackupList::BackupList(std::function<QString(const BackupFormat::Entry &)> details, const QString &restoreTip,
                        QWidget *parent)
-    : QTableView(parent),
-      m_model({{.title = QStringLiteral("الاسم"),
-                .display = [](const BackupFormat::Entry &e) { return e.name; },
-                .alignment = Qt::AlignLeading | Qt::AlignVCenter},
-               {.title = QStringLiteral("التفاصيل"), .display = std::move(details)},
-               {.title = QStringLiteral("إجراءات")}},
-              this)
+    : QTableView(parent), m_model({{.title = QStringLiteral("الاسم"),
+                                    .display = [](const BackupFormat::Entry &e) { return e.name; },
+                                    .alignment = Qt::AlignLeading | Qt::AlignVCenter},
+                                   {.title = QStringLiteral("التفاصيل"), .display = std::move(details)},
+                                   {.title = QStringLiteral("إجراءات")}},
+                                  this)
 {
     setModel(&m_model);
     setItemDelegate(new RecordItemDelegate(this));
-    auto *actions = new RowActionsDelegate({{QStringLiteral("download"), Theme::blue, QStringLiteral("تحميل على جهازي")},
-                                            {QStringLiteral("history"), Theme::deepOrange, restoreTip},
-                                            {QStringLiteral("trash-2"), Theme::error, QStringLiteral("حذف")}},
-                                           {}, this);
+    auto *actions =
+        new RowActionsDelegate({{QStringLiteral("download"), Theme::blue, QStringLiteral("تحميل على جهازي")},
+                                {QStringLiteral("history"), Theme::deepOrange, restoreTip},
+                                {QStringLiteral("trash-2"), Theme::error, QStringLiteral("حذف")}},
+                               {}, this);
     setItemDelegateForColumn(kActionsColumn, actions);
     connect(actions, &RowActionsDelegate::triggered, this,
             [this](const QModelIndex &index, int action) { trigger(index.row(), Action(action)); });

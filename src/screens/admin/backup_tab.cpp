@@ -87,10 +87,15 @@ BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
     QVBoxLayout *content = nullptr;
     QFrame *info = CardColumn::card(QStringLiteral("كيف تعمل النسخ الاحتياطية؟"), {}, content, QStringLiteral("info"),
                                     Theme::blue);
-    auto *line = new QLabel(QStringLiteral("1. نسخة قاعدة البيانات (SQL): تحفظ جميع بيانات الحسابات والفواتير والقيود في ملف نصي."), info);
+    auto *line =
+        new QLabel(QStringLiteral(
+                       "1. نسخة قاعدة البيانات (SQL): تحفظ جميع بيانات الحسابات والفواتير والقيود في ملف نصي."),
+                   info);
     line->setWordWrap(true);
     content->addWidget(line);
-    auto *italic = new QLabel(QStringLiteral("تُحفظ النسخة على السيرفر أولاً، ويمكنك تحميلها على جهازك بضغطة زر للحماية المزدوجة."), info);
+    auto *italic =
+        new QLabel(QStringLiteral("تُحفظ النسخة على السيرفر أولاً، ويمكنك تحميلها على جهازك بضغطة زر للحماية المزدوجة."),
+                   info);
     italic->setWordWrap(true);
     QFont font = italic->font();
     font.setItalic(true);
@@ -127,7 +132,8 @@ BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
         CardColumn::card(QStringLiteral("نسخ احتياطي يدوي"),
                          QStringLiteral("اضغط الزر لإنشاء نسخة احتياطية فورية على السيرفر + تحميلها على جهازك"),
                          content, QStringLiteral("database"));
-    m_createDb = makeButton(QStringLiteral("نسخة قاعدة البيانات"), QStringLiteral("database"), QStringLiteral("deepOrange"), manual);
+    m_createDb = makeButton(QStringLiteral("نسخة قاعدة البيانات"), QStringLiteral("database"),
+                            QStringLiteral("deepOrange"), manual);
     m_createDb->setObjectName(QStringLiteral("CreateDbBackupButton"));
     m_restoreDbFile = makeButton(QStringLiteral("استرجاع قاعدة البيانات من ملف على جهازي"), QStringLiteral("upload"),
                                  QStringLiteral("outlined"), manual);
@@ -161,7 +167,8 @@ BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
     timeLayout->addWidget(m_timeButton);
     timeLayout->addStretch(1);
     content->addWidget(m_timeRow);
-    m_runsAlways = new QLabel(QStringLiteral("النسخ الاحتياطي يعمل على السيرفر 24/7 حتى لو كان التطبيق مغلقاً"), automatic);
+    m_runsAlways =
+        new QLabel(QStringLiteral("النسخ الاحتياطي يعمل على السيرفر 24/7 حتى لو كان التطبيق مغلقاً"), automatic);
     m_runsAlways->setWordWrap(true);
     m_runsAlways->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::success.name()));
     content->addWidget(m_runsAlways);
@@ -192,15 +199,21 @@ BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
     connect(m_timeButton, &QPushButton::clicked, this, [this] { pickTime(); });
     connect(m_dbList, &BackupList::actionTriggered, this,
             [this](const BackupFormat::Entry &entry, BackupList::Action action) {
-                if (action == BackupList::Download) downloadBackup(entry.name);
-                else if (action == BackupList::Restore) confirmRestoreDb(entry.name);
-                else confirmDeleteBackup(entry.name);
+                if (action == BackupList::Download)
+                    downloadBackup(entry.name);
+                else if (action == BackupList::Restore)
+                    confirmRestoreDb(entry.name);
+                else
+                    confirmDeleteBackup(entry.name);
             });
     connect(m_fullList, &BackupList::actionTriggered, this,
             [this](const BackupFormat::Entry &entry, BackupList::Action action) {
-                if (action == BackupList::Download) downloadFullBackup(entry.name);
-                else if (action == BackupList::Restore) confirmFullRestore(entry.name);
-                else confirmDeleteFullBackup(entry.name);
+                if (action == BackupList::Download)
+                    downloadFullBackup(entry.name);
+                else if (action == BackupList::Restore)
+                    confirmFullRestore(entry.name);
+                else
+                    confirmDeleteFullBackup(entry.name);
             });
 
     render();
@@ -214,9 +227,11 @@ void BackupTab::render()
     m_stack->setCurrentIndex(m_isLoading ? 0 : 1);
     const QString busyText = QStringLiteral("جاري...");
     m_createFull->setText(m_isBusy ? busyText : QStringLiteral("نسخة كاملة"));
-    m_createFull->setIcon(Theme::icon(m_isBusy ? QStringLiteral("loader-circle") : QStringLiteral("archive"), Theme::white, 18));
+    m_createFull->setIcon(
+        Theme::icon(m_isBusy ? QStringLiteral("loader-circle") : QStringLiteral("archive"), Theme::white, 18));
     m_createDb->setText(m_isBusy ? busyText : QStringLiteral("نسخة قاعدة البيانات"));
-    m_createDb->setIcon(Theme::icon(m_isBusy ? QStringLiteral("loader-circle") : QStringLiteral("database"), Theme::white, 18));
+    m_createDb->setIcon(
+        Theme::icon(m_isBusy ? QStringLiteral("loader-circle") : QStringLiteral("database"), Theme::white, 18));
     for (QPushButton *button : {m_createFull, m_restoreFullFile, m_createDb, m_restoreDbFile})
         button->setEnabled(!m_isBusy);
     // Restores and deletes replace or remove what the lists show: none starts while one runs.
@@ -225,8 +240,8 @@ void BackupTab::render()
 
     m_fullHeading->setVisible(!m_fullBackups.isEmpty());
     m_fullList->setVisible(!m_fullBackups.isEmpty());
-    m_fullHeading->setText(QStringLiteral("النسخ الكاملة المحفوظة على السيرفر (") + QString::number(m_fullBackups.size())
-                           + QStringLiteral(")"));
+    m_fullHeading->setText(QStringLiteral("النسخ الكاملة المحفوظة على السيرفر (")
+                           + QString::number(m_fullBackups.size()) + QStringLiteral(")"));
     if (m_fullList->entries() != m_fullBackups) m_fullList->setEntries(m_fullBackups);
 
     m_autoSwitch->setVisible(!m_isLoadingSchedule);
@@ -374,17 +389,17 @@ QCoro::Task<bool> BackupTab::downloadInto(QString name, Kind kind, QString folde
     QPointer<BackupTab> self(this);
     if (QFileInfo::exists(path)) {
         QCoro::Task<bool> replaceAnswer = ask(QStringLiteral("الملف موجود"), QStringLiteral("triangle-alert"), kOrange,
-                                          QStringLiteral("يوجد ملف بهذا الاسم في المجلد المختار:\n") + fileName
-                                              + QStringLiteral("\n\nهل تريد استبداله؟"),
-                                          QStringLiteral("استبدال"), QStringLiteral("danger"));
+                                              QStringLiteral("يوجد ملف بهذا الاسم في المجلد المختار:\n") + fileName
+                                                  + QStringLiteral("\n\nهل تريد استبداله؟"),
+                                              QStringLiteral("استبدال"), QStringLiteral("danger"));
         const bool replace = co_await std::move(replaceAnswer);
         if (!replace || !self) co_return false;
     }
-    const QString url = kind == Kind::Full ? ApiService::getFullBackupDownloadUrl(name) : ApiService::getDownloadBackupUrl(name);
-    QCoro::Task<ApiResponse> request =
-        ApiService::send(ApiRequest::absolute(HttpMethod::Get, url)
-                             .silenceLimit(ApiClient::kLongWorkSilenceMs)
-                             .failure(kDownloadFailed, FailureText::ServerError));
+    const QString url =
+        kind == Kind::Full ? ApiService::getFullBackupDownloadUrl(name) : ApiService::getDownloadBackupUrl(name);
+    QCoro::Task<ApiResponse> request = ApiService::send(ApiRequest::absolute(HttpMethod::Get, url)
+                                                            .silenceLimit(ApiClient::kLongWorkSilenceMs)
+                                                            .failure(kDownloadFailed, FailureText::ServerError));
     const ApiResponse answer = co_await std::move(request);
     // Written whole or not at all: a broken write leaves any earlier file as it was.
     QSaveFile file(path);
@@ -422,13 +437,15 @@ QCoro::Task<void> BackupTab::deleteBackup(Kind kind, QString name)
                                   .failurePrefix = kErrorPrefix};
     ActionRunner::Work work = [kind, name]() -> QCoro::Task<std::optional<QString>> {
         QCoro::Task<void> removal = kind == Kind::Full ? ApiService::deleteFullBackup(name)
-                                                        : ApiService::deleteBackup(QStringLiteral("db"), name);
+                                                       : ApiService::deleteBackup(QStringLiteral("db"), name);
         co_await std::move(removal);
         co_return std::nullopt;
     };
     if (co_await ActionRunner::run(this, std::move(options), std::move(work)) == ActionRunner::Outcome::Gone) co_return;
-    if (kind == Kind::Full) co_await loadFullBackups();
-    else co_await loadBackups();
+    if (kind == Kind::Full)
+        co_await loadFullBackups();
+    else
+        co_await loadBackups();
 }
 
 // ---- database backups ----
@@ -468,7 +485,8 @@ QCoro::Task<void> BackupTab::downloadAs(QString name, Kind kind)
         written = co_await downloadInto(name, kind, folder);
         co_return std::nullopt;
     };
-    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done || !written)
+    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done
+        || !written)
         co_return;
     const QString file = name + (kind == Kind::Full ? QStringLiteral(".tar.gz") : QString());
     SnackBar::success(this, QStringLiteral("تم الحفظ في: ") + leftToRight(folder + QLatin1Char('/') + file));
@@ -478,11 +496,11 @@ QCoro::Task<void> BackupTab::confirmRestoreDb(QString name)
 {
     if (m_isBusy) co_return;
     QPointer<BackupTab> self(this);
-    QCoro::Task<bool> confirmedAnswer = ask(
-        QStringLiteral("تأكيد الاسترجاع"), QStringLiteral("triangle-alert"), kOrange,
-        QStringLiteral("سيتم استرجاع قاعدة البيانات من:\n") + name
-            + QStringLiteral("\n\nسيتم استبدال جميع البيانات الحالية. هل أنت متأكد؟"),
-        QStringLiteral("نعم، استرجاع"), QStringLiteral("deepOrange"));
+    QCoro::Task<bool> confirmedAnswer =
+        ask(QStringLiteral("تأكيد الاسترجاع"), QStringLiteral("triangle-alert"), kOrange,
+            QStringLiteral("سيتم استرجاع قاعدة البيانات من:\n") + name
+                + QStringLiteral("\n\nسيتم استبدال جميع البيانات الحالية. هل أنت متأكد؟"),
+            QStringLiteral("نعم، استرجاع"), QStringLiteral("deepOrange"));
     const bool confirmed = co_await std::move(confirmedAnswer);
     if (!confirmed || !self || m_isBusy) co_return;
     QCoro::Task<void> restore = runRestore(Kind::Database, [name] { return ApiService::restoreDbBackup(name); });
@@ -492,13 +510,16 @@ QCoro::Task<void> BackupTab::confirmRestoreDb(QString name)
 QCoro::Task<void> BackupTab::restoreFromFile()
 {
     if (m_isBusy) co_return;
-    const QString path = FilePickers::openFile(this, QStringLiteral("اختر ملف قاعدة البيانات"), QStringLiteral("SQL (*.sql)"));
+    const QString path =
+        FilePickers::openFile(this, QStringLiteral("اختر ملف قاعدة البيانات"), QStringLiteral("SQL (*.sql)"));
     if (path.isEmpty()) co_return;
     QPointer<BackupTab> self(this);
-    QCoro::Task<bool> confirmedAnswer = ask(
-        QStringLiteral("تأكيد استرجاع قاعدة البيانات"), QStringLiteral("triangle-alert"), kOrange,
-        QStringLiteral("سيتم استبدال جميع البيانات الحالية بالبيانات الموجودة في الملف. هذا الإجراء لا يمكن التراجع عنه.\n\n") + kSure,
-        QStringLiteral("نعم، استرجاع"), QStringLiteral("deepOrange"));
+    QCoro::Task<bool> confirmedAnswer =
+        ask(QStringLiteral("تأكيد استرجاع قاعدة البيانات"), QStringLiteral("triangle-alert"), kOrange,
+            QStringLiteral(
+                "سيتم استبدال جميع البيانات الحالية بالبيانات الموجودة في الملف. هذا الإجراء لا يمكن التراجع عنه.\n\n")
+                + kSure,
+            QStringLiteral("نعم، استرجاع"), QStringLiteral("deepOrange"));
     const bool confirmed = co_await std::move(confirmedAnswer);
     if (!confirmed || !self || m_isBusy) co_return;
     QCoro::Task<void> restore = runRestore(Kind::Database, [path]() -> QCoro::Task<QJsonObject> {
@@ -512,8 +533,8 @@ QCoro::Task<void> BackupTab::confirmDeleteBackup(QString name)
 {
     QPointer<BackupTab> self(this);
     QCoro::Task<bool> confirmedAnswer = ask(QStringLiteral("تأكيد الحذف"), QStringLiteral("trash-2"), Theme::error,
-                                        QStringLiteral("هل أنت متأكد من حذف:\n") + name + QStringLiteral("؟"),
-                                        QStringLiteral("نعم، احذف"), QStringLiteral("danger"));
+                                            QStringLiteral("هل أنت متأكد من حذف:\n") + name + QStringLiteral("؟"),
+                                            QStringLiteral("نعم، احذف"), QStringLiteral("danger"));
     const bool confirmed = co_await std::move(confirmedAnswer);
     if (!confirmed || !self) co_return;
     co_await deleteBackup(Kind::Database, name);
@@ -555,11 +576,11 @@ QCoro::Task<void> BackupTab::confirmFullRestore(QString name)
 {
     if (m_isBusy) co_return;
     QPointer<BackupTab> self(this);
-    QCoro::Task<bool> confirmedAnswer = ask(
-        QStringLiteral("تأكيد الاستعادة الكاملة"), QStringLiteral("triangle-alert"), Theme::error,
-        QStringLiteral("سيتم استبدال:\n• قاعدة البيانات كاملة\n• جميع ملفات السيرفر\n• الإعدادات\n\nمن النسخة:\n") + name
-            + QStringLiteral("\n\n") + kServerRestarts + QStringLiteral("\n\n") + kSure,
-        QStringLiteral("نعم، استعادة كاملة"), QStringLiteral("danger"));
+    QCoro::Task<bool> confirmedAnswer =
+        ask(QStringLiteral("تأكيد الاستعادة الكاملة"), QStringLiteral("triangle-alert"), Theme::error,
+            QStringLiteral("سيتم استبدال:\n• قاعدة البيانات كاملة\n• جميع ملفات السيرفر\n• الإعدادات\n\nمن النسخة:\n")
+                + name + QStringLiteral("\n\n") + kServerRestarts + QStringLiteral("\n\n") + kSure,
+            QStringLiteral("نعم، استعادة كاملة"), QStringLiteral("danger"));
     const bool confirmed = co_await std::move(confirmedAnswer);
     if (!confirmed || !self || m_isBusy) co_return;
     QCoro::Task<void> restore = runRestore(Kind::Full, [name] { return ApiService::restoreFullBackup(name); });
@@ -573,11 +594,11 @@ QCoro::Task<void> BackupTab::restoreFullFromFile()
                                                QStringLiteral("Archive (*.tar.gz *.tgz)"));
     if (path.isEmpty()) co_return;
     QPointer<BackupTab> self(this);
-    QCoro::Task<bool> confirmedAnswer = ask(
-        QStringLiteral("تأكيد الاستعادة الكاملة"), QStringLiteral("triangle-alert"), Theme::error,
-        QStringLiteral("سيتم استبدال جميع البيانات والملفات بالنسخة المرفوعة.\n\n") + kServerRestarts
-            + QStringLiteral("\n\n") + kSure,
-        QStringLiteral("نعم، استعادة"), QStringLiteral("danger"));
+    QCoro::Task<bool> confirmedAnswer =
+        ask(QStringLiteral("تأكيد الاستعادة الكاملة"), QStringLiteral("triangle-alert"), Theme::error,
+            QStringLiteral("سيتم استبدال جميع البيانات والملفات بالنسخة المرفوعة.\n\n") + kServerRestarts
+                + QStringLiteral("\n\n") + kSure,
+            QStringLiteral("نعم، استعادة"), QStringLiteral("danger"));
     const bool confirmed = co_await std::move(confirmedAnswer);
     if (!confirmed || !self || m_isBusy) co_return;
     QCoro::Task<void> restore = runRestore(Kind::Full, [path]() -> QCoro::Task<QJsonObject> {
@@ -590,9 +611,10 @@ QCoro::Task<void> BackupTab::restoreFullFromFile()
 QCoro::Task<void> BackupTab::confirmDeleteFullBackup(QString name)
 {
     QPointer<BackupTab> self(this);
-    QCoro::Task<bool> confirmedAnswer = ask(QStringLiteral("تأكيد الحذف"), QStringLiteral("trash-2"), Theme::error,
-                                        QStringLiteral("هل أنت متأكد من حذف النسخة الكاملة:\n") + name + QStringLiteral("؟"),
-                                        QStringLiteral("نعم، احذف"), QStringLiteral("danger"));
+    QCoro::Task<bool> confirmedAnswer =
+        ask(QStringLiteral("تأكيد الحذف"), QStringLiteral("trash-2"), Theme::error,
+            QStringLiteral("هل أنت متأكد من حذف النسخة الكاملة:\n") + name + QStringLiteral("؟"),
+            QStringLiteral("نعم، احذف"), QStringLiteral("danger"));
     const bool confirmed = co_await std::move(confirmedAnswer);
     if (!confirmed || !self) co_return;
     co_await deleteBackup(Kind::Full, name);

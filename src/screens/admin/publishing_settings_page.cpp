@@ -36,8 +36,8 @@
 namespace {
 const QString kClearWord = QStringLiteral("مسح");
 const QStringList kClearedKinds = {
-    QStringLiteral("• بيانات العملاء والموردين"),   QStringLiteral("• حسابات العملاء والموردين"),
-    QStringLiteral("• الكتب والتصنيفات من المخزن"), QStringLiteral("• فواتير المبيعات والمشتريات"),
+    QStringLiteral("• بيانات العملاء والموردين"),    QStringLiteral("• حسابات العملاء والموردين"),
+    QStringLiteral("• الكتب والتصنيفات من المخزن"),  QStringLiteral("• فواتير المبيعات والمشتريات"),
     QStringLiteral("• مرتجعات المبيعات والمشتريات"), QStringLiteral("• عروض الأسعار وكشوف التعبئة"),
     QStringLiteral("• جميع الموظفين وشئونهم"),       QStringLiteral("• معاملات البنك والخزينة"),
 };
@@ -118,19 +118,23 @@ PublishingSettingsPage::PublishingSettingsPage(Setup setup, QWidget *parent)
     m_tabs->setDocumentMode(true);
     m_tabs->setUsesScrollButtons(false);
     const QColor tabIcon = Theme::onSurfaceMuted;
-    m_tabs->addTab(buildCompanyTab(), Theme::icon(QStringLiteral("building-2"), tabIcon, 20), QStringLiteral("بيانات الشركة"));
+    m_tabs->addTab(buildCompanyTab(), Theme::icon(QStringLiteral("building-2"), tabIcon, 20),
+                   QStringLiteral("بيانات الشركة"));
     m_serverSlot = slot(m_tabs);
     m_tabs->addTab(m_serverSlot, Theme::icon(QStringLiteral("server"), tabIcon, 20), QStringLiteral("إعداد السيرفر"));
-    m_tabs->addTab(buildClearDataTab(), Theme::icon(QStringLiteral("trash-2"), tabIcon, 20), QStringLiteral("مسح بيانات البرنامج"));
+    m_tabs->addTab(buildClearDataTab(), Theme::icon(QStringLiteral("trash-2"), tabIcon, 20),
+                   QStringLiteral("مسح بيانات البرنامج"));
     m_chartSlot = slot(m_tabs);
     auto *placeholder = new QLabel(QStringLiteral("دليل الحسابات"), m_chartSlot);
     placeholder->setObjectName(QStringLiteral("ChartOfAccountsPlaceholder"));
     placeholder->setAlignment(Qt::AlignCenter);
     placeholder->setProperty("role", "muted");
     fillSlot(m_chartSlot, placeholder);
-    m_tabs->addTab(m_chartSlot, Theme::icon(QStringLiteral("notebook-text"), tabIcon, 20), QStringLiteral("دليل الحسابات"));
+    m_tabs->addTab(m_chartSlot, Theme::icon(QStringLiteral("notebook-text"), tabIcon, 20),
+                   QStringLiteral("دليل الحسابات"));
     m_backupSlot = slot(m_tabs);
-    m_tabs->addTab(m_backupSlot, Theme::icon(QStringLiteral("database"), tabIcon, 20), QStringLiteral("النسخ الاحتياطي"));
+    m_tabs->addTab(m_backupSlot, Theme::icon(QStringLiteral("database"), tabIcon, 20),
+                   QStringLiteral("النسخ الاحتياطي"));
     setBody(m_tabs);
     connect(m_tabs, &QTabWidget::currentChanged, this, &PublishingSettingsPage::showTab);
     showTab(CompanyTab);
@@ -208,10 +212,12 @@ QWidget *PublishingSettingsPage::buildCompanyTab()
     caption->setAlignment(Qt::AlignCenter);
     content->addWidget(caption);
     auto *logoButtons = new QHBoxLayout;
-    m_pickLogo = new QPushButton(Theme::icon(QStringLiteral("image"), Theme::white, 18), QStringLiteral("اختيار شعار جديد"), logo);
+    m_pickLogo = new QPushButton(Theme::icon(QStringLiteral("image"), Theme::white, 18),
+                                 QStringLiteral("اختيار شعار جديد"), logo);
     m_pickLogo->setObjectName(QStringLiteral("PickLogoButton"));
     m_pickLogo->setProperty("kind", "deepOrange");
-    m_resetLogo = new QPushButton(Theme::icon(QStringLiteral("undo-2"), Theme::primary, 18), QStringLiteral("استعادة الافتراضي"), logo);
+    m_resetLogo = new QPushButton(Theme::icon(QStringLiteral("undo-2"), Theme::primary, 18),
+                                  QStringLiteral("استعادة الافتراضي"), logo);
     m_resetLogo->setObjectName(QStringLiteral("ResetLogoButton"));
     m_resetLogo->setProperty("kind", "outlined");
     logoButtons->addWidget(m_pickLogo);
@@ -223,18 +229,21 @@ QWidget *PublishingSettingsPage::buildCompanyTab()
     connect(m_resetLogo, &QPushButton::clicked, this, [this] { resetLogo(); });
 
     const AppSettingsProvider *identity = m_setup.identity;
-    column->addWidget(buildField(QStringLiteral("اسم دار النشر"), QStringLiteral("الاسم الذي يظهر في رأس الصفحات والتقارير"),
+    column->addWidget(buildField(QStringLiteral("اسم دار النشر"),
+                                 QStringLiteral("الاسم الذي يظهر في رأس الصفحات والتقارير"),
                                  QStringLiteral("اسم الشركة"), QStringLiteral("مثال: دار الريحان للنشر والتوزيع"),
                                  QStringLiteral("building-2"), identity->nameFontSize(), identity->nameBold(), 2));
     column->addWidget(buildField(QStringLiteral("العنوان"), QStringLiteral("عنوان المؤسسة الذي يظهر في تذييل التقارير"),
                                  QStringLiteral("العنوان"), QStringLiteral("مثال: 12 شارع النيل - الجيزة"),
                                  QStringLiteral("map-pin"), identity->addressFontSize(), identity->addressBold(), 2));
-    column->addWidget(buildField(QStringLiteral("رقم الهاتف"), QStringLiteral("أرقام الاتصال التي تظهر في تذييل التقارير"),
-                                 QStringLiteral("الهاتف / الفاكس / الموبايل"), QStringLiteral("مثال: 0233445566 - 01001234567"),
-                                 QStringLiteral("phone"), identity->phoneFontSize(), identity->phoneBold(), std::nullopt));
-    column->addWidget(buildField(QStringLiteral("البريد الإلكتروني"), QStringLiteral("البريد الإلكتروني الذي يظهر في تذييل التقارير"),
-                                 QStringLiteral("البريد الإلكتروني"), QStringLiteral("مثال: info@alrayhan-books.example"),
-                                 QStringLiteral("mail"), identity->emailFontSize(), identity->emailBold(), std::nullopt));
+    column->addWidget(
+        buildField(QStringLiteral("رقم الهاتف"), QStringLiteral("أرقام الاتصال التي تظهر في تذييل التقارير"),
+                   QStringLiteral("الهاتف / الفاكس / الموبايل"), QStringLiteral("مثال: 0233445566 - 01001234567"),
+                   QStringLiteral("phone"), identity->phoneFontSize(), identity->phoneBold(), std::nullopt));
+    column->addWidget(
+        buildField(QStringLiteral("البريد الإلكتروني"), QStringLiteral("البريد الإلكتروني الذي يظهر في تذييل التقارير"),
+                   QStringLiteral("البريد الإلكتروني"), QStringLiteral("مثال: info@alrayhan-books.example"),
+                   QStringLiteral("mail"), identity->emailFontSize(), identity->emailBold(), std::nullopt));
 
     QFrame *login = CardColumn::card(QStringLiteral("بيانات تسجيل الدخول"),
                                      QStringLiteral("تغيير اسم المستخدم وكلمة المرور الخاصة بتسجيل الدخول للبرنامج"),
@@ -296,7 +305,8 @@ QWidget *PublishingSettingsPage::buildField(const QString &title, const QString 
     sizeRow->addWidget(slider, 1);
     sizeRow->addWidget(sizeLabel);
     content->addLayout(sizeRow);
-    connect(slider, &QSlider::valueChanged, sizeLabel, [sizeLabel](int value) { sizeLabel->setText(QString::number(value)); });
+    connect(slider, &QSlider::valueChanged, sizeLabel,
+            [sizeLabel](int value) { sizeLabel->setText(QString::number(value)); });
 
     auto *boldRow = new QHBoxLayout;
     boldRow->addWidget(new QLabel(QStringLiteral("عريض: "), card));
@@ -343,7 +353,8 @@ void PublishingSettingsPage::renderLogo()
 void PublishingSettingsPage::renderSaving()
 {
     m_save->setText(m_isSaving ? QStringLiteral("جاري الحفظ...") : QStringLiteral("حفظ الإعدادات"));
-    m_save->setIcon(Theme::icon(m_isSaving ? QStringLiteral("loader-circle") : QStringLiteral("save"), Theme::white, 20));
+    m_save->setIcon(
+        Theme::icon(m_isSaving ? QStringLiteral("loader-circle") : QStringLiteral("save"), Theme::white, 20));
     m_save->setEnabled(!m_isSaving);
 }
 
@@ -461,7 +472,8 @@ QWidget *PublishingSettingsPage::buildClearDataTab()
                                     QStringLiteral("حذف جميع البيانات التالية من النظام نهائياً ولا يمكن التراجع:"),
                                     content, QStringLiteral("triangle-alert"), Theme::error);
     content->addWidget(redListBox(kClearedKinds.join(QLatin1Char('\n')), card));
-    m_clearData = new QPushButton(Theme::icon(QStringLiteral("trash-2"), Theme::white, 20), QStringLiteral("مسح جميع البيانات"), card);
+    m_clearData = new QPushButton(Theme::icon(QStringLiteral("trash-2"), Theme::white, 20),
+                                  QStringLiteral("مسح جميع البيانات"), card);
     m_clearData->setObjectName(QStringLiteral("ClearAllDataButton"));
     m_clearData->setProperty("kind", "danger");
     m_clearData->setMinimumHeight(48);
@@ -478,9 +490,10 @@ QCoro::Task<void> PublishingSettingsPage::confirmClearAllData()
     dialog->setObjectName(QStringLiteral("ClearDataDialog"));
     dialog->setHeading(QStringLiteral("تحذير: مسح جميع البيانات"), QStringLiteral("triangle-alert"), Theme::error);
     dialog->titleLabel()->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(Theme::error.name()));
-    dialog->contentLayout()->addWidget(redListBox(
-        QStringLiteral("هذا الإجراء سيحذف جميع البيانات التالية نهائياً ولا يمكن التراجع:\n\n") + kClearedKinds.join(QLatin1Char('\n')),
-        dialog));
+    dialog->contentLayout()->addWidget(
+        redListBox(QStringLiteral("هذا الإجراء سيحذف جميع البيانات التالية نهائياً ولا يمكن التراجع:\n\n")
+                       + kClearedKinds.join(QLatin1Char('\n')),
+                   dialog));
     auto *prompt = new QLabel(QStringLiteral("اكتب \"مسح\" للتأكيد:"), dialog);
     prompt->setFont(Theme::font(14, true));
     dialog->contentLayout()->addWidget(prompt);
@@ -515,9 +528,9 @@ QCoro::Task<void> PublishingSettingsPage::executeClearAllData()
     QPointer<PublishingSettingsPage> self(this);
     ActionRunner::Options options{.triggers = {m_clearData},
                                   .busy = ProgressCard::whileBusy(this, QStringLiteral("جاري مسح جميع البيانات..."),
-                                                                 {.objectName = QStringLiteral("ClearDataProgress"),
-                                                                  .spinner = Theme::error,
-                                                                  .spinnerSize = 32}),
+                                                                  {.objectName = QStringLiteral("ClearDataProgress"),
+                                                                   .spinner = Theme::error,
+                                                                   .spinnerSize = 32}),
                                   .successText = QStringLiteral("تم مسح جميع البيانات بنجاح"),
                                   .failurePrefix = QStringLiteral("حدث خطأ أثناء مسح البيانات: ")};
     ActionRunner::Work work = [reloadStores = m_setup.reloadStores]() -> QCoro::Task<std::optional<QString>> {

@@ -115,14 +115,16 @@ void ServerSettingsTab::render()
     m_current->setText(m_currentServer);
 
     m_test->setText(m_testing ? QStringLiteral("جاري الاختبار...") : QStringLiteral("اختبار الاتصال"));
-    m_test->setIcon(Theme::icon(m_testing ? QStringLiteral("loader-circle") : QStringLiteral("network"), Theme::blue, 18));
+    m_test->setIcon(
+        Theme::icon(m_testing ? QStringLiteral("loader-circle") : QStringLiteral("network"), Theme::blue, 18));
     m_test->setEnabled(!m_testing);
 
     m_box->setVisible(m_lastMessage.has_value());
     if (m_lastMessage) {
         m_box->setProperty("role", m_success ? "successBox" : "errorBox");
-        m_boxIcon->setPixmap(Theme::iconPixmap(m_success ? QStringLiteral("circle-check") : QStringLiteral("circle-alert"),
-                                               m_success ? Theme::successDark : Theme::errorDark, 20));
+        m_boxIcon->setPixmap(
+            Theme::iconPixmap(m_success ? QStringLiteral("circle-check") : QStringLiteral("circle-alert"),
+                              m_success ? Theme::successDark : Theme::errorDark, 20));
         m_message->setText(*m_lastMessage);
         Theme::repolish(m_box);
     }

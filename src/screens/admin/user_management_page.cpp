@@ -25,14 +25,19 @@ namespace {
 
 QList<RecordColumn<AppUser>> userColumns()
 {
-    const auto roleColour = [](const AppUser &u) { return std::optional<Rgb>(u.isAdmin() ? CellColour::red : CellColour::blue); };
+    const auto roleColour = [](const AppUser &u) {
+        return std::optional<Rgb>(u.isAdmin() ? CellColour::red : CellColour::blue);
+    };
     return {
-        {.title = QStringLiteral(""), .display = [](const AppUser &u) { return UserAccounts::badgeLetter(u); },
+        {.title = QStringLiteral(""),
+         .display = [](const AppUser &u) { return UserAccounts::badgeLetter(u); },
          .color = roleColour},
-        {.title = QStringLiteral("الاسم"), .display = [](const AppUser &u) { return UserAccounts::shownName(u); },
+        {.title = QStringLiteral("الاسم"),
+         .display = [](const AppUser &u) { return UserAccounts::shownName(u); },
          .alignment = Qt::AlignLeading | Qt::AlignVCenter},
         {.title = QStringLiteral("اسم المستخدم"), .display = [](const AppUser &u) { return u.username; }},
-        {.title = QStringLiteral("الدور"), .display = [](const AppUser &u) { return UserAccounts::roleTag(u); },
+        {.title = QStringLiteral("الدور"),
+         .display = [](const AppUser &u) { return UserAccounts::roleTag(u); },
          .color = roleColour},
         {.title = QStringLiteral("الحالة"),
          .display = [](const AppUser &u) { return u.isActive ? QString() : QStringLiteral("غير نشط"); },
@@ -74,7 +79,8 @@ UserManagementPage::UserManagementPage(UserProvider *users, QWidget *parent)
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
-    m_add = new QPushButton(Theme::icon(QStringLiteral("user-plus"), Theme::white, 20), QStringLiteral("إضافة مستخدم جديد"), content);
+    m_add = new QPushButton(Theme::icon(QStringLiteral("user-plus"), Theme::white, 20),
+                            QStringLiteral("إضافة مستخدم جديد"), content);
     m_add->setObjectName(QStringLiteral("AddUserButton"));
     m_add->setProperty("kind", "accent");
     m_add->setMinimumHeight(44);
@@ -103,7 +109,8 @@ UserManagementPage::UserManagementPage(UserProvider *users, QWidget *parent)
     // which a label would otherwise align to the left.
     m_detailTitle->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     titleRow->addWidget(m_detailTitle, 1);
-    m_delete = new QPushButton(Theme::icon(QStringLiteral("trash-2"), Theme::white, 18), QStringLiteral("حذف المستخدم"), m_detail);
+    m_delete = new QPushButton(Theme::icon(QStringLiteral("trash-2"), Theme::white, 18), QStringLiteral("حذف المستخدم"),
+                               m_detail);
     m_delete->setObjectName(QStringLiteral("DeleteUserButton"));
     m_delete->setProperty("kind", "danger");
     titleRow->addWidget(m_delete);
@@ -142,7 +149,8 @@ UserManagementPage::UserManagementPage(UserProvider *users, QWidget *parent)
     m_checklist->setModel(m_checklistModel);
     // Space and a click on the box tick; nothing else edits.
     m_checklist->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_checklist->horizontalHeader()->setSectionResizeMode(PermissionChecklistModel::Number, QHeaderView::ResizeToContents);
+    m_checklist->horizontalHeader()->setSectionResizeMode(PermissionChecklistModel::Number,
+                                                          QHeaderView::ResizeToContents);
     m_checklist->horizontalHeader()->setSectionResizeMode(PermissionChecklistModel::Label, QHeaderView::Stretch);
     area->addWidget(m_checklist, 1);
     detail->addWidget(m_permissionArea, 1);
@@ -155,15 +163,18 @@ UserManagementPage::UserManagementPage(UserProvider *users, QWidget *parent)
 
     bindStore(m_store, [this] { return m_store->isLoading(); });
     connect(m_store, &UserProvider::changed, this, &UserManagementPage::render);
-    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
-        if (current.isValid()) m_selectedId = m_model.record(current.row()).id;
-        renderDetail();
-    });
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid()) m_selectedId = m_model.record(current.row()).id;
+                renderDetail();
+            });
     // The keyboard works on the check boxes: the current cell stays in the label column.
-    connect(m_checklist->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
-        if (current.isValid() && current.column() != PermissionChecklistModel::Label)
-            m_checklist->setCurrentIndex(m_checklistModel->index(current.row(), PermissionChecklistModel::Label));
-    });
+    connect(m_checklist->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (current.isValid() && current.column() != PermissionChecklistModel::Label)
+                    m_checklist->setCurrentIndex(
+                        m_checklistModel->index(current.row(), PermissionChecklistModel::Label));
+            });
     connect(m_add, &QPushButton::clicked, this, &UserManagementPage::showUserDialog);
     connect(m_checklistModel, &PermissionChecklistModel::toggled, this, &UserManagementPage::setPermission);
     connect(m_selectAll, &QPushButton::clicked, this, [this] { setAllPermissions(true); });
@@ -335,15 +346,17 @@ QCoro::Task<void> UserManagementPage::addUser(QPointer<AppDialog> dialog, QLineE
         SnackBar::error(dialog, *broken);
         co_return;
     }
-    const AppUser user(id, username->text().trimmed(),
-                       password->text().trimmed(), name->text().trimmed(), QStringLiteral("editor"), true, {});
+    const AppUser user(id, username->text().trimmed(), password->text().trimmed(), name->text().trimmed(),
+                       QStringLiteral("editor"), true, {});
     QPointer<UserManagementPage> self(this);
     QPointer<UserProvider> store(m_store);
     const auto buttons = dialog->findChildren<QPushButton *>();
-    for (QPushButton *button : buttons) button->setEnabled(false);
+    for (QPushButton *button : buttons)
+        button->setEnabled(false);
     const std::optional<QString> error = co_await store->addUser(user);
     if (!dialog) co_return;
-    for (QPushButton *button : buttons) button->setEnabled(true);
+    for (QPushButton *button : buttons)
+        button->setEnabled(true);
     if (error) {
         // The dialog stays with what was typed.
         SnackBar::error(dialog, *error);
@@ -361,9 +374,10 @@ QCoro::Task<void> UserManagementPage::confirmDelete(AppUser user)
         SnackBar::error(this, *refusal);
         co_return;
     }
-    auto *dialog = new ConfirmDialog(this, QStringLiteral("تأكيد الحذف"),
-                                     QStringLiteral("هل أنت متأكد من حذف المستخدم \"") + user.displayName + QStringLiteral("\"؟"),
-                                     QStringLiteral("حذف"), QStringLiteral("إلغاء"), true);
+    auto *dialog =
+        new ConfirmDialog(this, QStringLiteral("تأكيد الحذف"),
+                          QStringLiteral("هل أنت متأكد من حذف المستخدم \"") + user.displayName + QStringLiteral("\"؟"),
+                          QStringLiteral("حذف"), QStringLiteral("إلغاء"), true);
     dialog->setObjectName(QStringLiteral("DeleteUserDialog"));
     // The dialog closes only once the account is gone; a refusal keeps it open.
     disconnect(dialog->confirmButton(), &QPushButton::clicked, dialog, &QDialog::accept);
@@ -377,8 +391,10 @@ QCoro::Task<void> UserManagementPage::confirmDelete(AppUser user)
             const std::optional<QString> error = co_await users->deleteUser(userId);
             if (!shown) co_return;
             shown->confirmButton()->setEnabled(true);
-            if (error) SnackBar::error(shown, *error);
-            else shown->accept();
+            if (error)
+                SnackBar::error(shown, *error);
+            else
+                shown->accept();
         }(guard, store, id);
     });
     co_await AppDialog::openAndWait(dialog);

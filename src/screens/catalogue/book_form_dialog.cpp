@@ -46,7 +46,8 @@ BookFormDialog::BookFormDialog(QWidget *context, const QList<BookCategory> &cate
     grid->addWidget(m_cover, 0, 0, 1, 2, Qt::AlignHCenter);
 
     m_category = new QComboBox(content);
-    for (const BookCategory &c : categories) m_category->addItem(c.name, c.id);
+    for (const BookCategory &c : categories)
+        m_category->addItem(c.name, c.id);
     m_category->setCurrentIndex(-1);
     m_category->setPlaceholderText(QStringLiteral("اختر التصنيف"));
     grid->addWidget(new FormField(QStringLiteral("التصنيف"), m_category, content), 1, 0, 1, 2);
@@ -118,15 +119,42 @@ BookFormDialog::BookFormDialog(QWidget *context, const QList<BookCategory> &cate
     m_category->setFocus();
 }
 
-QLineEdit *BookFormDialog::nameField() const { return m_name->lineEdit(); }
-QLineEdit *BookFormDialog::authorField() const { return m_author->lineEdit(); }
-QLineEdit *BookFormDialog::yearField() const { return m_year->lineEdit(); }
-QLineEdit *BookFormDialog::priceField() const { return m_price->lineEdit(); }
-QLineEdit *BookFormDialog::costField() const { return m_cost->lineEdit(); }
-QLineEdit *BookFormDialog::depositField() const { return m_deposit->lineEdit(); }
-QLineEdit *BookFormDialog::isbnField() const { return m_isbn->lineEdit(); }
-QLineEdit *BookFormDialog::publisherField() const { return m_publisher->lineEdit(); }
-QLineEdit *BookFormDialog::quantityField() const { return m_quantity->lineEdit(); }
+QLineEdit *BookFormDialog::nameField() const
+{
+    return m_name->lineEdit();
+}
+QLineEdit *BookFormDialog::authorField() const
+{
+    return m_author->lineEdit();
+}
+QLineEdit *BookFormDialog::yearField() const
+{
+    return m_year->lineEdit();
+}
+QLineEdit *BookFormDialog::priceField() const
+{
+    return m_price->lineEdit();
+}
+QLineEdit *BookFormDialog::costField() const
+{
+    return m_cost->lineEdit();
+}
+QLineEdit *BookFormDialog::depositField() const
+{
+    return m_deposit->lineEdit();
+}
+QLineEdit *BookFormDialog::isbnField() const
+{
+    return m_isbn->lineEdit();
+}
+QLineEdit *BookFormDialog::publisherField() const
+{
+    return m_publisher->lineEdit();
+}
+QLineEdit *BookFormDialog::quantityField() const
+{
+    return m_quantity->lineEdit();
+}
 
 Warehouse::BookFormInput BookFormDialog::input() const
 {

@@ -176,7 +176,11 @@ BookLookupPage::BookLookupPage(Texts texts, PublishingProvider *business, QWidge
     panelLayout->addWidget(bookCard);
 
     auto *kinds = new QHBoxLayout;
-    struct Kind { QString label; QString color; };
+    struct Kind
+    {
+        QString label;
+        QString color;
+    };
     for (const Kind &k : {Kind{QStringLiteral("مشتريات"), Palette::css(Palette::green)},
                           Kind{QStringLiteral("مبيعات"), Palette::css(Palette::blue)},
                           Kind{QStringLiteral("مرتجع مبيعات"), Palette::css(Palette::orange)},
@@ -265,7 +269,8 @@ void BookLookupPage::followReload()
     // itself stays as the search found it.
     const QList<PublishingBook> &books = m_store->books();
     QHash<QString, const PublishingBook *> byId;
-    for (const PublishingBook &b : books) byId.insert(b.id, &b);
+    for (const PublishingBook &b : books)
+        byId.insert(b.id, &b);
     for (PublishingBook &b : m_found)
         if (const PublishingBook *fresh = byId.value(b.id)) b = *fresh;
     if (m_selected)
@@ -290,9 +295,7 @@ void BookLookupPage::showState()
             m_pages->setCurrentWidget(m_results);
         }
         break;
-    case State::Details:
-        showDetails();
-        break;
+    case State::Details: showDetails(); break;
     }
 }
 
@@ -316,7 +319,8 @@ void BookLookupPage::showDetails()
            << qMakePair(QStringLiteral("الترقيم الدولي (ISBN)"), BookHistory::isbnOrUnset(book.isbn))
            << qMakePair(QStringLiteral("رقم الإيداع"), BookHistory::orUnset(book.depositNumber))
            << qMakePair(QStringLiteral("سعر البيع"), BookHistory::whole(book.price) + QStringLiteral(" ج.م"));
-    if (book.cost > 0) m_info << qMakePair(QStringLiteral("سعر التكلفة"), BookHistory::whole(book.cost) + QStringLiteral(" ج.م"));
+    if (book.cost > 0)
+        m_info << qMakePair(QStringLiteral("سعر التكلفة"), BookHistory::whole(book.cost) + QStringLiteral(" ج.م"));
     if (book.publisherName && !book.publisherName->isEmpty())
         m_info << qMakePair(QStringLiteral("الناشر/المورد"), *book.publisherName);
     while (QLayoutItem *item = m_infoLayout->takeAt(0)) {

@@ -45,7 +45,10 @@ public:
     QTableView *historyView() const { return m_history; }
     QLabel *historyTitle() const { return m_historyTitle; }
     QLabel *stockLabel() const { return m_stock; }
-    QLabel *kindCount(int card) const { return m_kindCounts.value(card); } // مشتريات, مبيعات, مرتجع مبيعات, مرتجع مشتريات
+    QLabel *kindCount(int card) const
+    {
+        return m_kindCounts.value(card);
+    } // مشتريات, مبيعات, مرتجع مبيعات, مرتجع مشتريات
     // The book card's info rows: label → value, in order.
     QList<QPair<QString, QString>> infoRows() const { return m_info; }
     const BookHistory::History &history() const { return m_shown; }

@@ -60,21 +60,38 @@ QList<RecordColumn<Book>> bookColumns()
 {
     const Qt::Alignment start = Qt::AlignLeading | Qt::AlignVCenter;
     return {
-        {.title = QStringLiteral("الغلاف"), .sortKey = [](const Book &b) { return QVariant(b.coverPath.value_or(QString())); }},
-        {.title = QStringLiteral("الناشر"), .display = [](const Book &b) { return orDash(b.publisherName); }, .alignment = start},
-        {.title = QStringLiteral("التصنيف"), .display = [](const Book &b) { return orDash(b.categoryName); }, .alignment = start},
-        {.title = QStringLiteral("اسم الكتاب"), .display = [](const Book &b) { return b.bookName; }, .alignment = start},
+        {.title = QStringLiteral("الغلاف"),
+         .sortKey = [](const Book &b) { return QVariant(b.coverPath.value_or(QString())); }},
+        {.title = QStringLiteral("الناشر"),
+         .display = [](const Book &b) { return orDash(b.publisherName); },
+         .alignment = start},
+        {.title = QStringLiteral("التصنيف"),
+         .display = [](const Book &b) { return orDash(b.categoryName); },
+         .alignment = start},
+        {.title = QStringLiteral("اسم الكتاب"),
+         .display = [](const Book &b) { return b.bookName; },
+         .alignment = start},
         {.title = QStringLiteral("المؤلف"), .display = [](const Book &b) { return b.authorName; }, .alignment = start},
         // Years sort as texts, as the year list orders them.
-        {.title = QStringLiteral("السنة"), .display = [](const Book &b) { return b.publicationYear; }, .alignment = start},
-        {.title = QStringLiteral("السعر"), .display = [](const Book &b) { return Warehouse::numberText(b.price); },
-         .sortKey = [](const Book &b) { return QVariant(b.price); }, .alignment = start},
-        {.title = QStringLiteral("التكلفة"), .display = [](const Book &b) { return Warehouse::numberText(b.cost); },
-         .sortKey = [](const Book &b) { return QVariant(b.cost); }, .alignment = start},
-        {.title = QStringLiteral("رقم الإيداع"), .display = [](const Book &b) { return b.depositNumber; }, .alignment = start},
+        {.title = QStringLiteral("السنة"),
+         .display = [](const Book &b) { return b.publicationYear; },
+         .alignment = start},
+        {.title = QStringLiteral("السعر"),
+         .display = [](const Book &b) { return Warehouse::numberText(b.price); },
+         .sortKey = [](const Book &b) { return QVariant(b.price); },
+         .alignment = start},
+        {.title = QStringLiteral("التكلفة"),
+         .display = [](const Book &b) { return Warehouse::numberText(b.cost); },
+         .sortKey = [](const Book &b) { return QVariant(b.cost); },
+         .alignment = start},
+        {.title = QStringLiteral("رقم الإيداع"),
+         .display = [](const Book &b) { return b.depositNumber; },
+         .alignment = start},
         {.title = QStringLiteral("ISBN"), .display = [](const Book &b) { return b.isbn; }, .alignment = start},
-        {.title = QStringLiteral("العدد"), .display = [](const Book &b) { return QString::number(b.quantity); },
-         .sortKey = [](const Book &b) { return QVariant(b.quantity); }, .alignment = start},
+        {.title = QStringLiteral("العدد"),
+         .display = [](const Book &b) { return QString::number(b.quantity); },
+         .sortKey = [](const Book &b) { return QVariant(b.quantity); },
+         .alignment = start},
         {.title = QStringLiteral("إجراءات")},
     };
 }
@@ -219,7 +236,8 @@ BookWarehousePage::BookWarehousePage(PublishingProvider *business, UserProvider 
     QHeaderView *header = table()->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Fixed);
     const int widths[] = {52, 120, 110, 0, 0, 45, 60, 60, 72, 110, 50, 110};
-    for (int c = 0; c <= Actions; ++c) header->resizeSection(c, widths[c] + 16);
+    for (int c = 0; c <= Actions; ++c)
+        header->resizeSection(c, widths[c] + 16);
     // The name and the author share what the fixed columns leave, so that the whole table,
     // row actions included, fits a 1366-pixel window; a narrower one scrolls.
     header->setStretchLastSection(false);
@@ -230,7 +248,13 @@ BookWarehousePage::BookWarehousePage(PublishingProvider *business, UserProvider 
     auto *body = this->body();
     buildSummary(body);
 
-    struct Spec { QString text, icon, kind; const char *key; QString label; std::function<void()> run; };
+    struct Spec
+    {
+        QString text, icon, kind;
+        const char *key;
+        QString label;
+        std::function<void()> run;
+    };
     const QList<Spec> specs{
         {QStringLiteral("اضافة تصنيف"), QStringLiteral("folder"), QStringLiteral("primary"), Permissions::addCategory,
          QStringLiteral("إضافة تصنيف"), [this] { showAddCategoryDialog(); }},
@@ -248,9 +272,12 @@ BookWarehousePage::BookWarehousePage(PublishingProvider *business, UserProvider 
     for (const Spec &s : specs) {
         // "kind" holds a fill colour for the buttons that are not the primary orange.
         const bool coloured = s.kind.startsWith(QLatin1Char('#'));
-        QPushButton *b = addButton({.text = s.text, .icon = s.icon, .kind = QStringLiteral("primary"),
+        QPushButton *b = addButton({.text = s.text,
+                                    .icon = s.icon,
+                                    .kind = QStringLiteral("primary"),
                                     .permission = s.key ? QString::fromLatin1(s.key) : QString(),
-                                    .refusalLabel = s.label, .run = s.run});
+                                    .refusalLabel = s.label,
+                                    .run = s.run});
         b->setMinimumWidth(160);
         if (coloured) b->setStyleSheet(QStringLiteral("QPushButton{background:%1}").arg(s.kind));
         m_actionButtons << b;
@@ -259,15 +286,25 @@ BookWarehousePage::BookWarehousePage(PublishingProvider *business, UserProvider 
     buildFilters(body);
 
     setRowActions(Actions, {
-        {.icon = QStringLiteral("eye"), .color = Theme::blue, .toolTip = QStringLiteral("معاينة"),
-         .role = ActionRole::Main, .run = [this](int row) { showBookPreview(m_model.record(row)); }},
-        {.icon = QStringLiteral("pencil"), .color = Theme::brandOrange, .toolTip = QStringLiteral("تعديل"),
-         .permission = QString::fromLatin1(Permissions::editBook), .refusalLabel = QStringLiteral("تعديل كتاب"),
-         .run = [this](int row) { showBookFormDialog(m_model.record(row)); }},
-        {.icon = QStringLiteral("trash-2"), .color = Theme::error, .toolTip = QStringLiteral("حذف"),
-         .role = ActionRole::Delete, .permission = QString::fromLatin1(Permissions::deleteBook),
-         .refusalLabel = QStringLiteral("حذف كتاب"), .run = [this](int row) { confirmDeleteBook(m_model.record(row)); }},
-    });
+                               {.icon = QStringLiteral("eye"),
+                                .color = Theme::blue,
+                                .toolTip = QStringLiteral("معاينة"),
+                                .role = ActionRole::Main,
+                                .run = [this](int row) { showBookPreview(m_model.record(row)); }},
+                               {.icon = QStringLiteral("pencil"),
+                                .color = Theme::brandOrange,
+                                .toolTip = QStringLiteral("تعديل"),
+                                .permission = QString::fromLatin1(Permissions::editBook),
+                                .refusalLabel = QStringLiteral("تعديل كتاب"),
+                                .run = [this](int row) { showBookFormDialog(m_model.record(row)); }},
+                               {.icon = QStringLiteral("trash-2"),
+                                .color = Theme::error,
+                                .toolTip = QStringLiteral("حذف"),
+                                .role = ActionRole::Delete,
+                                .permission = QString::fromLatin1(Permissions::deleteBook),
+                                .refusalLabel = QStringLiteral("حذف كتاب"),
+                                .run = [this](int row) { confirmDeleteBook(m_model.record(row)); }},
+                           });
 
     m_print = addPrintButton();
     connect(m_print, &QToolButton::clicked, this, [this] { printReport(); });
@@ -280,10 +317,11 @@ BookWarehousePage::BookWarehousePage(PublishingProvider *business, UserProvider 
 
     // The spinner stands in the table area only: totals, buttons and filters stay usable.
     QPointer<PublishingProvider> store(m_store);
-    bindStore(m_store, [] { return false; }, [store] { return store ? store->lastLoadError() : QString(); },
-              [store] {
-                  if (store) store->init();
-              });
+    bindStore(
+        m_store, [] { return false; }, [store] { return store ? store->lastLoadError() : QString(); },
+        [store] {
+            if (store) store->init();
+        });
     connect(m_store, &PublishingProvider::changed, this, [this] { setListLoading(m_store->isLoading()); });
     connect(m_store, &PublishingProvider::booksChanged, this, &BookWarehousePage::showBooks);
     connect(m_store, &PublishingProvider::categoriesChanged, this, &BookWarehousePage::fillChoices);
@@ -306,7 +344,11 @@ void BookWarehousePage::buildSummary(QWidget *body)
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    struct Card { QString label, icon; QColor color; };
+    struct Card
+    {
+        QString label, icon;
+        QColor color;
+    };
     const QList<Card> cards{{QStringLiteral("إجمالي الكتب"), QStringLiteral("library"), Theme::blue},
                             {QStringLiteral("إجمالي النسخ"), QStringLiteral("book-copy"), Theme::brandOrange},
                             {QStringLiteral("إجمالي التكلفة"), QStringLiteral("coins"), Theme::error},
@@ -352,8 +394,8 @@ void BookWarehousePage::buildFilters(QWidget *body)
     m_search->setPlaceholderText(QStringLiteral("ابحث باسم الكتاب أو ISBN أو رقم الإيداع..."));
     // The clear button drawn from the program's icons: the style's own one looks up an icon
     // theme and loads every image plugin of the system the first time a screen shows it.
-    QAction *clearSearch = m_search->addAction(Theme::icon(QStringLiteral("x"), Theme::onSurfaceMuted, 16),
-                                               QLineEdit::TrailingPosition);
+    QAction *clearSearch =
+        m_search->addAction(Theme::icon(QStringLiteral("x"), Theme::onSurfaceMuted, 16), QLineEdit::TrailingPosition);
     clearSearch->setObjectName(QStringLiteral("ClearSearch"));
     clearSearch->setVisible(false);
     connect(clearSearch, &QAction::triggered, m_search, &QLineEdit::clear);
@@ -422,11 +464,16 @@ QAbstractButton *BookWarehousePage::columnChip(const QString &name) const
 
 void BookWarehousePage::setColumnVisible(const QString &name, bool visible)
 {
-    if (visible) m_visibleColumns.insert(name);
-    else m_visibleColumns.remove(name);
-    static const QHash<QString, int> columns{{QStringLiteral("الغلاف"), Cover},     {QStringLiteral("الناشر"), Publisher},
-                                             {QStringLiteral("التصنيف"), Category}, {QStringLiteral("التكلفة"), Cost},
-                                             {QStringLiteral("رقم الإيداع"), Deposit}, {QStringLiteral("ISBN"), Isbn}};
+    if (visible)
+        m_visibleColumns.insert(name);
+    else
+        m_visibleColumns.remove(name);
+    static const QHash<QString, int> columns{{QStringLiteral("الغلاف"), Cover},
+                                             {QStringLiteral("الناشر"), Publisher},
+                                             {QStringLiteral("التصنيف"), Category},
+                                             {QStringLiteral("التكلفة"), Cost},
+                                             {QStringLiteral("رقم الإيداع"), Deposit},
+                                             {QStringLiteral("ISBN"), Isbn}};
     // "الإجمالي" has no table column: it only reaches the report.
     if (columns.contains(name)) table()->setColumnHidden(columns.value(name), !visible);
 }
@@ -452,10 +499,12 @@ void BookWarehousePage::fillChoices()
 {
     m_filling = true;
     const QList<Book> &books = m_store->books();
-    const auto fill = [](QComboBox *box, const QList<QPair<QString, QString>> &items, const std::optional<QString> &chosen,
-                         const QString &missing = QString()) {
-        while (box->count() > 1) box->removeItem(1);
-        for (const auto &item : items) box->addItem(item.first, item.second);
+    const auto fill = [](QComboBox *box, const QList<QPair<QString, QString>> &items,
+                         const std::optional<QString> &chosen, const QString &missing = QString()) {
+        while (box->count() > 1)
+            box->removeItem(1);
+        for (const auto &item : items)
+            box->addItem(item.first, item.second);
         int index = 0;
         if (chosen) {
             index = box->findData(*chosen);
@@ -469,11 +518,13 @@ void BookWarehousePage::fillChoices()
     };
     const auto same = [](const QStringList &values) {
         QList<QPair<QString, QString>> items;
-        for (const QString &v : values) items.append({v, v});
+        for (const QString &v : values)
+            items.append({v, v});
         return items;
     };
     QList<QPair<QString, QString>> categories;
-    for (const BookCategory &c : m_store->categories()) categories.append({c.name, c.id});
+    for (const BookCategory &c : m_store->categories())
+        categories.append({c.name, c.id});
     fill(m_categoryBox, categories, m_filter.categoryId, QStringLiteral("تصنيف محذوف"));
     fill(m_authorBox, same(Warehouse::authors(books)), m_filter.author);
     fill(m_publisherBox, same(Warehouse::publishers(books)), m_filter.publisher);
@@ -489,7 +540,8 @@ void BookWarehousePage::refilter()
 void BookWarehousePage::resetFilters()
 {
     m_filling = true;
-    for (QComboBox *box : {m_categoryBox, m_authorBox, m_publisherBox, m_yearBox}) box->setCurrentIndex(0);
+    for (QComboBox *box : {m_categoryBox, m_authorBox, m_publisherBox, m_yearBox})
+        box->setCurrentIndex(0);
     m_filling = false;
     m_filter = {};
     m_search->clear();
@@ -499,7 +551,8 @@ void BookWarehousePage::resetFilters()
 QList<PublishingBook> BookWarehousePage::shownBooks() const
 {
     QList<PublishingBook> out;
-    for (int r = 0; r < proxy()->rowCount(); ++r) out.append(m_model.record(proxy()->sourceRow(r)));
+    for (int r = 0; r < proxy()->rowCount(); ++r)
+        out.append(m_model.record(proxy()->sourceRow(r)));
     return out;
 }
 
@@ -554,7 +607,10 @@ QCoro::Task<void> BookWarehousePage::saveBook(QPointer<BookFormDialog> dialog)
 
 // ---- categories ----
 
-void BookWarehousePage::showAddCategoryDialog() { CategoryDialogs::showAdd(this, m_store); }
+void BookWarehousePage::showAddCategoryDialog()
+{
+    CategoryDialogs::showAdd(this, m_store);
+}
 
 void BookWarehousePage::showRenameCategoryDialog(const BookCategory &category)
 {
@@ -566,7 +622,10 @@ QCoro::Task<void> BookWarehousePage::confirmDeleteCategory(BookCategory category
     return CategoryDialogs::confirmDelete(this, m_store, std::move(category));
 }
 
-void BookWarehousePage::showManageCategoriesDialog() { CategoryDialogs::showManage(this, m_store); }
+void BookWarehousePage::showManageCategoriesDialog()
+{
+    CategoryDialogs::showManage(this, m_store);
+}
 
 // ---- preview and deletion ----
 
@@ -586,7 +645,8 @@ void BookWarehousePage::showBookPreview(const PublishingBook &book)
     const QString file = CatalogueFiles::CoverImage::existingPath(book.coverPath);
     const QPixmap image = file.isEmpty() ? QPixmap() : QPixmap(file);
     if (!image.isNull())
-        cover->setPixmap(image.scaled(150, 220, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 150, 220));
+        cover->setPixmap(
+            image.scaled(150, 220, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation).copy(0, 0, 150, 220));
     else
         cover->setPixmap(Theme::iconPixmap(QStringLiteral("image"), QColor(Palette::faint), 64));
     cover->setProperty("hasImage", !image.isNull());
@@ -627,12 +687,14 @@ QCoro::Task<void> BookWarehousePage::confirmDeleteBook(PublishingBook book)
 {
     QPointer<BookWarehousePage> self(this);
     QPointer<PublishingProvider> store(m_store);
-    const bool confirmed = co_await ConfirmDialog::ask(
-        this, QStringLiteral("⚠️ تحذير: حذف كتاب"),
-        QStringLiteral("أنت على وشك حذف كتاب \"") + book.bookName + QStringLiteral("\" بشكل نهائي من المخزن.\n")
-            + QStringLiteral("هذا الإجراء لا يمكن التراجع عنه.\n")
-            + QStringLiteral("حذف الكتاب لا يؤثر نهائياً على أي فواتير أو معاملات تمت عليه سابقاً."),
-        QStringLiteral("نعم، احذف الكتاب نهائياً"), QStringLiteral("تراجع"));
+    const bool confirmed =
+        co_await ConfirmDialog::ask(this, QStringLiteral("⚠️ تحذير: حذف كتاب"),
+                                    QStringLiteral("أنت على وشك حذف كتاب \"") + book.bookName
+                                        + QStringLiteral("\" بشكل نهائي من المخزن.\n")
+                                        + QStringLiteral("هذا الإجراء لا يمكن التراجع عنه.\n")
+                                        + QStringLiteral(
+                                            "حذف الكتاب لا يؤثر نهائياً على أي فواتير أو معاملات تمت عليه سابقاً."),
+                                    QStringLiteral("نعم، احذف الكتاب نهائياً"), QStringLiteral("تراجع"));
     if (!confirmed || !store || !self) co_return;
     const QString id = book.id;
     int row = -1;
@@ -650,7 +712,6 @@ QCoro::Task<void> BookWarehousePage::confirmDeleteBook(PublishingBook book)
     if (outcome == ActionRunner::Outcome::Failed) QuietLoad::reload(store, &PublishingProvider::fetchBooks);
 }
 
-
 QCoro::Task<void> BookWarehousePage::handleDeleteAllBooks()
 {
     QPointer<BookWarehousePage> self(this);
@@ -664,8 +725,10 @@ QCoro::Task<void> BookWarehousePage::handleDeleteAllBooks()
     if (!confirmed || !self) co_return;
     QPointer<PublishingProvider> store(m_store);
     DeleteAllBooksResult result;
-    ActionRunner::Options options{.busy = ProgressCard::whileBusy(this, QStringLiteral("جاري مسح كافة البيانات... يرجى الانتظار"),
-                                                                 {.spinner = Theme::brandOrange, .spinnerSize = 32}),
+    ActionRunner::Options options{.busy =
+                                      ProgressCard::whileBusy(this,
+                                                              QStringLiteral("جاري مسح كافة البيانات... يرجى الانتظار"),
+                                                              {.spinner = Theme::brandOrange, .spinnerSize = 32}),
                                   .failurePrefix = QStringLiteral("حدث خطأ أثناء المسح: ")};
     ActionRunner::Work work = [store, &result]() -> QCoro::Task<std::optional<QString>> {
         result = co_await store->deleteAllBooks();
@@ -705,8 +768,8 @@ QCoro::Task<void> BookWarehousePage::handleImportExcel()
     QPointer<BookWarehousePage> self(this);
     const QString path = FilePickers::openFile(this, QStringLiteral("رفع ملف"), QStringLiteral("Excel (*.xlsx)"));
     if (path.isEmpty() || !self) co_return;
-    QPointer<AppDialog> progress =
-        ProgressCard::open(this, QStringLiteral("جاري استيراد الكتب..."), {.spinner = Theme::brandOrange, .spinnerSize = 32});
+    QPointer<AppDialog> progress = ProgressCard::open(this, QStringLiteral("جاري استيراد الكتب..."),
+                                                      {.spinner = Theme::brandOrange, .spinnerSize = 32});
     QPointer<PublishingProvider> store(m_store);
     BookImportResult result;
     QList<ImportRows::Row> rows;
@@ -760,7 +823,8 @@ QCoro::Task<void> BookWarehousePage::handleImportExcel()
     list->setFont(Theme::font(13));
     list->setStyleSheet(QStringLiteral("color:%1").arg(Palette::css(Palette::error)));
     QStringList bullets;
-    for (const QString &l : std::as_const(lines)) bullets << QStringLiteral("• ") + l;
+    for (const QString &l : std::as_const(lines))
+        bullets << QStringLiteral("• ") + l;
     list->setText(bullets.join(QLatin1Char('\n')));
     list->setTextInteractionFlags(Qt::TextSelectableByMouse);
     scroll->setWidget(list);

@@ -102,10 +102,10 @@ QCoro::Task<void> confirmDelete(QWidget *page, PublishingProvider *store, BookCa
 {
     QPointer<QWidget> self(page);
     QPointer<PublishingProvider> guarded(store);
-    const bool confirmed = co_await ConfirmDialog::ask(
-        page, QStringLiteral("حذف التصنيف"),
-        QStringLiteral("هل تريد حذف التصنيف \"") + category.name + QStringLiteral("\"؟"), QStringLiteral("حذف"),
-        QStringLiteral("الغاء"));
+    const bool confirmed =
+        co_await ConfirmDialog::ask(page, QStringLiteral("حذف التصنيف"),
+                                    QStringLiteral("هل تريد حذف التصنيف \"") + category.name + QStringLiteral("\"؟"),
+                                    QStringLiteral("حذف"), QStringLiteral("الغاء"));
     if (!confirmed || !guarded || !self) co_return;
     const QString id = category.id;
     std::function<QCoro::Task<void>()> write = [guarded, id]() -> QCoro::Task<void> {
@@ -140,9 +140,10 @@ void showManage(QWidget *page, PublishingProvider *store)
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setShowGrid(false);
-    auto *actions = new RowActionsDelegate({{QStringLiteral("pencil"), Theme::blue, QStringLiteral("تعديل")},
-                                            {QStringLiteral("trash-2"), Theme::error, QStringLiteral("حذف")}},
-                                           [](const QModelIndex &) { return false; }, view);
+    auto *actions = new RowActionsDelegate(
+        {{QStringLiteral("pencil"), Theme::blue, QStringLiteral("تعديل")},
+         {QStringLiteral("trash-2"), Theme::error, QStringLiteral("حذف")}},
+        [](const QModelIndex &) { return false; }, view);
     view->setItemDelegateForColumn(1, actions);
     view->setMouseTracking(true);
     auto *empty = new QLabel(QStringLiteral("لا توجد تصنيفات"), dialog);
@@ -160,12 +161,15 @@ void showManage(QWidget *page, PublishingProvider *store)
     };
     show();
     QObject::connect(store, &PublishingProvider::categoriesChanged, dialog, show);
-    QObject::connect(actions, &RowActionsDelegate::triggered, dialog, [self, guarded, model](const QModelIndex &index, int action) {
-        if (!self || !guarded) return;
-        const BookCategory category = model->record(index.row());
-        if (action == 0) showRename(self, guarded, category);
-        else confirmDelete(self, guarded, category);
-    });
+    QObject::connect(actions, &RowActionsDelegate::triggered, dialog,
+                     [self, guarded, model](const QModelIndex &index, int action) {
+                         if (!self || !guarded) return;
+                         const BookCategory category = model->record(index.row());
+                         if (action == 0)
+                             showRename(self, guarded, category);
+                         else
+                             confirmDelete(self, guarded, category);
+                     });
     QPushButton *close = dialog->addAction(QStringLiteral("اغلاق"), QStringLiteral("outlined"));
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->open();

@@ -71,8 +71,10 @@ PriceChangePage::PriceChangePage(PublishingProvider *business, QWidget *parent)
 
     layout->addWidget(text(QStringLiteral("1. طريقة التعديل"), 15, true, card));
     auto *methods = new QHBoxLayout;
-    m_fixed = selectCard(QStringLiteral("مبلغ نقدي ثابت"), QStringLiteral("إضافة أو خصم مبلغ محدد (مثلاً: 10 جنيهات)"), card);
-    m_percentage = selectCard(QStringLiteral("نسبة مئوية"), QStringLiteral("تعديل السعر بناءً على النسبة الحالية (مثلاً: 5%)"), card);
+    m_fixed =
+        selectCard(QStringLiteral("مبلغ نقدي ثابت"), QStringLiteral("إضافة أو خصم مبلغ محدد (مثلاً: 10 جنيهات)"), card);
+    m_percentage = selectCard(QStringLiteral("نسبة مئوية"),
+                              QStringLiteral("تعديل السعر بناءً على النسبة الحالية (مثلاً: 5%)"), card);
     methods->addWidget(m_fixed);
     methods->addWidget(m_percentage);
     // The cards and the direction halves share a parent: each pair is its own group, or
@@ -204,10 +206,12 @@ void PriceChangePage::fillLists()
 {
     m_filling = true;
     const QList<PublishingBook> &books = m_store->books();
-    const auto fill = [](QComboBox *box, const QList<QPair<QString, QString>> &items, const std::optional<QString> &chosen,
-                         const QString &missing) {
-        while (box->count() > 1) box->removeItem(1);
-        for (const auto &item : items) box->addItem(item.first, item.second);
+    const auto fill = [](QComboBox *box, const QList<QPair<QString, QString>> &items,
+                         const std::optional<QString> &chosen, const QString &missing) {
+        while (box->count() > 1)
+            box->removeItem(1);
+        for (const auto &item : items)
+            box->addItem(item.first, item.second);
         int index = 0;
         if (chosen) {
             index = box->findData(*chosen);
@@ -221,11 +225,13 @@ void PriceChangePage::fillLists()
     };
     const auto same = [](const QStringList &values) {
         QList<QPair<QString, QString>> items;
-        for (const QString &v : values) items.append({v, v});
+        for (const QString &v : values)
+            items.append({v, v});
         return items;
     };
     QList<QPair<QString, QString>> categories;
-    for (const BookCategory &c : m_store->categories()) categories.append({c.name, c.id});
+    for (const BookCategory &c : m_store->categories())
+        categories.append({c.name, c.id});
     fill(m_category, categories, m_rule.categoryId, m_rule.categoryId ? QStringLiteral("تصنيف محذوف") : QString());
     fill(m_author, same(Warehouse::authors(books)), m_rule.author, {});
     fill(m_publisher, same(Warehouse::publishers(books)), m_rule.publisher, {});
@@ -251,18 +257,22 @@ QCoro::Task<void> PriceChangePage::handleApply()
     const int affected = PriceChange::affectedBooks(rule, m_store->books());
     QPointer<PriceChangePage> self(this);
     m_applying = true; // no second confirmation while this one is open
-    const bool confirmed = co_await ConfirmDialog::ask(
-        this, QStringLiteral("تأكيد تغيير الأسعار"),
-        PriceChange::confirmationText(rule, value, m_store->categories(), affected), QStringLiteral("تأكيد"),
-        QStringLiteral("إلغاء"), false);
+    const bool confirmed =
+        co_await ConfirmDialog::ask(this, QStringLiteral("تأكيد تغيير الأسعار"),
+                                    PriceChange::confirmationText(rule, value, m_store->categories(), affected),
+                                    QStringLiteral("تأكيد"), QStringLiteral("إلغاء"), false);
     if (!self) co_return;
     if (!confirmed) {
         m_applying = false;
         co_return;
     }
     QPointer<PublishingProvider> store(m_store);
-    const BookPriceUpdate update{.method = rule.method, .amount = value, .type = rule.type,
-                                 .categoryId = rule.categoryId, .author = rule.author, .year = rule.year,
+    const BookPriceUpdate update{.method = rule.method,
+                                 .amount = value,
+                                 .type = rule.type,
+                                 .categoryId = rule.categoryId,
+                                 .author = rule.author,
+                                 .year = rule.year,
                                  .publisher = rule.publisher};
     ActionRunner::Options options{.busy =
                                       [this](bool busy) {

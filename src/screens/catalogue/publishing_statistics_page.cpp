@@ -109,13 +109,17 @@ PublishingStatisticsPage::PublishingStatisticsPage(PublishingProvider *business,
         layout->addLayout(row);
     };
     section(QStringLiteral("نظرة عامة على الكتب"), QStringLiteral("book-open"));
-    cards({{QStringLiteral("الكتب المباعة"), kBlueCss}, {QStringLiteral("الكتب المشتراة"), kGreenCss},
-           {QStringLiteral("مرتجعات المبيعات"), kOrangeCss}, {QStringLiteral("مرتجعات المشتريات"), kRedCss}});
+    cards({{QStringLiteral("الكتب المباعة"), kBlueCss},
+           {QStringLiteral("الكتب المشتراة"), kGreenCss},
+           {QStringLiteral("مرتجعات المبيعات"), kOrangeCss},
+           {QStringLiteral("مرتجعات المشتريات"), kRedCss}});
     section(QStringLiteral("إحصائيات الخزينة الرئيسية"), QStringLiteral("wallet"));
-    cards({{QStringLiteral("الإيرادات"), kGreenCss}, {QStringLiteral("المصروفات"), kRedCss},
+    cards({{QStringLiteral("الإيرادات"), kGreenCss},
+           {QStringLiteral("المصروفات"), kRedCss},
            {QStringLiteral("الأرباح والصافي"), kIndigoCss}});
     section(QStringLiteral("إحصائيات حساب البنك"), QStringLiteral("landmark"));
-    cards({{QStringLiteral("إجمالي الإيداعات"), kGreenCss}, {QStringLiteral("إجمالي السحوبات"), kRedCss},
+    cards({{QStringLiteral("إجمالي الإيداعات"), kGreenCss},
+           {QStringLiteral("إجمالي السحوبات"), kRedCss},
            {QStringLiteral("الرصيد الحالي"), kIndigoCss}});
 
     const auto lists = [&](const QList<QPair<QString, QString>> &specs) {
@@ -134,13 +138,15 @@ PublishingStatisticsPage::PublishingStatisticsPage(PublishingProvider *business,
         layout->addLayout(row);
     };
     lists({{QStringLiteral("أكثر 3 كتب مبيعاً"), kGreenCss}, {QStringLiteral("الكتب الأكثر ركوداً"), kRedCss}});
-    lists({{QStringLiteral("أكثر العملاء (عدد الفواتير)"), kBlueCss}, {QStringLiteral("أكثر العملاء (قيمة الفواتير)"), kIndigoCss}});
+    lists({{QStringLiteral("أكثر العملاء (عدد الفواتير)"), kBlueCss},
+           {QStringLiteral("أكثر العملاء (قيمة الفواتير)"), kIndigoCss}});
 
     section(QStringLiteral("إحصائيات المؤلفين"), QStringLiteral("users"));
     auto *authors = new QHBoxLayout;
     const auto authorBox = [&](const QString &title, const QString &border, const QString &colour) {
         auto *box = new QFrame(content);
-        box->setStyleSheet(QStringLiteral("QFrame{background:white;border:2px solid %1;border-radius:10px}").arg(border));
+        box->setStyleSheet(
+            QStringLiteral("QFrame{background:white;border:2px solid %1;border-radius:10px}").arg(border));
         auto *bl = new QVBoxLayout(box);
         bl->addWidget(statText(title, 14, true, box, border));
         AuthorBox shown;
@@ -163,7 +169,8 @@ PublishingStatisticsPage::PublishingStatisticsPage(PublishingProvider *business,
     setBody(body);
 
     QPointer<PublishingProvider> store(m_store);
-    connect(addRefreshButton(QStringLiteral("تحديث")), &QToolButton::clicked, this, [store] { runDetached(store, true); });
+    connect(addRefreshButton(QStringLiteral("تحديث")), &QToolButton::clicked, this,
+            [store] { runDetached(store, true); });
     bindPublishingProvider(m_store);
     connect(m_store, &PublishingProvider::changed, this, &PublishingStatisticsPage::recompute);
     recompute();
@@ -197,7 +204,8 @@ void PublishingStatisticsPage::recompute()
     set(QStringLiteral("الكتب المباعة"), copiesText(f.sold.copies), titlesText(f.sold.titles));
     set(QStringLiteral("الكتب المشتراة"), copiesText(f.bought.copies), titlesText(f.bought.titles));
     set(QStringLiteral("مرتجعات المبيعات"), copiesText(f.salesReturned.copies), titlesText(f.salesReturned.titles));
-    set(QStringLiteral("مرتجعات المشتريات"), copiesText(f.purchaseReturned.copies), titlesText(f.purchaseReturned.titles));
+    set(QStringLiteral("مرتجعات المشتريات"), copiesText(f.purchaseReturned.copies),
+        titlesText(f.purchaseReturned.titles));
     // One line per currency: a foreign amount is never added into pounds.
     QStringList income, expenses, net;
     for (const HouseTreasury::Totals &t : f.treasury) {
@@ -211,8 +219,8 @@ void PublishingStatisticsPage::recompute()
     set(QStringLiteral("إجمالي الإيداعات"), moneyText(f.deposits), QString());
     set(QStringLiteral("إجمالي السحوبات"), moneyText(f.withdrawals), QString());
     set(QStringLiteral("الرصيد الحالي"), moneyText(f.balance()), QString());
-    m_cards[QStringLiteral("الرصيد الحالي")].first->setStyleSheet(
-        QStringLiteral("color:") + (f.balance() < 0 ? kRedCss : kIndigoCss));
+    m_cards[QStringLiteral("الرصيد الحالي")].first->setStyleSheet(QStringLiteral("color:")
+                                                                  + (f.balance() < 0 ? kRedCss : kIndigoCss));
 
     const auto fill = [this](const QString &title, const QList<QPair<QString, QString>> &rows) {
         QVBoxLayout *entries = m_lists.value(title);
@@ -262,8 +270,10 @@ void PublishingStatisticsPage::recompute()
     fill(QStringLiteral("أكثر 3 كتب مبيعاً"), books(f.bestSellers));
     fill(QStringLiteral("الكتب الأكثر ركوداً"), books(f.stagnant));
     QList<QPair<QString, QString>> counts, values;
-    for (const Ranked &c : f.clientsByCount) counts.append({c.name, QString::number(qint64(c.value)) + QStringLiteral(" فاتورة")});
-    for (const Ranked &c : f.clientsByValue) values.append({c.name, moneyText(c.value)});
+    for (const Ranked &c : f.clientsByCount)
+        counts.append({c.name, QString::number(qint64(c.value)) + QStringLiteral(" فاتورة")});
+    for (const Ranked &c : f.clientsByValue)
+        values.append({c.name, moneyText(c.value)});
     fill(QStringLiteral("أكثر العملاء (عدد الفواتير)"), counts);
     fill(QStringLiteral("أكثر العملاء (قيمة الفواتير)"), values);
 

@@ -21,14 +21,17 @@ template <typename T>
 RecordColumn<T> numberColumn(const QString &title, std::function<int(const T &)> number)
 {
     return {.title = title,
-            .display = [number](const T &d) {
-                return QStringLiteral("#") + QString::number(number(d)) + QLatin1Char('\n')
-                     + DocumentLists::paymentBadge(d.isCash, d.paymentSource).text;
-            },
+            .display =
+                [number](const T &d) {
+                    return QStringLiteral("#") + QString::number(number(d)) + QLatin1Char('\n')
+                           + DocumentLists::paymentBadge(d.isCash, d.paymentSource).text;
+                },
             .sortKey = [number](const T &d) { return QVariant(number(d)); },
-            .secondLine = [](const T &d) {
-                return std::optional<Rgb>(badgeColour(DocumentLists::paymentBadge(d.isCash, d.paymentSource).colour));
-            }};
+            .secondLine =
+                [](const T &d) {
+                    return std::optional<Rgb>(
+                        badgeColour(DocumentLists::paymentBadge(d.isCash, d.paymentSource).colour));
+                }};
 }
 
 template <typename T>

@@ -32,8 +32,14 @@ const QString kPound = QStringLiteral(" ج.م");
 constexpr int kReceiptChoice = 10;
 constexpr int kA4Choice = 11;
 
-QString whole(double v) { return Money::fixed(v, 0); }
-QString two(double v) { return Money::fixed(v, 2); }
+QString whole(double v)
+{
+    return Money::fixed(v, 0);
+}
+QString two(double v)
+{
+    return Money::fixed(v, 2);
+}
 
 QFrame *divider()
 {
@@ -114,20 +120,22 @@ QString returnLineAmount(const std::optional<QString> &currency, const Item &lin
 template <typename Return>
 void fillReturn(QVBoxLayout *rows, const Return &r, const QString &partyLabel, const std::optional<QString> &party)
 {
-    rows->addWidget(summaryRow(QStringLiteral("رقم الفاتورة الأصلية:"), DocumentLists::originalNumber(r.originalInvoiceNumber)));
+    rows->addWidget(
+        summaryRow(QStringLiteral("رقم الفاتورة الأصلية:"), DocumentLists::originalNumber(r.originalInvoiceNumber)));
     rows->addWidget(summaryRow(partyLabel, DocumentLists::partyText(party)));
     rows->addWidget(summaryRow(QStringLiteral("التاريخ:"), r.date));
     rows->addWidget(divider());
     for (const auto &line : r.items)
         rows->addWidget(itemEntry(line.bookName,
-                                  QStringLiteral("الكمية المرتجعة: ") + QString::number(line.quantity) + QStringLiteral(" × ")
-                                      + returnUnitPrice(r.currencyName, line),
+                                  QStringLiteral("الكمية المرتجعة: ") + QString::number(line.quantity)
+                                      + QStringLiteral(" × ") + returnUnitPrice(r.currencyName, line),
                                   returnLineAmount(r.currencyName, line), false));
     rows->addWidget(divider());
     if (r.currencyName && !r.currencyName->isEmpty()) {
         // A return in a currency without its amount shows 0 rather than nothing.
         rows->addWidget(summaryRow(QStringLiteral("الصافي المستحق:"),
-                                   two(r.currencyNetTotal.value_or(0)) + QLatin1Char(' ') + *r.currencyName, kIndigo, true));
+                                   two(r.currencyNetTotal.value_or(0)) + QLatin1Char(' ') + *r.currencyName, kIndigo,
+                                   true));
         rows->addWidget(divider());
     }
     rows->addWidget(summaryRow(QStringLiteral("إجمالي المرتجع (قبل الخصم) ج.م:"), whole(r.total) + kPound));
@@ -160,14 +168,15 @@ QCoro::Task<QByteArray> salesInvoicePdf(PublishingSalesInvoice invoice)
 {
     const QList<PublishingSaleItem> lines = invoice.items;
     co_return co_await PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), invoice, lines,
-                                                                 QStringLiteral("فاتورة مبيعات"), invoice.buyerName,
-                                                                 invoice.buyerPhone);
+                                                                QStringLiteral("فاتورة مبيعات"), invoice.buyerName,
+                                                                invoice.buyerPhone);
 }
 
 AppDialog *showSalesInvoiceDetails(QWidget *context, const PublishingSalesInvoice &inv)
 {
     QVBoxLayout *rows = nullptr;
-    AppDialog *dialog = detailsDialog(context, QStringLiteral("تفاصيل فاتورة رقم #") + QString::number(inv.invoiceNumber), 600, &rows);
+    AppDialog *dialog =
+        detailsDialog(context, QStringLiteral("تفاصيل فاتورة رقم #") + QString::number(inv.invoiceNumber), 600, &rows);
     rows->addWidget(summaryRow(QStringLiteral("العميل:"), DocumentLists::partyText(inv.clientName)));
     if (inv.buyerName && !inv.buyerName->isEmpty()) {
         rows->addWidget(summaryRow(QStringLiteral("اسم المشترى:"), *inv.buyerName));
@@ -184,7 +193,8 @@ AppDialog *showSalesInvoiceDetails(QWidget *context, const PublishingSalesInvoic
     rows->addWidget(divider());
     rows->addWidget(summaryRow(QStringLiteral("الإجمالي قبل الخصم (ج.م):"), whole(inv.total) + kPound));
     if (inv.total - inv.netTotal > 0)
-        rows->addWidget(summaryRow(QStringLiteral("إجمالي الخصم (ج.م):"), whole(inv.total - inv.netTotal) + kPound, Theme::error));
+        rows->addWidget(
+            summaryRow(QStringLiteral("إجمالي الخصم (ج.م):"), whole(inv.total - inv.netTotal) + kPound, Theme::error));
     rows->addWidget(summaryRow(QStringLiteral("الصافي النهائي (ج.م):"), whole(inv.netTotal) + kPound, kIndigo, true));
     if (inv.currencyName && !inv.currencyName->isEmpty()) {
         const QString c = *inv.currencyName;
@@ -198,9 +208,10 @@ AppDialog *showSalesInvoiceDetails(QWidget *context, const PublishingSalesInvoic
         if (discount > 0.5)
             rows->addWidget(summaryRow(QStringLiteral("إجمالي الخصم بـ ") + c + QLatin1Char(':'),
                                        whole(Money::round(discount, 0)) + QLatin1Char(' ') + c, Theme::error));
-        rows->addWidget(summaryRow(QStringLiteral("الصافي بـ ") + c + QLatin1Char(':'),
-                                   QString::number(std::trunc(inv.currencyNetTotal.value_or(0)), 'f', 0) + QLatin1Char(' ') + c,
-                                   kDarkBlue, true));
+        rows->addWidget(
+            summaryRow(QStringLiteral("الصافي بـ ") + c + QLatin1Char(':'),
+                       QString::number(std::trunc(inv.currencyNetTotal.value_or(0)), 'f', 0) + QLatin1Char(' ') + c,
+                       kDarkBlue, true));
     }
     QPointer<AppDialog> guard(dialog);
     QPushButton *print = dialog->addAction(QStringLiteral("طباعة"), QStringLiteral("primary"));
@@ -221,7 +232,8 @@ AppDialog *showSalesInvoiceDetails(QWidget *context, const PublishingSalesInvoic
     QObject::connect(excel, &QPushButton::clicked, dialog, [dialog, excel, inv] {
         ActionRunner::Work work = [inv, dialog = QPointer<QWidget>(dialog)]() -> QCoro::Task<std::optional<QString>> {
             const std::optional<QString> path =
-                co_await ExcelService::exportSingleInvoiceToExcel(QStringLiteral("اسم العميل"), inv, QStringLiteral("فاتورة مبيعات"));
+                co_await ExcelService::exportSingleInvoiceToExcel(QStringLiteral("اسم العميل"), inv,
+                                                                  QStringLiteral("فاتورة مبيعات"));
             if (path) {
                 DocumentListPage::openFile(*path);
                 const QString file = *path;
@@ -242,20 +254,24 @@ AppDialog *showPurchaseInvoiceDetails(QWidget *context, const PublishingPurchase
 {
     QVBoxLayout *rows = nullptr;
     AppDialog *dialog =
-        detailsDialog(context, QStringLiteral("تفاصيل فاتورة مشتريات رقم #") + QString::number(inv.invoiceNumber), 600, &rows);
+        detailsDialog(context, QStringLiteral("تفاصيل فاتورة مشتريات رقم #") + QString::number(inv.invoiceNumber), 600,
+                      &rows);
     rows->addWidget(summaryRow(QStringLiteral("المورد:"), DocumentLists::partyText(inv.supplierName)));
     rows->addWidget(summaryRow(QStringLiteral("التاريخ:"), PrintedDocument::dayOf(inv.date)));
     rows->addWidget(divider());
     for (const PublishingPurchaseItem &line : inv.items)
         rows->addWidget(itemEntry(line.bookName,
                                   QStringLiteral("العدد: ") + QString::number(line.quantity) + QStringLiteral(" × ")
-                                      + DocumentLists::plainAmount(line.price) + QStringLiteral(" ج.م  |  ") + line.authorName,
+                                      + DocumentLists::plainAmount(line.price) + QStringLiteral(" ج.م  |  ")
+                                      + line.authorName,
                                   DocumentLists::plainAmount(line.total) + kPound, true));
     rows->addWidget(divider());
     rows->addWidget(summaryRow(QStringLiteral("الإجمالي قبل الخصم:"), DocumentLists::plainAmount(inv.total) + kPound));
     if (inv.total - inv.netTotal > 0)
-        rows->addWidget(summaryRow(QStringLiteral("إجمالي الخصم:"), two(inv.total - inv.netTotal) + kPound, Theme::error));
-    rows->addWidget(summaryRow(QStringLiteral("الصافي النهائي:"), DocumentLists::plainAmount(inv.netTotal) + kPound, kIndigo, true));
+        rows->addWidget(
+            summaryRow(QStringLiteral("إجمالي الخصم:"), two(inv.total - inv.netTotal) + kPound, Theme::error));
+    rows->addWidget(summaryRow(QStringLiteral("الصافي النهائي:"), DocumentLists::plainAmount(inv.netTotal) + kPound,
+                               kIndigo, true));
     addClose(dialog);
     dialog->open();
     return dialog;
@@ -264,7 +280,8 @@ AppDialog *showPurchaseInvoiceDetails(QWidget *context, const PublishingPurchase
 AppDialog *showSalesReturnDetails(QWidget *context, const PublishingSalesReturn &r)
 {
     QVBoxLayout *rows = nullptr;
-    AppDialog *dialog = detailsDialog(context, QStringLiteral("تفاصيل مرتجع رقم #") + QString::number(r.returnNumber), 500, &rows);
+    AppDialog *dialog =
+        detailsDialog(context, QStringLiteral("تفاصيل مرتجع رقم #") + QString::number(r.returnNumber), 500, &rows);
     fillReturn(rows, r, QStringLiteral("العميل:"), r.clientName);
     addClose(dialog);
     dialog->open();
@@ -275,7 +292,8 @@ AppDialog *showPurchaseReturnDetails(QWidget *context, const PublishingPurchaseR
 {
     QVBoxLayout *rows = nullptr;
     AppDialog *dialog =
-        detailsDialog(context, QStringLiteral("تفاصيل مرتجع مشتريات رقم #") + QString::number(r.returnNumber), 500, &rows);
+        detailsDialog(context, QStringLiteral("تفاصيل مرتجع مشتريات رقم #") + QString::number(r.returnNumber), 500,
+                      &rows);
     fillReturn(rows, r, QStringLiteral("المورد:"), r.supplierName);
     addClose(dialog);
     dialog->open();
@@ -285,7 +303,8 @@ AppDialog *showPurchaseReturnDetails(QWidget *context, const PublishingPurchaseR
 AppDialog *showQuotationDetails(QWidget *context, const PublishingQuotation &q)
 {
     QVBoxLayout *rows = nullptr;
-    AppDialog *dialog = detailsDialog(context, QStringLiteral("تفاصيل عرض السعر #") + QString::number(q.quotationNumber), 500, &rows);
+    AppDialog *dialog =
+        detailsDialog(context, QStringLiteral("تفاصيل عرض السعر #") + QString::number(q.quotationNumber), 500, &rows);
     const bool inCurrency = q.currencyName && !q.currencyName->isEmpty();
     rows->addWidget(summaryRow(QStringLiteral("العميل:"), DocumentLists::partyText(q.clientName)));
     rows->addWidget(summaryRow(QStringLiteral("التاريخ:"), PrintedDocument::dayOf(q.date)));
@@ -297,17 +316,19 @@ AppDialog *showQuotationDetails(QWidget *context, const PublishingQuotation &q)
     for (const PublishingQuotationItem &line : q.items) {
         QString value;
         if (inCurrency && line.currencyPrice)
-            value = QString::number(line.quantity) + QStringLiteral(" × ") + whole(*line.currencyPrice) + QStringLiteral(" = ")
-                  + whole(line.currencyTotal.value_or(0)) + QLatin1Char(' ') + *q.currencyName;
+            value = QString::number(line.quantity) + QStringLiteral(" × ") + whole(*line.currencyPrice)
+                    + QStringLiteral(" = ") + whole(line.currencyTotal.value_or(0)) + QLatin1Char(' ')
+                    + *q.currencyName;
         else
             value = QString::number(line.quantity) + QStringLiteral(" × ") + whole(line.price) + QStringLiteral(" = ")
-                  + whole(line.total) + kPound;
+                    + whole(line.total) + kPound;
         rows->addWidget(summaryRow(line.bookName, value));
     }
     rows->addWidget(divider());
     if (inCurrency) {
         rows->addWidget(summaryRow(QStringLiteral("الصافي (") + *q.currencyName + QStringLiteral("):"),
-                                   whole(q.currencyNetTotal.value_or(0)) + QLatin1Char(' ') + *q.currencyName, kDarkBlue, true));
+                                   whole(q.currencyNetTotal.value_or(0)) + QLatin1Char(' ') + *q.currencyName,
+                                   kDarkBlue, true));
         rows->addWidget(divider());
     }
     rows->addWidget(summaryRow(QStringLiteral("الإجمالي (ج.م):"), whole(q.total) + kPound));
@@ -340,12 +361,12 @@ QCoro::Task<void> showPrintChoice(QWidget *context, PublishingSalesInvoice invoi
     ActionRunner::Work work = [invoice, asReceipt]() -> QCoro::Task<std::optional<QString>> {
         QByteArray bytes;
         if (asReceipt)
-            bytes = co_await PdfService::generatePublishingInvoiceReceiptPdf(invoice.buyerName, invoice.buyerPhone, invoice,
-                                                                             invoice.items);
+            bytes = co_await PdfService::generatePublishingInvoiceReceiptPdf(invoice.buyerName, invoice.buyerPhone,
+                                                                             invoice, invoice.items);
         else
             bytes = co_await salesInvoicePdf(invoice);
         const QString job = (asReceipt ? QStringLiteral("receipt_") : QStringLiteral("invoice_"))
-                          + QString::number(invoice.invoiceNumber);
+                            + QString::number(invoice.invoiceNumber);
         co_await PrintService::instance().printPdf(bytes, job);
         co_return std::nullopt;
     };

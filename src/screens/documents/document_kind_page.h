@@ -55,9 +55,9 @@ struct DocumentKind
     std::function<void()> add;
 
     QString documentTitle; // of the A4 document and the spreadsheet
-    QString excelParty;    // the spreadsheet's party caption
-    QString printJob;      // + number
-    QString pdfFile;       // + number + ".pdf"
+    QString excelParty; // the spreadsheet's party caption
+    QString printJob; // + number
+    QString pdfFile; // + number + ".pdf"
     std::function<void(QWidget *, const Record &)> details;
     // In place of printing the A4 document (the sales invoice's print choice).
     std::function<void(QWidget *, const Record &)> print{};
@@ -143,37 +143,57 @@ private:
             return [party = m_kind.partyLabel, title = m_kind.documentTitle, d] { return a4(party, d, title); };
         };
         return {
-            {.icon = QStringLiteral("eye"), .color = Theme::blue, .toolTip = QStringLiteral("عرض التفاصيل"),
-             .role = ActionRole::Main, .run = [this](int row) { m_kind.details(this, m_model.record(row)); }},
-            {.icon = QStringLiteral("printer"), .color = Theme::primary, .toolTip = QStringLiteral("طباعة الفاتورة"),
-             .run = [this](int row) {
-                 const Record d = m_model.record(row);
-                 if (m_kind.print) {
-                     m_kind.print(this, d);
-                     return;
-                 }
-                 printRow(row, [party = m_kind.partyLabel, title = m_kind.documentTitle, d] { return a4(party, d, title); },
-                          m_kind.printJob + QString::number(d.*m_kind.number));
-             }},
-            {.icon = QStringLiteral("file-text"), .color = Theme::error, .toolTip = QStringLiteral("تصدير PDF"),
-             .run = [this, makeA4](int row) {
-                 const Record d = m_model.record(row);
-                 shareRow(row, makeA4(d), m_kind.pdfFile + QString::number(d.*m_kind.number) + QStringLiteral(".pdf"));
-             }},
-            {.icon = QStringLiteral("file-spreadsheet"), .color = Theme::success, .toolTip = QStringLiteral("تصدير إكسيل"),
-             .run = [this](int row) {
-                 exportRow(row, [party = m_kind.excelParty, title = m_kind.documentTitle, d = m_model.record(row)] {
-                     return ExcelService::exportSingleInvoiceToExcel(party, d, title);
-                 });
-             }},
-            {.icon = QStringLiteral("trash-2"), .color = Theme::error, .toolTip = QStringLiteral("حذف"),
-             .role = ActionRole::Delete, .permission = QString::fromLatin1(Permissions::deleteInvoices),
-             .refusalLabel = m_kind.deleteRefusal, .run = [this](int row) { confirmDelete(row); }},
+            {.icon = QStringLiteral("eye"),
+             .color = Theme::blue,
+             .toolTip = QStringLiteral("عرض التفاصيل"),
+             .role = ActionRole::Main,
+             .run = [this](int row) { m_kind.details(this, m_model.record(row)); }},
+            {.icon = QStringLiteral("printer"),
+             .color = Theme::primary,
+             .toolTip = QStringLiteral("طباعة الفاتورة"),
+             .run =
+                 [this](int row) {
+                     const Record d = m_model.record(row);
+                     if (m_kind.print) {
+                         m_kind.print(this, d);
+                         return;
+                     }
+                     printRow(
+                         row,
+                         [party = m_kind.partyLabel, title = m_kind.documentTitle, d] { return a4(party, d, title); },
+                         m_kind.printJob + QString::number(d.*m_kind.number));
+                 }},
+            {.icon = QStringLiteral("file-text"),
+             .color = Theme::error,
+             .toolTip = QStringLiteral("تصدير PDF"),
+             .run =
+                 [this, makeA4](int row) {
+                     const Record d = m_model.record(row);
+                     shareRow(row, makeA4(d),
+                              m_kind.pdfFile + QString::number(d.*m_kind.number) + QStringLiteral(".pdf"));
+                 }},
+            {.icon = QStringLiteral("file-spreadsheet"),
+             .color = Theme::success,
+             .toolTip = QStringLiteral("تصدير إكسيل"),
+             .run =
+                 [this](int row) {
+                     exportRow(row, [party = m_kind.excelParty, title = m_kind.documentTitle, d = m_model.record(row)] {
+                         return ExcelService::exportSingleInvoiceToExcel(party, d, title);
+                     });
+                 }},
+            {.icon = QStringLiteral("trash-2"),
+             .color = Theme::error,
+             .toolTip = QStringLiteral("حذف"),
+             .role = ActionRole::Delete,
+             .permission = QString::fromLatin1(Permissions::deleteInvoices),
+             .refusalLabel = m_kind.deleteRefusal,
+             .run = [this](int row) { confirmDelete(row); }},
         };
     }
 
     // Each currency name once, in order of first appearance (the box's order is the same).
-    static void addCurrency(QList<std::optional<QString>> &names, QSet<QString> &seen, const std::optional<QString> &name)
+    static void addCurrency(QList<std::optional<QString>> &names, QSet<QString> &seen,
+                            const std::optional<QString> &name)
     {
         if (name && !name->isEmpty() && !seen.contains(*name)) {
             seen.insert(*name);
@@ -222,8 +242,10 @@ private:
             buttonRow()->hide(); // no gap where it stood
             return;
         }
-        m_add = ListScreen::addButton({.text = m_kind.addText, .icon = QStringLiteral("file-plus-2"),
-                                       .permission = m_kind.addPermission, .refusalLabel = m_kind.addRefusal,
+        m_add = ListScreen::addButton({.text = m_kind.addText,
+                                       .icon = QStringLiteral("file-plus-2"),
+                                       .permission = m_kind.addPermission,
+                                       .refusalLabel = m_kind.addRefusal,
                                        .run = [this] { m_kind.add(); }});
         m_add->setObjectName(QStringLiteral("NewDocumentButton"));
         m_add->setMinimumHeight(50);

@@ -48,7 +48,8 @@ DocumentListPage::DocumentListPage(const QString &title, const QString &partyHin
     FilterBar *bar = filterBar();
     bar->addDateRange(QStringLiteral("من تاريخ"), QStringLiteral("إلى تاريخ"));
     if (withCurrency)
-        m_currencyChoice = bar->addChoice(QStringLiteral("العملة"), {DocumentLists::poundName()}, DocumentLists::allText());
+        m_currencyChoice =
+            bar->addChoice(QStringLiteral("العملة"), {DocumentLists::poundName()}, DocumentLists::allText());
     m_partyChoice = bar->addChoice(partyHint, {}, DocumentLists::allText());
     clearButton()->setToolTip(QString());
     clearButton()->setIcon(Theme::icon(QStringLiteral("x"), Theme::error, 18));
@@ -94,7 +95,8 @@ QComboBox *DocumentListPage::partyBox() const
 
 QComboBox *DocumentListPage::currencyBox() const
 {
-    return m_currencyChoice < 0 ? nullptr : const_cast<DocumentListPage *>(this)->filterBar()->choiceBox(m_currencyChoice);
+    return m_currencyChoice < 0 ? nullptr
+                                : const_cast<DocumentListPage *>(this)->filterBar()->choiceBox(m_currencyChoice);
 }
 
 QToolButton *DocumentListPage::clearButton() const

@@ -69,7 +69,8 @@ protected:
     using Removal = std::function<QCoro::Task<void>()>;
     // Confirms (`title`, "حذف" and `cancelText`), then deletes with the row greyed.
     QCoro::Task<void> deleteRow(int sourceRow, QString question, Removal remove, QString successText = {},
-                                QString title = QStringLiteral("تأكيد الحذف"), QString cancelText = QStringLiteral("الغاء"));
+                                QString title = QStringLiteral("تأكيد الحذف"),
+                                QString cancelText = QStringLiteral("الغاء"));
     // The list report under a job name, from the app bar's print button.
     QCoro::Task<void> printReport(Bytes make, QString jobName);
 

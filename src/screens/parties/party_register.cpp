@@ -80,21 +80,37 @@ PartyRegister::PartyRegister(Kind kind, PublishingProvider *business, QWidget *p
 {
     setModel(&m_model);
     setEmptyText(m_kind.emptyText);
-    m_add = addButton({.text = m_kind.addButton, .icon = QStringLiteral("plus"), .permission = m_kind.addKey,
-                       .refusalLabel = m_kind.addLabel, .run = [this] { showFormDialog(); }});
-    m_template = addButton({.text = QStringLiteral("نموذج الاكسيل"), .icon = QStringLiteral("file-spreadsheet"),
-                            .run = [this] { handleDownloadTemplate(); }});
+    m_add = addButton({.text = m_kind.addButton,
+                       .icon = QStringLiteral("plus"),
+                       .permission = m_kind.addKey,
+                       .refusalLabel = m_kind.addLabel,
+                       .run = [this] { showFormDialog(); }});
+    m_template =
+        addButton({.text = QStringLiteral("نموذج الاكسيل"), .icon = QStringLiteral("file-spreadsheet"), .run = [this] {
+                       handleDownloadTemplate();
+                   }});
     // Importing creates parties: it asks the same key as adding one.
-    m_import = addButton({.text = QStringLiteral("رفع ملف"), .icon = QStringLiteral("upload"), .permission = m_kind.addKey,
-                          .refusalLabel = m_kind.addLabel, .run = [this] { handleImportExcel(); }});
+    m_import = addButton({.text = QStringLiteral("رفع ملف"),
+                          .icon = QStringLiteral("upload"),
+                          .permission = m_kind.addKey,
+                          .refusalLabel = m_kind.addLabel,
+                          .run = [this] { handleImportExcel(); }});
     setRowActions(Actions, {
-        {.icon = QStringLiteral("pencil"), .color = Theme::blue, .toolTip = QStringLiteral("تعديل"),
-         .role = ActionRole::Main, .permission = m_kind.editKey, .refusalLabel = m_kind.editLabel,
-         .run = [this](int row) { showFormDialog(m_model.record(row)); }},
-        {.icon = QStringLiteral("trash-2"), .color = Theme::error, .toolTip = QStringLiteral("حذف"),
-         .role = ActionRole::Delete, .permission = m_kind.deleteKey, .refusalLabel = m_kind.deleteLabel,
-         .run = [this](int row) { confirmDelete(m_model.record(row)); }},
-    });
+                               {.icon = QStringLiteral("pencil"),
+                                .color = Theme::blue,
+                                .toolTip = QStringLiteral("تعديل"),
+                                .role = ActionRole::Main,
+                                .permission = m_kind.editKey,
+                                .refusalLabel = m_kind.editLabel,
+                                .run = [this](int row) { showFormDialog(m_model.record(row)); }},
+                               {.icon = QStringLiteral("trash-2"),
+                                .color = Theme::error,
+                                .toolTip = QStringLiteral("حذف"),
+                                .role = ActionRole::Delete,
+                                .permission = m_kind.deleteKey,
+                                .refusalLabel = m_kind.deleteLabel,
+                                .run = [this](int row) { confirmDelete(m_model.record(row)); }},
+                           });
 
     m_print = addPrintButton();
     connect(m_print, &QToolButton::clicked, this, [this] { printReport(); });
@@ -151,10 +167,10 @@ QCoro::Task<void> PartyRegister::save(QPointer<PartyFormDialog> dialog)
 QCoro::Task<void> PartyRegister::confirmDelete(PublishingClient entry)
 {
     QPointer<PartyRegister> self(this);
-    const bool confirmed = co_await ConfirmDialog::ask(
-        this, QStringLiteral("تأكيد الحذف"),
-        m_kind.deleteQuestion + QStringLiteral(" \"") + entry.companyName + QStringLiteral("\"؟"),
-        QStringLiteral("حذف"), QStringLiteral("الغاء"));
+    const bool confirmed = co_await ConfirmDialog::ask(this, QStringLiteral("تأكيد الحذف"),
+                                                       m_kind.deleteQuestion + QStringLiteral(" \"") + entry.companyName
+                                                           + QStringLiteral("\"؟"),
+                                                       QStringLiteral("حذف"), QStringLiteral("الغاء"));
     if (!confirmed || !self) co_return;
     const int row = int(m_model.records().indexOf(entry));
     if (row < 0) co_return; // the list was reloaded without it meanwhile
@@ -202,8 +218,7 @@ QCoro::Task<void> PartyRegister::handleImportExcel()
 {
     QPointer<PartyRegister> self(this);
     const QString path = FilePickers::openFile(this, QStringLiteral("رفع ملف"), QStringLiteral("Excel (*.xlsx)"));
-    if (path.isEmpty() || !self || !isVisible())
-        co_return;
+    if (path.isEmpty() || !self || !isVisible()) co_return;
     co_await importFile(path);
 }
 
@@ -213,13 +228,12 @@ QCoro::Task<void> PartyRegister::importFile(QString path)
     // A failure (the file unreadable, the server gone) is listed in the errors dialog.
     ActionRunner::Options options{.triggers = {m_import},
                                   .busy = ProgressCard::whileBusy(this, m_kind.importProgress,
-                                                                 {.objectName = QStringLiteral("ImportProgress")}),
+                                                                  {.objectName = QStringLiteral("ImportProgress")}),
                                   .failurePrefix = QStringLiteral("حدث خطأ أثناء معالجة الملف: "),
-                                  .failed =
-                                      [this](const QString &text) {
-                                          qDebug().noquote() << "Error bulk adding clients:" << text;
-                                          showImportErrors({text}, 0, 0);
-                                      }};
+                                  .failed = [this](const QString &text) {
+                                      qDebug().noquote() << "Error bulk adding clients:" << text;
+                                      showImportErrors({text}, 0, 0);
+                                  }};
     std::optional<PartyImportResult> result;
     ActionRunner::Work work = [store, path, suppliers = m_kind.isSupplier,
                                &result]() -> QCoro::Task<std::optional<QString>> {

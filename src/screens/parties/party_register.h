@@ -30,9 +30,9 @@ public:
         std::optional<QString> reportTitle; // none: the report's own
         QString printJob;
         QString importProgress; // "جاري استيراد العملاء..."
-        QString importDone;     // the success snack bar
-        bool redErrorMarks;     // error lines with a red mark (else "• ")
-        QString errorsClose;    // the error dialog's button
+        QString importDone; // the success snack bar
+        bool redErrorMarks; // error lines with a red mark (else "• ")
+        QString errorsClose; // the error dialog's button
     };
 
     enum Column { CompanyName, Manager, Address, Landline, Mobile1, Mobile2, Actions };

@@ -94,7 +94,8 @@ PartyStatementPage::PartyStatementPage(Side side, PublishingProvider *business, 
     setObjectName(isClients(side) ? QStringLiteral("PublishingClientTreasuryPage")
                                   : QStringLiteral("PublishingSupplierAccountsPage"));
     setModel(&m_model);
-    setEmptyText(isClients(side) ? QStringLiteral("لا توجد عمليات مسجلة") : QStringLiteral("لا توجد عمليات لهذه الفترة"));
+    setEmptyText(isClients(side) ? QStringLiteral("لا توجد عمليات مسجلة")
+                                 : QStringLiteral("لا توجد عمليات لهذه الفترة"));
 
     FilterBar *bar = filterBar();
     if (isClients(side)) {
@@ -110,7 +111,9 @@ PartyStatementPage::PartyStatementPage(Side side, PublishingProvider *business, 
     } else {
         m_partyChoice = bar->addChoice(QStringLiteral("تصفية حسب المورد"), {}, QStringLiteral("جميع الموردين"));
         bar->addDateRange(QStringLiteral("من تاريخ"), QStringLiteral("إلى تاريخ"),
-                          {.emptyText = QStringLiteral("اختر"), .format = QStringLiteral("yyyy-MM-dd"), .clearButton = false,
+                          {.emptyText = QStringLiteral("اختر"),
+                           .format = QStringLiteral("yyyy-MM-dd"),
+                           .clearButton = false,
                            .opensOnToday = true});
         m_currencyChoice = bar->addChoice(QStringLiteral("العملة"), {}, allCurrencies);
     }
@@ -139,8 +142,8 @@ PartyStatementPage::PartyStatementPage(Side side, PublishingProvider *business, 
 
     bindPublishingProvider(m_store);
     connect(m_store, &PublishingProvider::clientTransactionsChanged, this, &PartyStatementPage::rebuild);
-    connect(m_store, isClients(side) ? &PublishingProvider::clientsChanged : &PublishingProvider::suppliersChanged, this,
-            [this] {
+    connect(m_store, isClients(side) ? &PublishingProvider::clientsChanged : &PublishingProvider::suppliersChanged,
+            this, [this] {
                 fillParties();
                 rebuild();
             });
@@ -161,8 +164,7 @@ PartyStatementPage::PartyStatementPage(Side side, PublishingProvider *business, 
     followMovements();
     // The cash tag needs the invoices: load them once when the store has none.
     QPointer<PublishingProvider> store(m_store);
-    if (isClients(side) && m_store->salesInvoices().isEmpty())
-        fetchQuietly(store, &PublishingProvider::fetchSales);
+    if (isClients(side) && m_store->salesInvoices().isEmpty()) fetchQuietly(store, &PublishingProvider::fetchSales);
     if (!isClients(side) && m_store->purchaseInvoices().isEmpty())
         fetchQuietly(store, &PublishingProvider::fetchPurchaseInvoices);
 }
@@ -187,7 +189,8 @@ void PartyStatementPage::fillParties()
     QComboBox *box = partyBox();
     const QString chosen = box->currentIndex() > 0 ? m_partyIds.value(box->currentIndex() - 1) : QString();
     const QSignalBlocker block(box);
-    while (box->count() > 1) box->removeItem(1);
+    while (box->count() > 1)
+        box->removeItem(1);
     m_partyIds.clear();
     int keep = qMin(box->currentIndex(), 0); // -1 keeps the hint shown
     for (const PublishingClient &p : parties()) {
@@ -202,18 +205,25 @@ void PartyStatementPage::fillCurrencies()
 {
     QList<std::optional<QString>> names;
     if (isClients(m_side)) {
-        for (const auto &d : m_store->salesInvoices()) names.append(d.currencyName);
-        for (const auto &d : m_store->salesReturns()) names.append(d.currencyName);
-        for (const auto &d : m_store->purchaseInvoices()) names.append(d.currencyName);
-        for (const auto &d : m_store->purchaseReturns()) names.append(d.currencyName);
+        for (const auto &d : m_store->salesInvoices())
+            names.append(d.currencyName);
+        for (const auto &d : m_store->salesReturns())
+            names.append(d.currencyName);
+        for (const auto &d : m_store->purchaseInvoices())
+            names.append(d.currencyName);
+        for (const auto &d : m_store->purchaseReturns())
+            names.append(d.currencyName);
     }
-    for (const PublishingTransaction &m : m_store->clientTransactions()) names.append(m.currencyName);
+    for (const PublishingTransaction &m : m_store->clientTransactions())
+        names.append(m.currencyName);
     const QStringList choices = currencyChoices(names);
     QComboBox *box = currencyBox();
     const QString chosen = box->currentText();
     const QSignalBlocker block(box);
-    while (box->count() > 1) box->removeItem(1);
-    for (int i = 1; i < choices.size(); ++i) box->addItem(choices.at(i));
+    while (box->count() > 1)
+        box->removeItem(1);
+    for (int i = 1; i < choices.size(); ++i)
+        box->addItem(choices.at(i));
     const int keep = box->findText(chosen);
     box->setCurrentIndex(keep < 0 ? 0 : keep);
 }
@@ -263,7 +273,8 @@ void PartyStatementPage::showTotals()
     } else {
         // The totals are in the currency of the rows they add up, whatever the filter says.
         QStringList shownCurrencies;
-        for (const CurrencyTotals &g : groups) shownCurrencies << g.currency;
+        for (const CurrencyTotals &g : groups)
+            shownCurrencies << g.currency;
         const QString label = totalsCurrency(shownCurrencies, f.currency);
         const Totals t = totals(rows());
         debit << figure(t.dueToUs, label);
@@ -315,7 +326,8 @@ void PartyStatementPage::refresh()
     QList<Fetch> lists{&PublishingProvider::fetchClientTransactions, &PublishingProvider::fetchClients};
     if (isClients(m_side)) lists << &PublishingProvider::fetchSales << &PublishingProvider::fetchReturns;
     lists << &PublishingProvider::fetchPurchaseInvoices << &PublishingProvider::fetchPurchaseReturns;
-    for (Fetch list : lists) fetchQuietly(store, list);
+    for (Fetch list : lists)
+        fetchQuietly(store, list);
 }
 
 QCoro::Task<void> PartyStatementPage::printStatement()
@@ -323,16 +335,19 @@ QCoro::Task<void> PartyStatementPage::printStatement()
     const Filter f = filter();
     QList<QJsonObject> printed;
     printed.reserve(rows().size());
-    for (const Row &r : rows()) printed.append(printRow(r, partyName(r.clientId, parties())));
+    for (const Row &r : rows())
+        printed.append(printRow(r, partyName(r.clientId, parties())));
     const Totals t = totals(rows());
     std::optional<QString> party;
     if (f.partyId) party = partyName(*f.partyId, parties());
     const std::optional<QString> currency = isAllCurrencies(f.currency) ? std::nullopt : f.currency;
-    const QString job = isClients(m_side) ? QStringLiteral("client_treasury_report") : QStringLiteral("supplier_accounts_report");
+    const QString job =
+        isClients(m_side) ? QStringLiteral("client_treasury_report") : QStringLiteral("supplier_accounts_report");
     ActionRunner::Options options{.triggers = {m_print}, .failurePrefix = QStringLiteral("خطأ في الطباعة: ")};
     ActionRunner::Work work = [party, currency, printed, t, job]() -> QCoro::Task<std::optional<QString>> {
-        const QByteArray bytes = co_await PdfService::generatePublishingClientTreasuryReport(
-            party, currency, printed, t.dueFromUs, t.dueToUs, t.balance());
+        const QByteArray bytes =
+            co_await PdfService::generatePublishingClientTreasuryReport(party, currency, printed, t.dueFromUs,
+                                                                        t.dueToUs, t.balance());
         co_await PrintService::instance().printPdf(bytes, job);
         co_return std::nullopt;
     };

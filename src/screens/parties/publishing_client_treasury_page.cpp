@@ -2,5 +2,4 @@
 
 PublishingClientTreasuryPage::PublishingClientTreasuryPage(PublishingProvider *business, QWidget *parent)
     : PartyStatementPage(PartyStatement::Side::Clients, business, parent)
-{
-}
+{}

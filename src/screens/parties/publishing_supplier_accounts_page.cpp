@@ -2,5 +2,4 @@
 
 PublishingSupplierAccountsPage::PublishingSupplierAccountsPage(PublishingProvider *business, QWidget *parent)
     : PartyStatementPage(PartyStatement::Side::Suppliers, business, parent)
-{
-}
+{}

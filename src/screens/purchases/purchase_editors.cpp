@@ -34,8 +34,7 @@ QCoro::Task<void> showNewInvoiceDialog(QWidget *screen, PublishingProvider *stor
     auto *beep = new ScanBeep(self);
     QPointer<ScanBeep> beepGuard(beep);
     setup.beep = [beepGuard] {
-        if (beepGuard)
-            beepGuard->play();
+        if (beepGuard) beepGuard->play();
     };
     setup.readRows = [](const QString &path) { return ExcelService::readPurchaseItemRows(path); };
     setup.writeTemplate = [] { return ExcelService::generatePurchaseItemsTemplate(); };

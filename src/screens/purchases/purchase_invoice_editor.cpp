@@ -1,6 +1,6 @@
 #include "screens/purchases/purchase_invoice_editor.h"
-#include "widgets/kit/action_runner.h"
 #include "utils/record_id.h"
+#include "widgets/kit/action_runner.h"
 
 #include "app/theme.h"
 #include "models/app_exception.h"
@@ -122,8 +122,7 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
     m_search = EditorControls::searchField(m_catalogueBox);
     connect(m_search, &QLineEdit::textEdited, this, &PurchaseInvoiceEditor::onSearchEdited);
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
-        if (m_selected)
-            m_quantity->setFocus();
+        if (m_selected) m_quantity->setFocus();
     });
     findRow->addWidget(labelled(QStringLiteral("بحث بالاسم / المؤلف / ISBN"), m_search, m_catalogueBox), 2);
     catalogue->addLayout(findRow);
@@ -136,8 +135,7 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
     m_matches->setMinimumContentsLength(30);
     m_matches->setCurrentIndex(-1);
     connect(m_matches, &QComboBox::activated, this, [this](int row) {
-        if (row >= 0)
-            selectBook(m_matchesModel->matches().value(row));
+        if (row >= 0) selectBook(m_matchesModel->matches().value(row));
     });
     catalogue->addWidget(labelled(QStringLiteral("قائمة الكتب المطابقة للبحث"), m_matches, m_catalogueBox));
     form->addWidget(m_catalogueBox);
@@ -215,13 +213,18 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
             {.title = QStringLiteral("الكتاب"),
              .display = [](const PublishingPurchaseItem &l) { return l.bookName; },
              .alignment = Qt::AlignLeading | Qt::AlignVCenter,
-             .color = [isNew](const PublishingPurchaseItem &l) { return std::optional<Rgb>(isNew(l) ? CellColour::green : CellColour::indigo); },
-             .icon = [isNew](const PublishingPurchaseItem &l) {
-                 return isNew(l) ? QStringLiteral("book-open") : QStringLiteral("book");
-             },
-             .toolTip = [isNew](const PublishingPurchaseItem &l) {
-                 return isNew(l) ? QStringLiteral("كتاب جديد") : QStringLiteral("كتاب من المخزن");
-             }},
+             .color =
+                 [isNew](const PublishingPurchaseItem &l) {
+                     return std::optional<Rgb>(isNew(l) ? CellColour::green : CellColour::indigo);
+                 },
+             .icon =
+                 [isNew](const PublishingPurchaseItem &l) {
+                     return isNew(l) ? QStringLiteral("book-open") : QStringLiteral("book");
+                 },
+             .toolTip =
+                 [isNew](const PublishingPurchaseItem &l) {
+                     return isNew(l) ? QStringLiteral("كتاب جديد") : QStringLiteral("كتاب من المخزن");
+                 }},
             {.title = QStringLiteral("العدد × السعر"),
              .display =
                  [](const PublishingPurchaseItem &l) {
@@ -232,7 +235,8 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
             {.title = QStringLiteral("التكلفة"),
              .display = [this](const PublishingPurchaseItem &l) { return m_draft.costHint(l); }},
             {.title = QStringLiteral("الإجمالي"),
-             .display = [](const PublishingPurchaseItem &l) { return DocumentMath::whole(l.total) + QStringLiteral(" ج.م"); },
+             .display =
+                 [](const PublishingPurchaseItem &l) { return DocumentMath::whole(l.total) + QStringLiteral(" ج.م"); },
              .color = [](const PublishingPurchaseItem &) { return std::optional<Rgb>(CellColour::indigo); }},
             {.title = QString()},
         },
@@ -358,7 +362,8 @@ void PurchaseInvoiceEditor::onSearchEdited(const QString &text)
 
 void PurchaseInvoiceEditor::onCategoryFilterChosen(int comboIndex)
 {
-    m_filter = comboIndex <= 0 ? std::nullopt : std::optional<QString>(m_categoryFilter->itemData(comboIndex).toString());
+    m_filter =
+        comboIndex <= 0 ? std::nullopt : std::optional<QString>(m_categoryFilter->itemData(comboIndex).toString());
     selectBook(std::nullopt);
     m_search->clear();
     m_matchesModel->setMatches(m_books.filter(QString(), m_filter));
@@ -367,8 +372,7 @@ void PurchaseInvoiceEditor::onCategoryFilterChosen(int comboIndex)
 
 void PurchaseInvoiceEditor::handleBarcodeSubmit(const QString &text)
 {
-    if (text.trimmed().isEmpty())
-        return;
+    if (text.trimmed().isEmpty()) return;
     const std::optional<int> found = m_books.findByBarcode(text);
     if (!found) {
         SnackBar::error(this, QStringLiteral("عفواً، لا يوجد كتاب مسجل بهذا الباركود"));
@@ -378,8 +382,7 @@ void PurchaseInvoiceEditor::handleBarcodeSubmit(const QString &text)
     }
     // The failure of the scan before is answered.
     ActionRunner::clearFailureNotice(this);
-    if (m_beep)
-        m_beep();
+    if (m_beep) m_beep();
     selectBook(found);
     m_quantity->setText(QStringLiteral("1"));
     m_barcode->clear();
@@ -414,8 +417,7 @@ QCoro::Task<void> PurchaseInvoiceEditor::handleAddItem()
                                         .depositNumber = m_deposit->text(),
                                         .publisher = m_publisher->text(),
                                         .category = std::nullopt};
-        if (categoryIndex >= 0 && categoryIndex < m_categories.size())
-            book.category = m_categories.at(categoryIndex);
+        if (categoryIndex >= 0 && categoryIndex < m_categories.size()) book.category = m_categories.at(categoryIndex);
         entry = m_draft.prepareNewBookEntry(book, m_quantity->text(), m_price->text(), newRecordId);
     } else {
         entry = m_draft.prepareCatalogueEntry(m_selected, m_quantity->text(), m_price->text(), newRecordId);
@@ -426,8 +428,7 @@ QCoro::Task<void> PurchaseInvoiceEditor::handleAddItem()
         auto asking = ConfirmDialog::ask(this, QStringLiteral("الكتاب موجود بالفعل"), entry.message,
                                          QStringLiteral("نعم، أضف العدد"), QStringLiteral("إلغاء"), false);
         const bool yes = co_await asking;
-        if (!self || !yes)
-            co_return;
+        if (!self || !yes) co_return;
         // The lines may have changed while the question was open.
         if (entry.lineIndex >= m_draft.lines().size() || m_draft.lines().at(entry.lineIndex).id != entry.line.id)
             co_return;
@@ -462,10 +463,8 @@ QCoro::Task<void> PurchaseInvoiceEditor::askNewCategory()
     QPointer<QLineEdit> guard(field);
     const int result = co_await AppDialog::openAndWait(dialog);
     const QString name = guard ? guard->text().trimmed() : QString();
-    if (dialog)
-        dialog->deleteLater();
-    if (!self || result != QDialog::Accepted || name.isEmpty())
-        co_return;
+    if (dialog) dialog->deleteLater();
+    if (!self || result != QDialog::Accepted || name.isEmpty()) co_return;
     co_await addCategory(name);
 }
 
@@ -473,8 +472,7 @@ QCoro::Task<void> PurchaseInvoiceEditor::addCategory(QString name)
 {
     QPointer<PurchaseInvoiceEditor> self(this);
     QPointer<PublishingProvider> store(this->store());
-    if (!store)
-        co_return;
+    if (!store) co_return;
     // On a failure the category list and the chosen category stay as they were.
     ActionRunner::Options options{.failurePrefix = QStringLiteral("تعذر إضافة التصنيف: ")};
     ActionRunner::Work work = [store, name]() -> QCoro::Task<std::optional<QString>> {
@@ -525,8 +523,7 @@ QCoro::Task<void> PurchaseInvoiceEditor::importFile(QString path)
 {
     QPointer<PurchaseInvoiceEditor> self(this);
     QPointer<PublishingProvider> store(this->store());
-    if (!store)
-        co_return;
+    if (!store) co_return;
     // Only the file is read off the interface thread; the rows are matched against the
     // store's lists here.
     QList<ImportRows::Row> rows;
@@ -536,8 +533,7 @@ QCoro::Task<void> PurchaseInvoiceEditor::importFile(QString path)
     };
     auto reading = readWorkbook(read, QStringLiteral("خطأ: "));
     const bool readFine = co_await reading;
-    if (!readFine || !self || !store)
-        co_return;
+    if (!readFine || !self || !store) co_return;
     const QList<PublishingPurchaseItem> items =
         PurchaseDocuments::itemsFromRows(rows, store->books(), store->categories(), newRecordId);
     const std::optional<QString> badRow = PurchaseDocuments::firstBadRow(rows, items);

@@ -27,7 +27,8 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class TotalsPanel;
-template <typename T> class RecordTableModel;
+template <typename T>
+class RecordTableModel;
 
 class PurchaseInvoiceEditor : public DocumentEditor
 {

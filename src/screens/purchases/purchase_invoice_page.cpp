@@ -1,8 +1,8 @@
 #include "screens/purchases/purchase_invoice_page.h"
 
-#include "screens/purchases/purchase_editors.h"
 #include "screens/documents/document_columns.h"
 #include "screens/documents/document_details.h"
+#include "screens/purchases/purchase_editors.h"
 
 namespace {
 using Invoice = PublishingPurchaseInvoice;
@@ -55,5 +55,4 @@ DocumentKind<Invoice> purchaseInvoices(PurchaseInvoicePage *page, PublishingProv
 
 PurchaseInvoicePage::PurchaseInvoicePage(PublishingProvider *business, QWidget *parent)
     : DocumentKindPage(purchaseInvoices(this, business), business, nullptr, parent)
-{
-}
+{}

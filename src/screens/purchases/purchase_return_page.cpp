@@ -1,8 +1,8 @@
 #include "screens/purchases/purchase_return_page.h"
 
-#include "screens/purchases/purchase_editors.h"
 #include "screens/documents/document_columns.h"
 #include "screens/documents/document_details.h"
+#include "screens/purchases/purchase_editors.h"
 
 namespace {
 using Return = PublishingPurchaseReturn;
@@ -59,5 +59,4 @@ DocumentKind<Return> purchaseReturns(PurchaseReturnPage *page, PublishingProvide
 
 PurchaseReturnPage::PurchaseReturnPage(PublishingProvider *business, UserProvider *users, QWidget *parent)
     : DocumentKindPage(purchaseReturns(this, business), business, users, parent)
-{
-}
+{}

@@ -72,7 +72,8 @@ void PackingLinesModel::setChosen(QList<bool> chosen)
 QStringList PackingLinesModel::titles() const
 {
     QStringList out{QStringLiteral("م"), QStringLiteral("اسم الكتاب"), QStringLiteral("المؤلف")};
-    const QStringList optional{QStringLiteral("السنة"), QStringLiteral("التصنيف"), QStringLiteral("السعر"), QStringLiteral("ISBN")};
+    const QStringList optional{QStringLiteral("السنة"), QStringLiteral("التصنيف"), QStringLiteral("السعر"),
+                               QStringLiteral("ISBN")};
     for (int i = 0; i < optional.size(); ++i)
         if (m_chosen.value(i)) out.append(optional.at(i));
     out << QStringLiteral("العدد") << QStringLiteral("رقم الطرد");
@@ -122,7 +123,11 @@ bool PackingLinesModel::setData(const QModelIndex &index, const QVariant &value,
             // The field that holds the refused text shows the kept quantity again.
             const QPersistentModelIndex at(index);
             QMetaObject::invokeMethod(
-                this, [this, at] { if (at.isValid()) emit dataChanged(at, at); }, Qt::QueuedConnection);
+                this,
+                [this, at] {
+                    if (at.isValid()) emit dataChanged(at, at);
+                },
+                Qt::QueuedConnection);
             return false;
         }
         line.item.quantity = *quantity;
@@ -219,14 +224,21 @@ void PackingListEditor::chooseKind()
         m_source->addItem(QStringLiteral("—"));
         if (kind == kSales)
             for (const PublishingSalesInvoice &i : m_store->salesInvoices())
-                m_source->addItem(QStringLiteral("رقم #%1 - %2 (%3)").arg(i.invoiceNumber).arg(i.clientName.value_or(QString()), i.date), i.id);
+                m_source->addItem(QStringLiteral("رقم #%1 - %2 (%3)")
+                                      .arg(i.invoiceNumber)
+                                      .arg(i.clientName.value_or(QString()), i.date),
+                                  i.id);
         else if (kind == kPurchaseReturn)
             for (const PublishingPurchaseReturn &r : m_store->purchaseReturns())
-                m_source->addItem(QStringLiteral("رقم #%1 - %2 (%3)").arg(r.returnNumber).arg(r.supplierName.value_or(QString()), r.date), r.id);
+                m_source->addItem(QStringLiteral("رقم #%1 - %2 (%3)")
+                                      .arg(r.returnNumber)
+                                      .arg(r.supplierName.value_or(QString()), r.date),
+                                  r.id);
     }
     m_source->setEnabled(!kind.isEmpty());
     if (m_sourceLabel)
-        m_sourceLabel->setText(kind == kPurchaseReturn ? QStringLiteral("اختر مرتجع مشتريات") : QStringLiteral("اختر فاتورة مبيعات"));
+        m_sourceLabel->setText(kind == kPurchaseReturn ? QStringLiteral("اختر مرتجع مشتريات")
+                                                       : QStringLiteral("اختر فاتورة مبيعات"));
     chooseSource();
 }
 

@@ -64,9 +64,11 @@ PackingListPage::PackingListPage(PublishingProvider *business, QWidget *parent)
     setObjectName(QStringLiteral("PackingListPage"));
     setModel(&m_model);
     printButton()->hide(); // no list report here
-    m_add = ListScreen::addButton({.text = QStringLiteral("كشف تعبئة جديد"), .icon = QStringLiteral("file-plus-2"),
+    m_add = ListScreen::addButton({.text = QStringLiteral("كشف تعبئة جديد"),
+                                   .icon = QStringLiteral("file-plus-2"),
                                    .permission = QString::fromLatin1(Permissions::editInvoices),
-                                   .refusalLabel = QStringLiteral("إضافة كشف تعبئة"), .run = [this] { showPackingDialog(); }});
+                                   .refusalLabel = QStringLiteral("إضافة كشف تعبئة"),
+                                   .run = [this] { showPackingDialog(); }});
     m_add->setObjectName(QStringLiteral("NewDocumentButton"));
     m_add->setMinimumHeight(50);
     m_add->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -74,33 +76,52 @@ PackingListPage::PackingListPage(PublishingProvider *business, QWidget *parent)
         const PackingList &p = m_model.record(row);
         return Fields{p.date, std::nullopt, p.clientName};
     });
-    setRowActions(Actions, {
-        {.icon = QStringLiteral("eye"), .color = Theme::blue, .toolTip = QStringLiteral("عرض التفاصيل"), .role = ActionRole::Main,
-         .run = [this](int row) { showPackingDetails(m_model.record(row)); }},
-        {.icon = QStringLiteral("printer"), .color = Theme::primary, .toolTip = QStringLiteral("طباعة الكشف"),
-         .run = [this](int row) {
-             const PackingList p = m_model.record(row);
-             const QList<PublishingBook> books = store()->books();
-             printRow(row, [books, p] { return PdfService::generatePackingListPdf(books, p); },
-                      QStringLiteral("packing_list_%1").arg(p.packingNumber));
-         }},
-        {.icon = QStringLiteral("file-text"), .color = Theme::error, .toolTip = QStringLiteral("تصدير PDF"),
-         .run = [this](int row) {
-             const PackingList p = m_model.record(row);
-             const QList<PublishingBook> books = store()->books();
-             shareRow(row, [books, p] { return PdfService::generatePackingListPdf(books, p); },
-                      QStringLiteral("packing_list_%1.pdf").arg(p.packingNumber));
-         }},
-        {.icon = QStringLiteral("file-spreadsheet"), .color = Theme::success, .toolTip = QStringLiteral("تصدير إكسيل"),
-         .run = [this](int row) {
-             const PackingList p = m_model.record(row);
-             const QList<PublishingBook> books = store()->books();
-             exportRow(row, [books, p] { return ExcelService::exportPackingListToExcel(books, p); });
-         }},
-        {.icon = QStringLiteral("trash-2"), .color = Theme::error, .toolTip = QStringLiteral("حذف"), .role = ActionRole::Delete,
-         .permission = QString::fromLatin1(Permissions::deleteInvoices), .refusalLabel = QStringLiteral("حذف كشف التعبئة"),
-         .run = [this](int row) { confirmDelete(row); }},
-    });
+    setRowActions(Actions,
+                  {
+                      {.icon = QStringLiteral("eye"),
+                       .color = Theme::blue,
+                       .toolTip = QStringLiteral("عرض التفاصيل"),
+                       .role = ActionRole::Main,
+                       .run = [this](int row) { showPackingDetails(m_model.record(row)); }},
+                      {.icon = QStringLiteral("printer"),
+                       .color = Theme::primary,
+                       .toolTip = QStringLiteral("طباعة الكشف"),
+                       .run =
+                           [this](int row) {
+                               const PackingList p = m_model.record(row);
+                               const QList<PublishingBook> books = store()->books();
+                               printRow(
+                                   row, [books, p] { return PdfService::generatePackingListPdf(books, p); },
+                                   QStringLiteral("packing_list_%1").arg(p.packingNumber));
+                           }},
+                      {.icon = QStringLiteral("file-text"),
+                       .color = Theme::error,
+                       .toolTip = QStringLiteral("تصدير PDF"),
+                       .run =
+                           [this](int row) {
+                               const PackingList p = m_model.record(row);
+                               const QList<PublishingBook> books = store()->books();
+                               shareRow(
+                                   row, [books, p] { return PdfService::generatePackingListPdf(books, p); },
+                                   QStringLiteral("packing_list_%1.pdf").arg(p.packingNumber));
+                           }},
+                      {.icon = QStringLiteral("file-spreadsheet"),
+                       .color = Theme::success,
+                       .toolTip = QStringLiteral("تصدير إكسيل"),
+                       .run =
+                           [this](int row) {
+                               const PackingList p = m_model.record(row);
+                               const QList<PublishingBook> books = store()->books();
+                               exportRow(row, [books, p] { return ExcelService::exportPackingListToExcel(books, p); });
+                           }},
+                      {.icon = QStringLiteral("trash-2"),
+                       .color = Theme::error,
+                       .toolTip = QStringLiteral("حذف"),
+                       .role = ActionRole::Delete,
+                       .permission = QString::fromLatin1(Permissions::deleteInvoices),
+                       .refusalLabel = QStringLiteral("حذف كشف التعبئة"),
+                       .run = [this](int row) { confirmDelete(row); }},
+                  });
     connect(refreshButton(), &QToolButton::clicked, this,
             [this] { QuietLoad::reload(store(), &PublishingProvider::fetchPackingLists); });
     connect(store(), &PublishingProvider::packingListsChanged, this, &PackingListPage::showList);
@@ -157,9 +178,12 @@ void PackingListPage::showPackingDetails(const PackingList &list)
         {.title = QStringLiteral("م"), .display = [](const DetailLine &l) { return QString::number(l.position); }},
         {.title = QStringLiteral("اسم الكتاب"), .display = [](const DetailLine &l) { return l.item.bookName; }},
     };
-    if (withCategory) columns.append({.title = QStringLiteral("التصنيف"), .display = [](const DetailLine &l) { return l.category; }});
-    columns.append({.title = QStringLiteral("العدد"), .display = [](const DetailLine &l) { return QString::number(l.item.quantity); }});
-    columns.append({.title = QStringLiteral("رقم الطرد"), .display = [](const DetailLine &l) { return l.item.parcelNumber; }});
+    if (withCategory)
+        columns.append({.title = QStringLiteral("التصنيف"), .display = [](const DetailLine &l) { return l.category; }});
+    columns.append({.title = QStringLiteral("العدد"),
+                    .display = [](const DetailLine &l) { return QString::number(l.item.quantity); }});
+    columns.append(
+        {.title = QStringLiteral("رقم الطرد"), .display = [](const DetailLine &l) { return l.item.parcelNumber; }});
     auto *model = new RecordTableModel<DetailLine>(columns, dialog);
     model->setRecords(lines);
     auto *table = new QTableView(dialog);
@@ -191,6 +215,8 @@ QCoro::Task<void> PackingListPage::confirmDelete(int row)
     Removal remove = [store, id]() -> QCoro::Task<void> {
         if (store) co_await store->deletePackingList(id);
     };
-    co_await deleteRow(row, QStringLiteral("هل أنت متأكد من حذف الكشف رقم #") + QString::number(p.packingNumber) + QStringLiteral("؟"),
+    co_await deleteRow(row,
+                       QStringLiteral("هل أنت متأكد من حذف الكشف رقم #") + QString::number(p.packingNumber)
+                           + QStringLiteral("؟"),
                        std::move(remove), QString(), QStringLiteral("حذف كشف تعبئة"), QStringLiteral("إلغاء"));
 }

@@ -36,8 +36,10 @@ QString text(const QJsonObject &o, const QString &key)
 QList<RecordColumn<Row>> registerColumns()
 {
     return {
-        {.title = QStringLiteral("رقم الفاتورة"), .display = [](const Row &r) { return QStringLiteral("#") + r.number; }},
-        {.title = QStringLiteral("التاريخ"), .display = [](const Row &r) { return r.date.section(QLatin1Char(' '), 0, 0); }},
+        {.title = QStringLiteral("رقم الفاتورة"),
+         .display = [](const Row &r) { return QStringLiteral("#") + r.number; }},
+        {.title = QStringLiteral("التاريخ"),
+         .display = [](const Row &r) { return r.date.section(QLatin1Char(' '), 0, 0); }},
         {.title = QStringLiteral("العميل"), .display = [](const Row &) { return QStringLiteral("عميل نقدى"); }},
         {.title = QStringLiteral("اسم المشترى"), .display = [](const Row &r) { return r.buyerName; }},
         {.title = QStringLiteral("التليفون"), .display = [](const Row &r) { return r.buyerPhone; }},
@@ -58,8 +60,10 @@ QFrame *line()
 Row Row::fromJson(const QJsonObject &o)
 {
     Row r;
-    r.id = o.contains(QStringLiteral("invoiceId")) ? text(o, QStringLiteral("invoiceId")) : text(o, QStringLiteral("id"));
-    r.number = o.contains(QStringLiteral("invoiceNumber")) ? text(o, QStringLiteral("invoiceNumber")) : QStringLiteral("0");
+    r.id =
+        o.contains(QStringLiteral("invoiceId")) ? text(o, QStringLiteral("invoiceId")) : text(o, QStringLiteral("id"));
+    r.number =
+        o.contains(QStringLiteral("invoiceNumber")) ? text(o, QStringLiteral("invoiceNumber")) : QStringLiteral("0");
     r.date = text(o, QStringLiteral("invoiceDate"));
     r.total = o.value(QStringLiteral("invoiceTotal")).toVariant().toDouble();
     r.buyerName = text(o, QStringLiteral("buyerName"));
@@ -88,13 +92,20 @@ PublicSalesInvoicesPage::PublicSalesInvoicesPage(QWidget *parent)
         return m_filter.passes(r.number, r.date, r.buyerName, r.buyerPhone);
     });
     setRowActions(Actions, {
-        {.icon = QStringLiteral("eye"), .color = Theme::blue, .toolTip = QStringLiteral("عرض التفاصيل"), .role = ActionRole::Main,
-         .run = [this](int row) { showDetails(m_model.record(row)); }},
-        {.icon = QStringLiteral("printer"), .color = Theme::primary, .toolTip = QStringLiteral("طباعة"),
-         .run = [this](int row) { showPrintChoice(row, m_model.record(row)); }},
-        {.icon = QStringLiteral("file-text"), .color = Theme::error, .toolTip = QStringLiteral("تصدير PDF"),
-         .run = [this](int row) { exportPdf(row, m_model.record(row)); }},
-    });
+                               {.icon = QStringLiteral("eye"),
+                                .color = Theme::blue,
+                                .toolTip = QStringLiteral("عرض التفاصيل"),
+                                .role = ActionRole::Main,
+                                .run = [this](int row) { showDetails(m_model.record(row)); }},
+                               {.icon = QStringLiteral("printer"),
+                                .color = Theme::primary,
+                                .toolTip = QStringLiteral("طباعة"),
+                                .run = [this](int row) { showPrintChoice(row, m_model.record(row)); }},
+                               {.icon = QStringLiteral("file-text"),
+                                .color = Theme::error,
+                                .toolTip = QStringLiteral("تصدير PDF"),
+                                .run = [this](int row) { exportPdf(row, m_model.record(row)); }},
+                           });
     connect(addRefreshButton(QStringLiteral("تحديث")), &QToolButton::clicked, this, [this] { loadData(); });
     connect(retryButton(), &QPushButton::clicked, this, [this] { loadData(); });
     readBar();
@@ -156,7 +167,8 @@ QCoro::Task<std::optional<PublishingSalesInvoice>> PublicSalesInvoicesPage::fetc
 QCoro::Task<void> PublicSalesInvoicesPage::showDetails(Row row)
 {
     QPointer<PublicSalesInvoicesPage> self(this);
-    const QPointer<AppDialog> waitingGuard = ProgressCard::open(this, {}, {.objectName = QStringLiteral("WaitingDialog")});
+    const QPointer<AppDialog> waitingGuard =
+        ProgressCard::open(this, {}, {.objectName = QStringLiteral("WaitingDialog")});
     const std::optional<PublishingSalesInvoice> full = co_await fetchFullInvoice(row.id);
     ProgressCard::close(waitingGuard);
     if (!self) co_return;
@@ -174,11 +186,13 @@ QCoro::Task<void> PublicSalesInvoicesPage::showDetails(Row row)
     rows->addWidget(summaryRow(QStringLiteral("التاريخ:"), row.date));
     if (!full) {
         rows->addWidget(line());
-        rows->addWidget(summaryRow(QStringLiteral("إجمالي الفاتورة:"), Money::plain(row.total) + pound, Theme::primary, true));
+        rows->addWidget(
+            summaryRow(QStringLiteral("إجمالي الفاتورة:"), Money::plain(row.total) + pound, Theme::primary, true));
     } else {
         const PublishingSalesInvoice &inv = *full;
-        const QString payment = !inv.isCash ? QStringLiteral("آجلة")
-                              : inv.paymentSource == QLatin1String("bank") ? QStringLiteral("بنك") : QStringLiteral("نقدية");
+        const QString payment = !inv.isCash                                  ? QStringLiteral("آجلة")
+                                : inv.paymentSource == QLatin1String("bank") ? QStringLiteral("بنك")
+                                                                             : QStringLiteral("نقدية");
         rows->addWidget(summaryRow(QStringLiteral("طريقة الدفع:"), payment));
         rows->addWidget(line());
         for (const PublishingSaleItem &item : inv.items)
@@ -188,8 +202,10 @@ QCoro::Task<void> PublicSalesInvoicesPage::showDetails(Row row)
         rows->addWidget(line());
         rows->addWidget(summaryRow(QStringLiteral("الإجمالي قبل الخصم:"), whole(inv.total) + pound));
         if (inv.total - inv.netTotal > 0)
-            rows->addWidget(summaryRow(QStringLiteral("إجمالي الخصم:"), whole(inv.total - inv.netTotal) + pound, Theme::error));
-        rows->addWidget(summaryRow(QStringLiteral("الصافي النهائي:"), whole(inv.netTotal) + pound, Theme::primary, true));
+            rows->addWidget(
+                summaryRow(QStringLiteral("إجمالي الخصم:"), whole(inv.total - inv.netTotal) + pound, Theme::error));
+        rows->addWidget(
+            summaryRow(QStringLiteral("الصافي النهائي:"), whole(inv.netTotal) + pound, Theme::primary, true));
         if (inv.currencyName && !inv.currencyName->isEmpty()) {
             const QString c = *inv.currencyName;
             const double m = DocumentMath::currencyFactor(inv.multiplyBy.value_or(1));

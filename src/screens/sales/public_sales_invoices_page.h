@@ -2,10 +2,10 @@
 // Screen "فواتير الجمهور" (opened from the side menu): the sales to walk-in buyers, loaded from
 // the server's register when the screen opens, filtered by days and a search, with the
 // details, the print choice and the PDF of each sale (fetched in full from the server).
-#include "models/publishing_invoice_model.h"
-#include "widgets/kit/list_screen.h"
-#include "tables/record_table_model.h"
 #include "domain/document_lists.h"
+#include "models/publishing_invoice_model.h"
+#include "tables/record_table_model.h"
+#include "widgets/kit/list_screen.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

@@ -22,8 +22,8 @@
 
 #include <QAudioDevice>
 #include <QDebug>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMediaDevices>
 #include <QPointer>
 #include <QPushButton>
@@ -32,8 +32,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace {
-}
+namespace {}
 
 namespace {
 using Quotation = PublishingQuotation;
@@ -75,7 +74,8 @@ QList<RecordColumn<Quotation>> quotationColumns()
 QCoro::Task<QByteArray> quotationPdf(Quotation q)
 {
     const QList<PublishingQuotationItem> lines = q.items;
-    co_return co_await PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), q, lines, QStringLiteral("عرض سعر"));
+    co_return co_await PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), q, lines,
+                                                                QStringLiteral("عرض سعر"));
 }
 
 } // namespace
@@ -88,9 +88,11 @@ QuotationPage::QuotationPage(PublishingProvider *business, QWidget *parent)
     setObjectName(QStringLiteral("QuotationPage"));
     setModel(&m_model);
     printButton()->hide(); // the quotation list has no report
-    m_add = ListScreen::addButton({.text = QStringLiteral("عرض سعر جديد"), .icon = QStringLiteral("file-plus-2"),
+    m_add = ListScreen::addButton({.text = QStringLiteral("عرض سعر جديد"),
+                                   .icon = QStringLiteral("file-plus-2"),
                                    .permission = QString::fromLatin1(Permissions::editInvoices),
-                                   .refusalLabel = QStringLiteral("إضافة عرض سعر"), .run = [this] { showNewQuotationDialog(); }});
+                                   .refusalLabel = QStringLiteral("إضافة عرض سعر"),
+                                   .run = [this] { showNewQuotationDialog(); }});
     m_add->setObjectName(QStringLiteral("NewDocumentButton"));
     m_add->setMinimumHeight(50);
     m_add->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -99,36 +101,66 @@ QuotationPage::QuotationPage(PublishingProvider *business, QWidget *parent)
         return Fields{q.date, q.currencyName, q.clientName};
     });
     const QString convertKey = QString::fromLatin1(Permissions::convertQuotation);
-    setRowActions(Actions, {
-        {.icon = QStringLiteral("repeat"), .color = Theme::success, .toolTip = QStringLiteral("تحويل لفاتورة مبيعات"),
-         .permission = convertKey, .refusalLabel = QStringLiteral("تحويل عرض السعر إلى فاتورة"),
-         .run = [this](int row) { confirmConvertQuotation(m_model.record(row)); },
-         // Only a quotation still open (0) converts; any other mark offers no conversion.
-         .shown = [this](int row) { return m_model.record(row).isConverted == 0; }},
-        {.icon = QStringLiteral("eye"), .color = Theme::blue, .toolTip = QStringLiteral("عرض التفاصيل"), .role = ActionRole::Main,
-         .run = [this](int row) { DocumentDetails::showQuotationDetails(this, m_model.record(row)); }},
-        {.icon = QStringLiteral("pencil"), .color = Theme::brandOrange, .toolTip = QStringLiteral("تعديل"),
-         .permission = convertKey, .refusalLabel = QStringLiteral("تعديل عروض الأسعار"),
-         .run = [this](int row) { showNewQuotationDialog(m_model.record(row)); }},
-        {.icon = QStringLiteral("printer"), .color = Theme::primary, .toolTip = QStringLiteral("طباعة عرض السعر"),
-         .run = [this](int row) {
-             const Quotation q = m_model.record(row);
-             printRow(row, [q] { return quotationPdf(q); }, QStringLiteral("quotation_%1").arg(q.quotationNumber));
-         }},
-        {.icon = QStringLiteral("file-text"), .color = Theme::error, .toolTip = QStringLiteral("تصدير PDF"),
-         .run = [this](int row) {
-             const Quotation q = m_model.record(row);
-             shareRow(row, [q] { return quotationPdf(q); }, QStringLiteral("quotation_%1.pdf").arg(q.quotationNumber));
-         }},
-        {.icon = QStringLiteral("file-spreadsheet"), .color = Theme::success, .toolTip = QStringLiteral("تصدير إكسيل"),
-         .run = [this](int row) {
-             const Quotation q = m_model.record(row);
-             exportRow(row, [q] { return ExcelService::exportSingleInvoiceToExcel(QStringLiteral("العميل"), q, QStringLiteral("عرض سعر")); });
-         }},
-        {.icon = QStringLiteral("trash-2"), .color = Theme::error, .toolTip = QStringLiteral("حذف"), .role = ActionRole::Delete,
-         .permission = QString::fromLatin1(Permissions::deleteInvoices), .refusalLabel = QStringLiteral("حذف عروض الأسعار"),
-         .run = [this](int row) { confirmDeleteQuotation(row); }},
-    });
+    setRowActions(Actions,
+                  {
+                      {.icon = QStringLiteral("repeat"),
+                       .color = Theme::success,
+                       .toolTip = QStringLiteral("تحويل لفاتورة مبيعات"),
+                       .permission = convertKey,
+                       .refusalLabel = QStringLiteral("تحويل عرض السعر إلى فاتورة"),
+                       .run = [this](int row) { confirmConvertQuotation(m_model.record(row)); },
+                       // Only a quotation still open (0) converts; any other mark offers no conversion.
+                       .shown = [this](int row) { return m_model.record(row).isConverted == 0; }},
+                      {.icon = QStringLiteral("eye"),
+                       .color = Theme::blue,
+                       .toolTip = QStringLiteral("عرض التفاصيل"),
+                       .role = ActionRole::Main,
+                       .run = [this](int row) { DocumentDetails::showQuotationDetails(this, m_model.record(row)); }},
+                      {.icon = QStringLiteral("pencil"),
+                       .color = Theme::brandOrange,
+                       .toolTip = QStringLiteral("تعديل"),
+                       .permission = convertKey,
+                       .refusalLabel = QStringLiteral("تعديل عروض الأسعار"),
+                       .run = [this](int row) { showNewQuotationDialog(m_model.record(row)); }},
+                      {.icon = QStringLiteral("printer"),
+                       .color = Theme::primary,
+                       .toolTip = QStringLiteral("طباعة عرض السعر"),
+                       .run =
+                           [this](int row) {
+                               const Quotation q = m_model.record(row);
+                               printRow(
+                                   row, [q] { return quotationPdf(q); },
+                                   QStringLiteral("quotation_%1").arg(q.quotationNumber));
+                           }},
+                      {.icon = QStringLiteral("file-text"),
+                       .color = Theme::error,
+                       .toolTip = QStringLiteral("تصدير PDF"),
+                       .run =
+                           [this](int row) {
+                               const Quotation q = m_model.record(row);
+                               shareRow(
+                                   row, [q] { return quotationPdf(q); },
+                                   QStringLiteral("quotation_%1.pdf").arg(q.quotationNumber));
+                           }},
+                      {.icon = QStringLiteral("file-spreadsheet"),
+                       .color = Theme::success,
+                       .toolTip = QStringLiteral("تصدير إكسيل"),
+                       .run =
+                           [this](int row) {
+                               const Quotation q = m_model.record(row);
+                               exportRow(row, [q] {
+                                   return ExcelService::exportSingleInvoiceToExcel(QStringLiteral("العميل"), q,
+                                                                                   QStringLiteral("عرض سعر"));
+                               });
+                           }},
+                      {.icon = QStringLiteral("trash-2"),
+                       .color = Theme::error,
+                       .toolTip = QStringLiteral("حذف"),
+                       .role = ActionRole::Delete,
+                       .permission = QString::fromLatin1(Permissions::deleteInvoices),
+                       .refusalLabel = QStringLiteral("حذف عروض الأسعار"),
+                       .run = [this](int row) { confirmDeleteQuotation(row); }},
+                  });
     connect(refreshButton(), &QToolButton::clicked, this,
             [this] { QuietLoad::reload(store(), &PublishingProvider::fetchQuotations); });
     connect(store(), &PublishingProvider::quotationsChanged, this, &QuotationPage::showList);
@@ -157,15 +189,16 @@ QCoro::Task<void> QuotationPage::confirmDeleteQuotation(int row)
     Removal remove = [store, id]() -> QCoro::Task<void> {
         if (store) co_await store->deletePublishingQuotation(id);
     };
-    co_await deleteRow(row, QStringLiteral("هل أنت متأكد من حذف عرض السعر رقم #") + QString::number(q.quotationNumber) + QStringLiteral("؟"),
+    co_await deleteRow(row,
+                       QStringLiteral("هل أنت متأكد من حذف عرض السعر رقم #") + QString::number(q.quotationNumber)
+                           + QStringLiteral("؟"),
                        std::move(remove), QString(), QStringLiteral("تأكيد الحذف"), QStringLiteral("إلغاء"));
 }
 
 void QuotationPage::playBeep()
 {
     if (QMediaDevices::audioOutputs().isEmpty() || m_beep->status() == QSoundEffect::Error) {
-        if (m_beep->status() == QSoundEffect::Error)
-            qDebug() << "Error playing beep:" << m_beep->source().toString();
+        if (m_beep->status() == QSoundEffect::Error) qDebug() << "Error playing beep:" << m_beep->source().toString();
         return;
     }
     m_beep->play();
@@ -194,8 +227,7 @@ QCoro::Task<void> QuotationPage::showNewQuotationDialog(std::optional<Publishing
     if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done) co_return;
     setup.openedAt = Clock::now();
     setup.beep = [self] {
-        if (self)
-            self->playBeep();
+        if (self) self->playBeep();
     };
     setup.readRows = SalesSpreadsheet::rowsReader();
     setup.writeTemplate = SalesSpreadsheet::templateWriter();
@@ -210,8 +242,10 @@ QCoro::Task<void> QuotationPage::confirmConvertQuotation(PublishingQuotation quo
     auto *dialog = new AppDialog(this);
     dialog->setObjectName(QStringLiteral("ConvertConfirmDialog"));
     dialog->setHeading(QStringLiteral("تحويل إلى فاتورة"));
-    dialog->contentLayout()->addWidget(new QLabel(QStringLiteral("هل تريد تحويل عرض السعر هذا إلى فاتورة مبيعات رسمية؟"), dialog));
-    auto *note = new QLabel(QStringLiteral("ملاحظة: هذه العملية ستؤثر على أرصدة الكتب في المخزن وحساب العميل."), dialog);
+    dialog->contentLayout()->addWidget(
+        new QLabel(QStringLiteral("هل تريد تحويل عرض السعر هذا إلى فاتورة مبيعات رسمية؟"), dialog));
+    auto *note =
+        new QLabel(QStringLiteral("ملاحظة: هذه العملية ستؤثر على أرصدة الكتب في المخزن وحساب العميل."), dialog);
     note->setStyleSheet(QStringLiteral("color:%1;font-size:13px;").arg(Palette::css(Palette::error)));
     note->setWordWrap(true);
     dialog->contentLayout()->addWidget(note);
@@ -221,8 +255,7 @@ QCoro::Task<void> QuotationPage::confirmConvertQuotation(PublishingQuotation quo
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(go, &QPushButton::clicked, dialog, &QDialog::accept);
     const int result = co_await AppDialog::openAndWait(dialog);
-    if (!self || result != QDialog::Accepted)
-        co_return;
+    if (!self || result != QDialog::Accepted) co_return;
     co_await showInvoiceTypeDialog(quotation);
 }
 
@@ -256,7 +289,8 @@ QCoro::Task<void> QuotationPage::showInvoiceTypeDialog(PublishingQuotation quota
         button->setObjectName(c.name);
         button->setMinimumHeight(55);
         button->setAutoDefault(false);
-        button->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;font-weight:bold;border-radius:12px;}").arg(c.color));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton{background:%1;color:white;font-weight:bold;border-radius:12px;}").arg(c.color));
         connect(button, &QPushButton::clicked, dialog, [dialog, chosen, c] {
             *chosen = c;
             dialog->accept();
@@ -264,15 +298,13 @@ QCoro::Task<void> QuotationPage::showInvoiceTypeDialog(PublishingQuotation quota
         dialog->contentLayout()->addWidget(button);
     }
     const int result = co_await AppDialog::openAndWait(dialog);
-    if (!self || result != QDialog::Accepted || !*chosen)
-        co_return;
+    if (!self || result != QDialog::Accepted || !*chosen) co_return;
     co_await processConversion(quotation, (*chosen)->isCash, (*chosen)->source);
 }
 
 QCoro::Task<void> QuotationPage::processConversion(PublishingQuotation quotation, bool isCash, QString paymentSource)
 {
-    if (m_converting.contains(quotation.id))
-        co_return;
+    if (m_converting.contains(quotation.id)) co_return;
     QPointer<QuotationPage> self(this);
     PublishingProvider *store = this->store();
     const QString id = quotation.id;

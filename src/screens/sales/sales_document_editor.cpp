@@ -1,7 +1,7 @@
 #include "screens/sales/sales_document_editor.h"
-#include "widgets/kit/action_runner.h"
 #include "services/error_text.h"
 #include "utils/record_id.h"
+#include "widgets/kit/action_runner.h"
 
 #include "app/theme.h"
 #include "domain/clock.h"
@@ -82,8 +82,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     QDate start = setup.openedAt.date();
     if (m_edit) {
         QDate stored = QDate::fromString(m_edit->date.left(10), Qt::ISODate);
-        if (stored.isValid())
-            start = stored;
+        if (stored.isValid()) start = stored;
     }
     m_date = EditorControls::dayBox(start, page);
     top->addWidget(labelled(m_texts.dateLabel, m_date, page));
@@ -165,7 +164,8 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     currencyRow->addWidget(labelled(QStringLiteral("اضرب في (×)"), m_multiply, m_currencyFields), 1);
     currencyRow->addWidget(labelled(QStringLiteral("اقسم على (÷)"), m_divide, m_currencyFields), 1);
     currencyLayout->addLayout(currencyRow);
-    auto *note = new QLabel(QStringLiteral("المعادلة: (السعر بالجنيه × رقم الضرب) ÷ رقم القسمة = الناتج (رقم صحيح)"), m_currencyFields);
+    auto *note = new QLabel(QStringLiteral("المعادلة: (السعر بالجنيه × رقم الضرب) ÷ رقم القسمة = الناتج (رقم صحيح)"),
+                            m_currencyFields);
     note->setAlignment(Qt::AlignCenter);
     currencyLayout->addWidget(note);
     currencyOuter->addWidget(m_currencyFields);
@@ -200,8 +200,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     m_search = EditorControls::searchField(entry);
     connect(m_search, &QLineEdit::textEdited, this, &SalesDocumentEditor::onSearchEdited);
     connect(m_search, &QLineEdit::returnPressed, this, [this] {
-        if (m_selected)
-            m_quantity->setFocus();
+        if (m_selected) m_quantity->setFocus();
     });
     findRow->addWidget(labelled(QStringLiteral("بحث بالاسم / المؤلف / ISBN"), m_search, entry), 2);
     entryLayout->addLayout(findRow);
@@ -220,8 +219,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_results->hide();
     const auto pickFromList = [this](const QModelIndex &index) {
-        if (!index.isValid())
-            return;
+        if (!index.isValid()) return;
         selectBook(index.data(Qt::UserRole).toInt(), true);
         m_quantity->setFocus();
     };
@@ -238,8 +236,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     m_matches->setCurrentIndex(-1);
     m_matches->setPlaceholderText(m_texts.matchesLabel);
     connect(m_matches, &QComboBox::activated, this, [this](int row) {
-        if (row >= 0)
-            selectBook(m_comboModel->matches().value(row), true);
+        if (row >= 0) selectBook(m_comboModel->matches().value(row), true);
     });
     addRow->addWidget(labelled(m_texts.matchesLabel, m_matches, entry), 3);
     m_quantity = new QLineEdit(QStringLiteral("1"), entry);
@@ -247,8 +244,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
     NumberInput::whole(m_quantity);
     connect(m_quantity, &QLineEdit::returnPressed, this, [this] {
-        if (m_selected)
-            executeAddItem(m_search);
+        if (m_selected) executeAddItem(m_search);
     });
     addRow->addWidget(labelled(QStringLiteral("العدد"), m_quantity, entry), 1);
     m_price = new QLineEdit(entry);
@@ -378,8 +374,7 @@ void SalesDocumentEditor::selectBook(std::optional<int> index, bool setPrice)
         return;
     }
     m_selected = m_books.at(*index);
-    if (setPrice)
-        m_price->setText(DocumentMath::shortestDecimal(m_selected->price));
+    if (setPrice) m_price->setText(DocumentMath::shortestDecimal(m_selected->price));
     m_listModel->setSelectedBook(m_selected->id);
     m_matches->setCurrentIndex(int(m_comboModel->matches().indexOf(*index)));
     m_add->setEnabled(true);
@@ -400,7 +395,8 @@ void SalesDocumentEditor::onSearchEdited(const QString &text)
 
 void SalesDocumentEditor::onCategoryChosen(int comboIndex)
 {
-    m_categoryFilter = comboIndex <= 0 ? std::nullopt : std::optional<QString>(m_category->itemData(comboIndex).toString());
+    m_categoryFilter =
+        comboIndex <= 0 ? std::nullopt : std::optional<QString>(m_category->itemData(comboIndex).toString());
     selectBook(std::nullopt, false);
     m_price->clear();
     const QList<int> found = m_books.filter(BookSearch::categoryQuery(m_search->text()), m_categoryFilter);
@@ -437,8 +433,7 @@ void SalesDocumentEditor::setCash(bool cash)
 
 void SalesDocumentEditor::handleBarcodeSubmit(const QString &text)
 {
-    if (text.trimmed().isEmpty())
-        return;
+    if (text.trimmed().isEmpty()) return;
     const std::optional<int> found = m_books.findByBarcode(text);
     if (!found) {
         SnackBar::error(this, QStringLiteral("عفواً، لا يوجد كتاب مسجل بهذا الباركود"));
@@ -448,8 +443,7 @@ void SalesDocumentEditor::handleBarcodeSubmit(const QString &text)
     }
     // The failure of the scan before is answered.
     ActionRunner::clearFailureNotice(this);
-    if (m_beep)
-        m_beep();
+    if (m_beep) m_beep();
     selectBook(found, true);
     m_quantity->setText(QStringLiteral("1"));
     m_barcode->clear();
@@ -459,37 +453,30 @@ void SalesDocumentEditor::handleBarcodeSubmit(const QString &text)
 
 QCoro::Task<void> SalesDocumentEditor::executeAddItem(QWidget *focusAfter)
 {
-    if (!m_selected)
-        co_return;
+    if (!m_selected) co_return;
     QPointer<SalesDocumentEditor> self(this);
     QPointer<QWidget> focus(focusAfter);
     const LineEntry entry = m_state.prepareEntry(*m_selected, m_quantity->text(), m_price->text(), newRecordId);
     switch (entry.outcome) {
-    case LineEntry::Outcome::Ignored:
-        co_return;
-    case LineEntry::Outcome::Refused:
-        SnackBar::error(this, entry.message);
-        co_return;
+    case LineEntry::Outcome::Ignored: co_return;
+    case LineEntry::Outcome::Refused: SnackBar::error(this, entry.message); co_return;
     case LineEntry::Outcome::ConfirmMerge: {
         const bool yes = co_await ConfirmDialog::ask(this, QStringLiteral("الكتاب موجود بالفعل"), entry.message,
                                                      QStringLiteral("نعم، أضف العدد"), QStringLiteral("إلغاء"), false);
-        if (!self || !yes)
-            co_return;
+        if (!self || !yes) co_return;
         // The lines may have changed while the question was open.
         if (entry.lineIndex >= m_state.lines().size() || m_state.lines().at(entry.lineIndex).id != entry.line.id)
             co_return;
         break;
     }
-    case LineEntry::Outcome::Append:
-        break;
+    case LineEntry::Outcome::Append: break;
     }
     m_state.commit(entry);
     m_linesChanged = true;
     m_quantity->setText(QStringLiteral("1"));
     m_price->clear();
     refresh();
-    if (focus)
-        focus->setFocus();
+    if (focus) focus->setFocus();
 }
 
 std::optional<PublishingClient> SalesDocumentEditor::chosenClient() const
@@ -501,8 +488,7 @@ std::optional<PublishingClient> SalesDocumentEditor::chosenClient() const
 std::optional<QString> SalesDocumentEditor::brokenRule() const
 {
     std::optional<QString> broken = partyRule(chosenClient().has_value());
-    if (!broken)
-        broken = m_state.firstBrokenAmountRule();
+    if (!broken) broken = m_state.firstBrokenAmountRule();
     return broken;
 }
 
@@ -531,7 +517,8 @@ QCoro::Task<void> SalesDocumentEditor::importFile(QString path)
                           {.objectName = QStringLiteral("MissingBooksDialog"),
                            .title = QStringLiteral("كتب غير مسجلة بالمخزن"),
                            .iconName = QStringLiteral("circle-x"),
-                           .intro = QStringLiteral("الكتب التالية الموجودة في ملف الإكسيل غير مسجلة في المخزن، لن يتم إضافة الملف إلا بعد تسجيلها أو تعديل الملف:"),
+                           .intro = QStringLiteral("الكتب التالية الموجودة في ملف الإكسيل غير مسجلة في المخزن، لن يتم "
+                                                   "إضافة الملف إلا بعد تسجيلها أو تعديل الملف:"),
                            .listHeading = QStringLiteral("الكتب غير المسجلة:"),
                            .outro = QStringLiteral("يرجى تعديل ملف الإكسيل ثم المحاولة مرة أخرى."),
                            .button = QStringLiteral("موافق")},

@@ -51,10 +51,10 @@ public:
         int number = 0;
         QList<PublishingBook> books;
         QList<BookCategory> categories;
-        QList<PublishingClient> clients;   // suppliers left out by the caller
+        QList<PublishingClient> clients; // suppliers left out by the caller
         std::optional<PublishingQuotation> editQuotation; // a quotation's only
-        QDateTime openedAt;                // the moment of opening (Clock::now())
-        std::function<void()> beep;        // the scan beep; may be empty
+        QDateTime openedAt; // the moment of opening (Clock::now())
+        std::function<void()> beep; // the scan beep; may be empty
         RowsReader readRows;
         TemplateWriter writeTemplate;
     };

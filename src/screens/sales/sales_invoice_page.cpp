@@ -116,8 +116,7 @@ void SalesInvoicePage::playBeep()
 {
     // Without an audio output the clip is not started at all.
     if (QMediaDevices::audioOutputs().isEmpty() || m_beep->status() == QSoundEffect::Error) {
-        if (m_beep->status() == QSoundEffect::Error)
-            qDebug() << "Error playing beep:" << m_beep->source().toString();
+        if (m_beep->status() == QSoundEffect::Error) qDebug() << "Error playing beep:" << m_beep->source().toString();
         return;
     }
     m_beep->play();
@@ -139,8 +138,7 @@ QCoro::Task<void> SalesInvoicePage::showNewInvoiceDialog()
     if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done) co_return;
     setup.openedAt = Clock::now();
     setup.beep = [self] {
-        if (self)
-            self->playBeep();
+        if (self) self->playBeep();
     };
     setup.readRows = SalesSpreadsheet::rowsReader();
     setup.writeTemplate = SalesSpreadsheet::templateWriter();

@@ -27,16 +27,22 @@ DocumentKind<Return> salesReturns(SalesReturnPage *page)
         .remove = &PublishingProvider::deletePublishingReturn,
         .number = &Return::returnNumber,
         .party = &Return::clientName,
-        .columns = {
-            DocumentColumns::numberColumn<Return>(QStringLiteral("رقم المرتجع"), [](const Return &r) { return r.returnNumber; }),
-            {.title = QStringLiteral("رقم الفاتورة الأصلي"),
-             .display = [](const Return &r) { return DocumentLists::originalNumber(r.originalInvoiceNumber); }},
-            DocumentColumns::dayColumn<Return>(),
-            {.title = QStringLiteral("العميل"), .display = [](const Return &r) { return DocumentLists::partyText(r.clientName); }},
-            {.title = QStringLiteral("الصافي"),
-             .display = [](const Return &r) { return DocumentLists::returnNet(r.netTotal, r.currencyName, r.currencyNetTotal); }},
-            {.title = QStringLiteral("إجراءات")},
-        },
+        .columns =
+            {
+                DocumentColumns::numberColumn<Return>(QStringLiteral("رقم المرتجع"),
+                                                      [](const Return &r) { return r.returnNumber; }),
+                {.title = QStringLiteral("رقم الفاتورة الأصلي"),
+                 .display = [](const Return &r) { return DocumentLists::originalNumber(r.originalInvoiceNumber); }},
+                DocumentColumns::dayColumn<Return>(),
+                {.title = QStringLiteral("العميل"),
+                 .display = [](const Return &r) { return DocumentLists::partyText(r.clientName); }},
+                {.title = QStringLiteral("الصافي"),
+                 .display =
+                     [](const Return &r) {
+                         return DocumentLists::returnNet(r.netTotal, r.currencyName, r.currencyNetTotal);
+                     }},
+                {.title = QStringLiteral("إجراءات")},
+            },
         .addText = QStringLiteral("فاتورة مرتجع جديدة"),
         .addRule = DocumentKind<Return>::AddRule::OnlyWithEditRight,
         .add = [page] { page->showNewReturnDialog(); },
@@ -46,19 +52,20 @@ DocumentKind<Return> salesReturns(SalesReturnPage *page)
         .pdfFile = QStringLiteral("sales_return_"),
         .details = [](QWidget *context, const Return &r) { DocumentDetails::showSalesReturnDetails(context, r); },
         .deleteRefusal = QStringLiteral("حذف المرتجعات"),
-        .deleteQuestion = [](const Return &) {
-            return QStringLiteral("عند حذف المرتجع، سيتم خصم الكميات مرة أخرى من المخزن. هل أنت متأكد؟");
-        },
+        .deleteQuestion =
+            [](const Return &) {
+                return QStringLiteral("عند حذف المرتجع، سيتم خصم الكميات مرة أخرى من المخزن. هل أنت متأكد؟");
+            },
         .reportJob = QStringLiteral("sales_returns_report"),
-        .report = [](QList<Return> all, DocumentLists::Filter) { return PdfService::generatePublishingSalesReturnsReport(all); },
+        .report = [](QList<Return> all,
+                     DocumentLists::Filter) { return PdfService::generatePublishingSalesReturnsReport(all); },
     };
 }
 } // namespace
 
 SalesReturnPage::SalesReturnPage(PublishingProvider *business, UserProvider *users, QWidget *parent)
     : DocumentKindPage(salesReturns(this), business, users, parent)
-{
-}
+{}
 
 QCoro::Task<void> SalesReturnPage::showNewReturnDialog()
 {

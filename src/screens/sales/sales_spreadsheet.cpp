@@ -33,15 +33,15 @@ SalesDocumentEditor::RowsReader rowsReader()
 
 SalesDocumentEditor::TemplateWriter templateWriter()
 {
-    return writerSlot() ? writerSlot() : SalesDocumentEditor::TemplateWriter([] { return ExcelService::generateSalesItemsTemplate(); });
+    return writerSlot()
+               ? writerSlot()
+               : SalesDocumentEditor::TemplateWriter([] { return ExcelService::generateSalesItemsTemplate(); });
 }
 
 void override(SalesDocumentEditor::RowsReader reader, SalesDocumentEditor::TemplateWriter writer)
 {
-    if (reader)
-        readerSlot() = std::move(reader);
-    if (writer)
-        writerSlot() = std::move(writer);
+    if (reader) readerSlot() = std::move(reader);
+    if (writer) writerSlot() = std::move(writer);
 }
 
 void reset()

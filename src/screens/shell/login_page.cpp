@@ -70,7 +70,8 @@ LoginPage::LoginPage(UserProvider *users, QWidget *parent) : QWidget(parent), m_
 
     auto *mark = new QLabel(card);
     mark->setObjectName(QStringLiteral("ProductMark"));
-    mark->setPixmap(QPixmap(QStringLiteral(":/assets/images/logo_1.png")).scaledToHeight(100, Qt::SmoothTransformation));
+    mark->setPixmap(
+        QPixmap(QStringLiteral(":/assets/images/logo_1.png")).scaledToHeight(100, Qt::SmoothTransformation));
     mark->setAlignment(Qt::AlignCenter);
     layout->addWidget(mark);
 
@@ -175,8 +176,8 @@ void LoginPage::render()
 {
     m_stack->setCurrentWidget(m_users->isLoading() && !m_users->usersLoaded() ? m_loading : m_form);
     m_password->setEchoMode(m_obscurePassword ? QLineEdit::Password : QLineEdit::Normal);
-    m_toggle->setIcon(Theme::icon(m_obscurePassword ? QStringLiteral("eye") : QStringLiteral("eye-off"),
-                                  Theme::onSurfaceMuted, 20));
+    m_toggle->setIcon(
+        Theme::icon(m_obscurePassword ? QStringLiteral("eye") : QStringLiteral("eye-off"), Theme::onSurfaceMuted, 20));
     m_toggle->setToolTip(m_obscurePassword ? QStringLiteral("إظهار كلمة المرور") : QStringLiteral("إخفاء كلمة المرور"));
     m_error->setText(m_errorMessage);
     m_error->setVisible(!m_errorMessage.isEmpty());
@@ -200,8 +201,7 @@ bool LoginPage::validate()
 
 void LoginPage::clearFieldError(QLineEdit *field, QLabel *error)
 {
-    if (error->isHidden() && !field->property("invalid").toBool())
-        return;
+    if (error->isHidden() && !field->property("invalid").toBool()) return;
     error->clear();
     error->hide();
     field->setProperty("invalid", false);

@@ -94,7 +94,8 @@ PublishingDashboardPage::PublishingDashboardPage(UserProvider *users, AppSetting
     layout->addSpacing(12);
     auto *image = new QLabel(content);
     image->setObjectName(QStringLiteral("DashboardImage"));
-    image->setPixmap(rounded(QPixmap(QStringLiteral(":/assets/images/logo_1.jpg")).scaledToHeight(40, Qt::SmoothTransformation), 8));
+    image->setPixmap(
+        rounded(QPixmap(QStringLiteral(":/assets/images/logo_1.jpg")).scaledToHeight(40, Qt::SmoothTransformation), 8));
     image->setAlignment(Qt::AlignCenter);
     layout->addWidget(image);
 
@@ -114,8 +115,7 @@ QPair<QString, QString> PublishingDashboardPage::companyNameLines(const QString 
 QStringList PublishingDashboardPage::shownNameLines() const
 {
     QStringList lines{m_line1->text()};
-    if (!m_line2->isHidden())
-        lines << m_line2->text();
+    if (!m_line2->isHidden()) lines << m_line2->text();
     return lines;
 }
 

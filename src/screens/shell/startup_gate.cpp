@@ -33,14 +33,12 @@ StartupGate::StartupGate(std::function<QWidget *()> login, QWidget *parent)
 void StartupGate::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (m_started)
-        return;
+    if (m_started) return;
     m_started = true;
     // The check starts once, right after the first build is on screen.
     QPointer<StartupGate> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->ensureServerUrl();
+        if (self) self->ensureServerUrl();
     });
 }
 
@@ -82,8 +80,8 @@ QWidget *StartupGate::buildServerErrorScreen()
     iconCircle->setAlignment(Qt::AlignCenter);
     iconCircle->setPixmap(Theme::iconPixmap(QStringLiteral("cloud-off"), Theme::error, 64));
     iconCircle->setProperty("role", "errorCircle");
-    iconCircle->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 56px; }")
-                                  .arg(Theme::errorLight.name()));
+    iconCircle->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; border-radius: 56px; }").arg(Theme::errorLight.name()));
     layout->addWidget(iconCircle, 0, Qt::AlignHCenter);
 
     auto *title = new QLabel(QStringLiteral("تعذر الاتصال بالسيرفر"), column);
@@ -186,15 +184,13 @@ QCoro::Task<void> StartupGate::ensureServerUrl()
         // Unreadable preferences: ask for the address as on a first run.
         qWarning().noquote() << "Reading the server preference failed:" << errorText(e);
     }
-    if (!self || !shown())
-        co_return;
+    if (!self || !shown()) co_return;
     if (configured) {
         co_await probeAndShow();
         co_return;
     }
     co_await showServerConfigDialog();
-    if (!self || !shown())
-        co_return;
+    if (!self || !shown()) co_return;
     m_checkDone = true;
     m_serverError = false;
     rebuild();
@@ -211,15 +207,13 @@ QCoro::Task<void> StartupGate::probeAndShow(std::chrono::milliseconds minimumWai
     QElapsedTimer clock;
     clock.start();
     const ServerProbeResult result = co_await probeServer(ApiService::baseUrl());
-    if (!self || !shown())
-        co_return;
+    if (!self || !shown()) co_return;
     // An attempt the user asked for shows its spinner long enough to be seen, even when
     // the answer is instant.
     const auto left = minimumWait - std::chrono::milliseconds(clock.elapsed());
     if (left.count() > 0) {
         co_await QCoro::sleepFor(left);
-        if (!self || !shown())
-            co_return;
+        if (!self || !shown()) co_return;
     }
     m_checkDone = true;
     m_serverError = !result.success;
@@ -242,7 +236,6 @@ QCoro::Task<void> StartupGate::changeServer()
     m_serverError = false;
     rebuild();
     co_await showServerConfigDialog();
-    if (!self || !shown())
-        co_return;
+    if (!self || !shown()) co_return;
     co_await probeAndShow(userAttemptWait);
 }

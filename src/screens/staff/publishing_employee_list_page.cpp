@@ -31,7 +31,6 @@
 
 namespace {
 
-
 QString pounds(double amount)
 {
     return StaffRules::wholePounds(amount) + QStringLiteral(" ج.م");
@@ -59,9 +58,10 @@ QList<RecordColumn<StaffRow>> staffColumns()
          .toolTip = [](const StaffRow &) { return QStringLiteral("الحضور الشهري"); }},
         {.title = QStringLiteral("الوظيفة"), .display = [](const StaffRow &r) { return r.employee.job; }},
         {.title = QStringLiteral("الراتب الشهري"),
-         .display = [](const StaffRow &r) {
-             return StaffRules::wholePounds(r.employee.monthlySalary) + QStringLiteral(" ج.م/شهر");
-         }},
+         .display =
+             [](const StaffRow &r) {
+                 return StaffRules::wholePounds(r.employee.monthlySalary) + QStringLiteral(" ج.م/شهر");
+             }},
         {.title = QStringLiteral("الحضور"),
          .display = [](const StaffRow &r) { return days(r.figures.presentDays); },
          .color = fixed(CellColour::green)},
@@ -83,7 +83,10 @@ QList<RecordColumn<StaffRow>> staffColumns()
         {.title = QStringLiteral("الرصيد"),
          .display = [](const StaffRow &r) { return pounds(balanceOf(r)); },
          .sortKey = [](const StaffRow &r) { return QVariant(balanceOf(r)); },
-         .color = [](const StaffRow &r) { return std::optional<Rgb>(balanceOf(r) < 0 ? CellColour::red : CellColour::indigo); }},
+         .color =
+             [](const StaffRow &r) {
+                 return std::optional<Rgb>(balanceOf(r) < 0 ? CellColour::red : CellColour::indigo);
+             }},
         {.title = QStringLiteral("الإجراءات")},
     };
 }
@@ -150,11 +153,15 @@ PublishingEmployeeListPage::PublishingEmployeeListPage(PublishingEmployeeProvide
     m_print = addPrintButton(QStringLiteral("طباعة التقرير"));
     connect(m_print, &QToolButton::clicked, this, [this] { printReport(); });
 
-    m_addEmployee = addButton({.text = QStringLiteral("إضافة موظف"), .icon = QStringLiteral("user-plus"),
+    m_addEmployee = addButton({.text = QStringLiteral("إضافة موظف"),
+                               .icon = QStringLiteral("user-plus"),
                                .permission = QString::fromLatin1(Permissions::viewEmployees),
-                               .refusalLabel = QStringLiteral("إضافة موظف"), .run = [this] { openEmployeeForm(); }});
-    m_addTransaction = addButton({.text = QStringLiteral("إضافة معاملة"), .icon = QStringLiteral("plus"),
-                                  .run = [this] { showAddTransactionDialog(); }});
+                               .refusalLabel = QStringLiteral("إضافة موظف"),
+                               .run = [this] { openEmployeeForm(); }});
+    m_addTransaction =
+        addButton({.text = QStringLiteral("إضافة معاملة"), .icon = QStringLiteral("plus"), .run = [this] {
+                       showAddTransactionDialog();
+                   }});
 
     // Search and job filter decide which rows the model holds: the empty text and the count
     // follow the visible rows.
@@ -188,16 +195,23 @@ PublishingEmployeeListPage::PublishingEmployeeListPage(PublishingEmployeeProvide
     static_cast<QVBoxLayout *>(body()->layout())->insertWidget(0, band);
 
     setRowActions(Actions, {
-        {.icon = QStringLiteral("pencil"), .color = Theme::success, .toolTip = QStringLiteral("تعديل"),
-         .role = ActionRole::Main, .run = [this](int row) { openEmployeeForm(m_model.record(row).employee); }},
-        {.icon = QStringLiteral("trash-2"), .color = Theme::error, .toolTip = QStringLiteral("حذف"),
-         .role = ActionRole::Delete, .run = [this](int row) { confirmDelete(m_model.record(row).employee); }},
-    });
+                               {.icon = QStringLiteral("pencil"),
+                                .color = Theme::success,
+                                .toolTip = QStringLiteral("تعديل"),
+                                .role = ActionRole::Main,
+                                .run = [this](int row) { openEmployeeForm(m_model.record(row).employee); }},
+                               {.icon = QStringLiteral("trash-2"),
+                                .color = Theme::error,
+                                .toolTip = QStringLiteral("حذف"),
+                                .role = ActionRole::Delete,
+                                .run = [this](int row) { confirmDelete(m_model.record(row).employee); }},
+                           });
     // The name is a chip (a person before it, "open" after it) that opens the employee's
     // month, by a click or by Enter on the name cell.
-    table()->setItemDelegateForColumn(
-        Name, new BadgeDelegate({.shape = BadgeDelegate::Shape::Chip, .size = 28, .leadingIcon = QStringLiteral("user")},
-                                table()));
+    table()->setItemDelegateForColumn(Name, new BadgeDelegate({.shape = BadgeDelegate::Shape::Chip,
+                                                               .size = 28,
+                                                               .leadingIcon = QStringLiteral("user")},
+                                                              table()));
     connect(table(), &QTableView::clicked, this, [this](const QModelIndex &index) {
         if (index.column() == Name) openAttendance(m_model.record(proxy()->sourceRow(index.row())).employee);
     });
@@ -313,10 +327,11 @@ QCoro::Task<void> PublishingEmployeeListPage::saveTransaction(QPointer<AddTransa
     t.date = dialog->date();
     t.description = absence ? QStringLiteral("خصم غياب") : dialog->description();
     t.division = PublishingEmployeeProvider::division();
-    const QString done = absence ? QStringLiteral("تم تسجيل يوم غياب لـ ") + employee.name + QStringLiteral(" وخصم ")
-                                       + StaffRules::wholePounds(t.amount) + QStringLiteral(" ج.م")
-                                 : QStringLiteral("تمت إضافة ") + t.type + QStringLiteral(" بقيمة ")
-                                       + StaffRules::plainDecimal(t.amount) + QStringLiteral(" ج.م لـ ") + employee.name;
+    const QString done = absence
+                             ? QStringLiteral("تم تسجيل يوم غياب لـ ") + employee.name + QStringLiteral(" وخصم ")
+                                   + StaffRules::wholePounds(t.amount) + QStringLiteral(" ج.م")
+                             : QStringLiteral("تمت إضافة ") + t.type + QStringLiteral(" بقيمة ")
+                                   + StaffRules::plainDecimal(t.amount) + QStringLiteral(" ج.م لـ ") + employee.name;
     ActionRunner::Options options{.triggers = {dialog->saveButton(), dialog->cancelButton()},
                                   .failurePrefix = QStringLiteral("خطأ في الحفظ: ")};
     // The work and the run are named: no temporary lives across the suspension.

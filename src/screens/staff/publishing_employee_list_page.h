@@ -29,7 +29,19 @@ class PublishingEmployeeListPage : public ListScreen
 {
     Q_OBJECT
 public:
-    enum Column { Name, Job, Salary, Present, AbsentDays, AbsenceAmount, Advances, Deductions, Overtime, Balance, Actions };
+    enum Column {
+        Name,
+        Job,
+        Salary,
+        Present,
+        AbsentDays,
+        AbsenceAmount,
+        Advances,
+        Deductions,
+        Overtime,
+        Balance,
+        Actions
+    };
 
     explicit PublishingEmployeeListPage(PublishingEmployeeProvider *staff, QWidget *parent = nullptr);
 

@@ -39,7 +39,9 @@ QList<RecordColumn<Transaction>> transactionColumns()
     return {
         {.title = QStringLiteral("التاريخ"),
          .display = [](const Transaction &t) { return t.date.date().toString(QStringLiteral("yyyy/MM/dd")); }},
-        {.title = QStringLiteral("المعاملة"), .display = [](const Transaction &t) { return t.type; }, .color = typeColour,
+        {.title = QStringLiteral("المعاملة"),
+         .display = [](const Transaction &t) { return t.type; },
+         .color = typeColour,
          .bold = true},
         {.title = QStringLiteral("البيان"),
          .display = [](const Transaction &t) { return t.description.isEmpty() ? QStringLiteral("-") : t.description; }},
@@ -81,8 +83,8 @@ QCoro::Task<std::optional<QString>> sendDeletion(QPointer<PublishingEmployeeProv
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> printMonth(QList<Attendance> attendance, Employee employee,
-                                               StaffDues::Month month, QList<Transaction> transactions)
+QCoro::Task<std::optional<QString>> printMonth(QList<Attendance> attendance, Employee employee, StaffDues::Month month,
+                                               QList<Transaction> transactions)
 {
     QCoro::Task<QByteArray> statement =
         PdfService::generateEmployeeMonthlyReport(attendance, employee, month.month, transactions, month.year);
@@ -165,11 +167,17 @@ PublishingEmployeeMonthlyAttendancePage::PublishingEmployeeMonthlyAttendancePage
     emptyLabel()->setTextFormat(Qt::PlainText);
     setEmptyIcon(QStringLiteral("receipt"));
     setRowActions(Actions, {
-        {.icon = QStringLiteral("pencil"), .color = Theme::blue, .toolTip = QStringLiteral("تعديل"),
-         .role = ActionRole::Main, .run = [this](int row) { showEditDialog(m_transactions.record(row)); }},
-        {.icon = QStringLiteral("trash-2"), .color = Theme::error, .toolTip = QStringLiteral("حذف"),
-         .role = ActionRole::Delete, .run = [this](int row) { confirmDelete(m_transactions.record(row)); }},
-    });
+                               {.icon = QStringLiteral("pencil"),
+                                .color = Theme::blue,
+                                .toolTip = QStringLiteral("تعديل"),
+                                .role = ActionRole::Main,
+                                .run = [this](int row) { showEditDialog(m_transactions.record(row)); }},
+                               {.icon = QStringLiteral("trash-2"),
+                                .color = Theme::error,
+                                .toolTip = QStringLiteral("حذف"),
+                                .role = ActionRole::Delete,
+                                .run = [this](int row) { confirmDelete(m_transactions.record(row)); }},
+                           });
 
     showMonth();
     fetchData();
@@ -192,8 +200,7 @@ void PublishingEmployeeMonthlyAttendancePage::showDays()
         // The keyboard stays on its day (or the first) across reloads.
         const int rows = m_dayModels.at(i)->rowCount();
         if (rows > 0)
-            view->setCurrentIndex(
-                m_dayModels.at(i)->index(std::clamp(row, 0, rows - 1), AttendanceDaysModel::Present));
+            view->setCurrentIndex(m_dayModels.at(i)->index(std::clamp(row, 0, rows - 1), AttendanceDaysModel::Present));
     }
     const StaffDues::MonthDays days = StaffDues::monthDays(m_attendance, m_month);
     m_summary->setText(QStringLiteral("حضور: %1   •   غياب: %2").arg(days.present).arg(days.absent));
@@ -295,9 +302,10 @@ QCoro::Task<void> PublishingEmployeeMonthlyAttendancePage::toggleAttendance(int 
     }
     // A toggled day is paid at the employee's wage of today, also when it was recorded before.
     record.dailyWageAtTime = m_employee.dailyWage;
-    ActionRunner::Options options{.busy = [self](bool busy) {
-                                      if (self && busy) self->setDaysBusy(true);
-                                  },
+    ActionRunner::Options options{.busy =
+                                      [self](bool busy) {
+                                          if (self && busy) self->setDaysBusy(true);
+                                      },
                                   .failurePrefix = QStringLiteral("خطأ في الحفظ: ")};
     // The work and the run are named: no temporary lives across the suspension.
     ActionRunner::Work work = [store, record] { return sendDay(store, record); };

@@ -13,12 +13,12 @@
 #include "widgets/snack_bar.h"
 
 #include <QComboBox>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 
 using namespace BankStatement;
 
@@ -132,27 +132,41 @@ BankTransactionsPage::BankTransactionsPage(PublishingProvider *business, Account
     setEmptyText(QStringLiteral("لا توجد معاملات بنكية مسجلة"));
 
     using namespace Permissions;
-    m_deposit = addButton({.text = QStringLiteral("إيداع / إيراد بنكي"), .icon = QStringLiteral("plus"),
-                           .kind = QStringLiteral("info"), .permission = QString::fromLatin1(editBankTransactions),
+    m_deposit = addButton({.text = QStringLiteral("إيداع / إيراد بنكي"),
+                           .icon = QStringLiteral("plus"),
+                           .kind = QStringLiteral("info"),
+                           .permission = QString::fromLatin1(editBankTransactions),
                            .refusalLabel = QStringLiteral("إضافة معاملة بنكية"),
-                           .run = [this] { showBankTransactionDialog(true); }, .fill = true});
-    m_withdrawal = addButton({.text = QStringLiteral("سحب / مصروف بنكي"), .icon = QStringLiteral("minus"),
-                              .kind = QStringLiteral("pink"), .permission = QString::fromLatin1(editBankTransactions),
+                           .run = [this] { showBankTransactionDialog(true); },
+                           .fill = true});
+    m_withdrawal = addButton({.text = QStringLiteral("سحب / مصروف بنكي"),
+                              .icon = QStringLiteral("minus"),
+                              .kind = QStringLiteral("pink"),
+                              .permission = QString::fromLatin1(editBankTransactions),
                               .refusalLabel = QStringLiteral("إضافة معاملة بنكية"),
-                              .run = [this] { showBankTransactionDialog(false); }, .fill = true});
-    setRowActions(Actions, {
-        {.icon = QStringLiteral("pencil"), .color = Theme::blue, .toolTip = QStringLiteral("تعديل"),
-         .role = ActionRole::Main, .permission = QString::fromLatin1(editBankTransaction),
-         .refusalLabel = QStringLiteral("تعديل"),
-         .run = [this](int row) {
-             const BankStatementRow r = m_model.record(row);
-             showBankTransactionDialog(r.debit > 0, r);
-         }},
-        {.icon = QStringLiteral("trash-2"), .color = Theme::error, .toolTip = QStringLiteral("حذف"),
-         .role = ActionRole::Delete, .permission = QString::fromLatin1(deleteBankTransaction),
-         .refusalLabel = QStringLiteral("حذف"),
-         .run = [this](int row) { confirmDeleteBankTransaction(m_model.record(row).referenceId); }},
-    });
+                              .run = [this] { showBankTransactionDialog(false); },
+                              .fill = true});
+    setRowActions(Actions,
+                  {
+                      {.icon = QStringLiteral("pencil"),
+                       .color = Theme::blue,
+                       .toolTip = QStringLiteral("تعديل"),
+                       .role = ActionRole::Main,
+                       .permission = QString::fromLatin1(editBankTransaction),
+                       .refusalLabel = QStringLiteral("تعديل"),
+                       .run =
+                           [this](int row) {
+                               const BankStatementRow r = m_model.record(row);
+                               showBankTransactionDialog(r.debit > 0, r);
+                           }},
+                      {.icon = QStringLiteral("trash-2"),
+                       .color = Theme::error,
+                       .toolTip = QStringLiteral("حذف"),
+                       .role = ActionRole::Delete,
+                       .permission = QString::fromLatin1(deleteBankTransaction),
+                       .refusalLabel = QStringLiteral("حذف"),
+                       .run = [this](int row) { confirmDeleteBankTransaction(m_model.record(row).referenceId); }},
+                  });
     setRowLock([this](int row) { return !m_model.record(row).isDirectMovement(); });
 
     m_filters = new TreasuryFilters(filterBar(), this);
@@ -226,18 +240,22 @@ void BankTransactionsPage::showBankTransactionDialog(bool deposit, const std::op
     const QList<Account> offered = expenseAccounts(m_accounting->accounts());
     auto state = std::make_shared<DialogState>(initialState(deposit, editing, Clock::today(), m_store->clients(),
                                                             m_store->suppliers(), offered, m_accounting->accounts()));
-    const MovementDialog::Texts texts = MovementDialog::textsFor(
-        deposit, editing.has_value(),
-        editing ? (deposit ? QStringLiteral("تعديل إيداع بنكي") : QStringLiteral("تعديل سحب/مصروف بنكي"))
-                : (deposit ? QStringLiteral("إضافة إيداع بنكي") : QStringLiteral("إضافة سحب/مصروف بنكي")),
-        deposit ? QStringLiteral("info") : QStringLiteral("pink")); // the colours of the two add buttons
+    const MovementDialog::Texts texts =
+        MovementDialog::textsFor(deposit, editing.has_value(),
+                                 editing ? (deposit ? QStringLiteral("تعديل إيداع بنكي")
+                                                    : QStringLiteral("تعديل سحب/مصروف بنكي"))
+                                         : (deposit ? QStringLiteral("إضافة إيداع بنكي")
+                                                    : QStringLiteral("إضافة سحب/مصروف بنكي")),
+                                 deposit ? QStringLiteral("info")
+                                         : QStringLiteral("pink")); // the colours of the two add buttons
     auto *dialog = new MovementDialog(this, texts, m_store->clients(), m_store->suppliers(), offered);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setDay(state->day);
     dialog->setPartyKind(kindOf(state->party));
     dialog->choose(state->chosenParty);
     if (state->chosenAccount) {
-        if (!std::any_of(offered.cbegin(), offered.cend(), [&](const Account &a) { return a.id == state->chosenAccount->id; }))
+        if (!std::any_of(offered.cbegin(), offered.cend(),
+                         [&](const Account &a) { return a.id == state->chosenAccount->id; }))
             dialog->addAccount(*state->chosenAccount);
         dialog->chooseAccount(state->chosenAccount);
     }
@@ -249,7 +267,8 @@ void BankTransactionsPage::showBankTransactionDialog(bool deposit, const std::op
     // The statement is locked for a general withdrawal once an expense account names it.
     const auto lockStatement = [guard, state] {
         if (!guard) return;
-        guard->statementField()->setReadOnly(!state->deposit && state->party == BankStatement::Party::General && state->chosenAccount);
+        guard->statementField()->setReadOnly(!state->deposit && state->party == BankStatement::Party::General
+                                             && state->chosenAccount);
     };
     lockStatement();
     connect(dialog, &MovementDialog::partyKindChosen, this, [state, lockStatement](MovementDialog::PartyKind kind) {
@@ -278,7 +297,8 @@ void BankTransactionsPage::showBankTransactionDialog(bool deposit, const std::op
     });
     std::optional<QString> editingId;
     if (editing) editingId = editing->referenceId;
-    connect(dialog, &MovementDialog::saveRequested, this, [this, guard, state, editingId] { save(guard, state, editingId); });
+    connect(dialog, &MovementDialog::saveRequested, this,
+            [this, guard, state, editingId] { save(guard, state, editingId); });
     m_dialog = dialog;
     dialog->open();
 }
@@ -299,10 +319,12 @@ QCoro::Task<void> BankTransactionsPage::save(QPointer<MovementDialog> dialog, st
                                        .date = movement->date,
                                        .isRevenue = movement->isRevenue,
                                        .statement = movement->statement,
-                                       .id = editingId ? QString() : QStringLiteral("bank_") + dialog->pendingSave().id()};
+                                       .id = editingId ? QString()
+                                                       : QStringLiteral("bank_") + dialog->pendingSave().id()};
     QPointer<PublishingProvider> store(m_store);
     ActionRunner::Work work = [store, toSend, editingId] { return writeMovement(store, toSend, editingId); };
-    const QString saved = editingId ? QStringLiteral("تم تعديل المعاملة بنجاح") : QStringLiteral("تم حفظ المعاملة بنجاح");
+    const QString saved =
+        editingId ? QStringLiteral("تم تعديل المعاملة بنجاح") : QStringLiteral("تم حفظ المعاملة بنجاح");
     co_await MovementSteps::saveFromDialog(this, dialog, saved, std::move(work));
 }
 
@@ -337,7 +359,8 @@ QCoro::Task<void> BankTransactionsPage::printBankReport()
     const std::optional<QDate> end = f.period.to;
     const double balance = m_store->bankBalance();
     ActionRunner::Options options{.triggers = {m_print}, .failurePrefix = QStringLiteral("خطأ في الطباعة: ")};
-    ActionRunner::Work work = [client, end, start, supplier, printed, balance, sums]() -> QCoro::Task<std::optional<QString>> {
+    ActionRunner::Work work = [client, end, start, supplier, printed, balance,
+                               sums]() -> QCoro::Task<std::optional<QString>> {
         const QByteArray bytes = co_await PdfService::generateBankReport(client, end, start, supplier, printed, balance,
                                                                          sums.withdrawals, sums.deposits);
         co_await PrintService::instance().printPdf(bytes, QStringLiteral("bank_statement"));

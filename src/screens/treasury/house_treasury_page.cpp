@@ -13,12 +13,12 @@
 #include "widgets/snack_bar.h"
 
 #include <QComboBox>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
 
 using namespace HouseTreasury;
 
@@ -105,27 +105,40 @@ HouseTreasuryPage::HouseTreasuryPage(PublishingProvider *business, AccountingPro
     setEmptyText(QStringLiteral("لا توجد معاملات في الخزينة"));
 
     using namespace Permissions;
-    m_income = addButton({.text = QStringLiteral("إيراد خزينة"), .icon = QStringLiteral("plus"),
-                          .kind = QStringLiteral("success"), .permission = QString::fromLatin1(editHouseTransactions),
+    m_income = addButton({.text = QStringLiteral("إيراد خزينة"),
+                          .icon = QStringLiteral("plus"),
+                          .kind = QStringLiteral("success"),
+                          .permission = QString::fromLatin1(editHouseTransactions),
                           .refusalLabel = QStringLiteral("إضافة معاملة خزينة"),
-                          .run = [this] { showTreasuryTransactionDialog(true); }, .fill = true});
-    m_expense = addButton({.text = QStringLiteral("مصروف خزينة"), .icon = QStringLiteral("minus"),
-                           .kind = QStringLiteral("error"), .permission = QString::fromLatin1(editHouseTransactions),
+                          .run = [this] { showTreasuryTransactionDialog(true); },
+                          .fill = true});
+    m_expense = addButton({.text = QStringLiteral("مصروف خزينة"),
+                           .icon = QStringLiteral("minus"),
+                           .kind = QStringLiteral("error"),
+                           .permission = QString::fromLatin1(editHouseTransactions),
                            .refusalLabel = QStringLiteral("إضافة معاملة خزينة"),
-                           .run = [this] { showTreasuryTransactionDialog(false); }, .fill = true});
+                           .run = [this] { showTreasuryTransactionDialog(false); },
+                           .fill = true});
     setRowActions(Actions, {
-        {.icon = QStringLiteral("pencil"), .color = Theme::blue, .toolTip = QStringLiteral("تعديل"),
-         .role = ActionRole::Main, .permission = QString::fromLatin1(editHouseTransaction),
-         .refusalLabel = QStringLiteral("تعديل"),
-         .run = [this](int row) {
-             const HouseTransaction m = m_model.record(row);
-             showTreasuryTransactionDialog(isIncome(m), m);
-         }},
-        {.icon = QStringLiteral("trash-2"), .color = Theme::error, .toolTip = QStringLiteral("حذف"),
-         .role = ActionRole::Delete, .permission = QString::fromLatin1(deleteHouseTransaction),
-         .refusalLabel = QStringLiteral("حذف"),
-         .run = [this](int row) { confirmDeleteTreasuryTransaction(m_model.record(row)); }},
-    });
+                               {.icon = QStringLiteral("pencil"),
+                                .color = Theme::blue,
+                                .toolTip = QStringLiteral("تعديل"),
+                                .role = ActionRole::Main,
+                                .permission = QString::fromLatin1(editHouseTransaction),
+                                .refusalLabel = QStringLiteral("تعديل"),
+                                .run =
+                                    [this](int row) {
+                                        const HouseTransaction m = m_model.record(row);
+                                        showTreasuryTransactionDialog(isIncome(m), m);
+                                    }},
+                               {.icon = QStringLiteral("trash-2"),
+                                .color = Theme::error,
+                                .toolTip = QStringLiteral("حذف"),
+                                .role = ActionRole::Delete,
+                                .permission = QString::fromLatin1(deleteHouseTransaction),
+                                .refusalLabel = QStringLiteral("حذف"),
+                                .run = [this](int row) { confirmDeleteTreasuryTransaction(m_model.record(row)); }},
+                           });
     setRowLock([this](int row) { return isLocked(m_model.record(row)); });
 
     m_filters = new TreasuryFilters(filterBar(), this);
@@ -208,11 +221,14 @@ void HouseTreasuryPage::showTreasuryTransactionDialog(bool income, const std::op
     QList<Account> accounts;
     for (const Account &a : m_accounting->accounts())
         if (a.type == AccountType::expense) accounts.append(a);
-    const MovementDialog::Texts texts = MovementDialog::textsFor(
-        income, editing.has_value(),
-        editing ? (income ? QStringLiteral("تعديل إيراد خزينة") : QStringLiteral("تعديل مصروف خزينة"))
-                : (income ? QStringLiteral("إضافة إيراد خزينة") : QStringLiteral("إضافة مصروف خزينة")),
-        income ? QStringLiteral("success") : QStringLiteral("error")); // filled, as the add buttons
+    const MovementDialog::Texts texts =
+        MovementDialog::textsFor(income, editing.has_value(),
+                                 editing ? (income ? QStringLiteral("تعديل إيراد خزينة")
+                                                   : QStringLiteral("تعديل مصروف خزينة"))
+                                         : (income ? QStringLiteral("إضافة إيراد خزينة")
+                                                   : QStringLiteral("إضافة مصروف خزينة")),
+                                 income ? QStringLiteral("success")
+                                        : QStringLiteral("error")); // filled, as the add buttons
     auto *dialog = new MovementDialog(this, texts, m_store->clients(), m_store->suppliers(), accounts);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setDay(day);
@@ -247,7 +263,8 @@ void HouseTreasuryPage::showTreasuryTransactionDialog(bool income, const std::op
     connect(dialog, &MovementDialog::partyCleared, this, [guard] {
         if (guard) guard->restoreStatement();
     });
-    connect(dialog, &MovementDialog::saveRequested, this, [this, guard, income, editing] { save(guard, income, editing); });
+    connect(dialog, &MovementDialog::saveRequested, this,
+            [this, guard, income, editing] { save(guard, income, editing); });
     m_dialog = dialog;
     dialog->open();
 }

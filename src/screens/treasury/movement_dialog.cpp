@@ -25,7 +25,8 @@ QComboBox *listBox(const QStringList &names, QWidget *parent)
 QStringList namesOf(const QList<PublishingClient> &parties)
 {
     QStringList names;
-    for (const PublishingClient &p : parties) names << p.companyName;
+    for (const PublishingClient &p : parties)
+        names << p.companyName;
     return names;
 }
 } // namespace
@@ -64,7 +65,8 @@ MovementDialog::MovementDialog(QWidget *parent, Texts texts, QList<PublishingCli
     content->addWidget(new FormField(QStringLiteral("مصدر/جهة المعاملة"), m_kind, this));
 
     QStringList accountNames;
-    for (const Account &a : std::as_const(m_accountList)) accountNames << a.name;
+    for (const Account &a : std::as_const(m_accountList))
+        accountNames << a.name;
     m_clients = listBox(namesOf(m_clientList), this);
     m_suppliers = listBox(namesOf(m_supplierList), this);
     m_accounts = listBox(accountNames, this);
@@ -101,21 +103,29 @@ MovementDialog::MovementDialog(QWidget *parent, Texts texts, QList<PublishingCli
     });
     // "—" chosen again takes back the party or account chosen before.
     connect(m_clients, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i > 0) emit partyChosen(m_clientList.at(i - 1));
-        else emit partyCleared();
+        if (i > 0)
+            emit partyChosen(m_clientList.at(i - 1));
+        else
+            emit partyCleared();
     });
     connect(m_suppliers, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i > 0) emit partyChosen(m_supplierList.at(i - 1));
-        else emit partyCleared();
+        if (i > 0)
+            emit partyChosen(m_supplierList.at(i - 1));
+        else
+            emit partyCleared();
     });
     connect(m_accounts, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i > 0) emit accountChosen(m_accountList.at(i - 1));
-        else emit accountCleared();
+        if (i > 0)
+            emit accountChosen(m_accountList.at(i - 1));
+        else
+            emit accountCleared();
     });
     updateVisibility();
-    const QList<QWidget *> order{m_day, m_kind, m_clients, m_suppliers, m_accounts, m_amount->lineEdit(),
-                                 m_statement->lineEdit(), m_cancel, m_save};
-    for (int i = 1; i < order.size(); ++i) setTabOrder(order.at(i - 1), order.at(i));
+    const QList<QWidget *>
+        order{m_day,    m_kind, m_clients, m_suppliers, m_accounts, m_amount->lineEdit(), m_statement->lineEdit(),
+              m_cancel, m_save};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
     m_amount->lineEdit()->setFocus();
 }
 

@@ -25,11 +25,11 @@ public:
     struct Texts
     {
         QString title;
-        QString fromClient, fromSupplier;  // the party menu's entries
-        QString clientMenu, supplierMenu;  // the labels of the party lists
+        QString fromClient, fromSupplier; // the party menu's entries
+        QString clientMenu, supplierMenu; // the labels of the party lists
         QString saveText;
-        QString saveKind;                  // the style sheet's button kind
-        bool withAccounts = false;         // an expense movement offers "نوع المصروف"
+        QString saveKind; // the style sheet's button kind
+        bool withAccounts = false; // an expense movement offers "نوع المصروف"
     };
     // The texts of a dialog for money coming in (income, deposit: "من عميل") or going out
     // ("إلى عميل", with the expense accounts); the title and the save button's kind are the

@@ -19,8 +19,8 @@ QPageLayout pageLayout(const QSizeF &size)
     const bool landscape = size.width() > size.height();
     const QSizeF portrait = landscape ? size.transposed() : size;
     const QPageSize pageSize(portrait, QPageSize::Point, QString(), QPageSize::FuzzyMatch);
-    return QPageLayout(pageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    return QPageLayout(pageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Point);
 }
 
 [[noreturn]] void tooTall(double height, double available)
@@ -74,7 +74,8 @@ std::vector<Document::Page> Document::paginate(const std::vector<Piece> &pieces,
         if (!empty && y + need > available + slack) newPage();
         // A table continued on a new page: its header rows first.
         if (empty && piece.repeatHeader)
-            for (const Piece &header : *piece.repeatHeader) place(header);
+            for (const Piece &header : *piece.repeatHeader)
+                place(header);
         if (y + piece.height > available + slack) tooTall(y + piece.height, available);
         place(piece);
     }
@@ -85,7 +86,8 @@ QByteArray Document::save()
 {
     const double width = m_page.contentWidth();
     std::vector<Piece> pieces;
-    for (const auto &block : m_blocks) block->split(width, pieces);
+    for (const auto &block : m_blocks)
+        block->split(width, pieces);
 
     // The footer's room is reserved on every page; it is measured again once the page count
     // is known, in case a footer grows with it.
@@ -96,7 +98,8 @@ QByteArray Document::save()
         double tallest = reserve;
         const int count = int(pages.size());
         if (m_footer)
-            for (int p = 1; p <= count; ++p) tallest = std::max(tallest, footerHeight(Context{p, count}));
+            for (int p = 1; p <= count; ++p)
+                tallest = std::max(tallest, footerHeight(Context{p, count}));
         if (tallest <= reserve + slack) break;
         reserve = tallest;
     }

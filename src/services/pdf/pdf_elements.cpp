@@ -16,10 +16,16 @@ namespace {
 // Rounding slack: a text laid out at exactly its natural width must not wrap.
 constexpr double kWrapSlack = 0.01;
 
-bool isFill(double width) { return std::isinf(width); }
+bool isFill(double width)
+{
+    return std::isinf(width);
+}
 
 // The width a child gets in a column or a box of the given width.
-double fitted(double natural, double width) { return isFill(natural) ? width : std::min(natural, width); }
+double fitted(double natural, double width)
+{
+    return isFill(natural) ? width : std::min(natural, width);
+}
 
 QPen linePen(double width, const QColor &color)
 {
@@ -33,9 +39,7 @@ void Element::split(double width, std::vector<Piece> &out)
     Piece piece;
     piece.width = width;
     piece.height = layout(width);
-    piece.paint = [self = shared_from_this()](QPainter &painter, QPointF origin) {
-        self->paint(painter, origin);
-    };
+    piece.paint = [self = shared_from_this()](QPainter &painter, QPointF origin) { self->paint(painter, origin); };
     out.push_back(std::move(piece));
 }
 
@@ -225,8 +229,7 @@ public:
         if (!m_image || m_width <= 0 || m_height <= 0) return;
         origin.rx() += m_start;
         const QSizeF size = QSizeF(m_image->size()).scaled(m_width, m_height, Qt::KeepAspectRatio);
-        const QPointF topLeft(origin.x() + (m_width - size.width()) / 2,
-                              origin.y() + (m_height - size.height()) / 2);
+        const QPointF topLeft(origin.x() + (m_width - size.width()) / 2, origin.y() + (m_height - size.height()) / 2);
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRectF(topLeft, size), *m_image);
@@ -245,11 +248,20 @@ ElementPtr expanded(ElementPtr child, double flex)
     return std::make_shared<Expanded>(std::move(child), flex);
 }
 
-ElementPtr gap(double width, double height) { return std::make_shared<Gap>(width, height); }
+ElementPtr gap(double width, double height)
+{
+    return std::make_shared<Gap>(width, height);
+}
 
-ElementPtr rule(const RuleOptions &options) { return std::make_shared<Rule>(options); }
+ElementPtr rule(const RuleOptions &options)
+{
+    return std::make_shared<Rule>(options);
+}
 
-ElementPtr pageBreak() { return std::make_shared<PageBreak>(); }
+ElementPtr pageBreak()
+{
+    return std::make_shared<PageBreak>();
+}
 
 std::optional<QImage> decodeImage(const QByteArray &bytes)
 {
@@ -273,10 +285,7 @@ ElementPtr imageOfHeight(const std::optional<QImage> &image, double height)
 
 // ---- Row ----
 
-Row::Row(QList<ElementPtr> children, RowOptions options)
-    : m_children(std::move(children)), m_options(options)
-{
-}
+Row::Row(QList<ElementPtr> children, RowOptions options) : m_children(std::move(children)), m_options(options) {}
 
 double Row::naturalWidth() const
 {
@@ -293,7 +302,8 @@ double Row::naturalWidth() const
 double Row::minWidth() const
 {
     double sum = 0;
-    for (const auto &child : m_children) sum += child->minWidth();
+    for (const auto &child : m_children)
+        sum += child->minWidth();
     return sum;
 }
 
@@ -392,22 +402,22 @@ ElementPtr row(QList<ElementPtr> children, const RowOptions &options)
 
 // ---- Column ----
 
-Column::Column(QList<ElementPtr> children, ColumnOptions options)
-    : m_children(std::move(children)), m_options(options)
-{
-}
+Column::Column(QList<ElementPtr> children, ColumnOptions options) : m_children(std::move(children)), m_options(options)
+{}
 
 double Column::naturalWidth() const
 {
     double widest = 0;
-    for (const auto &child : m_children) widest = std::max(widest, child->naturalWidth());
+    for (const auto &child : m_children)
+        widest = std::max(widest, child->naturalWidth());
     return widest;
 }
 
 double Column::minWidth() const
 {
     double widest = 0;
-    for (const auto &child : m_children) widest = std::max(widest, child->minWidth());
+    for (const auto &child : m_children)
+        widest = std::max(widest, child->minWidth());
     return widest;
 }
 
@@ -454,7 +464,8 @@ void Column::split(double width, std::vector<Piece> &out)
         const double x = childX(w, width);
         const size_t first = out.size();
         child->split(w, out);
-        for (size_t i = first; i < out.size(); ++i) out[i].x += x;
+        for (size_t i = first; i < out.size(); ++i)
+            out[i].x += x;
     }
 }
 
@@ -478,8 +489,7 @@ double Box::naturalWidth() const
 double Box::minWidth() const
 {
     if (m_options.width) return *m_options.width + m_options.margin.horizontal();
-    return (m_child ? m_child->minWidth() : 0) + m_options.padding.horizontal()
-           + m_options.margin.horizontal();
+    return (m_child ? m_child->minWidth() : 0) + m_options.padding.horizontal() + m_options.margin.horizontal();
 }
 
 double Box::layout(double width)
@@ -491,8 +501,7 @@ double Box::layout(double width)
     m_start = std::max(0.0, room - m_width);
     const double innerWidth = std::max(0.0, m_width - pad.horizontal());
     const double childHeight = m_child ? m_child->layout(innerWidth) : 0;
-    m_height = m_options.height ? *m_options.height
-                                : std::max(m_options.minHeight, childHeight + pad.vertical());
+    m_height = m_options.height ? *m_options.height : std::max(m_options.minHeight, childHeight + pad.vertical());
     const double spare = m_height - pad.vertical() - childHeight;
     switch (m_options.vertical) {
     case CrossAlign::Start:
@@ -540,8 +549,7 @@ ElementPtr box(ElementPtr child, const BoxOptions &options)
     return std::make_shared<Box>(std::move(child), options);
 }
 
-ElementPtr cell(const QString &content, const TextStyle &style, const Insets &padding,
-                const BoxOptions &options)
+ElementPtr cell(const QString &content, const TextStyle &style, const Insets &padding, const BoxOptions &options)
 {
     BoxOptions withPadding = options;
     withPadding.padding = padding;
@@ -550,15 +558,13 @@ ElementPtr cell(const QString &content, const TextStyle &style, const Insets &pa
 
 // ---- Table ----
 
-Table::Table(QList<TableRow> rows, TableOptions options)
-    : m_rows(std::move(rows)), m_options(std::move(options))
-{
-}
+Table::Table(QList<TableRow> rows, TableOptions options) : m_rows(std::move(rows)), m_options(std::move(options)) {}
 
 int Table::columnCount() const
 {
     qsizetype count = m_options.columns.size();
-    for (const auto &row : m_rows) count = std::max(count, row.cells.size());
+    for (const auto &row : m_rows)
+        count = std::max(count, row.cells.size());
     return int(count);
 }
 
@@ -566,8 +572,7 @@ double Table::naturalWidth() const
 {
     double sum = 0;
     for (int c = 0; c < columnCount(); ++c) {
-        if (c >= m_options.columns.size() || m_options.columns[c].kind != ColumnWidth::Kind::Fixed)
-            return fill;
+        if (c >= m_options.columns.size() || m_options.columns[c].kind != ColumnWidth::Kind::Fixed) return fill;
         sum += m_options.columns[c].value;
     }
     return sum;
@@ -648,8 +653,10 @@ void Table::paintRow(QPainter &painter, QPointF origin, int r) const
             const ElementPtr &cell = row.cells[c];
             const double cellHeight = m_cellHeights[size_t(r) * m_columnWidths.size() + size_t(c)];
             double y = 0;
-            if (m_options.vertical == CrossAlign::Center) y = (height - cellHeight) / 2;
-            else if (m_options.vertical == CrossAlign::End) y = height - cellHeight;
+            if (m_options.vertical == CrossAlign::Center)
+                y = (height - cellHeight) / 2;
+            else if (m_options.vertical == CrossAlign::End)
+                y = height - cellHeight;
             cell->paint(painter, QPointF(x, origin.y() + y));
         }
         x += m_columnWidths[size_t(c)];
@@ -690,17 +697,21 @@ void Table::split(double width, std::vector<Piece> &out)
         return piece;
     };
     int headerCount = 0;
-    while (headerCount < m_rows.size() && m_rows[headerCount].repeat) ++headerCount;
+    while (headerCount < m_rows.size() && m_rows[headerCount].repeat)
+        ++headerCount;
     std::shared_ptr<std::vector<Piece>> header;
     if (headerCount > 0) {
         header = std::make_shared<std::vector<Piece>>();
-        for (int r = 0; r < headerCount; ++r) header->push_back(makePiece(r));
+        for (int r = 0; r < headerCount; ++r)
+            header->push_back(makePiece(r));
     }
     for (int r = 0; r < m_rows.size(); ++r) {
         Piece piece = makePiece(r);
         // The header stays with the first row below it.
-        if (r < headerCount) piece.keepWithNext = r + 1 < m_rows.size();
-        else piece.repeatHeader = header;
+        if (r < headerCount)
+            piece.keepWithNext = r + 1 < m_rows.size();
+        else
+            piece.repeatHeader = header;
         out.push_back(std::move(piece));
     }
 }

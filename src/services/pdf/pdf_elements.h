@@ -39,10 +39,7 @@ struct Insets
 {
     double left = 0, top = 0, right = 0, bottom = 0;
     static Insets all(double v) { return {v, v, v, v}; }
-    static Insets symmetric(double horizontal, double vertical)
-    {
-        return {horizontal, vertical, horizontal, vertical};
-    }
+    static Insets symmetric(double horizontal, double vertical) { return {horizontal, vertical, horizontal, vertical}; }
     double horizontal() const { return left + right; }
     double vertical() const { return top + bottom; }
 };
@@ -52,10 +49,7 @@ struct Border
 {
     double left = 0, top = 0, right = 0, bottom = 0;
     QColor color = Qt::black;
-    static Border all(double width, const QColor &color = Qt::black)
-    {
-        return {width, width, width, width, color};
-    }
+    static Border all(double width, const QColor &color = Qt::black) { return {width, width, width, width, color}; }
     bool isNone() const { return left <= 0 && top <= 0 && right <= 0 && bottom <= 0; }
 };
 
@@ -73,7 +67,7 @@ struct Piece
     // Rows drawn again at the top of every further page on which this piece starts.
     std::shared_ptr<const std::vector<Piece>> repeatHeader{};
     bool keepWithNext = false; // never the last piece of a page when the next one follows
-    bool pageBreak = false;    // starts a new page
+    bool pageBreak = false; // starts a new page
 };
 
 class Element : public std::enable_shared_from_this<Element>
@@ -192,8 +186,14 @@ ElementPtr expanded(ElementPtr child, double flex = 1);
 
 // A fixed empty space (a gap across a row or down a column).
 ElementPtr gap(double width, double height);
-inline ElementPtr vgap(double height) { return gap(0, height); }
-inline ElementPtr hgap(double width) { return gap(width, 0); }
+inline ElementPtr vgap(double height)
+{
+    return gap(0, height);
+}
+inline ElementPtr hgap(double width)
+{
+    return gap(width, 0);
+}
 
 struct RuleOptions
 {
@@ -221,7 +221,7 @@ ElementPtr imageOfHeight(const std::optional<QImage> &image, double height);
 
 struct BoxOptions
 {
-    std::optional<double> width{};  // fixed outer width (without the margin)
+    std::optional<double> width{}; // fixed outer width (without the margin)
     std::optional<double> height{}; // fixed outer height (without the margin)
     double minHeight = 0;
     Insets padding{};
@@ -250,8 +250,7 @@ private:
 
 ElementPtr box(ElementPtr child, const BoxOptions &options = {});
 // A text in a box with inner spacing: the usual table or row cell.
-ElementPtr cell(const QString &text, const TextStyle &style, const Insets &padding,
-                const BoxOptions &options = {});
+ElementPtr cell(const QString &text, const TextStyle &style, const Insets &padding, const BoxOptions &options = {});
 
 // ---- Tables ----
 
@@ -276,7 +275,7 @@ struct TableRow
 struct TableOptions
 {
     QList<ColumnWidth> columns{}; // from the left edge; missing entries are Content
-    double borderWidth = 0;     // lines around and between all cells
+    double borderWidth = 0; // lines around and between all cells
     QColor borderColor = Qt::black;
     CrossAlign vertical = CrossAlign::Center; // of a cell in a taller row
 };

@@ -19,8 +19,7 @@ QString registeredFamily(const QString &path)
     if (const auto it = families.constFind(path); it != families.constEnd()) return *it;
     const int id = QFontDatabase::addApplicationFont(path);
     const QStringList names = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-    if (names.isEmpty())
-        throw PdfFontException(QStringLiteral("تعذر تحميل الخط: ") + path);
+    if (names.isEmpty()) throw PdfFontException(QStringLiteral("تعذر تحميل الخط: ") + path);
     families.insert(path, names.first());
     return names.first();
 }

@@ -22,8 +22,8 @@ QCoro::Task<std::optional<QImage>> PdfService::loadAssetLogo()
 }
 
 QCoro::Task<ElementPtr> PdfService::buildPublishingReportHeader(const Font &bold, const QString &companyName,
-                                                               const Font &regular, const std::optional<QImage> &logo,
-                                                               const QString &subtitle, const QString &title)
+                                                                const Font &regular, const std::optional<QImage> &logo,
+                                                                const QString &subtitle, const QString &title)
 {
     const int nameSize = AppSettingsHelper::getNameFontSize();
     const bool nameBold = AppSettingsHelper::getNameBold();
@@ -44,7 +44,8 @@ QCoro::Task<ElementPtr> PdfService::buildPublishingReportHeader(const Font &bold
     });
 }
 
-ElementPtr PdfService::buildFooter(const Context &context, const Font &regular, const std::optional<QImage> &productMark)
+ElementPtr PdfService::buildFooter(const Context &context, const Font &regular,
+                                   const std::optional<QImage> &productMark)
 {
     const QString counter = QStringLiteral("صفحة %1 من %2").arg(context.pageNumber).arg(context.pagesCount);
     const TextStyle style{regular, 10, secondaryTextColor(), TextAlign::Center};
@@ -74,12 +75,9 @@ double PdfService::num(const QVariant &value)
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble();
-    case QMetaType::QJsonValue:
-        return num(value.toJsonValue());
-    default:
-        return 0;
+    case QMetaType::Float: return value.toDouble();
+    case QMetaType::QJsonValue: return num(value.toJsonValue());
+    default: return 0;
     }
 }
 

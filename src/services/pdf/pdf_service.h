@@ -6,8 +6,8 @@
 // This part is the kit every generator shares: document fonts (Pdf::FontSource), page
 // setups, the company logo and product mark, the list-report header, the report footer,
 // the number reader and the way numbers are written (Pdf::formatFixed).
-#include "services/pdf/pdf_document.h"
 #include "services/app_settings_helper.h"
+#include "services/pdf/pdf_document.h"
 #include "services/pdf/pdf_format.h"
 
 #include "domain/accounting_statistics.h"
@@ -80,9 +80,9 @@ public:
     // at the right and the logo box at the left, the title, the report date and subtitle,
     // and an orange rule.
     static QCoro::Task<Pdf::ElementPtr> buildPublishingReportHeader(const Pdf::Font &bold, const QString &companyName,
-                                                                   const Pdf::Font &regular,
-                                                                   const std::optional<QImage> &logo,
-                                                                   const QString &subtitle, const QString &title);
+                                                                    const Pdf::Font &regular,
+                                                                    const std::optional<QImage> &logo,
+                                                                    const QString &subtitle, const QString &title);
     // The report footer of one page: "صفحة n من m" at the right and the product mark at the
     // left, or the counter alone, centred, without a mark.
     static Pdf::ElementPtr buildFooter(const Pdf::Context &context, const Pdf::Font &regular,
@@ -112,7 +112,10 @@ public:
                                                  const std::optional<QString> &buyerPhone);
     // The payment kind a document prints: "آجلة", "نقدية خزينة", "نقدية بنك"; none for a quotation.
     template <typename Record>
-    static QString getPaymentType(const Record &document) { return PrintedDocument::paymentKindOf(document); }
+    static QString getPaymentType(const Record &document)
+    {
+        return PrintedDocument::paymentKindOf(document);
+    }
     // The header block of the A4 document.
     struct InvoiceHeader
     {
@@ -203,12 +206,10 @@ public:
     // ---- staff (services/reports/staff_report.cpp, employee_month_statement.cpp) ----
     // One line per employee with days, advances, deductions, extras and net, and a totals
     // line (figures by employee id, 0 when missing; the net from StaffRules::staffReport).
-    static QCoro::Task<QByteArray> generateEmployeesReport(QHash<QString, int> absentDays,
-                                                           QHash<QString, double> advances,
-                                                           QHash<QString, double> deductions,
-                                                           QHash<QString, double> earnings,
-                                                           QHash<QString, double> extras,
-                                                           QHash<QString, int> presentDays, QList<Employee> employees);
+    static QCoro::Task<QByteArray>
+    generateEmployeesReport(QHash<QString, int> absentDays, QHash<QString, double> advances,
+                            QHash<QString, double> deductions, QHash<QString, double> earnings,
+                            QHash<QString, double> extras, QHash<QString, int> presentDays, QList<Employee> employees);
     // One employee's month (1 to 12): the transactions, the days present and absent and
     // the balance due (StaffRules::monthStatement).
     static QCoro::Task<QByteArray> generateEmployeeMonthlyReport(QList<Attendance> attendance, Employee employee,

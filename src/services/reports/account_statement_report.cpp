@@ -42,8 +42,9 @@ QCoro::Task<QByteArray> PdfService::generatePublishingClientTreasuryReport(std::
     const Fonts fonts = Fonts::load();
     const StatementBlocks::Identity identity = co_await StatementBlocks::loadIdentity();
     // The balances are in the currency of the rows they add up, when no currency was chosen.
-    const QString label =
-        QStringLiteral(" (") + PartyStatement::totalsCurrency(PrintedStatements::currencies(rows), currency) + QLatin1Char(')');
+    const QString label = QStringLiteral(" (")
+                          + PartyStatement::totalsCurrency(PrintedStatements::currencies(rows), currency)
+                          + QLatin1Char(')');
     // Rows of several currencies: every amount carries its currency and every total is given
     // once per currency, since one sum over them means nothing.
     const bool mixed = PrintedStatements::currencies(rows).size() > 1;
@@ -53,8 +54,8 @@ QCoro::Task<QByteArray> PdfService::generatePublishingClientTreasuryReport(std::
     for (const QJsonObject &r : std::as_const(rows)) {
         const QJsonValue amountValue = r.value(QStringLiteral("amount"));
         const double value = amountValue.isDouble() ? amountValue.toDouble() : 0;
-        const QString amount = mixed ? PrintedStatements::figure(value, PrintedStatements::currencyOf(r))
-                                     : Money::fixed(value, 0);
+        const QString amount =
+            mixed ? PrintedStatements::figure(value, PrintedStatements::currencyOf(r)) : Money::fixed(value, 0);
         const PrintedStatements::Column side = PrintedStatements::columnOf(r.value(QStringLiteral("type")).toString());
         cells.append({beforeBlank(textOf(r.value(QStringLiteral("date")))), textOf(r.value(QStringLiteral("client"))),
                       textOf(r.value(QStringLiteral("desc"))),
@@ -63,7 +64,8 @@ QCoro::Task<QByteArray> PdfService::generatePublishingClientTreasuryReport(std::
     }
     if (mixed) {
         for (const PrintedStatements::CurrencySums &c : PrintedStatements::accountSumsByCurrency(rows))
-            cells.append({QStringLiteral("الإجمالي"), QString(), QString(), PrintedStatements::figure(c.sums.debit, c.currency),
+            cells.append({QStringLiteral("الإجمالي"), QString(), QString(),
+                          PrintedStatements::figure(c.sums.debit, c.currency),
                           PrintedStatements::figure(c.sums.credit, c.currency)});
     } else {
         const PrintedStatements::Sums sums = PrintedStatements::accountSums(rows);
@@ -80,9 +82,9 @@ QCoro::Task<QByteArray> PdfService::generatePublishingClientTreasuryReport(std::
                                {fonts.bold, 14, StatementBlocks::green, TextAlign::Center}));
             credits.append(text(PrintedStatements::figure(c.totals.dueFromUs, c.currency),
                                 {fonts.bold, 14, StatementBlocks::red, TextAlign::Center}));
-            balances.append(text(PrintedStatements::figure(net, c.currency),
-                                 {fonts.bold, 14, net >= 0 ? StatementBlocks::green : StatementBlocks::red,
-                                  TextAlign::Center}));
+            balances.append(
+                text(PrintedStatements::figure(net, c.currency),
+                     {fonts.bold, 14, net >= 0 ? StatementBlocks::green : StatementBlocks::red, TextAlign::Center}));
         }
         const auto item = [&](const QString &caption, QList<ElementPtr> figures) {
             figures.prepend(text(caption, {fonts.regular, 10, Qt::black, TextAlign::Center}));
@@ -91,10 +93,12 @@ QCoro::Task<QByteArray> PdfService::generatePublishingClientTreasuryReport(std::
         items = {item(QStringLiteral("مدين"), debits), item(QStringLiteral("دائن"), credits),
                  item(QStringLiteral("الرصيد النهائي"), balances)};
     } else {
-        items = {buildSummaryItem(fonts.bold, StatementBlocks::green, fonts.regular, QStringLiteral("مدين") + label, debit),
-                 buildSummaryItem(fonts.bold, StatementBlocks::red, fonts.regular, QStringLiteral("دائن") + label, credit),
-                 buildSummaryItem(fonts.bold, balance >= 0 ? StatementBlocks::green : StatementBlocks::red, fonts.regular,
-                                  QStringLiteral("الرصيد النهائي") + label, balance)};
+        items = {buildSummaryItem(fonts.bold, StatementBlocks::green, fonts.regular, QStringLiteral("مدين") + label,
+                                  debit),
+                 buildSummaryItem(fonts.bold, StatementBlocks::red, fonts.regular, QStringLiteral("دائن") + label,
+                                  credit),
+                 buildSummaryItem(fonts.bold, balance >= 0 ? StatementBlocks::green : StatementBlocks::red,
+                                  fonts.regular, QStringLiteral("الرصيد النهائي") + label, balance)};
     }
 
     Document document(documentPage());

@@ -29,19 +29,18 @@ QCoro::Task<QByteArray> PdfService::generateAccountingStatisticsPdf(QList<Accoun
     const QString &companyName = identity.companyName;
     const std::optional<QImage> &logo = identity.logo;
     const std::optional<QImage> &mark = identity.mark;
-    const ElementPtr header = co_await buildPublishingReportHeader(
-        fonts.bold, companyName, fonts.regular, logo, QStringLiteral("ملخص الحسابات النشطة وحركة القيود"),
-        QStringLiteral("إحصائيات الحسابات والقيود"));
+    const ElementPtr header = co_await buildPublishingReportHeader(fonts.bold, companyName, fonts.regular, logo,
+                                                                   QStringLiteral("ملخص الحسابات النشطة وحركة القيود"),
+                                                                   QStringLiteral("إحصائيات الحسابات والقيود"));
 
-    const ElementPtr boxes = row({buildWhiteStatBox(QStringLiteral("إجمالي القيود"), QString::number(totalCount),
-                                                    fonts.regular, fonts.bold),
-                                  buildWhiteStatBox(QStringLiteral("الحسابات النشطة"), QString::number(rows.size()),
-                                                    fonts.regular, fonts.bold),
-                                  buildWhiteStatBox(QStringLiteral("قيود يدوية"), QString::number(manualCount),
-                                                    fonts.regular, fonts.bold),
-                                  buildWhiteStatBox(QStringLiteral("قيود تلقائية"), QString::number(automatedCount),
-                                                    fonts.regular, fonts.bold)},
-                                 {.main = MainAlign::Start, .cross = CrossAlign::Center});
+    const ElementPtr boxes =
+        row({buildWhiteStatBox(QStringLiteral("إجمالي القيود"), QString::number(totalCount), fonts.regular, fonts.bold),
+             buildWhiteStatBox(QStringLiteral("الحسابات النشطة"), QString::number(rows.size()), fonts.regular,
+                               fonts.bold),
+             buildWhiteStatBox(QStringLiteral("قيود يدوية"), QString::number(manualCount), fonts.regular, fonts.bold),
+             buildWhiteStatBox(QStringLiteral("قيود تلقائية"), QString::number(automatedCount), fonts.regular,
+                               fonts.bold)},
+            {.main = MainAlign::Start, .cross = CrossAlign::Center});
 
     const auto headerCell = [&](const QString &title) {
         return cell(title, {fonts.bold, 10, Qt::white, TextAlign::Center}, Insets::all(5));

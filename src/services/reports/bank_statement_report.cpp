@@ -19,8 +19,8 @@ QString PdfService::translateBankType(const std::optional<QString> &code)
 
 QCoro::Task<QByteArray> PdfService::generateBankReport(std::optional<QString> clientName, std::optional<QDate> end,
                                                        std::optional<QDate> start, std::optional<QString> supplierName,
-                                                       QList<BankStatementRow> rows, double balance,
-                                                       double withdrawals, double deposits)
+                                                       QList<BankStatementRow> rows, double balance, double withdrawals,
+                                                       double deposits)
 {
     const Fonts fonts = Fonts::load();
     const StatementBlocks::Identity identity = co_await StatementBlocks::loadIdentity();
@@ -49,8 +49,9 @@ QCoro::Task<QByteArray> PdfService::generateBankReport(std::optional<QString> cl
                                cells, {QColor(Palette::blueGrey), 9, 8}));
     document.add(vgap(10));
     document.add(StatementBlocks::totalsLine(
-        fonts, {{QStringLiteral("إجمالي الإيداعات: ") + money(deposits) + QStringLiteral(" ج.م"), StatementBlocks::green},
-                {QStringLiteral("إجمالي السحوبات: ") + money(withdrawals) + QStringLiteral(" ج.م"), StatementBlocks::red},
-                {QStringLiteral("الرصيد الحالي: ") + money(balance) + QStringLiteral(" ج.م"), StatementBlocks::blue}}));
+        fonts,
+        {{QStringLiteral("إجمالي الإيداعات: ") + money(deposits) + QStringLiteral(" ج.م"), StatementBlocks::green},
+         {QStringLiteral("إجمالي السحوبات: ") + money(withdrawals) + QStringLiteral(" ج.م"), StatementBlocks::red},
+         {QStringLiteral("الرصيد الحالي: ") + money(balance) + QStringLiteral(" ج.م"), StatementBlocks::blue}}));
     co_return document.save();
 }

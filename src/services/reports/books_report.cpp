@@ -25,7 +25,8 @@ QCoro::Task<QByteArray> PdfService::generatePublishingBooksReport(QList<Publishi
     const QStringList titles = Warehouse::reportColumns(columns);
     QList<QStringList> rows;
     rows.reserve(books.size());
-    for (const PublishingBook &b : books) rows.append(Warehouse::reportCells(b, titles));
+    for (const PublishingBook &b : books)
+        rows.append(Warehouse::reportCells(b, titles));
 
     Document document(landscapeReportPage());
     document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, mark); });

@@ -16,15 +16,15 @@ QCoro::Task<QByteArray> PdfService::generatePublishingClientsReport(QList<Publis
     const QString &companyName = identity.companyName;
     const std::optional<QImage> &logo = identity.logo;
     const std::optional<QImage> &mark = identity.mark;
-    const ElementPtr header = co_await buildPublishingReportHeader(
-        fonts.bold, companyName, fonts.regular, logo, QStringLiteral("بيانات الاتصال والعناوين"), title);
+    const ElementPtr header = co_await buildPublishingReportHeader(fonts.bold, companyName, fonts.regular, logo,
+                                                                   QStringLiteral("بيانات الاتصال والعناوين"), title);
 
     QList<QStringList> rows;
     rows.reserve(clients.size());
     for (const PublishingClient &party : std::as_const(clients))
         rows.append(Parties::contactReportCells(party));
     // Columns from the left edge: the table does not follow the page's direction.
-    const QStringList columns{QStringLiteral("اسم الشركة"), QStringLiteral("المدير"),   QStringLiteral("العنوان"),
+    const QStringList columns{QStringLiteral("اسم الشركة"),  QStringLiteral("المدير"),   QStringLiteral("العنوان"),
                               QStringLiteral("تليفون أرضي"), QStringLiteral("موبايل 1"), QStringLiteral("موبايل 2")};
 
     Document document(landscapeReportPage());

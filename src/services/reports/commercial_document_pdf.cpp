@@ -24,10 +24,8 @@ QString whole(double value)
 ElementPtr titleRow(const Fonts &fonts, const QString &priceTitle)
 {
     const QList<std::pair<QString, double>> titles = {
-        {QStringLiteral("م"), numberWidth},
-        {QStringLiteral("اسم الكتاب"), bookWidthForTitles},
-        {QStringLiteral("العدد"), quantityWidth},
-        {priceTitle, priceWidth},
+        {QStringLiteral("م"), numberWidth},       {QStringLiteral("اسم الكتاب"), bookWidthForTitles},
+        {QStringLiteral("العدد"), quantityWidth}, {priceTitle, priceWidth},
         {QStringLiteral("الإجمالي"), totalWidth},
     };
     int lines = 1;
@@ -132,7 +130,8 @@ QByteArray PdfService::buildCommercialDocumentPdf(const QString &partyCaption, c
 
     QList<ElementPtr> body;
     body.append(titleRow(fonts, totals.currencyMode ? totals.currencyLabel : QStringLiteral("السعر")));
-    for (qsizetype i = 0; i < d.lines.size(); ++i) body.append(lineRow(fonts, int(i + 1), d.lines[i], totals.currencyMode));
+    for (qsizetype i = 0; i < d.lines.size(); ++i)
+        body.append(lineRow(fonts, int(i + 1), d.lines[i], totals.currencyMode));
     QList<ReportBlocks::SummaryRow> summary = {{QStringLiteral("الإجمالي"), whole(totals.total), true, false}};
     if (totals.showDiscount)
         summary.append({QStringLiteral("الخصم ") + QString::number(totals.discountPercent) + QLatin1Char('%'),
@@ -178,7 +177,8 @@ QCoro::Task<QByteArray> PdfService::generatePublishingInvoicePdf(QString partyCa
     return generate(partyCaption, document, lines, title, std::nullopt, std::nullopt);
 }
 
-QCoro::Task<QByteArray> PdfService::generatePublishingInvoicePdf(QString partyCaption, PublishingPurchaseReturn document,
+QCoro::Task<QByteArray> PdfService::generatePublishingInvoicePdf(QString partyCaption,
+                                                                 PublishingPurchaseReturn document,
                                                                  QList<PublishingPurchaseReturnItem> lines,
                                                                  QString title)
 {

@@ -2,11 +2,10 @@
 // transactions, then a box with the days present and absent and the balance due. The
 // figures come from StaffRules::monthStatement.
 #include "services/pdf/pdf_service.h"
-#include "services/reports/report_colours.h"
 #include "services/reports/report_blocks.h"
+#include "services/reports/report_colours.h"
 
 #include "domain/staff_rules.h"
-
 
 using namespace Pdf;
 using ReportBlocks::Fonts;
@@ -49,8 +48,7 @@ double dateColumnWidth(const Font &regular, const QList<EmployeeTransaction> &tr
     return width;
 }
 
-ElementPtr summaryLine(const QString &label, const QString &value, const Font &bold, double size,
-                       const QColor &colour)
+ElementPtr summaryLine(const QString &label, const QString &value, const Font &bold, double size, const QColor &colour)
 {
     return row({text(label, {bold, size}), text(value, {bold, size, colour})},
                {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center});
@@ -71,52 +69,56 @@ QCoro::Task<QByteArray> PdfService::generateEmployeeMonthlyReport(QList<Attendan
     const StaffDues::Month shown{year, month};
     const StaffRules::MonthStatement figures = StaffRules::monthStatement(employee, attendance, transactions, shown);
     const QString monthText = StaffRules::monthTitle(shown);
-    const ElementPtr header = co_await buildPublishingReportHeader(
-        fonts.bold, companyName, fonts.regular, logo, monthText, QStringLiteral("كشف حساب الموظف - ") + employee.name);
+    const ElementPtr header =
+        co_await buildPublishingReportHeader(fonts.bold, companyName, fonts.regular, logo, monthText,
+                                             QStringLiteral("كشف حساب الموظف - ") + employee.name);
 
     // Columns from the left edge: number, date, type, description (the rest), amount.
-    QList<TableRow> rows{finalTableHeaderRow(
-        {QStringLiteral("م"), QStringLiteral("التاريخ"), QStringLiteral("المعاملة"), QStringLiteral("البيان"), kAmountTitle},
-        fonts.bold)};
+    QList<TableRow> rows{finalTableHeaderRow({QStringLiteral("م"), QStringLiteral("التاريخ"),
+                                              QStringLiteral("المعاملة"), QStringLiteral("البيان"), kAmountTitle},
+                                             fonts.bold)};
     int number = 0;
     for (const EmployeeTransaction &t : std::as_const(transactions)) {
-        rows.append(TableRow{.cells = {
-                                 tableCell(QString::number(++number), fonts.regular),
-                                 tableCell(dayText(t), fonts.regular),
-                                 tableCell(t.type, fonts.bold, typeColour(t.type)),
-                                 tableCell(t.description.isEmpty() ? QStringLiteral("—") : t.description, fonts.regular),
-                                 tableCell(StaffRules::wholePounds(t.amount), fonts.bold),
-                             }});
+        rows.append(
+            TableRow{.cells = {
+                         tableCell(QString::number(++number), fonts.regular),
+                         tableCell(dayText(t), fonts.regular),
+                         tableCell(t.type, fonts.bold, typeColour(t.type)),
+                         tableCell(t.description.isEmpty() ? QStringLiteral("—") : t.description, fonts.regular),
+                         tableCell(StaffRules::wholePounds(t.amount), fonts.bold),
+                     }});
     }
     if (transactions.isEmpty()) {
         const auto empty = [&] { return tableCell(QString(), fonts.regular); };
         rows.append(TableRow{.cells = {empty(), empty(), empty(),
-                                        cell(QStringLiteral("لا توجد معاملات مسجلة لهذا الشهر"),
-                                             {fonts.regular, 10, Qt::black, TextAlign::Center}, Insets::symmetric(6, 8)),
-                                        empty()}});
+                                       cell(QStringLiteral("لا توجد معاملات مسجلة لهذا الشهر"),
+                                            {fonts.regular, 10, Qt::black, TextAlign::Center}, Insets::symmetric(6, 8)),
+                                       empty()}});
     }
     // The number and date columns widen for texts that would wrap in them.
     const double numberWidth =
         ReportBlocks::widthToFit(18, QString::number(transactions.size()), fonts.regular, 10, 2 * 6);
     const TableOptions options{.columns = {ColumnWidth::fixed(numberWidth),
                                            ColumnWidth::fixed(dateColumnWidth(fonts.regular, transactions)),
-                                           ColumnWidth::fixed(62),
-                                           ColumnWidth::flex(), ColumnWidth::fixed(amountColumnWidth(fonts.bold))},
+                                           ColumnWidth::fixed(62), ColumnWidth::flex(),
+                                           ColumnWidth::fixed(amountColumnWidth(fonts.bold))},
                                .borderWidth = 1,
                                .borderColor = ReportColours::rule};
 
-    const ElementPtr summary = box(
-        column({summaryLine(QStringLiteral("أيام الحضور"), QString::number(figures.presentDays) + QStringLiteral(" يوم"),
-                            fonts.bold, 11, ReportColours::green),
-                vgap(6),
-                summaryLine(QStringLiteral("أيام الغياب"), QString::number(figures.absentDays) + QStringLiteral(" يوم"),
-                            fonts.bold, 11, ReportColours::red),
-                rule({.thickness = 1, .color = ReportColours::box}),
-                vgap(6),
-                summaryLine(QStringLiteral("الرصيد المستحق"), formatFixed(figures.balance, 2) + QStringLiteral(" ج.م"),
-                            fonts.bold, 13, ReportColours::indigo)},
-               {.cross = CrossAlign::Stretch}),
-        {.padding = Insets::all(10), .border = Border::all(1, ReportColours::box), .radius = 6});
+    const ElementPtr summary =
+        box(column({summaryLine(QStringLiteral("أيام الحضور"),
+                                QString::number(figures.presentDays) + QStringLiteral(" يوم"), fonts.bold, 11,
+                                ReportColours::green),
+                    vgap(6),
+                    summaryLine(QStringLiteral("أيام الغياب"),
+                                QString::number(figures.absentDays) + QStringLiteral(" يوم"), fonts.bold, 11,
+                                ReportColours::red),
+                    rule({.thickness = 1, .color = ReportColours::box}), vgap(6),
+                    summaryLine(QStringLiteral("الرصيد المستحق"),
+                                formatFixed(figures.balance, 2) + QStringLiteral(" ج.م"), fonts.bold, 13,
+                                ReportColours::indigo)},
+                   {.cross = CrossAlign::Stretch}),
+            {.padding = Insets::all(10), .border = Border::all(1, ReportColours::box), .radius = 6});
 
     Document document(reportPage());
     document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, mark); });

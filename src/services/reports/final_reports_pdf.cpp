@@ -2,9 +2,9 @@
 // sheet, each starting a page. Every figure comes from the statements FinalAccounts computed;
 // this file only chooses labels, signs and colours.
 #include "services/pdf/pdf_exception.h"
-#include "services/reports/report_colours.h"
 #include "services/pdf/pdf_service.h"
 #include "services/reports/report_blocks.h"
+#include "services/reports/report_colours.h"
 
 #include "domain/money.h"
 #include "domain/palette.h"
@@ -15,7 +15,6 @@ using namespace Pdf;
 using ReportBlocks::Fonts;
 
 namespace {
-
 
 QString amount(double value)
 {
@@ -34,12 +33,15 @@ struct Section
     TableRow total(const QString &label, double value, const QColor &colour) const
     {
         return PdfService::finalTableCellRow(label, amount(value), fonts.regular, fonts.bold,
-                                             {.bgColor = ReportColours::totalBackground, .color = colour, .isTotal = true});
+                                             {.bgColor = ReportColours::totalBackground,
+                                              .color = colour,
+                                              .isTotal = true});
     }
     TableRow heading(const QString &text) const { return PdfService::finalTableSectionRow(text, fonts.bold); }
     TableRow note(const QString &text) const
     {
-        return PdfService::finalTableCellRow(text, QString(), fonts.regular, fonts.bold, {.color = ReportColours::grey});
+        return PdfService::finalTableCellRow(text, QString(), fonts.regular, fonts.bold,
+                                             {.color = ReportColours::grey});
     }
     TableRow header(const QString &first) const
     {
@@ -219,12 +221,8 @@ QCoro::Task<QByteArray> PdfService::generateFinalReportsPdf(FinalAccounts::Balan
 {
     const Fonts fonts = Fonts::load();
     const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
-    const Header header{fonts,
-                        identity.companyName,
-                        QStringLiteral("تاريخ التقرير: ") + todayText(),
-                        identity.logo,
-                        identity.nameBold,
-                        identity.nameSize};
+    const Header header{fonts,         identity.companyName, QStringLiteral("تاريخ التقرير: ") + todayText(),
+                        identity.logo, identity.nameBold,    identity.nameSize};
     const std::optional<QImage> &mark = identity.mark;
     try {
         co_return layOut(fonts, header, mark, balanceSheet, incomeStatement, profitAndLoss, tradingAccount, false);

@@ -22,8 +22,7 @@ QCoro::Task<QByteArray> PdfService::generateJournalPdf(QList<Account> accounts, 
     const bool nameBold = identity.nameBold;
     QString dateLine = QStringLiteral("تاريخ التقرير: ") + todayText();
     const QString period = JournalRules::periodText(startDate, endDate);
-    if (!period.isEmpty())
-        dateLine += QStringLiteral("   |   الفترة: ") + period;
+    if (!period.isEmpty()) dateLine += QStringLiteral("   |   الفترة: ") + period;
 
     const QColor green(0x4C, 0xAF, 0x50), red(0xF4, 0x43, 0x36);
     const Insets inset = Insets::symmetric(4, 3);
@@ -35,15 +34,15 @@ QCoro::Task<QByteArray> PdfService::generateJournalPdf(QList<Account> accounts, 
     };
 
     // Columns from the left edge of the table: date, statement, account, debit, credit.
-    QList<TableRow> table{finalTableHeaderRow({QStringLiteral("التاريخ"), QStringLiteral("البيان"), QStringLiteral("الحساب"),
-                                               QStringLiteral("مدين"), QStringLiteral("دائن")},
-                                              fonts.bold)};
+    QList<TableRow> table{
+        finalTableHeaderRow({QStringLiteral("التاريخ"), QStringLiteral("البيان"), QStringLiteral("الحساب"),
+                             QStringLiteral("مدين"), QStringLiteral("دائن")},
+                            fonts.bold)};
     for (const JournalEntry &entry : entries) {
         const QString day = JournalRules::dayOf(entry.date);
         for (const JournalItem &line : entry.items) {
             QString account = JournalRules::accountName(accounts, line.accountId);
-            if (line.memo)
-                account += QStringLiteral("\n(") + *line.memo + QLatin1Char(')');
+            if (line.memo) account += QStringLiteral("\n(") + *line.memo + QLatin1Char(')');
             table.append(TableRow{{plain(day), plain(entry.description), plain(account),
                                    plain(TrialBalance::printedAmount(line.debit), green),
                                    plain(TrialBalance::printedAmount(line.credit), red)}});

@@ -51,14 +51,10 @@ QCoro::Task<QByteArray> PdfService::generatePackingListPdf(QList<PublishingBook>
 
     // From the right edge; the optional ones in their places.
     QList<ColumnSpec> all = {
-        {QStringLiteral("م"), 20, 9, true},
-        {QStringLiteral("التصنيف"), 85, 10, category},
-        {QStringLiteral("اسم الكتاب"), 0, 9, true},
-        {QStringLiteral("اسم المؤلف"), 120, 9, true},
-        {QStringLiteral("العدد"), 35, 9, true},
-        {QStringLiteral("السنة"), 28, 9, year},
-        {QStringLiteral("السعر"), 32, 9, price},
-        {QStringLiteral("ISBN"), 80, 10, isbn},
+        {QStringLiteral("م"), 20, 9, true},         {QStringLiteral("التصنيف"), 85, 10, category},
+        {QStringLiteral("اسم الكتاب"), 0, 9, true}, {QStringLiteral("اسم المؤلف"), 120, 9, true},
+        {QStringLiteral("العدد"), 35, 9, true},     {QStringLiteral("السنة"), 28, 9, year},
+        {QStringLiteral("السعر"), 32, 9, price},    {QStringLiteral("ISBN"), 80, 10, isbn},
         {QStringLiteral("الطرد"), 30, 9, true},
     };
     // A title may wrap between its words, never inside one: a column is at least as wide as
@@ -99,8 +95,8 @@ QCoro::Task<QByteArray> PdfService::generatePackingListPdf(QList<PublishingBook>
         const PublishingBook *book = bookOf(catalogue, line);
         const QString dash = QStringLiteral("-");
         QString author = line.authorName && !line.authorName->isEmpty() ? *line.authorName
-                         : book && !book->authorName.isEmpty()              ? book->authorName
-                                                                            : dash;
+                         : book && !book->authorName.isEmpty()          ? book->authorName
+                                                                        : dash;
         const QString categoryText = book && book->categoryName ? *book->categoryName : dash;
         const QString isbnText = book ? book->isbn : dash;
         const QStringList texts = {
@@ -124,12 +120,13 @@ QCoro::Task<QByteArray> PdfService::generatePackingListPdf(QList<PublishingBook>
         for (qsizetype c = 0; c < all.size(); ++c) {
             if (!all[c].shown) continue;
             const bool bookColumn = all[c].width == 0;
-            ElementPtr e = cell(texts[c],
-                                {fonts.regular, all[c].cellSize, Qt::black, bookColumn ? TextAlign::Start : TextAlign::Center},
-                                padding,
-                                {.width = bookColumn ? std::nullopt : std::optional<double>(all[c].width),
-                                 .minHeight = minHeight,
-                                 .border = Border::all(0.5)});
+            ElementPtr e =
+                cell(texts[c],
+                     {fonts.regular, all[c].cellSize, Qt::black, bookColumn ? TextAlign::Start : TextAlign::Center},
+                     padding,
+                     {.width = bookColumn ? std::nullopt : std::optional<double>(all[c].width),
+                      .minHeight = minHeight,
+                      .border = Border::all(0.5)});
             cells.append(bookColumn ? expanded(e) : e);
         }
         rows.append(row(cells, {.cross = CrossAlign::Center}));

@@ -75,7 +75,8 @@ QCoro::Task<QByteArray> PdfService::generatePublishingInvoiceReceiptPdf(std::opt
                             {.cross = CrossAlign::Start});
     if (buyerPhone && !buyerPhone->isEmpty())
         invoiceLines << vgap(1)
-                     << row({t(QStringLiteral("التليفون: "), fonts.regular, 8), expanded(t(*buyerPhone, fonts.bold, 8))},
+                     << row({t(QStringLiteral("التليفون: "), fonts.regular, 8),
+                             expanded(t(*buyerPhone, fonts.bold, 8))},
                             {.cross = CrossAlign::Start});
     content << row({expanded(column(invoiceLines, {.cross = CrossAlign::Start})), hgap(6),
                     t(PrintedDocument::dayOf(d.date), fonts.regular, 9)},
@@ -89,8 +90,10 @@ QCoro::Task<QByteArray> PdfService::generatePublishingInvoiceReceiptPdf(std::opt
     for (qsizetype i = 0; i < d.lines.size(); ++i) {
         const PrintedDocument::Line &line = d.lines[i];
         const QString quantity = QString::number(line.quantity);
-        const QString price = Money::fixed(PrintedDocument::lineValue(line.price, line.currencyPrice, totals.currencyMode), 0);
-        const QString total = Money::fixed(PrintedDocument::lineValue(line.total, line.currencyTotal, totals.currencyMode), 0);
+        const QString price =
+            Money::fixed(PrintedDocument::lineValue(line.price, line.currencyPrice, totals.currencyMode), 0);
+        const QString total =
+            Money::fixed(PrintedDocument::lineValue(line.total, line.currencyTotal, totals.currencyMode), 0);
         // A line's two rows stay on one page.
         content << box(
             column({row({fixedBox(t(QString::number(i + 1), fonts.regular, 8), numberWidth),
@@ -104,7 +107,8 @@ QCoro::Task<QByteArray> PdfService::generatePublishingInvoiceReceiptPdf(std::opt
     }
     content << thinRule();
 
-    auto amountRow = [&](const QString &caption, const Font &captionFont, double value, const Font &valueFont, double size) {
+    auto amountRow = [&](const QString &caption, const Font &captionFont, double value, const Font &valueFont,
+                         double size) {
         return row({t(caption, captionFont, size), t(label + Money::fixed(value, 0), valueFont, size)},
                    {.main = MainAlign::SpaceBetween});
     };

@@ -38,7 +38,8 @@ QCoro::Task<Identity> loadIdentity()
 ElementPtr companyRow(const Fonts &fonts, const QString &companyName, int nameSize, bool nameBold,
                       const std::optional<QImage> &logo)
 {
-    return row({text(companyName, {nameBold ? fonts.bold : fonts.regular, double(nameSize), Qt::black, TextAlign::Center}),
+    return row({text(companyName,
+                     {nameBold ? fonts.bold : fonts.regular, double(nameSize), Qt::black, TextAlign::Center}),
                 image(logo, 55, 55)},
                {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Start});
 }
@@ -76,7 +77,8 @@ ElementPtr documentFooter(int pageNumber, int pagesCount, const Fonts &fonts, co
     line(lines.address, AppSettingsHelper::builtInAddress(), lines.addressSize, lines.addressBold);
     line(lines.phone, AppSettingsHelper::builtInPhone(), lines.phoneSize, lines.phoneBold);
     line(lines.email, AppSettingsHelper::builtInEmail(), lines.emailSize, lines.emailBold);
-    parts.append(row({text(counter, {fonts.regular, 8}), mark}, {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center}));
+    parts.append(
+        row({text(counter, {fonts.regular, 8}), mark}, {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center}));
     return column(parts);
 }
 
@@ -88,10 +90,10 @@ ElementPtr summaryBox(const Fonts &fonts, const QList<SummaryRow> &rows)
         const Font &font = r.bold ? fonts.bold : fonts.regular;
         const Border labelBorder = r.fullBorder ? Border::all(0.5) : Border{.left = 0.5};
         const Border valueBorder = r.fullBorder ? Border::all(0.5) : Border{};
-        lines.append(row({expanded(cell(r.label, {font, 9, Qt::black, TextAlign::End}, padding, {.border = labelBorder})),
-                          cell(r.value, {font, 9, Qt::black, TextAlign::Center}, padding,
-                               {.width = 55, .border = valueBorder})},
-                         {.cross = CrossAlign::Stretch}));
+        lines.append(
+            row({expanded(cell(r.label, {font, 9, Qt::black, TextAlign::End}, padding, {.border = labelBorder})),
+                 cell(r.value, {font, 9, Qt::black, TextAlign::Center}, padding, {.width = 55, .border = valueBorder})},
+                {.cross = CrossAlign::Stretch}));
     }
     return box(column(lines, {.cross = CrossAlign::Stretch}), {.border = Border::all(0.5)});
 }
@@ -113,7 +115,8 @@ ElementPtr listTable(const Fonts &fonts, const QStringList &columns, const QList
     tableRows.append(title);
     for (const QStringList &r : rows) {
         TableRow body;
-        for (const QString &value : r) body.cells.append(cell(value, {fonts.regular, bodySize, Qt::black, TextAlign::Center}, padding));
+        for (const QString &value : r)
+            body.cells.append(cell(value, {fonts.regular, bodySize, Qt::black, TextAlign::Center}, padding));
         tableRows.append(body);
     }
     return table(tableRows, {.borderWidth = 1, .borderColor = QColor(Palette::divider)});

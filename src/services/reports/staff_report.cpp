@@ -1,8 +1,8 @@
 // The staff account report: the list-report header, then one line per employee and the
 // totals line on compact A4 pages. Nets and totals come from StaffRules::staffReport.
 #include "services/pdf/pdf_service.h"
-#include "services/reports/report_colours.h"
 #include "services/reports/report_blocks.h"
+#include "services/reports/report_colours.h"
 
 #include "domain/staff_rules.h"
 
@@ -10,7 +10,6 @@ using namespace Pdf;
 using ReportBlocks::Fonts;
 
 namespace {
-
 
 // Width units of the eight columns from the left edge; the table stretches them to the
 // whole text width.
@@ -23,9 +22,9 @@ ElementPtr centred(const QString &value, const Font &font, double size, const QC
 
 QStringList figureCells(const StaffRules::ReportLine &line)
 {
-    return {QString::number(line.presentDays), QString::number(line.absentDays), StaffRules::wholePounds(line.advances),
-            StaffRules::wholePounds(line.deductions), StaffRules::wholePounds(line.extras),
-            StaffRules::wholePounds(line.net)};
+    return {QString::number(line.presentDays),      QString::number(line.absentDays),
+            StaffRules::wholePounds(line.advances), StaffRules::wholePounds(line.deductions),
+            StaffRules::wholePounds(line.extras),   StaffRules::wholePounds(line.net)};
 }
 
 } // namespace
@@ -42,9 +41,10 @@ QCoro::Task<QByteArray> PdfService::generateEmployeesReport(QHash<QString, int> 
     const QString &companyName = identity.companyName;
     const std::optional<QImage> &logo = identity.logo;
     const std::optional<QImage> &mark = identity.mark;
-    const ElementPtr header = co_await buildPublishingReportHeader(
-        fonts.bold, companyName, fonts.regular, logo, QStringLiteral("ملخص الحضور والغياب والسلف والخصومات لجميع العاملين"),
-        QStringLiteral("تقرير كشف حساب العاملين"));
+    const ElementPtr header =
+        co_await buildPublishingReportHeader(fonts.bold, companyName, fonts.regular, logo,
+                                             QStringLiteral("ملخص الحضور والغياب والسلف والخصومات لجميع العاملين"),
+                                             QStringLiteral("تقرير كشف حساب العاملين"));
 
     const StaffRules::ReportFigures figures{std::move(absentDays), std::move(advances), std::move(deductions),
                                             std::move(earnings),   std::move(extras),   std::move(presentDays)};

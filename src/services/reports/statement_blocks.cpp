@@ -58,7 +58,8 @@ ElementPtr table(const ReportBlocks::Fonts &fonts, const QStringList &columns, c
 ElementPtr totalsLine(const ReportBlocks::Fonts &fonts, const QList<std::pair<QString, QColor>> &items)
 {
     QList<ElementPtr> texts;
-    for (const auto &[label, colour] : items) texts.append(text(label, {fonts.bold, 12, colour}));
+    for (const auto &[label, colour] : items)
+        texts.append(text(label, {fonts.bold, 12, colour}));
     return row(texts, {.main = MainAlign::SpaceAround, .cross = CrossAlign::Center});
 }
 

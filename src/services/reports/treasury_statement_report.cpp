@@ -25,10 +25,12 @@ QCoro::Task<QByteArray> PdfService::generatePublishingHouseTreasuryReport(std::o
     // and the totals line are given once per currency, since one sum over them means nothing.
     const bool mixed = PrintedStatements::currencies(movements).size() > 1;
     const auto amountOf = [&](const HouseTransaction &m) {
-        return mixed ? PrintedStatements::figure(m.amount, PartyStatement::currencyOf(m.currencyName), 2) : money(m.amount);
+        return mixed ? PrintedStatements::figure(m.amount, PartyStatement::currencyOf(m.currencyName), 2)
+                     : money(m.amount);
     };
     QList<PrintedStatements::CurrencyTreasurySums> groups;
-    if (mixed) groups = PrintedStatements::treasurySumsByCurrency(movements);
+    if (mixed)
+        groups = PrintedStatements::treasurySumsByCurrency(movements);
     else
         groups = {{PartyStatement::totalsCurrency(PrintedStatements::currencies(movements), std::nullopt),
                    PrintedStatements::treasurySums(movements)}};

@@ -1,8 +1,8 @@
 // The trial balance report, and the two blocks every accounting report shares: the report
 // header (company name and logo, title, date line) and the orange header row of its tables.
 #include "services/pdf/pdf_service.h"
-#include "services/reports/report_colours.h"
 #include "services/reports/report_blocks.h"
+#include "services/reports/report_colours.h"
 
 #include "domain/money.h"
 #include "domain/palette.h"
@@ -54,8 +54,8 @@ QCoro::Task<QByteArray> PdfService::generateTrialBalancePdf(QList<TrialBalance::
     };
 
     // Columns from the left edge of the table: code, name, debit, credit.
-    QList<TableRow> table{finalTableHeaderRow({QStringLiteral("كود"), QStringLiteral("اسم الحساب"), QStringLiteral("مدين"),
-                                               QStringLiteral("دائن")},
+    QList<TableRow> table{finalTableHeaderRow({QStringLiteral("كود"), QStringLiteral("اسم الحساب"),
+                                               QStringLiteral("مدين"), QStringLiteral("دائن")},
                                               fonts.bold)};
     for (const TrialBalance::Row &account : rows) {
         const TrialBalance::Amounts &amounts = account.amounts;

@@ -16,7 +16,8 @@ const Xlsx::CellStyle boldStyle{.bold = true};
 
 void titleRow(Xlsx::Writer &w, const QStringList &titles)
 {
-    for (int c = 0; c < titles.size(); ++c) w.text(5, c, titles.at(c), titleStyle);
+    for (int c = 0; c < titles.size(); ++c)
+        w.text(5, c, titles.at(c), titleStyle);
 }
 
 std::optional<QString> save(const QString &fileName, const QByteArray &bytes)
@@ -108,36 +109,32 @@ QByteArray ExcelService::encodePackingListWorkbook(const QList<PublishingBook> &
     return w.encode();
 }
 
-QCoro::Task<std::optional<QString>> ExcelService::exportSingleInvoiceToExcel(QString caption,
-                                                                             PublishingSalesInvoice document,
-                                                                             QString title)
+QCoro::Task<std::optional<QString>>
+ExcelService::exportSingleInvoiceToExcel(QString caption, PublishingSalesInvoice document, QString title)
 {
     return exportDocument(QStringLiteral("sales_invoice"), caption, document, title);
 }
 
-QCoro::Task<std::optional<QString>> ExcelService::exportSingleInvoiceToExcel(QString caption,
-                                                                             PublishingQuotation document, QString title)
+QCoro::Task<std::optional<QString>>
+ExcelService::exportSingleInvoiceToExcel(QString caption, PublishingQuotation document, QString title)
 {
     return exportDocument(QStringLiteral("quotation"), caption, document, title);
 }
 
-QCoro::Task<std::optional<QString>> ExcelService::exportSingleInvoiceToExcel(QString caption,
-                                                                             PublishingSalesReturn document,
-                                                                             QString title)
+QCoro::Task<std::optional<QString>>
+ExcelService::exportSingleInvoiceToExcel(QString caption, PublishingSalesReturn document, QString title)
 {
     return exportDocument(QStringLiteral("sales_return"), caption, document, title);
 }
 
-QCoro::Task<std::optional<QString>> ExcelService::exportSingleInvoiceToExcel(QString caption,
-                                                                             PublishingPurchaseInvoice document,
-                                                                             QString title)
+QCoro::Task<std::optional<QString>>
+ExcelService::exportSingleInvoiceToExcel(QString caption, PublishingPurchaseInvoice document, QString title)
 {
     return exportDocument(QStringLiteral("purchase_invoice"), caption, document, title);
 }
 
-QCoro::Task<std::optional<QString>> ExcelService::exportSingleInvoiceToExcel(QString caption,
-                                                                             PublishingPurchaseReturn document,
-                                                                             QString title)
+QCoro::Task<std::optional<QString>>
+ExcelService::exportSingleInvoiceToExcel(QString caption, PublishingPurchaseReturn document, QString title)
 {
     return exportDocument(QStringLiteral("purchase_return"), caption, document, title);
 }
@@ -145,6 +142,7 @@ QCoro::Task<std::optional<QString>> ExcelService::exportSingleInvoiceToExcel(QSt
 QCoro::Task<std::optional<QString>> ExcelService::exportPackingListToExcel(QList<PublishingBook> catalogue,
                                                                            PackingList packingList)
 {
-    co_return save(QStringLiteral("packing_list_") + QString::number(packingList.packingNumber) + QStringLiteral(".xlsx"),
+    co_return save(QStringLiteral("packing_list_") + QString::number(packingList.packingNumber)
+                       + QStringLiteral(".xlsx"),
                    encodePackingListWorkbook(catalogue, packingList));
 }

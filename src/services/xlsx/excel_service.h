@@ -26,18 +26,16 @@ public:
     // document, in its currency. Named per kind and number: "sales_invoice_12.xlsx",
     // "quotation_12.xlsx", "sales_return_12.xlsx", "purchase_invoice_12.xlsx",
     // "purchase_return_12.xlsx".
-    static QCoro::Task<std::optional<QString>> exportSingleInvoiceToExcel(QString partyCaption,
-                                                                          PublishingSalesInvoice document, QString title);
+    static QCoro::Task<std::optional<QString>>
+    exportSingleInvoiceToExcel(QString partyCaption, PublishingSalesInvoice document, QString title);
     static QCoro::Task<std::optional<QString>> exportSingleInvoiceToExcel(QString partyCaption,
                                                                           PublishingQuotation document, QString title);
-    static QCoro::Task<std::optional<QString>> exportSingleInvoiceToExcel(QString partyCaption,
-                                                                          PublishingSalesReturn document, QString title);
-    static QCoro::Task<std::optional<QString>> exportSingleInvoiceToExcel(QString partyCaption,
-                                                                          PublishingPurchaseInvoice document,
-                                                                          QString title);
-    static QCoro::Task<std::optional<QString>> exportSingleInvoiceToExcel(QString partyCaption,
-                                                                          PublishingPurchaseReturn document,
-                                                                          QString title);
+    static QCoro::Task<std::optional<QString>>
+    exportSingleInvoiceToExcel(QString partyCaption, PublishingSalesReturn document, QString title);
+    static QCoro::Task<std::optional<QString>>
+    exportSingleInvoiceToExcel(QString partyCaption, PublishingPurchaseInvoice document, QString title);
+    static QCoro::Task<std::optional<QString>>
+    exportSingleInvoiceToExcel(QString partyCaption, PublishingPurchaseReturn document, QString title);
     // "packing_list_12.xlsx": the lines with their category from the catalogue and parcel.
     static QCoro::Task<std::optional<QString>> exportPackingListToExcel(QList<PublishingBook> catalogue,
                                                                         PackingList packingList);

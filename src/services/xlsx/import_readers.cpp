@@ -29,7 +29,8 @@ QList<QVariantMap> valuesOf(const QList<ImportRows::Row> &rows)
 {
     QList<QVariantMap> values;
     values.reserve(rows.size());
-    for (const ImportRows::Row &row : rows) values.append(row.values);
+    for (const ImportRows::Row &row : rows)
+        values.append(row.values);
     return values;
 }
 

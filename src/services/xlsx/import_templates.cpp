@@ -10,9 +10,11 @@ std::optional<QString> writeTemplate(const QString &fileName, const QString &she
 {
     Xlsx::Writer writer;
     writer.addSheet(sheet);
-    for (int c = 0; c < headers.size(); ++c) writer.text(0, c, headers.at(c));
+    for (int c = 0; c < headers.size(); ++c)
+        writer.text(0, c, headers.at(c));
     for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows.at(r).size(); ++c) writer.text(r + 1, c, rows.at(r).at(c));
+        for (int c = 0; c < rows.at(r).size(); ++c)
+            writer.text(r + 1, c, rows.at(r).at(c));
     const QByteArray bytes = writer.encode();
     if (bytes.isEmpty()) return std::nullopt;
     return Xlsx::saveToDownloads(fileName, bytes);
@@ -38,8 +40,8 @@ QCoro::Task<std::optional<QString>> ExcelService::generatePurchaseItemsTemplate(
     co_return writeTemplate(purchaseItemsTemplateName, QStringLiteral("PurchaseItems"),
                             {QStringLiteral("اسم الكتاب"), QStringLiteral("المؤلف"), QStringLiteral("التصنيف"),
                              QStringLiteral("العدد"), QStringLiteral("سعر الشراء"), QStringLiteral("سنة النشر"),
-                             QStringLiteral("سعر البيع المتوقع"), QStringLiteral("رقم الإيداع"),
-                             QStringLiteral("ISBN"), QStringLiteral("الناشر")},
+                             QStringLiteral("سعر البيع المتوقع"), QStringLiteral("رقم الإيداع"), QStringLiteral("ISBN"),
+                             QStringLiteral("الناشر")},
                             {});
 }
 

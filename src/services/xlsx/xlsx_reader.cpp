@@ -293,12 +293,15 @@ QString stringItem(QXmlStreamReader &xml, QLatin1String end)
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement()) {
-            if (xml.name() == QLatin1String("rPh")) ++phonetic;
+            if (xml.name() == QLatin1String("rPh"))
+                ++phonetic;
             else if (xml.name() == QLatin1String("t") && phonetic == 0)
                 text += xml.readElementText();
         } else if (xml.isEndElement()) {
-            if (xml.name() == QLatin1String("rPh")) --phonetic;
-            else if (xml.name() == end) break;
+            if (xml.name() == QLatin1String("rPh"))
+                --phonetic;
+            else if (xml.name() == end)
+                break;
         }
     }
     return text;
@@ -360,16 +363,10 @@ void readText(QXmlStreamReader &xml, QString &text)
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::Characters:
-        case QXmlStreamReader::EntityReference:
-            text.append(xml.text());
-            break;
-        case QXmlStreamReader::EndElement:
-            return;
-        case QXmlStreamReader::StartElement:
-            xml.raiseError(QStringLiteral("Expected character data."));
-            return;
-        default:
-            break;
+        case QXmlStreamReader::EntityReference: text.append(xml.text()); break;
+        case QXmlStreamReader::EndElement: return;
+        case QXmlStreamReader::StartElement: xml.raiseError(QStringLiteral("Expected character data.")); return;
+        default: break;
         }
     }
 }
@@ -505,14 +502,15 @@ QList<Row> sheetRows(MemberStream &member, const QStringList &strings, Budget &b
                        && reference.at(letters).isLetter())
                     ++letters;
                 if (letters > 0)
-                    throw XlsxException(notAWorkbook + QStringLiteral(": العمود %1 خارج الحدود المسموح بها (A إلى XFD)")
-                                            .arg(reference.left(letters).left(12).toString()));
+                    throw XlsxException(notAWorkbook
+                                        + QStringLiteral(": العمود %1 خارج الحدود المسموح بها (A إلى XFD)")
+                                              .arg(reference.left(letters).left(12).toString()));
                 column = columnCursor;
             }
             if (column >= kMaxColumns)
-                throw XlsxException(notAWorkbook + QStringLiteral(": عدد الأعمدة في الصف %1 يتجاوز %2")
-                                        .arg(current->number)
-                                        .arg(kMaxColumns));
+                throw XlsxException(
+                    notAWorkbook
+                    + QStringLiteral(": عدد الأعمدة في الصف %1 يتجاوز %2").arg(current->number).arg(kMaxColumns));
             columnCursor = column + 1;
             const CellType type = cellType(a.value(QLatin1String("t")));
 
@@ -528,8 +526,9 @@ QList<Row> sheetRows(MemberStream &member, const QStringList &strings, Budget &b
                         bool ok = false;
                         const qint64 index = QStringView(raw).trimmed().toLongLong(&ok);
                         if (!ok || index < 0 || index >= strings.size())
-                            throw XlsxException(notAWorkbook + QStringLiteral(": الخلية تشير إلى نص غير موجود في الملف (%1)")
-                                                    .arg(QStringView(raw).left(20).toString()));
+                            throw XlsxException(notAWorkbook
+                                                + QStringLiteral(": الخلية تشير إلى نص غير موجود في الملف (%1)")
+                                                      .arg(QStringView(raw).left(20).toString()));
                         value = strings.at(index);
                         break;
                     }
@@ -626,8 +625,8 @@ QList<Sheet> readWorkbookFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw XlsxException(QStringLiteral("تعذر قراءة الملف: ") + path + QStringLiteral(" (") + file.errorString() +
-                            QLatin1Char(')'));
+        throw XlsxException(QStringLiteral("تعذر قراءة الملف: ") + path + QStringLiteral(" (") + file.errorString()
+                            + QLatin1Char(')'));
     return readWorkbook(file.readAll());
 }
 

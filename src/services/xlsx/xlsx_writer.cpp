@@ -114,15 +114,15 @@ QString saveToDownloads(const QString &fileName, const QByteArray &bytes)
         // NewOnly: another writer cannot slip a file in between the test and the write.
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (QFileInfo::exists(path)) continue;
-            throw XlsxException(QStringLiteral("تعذر كتابة الملف: ") + path + QStringLiteral(" (") +
-                                file.errorString() + QLatin1Char(')'));
+            throw XlsxException(QStringLiteral("تعذر كتابة الملف: ") + path + QStringLiteral(" (") + file.errorString()
+                                + QLatin1Char(')'));
         }
         if (file.write(bytes) != bytes.size() || !file.flush()) {
             const QString reason = file.errorString();
             file.close();
             file.remove();
-            throw XlsxException(QStringLiteral("تعذر كتابة الملف: ") + path + QStringLiteral(" (") + reason +
-                                QLatin1Char(')'));
+            throw XlsxException(QStringLiteral("تعذر كتابة الملف: ") + path + QStringLiteral(" (") + reason
+                                + QLatin1Char(')'));
         }
         file.close();
         return path;

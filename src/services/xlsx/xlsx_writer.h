@@ -13,9 +13,9 @@ namespace Xlsx {
 struct CellStyle
 {
     bool bold = false;
-    std::optional<QColor> fill{};      // solid background
+    std::optional<QColor> fill{}; // solid background
     std::optional<QColor> fontColor{};
-    bool centred = false;              // horizontally
+    bool centred = false; // horizontally
     bool operator==(const CellStyle &) const = default;
 };
 

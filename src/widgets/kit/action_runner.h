@@ -47,10 +47,10 @@ struct Options
 };
 
 enum class Outcome {
-    Done,     // the work succeeded
+    Done, // the work succeeded
     Rejected, // the work answered a broken rule's message (shown in a red snack bar)
-    Failed,   // the work threw (shown with the failure prefix)
-    Gone,     // the screen closed while the work ran: nothing was shown
+    Failed, // the work threw (shown with the failure prefix)
+    Gone, // the screen closed while the work ran: nothing was shown
 };
 
 using Work = std::function<QCoro::Task<std::optional<QString>>()>;

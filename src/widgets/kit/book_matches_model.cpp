@@ -4,8 +4,7 @@
 
 BookMatchesModel::BookMatchesModel(const BookSearch &books, Mode mode, QObject *parent)
     : QAbstractListModel(parent), m_books(books), m_mode(mode)
-{
-}
+{}
 
 void BookMatchesModel::setMatches(QList<int> matches)
 {
@@ -28,8 +27,7 @@ int BookMatchesModel::rowCount(const QModelIndex &parent) const
 
 QVariant BookMatchesModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_matches.size())
-        return {};
+    if (!index.isValid() || index.row() >= m_matches.size()) return {};
     const PublishingBook &book = m_books.at(m_matches.at(index.row()));
     const bool selected = book.id == m_selectedId;
     const QString stock = QStringLiteral(" (متاح: ") + QString::number(book.quantity) + QLatin1Char(')');
@@ -38,17 +36,16 @@ QVariant BookMatchesModel::data(const QModelIndex &index, int role) const
         switch (m_mode) {
         case Mode::Choice: return book.bookName + stock;
         case Mode::ChoiceWithAuthor: return book.bookName + QStringLiteral(" - ") + book.authorName + stock;
-        case Mode::List: return book.bookName + QLatin1Char('\n') + book.authorName + QStringLiteral(" | ISBN: ") + book.isbn;
+        case Mode::List:
+            return book.bookName + QLatin1Char('\n') + book.authorName + QStringLiteral(" | ISBN: ") + book.isbn;
         }
         return {};
-    case Qt::BackgroundRole:
-        return (m_mode == Mode::List && selected) ? QVariant(Theme::successLight) : QVariant();
+    case Qt::BackgroundRole: return (m_mode == Mode::List && selected) ? QVariant(Theme::successLight) : QVariant();
     case Qt::DecorationRole:
-        return (m_mode == Mode::List && selected) ? QVariant(Theme::icon(QStringLiteral("circle-check"), Theme::success, 18))
-                                                  : QVariant();
-    case Qt::UserRole:
-        return m_matches.at(index.row());
-    default:
-        return {};
+        return (m_mode == Mode::List && selected)
+                   ? QVariant(Theme::icon(QStringLiteral("circle-check"), Theme::success, 18))
+                   : QVariant();
+    case Qt::UserRole: return m_matches.at(index.row());
+    default: return {};
     }
 }

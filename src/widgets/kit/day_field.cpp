@@ -91,4 +91,3 @@ void DayField::keyPressEvent(QKeyEvent *event)
     }
     QDateEdit::keyPressEvent(event);
 }
-

@@ -15,8 +15,8 @@ struct DayRange
 {
     QDate first;
     QDate last;
-    static DayRange documents() { return {QDate(2020, 1, 1), QDate(2101, 1, 1)}; }  // documents and movements
-    static DayRange filters() { return {QDate(2000, 1, 1), QDate(2100, 1, 1)}; }    // filter bounds and staff days
+    static DayRange documents() { return {QDate(2020, 1, 1), QDate(2101, 1, 1)}; } // documents and movements
+    static DayRange filters() { return {QDate(2000, 1, 1), QDate(2100, 1, 1)}; } // filter bounds and staff days
 };
 
 // A box holding `day`, written as `format`; a day outside `range` shows the nearest bound.
@@ -48,4 +48,3 @@ protected:
 private:
     bool m_opensOnToday = false;
 };
-

@@ -47,16 +47,13 @@ LineTableView::LineTableView(QWidget *parent) : QTableView(parent)
 
 void LineTableView::setModel(QAbstractItemModel *model)
 {
-    if (QAbstractItemModel *old = this->model())
-        disconnect(old, nullptr, this, nullptr);
+    if (QAbstractItemModel *old = this->model()) disconnect(old, nullptr, this, nullptr);
     QTableView::setModel(model);
-    if (!model)
-        return;
+    if (!model) return;
     connect(model, &QAbstractItemModel::modelReset, this, &LineTableView::rebuildRowWidgets);
     connect(model, &QAbstractItemModel::rowsInserted, this, &LineTableView::rebuildRowWidgets);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &LineTableView::rebuildRowWidgets);
-    if (model->columnCount() > 0)
-        horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    if (model->columnCount() > 0) horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     rebuildRowWidgets();
 }
 
@@ -83,8 +80,7 @@ void LineTableView::setRowWidgets(int column, std::function<QWidget *(int)> make
 
 QWidget *LineTableView::rowWidget(int row) const
 {
-    if (!model() || m_widgetColumn < 0)
-        return nullptr;
+    if (!model() || m_widgetColumn < 0) return nullptr;
     return indexWidget(model()->index(row, m_widgetColumn));
 }
 
@@ -106,7 +102,8 @@ void LineTableView::rebuildRowWidgets()
 void LineTableView::fitHeight()
 {
     const int rows = model() ? model()->rowCount() : 0;
-    const int wanted = horizontalHeader()->height() + rows * verticalHeader()->defaultSectionSize() + 2 * frameWidth() + 2;
+    const int wanted =
+        horizontalHeader()->height() + rows * verticalHeader()->defaultSectionSize() + 2 * frameWidth() + 2;
     setFixedHeight(std::min(std::max(wanted, 60), m_maxHeight));
 }
 

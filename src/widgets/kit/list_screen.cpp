@@ -128,7 +128,7 @@ QPushButton *ListScreen::addButton(const Button &spec)
     button->setProperty("kind", spec.kind);
     button->setAccessibleName(spec.text);
     m_buttonLayout->insertWidget(m_buttonLayout->count() - 1, button, spec.fill ? 1 : 0);
-    if (spec.fill)  // the closing stretch would take its own share
+    if (spec.fill) // the closing stretch would take its own share
         m_buttonLayout->setStretch(m_buttonLayout->count() - 1, 0);
     m_buttons->show();
     connect(button, &QPushButton::clicked, this, [this, spec] {
@@ -152,7 +152,8 @@ void ListScreen::setRowActions(int column, QList<RowAction> actions)
         const RowAction &spec = m_actions.at(action);
         return !spec.shown || spec.shown(m_proxy->mapToSource(index).row());
     });
-    m_actionsDelegate->setLocked([this](const QModelIndex &index) { return isRowLocked(m_proxy->mapToSource(index).row()); });
+    m_actionsDelegate->setLocked(
+        [this](const QModelIndex &index) { return isRowLocked(m_proxy->mapToSource(index).row()); });
     m_table->setItemDelegateForColumn(column, m_actionsDelegate);
     connect(m_actionsDelegate, &RowActionsDelegate::triggered, this,
             [this](const QModelIndex &index, int action) { triggerRowAction(index.row(), action); });
@@ -193,8 +194,7 @@ void ListScreen::applyDates()
 {
     const std::optional<QDate> from = m_filterBar->fromDay();
     const std::optional<QDate> to = m_filterBar->toDay();
-    m_proxy->setDateRange(m_datesBothOrNone ? Filters::DateRange::bothOrNone(from, to)
-                                            : Filters::DateRange{from, to});
+    m_proxy->setDateRange(m_datesBothOrNone ? Filters::DateRange::bothOrNone(from, to) : Filters::DateRange{from, to});
 }
 
 void ListScreen::addChoice(const QString &label, int column, const QStringList &options, const QString &allText)

@@ -47,10 +47,10 @@ public:
         QString text;
         QString icon{};
         QString kind = QStringLiteral("primary"); // the style sheet's button kinds
-        QString permission{};                      // empty: not guarded
+        QString permission{}; // empty: not guarded
         QString refusalLabel{};
         std::function<void()> run{};
-        bool fill = false;  // shares the bar's whole width with the other filling buttons
+        bool fill = false; // shares the bar's whole width with the other filling buttons
     };
 
     struct RowAction

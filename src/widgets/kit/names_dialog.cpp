@@ -20,7 +20,8 @@ void show(QWidget *context, const Texts &texts, const QStringList &names)
     auto *text = new QLabel(texts.intro, dialog);
     text->setWordWrap(true);
     dialog->contentLayout()->addWidget(text);
-    dialog->contentLayout()->addWidget(new QLabel(QStringLiteral("<b>%1</b>").arg(texts.listHeading.toHtmlEscaped()), dialog));
+    dialog->contentLayout()->addWidget(
+        new QLabel(QStringLiteral("<b>%1</b>").arg(texts.listHeading.toHtmlEscaped()), dialog));
     QStringList rows;
     for (const QString &name : names)
         rows << QStringLiteral("<span style='color:%1'>- %2</span>")
@@ -47,7 +48,8 @@ Texts duplicateBooks()
     return {.objectName = QStringLiteral("DuplicateBooksDialog"),
             .title = QStringLiteral("تحذير هام - كتب مكررة"),
             .iconName = QStringLiteral("triangle-alert"),
-            .intro = QStringLiteral("تم العثور على كتب مكررة (سواء داخل ملف الإكسيل أو مسجلة مسبقاً في الفاتورة). لن يتم إضافة الملف إلا بعد تصحيح التكرار."),
+            .intro = QStringLiteral("تم العثور على كتب مكررة (سواء داخل ملف الإكسيل أو مسجلة مسبقاً في الفاتورة). لن "
+                                    "يتم إضافة الملف إلا بعد تصحيح التكرار."),
             .listHeading = QStringLiteral("الكتب المكررة:"),
             .outro = QStringLiteral("يرجى تعديل ملف الإكسيل لحذف التكرار والمحاولة مرة أخرى."),
             .button = QStringLiteral("إغلاق وتعديل الملف")};

@@ -12,9 +12,12 @@ QValidator::State Validator::validate(QString &input, int &) const
     // the program reads; the length, and with it the cursor, stays the same.
     for (QChar &c : input) {
         const char16_t u = c.unicode();
-        if (u >= 0x0660 && u <= 0x0669) c = QChar(u'0' + (u - 0x0660));
-        else if (u >= 0x06F0 && u <= 0x06F9) c = QChar(u'0' + (u - 0x06F0));
-        else if (u == 0x066B) c = QLatin1Char('.');
+        if (u >= 0x0660 && u <= 0x0669)
+            c = QChar(u'0' + (u - 0x0660));
+        else if (u >= 0x06F0 && u <= 0x06F9)
+            c = QChar(u'0' + (u - 0x06F0));
+        else if (u == 0x066B)
+            c = QLatin1Char('.');
     }
     // Everything else stays as typed, and Enter still reaches the field's own action, which
     // names what is wrong.

@@ -14,9 +14,9 @@ namespace ProgressCard {
 
 struct Look
 {
-    QString objectName = QStringLiteral("ProgressDialog");  // what tests find it by
-    QColor spinner{};                                        // none: the spinner's own colour
-    int spinnerSize = 0;                                     // 0: the spinner's own size
+    QString objectName = QStringLiteral("ProgressDialog"); // what tests find it by
+    QColor spinner{}; // none: the spinner's own colour
+    int spinnerSize = 0; // 0: the spinner's own size
 };
 
 // Opens the card at once (text may be empty: the spinner alone).

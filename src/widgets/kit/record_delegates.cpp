@@ -90,8 +90,8 @@ void RecordItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         const bool selected = opt.state & QStyle::State_Selected;
         painter->setFont(opt.font);
         painter->setPen(selected ? opt.palette.color(QPalette::HighlightedText) : textColour);
-        painter->drawText(QRect(area.left(), top, area.width(), firstMetrics.height()), int(horizontal | Qt::AlignVCenter),
-                          first);
+        painter->drawText(QRect(area.left(), top, area.width(), firstMetrics.height()),
+                          int(horizontal | Qt::AlignVCenter), first);
         if (!rest.isEmpty()) {
             const QRect restArea(area.left(), top + firstMetrics.height(), area.width(), restHeight);
             if (selected) {
@@ -250,9 +250,7 @@ int chipTextWidth(const QFont &font, const QString &text)
 }
 } // namespace
 
-BadgeDelegate::BadgeDelegate(Look look, QObject *parent) : QStyledItemDelegate(parent), m_look(std::move(look))
-{
-}
+BadgeDelegate::BadgeDelegate(Look look, QObject *parent) : QStyledItemDelegate(parent), m_look(std::move(look)) {}
 
 int BadgeDelegate::sizeOf(const QModelIndex &index) const
 {
@@ -350,8 +348,10 @@ void BadgeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QRect slot(onLeft ? content.left() : content.right() - kChipIcon + 1,
                          badge.center().y() - kChipIcon / 2 + 1, kChipIcon, kChipIcon);
         iconOf(name, colour).paint(painter, slot);
-        if (onLeft) content.setLeft(content.left() + kChipIcon + kChipGap);
-        else content.setRight(content.right() - kChipIcon - kChipGap);
+        if (onLeft)
+            content.setLeft(content.left() + kChipIcon + kChipGap);
+        else
+            content.setRight(content.right() - kChipIcon - kChipGap);
     };
     takeIcon(m_look.leadingIcon, true);
     takeIcon(index.data(RecordRoles::Icon).toString(), false);

@@ -69,7 +69,8 @@ void ReturnEditor::build()
     m_refundRow = new QWidget(page);
     auto *refundLayout = new QHBoxLayout(m_refundRow);
     refundLayout->setContentsMargins(0, 0, 0, 0);
-    refundLayout->addWidget(new QLabel(QStringLiteral("<b>%1</b>").arg(m_texts.refundLabel.toHtmlEscaped()), m_refundRow));
+    refundLayout->addWidget(
+        new QLabel(QStringLiteral("<b>%1</b>").arg(m_texts.refundLabel.toHtmlEscaped()), m_refundRow));
     m_refund = new QComboBox(m_refundRow);
     m_refund->setObjectName(QStringLiteral("RefundBox"));
     m_refund->addItem(QStringLiteral("البنك"), QStringLiteral("bank"));
@@ -140,8 +141,7 @@ void ReturnEditor::build()
     QPushButton *cancel = footButtons(QStringLiteral("الغاء"), QStringLiteral("حفظ المرتجع"));
     QWidget *first = m_search ? static_cast<QWidget *>(m_search) : m_invoice;
     setTabOrder(m_date, first);
-    if (m_search)
-        setTabOrder(m_search, m_invoice);
+    if (m_search) setTabOrder(m_search, m_invoice);
     setTabOrder(m_invoice, m_refund);
     setTabOrder(m_refund, table);
     setTabOrder(table, m_cash);
@@ -159,8 +159,7 @@ void ReturnEditor::refillChooser()
     const QString search = m_search ? m_search->text() : QString();
     m_offered.clear();
     for (int i = 0; i < invoiceCount(); ++i)
-        if (invoiceMatches(i, search))
-            m_offered.append(i);
+        if (invoiceMatches(i, search)) m_offered.append(i);
     const QSignalBlocker quiet(m_invoice);
     m_invoice->clear();
     for (int i : m_offered)
@@ -177,8 +176,7 @@ QLineEdit *ReturnEditor::quantityField(int row) const
 
 void ReturnEditor::chooseInvoice(int index)
 {
-    if (index < 0 || index >= invoiceCount())
-        return;
+    if (index < 0 || index >= invoiceCount()) return;
     m_chosen = index;
     chooseDraftInvoice(index);
     refillChooser();

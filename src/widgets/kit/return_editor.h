@@ -22,7 +22,8 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 class TotalsPanel;
-template <typename T> class RecordTableModel;
+template <typename T>
+class RecordTableModel;
 
 class ReturnEditor : public DocumentEditor
 {
@@ -31,15 +32,15 @@ public:
     struct Texts
     {
         QString objectName;
-        QString title;          // before the number
+        QString title; // before the number
         QString invoiceHeading; // above the chooser
         QString invoicePlaceholder;
-        QString searchHint;     // empty: no search field
+        QString searchHint; // empty: no search field
         QString refundLabel;
-        QString creditEntry;    // the refund chooser's "credit" entry
-        QString boughtHeading;  // the invoice-line column's title
-        QString failurePrefix;  // before a save failure's text
-        QString successText;    // empty: none
+        QString creditEntry; // the refund chooser's "credit" entry
+        QString boughtHeading; // the invoice-line column's title
+        QString failurePrefix; // before a save failure's text
+        QString successText; // empty: none
     };
 
     // Chooses the offered invoice at `index` of all invoices (as the chooser does).

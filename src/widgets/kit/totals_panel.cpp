@@ -22,8 +22,7 @@ void TotalsPanel::setNetColor(const QColor &color)
 
 void TotalsPanel::setRows(const QList<SummaryRow> &rows)
 {
-    if (rows == m_rows && !m_values.isEmpty())
-        return;
+    if (rows == m_rows && !m_values.isEmpty()) return;
     m_rows = rows;
     m_values.clear();
     while (QLayoutItem *item = m_layout->takeAt(0)) {
@@ -31,8 +30,7 @@ void TotalsPanel::setRows(const QList<SummaryRow> &rows)
             w->deleteLater();
         else if (QLayout *l = item->layout()) {
             while (QLayoutItem *inner = l->takeAt(0)) {
-                if (inner->widget())
-                    inner->widget()->deleteLater();
+                if (inner->widget()) inner->widget()->deleteLater();
                 delete inner;
             }
         }
@@ -53,8 +51,7 @@ void TotalsPanel::setRows(const QList<SummaryRow> &rows)
         value->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
         QString style;
         switch (row.tone) {
-        case SummaryRow::Tone::Plain:
-            break;
+        case SummaryRow::Tone::Plain: break;
         case SummaryRow::Tone::Discount: style = QStringLiteral("color: %1;").arg(Palette::css(Palette::danger)); break;
         case SummaryRow::Tone::Net:
             style = QStringLiteral("font-weight: bold; color: %1;").arg(m_netColor.name());
@@ -65,8 +62,7 @@ void TotalsPanel::setRows(const QList<SummaryRow> &rows)
         }
         if (!style.isEmpty()) {
             value->setStyleSheet(style);
-            if (row.tone != SummaryRow::Tone::Discount)
-                label->setStyleSheet(QStringLiteral("font-weight: bold;"));
+            if (row.tone != SummaryRow::Tone::Discount) label->setStyleSheet(QStringLiteral("font-weight: bold;"));
         }
         line->addWidget(label);
         line->addStretch(1);
@@ -79,7 +75,6 @@ void TotalsPanel::setRows(const QList<SummaryRow> &rows)
 QString TotalsPanel::valueOf(const QString &label) const
 {
     for (int i = 0; i < m_rows.size(); ++i)
-        if (m_rows.at(i).label == label)
-            return m_rows.at(i).value;
+        if (m_rows.at(i).label == label) return m_rows.at(i).value;
     return {};
 }

@@ -59,8 +59,8 @@
 
 using namespace ShellTest;
 using namespace ScreenTest;
-using TestSupport::LocalServer;
 using TestSupport::await;
+using TestSupport::LocalServer;
 namespace Seed = TestSupport::Seed;
 
 namespace {
@@ -123,8 +123,7 @@ QStringList cardTexts(JournalEntriesPage *journal, int row)
     const QStyleOptionViewItem option = cardOption(journal, row);
     const QRect card = JournalCardDelegate::cardRect(option.rect);
     for (const JournalCardDelegate::Piece &piece : journal->cardDelegate()->pieces(option, row)) {
-        if (piece.elided() || !card.contains(piece.rect))
-            qWarning("cut: %s", qPrintable(piece.full));
+        if (piece.elided() || !card.contains(piece.rect)) qWarning("cut: %s", qPrintable(piece.full));
         texts << (piece.elided() || !card.contains(piece.rect) ? QStringLiteral("[cut] ") + piece.full : piece.text);
     }
     return texts;
@@ -211,15 +210,17 @@ private slots:
 
         auto *reports = s.openFromHome<FinancialReportsPage>(home, QStringLiteral("التقارير الختامية"));
         QVERIFY(reports);
-        for (auto tab : {FinancialReportsPage::Trading, FinancialReportsPage::ProfitAndLoss, FinancialReportsPage::Income,
-                         FinancialReportsPage::BalanceSheet})
+        for (auto tab : {FinancialReportsPage::Trading, FinancialReportsPage::ProfitAndLoss,
+                         FinancialReportsPage::Income, FinancialReportsPage::BalanceSheet})
             QTRY_VERIFY(reports->isTabDone(tab));
         // 4 copies sold at 100 on credit, bought at 40.
         const QStringList trading = reports->tabTexts(FinancialReportsPage::Trading);
-        QVERIFY2(trading.contains("400.00") && trading.contains(QStringLiteral("\u200E-160.00")) && trading.contains("240.00"),
+        QVERIFY2(trading.contains("400.00") && trading.contains(QStringLiteral("\u200E-160.00"))
+                     && trading.contains("240.00"),
                  qPrintable(trading.join('|')));
         QVERIFY(trading.contains(QStringLiteral("مجمل الربح (Gross Profit)")));
-        QVERIFY(reports->tabTexts(FinancialReportsPage::ProfitAndLoss).contains(QStringLiteral("لا توجد مصروفات مسجلة")));
+        QVERIFY(
+            reports->tabTexts(FinancialReportsPage::ProfitAndLoss).contains(QStringLiteral("لا توجد مصروفات مسجلة")));
         const QStringList sheet = reports->tabTexts(FinancialReportsPage::BalanceSheet);
         QVERIFY(!sheet.contains(QStringLiteral("خطأ في توازن الميزانية العمومية!")));
         reports->printButton()->click();
@@ -244,8 +245,8 @@ private slots:
         QVERIFY(s.store()->error());
         auto *reports = TestSupport::newScreen<FinancialReportsPage>(*s.app);
         s.app->navigator()->push(reports);
-        for (auto tab : {FinancialReportsPage::Trading, FinancialReportsPage::ProfitAndLoss, FinancialReportsPage::Income,
-                         FinancialReportsPage::BalanceSheet}) {
+        for (auto tab : {FinancialReportsPage::Trading, FinancialReportsPage::ProfitAndLoss,
+                         FinancialReportsPage::Income, FinancialReportsPage::BalanceSheet}) {
             QTRY_VERIFY(reports->isTabDone(tab));
             QVERIFY(reports->tabTexts(tab).join(QString()).startsWith(QStringLiteral("خطأ: ")));
         }
@@ -266,7 +267,8 @@ private slots:
         QTRY_VERIFY(!stats->isLoadingStats() && stats->loadFailure().isEmpty());
         await(s.store()->loadData());
         QCOMPARE(stats->totalLabel()->text(), QString::number(s.store()->journalEntries().size()));
-        QCOMPARE(stats->badgeLabel()->text(), QString::number(stats->accountRows().size()) + QStringLiteral(" حساب نشط"));
+        QCOMPARE(stats->badgeLabel()->text(),
+                 QString::number(stats->accountRows().size()) + QStringLiteral(" حساب نشط"));
         // The nature stands in a tag, green for debit and red for credit.
         QVERIFY(qobject_cast<BadgeDelegate *>(stats->table()->itemDelegateForColumn(1)));
         for (int row = 0; row < stats->table()->model()->rowCount(); ++row) {
@@ -443,7 +445,8 @@ private slots:
         journal->printButton()->click();
         QTRY_COMPARE(s.printer.printed.size(), 1);
         QCOMPARE(s.printer.printed[0].name, QStringLiteral("journal_entries"));
-        const QString printed = TestSupport::compact(TestSupport::pdftotextPages(s.printer.printed[0].bytes).join(QString()));
+        const QString printed =
+            TestSupport::compact(TestSupport::pdftotextPages(s.printer.printed[0].bytes).join(QString()));
         QVERIFY(printed.contains(TestSupport::compact(QStringLiteral("إيجار مارس"))));
 
         // Edit: the form comes filled; the saved entry keeps its id.
@@ -624,15 +627,16 @@ private slots:
         const auto amountLines = [&](const QStringList &lines) {
             QStringList out;
             for (const QString &line : lines)
-                if (!line.contains(QStringLiteral("الإجمالي")) && line.contains(QRegularExpression(QStringLiteral("(^|\\s)-(\\s|$)"))))
+                if (!line.contains(QStringLiteral("الإجمالي"))
+                    && line.contains(QRegularExpression(QStringLiteral("(^|\\s)-(\\s|$)"))))
                     out << line.simplified();
             return out;
         };
         const auto holds = [](const QString &line, const QString &word) {
             return line.split(QLatin1Char(' ')).contains(word);
         };
-        const QStringList journalLines =
-            TestSupport::pdftotextLines(await(PdfService::generateJournalPdf(accounts, std::nullopt, {entry}, std::nullopt)));
+        const QStringList journalLines = TestSupport::pdftotextLines(
+            await(PdfService::generateJournalPdf(accounts, std::nullopt, {entry}, std::nullopt)));
         const QStringList printedJournal = amountLines(journalLines);
         QCOMPARE(printedJournal.size(), 2);
         for (const QString &line : printedJournal) {
@@ -641,8 +645,11 @@ private slots:
         }
 
         // The trial balance's row as the table shows it, and its printout.
-        const QJsonObject row{{"id", "acc_general_expense"}, {"code", "5201"}, {"name", QStringLiteral("مصروفات عامة")},
-                              {"debit", amount}, {"credit", 0}};
+        const QJsonObject row{{"id", "acc_general_expense"},
+                              {"code", "5201"},
+                              {"name", QStringLiteral("مصروفات عامة")},
+                              {"debit", amount},
+                              {"credit", 0}};
         const TrialBalance::ShownRow tableRow = TrialBalance::shownRow(TrialBalance::readRow(row));
         QCOMPARE(tableRow.debit, shown);
         QCOMPARE(tableRow.credit, QStringLiteral("-"));

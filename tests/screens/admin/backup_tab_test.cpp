@@ -186,7 +186,8 @@ private slots:
         QVERIFY(!tab->timeButton()->isVisible());
 
         tab->autoBackupSwitch()->click();
-        QCOMPARE(waitForNotice(tab, QStringLiteral("التلقائي")), QStringLiteral("تم تفعيل النسخ الاحتياطي التلقائي على السيرفر"));
+        QCOMPARE(waitForNotice(tab, QStringLiteral("التلقائي")),
+                 QStringLiteral("تم تفعيل النسخ الاحتياطي التلقائي على السيرفر"));
         QVERIFY(tab->timeButton()->isVisible());
         QCOMPARE(tab->timeButton()->text(), QStringLiteral("02:00"));
         QJsonObject schedule = await(ApiService::getBackupSchedule());

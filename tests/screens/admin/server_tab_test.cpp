@@ -88,7 +88,10 @@ private slots:
         QCOMPARE(Preferences::instance().getString(QStringLiteral("server_url")).value_or(QString()), other.apiBase());
         QVERIFY(!ApiService::token().has_value());
         QVERIFY(!session.app->userProvider()->currentUser().has_value());
-        QVERIFY(Preferences::instance().getStringList(QStringLiteral("saved_servers")).value_or(QStringList()).contains(other.apiBase()));
+        QVERIFY(Preferences::instance()
+                    .getStringList(QStringLiteral("saved_servers"))
+                    .value_or(QStringList())
+                    .contains(other.apiBase()));
         // The new server answers a login of its own.
         await(session.app->userProvider()->login(TestSupport::LocalServer::adminUsername(),
                                                  TestSupport::LocalServer::adminPassword()));

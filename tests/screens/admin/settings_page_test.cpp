@@ -64,9 +64,11 @@ private slots:
         Session session;
         auto *page = session.show(session.newSettingsPage());
         QTabWidget *tabs = page->tabs();
-        const QStringList titles{"بيانات الشركة", "إعداد السيرفر", "مسح بيانات البرنامج", "دليل الحسابات", "النسخ الاحتياطي"};
+        const QStringList titles{"بيانات الشركة", "إعداد السيرفر", "مسح بيانات البرنامج", "دليل الحسابات",
+                                 "النسخ الاحتياطي"};
         QCOMPARE(tabs->count(), titles.size());
-        for (int i = 0; i < titles.size(); ++i) QCOMPARE(tabs->tabText(i), titles.at(i));
+        for (int i = 0; i < titles.size(); ++i)
+            QCOMPARE(tabs->tabText(i), titles.at(i));
         QCOMPARE(tabs->currentIndex(), 0);
 
         // The accounting screens put their own widget in the chart slot.
@@ -181,7 +183,7 @@ private slots:
         AppUser boss = await(ApiService::login(QStringLiteral("boss"), QStringLiteral("new-secret-1")));
         QCOMPARE(boss.username, QStringLiteral("boss"));
         QVERIFY_THROWS_EXCEPTION(ApiException, await(ApiService::login(QStringLiteral("admin"),
-                                                                        TestSupport::LocalServer::adminPassword())));
+                                                                       TestSupport::LocalServer::adminPassword())));
 
         // An empty password field keeps the password. The first save's notice goes first, or
         // it would pass for the second's while that one is still sending.
@@ -319,7 +321,8 @@ private slots:
         QVERIFY(QDir(folder.path()).isEmpty());
 
         // The administrator's login, the data and the backups are as they were.
-        QCOMPARE(await(ApiService::login(TestSupport::LocalServer::adminUsername(), TestSupport::LocalServer::adminPassword()))
+        QCOMPARE(await(ApiService::login(TestSupport::LocalServer::adminUsername(),
+                                         TestSupport::LocalServer::adminPassword()))
                      .username,
                  TestSupport::LocalServer::adminUsername());
         QCOMPARE(int(await(ApiService::getClients(false)).size()), 1);

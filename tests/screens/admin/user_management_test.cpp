@@ -89,9 +89,15 @@ private slots:
         QTest::addColumn<QString>("username");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("blank user name") << "   " << "pw-1" << "اسم المستخدم وكلمة المرور إلزاميان";
-        QTest::newRow("blank password") << "sara" << "  " << "اسم المستخدم وكلمة المرور إلزاميان";
-        QTest::newRow("name taken") << "admin" << "pw-1" << "فشل إضافة المستخدم. قد يكون اسم المستخدم موجود بالفعل.";
+        QTest::newRow("blank user name") << "   "
+                                         << "pw-1"
+                                         << "اسم المستخدم وكلمة المرور إلزاميان";
+        QTest::newRow("blank password") << "sara"
+                                        << "  "
+                                        << "اسم المستخدم وكلمة المرور إلزاميان";
+        QTest::newRow("name taken") << "admin"
+                                    << "pw-1"
+                                    << "فشل إضافة المستخدم. قد يكون اسم المستخدم موجود بالفعل.";
     }
 
     void refusedAddsKeepTheDialogWithWhatWasTyped()
@@ -113,15 +119,16 @@ private slots:
     {
         Session session;
         UserManagementPage *page = openUsers(session);
-        QPointer<AppDialog> dialog = addThroughDialog(page, QStringLiteral("  "), QStringLiteral(" sara "),
-                                                      QStringLiteral(" pw-sara "));
+        QPointer<AppDialog> dialog =
+            addThroughDialog(page, QStringLiteral("  "), QStringLiteral(" sara "), QStringLiteral(" pw-sara "));
         QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->isVisible(), 10000);
         std::optional<AppUser> sara = storedUser(QStringLiteral("sara"));
         QVERIFY(sara);
         QCOMPARE(sara->role, QStringLiteral("editor"));
         QVERIFY(sara->permissions.isEmpty());
         // The password was sent trimmed.
-        QCOMPARE(await(ApiService::login(QStringLiteral("sara"), QStringLiteral("pw-sara"))).username, QStringLiteral("sara"));
+        QCOMPARE(await(ApiService::login(QStringLiteral("sara"), QStringLiteral("pw-sara"))).username,
+                 QStringLiteral("sara"));
         await(session.app->userProvider()->login(TestSupport::LocalServer::adminUsername(),
                                                  TestSupport::LocalServer::adminPassword()));
 
@@ -139,7 +146,8 @@ private slots:
         QCOMPARE(storedUser(QStringLiteral("sara"))->permissions,
                  (QStringList{Permissions::editInvoices, Permissions::viewSettings, Permissions::addClient}));
         // The password is never sent back: sara still signs in with hers.
-        QCOMPARE(await(ApiService::login(QStringLiteral("sara"), QStringLiteral("pw-sara"))).username, QStringLiteral("sara"));
+        QCOMPARE(await(ApiService::login(QStringLiteral("sara"), QStringLiteral("pw-sara"))).username,
+                 QStringLiteral("sara"));
         await(session.app->userProvider()->login(TestSupport::LocalServer::adminUsername(),
                                                  TestSupport::LocalServer::adminPassword()));
 
@@ -156,8 +164,10 @@ private slots:
         QCOMPARE(left.size(), 38);
         QVERIFY(!left.contains(Permissions::deleteInvoices));
         QTRY_VERIFY(page->selectUser(sara->id));
-        QCOMPARE(model->data(model->index(2, PermissionChecklistModel::Label), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-        QCOMPARE(model->data(model->index(3, PermissionChecklistModel::Label), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(model->data(model->index(2, PermissionChecklistModel::Label), Qt::CheckStateRole).toInt(),
+                 int(Qt::Unchecked));
+        QCOMPARE(model->data(model->index(3, PermissionChecklistModel::Label), Qt::CheckStateRole).toInt(),
+                 int(Qt::Checked));
 
         page->removeAllButton()->click();
         waitUntilSaved(page, sara->id);
@@ -167,8 +177,9 @@ private slots:
     void anEditorWithoutTheKeyIsKeptOutByTheMenuAndByTheServer()
     {
         Session session;
-        AppUser editor(QStringLiteral("u-editor"), QStringLiteral("omar"), QStringLiteral("pw-omar"), QStringLiteral("عمر"),
-                       QStringLiteral("editor"), true, {QString::fromLatin1(Permissions::viewBank)});
+        AppUser editor(QStringLiteral("u-editor"), QStringLiteral("omar"), QStringLiteral("pw-omar"),
+                       QStringLiteral("عمر"), QStringLiteral("editor"), true,
+                       {QString::fromLatin1(Permissions::viewBank)});
         await(ApiService::addUser(editor));
         session.app->userProvider()->logout();
         await(session.app->userProvider()->login(QStringLiteral("omar"), QStringLiteral("pw-omar")));
@@ -177,7 +188,8 @@ private slots:
         for (const AppScreens::MenuSection &section : AppScreens::menu())
             for (const auto &group : section)
                 if (group.shown(*session.app->userProvider()))
-                    for (const auto &entry : group.entries) reachable << entry.title;
+                    for (const auto &entry : group.entries)
+                        reachable << entry.title;
         QVERIFY(reachable.contains(QStringLiteral("البنك")));
         QVERIFY(!reachable.contains(QStringLiteral("الإعدادات")));
         QVERIFY(!reachable.contains(QStringLiteral("إدارة المستخدمين")));

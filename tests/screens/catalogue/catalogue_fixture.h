@@ -7,8 +7,8 @@
 #include "models/app_user.h"
 #include "providers/publishing_provider.h"
 #include "providers/user_provider.h"
-#include "services/api_service.h"
 #include "screens/screen_session.h"
+#include "services/api_service.h"
 #include "shell/shell_fixture.h"
 #include "support/await.h"
 #include "support/local_server.h"
@@ -99,7 +99,8 @@ using ScreenTest::waitForSnack;
 inline QString labelsOf(QWidget *widget)
 {
     QStringList texts;
-    for (QLabel *l : widget->findChildren<QLabel *>()) texts << l->text();
+    for (QLabel *l : widget->findChildren<QLabel *>())
+        texts << l->text();
     return texts.join(QLatin1Char('\n'));
 }
 

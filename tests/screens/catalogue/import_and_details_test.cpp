@@ -25,21 +25,23 @@ using namespace CatalogueTest;
 namespace {
 // A book file: the header row, then one row per list of cells (publisher, category, name,
 // author, year, price, cost, deposit, ISBN, count).
-QString writeBookFile(const QString &path, const QList<QStringList> &rows,
-                      const QList<QStringList> &secondSheet = {})
+QString writeBookFile(const QString &path, const QList<QStringList> &rows, const QList<QStringList> &secondSheet = {})
 {
     Xlsx::Writer writer;
     const auto sheet = [&](const QString &name, const QList<QStringList> &lines) {
         writer.addSheet(name, true);
-        const QStringList header{"الناشر", "التصنيف", "اسم الكتاب", "المؤلف", "سنة النشر",
+        const QStringList header{"الناشر", "التصنيف", "اسم الكتاب",  "المؤلف", "سنة النشر",
                                  "السعر",  "التكلفة", "رقم الإيداع", "ISBN",   "العدد"};
-        for (int c = 0; c < header.size(); ++c) writer.text(0, c, header[c]);
+        for (int c = 0; c < header.size(); ++c)
+            writer.text(0, c, header[c]);
         for (int r = 0; r < lines.size(); ++r)
             for (int c = 0; c < lines[r].size(); ++c) {
                 bool number = false;
                 const double value = lines[r][c].toDouble(&number);
-                if (number && (c == 5 || c == 6 || c == 9)) writer.number(r + 1, c, value);
-                else if (!lines[r][c].isEmpty()) writer.text(r + 1, c, lines[r][c]);
+                if (number && (c == 5 || c == 6 || c == 9))
+                    writer.number(r + 1, c, value);
+                else if (!lines[r][c].isEmpty())
+                    writer.text(r + 1, c, lines[r][c]);
             }
     };
     sheet(QStringLiteral("BooksTemplate"), rows);
@@ -103,10 +105,11 @@ private slots:
             PickerGuard picker(bad);
             page->actionButton(4)->click(); // رفع ملف
             QCOMPARE(importErrors(),
-                     QStringLiteral("• الورقة \"BooksTemplate\" - الصف 3: اسم المؤلف فارغ\n"
-                                    "• الورقة \"BooksTemplate\" - الصف 4: اسم الكتاب \"old title\" موجود بالفعل في المخزن\n"
-                                    "• الورقة \"BooksTemplate\" - الصف 5: السعر يجب أن يكون أكبر من صفر\n"
-                                    "• الورقة \"ورقة2\" - الصف 2: اسم الكتاب \"كتاب أ\" مكرر داخل ملف الإكسيل"));
+                     QStringLiteral(
+                         "• الورقة \"BooksTemplate\" - الصف 3: اسم المؤلف فارغ\n"
+                         "• الورقة \"BooksTemplate\" - الصف 4: اسم الكتاب \"old title\" موجود بالفعل في المخزن\n"
+                         "• الورقة \"BooksTemplate\" - الصف 5: السعر يجب أن يكون أكبر من صفر\n"
+                         "• الورقة \"ورقة2\" - الصف 2: اسم الكتاب \"كتاب أ\" مكرر داخل ملف الإكسيل"));
         }
         ShellTest::closeAllDialogs();
         TestSupport::await(f.store()->fetchBooks());
@@ -153,8 +156,9 @@ private slots:
         PickerGuard picker(file);
         page->actionButton(4)->click();
         QCOMPARE(importErrors(),
-                 QStringLiteral("• الورقة \"BooksTemplate\" - الصف 3: التصنيف \"جديد\" غير موجود وليس لديك صلاحية إضافة تصنيف\n"
-                                "• الورقة \"BooksTemplate\" - الصف 4: الناشر \"دار\" غير مسجل كعميل وليس لديك صلاحية إضافة عميل"));
+                 QStringLiteral(
+                     "• الورقة \"BooksTemplate\" - الصف 3: التصنيف \"جديد\" غير موجود وليس لديك صلاحية إضافة تصنيف\n"
+                     "• الورقة \"BooksTemplate\" - الصف 4: الناشر \"دار\" غير مسجل كعميل وليس لديك صلاحية إضافة عميل"));
         QCOMPARE(importLead(), kRefusedLead);
         TestSupport::await(f.store()->fetchBooks());
         QVERIFY(f.store()->books().isEmpty());
@@ -267,7 +271,8 @@ namespace {
 PublishingBook seedHistory(Fixture &f)
 {
     const QString cat = f.categoryId(QStringLiteral("روايات"));
-    PublishingBook book = f.addBook(QStringLiteral("الطريق"), cat, 99.5, 5, QStringLiteral("نجيب محفوظ"), QStringLiteral("978-X"));
+    PublishingBook book =
+        f.addBook(QStringLiteral("الطريق"), cat, 99.5, 5, QStringLiteral("نجيب محفوظ"), QStringLiteral("978-X"));
     f.addBook(QStringLiteral("السراب"), cat, 40, 0, QStringLiteral("نجيب محفوظ"));
     f.addBook(QStringLiteral("ديوان"), cat, 40, 2, QStringLiteral("أحمد شوقي"));
 

@@ -17,10 +17,10 @@
 #include "widgets/kit/filter_bar.h"
 
 #include <QCalendarWidget>
-#include <QScopeGuard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -30,7 +30,8 @@ namespace {
 QList<double> prices(PublishingProvider *store)
 {
     QList<double> out;
-    for (const PublishingBook &b : store->books()) out << b.price;
+    for (const PublishingBook &b : store->books())
+        out << b.price;
     return out;
 }
 
@@ -55,18 +56,23 @@ private slots:
         QTest::addColumn<QString>("author"); // "" for all
         QTest::addColumn<QList<double>>("expected");
         QTest::addColumn<QString>("confirmation");
-        QTest::newRow("fixed increase, all books")
-            << false << false << "10" << "" << QList<double>{110, 60, 15}
-            << "هل أنت متأكد من زيادة أسعار الكتب بنسبة/قيمة 10.0 ج.م؟\nسيتم تطبيق هذا على جميع الكتب في المخزن\nعدد الكتب المتأثرة: 3";
+        QTest::newRow("fixed increase, all books") << false << false << "10"
+                                                   << "" << QList<double>{110, 60, 15}
+                                                   << "هل أنت متأكد من زيادة أسعار الكتب بنسبة/قيمة 10.0 ج.م؟\nسيتم "
+                                                      "تطبيق هذا على جميع الكتب في المخزن\nعدد الكتب المتأثرة: 3";
         QTest::newRow("percentage decrease of one author")
-            << true << true << " 50 " << "طه" << QList<double>{100, 25, 5}
-            << "هل أنت متأكد من نقصان أسعار الكتب بنسبة/قيمة 50.0%؟\nسيتم تطبيق هذا على مؤلف: طه\nعدد الكتب المتأثرة: 1";
-        QTest::newRow("fixed decrease")
-            << false << true << "2.5" << "" << QList<double>{97.5, 47.5, 2.5}
-            << "هل أنت متأكد من نقصان أسعار الكتب بنسبة/قيمة 2.5 ج.م؟\nسيتم تطبيق هذا على جميع الكتب في المخزن\nعدد الكتب المتأثرة: 3";
-        QTest::newRow("percentage increase")
-            << true << false << "10" << "" << QList<double>{110, 55, 5.5}
-            << "هل أنت متأكد من زيادة أسعار الكتب بنسبة/قيمة 10.0%؟\nسيتم تطبيق هذا على جميع الكتب في المخزن\nعدد الكتب المتأثرة: 3";
+            << true << true << " 50 "
+            << "طه" << QList<double>{100, 25, 5}
+            << "هل أنت متأكد من نقصان أسعار الكتب بنسبة/قيمة 50.0%؟\nسيتم تطبيق هذا على مؤلف: طه\nعدد الكتب المتأثرة: "
+               "1";
+        QTest::newRow("fixed decrease") << false << true << "2.5"
+                                        << "" << QList<double>{97.5, 47.5, 2.5}
+                                        << "هل أنت متأكد من نقصان أسعار الكتب بنسبة/قيمة 2.5 ج.م؟\nسيتم تطبيق هذا على "
+                                           "جميع الكتب في المخزن\nعدد الكتب المتأثرة: 3";
+        QTest::newRow("percentage increase") << true << false << "10"
+                                             << "" << QList<double>{110, 55, 5.5}
+                                             << "هل أنت متأكد من زيادة أسعار الكتب بنسبة/قيمة 10.0%؟\nسيتم تطبيق هذا "
+                                                "على جميع الكتب في المخزن\nعدد الكتب المتأثرة: 3";
     }
     void appliesEachRuleOnTheServer()
     {
@@ -421,7 +427,8 @@ private slots:
         Fixture f;
         const QString cat = f.categoryId(QStringLiteral("ر"));
         QString name;
-        while (name.size() < 5000) name += QStringLiteral("كتاب بعنوان طويل جدا ");
+        while (name.size() < 5000)
+            name += QStringLiteral("كتاب بعنوان طويل جدا ");
         const QString author(5000, QChar(u'م'));
         const PublishingBook book = f.addBook(name, cat, 100, 10, author);
         auto sale =

@@ -18,9 +18,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 
 using namespace CatalogueTest;
@@ -29,21 +29,24 @@ namespace {
 QStringList namesOf(const QList<PublishingBook> &books)
 {
     QStringList names;
-    for (const PublishingBook &b : books) names << b.bookName;
+    for (const PublishingBook &b : books)
+        names << b.bookName;
     return names;
 }
 
 QStringList itemsOf(QComboBox *box)
 {
     QStringList items;
-    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
     return items;
 }
 
 void fillForm(BookFormDialog *form, const QString &name, const QString &author, const QString &price,
               const QString &isbn = QString())
 {
-    for (QLineEdit *e : {form->nameField(), form->authorField(), form->priceField(), form->isbnField()}) e->clear();
+    for (QLineEdit *e : {form->nameField(), form->authorField(), form->priceField(), form->isbnField()})
+        e->clear();
     TestSupport::typeText(form->nameField(), name);
     TestSupport::typeText(form->authorField(), author);
     TestSupport::typeText(form->priceField(), price);
@@ -63,7 +66,8 @@ private slots:
         Fixture f;
         const QString novels = f.categoryId(QStringLiteral("روايات"));
         const QString poetry = f.categoryId(QStringLiteral("شعر"));
-        PublishingBook a = f.addBook(QStringLiteral("ABC Book"), novels, 120, 5, QStringLiteral("Zed"), QStringLiteral("978-ABC"));
+        PublishingBook a =
+            f.addBook(QStringLiteral("ABC Book"), novels, 120, 5, QStringLiteral("Zed"), QStringLiteral("978-ABC"));
         PublishingBook b = f.addBook(QStringLiteral("ديوان"), poetry, 99.5, -2, QStringLiteral("Adam"));
         PublishingBook c = f.addBook(QStringLiteral("بلا تصنيف"), std::nullopt, 10, 1, QStringLiteral("Adam"));
         Q_UNUSED(c);
@@ -120,9 +124,11 @@ private slots:
         QCOMPARE(page->categoryBox()->currentIndex(), 0);
 
         // Chips: every chip off leaves six columns; "الإجمالي" changes nothing in the table.
-        for (const QString &name : Warehouse::optionalColumns()) page->columnChip(name)->click();
+        for (const QString &name : Warehouse::optionalColumns())
+            page->columnChip(name)->click();
         int shown = 0;
-        for (int col = 0; col < page->table()->model()->columnCount(); ++col) shown += page->table()->isColumnHidden(col) ? 0 : 1;
+        for (int col = 0; col < page->table()->model()->columnCount(); ++col)
+            shown += page->table()->isColumnHidden(col) ? 0 : 1;
         QCOMPARE(shown, 6);
         QVERIFY(page->visibleColumns().isEmpty());
         page->columnChip(QStringLiteral("ISBN"))->click();
@@ -189,11 +195,13 @@ private slots:
         form->saveButton()->click();
         alert = ShellTest::waitForDialog<AlertDialog>();
         QVERIFY(alert);
-        QCOMPARE(alert->messageLabel()->text(), QStringLiteral("الترقيم الدولي (ISBN) \" 978-1 \" موجود بالفعل لكتاب آخر"));
+        QCOMPARE(alert->messageLabel()->text(),
+                 QStringLiteral("الترقيم الدولي (ISBN) \" 978-1 \" موجود بالفعل لكتاب آخر"));
         alert->button()->click();
 
         // The ISBN "-" may repeat; Enter in a field saves; the form closes once saved.
-        fillForm(form, QStringLiteral("Dash Two"), QStringLiteral("مؤلف"), QStringLiteral("150.75"), QStringLiteral("-"));
+        fillForm(form, QStringLiteral("Dash Two"), QStringLiteral("مؤلف"), QStringLiteral("150.75"),
+                 QStringLiteral("-"));
         TestSupport::typeText(form->publisherField(), QStringLiteral("  دار  "));
         QTest::keyClick(form->priceField(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!page->openForm(), 10000);
@@ -228,8 +236,9 @@ private slots:
     void tableFitsA1366Window()
     {
         Fixture f;
-        PublishingBook b = f.addBook(QStringLiteral("الأعمال الكاملة لنجيب محفوظ - المجلد الأول"), f.categoryId(QStringLiteral("روايات")),
-                                     120, 5, QStringLiteral("نجيب محفوظ"), QStringLiteral("978-977-09-1234-5"));
+        PublishingBook b = f.addBook(QStringLiteral("الأعمال الكاملة لنجيب محفوظ - المجلد الأول"),
+                                     f.categoryId(QStringLiteral("روايات")), 120, 5, QStringLiteral("نجيب محفوظ"),
+                                     QStringLiteral("978-977-09-1234-5"));
         b.publicationYear = QStringLiteral("2023");
         b.publisherName = QStringLiteral("دار الشروق");
         b.depositNumber = QStringLiteral("2023/1234");
@@ -244,18 +253,23 @@ private slots:
         QVERIFY2(page->width() <= window->width(), qPrintable(QString::number(page->width())));
         const QRect inSight = table->viewport()->rect();
         QVERIFY2(table->horizontalScrollBar()->maximum() == 0,
-                 qPrintable(QStringLiteral("the table needs %1 more pixels").arg(table->horizontalScrollBar()->maximum())));
+                 qPrintable(
+                     QStringLiteral("the table needs %1 more pixels").arg(table->horizontalScrollBar()->maximum())));
         for (int c = 0; c < table->model()->columnCount(); ++c) {
             if (table->isColumnHidden(c)) continue;
             const QRect cell = table->visualRect(table->model()->index(0, c));
-            QVERIFY2(inSight.contains(cell), qPrintable(QStringLiteral("column %1 at %2..%3 of %4").arg(c).arg(cell.left()).arg(cell.right()).arg(inSight.width())));
+            QVERIFY2(inSight.contains(cell), qPrintable(QStringLiteral("column %1 at %2..%3 of %4")
+                                                            .arg(c)
+                                                            .arg(cell.left())
+                                                            .arg(cell.right())
+                                                            .arg(inSight.width())));
         }
         for (int action : {BookWarehousePage::Preview, BookWarehousePage::Edit, BookWarehousePage::Delete})
             QVERIFY(inSight.contains(page->rowActionRect(0, action)));
         const QAbstractItemModel *m = table->model();
-        for (int c : {BookWarehousePage::Publisher, BookWarehousePage::Category, BookWarehousePage::Name, BookWarehousePage::Author,
-                      BookWarehousePage::Year, BookWarehousePage::Price, BookWarehousePage::Deposit, BookWarehousePage::Isbn,
-                      BookWarehousePage::Quantity})
+        for (int c : {BookWarehousePage::Publisher, BookWarehousePage::Category, BookWarehousePage::Name,
+                      BookWarehousePage::Author, BookWarehousePage::Year, BookWarehousePage::Price,
+                      BookWarehousePage::Deposit, BookWarehousePage::Isbn, BookWarehousePage::Quantity})
             QVERIFY2(!m->index(0, c).data().toString().isEmpty(), qPrintable(QString::number(c)));
         QCOMPARE(m->index(0, BookWarehousePage::Name).data().toString(), b.bookName);
         QCOMPARE(m->index(0, BookWarehousePage::Isbn).data().toString(), b.isbn);
@@ -322,7 +336,7 @@ private slots:
         page->actionButton(2)->click(); // اضافة كتاب
         BookFormDialog *form = page->openForm();
         QVERIFY(form);
-        QLineEdit *edit = field == QLatin1String("price") ? form->priceField()
+        QLineEdit *edit = field == QLatin1String("price")  ? form->priceField()
                           : field == QLatin1String("cost") ? form->costField()
                                                            : form->quantityField();
         edit->setFocus();
@@ -407,8 +421,9 @@ private slots:
             // them from the login.
             TestSupport::await(ApiService::login(TestSupport::LocalServer::adminUsername(),
                                                  TestSupport::LocalServer::adminPassword()));
-            TestSupport::await(ApiService::updateUser(AppUser(editor.id, editor.username, editor.password, editor.displayName,
-                                                              editor.role, true, {QStringLiteral("view_warehouse")})));
+            TestSupport::await(
+                ApiService::updateUser(AppUser(editor.id, editor.username, editor.password, editor.displayName,
+                                               editor.role, true, {QStringLiteral("view_warehouse")})));
             TestSupport::await(ApiService::login(Fixture::editorUsername(), Fixture::editorPassword()));
         }
 
@@ -447,7 +462,8 @@ private slots:
             auto *list = manage->findChild<QTableView *>(QStringLiteral("CategoryList"));
             const auto names = [list] {
                 QStringList out;
-                for (int r = 0; r < list->model()->rowCount(); ++r) out << list->model()->index(r, 0).data().toString();
+                for (int r = 0; r < list->model()->rowCount(); ++r)
+                    out << list->model()->index(r, 0).data().toString();
                 return out;
             };
             QTRY_COMPARE(names(), listed);
@@ -460,7 +476,8 @@ private slots:
         Fixture f;
         f.addBook(QStringLiteral("كتاب"), f.categoryId(QStringLiteral("روايات")), 10, 1);
         BookWarehousePage *page = f.open<BookWarehousePage>();
-        QCOMPARE(page->table()->model()->index(0, BookWarehousePage::Category).data().toString(), QStringLiteral("روايات"));
+        QCOMPARE(page->table()->model()->index(0, BookWarehousePage::Category).data().toString(),
+                 QStringLiteral("روايات"));
 
         page->actionButton(0)->click(); // اضافة تصنيف
         QDialog *add = waitForDialogNamed(QStringLiteral("AddCategoryDialog"));
@@ -491,7 +508,8 @@ private slots:
         QTRY_COMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("قصص"));
         // The book of that category shows the new name once the books are read again.
         QTRY_COMPARE(f.store()->books().first().categoryName, std::optional<QString>(QStringLiteral("قصص")));
-        QTRY_COMPARE(page->table()->model()->index(0, BookWarehousePage::Category).data().toString(), QStringLiteral("قصص"));
+        QTRY_COMPARE(page->table()->model()->index(0, BookWarehousePage::Category).data().toString(),
+                     QStringLiteral("قصص"));
 
         page->confirmDeleteCategory(f.store()->categories().last());
         auto *confirm = ShellTest::waitForDialog<ConfirmDialog>();
@@ -565,7 +583,8 @@ private slots:
         page->triggerRowAction(0, BookWarehousePage::Delete);
         auto *confirm = ShellTest::waitForDialog<ConfirmDialog>();
         QVERIFY(confirm);
-        QVERIFY(confirm->messageLabel()->text().contains(QStringLiteral("أنت على وشك حذف كتاب \"أ\" بشكل نهائي من المخزن.")));
+        QVERIFY(confirm->messageLabel()->text().contains(
+            QStringLiteral("أنت على وشك حذف كتاب \"أ\" بشكل نهائي من المخزن.")));
         confirm->cancelButton()->click();
         QTest::qWait(50);
         QCOMPARE(f.store()->books().size(), 3);
@@ -600,10 +619,10 @@ private slots:
         QTest::newRow("no optional column")
             << QStringList{} << QStringList{"اسم الكتاب", "المؤلف", "سنة النشر", "السعر", "العدد", "كافة الكتب"}
             << QStringList{"الناشر", "ISBN", "متوفر", "978-5"};
-        QTest::newRow("all seven")
-            << Warehouse::optionalColumns()
-            << QStringList{"الغلاف", "الناشر", "التصنيف", "التكلفة", "رقم الإيداع", "ISBN", "الإجمالي", "متوفر", "978-5", "600"}
-            << QStringList{};
+        QTest::newRow("all seven") << Warehouse::optionalColumns()
+                                   << QStringList{"الغلاف", "الناشر",   "التصنيف", "التكلفة", "رقم الإيداع",
+                                                  "ISBN",   "الإجمالي", "متوفر",   "978-5",   "600"}
+                                   << QStringList{};
     }
     void reportText()
     {
@@ -631,8 +650,10 @@ private slots:
         const QByteArray pdf =
             TestSupport::await(PdfService::generatePublishingBooksReport({a, b}, std::nullopt, chosen));
         const QString text = TestSupport::PdfReader(pdf).allText();
-        for (const QString &p : present) QVERIFY2(text.contains(p), qPrintable(p));
-        for (const QString &p : absent) QVERIFY2(!text.contains(p), qPrintable(p));
+        for (const QString &p : present)
+            QVERIFY2(text.contains(p), qPrintable(p));
+        for (const QString &p : absent)
+            QVERIFY2(!text.contains(p), qPrintable(p));
         QVERIFY(text.contains(QStringLiteral("تقرير مخزن الكتب")));
         // 5 - 1 copies; 600 - 99.5 = 500.5 → 501.
         QVERIFY(text.contains(QStringLiteral("إجمالي العدد: 4")));
@@ -642,8 +663,8 @@ private slots:
     void emptyListWithCategory()
     {
         TestSupport::ClientSandbox sandbox;
-        const QByteArray pdf = TestSupport::await(
-            PdfService::generatePublishingBooksReport({}, QStringLiteral("روايات"), {}));
+        const QByteArray pdf =
+            TestSupport::await(PdfService::generatePublishingBooksReport({}, QStringLiteral("روايات"), {}));
         const QString text = TestSupport::PdfReader(pdf).allText();
         QVERIFY(text.contains(QStringLiteral("التصنيف: روايات")));
         QVERIFY(text.contains(QStringLiteral("إجمالي العدد: 0")));

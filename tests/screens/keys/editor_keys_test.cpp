@@ -72,7 +72,8 @@ QList<QWidget *> enterableFields(QDialog *dialog)
     while ((w = w->nextInFocusChain()) != dialog) {
         if (!w->isVisible() || !w->isEnabled() || w->window() != dialog || w->focusPolicy() == Qt::NoFocus) continue;
         QWidget *parent = w->parentWidget();
-        if (qobject_cast<QComboBox *>(parent) || qobject_cast<QAbstractSpinBox *>(parent)) continue; // the box's own edit
+        if (qobject_cast<QComboBox *>(parent) || qobject_cast<QAbstractSpinBox *>(parent))
+            continue; // the box's own edit
         const bool field = qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
                            || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QCheckBox *>(w)
                            || qobject_cast<QRadioButton *>(w);
@@ -94,7 +95,8 @@ QString contentOf(QDialog *dialog, Editor kind)
     case Editor::Quotation: {
         const auto &lines = qobject_cast<SalesDocumentEditor *>(dialog)->state().lines();
         QStringList out;
-        for (const EditorLine &l : lines) out << l.bookId + QLatin1Char('x') + QString::number(l.quantity);
+        for (const EditorLine &l : lines)
+            out << l.bookId + QLatin1Char('x') + QString::number(l.quantity);
         return out.join(QLatin1Char(','));
     }
     case Editor::PurchaseInvoice: {
@@ -104,10 +106,8 @@ QString contentOf(QDialog *dialog, Editor kind)
         return out.join(QLatin1Char(','));
     }
     case Editor::SalesReturn:
-    case Editor::PurchaseReturn:
-        return qobject_cast<ReturnEditor *>(dialog)->invoiceBox()->currentText();
-    case Editor::PackingList:
-        return QString::number(qobject_cast<PackingListEditor *>(dialog)->lines()->rowCount());
+    case Editor::PurchaseReturn: return qobject_cast<ReturnEditor *>(dialog)->invoiceBox()->currentText();
+    case Editor::PackingList: return QString::number(qobject_cast<PackingListEditor *>(dialog)->lines()->rowCount());
     }
     return {};
 }
@@ -129,7 +129,8 @@ void enterEverywhere(QDialog *dialog, Editor kind, const QStringList &ownJob, De
         QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
         QTest::qWait(30);
         QVERIFY2(dialog->isVisible(), qPrintable(where + QStringLiteral(": the editor closed")));
-        QVERIFY2(opens.opened.size() == opened, qPrintable(where + QStringLiteral(": a file was handed to the desktop")));
+        QVERIFY2(opens.opened.size() == opened,
+                 qPrintable(where + QStringLiteral(": a file was handed to the desktop")));
         const QList<QDialog *> dialogs = visibleDialogs();
         for (QDialog *d : dialogs) {
             if (d == dialog) continue;
@@ -137,7 +138,8 @@ void enterEverywhere(QDialog *dialog, Editor kind, const QStringList &ownJob, De
             d->done(QDialog::Rejected);
             QFAIL(qPrintable(where + QStringLiteral(": a dialog opened: ") + title));
         }
-        QVERIFY2(contentOf(dialog, kind) == content, qPrintable(where + QStringLiteral(": the editor's content changed")));
+        QVERIFY2(contentOf(dialog, kind) == content,
+                 qPrintable(where + QStringLiteral(": the editor's content changed")));
     }
     QTest::qWait(200); // a template would be written by now
     QCOMPARE(downloadedFiles(), filesBefore);
@@ -248,7 +250,8 @@ private slots:
             enter(editor->barcodeField());
             QCOMPARE(QApplication::focusWidget(), editor->quantityField());
             enter(editor->quantityField());
-            if (auto *merge = ShellTest::waitForDialog<ConfirmDialog>(i == 0 ? 1 : 3000)) merge->confirmButton()->click();
+            if (auto *merge = ShellTest::waitForDialog<ConfirmDialog>(i == 0 ? 1 : 3000))
+                merge->confirmButton()->click();
         }
         QTest::qWait(200);
         QCOMPARE(editor->state().lines().size(), 1);
@@ -261,11 +264,10 @@ private slots:
     {
         QTest::addColumn<Editor>("kind");
         QTest::addColumn<bool>("byEscape");
-        for (const auto &[name, kind] : {std::pair{"sales invoice", Editor::SalesInvoice},
-                                         std::pair{"quotation", Editor::Quotation},
-                                         std::pair{"purchase invoice", Editor::PurchaseInvoice},
-                                         std::pair{"sales return", Editor::SalesReturn},
-                                         std::pair{"purchase return", Editor::PurchaseReturn}}) {
+        for (const auto &[name, kind] :
+             {std::pair{"sales invoice", Editor::SalesInvoice}, std::pair{"quotation", Editor::Quotation},
+              std::pair{"purchase invoice", Editor::PurchaseInvoice}, std::pair{"sales return", Editor::SalesReturn},
+              std::pair{"purchase return", Editor::PurchaseReturn}}) {
             QTest::addRow("%s, Escape", name) << kind << true;
             QTest::addRow("%s, close button", name) << kind << false;
         }
@@ -582,7 +584,9 @@ private slots:
         editor->clientBox()->setCurrentIndex(0);
         await(ApiService::setServerUrl(ShellTest::unreachableApiBase()));
         EditorTest::clickThrough(editor->saveButton());
-        QTRY_VERIFY_WITH_TIMEOUT(SnackBar::current(editor) && SnackBar::current(editor)->text().startsWith(QStringLiteral("خطأ في الحفظ: ")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(SnackBar::current(editor)
+                                     && SnackBar::current(editor)->text().startsWith(QStringLiteral("خطأ في الحفظ: ")),
+                                 10000);
         checkNoticeInFront(SnackBar::current(editor)->text());
         QVERIFY(editor->isVisible());
         QCOMPARE(editor->state().lines().size(), 1);
@@ -660,9 +664,13 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form));
         form->activateWindow();
         form->nameField()->lineEdit()->setFocus();
-        const QList<QWidget *> expected{form->managerField()->lineEdit(), form->addressField()->lineEdit(),
-                                        form->landlineField()->lineEdit(), form->mobile1Field()->lineEdit(),
-                                        form->whatsApp1(), form->mobile2Field()->lineEdit(), form->whatsApp2()};
+        const QList<QWidget *> expected{form->managerField()->lineEdit(),
+                                        form->addressField()->lineEdit(),
+                                        form->landlineField()->lineEdit(),
+                                        form->mobile1Field()->lineEdit(),
+                                        form->whatsApp1(),
+                                        form->mobile2Field()->lineEdit(),
+                                        form->whatsApp2()};
         for (QWidget *next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
@@ -745,7 +753,8 @@ private slots:
         QVERIFY(page);
         QTRY_COMPARE(page->table()->model()->rowCount(), 1);
         const QStringList before = downloadedFiles();
-        auto *delegate = qobject_cast<RowActionsDelegate *>(page->table()->itemDelegateForColumn(page->table()->model()->columnCount() - 1));
+        auto *delegate = qobject_cast<RowActionsDelegate *>(
+            page->table()->itemDelegateForColumn(page->table()->model()->columnCount() - 1));
         QVERIFY(delegate);
         const QModelIndex cell = page->table()->model()->index(0, page->table()->model()->columnCount() - 1);
         // The spreadsheet action is the fourth.
@@ -907,9 +916,11 @@ private slots:
     {
         static QStringList warnings;
         warnings.clear();
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
-            if (m.contains(QStringLiteral("QFont::")) || m.contains(QStringLiteral("Point size"))) warnings.append(m);
-        });
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+                if (m.contains(QStringLiteral("QFont::")) || m.contains(QStringLiteral("Point size")))
+                    warnings.append(m);
+            });
         {
             ScreenTest::Session session(ScreenTest::Session::Start::Later);
             MyApp &app = session.startWith(&AppScreens::login);

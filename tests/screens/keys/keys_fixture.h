@@ -98,13 +98,13 @@ struct World : ScreenTest::Session, ScreenTest::Shelf
     {
         QPushButton *add = opened.value(kind);
         if (!add) switch (kind) {
-        case Editor::SalesInvoice: add = open<SalesInvoicePage>()->addButton(); break;
-        case Editor::Quotation: add = open<QuotationPage>()->addButton(); break;
-        case Editor::PurchaseInvoice: add = open<PurchaseInvoicePage>()->addButton(); break;
-        case Editor::SalesReturn: add = open<SalesReturnPage>()->addButton(); break;
-        case Editor::PurchaseReturn: add = open<PurchaseReturnPage>()->addButton(); break;
-        case Editor::PackingList: add = open<PackingListPage>()->addButton(); break;
-        }
+            case Editor::SalesInvoice: add = open<SalesInvoicePage>()->addButton(); break;
+            case Editor::Quotation: add = open<QuotationPage>()->addButton(); break;
+            case Editor::PurchaseInvoice: add = open<PurchaseInvoicePage>()->addButton(); break;
+            case Editor::SalesReturn: add = open<SalesReturnPage>()->addButton(); break;
+            case Editor::PurchaseReturn: add = open<PurchaseReturnPage>()->addButton(); break;
+            case Editor::PackingList: add = open<PackingListPage>()->addButton(); break;
+            }
         if (!add) return nullptr;
         opened.insert(kind, add);
         app->window()->activateWindow();

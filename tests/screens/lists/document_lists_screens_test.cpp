@@ -47,13 +47,14 @@
 
 using namespace ShellTest;
 using namespace ScreenTest;
-using TestSupport::LocalServer;
 using TestSupport::await;
+using TestSupport::LocalServer;
 namespace Records = TestSupport::Records;
 
 namespace {
 // Invoice `number` dated `date`, one line of 2 copies of book "b-1" at 100.
-PublishingSalesInvoice invoice(int number, const QString &date, std::optional<QString> client = QStringLiteral("مكتبة النور"),
+PublishingSalesInvoice invoice(int number, const QString &date,
+                               std::optional<QString> client = QStringLiteral("مكتبة النور"),
                                std::optional<QString> currency = std::nullopt)
 {
     PublishingSalesInvoice i = Records::salesInvoice();
@@ -93,7 +94,8 @@ struct ListsSession : Session
     {
         for (const PublishingSalesInvoice &i :
              {invoice(1, "2024-03-04 23:59"), invoice(2, "2024-03-05 10:00"), invoice(3, "2024-03-06 00:00"),
-              invoice(4, "", std::nullopt), invoice(5, "2024-03-05 12:00", QStringLiteral("دار الشروق"), QStringLiteral("دولار"))})
+              invoice(4, "", std::nullopt),
+              invoice(5, "2024-03-05 12:00", QStringLiteral("دار الشروق"), QStringLiteral("دولار"))})
             await(ApiService::saveSalesInvoice(i, i.items));
     }
 };
@@ -118,8 +120,10 @@ void checkPaymentMarks(Page *page, const QMap<QString, QPair<QString, QColor>> &
     const QFontMetrics metrics(table->font());
     QFont small = table->font();
     small.setBold(true);
-    if (small.pointSizeF() > 0) small.setPointSizeF(small.pointSizeF() * 0.85);
-    else small.setPixelSize(qMax(1, qRound(small.pixelSize() * 0.85)));
+    if (small.pointSizeF() > 0)
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+    else
+        small.setPixelSize(qMax(1, qRound(small.pixelSize() * 0.85)));
     const int twoLines = metrics.height() + QFontMetrics(small).height();
     const QImage drawn = table->viewport()->grab().toImage();
     for (int row = 0; row < table->model()->rowCount(); ++row) {
@@ -128,8 +132,10 @@ void checkPaymentMarks(Page *page, const QMap<QString, QPair<QString, QColor>> &
         QCOMPARE(lines.size(), 2);
         QVERIFY2(marks.contains(lines.at(0)), qPrintable(lines.at(0)));
         QCOMPARE(lines.at(1), marks.value(lines.at(0)).first);
-        QVERIFY2(table->rowHeight(row) >= twoLines,
-                 qPrintable(QStringLiteral("row %1 is %2 high, two lines need %3").arg(row).arg(table->rowHeight(row)).arg(twoLines)));
+        QVERIFY2(table->rowHeight(row) >= twoLines, qPrintable(QStringLiteral("row %1 is %2 high, two lines need %3")
+                                                                   .arg(row)
+                                                                   .arg(table->rowHeight(row))
+                                                                   .arg(twoLines)));
         // The mark is drawn in the lower half of the cell, under the number.
         QRect rect = table->visualRect(cell);
         rect.setTop(rect.center().y());
@@ -139,7 +145,8 @@ void checkPaymentMarks(Page *page, const QMap<QString, QPair<QString, QColor>> &
             for (int x = rect.left(); x <= rect.right(); ++x) {
                 const QColor p = drawn.pixelColor(x * drawn.width() / table->viewport()->width(),
                                                   y * drawn.height() / table->viewport()->height());
-                if (qAbs(p.red() - colour.red()) + qAbs(p.green() - colour.green()) + qAbs(p.blue() - colour.blue()) < 24)
+                if (qAbs(p.red() - colour.red()) + qAbs(p.green() - colour.green()) + qAbs(p.blue() - colour.blue())
+                    < 24)
                     ++painted;
             }
         QVERIFY2(painted > 20, qPrintable(lines.join(QLatin1Char(' ')) + QStringLiteral(": %1 pixels").arg(painted)));
@@ -168,14 +175,22 @@ private slots:
         QTest::addColumn<QStringList>("shown");
         const QDate none;
         const QDate d5(2024, 3, 5);
-        QTest::newRow("no filter") << none << none << "الكل" << "الكل" << QStringList{"#1", "#2", "#3", "#4", "#5"};
-        QTest::newRow("only from") << d5 << none << "الكل" << "الكل" << QStringList{"#1", "#2", "#3", "#4", "#5"};
-        QTest::newRow("both on one day") << d5 << d5 << "الكل" << "الكل" << QStringList{"#2", "#4", "#5"};
-        QTest::newRow("from after to") << d5.addDays(2) << d5 << "الكل" << "الكل" << QStringList{"#4"};
-        QTest::newRow("pound") << none << none << "ج.م" << "الكل" << QStringList{"#1", "#2", "#3", "#4"};
-        QTest::newRow("dollar") << none << none << "دولار" << "الكل" << QStringList{"#5"};
-        QTest::newRow("cash client") << none << none << "الكل" << "نقدي" << QStringList{"#4"};
-        QTest::newRow("client and day") << d5 << d5 << "ج.م" << "مكتبة النور" << QStringList{"#2"};
+        QTest::newRow("no filter") << none << none << "الكل"
+                                   << "الكل" << QStringList{"#1", "#2", "#3", "#4", "#5"};
+        QTest::newRow("only from") << d5 << none << "الكل"
+                                   << "الكل" << QStringList{"#1", "#2", "#3", "#4", "#5"};
+        QTest::newRow("both on one day") << d5 << d5 << "الكل"
+                                         << "الكل" << QStringList{"#2", "#4", "#5"};
+        QTest::newRow("from after to") << d5.addDays(2) << d5 << "الكل"
+                                       << "الكل" << QStringList{"#4"};
+        QTest::newRow("pound") << none << none << "ج.م"
+                               << "الكل" << QStringList{"#1", "#2", "#3", "#4"};
+        QTest::newRow("dollar") << none << none << "دولار"
+                                << "الكل" << QStringList{"#5"};
+        QTest::newRow("cash client") << none << none << "الكل"
+                                     << "نقدي" << QStringList{"#4"};
+        QTest::newRow("client and day") << d5 << d5 << "ج.م"
+                                        << "مكتبة النور" << QStringList{"#2"};
     }
     void salesInvoiceFilters()
     {
@@ -278,8 +293,10 @@ private slots:
         const QModelIndex state = page->table()->model()->index(0, QuotationPage::Status);
         QCOMPARE(state.data().toString(), status);
         // The state is a chip: dark text on a light patch of the same hue.
-        QCOMPARE(state.data(RecordRoles::ChipColor).value<Rgb>(), mark == 1 ? rgb(0xC8, 0xE6, 0xC9) : rgb(0xBB, 0xDE, 0xFB));
-        QCOMPARE(state.data(RecordRoles::TextColor).value<Rgb>(), mark == 1 ? rgb(0x1B, 0x5E, 0x20) : rgb(0x0D, 0x47, 0xA1));
+        QCOMPARE(state.data(RecordRoles::ChipColor).value<Rgb>(),
+                 mark == 1 ? rgb(0xC8, 0xE6, 0xC9) : rgb(0xBB, 0xDE, 0xFB));
+        QCOMPARE(state.data(RecordRoles::TextColor).value<Rgb>(),
+                 mark == 1 ? rgb(0x1B, 0x5E, 0x20) : rgb(0x0D, 0x47, 0xA1));
         const QModelIndex actions = page->table()->model()->index(0, QuotationPage::Actions);
         QCOMPARE(page->rowActionsDelegate()->isShown(actions, QuotationPage::Convert), offered);
         QVERIFY(page->rowActionsDelegate()->isShown(actions, QuotationPage::Details));
@@ -372,7 +389,11 @@ private slots:
         const QModelIndex net = page->table()->model()->index(row, SalesInvoicePage::Net);
         QVERIFY(!net.data(RecordRoles::TextColor).isValid());
         QCOMPARE(net.data(RecordRoles::SecondLineColor).value<Rgb>(), rgb(0x19, 0x76, 0xD2));
-        QVERIFY(!page->table()->model()->index(proxyRowOf(page, "#1"), SalesInvoicePage::Net).data(RecordRoles::SecondLineColor).isValid());
+        QVERIFY(!page->table()
+                     ->model()
+                     ->index(proxyRowOf(page, "#1"), SalesInvoicePage::Net)
+                     .data(RecordRoles::SecondLineColor)
+                     .isValid());
 
         // Details: currency lines with the divisor.
         page->triggerRowAction(row, SalesInvoicePage::Details);
@@ -419,7 +440,9 @@ private slots:
         QDialog *refusal = nullptr;
         QTRY_VERIFY((refusal = openDialog<QDialog>()) != nullptr);
         QCOMPARE(refusal->objectName(), QStringLiteral("PermissionDeniedDialog"));
-        QVERIFY(refusal->findChild<QLabel *>(QStringLiteral("DialogText"))->text().contains(QStringLiteral("حذف الفواتير")));
+        QVERIFY(refusal->findChild<QLabel *>(QStringLiteral("DialogText"))
+                    ->text()
+                    .contains(QStringLiteral("حذف الفواتير")));
         closeAllDialogs();
         page = nullptr;
 
@@ -461,7 +484,8 @@ private slots:
         auto *page = s.open<PurchaseReturnPage>();
         QVERIFY(page);
         QCOMPARE(page->table()->model()->rowCount(), 1);
-        QCOMPARE(page->table()->model()->index(0, PurchaseReturnPage::Original).data().toString(), QStringLiteral("#-"));
+        QCOMPARE(page->table()->model()->index(0, PurchaseReturnPage::Original).data().toString(),
+                 QStringLiteral("#-"));
         QVERIFY(page->addButton());
         page->triggerRowAction(0, PurchaseReturnPage::Print);
         QTRY_COMPARE(s.printer.printed.size(), 1);
@@ -487,7 +511,8 @@ private slots:
         bank.paymentSource = QStringLiteral("bank");
         cash.isCash = true;
         cash.paymentSource = QStringLiteral("treasury");
-        for (const PublishingSalesInvoice &i : {credit, bank, cash}) await(ApiService::saveSalesInvoice(i, i.items));
+        for (const PublishingSalesInvoice &i : {credit, bank, cash})
+            await(ApiService::saveSalesInvoice(i, i.items));
         PublishingSalesReturn r = Records::salesReturn();
         r.isCash = false;
         await(ApiService::saveSalesReturn(r, {Records::returnLine(QStringLiteral("rl-1"))}));
@@ -500,9 +525,11 @@ private slots:
         sent.paymentSource = QStringLiteral("treasury");
         await(ApiService::savePurchaseReturn(sent, {Records::purchaseReturnLine(QStringLiteral("prl-1"))}));
 
-        checkPaymentMarks(s.open<SalesInvoicePage>(), {{"#1", {"آجل", orange}}, {"#2", {"بنك", blue}}, {"#3", {"نقدي", green}}});
+        checkPaymentMarks(s.open<SalesInvoicePage>(),
+                          {{"#1", {"آجل", orange}}, {"#2", {"بنك", blue}}, {"#3", {"نقدي", green}}});
         checkPaymentMarks(s.open<SalesReturnPage>(), {{"#" + QString::number(r.returnNumber), {"آجل", orange}}});
-        checkPaymentMarks(s.open<PurchaseInvoicePage>(), {{"#" + QString::number(bought.invoiceNumber), {"بنك", blue}}});
+        checkPaymentMarks(s.open<PurchaseInvoicePage>(),
+                          {{"#" + QString::number(bought.invoiceNumber), {"بنك", blue}}});
         checkPaymentMarks(s.open<PurchaseReturnPage>(), {{"#" + QString::number(sent.returnNumber), {"نقدي", green}}});
     }
 
@@ -634,7 +661,8 @@ private slots:
         auto *editor = waitForDialog<PackingListEditor>();
         QVERIFY(editor);
         QVERIFY(QTest::qWaitForWindowExposed(editor));
-        for (QCheckBox *box : editor->columnBoxes()) box->setChecked(true);
+        for (QCheckBox *box : editor->columnBoxes())
+            box->setChecked(true);
         editor->kindBox()->setCurrentIndex(1);
         editor->sourceBox()->setCurrentIndex(editor->sourceBox()->findData(sold.id));
         QTableView *table = editor->linesTable();
@@ -672,18 +700,23 @@ private slots:
             return cells;
         };
         QStringList titles;
-        QCOMPARE(shownLine(0, titles), QStringList({"1", "رحلة النيل", "سارة حسن", "2023", "روايات", "150.0",
-                                                    "9771234567890", "[3]", "[]"}));
-        QCOMPARE(titles, QStringList({"م", "اسم الكتاب", "المؤلف", "السنة", "التصنيف", "السعر", "ISBN", "العدد", "رقم الطرد"}));
-        QCOMPARE(shownLine(1, titles), QStringList({"2", "Book b-1", "كاتب", "2024", "روايات", "120.0", "-", "[2]", "[]"}));
+        QCOMPARE(shownLine(0, titles),
+                 QStringList({"1", "رحلة النيل", "سارة حسن", "2023", "روايات", "150.0", "9771234567890", "[3]", "[]"}));
+        QCOMPARE(titles,
+                 QStringList({"م", "اسم الكتاب", "المؤلف", "السنة", "التصنيف", "السعر", "ISBN", "العدد", "رقم الطرد"}));
+        QCOMPARE(shownLine(1, titles),
+                 QStringList({"2", "Book b-1", "كاتب", "2024", "روايات", "120.0", "-", "[2]", "[]"}));
         // The columns fill the table's width: the parcel takes what the others leave.
         QVERIFY2(qAbs(table->horizontalHeader()->length() - table->viewport()->width()) <= 1,
-                 qPrintable(QStringLiteral("columns %1 px in %2 px").arg(table->horizontalHeader()->length())
+                 qPrintable(QStringLiteral("columns %1 px in %2 px")
+                                .arg(table->horizontalHeader()->length())
                                 .arg(table->viewport()->width())));
 
         // Typing into the fields of the first line.
-        auto *parcel = qobject_cast<QLineEdit *>(table->indexWidget(table->model()->index(0, editor->lines()->parcelColumn())));
-        auto *copies = qobject_cast<QLineEdit *>(table->indexWidget(table->model()->index(0, editor->lines()->quantityColumn())));
+        auto *parcel =
+            qobject_cast<QLineEdit *>(table->indexWidget(table->model()->index(0, editor->lines()->parcelColumn())));
+        auto *copies =
+            qobject_cast<QLineEdit *>(table->indexWidget(table->model()->index(0, editor->lines()->quantityColumn())));
         QVERIFY(parcel && copies);
         parcel->setFocus();
         QTest::keyClicks(parcel, "7");
@@ -705,8 +738,8 @@ private slots:
         // A column box hidden again keeps what was typed.
         editor->columnBoxes().at(0)->setChecked(false);
         QTest::qWait(50);
-        QCOMPARE(shownLine(0, titles), QStringList({"1", "رحلة النيل", "سارة حسن", "روايات", "150.0",
-                                                    "9771234567890", "[2]", "[7]"}));
+        QCOMPARE(shownLine(0, titles),
+                 QStringList({"1", "رحلة النيل", "سارة حسن", "روايات", "150.0", "9771234567890", "[2]", "[7]"}));
     }
 
     void walkInRegister()
@@ -727,7 +760,8 @@ private slots:
         // Exactly the chosen day, not one more on each side.
         page->setDays(QDate(2024, 3, 5), QDate(2024, 3, 5));
         QCOMPARE(page->table()->model()->rowCount(), 1);
-        QCOMPARE(page->table()->model()->index(0, PublicSalesInvoicesPage::Buyer).data().toString(), QStringLiteral("Ahmed Ali"));
+        QCOMPARE(page->table()->model()->index(0, PublicSalesInvoicesPage::Buyer).data().toString(),
+                 QStringLiteral("Ahmed Ali"));
         page->setDays(std::nullopt, std::nullopt);
         TestSupport::typeText(page->filterBar()->searchField(), QStringLiteral("ahmed"));
         QCOMPARE(page->table()->model()->rowCount(), 1);

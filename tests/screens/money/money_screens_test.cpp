@@ -43,8 +43,8 @@
 
 using namespace ShellTest;
 using namespace ScreenTest;
-using TestSupport::LocalServer;
 using TestSupport::await;
+using TestSupport::LocalServer;
 namespace Records = TestSupport::Records;
 
 namespace {
@@ -133,7 +133,11 @@ private slots:
         QCOMPARE(page->rows().at(1).id, QStringLiteral("virtual_receipt_inv-1"));
         QCOMPARE(cell(page, 0, PartyStatementPage::Party), QStringLiteral("مكتبة النور"));
         QCOMPARE(cell(page, 0, PartyStatementPage::Amount), QStringLiteral("300 ج.م\n(خزينة)"));
-        QCOMPARE(page->table()->model()->index(0, PartyStatementPage::Amount).data(RecordRoles::SecondLineColor).value<Rgb>(),
+        QCOMPARE(page->table()
+                     ->model()
+                     ->index(0, PartyStatementPage::Amount)
+                     .data(RecordRoles::SecondLineColor)
+                     .value<Rgb>(),
                  CellColour::orange);
         QCOMPARE(cell(page, 1, PartyStatementPage::Amount), QStringLiteral("300 ج.م"));
         QCOMPARE(page->debitFigure()->text(), QStringLiteral("300 ج.م"));
@@ -323,8 +327,10 @@ private slots:
         MoneySession s;
         RecordingPrintService printer;
         PrintService::setInstance(&printer);
-        BankDirectTransaction deposit{.accountIdentity = QStringLiteral("misc"), .amount = 250,
-                                      .date = QStringLiteral("2025-03-01 09:00"), .isRevenue = true,
+        BankDirectTransaction deposit{.accountIdentity = QStringLiteral("misc"),
+                                      .amount = 250,
+                                      .date = QStringLiteral("2025-03-01 09:00"),
+                                      .isRevenue = true,
                                       .statement = QStringLiteral("إيداع")};
         await(s.store()->addBankDirectTransaction(deposit));
         auto *page = s.open<BankTransactionsPage>();
@@ -481,8 +487,11 @@ private slots:
                 const int needs = table->itemDelegateForIndex(index)->sizeHint(option, index).height();
                 QVERIFY2(table->rowHeight(row) >= needs,
                          qPrintable(QStringLiteral("row %1 column %2 (\"%3\") needs %4 px, has %5")
-                                        .arg(row).arg(column).arg(index.data().toString().simplified())
-                                        .arg(needs).arg(table->rowHeight(row))));
+                                        .arg(row)
+                                        .arg(column)
+                                        .arg(index.data().toString().simplified())
+                                        .arg(needs)
+                                        .arg(table->rowHeight(row))));
             }
         // The box is drawn in orange in the lower half of its cell, inside the row.
         const QModelIndex cash = table->model()->index(1, PartyStatementPage::Amount);
@@ -495,7 +504,8 @@ private slots:
             for (int x = rect.left(); x <= rect.right(); ++x) {
                 const QColor p = drawn.pixelColor(x * drawn.width() / table->viewport()->width(),
                                                   y * drawn.height() / table->viewport()->height());
-                if (qAbs(p.red() - orange.red()) + qAbs(p.green() - orange.green()) + qAbs(p.blue() - orange.blue()) < 24)
+                if (qAbs(p.red() - orange.red()) + qAbs(p.green() - orange.green()) + qAbs(p.blue() - orange.blue())
+                    < 24)
                     ++painted;
             }
         QVERIFY2(painted > 20, qPrintable(QStringLiteral("%1 orange pixels").arg(painted)));
@@ -630,13 +640,15 @@ private slots:
         QTest::addColumn<bool>("bank");
         QTest::addColumn<bool>("save");
         QTest::addColumn<QString>("expected"); // the start of the red notice
-        QTest::addColumn<QString>("reason");   // the failure, with the server's answer where the client keeps it
+        QTest::addColumn<QString>("reason"); // the failure, with the server's answer where the client keeps it
         QTest::newRow("treasury save") << false << true << "خطأ في الحفظ: "
                                        << "تعذر تعديل حركة الخزينة: السجل غير موجود";
         QTest::newRow("treasury delete") << false << false << "خطأ في الحذف: "
                                          << "تعذر حذف حركة الخزينة: السجل غير موجود";
-        QTest::newRow("bank save") << true << true << "خطأ في الحفظ: " << "السجل غير موجود";
-        QTest::newRow("bank delete") << true << false << "خطأ في الحذف: " << "السجل غير موجود";
+        QTest::newRow("bank save") << true << true << "خطأ في الحفظ: "
+                                   << "السجل غير موجود";
+        QTest::newRow("bank delete") << true << false << "خطأ في الحذف: "
+                                     << "السجل غير موجود";
     }
     void failedWritesShowTheirReason()
     {
@@ -649,8 +661,10 @@ private slots:
         ListScreen *page = nullptr;
         int edit = 0, remove = 0;
         if (bank) {
-            BankDirectTransaction deposit{.accountIdentity = QStringLiteral("misc"), .amount = 250,
-                                          .date = QStringLiteral("2025-03-01 09:00"), .isRevenue = true,
+            BankDirectTransaction deposit{.accountIdentity = QStringLiteral("misc"),
+                                          .amount = 250,
+                                          .date = QStringLiteral("2025-03-01 09:00"),
+                                          .isRevenue = true,
                                           .statement = QStringLiteral("إيداع")};
             await(s.store()->addBankDirectTransaction(deposit));
             auto *bankPage = s.open<BankTransactionsPage>();
@@ -717,9 +731,12 @@ private slots:
         dialog->amountField()->setText(QStringLiteral("300"));
         dialog->saveButton()->click();
         QTRY_COMPARE(page->shownRows().size(), 1);
-        const QStringList shown{cell(page, 0, BankTransactionsPage::Type), cell(page, 0, BankTransactionsPage::Party),
-                                cell(page, 0, BankTransactionsPage::Side), cell(page, 0, BankTransactionsPage::AccountName),
-                                cell(page, 0, BankTransactionsPage::Statement), cell(page, 0, BankTransactionsPage::Deposit),
+        const QStringList shown{cell(page, 0, BankTransactionsPage::Type),
+                                cell(page, 0, BankTransactionsPage::Party),
+                                cell(page, 0, BankTransactionsPage::Side),
+                                cell(page, 0, BankTransactionsPage::AccountName),
+                                cell(page, 0, BankTransactionsPage::Statement),
+                                cell(page, 0, BankTransactionsPage::Deposit),
                                 cell(page, 0, BankTransactionsPage::Withdrawal)};
         QCOMPARE(shown, (QStringList{"سحب بنكى", "معاملة عامة", "دائن", "مصروفات عامة", "مصروفات عامة", "-", "300"}));
         QCOMPARE(figuresOf(page->depositsFigure(), page->withdrawalsFigure(), page->balanceFigure()),
@@ -823,13 +840,17 @@ private slots:
         MoneySession s;
         await(ApiService::addClient(Records::client(QStringLiteral("c-hilal"), QStringLiteral("دار الهلال"))));
         await(ApiService::addClient(Records::client(QStringLiteral("s-hilal"), QStringLiteral("دار الهلال"), true)));
-        const BankDirectTransaction received{.accountIdentity = QStringLiteral("client"), .amount = 100,
+        const BankDirectTransaction received{.accountIdentity = QStringLiteral("client"),
+                                             .amount = 100,
                                              .clientId = QStringLiteral("c-hilal"),
-                                             .date = QStringLiteral("2025-03-01 09:00"), .isRevenue = true,
+                                             .date = QStringLiteral("2025-03-01 09:00"),
+                                             .isRevenue = true,
                                              .statement = QStringLiteral("تحصيل")};
-        const BankDirectTransaction paid{.accountIdentity = QStringLiteral("supplier"), .amount = 40,
+        const BankDirectTransaction paid{.accountIdentity = QStringLiteral("supplier"),
+                                         .amount = 40,
                                          .clientId = QStringLiteral("s-hilal"),
-                                         .date = QStringLiteral("2025-03-02 09:00"), .isRevenue = false,
+                                         .date = QStringLiteral("2025-03-02 09:00"),
+                                         .isRevenue = false,
                                          .statement = QStringLiteral("سداد")};
         await(s.store()->addBankDirectTransaction(received));
         await(s.store()->addBankDirectTransaction(paid));
@@ -966,9 +987,12 @@ private slots:
     {
         QTest::addColumn<QString>("saved");
         QTest::addColumn<QString>("type");
-        QTest::newRow("sales invoice") << "invoice" << "فاتورة مبيعات";
-        QTest::newRow("treasury receipt") << "treasury" << "قبض";
-        QTest::newRow("bank receipt") << "bank" << "قبض";
+        QTest::newRow("sales invoice") << "invoice"
+                                       << "فاتورة مبيعات";
+        QTest::newRow("treasury receipt") << "treasury"
+                                          << "قبض";
+        QTest::newRow("bank receipt") << "bank"
+                                      << "قبض";
     }
     void clientStatementFollowsWhatIsSavedElsewhere()
     {
@@ -991,9 +1015,11 @@ private slots:
             receipt.clientName = QStringLiteral("مكتبة النور");
             await(s.store()->addHouseTransaction(receipt));
         } else {
-            await(s.store()->addBankDirectTransaction({.accountIdentity = QStringLiteral("client"), .amount = 250,
+            await(s.store()->addBankDirectTransaction({.accountIdentity = QStringLiteral("client"),
+                                                       .amount = 250,
                                                        .clientId = QStringLiteral("cl-1"),
-                                                       .date = QStringLiteral("2025-01-02 10:30"), .isRevenue = true,
+                                                       .date = QStringLiteral("2025-01-02 10:30"),
+                                                       .isRevenue = true,
                                                        .statement = QStringLiteral("تحصيل")}));
         }
         QTRY_COMPARE(page->rows().size(), 1);

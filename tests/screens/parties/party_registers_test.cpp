@@ -34,8 +34,8 @@
 #include <QUuid>
 
 using namespace ShellTest;
-using TestSupport::LocalServer;
 using TestSupport::await;
+using TestSupport::LocalServer;
 
 namespace {
 using namespace ScreenTest;
@@ -95,7 +95,8 @@ QString workbook(const QTemporaryDir &dir, const QString &name, const QStringLis
 QString labelsOf(QWidget *widget)
 {
     QStringList texts;
-    for (QLabel *l : widget->findChildren<QLabel *>()) texts << l->text();
+    for (QLabel *l : widget->findChildren<QLabel *>())
+        texts << l->text();
     return texts.join(QLatin1Char('\n'));
 }
 
@@ -241,15 +242,23 @@ private slots:
         QTest::addColumn<bool>("suppliers");
         QTest::addColumn<QString>("action"); // add, edit, delete, import
         QTest::addColumn<QString>("label");
-        QTest::newRow("add client") << false << "add" << "إضافة عميل";
-        QTest::newRow("edit client") << false << "edit" << "تعديل عميل";
-        QTest::newRow("delete client") << false << "delete" << "حذف عميل";
-        QTest::newRow("add supplier") << true << "add" << "إضافة مورد";
-        QTest::newRow("edit supplier") << true << "edit" << "تعديل مورد";
-        QTest::newRow("delete supplier") << true << "delete" << "حذف مورد";
+        QTest::newRow("add client") << false << "add"
+                                    << "إضافة عميل";
+        QTest::newRow("edit client") << false << "edit"
+                                     << "تعديل عميل";
+        QTest::newRow("delete client") << false << "delete"
+                                       << "حذف عميل";
+        QTest::newRow("add supplier") << true << "add"
+                                      << "إضافة مورد";
+        QTest::newRow("edit supplier") << true << "edit"
+                                       << "تعديل مورد";
+        QTest::newRow("delete supplier") << true << "delete"
+                                         << "حذف مورد";
         // Importing creates parties: the add key.
-        QTest::newRow("import clients") << false << "import" << "إضافة عميل";
-        QTest::newRow("import suppliers") << true << "import" << "إضافة مورد";
+        QTest::newRow("import clients") << false << "import"
+                                        << "إضافة عميل";
+        QTest::newRow("import suppliers") << true << "import"
+                                          << "إضافة مورد";
     }
     void userWithoutTheKeyIsRefusedWithTheActionsLabel()
     {
@@ -259,7 +268,8 @@ private slots:
         RegistersSession s;
         await(ApiService::addClient(party(QStringLiteral("مكتبة النيل"), suppliers)));
         // Every other key of the registers, but not this one's.
-        QStringList keys{"add_client", "edit_client", "delete_client", "add_supplier", "edit_supplier", "delete_supplier"};
+        QStringList keys{"add_client",   "edit_client",   "delete_client",
+                         "add_supplier", "edit_supplier", "delete_supplier"};
         keys.removeAt((suppliers ? 3 : 0) + (action == "add" || action == "import" ? 0 : action == "edit" ? 1 : 2));
         s.becomeEditor(keys);
         PartyRegister *page = suppliers ? static_cast<PartyRegister *>(s.open<PublishingSuppliersPage>())
@@ -302,15 +312,18 @@ private slots:
         await(page->importFile(workbook(dir, QStringLiteral("good.xlsx"), {"دار أ", "دار ب"})));
         QCOMPARE(snackText(page), QStringLiteral("تم استيراد العملاء بنجاح"));
         QCOMPARE(page->entries().size(), 3);
-        const PublishingClient made = page->entries().at(1).companyName == QStringLiteral("دار أ") ? page->entries().at(1)
-                                                                                                  : page->entries().at(2);
+        const PublishingClient made = page->entries().at(1).companyName == QStringLiteral("دار أ")
+                                          ? page->entries().at(1)
+                                          : page->entries().at(2);
         QVERIFY(made.isWhatsApp1);
         QVERIFY(!made.isSupplier);
         QVERIFY(page->importButton()->isEnabled());
 
         await(page->importFile(dir.filePath(QStringLiteral("absent.xlsx"))));
         QTRY_VERIFY((errors = openDialog<QDialog>()) != nullptr);
-        QVERIFY(errors->findChild<QLabel *>(QStringLiteral("ErrorsList"))->text().contains(QStringLiteral("حدث خطأ أثناء معالجة الملف: ")));
+        QVERIFY(errors->findChild<QLabel *>(QStringLiteral("ErrorsList"))
+                    ->text()
+                    .contains(QStringLiteral("حدث خطأ أثناء معالجة الملف: ")));
     }
 
     // The file is read off the interface thread behind the card "ImportProgress": while a

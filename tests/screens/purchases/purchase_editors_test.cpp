@@ -85,8 +85,7 @@ QString writePurchaseWorkbook(const QTemporaryDir &dir, const QString &name,
     }
     const QString path = dir.filePath(name);
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(writer.encode());
+    if (file.open(QIODevice::WriteOnly)) file.write(writer.encode());
     return path;
 }
 } // namespace
@@ -155,7 +154,8 @@ private slots:
         clickThrough(editor->saveButton());
         auto *alert = ShellTest::waitForDialog<AlertDialog>();
         QVERIFY(alert);
-        QCOMPARE(alert->messageLabel()->text(), QStringLiteral("يجب اختيار المورد لإتمام الفاتورة، سواء كانت نقدية أو آجلة."));
+        QCOMPARE(alert->messageLabel()->text(),
+                 QStringLiteral("يجب اختيار المورد لإتمام الفاتورة، سواء كانت نقدية أو آجلة."));
         alert->button()->click();
         QVERIFY(w.store->purchaseInvoices().isEmpty());
 
@@ -191,8 +191,9 @@ private slots:
         QVERIFY(editor);
         QTemporaryDir dir;
 
-        const QString bad = writePurchaseWorkbook(dir, QStringLiteral("bad.xlsx"),
-                                                  {{QStringLiteral("Dune"), 2, 0}, {QStringLiteral("كتاب بلا سعر"), 1, 0}});
+        const QString bad =
+            writePurchaseWorkbook(dir, QStringLiteral("bad.xlsx"),
+                                  {{QStringLiteral("Dune"), 2, 0}, {QStringLiteral("كتاب بلا سعر"), 1, 0}});
         await(editor->importFile(bad));
         QCOMPARE(snackText(editor), QStringLiteral("خطأ: الورقة \"PurchaseItems\" - الصف 3: يرجى إدخال الكمية والسعر"));
         QVERIFY(editor->draft().lines().isEmpty());

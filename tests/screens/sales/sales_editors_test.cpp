@@ -28,10 +28,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -70,8 +70,7 @@ QString writeWorkbook(const QTemporaryDir &dir, const QString &name, const QList
     }
     const QString path = dir.filePath(name);
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(writer.encode());
+    if (file.open(QIODevice::WriteOnly)) file.write(writer.encode());
     return path;
 }
 
@@ -87,10 +86,7 @@ class SalesEditorsTest : public QObject
 {
     Q_OBJECT
 private slots:
-    void cleanup()
-    {
-        SalesSpreadsheet::reset();
-    }
+    void cleanup() { SalesSpreadsheet::reset(); }
 
     void saleTypedByBarcodeAndSearchIsSaved()
     {
@@ -159,7 +155,8 @@ private slots:
         clickThrough(editor->saveButton());
         auto *alert = ShellTest::waitForDialog<AlertDialog>();
         QVERIFY(alert);
-        QCOMPARE(alert->messageLabel()->text(), QStringLiteral("اسم العميل إجباري - يجب اختيار عميل قبل حفظ الفاتورة."));
+        QCOMPARE(alert->messageLabel()->text(),
+                 QStringLiteral("اسم العميل إجباري - يجب اختيار عميل قبل حفظ الفاتورة."));
         alert->button()->click();
         editor->clientBox()->setCurrentIndex(0);
         type(editor->cashDiscountField(), QStringLiteral("-5"));
@@ -258,14 +255,16 @@ private slots:
         clickThrough(editor->walkInBox());
         auto *alert = ShellTest::waitForDialog<AlertDialog>();
         QVERIFY(alert);
-        QCOMPARE(alert->messageLabel()->text(), QStringLiteral("يجب أولاً تسجيل عميل باسم (عميل نقدى) من شاشة بيانات العملاء."));
+        QCOMPARE(alert->messageLabel()->text(),
+                 QStringLiteral("يجب أولاً تسجيل عميل باسم (عميل نقدى) من شاشة بيانات العملاء."));
         alert->button()->click();
         QTRY_VERIFY(!ShellTest::openDialog<AlertDialog>());
         QVERIFY(!editor->walkInBox()->isChecked());
         clickThrough(editor->saveButton());
         alert = ShellTest::waitForDialog<AlertDialog>();
         QVERIFY(alert);
-        QCOMPARE(alert->messageLabel()->text(), QStringLiteral("اسم العميل إجباري - يجب اختيار عميل قبل حفظ الفاتورة."));
+        QCOMPARE(alert->messageLabel()->text(),
+                 QStringLiteral("اسم العميل إجباري - يجب اختيار عميل قبل حفظ الفاتورة."));
         alert->button()->click();
         QVERIFY(w.store->salesInvoices().isEmpty());
     }
@@ -305,7 +304,8 @@ private slots:
         QCOMPARE(editor->cashDiscountField()->text(), QStringLiteral("40.0"));
         type(editor->quantityField(0), QStringLiteral("2"));
         // 100 back of 400: a quarter of the 40 off.
-        QCOMPARE(editor->totalsPanel()->valueOf(QStringLiteral("الصافي المستحق للمرتجع ج.م:")), QStringLiteral("90 ج.م"));
+        QCOMPARE(editor->totalsPanel()->valueOf(QStringLiteral("الصافي المستحق للمرتجع ج.م:")),
+                 QStringLiteral("90 ج.م"));
         QCOMPARE(await(editor->save()), true);
         QCOMPARE(w.store->salesReturns().size(), 1);
         QCOMPARE(stockOf(*w.store, w.days.id), 4); // 10 − 8 + 2
@@ -363,7 +363,8 @@ private slots:
         const QString invoiceId = SalesDocuments::convertedInvoiceId(ghost.id);
         const auto countOf = [&](const QString &id) {
             const auto list = await(ApiService::getSalesInvoices());
-            return std::count_if(list.cbegin(), list.cend(), [&](const PublishingSalesInvoice &i) { return i.id == id; });
+            return std::count_if(list.cbegin(), list.cend(),
+                                 [&](const PublishingSalesInvoice &i) { return i.id == id; });
         };
         QCOMPARE(countOf(invoiceId), 1);
         // Once the quotation is there, converting again only marks it: still one invoice.
@@ -391,7 +392,8 @@ private slots:
         await(editor->importFile(bad));
         QDialog *missing = waitForNamedDialog(QStringLiteral("MissingBooksDialog"));
         QVERIFY(missing);
-        QVERIFY(missing->findChild<QLabel *>(QStringLiteral("NamesList"))->text().contains(QStringLiteral("كتاب مجهول")));
+        QVERIFY(
+            missing->findChild<QLabel *>(QStringLiteral("NamesList"))->text().contains(QStringLiteral("كتاب مجهول")));
         missing->accept();
         QVERIFY(editor->state().lines().isEmpty());
 
@@ -427,7 +429,10 @@ private slots:
 
         rows = {{sheet, 2, QStringLiteral("كثيب"), 9}};
         await(editor->importFile(QStringLiteral("over.xlsx")));
-        QCOMPARE(snackText(editor), QStringLiteral("خطأ أثناء الاستيراد: الورقة \"SalesItems\" - الصف 2: عفواً، الكمية المطلوبة أكبر من المتاح في المخزن"));
+        QCOMPARE(
+            snackText(editor),
+            QStringLiteral(
+                "خطأ أثناء الاستيراد: الورقة \"SalesItems\" - الصف 2: عفواً، الكمية المطلوبة أكبر من المتاح في المخزن"));
         QVERIFY(editor->state().lines().isEmpty());
 
         rows = {{sheet, 2, QStringLiteral(" كثيب "), 2}, {sheet, 3, QStringLiteral("الأيام"), 3}};

@@ -119,7 +119,8 @@ SalesDocumentEditor *salesEditorWithALine(QPushButton *add, const QString &quant
 int countOf(const QList<PublishingBook> &books, const QString &name)
 {
     int n = 0;
-    for (const PublishingBook &b : books) n += b.bookName == name;
+    for (const PublishingBook &b : books)
+        n += b.bookName == name;
     return n;
 }
 } // namespace
@@ -155,7 +156,7 @@ private slots:
         QCOMPARE(s.store()->salesInvoices().size(), 1);
         QCOMPARE(s.store()->salesInvoices().at(0).items.size(), 1);
         QCOMPARE(stockOf(*s.store(), s.book.id), 3); // taken once
-        QCOMPARE(snackText(page), QString());        // no failure shown behind
+        QCOMPARE(snackText(page), QString()); // no failure shown behind
 
         // A quotation's line ids are made as it is saved: the second press sends the same.
         auto *quotations = s.open<QuotationPage>();
@@ -242,11 +243,13 @@ private slots:
             QVERIFY(save);
             clickThrough(save);
             if (press == 0)
-                QVERIFY2(failedWith(warehouse, QStringLiteral("خطأ في إضافة التصنيف: ")), qPrintable(snackText(warehouse)));
+                QVERIFY2(failedWith(warehouse, QStringLiteral("خطأ في إضافة التصنيف: ")),
+                         qPrintable(snackText(warehouse)));
         }
         QTRY_COMPARE(s.store()->categories().size(), 2);
         int categories = 0;
-        for (const BookCategory &c : await(ApiService::getCategories())) categories += c.name == QStringLiteral("تاريخ");
+        for (const BookCategory &c : await(ApiService::getCategories()))
+            categories += c.name == QStringLiteral("تاريخ");
         QCOMPARE(categories, 1);
         QCOMPARE(s.posted("/api/books/categories"), 1 + 2); // a silent server is asked once
 
@@ -264,7 +267,8 @@ private slots:
         clickThrough(party->saveButton());
         QTRY_VERIFY_WITH_TIMEOUT(!party || !party->isVisible(), 10000);
         int named = 0;
-        for (const PublishingClient &c : await(ApiService::getClients(false))) named += c.companyName == QStringLiteral("دار الشروق");
+        for (const PublishingClient &c : await(ApiService::getClients(false)))
+            named += c.companyName == QStringLiteral("دار الشروق");
         QCOMPARE(named, 1);
         QCOMPARE(s.store()->clients().size(), 2);
     }

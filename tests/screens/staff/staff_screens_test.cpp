@@ -39,8 +39,8 @@
 
 using namespace ShellTest;
 using namespace ScreenTest;
-using TestSupport::LocalServer;
 using TestSupport::await;
+using TestSupport::LocalServer;
 
 namespace {
 
@@ -380,7 +380,8 @@ private slots:
         QDialog *refusal = waitForDialog<QDialog>();
         QVERIFY(refusal);
         QCOMPARE(refusal->objectName(), QStringLiteral("PermissionDeniedDialog"));
-        QVERIFY(refusal->findChild<QLabel *>(QStringLiteral("DialogText"))->text().contains(QStringLiteral("إضافة موظف")));
+        QVERIFY(
+            refusal->findChild<QLabel *>(QStringLiteral("DialogText"))->text().contains(QStringLiteral("إضافة موظف")));
         QVERIFY(currentScreen<PublishingEmployeeListPage>(*s.app) == page);
     }
 
