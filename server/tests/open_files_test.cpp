@@ -144,7 +144,9 @@ TEST(OpenFilesTest, HeaderTricklersUpToTheLimitLeaveOtherRequestsAnswered)
         // Well within the header deadline (10 s) of the first of them.
         const auto started = FilesClock::now();
         int asked = 0;
-        int answered = 0; // within a second
+        // Within two seconds: without the budget a ping waits out the header deadline (10 s); a
+        // machine busy with other builds has been seen to take just over one.
+        int answered = 0;
         int busy = 0; // of those, 503
         std::chrono::milliseconds slowest{0};
         while (elapsedFrom(started) < 5s) {
@@ -158,7 +160,7 @@ TEST(OpenFilesTest, HeaderTricklersUpToTheLimitLeaveOtherRequestsAnswered)
             const auto took = elapsedFrom(asking);
             ++asked;
             slowest = std::max(slowest, took);
-            if (result && (result->status == 200 || result->status == 503) && took < 1s) {
+            if (result && (result->status == 200 || result->status == 503) && took < 2s) {
                 ++answered;
                 busy += result->status == 503 ? 1 : 0;
             }
@@ -168,7 +170,7 @@ TEST(OpenFilesTest, HeaderTricklersUpToTheLimitLeaveOtherRequestsAnswered)
         for (auto &connection : tricklers)
             open += connection->closedWithin(1ms) ? 0 : 1;
         std::cout << "[ measured ] " << kTricklers << " header tricklers, " << c.what << ": " << answered << " of "
-                  << asked << " pings answered within a second (" << busy << " of them 503), slowest "
+                  << asked << " pings answered within two seconds (" << busy << " of them 503), slowest "
                   << slowest.count() << " ms; " << open << " tricklers still open\n";
         EXPECT_EQ(answered, asked);
         EXPECT_EQ(busy, 0) << "room is made from the address that holds the most";

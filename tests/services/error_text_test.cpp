@@ -7,6 +7,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 #include <stdexcept>
@@ -36,8 +37,8 @@ private slots:
     // Every "Failed to ..." message in the client's sources has its own Arabic sentence.
     void everyClientMessageInArabic()
     {
-        const QString src = QFINDTESTDATA("../../src/services");
-        QVERIFY(!src.isEmpty());
+        const QString src = QStringLiteral(PUBLISHING_SOURCE_DIR "/src/services");
+        QVERIFY(QFileInfo::exists(src));
         static const QRegularExpression literal(QStringLiteral("\"(Failed to [a-z][^\"]*)\""));
         QStringList messages;
         QDirIterator files(src + QStringLiteral("/.."), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,

@@ -16,7 +16,7 @@ using TestSupport::await;
 namespace {
 QString fixture(const char *name)
 {
-    return QFINDTESTDATA(QStringLiteral("fixtures/") + QLatin1String(name));
+    return QStringLiteral(PUBLISHING_SOURCE_DIR "/tests/xlsx/fixtures/") + QLatin1String(name);
 }
 }
 
