@@ -791,9 +791,9 @@ void checkReturnable(DocumentStore &store, const Json &header, const Json &items
 
 void listDocuments(Context &ctx, const DocumentKind &kind)
 {
-    // The packing lists, about 1 KB each and never many, are kept between requests; the
-    // other kinds grow past what is kept.
-    if (&kind == &kPackingLists) return ctx.keptList(kind.table, Order::NewestNumberFirst);
+    // The packing lists and quotations, about 1 KB each and a thousand or so in a year, are
+    // kept between requests; the other kinds grow past what is kept.
+    if (&kind == &kPackingLists || &kind == &kQuotations) return ctx.keptList(kind.table, Order::NewestNumberFirst);
     ctx.jsonList(kind.table, Order::NewestNumberFirst);
 }
 

@@ -123,12 +123,17 @@ void checkAccount(Connection &c, const Json &m)
 
 void listMovements(Context &ctx)
 {
-    auto rows = std::make_shared<Statement>(ctx.store().bodies(tables::houseMovements, Order::ByDate));
-    auto balances = std::make_shared<RunningBalances>();
-    ctx.jsonArray([rows, balances](std::string &out) {
-        if (!rows->step()) return false;
-        balances->append(out, rows->textView(0));
-        return true;
+    // Read at every start of the client and after each movement, and a few MB at most in a
+    // year: kept between requests until a commit changes the movements (a document's derived
+    // movement included), with the running balances worked out once.
+    ctx.keptArray(tables::houseMovements, "house-treasury", [&ctx]() -> ElementWriter {
+        auto rows = std::make_shared<Statement>(ctx.store().bodies(tables::houseMovements, Order::ByDate));
+        auto balances = std::make_shared<RunningBalances>();
+        return [rows, balances](std::string &out) {
+            if (!rows->step()) return false;
+            balances->append(out, rows->textView(0));
+            return true;
+        };
     });
 }
 

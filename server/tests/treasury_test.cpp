@@ -91,6 +91,11 @@ TEST_F(TreasuryTest, ManualMovementsArePostedWithTheirParties)
     edited["clientId"] = "s-1";
     edited["clientname"] = "مطبعة النور";
     ASSERT_EQ(put("/house-treasury/h-2", edited).status, 200);
+    // The list read before the edit is not served again: the balances follow the new amount.
+    const Json afterEdit = get("/house-treasury").json();
+    ASSERT_EQ(afterEdit.size(), 4u);
+    EXPECT_EQ(afterEdit[1]["amount"], 120.0);
+    EXPECT_EQ(afterEdit[3]["balanceAfter"], 400.0);
     b = balances();
     EXPECT_NEAR(of(b, "client_c-1"), 0.0, 0.001);
     EXPECT_NEAR(of(b, "supplier_s-1"), 50.0, 0.001);
@@ -103,6 +108,9 @@ TEST_F(TreasuryTest, ManualMovementsArePostedWithTheirParties)
     EXPECT_TRUE(partyMovement("h-2").is_null());
     EXPECT_EQ(entriesFor("h-2"), Json::array());
     EXPECT_NEAR(of(balances(), "acc_cash"), 520.0, 0.001);
+    const Json afterDelete = get("/house-treasury").json();
+    ASSERT_EQ(afterDelete.size(), 3u);
+    EXPECT_EQ(afterDelete[2]["balanceAfter"], 520.0);
     EXPECT_EQ(del("/house-treasury/h-2").status, 404);
     EXPECT_EQ(put("/house-treasury/h-2", edited).status, 404);
 }
