@@ -1,6 +1,5 @@
 #include "screens/accounting/financial_reports_page.h"
 
-#include "app/theme.h"
 #include "domain/money.h"
 #include "domain/trial_balance.h"
 #include "providers/accounting_provider.h"
@@ -11,6 +10,7 @@
 #include "widgets/kit/imbalance_card.h"
 #include "widgets/kit/white_card.h"
 #include "widgets/spinner.h"
+#include "widgets/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

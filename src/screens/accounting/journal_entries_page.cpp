@@ -1,7 +1,5 @@
 #include "screens/accounting/journal_entries_page.h"
 
-#include "app/navigator.h"
-#include "app/theme.h"
 #include "domain/journal_rules.h"
 #include "domain/permission_catalogue.h"
 #include "providers/accounting_provider.h"
@@ -12,7 +10,9 @@
 #include "widgets/kit/action_runner.h"
 #include "widgets/kit/back_button.h"
 #include "widgets/kit/filter_bar.h"
+#include "widgets/navigator.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
