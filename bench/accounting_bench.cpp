@@ -10,7 +10,6 @@
 // - sub-ledger: opening the screen (balances of every client and supplier) to its paint;
 // - manual-entry form: opening it with the whole chart in its two account lists to its paint.
 #include "app/my_app.h"
-#include "app/navigator.h"
 #include "bench_support.h"
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
@@ -22,6 +21,7 @@
 #include "screens/accounting/sub_ledger_page.h"
 #include "services/api_client.h"
 #include "support/scripted_server.h"
+#include "widgets/navigator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,6 @@
 // the totals, and checking an import file of as many rows before anything is written.
 //   catalogue_bench [books]
 #include "app/my_app.h"
-#include "app/navigator.h"
 #include "bench_support.h"
 #include "domain/book_import.h"
 #include "domain/warehouse.h"
@@ -18,6 +17,7 @@
 #include "services/xlsx/xlsx_writer.h"
 #include "support/await.h"
 #include "support/local_server.h"
+#include "widgets/navigator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

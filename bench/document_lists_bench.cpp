@@ -8,7 +8,6 @@
 //   document_lists_bench --data DIR [runs]
 // Exits with 1 when a figure is over its limit.
 #include "app/my_app.h"
-#include "app/navigator.h"
 #include "bench_support.h"
 #include "domain/document_math.h"
 #include "platform/preferences.h"
@@ -20,6 +19,7 @@
 #include "screens/sales/sales_invoice_page.h"
 #include "services/api_service.h"
 #include "services/pdf/pdf_service.h"
+#include "widgets/navigator.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,7 +3,6 @@
 // parties once they are in the store (in-process server, offscreen window).
 //   list_bench [records] [runs] [parties]
 #include "app/my_app.h"
-#include "app/navigator.h"
 #include "bench_support.h"
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
@@ -15,6 +14,7 @@
 #include "services/api_service.h"
 #include "tables/record_filter_proxy.h"
 #include "tables/record_table_model.h"
+#include "widgets/navigator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

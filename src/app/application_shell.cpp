@@ -2,7 +2,7 @@
 
 #include "app/app_screens.h"
 #include "app/my_app.h"
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 
 UserProvider *ApplicationShell::users() const
 {

@@ -2,8 +2,6 @@
 
 #include "app/app_screens.h"
 #include "app/application_shell.h"
-#include "app/navigator.h"
-#include "app/theme.h"
 #include "app/window_placement.h"
 #include "providers/accounting_provider.h"
 #include "providers/app_settings_provider.h"
@@ -13,7 +11,9 @@
 #include "providers/settings_provider.h"
 #include "providers/user_provider.h"
 #include "screens/shell/startup_gate.h"
+#include "widgets/navigator.h"
 #include "widgets/system_print_service.h"
+#include "widgets/theme.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -65,6 +65,7 @@ void MyApp::openWindow(QWidget *firstScreen)
     m_window->setWindowTitle(QStringLiteral("نظام إدارة النشر"));
     m_navigator = new Navigator(m_window.get());
     m_window->setCentralWidget(m_navigator);
+    Navigator::setMain(m_navigator);
     WindowPlacement::place(m_window.get());
     m_navigator->push(firstScreen);
     m_window->show();

@@ -69,6 +69,7 @@ constexpr Rgb brandOrangeLight = rgb(0xF9, 0x73, 0x16); // drawer header gradien
 constexpr Rgb brandOrangeDark = rgb(0xC2, 0x41, 0x0C); // text of a checked orange chip
 constexpr Rgb brandOrangeTint = rgb(0xFF, 0xED, 0xD5); // behind a checked orange chip
 constexpr Rgb brandOrangePale = rgb(0xFF, 0xF7, 0xED); // behind a checked choice button
+constexpr Rgb brandOrangeVeil = withAlpha(brandOrange, 38); // behind the journal list's column titles
 constexpr Rgb accentPurple = rgb(0x6C, 0x5C, 0xE7); // login buttons
 
 // Meaning.
@@ -89,6 +90,7 @@ constexpr Rgb pink600 = rgb(0xD8, 0x1B, 0x60);
 constexpr Rgb purple = rgb(0x9C, 0x27, 0xB0);
 constexpr Rgb purple600 = rgb(0x8E, 0x24, 0xAA);
 constexpr Rgb deepPurple = rgb(0x67, 0x3A, 0xB7);
+constexpr Rgb ownersEquity = rgb(0x51, 0x2D, 0xA8); // the balance sheet's owners' equity (deep purple 700)
 constexpr Rgb indigo600 = rgb(0x39, 0x49, 0xAB);
 constexpr Rgb blue = rgb(0x21, 0x96, 0xF3); // printed blue: sales
 constexpr Rgb blue400 = rgb(0x42, 0xA5, 0xF5);
@@ -98,6 +100,7 @@ constexpr Rgb darkBlue = rgb(0x0D, 0x47, 0xA1);
 constexpr Rgb lightBlue = rgb(0x03, 0xA9, 0xF4);
 constexpr Rgb teal = rgb(0x00, 0x96, 0x88);
 constexpr Rgb teal600 = rgb(0x00, 0x89, 0x7B);
+constexpr Rgb fixedAssets = rgb(0x00, 0x79, 0x6B); // the balance sheet's fixed assets (teal 700)
 constexpr Rgb emerald = rgb(0x10, 0xB9, 0x81);
 constexpr Rgb green = rgb(0x4C, 0xAF, 0x50); // printed green: purchases, profits, totals
 constexpr Rgb green600 = rgb(0x43, 0xA0, 0x47);

@@ -1,7 +1,7 @@
 #include "widgets/app_dialog.h"
 
-#include "app/theme.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/theme.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

@@ -1,8 +1,8 @@
 // The refusal dialog belongs to the screens; the login store only declares it.
 #include "providers/user_provider.h"
 
-#include "app/theme.h"
 #include "widgets/app_dialog.h"
+#include "widgets/theme.h"
 
 #include <QLabel>
 #include <QPushButton>

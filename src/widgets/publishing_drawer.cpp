@@ -1,10 +1,10 @@
 #include "widgets/publishing_drawer.h"
 
-#include "app/theme.h"
 #include "providers/app_settings_provider.h"
 #include "providers/user_provider.h"
 #include "widgets/app_shell.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
 #include "widgets/screen_frame.h"
 
-#include "app/theme.h"
 #include "providers/publishing_provider.h"
 #include "widgets/app_shell.h"
 #include "widgets/publishing_drawer.h"
 #include "widgets/spinner.h"
+#include "widgets/theme.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #include "widgets/server_config_dialog.h"
 
-#include "app/theme.h"
 #include "services/api_service.h"
 #include "services/error_text.h"
+#include "widgets/theme.h"
 
 #include <QDebug>
 #include <QFrame>

@@ -1,9 +1,9 @@
 #include "widgets/snack_bar.h"
 
-#include "app/theme.h"
 #include "domain/money.h"
 #include "widgets/app_dialog.h"
 #include "widgets/app_shell.h"
+#include "widgets/theme.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -3,7 +3,7 @@
 // notices that screens open.
 #include "app/app_screens.h"
 #include "app/my_app.h"
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 
 #include <QApplication>
 #include <QDialog>

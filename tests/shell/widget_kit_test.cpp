@@ -2,7 +2,6 @@
 // the working-screen frame with its spinner and load-failure notice.
 #include "shell_fixture.h"
 
-#include "app/theme.h"
 #include "models/app_exception.h"
 #include "providers/user_provider.h"
 #include "screens/sales/sales_invoice_page.h"
@@ -18,6 +17,7 @@
 #include "widgets/screen_frame.h"
 #include "widgets/server_config_dialog.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme.h"
 
 #include <QLabel>
 #include <QPushButton>

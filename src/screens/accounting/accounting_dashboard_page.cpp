@@ -1,7 +1,5 @@
 #include "screens/accounting/accounting_dashboard_page.h"
 
-#include "app/navigator.h"
-#include "app/theme.h"
 #include "providers/accounting_provider.h"
 #include "providers/publishing_provider.h"
 #include "screens/accounting/accounting_statistics_page.h"
@@ -14,8 +12,10 @@
 #include "screens/accounting/trial_balance_page.h"
 #include "widgets/app_dialog.h"
 #include "widgets/kit/action_runner.h"
+#include "widgets/navigator.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
+#include "widgets/theme.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,6 +1,5 @@
 #include "screens/accounting/accounting_statistics_page.h"
 
-#include "app/theme.h"
 #include "providers/accounting_provider.h"
 #include "services/error_text.h"
 #include "services/pdf/pdf_service.h"
@@ -8,6 +7,7 @@
 #include "widgets/kit/coloured_label.h"
 #include "widgets/kit/record_delegates.h"
 #include "widgets/kit/white_card.h"
+#include "widgets/theme.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

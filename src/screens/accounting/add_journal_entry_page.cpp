@@ -1,8 +1,6 @@
 #include "screens/accounting/add_journal_entry_page.h"
 #include "utils/record_id.h"
 
-#include "app/navigator.h"
-#include "app/theme.h"
 #include "domain/accounting_rules.h"
 #include "domain/clock.h"
 #include "domain/permission_catalogue.h"
@@ -16,7 +14,9 @@
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/number_input.h"
 #include "widgets/kit/white_card.h"
+#include "widgets/navigator.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

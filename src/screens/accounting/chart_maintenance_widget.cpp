@@ -1,7 +1,6 @@
 #include "screens/accounting/chart_maintenance_widget.h"
 #include "utils/record_id.h"
 
-#include "app/theme.h"
 #include "domain/chart_of_accounts.h"
 #include "domain/clock.h"
 #include "providers/accounting_provider.h"
@@ -17,6 +16,7 @@
 #include "widgets/kit/record_delegates.h"
 #include "widgets/kit/white_card.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "screens/accounting/financial_reports_page.h"
 
-#include "app/theme.h"
 #include "domain/money.h"
+#include "domain/palette.h"
 #include "domain/trial_balance.h"
 #include "providers/accounting_provider.h"
 #include "services/error_text.h"
@@ -11,6 +11,7 @@
 #include "widgets/kit/imbalance_card.h"
 #include "widgets/kit/white_card.h"
 #include "widgets/spinner.h"
+#include "widgets/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,15 +25,15 @@
 
 namespace {
 
-const QColor kBlack(0x21, 0x21, 0x21);
-const QColor kRed(0xC6, 0x28, 0x28);
-const QColor kGreen(0x2E, 0x7D, 0x32);
-const QColor kBlue(0x19, 0x76, 0xD2);
-const QColor kTeal(0x00, 0x79, 0x6B);
-const QColor kOrange(0xEF, 0x6C, 0x00);
-const QColor kPurple(0x51, 0x2D, 0xA8);
-const QColor kGrey(0x75, 0x75, 0x75);
-const QColor kNavy(0x1A, 0x23, 0x7E);
+const QColor kBlack{Palette::darkText};
+const QColor kRed{Palette::error};
+const QColor kGreen{Palette::success};
+const QColor kBlue{Palette::info};
+const QColor kTeal{Palette::fixedAssets};
+const QColor kOrange{Palette::orange800};
+const QColor kPurple{Palette::ownersEquity};
+const QColor kGrey{Palette::mutedText};
+const QColor kNavy{Palette::navy};
 
 // Builds one report card: header, rows, dividers, result boxes.
 class Report

@@ -1,10 +1,10 @@
 #include "screens/accounting/general_ledger_page.h"
 
-#include "app/theme.h"
 #include "domain/money.h"
 #include "providers/accounting_provider.h"
 #include "widgets/kit/back_button.h"
 #include "widgets/kit/coloured_label.h"
+#include "widgets/theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,8 +1,7 @@
 #include "screens/accounting/journal_entries_page.h"
 
-#include "app/navigator.h"
-#include "app/theme.h"
 #include "domain/journal_rules.h"
+#include "domain/palette.h"
 #include "domain/permission_catalogue.h"
 #include "providers/accounting_provider.h"
 #include "screens/accounting/add_journal_entry_page.h"
@@ -12,7 +11,9 @@
 #include "widgets/kit/action_runner.h"
 #include "widgets/kit/back_button.h"
 #include "widgets/kit/filter_bar.h"
+#include "widgets/navigator.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -47,8 +48,8 @@ constexpr int kButton = 30;
 constexpr int kIcon = 20;
 constexpr int kCardBatch = 500; // cards laid out per turn of the event loop
 
-const QColor kTitleTint(0xEA, 0x58, 0x0C, 38);
-const QColor kRule(0xE0, 0xE0, 0xE0);
+const QColor kTitleTint = QColor::fromRgba(Palette::brandOrangeVeil);
+const QColor kRule{Palette::divider};
 
 // The columns of the lines' table: account, debit, credit in the proportions 2 : 1 : 1.
 struct Columns

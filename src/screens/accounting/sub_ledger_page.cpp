@@ -1,7 +1,5 @@
 #include "screens/accounting/sub_ledger_page.h"
 
-#include "app/navigator.h"
-#include "app/theme.h"
 #include "domain/money.h"
 #include "providers/accounting_provider.h"
 #include "screens/accounting/general_ledger_page.h"
@@ -9,6 +7,8 @@
 #include "widgets/kit/coloured_label.h"
 #include "widgets/kit/record_delegates.h"
 #include "widgets/kit/white_card.h"
+#include "widgets/navigator.h"
+#include "widgets/theme.h"
 
 #include <QBoxLayout>
 #include <QHeaderView>

@@ -1,6 +1,5 @@
 #include "screens/accounting/trial_balance_page.h"
 
-#include "app/theme.h"
 #include "domain/money.h"
 #include "providers/accounting_provider.h"
 #include "services/error_text.h"
@@ -9,6 +8,7 @@
 #include "widgets/kit/imbalance_card.h"
 #include "widgets/kit/record_delegates.h"
 #include "widgets/kit/white_card.h"
+#include "widgets/theme.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "screens/admin/backup_list.h"
 
-#include "app/theme.h"
 #include "widgets/kit/record_delegates.h"
+#include "widgets/theme.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

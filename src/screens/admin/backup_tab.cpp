@@ -1,6 +1,5 @@
 #include "screens/admin/backup_tab.h"
 
-#include "app/theme.h"
 #include "domain/money.h"
 #include "screens/admin/backup_list.h"
 #include "services/api_service.h"
@@ -12,6 +11,7 @@
 #include "widgets/kit/quiet_load.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
+#include "widgets/theme.h"
 
 #include <QCheckBox>
 #include <QFile>

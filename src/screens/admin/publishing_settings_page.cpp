@@ -1,6 +1,5 @@
 #include "screens/admin/publishing_settings_page.h"
 
-#include "app/theme.h"
 #include "providers/app_settings_provider.h"
 #include "providers/settings_provider.h"
 #include "providers/user_provider.h"
@@ -16,6 +15,7 @@
 #include "widgets/kit/progress_card.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
+#include "widgets/theme.h"
 
 #include <array>
 

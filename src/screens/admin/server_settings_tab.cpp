@@ -1,15 +1,15 @@
 #include "screens/admin/server_settings_tab.h"
 
-#include "app/app_screens.h"
-#include "app/navigator.h"
-#include "app/theme.h"
 #include "providers/user_provider.h"
 #include "services/api_service.h"
 #include "services/error_text.h"
+#include "widgets/app_shell.h"
 #include "widgets/kit/action_runner.h"
 #include "widgets/kit/card_column.h"
+#include "widgets/navigator.h"
 #include "widgets/server_config_dialog.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -184,7 +184,7 @@ QCoro::Task<void> ServerSettingsTab::saveServer()
     QPointer<Navigator> nav(Navigator::of(this));
     m_users->logout();
     if (!nav) co_return;
-    QWidget *login = AppScreens::login();
+    QWidget *login = AppShell::instance()->loginScreen();
     nav->clearAndShow(login);
     SnackBar::success(login, saved);
 }

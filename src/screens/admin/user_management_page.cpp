@@ -1,6 +1,5 @@
 #include "screens/admin/user_management_page.h"
 
-#include "app/theme.h"
 #include "domain/user_accounts.h"
 #include "providers/user_provider.h"
 #include "tables/permission_checklist_model.h"
@@ -8,6 +7,7 @@
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/record_delegates.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

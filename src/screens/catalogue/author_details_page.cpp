@@ -1,7 +1,7 @@
 #include "screens/catalogue/author_details_page.h"
 
-#include "app/theme.h"
 #include "providers/publishing_provider.h"
+#include "widgets/theme.h"
 
 #include <QLayout>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 #include "screens/catalogue/book_form_dialog.h"
 
-#include "app/theme.h"
 #include "screens/catalogue/catalogue_files.h"
 #include "utils/record_id.h"
 #include "widgets/file_pickers.h"
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/number_input.h"
+#include "widgets/theme.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,10 +1,10 @@
 #include "screens/catalogue/book_lookup_page.h"
 
-#include "app/theme.h"
 #include "providers/load_failures.h"
 #include "providers/publishing_provider.h"
 #include "widgets/kit/quiet_load.h"
 #include "widgets/kit/record_delegates.h"
+#include "widgets/theme.h"
 
 #include <QFrame>
 #include <QGridLayout>

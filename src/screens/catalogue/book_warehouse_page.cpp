@@ -1,6 +1,5 @@
 #include "screens/catalogue/book_warehouse_page.h"
 
-#include "app/theme.h"
 #include "domain/permission_catalogue.h"
 #include "platform/print/print_service.h"
 #include "providers/load_failures.h"
@@ -25,6 +24,7 @@
 #include "widgets/kit/record_delegates.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
+#include "widgets/theme.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,5 @@
 #include "screens/catalogue/category_dialogs.h"
 
-#include "app/theme.h"
 #include "providers/publishing_provider.h"
 #include "tables/record_table_model.h"
 #include "widgets/app_dialog.h"
@@ -9,6 +8,7 @@
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/quiet_load.h"
 #include "widgets/kit/record_delegates.h"
+#include "widgets/theme.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,6 +1,5 @@
 #include "screens/catalogue/price_change_page.h"
 
-#include "app/theme.h"
 #include "domain/permission_catalogue.h"
 #include "domain/warehouse.h"
 #include "providers/publishing_provider.h"
@@ -9,6 +8,7 @@
 #include "widgets/kit/action_runner.h"
 #include "widgets/kit/number_input.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

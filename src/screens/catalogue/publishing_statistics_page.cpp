@@ -1,10 +1,10 @@
 #include "screens/catalogue/publishing_statistics_page.h"
 
-#include "app/theme.h"
 #include "providers/publishing_provider.h"
 #include "widgets/elided_label.h"
 #include "widgets/kit/filter_bar.h"
 #include "widgets/kit/quiet_load.h"
+#include "widgets/theme.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -1,6 +1,5 @@
 #include "screens/documents/document_details.h"
 
-#include "app/theme.h"
 #include "domain/document_lists.h"
 #include "domain/document_math.h"
 #include "domain/money.h"
@@ -12,6 +11,7 @@
 #include "widgets/app_dialog.h"
 #include "widgets/kit/action_runner.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

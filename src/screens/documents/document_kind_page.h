@@ -3,7 +3,6 @@
 // invoices and of sales and purchase returns differ only in what their DocumentKind names
 // (the record, the store's list and operations, the texts, the documents a row hands out
 // and the add button's rule); the table, filters, row actions, delete and report are here.
-#include "app/theme.h"
 #include "domain/permission_catalogue.h"
 #include "providers/publishing_provider.h"
 #include "providers/user_provider.h"
@@ -12,6 +11,7 @@
 #include "services/xlsx/excel_service.h"
 #include "tables/record_table_model.h"
 #include "widgets/kit/quiet_load.h"
+#include "widgets/theme.h"
 
 #include <QPointer>
 #include <QPushButton>

@@ -1,12 +1,12 @@
 #include "screens/documents/document_list_page.h"
 
-#include "app/theme.h"
 #include "platform/print/print_service.h"
 #include "providers/publishing_provider.h"
 #include "tables/record_filter_proxy.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/filter_bar.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme.h"
 
 #include <QComboBox>
 #include <QDesktopServices>

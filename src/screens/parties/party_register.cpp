@@ -1,6 +1,5 @@
 #include "screens/parties/party_register.h"
 
-#include "app/theme.h"
 #include "domain/party_rules.h"
 #include "platform/print/print_service.h"
 #include "providers/publishing_provider.h"
@@ -17,6 +16,7 @@
 #include "widgets/kit/quiet_load.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
+#include "widgets/theme.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "screens/parties/party_statement_page.h"
 
-#include "app/theme.h"
 #include "platform/print/print_service.h"
 #include "providers/publishing_provider.h"
 #include "services/pdf/pdf_service.h"
 #include "widgets/kit/filter_bar.h"
 #include "widgets/kit/quiet_load.h"
+#include "widgets/theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

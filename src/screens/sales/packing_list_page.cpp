@@ -1,6 +1,5 @@
 #include "screens/sales/packing_list_page.h"
 
-#include "app/theme.h"
 #include "domain/clock.h"
 #include "domain/money.h"
 #include "domain/permission_catalogue.h"
@@ -16,6 +15,7 @@
 #include "widgets/kit/action_runner.h"
 #include "widgets/kit/quiet_load.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,6 +1,5 @@
 #include "screens/sales/public_sales_invoices_page.h"
 
-#include "app/theme.h"
 #include "domain/document_math.h"
 #include "domain/money.h"
 #include "platform/print/print_service.h"
@@ -12,6 +11,7 @@
 #include "widgets/kit/progress_card.h"
 #include "widgets/kit/quiet_load.h"
 #include "widgets/spinner.h"
+#include "widgets/theme.h"
 
 #include <QFrame>
 #include <QLabel>

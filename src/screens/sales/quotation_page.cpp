@@ -1,7 +1,6 @@
 #include "screens/sales/quotation_page.h"
 #include "services/error_text.h"
 
-#include "app/theme.h"
 #include "build_config.h"
 #include "domain/clock.h"
 #include "domain/permission_catalogue.h"
@@ -19,6 +18,7 @@
 #include "widgets/kit/action_runner.h"
 #include "widgets/kit/quiet_load.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme.h"
 
 #include <QAudioDevice>
 #include <QDebug>

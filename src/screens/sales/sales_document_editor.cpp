@@ -3,7 +3,6 @@
 #include "utils/record_id.h"
 #include "widgets/kit/action_runner.h"
 
-#include "app/theme.h"
 #include "domain/clock.h"
 #include "models/app_exception.h"
 #include "providers/publishing_provider.h"
@@ -17,6 +16,7 @@
 #include "widgets/kit/totals_panel.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
+#include "widgets/theme.h"
 
 #include <QAbstractListModel>
 #include <QCheckBox>

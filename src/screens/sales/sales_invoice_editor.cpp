@@ -1,10 +1,10 @@
 #include "screens/sales/sales_invoice_editor.h"
 
-#include "app/theme.h"
 #include "domain/clock.h"
 #include "domain/sales_documents.h"
 #include "providers/publishing_provider.h"
 #include "widgets/kit/names_dialog.h"
+#include "widgets/theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>

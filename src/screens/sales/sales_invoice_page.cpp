@@ -1,6 +1,5 @@
 #include "screens/sales/sales_invoice_page.h"
 
-#include "app/theme.h"
 #include "build_config.h"
 #include "domain/clock.h"
 #include "domain/permission_catalogue.h"
@@ -16,6 +15,7 @@
 #include "tables/record_filter_proxy.h"
 #include "widgets/kit/action_runner.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme.h"
 
 #include <QAudioDevice>
 #include <QDebug>

@@ -1,12 +1,12 @@
 #include "screens/shell/login_page.h"
 
-#include "app/app_screens.h"
-#include "app/navigator.h"
-#include "app/theme.h"
 #include "providers/user_provider.h"
+#include "widgets/app_shell.h"
 #include "widgets/kit/action_runner.h"
+#include "widgets/navigator.h"
 #include "widgets/server_config_dialog.h"
 #include "widgets/spinner.h"
+#include "widgets/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -228,5 +228,5 @@ QCoro::Task<void> LoginPage::login()
     QPointer<LoginPage> self(this);
     emit loggedIn();
     if (!self) co_return;
-    if (Navigator *nav = Navigator::of(this)) nav->replace(AppScreens::dashboard());
+    if (Navigator *nav = Navigator::of(this)) nav->replace(AppShell::instance()->homeScreen());
 }

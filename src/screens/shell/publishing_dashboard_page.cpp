@@ -1,12 +1,12 @@
 #include "screens/shell/publishing_dashboard_page.h"
 
-#include "app/app_screens.h"
-#include "app/navigator.h"
-#include "app/theme.h"
 #include "domain/company_name.h"
 #include "providers/app_settings_provider.h"
 #include "providers/user_provider.h"
+#include "widgets/app_shell.h"
+#include "widgets/navigator.h"
 #include "widgets/scaled_text_label.h"
+#include "widgets/theme.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -133,5 +133,5 @@ void PublishingDashboardPage::render()
 void PublishingDashboardPage::logout()
 {
     m_users->logout();
-    if (Navigator *nav = Navigator::of(this)) nav->replace(AppScreens::login());
+    if (Navigator *nav = Navigator::of(this)) nav->replace(AppShell::instance()->loginScreen());
 }

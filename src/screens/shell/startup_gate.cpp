@@ -1,11 +1,11 @@
 #include "screens/shell/startup_gate.h"
 
-#include "app/navigator.h"
-#include "app/theme.h"
 #include "services/api_service.h"
 #include "services/error_text.h"
+#include "widgets/navigator.h"
 #include "widgets/server_config_dialog.h"
 #include "widgets/spinner.h"
+#include "widgets/theme.h"
 
 #include <QCoroTimer>
 #include <QDebug>

@@ -1,7 +1,5 @@
 #include "screens/staff/publishing_add_employee_page.h"
 
-#include "app/navigator.h"
-#include "app/theme.h"
 #include "domain/clock.h"
 #include "domain/staff_rules.h"
 #include "providers/publishing_employee_provider.h"
@@ -10,8 +8,10 @@
 #include "widgets/kit/day_field.h"
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/number_input.h"
+#include "widgets/navigator.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
+#include "widgets/theme.h"
 
 #include <QDateEdit>
 #include <QFrame>

@@ -1,7 +1,5 @@
 #include "screens/staff/publishing_employee_list_page.h"
 
-#include "app/navigator.h"
-#include "app/theme.h"
 #include "domain/clock.h"
 #include "domain/permission_catalogue.h"
 #include "domain/staff_rules.h"
@@ -15,7 +13,9 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/filter_bar.h"
 #include "widgets/kit/record_delegates.h"
+#include "widgets/navigator.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme.h"
 
 #include <QComboBox>
 #include <QEvent>

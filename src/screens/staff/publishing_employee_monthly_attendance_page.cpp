@@ -1,8 +1,6 @@
 #include "screens/staff/publishing_employee_monthly_attendance_page.h"
 #include "utils/record_id.h"
 
-#include "app/navigator.h"
-#include "app/theme.h"
 #include "domain/clock.h"
 #include "domain/staff_rules.h"
 #include "platform/print/print_service.h"
@@ -13,6 +11,8 @@
 #include "tables/attendance_days_model.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/back_button.h"
+#include "widgets/navigator.h"
+#include "widgets/theme.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,6 +1,5 @@
 #include "screens/treasury/house_treasury_page.h"
 
-#include "app/theme.h"
 #include "domain/clock.h"
 #include "domain/money.h"
 #include "domain/party_statement.h"
@@ -11,6 +10,7 @@
 #include "services/pdf/pdf_service.h"
 #include "widgets/kit/quiet_load.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

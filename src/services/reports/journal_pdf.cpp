@@ -24,7 +24,7 @@ QCoro::Task<QByteArray> PdfService::generateJournalPdf(QList<Account> accounts, 
     const QString period = JournalRules::periodText(startDate, endDate);
     if (!period.isEmpty()) dateLine += QStringLiteral("   |   الفترة: ") + period;
 
-    const QColor green(0x4C, 0xAF, 0x50), red(0xF4, 0x43, 0x36);
+    const QColor green{Palette::green}, red{Palette::red};
     const Insets inset = Insets::symmetric(4, 3);
     const auto plain = [&](const QString &value, const QColor &colour = Qt::black) {
         return cell(value, {fonts.regular, 10, colour, TextAlign::Center}, inset);

@@ -19,7 +19,7 @@ ElementPtr companyLine(const ReportBlocks::Fonts &fonts, const Identity &identit
 ElementPtr treasuryHeader(const ReportBlocks::Fonts &fonts, const Identity &identity, const QString &title,
                           const QString &partyText, const QString &periodText)
 {
-    const QColor grey(0x61, 0x61, 0x61);
+    const QColor grey{Palette::secondaryText};
     QList<ElementPtr> parts{
         companyLine(fonts, identity, 100),
         row({text(title, {fonts.bold, 16}),

@@ -1,8 +1,8 @@
 #include "widgets/kit/back_button.h"
 
-#include "app/theme.h"
 #include "widgets/app_shell.h"
 #include "widgets/screen_frame.h"
+#include "widgets/theme.h"
 
 #include <QKeyEvent>
 #include <QToolButton>

@@ -1,7 +1,7 @@
 #include "widgets/kit/balance_footer.h"
 
-#include "app/theme.h"
 #include "domain/palette.h"
+#include "widgets/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

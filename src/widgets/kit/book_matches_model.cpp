@@ -1,6 +1,6 @@
 #include "widgets/kit/book_matches_model.h"
 
-#include "app/theme.h"
+#include "widgets/theme.h"
 
 BookMatchesModel::BookMatchesModel(const BookSearch &books, Mode mode, QObject *parent)
     : QAbstractListModel(parent), m_books(books), m_mode(mode)

@@ -1,6 +1,6 @@
 #include "widgets/kit/card_column.h"
 
-#include "app/theme.h"
+#include "widgets/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "widgets/kit/coloured_label.h"
 
-#include "app/theme.h"
+#include "widgets/theme.h"
 
 #include <QLabel>
 

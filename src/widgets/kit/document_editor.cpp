@@ -1,6 +1,5 @@
 #include "widgets/kit/document_editor.h"
 
-#include "app/theme.h"
 #include "providers/publishing_provider.h"
 #include "services/error_text.h"
 #include "services/xlsx/background_read.h"
@@ -12,6 +11,7 @@
 #include "widgets/kit/progress_card.h"
 #include "widgets/kit/totals_panel.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme.h"
 
 #include <QDesktopServices>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #include "widgets/kit/editor_controls.h"
 
-#include "app/theme.h"
 #include "models/publishing_book_model.h"
 #include "widgets/app_dialog.h"
 #include "widgets/kit/day_field.h"
+#include "widgets/theme.h"
 
 #include <QAction>
 #include <QButtonGroup>

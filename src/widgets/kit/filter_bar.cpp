@@ -1,6 +1,6 @@
 #include "widgets/kit/filter_bar.h"
 
-#include "app/theme.h"
+#include "widgets/theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

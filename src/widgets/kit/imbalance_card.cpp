@@ -1,7 +1,7 @@
 #include "widgets/kit/imbalance_card.h"
 
-#include "app/theme.h"
 #include "widgets/kit/coloured_label.h"
+#include "widgets/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

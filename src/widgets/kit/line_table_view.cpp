@@ -1,7 +1,7 @@
 #include "widgets/kit/line_table_view.h"
 
-#include "app/theme.h"
 #include "tables/record_table_model.h"
+#include "widgets/theme.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

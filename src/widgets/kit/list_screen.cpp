@@ -1,11 +1,11 @@
 #include "widgets/kit/list_screen.h"
 
-#include "app/theme.h"
 #include "tables/record_filter_proxy.h"
 #include "tables/record_table_model.h"
 #include "widgets/kit/filter_bar.h"
 #include "widgets/kit/record_delegates.h"
 #include "widgets/spinner.h"
+#include "widgets/theme.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

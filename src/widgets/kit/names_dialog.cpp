@@ -1,7 +1,7 @@
 #include "widgets/kit/names_dialog.h"
 
-#include "app/theme.h"
 #include "widgets/app_dialog.h"
+#include "widgets/theme.h"
 
 #include <QLabel>
 #include <QPushButton>

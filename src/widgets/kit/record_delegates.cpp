@@ -1,7 +1,7 @@
 #include "widgets/kit/record_delegates.h"
 
-#include "app/theme.h"
 #include "tables/record_table_model.h"
+#include "widgets/theme.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

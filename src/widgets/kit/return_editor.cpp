@@ -1,6 +1,5 @@
 #include "widgets/kit/return_editor.h"
 
-#include "app/theme.h"
 #include "domain/clock.h"
 #include "domain/document_math.h"
 #include "domain/sales_documents.h"
@@ -15,6 +14,7 @@
 #include "widgets/kit/number_input.h"
 #include "widgets/kit/totals_panel.h"
 #include "widgets/snack_bar.h"
+#include "widgets/theme.h"
 
 #include <QComboBox>
 #include <QDateEdit>

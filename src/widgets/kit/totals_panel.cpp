@@ -1,6 +1,6 @@
 #include "widgets/kit/totals_panel.h"
 
-#include "app/theme.h"
+#include "widgets/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

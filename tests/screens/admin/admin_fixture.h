@@ -4,7 +4,6 @@
 #include "screens/screen_session.h"
 
 #include "app/my_app.h"
-#include "app/navigator.h"
 #include "providers/settings_provider.h"
 #include "providers/user_provider.h"
 #include "screens/accounting/chart_maintenance_widget.h"
@@ -14,6 +13,7 @@
 #include "support/local_server.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/file_pickers.h"
+#include "widgets/navigator.h"
 #include "widgets/snack_bar.h"
 
 #include <QLineEdit>

@@ -3,7 +3,6 @@
 // through the store, each screen opened in its own window) and helpers to find the dialogs
 // and notices the screens open.
 #include "app/my_app.h"
-#include "app/navigator.h"
 #include "models/app_user.h"
 #include "providers/publishing_provider.h"
 #include "providers/user_provider.h"
@@ -12,6 +11,7 @@
 #include "shell/shell_fixture.h"
 #include "support/await.h"
 #include "support/local_server.h"
+#include "widgets/navigator.h"
 #include "widgets/snack_bar.h"
 
 #include <QApplication>

@@ -14,6 +14,9 @@ public:
     // The navigator that shows `widget` (its nearest ancestor), else the one of the main
     // window. Dialogs and pop-ups find the navigator of the window below them.
     static Navigator *of(const QWidget *widget);
+    // The main window's navigator (set by the application when it opens its window; kept
+    // until that navigator is deleted), so the screens need not know the application.
+    static void setMain(Navigator *navigator);
 
     // Put `screen` on top; the screens below stay.
     void push(QWidget *screen);

@@ -1,9 +1,12 @@
-#include "app/navigator.h"
-
-#include "app/my_app.h"
+#include "widgets/navigator.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScreen>
+
+namespace {
+QPointer<Navigator> mainNavigator;
+}
 
 Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
 {
@@ -18,8 +21,12 @@ Navigator *Navigator::of(const QWidget *widget)
             if (auto *nav = w->findChild<Navigator *>()) return nav;
         }
     }
-    if (MyApp *app = MyApp::instance()) return app->navigator();
-    return nullptr;
+    return mainNavigator.data();
+}
+
+void Navigator::setMain(Navigator *navigator)
+{
+    mainNavigator = navigator;
 }
 
 void Navigator::push(QWidget *screen)
