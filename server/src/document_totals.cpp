@@ -136,6 +136,20 @@ double roundHalfAway(double x)
     return r == 0 ? 0.0 : r;
 }
 
+CountedNet countedNet(const Json &document)
+{
+    CountedNet net{"netTotal", std::nullopt};
+    if (!document.is_object()) return net;
+    auto name = document.find("currencyName");
+    auto currencyNet = document.find("currencyNetTotal");
+    if (name != document.end() && name->is_string() && !name->get_ref<const std::string &>().empty()
+        && currencyNet != document.end() && currencyNet->is_number()) {
+        net.key = "currencyNetTotal";
+        net.currency = name->get<std::string>();
+    }
+    return net;
+}
+
 Figures check(Json &header, const Json &items, Rule rule)
 {
     if (!items.is_array() || items.empty()) throw HttpError(400, std::string(kNoLines));

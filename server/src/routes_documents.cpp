@@ -624,11 +624,7 @@ void writeMovements(DocumentStore &store, const DocumentKind &kind, const Json &
     if (party.empty()) return;
     const std::string date = textOf(doc, "date").value_or("");
     const Json currency = textOrNull(doc, "currencyName");
-    // In the document's currency when it has one, else in pounds.
-    const char *amountKey = currency.is_string() && !currency.get_ref<const std::string &>().empty()
-                                    && doc.contains("currencyNetTotal") && doc["currencyNetTotal"].is_number()
-                                ? "currencyNetTotal"
-                                : "netTotal";
+    const char *amountKey = document_totals::countedNet(doc).key;
     const Json amount = doc.contains(amountKey) && doc[amountKey].is_number() ? doc[amountKey] : Json(0.0);
     const bool cash = isFlagSet(doc, "isCash");
     const std::string number = std::to_string(integerOf(doc, kind.numberKey));
