@@ -1,5 +1,7 @@
 #include "document_store.h"
 
+#include "document_keys.h"
+
 #include <string_view>
 
 namespace pubserver {
@@ -109,7 +111,7 @@ std::vector<Json> DocumentStore::listBySource(const Table &table, const std::str
 std::optional<std::string> originalInvoiceOf(const Json &returnDocument)
 {
     if (!returnDocument.is_object()) return std::nullopt;
-    for (const char *key : {"originalInvoiceId", "originalinvoiceid"})
+    for (const char *key : document_keys::originalInvoiceId)
         if (auto it = returnDocument.find(key); it != returnDocument.end() && it->is_string())
             return it->get<std::string>();
     return std::nullopt;

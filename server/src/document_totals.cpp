@@ -1,28 +1,17 @@
 #include "document_totals.h"
 
+#include "document_keys.h"
 #include "http_support.h"
 
 #include <cmath>
 #include <cstdio>
-#include <initializer_list>
 #include <string>
 
 namespace pubserver::document_totals {
 
 namespace {
-using Keys = std::initializer_list<const char *>;
-
-// The spellings a reader of the client takes, first one first.
-const Keys kTotal{"total"};
-const Keys kCashDiscount{"cashDiscount", "cashdiscount", "valuediscount"};
-const Keys kPercentage{"percentageDiscount", "percentagediscount"};
-const Keys kNetTotal{"netTotal", "nettotal"};
-const Keys kCurrencyName{"currencyName", "currencyname"};
-const Keys kMultiplyBy{"multiplyBy", "multiplyby", "currencyrate"};
-const Keys kDivideBy{"divideBy", "divideby"};
-const Keys kCurrencyNet{"currencyNetTotal", "currencynettotal"};
-const Keys kCurrencyPrice{"currencyPrice", "currencyprice"};
-const Keys kCurrencyTotal{"currencyTotal", "currencytotal"};
+namespace keys = document_keys;
+using Keys = keys::Key;
 
 constexpr std::string_view kNoLines = "لا يمكن حفظ مستند بدون بنود";
 constexpr std::string_view kZeroFactor = "معاملات تحويل العملة لا يمكن أن تكون صفراً";
@@ -31,16 +20,16 @@ constexpr std::string_view kNegativeCash = "الخصم النقدي لا يمك�
 constexpr std::string_view kBadPercentage = "نسبة الخصم يجب أن تكون من 0 إلى 100.";
 
 // The first spelling that holds a number.
-const Json *numberAt(const Json &object, Keys keys)
+const Json *numberAt(const Json &object, const Keys &spellings)
 {
-    for (const char *key : keys)
+    for (const char *key : spellings)
         if (auto it = object.find(key); it != object.end() && it->is_number()) return &*it;
     return nullptr;
 }
 
-double numberOr(const Json &object, Keys keys, double fallback)
+double numberOr(const Json &object, const Keys &spellings, double fallback)
 {
-    const Json *value = numberAt(object, keys);
+    const Json *value = numberAt(object, spellings);
     return value ? value->get<double>() : fallback;
 }
 
@@ -67,19 +56,19 @@ std::string amountText(double value)
 }
 
 // Every spelling of a figure that holds a number agrees with the worked-out value.
-void checkFigure(const Json &object, Keys keys, double worked, const std::string &what)
+void checkFigure(const Json &object, const Keys &spellings, double worked, const std::string &what)
 {
-    for (const char *key : keys)
+    for (const char *key : spellings)
         if (auto it = object.find(key); it != object.end() && it->is_number() && !agrees(it->get<double>(), worked))
             disagree(what, worked);
 }
 
 // The worked-out value under the first spelling and every other that is sent; a value sent
 // as exactly that number is kept as written.
-void setFigure(Json &object, Keys keys, double worked)
+void setFigure(Json &object, const Keys &spellings, double worked)
 {
     bool first = true;
-    for (const char *key : keys) {
+    for (const char *key : spellings) {
         auto it = object.find(key);
         const bool same = it != object.end() && it->is_number() && it->get<double>() == worked;
         if ((first || it != object.end()) && !same) object[key] = worked;
@@ -88,10 +77,10 @@ void setFigure(Json &object, Keys keys, double worked)
 }
 
 // A factor as the conversions use it: 1 when absent.
-double factorOf(const Json &header, Keys keys)
+double factorOf(const Json &header, const Keys &spellings)
 {
-    const Json *value = numberAt(header, keys);
-    for (const char *key : keys)
+    const Json *value = numberAt(header, spellings);
+    for (const char *key : spellings)
         if (auto it = header.find(key); it != header.end() && it->is_number()) {
             const double f = it->get<double>();
             if (f == 0) throw HttpError(400, std::string(kZeroFactor));
@@ -107,7 +96,7 @@ double converted(double amount, double multiplyBy, double divideBy)
 
 std::string lineName(const Json &line)
 {
-    for (const char *key : {"bookName", "bookname"})
+    for (const char *key : keys::bookName)
         if (auto it = line.find(key); it != line.end() && it->is_string()) return it->get<std::string>();
     return "";
 }
@@ -136,19 +125,33 @@ double roundHalfAway(double x)
     return r == 0 ? 0.0 : r;
 }
 
+CountedNet countedNet(const Json &document)
+{
+    CountedNet net{keys::netTotal.name(), std::nullopt};
+    if (!document.is_object()) return net;
+    auto name = document.find(keys::currencyName.name());
+    auto currencyNet = document.find(keys::currencyNetTotal.name());
+    if (name != document.end() && name->is_string() && !name->get_ref<const std::string &>().empty()
+        && currencyNet != document.end() && currencyNet->is_number()) {
+        net.key = keys::currencyNetTotal.name();
+        net.currency = name->get<std::string>();
+    }
+    return net;
+}
+
 Figures check(Json &header, const Json &items, Rule rule)
 {
     if (!items.is_array() || items.empty()) throw HttpError(400, std::string(kNoLines));
 
-    const double cash = numberOr(header, kCashDiscount, 0);
-    const double percentage = numberOr(header, kPercentage, 0);
+    const double cash = numberOr(header, keys::cashDiscount, 0);
+    const double percentage = numberOr(header, keys::percentageDiscount, 0);
     if (cash < 0) throw HttpError(400, std::string(kNegativeCash));
     if (percentage < 0 || percentage > 100) throw HttpError(400, std::string(kBadPercentage));
-    const double m = factorOf(header, kMultiplyBy);
-    const double d = factorOf(header, kDivideBy);
+    const double m = factorOf(header, keys::multiplyBy);
+    const double d = factorOf(header, keys::divideBy);
 
     Figures f;
-    for (const char *key : kCurrencyName)
+    for (const char *key : keys::currencyName)
         if (auto it = header.find(key); it != header.end() && !it->is_null()) {
             f.currency = it->is_string();
             break;
@@ -157,9 +160,9 @@ Figures check(Json &header, const Json &items, Rule rule)
     double linesTotal = 0;
     double currencyLinesTotal = 0;
     for (const Json &line : items) {
-        const double quantity = numberOr(line, {"quantity"}, 0);
-        const double price = numberOr(line, {"price"}, 0);
-        const double total = numberOr(line, kTotal, 0);
+        const double quantity = numberOr(line, keys::quantity, 0);
+        const double price = numberOr(line, keys::price, 0);
+        const double total = numberOr(line, keys::total, 0);
         const double product = quantity * price;
         const std::string name = lineName(line);
         linesTotal += total;
@@ -167,18 +170,18 @@ Figures check(Json &header, const Json &items, Rule rule)
         if (!agrees(total, product) && !agrees(total, roundHalfAway(product)))
             disagree("إجمالي البند \"" + name + "\"", roundHalfAway(product));
         if (!f.currency) continue;
-        const Json *currencyPrice = numberAt(line, kCurrencyPrice);
+        const Json *currencyPrice = numberAt(line, keys::currencyPrice);
         if (currencyPrice)
-            checkFigure(line, kCurrencyPrice, converted(price, m, d), "السعر بالعملة للبند \"" + name + "\"");
+            checkFigure(line, keys::currencyPrice, converted(price, m, d), "السعر بالعملة للبند \"" + name + "\"");
         // An invoice line converts its total; a return line multiplies the invoice's
         // currency price by the quantity returned.
-        if (const Json *currencyTotal = numberAt(line, kCurrencyTotal)) {
+        if (const Json *currencyTotal = numberAt(line, keys::currencyTotal)) {
             const double sent = currencyTotal->get<double>();
             const double ofTotal = converted(total, m, d);
             const bool ok = agrees(sent, ofTotal)
                             || (currencyPrice && agrees(sent, roundHalfAway(quantity * currencyPrice->get<double>())));
             if (!ok) disagree("الإجمالي بالعملة للبند \"" + name + "\"", ofTotal);
-            checkFigure(line, kCurrencyTotal, sent, "الإجمالي بالعملة للبند \"" + name + "\"");
+            checkFigure(line, keys::currencyTotal, sent, "الإجمالي بالعملة للبند \"" + name + "\"");
             if (quantity > 0) currencyLinesTotal += sent;
         }
     }
@@ -188,21 +191,21 @@ Figures check(Json &header, const Json &items, Rule rule)
     const double a = roundHalfAway(f.total - c);
     f.netTotal = roundHalfAway(a - (p / 100.0) * a);
     if (f.netTotal < 0) f.netTotal = 0;
-    checkFigure(header, kTotal, f.total, "إجمالي المستند");
-    checkFigure(header, kNetTotal, f.netTotal, "صافي المستند");
+    checkFigure(header, keys::total, f.total, "إجمالي المستند");
+    checkFigure(header, keys::netTotal, f.netTotal, "صافي المستند");
 
     if (f.currency) {
         f.currencyNetTotal = rule == Rule::Return
                                  ? returnCurrencyNet(roundHalfAway(currencyLinesTotal), cash, percentage, m, d)
                                  : converted(f.netTotal, m, d);
-        checkFigure(header, kCurrencyNet, f.currencyNetTotal, "الصافي بالعملة");
-        setFigure(header, kCurrencyNet, f.currencyNetTotal);
+        checkFigure(header, keys::currencyNetTotal, f.currencyNetTotal, "الصافي بالعملة");
+        setFigure(header, keys::currencyNetTotal, f.currencyNetTotal);
     } else {
         // Nothing is converted: only nothing or 0 agrees.
-        checkFigure(header, kCurrencyNet, 0, "الصافي بالعملة");
+        checkFigure(header, keys::currencyNetTotal, 0, "الصافي بالعملة");
     }
-    setFigure(header, kTotal, f.total);
-    setFigure(header, kNetTotal, f.netTotal);
+    setFigure(header, keys::total, f.total);
+    setFigure(header, keys::netTotal, f.netTotal);
     return f;
 }
 

@@ -13,6 +13,9 @@
 // one factor only, as the client's return editor does.
 #include "json.h"
 
+#include <optional>
+#include <string>
+
 namespace pubserver::document_totals {
 
 enum class Rule {
@@ -34,6 +37,17 @@ struct Figures
 // percentage outside 0-100, or a figure that disagrees. On success the header's total, net
 // and (with a currency) currency net hold the worked-out figures.
 Figures check(Json &header, const Json &items, Rule rule);
+
+// Which net of a saved document money moves by (its party's movements, the treasury's record
+// of a cash document, the cash side of its entry): the net in its currency
+// ("currencyNetTotal") when it names a currency (a text, not empty) and carries that net as
+// a number; else its net in pounds ("netTotal").
+struct CountedNet
+{
+    const char *key;
+    std::optional<std::string> currency; // set when the currency's net counts
+};
+CountedNet countedNet(const Json &document);
 
 // Rounding of the client: to a whole number, halves away from zero; not finite: 0.
 double roundHalfAway(double x);

@@ -1,6 +1,7 @@
 #include "ledger.h"
 
 #include "crypto.h"
+#include "document_totals.h"
 #include "http_support.h"
 
 #include <cmath>
@@ -183,17 +184,15 @@ double costOf(const Json &document)
 void writeHouseMovement(DocumentStore &store, const DocumentPosting &p, const Json &document, const std::string &id,
                         const std::optional<std::string> &party, const std::optional<std::string> &name)
 {
-    const auto currency = textOf(document, "currencyName");
-    const bool foreign = currency && !currency->empty() && document.contains("currencyNetTotal")
-                         && document["currencyNetTotal"].is_number();
+    const document_totals::CountedNet net = document_totals::countedNet(document);
     Json m;
     m["id"] = "house_" + id;
     m["type"] = p.houseType;
-    m["amount"] = foreign ? document["currencyNetTotal"] : Json(numberOf(document, "netTotal"));
+    m["amount"] = net.currency ? document.at(net.key) : Json(numberOf(document, net.key));
     m["date"] = textOf(document, "date").value_or("");
     m["description"] = p.title + numberText(document, p.numberKey) + (name ? " - " + *name : std::string());
     m["balanceAfter"] = 0.0;
-    m["currencyName"] = foreign ? Json(*currency) : Json();
+    m["currencyName"] = net.currency ? Json(*net.currency) : Json();
     m["accountId"] = nullptr;
     m["clientId"] = party ? Json(*party) : Json();
     m["clientname"] = name ? Json(*name) : Json();
@@ -367,11 +366,9 @@ void documentSaved(DocumentStore &store, const Table &table, const Json &documen
 
     // What the bank or treasury saw of a foreign-currency document.
     Leg currency;
-    if (const auto currencyName = textOf(document, "currencyName"); currencyName && !currencyName->empty()
-                                                                    && document.contains("currencyNetTotal")
-                                                                    && document["currencyNetTotal"].is_number()) {
-        currency.currencyName = *currencyName;
-        currency.currencyAmount = numberOf(document, "currencyNetTotal");
+    if (const document_totals::CountedNet counted = document_totals::countedNet(document); counted.currency) {
+        currency.currencyName = *counted.currency;
+        currency.currencyAmount = numberOf(document, counted.key);
     }
     auto leg = [&](const std::string &debit, const std::string &credit, bool touchesCash) {
         Leg l = touchesCash ? currency : Leg{};

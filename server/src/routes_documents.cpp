@@ -2,6 +2,7 @@
 // movements on the parties' accounts. Every save or delete runs with all its side effects
 // in one transaction.
 #include "crypto.h"
+#include "document_keys.h"
 #include "document_totals.h"
 #include "http_support.h"
 #include "ledger.h"
@@ -21,91 +22,19 @@
 namespace pubserver {
 
 namespace {
-using KeyList = std::vector<std::string_view>;
-
-// The keys a document kind's record has, in the spellings its readers take (the client's,
-// the lower-case one and the one the client renames), and nothing else: keys of no record
-// would be stored and answered to every reader for ever.
-KeyList joined(std::initializer_list<KeyList> parts)
-{
-    KeyList keys;
-    for (const auto &part : parts)
-        keys.insert(keys.end(), part.begin(), part.end());
-    return keys;
-}
-
-const KeyList kMoneyKeys{
-    "total",        "cashDiscount", "cashdiscount", "valuediscount",    "percentageDiscount", "percentagediscount",
-    "netTotal",     "nettotal",     "currencyName", "currencyname",     "multiplyBy",         "multiplyby",
-    "currencyrate", "divideBy",     "divideby",     "currencyNetTotal", "currencynettotal"};
-const KeyList kPaymentKeys{"isCash", "iscash", "paymentSource", "paymentsource"};
-const KeyList kClientKeys{"clientId", "clientid", "clientName", "clientname"};
-const KeyList kSupplierKeys{"supplierId", "supplierid", "supplierName", "suppliername"};
-const KeyList kSourceKeys{"originalInvoiceId", "originalinvoiceid", "originalInvoiceNumber", "originalinvoicenumber"};
-const KeyList kSaleLineKeys{"id",    "bookId", "bookid",        "bookName",      "bookname",      "quantity",
-                            "price", "total",  "currencyPrice", "currencyprice", "currencyTotal", "currencytotal",
-                            "cost"};
-const KeyList kLinkKeys{"originalItemId", "originalitemid"};
-
-const KeyList kSalesInvoiceHeader =
-    joined({{"id", "date", "invoiceNumber", "invoicenumber", "buyerName", "buyername", "buyerPhone", "buyerphone"},
-            kClientKeys,
-            kMoneyKeys,
-            kPaymentKeys});
-const KeyList kQuotationHeader = joined(
-    {{"id", "date", "quotationNumber", "quotationnumber", "isConverted", "isconverted"}, kClientKeys, kMoneyKeys});
-const KeyList kSalesReturnHeader =
-    joined({{"id", "date", "returnNumber", "returnnumber"}, kSourceKeys, kClientKeys, kMoneyKeys, kPaymentKeys});
-const KeyList kPurchaseInvoiceHeader =
-    joined({{"id", "date", "invoiceNumber", "invoicenumber"}, kSupplierKeys, kMoneyKeys, kPaymentKeys});
-const KeyList kPurchaseReturnHeader =
-    joined({{"id", "date", "returnNumber", "returnnumber"}, kSourceKeys, kSupplierKeys, kMoneyKeys, kPaymentKeys});
-const KeyList kPackingHeader = {"id",          "date",       "packingNumber", "packingnumber", "invoiceType",
-                                "invoicetype", "invoiceId",  "invoiceid",     "invoiceNumber", "invoicenumber",
-                                "clientName",  "clientname", "config"};
-
-const KeyList kSalesInvoiceLine = joined({kSaleLineKeys, {"invoiceId", "invoiceid", "cost_"}});
-const KeyList kQuotationLine = joined({kSaleLineKeys, {"quotationId"}});
-const KeyList kSalesReturnLine = joined({kSaleLineKeys, {"returnId", "returnid", "cost_"}, kLinkKeys});
-const KeyList kPurchaseInvoiceLine = {"id",
-                                      "invoiceId",
-                                      "invoiceid",
-                                      "bookId",
-                                      "bookid",
-                                      "categoryId",
-                                      "categoryid",
-                                      "categoryName",
-                                      "categoryname",
-                                      "bookName",
-                                      "bookname",
-                                      "authorName",
-                                      "authorname",
-                                      "quantity",
-                                      "price",
-                                      "total",
-                                      "publicationYear",
-                                      "publicationyear",
-                                      "depositNumber",
-                                      "depositnumber",
-                                      "isbn",
-                                      "publisherId",
-                                      "publisherid",
-                                      "publisherName",
-                                      "publishername",
-                                      "coverPath",
-                                      "coverpath",
-                                      "sellingPrice",
-                                      "sellingprice",
-                                      "currencyPrice",
-                                      "currencyprice",
-                                      "currencyTotal",
-                                      "currencytotal"};
-const KeyList kPurchaseReturnLine =
-    joined({{"id", "returnId", "returnid", "bookId", "bookid", "bookName", "bookname", "quantity", "price", "total",
-             "currencyPrice", "currencyprice", "currencyTotal", "currencytotal"},
-            kLinkKeys});
-const KeyList kPackingLine = {"id",         "packingListId", "bookId",   "bookid",       "bookName",    "bookname",
-                              "authorName", "authorname",    "quantity", "parcelNumber", "parcelnumber"};
+using document_keys::KeyList;
+using document_keys::kPackingHeader;
+using document_keys::kPackingLine;
+using document_keys::kPurchaseInvoiceHeader;
+using document_keys::kPurchaseInvoiceLine;
+using document_keys::kPurchaseReturnHeader;
+using document_keys::kPurchaseReturnLine;
+using document_keys::kQuotationHeader;
+using document_keys::kQuotationLine;
+using document_keys::kSalesInvoiceHeader;
+using document_keys::kSalesInvoiceLine;
+using document_keys::kSalesReturnHeader;
+using document_keys::kSalesReturnLine;
 
 struct DocumentKind
 {
@@ -227,83 +156,9 @@ constexpr std::string_view kBadQuantity = "الكمية يجب أن تكون ع�
 constexpr std::string_view kTooManyLines = "عدد بنود المستند أكبر من المسموح (5000 بند)";
 constexpr std::string_view kStockOutOfRange = "رصيد الكتاب يتجاوز الحد المسموح";
 
-// The union of what the client reads from the headers and lines of the six kinds (the
-// lower-case spellings are read where the others are missing). Numbers of documents and
-// line quantities have rules of their own.
-void checkHeader(const Json &header)
-{
-    checkFields(header, {{"id", FieldKind::Text, "المعرف"},
-                         {"date", FieldKind::Text, "التاريخ"},
-                         {"clientId", FieldKind::Text, "العميل"},
-                         {"clientid", FieldKind::Text, "العميل"},
-                         {"clientName", FieldKind::Text, "اسم العميل"},
-                         {"clientname", FieldKind::Text, "اسم العميل"},
-                         {"supplierId", FieldKind::Text, "المورد"},
-                         {"supplierName", FieldKind::Text, "اسم المورد"},
-                         {"currencyName", FieldKind::Text, "العملة"},
-                         {"currencyname", FieldKind::Text, "العملة"},
-                         {"paymentSource", FieldKind::Text, "مصدر الدفع"},
-                         {"paymentsource", FieldKind::Text, "مصدر الدفع"},
-                         {"buyerName", FieldKind::Text, "اسم المشتري"},
-                         {"buyername", FieldKind::Text, "اسم المشتري"},
-                         {"buyerPhone", FieldKind::Text, "هاتف المشتري"},
-                         {"buyerphone", FieldKind::Text, "هاتف المشتري"},
-                         {"originalInvoiceId", FieldKind::Text, "الفاتورة الأصلية"},
-                         {"originalinvoiceid", FieldKind::Text, "الفاتورة الأصلية"},
-                         {"originalInvoiceNumber", FieldKind::Integer, "رقم الفاتورة الأصلية"},
-                         {"originalinvoicenumber", FieldKind::Integer, "رقم الفاتورة الأصلية"},
-                         {"invoiceType", FieldKind::Text, "نوع الفاتورة"},
-                         {"invoicetype", FieldKind::Text, "نوع الفاتورة"},
-                         {"invoiceId", FieldKind::Text, "الفاتورة"},
-                         {"invoiceid", FieldKind::Text, "الفاتورة"},
-                         {"invoicenumber", FieldKind::Integer, "رقم الفاتورة"},
-                         {"config", FieldKind::Text, "الإعدادات"},
-                         {"isConverted", FieldKind::Integer, "حالة التحويل"},
-                         {"isconverted", FieldKind::Integer, "حالة التحويل"},
-                         {"total", FieldKind::Amount, "الإجمالي"},
-                         {"cashDiscount", FieldKind::Amount, "الخصم النقدي"},
-                         {"cashdiscount", FieldKind::Amount, "الخصم النقدي"},
-                         {"percentageDiscount", FieldKind::Amount, "نسبة الخصم"},
-                         {"percentagediscount", FieldKind::Amount, "نسبة الخصم"},
-                         {"netTotal", FieldKind::Amount, "الصافي"},
-                         {"nettotal", FieldKind::Amount, "الصافي"},
-                         {"multiplyBy", FieldKind::Amount, "معامل الضرب"},
-                         {"multiplyby", FieldKind::Amount, "معامل الضرب"},
-                         {"divideBy", FieldKind::Amount, "معامل القسمة"},
-                         {"divideby", FieldKind::Amount, "معامل القسمة"},
-                         {"currencyNetTotal", FieldKind::Amount, "الصافي بالعملة"},
-                         {"currencynettotal", FieldKind::Amount, "الصافي بالعملة"}});
-}
-
 void checkLine(const Json &line)
 {
-    checkFields(line, {{"id", FieldKind::Text, "معرف البند"},
-                       {"bookId", FieldKind::Text, "الكتاب"},
-                       {"bookid", FieldKind::Text, "الكتاب"},
-                       {"bookName", FieldKind::Text, "اسم الكتاب"},
-                       {"bookname", FieldKind::Text, "اسم الكتاب"},
-                       {"authorName", FieldKind::Text, "اسم المؤلف"},
-                       {"authorname", FieldKind::Text, "اسم المؤلف"},
-                       {"categoryId", FieldKind::Text, "التصنيف"},
-                       {"categoryName", FieldKind::Text, "اسم التصنيف"},
-                       {"depositNumber", FieldKind::Text, "رقم الإيداع"},
-                       {"isbn", FieldKind::Text, "الترقيم الدولي"},
-                       {"publisherId", FieldKind::Text, "الناشر"},
-                       {"publisherName", FieldKind::Text, "اسم الناشر"},
-                       {"coverPath", FieldKind::Text, "صورة الغلاف"},
-                       {"parcelNumber", FieldKind::Text, "رقم الطرد"},
-                       {"parcelnumber", FieldKind::Text, "رقم الطرد"},
-                       {"price", FieldKind::Amount, "السعر"},
-                       {"total", FieldKind::Amount, "الإجمالي"},
-                       {"currencyPrice", FieldKind::Amount, "السعر بالعملة"},
-                       {"currencyprice", FieldKind::Amount, "السعر بالعملة"},
-                       {"currencyTotal", FieldKind::Amount, "الإجمالي بالعملة"},
-                       {"currencytotal", FieldKind::Amount, "الإجمالي بالعملة"},
-                       {"cost", FieldKind::Amount, "التكلفة"},
-                       {"cost_", FieldKind::Amount, "التكلفة"},
-                       {"sellingPrice", FieldKind::Amount, "سعر البيع"},
-                       {"originalItemId", FieldKind::Text, "بند الفاتورة الأصلية"},
-                       {"originalitemid", FieldKind::Text, "بند الفاتورة الأصلية"}});
+    document_keys::checkLine(line);
     // Stock moves by the quantity: whole copies only. Lines of 0 are what the client's
     // editors make of a quantity text that is not a number, and move nothing.
     auto quantity = line.find("quantity");
@@ -335,7 +190,7 @@ void checkDocument(const DocumentKind &kind, Json &header, Json &items)
         checkLine(line);
     }
     keepOnly(header, *kind.headerKeys);
-    checkHeader(header);
+    document_keys::checkHeader(header);
     if (kind.totals) document_totals::check(header, items, *kind.totals);
 }
 
@@ -624,11 +479,7 @@ void writeMovements(DocumentStore &store, const DocumentKind &kind, const Json &
     if (party.empty()) return;
     const std::string date = textOf(doc, "date").value_or("");
     const Json currency = textOrNull(doc, "currencyName");
-    // In the document's currency when it has one, else in pounds.
-    const char *amountKey = currency.is_string() && !currency.get_ref<const std::string &>().empty()
-                                    && doc.contains("currencyNetTotal") && doc["currencyNetTotal"].is_number()
-                                ? "currencyNetTotal"
-                                : "netTotal";
+    const char *amountKey = document_totals::countedNet(doc).key;
     const Json amount = doc.contains(amountKey) && doc[amountKey].is_number() ? doc[amountKey] : Json(0.0);
     const bool cash = isFlagSet(doc, "isCash");
     const std::string number = std::to_string(integerOf(doc, kind.numberKey));

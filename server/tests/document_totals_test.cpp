@@ -1,6 +1,7 @@
 // The amounts of the six document kinds against their lines: a header that contradicts its
 // lines posts nothing; what the client's editors send passes and is posted as worked out.
 // Documents keep only the keys of their record.
+#include "document_totals.h"
 #include "server_fixture.h"
 
 #include <string>
@@ -225,4 +226,40 @@ TEST_F(DocumentTotalsTest, DocumentsKeepOnlyTheKeysOfTheirRecord)
     EXPECT_FALSE(list.contains("netTotal"));
     EXPECT_FALSE(list["items"][0].contains("price"));
     EXPECT_EQ(list["items"][0]["parcelNumber"], "1");
+}
+
+// Which net money moves by: the one rule the party movements, the treasury's record and the
+// posting's cash leg share.
+TEST(CountedNetTest, TheCurrencyNetCountsOnlyWhenTheDocumentNamesACurrencyAndCarriesIt)
+{
+    struct Case
+    {
+        const char *what;
+        Json document;
+        const char *key;
+        std::optional<std::string> currency;
+    };
+    const Case cases[] = {
+        {"a currency and its net", Json{{"netTotal", 300}, {"currencyName", "USD"}, {"currencyNetTotal", 10}},
+         "currencyNetTotal", "USD"},
+        {"a currency net of 0", Json{{"netTotal", 300}, {"currencyName", "USD"}, {"currencyNetTotal", 0.0}},
+         "currencyNetTotal", "USD"},
+        {"no currency", Json{{"netTotal", 300}, {"currencyNetTotal", 10}}, "netTotal", std::nullopt},
+        {"a currency of no name", Json{{"netTotal", 300}, {"currencyName", ""}, {"currencyNetTotal", 10}}, "netTotal",
+         std::nullopt},
+        {"a currency named by no text", Json{{"netTotal", 300}, {"currencyName", 5}, {"currencyNetTotal", 10}},
+         "netTotal", std::nullopt},
+        {"a currency without its net", Json{{"netTotal", 300}, {"currencyName", "USD"}}, "netTotal", std::nullopt},
+        {"a currency net that is no number",
+         Json{{"netTotal", 300}, {"currencyName", "USD"}, {"currencyNetTotal", "10"}}, "netTotal", std::nullopt},
+        {"only the lower-case spellings", Json{{"netTotal", 300}, {"currencyname", "USD"}, {"currencynettotal", 10}},
+         "netTotal", std::nullopt},
+        {"not an object", Json::array(), "netTotal", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const pubserver::document_totals::CountedNet net = pubserver::document_totals::countedNet(c.document);
+        EXPECT_STREQ(net.key, c.key);
+        EXPECT_EQ(net.currency, c.currency);
+    }
 }

@@ -2,6 +2,7 @@
 // falls alone inside its batch, a failed commit fails the whole batch, and a server killed
 // while batches are being written keeps every answered save and nothing half written.
 #include "database.h"
+#include "page_cache.h"
 #include "server_fixture.h"
 
 #include <httplib.h>

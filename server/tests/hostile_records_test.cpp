@@ -28,6 +28,13 @@ Json withKey(Json record, const std::string &key, const Json &value)
     return record;
 }
 
+// A document body with one more key in its header.
+Json withHeaderKey(Json body, const std::string &key, const Json &value)
+{
+    body["invoice"][key] = value;
+    return body;
+}
+
 constexpr std::int64_t kInt64Max = 9223372036854775807;
 
 // The processor time of this process, the server's threads included: the work done, whatever
@@ -87,6 +94,13 @@ TEST_F(HostileRecordsTest, ValuesOfTheWrongKindOrRangeAreRefused)
          Json{{"invoice", {{"id", "i-1"}, {"netTotal", -3e12}}}, {"items", Json::array()}}},
         {"client id as an object", "POST", "/quotations",
          Json{{"quotation", {{"id", "q-1"}, {"clientId", Json::object()}}}, {"items", Json::array()}}},
+        // The client sends its own spellings only, but its readers take the others too.
+        {"supplier name in lower case as a number", "POST", "/purchase-invoices",
+         withHeaderKey(invoice("i-1", 1, Json::array({line})), "suppliername", 7)},
+        {"cash discount in the renamed spelling as text", "POST", "/sales-invoices",
+         withHeaderKey(invoice("i-1", 1, Json::array({line})), "valuediscount", "5")},
+        {"purchase line's category id in lower case as a number", "POST", "/purchase-invoices",
+         invoice("i-1", 1, Json::array({withKey(line, "categoryid", 3)}))},
         {"number beyond 2^31-1", "POST", "/sales-invoices", invoice("i-1", 2147483648LL, {line})},
         {"number 2^63-1", "POST", "/purchase-returns",
          Json{{"return", {{"id", "r-1"}, {"returnNumber", kInt64Max}}}, {"items", {line}}}},
@@ -124,6 +138,18 @@ TEST_F(HostileRecordsTest, ValuesOfTheWrongKindOrRangeAreRefused)
                   .status,
               201);
     EXPECT_EQ(stockOf("b-1"), 48);
+    // So do sound values in the other spellings, kept as sent.
+    const Json bought =
+        withHeaderKey(withHeaderKey(invoice("p-ok", 4, Json::array({withKey(line, "categoryid", "cat-1")})),
+                                    "suppliername", "مورد"),
+                      "valuediscount", 0);
+    const Reply boughtReply = post("/purchase-invoices", bought);
+    EXPECT_EQ(boughtReply.status, 201) << boughtReply.body;
+    EXPECT_EQ(stockOf("b-1"), 50);
+    const Json stored = get("/purchase-invoices").json().at(0);
+    EXPECT_EQ(stored["suppliername"], "مورد");
+    EXPECT_EQ(stored["valuediscount"], 0);
+    EXPECT_EQ(stored["items"].at(0)["categoryid"], "cat-1");
 }
 
 // The highest number there may be is taken: later saves and next-number stay within the range
