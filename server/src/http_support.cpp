@@ -385,7 +385,6 @@ const std::string &KeptAnswer::gzipped(unsigned threads) const
 {
     std::call_once(gzipping_, [this, threads] {
         gzipped_ = archive::gzipAnswer(plain_, threads);
-        gzippedReady_.store(true, std::memory_order_release);
     });
     return gzipped_;
 }
