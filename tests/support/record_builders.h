@@ -64,6 +64,13 @@ Document withParty(Document document, const PublishingClient &party)
     return document;
 }
 
+// The header block made out to the party.
+template <typename Document>
+Document documentHeader(const QString &id, const QString &date, double total, const PublishingClient &party)
+{
+    return withParty(documentHeader<Document>(id, date, total), party);
+}
+
 // The header's total and net worked out from the lines and discounts, and with a currency
 // its currency figures, by the client's own rules, as its editors write them: the server
 // refuses a document whose figures its lines do not give. Invoice and quotation lines get

@@ -51,19 +51,13 @@ void seedBusiness(PublishingProvider *store)
         bought << item;
     }
     auto purchase =
-        Records::withParty(Records::documentHeader<PublishingPurchaseInvoice>(QStringLiteral("pi-1"),
-                                                                              QStringLiteral("2025-03-02 09:00"),
-                                                                              boughtTotal),
-                           supplier);
+        Records::documentHeader<PublishingPurchaseInvoice>("pi-1", "2025-03-02 09:00", boughtTotal, supplier);
     purchase.invoiceNumber = 1;
     await(ApiService::savePurchaseInvoice(purchase, bought));
     const auto backLine =
         Records::bookLine<PublishingPurchaseReturnItem>(QStringLiteral("prl-1"), road.id, road.bookName, 2, road.cost);
     auto sentBack =
-        Records::withParty(Records::documentHeader<PublishingPurchaseReturn>(QStringLiteral("pr-1"),
-                                                                             QStringLiteral("2025-03-04 10:00"),
-                                                                             backLine.total),
-                           supplier);
+        Records::documentHeader<PublishingPurchaseReturn>("pr-1", "2025-03-04 10:00", backLine.total, supplier);
     sentBack.returnNumber = 1;
     sentBack.originalInvoiceId = purchase.id;
     sentBack.originalInvoiceNumber = purchase.invoiceNumber;
@@ -77,20 +71,13 @@ void seedBusiness(PublishingProvider *store)
         l.cost = l.bookId == road.id ? road.cost : poems.cost;
         soldTotal += l.total;
     }
-    auto credit = Records::withParty(Records::documentHeader<PublishingSalesInvoice>(QStringLiteral("si-1"),
-                                                                                     QStringLiteral("2025-03-05 11:00"),
-                                                                                     soldTotal),
-                                     client);
+    auto credit = Records::documentHeader<PublishingSalesInvoice>("si-1", "2025-03-05 11:00", soldTotal, client);
     credit.invoiceNumber = 1;
     await(ApiService::saveSalesInvoice(credit, sold));
 
     PublishingSaleItem dollarLine = Records::bookLine<PublishingSaleItem>(QStringLiteral("sl-3"), night, 4);
     dollarLine.cost = night.cost;
-    auto dollars =
-        Records::withParty(Records::documentHeader<PublishingSalesInvoice>(QStringLiteral("si-2"),
-                                                                           QStringLiteral("2025-03-06 12:30"),
-                                                                           dollarLine.total),
-                           other);
+    auto dollars = Records::documentHeader<PublishingSalesInvoice>("si-2", "2025-03-06 12:30", dollarLine.total, other);
     dollars.invoiceNumber = 2;
     dollars.currencyName = QStringLiteral("دولار");
     dollars.multiplyBy = 1;
@@ -105,10 +92,7 @@ void seedBusiness(PublishingProvider *store)
     PublishingSaleItem walkInLine = Records::bookLine<PublishingSaleItem>(QStringLiteral("sl-4"), poems, 1);
     walkInLine.cost = poems.cost;
     auto walkInSale =
-        Records::withParty(Records::documentHeader<PublishingSalesInvoice>(QStringLiteral("si-3"),
-                                                                           QStringLiteral("2025-03-07 16:45"),
-                                                                           walkInLine.total),
-                           walkIn);
+        Records::documentHeader<PublishingSalesInvoice>("si-3", "2025-03-07 16:45", walkInLine.total, walkIn);
     walkInSale.invoiceNumber = 3;
     walkInSale.buyerName = QStringLiteral("حسن محمود");
     walkInSale.buyerPhone = QStringLiteral("01222222222");
@@ -119,10 +103,7 @@ void seedBusiness(PublishingProvider *store)
     PublishingReturnItem returnLine = Records::bookLine<PublishingReturnItem>(QStringLiteral("srl-1"), road, 1);
     returnLine.cost = road.cost;
     auto returned =
-        Records::withParty(Records::documentHeader<PublishingSalesReturn>(QStringLiteral("sr-1"),
-                                                                          QStringLiteral("2025-03-08 10:15"),
-                                                                          returnLine.total),
-                           client);
+        Records::documentHeader<PublishingSalesReturn>("sr-1", "2025-03-08 10:15", returnLine.total, client);
     returned.returnNumber = 1;
     returned.originalInvoiceId = credit.id;
     returned.originalInvoiceNumber = credit.invoiceNumber;
@@ -130,10 +111,7 @@ void seedBusiness(PublishingProvider *store)
 
     PublishingQuotationItem quoteLine = Records::bookLine<PublishingQuotationItem>(QStringLiteral("ql-1"), night, 5);
     quoteLine.cost = night.cost;
-    auto quote = Records::withParty(Records::documentHeader<PublishingQuotation>(QStringLiteral("q-1"),
-                                                                                 QStringLiteral("2025-03-09 09:30"),
-                                                                                 quoteLine.total),
-                                    client);
+    auto quote = Records::documentHeader<PublishingQuotation>("q-1", "2025-03-09 09:30", quoteLine.total, client);
     quote.quotationNumber = 1;
     quote.items = {quoteLine};
     await(ApiService::saveQuotation(quote.toJson(), {quoteLine.toJson(quote.id)}));
