@@ -383,10 +383,7 @@ void Context::keptArray(const Table &table, const std::string &key, const std::f
 
 const std::string &KeptAnswer::gzipped(unsigned threads) const
 {
-    std::call_once(gzipping_, [this, threads] {
-        gzipped_ = archive::gzipAnswer(plain_, threads);
-        gzippedReady_.store(true, std::memory_order_release);
-    });
+    std::call_once(gzipping_, [this, threads] { gzipped_ = archive::gzipAnswer(plain_, threads); });
     return gzipped_;
 }
 

@@ -5,7 +5,6 @@
 #include "disk_reserve.h"
 #include "publishing_server.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -27,13 +26,11 @@ public:
     const std::string &plain() const { return plain_; }
     // Made on up to `threads` threads by the first call.
     const std::string &gzipped(unsigned threads) const;
-    bool isGzipped() const { return gzippedReady_.load(std::memory_order_acquire); }
 
 private:
     const std::string plain_;
     mutable std::once_flag gzipping_;
     mutable std::string gzipped_;
-    mutable std::atomic<bool> gzippedReady_{false};
 };
 
 // Answers of short lists kept whole between requests (keyed by route and query), each with

@@ -200,13 +200,6 @@ const typename Side::InvoiceLine *ReturnDraft<Side>::original(int index) const
 }
 
 template <typename Side>
-int ReturnDraft<Side>::returnedBefore(int index, const QList<Return> &returns) const
-{
-    const InvoiceLine *item = original(index);
-    return item ? item->quantity - remaining(index, returns) : 0;
-}
-
-template <typename Side>
 int ReturnDraft<Side>::remaining(int index, const QList<Return> &returns) const
 {
     if (!m_invoice || index < 0 || index >= m_lines.size()) return 0;

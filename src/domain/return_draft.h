@@ -95,8 +95,6 @@ public:
     // Per invoice line, its quantity less what earlier returns of the invoice took of it
     // (below 0 when they took more).
     static QList<int> leftPerInvoiceLine(const Invoice &invoice, const QList<Return> &returns);
-    // What the earlier returns of the chosen invoice took back of the line's invoice line.
-    int returnedBefore(int index, const QList<Return> &returns) const;
     // The invoice line's quantity less what earlier returns took (0 when no invoice line).
     int remaining(int index, const QList<Return> &returns) const;
 

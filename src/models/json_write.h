@@ -111,21 +111,6 @@ QByteArray real(double value);
 // A text as a JSON string: quotes, backslashes and control characters escaped, the rest UTF-8.
 QByteArray text(const QString &value);
 
-inline QJsonValue orNull(const std::optional<QString> &value)
-{
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
-
-inline QJsonValue orNull(const std::optional<double> &value)
-{
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
-
-inline QJsonValue orNull(const std::optional<int> &value)
-{
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
-
 inline int flag(bool value)
 {
     return value ? 1 : 0;

@@ -37,8 +37,9 @@
 //   the wrong shape throws FormatException from r.text()/r.json()/r.object()/r.array().
 // - Requests share one QNetworkAccessManager per thread, so requests in a row reuse one
 //   kept-alive connection; each still carries only its own headers (no cookies are kept).
-//   Nothing is retried by us (Qt itself sends a request again on a fresh connection when
-//   the server closed an idle one before answering).
+//   Nothing but a create of unknown outcome (createsRecord()) is retried by us (Qt itself
+//   sends a request again on a fresh connection when the server closed an idle one before
+//   answering).
 // - GCC 12 fails ("array used as initializer") on an initializer list inside a co_await
 //   expression, e.g. co_await send(...body(JsonWrite::Object{{"a", 1}})): build such bodies
 //   in a local first.

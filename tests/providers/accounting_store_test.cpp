@@ -3,7 +3,9 @@
 // pass their failures on instead of answering zeros.
 #include "models/app_exception.h"
 #include "providers/accounting_provider.h"
-#include "store_test_env.h"
+#include "support/await.h"
+#include "support/client_sandbox.h"
+#include "support/scripted_server.h"
 #include "support/test_registry.h"
 
 #include <QJsonArray>
@@ -12,7 +14,7 @@
 #include <QTest>
 
 using namespace TestSupport;
-using StoreTest::json;
+using TestSupport::json;
 
 namespace {
 
@@ -46,9 +48,9 @@ class AccountingStoreTest : public QObject
 private slots:
     void newStoreIsEmptyAndAsksNothing()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         const qsizetype mark = server.requests().size();
         AccountingProvider store;
         QTest::qWait(50);
@@ -61,9 +63,9 @@ private slots:
 
     void failedEntriesKeepTheNewAccountsBesideThePreviousEntries()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         server.script("GET", "/api/accounts", 200, json(QJsonArray{accountMap("a1", "الخزينة")}));
         server.script("GET", "/api/accounts", 200,
                       json(QJsonArray{accountMap("a1", "الخزينة"), accountMap("a2", "البنك")}));
@@ -97,9 +99,9 @@ private slots:
 
     void unreadableEntryFailsTheLoad()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         server.script("GET", "/api/accounts", 200, "[]");
         server.script("GET", "/api/journal-entries", 200,
                       json(QJsonArray{entryMap("e1", QJsonArray{QJsonObject{{"id", "l1"}}})}));
@@ -112,9 +114,9 @@ private slots:
 
     void manualEntryIsSentWithTheWireDefaults()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         server.script("POST", "/api/journal-entries", 201, "{}");
         server.script("PUT", "/api/journal-entries/e1", 200, "{}");
         server.script("GET", "/api/accounts", 200, "[]");
@@ -129,7 +131,7 @@ private slots:
                        JournalItem{"l2", "acc_cash", 0, 150, QString("نقدا")}};
         qsizetype mark = server.requests().size();
         await(store.addJournalEntry(entry));
-        QCOMPARE(StoreTest::requestsSince(server, mark),
+        QCOMPARE(TestSupport::requestsSince(server, mark),
                  (QStringList{"POST /api/journal-entries", "GET /api/accounts", "GET /api/journal-entries"}));
         const QJsonObject body = bodyOf(server.requests().at(mark));
         QCOMPARE(body.value("entry").toObject(), (QJsonObject{{"id", "e1"},
@@ -168,9 +170,9 @@ private slots:
 
     void refusedWriteReachesTheCallerAndReloadsNothing()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         server.script("GET", "/api/accounts", 200, json(QJsonArray{accountMap("a1", "الخزينة")}));
         server.script("GET", "/api/journal-entries", 200, json(QJsonArray{entryMap("e1")}));
         server.script("DELETE", "/api/journal-entries/e1", 400, "{}");
@@ -194,7 +196,7 @@ private slots:
         } catch (const ApiException &e) {
             QCOMPARE(e.message(), QStringLiteral("فشل ترحيل الفترة"));
         }
-        QCOMPARE(StoreTest::requestsSince(server, mark),
+        QCOMPARE(TestSupport::requestsSince(server, mark),
                  (QStringList{"DELETE /api/journal-entries/e1", "POST /api/journal-entries/finalize",
                               "POST /api/journal-entries/finalize"}));
         QCOMPARE(changed.count(), 0);
@@ -204,9 +206,9 @@ private slots:
 
     void readsPassTheirFailuresOn()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         server.script("GET", "/api/journal-entries/trial-balance", 500, "");
         server.script("GET", "/api/journal-entries/counts", 200, json(QJsonObject{{"total", 5}, {"automated", 3}}));
         server.script("GET", "/api/journal-entries/counts", 200, json(QJsonObject{{"total", 5}, {"automated", 3}}));

@@ -4,7 +4,9 @@
 #include "models/app_exception.h"
 #include "providers/app_settings_provider.h"
 #include "services/app_settings_helper.h"
-#include "store_test_env.h"
+#include "support/await.h"
+#include "support/client_sandbox.h"
+#include "support/scripted_server.h"
 #include "support/test_registry.h"
 
 #include <QBuffer>
@@ -13,7 +15,7 @@
 #include <QTest>
 
 using namespace TestSupport;
-using StoreTest::json;
+using TestSupport::json;
 
 namespace {
 const QString kBuiltInName = QStringLiteral("مؤسسة تافولين للطباعة والنشر");
@@ -47,7 +49,7 @@ class AppSettingsProviderTest : public QObject
 private slots:
     void headerStyleDefaultsAndPreferences()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         {
             AppSettingsProvider store;
             QCOMPARE(store.nameFontSize(), 20);
@@ -83,10 +85,10 @@ private slots:
 
     void identityFromServerIsCachedForItsDatabase()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
-        StoreTest::loginAs(server, QStringLiteral("alpha"));
+        sandbox.connect(server.apiBase());
+        TestSupport::loginAs(server, QStringLiteral("alpha"));
         const QByteArray logo = pngBytes(Qt::red);
         scriptIdentity(server,
                        {{"company_name", "دار الأمل\nللنشر"},
@@ -122,10 +124,10 @@ private slots:
 
     void emptyServerNameKeepsThePreviousName()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
-        StoreTest::loginAs(server, QStringLiteral("alpha"));
+        sandbox.connect(server.apiBase());
+        TestSupport::loginAs(server, QStringLiteral("alpha"));
         AppSettingsProvider store;
         scriptIdentity(server, {{"company_name", "دار الأمل"}}, QJsonValue::Null);
         server.script("GET", "/api/settings", 200, json(QJsonObject{{"company_name", ""}}));
@@ -136,10 +138,10 @@ private slots:
 
     void emptyLogoMeansTheApplicationImage()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
-        StoreTest::loginAs(server, QStringLiteral("alpha"));
+        sandbox.connect(server.apiBase());
+        TestSupport::loginAs(server, QStringLiteral("alpha"));
         AppSettingsProvider store;
         scriptIdentity(server, {}, QString::fromLatin1(pngBytes(Qt::red).toBase64()));
         server.script("GET", "/api/settings/logo", 200, json(QJsonObject{{"logo", ""}}));
@@ -158,17 +160,18 @@ private slots:
 
     void failedLoadFallsBackToTheCacheOfItsDatabase()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         Preferences::instance().setString("app_company_cache:alpha:company_name", "دار ألفا");
         Preferences::instance().setString("app_company_cache:beta:company_name", "دار بيتا");
         Preferences::instance().setString("app_company_cache:beta:phone", "0100");
         server.script("GET", "/api/settings", 500, "");
         for (const char *database : {"alpha", "beta", "gamma"})
-            StoreTest::scriptLogin(server, QString::fromLatin1(database));
+            TestSupport::scriptLogin(server, QStringLiteral("admin"), {}, QString::fromLatin1(database),
+                                     QStringLiteral("Admin"));
 
-        StoreTest::login();
+        TestSupport::login();
         AppSettingsProvider store;
         QTest::ignoreMessage(QtDebugMsg,
                              "AppSettingsProvider.loadFromServer failed, using cache: تعذر تحميل الإعدادات");
@@ -181,14 +184,14 @@ private slots:
         QCOMPARE(store.email(), AppSettingsProvider::builtInEmail());
         QVERIFY(!store.hasCustomLogo());
 
-        StoreTest::login();
+        TestSupport::login();
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^AppSettingsProvider.loadFromServer failed"));
         await(store.loadFromServer());
         QCOMPARE(store.companyName(), QStringLiteral("دار بيتا"));
         QCOMPARE(store.phone(), QStringLiteral("0100"));
 
         // A database never seen: the built-in identity.
-        StoreTest::login();
+        TestSupport::login();
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^AppSettingsProvider.loadFromServer failed"));
         await(store.loadFromServer());
         QCOMPARE(store.companyName(), kBuiltInName);
@@ -197,10 +200,10 @@ private slots:
 
     void failedLogoReadAlsoFallsBackToTheCache()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
-        StoreTest::loginAs(server, QStringLiteral("alpha"));
+        sandbox.connect(server.apiBase());
+        TestSupport::loginAs(server, QStringLiteral("alpha"));
         Preferences::instance().setString("app_company_cache:alpha:company_name", "دار ألفا");
         server.script("GET", "/api/settings", 200, json(QJsonObject{{"company_name", "جديد"}}));
         server.script("GET", "/api/settings/logo", 500, "");
@@ -213,17 +216,17 @@ private slots:
 
     void logoutResetsIdentityAndRemovesOnlyTheAnonCache()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         scriptIdentity(server, {{"company_name", "دار الأمل"}}, QString::fromLatin1(pngBytes(Qt::blue).toBase64()));
         AppSettingsProvider store;
         store.setPhoneFontSize(14);
-        StoreTest::scriptLogin(server, QStringLiteral("alpha"));
-        StoreTest::scriptLogin(server, std::nullopt);
+        TestSupport::scriptLogin(server, QStringLiteral("admin"), {}, QStringLiteral("alpha"), QStringLiteral("Admin"));
+        TestSupport::scriptLogin(server, QStringLiteral("admin"), {}, std::nullopt, QStringLiteral("Admin"));
 
         // A named database keeps its cache over a logout.
-        StoreTest::login();
+        TestSupport::login();
         await(store.loadFromServer());
         QVERIFY(Preferences::instance().contains("app_company_cache:alpha:company_name"));
         QSignalSpy spy(&store, &AppSettingsProvider::changed);
@@ -238,7 +241,7 @@ private slots:
         QCOMPARE(store.phoneFontSize(), 14);
 
         // A token without a database caches under "anon", which the logout removes.
-        StoreTest::login();
+        TestSupport::login();
         QCOMPARE(AppSettingsProvider::cachePrefix(), QStringLiteral("app_company_cache:anon:"));
         await(store.loadFromServer());
         QCOMPARE(pref("app_company_cache:anon:company_name"), std::optional<QString>("دار الأمل"));
@@ -252,10 +255,10 @@ private slots:
 
     void identitySetterNotifiesThenSavesAndCaches()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
-        StoreTest::loginAs(server, QStringLiteral("alpha"));
+        sandbox.connect(server.apiBase());
+        TestSupport::loginAs(server, QStringLiteral("alpha"));
         AppSettingsProvider store;
         server.script("PUT", "/api/settings", 200, "{}");
         server.script("PUT", "/api/settings", 500, "");
@@ -266,7 +269,7 @@ private slots:
         QCOMPARE(spy.count(), 1); // before the request has been answered
         QCOMPARE(store.companyName(), QStringLiteral("دار جديدة"));
         await(std::move(saving));
-        QCOMPARE(StoreTest::requestsSince(server, mark), QStringList{"PUT /api/settings"});
+        QCOMPARE(TestSupport::requestsSince(server, mark), QStringList{"PUT /api/settings"});
         const QJsonObject body = QJsonDocument::fromJson(server.lastRequest().body).object();
         QCOMPARE(body.value("company_name").toString(), QStringLiteral("دار جديدة"));
         QCOMPARE(body.value("address").toString(), AppSettingsProvider::builtInAddress());
@@ -290,10 +293,10 @@ private slots:
 
     void logoSavesAndRemoval()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
-        StoreTest::loginAs(server, QStringLiteral("alpha"));
+        sandbox.connect(server.apiBase());
+        TestSupport::loginAs(server, QStringLiteral("alpha"));
         AppSettingsProvider store;
         server.script("PUT", "/api/settings/logo", 200, "{}");
         server.script("PUT", "/api/settings/logo", 500, "");
@@ -301,11 +304,11 @@ private slots:
         const qsizetype mark = server.requests().size();
 
         // A path naming no file is ignored.
-        await(store.setLogoPath(env.dir.filePath("missing.png")));
+        await(store.setLogoPath(sandbox.filePath("missing.png")));
         QCOMPARE(server.requests().size(), mark);
 
         const QByteArray logo = pngBytes(Qt::green);
-        QFile file(env.dir.filePath("logo.png"));
+        QFile file(sandbox.filePath("logo.png"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(logo);
         file.close();

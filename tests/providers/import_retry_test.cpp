@@ -6,9 +6,11 @@
 #include "models/app_exception.h"
 #include "providers/accounting_provider.h"
 #include "providers/publishing_provider.h"
-#include "store_test_env.h"
+#include "support/await.h"
+#include "support/client_sandbox.h"
 #include "support/fault_proxy.h"
 #include "support/local_server.h"
+#include "support/scripted_server.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -56,11 +58,11 @@ struct Session
 {
     LocalServer server;
     FaultProxy proxy{server.port()};
-    StoreTest::Environment env;
+    TestSupport::ClientSandbox sandbox;
 
     Session()
     {
-        StoreTest::Environment::pointAt(proxy.apiBase());
+        sandbox.connect(proxy.apiBase());
         await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
     }
     void loseAnswers(const QByteArray &path, Fault fault)

@@ -13,9 +13,11 @@
 #include "models/publishing_purchase_invoice_model.h"
 #include "providers/accounting_provider.h"
 #include "providers/publishing_employee_provider.h"
-#include "store_test_env.h"
+#include "support/await.h"
+#include "support/client_sandbox.h"
 #include "support/local_server.h"
 #include "support/record_builders.h"
+#include "support/scripted_server.h"
 #include "support/seeding.h"
 #include "support/test_registry.h"
 
@@ -90,9 +92,9 @@ private slots:
 
     void trialBalanceAndFinalAccountsAfterARunOfDocuments()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         LocalServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         loginAdmin();
 
         const PublishingClient client = Seed::savedParty(QStringLiteral("مكتبة الشروق"), false);
@@ -191,9 +193,9 @@ private slots:
 
     void failedAccountingLoadIsKeptAndReported()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         auto server = std::make_unique<LocalServer>();
-        StoreTest::Environment::pointAt(server->apiBase());
+        sandbox.connect(server->apiBase());
         loginAdmin();
         AccountingProvider store;
         await(store.loadData());
@@ -215,9 +217,9 @@ private slots:
 
     void staffFiguresOfMonthlyAndDailyEmployees()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         LocalServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         loginAdmin();
         Clock::setFixed(QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
 
@@ -304,9 +306,9 @@ private slots:
 
     void failedStaffLoadsAreKeptAndReported()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         auto server = std::make_unique<LocalServer>();
-        StoreTest::Environment::pointAt(server->apiBase());
+        sandbox.connect(server->apiBase());
         loginAdmin();
         PublishingEmployeeProvider store;
         const Employee kept = employee(QStringLiteral("سعاد"), "monthly", 3000, 0);

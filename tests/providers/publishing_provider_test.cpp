@@ -4,8 +4,10 @@
 // refusals of the rule checks (the rules themselves: tests/domain) and the bank rows.
 #include "models/app_exception.h"
 #include "providers/publishing_provider.h"
-#include "store_test_env.h"
+#include "support/await.h"
+#include "support/client_sandbox.h"
 #include "support/record_builders.h"
+#include "support/scripted_server.h"
 #include "support/test_registry.h"
 
 #include <QFile>
@@ -17,7 +19,7 @@
 #include <memory>
 
 using namespace TestSupport;
-using StoreTest::json;
+using TestSupport::json;
 namespace Records = TestSupport::Records;
 
 namespace {
@@ -53,7 +55,7 @@ void scriptEmptyLists(ScriptedServer &server, const QStringList &scriptedByTest 
 QStringList getPathsSince(const ScriptedServer &server, qsizetype mark)
 {
     QStringList paths;
-    for (const QString &line : StoreTest::requestsSince(server, mark))
+    for (const QString &line : TestSupport::requestsSince(server, mark))
         if (line.startsWith("GET ")) paths << line.mid(4);
     return paths;
 }
@@ -145,9 +147,9 @@ class PublishingProviderTest : public QObject
 private slots:
     void fullLoadRequestsEveryListOnceAndNotifiesPerList()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         server.script("GET", "/api/books", 200, json(QJsonArray{Records::book("b1", "ألف").toMap()}));
         scriptEmptyLists(server, {"/api/books"});
 
@@ -180,9 +182,9 @@ private slots:
 #if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
         QSKIP("pages handed back are checked with glibc's allocator only");
 #endif
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         // 6,000 descriptions of 1,000 letters: some 12 MB of records.
         constexpr int kCount = 6000;
         server.script("GET", "/api/client-transactions", 200, movementsAnswer(kCount, 1000));
@@ -208,9 +210,9 @@ private slots:
     // are shown as they arrive, those after it once it is in.
     void aSlowListHoldsBackOnlyTheListsAfterIt()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         ScriptedResponse slow;
         slow.body = invoiceListWithOneLine();
         slow.delayMs = 3000;
@@ -276,9 +278,9 @@ private slots:
         QFETCH(QString, error);
         QFETCH(int, replaced);
 
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         // Two rounds of records told apart by their ids ("1" then "2").
         const auto scriptRound = [&server](const QString &round, bool fail, const QString &failPath, int failStatus,
                                            const QByteArray &failBody) {
@@ -349,9 +351,9 @@ private slots:
     // The load ends at the first list's failure when the others have not been asked for yet.
     void aFailureEarlyLeavesTheLaterListsUnasked()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         ScriptedResponse slow;
         slow.body = "[]";
         slow.delayMs = 1000;
@@ -370,8 +372,8 @@ private slots:
 
     void unreachableServerEndsLoadWithKeptFailure()
     {
-        StoreTest::Environment env;
-        StoreTest::Environment::pointAt(StoreTest::unreachableApiBase());
+        TestSupport::ClientSandbox sandbox;
+        sandbox.connect(TestSupport::unreachableApiBase());
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Error initializing PublishingProvider: "));
         PublishingProvider store;
         waitLoaded(store);
@@ -391,9 +393,9 @@ private slots:
 
     void failedSingleReloadKeepsListAndFailureUntilItLoads()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         server.script("GET", "/api/books", 200, json(QJsonArray{Records::book("b1", "ألف").toMap()}));
         server.script("GET", "/api/books", 500, "");
         server.script("GET", "/api/books", 200, "[]");
@@ -417,9 +419,9 @@ private slots:
 
     void quotationsAndPackingListsAreBuiltWithTheirLines()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         const QJsonObject line{{"id", "ql1"}, {"bookid", "b1"}, {"bookname", "ألف"}, {"quantity", 2}, {"price", 12.5}};
         server.script("GET", "/api/quotations", 200,
                       json(QJsonArray{QJsonObject{{"id", "q1"}, {"quotationnumber", 4}, {"items", QJsonArray{line}}},
@@ -492,9 +494,9 @@ private slots:
         QFETCH(QStringList, expected);
         QFETCH(int, notifications);
         QFETCH(QStringList, lists);
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         scriptEmptyLists(server);
         server.script("GET", "/api/journal-entries/account-statement/acc_bank", 200, "[]");
         for (const QString &path :
@@ -530,7 +532,7 @@ private slots:
         } else if (operation == "deleteBank") {
             await(store.deleteBankDirectTransaction("k1"));
         }
-        QCOMPARE(StoreTest::requestsSince(server, mark), expected);
+        QCOMPARE(TestSupport::requestsSince(server, mark), expected);
         // One per reload (clients and suppliers together); the house movement delete once more.
         QCOMPARE(spy.count(), notifications);
         QCOMPARE(listLog.names, lists);
@@ -538,9 +540,9 @@ private slots:
 
     void writeStandsWhenOnlyItsReloadFails()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         server.script("GET", "/api/sales-invoices", 200, "[]");
         server.script("GET", "/api/sales-invoices", 500, "");
         scriptEmptyLists(server, {"/api/sales-invoices"});
@@ -554,7 +556,7 @@ private slots:
         await(store.addPublishingInvoice(invoiceWithOneLine())); // does not throw
         QCOMPARE(store.lastLoadError(), QStringLiteral("تعذر تحميل فواتير المبيعات"));
         // The books are still reloaded, so the stock is current.
-        QCOMPARE(StoreTest::requestsSince(server, mark),
+        QCOMPARE(TestSupport::requestsSince(server, mark),
                  (QStringList{"POST /api/sales-invoices", "GET /api/sales-invoices", "GET /api/books"}));
         QCOMPARE(spy.count(), 2); // the kept failure, the books
         QCOMPARE(lists.names, QStringList{"books"}); // the invoices were not replaced
@@ -562,9 +564,9 @@ private slots:
 
     void refusedWriteReachesCallerAndReloadsNothing()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         scriptEmptyLists(server);
         server.script("POST", "/api/sales-invoices", 400, "bad");
         PublishingProvider store;
@@ -578,16 +580,16 @@ private slots:
         } catch (const ApiException &e) {
             QCOMPARE(e.displayText(), QStringLiteral("Exception: Failed to save sales invoice"));
         }
-        QCOMPARE(StoreTest::requestsSince(server, mark), QStringList{"POST /api/sales-invoices"});
+        QCOMPARE(TestSupport::requestsSince(server, mark), QStringList{"POST /api/sales-invoices"});
         QCOMPARE(spy.count(), 0);
         QVERIFY(!store.hasLoadError());
     }
 
     void partyImportSendsInRowOrderAndReportsAFailurePartWay()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         scriptEmptyLists(server);
         PublishingProvider store;
         waitLoaded(store);
@@ -607,7 +609,7 @@ private slots:
         QCOMPARE(answer.errors, QStringList{QStringLiteral("الصف 4: تعذر إضافة العميل")});
         QCOMPARE(answer.saved, 2);
         QCOMPARE(answer.total, 4);
-        const QStringList sent = StoreTest::requestsSince(server, mark);
+        const QStringList sent = TestSupport::requestsSince(server, mark);
         QCOMPARE(sent.filter(QStringLiteral("POST ")).size(), 3);
         QVERIFY(getPathsSince(server, mark).contains(QStringLiteral("/api/clients?isSupplier=true")));
         QVERIFY(!store.isLoading());
@@ -617,9 +619,9 @@ private slots:
 
     void deleteAllBooksReportsTheBooksItCouldNotDelete()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         server.script("GET", "/api/books", 200, "[]"); // the full load
         server.script("GET", "/api/books", 200,
                       json(QJsonArray{Records::book("b1", "ألف").toMap(), Records::book("b2", "باء").toMap(),
@@ -642,7 +644,7 @@ private slots:
         QCOMPARE(result.total, 3);
         QCOMPARE(result.failed, 1);
         QCOMPARE(result.firstError, QStringLiteral("تعذر حذف الكتاب"));
-        QCOMPARE(StoreTest::requestsSince(server, mark),
+        QCOMPARE(TestSupport::requestsSince(server, mark),
                  (QStringList{"GET /api/books", "DELETE /api/books/b1", "DELETE /api/books/b2", "DELETE /api/books/b3",
                               "GET /api/books"}));
         QCOMPARE(store.books().size(), 1);
@@ -659,9 +661,9 @@ private slots:
 
     void refusedBookIsNotSent()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         server.script("GET", "/api/books", 200, json(QJsonArray{Records::book("b1", "ألف").toMap()}));
         scriptEmptyLists(server, {"/api/books"});
         server.script("POST", "/api/books", 201, "{}");
@@ -677,18 +679,18 @@ private slots:
         QCOMPARE(spy.count(), 0);
 
         QVERIFY(!await(store.addPublishingBook(Records::book("b9", "باء"))).has_value());
-        QCOMPARE(StoreTest::requestsSince(server, mark), (QStringList{"POST /api/books", "GET /api/books"}));
+        QCOMPARE(TestSupport::requestsSince(server, mark), (QStringList{"POST /api/books", "GET /api/books"}));
         // Update of the book itself under its own name is accepted.
         mark = server.requests().size();
         QVERIFY(!await(store.updatePublishingBook(Records::book("b1", "ألف"))).has_value());
-        QCOMPARE(StoreTest::requestsSince(server, mark), (QStringList{"PUT /api/books/b1", "GET /api/books"}));
+        QCOMPARE(TestSupport::requestsSince(server, mark), (QStringList{"PUT /api/books/b1", "GET /api/books"}));
     }
 
     void addClientSendsNewRecordOrRefuses()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         server.script("GET", "/api/clients?isSupplier=false", 200,
                       json(QJsonArray{Records::client("c1", "Nile House", false).toMap()}));
         scriptEmptyLists(server, {"/api/clients?isSupplier=false"});
@@ -719,9 +721,9 @@ private slots:
 
     void bankRowsAreReadStrictlyAndBalanced()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         scriptEmptyLists(server);
         server.script("GET", "/api/journal-entries/account-statement/acc_bank", 200,
                       json(QJsonArray{QJsonObject{{"debit", 100}, {"referenceid", "bank_1"}},
@@ -751,9 +753,9 @@ private slots:
 
     void bankDepositIsSentWithItsOwnIdentifierAndJsonFlag()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         scriptEmptyLists(server);
         server.script("POST", "/api/house-treasury/bank-transactions", 201, "{}");
         server.script("GET", "/api/journal-entries/account-statement/acc_bank", 200, "[]");
@@ -768,7 +770,7 @@ private slots:
                                               .date = "2024-05-01 09:30",
                                               .isRevenue = true,
                                               .statement = "إيداع"}));
-        QCOMPARE(StoreTest::requestsSince(server, mark),
+        QCOMPARE(TestSupport::requestsSince(server, mark),
                  (QStringList{"POST /api/house-treasury/bank-transactions",
                               "GET /api/journal-entries/account-statement/acc_bank"}));
         const QJsonObject body = QJsonDocument::fromJson(server.requests().at(mark).body).object();
@@ -798,9 +800,9 @@ private slots:
 
     void bulkPriceChangeSendsScopeWithNulls()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         scriptEmptyLists(server);
         server.script("PUT", "/api/books/bulk-update-prices", 200, "{}");
         PublishingProvider store;
@@ -809,7 +811,7 @@ private slots:
 
         await(store.bulkUpdatePublishingBookPrices(
             {.method = "percentage", .amount = 10, .type = "increase", .author = "مؤلف"}));
-        QCOMPARE(StoreTest::requestsSince(server, mark),
+        QCOMPARE(TestSupport::requestsSince(server, mark),
                  (QStringList{"PUT /api/books/bulk-update-prices", "GET /api/books"}));
         const QJsonObject body = QJsonDocument::fromJson(server.requests().at(mark).body).object();
         QCOMPARE(body.value("method").toString(), QStringLiteral("percentage"));

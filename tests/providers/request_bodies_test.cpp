@@ -8,8 +8,10 @@
 #include "providers/app_settings_provider.h"
 #include "providers/publishing_provider.h"
 #include "providers/settings_provider.h"
-#include "store_test_env.h"
+#include "support/await.h"
+#include "support/client_sandbox.h"
 #include "support/record_builders.h"
+#include "support/scripted_server.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -284,9 +286,9 @@ private slots:
     {
         QFETCH(int, row);
         const Case &c = table().at(row).second;
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         const QByteArray answer =
             c.path == "/auth/login"
                 ? json(QJsonObject{{"token", "a.b.c"}, {"user", QJsonObject{{"id", "u1"}, {"username", "admin"}}}})

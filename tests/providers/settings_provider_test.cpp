@@ -2,14 +2,16 @@
 #include "models/app_exception.h"
 #include "providers/notes_provider.h"
 #include "providers/settings_provider.h"
-#include "store_test_env.h"
+#include "support/await.h"
+#include "support/client_sandbox.h"
+#include "support/scripted_server.h"
 #include "support/test_registry.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace TestSupport;
-using StoreTest::json;
+using TestSupport::json;
 
 namespace {
 QJsonObject lastBody(const ScriptedServer &server, const QString &method)
@@ -34,9 +36,9 @@ class SettingsProviderTest : public QObject
 private slots:
     void creationLoadsSettingsAndConfiguration()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         server.script("GET", "/api/settings", 200, "{}");
         server.script("GET", "/api/settings/config", 200,
                       json(QJsonObject{{"username", "editor"}, {"password", "s3"}}));
@@ -50,9 +52,9 @@ private slots:
 
     void loadAuthDefaultsForMissingKeysAndIgnoresFailures()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         server.script("GET", "/api/settings", 200, "{}");
         server.script("GET", "/api/settings/config", 200,
                       json(QJsonObject{{"username", "editor"}, {"password", "s3"}}));
@@ -82,9 +84,9 @@ private slots:
 
     void updateAuthSendsBothAndPassesRefusals()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         server.script("GET", "/api/settings/config", 500, "");
         server.script("PUT", "/api/settings/config", 200, "{}");
         server.script("PUT", "/api/settings/config", 403, json(QJsonObject{{"error", "غير مسموح"}}));
@@ -106,9 +108,9 @@ private slots:
 
     void fetchSettingsFailureOnlyGoesToTheConsole()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         server.script("GET", "/api/settings", 500, "");
         server.script("GET", "/api/settings/config", 500, "");
         QTest::ignoreMessage(QtDebugMsg, "Error loading settings: تعذر تحميل الإعدادات");
@@ -119,9 +121,9 @@ private slots:
 
     void notesStoreReadsNotesOnceAndKeepsNothing()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         server.script("GET", "/api/notes", 500, "");
         QTest::ignoreMessage(QtDebugMsg, "Error loading notes: تعذر تحميل الملاحظات");
         NotesProvider store;

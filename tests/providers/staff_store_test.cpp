@@ -2,7 +2,9 @@
 // rejects is skipped and logged while the other rows and employees still count.
 #include "domain/clock.h"
 #include "providers/publishing_employee_provider.h"
-#include "store_test_env.h"
+#include "support/await.h"
+#include "support/client_sandbox.h"
+#include "support/scripted_server.h"
 #include "support/test_registry.h"
 
 #include <QJsonArray>
@@ -10,7 +12,7 @@
 #include <QTest>
 
 using namespace TestSupport;
-using StoreTest::json;
+using TestSupport::json;
 
 class StaffStoreTest : public QObject
 {
@@ -20,9 +22,9 @@ private slots:
 
     void unreadableRowIsSkippedAndTheOthersCount()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         Clock::setFixed(QDateTime(QDate(2025, 6, 15), QTime(10, 0)));
         server.script("GET", "/api/employees?division=publishing", 200,
                       json(QJsonArray{QJsonObject{{"id", "e1"}, {"name", "سعاد"}, {"type", "monthly"}},

@@ -6,9 +6,11 @@
 #include "providers/app_settings_provider.h"
 #include "providers/publishing_provider.h"
 #include "providers/settings_provider.h"
-#include "store_test_env.h"
+#include "support/await.h"
+#include "support/client_sandbox.h"
 #include "support/local_server.h"
 #include "support/record_builders.h"
+#include "support/scripted_server.h"
 #include "support/test_registry.h"
 
 #include <QBuffer>
@@ -43,9 +45,9 @@ class StoresOnServerTest : public QObject
 private slots:
     void businessStoreFollowsTheServer()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         LocalServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         loginAdmin();
 
         PublishingProvider store;
@@ -124,9 +126,9 @@ private slots:
     // posts the same entry as an invoice typed by hand: cost of goods = sum of cost x quantity.
     void convertedQuotationPostsItsCostOfGoods()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         LocalServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         loginAdmin();
         PublishingProvider store;
         QTRY_VERIFY_WITH_TIMEOUT(!store.isLoading(), 10000);
@@ -198,9 +200,9 @@ private slots:
 
     void identityAndConfigurationStoresUseTheServersAnswers()
     {
-        StoreTest::Environment env;
+        TestSupport::ClientSandbox sandbox;
         LocalServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         loginAdmin();
         QCOMPARE(ApiService::currentDatabase(), std::optional<QString>(LocalServer::databaseName()));
 

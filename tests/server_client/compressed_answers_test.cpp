@@ -3,11 +3,10 @@
 // that stream back to the very records that were saved.
 #include "archive.h"
 #include "domain/document_math.h"
-#include "platform/preferences.h"
-#include "platform/secret_store.h"
 #include "services/api_client.h"
 #include "services/api_service.h"
 #include "support/await.h"
+#include "support/client_sandbox.h"
 #include "support/local_server.h"
 #include "support/test_registry.h"
 
@@ -16,7 +15,6 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -45,11 +43,8 @@ private slots:
     void piecedGzipListsReadBackToTheSavedRecords()
     {
         LocalServer server(LocalServer::Answers::Compressed);
-        QTemporaryDir dir;
-        Preferences::install(std::make_unique<Preferences>(dir.filePath("preferences.ini")));
-        Preferences::instance().setString("server_url", server.origin());
-        SecretStore::install(std::make_shared<MemorySecretStore>());
-        await(ApiService::init());
+        ClientSandbox sandbox;
+        sandbox.connect(server.origin());
         await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
 
         // Two quotations of 4,000 lines: about 2 MB of list, many pieces on any machine.
@@ -112,10 +107,6 @@ private slots:
             QVERIFY(line != records[q].items.end());
             QCOMPARE(line->quantity, 2345 % 13 + 1);
         }
-
-        await(ApiService::logout());
-        Preferences::install(nullptr);
-        SecretStore::install(nullptr);
     }
 };
 

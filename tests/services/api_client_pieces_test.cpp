@@ -1,11 +1,10 @@
 // Long list answers are parsed a piece at a time (ApiClient::readInPieces): the records must
 // be those of the whole-document path, over the project's own server, and an answer that
 // cannot be read in pieces must fail exactly as the whole-document path fails.
-#include "platform/preferences.h"
-#include "platform/secret_store.h"
 #include "services/api_service.h"
 #include "services/document_reader.h"
 #include "support/await.h"
+#include "support/client_sandbox.h"
 #include "support/local_server.h"
 #include "support/record_builders.h"
 #include "support/scripted_server.h"
@@ -13,7 +12,6 @@
 #include "utils/record_id.h"
 
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <mutex>
@@ -107,17 +105,14 @@ class ApiClientPiecesTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<LocalServer> m_server;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ClientSandbox> m_sandbox;
 
 private slots:
     void initTestCase()
     {
         m_server = std::make_unique<LocalServer>();
-        m_dir = std::make_unique<QTemporaryDir>();
-        Preferences::install(std::make_unique<Preferences>(m_dir->filePath("preferences.ini")));
-        Preferences::instance().setString("server_url", m_server->origin());
-        SecretStore::install(std::make_shared<MemorySecretStore>());
-        await(ApiService::init());
+        m_sandbox = std::make_unique<ClientSandbox>();
+        m_sandbox->connect(m_server->origin());
         await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
 
         // Enough records for many pieces at a few kilobytes each, with texts that need
@@ -156,9 +151,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        await(ApiService::logout());
-        Preferences::install(nullptr);
-        SecretStore::install(nullptr);
+        m_sandbox.reset();
         m_server.reset();
     }
 

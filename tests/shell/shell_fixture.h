@@ -117,11 +117,9 @@ public:
         closeAllDialogs();
         app.reset();
         flushDeletes();
-        // What the screens and stores left under way ends now, as in the program after its
-        // window closed: the answers find their owners gone and must end quietly.
-        if (!TestSupport::letRequestsFinish())
-            qWarning("Environment: requests still under way after the window closed");
-        // The sandbox then signs out, turns the log off and puts throwaway stores in place.
+        // The sandbox then lets what the screens and stores left under way end, as in the
+        // program after its window closed (the answers find their owners gone and must end
+        // quietly), signs out, turns the log off and puts throwaway stores in place.
     }
     Environment(const Environment &) = delete;
     Environment &operator=(const Environment &) = delete;
@@ -160,26 +158,9 @@ public:
 };
 
 using TestSupport::json;
+using TestSupport::scriptLogin;
 using TestSupport::tokenFor;
 using TestSupport::unreachableApiBase;
-
-// Queues a successful login of a user with the role and permission keys given.
-inline void scriptLogin(TestSupport::ScriptedServer &server, const QString &role, const QStringList &permissions,
-                        const std::optional<QString> &database = QStringLiteral("db1"),
-                        const QString &displayName = QStringLiteral("مدير النظام"))
-{
-    const QJsonObject user{
-        {QStringLiteral("id"), QStringLiteral("u1")},
-        {QStringLiteral("username"), QStringLiteral("admin")},
-        {QStringLiteral("displayName"), displayName},
-        {QStringLiteral("role"), role},
-        {QStringLiteral("isActive"), 1},
-        {QStringLiteral("permissions"),
-         QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(permissions)).toJson(QJsonDocument::Compact))},
-    };
-    server.script(QStringLiteral("POST"), QStringLiteral("/api/auth/login"), 200,
-                  json(QJsonObject{{QStringLiteral("token"), tokenFor(database)}, {QStringLiteral("user"), user}}));
-}
 
 // Answers for the identity load after a login.
 inline void scriptIdentity(TestSupport::ScriptedServer &server, const QString &companyName)

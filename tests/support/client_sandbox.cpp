@@ -6,6 +6,8 @@
 #include "services/api_client.h"
 #include "services/file_logger.h"
 #include "support/await.h"
+#include "support/requests_under_way.h"
+#include "support/scripted_server.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +26,8 @@ ClientSandbox::ClientSandbox() : m_secrets(std::make_shared<MemorySecretStore>()
 
 ClientSandbox::~ClientSandbox()
 {
+    // What the test left under way ends while the stand-ins it may use are still here.
+    if (!letRequestsFinish()) qWarning("ClientSandbox: requests still under way at the end of the test");
     m_secrets->setFailure(std::nullopt);
     try {
         await(ApiClient::logout());
@@ -44,6 +48,17 @@ void ClientSandbox::connect(const QString &apiBase, std::optional<QString> token
         await(m_secrets->remove(QStringLiteral("auth_token")));
     await(ApiClient::init());
     await(ApiClient::setServerUrl(apiBase));
+}
+
+void login()
+{
+    await(ApiClient::login(QStringLiteral("admin"), QStringLiteral("pw")));
+}
+
+void loginAs(ScriptedServer &server, const std::optional<QString> &database)
+{
+    scriptLogin(server, QStringLiteral("admin"), {}, database, QStringLiteral("Admin"));
+    login();
 }
 
 } // namespace TestSupport

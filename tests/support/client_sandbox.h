@@ -1,7 +1,8 @@
 #pragma once
 // Points the client's platform layer at throwaway places for one test: preferences in a
 // temporary INI file, a MemorySecretStore, Documents and Downloads in a temporary folder,
-// and the file log off. Restores a clean client state when it goes away.
+// and the file log off. Lets the client's requests under way end, then restores a clean
+// client state when it goes away.
 //
 //   ClientSandbox sandbox;
 //   ScriptedServer server;
@@ -14,6 +15,8 @@
 class MemorySecretStore;
 
 namespace TestSupport {
+
+class ScriptedServer;
 
 class ClientSandbox
 {
@@ -38,5 +41,12 @@ private:
     QTemporaryDir m_dir;
     std::shared_ptr<MemorySecretStore> m_secrets;
 };
+
+// Logs in as "admin" with the next queued answer, so that the REST client holds a token and
+// its database name.
+void login();
+// Queues a login answer of an administrator whose token names the database (none: no claim),
+// and logs in with it.
+void loginAs(ScriptedServer &server, const std::optional<QString> &database);
 
 } // namespace TestSupport

@@ -41,6 +41,26 @@ PublishingBook days(const QString &id)
                           .quantity = 10};
 }
 
+PublishingBook fullBook(const QString &id, const QString &name, const QString &author, const QString &categoryId,
+                        const QString &categoryName, double price, double cost, const QString &isbn)
+{
+    PublishingBook b;
+    b.id = id;
+    b.bookName = name;
+    b.authorName = author;
+    b.categoryId = categoryId;
+    b.categoryName = categoryName;
+    b.publicationYear = QStringLiteral("2024");
+    b.price = price;
+    b.cost = cost;
+    b.depositNumber = QStringLiteral("2024/1187");
+    b.isbn = isbn;
+    b.publisherId = QStringLiteral("sup-1");
+    b.publisherName = QStringLiteral("مطبعة الأمل");
+    b.quantity = 40;
+    return b;
+}
+
 PublishingClient client(const QString &id, const QString &name, bool isSupplier)
 {
     PublishingClient client = party(id, name, isSupplier);
@@ -57,6 +77,15 @@ PublishingClient party(const QString &id, const QString &name, bool isSupplier)
     party.companyName = name;
     party.isSupplier = isSupplier;
     return party;
+}
+
+PublishingClient fullClient(const QString &id, const QString &name, bool isSupplier)
+{
+    PublishingClient p = client(id, name, isSupplier);
+    p.address = QStringLiteral("١٢ شارع الجمهورية، القاهرة");
+    p.landline = QStringLiteral("0223456789");
+    p.mobile2 = QStringLiteral("01111111111");
+    return p;
 }
 
 HouseTransaction houseTransaction()

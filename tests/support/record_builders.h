@@ -43,6 +43,34 @@ Line bookLine(const QString &id, const QString &bookId, const QString &bookName,
     return line;
 }
 
+// A line of `quantity` copies of the book at its price.
+template <typename Line>
+Line bookLine(const QString &id, const PublishingBook &book, int quantity)
+{
+    return bookLine<Line>(id, book.id, book.bookName, quantity, book.price);
+}
+
+// The document made out to the party: its client, or for a purchase document its supplier.
+template <typename Document>
+Document withParty(Document document, const PublishingClient &party)
+{
+    if constexpr (requires { document.supplierId; }) {
+        document.supplierId = party.id;
+        document.supplierName = party.companyName;
+    } else {
+        document.clientId = party.id;
+        document.clientName = party.companyName;
+    }
+    return document;
+}
+
+// The header block made out to the party.
+template <typename Document>
+Document documentHeader(const QString &id, const QString &date, double total, const PublishingClient &party)
+{
+    return withParty(documentHeader<Document>(id, date, total), party);
+}
+
 // The header's total and net worked out from the lines and discounts, and with a currency
 // its currency figures, by the client's own rules, as its editors write them: the server
 // refuses a document whose figures its lines do not give. Invoice and quotation lines get
@@ -87,12 +115,19 @@ PublishingBook book(const QString &id = QStringLiteral("b-1"), const QString &na
 // and "الأيام" (10 copies at 50, cost 45, ISBN 978-2, "سير"); no category id.
 PublishingBook dune(const QString &id);
 PublishingBook days(const QString &id);
+// A book with every field of the catalogue form filled: published by "مطبعة الأمل" ("sup-1")
+// in 2024 under deposit number "2024/1187", 40 copies in stock.
+PublishingBook fullBook(const QString &id, const QString &name, const QString &author, const QString &categoryId,
+                        const QString &categoryName, double price, double cost, const QString &isbn);
 
 // A client, or a supplier, with a manager and a WhatsApp mobile.
 PublishingClient client(const QString &id = QStringLiteral("cl-1"), const QString &name = QStringLiteral("مكتبة النور"),
                         bool isSupplier = false);
 // A party with its id, name and side only (no manager, no mobile).
 PublishingClient party(const QString &id, const QString &name, bool isSupplier = false);
+// A client, or a supplier, as client() gives it with an address, a landline and a second
+// mobile besides.
+PublishingClient fullClient(const QString &id, const QString &name, bool isSupplier);
 
 HouseTransaction houseTransaction();
 

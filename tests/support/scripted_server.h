@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QTcpServer>
 #include <memory>
 #include <optional>
@@ -102,6 +103,36 @@ inline QString unreachableApiBase()
     const quint16 port = probe.serverPort();
     probe.close();
     return QStringLiteral("http://127.0.0.1:%1/api").arg(port);
+}
+
+// Queues a successful login of user "admin" with the role and permission keys given, and a
+// token that names the database (none: no claim). The server answers a route's queue in
+// order, so queue every login of a test first.
+inline void scriptLogin(ScriptedServer &server, const QString &role, const QStringList &permissions,
+                        const std::optional<QString> &database = QStringLiteral("db1"),
+                        const QString &displayName = QStringLiteral("مدير النظام"))
+{
+    const QJsonObject user{
+        {QStringLiteral("id"), QStringLiteral("u1")},
+        {QStringLiteral("username"), QStringLiteral("admin")},
+        {QStringLiteral("displayName"), displayName},
+        {QStringLiteral("role"), role},
+        {QStringLiteral("isActive"), 1},
+        {QStringLiteral("permissions"),
+         QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(permissions)).toJson(QJsonDocument::Compact))},
+    };
+    server.script(QStringLiteral("POST"), QStringLiteral("/api/auth/login"), 200,
+                  json(QJsonObject{{QStringLiteral("token"), tokenFor(database)}, {QStringLiteral("user"), user}}));
+}
+
+// The requests made since an earlier count of them, as "METHOD path".
+inline QStringList requestsSince(const ScriptedServer &server, qsizetype mark)
+{
+    QStringList lines;
+    const auto requests = server.requests();
+    for (qsizetype i = mark; i < requests.size(); ++i)
+        lines << requests.at(i).method + QLatin1Char(' ') + requests.at(i).path;
+    return lines;
 }
 
 } // namespace TestSupport

@@ -17,84 +17,26 @@ namespace Sweep {
 using TestSupport::await;
 namespace Records = TestSupport::Records;
 
-namespace {
-
-PublishingBook book(const QString &id, const QString &name, const QString &author, const QString &categoryId,
-                    const QString &categoryName, double price, double cost, const QString &isbn)
-{
-    PublishingBook b;
-    b.id = id;
-    b.bookName = name;
-    b.authorName = author;
-    b.categoryId = categoryId;
-    b.categoryName = categoryName;
-    b.publicationYear = QStringLiteral("2024");
-    b.price = price;
-    b.cost = cost;
-    b.depositNumber = QStringLiteral("2024/1187");
-    b.isbn = isbn;
-    b.publisherId = QStringLiteral("sup-1");
-    b.publisherName = QStringLiteral("مطبعة الأمل");
-    b.quantity = 40;
-    return b;
-}
-
-PublishingClient party(const QString &id, const QString &name, bool supplier)
-{
-    PublishingClient p = TestSupport::Records::client(id, name, supplier);
-    p.address = QStringLiteral("١٢ شارع الجمهورية، القاهرة");
-    p.landline = QStringLiteral("0223456789");
-    p.mobile2 = QStringLiteral("01111111111");
-    return p;
-}
-
-template <typename Line>
-Line line(const QString &id, const PublishingBook &b, int quantity)
-{
-    return Records::bookLine<Line>(id, b.id, b.bookName, quantity, b.price);
-}
-
-template <typename Document>
-Document document(const char *id, const char *date, double total)
-{
-    return Records::documentHeader<Document>(QString::fromLatin1(id), QString::fromLatin1(date), total);
-}
-
-// The document's client, or its supplier.
-template <typename Document>
-Document fromParty(Document d, const PublishingClient &party)
-{
-    if constexpr (requires { d.supplierId; }) {
-        d.supplierId = party.id;
-        d.supplierName = party.companyName;
-    } else {
-        d.clientId = party.id;
-        d.clientName = party.companyName;
-    }
-    return d;
-}
-
-} // namespace
-
 void seedBusiness(PublishingProvider *store)
 {
     await(ApiService::addCategory(BookCategory{QStringLiteral("c-1"), QStringLiteral("روايات")}));
     await(ApiService::addCategory(BookCategory{QStringLiteral("c-2"), QStringLiteral("شعر")}));
-    const PublishingClient supplier = party(QStringLiteral("sup-1"), QStringLiteral("مطبعة الأمل"), true);
-    const PublishingClient client = party(QStringLiteral("cl-1"), QStringLiteral("مكتبة النور"), false);
-    const PublishingClient other = party(QStringLiteral("cl-2"), QStringLiteral("دار الشروق للتوزيع"), false);
-    const PublishingClient walkIn = party(QStringLiteral("cl-cash"), QStringLiteral("عميل نقدى"), false);
+    const PublishingClient supplier = Records::fullClient(QStringLiteral("sup-1"), QStringLiteral("مطبعة الأمل"), true);
+    const PublishingClient client = Records::fullClient(QStringLiteral("cl-1"), QStringLiteral("مكتبة النور"), false);
+    const PublishingClient other =
+        Records::fullClient(QStringLiteral("cl-2"), QStringLiteral("دار الشروق للتوزيع"), false);
+    const PublishingClient walkIn = Records::fullClient(QStringLiteral("cl-cash"), QStringLiteral("عميل نقدى"), false);
     for (const PublishingClient &p : {supplier, client, other, walkIn})
         await(ApiService::addClient(p));
     const PublishingBook road =
-        book(QStringLiteral("b-1"), QStringLiteral("الطريق إلى الشمس"), QStringLiteral("نجيب الكاتب"),
-             QStringLiteral("c-1"), QStringLiteral("روايات"), 120, 80, QStringLiteral("9789770000011"));
+        Records::fullBook(QStringLiteral("b-1"), QStringLiteral("الطريق إلى الشمس"), QStringLiteral("نجيب الكاتب"),
+                          QStringLiteral("c-1"), QStringLiteral("روايات"), 120, 80, QStringLiteral("9789770000011"));
     const PublishingBook poems =
-        book(QStringLiteral("b-2"), QStringLiteral("ديوان النيل"), QStringLiteral("سعاد الشاعرة"),
-             QStringLiteral("c-2"), QStringLiteral("شعر"), 75, 40, QStringLiteral("9789770000028"));
+        Records::fullBook(QStringLiteral("b-2"), QStringLiteral("ديوان النيل"), QStringLiteral("سعاد الشاعرة"),
+                          QStringLiteral("c-2"), QStringLiteral("شعر"), 75, 40, QStringLiteral("9789770000028"));
     const PublishingBook night =
-        book(QStringLiteral("b-3"), QStringLiteral("ليالي القاهرة"), QStringLiteral("نجيب الكاتب"),
-             QStringLiteral("c-1"), QStringLiteral("روايات"), 95, 60, QStringLiteral("9789770000035"));
+        Records::fullBook(QStringLiteral("b-3"), QStringLiteral("ليالي القاهرة"), QStringLiteral("نجيب الكاتب"),
+                          QStringLiteral("c-1"), QStringLiteral("روايات"), 95, 60, QStringLiteral("9789770000035"));
     for (const PublishingBook &b : {road, poems, night})
         await(ApiService::saveBook(b));
 
@@ -108,32 +50,34 @@ void seedBusiness(PublishingProvider *store)
         boughtTotal += item.total;
         bought << item;
     }
-    auto purchase = fromParty(document<PublishingPurchaseInvoice>("pi-1", "2025-03-02 09:00", boughtTotal), supplier);
+    auto purchase =
+        Records::documentHeader<PublishingPurchaseInvoice>("pi-1", "2025-03-02 09:00", boughtTotal, supplier);
     purchase.invoiceNumber = 1;
     await(ApiService::savePurchaseInvoice(purchase, bought));
     const auto backLine =
         Records::bookLine<PublishingPurchaseReturnItem>(QStringLiteral("prl-1"), road.id, road.bookName, 2, road.cost);
-    auto sentBack = fromParty(document<PublishingPurchaseReturn>("pr-1", "2025-03-04 10:00", backLine.total), supplier);
+    auto sentBack =
+        Records::documentHeader<PublishingPurchaseReturn>("pr-1", "2025-03-04 10:00", backLine.total, supplier);
     sentBack.returnNumber = 1;
     sentBack.originalInvoiceId = purchase.id;
     sentBack.originalInvoiceNumber = purchase.invoiceNumber;
     await(ApiService::savePurchaseReturn(sentBack, {backLine}));
 
     // Sold on credit, in cash in dollars, and to a walk-in buyer; one sale partly returned.
-    QList<PublishingSaleItem> sold{line<PublishingSaleItem>(QStringLiteral("sl-1"), road, 3),
-                                   line<PublishingSaleItem>(QStringLiteral("sl-2"), poems, 2)};
+    QList<PublishingSaleItem> sold{Records::bookLine<PublishingSaleItem>(QStringLiteral("sl-1"), road, 3),
+                                   Records::bookLine<PublishingSaleItem>(QStringLiteral("sl-2"), poems, 2)};
     double soldTotal = 0;
     for (PublishingSaleItem &l : sold) {
         l.cost = l.bookId == road.id ? road.cost : poems.cost;
         soldTotal += l.total;
     }
-    auto credit = fromParty(document<PublishingSalesInvoice>("si-1", "2025-03-05 11:00", soldTotal), client);
+    auto credit = Records::documentHeader<PublishingSalesInvoice>("si-1", "2025-03-05 11:00", soldTotal, client);
     credit.invoiceNumber = 1;
     await(ApiService::saveSalesInvoice(credit, sold));
 
-    PublishingSaleItem dollarLine = line<PublishingSaleItem>(QStringLiteral("sl-3"), night, 4);
+    PublishingSaleItem dollarLine = Records::bookLine<PublishingSaleItem>(QStringLiteral("sl-3"), night, 4);
     dollarLine.cost = night.cost;
-    auto dollars = fromParty(document<PublishingSalesInvoice>("si-2", "2025-03-06 12:30", dollarLine.total), other);
+    auto dollars = Records::documentHeader<PublishingSalesInvoice>("si-2", "2025-03-06 12:30", dollarLine.total, other);
     dollars.invoiceNumber = 2;
     dollars.currencyName = QStringLiteral("دولار");
     dollars.multiplyBy = 1;
@@ -145,9 +89,10 @@ void seedBusiness(PublishingProvider *store)
     Records::workOutTotals(dollars);
     await(ApiService::saveSalesInvoice(dollars, dollars.items));
 
-    PublishingSaleItem walkInLine = line<PublishingSaleItem>(QStringLiteral("sl-4"), poems, 1);
+    PublishingSaleItem walkInLine = Records::bookLine<PublishingSaleItem>(QStringLiteral("sl-4"), poems, 1);
     walkInLine.cost = poems.cost;
-    auto walkInSale = fromParty(document<PublishingSalesInvoice>("si-3", "2025-03-07 16:45", walkInLine.total), walkIn);
+    auto walkInSale =
+        Records::documentHeader<PublishingSalesInvoice>("si-3", "2025-03-07 16:45", walkInLine.total, walkIn);
     walkInSale.invoiceNumber = 3;
     walkInSale.buyerName = QStringLiteral("حسن محمود");
     walkInSale.buyerPhone = QStringLiteral("01222222222");
@@ -155,17 +100,18 @@ void seedBusiness(PublishingProvider *store)
     walkInSale.paymentSource = QStringLiteral("treasury");
     await(ApiService::saveSalesInvoice(walkInSale, {walkInLine}));
 
-    PublishingReturnItem returnLine = line<PublishingReturnItem>(QStringLiteral("srl-1"), road, 1);
+    PublishingReturnItem returnLine = Records::bookLine<PublishingReturnItem>(QStringLiteral("srl-1"), road, 1);
     returnLine.cost = road.cost;
-    auto returned = fromParty(document<PublishingSalesReturn>("sr-1", "2025-03-08 10:15", returnLine.total), client);
+    auto returned =
+        Records::documentHeader<PublishingSalesReturn>("sr-1", "2025-03-08 10:15", returnLine.total, client);
     returned.returnNumber = 1;
     returned.originalInvoiceId = credit.id;
     returned.originalInvoiceNumber = credit.invoiceNumber;
     await(ApiService::saveSalesReturn(returned, {returnLine}));
 
-    PublishingQuotationItem quoteLine = line<PublishingQuotationItem>(QStringLiteral("ql-1"), night, 5);
+    PublishingQuotationItem quoteLine = Records::bookLine<PublishingQuotationItem>(QStringLiteral("ql-1"), night, 5);
     quoteLine.cost = night.cost;
-    auto quote = fromParty(document<PublishingQuotation>("q-1", "2025-03-09 09:30", quoteLine.total), client);
+    auto quote = Records::documentHeader<PublishingQuotation>("q-1", "2025-03-09 09:30", quoteLine.total, client);
     quote.quotationNumber = 1;
     quote.items = {quoteLine};
     await(ApiService::saveQuotation(quote.toJson(), {quoteLine.toJson(quote.id)}));

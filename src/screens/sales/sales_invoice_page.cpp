@@ -107,11 +107,6 @@ SalesInvoicePage::SalesInvoicePage(PublishingProvider *business, QWidget *parent
     m_beep->setSource(QUrl(QString::fromUtf8(BuildConfig::scanBeepUrl)));
 }
 
-QList<PublishingSalesInvoice> SalesInvoicePage::filteredInvoices() const
-{
-    return filteredDocuments();
-}
-
 void SalesInvoicePage::playBeep()
 {
     // Without an audio output the clip is not started at all.

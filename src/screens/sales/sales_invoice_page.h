@@ -25,9 +25,6 @@ public:
     // The scan beep; a clip that cannot play stays silent.
     void playBeep();
 
-    // The invoices the filters keep, in the store's order.
-    QList<PublishingSalesInvoice> filteredInvoices() const;
-
 private:
     QSoundEffect *m_beep = nullptr;
 };

@@ -24,7 +24,6 @@ QString amount(double value)
 struct Section
 {
     const Fonts &fonts;
-    const PdfService::FinalCellStyle plainStyle{};
 
     TableRow row(const QString &label, double value, std::optional<QColor> colour = std::nullopt) const
     {

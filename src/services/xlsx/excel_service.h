@@ -72,7 +72,6 @@ public:
     static QList<ImportRows::Row> readPurchaseItemRows(QString path);
     static QList<ImportRows::Row> readBookRows(QString path);
     static QList<ImportRows::Row> readClientRows(QString path);
-    static QList<ImportRows::Row> readAccountRows(QString path);
 
     // The file names of the templates (in the Downloads folder, before any " (n)").
     static const QString salesItemsTemplateName;

@@ -65,11 +65,6 @@ QList<ImportRows::Row> ExcelService::readClientRows(QString path)
     return readRows(path, &ImportRows::client);
 }
 
-QList<ImportRows::Row> ExcelService::readAccountRows(QString path)
-{
-    return readRows(path, &ImportRows::account);
-}
-
 QCoro::Task<QList<QVariantMap>> ExcelService::parseSalesItemsExcel(QString path)
 {
     co_return co_await valuesInBackground(path, &ImportRows::salesItem);
