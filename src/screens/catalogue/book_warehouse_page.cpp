@@ -1,6 +1,7 @@
 #include "screens/catalogue/book_warehouse_page.h"
 
 #include "app/theme.h"
+#include "domain/money.h"
 #include "domain/permission_catalogue.h"
 #include "platform/print/print_service.h"
 #include "providers/load_failures.h"
@@ -77,11 +78,11 @@ QList<RecordColumn<Book>> bookColumns()
          .display = [](const Book &b) { return b.publicationYear; },
          .alignment = start},
         {.title = QStringLiteral("السعر"),
-         .display = [](const Book &b) { return Warehouse::numberText(b.price); },
+         .display = [](const Book &b) { return Money::shortest(b.price); },
          .sortKey = [](const Book &b) { return QVariant(b.price); },
          .alignment = start},
         {.title = QStringLiteral("التكلفة"),
-         .display = [](const Book &b) { return Warehouse::numberText(b.cost); },
+         .display = [](const Book &b) { return Money::shortest(b.cost); },
          .sortKey = [](const Book &b) { return QVariant(b.cost); },
          .alignment = start},
         {.title = QStringLiteral("رقم الإيداع"),
@@ -667,8 +668,8 @@ void BookWarehousePage::showBookPreview(const PublishingBook &book)
     line(QStringLiteral("المؤلف:"), book.authorName);
     line(QStringLiteral("التصنيف:"), orDash(book.categoryName));
     line(QStringLiteral("سنة النشر:"), book.publicationYear);
-    line(QStringLiteral("السعر:"), Warehouse::numberText(book.price) + QStringLiteral(" ج.م"));
-    line(QStringLiteral("التكلفة:"), Warehouse::numberText(book.cost) + QStringLiteral(" ج.م"));
+    line(QStringLiteral("السعر:"), Money::shortest(book.price) + QStringLiteral(" ج.م"));
+    line(QStringLiteral("التكلفة:"), Money::shortest(book.cost) + QStringLiteral(" ج.م"));
     line(QStringLiteral("رقم الإيداع:"), book.depositNumber);
     line(QStringLiteral("ISBN:"), book.isbn);
     line(QStringLiteral("الناشر:"), orDash(book.publisherName));

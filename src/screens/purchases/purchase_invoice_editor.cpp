@@ -3,6 +3,7 @@
 #include "widgets/kit/action_runner.h"
 
 #include "app/theme.h"
+#include "domain/money.h"
 #include "models/app_exception.h"
 #include "providers/publishing_provider.h"
 #include "services/error_text.h"
@@ -230,13 +231,13 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
                  [](const PublishingPurchaseItem &l) {
                      return QStringLiteral("العدد: %1 × %2 ج.م  |  %3")
                          .arg(l.quantity)
-                         .arg(DocumentMath::whole(l.price), l.authorName);
+                         .arg(Money::fixed(l.price, 0), l.authorName);
                  }},
             {.title = QStringLiteral("التكلفة"),
              .display = [this](const PublishingPurchaseItem &l) { return m_draft.costHint(l); }},
             {.title = QStringLiteral("الإجمالي"),
              .display =
-                 [](const PublishingPurchaseItem &l) { return DocumentMath::whole(l.total) + QStringLiteral(" ج.م"); },
+                 [](const PublishingPurchaseItem &l) { return Money::fixed(l.total, 0) + QStringLiteral(" ج.م"); },
              .color = [](const PublishingPurchaseItem &) { return std::optional<Rgb>(CellColour::indigo); }},
             {.title = QString()},
         },
@@ -339,7 +340,7 @@ void PurchaseInvoiceEditor::selectBook(std::optional<int> index)
         return;
     }
     m_selected = m_books.at(*index);
-    m_price->setText(DocumentMath::shortestDecimal(m_selected->price));
+    m_price->setText(Money::shortest(m_selected->price));
     m_matchesModel->setSelectedBook(m_selected->id);
     m_matches->setCurrentIndex(int(m_matchesModel->matches().indexOf(*index)));
 }

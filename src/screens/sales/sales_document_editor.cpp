@@ -5,6 +5,7 @@
 
 #include "app/theme.h"
 #include "domain/clock.h"
+#include "domain/money.h"
 #include "models/app_exception.h"
 #include "providers/publishing_provider.h"
 #include "widgets/alert_dialog.h"
@@ -273,7 +274,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
              .display =
                  [this, below](const EditorLine &l) {
                      return below(l) ? l.bookName + QStringLiteral("  [تحت التكلفة (")
-                                           + DocumentMath::whole(m_state.costOf(l.bookId)) + QStringLiteral(")]")
+                                           + Money::fixed(m_state.costOf(l.bookId), 0) + QStringLiteral(")]")
                                      : l.bookName;
                  },
              .alignment = Qt::AlignLeading | Qt::AlignVCenter,
@@ -374,7 +375,7 @@ void SalesDocumentEditor::selectBook(std::optional<int> index, bool setPrice)
         return;
     }
     m_selected = m_books.at(*index);
-    if (setPrice) m_price->setText(DocumentMath::shortestDecimal(m_selected->price));
+    if (setPrice) m_price->setText(Money::shortest(m_selected->price));
     m_listModel->setSelectedBook(m_selected->id);
     m_matches->setCurrentIndex(int(m_comboModel->matches().indexOf(*index)));
     m_add->setEnabled(true);

@@ -3,6 +3,7 @@
 #include "app/navigator.h"
 #include "app/theme.h"
 #include "domain/clock.h"
+#include "domain/money.h"
 #include "domain/permission_catalogue.h"
 #include "domain/staff_rules.h"
 #include "platform/print/print_service.h"
@@ -327,11 +328,10 @@ QCoro::Task<void> PublishingEmployeeListPage::saveTransaction(QPointer<AddTransa
     t.date = dialog->date();
     t.description = absence ? QStringLiteral("خصم غياب") : dialog->description();
     t.division = PublishingEmployeeProvider::division();
-    const QString done = absence
-                             ? QStringLiteral("تم تسجيل يوم غياب لـ ") + employee.name + QStringLiteral(" وخصم ")
-                                   + StaffRules::wholePounds(t.amount) + QStringLiteral(" ج.م")
-                             : QStringLiteral("تمت إضافة ") + t.type + QStringLiteral(" بقيمة ")
-                                   + StaffRules::plainDecimal(t.amount) + QStringLiteral(" ج.م لـ ") + employee.name;
+    const QString done = absence ? QStringLiteral("تم تسجيل يوم غياب لـ ") + employee.name + QStringLiteral(" وخصم ")
+                                       + StaffRules::wholePounds(t.amount) + QStringLiteral(" ج.م")
+                                 : QStringLiteral("تمت إضافة ") + t.type + QStringLiteral(" بقيمة ")
+                                       + Money::shortest(t.amount) + QStringLiteral(" ج.م لـ ") + employee.name;
     ActionRunner::Options options{.triggers = {dialog->saveButton(), dialog->cancelButton()},
                                   .failurePrefix = QStringLiteral("خطأ في الحفظ: ")};
     // The work and the run are named: no temporary lives across the suspension.
