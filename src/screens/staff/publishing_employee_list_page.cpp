@@ -14,6 +14,7 @@
 #include "services/pdf/pdf_service.h"
 #include "tables/record_filter_proxy.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/kit/choice_boxes.h"
 #include "widgets/kit/filter_bar.h"
 #include "widgets/kit/record_delegates.h"
 #include "widgets/snack_bar.h"
@@ -249,17 +250,7 @@ QComboBox *PublishingEmployeeListPage::jobBox() const
 
 void PublishingEmployeeListPage::showJobs()
 {
-    QComboBox *box = jobBox();
-    const QStringList jobs = StaffRules::jobChoices(StaffRules::monthlyStaff(m_store->employees()));
-    QStringList current;
-    for (int i = 0; i < box->count(); ++i)
-        current << box->itemText(i);
-    if (current == jobs) return;
-    const QString chosen = box->currentText();
-    const QSignalBlocker quiet(box);
-    box->clear();
-    box->addItems(jobs);
-    box->setCurrentIndex(std::max(0, int(jobs.indexOf(chosen))));
+    ChoiceBoxes::refillTexts(jobBox(), StaffRules::jobChoices(StaffRules::monthlyStaff(m_store->employees())));
 }
 
 void PublishingEmployeeListPage::showList()

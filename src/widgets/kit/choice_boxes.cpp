@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace ChoiceBoxes {
 
@@ -25,6 +26,12 @@ void refillParties(QComboBox *box, const QList<PublishingClient> &parties, QStri
 
 void refillTexts(QComboBox *box, const QStringList &choices)
 {
+    if (box->count() == std::max<qsizetype>(choices.size(), 1)) {
+        bool same = true;
+        for (int i = 1; i < choices.size() && same; ++i)
+            same = box->itemText(i) == choices.at(i);
+        if (same) return;
+    }
     const QString chosen = box->currentText();
     const QSignalBlocker block(box);
     while (box->count() > 1)

@@ -13,7 +13,7 @@ namespace ChoiceBoxes {
 // the entries after the first.
 void refillParties(QComboBox *box, const QList<PublishingClient> &parties, QStringList &ids);
 // `choices` (which start with the first entry's own text) after the first entry, keeping
-// the chosen text.
+// the chosen text. A menu that already shows them is left alone.
 void refillTexts(QComboBox *box, const QStringList &choices);
 
 } // namespace ChoiceBoxes
