@@ -20,6 +20,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/file_pickers.h"
 #include "widgets/kit/action_runner.h"
+#include "widgets/kit/choice_boxes.h"
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/progress_card.h"
 #include "widgets/kit/quiet_load.h"
@@ -498,39 +499,15 @@ void BookWarehousePage::showTotals()
 
 void BookWarehousePage::fillChoices()
 {
-    m_filling = true;
     const QList<Book> &books = m_store->books();
-    const auto fill = [](QComboBox *box, const QList<QPair<QString, QString>> &items,
-                         const std::optional<QString> &chosen, const QString &missing = QString()) {
-        while (box->count() > 1)
-            box->removeItem(1);
-        for (const auto &item : items)
-            box->addItem(item.first, item.second);
-        int index = 0;
-        if (chosen) {
-            index = box->findData(*chosen);
-            // A choice no longer among the items stays shown, and in force.
-            if (index < 0) {
-                box->addItem(missing.isEmpty() ? *chosen : missing, *chosen);
-                index = box->count() - 1;
-            }
-        }
-        box->setCurrentIndex(index);
-    };
-    const auto same = [](const QStringList &values) {
-        QList<QPair<QString, QString>> items;
-        for (const QString &v : values)
-            items.append({v, v});
-        return items;
-    };
-    QList<QPair<QString, QString>> categories;
+    ChoiceBoxes::Keyed categories;
     for (const BookCategory &c : m_store->categories())
         categories.append({c.name, c.id});
-    fill(m_categoryBox, categories, m_filter.categoryId, QStringLiteral("تصنيف محذوف"));
-    fill(m_authorBox, same(Warehouse::authors(books)), m_filter.author);
-    fill(m_publisherBox, same(Warehouse::publishers(books)), m_filter.publisher);
-    fill(m_yearBox, same(Warehouse::years(books)), m_filter.year);
-    m_filling = false;
+    ChoiceBoxes::refillKeyed(m_categoryBox, categories, m_filter.categoryId, QStringLiteral("تصنيف محذوف"));
+    ChoiceBoxes::refillKeyed(m_authorBox, ChoiceBoxes::keyedByText(Warehouse::authors(books)), m_filter.author);
+    ChoiceBoxes::refillKeyed(m_publisherBox, ChoiceBoxes::keyedByText(Warehouse::publishers(books)),
+                             m_filter.publisher);
+    ChoiceBoxes::refillKeyed(m_yearBox, ChoiceBoxes::keyedByText(Warehouse::years(books)), m_filter.year);
 }
 
 void BookWarehousePage::refilter()

@@ -42,4 +42,31 @@ void refillTexts(QComboBox *box, const QStringList &choices)
     box->setCurrentIndex(keep < 0 ? 0 : keep);
 }
 
+void refillKeyed(QComboBox *box, const Keyed &entries, const std::optional<QString> &chosen, const QString &missing)
+{
+    const QSignalBlocker block(box);
+    while (box->count() > 1)
+        box->removeItem(1);
+    for (const auto &entry : entries)
+        box->addItem(entry.first, entry.second);
+    int index = 0;
+    if (chosen) {
+        index = box->findData(*chosen);
+        if (index < 0) {
+            box->addItem(missing.isEmpty() ? *chosen : missing, *chosen);
+            index = box->count() - 1;
+        }
+    }
+    box->setCurrentIndex(index);
+}
+
+Keyed keyedByText(const QStringList &texts)
+{
+    Keyed entries;
+    entries.reserve(texts.size());
+    for (const QString &text : texts)
+        entries.append({text, text});
+    return entries;
+}
+
 } // namespace ChoiceBoxes
