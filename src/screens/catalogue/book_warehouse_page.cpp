@@ -7,9 +7,12 @@
 #include "providers/load_failures.h"
 #include "providers/publishing_provider.h"
 #include "providers/user_provider.h"
+#include "screens/catalogue/book_cover_delegate.h"
 #include "screens/catalogue/book_form_dialog.h"
 #include "screens/catalogue/catalogue_files.h"
 #include "screens/catalogue/category_dialogs.h"
+#include "screens/catalogue/digits_to_search.h"
+#include "screens/catalogue/warehouse_choice_box.h"
 #include "services/error_text.h"
 #include "services/pdf/pdf_service.h"
 #include "services/xlsx/background_read.h"
@@ -36,16 +39,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
-#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -98,109 +97,6 @@ QList<RecordColumn<Book>> bookColumns()
     };
 }
 
-// The cover column: the image of an existing local file in a rounded 36 × 36 frame, or a
-// grey image icon.
-class CoverDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem base = option;
-        initStyleOption(&base, index);
-        base.text.clear();
-        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &base, painter, base.widget);
-        const QRect frame(option.rect.center().x() - 18, option.rect.center().y() - 18, 36, 36);
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(frame, 4, 4);
-        const QString file = CatalogueFiles::CoverImage::existingPath(index.data(RecordRoles::SortKey).toString());
-        const QPixmap image = file.isEmpty() ? QPixmap() : pixmapOf(file);
-        if (!image.isNull()) {
-            painter->setClipPath(path);
-            painter->drawPixmap(frame, image);
-            painter->setClipping(false);
-        } else {
-            painter->drawPixmap(frame.adjusted(8, 8, -8, -8),
-                                Theme::iconPixmap(QStringLiteral("image"), QColor(Palette::faint), 20));
-        }
-        painter->setPen(QColor(Palette::divider));
-        painter->drawPath(path);
-        painter->restore();
-    }
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {52, 44}; }
-
-private:
-    QPixmap pixmapOf(const QString &file) const
-    {
-        auto it = m_cache.find(file);
-        if (it == m_cache.end()) {
-            QPixmap p(file);
-            if (!p.isNull()) p = p.scaled(36, 36, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            it = m_cache.insert(file, p);
-        }
-        return *it;
-    }
-    mutable QHash<QString, QPixmap> m_cache;
-};
-
-// A digit typed anywhere in the screen's body outside the search box goes to the end of the
-// search box (ASCII digits only; auto-repeat does not count).
-class DigitKeys : public QObject
-{
-public:
-    DigitKeys(QWidget *body, QLineEdit *search, QObject *parent) : QObject(parent), m_body(body), m_search(search) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress || !m_body || !m_search) return false;
-        auto *key = static_cast<QKeyEvent *>(event);
-        QWidget *focus = QApplication::focusWidget();
-        if (key->isAutoRepeat() || !focus || focus == m_search || !m_body->isAncestorOf(focus) || watched != focus)
-            return false;
-        const QString text = key->text();
-        if (text.size() != 1 || text.at(0) < QLatin1Char('0') || text.at(0) > QLatin1Char('9')) return false;
-        m_search->setFocus(Qt::OtherFocusReason);
-        QPointer<QLineEdit> search(m_search);
-        QTimer::singleShot(0, search, [search, text] {
-            if (!search) return;
-            search->setText(search->text() + text);
-            search->setCursorPosition(int(search->text().size()));
-        });
-        return true;
-    }
-
-private:
-    QPointer<QWidget> m_body;
-    QPointer<QLineEdit> m_search;
-};
-
-// A filter box that lets pass the style "change" the finished screen gets when it is put
-// into the window, where it keeps the very same style: QComboBox builds its popup list for
-// it, long before anyone opens the list (a few milliseconds per box on every opening).
-class WarehouseChoiceBox : public QComboBox
-{
-public:
-    explicit WarehouseChoiceBox(QWidget *parent) : QComboBox(parent), m_style(style()) {}
-
-protected:
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::StyleChange && !testAttribute(Qt::WA_WState_Polished) && style() == m_style) {
-            QWidget::changeEvent(event);
-            return;
-        }
-        m_style = style();
-        QComboBox::changeEvent(event);
-    }
-
-private:
-    const QStyle *m_style; // compared only
-};
-
 QLabel *boldLabel(const QString &text, int size, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -230,7 +126,7 @@ BookWarehousePage::BookWarehousePage(PublishingProvider *business, UserProvider 
     setEmptyText(QStringLiteral("لا توجد كتب تطابق الفلتر المختار"));
     setEmptyWhenFilteredOut(true);
     proxy()->setRowPredicate([this](int row) { return Warehouse::passes(m_model.record(row), m_filter); });
-    table()->setItemDelegateForColumn(Cover, new CoverDelegate(table()));
+    table()->setItemDelegateForColumn(Cover, new BookCoverDelegate(table()));
     table()->setWordWrap(true);
     setSortable(true);
     table()->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -330,7 +226,7 @@ BookWarehousePage::BookWarehousePage(PublishingProvider *business, UserProvider 
     setListLoading(m_store->isLoading());
     showBooks();
 
-    qApp->installEventFilter(new DigitKeys(body, m_search, this));
+    qApp->installEventFilter(new DigitsToSearch(body, m_search, this));
     setTabOrder(m_search, m_categoryBox);
     setTabOrder(m_categoryBox, m_authorBox);
     setTabOrder(m_authorBox, m_publisherBox);
