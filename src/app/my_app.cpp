@@ -91,7 +91,7 @@ NotesProvider *MyApp::notesProvider()
 UserProvider *MyApp::userProvider()
 {
     if (!m_userProvider) {
-        store(m_userProvider)->setIdentitySource([this] { return appSettingsProvider(); });
+        store(m_userProvider, UserProvider::IdentitySource([this] { return appSettingsProvider(); }));
         connect(m_userProvider, &UserProvider::loggedOut, this, &MyApp::forgetSession);
     }
     return m_userProvider;
@@ -123,7 +123,9 @@ QStringList MyApp::existingStores() const
 
 void MyApp::forgetSession()
 {
-    // The user store keeps only the login, and the identity store resets itself at logout.
+    // The user store keeps only the login, and the identity store goes back to the built-in
+    // identity (the client has already dropped the database name).
+    if (m_appSettingsProvider) m_appSettingsProvider->clearState();
     QList<QPointer<QObject>> old;
     const auto letGo = [&old](auto &slot) {
         if (!slot) return;

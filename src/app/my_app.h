@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <memory>
+#include <utility>
 
 class AccountingProvider;
 class AppSettingsProvider;
@@ -62,11 +63,11 @@ private:
     // screens that read them are gone) and made anew on their next read.
     void forgetSession();
 
-    template <typename T>
-    T *store(QPointer<T> &slot)
+    template <typename T, typename... Args>
+    T *store(QPointer<T> &slot, Args &&...args)
     {
         if (!slot) {
-            slot = new T(this);
+            slot = new T(std::forward<Args>(args)..., this);
             emit storeCreated(slot);
         }
         return slot;

@@ -1,4 +1,5 @@
 #include "domain/document_editor_state.h"
+#include "domain/money.h"
 
 using DocumentMath::roundHalfAway;
 
@@ -145,35 +146,34 @@ QList<SummaryRow> DocumentEditorState::summaryRows() const
     const DocumentMath::NetTotal t = totals();
     const QString pound = QStringLiteral(" ج.م");
     QList<SummaryRow> rows;
-    const QString totalText =
-        m_kind == Kind::SalesInvoice ? DocumentMath::shortestDecimal(t.total) : DocumentMath::whole(t.total);
+    const QString totalText = m_kind == Kind::SalesInvoice ? Money::shortest(t.total) : Money::fixed(t.total, 0);
     rows.append({QStringLiteral("الإجمالي قبل الخصم (ج.م):"), totalText + pound, Tone::Plain, false});
     if (t.total - t.net > 0)
-        rows.append({QStringLiteral("إجمالي الخصم (ج.م):"), DocumentMath::whole(t.total - t.net) + pound,
-                     Tone::Discount, false});
-    rows.append({QStringLiteral("الصافي النهائي (ج.م):"), DocumentMath::whole(t.net) + pound, Tone::Net, false});
+        rows.append(
+            {QStringLiteral("إجمالي الخصم (ج.م):"), Money::fixed(t.total - t.net, 0) + pound, Tone::Discount, false});
+    rows.append({QStringLiteral("الصافي النهائي (ج.م):"), Money::fixed(t.net, 0) + pound, Tone::Net, false});
     if (currencyOn && !currencyName.isEmpty()) {
         const double m = multiplier(), d = divisor();
         const QString unitText = QLatin1Char(' ') + currencyName;
         rows.append({QStringLiteral("الإجمالي بـ %1:").arg(currencyName),
-                     DocumentMath::whole(converted(t.total)) + unitText, Tone::Plain, true});
+                     Money::fixed(converted(t.total), 0) + unitText, Tone::Plain, true});
         if (DocumentMath::showsCurrencyDiscount(t.total, t.net, m, d))
             rows.append({QStringLiteral("إجمالي الخصم بـ %1:").arg(currencyName),
-                         DocumentMath::whole(t.total * m / d - t.net * m / d) + unitText, Tone::Discount, false});
-        rows.append({QStringLiteral("الصافي بـ %1:").arg(currencyName),
-                     DocumentMath::whole(converted(t.net)) + unitText, Tone::CurrencyNet, false});
+                         Money::fixed(t.total * m / d - t.net * m / d, 0) + unitText, Tone::Discount, false});
+        rows.append({QStringLiteral("الصافي بـ %1:").arg(currencyName), Money::fixed(converted(t.net), 0) + unitText,
+                     Tone::CurrencyNet, false});
     }
     return rows;
 }
 
 QString DocumentEditorState::shownPrice(const EditorLine &line) const
 {
-    return DocumentMath::whole(currencyOn ? converted(line.price) : line.price);
+    return Money::fixed(currencyOn ? converted(line.price) : line.price, 0);
 }
 
 QString DocumentEditorState::shownTotal(const EditorLine &line) const
 {
-    return DocumentMath::whole(currencyOn ? converted(line.total) : line.total);
+    return Money::fixed(currencyOn ? converted(line.total) : line.total, 0);
 }
 
 QString DocumentEditorState::unit() const

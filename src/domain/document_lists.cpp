@@ -100,7 +100,7 @@ Badge paymentBadge(bool isCash, const QString &paymentSource)
 
 QString plainAmount(double value)
 {
-    return PrintedDocument::shortestWithDecimal(value);
+    return Money::shortest(value);
 }
 
 QString wholeAmount(double value)

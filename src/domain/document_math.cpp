@@ -1,6 +1,5 @@
 #include "domain/document_math.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -121,20 +120,6 @@ double readFactor(const QString &text)
 {
     const double f = readNumberOr(text, 1);
     return f == 0 ? 1.0 : f;
-}
-
-QString shortestDecimal(double value)
-{
-    if (!std::isfinite(value)) value = 0;
-    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
-    if (text == QStringLiteral("-0.0")) text = QStringLiteral("0.0");
-    return text;
-}
-
-QString whole(double value)
-{
-    return QString::number(roundHalfAway(value), 'f', 0);
 }
 
 bool isEgyptianMobile(const QString &phone)

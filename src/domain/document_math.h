@@ -65,12 +65,6 @@ std::optional<int> readWhole(const QString &text);
 // A factor of the currency box: 1 when empty, not a number or 0.
 double readFactor(const QString &text);
 
-// The shortest decimal text that reads back as the same number, ".0" after a whole
-// number: 150 → "150.0", 7.5 → "7.5".
-QString shortestDecimal(double value);
-// A whole amount without decimals ("810"), the rounding above.
-QString whole(double value);
-
 // The discounts of a document as typed: a negative cash discount or a percentage outside
 // 0–100 gives its message; texts that are not numbers count as 0 and pass.
 std::optional<QString> discountRule(const QString &cashText, const QString &percentText);

@@ -1,8 +1,8 @@
 #include "domain/journal_rules.h"
 
 #include "domain/list_filters.h"
+#include "domain/money.h"
 
-#include <QLocale>
 #include <cmath>
 
 namespace JournalRules {
@@ -140,13 +140,6 @@ std::optional<QDateTime> readEntryDate(const QString &text)
     return std::nullopt;
 }
 
-QString amountText(double amount)
-{
-    QString text = QString::number(amount, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))) text += QStringLiteral(".0");
-    return text;
-}
-
 double readAmount(const QString &typed)
 {
     bool ok = false;
@@ -181,7 +174,7 @@ ManualForm formOf(const JournalEntry &entry)
     for (const JournalItem &line : entry.items) {
         if (!form.debitAccountId && line.debit > 0) {
             form.debitAccountId = line.accountId;
-            form.amount = amountText(line.debit);
+            form.amount = Money::shortest(line.debit);
         }
         if (!form.creditAccountId && line.credit > 0) form.creditAccountId = line.accountId;
     }

@@ -65,8 +65,6 @@ QString entryDateText(const QDateTime &moment);
 // The stored date text as a moment (a trailing "Z" reads as UTC); none when unreadable.
 std::optional<QDateTime> readEntryDate(const QString &text);
 
-// The shortest decimal text of an amount, always with a point: 150 gives "150.0".
-QString amountText(double amount);
 // The typed amount: blanks around allowed, a point as decimal separator; anything that is
 // not a number gives 0.
 double readAmount(const QString &typed);

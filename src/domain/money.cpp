@@ -68,6 +68,14 @@ QString plain(double value, int maxDecimals)
     return text;
 }
 
+QString shortest(double value)
+{
+    if (!std::isfinite(value) || value == 0) return QStringLiteral("0.0");
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
+    return text;
+}
+
 QString signedFixed(double value, int decimals)
 {
     QString text = fixed(value, decimals);

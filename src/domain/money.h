@@ -18,6 +18,11 @@ QString fixed(double value, int decimals = 2);
 // plain(2.50) is "2.5", plain(3.0) is "3".
 QString plain(double value, int maxDecimals = 2);
 
+// The shortest decimal text that reads back as the same double, with at least one decimal and
+// no rounding: shortest(150) is "150.0", shortest(12.25) "12.25", shortest(0.1 + 0.2)
+// "0.30000000000000004". Zero (also -0) and a value that is not finite are written "0.0".
+QString shortest(double value);
+
 // The signed form for right-to-left text (screens and documents): fixed(), with a
 // left-to-right mark (U+200E) before a negative value. Without it the bidirectional layout of
 // a right-to-left line carries the minus sign to the far side of the digits ("480.00-").

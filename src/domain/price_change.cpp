@@ -1,5 +1,6 @@
 #include "domain/price_change.h"
 
+#include "domain/money.h"
 #include "domain/warehouse.h"
 
 #include <QRegularExpression>
@@ -54,7 +55,7 @@ QString confirmationText(const Rule &rule, double value, const QList<BookCategor
 {
     return QStringLiteral("هل أنت متأكد من ")
            + (rule.type == QLatin1String("increase") ? QStringLiteral("زيادة") : QStringLiteral("نقصان"))
-           + QStringLiteral(" أسعار الكتب بنسبة/قيمة ") + Warehouse::numberText(value)
+           + QStringLiteral(" أسعار الكتب بنسبة/قيمة ") + Money::shortest(value)
            + (rule.method == QLatin1String("percentage") ? QStringLiteral("%") : QStringLiteral(" ج.م"))
            + QStringLiteral("؟\nسيتم تطبيق هذا على ") + scopeText(rule, categories)
            + QStringLiteral("\nعدد الكتب المتأثرة: ") + QString::number(books);

@@ -4,7 +4,6 @@
 #include "domain/money.h"
 #include "utils/number_to_word_ar.h"
 
-#include <QLocale>
 #include <cmath>
 
 namespace PrintedDocument {
@@ -58,14 +57,4 @@ QString partyOrCash(const std::optional<QString> &name)
     return name ? *name : QStringLiteral("نقدي");
 }
 
-} // namespace PrintedDocument
-
-namespace PrintedDocument {
-QString shortestWithDecimal(double value)
-{
-    if (!std::isfinite(value)) value = 0;
-    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
-    return text;
-}
 } // namespace PrintedDocument

@@ -140,9 +140,3 @@ Document make(const Record &record, const QList<Item> &items)
 }
 
 } // namespace PrintedDocument
-
-namespace PrintedDocument {
-// A price as the packing list prints it: the shortest decimal text that reads back exactly,
-// with at least one decimal (150 -> "150.0", 12.5 -> "12.5").
-QString shortestWithDecimal(double value);
-} // namespace PrintedDocument

@@ -148,11 +148,10 @@ QList<SummaryRow> InvoiceDraft::summaryRows() const
     using Tone = SummaryRow::Tone;
     const DocumentMath::NetTotal t = totals();
     const QString pound = QStringLiteral(" ج.م");
-    QList<SummaryRow> rows{{QStringLiteral("الإجمالي:"), DocumentMath::whole(t.total) + pound, Tone::Plain, false}};
+    QList<SummaryRow> rows{{QStringLiteral("الإجمالي:"), Money::fixed(t.total, 0) + pound, Tone::Plain, false}};
     if (t.total - t.net > 0)
-        rows.append(
-            {QStringLiteral("إجمالي الخصم:"), DocumentMath::whole(t.total - t.net) + pound, Tone::Discount, false});
-    rows.append({QStringLiteral("الصافي النهائي:"), DocumentMath::whole(t.net) + pound, Tone::Net, false});
+        rows.append({QStringLiteral("إجمالي الخصم:"), Money::fixed(t.total - t.net, 0) + pound, Tone::Discount, false});
+    rows.append({QStringLiteral("الصافي النهائي:"), Money::fixed(t.net, 0) + pound, Tone::Net, false});
     return rows;
 }
 

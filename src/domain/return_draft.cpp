@@ -71,8 +71,8 @@ template <typename Side>
 void ReturnDraft<Side>::chooseInvoice(const Invoice &invoice, const IdMaker &newId)
 {
     m_invoice = invoice;
-    cashDiscountText = DocumentMath::shortestDecimal(invoice.cashDiscount);
-    percentDiscountText = DocumentMath::shortestDecimal(invoice.percentageDiscount);
+    cashDiscountText = Money::shortest(invoice.cashDiscount);
+    percentDiscountText = Money::shortest(invoice.percentageDiscount);
     paymentSource = invoice.paymentSource;
     isCash = invoice.isCash;
     m_lines.clear();
@@ -266,12 +266,12 @@ QList<SummaryRow> ReturnDraft<Side>::summaryRows() const
     }
     const DocumentMath::NetTotal t = totals();
     const QString pound = QStringLiteral(" ج.م");
-    rows.append({QStringLiteral("إجمالي المرتجع (قبل الخصم) ج.م:"), DocumentMath::whole(t.total) + pound, Tone::Plain,
+    rows.append({QStringLiteral("إجمالي المرتجع (قبل الخصم) ج.م:"), Money::fixed(t.total, 0) + pound, Tone::Plain,
                  hasCurrency()});
     if (t.total - t.net > 0)
         rows.append(
-            {QStringLiteral("إجمالي الخصم ج.م:"), DocumentMath::whole(t.total - t.net) + pound, Tone::Discount, false});
-    rows.append({QStringLiteral("الصافي المستحق للمرتجع ج.م:"), DocumentMath::whole(t.net) + pound, Tone::Net, false});
+            {QStringLiteral("إجمالي الخصم ج.م:"), Money::fixed(t.total - t.net, 0) + pound, Tone::Discount, false});
+    rows.append({QStringLiteral("الصافي المستحق للمرتجع ج.م:"), Money::fixed(t.net, 0) + pound, Tone::Net, false});
     return rows;
 }
 
@@ -282,7 +282,7 @@ QString ReturnDraft<Side>::soldText(int index, const QList<Return> &returns) con
     if (!item) return {};
     const QString unitPrice = (hasCurrency() && item->currencyPrice)
                                   ? Money::fixed(*item->currencyPrice, 2) + QLatin1Char(' ') + *m_invoice->currencyName
-                                  : DocumentMath::whole(item->price) + QStringLiteral(" ج.م");
+                                  : Money::fixed(item->price, 0) + QStringLiteral(" ج.م");
     return QStringLiteral("%1: %2 (المتبقي للارتجاع: %3) × %4")
         .arg(Side::boughtWord())
         .arg(item->quantity)

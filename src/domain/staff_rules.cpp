@@ -73,14 +73,6 @@ QString wholePounds(double amount)
     return Money::fixed(amount, 0);
 }
 
-QString plainDecimal(double value)
-{
-    if (!std::isfinite(value)) return QStringLiteral("0.0");
-    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
-    return text;
-}
-
 QString shortDay(const QDate &day)
 {
     return QStringLiteral("%1/%2/%3").arg(day.year()).arg(day.month()).arg(day.day());

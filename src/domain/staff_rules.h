@@ -34,9 +34,6 @@ double salaryTotal(const QList<Employee> &staff);
 double typedAmount(const QString &text);
 // Rounded to whole pounds (halves away from zero), no separators: "2400", "-200".
 QString wholePounds(double amount);
-// The shortest decimal form with at least one digit after the point: 150 -> "150.0",
-// 12.5 -> "12.5".
-QString plainDecimal(double value);
 // Year, month and day joined by "/" without leading zeros: 2026/3/5.
 QString shortDay(const QDate &day);
 

@@ -2,7 +2,6 @@
 
 #include "domain/money.h"
 
-#include <QLocale>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -24,18 +23,6 @@ Totals totals(const QList<PublishingBook> &books)
 QString pounds(double value)
 {
     return Money::fixed(value, 0) + QStringLiteral(" ج.م");
-}
-
-QString numberText(double value)
-{
-    if (!std::isfinite(value)) return QStringLiteral("0.0");
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (text.contains(QLatin1Char('e'))) {
-        // Whole numbers too long for 'g' are written out in full.
-        text = QString::number(value, 'f', QLocale::FloatingPointShortest);
-    }
-    if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
-    return text;
 }
 
 QStringList optionalColumns()
@@ -242,8 +229,8 @@ BookFormInput formOf(const PublishingBook &book)
         .bookName = book.bookName,
         .authorName = book.authorName,
         .publicationYear = book.publicationYear,
-        .price = numberText(book.price),
-        .cost = numberText(book.cost),
+        .price = Money::shortest(book.price),
+        .cost = Money::shortest(book.cost),
         .depositNumber = book.depositNumber,
         .isbn = book.isbn,
         .publisher = book.publisherName.value_or(QString()),

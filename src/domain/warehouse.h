@@ -25,9 +25,6 @@ Totals totals(const QList<PublishingBook> &books);
 
 // Whole pounds (halves away from zero) followed by " ج.م".
 QString pounds(double value);
-// The shortest decimal text that reads back as the value, with at least one decimal:
-// 120 gives "120.0", 99.5 "99.5", 12.25 "12.25".
-QString numberText(double value);
 
 // The optional table columns, in the order of their chips.
 QStringList optionalColumns();
@@ -99,7 +96,7 @@ std::optional<QString> checkBookForm(const BookFormInput &input);
 std::optional<double> readNumber(const QString &text);
 // The book the form saves, with the identifier given (the edited book's, or a new one).
 PublishingBook buildBook(const BookFormInput &input, const QString &id, const QList<BookCategory> &categories);
-// The form's texts for an edited book (price and cost as numberText).
+// The form's texts for an edited book (price and cost as Money::shortest).
 BookFormInput formOf(const PublishingBook &book);
 
 } // namespace Warehouse

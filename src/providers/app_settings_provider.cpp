@@ -13,8 +13,6 @@
 #include <QTimer>
 
 namespace {
-// Cleared when the store dies so that the accessors never reach a dead store.
-QPointer<AppSettingsProvider> s_instance;
 const char *const kDefaultLogo = ":/assets/images/logo.png";
 
 const QString kNameFontSizeKey = QStringLiteral("app_name_font_size");
@@ -45,7 +43,6 @@ AppSettingsProvider::AppSettingsProvider(QObject *parent)
     : QObject(parent), m_companyName(builtInCompanyName()), m_address(builtInAddress()), m_phone(builtInPhone()),
       m_email(builtInEmail())
 {
-    s_instance = this;
     // Document writers read the identity through AppSettingsHelper, never this store.
     connect(this, &AppSettingsProvider::changed, this, [this] { AppSettingsHelper::publish(documentIdentity()); });
     loadDisplayPrefs();
@@ -55,11 +52,6 @@ AppSettingsProvider::AppSettingsProvider(QObject *parent)
 AppSettingsProvider::~AppSettingsProvider()
 {
     AppSettingsHelper::withdraw();
-}
-
-AppSettingsProvider *AppSettingsProvider::instance()
-{
-    return s_instance.data();
 }
 
 QString AppSettingsProvider::cachePrefix()

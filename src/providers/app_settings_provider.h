@@ -1,7 +1,8 @@
 #pragma once
 // The company identity (name, address, phone line, e-mail, logo) and the header style of
-// printed documents. One store per run; document writers reach it through
-// AppSettingsHelper, which falls back to the built-in values while no store exists.
+// printed documents. One store per run, passed to whoever reads it; document writers read the
+// identity through AppSettingsHelper, which falls back to the built-in values while no store
+// exists.
 #include "services/app_settings_helper.h"
 
 #include <QByteArray>
@@ -18,9 +19,6 @@ class AppSettingsProvider : public QObject
 public:
     explicit AppSettingsProvider(QObject *parent = nullptr);
     ~AppSettingsProvider() override;
-
-    // The one identity store, or null before it was created.
-    static AppSettingsProvider *instance();
 
     // Built-in identity and header-style defaults (kept by AppSettingsHelper).
     static QString builtInCompanyName() { return AppSettingsHelper::builtInCompanyName(); }

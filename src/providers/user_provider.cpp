@@ -6,7 +6,8 @@
 
 #include <QPointer>
 
-UserProvider::UserProvider(QObject *parent) : QObject(parent) {}
+UserProvider::UserProvider(IdentitySource identity, QObject *parent) : QObject(parent), m_identity(std::move(identity))
+{}
 
 QCoro::Task<void> UserProvider::login(QString username, QString password)
 {
@@ -15,7 +16,7 @@ QCoro::Task<void> UserProvider::login(QString username, QString password)
     if (!self) co_return;
     m_currentUser = user;
     // The identity store is created here when no screen has read it yet.
-    AppSettingsProvider *identity = m_identitySource ? m_identitySource() : AppSettingsProvider::instance();
+    AppSettingsProvider *identity = m_identity ? m_identity() : nullptr;
     if (identity) co_await identity->loadFromServer();
     if (!self) co_return;
     emit changed();
@@ -25,10 +26,9 @@ void UserProvider::logout()
 {
     m_currentUser.reset();
     // The client drops the token and the database name at once, before it deletes the
-    // stored token; starting it first makes the identity store clear the cache under the
-    // "anon" prefix, so the cached identity of the database just used stays.
+    // stored token; starting it before loggedOut() makes the identity store clear the cache
+    // under the "anon" prefix, so the cached identity of the database just used stays.
     ApiService::logout();
-    if (AppSettingsProvider *identity = AppSettingsProvider::instance()) identity->clearState();
     // The accounts were read under the administrator's rights; the next user loads them anew.
     ++m_logouts;
     m_users.clear();

@@ -17,22 +17,22 @@ class UserProvider : public QObject
 {
     Q_OBJECT
 public:
-    explicit UserProvider(QObject *parent = nullptr);
+    // `identity` gives the identity store that login loads (the application makes it on the
+    // first login); without one, login loads none. Whoever owns that store resets it after
+    // loggedOut().
+    using IdentitySource = std::function<AppSettingsProvider *()>;
+    explicit UserProvider(IdentitySource identity = {}, QObject *parent = nullptr);
 
     const std::optional<AppUser> &currentUser() const { return m_currentUser; }
     const QList<AppUser> &users() const { return m_users; }
     bool isLoading() const { return m_isLoading; }
 
-    // Where login finds the identity store to load (the root view creates it on demand);
-    // without one, the store that exists, if any.
-    void setIdentitySource(std::function<AppSettingsProvider *()> source) { m_identitySource = std::move(source); }
     bool usersLoaded() const { return m_usersLoaded; }
 
-    // Logs in, loads the company identity (creating the identity store when missing) and
-    // notifies. A refused login reaches the caller unchanged and keeps the current user.
+    // Logs in, loads the company identity into the store `identity` gives and notifies. A refused login reaches the caller unchanged and keeps the current user.
     QCoro::Task<void> login(QString username, QString password);
-    // Forgets the user and the user accounts read under their rights, resets the identity,
-    // drops the token and announces loggedOut(); returns at once.
+    // Forgets the user and the user accounts read under their rights, drops the token and
+    // announces loggedOut(); returns at once.
     void logout();
 
     // False while nobody is logged in; an administrator holds every permission.
@@ -60,5 +60,5 @@ private:
     bool m_isLoading = false;
     bool m_usersLoaded = false;
     quint64 m_logouts = 0;
-    std::function<AppSettingsProvider *()> m_identitySource;
+    IdentitySource m_identity;
 };

@@ -41,6 +41,7 @@ PublishingDrawer::PublishingDrawer(QWidget *parent) : QWidget(parent)
     AppShell *shell = AppShell::instance();
     UserProvider *users = shell ? shell->users() : nullptr;
     AppSettingsProvider *identity = shell ? shell->identity() : nullptr;
+    m_identity = identity;
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -164,7 +165,7 @@ void PublishingDrawer::updateGroups()
 
 void PublishingDrawer::updateLogo()
 {
-    if (AppSettingsProvider *identity = AppSettingsProvider::instance()) m_logo->setPixmap(identity->buildLogo(60));
+    if (m_identity) m_logo->setPixmap(m_identity->buildLogo(60));
 }
 
 QStringList PublishingDrawer::visibleEntries() const

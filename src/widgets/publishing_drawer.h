@@ -2,10 +2,12 @@
 // The side menu through which every working screen is reached: the company logo, then
 // groups of entries shown by the logged-in user's permissions, and the logout.
 #include <QCoroTask>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 #include <functional>
 
+class AppSettingsProvider;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -71,5 +73,7 @@ private:
     QVBoxLayout *m_list = nullptr;
     QWidget *m_currentGroup = nullptr;
     QLabel *m_logo = nullptr;
+    // The identity store whose logo the header shows; none without a shell.
+    QPointer<AppSettingsProvider> m_identity;
     QList<QPair<QWidget *, std::function<bool()>>> m_groups;
 };

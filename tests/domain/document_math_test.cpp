@@ -246,11 +246,6 @@ private slots:
 
     void decimalTexts()
     {
-        QCOMPARE(shortestDecimal(150), QStringLiteral("150.0"));
-        QCOMPARE(shortestDecimal(0), QStringLiteral("0.0"));
-        QCOMPARE(shortestDecimal(7.5), QStringLiteral("7.5"));
-        QCOMPARE(shortestDecimal(1500), QStringLiteral("1500.0"));
-        QCOMPARE(whole(189.5), QStringLiteral("190"));
         QCOMPARE(readFactor(QStringLiteral("0")), 1.0);
         QCOMPARE(readFactor(QString()), 1.0);
         QCOMPARE(readFactor(QStringLiteral("50")), 50.0);

@@ -101,13 +101,6 @@ private slots:
         QCOMPARE(JournalRules::readAmount(typed), amount);
     }
 
-    void amountTextIsShortestWithAPoint()
-    {
-        QCOMPARE(JournalRules::amountText(150), QStringLiteral("150.0"));
-        QCOMPARE(JournalRules::amountText(12.5), QStringLiteral("12.5"));
-        QCOMPARE(JournalRules::amountText(0.1 + 0.2), QStringLiteral("0.30000000000000004"));
-    }
-
     void entryDatesWrittenAndReadBack()
     {
         const QDateTime local(QDate(2025, 3, 7), QTime(14, 5, 9, 250));

@@ -140,6 +140,34 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(Money::plain(value, maxDecimals), text);
     }
+
+    void shortest_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 120.0 << "120.0";
+        QTest::newRow("hundreds") << 150.0 << "150.0";
+        QTest::newRow("thousands") << 3000.0 << "3000.0";
+        QTest::newRow("half") << 99.5 << "99.5";
+        QTest::newRow("one decimal") << 12.5 << "12.5";
+        QTest::newRow("two decimals") << 12.25 << "12.25";
+        QTest::newRow("not rounded") << 0.1 + 0.2 << "0.30000000000000004";
+        QTest::newRow("zero") << 0.0 << "0.0";
+        QTest::newRow("minus zero") << -0.0 << "0.0";
+        QTest::newRow("negative") << -3.0 << "-3.0";
+        QTest::newRow("negative decimals") << -7.25 << "-7.25";
+        QTest::newRow("tiny, no exponent") << 1e-5 << "0.00001";
+        QTest::newRow("large whole, no exponent") << 1e21 << "1000000000000000000000.0";
+        QTest::newRow("not a number") << kNaN << "0.0";
+        QTest::newRow("infinite") << kInf << "0.0";
+    }
+
+    void shortest()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(Money::shortest(value), text);
+    }
 };
 
 PUBLISHING_TEST(MoneyTest)

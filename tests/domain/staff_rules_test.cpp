@@ -102,9 +102,6 @@ private slots:
 
     void writtenForms()
     {
-        QCOMPARE(StaffRules::plainDecimal(150), QStringLiteral("150.0"));
-        QCOMPARE(StaffRules::plainDecimal(12.5), QStringLiteral("12.5"));
-        QCOMPARE(StaffRules::plainDecimal(3000), QStringLiteral("3000.0"));
         QCOMPARE(StaffRules::wholePounds(12.5), QStringLiteral("13"));
         QCOMPARE(StaffRules::wholePounds(-80.4), QStringLiteral("-80"));
         QCOMPARE(StaffRules::wholePounds(250.5), QStringLiteral("251"));

@@ -65,24 +65,6 @@ private slots:
         QCOMPARE(Warehouse::pounds(t.profit()), profit);
     }
 
-    void numberText_data()
-    {
-        QTest::addColumn<double>("value");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("whole") << 120.0 << "120.0";
-        QTest::newRow("half") << 99.5 << "99.5";
-        QTest::newRow("two decimals") << 12.25 << "12.25";
-        QTest::newRow("zero") << 0.0 << "0.0";
-        QTest::newRow("negative") << -3.0 << "-3.0";
-        QTest::newRow("large whole") << 1e21 << "1000000000000000000000.0";
-    }
-    void numberText()
-    {
-        QFETCH(double, value);
-        QFETCH(QString, text);
-        QCOMPARE(Warehouse::numberText(value), text);
-    }
-
     void filters_data()
     {
         QTest::addColumn<QString>("search");

@@ -142,7 +142,8 @@ private slots:
 
     void companyLogoIsTheApplicationLogoWithoutAStore()
     {
-        QVERIFY(!AppSettingsProvider::instance());
+        // No store has published an identity.
+        QCOMPARE(AppSettingsHelper::getCompanyName(), AppSettingsHelper::builtInCompanyName());
         const std::optional<QImage> logo = await(PdfService::loadLogoImage());
         QVERIFY(logo && !logo->isNull());
         QCOMPARE(logo->size(), QImage(QStringLiteral(":/assets/images/logo.png")).size());

@@ -119,8 +119,6 @@ private slots:
         QCOMPARE(PrintedDocument::paymentKind(true, ""), QStringLiteral("نقدية بنك"));
         QCOMPARE(PrintedDocument::paymentKindOf(PublishingQuotation{}), QString());
         QCOMPARE(PrintedDocument::partyOrCash(std::nullopt), QStringLiteral("نقدي"));
-        QCOMPARE(PrintedDocument::shortestWithDecimal(150), QStringLiteral("150.0"));
-        QCOMPARE(PrintedDocument::shortestWithDecimal(12.5), QStringLiteral("12.5"));
     }
 
     void salesReportCurrencies()

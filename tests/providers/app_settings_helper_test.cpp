@@ -14,7 +14,6 @@ class AppSettingsHelperTest : public QObject
 private slots:
     void withoutStoreGivesBuiltInValues()
     {
-        QVERIFY(!AppSettingsProvider::instance());
         QCOMPARE(AppSettingsHelper::getCompanyName(), QStringLiteral("مؤسسة تافولين للطباعة والنشر"));
         const CompanyInfo info = AppSettingsHelper::getCompanyInfo();
         QCOMPARE(info.name, QStringLiteral("مؤسسة تافولين للطباعة والنشر"));
@@ -37,7 +36,6 @@ private slots:
     {
         {
             AppSettingsProvider store;
-            QCOMPARE(AppSettingsProvider::instance(), &store);
             store.setPhoneFontSize(12);
             store.setPhoneBold(true);
             store.setNameBold(false);
@@ -47,7 +45,6 @@ private slots:
             QCOMPARE(AppSettingsHelper::getNameFontSize(), 20);
             QCOMPARE(AppSettingsHelper::getCompanyInfo(), store.getCompanyInfo());
         }
-        QVERIFY(!AppSettingsProvider::instance());
         QCOMPARE(AppSettingsHelper::getPhoneFontSize(), 10);
         QCOMPARE(AppSettingsHelper::getPhoneBold(), false);
         QCOMPARE(AppSettingsHelper::getNameBold(), true);

@@ -1,13 +1,17 @@
 #include "screens/catalogue/book_warehouse_page.h"
 
+#include "domain/money.h"
 #include "domain/permission_catalogue.h"
 #include "platform/print/print_service.h"
 #include "providers/load_failures.h"
 #include "providers/publishing_provider.h"
 #include "providers/user_provider.h"
+#include "screens/catalogue/book_cover_delegate.h"
 #include "screens/catalogue/book_form_dialog.h"
 #include "screens/catalogue/catalogue_files.h"
 #include "screens/catalogue/category_dialogs.h"
+#include "screens/catalogue/digits_to_search.h"
+#include "screens/catalogue/warehouse_choice_box.h"
 #include "services/error_text.h"
 #include "services/pdf/pdf_service.h"
 #include "services/xlsx/background_read.h"
@@ -18,6 +22,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/file_pickers.h"
 #include "widgets/kit/action_runner.h"
+#include "widgets/kit/choice_boxes.h"
 #include "widgets/kit/form_field.h"
 #include "widgets/kit/progress_card.h"
 #include "widgets/kit/quiet_load.h"
@@ -34,16 +39,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
-#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -77,11 +78,11 @@ QList<RecordColumn<Book>> bookColumns()
          .display = [](const Book &b) { return b.publicationYear; },
          .alignment = start},
         {.title = QStringLiteral("السعر"),
-         .display = [](const Book &b) { return Warehouse::numberText(b.price); },
+         .display = [](const Book &b) { return Money::shortest(b.price); },
          .sortKey = [](const Book &b) { return QVariant(b.price); },
          .alignment = start},
         {.title = QStringLiteral("التكلفة"),
-         .display = [](const Book &b) { return Warehouse::numberText(b.cost); },
+         .display = [](const Book &b) { return Money::shortest(b.cost); },
          .sortKey = [](const Book &b) { return QVariant(b.cost); },
          .alignment = start},
         {.title = QStringLiteral("رقم الإيداع"),
@@ -95,109 +96,6 @@ QList<RecordColumn<Book>> bookColumns()
         {.title = QStringLiteral("إجراءات")},
     };
 }
-
-// The cover column: the image of an existing local file in a rounded 36 × 36 frame, or a
-// grey image icon.
-class CoverDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem base = option;
-        initStyleOption(&base, index);
-        base.text.clear();
-        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &base, painter, base.widget);
-        const QRect frame(option.rect.center().x() - 18, option.rect.center().y() - 18, 36, 36);
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(frame, 4, 4);
-        const QString file = CatalogueFiles::CoverImage::existingPath(index.data(RecordRoles::SortKey).toString());
-        const QPixmap image = file.isEmpty() ? QPixmap() : pixmapOf(file);
-        if (!image.isNull()) {
-            painter->setClipPath(path);
-            painter->drawPixmap(frame, image);
-            painter->setClipping(false);
-        } else {
-            painter->drawPixmap(frame.adjusted(8, 8, -8, -8),
-                                Theme::iconPixmap(QStringLiteral("image"), QColor(Palette::faint), 20));
-        }
-        painter->setPen(QColor(Palette::divider));
-        painter->drawPath(path);
-        painter->restore();
-    }
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {52, 44}; }
-
-private:
-    QPixmap pixmapOf(const QString &file) const
-    {
-        auto it = m_cache.find(file);
-        if (it == m_cache.end()) {
-            QPixmap p(file);
-            if (!p.isNull()) p = p.scaled(36, 36, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            it = m_cache.insert(file, p);
-        }
-        return *it;
-    }
-    mutable QHash<QString, QPixmap> m_cache;
-};
-
-// A digit typed anywhere in the screen's body outside the search box goes to the end of the
-// search box (ASCII digits only; auto-repeat does not count).
-class DigitKeys : public QObject
-{
-public:
-    DigitKeys(QWidget *body, QLineEdit *search, QObject *parent) : QObject(parent), m_body(body), m_search(search) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress || !m_body || !m_search) return false;
-        auto *key = static_cast<QKeyEvent *>(event);
-        QWidget *focus = QApplication::focusWidget();
-        if (key->isAutoRepeat() || !focus || focus == m_search || !m_body->isAncestorOf(focus) || watched != focus)
-            return false;
-        const QString text = key->text();
-        if (text.size() != 1 || text.at(0) < QLatin1Char('0') || text.at(0) > QLatin1Char('9')) return false;
-        m_search->setFocus(Qt::OtherFocusReason);
-        QPointer<QLineEdit> search(m_search);
-        QTimer::singleShot(0, search, [search, text] {
-            if (!search) return;
-            search->setText(search->text() + text);
-            search->setCursorPosition(int(search->text().size()));
-        });
-        return true;
-    }
-
-private:
-    QPointer<QWidget> m_body;
-    QPointer<QLineEdit> m_search;
-};
-
-// A filter box that lets pass the style "change" the finished screen gets when it is put
-// into the window, where it keeps the very same style: QComboBox builds its popup list for
-// it, long before anyone opens the list (a few milliseconds per box on every opening).
-class WarehouseChoiceBox : public QComboBox
-{
-public:
-    explicit WarehouseChoiceBox(QWidget *parent) : QComboBox(parent), m_style(style()) {}
-
-protected:
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::StyleChange && !testAttribute(Qt::WA_WState_Polished) && style() == m_style) {
-            QWidget::changeEvent(event);
-            return;
-        }
-        m_style = style();
-        QComboBox::changeEvent(event);
-    }
-
-private:
-    const QStyle *m_style; // compared only
-};
 
 QLabel *boldLabel(const QString &text, int size, QWidget *parent)
 {
@@ -228,7 +126,7 @@ BookWarehousePage::BookWarehousePage(PublishingProvider *business, UserProvider 
     setEmptyText(QStringLiteral("لا توجد كتب تطابق الفلتر المختار"));
     setEmptyWhenFilteredOut(true);
     proxy()->setRowPredicate([this](int row) { return Warehouse::passes(m_model.record(row), m_filter); });
-    table()->setItemDelegateForColumn(Cover, new CoverDelegate(table()));
+    table()->setItemDelegateForColumn(Cover, new BookCoverDelegate(table()));
     table()->setWordWrap(true);
     setSortable(true);
     table()->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -328,7 +226,7 @@ BookWarehousePage::BookWarehousePage(PublishingProvider *business, UserProvider 
     setListLoading(m_store->isLoading());
     showBooks();
 
-    qApp->installEventFilter(new DigitKeys(body, m_search, this));
+    qApp->installEventFilter(new DigitsToSearch(body, m_search, this));
     setTabOrder(m_search, m_categoryBox);
     setTabOrder(m_categoryBox, m_authorBox);
     setTabOrder(m_authorBox, m_publisherBox);
@@ -497,39 +395,15 @@ void BookWarehousePage::showTotals()
 
 void BookWarehousePage::fillChoices()
 {
-    m_filling = true;
     const QList<Book> &books = m_store->books();
-    const auto fill = [](QComboBox *box, const QList<QPair<QString, QString>> &items,
-                         const std::optional<QString> &chosen, const QString &missing = QString()) {
-        while (box->count() > 1)
-            box->removeItem(1);
-        for (const auto &item : items)
-            box->addItem(item.first, item.second);
-        int index = 0;
-        if (chosen) {
-            index = box->findData(*chosen);
-            // A choice no longer among the items stays shown, and in force.
-            if (index < 0) {
-                box->addItem(missing.isEmpty() ? *chosen : missing, *chosen);
-                index = box->count() - 1;
-            }
-        }
-        box->setCurrentIndex(index);
-    };
-    const auto same = [](const QStringList &values) {
-        QList<QPair<QString, QString>> items;
-        for (const QString &v : values)
-            items.append({v, v});
-        return items;
-    };
-    QList<QPair<QString, QString>> categories;
+    ChoiceBoxes::Keyed categories;
     for (const BookCategory &c : m_store->categories())
         categories.append({c.name, c.id});
-    fill(m_categoryBox, categories, m_filter.categoryId, QStringLiteral("تصنيف محذوف"));
-    fill(m_authorBox, same(Warehouse::authors(books)), m_filter.author);
-    fill(m_publisherBox, same(Warehouse::publishers(books)), m_filter.publisher);
-    fill(m_yearBox, same(Warehouse::years(books)), m_filter.year);
-    m_filling = false;
+    ChoiceBoxes::refillKeyed(m_categoryBox, categories, m_filter.categoryId, QStringLiteral("تصنيف محذوف"));
+    ChoiceBoxes::refillKeyed(m_authorBox, ChoiceBoxes::keyedByText(Warehouse::authors(books)), m_filter.author);
+    ChoiceBoxes::refillKeyed(m_publisherBox, ChoiceBoxes::keyedByText(Warehouse::publishers(books)),
+                             m_filter.publisher);
+    ChoiceBoxes::refillKeyed(m_yearBox, ChoiceBoxes::keyedByText(Warehouse::years(books)), m_filter.year);
 }
 
 void BookWarehousePage::refilter()
@@ -667,8 +541,8 @@ void BookWarehousePage::showBookPreview(const PublishingBook &book)
     line(QStringLiteral("المؤلف:"), book.authorName);
     line(QStringLiteral("التصنيف:"), orDash(book.categoryName));
     line(QStringLiteral("سنة النشر:"), book.publicationYear);
-    line(QStringLiteral("السعر:"), Warehouse::numberText(book.price) + QStringLiteral(" ج.م"));
-    line(QStringLiteral("التكلفة:"), Warehouse::numberText(book.cost) + QStringLiteral(" ج.م"));
+    line(QStringLiteral("السعر:"), Money::shortest(book.price) + QStringLiteral(" ج.م"));
+    line(QStringLiteral("التكلفة:"), Money::shortest(book.cost) + QStringLiteral(" ج.م"));
     line(QStringLiteral("رقم الإيداع:"), book.depositNumber);
     line(QStringLiteral("ISBN:"), book.isbn);
     line(QStringLiteral("الناشر:"), orDash(book.publisherName));

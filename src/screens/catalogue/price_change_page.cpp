@@ -6,6 +6,7 @@
 #include "services/error_text.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/action_runner.h"
+#include "widgets/kit/choice_boxes.h"
 #include "widgets/kit/number_input.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
@@ -204,39 +205,15 @@ void PriceChangePage::setType(const QString &type)
 
 void PriceChangePage::fillLists()
 {
-    m_filling = true;
     const QList<PublishingBook> &books = m_store->books();
-    const auto fill = [](QComboBox *box, const QList<QPair<QString, QString>> &items,
-                         const std::optional<QString> &chosen, const QString &missing) {
-        while (box->count() > 1)
-            box->removeItem(1);
-        for (const auto &item : items)
-            box->addItem(item.first, item.second);
-        int index = 0;
-        if (chosen) {
-            index = box->findData(*chosen);
-            // A choice gone from the lists stays shown, and in force.
-            if (index < 0) {
-                box->addItem(missing.isEmpty() ? *chosen : missing, *chosen);
-                index = box->count() - 1;
-            }
-        }
-        box->setCurrentIndex(index);
-    };
-    const auto same = [](const QStringList &values) {
-        QList<QPair<QString, QString>> items;
-        for (const QString &v : values)
-            items.append({v, v});
-        return items;
-    };
-    QList<QPair<QString, QString>> categories;
+    ChoiceBoxes::Keyed categories;
     for (const BookCategory &c : m_store->categories())
         categories.append({c.name, c.id});
-    fill(m_category, categories, m_rule.categoryId, m_rule.categoryId ? QStringLiteral("تصنيف محذوف") : QString());
-    fill(m_author, same(Warehouse::authors(books)), m_rule.author, {});
-    fill(m_publisher, same(Warehouse::publishers(books)), m_rule.publisher, {});
-    fill(m_year, same(Warehouse::years(books)), m_rule.year, {});
-    m_filling = false;
+    ChoiceBoxes::refillKeyed(m_category, categories, m_rule.categoryId,
+                             m_rule.categoryId ? QStringLiteral("تصنيف محذوف") : QString());
+    ChoiceBoxes::refillKeyed(m_author, ChoiceBoxes::keyedByText(Warehouse::authors(books)), m_rule.author, {});
+    ChoiceBoxes::refillKeyed(m_publisher, ChoiceBoxes::keyedByText(Warehouse::publishers(books)), m_rule.publisher, {});
+    ChoiceBoxes::refillKeyed(m_year, ChoiceBoxes::keyedByText(Warehouse::years(books)), m_rule.year, {});
 }
 
 QString PriceChangePage::scopeText() const

@@ -4,6 +4,7 @@
 #include "providers/publishing_provider.h"
 #include "tables/record_filter_proxy.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/kit/choice_boxes.h"
 #include "widgets/kit/filter_bar.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
@@ -19,23 +20,6 @@ DocumentListPage::FileOpener &fileOpener()
 {
     static DocumentListPage::FileOpener opener;
     return opener;
-}
-
-void refill(QComboBox *box, const QStringList &entries)
-{
-    const QString chosen = box->currentText();
-    if (box->count() == entries.size() + 1) {
-        bool same = true;
-        for (int i = 0; i < entries.size() && same; ++i)
-            same = box->itemText(i + 1) == entries.at(i);
-        if (same) return;
-    }
-    const QSignalBlocker block(box);
-    while (box->count() > 1)
-        box->removeItem(1);
-    box->addItems(entries);
-    const int again = box->findText(chosen);
-    box->setCurrentIndex(again < 0 ? 0 : again);
 }
 } // namespace
 
@@ -154,14 +138,15 @@ void DocumentListPage::applyFilter()
 
 void DocumentListPage::setPartyOptions(const QStringList &parties)
 {
-    refill(partyBox(), parties);
+    QComboBox *box = partyBox();
+    ChoiceBoxes::refillTexts(box, QStringList{box->itemText(0)} + parties);
     readBar();
 }
 
 void DocumentListPage::setCurrencyOptions(const QStringList &currencies)
 {
     if (QComboBox *box = currencyBox()) {
-        refill(box, currencies.mid(1));
+        ChoiceBoxes::refillTexts(box, currencies);
         readBar();
     }
 }

@@ -2,6 +2,7 @@
 #include "utils/record_id.h"
 #include "widgets/kit/action_runner.h"
 
+#include "domain/money.h"
 #include "models/app_exception.h"
 #include "providers/publishing_provider.h"
 #include "services/error_text.h"
@@ -12,7 +13,6 @@
 #include "widgets/kit/editor_controls.h"
 #include "widgets/kit/line_table_view.h"
 #include "widgets/kit/names_dialog.h"
-#include "widgets/kit/number_input.h"
 #include "widgets/kit/totals_panel.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
@@ -111,33 +111,16 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
     m_catalogueBox->setStyleSheet(
         QStringLiteral("#CatalogueEntry{background:%1;border-radius:8px;}").arg(Palette::css(Palette::primaryTint)));
     auto *catalogue = new QVBoxLayout(m_catalogueBox);
-    auto *findRow = new QHBoxLayout;
-    m_barcode =
-        EditorControls::barcodeField(m_catalogueBox, [this](const QString &code) { handleBarcodeSubmit(code); });
-    findRow->addWidget(labelled(QStringLiteral("إضافة بالباركود / ISBN"), m_barcode, m_catalogueBox), 2);
-    m_categoryFilter =
-        EditorControls::categoryFilter(QStringLiteral("CategoryFilterBox"), m_categories, m_catalogueBox);
-    connect(m_categoryFilter, &QComboBox::activated, this, &PurchaseInvoiceEditor::onCategoryFilterChosen);
-    findRow->addWidget(labelled(QStringLiteral("تصنيف الكتاب (فلتر - اختياري)"), m_categoryFilter, m_catalogueBox), 1);
-    m_search = EditorControls::searchField(m_catalogueBox);
-    connect(m_search, &QLineEdit::textEdited, this, &PurchaseInvoiceEditor::onSearchEdited);
-    connect(m_search, &QLineEdit::returnPressed, this, [this] {
-        if (m_selected) m_quantity->setFocus();
-    });
-    findRow->addWidget(labelled(QStringLiteral("بحث بالاسم / المؤلف / ISBN"), m_search, m_catalogueBox), 2);
-    catalogue->addLayout(findRow);
-    m_matchesModel = new BookMatchesModel(m_books, BookMatchesModel::Mode::ChoiceWithAuthor, this);
-    m_matchesModel->setMatches(m_books.filter(QString(), std::nullopt));
-    m_matches = new QComboBox(m_catalogueBox);
-    m_matches->setObjectName(QStringLiteral("MatchesBox"));
-    m_matches->setModel(m_matchesModel);
-    m_matches->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_matches->setMinimumContentsLength(30);
-    m_matches->setCurrentIndex(-1);
-    connect(m_matches, &QComboBox::activated, this, [this](int row) {
-        if (row >= 0) selectBook(m_matchesModel->matches().value(row));
-    });
-    catalogue->addWidget(labelled(QStringLiteral("قائمة الكتب المطابقة للبحث"), m_matches, m_catalogueBox));
+    m_entry = new BookEntry(this, m_catalogueBox, m_books, m_categories,
+                            {.barcodeLabel = QStringLiteral("إضافة بالباركود / ISBN"),
+                             .categoryObjectName = QStringLiteral("CategoryFilterBox"),
+                             .matchesMode = BookMatchesModel::Mode::ChoiceWithAuthor,
+                             .matchesWidth = 30,
+                             .beep = m_beep});
+    connect(m_entry->category(), &QComboBox::activated, this, &PurchaseInvoiceEditor::onCategoryFilterChosen);
+    connect(m_entry->search(), &QLineEdit::textEdited, this, &PurchaseInvoiceEditor::onSearchEdited);
+    catalogue->addLayout(m_entry->findRow());
+    catalogue->addWidget(labelled(QStringLiteral("قائمة الكتب المطابقة للبحث"), m_entry->matches(), m_catalogueBox));
     form->addWidget(m_catalogueBox);
 
     // New-book entry.
@@ -184,17 +167,10 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
 
     // Quantity and price, shared by both modes.
     auto *addRow = new QHBoxLayout;
-    m_quantity = lineEdit(QStringLiteral("QuantityField"), page);
-    m_quantity->setText(QStringLiteral("1"));
-    m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
-    NumberInput::whole(m_quantity);
-    m_price = lineEdit(QStringLiteral("PriceField"), page);
-    m_price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    NumberInput::amount(m_price);
-    for (QLineEdit *field : {m_quantity, m_price})
+    for (QLineEdit *field : {m_entry->quantity(), m_entry->price()})
         connect(field, &QLineEdit::returnPressed, this, [this] { handleAddItem(); });
-    addRow->addWidget(labelled(QStringLiteral("الكمية *"), m_quantity, page), 1);
-    addRow->addWidget(labelled(QStringLiteral("سعر الشراء *"), m_price, page), 1);
+    addRow->addWidget(labelled(QStringLiteral("الكمية *"), m_entry->quantity(), page), 1);
+    addRow->addWidget(labelled(QStringLiteral("سعر الشراء *"), m_entry->price(), page), 1);
     m_add = EditorControls::addLineButton(QStringLiteral("إضافة للفاتورة"), page);
     connect(m_add, &QPushButton::clicked, this, [this] { handleAddItem(); });
     addRow->addWidget(m_add, 0, Qt::AlignBottom);
@@ -230,13 +206,13 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
                  [](const PublishingPurchaseItem &l) {
                      return QStringLiteral("العدد: %1 × %2 ج.م  |  %3")
                          .arg(l.quantity)
-                         .arg(DocumentMath::whole(l.price), l.authorName);
+                         .arg(Money::fixed(l.price, 0), l.authorName);
                  }},
             {.title = QStringLiteral("التكلفة"),
              .display = [this](const PublishingPurchaseItem &l) { return m_draft.costHint(l); }},
             {.title = QStringLiteral("الإجمالي"),
              .display =
-                 [](const PublishingPurchaseItem &l) { return DocumentMath::whole(l.total) + QStringLiteral(" ج.م"); },
+                 [](const PublishingPurchaseItem &l) { return Money::fixed(l.total, 0) + QStringLiteral(" ج.م"); },
              .color = [](const PublishingPurchaseItem &) { return std::optional<Rgb>(CellColour::indigo); }},
             {.title = QString()},
         },
@@ -268,17 +244,39 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
 
     QPushButton *cancel = footButtons(QStringLiteral("إلغاء"), QStringLiteral("حفظ الفاتورة"));
 
-    QWidget *order[] = {m_date,          m_supplier,  sheet.download,   sheet.upload,
-                        m_catalogueMode, m_newMode,   m_payment.cash,   m_payment.credit,
-                        m_source,        m_barcode,   m_categoryFilter, m_search,
-                        m_matches,       m_name,      m_author,         m_newCategory,
-                        m_addCategory,   m_isbn,      m_year,           m_selling,
-                        m_deposit,       m_publisher, m_quantity,       m_price,
-                        m_add,           table,       m_cash,           m_percent,
-                        cancel,          saveButton()};
+    QWidget *order[] = {m_date,
+                        m_supplier,
+                        sheet.download,
+                        sheet.upload,
+                        m_catalogueMode,
+                        m_newMode,
+                        m_payment.cash,
+                        m_payment.credit,
+                        m_source,
+                        m_entry->barcode(),
+                        m_entry->category(),
+                        m_entry->search(),
+                        m_entry->matches(),
+                        m_name,
+                        m_author,
+                        m_newCategory,
+                        m_addCategory,
+                        m_isbn,
+                        m_year,
+                        m_selling,
+                        m_deposit,
+                        m_publisher,
+                        m_entry->quantity(),
+                        m_entry->price(),
+                        m_add,
+                        table,
+                        m_cash,
+                        m_percent,
+                        cancel,
+                        saveButton()};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
-    m_barcode->setFocus();
+    m_entry->barcode()->setFocus();
 }
 
 void PurchaseInvoiceEditor::fillNewCategoryBox()
@@ -312,16 +310,14 @@ void PurchaseInvoiceEditor::removeLine(int row)
 void PurchaseInvoiceEditor::setNewBookMode(bool on)
 {
     m_newBookMode = on;
-    m_selected.reset();
-    m_matchesModel->setSelectedBook(QString());
-    m_matches->setCurrentIndex(-1);
+    m_entry->select(std::nullopt);
     if (!on) {
-        m_search->clear();
-        m_matchesModel->setMatches(m_books.filter(QString(), std::nullopt));
-        m_matches->setCurrentIndex(-1);
+        m_entry->search()->clear();
+        m_entry->offer(m_books.filter(QString(), std::nullopt));
+        m_entry->matches()->setCurrentIndex(-1);
     }
     refresh();
-    (on ? static_cast<QWidget *>(m_name) : m_barcode)->setFocus();
+    (on ? static_cast<QWidget *>(m_name) : m_entry->barcode())->setFocus();
 }
 
 void PurchaseInvoiceEditor::setCash(bool cash)
@@ -330,64 +326,28 @@ void PurchaseInvoiceEditor::setCash(bool cash)
     refresh();
 }
 
-void PurchaseInvoiceEditor::selectBook(std::optional<int> index)
-{
-    if (!index) {
-        m_selected.reset();
-        m_matchesModel->setSelectedBook(QString());
-        m_matches->setCurrentIndex(-1);
-        return;
-    }
-    m_selected = m_books.at(*index);
-    m_price->setText(DocumentMath::shortestDecimal(m_selected->price));
-    m_matchesModel->setSelectedBook(m_selected->id);
-    m_matches->setCurrentIndex(int(m_matchesModel->matches().indexOf(*index)));
-}
-
 void PurchaseInvoiceEditor::onSearchEdited(const QString &text)
 {
     if (text.trimmed().isEmpty()) {
         // An empty search offers every book, whatever the category filter.
-        m_matchesModel->setMatches(m_books.filter(QString(), std::nullopt));
-        selectBook(std::nullopt);
+        m_entry->offer(m_books.filter(QString(), std::nullopt));
+        m_entry->select(std::nullopt);
         return;
     }
-    const QList<int> found = m_books.filter(BookSearch::categoryQuery(text), m_filter);
-    m_matchesModel->setMatches(found);
+    const QList<int> found = m_books.filter(BookSearch::categoryQuery(text), m_entry->chosenCategory());
+    m_entry->offer(found);
     if (found.isEmpty())
-        selectBook(std::nullopt);
+        m_entry->select(std::nullopt);
     else
-        selectBook(found.first());
+        m_entry->select(found.first());
 }
 
-void PurchaseInvoiceEditor::onCategoryFilterChosen(int comboIndex)
+void PurchaseInvoiceEditor::onCategoryFilterChosen()
 {
-    m_filter =
-        comboIndex <= 0 ? std::nullopt : std::optional<QString>(m_categoryFilter->itemData(comboIndex).toString());
-    selectBook(std::nullopt);
-    m_search->clear();
-    m_matchesModel->setMatches(m_books.filter(QString(), m_filter));
-    m_matches->setCurrentIndex(-1);
-}
-
-void PurchaseInvoiceEditor::handleBarcodeSubmit(const QString &text)
-{
-    if (text.trimmed().isEmpty()) return;
-    const std::optional<int> found = m_books.findByBarcode(text);
-    if (!found) {
-        SnackBar::error(this, QStringLiteral("عفواً، لا يوجد كتاب مسجل بهذا الباركود"));
-        m_barcode->clear();
-        m_barcode->setFocus();
-        return;
-    }
-    // The failure of the scan before is answered.
-    ActionRunner::clearFailureNotice(this);
-    if (m_beep) m_beep();
-    selectBook(found);
-    m_quantity->setText(QStringLiteral("1"));
-    m_barcode->clear();
-    m_quantity->setFocus();
-    m_quantity->selectAll();
+    m_entry->select(std::nullopt);
+    m_entry->search()->clear();
+    m_entry->offer(m_books.filter(QString(), m_entry->chosenCategory()));
+    m_entry->matches()->setCurrentIndex(-1);
 }
 
 void PurchaseInvoiceEditor::resetEntry()
@@ -396,10 +356,10 @@ void PurchaseInvoiceEditor::resetEntry()
         for (QLineEdit *field : {m_name, m_author, m_isbn, m_year, m_selling, m_deposit, m_publisher})
             field->clear();
     } else {
-        selectBook(std::nullopt);
-        m_search->clear();
-        m_matchesModel->setMatches(m_books.filter(QString(), std::nullopt));
-        m_matches->setCurrentIndex(-1);
+        m_entry->select(std::nullopt);
+        m_entry->search()->clear();
+        m_entry->offer(m_books.filter(QString(), std::nullopt));
+        m_entry->matches()->setCurrentIndex(-1);
     }
 }
 
@@ -418,9 +378,10 @@ QCoro::Task<void> PurchaseInvoiceEditor::handleAddItem()
                                         .publisher = m_publisher->text(),
                                         .category = std::nullopt};
         if (categoryIndex >= 0 && categoryIndex < m_categories.size()) book.category = m_categories.at(categoryIndex);
-        entry = m_draft.prepareNewBookEntry(book, m_quantity->text(), m_price->text(), newRecordId);
+        entry = m_draft.prepareNewBookEntry(book, m_entry->quantity()->text(), m_entry->price()->text(), newRecordId);
     } else {
-        entry = m_draft.prepareCatalogueEntry(m_selected, m_quantity->text(), m_price->text(), newRecordId);
+        entry = m_draft.prepareCatalogueEntry(m_entry->selected(), m_entry->quantity()->text(),
+                                              m_entry->price()->text(), newRecordId);
     }
     switch (entry.outcome) {
     case Entry::Outcome::Refused: SnackBar::error(this, entry.message); co_return;
@@ -440,10 +401,9 @@ QCoro::Task<void> PurchaseInvoiceEditor::handleAddItem()
         resetEntry();
         break;
     }
-    m_quantity->setText(QStringLiteral("1"));
-    m_price->clear();
+    m_entry->resetAmounts();
     refresh();
-    m_barcode->setFocus();
+    m_entry->barcode()->setFocus();
 }
 
 QCoro::Task<void> PurchaseInvoiceEditor::askNewCategory()

@@ -9,6 +9,7 @@
 #include "domain/purchase_documents.h"
 #include "models/publishing_client_model.h"
 #include "utils/record_id.h"
+#include "widgets/kit/book_entry.h"
 #include "widgets/kit/document_editor.h"
 #include "widgets/kit/editor_controls.h"
 
@@ -17,7 +18,6 @@
 #include <QPointer>
 #include <functional>
 
-class BookMatchesModel;
 class LineTableView;
 class PublishingProvider;
 class QComboBox;
@@ -53,10 +53,9 @@ public:
 
     const PurchaseDocuments::InvoiceDraft &draft() const { return m_draft; }
     bool newBookMode() const { return m_newBookMode; }
-    const std::optional<PublishingBook> &selectedBook() const { return m_selected; }
+    const std::optional<PublishingBook> &selectedBook() const { return m_entry->selected(); }
     const QList<BookCategory> &categories() const { return m_categories; }
 
-    void handleBarcodeSubmit(const QString &text);
     // Adds the line of the current mode; may ask whether to merge.
     QCoro::Task<void> handleAddItem();
     // Adds a category by name and makes it the new book's category.
@@ -70,9 +69,9 @@ public:
     QPushButton *cashButton() const { return m_payment.cash; }
     QPushButton *creditButton() const { return m_payment.credit; }
     QComboBox *paymentSourceBox() const { return m_source; }
-    QLineEdit *barcodeField() const { return m_barcode; }
-    QLineEdit *searchField() const { return m_search; }
-    QComboBox *matchesBox() const { return m_matches; }
+    QLineEdit *barcodeField() const { return m_entry->barcode(); }
+    QLineEdit *searchField() const { return m_entry->search(); }
+    QComboBox *matchesBox() const { return m_entry->matches(); }
     QLineEdit *nameField() const { return m_name; }
     QLineEdit *authorField() const { return m_author; }
     QComboBox *newCategoryBox() const { return m_newCategory; }
@@ -80,8 +79,8 @@ public:
     QLineEdit *yearField() const { return m_year; }
     QLineEdit *depositField() const { return m_deposit; }
     QLineEdit *publisherField() const { return m_publisher; }
-    QLineEdit *quantityField() const { return m_quantity; }
-    QLineEdit *priceField() const { return m_price; }
+    QLineEdit *quantityField() const { return m_entry->quantity(); }
+    QLineEdit *priceField() const { return m_entry->price(); }
     QPushButton *addButton() const { return m_add; }
     QLineEdit *cashDiscountField() const { return m_cash; }
     QLineEdit *percentDiscountField() const { return m_percent; }
@@ -95,9 +94,8 @@ protected:
 
 private:
     void build(TemplateWriter writeTemplate);
-    void selectBook(std::optional<int> index);
     void onSearchEdited(const QString &text);
-    void onCategoryFilterChosen(int comboIndex);
+    void onCategoryFilterChosen();
     void fillNewCategoryBox();
     void setCash(bool cash);
     void resetEntry();
@@ -110,15 +108,13 @@ private:
     BookSearch m_books;
     QList<PublishingClient> m_suppliers;
     QList<BookCategory> m_categories;
-    std::optional<PublishingBook> m_selected;
-    std::optional<QString> m_filter;
     bool m_newBookMode = false;
     bool m_cashPayment = false;
     std::function<void()> m_beep;
     RowsReader m_readRows;
 
     RecordTableModel<PublishingPurchaseItem> *m_lines = nullptr;
-    BookMatchesModel *m_matchesModel = nullptr;
+    BookEntry *m_entry = nullptr;
     QDateEdit *m_date = nullptr;
     QComboBox *m_supplier = nullptr;
     QRadioButton *m_catalogueMode = nullptr;
@@ -128,10 +124,6 @@ private:
     QComboBox *m_source = nullptr;
     QFrame *m_catalogueBox = nullptr;
     QFrame *m_newBox = nullptr;
-    QLineEdit *m_barcode = nullptr;
-    QComboBox *m_categoryFilter = nullptr;
-    QLineEdit *m_search = nullptr;
-    QComboBox *m_matches = nullptr;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_author = nullptr;
     QComboBox *m_newCategory = nullptr;
@@ -141,8 +133,6 @@ private:
     QLineEdit *m_selling = nullptr;
     QLineEdit *m_deposit = nullptr;
     QLineEdit *m_publisher = nullptr;
-    QLineEdit *m_quantity = nullptr;
-    QLineEdit *m_price = nullptr;
     QPushButton *m_add = nullptr;
     QWidget *m_linesBox = nullptr;
     QLineEdit *m_cash = nullptr;

@@ -2,6 +2,7 @@
 #include "utils/record_id.h"
 
 #include "domain/document_lists.h"
+#include "domain/money.h"
 #include "domain/printed_document.h"
 #include "providers/publishing_provider.h"
 #include "widgets/kit/editor_controls.h"
@@ -96,7 +97,7 @@ QString PackingLinesModel::cell(const Line &line, const QString &title) const
     }
     if (title == QStringLiteral("السنة")) return book ? book->publicationYear : QString();
     if (title == QStringLiteral("التصنيف")) return book ? book->categoryName.value_or(QString()) : QString();
-    if (title == QStringLiteral("السعر")) return book ? PrintedDocument::shortestWithDecimal(book->price) : QString();
+    if (title == QStringLiteral("السعر")) return book ? Money::shortest(book->price) : QString();
     if (title == QStringLiteral("ISBN")) return book && !book->isbn.isEmpty() ? book->isbn : QStringLiteral("-");
     if (title == QStringLiteral("العدد")) return QString::number(line.item.quantity);
     if (title == QStringLiteral("رقم الطرد")) return line.item.parcelNumber;

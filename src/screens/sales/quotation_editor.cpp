@@ -1,5 +1,6 @@
 #include "screens/sales/quotation_editor.h"
 
+#include "domain/money.h"
 #include "domain/sales_documents.h"
 #include "providers/publishing_provider.h"
 #include "utils/record_id.h"
@@ -24,13 +25,12 @@ QuotationEditor::QuotationEditor(QWidget *context, PublishingProvider *store, co
 {
     if (m_edit) {
         m_state.setLines(SalesDocuments::quotationLines(*m_edit));
-        m_state.cashDiscountText = DocumentMath::shortestDecimal(m_edit->cashDiscount);
-        m_state.percentDiscountText = DocumentMath::shortestDecimal(m_edit->percentageDiscount);
+        m_state.cashDiscountText = Money::shortest(m_edit->cashDiscount);
+        m_state.percentDiscountText = Money::shortest(m_edit->percentageDiscount);
         m_state.currencyOn = m_edit->currencyName.has_value();
         m_state.currencyName = m_edit->currencyName.value_or(QString());
-        m_state.multiplyText =
-            m_edit->multiplyBy ? DocumentMath::shortestDecimal(*m_edit->multiplyBy) : QStringLiteral("1");
-        m_state.divideText = m_edit->divideBy ? DocumentMath::shortestDecimal(*m_edit->divideBy) : QStringLiteral("1");
+        m_state.multiplyText = m_edit->multiplyBy ? Money::shortest(*m_edit->multiplyBy) : QStringLiteral("1");
+        m_state.divideText = m_edit->divideBy ? Money::shortest(*m_edit->divideBy) : QStringLiteral("1");
     }
     build(setup);
 }

@@ -4,6 +4,7 @@
 #include "widgets/kit/action_runner.h"
 
 #include "domain/clock.h"
+#include "domain/money.h"
 #include "models/app_exception.h"
 #include "providers/publishing_provider.h"
 #include "widgets/alert_dialog.h"
@@ -12,7 +13,6 @@
 #include "widgets/kit/editor_controls.h"
 #include "widgets/kit/line_table_view.h"
 #include "widgets/kit/names_dialog.h"
-#include "widgets/kit/number_input.h"
 #include "widgets/kit/totals_panel.h"
 #include "widgets/snack_bar.h"
 #include "widgets/spinner.h"
@@ -54,7 +54,7 @@ SalesDocumentEditor::SalesDocumentEditor(QWidget *context, PublishingProvider *s
                                          : DocumentEditorState::Kind::Quotation,
               costsOf(setup.books)),
       m_books(setup.books), m_categories(setup.categories), m_clients(setup.clients), m_edit(setup.editQuotation),
-      m_number(setup.number), m_beep(setup.beep), m_readRows(setup.readRows)
+      m_number(setup.number), m_readRows(setup.readRows)
 {
     setObjectName(m_texts.objectName);
 }
@@ -188,73 +188,32 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     entry->setObjectName(QStringLiteral("ItemEntry"));
     entry->setFrameShape(QFrame::StyledPanel);
     auto *entryLayout = new QVBoxLayout(entry);
-    auto *findRow = new QHBoxLayout;
-    m_barcode = EditorControls::barcodeField(entry, [this](const QString &code) { handleBarcodeSubmit(code); });
-    m_barcode->setPlaceholderText(QStringLiteral("امسح الباركود هنا لإضافة الكتاب مباشرة"));
-    findRow->addWidget(labelled(QStringLiteral("إضافة بالباركود (ISBN)"), m_barcode, entry), 2);
-
-    m_category = EditorControls::categoryFilter(QStringLiteral("CategoryBox"), m_categories, entry);
-    connect(m_category, &QComboBox::activated, this, &SalesDocumentEditor::onCategoryChosen);
-    findRow->addWidget(labelled(QStringLiteral("تصنيف الكتاب (فلتر - اختياري)"), m_category, entry), 1);
-
-    m_search = EditorControls::searchField(entry);
-    connect(m_search, &QLineEdit::textEdited, this, &SalesDocumentEditor::onSearchEdited);
-    connect(m_search, &QLineEdit::returnPressed, this, [this] {
-        if (m_selected) m_quantity->setFocus();
-    });
-    findRow->addWidget(labelled(QStringLiteral("بحث بالاسم / المؤلف / ISBN"), m_search, entry), 2);
-    entryLayout->addLayout(findRow);
-
-    m_listModel = new BookMatchesModel(m_books, BookMatchesModel::Mode::List, this);
-    m_comboModel = new BookMatchesModel(m_books, BookMatchesModel::Mode::Choice, this);
-    const QList<int> all = m_books.filter(QString(), std::nullopt);
-    m_listModel->setMatches(all);
-    m_comboModel->setMatches(all);
-
-    m_results = new QListView(entry);
-    m_results->setObjectName(QStringLiteral("SearchResults"));
-    m_results->setModel(m_listModel);
-    m_results->setUniformItemSizes(true);
-    m_results->setMaximumHeight(150);
-    m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_results->hide();
-    const auto pickFromList = [this](const QModelIndex &index) {
-        if (!index.isValid()) return;
-        selectBook(index.data(Qt::UserRole).toInt(), true);
-        m_quantity->setFocus();
-    };
-    connect(m_results, &QListView::clicked, this, pickFromList);
-    connect(m_results, &QListView::activated, this, pickFromList);
-    entryLayout->addWidget(m_results);
+    m_entry = new BookEntry(this, entry, m_books, m_categories,
+                            {.barcodeLabel = QStringLiteral("إضافة بالباركود (ISBN)"),
+                             .barcodeHint = QStringLiteral("امسح الباركود هنا لإضافة الكتاب مباشرة"),
+                             .categoryObjectName = QStringLiteral("CategoryBox"),
+                             .matchesMode = BookMatchesModel::Mode::Choice,
+                             .matchesWidth = 20,
+                             .matchesHint = m_texts.matchesLabel,
+                             .resultsList = true,
+                             .beep = setup.beep});
+    connect(m_entry->category(), &QComboBox::activated, this, &SalesDocumentEditor::onCategoryChosen);
+    connect(m_entry->search(), &QLineEdit::textEdited, this, &SalesDocumentEditor::onSearchEdited);
+    connect(m_entry, &BookEntry::selectionChanged, this,
+            [this] { m_add->setEnabled(m_entry->selected().has_value()); });
+    entryLayout->addLayout(m_entry->findRow());
+    entryLayout->addWidget(m_entry->results());
 
     auto *addRow = new QHBoxLayout;
-    m_matches = new QComboBox(entry);
-    m_matches->setObjectName(QStringLiteral("MatchesBox"));
-    m_matches->setModel(m_comboModel);
-    m_matches->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_matches->setMinimumContentsLength(20);
-    m_matches->setCurrentIndex(-1);
-    m_matches->setPlaceholderText(m_texts.matchesLabel);
-    connect(m_matches, &QComboBox::activated, this, [this](int row) {
-        if (row >= 0) selectBook(m_comboModel->matches().value(row), true);
+    addRow->addWidget(labelled(m_texts.matchesLabel, m_entry->matches(), entry), 3);
+    connect(m_entry->quantity(), &QLineEdit::returnPressed, this, [this] {
+        if (m_entry->selected()) executeAddItem(m_entry->search());
     });
-    addRow->addWidget(labelled(m_texts.matchesLabel, m_matches, entry), 3);
-    m_quantity = new QLineEdit(QStringLiteral("1"), entry);
-    m_quantity->setObjectName(QStringLiteral("QuantityField"));
-    m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
-    NumberInput::whole(m_quantity);
-    connect(m_quantity, &QLineEdit::returnPressed, this, [this] {
-        if (m_selected) executeAddItem(m_search);
-    });
-    addRow->addWidget(labelled(QStringLiteral("العدد"), m_quantity, entry), 1);
-    m_price = new QLineEdit(entry);
-    m_price->setObjectName(QStringLiteral("PriceField"));
-    m_price->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    NumberInput::amount(m_price);
-    addRow->addWidget(labelled(QStringLiteral("السعر"), m_price, entry), 1);
+    addRow->addWidget(labelled(QStringLiteral("العدد"), m_entry->quantity(), entry), 1);
+    addRow->addWidget(labelled(QStringLiteral("السعر"), m_entry->price(), entry), 1);
     m_add = EditorControls::addLineButton(QStringLiteral("إضافة"), entry);
     m_add->setEnabled(false);
-    connect(m_add, &QPushButton::clicked, this, [this] { executeAddItem(m_barcode); });
+    connect(m_add, &QPushButton::clicked, this, [this] { executeAddItem(m_entry->barcode()); });
     addRow->addWidget(m_add, 0, Qt::AlignBottom);
     entryLayout->addLayout(addRow);
     form->addWidget(entry);
@@ -273,7 +232,7 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
              .display =
                  [this, below](const EditorLine &l) {
                      return below(l) ? l.bookName + QStringLiteral("  [تحت التكلفة (")
-                                           + DocumentMath::whole(m_state.costOf(l.bookId)) + QStringLiteral(")]")
+                                           + Money::fixed(m_state.costOf(l.bookId), 0) + QStringLiteral(")]")
                                      : l.bookName;
                  },
              .alignment = Qt::AlignLeading | Qt::AlignVCenter,
@@ -327,14 +286,36 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     QPushButton *cancel = footButtons(m_texts.cancelText, m_texts.saveText);
 
     // Tab order, top to bottom.
-    QWidget *order[] = {m_date,         m_client,         sheet.download, sheet.upload, m_walkIn, m_currencyOn,
-                        m_payment.cash, m_payment.credit, m_buyerName,    m_buyerPhone, m_source, m_currencyName,
-                        m_multiply,     m_divide,         m_barcode,      m_category,   m_search, m_results,
-                        m_matches,      m_quantity,       m_price,        m_add,        table,    m_cash,
-                        m_percent,      cancel,           saveButton()};
+    QWidget *order[] = {m_date,
+                        m_client,
+                        sheet.download,
+                        sheet.upload,
+                        m_walkIn,
+                        m_currencyOn,
+                        m_payment.cash,
+                        m_payment.credit,
+                        m_buyerName,
+                        m_buyerPhone,
+                        m_source,
+                        m_currencyName,
+                        m_multiply,
+                        m_divide,
+                        m_entry->barcode(),
+                        m_entry->category(),
+                        m_entry->search(),
+                        m_entry->results(),
+                        m_entry->matches(),
+                        m_entry->quantity(),
+                        m_entry->price(),
+                        m_add,
+                        table,
+                        m_cash,
+                        m_percent,
+                        cancel,
+                        saveButton()};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
-    m_barcode->setFocus();
+    m_entry->barcode()->setFocus();
 }
 
 void SalesDocumentEditor::refresh()
@@ -345,7 +326,7 @@ void SalesDocumentEditor::refresh()
     m_currencyFields->setVisible(m_state.currencyOn);
     m_currencyFrame->setVisible(m_state.currencyOn || sales);
     m_payment.show(m_cashPayment);
-    m_add->setEnabled(m_selected.has_value());
+    m_add->setEnabled(m_entry->selected().has_value());
     refreshLines();
 }
 
@@ -364,45 +345,24 @@ void SalesDocumentEditor::removeLine(int row)
     refresh();
 }
 
-void SalesDocumentEditor::selectBook(std::optional<int> index, bool setPrice)
-{
-    if (!index) {
-        m_selected.reset();
-        m_listModel->setSelectedBook(QString());
-        m_matches->setCurrentIndex(-1);
-        m_add->setEnabled(false);
-        return;
-    }
-    m_selected = m_books.at(*index);
-    if (setPrice) m_price->setText(DocumentMath::shortestDecimal(m_selected->price));
-    m_listModel->setSelectedBook(m_selected->id);
-    m_matches->setCurrentIndex(int(m_comboModel->matches().indexOf(*index)));
-    m_add->setEnabled(true);
-}
-
 void SalesDocumentEditor::onSearchEdited(const QString &text)
 {
     const QString q = BookSearch::typedQuery(text);
-    const QList<int> found = m_books.filter(q, m_categoryFilter);
-    m_listModel->setMatches(found);
-    m_comboModel->setMatches(found);
-    m_results->setVisible(!text.isEmpty());
+    const QList<int> found = m_books.filter(q, m_entry->chosenCategory());
+    m_entry->offer(found);
+    m_entry->results()->setVisible(!text.isEmpty());
     if (!q.isEmpty() && !found.isEmpty())
-        selectBook(found.first(), true);
+        m_entry->select(found.first(), true);
     else
-        selectBook(std::nullopt, false);
+        m_entry->select(std::nullopt, false);
 }
 
-void SalesDocumentEditor::onCategoryChosen(int comboIndex)
+void SalesDocumentEditor::onCategoryChosen()
 {
-    m_categoryFilter =
-        comboIndex <= 0 ? std::nullopt : std::optional<QString>(m_category->itemData(comboIndex).toString());
-    selectBook(std::nullopt, false);
-    m_price->clear();
-    const QList<int> found = m_books.filter(BookSearch::categoryQuery(m_search->text()), m_categoryFilter);
-    m_listModel->setMatches(found);
-    m_comboModel->setMatches(found);
-    m_matches->setCurrentIndex(-1);
+    m_entry->select(std::nullopt, false);
+    m_entry->price()->clear();
+    m_entry->offer(m_books.filter(BookSearch::categoryQuery(m_entry->search()->text()), m_entry->chosenCategory()));
+    m_entry->matches()->setCurrentIndex(-1);
 }
 
 void SalesDocumentEditor::onWalkInToggled(bool on)
@@ -431,32 +391,14 @@ void SalesDocumentEditor::setCash(bool cash)
     refresh();
 }
 
-void SalesDocumentEditor::handleBarcodeSubmit(const QString &text)
-{
-    if (text.trimmed().isEmpty()) return;
-    const std::optional<int> found = m_books.findByBarcode(text);
-    if (!found) {
-        SnackBar::error(this, QStringLiteral("عفواً، لا يوجد كتاب مسجل بهذا الباركود"));
-        m_barcode->clear();
-        m_barcode->setFocus();
-        return;
-    }
-    // The failure of the scan before is answered.
-    ActionRunner::clearFailureNotice(this);
-    if (m_beep) m_beep();
-    selectBook(found, true);
-    m_quantity->setText(QStringLiteral("1"));
-    m_barcode->clear();
-    m_quantity->setFocus();
-    m_quantity->selectAll();
-}
-
 QCoro::Task<void> SalesDocumentEditor::executeAddItem(QWidget *focusAfter)
 {
-    if (!m_selected) co_return;
+    const std::optional<PublishingBook> selected = m_entry->selected();
+    if (!selected) co_return;
     QPointer<SalesDocumentEditor> self(this);
     QPointer<QWidget> focus(focusAfter);
-    const LineEntry entry = m_state.prepareEntry(*m_selected, m_quantity->text(), m_price->text(), newRecordId);
+    const LineEntry entry =
+        m_state.prepareEntry(*selected, m_entry->quantity()->text(), m_entry->price()->text(), newRecordId);
     switch (entry.outcome) {
     case LineEntry::Outcome::Ignored: co_return;
     case LineEntry::Outcome::Refused: SnackBar::error(this, entry.message); co_return;
@@ -473,8 +415,7 @@ QCoro::Task<void> SalesDocumentEditor::executeAddItem(QWidget *focusAfter)
     }
     m_state.commit(entry);
     m_linesChanged = true;
-    m_quantity->setText(QStringLiteral("1"));
-    m_price->clear();
+    m_entry->resetAmounts();
     refresh();
     if (focus) focus->setFocus();
 }

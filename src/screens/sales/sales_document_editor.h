@@ -14,6 +14,7 @@
 #include "models/publishing_quotation_model.h"
 #include "tables/record_table_model.h"
 #include "utils/record_id.h"
+#include "widgets/kit/book_entry.h"
 #include "widgets/kit/document_editor.h"
 #include "widgets/kit/editor_controls.h"
 
@@ -23,7 +24,6 @@
 #include <functional>
 #include <optional>
 
-class BookMatchesModel;
 class LineTableView;
 class PublishingProvider;
 class QCheckBox;
@@ -32,7 +32,6 @@ class QDateEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
 class QWidget;
 class TotalsPanel;
@@ -63,25 +62,24 @@ public:
 
     Kind kind() const { return m_kind; }
     const DocumentEditorState &state() const { return m_state; }
-    const std::optional<PublishingBook> &selectedBook() const { return m_selected; }
+    const std::optional<PublishingBook> &selectedBook() const { return m_entry->selected(); }
 
     // ---- the steps the controls run (public for the screen tests) ----
-    void handleBarcodeSubmit(const QString &text);
     // Adds the selected book from the quantity and price fields; the focus goes to
     // `focusAfter` once a line was added or merged.
     QCoro::Task<void> executeAddItem(QWidget *focusAfter);
     QCoro::Task<void> importFile(QString path) override;
 
     // Controls, for tests and for the screens that open the editor.
-    QLineEdit *barcodeField() const { return m_barcode; }
-    QLineEdit *searchField() const { return m_search; }
-    QLineEdit *quantityField() const { return m_quantity; }
-    QLineEdit *priceField() const { return m_price; }
+    QLineEdit *barcodeField() const { return m_entry->barcode(); }
+    QLineEdit *searchField() const { return m_entry->search(); }
+    QLineEdit *quantityField() const { return m_entry->quantity(); }
+    QLineEdit *priceField() const { return m_entry->price(); }
     QLineEdit *cashDiscountField() const { return m_cash; }
     QLineEdit *percentDiscountField() const { return m_percent; }
     QComboBox *clientBox() const { return m_client; }
-    QComboBox *categoryBox() const { return m_category; }
-    QComboBox *matchesBox() const { return m_matches; }
+    QComboBox *categoryBox() const { return m_entry->category(); }
+    QComboBox *matchesBox() const { return m_entry->matches(); }
     QCheckBox *walkInBox() const { return m_walkIn; }
     QCheckBox *currencyBox() const { return m_currencyOn; }
     QLineEdit *currencyNameField() const { return m_currencyName; }
@@ -134,9 +132,8 @@ protected:
 private:
     void buildForm(const Setup &setup);
     void refreshLines();
-    void selectBook(std::optional<int> index, bool setPrice);
     void onSearchEdited(const QString &text);
-    void onCategoryChosen(int comboIndex);
+    void onCategoryChosen();
     void onWalkInToggled(bool on);
     void setCash(bool cash);
 
@@ -159,14 +156,10 @@ protected:
     QComboBox *m_source = nullptr;
 
 private:
-    std::optional<PublishingBook> m_selected;
-    std::optional<QString> m_categoryFilter;
-    std::function<void()> m_beep;
     RowsReader m_readRows;
 
     RecordTableModel<EditorLine> *m_lines = nullptr;
-    BookMatchesModel *m_listModel = nullptr;
-    BookMatchesModel *m_comboModel = nullptr;
+    BookEntry *m_entry = nullptr;
 
     QComboBox *m_client = nullptr;
     QCheckBox *m_currencyOn = nullptr;
@@ -178,13 +171,6 @@ private:
     QLineEdit *m_currencyName = nullptr;
     QLineEdit *m_multiply = nullptr;
     QLineEdit *m_divide = nullptr;
-    QLineEdit *m_barcode = nullptr;
-    QComboBox *m_category = nullptr;
-    QLineEdit *m_search = nullptr;
-    QListView *m_results = nullptr;
-    QComboBox *m_matches = nullptr;
-    QLineEdit *m_quantity = nullptr;
-    QLineEdit *m_price = nullptr;
     QPushButton *m_add = nullptr;
     QWidget *m_linesBox = nullptr;
     QLineEdit *m_cash = nullptr;

@@ -1,6 +1,7 @@
 #include "screens/staff/publishing_add_employee_page.h"
 
 #include "domain/clock.h"
+#include "domain/money.h"
 #include "domain/staff_rules.h"
 #include "providers/publishing_employee_provider.h"
 #include "widgets/kit/action_runner.h"
@@ -92,7 +93,7 @@ PublishingAddEmployeePage::PublishingAddEmployeePage(PublishingEmployeeProvider 
     m_phone->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_address = textField(QStringLiteral("العنوان"), QStringLiteral("map-pin"), start.address);
     m_salary = textField(QStringLiteral("الراتب الشهري (ج.م)"), QStringLiteral("banknote"),
-                         m_employee ? StaffRules::plainDecimal(start.monthlySalary) : QStringLiteral("0"));
+                         m_employee ? Money::shortest(start.monthlySalary) : QStringLiteral("0"));
     NumberInput::amount(m_salary->lineEdit());
     // A stored day outside the picker's range shows the nearest bound; the stored date is
     // saved unchanged unless another day is picked.

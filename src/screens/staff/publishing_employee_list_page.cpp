@@ -1,6 +1,7 @@
 #include "screens/staff/publishing_employee_list_page.h"
 
 #include "domain/clock.h"
+#include "domain/money.h"
 #include "domain/permission_catalogue.h"
 #include "domain/staff_rules.h"
 #include "platform/print/print_service.h"
@@ -11,6 +12,7 @@
 #include "services/pdf/pdf_service.h"
 #include "tables/record_filter_proxy.h"
 #include "widgets/confirm_dialog.h"
+#include "widgets/kit/choice_boxes.h"
 #include "widgets/kit/filter_bar.h"
 #include "widgets/kit/record_delegates.h"
 #include "widgets/navigator.h"
@@ -248,17 +250,7 @@ QComboBox *PublishingEmployeeListPage::jobBox() const
 
 void PublishingEmployeeListPage::showJobs()
 {
-    QComboBox *box = jobBox();
-    const QStringList jobs = StaffRules::jobChoices(StaffRules::monthlyStaff(m_store->employees()));
-    QStringList current;
-    for (int i = 0; i < box->count(); ++i)
-        current << box->itemText(i);
-    if (current == jobs) return;
-    const QString chosen = box->currentText();
-    const QSignalBlocker quiet(box);
-    box->clear();
-    box->addItems(jobs);
-    box->setCurrentIndex(std::max(0, int(jobs.indexOf(chosen))));
+    ChoiceBoxes::refillTexts(jobBox(), StaffRules::jobChoices(StaffRules::monthlyStaff(m_store->employees())));
 }
 
 void PublishingEmployeeListPage::showList()
@@ -327,11 +319,10 @@ QCoro::Task<void> PublishingEmployeeListPage::saveTransaction(QPointer<AddTransa
     t.date = dialog->date();
     t.description = absence ? QStringLiteral("خصم غياب") : dialog->description();
     t.division = PublishingEmployeeProvider::division();
-    const QString done = absence
-                             ? QStringLiteral("تم تسجيل يوم غياب لـ ") + employee.name + QStringLiteral(" وخصم ")
-                                   + StaffRules::wholePounds(t.amount) + QStringLiteral(" ج.م")
-                             : QStringLiteral("تمت إضافة ") + t.type + QStringLiteral(" بقيمة ")
-                                   + StaffRules::plainDecimal(t.amount) + QStringLiteral(" ج.م لـ ") + employee.name;
+    const QString done = absence ? QStringLiteral("تم تسجيل يوم غياب لـ ") + employee.name + QStringLiteral(" وخصم ")
+                                       + StaffRules::wholePounds(t.amount) + QStringLiteral(" ج.م")
+                                 : QStringLiteral("تمت إضافة ") + t.type + QStringLiteral(" بقيمة ")
+                                       + Money::shortest(t.amount) + QStringLiteral(" ج.م لـ ") + employee.name;
     ActionRunner::Options options{.triggers = {dialog->saveButton(), dialog->cancelButton()},
                                   .failurePrefix = QStringLiteral("خطأ في الحفظ: ")};
     // The work and the run are named: no temporary lives across the suspension.

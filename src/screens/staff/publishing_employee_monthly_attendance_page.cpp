@@ -6,7 +6,6 @@
 #include "platform/print/print_service.h"
 #include "providers/publishing_employee_provider.h"
 #include "screens/staff/employee_transaction_dialogs.h"
-#include "services/error_text.h"
 #include "services/pdf/pdf_service.h"
 #include "tables/attendance_days_model.h"
 #include "widgets/confirm_dialog.h"
@@ -22,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 using Transaction = EmployeeTransaction;
@@ -210,42 +210,39 @@ QCoro::Task<void> PublishingEmployeeMonthlyAttendancePage::fetchData()
 {
     QPointer<PublishingEmployeeMonthlyAttendancePage> self(this);
     QPointer<PublishingEmployeeProvider> store(m_store);
-    const quint64 load = ++m_loads;
-    const StaffDues::Month month = m_month;
-    m_loading = true;
-    setLoadFailure({});
-    setLoading(true);
-
-    // Both reads run together.
-    QCoro::Task<QList<Attendance>> attendanceRead = store->getAttendance(m_employee.id, month.month, month.year);
-    QCoro::Task<QList<EmployeeTransaction>> transactionsRead =
-        store->fetchTransactionsForMonth(m_employee.id, month.month, month.year);
-    QList<Attendance> attendance;
-    QList<EmployeeTransaction> transactions;
-    QString failure;
-    try {
-        attendance = co_await std::move(attendanceRead);
-    } catch (...) {
-        failure = errorText(std::current_exception());
-    }
-    try {
-        transactions = co_await std::move(transactionsRead);
-    } catch (...) {
-        if (failure.isEmpty()) failure = errorText(std::current_exception());
-    }
+    auto attendance = std::make_shared<QList<Attendance>>();
+    auto transactions = std::make_shared<QList<EmployeeTransaction>>();
+    NewestLoad::Fetch fetch = [store, id = m_employee.id, month = m_month, attendance,
+                               transactions]() -> QCoro::Task<void> {
+        // Both reads run together; the first failure is the one shown.
+        QCoro::Task<QList<Attendance>> attendanceRead = store->getAttendance(id, month.month, month.year);
+        QCoro::Task<QList<EmployeeTransaction>> transactionsRead =
+            store->fetchTransactionsForMonth(id, month.month, month.year);
+        std::exception_ptr failure;
+        try {
+            *attendance = co_await std::move(attendanceRead);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        try {
+            *transactions = co_await std::move(transactionsRead);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+        if (failure) std::rethrow_exception(failure);
+    };
     // A later load (another month, or after a change) replaces this one.
-    if (!self || load != m_loads) co_return;
-    m_loading = false;
-    setLoading(false);
-    if (!failure.isEmpty()) {
+    const NewestLoad::Outcome outcome =
+        co_await m_load.run(std::move(fetch), QStringLiteral("تعذر تحميل بيانات الشهر: "));
+    if (!self || outcome == NewestLoad::Outcome::Dropped) co_return;
+    if (outcome == NewestLoad::Outcome::Failed) {
         m_attendance.clear();
         m_transactions.setRecords({});
         showDays();
-        setLoadFailure(QStringLiteral("تعذر تحميل بيانات الشهر: ") + failure);
         co_return;
     }
-    m_attendance = attendance;
-    m_transactions.setRecords(transactions);
+    m_attendance = *attendance;
+    m_transactions.setRecords(*transactions);
     showDays();
     recomputeDues(store);
 }
@@ -273,7 +270,7 @@ void PublishingEmployeeMonthlyAttendancePage::setDaysBusy(bool busy)
 
 QCoro::Task<void> PublishingEmployeeMonthlyAttendancePage::toggleAttendance(int day)
 {
-    if (m_daysBusy || m_loading || day < 1 || day > m_month.dayCount()) co_return;
+    if (m_daysBusy || m_load.isRunning() || day < 1 || day > m_month.dayCount()) co_return;
     QPointer<PublishingEmployeeMonthlyAttendancePage> self(this);
     QPointer<PublishingEmployeeProvider> store(m_store);
     const QDate date = m_month.day(day);

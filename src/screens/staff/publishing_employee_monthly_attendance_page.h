@@ -11,6 +11,7 @@
 #include "models/employee_models.h"
 #include "tables/record_table_model.h"
 #include "widgets/kit/list_screen.h"
+#include "widgets/kit/newest_load.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -37,7 +38,7 @@ public:
     StaffDues::Month shownMonth() const { return m_month; }
     const QList<Attendance> &attendance() const { return m_attendance; }
     const QList<EmployeeTransaction> &transactions() const { return m_transactions.records(); }
-    bool isMonthLoading() const { return m_loading; }
+    bool isMonthLoading() const { return m_load.isRunning(); }
 
     // Loads the shown month (the latest load wins; an older one that ends later is dropped).
     QCoro::Task<void> fetchData();
@@ -84,11 +85,10 @@ private:
     QToolButton *m_next = nullptr;
     QToolButton *m_previous = nullptr;
     QPointer<EditTransactionDialog> m_editDialog;
-    bool m_loading = false;
     bool m_daysBusy = false;
     // The id of a day's new record from its first click until one is saved, so that a click
     // after an unknown outcome does not record the day twice.
     QHash<QDate, QString> m_newDayIds;
     bool m_left = false;
-    quint64 m_loads = 0;
+    NewestLoad m_load{this};
 };

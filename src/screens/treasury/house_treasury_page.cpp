@@ -233,9 +233,7 @@ void HouseTreasuryPage::showTreasuryTransactionDialog(bool income, const std::op
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setDay(day);
     if (editing) {
-        QString amount = Money::plain(editing->amount, 6);
-        if (!amount.contains(QLatin1Char('.'))) amount += QStringLiteral(".0");
-        dialog->amountField()->setText(amount);
+        dialog->amountField()->setText(Money::shortest(Money::round(editing->amount, 6)));
         dialog->statementField()->setText(editing->description);
         if (editing->clientId && !editing->clientId->isEmpty()) {
             const QString id = *editing->clientId;

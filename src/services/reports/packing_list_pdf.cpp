@@ -106,7 +106,7 @@ QCoro::Task<QByteArray> PdfService::generatePackingListPdf(QList<PublishingBook>
             author,
             QString::number(line.quantity),
             book ? book->publicationYear : dash,
-            book ? PrintedDocument::shortestWithDecimal(book->price) : dash,
+            book ? Money::shortest(book->price) : dash,
             isbnText,
             line.parcelNumber,
         };

@@ -16,6 +16,7 @@
 //       if (co_await runLoad(std::move(fetch)) != LoadOutcome::Loaded || !self) co_return;
 //       show(*rows);
 //   }
+#include "widgets/kit/newest_load.h"
 #include "widgets/screen_frame.h"
 
 #include <QByteArray>
@@ -32,14 +33,10 @@ class ReportScreen : public ScreenFrame
 public:
     ReportScreen(const QString &title, Variant variant, QWidget *parent = nullptr);
 
-    enum class LoadOutcome {
-        Loaded, // the fetch succeeded and this is the newest load: show its answer
-        Failed, // the fetch threw; the notice shows it
-        Dropped, // a newer load started, or the screen is gone: do nothing
-    };
+    using LoadOutcome = NewestLoad::Outcome;
 
 protected:
-    using Fetch = std::function<QCoro::Task<void>()>;
+    using Fetch = NewestLoad::Fetch;
     using MakePdf = std::function<QCoro::Task<QByteArray>()>;
 
     // The retry of the failure notice calls this; a screen that loads on its own starts its
@@ -55,13 +52,12 @@ protected:
     // nothing: for a screen that shows the failure of each of its parts in that part's place.
     static QCoro::Task<std::optional<QString>> attempt(Fetch fetch);
     // True from the start of a load until the newest load ends.
-    bool isLoadRunning() const { return m_running; }
+    bool isLoadRunning() const { return m_load.isRunning(); }
 
     // Makes the document and hands it to the print service under `jobName`; `trigger` is
     // disabled meanwhile, and a failure shows as a red snack bar `failurePrefix` + its text.
     QCoro::Task<void> printDocument(QToolButton *trigger, QString jobName, QString failurePrefix, MakePdf makePdf);
 
 private:
-    quint64 m_loads = 0;
-    bool m_running = false;
+    NewestLoad m_load{this};
 };
