@@ -153,15 +153,17 @@ QList<SummaryRow> DocumentEditorState::summaryRows() const
                      Tone::Discount, false});
     rows.append({QStringLiteral("الصافي النهائي (ج.م):"), DocumentMath::whole(t.net) + pound, Tone::Net, false});
     if (currencyOn && !currencyName.isEmpty()) {
-        const double m = multiplier(), d = divisor();
+        // The figures the saved document prints (PrintedDocument::totals): the total and net
+        // converted, the discount their difference.
+        const double total = converted(t.total), net = converted(t.net);
         const QString unitText = QLatin1Char(' ') + currencyName;
-        rows.append({QStringLiteral("الإجمالي بـ %1:").arg(currencyName),
-                     DocumentMath::whole(converted(t.total)) + unitText, Tone::Plain, true});
-        if (DocumentMath::showsCurrencyDiscount(t.total, t.net, m, d))
+        rows.append({QStringLiteral("الإجمالي بـ %1:").arg(currencyName), DocumentMath::whole(total) + unitText,
+                     Tone::Plain, true});
+        if (const DocumentMath::ShownDiscount discount = DocumentMath::shownDiscount(total, net); discount.shown)
             rows.append({QStringLiteral("إجمالي الخصم بـ %1:").arg(currencyName),
-                         DocumentMath::whole(t.total * m / d - t.net * m / d) + unitText, Tone::Discount, false});
-        rows.append({QStringLiteral("الصافي بـ %1:").arg(currencyName),
-                     DocumentMath::whole(converted(t.net)) + unitText, Tone::CurrencyNet, false});
+                         DocumentMath::whole(discount.amount) + unitText, Tone::Discount, false});
+        rows.append({QStringLiteral("الصافي بـ %1:").arg(currencyName), DocumentMath::whole(net) + unitText,
+                     Tone::CurrencyNet, false});
     }
     return rows;
 }
