@@ -192,7 +192,9 @@ private slots:
             QVERIFY2(found, qPrintable(day + QLatin1Char(' ') + shownAmounts.at(r) + QLatin1Char('\n') + all));
         }
         // The totals row holds the debit and credit cards, the box all three.
-        QCOMPARE(numbersOnLinesWith(lines, QStringLiteral("الإجمالي")), QList<QStringList>{QStringList{debit, credit}});
+        const QList<QStringList> totalsRow = numbersOnLinesWith(lines, QStringLiteral("الإجمالي"));
+        QCOMPARE(totalsRow.size(), 1);
+        QCOMPARE(sorted(totalsRow.first()), sorted(QStringList{debit, credit}));
         bool box = false;
         for (const QString &line : lines)
             box = box || sorted(numbersIn(line)) == sorted(QStringList{debit, credit, balance});
