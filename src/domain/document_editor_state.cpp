@@ -153,14 +153,16 @@ QList<SummaryRow> DocumentEditorState::summaryRows() const
             {QStringLiteral("إجمالي الخصم (ج.م):"), Money::fixed(t.total - t.net, 0) + pound, Tone::Discount, false});
     rows.append({QStringLiteral("الصافي النهائي (ج.م):"), Money::fixed(t.net, 0) + pound, Tone::Net, false});
     if (currencyOn && !currencyName.isEmpty()) {
-        const double m = multiplier(), d = divisor();
+        // The figures the saved document prints (PrintedDocument::totals): the total and net
+        // converted, the discount their difference.
+        const double total = converted(t.total), net = converted(t.net);
         const QString unitText = QLatin1Char(' ') + currencyName;
-        rows.append({QStringLiteral("الإجمالي بـ %1:").arg(currencyName),
-                     Money::fixed(converted(t.total), 0) + unitText, Tone::Plain, true});
-        if (DocumentMath::showsCurrencyDiscount(t.total, t.net, m, d))
+        rows.append({QStringLiteral("الإجمالي بـ %1:").arg(currencyName), Money::fixed(total, 0) + unitText,
+                     Tone::Plain, true});
+        if (const DocumentMath::ShownDiscount discount = DocumentMath::shownDiscount(total, net); discount.shown)
             rows.append({QStringLiteral("إجمالي الخصم بـ %1:").arg(currencyName),
-                         Money::fixed(t.total * m / d - t.net * m / d, 0) + unitText, Tone::Discount, false});
-        rows.append({QStringLiteral("الصافي بـ %1:").arg(currencyName), Money::fixed(converted(t.net), 0) + unitText,
+                         Money::fixed(discount.amount, 0) + unitText, Tone::Discount, false});
+        rows.append({QStringLiteral("الصافي بـ %1:").arg(currencyName), Money::fixed(net, 0) + unitText,
                      Tone::CurrencyNet, false});
     }
     return rows;

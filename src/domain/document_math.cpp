@@ -1,5 +1,7 @@
 #include "domain/document_math.h"
 
+#include "domain/money.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -43,10 +45,13 @@ double currencyFactor(double f)
     return factor(f);
 }
 
-bool showsCurrencyDiscount(double total, double net, double multiplyBy, double divideBy)
+ShownDiscount shownDiscount(double total, double net)
 {
-    const double m = factor(multiplyBy), d = factor(divideBy);
-    return (total * m / d - net * m / d) > 0.5;
+    ShownDiscount d;
+    d.amount = total - net;
+    d.percent = total > 0 ? int(Money::round(d.amount / total * 100, 0)) : 0;
+    d.shown = d.amount > 0 && d.percent > 0;
+    return d;
 }
 
 double returnCurrencyNet(double currencyReturnTotal, double cashDiscount, double percentDiscount, double multiplyBy,

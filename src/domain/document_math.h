@@ -32,8 +32,17 @@ double currencyAmount(double amount, double multiplyBy, double divideBy);
 // A stored currency factor as every conversion uses it: 0 or not a number counts as 1.
 double currencyFactor(double factor);
 
-// The currency summary shows a discount row only when T·m/d − N·m/d exceeds 0.5.
-bool showsCurrencyDiscount(double total, double net, double multiplyBy, double divideBy);
+// A currency summary's discount, from its total and net as shown in the currency: the
+// difference, its percent of the total (rounded; 0 when the total is not above 0), and
+// whether the summary has a discount row: both above 0. The editors, the details dialogs and
+// the printed documents all decide by this.
+struct ShownDiscount
+{
+    double amount = 0;
+    int percent = 0;
+    bool shown = false;
+};
+ShownDiscount shownDiscount(double total, double net);
 
 // Net of a return in the invoice's currency: the cash discount (in pounds, rounded) is
 // brought into the currency by one factor only — divided by d when d > 1, else multiplied

@@ -2,7 +2,6 @@
 
 #include "domain/money.h"
 
-#include <QJsonValue>
 #include <algorithm>
 #include <cmath>
 
@@ -119,9 +118,14 @@ QString figure(double amount, const QString &currency)
     return Money::signedFixed(amount, 0) + QLatin1Char(' ') + currency;
 }
 
+double shownBalance(Side side, double balance)
+{
+    return side == Side::Suppliers ? std::abs(balance) : balance;
+}
+
 QString balanceFigure(Side side, double balance, const QString &currency)
 {
-    return figure(side == Side::Suppliers ? std::abs(balance) : balance, currency);
+    return figure(shownBalance(side, balance), currency);
 }
 
 QStringList currencyChoices(const QList<std::optional<QString>> &names)
@@ -152,17 +156,21 @@ QString cashBox(const Row &row, const QSet<QString> &bankPaidInvoiceIds)
     return bankPaidInvoiceIds.contains(row.id) ? QStringLiteral("(بنك)") : QStringLiteral("(خزينة)");
 }
 
-QJsonObject printRow(const Row &row, const QString &partyName)
+Statement statement(Side side, const QList<Row> &rows, const QList<PublishingClient> &parties)
 {
-    return QJsonObject{
-        {QStringLiteral("date"), row.date},
-        {QStringLiteral("type"), row.type},
-        {QStringLiteral("client"), partyName},
-        {QStringLiteral("amount"), row.amount},
-        {QStringLiteral("currency"), currencyOf(row.currencyName)},
-        {QStringLiteral("desc"), row.description},
-        {QStringLiteral("isCash"), row.isCash},
-    };
+    Statement s{side, rows, {}, totals(rows), totalsByCurrency(rows)};
+    s.partyNames.reserve(rows.size());
+    for (const Row &r : rows)
+        s.partyNames.append(partyName(r.clientId, parties));
+    return s;
+}
+
+QStringList Statement::currencies() const
+{
+    QStringList out;
+    for (const CurrencyTotals &c : byCurrency)
+        out.append(c.currency);
+    return out;
 }
 
 } // namespace PartyStatement

@@ -6,7 +6,6 @@
 #include "models/publishing_client_model.h"
 #include "models/transaction_models.h"
 
-#include <QJsonObject>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -90,6 +89,8 @@ QString totalsCurrency(const QStringList &rowCurrencies, const std::optional<QSt
 // and the currency. The supplier screen shows the balance's magnitude and lets its colour
 // tell the sign.
 QString figure(double amount, const QString &currency);
+// The balance as the side's cards and printout show it: the supplier side's magnitude.
+double shownBalance(Side side, double balance);
 QString balanceFigure(Side side, double balance, const QString &currency);
 
 // "الكل", "ج.م", then every other currency name in order of first appearance.
@@ -107,7 +108,17 @@ Tone typeTone(const QString &type);
 // "(خزينة)" otherwise; empty for rows not settled in cash.
 QString cashBox(const Row &row, const QSet<QString> &bankPaidInvoiceIds);
 
-// The printed form of a row ("date", "type", "client", "amount", "currency", "desc", "isCash").
-QJsonObject printRow(const Row &row, const QString &partyName);
+// The statement as the screen shows it, which its printout takes as is: the rows, each
+// row's party name, and the cards' totals over all rows and per currency.
+struct Statement
+{
+    Side side = Side::Clients;
+    QList<Row> rows;
+    QStringList partyNames; // one per row
+    Totals totals; // totals(rows)
+    QList<CurrencyTotals> byCurrency; // totalsByCurrency(rows)
+    QStringList currencies() const; // of byCurrency, in its order
+};
+Statement statement(Side side, const QList<Row> &rows, const QList<PublishingClient> &parties);
 
 } // namespace PartyStatement

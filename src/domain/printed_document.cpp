@@ -26,9 +26,10 @@ Totals totals(const Amounts &a)
         t.total = a.total;
         t.net = a.netTotal;
     }
-    t.discount = t.total - t.net;
-    t.discountPercent = t.total > 0 ? int(Money::round((t.total - t.net) / t.total * 100, 0)) : 0;
-    t.showDiscount = t.discount > 0 && t.discountPercent > 0;
+    const DocumentMath::ShownDiscount discount = DocumentMath::shownDiscount(t.total, t.net);
+    t.discount = discount.amount;
+    t.discountPercent = discount.percent;
+    t.showDiscount = discount.shown;
     t.words =
         t.currencyMode ? NumberToArabicWords::convert(t.net, t.currencyLabel) : NumberToArabicWords::convert(t.net);
     return t;

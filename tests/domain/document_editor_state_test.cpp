@@ -165,6 +165,11 @@ private slots:
         QTest::newRow("dollar at /50") << "100"
                                        << "10" << true << "50" << QStringList{"1000.0" + p, "190" + p, "810" + p,
                                                                               "20 دولار",   "4 دولار", "16 دولار"};
+        // 10.5 dollars net shows as 11: the discount shown is 20 - 11, as the saved invoice prints it.
+        QTest::newRow("discount of the shown figures")
+            << "475"
+            << "0" << true << "50"
+            << QStringList{"1000.0" + p, "475" + p, "525" + p, "20 دولار", "9 دولار", "11 دولار"};
         QTest::newRow("divide 0 converts with 1")
             << "0"
             << "0" << true << "0" << QStringList{"1000.0" + p, "1000" + p, "1000 دولار", "1000 دولار"};

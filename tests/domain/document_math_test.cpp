@@ -97,24 +97,34 @@ private slots:
         QCOMPARE(PrintedDocument::totals(stored).total, expected);
     }
 
+    // From the total and net as shown in the currency (1000 → 810 pounds at /50 shows 20 and
+    // 16); the same on screen and on paper.
     void currencyDiscountRow_data()
     {
         QTest::addColumn<double>("total");
         QTest::addColumn<double>("net");
-        QTest::addColumn<double>("d");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<int>("percent");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("1000 → 810 at /50 (3.8)") << 1000.0 << 810.0 << 50.0 << true;
-        QTest::newRow("difference 0.5 exactly hidden") << 100.0 << 75.0 << 50.0 << false;
-        QTest::newRow("difference 0.52 shown") << 100.0 << 74.0 << 50.0 << true;
-        QTest::newRow("no discount") << 100.0 << 100.0 << 1.0 << false;
+        QTest::newRow("20 → 16") << 20.0 << 16.0 << 4.0 << 20 << true;
+        QTest::newRow("100 → 75 pounds at /50: 2 and 2") << 2.0 << 2.0 << 0.0 << 0 << false;
+        QTest::newRow("100 → 74 pounds at /50: 2 and 1") << 2.0 << 1.0 << 1.0 << 50 << true;
+        QTest::newRow("under half a percent: no 0% row") << 1000.0 << 997.0 << 3.0 << 0 << false;
+        QTest::newRow("half a percent") << 1000.0 << 995.0 << 5.0 << 1 << true;
+        QTest::newRow("no total") << 0.0 << -4.0 << 4.0 << 0 << false;
+        QTest::newRow("net above total") << 10.0 << 12.0 << -2.0 << -20 << false;
     }
     void currencyDiscountRow()
     {
         QFETCH(double, total);
         QFETCH(double, net);
-        QFETCH(double, d);
+        QFETCH(double, amount);
+        QFETCH(int, percent);
         QFETCH(bool, shown);
-        QCOMPARE(showsCurrencyDiscount(total, net, 1, d), shown);
+        const ShownDiscount d = shownDiscount(total, net);
+        QCOMPARE(d.amount, amount);
+        QCOMPARE(d.percent, percent);
+        QCOMPARE(d.shown, shown);
     }
 
     void returnCurrencyNet_data()

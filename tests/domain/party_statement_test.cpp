@@ -179,6 +179,39 @@ private slots:
         QCOMPARE(totals(rows), (Totals{1300, 1900}));
     }
 
+    // What the printout is handed: the rows as shown, their parties' names and the cards'
+    // totals (magnitudes; a kind of neither list counted by its sign).
+    void statementOfTheShownRows()
+    {
+        const QList<Row> rows{
+            {.clientId = QStringLiteral("c1"), .type = QStringLiteral("فاتورة مبيعات"), .amount = 500},
+            {.clientId = QStringLiteral("c2"),
+             .type = QStringLiteral("قبض"),
+             .amount = 200,
+             .currencyName = QStringLiteral("USD")},
+            {.clientId = QStringLiteral("c2"),
+             .type = QStringLiteral("فاتورة مبيعات"),
+             .amount = 300,
+             .currencyName = QStringLiteral("USD")},
+            {.clientId = QStringLiteral("gone"),
+             .type = QStringLiteral("صرف"),
+             .amount = -20,
+             .currencyName = QStringLiteral("ج.م")},
+            {.clientId = QStringLiteral("c2"),
+             .type = QStringLiteral("مردود مبيعات"),
+             .amount = 70,
+             .currencyName = QStringLiteral("USD")},
+        };
+        const Statement s = statement(Side::Clients, rows, clients);
+        QCOMPARE(s.rows, rows);
+        QCOMPARE(s.partyNames, (QStringList{"مكتبة النور", "دار الفجر", "دار الفجر", "غير معروف", "دار الفجر"}));
+        const QList<CurrencyTotals> byCurrency{{QStringLiteral("ج.م"), {520, 0}}, {QStringLiteral("USD"), {300, 270}}};
+        QCOMPARE(s.byCurrency, byCurrency);
+        QCOMPARE(s.currencies(), (QStringList{"ج.م", "USD"}));
+        QCOMPARE(s.totals, (Totals{820, 270}));
+        QCOMPARE(statement(Side::Clients, {}, clients).currencies(), QStringList());
+    }
+
     // Totals carry the currency of the rows they add up; with no rows, the one chosen.
     void totalsCurrency_data()
     {

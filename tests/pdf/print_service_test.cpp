@@ -11,6 +11,7 @@
 #include "services/pdf/pdf_service.h"
 #include "support/await.h"
 #include "support/pdf_test_util.h"
+#include "support/record_builders.h"
 #include "support/test_registry.h"
 #include "widgets/print_progress.h"
 #include "widgets/system_print_service.h"
@@ -50,17 +51,18 @@ QByteArray twoPageDocument(const Pdf::PageSetup &setup)
 // A client's statement of 13 A4 pages, one Arabic line per movement.
 QByteArray thirteenPageStatement()
 {
-    QList<QJsonObject> rows;
+    QList<PartyStatement::Row> rows;
     for (int i = 1; i <= statementRows; ++i)
-        rows.append(QJsonObject{{QStringLiteral("date"), QStringLiteral("2024-03-05 10:00")},
-                                {QStringLiteral("type"), QStringLiteral("فاتورة مبيعات")},
-                                {QStringLiteral("client"), QStringLiteral("مكتبة النور")},
-                                {QStringLiteral("desc"), QStringLiteral("فاتورة رقم %1").arg(i)},
-                                {QStringLiteral("currency"), QStringLiteral("ج.م")},
-                                {QStringLiteral("isCash"), false},
-                                {QStringLiteral("amount"), 100 + i}});
+        rows.append({.date = QStringLiteral("2024-03-05 10:00"),
+                     .clientId = QStringLiteral("c1"),
+                     .type = QStringLiteral("فاتورة مبيعات"),
+                     .amount = double(100 + i),
+                     .description = QStringLiteral("فاتورة رقم %1").arg(i)});
+    const PartyStatement::Statement statement =
+        PartyStatement::statement(PartyStatement::Side::Clients, rows,
+                                  {TestSupport::Records::party(QStringLiteral("c1"), QStringLiteral("مكتبة النور"))});
     return await(
-        PdfService::generatePublishingClientTreasuryReport(QStringLiteral("مكتبة النور"), std::nullopt, rows, 0, 0, 0));
+        PdfService::generatePublishingClientTreasuryReport(QStringLiteral("مكتبة النور"), std::nullopt, statement));
 }
 
 // Records what the print queue would be handed, the file's bytes read while it is there.

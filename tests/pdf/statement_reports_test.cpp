@@ -5,6 +5,7 @@
 #include "services/pdf/pdf_service.h"
 #include "support/await.h"
 #include "support/pdf_test_util.h"
+#include "support/record_builders.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -12,14 +13,25 @@
 using namespace TestSupport;
 
 namespace {
-QJsonObject accountRow(const QString &date, const QString &type, const QString &client, const QString &desc,
-                       QJsonValue amount, const QString &currency = QStringLiteral("ج.م"))
+// A row as the account statement screen holds it; its party's id is its name.
+PartyStatement::Row accountRow(const QString &date, const QString &type, const QString &client, const QString &desc,
+                               double amount, const QString &currency = QStringLiteral("ج.م"))
 {
-    QJsonObject r{{QStringLiteral("date"), date},         {QStringLiteral("type"), type},
-                  {QStringLiteral("client"), client},     {QStringLiteral("desc"), desc},
-                  {QStringLiteral("currency"), currency}, {QStringLiteral("isCash"), false}};
-    if (!amount.isUndefined()) r.insert(QStringLiteral("amount"), amount);
-    return r;
+    return {.date = date,
+            .clientId = client,
+            .type = type,
+            .amount = amount,
+            .description = desc,
+            .currencyName = currency};
+}
+
+// The screen's statement of the rows: their parties' names and its totals.
+PartyStatement::Statement shown(const QList<PartyStatement::Row> &rows)
+{
+    QList<PublishingClient> parties;
+    for (const PartyStatement::Row &r : rows)
+        parties.append(TestSupport::Records::party(r.clientId, r.clientId));
+    return PartyStatement::statement(PartyStatement::Side::Clients, rows, parties);
 }
 
 HouseTransaction movement(const QString &type, double amount, const QString &description,
@@ -61,28 +73,45 @@ class StatementReportsTest : public QObject
 private slots:
     void accountStatementColumnsAndTotals()
     {
-        const QList<QJsonObject> rows{
+        const QList<PartyStatement::Row> rows{
             accountRow("2024-03-05 10:00", "فاتورة مبيعات", "مكتبة النور", "فاتورة 12", 500),
             accountRow("2024-03-05 10:00", "قبض", "مكتبة النور", "تحصيل فاتورة مبيعات", 500),
-            // Neither column, and no sum; a negative debit lowers the debit sum.
+            // The cards' rule: a kind of neither list by its sign, a negative amount by its size.
             accountRow("2024-03-06", "مردود مبيعات", "مكتبة النور", "مردود قديم", 70),
             accountRow("2024-03-07", "صرف", "مكتبة النور", "تسوية", -20),
-            accountRow("2024-03-08", "فاتورة مبيعات", "مكتبة النور", "بلا مبلغ", QJsonValue::Undefined),
+            accountRow("2024-03-08", "فاتورة مبيعات", "مكتبة النور", "بلا مبلغ", 0),
         };
-        const PdfReader pdf(
-            await(PdfService::generatePublishingClientTreasuryReport(QStringLiteral("مكتبة النور"), std::nullopt, rows,
-                                                                     500, 480, -20)));
+        const PdfReader pdf(await(PdfService::generatePublishingClientTreasuryReport(QStringLiteral("مكتبة النور"),
+                                                                                     std::nullopt, shown(rows))));
         QVERIFY(pdf.isValid());
         QCOMPARE(pdf.pageSize(0).toSize(), QSizeF(595.28, 841.89).toSize());
         const QString text = compact(pdf.allText());
         for (const char *part : {"كشف حساب", "مكتبة النور", "مدين (ج.م)", "دائن (ج.م)", "الرصيد النهائي (ج.م)",
                                  "اسم العميل", "البيان", "مردود قديم", "بلا مبلغ", "الإجمالي", "2024-03-05"})
             QVERIFY2(has(text, QString::fromUtf8(part)), part);
-        // The totals row is the generator's own: debit 500 - 20 + 0, credit 500.
-        QVERIFY(has(text, QStringLiteral("الإجمالي")));
-        QVERIFY(text.contains(QStringLiteral("480")));
-        QVERIFY(text.contains(QStringLiteral("-20")));
+        // The totals row and the box are the screen's cards: debit 500 + 20 + 0, credit
+        // 500 + 70, balance -50; the columns' own sums (480 and 500) are printed nowhere.
+        QCOMPARE(text.count(QStringLiteral("520")), 2);
+        QCOMPARE(text.count(QStringLiteral("570")), 2);
+        QVERIFY(text.contains(QStringLiteral("-50")) || text.contains(QStringLiteral("50-")));
+        QVERIFY(text.contains(QStringLiteral("70")));
+        QVERIFY(!text.contains(QStringLiteral("480")));
         QVERIFY(!text.contains(QStringLiteral("70.00")));
+    }
+
+    // The supplier side prints its balance's magnitude, as its card shows it; the colour tells
+    // the sign.
+    void supplierBalancePrintsItsMagnitude()
+    {
+        PartyStatement::Statement statement =
+            shown({accountRow("2024-03-05", "فاتورة مشتريات", "مطبعة الأمل", "فاتورة 3", 500)});
+        statement.side = PartyStatement::Side::Suppliers;
+        const QString text = compact(
+            PdfReader(await(PdfService::generatePublishingClientTreasuryReport(std::nullopt, std::nullopt, statement)))
+                .allText());
+        // The row, the totals row, the credit and the balance.
+        QCOMPARE(text.count(QStringLiteral("500")), 4);
+        QVERIFY(!text.contains(QStringLiteral("-500")) && !text.contains(QStringLiteral("500-")));
     }
 
     void accountStatementHeaderVariants_data()
@@ -100,9 +129,8 @@ private slots:
         QFETCH(std::optional<QString>, party);
         QFETCH(std::optional<QString>, currency);
         QFETCH(QStringList, expected);
-        const QString text =
-            compact(PdfReader(await(PdfService::generatePublishingClientTreasuryReport(party, currency, {}, 0, 0, 0)))
-                        .allText());
+        const QString text = compact(
+            PdfReader(await(PdfService::generatePublishingClientTreasuryReport(party, currency, {}))).allText());
         for (const QString &e : expected)
             QVERIFY2(has(text, e), qPrintable(e));
         QVERIFY(has(text, QStringLiteral("الإجمالي")));
@@ -110,15 +138,15 @@ private slots:
 
     void accountStatementTotalsPerCurrency()
     {
-        const QList<QJsonObject> rows{
+        const QList<PartyStatement::Row> rows{
             accountRow("2024-03-07", "فاتورة مبيعات", "دار الفجر", "فاتورة دولار", 120, QStringLiteral("USD")),
             accountRow("2024-03-05", "فاتورة مبيعات", "مكتبة النور", "فاتورة 12", 500),
             accountRow("2024-03-05", "قبض", "مكتبة النور", "تحصيل", 200),
         };
-        // The screen's single sums mean nothing over two currencies; the box gives its own.
+        // Sums over two currencies mean nothing: the box and the totals row per currency.
         const QString text =
-            compact(PdfReader(await(PdfService::generatePublishingClientTreasuryReport(std::nullopt, std::nullopt, rows,
-                                                                                       200, 620, 420)))
+            compact(PdfReader(await(PdfService::generatePublishingClientTreasuryReport(std::nullopt, std::nullopt,
+                                                                                       shown(rows))))
                         .allText());
         QCOMPARE(text.count(compact(QStringLiteral("الإجمالي"))), 2);
         for (const char *part : {"120USD", "0USD", "500ج.م", "200ج.م", "300ج.م"})
@@ -168,12 +196,12 @@ private slots:
         QCOMPARE(totals.count(QStringLiteral("USD")), 3);
         QVERIFY2(!totals.contains(QStringLiteral("ج.م")), qPrintable(totals));
 
-        const QList<QJsonObject> rows{accountRow("2024-03-07", "فاتورة مبيعات", "دار الفجر", "فاتورة دولار", 120,
-                                                 QStringLiteral("USD")),
-                                      accountRow("2024-03-08", "قبض", "دار الفجر", "تحصيل دولار", 20,
-                                                 QStringLiteral("USD"))};
+        const QList<PartyStatement::Row> rows{accountRow("2024-03-07", "فاتورة مبيعات", "دار الفجر", "فاتورة دولار",
+                                                         120, QStringLiteral("USD")),
+                                              accountRow("2024-03-08", "قبض", "دار الفجر", "تحصيل دولار", 20,
+                                                         QStringLiteral("USD"))};
         const QStringList account = pdftotextLines(
-            await(PdfService::generatePublishingClientTreasuryReport(std::nullopt, std::nullopt, rows, 20, 120, 100)));
+            await(PdfService::generatePublishingClientTreasuryReport(std::nullopt, std::nullopt, shown(rows))));
         const QString box = lineWith(account, QStringLiteral("الرصيد النهائي"));
         QCOMPARE(box.count(QStringLiteral("USD")), 3);
         QVERIFY2(!box.contains(QStringLiteral("ج.م")), qPrintable(account.join(QLatin1Char('\n'))));

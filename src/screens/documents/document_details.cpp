@@ -1,7 +1,6 @@
 #include "screens/documents/document_details.h"
 
 #include "domain/document_lists.h"
-#include "domain/document_math.h"
 #include "domain/money.h"
 #include "domain/printed_document.h"
 #include "platform/print/print_service.h"
@@ -20,7 +19,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace DocumentDetails {
 namespace {
@@ -131,11 +129,10 @@ void fillReturn(QVBoxLayout *rows, const Return &r, const QString &partyLabel, c
                                       + QStringLiteral(" × ") + returnUnitPrice(r.currencyName, line),
                                   returnLineAmount(r.currencyName, line), false));
     rows->addWidget(divider());
-    if (r.currencyName && !r.currencyName->isEmpty()) {
-        // A return in a currency without its amount shows 0 rather than nothing.
-        rows->addWidget(summaryRow(QStringLiteral("الصافي المستحق:"),
-                                   two(r.currencyNetTotal.value_or(0)) + QLatin1Char(' ') + *r.currencyName, kIndigo,
-                                   true));
+    // The currency net the printed return shows.
+    if (const PrintedDocument::Totals t = PrintedDocument::totals(r); t.currencyMode) {
+        rows->addWidget(summaryRow(QStringLiteral("الصافي المستحق:"), two(t.net) + QLatin1Char(' ') + t.currencyLabel,
+                                   kIndigo, true));
         rows->addWidget(divider());
     }
     rows->addWidget(summaryRow(QStringLiteral("إجمالي المرتجع (قبل الخصم) ج.م:"), whole(r.total) + kPound));
@@ -196,22 +193,17 @@ AppDialog *showSalesInvoiceDetails(QWidget *context, const PublishingSalesInvoic
         rows->addWidget(
             summaryRow(QStringLiteral("إجمالي الخصم (ج.م):"), whole(inv.total - inv.netTotal) + kPound, Theme::error));
     rows->addWidget(summaryRow(QStringLiteral("الصافي النهائي (ج.م):"), whole(inv.netTotal) + kPound, kIndigo, true));
-    if (inv.currencyName && !inv.currencyName->isEmpty()) {
-        const QString c = *inv.currencyName;
-        const double m = DocumentMath::currencyFactor(inv.multiplyBy.value_or(1));
-        const double d = DocumentMath::currencyFactor(inv.divideBy.value_or(1));
-        const double total = inv.total * m / d;
-        const double discount = total - inv.netTotal * m / d;
+    // The currency figures the printed invoice shows.
+    if (const PrintedDocument::Totals t = PrintedDocument::totals(inv); t.currencyMode) {
+        const QString &c = t.currencyLabel;
         rows->addWidget(divider());
-        rows->addWidget(summaryRow(QStringLiteral("الإجمالي بـ ") + c + QLatin1Char(':'),
-                                   whole(Money::round(total, 0)) + QLatin1Char(' ') + c));
-        if (discount > 0.5)
-            rows->addWidget(summaryRow(QStringLiteral("إجمالي الخصم بـ ") + c + QLatin1Char(':'),
-                                       whole(Money::round(discount, 0)) + QLatin1Char(' ') + c, Theme::error));
         rows->addWidget(
-            summaryRow(QStringLiteral("الصافي بـ ") + c + QLatin1Char(':'),
-                       QString::number(std::trunc(inv.currencyNetTotal.value_or(0)), 'f', 0) + QLatin1Char(' ') + c,
-                       kDarkBlue, true));
+            summaryRow(QStringLiteral("الإجمالي بـ ") + c + QLatin1Char(':'), whole(t.total) + QLatin1Char(' ') + c));
+        if (t.showDiscount)
+            rows->addWidget(summaryRow(QStringLiteral("إجمالي الخصم بـ ") + c + QLatin1Char(':'),
+                                       whole(t.discount) + QLatin1Char(' ') + c, Theme::error));
+        rows->addWidget(summaryRow(QStringLiteral("الصافي بـ ") + c + QLatin1Char(':'),
+                                   whole(t.net) + QLatin1Char(' ') + c, kDarkBlue, true));
     }
     QPointer<AppDialog> guard(dialog);
     QPushButton *print = dialog->addAction(QStringLiteral("طباعة"), QStringLiteral("primary"));
@@ -326,8 +318,9 @@ AppDialog *showQuotationDetails(QWidget *context, const PublishingQuotation &q)
     }
     rows->addWidget(divider());
     if (inCurrency) {
+        // The currency net the printed quotation shows.
         rows->addWidget(summaryRow(QStringLiteral("الصافي (") + *q.currencyName + QStringLiteral("):"),
-                                   whole(q.currencyNetTotal.value_or(0)) + QLatin1Char(' ') + *q.currencyName,
+                                   whole(PrintedDocument::totals(q).net) + QLatin1Char(' ') + *q.currencyName,
                                    kDarkBlue, true));
         rows->addWidget(divider());
     }

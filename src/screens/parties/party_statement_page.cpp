@@ -250,7 +250,8 @@ void PartyStatementPage::rebuild()
         for (const auto &d : m_store->purchaseInvoices())
             if (d.paymentSource == QLatin1String("bank")) m_bankPaid.insert(d.id);
     }
-    m_model.setRecords(buildRows(m_side, m_store->clientTransactions(), parties(), filter()));
+    m_statement = statement(m_side, buildRows(m_side, m_store->clientTransactions(), parties(), filter()), parties());
+    m_model.setRecords(m_statement.rows);
     showTotals();
     const Filter f = filter();
     m_clear->setVisible(!isClients(m_side) || !f.period.isOpen() || !isAllCurrencies(f.currency));
@@ -259,7 +260,7 @@ void PartyStatementPage::rebuild()
 void PartyStatementPage::showTotals()
 {
     const Filter f = filter();
-    const QList<CurrencyTotals> groups = totalsByCurrency(rows());
+    const QList<CurrencyTotals> &groups = m_statement.byCurrency;
     QStringList debit, credit, balance;
     double net = 0;
     if (groups.size() > 1) {
@@ -269,14 +270,11 @@ void PartyStatementPage::showTotals()
             credit << figure(g.totals.dueFromUs, g.currency);
             balance << PartyStatement::balanceFigure(m_side, g.totals.balance(), g.currency);
         }
-        net = totals(rows()).balance();
+        net = m_statement.totals.balance();
     } else {
         // The totals are in the currency of the rows they add up, whatever the filter says.
-        QStringList shownCurrencies;
-        for (const CurrencyTotals &g : groups)
-            shownCurrencies << g.currency;
-        const QString label = totalsCurrency(shownCurrencies, f.currency);
-        const Totals t = totals(rows());
+        const QString label = totalsCurrency(m_statement.currencies(), f.currency);
+        const Totals &t = m_statement.totals;
         debit << figure(t.dueToUs, label);
         credit << figure(t.dueFromUs, label);
         balance << PartyStatement::balanceFigure(m_side, t.balance(), label);
@@ -333,21 +331,15 @@ void PartyStatementPage::refresh()
 QCoro::Task<void> PartyStatementPage::printStatement()
 {
     const Filter f = filter();
-    QList<QJsonObject> printed;
-    printed.reserve(rows().size());
-    for (const Row &r : rows())
-        printed.append(printRow(r, partyName(r.clientId, parties())));
-    const Totals t = totals(rows());
+    const Statement shown = m_statement;
     std::optional<QString> party;
     if (f.partyId) party = partyName(*f.partyId, parties());
     const std::optional<QString> currency = isAllCurrencies(f.currency) ? std::nullopt : f.currency;
     const QString job =
         isClients(m_side) ? QStringLiteral("client_treasury_report") : QStringLiteral("supplier_accounts_report");
     ActionRunner::Options options{.triggers = {m_print}, .failurePrefix = QStringLiteral("خطأ في الطباعة: ")};
-    ActionRunner::Work work = [party, currency, printed, t, job]() -> QCoro::Task<std::optional<QString>> {
-        const QByteArray bytes =
-            co_await PdfService::generatePublishingClientTreasuryReport(party, currency, printed, t.dueFromUs,
-                                                                        t.dueToUs, t.balance());
+    ActionRunner::Work work = [party, currency, shown, job]() -> QCoro::Task<std::optional<QString>> {
+        const QByteArray bytes = co_await PdfService::generatePublishingClientTreasuryReport(party, currency, shown);
         co_await PrintService::instance().printPdf(bytes, job);
         co_return std::nullopt;
     };

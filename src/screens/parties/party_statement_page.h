@@ -49,6 +49,8 @@ private:
     const PartyStatement::Side m_side;
     PublishingProvider *m_store;
     RecordTableModel<PartyStatement::Row> m_model;
+    // The rows and totals shown, which the printout takes as they are.
+    PartyStatement::Statement m_statement;
     QSet<QString> m_bankPaid;
     bool m_followPending = false;
     int m_partyChoice = -1;

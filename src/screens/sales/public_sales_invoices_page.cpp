@@ -2,6 +2,7 @@
 
 #include "domain/document_math.h"
 #include "domain/money.h"
+#include "domain/printed_document.h"
 #include "platform/print/print_service.h"
 #include "screens/documents/document_details.h"
 #include "services/api_service.h"
@@ -20,18 +21,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace {
 using Row = PublicSalesInvoicesPage::Row;
-
-QString text(const QJsonObject &o, const QString &key)
-{
-    const QJsonValue v = o.value(key);
-    if (v.isString()) return v.toString();
-    if (v.isDouble()) return Money::plain(v.toDouble());
-    return {};
-}
 
 QList<RecordColumn<Row>> registerColumns()
 {
@@ -57,23 +49,11 @@ QFrame *line()
 }
 } // namespace
 
-Row Row::fromJson(const QJsonObject &o)
-{
-    Row r;
-    r.id =
-        o.contains(QStringLiteral("invoiceId")) ? text(o, QStringLiteral("invoiceId")) : text(o, QStringLiteral("id"));
-    r.number =
-        o.contains(QStringLiteral("invoiceNumber")) ? text(o, QStringLiteral("invoiceNumber")) : QStringLiteral("0");
-    r.date = text(o, QStringLiteral("invoiceDate"));
-    r.total = o.value(QStringLiteral("invoiceTotal")).toVariant().toDouble();
-    r.buyerName = text(o, QStringLiteral("buyerName"));
-    r.buyerPhone = text(o, QStringLiteral("buyerPhone"));
-    return r;
-}
-
 PublicSalesInvoicesPage::PublicSalesInvoicesPage(QWidget *parent)
-    : ListScreen(QStringLiteral("فواتير الجمهور"), Variant::Standard, parent), m_model(registerColumns())
+    : ListScreen(QStringLiteral("فواتير الجمهور"), Variant::Standard, parent), m_store(new PublicSalesStore(this)),
+      m_model(registerColumns())
 {
+    connect(m_store, &PublicSalesStore::changed, this, [this] { m_model.setRecords(m_store->rows()); });
     setObjectName(QStringLiteral("PublicSalesInvoicesPage"));
     setModel(&m_model);
     setEmptyText(QStringLiteral("لا توجد فواتير جمهور في هذه الفلاتر"));
@@ -136,17 +116,13 @@ QCoro::Task<void> PublicSalesInvoicesPage::loadData()
     QPointer<PublicSalesInvoicesPage> self(this);
     setLoading(true);
     setLoadFailure(QString());
-    QList<Row> rows;
     bool failed = false;
     try {
-        const QList<QJsonObject> answer = co_await ApiService::getPublicSalesRegister();
-        for (const QJsonObject &o : answer)
-            rows.append(Row::fromJson(o));
+        co_await m_store->load();
     } catch (...) {
         failed = true;
     }
     if (!self) co_return;
-    m_model.setRecords(failed ? QList<Row>{} : rows);
     setLoading(false);
     setLoadFailure(failed ? QStringLiteral("تعذر الاتصال بالسيرفر") : QString());
 }
@@ -206,17 +182,14 @@ QCoro::Task<void> PublicSalesInvoicesPage::showDetails(Row row)
                 summaryRow(QStringLiteral("إجمالي الخصم:"), whole(inv.total - inv.netTotal) + pound, Theme::error));
         rows->addWidget(
             summaryRow(QStringLiteral("الصافي النهائي:"), whole(inv.netTotal) + pound, Theme::primary, true));
-        if (inv.currencyName && !inv.currencyName->isEmpty()) {
-            const QString c = *inv.currencyName;
-            const double m = DocumentMath::currencyFactor(inv.multiplyBy.value_or(1));
-            const double d = DocumentMath::currencyFactor(inv.divideBy.value_or(1));
+        // The currency figures the printed invoice shows.
+        if (const PrintedDocument::Totals t = PrintedDocument::totals(inv); t.currencyMode) {
+            const QString &c = t.currencyLabel;
             rows->addWidget(line());
             rows->addWidget(summaryRow(QStringLiteral("الإجمالي بـ ") + c + QLatin1Char(':'),
-                                       whole(Money::round(inv.total * m / d, 0)) + QLatin1Char(' ') + c));
-            rows->addWidget(
-                summaryRow(QStringLiteral("الصافي بـ ") + c + QLatin1Char(':'),
-                           QString::number(std::trunc(inv.currencyNetTotal.value_or(0)), 'f', 0) + QLatin1Char(' ') + c,
-                           QColor(Palette::darkBlue), true));
+                                       whole(t.total) + QLatin1Char(' ') + c));
+            rows->addWidget(summaryRow(QStringLiteral("الصافي بـ ") + c + QLatin1Char(':'),
+                                       whole(t.net) + QLatin1Char(' ') + c, QColor(Palette::darkBlue), true));
         }
     }
     QPushButton *close = dialog->addAction(QStringLiteral("إغلاق"));

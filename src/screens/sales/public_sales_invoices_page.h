@@ -1,14 +1,14 @@
 #pragma once
-// Screen "فواتير الجمهور" (opened from the side menu): the sales to walk-in buyers, loaded from
-// the server's register when the screen opens, filtered by days and a search, with the
+// Screen "فواتير الجمهور" (opened from the side menu): the sales to walk-in buyers, the rows of
+// its register's store (read when the screen opens), filtered by days and a search, with the
 // details, the print choice and the PDF of each sale (fetched in full from the server).
 #include "domain/document_lists.h"
 #include "models/publishing_invoice_model.h"
+#include "providers/public_sales_store.h"
 #include "tables/record_table_model.h"
 #include "widgets/kit/list_screen.h"
 
 #include <QCoroTask>
-#include <QJsonObject>
 
 class QLineEdit;
 
@@ -16,16 +16,7 @@ class PublicSalesInvoicesPage : public ListScreen
 {
     Q_OBJECT
 public:
-    struct Row
-    {
-        QString id;
-        QString number; // as sent
-        QString date;
-        double total = 0;
-        QString buyerName;
-        QString buyerPhone;
-        static Row fromJson(const QJsonObject &object);
-    };
+    using Row = PublicSale;
     enum Column { Number, Date, Client, Buyer, Phone, Total, Actions };
     enum Action { Details, Print, Pdf };
 
@@ -45,6 +36,7 @@ private:
     QCoro::Task<void> showPrintChoice(int sourceRow, Row row);
     QCoro::Task<void> exportPdf(int sourceRow, Row row);
 
+    PublicSalesStore *m_store;
     RecordTableModel<Row> m_model;
     DocumentLists::RegisterFilter m_filter;
 };

@@ -13,6 +13,7 @@
 #include "domain/accounting_statistics.h"
 #include "domain/final_accounts.h"
 #include "domain/palette.h"
+#include "domain/party_statement.h"
 #include "domain/printed_document.h"
 #include "domain/trial_balance.h"
 #include "models/accounting_models.h"
@@ -217,13 +218,11 @@ public:
                                                                  int year);
 
     // ---- account, treasury and bank statements ----
-    // The account statement "كشف حساب" of one party (none: all) with the caller's three
-    // balances; rows carry "date", "type", "client", "desc", "amount"
-    // (services/reports/account_statement_report.cpp).
+    // The account statement "كشف حساب" of one party (none: all): the screen's rows and
+    // totals as they are (services/reports/account_statement_report.cpp).
     static QCoro::Task<QByteArray> generatePublishingClientTreasuryReport(std::optional<QString> partyName,
                                                                           std::optional<QString> currency,
-                                                                          QList<QJsonObject> rows, double credit,
-                                                                          double debit, double balance);
+                                                                          PartyStatement::Statement statement);
     // One item of the statement's balance box: the label over the whole amount.
     static Pdf::ElementPtr buildSummaryItem(const Pdf::Font &bold, const QColor &colour, const Pdf::Font &regular,
                                             const QString &label, double amount);

@@ -1,6 +1,7 @@
-// The account statement of clients or suppliers: the three balances the screen computed in
-// a box, then one row per movement in a debit or credit column by its kind, and a totals row
-// of those columns. Rows of several currencies get their totals once per currency.
+// The account statement of clients or suppliers as the screen shows it: the screen's three
+// balances in a box, then one row per movement in a debit or credit column by the cards'
+// rule, and a totals row of the same balances. Rows of several currencies get their totals
+// once per currency.
 #include "services/pdf/pdf_service.h"
 #include "services/reports/statement_blocks.h"
 
@@ -18,13 +19,6 @@ QString beforeBlank(const QString &text)
     return blank < 0 ? text : text.left(blank);
 }
 
-QString textOf(const QJsonValue &value)
-{
-    if (value.isString()) return value.toString();
-    if (value.isDouble()) return Money::plain(value.toDouble(), 6);
-    if (value.isBool()) return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    return {};
-}
 } // namespace
 
 ElementPtr PdfService::buildSummaryItem(const Font &bold, const QColor &colour, const Font &regular,
@@ -36,54 +30,50 @@ ElementPtr PdfService::buildSummaryItem(const Font &bold, const QColor &colour, 
 
 QCoro::Task<QByteArray> PdfService::generatePublishingClientTreasuryReport(std::optional<QString> partyName,
                                                                            std::optional<QString> currency,
-                                                                           QList<QJsonObject> rows, double credit,
-                                                                           double debit, double balance)
+                                                                           PartyStatement::Statement statement)
 {
     const Fonts fonts = Fonts::load();
     const StatementBlocks::Identity identity = co_await StatementBlocks::loadIdentity();
     // The balances are in the currency of the rows they add up, when no currency was chosen.
-    const QString label = QStringLiteral(" (")
-                          + PartyStatement::totalsCurrency(PrintedStatements::currencies(rows), currency)
-                          + QLatin1Char(')');
+    const QString label =
+        QStringLiteral(" (") + PartyStatement::totalsCurrency(statement.currencies(), currency) + QLatin1Char(')');
     // Rows of several currencies: every amount carries its currency and every total is given
     // once per currency, since one sum over them means nothing.
-    const bool mixed = PrintedStatements::currencies(rows).size() > 1;
+    const bool mixed = statement.byCurrency.size() > 1;
+    const PartyStatement::Totals &totals = statement.totals;
 
     QList<QStringList> cells;
-    cells.reserve(rows.size() + 1);
-    for (const QJsonObject &r : std::as_const(rows)) {
-        const QJsonValue amountValue = r.value(QStringLiteral("amount"));
-        const double value = amountValue.isDouble() ? amountValue.toDouble() : 0;
-        const QString amount =
-            mixed ? PrintedStatements::figure(value, PrintedStatements::currencyOf(r)) : Money::fixed(value, 0);
-        const PrintedStatements::Column side = PrintedStatements::columnOf(r.value(QStringLiteral("type")).toString());
-        cells.append({beforeBlank(textOf(r.value(QStringLiteral("date")))), textOf(r.value(QStringLiteral("client"))),
-                      textOf(r.value(QStringLiteral("desc"))),
-                      side == PrintedStatements::Column::Debit ? amount : QString(),
-                      side == PrintedStatements::Column::Credit ? amount : QString()});
+    cells.reserve(statement.rows.size() + 1);
+    for (qsizetype i = 0; i < statement.rows.size(); ++i) {
+        const PartyStatement::Row &r = statement.rows.at(i);
+        const QString amount = mixed ? PrintedStatements::figure(r.amount, PartyStatement::currencyOf(r.currencyName))
+                                     : Money::fixed(r.amount, 0);
+        // The column of the cards' rule, so that the totals row adds up what the columns hold.
+        const bool debit = PartyStatement::isDebit(r);
+        cells.append({beforeBlank(r.date), statement.partyNames.value(i), r.description, debit ? amount : QString(),
+                      debit ? QString() : amount});
     }
     if (mixed) {
-        for (const PrintedStatements::CurrencySums &c : PrintedStatements::accountSumsByCurrency(rows))
+        for (const PartyStatement::CurrencyTotals &c : std::as_const(statement.byCurrency))
             cells.append({QStringLiteral("الإجمالي"), QString(), QString(),
-                          PrintedStatements::figure(c.sums.debit, c.currency),
-                          PrintedStatements::figure(c.sums.credit, c.currency)});
+                          PrintedStatements::figure(c.totals.dueToUs, c.currency),
+                          PrintedStatements::figure(c.totals.dueFromUs, c.currency)});
     } else {
-        const PrintedStatements::Sums sums = PrintedStatements::accountSums(rows);
-        cells.append({QStringLiteral("الإجمالي"), QString(), QString(), Money::fixed(sums.debit, 0),
-                      Money::fixed(sums.credit, 0)});
+        cells.append({QStringLiteral("الإجمالي"), QString(), QString(), Money::fixed(totals.dueToUs, 0),
+                      Money::fixed(totals.dueFromUs, 0)});
     }
 
     QList<ElementPtr> items;
     if (mixed) {
         QList<ElementPtr> debits, credits, balances;
-        for (const PartyStatement::CurrencyTotals &c : PrintedStatements::accountBoxByCurrency(rows)) {
+        for (const PartyStatement::CurrencyTotals &c : std::as_const(statement.byCurrency)) {
             const double net = c.totals.balance();
             debits.append(text(PrintedStatements::figure(c.totals.dueToUs, c.currency),
                                {fonts.bold, 14, StatementBlocks::green, TextAlign::Center}));
             credits.append(text(PrintedStatements::figure(c.totals.dueFromUs, c.currency),
                                 {fonts.bold, 14, StatementBlocks::red, TextAlign::Center}));
             balances.append(
-                text(PrintedStatements::figure(net, c.currency),
+                text(PrintedStatements::figure(PartyStatement::shownBalance(statement.side, net), c.currency),
                      {fonts.bold, 14, net >= 0 ? StatementBlocks::green : StatementBlocks::red, TextAlign::Center}));
         }
         const auto item = [&](const QString &caption, QList<ElementPtr> figures) {
@@ -94,11 +84,12 @@ QCoro::Task<QByteArray> PdfService::generatePublishingClientTreasuryReport(std::
                  item(QStringLiteral("الرصيد النهائي"), balances)};
     } else {
         items = {buildSummaryItem(fonts.bold, StatementBlocks::green, fonts.regular, QStringLiteral("مدين") + label,
-                                  debit),
+                                  totals.dueToUs),
                  buildSummaryItem(fonts.bold, StatementBlocks::red, fonts.regular, QStringLiteral("دائن") + label,
-                                  credit),
-                 buildSummaryItem(fonts.bold, balance >= 0 ? StatementBlocks::green : StatementBlocks::red,
-                                  fonts.regular, QStringLiteral("الرصيد النهائي") + label, balance)};
+                                  totals.dueFromUs),
+                 buildSummaryItem(fonts.bold, totals.balance() >= 0 ? StatementBlocks::green : StatementBlocks::red,
+                                  fonts.regular, QStringLiteral("الرصيد النهائي") + label,
+                                  PartyStatement::shownBalance(statement.side, totals.balance()))};
     }
 
     Document document(documentPage());

@@ -1,0 +1,66 @@
+// The walk-in register's store over HTTP against the scripted server: the register's rows
+// read into typed rows (ids, numbers and texts sent as numbers, missing keys), and a failed
+// read that empties them and reaches the caller.
+#include "providers/public_sales_store.h"
+#include "store_test_env.h"
+#include "support/await.h"
+#include "support/test_registry.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace TestSupport;
+using StoreTest::json;
+
+class PublicSalesStoreTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void readsTheRegisterIntoRowsAndEmptiesThemOnFailure()
+    {
+        StoreTest::Environment env;
+        ScriptedServer server;
+        StoreTest::Environment::pointAt(server.apiBase());
+        const QJsonArray rows{
+            QJsonObject{{"invoiceId", "inv-7"},
+                        {"id", "ignored"},
+                        {"invoiceNumber", 7},
+                        {"invoiceDate", "2025-01-05 10:00"},
+                        {"invoiceTotal", 468.5},
+                        {"buyerName", "سارة"},
+                        {"buyerPhone", 1012345678}},
+            QJsonObject{{"id", "inv-8"}, {"invoiceTotal", "300"}},
+        };
+        server.script("GET", "/api/sales-invoices/public-sales", 200, json(rows));
+        server.script("GET", "/api/sales-invoices/public-sales", 500, "down");
+
+        PublicSalesStore store;
+        QSignalSpy changed(&store, &PublicSalesStore::changed);
+        await(store.load());
+        const QList<PublicSale> expected{
+            {.id = "inv-7",
+             .number = "7",
+             .date = "2025-01-05 10:00",
+             .total = 468.5,
+             .buyerName = "سارة",
+             .buyerPhone = "1012345678"},
+            {.id = "inv-8", .number = "0", .total = 300},
+        };
+        QCOMPARE(store.rows(), expected);
+        QCOMPARE(changed.size(), 1);
+
+        bool failed = false;
+        try {
+            await(store.load());
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QVERIFY(store.rows().isEmpty());
+        QCOMPARE(changed.size(), 2);
+    }
+};
+
+PUBLISHING_TEST(PublicSalesStoreTest)
+#include "public_sales_store_test.moc"
