@@ -6,6 +6,8 @@
 #include "models/app_exception.h"
 #include "providers/accounting_provider.h"
 #include "providers/publishing_provider.h"
+#include "services/api_session.h"
+#include "services/create_retries.h"
 #include "store_test_env.h"
 #include "support/fault_proxy.h"
 #include "support/local_server.h"
@@ -61,11 +63,11 @@ struct Session
     Session()
     {
         StoreTest::Environment::pointAt(proxy.apiBase());
-        await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+        await(ApiSession::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
     }
     void loseAnswers(const QByteArray &path, Fault fault)
     {
-        proxy.spoil("POST", path, fault, ApiClient::kCreateAttempts);
+        proxy.spoil("POST", path, fault, CreateRetries::kCreateAttempts);
     }
 };
 } // namespace
@@ -98,7 +100,7 @@ private slots:
         QVERIFY(!failed.errors.isEmpty());
         QCOMPARE(failed.saved, 0);
         QVERIFY2(failed.stoppedAt.contains(QStringLiteral("الصف 2")), qPrintable(failed.stoppedAt));
-        QCOMPARE(s.proxy.forwarded("POST", firstRun.lost), ApiClient::kCreateAttempts);
+        QCOMPARE(s.proxy.forwarded("POST", firstRun.lost), CreateRetries::kCreateAttempts);
 
         // The same file again: done, and everything once.
         const BookImportResult again = await(store.bulkAddBooks(rows, true, true), 20000);
@@ -180,7 +182,7 @@ private slots:
 
         s.loseAnswers("/api/accounts/bulk", Fault::HtmlPage);
         QVERIFY_THROWS_EXCEPTION(AppException, await(store.importAccounts(rows), 20000));
-        QCOMPARE(s.proxy.forwarded("POST", "/api/accounts/bulk"), ApiClient::kCreateAttempts);
+        QCOMPARE(s.proxy.forwarded("POST", "/api/accounts/bulk"), CreateRetries::kCreateAttempts);
         QCOMPARE(await(ApiService::getAccounts()).size(), before + 3);
 
         const QJsonObject answer = await(store.importAccounts(rows), 20000);

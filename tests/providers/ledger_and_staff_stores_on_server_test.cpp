@@ -13,6 +13,7 @@
 #include "models/publishing_purchase_invoice_model.h"
 #include "providers/accounting_provider.h"
 #include "providers/publishing_employee_provider.h"
+#include "services/api_session.h"
 #include "store_test_env.h"
 #include "support/local_server.h"
 #include "support/record_builders.h"
@@ -37,7 +38,7 @@ QString newId()
 
 void loginAdmin()
 {
-    await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+    await(ApiSession::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
 }
 
 double bal(const QList<TrialBalance::Row> &rows, const QString &id)

@@ -5,6 +5,7 @@
 #include "platform/secret_store.h"
 #include "platform/user_folders.h"
 #include "services/api_service.h"
+#include "services/api_session.h"
 #include "support/await.h"
 #include "support/requests_under_way.h"
 #include "support/scripted_server.h"
@@ -31,7 +32,7 @@ public:
     {
         // What the stores left under way ends while the stand-ins it may use are still here.
         if (!TestSupport::letRequestsFinish()) qWarning("Environment: requests still under way at the end of the test");
-        TestSupport::await(ApiService::logout());
+        TestSupport::await(ApiSession::logout());
         Preferences::install(nullptr);
         SecretStore::install(nullptr);
         UserFolders::clearOverride();
@@ -39,7 +40,7 @@ public:
     Environment(const Environment &) = delete;
     Environment &operator=(const Environment &) = delete;
 
-    static void pointAt(const QString &apiBase) { TestSupport::await(ApiService::setServerUrl(apiBase)); }
+    static void pointAt(const QString &apiBase) { TestSupport::await(ApiSession::setServerUrl(apiBase)); }
 
     QTemporaryDir dir;
 };
@@ -68,7 +69,7 @@ inline void scriptLogin(TestSupport::ScriptedServer &server, const std::optional
 // database name.
 inline void login()
 {
-    TestSupport::await(ApiService::login(QStringLiteral("admin"), QStringLiteral("pw")));
+    TestSupport::await(ApiSession::login(QStringLiteral("admin"), QStringLiteral("pw")));
 }
 
 inline void loginAs(TestSupport::ScriptedServer &server, const std::optional<QString> &database)

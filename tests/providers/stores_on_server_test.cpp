@@ -6,6 +6,7 @@
 #include "providers/app_settings_provider.h"
 #include "providers/publishing_provider.h"
 #include "providers/settings_provider.h"
+#include "services/api_session.h"
 #include "store_test_env.h"
 #include "support/local_server.h"
 #include "support/record_builders.h"
@@ -26,7 +27,7 @@ QString newId()
 
 void loginAdmin()
 {
-    await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+    await(ApiSession::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
 }
 
 int stockOf(const PublishingProvider &store, const QString &bookId)
@@ -202,7 +203,7 @@ private slots:
         LocalServer server;
         StoreTest::Environment::pointAt(server.apiBase());
         loginAdmin();
-        QCOMPARE(ApiService::currentDatabase(), std::optional<QString>(LocalServer::databaseName()));
+        QCOMPARE(ApiSession::currentDatabase(), std::optional<QString>(LocalServer::databaseName()));
 
         AppSettingsProvider identity;
         await(identity.setCompanyName(QStringLiteral("دار المستقبل\nللطباعة")));

@@ -5,8 +5,8 @@
 #include "domain/document_math.h"
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
-#include "services/api_client.h"
 #include "services/api_service.h"
+#include "services/api_session.h"
 #include "support/await.h"
 #include "support/local_server.h"
 #include "support/test_registry.h"
@@ -49,8 +49,8 @@ private slots:
         Preferences::install(std::make_unique<Preferences>(dir.filePath("preferences.ini")));
         Preferences::instance().setString("server_url", server.origin());
         SecretStore::install(std::make_shared<MemorySecretStore>());
-        await(ApiService::init());
-        await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+        await(ApiSession::init());
+        await(ApiSession::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
 
         // Two quotations of 4,000 lines: about 2 MB of list, many pieces on any machine.
         constexpr int kLines = 4000;
@@ -80,7 +80,7 @@ private slots:
 
         QByteArray encoding;
         const QByteArray raw = await(rawGzipAnswer(server.apiBase() + "/quotations",
-                                                   ApiClient::token().value_or(QString()).toUtf8(), &encoding));
+                                                   ApiSession::token().value_or(QString()).toUtf8(), &encoding));
         QCOMPARE(encoding, QByteArray("gzip"));
         QVERIFY2(raw.startsWith("\x1f\x8b"), raw.left(16).toHex().constData());
         QVERIFY2(raw.size() > 20'000, "the list is long enough to be compressed in several pieces");
@@ -113,7 +113,7 @@ private slots:
             QCOMPARE(line->quantity, 2345 % 13 + 1);
         }
 
-        await(ApiService::logout());
+        await(ApiSession::logout());
         Preferences::install(nullptr);
         SecretStore::install(nullptr);
     }

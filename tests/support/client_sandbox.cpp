@@ -3,7 +3,7 @@
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "platform/user_folders.h"
-#include "services/api_client.h"
+#include "services/api_session.h"
 #include "services/file_logger.h"
 #include "support/await.h"
 
@@ -26,7 +26,7 @@ ClientSandbox::~ClientSandbox()
 {
     m_secrets->setFailure(std::nullopt);
     try {
-        await(ApiClient::logout());
+        await(ApiSession::logout());
     } catch (...) {}
     FileLogger::reset();
     UserFolders::clearOverride();
@@ -42,8 +42,8 @@ void ClientSandbox::connect(const QString &apiBase, std::optional<QString> token
         await(m_secrets->write(QStringLiteral("auth_token"), *token));
     else
         await(m_secrets->remove(QStringLiteral("auth_token")));
-    await(ApiClient::init());
-    await(ApiClient::setServerUrl(apiBase));
+    await(ApiSession::init());
+    await(ApiSession::setServerUrl(apiBase));
 }
 
 } // namespace TestSupport

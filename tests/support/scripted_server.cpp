@@ -1,6 +1,6 @@
 #include "support/scripted_server.h"
 
-#include "services/api_client.h"
+#include "services/api_transport.h"
 #include "support/requests_under_way.h"
 
 #include <httplib.h>

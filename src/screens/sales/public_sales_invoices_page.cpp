@@ -4,8 +4,8 @@
 #include "domain/document_math.h"
 #include "domain/money.h"
 #include "platform/print/print_service.h"
+#include "providers/publishing_provider.h"
 #include "screens/documents/document_details.h"
-#include "services/api_service.h"
 #include "tables/record_filter_proxy.h"
 #include "widgets/app_dialog.h"
 #include "widgets/kit/filter_bar.h"
@@ -139,7 +139,7 @@ QCoro::Task<void> PublicSalesInvoicesPage::loadData()
     QList<Row> rows;
     bool failed = false;
     try {
-        const QList<QJsonObject> answer = co_await ApiService::getPublicSalesRegister();
+        const QList<QJsonObject> answer = co_await PublishingProvider::readPublicSalesRegister();
         for (const QJsonObject &o : answer)
             rows.append(Row::fromJson(o));
     } catch (...) {
@@ -156,7 +156,7 @@ QCoro::Task<std::optional<PublishingSalesInvoice>> PublicSalesInvoicesPage::fetc
     // Unread, the details show the register's own figures.
     std::optional<PublishingSalesInvoice> found;
     std::function<QCoro::Task<void>()> load = [id, &found]() -> QCoro::Task<void> {
-        const QList<PublishingSalesInvoice> all = co_await ApiService::getSalesInvoices();
+        const QList<PublishingSalesInvoice> all = co_await PublishingProvider::readSalesInvoices();
         for (const PublishingSalesInvoice &i : all)
             if (i.id == id) found = i;
     };
