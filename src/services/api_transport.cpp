@@ -35,15 +35,34 @@ QByteArray verbOf(HttpMethod method)
     return "GET";
 }
 
-// Qt turns many HTTP statuses into errors too (400 becomes ProtocolInvalidOperationError,
-// 404 ContentNotFoundError, ...). An answer with a status counts as an answer unless the
-// connection itself failed (network-layer codes below 100) or the HTTP exchange broke.
-bool isHttpAnswer(QNetworkReply::NetworkError error)
+// The error Qt reports for an answer of this status that arrived whole: none below 400, and
+// for a refusal the one Qt names it by (400 is ProtocolInvalidOperationError, 404
+// ContentNotFoundError, ...), as its HTTP layer maps them.
+QNetworkReply::NetworkError errorOfStatus(int status)
 {
-    const int code = int(error);
-    if (code > 0 && code < 100) return false;
-    return error != QNetworkReply::ProtocolUnknownError && error != QNetworkReply::ProtocolFailure;
+    using E = QNetworkReply::NetworkError;
+    if (status < 400) return E::NoError;
+    switch (status) {
+    case 400: return E::ProtocolInvalidOperationError;
+    case 401: return E::AuthenticationRequiredError;
+    case 403: return E::ContentAccessDenied;
+    case 404: return E::ContentNotFoundError;
+    case 405: return E::ContentOperationNotPermittedError;
+    case 407: return E::ProxyAuthenticationRequiredError;
+    case 409: return E::ContentConflictError;
+    case 410: return E::ContentGoneError;
+    case 418: return E::ProtocolInvalidOperationError;
+    case 500: return E::InternalServerError;
+    case 501: return E::OperationNotImplementedError;
+    case 503: return E::ServiceUnavailableError;
+    default: return status > 500 ? E::UnknownServerError : E::UnknownContentError;
+    }
 }
+
+// An answer whose status came but whose body did not arrive whole (the connection broke, the
+// compressed body would not unpack, Qt stopped unpacking it): what was read is no answer, and
+// reading it as one made an empty or short list of a long one.
+const QString brokenAnswerText = QStringLiteral("وصل رد السيرفر ناقصاً أو تالفاً، حاول مرة أخرى");
 
 // Requests and decodes under way (ApiTransport::UnderWay), over all threads.
 std::atomic<int> apiRequestsUnderWay{0};
@@ -418,6 +437,10 @@ QCoro::Task<ApiResponse> ApiTransport::exchange(const ApiRequest &request, ListS
     netRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     netRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     netRequest.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    // Qt stops unpacking a compressed answer past 10 MB when it packed very tightly (a guard
+    // against "decompression bombs" from unknown hosts). Our server's lists reach 160 MB and
+    // pack a hundred to one: its answers are never cut.
+    netRequest.setDecompressedSafetyCheckThreshold(-1);
 
     QNetworkAccessManager *manager = sharedManager();
     QNetworkReply *reply = nullptr;
@@ -492,7 +515,13 @@ QCoro::Task<ApiResponse> ApiTransport::exchange(const ApiRequest &request, ListS
             throw TimeoutException(QStringLiteral("لم يرد السيرفر خلال %1 ثانية").arg(secondsText(limit)));
         }
         const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!statusAttribute.isValid() || !isHttpAnswer(error)) throw TransportException(reply->errorString());
+        // The connection itself failed (network-layer codes below 100): Qt's own words.
+        if (!statusAttribute.isValid() || (int(error) > 0 && int(error) < 100))
+            throw TransportException(reply->errorString());
+        if (error != errorOfStatus(statusAttribute.toInt())) {
+            qWarning().noquote() << "The answer broke after its status:" << reply->errorString();
+            throw TransportException(brokenAnswerText);
+        }
 
         response.status = statusAttribute.toInt();
         if (!stream || !stream->take(true)) {

@@ -34,9 +34,10 @@
 //   no deadline. rawBody() switches to HeaderSet::OctetStream.
 // - A status outside accept() throws ApiException with the text built by FailureText from the
 //   failure() message; acceptAny() never throws on a status (check r.status yourself).
-// - A transport failure throws TransportException (Qt's error text); a passed deadline
-//   throws TimeoutException; an answer body that is not text in its charset, not JSON, or of
-//   the wrong shape throws FormatException from r.text()/r.json()/r.object()/r.array().
+// - A transport failure throws TransportException (Qt's error text; an answer cut short or
+//   that would not unpack, an Arabic sentence); a passed deadline throws TimeoutException;
+//   an answer body that is not text in its charset, not JSON, or of the wrong shape throws
+//   FormatException from r.text()/r.json()/r.object()/r.array().
 // - Requests share one QNetworkAccessManager per thread, so requests in a row reuse one
 //   kept-alive connection; each still carries only its own headers (no cookies are kept).
 //   Only a create is sent again by us (createsRecord(), CreateRetries); Qt itself sends a
@@ -197,7 +198,8 @@ public:
     // request's message.
     static QString refusalText(const ApiRequest &request, const ApiResponse &response);
     // Sends the request (address and headers taken now) and waits for the answer. Throws
-    // TransportException, TimeoutException, or ApiException for a refused status.
+    // TransportException, TimeoutException, or ApiException for a refused status. An answer
+    // whose body did not arrive whole is a TransportException, never a shorter answer.
     static QCoro::Task<ApiResponse> send(ApiRequest request);
     // send(), the answer's bytes going to `stream` when it takes them (a list read while it
     // arrives). The stream is the caller's and outlives the call (a plain pointer: GCC 12
