@@ -19,7 +19,7 @@
 #include "screens/accounting/general_ledger_page.h"
 #include "screens/accounting/journal_entries_page.h"
 #include "screens/accounting/sub_ledger_page.h"
-#include "services/api_client.h"
+#include "services/api_session.h"
 #include "support/scripted_server.h"
 #include "widgets/navigator.h"
 
@@ -174,8 +174,8 @@ int main(int argc, char **argv)
     TestSupport::ScriptedServer server;
     server.script("GET", "/api/accounts", 200, QJsonDocument(accounts.accounts).toJson(QJsonDocument::Compact));
     server.script("GET", "/api/journal-entries", 200, QJsonDocument(entries).toJson(QJsonDocument::Compact));
-    await(ApiClient::init());
-    await(ApiClient::setServerUrl(server.apiBase()));
+    await(ApiSession::init());
+    await(ApiSession::setServerUrl(server.apiBase()));
 
     MyApp app;
     app.openWindow(new QWidget);

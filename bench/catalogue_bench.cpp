@@ -13,6 +13,7 @@
 #include "providers/user_provider.h"
 #include "screens/catalogue/book_warehouse_page.h"
 #include "services/api_service.h"
+#include "services/api_session.h"
 #include "services/xlsx/excel_service.h"
 #include "services/xlsx/xlsx_writer.h"
 #include "support/await.h"
@@ -105,9 +106,9 @@ int main(int argc, char **argv)
     TestSupport::LocalServer server;
     Preferences::instance().setString(QStringLiteral("server_url"), server.apiBase());
     Preferences::instance().setBool(QStringLiteral("server_url_configured"), true);
-    TestSupport::await(ApiService::init());
+    TestSupport::await(ApiSession::init());
     TestSupport::await(
-        ApiService::login(TestSupport::LocalServer::adminUsername(), TestSupport::LocalServer::adminPassword()));
+        ApiSession::login(TestSupport::LocalServer::adminUsername(), TestSupport::LocalServer::adminPassword()));
 
     // The catalogue: count books over 20 categories, 300 authors, 40 publishers.
     std::fprintf(stderr, "seeding %d books...\n", count);
@@ -234,6 +235,6 @@ int main(int argc, char **argv)
                 checkMs, qlonglong(checked.errors.size() + rights.size()));
     Bench::check("import read and checked", read + checkMs, 300);
 
-    TestSupport::await(ApiService::logout());
+    TestSupport::await(ApiSession::logout());
     return verdict();
 }

@@ -19,7 +19,10 @@
 #include "platform/user_folders.h"
 #include "providers/publishing_provider.h"
 #include "services/api_service.h"
+#include "services/api_session.h"
+#include "services/api_transport.h"
 #include "services/document_reader.h"
+#include "services/list_readers.h"
 #include "utils/large_blocks.h"
 
 #include <QCoreApplication>
@@ -249,7 +252,7 @@ qsizetype storedDocuments(const ApiResponse &r, const char *what)
 template <typename T>
 qsizetype records(const ApiResponse &r)
 {
-    return ApiClient::readList<T>(r.array()).size();
+    return ListReaders::readList<T>(r.array()).size();
 }
 
 // The same readers as the client runs them on a long list: a piece at a time, each piece
@@ -257,23 +260,23 @@ qsizetype records(const ApiResponse &r)
 template <typename Document, typename Line>
 qsizetype documentsInPieces(ApiResponse r, int helpers)
 {
-    return ApiClient::readInPieces<Document>(r, DocumentReader::Reader<Document, Line>{}, ApiClient::kListPieceBytes,
-                                             helpers)
+    return ListReaders::readInPieces<Document>(r, DocumentReader::Reader<Document, Line>{},
+                                               ListReaders::kListPieceBytes, helpers)
         .size();
 }
 
 template <typename Document, typename Line>
 qsizetype storedInPieces(ApiResponse r, int helpers, const char *what)
 {
-    return ApiClient::readInPieces<Document>(r, DocumentReader::StoredReader<Document, Line>{what},
-                                             ApiClient::kListPieceBytes, helpers)
+    return ListReaders::readInPieces<Document>(r, DocumentReader::StoredReader<Document, Line>{what},
+                                               ListReaders::kListPieceBytes, helpers)
         .size();
 }
 
 template <typename T>
 qsizetype recordsInPieces(ApiResponse r, int helpers)
 {
-    return ApiClient::readInPieces<T>(r, ApiClient::ListReader<T>{}, ApiClient::kListPieceBytes, helpers).size();
+    return ListReaders::readInPieces<T>(r, ListReaders::ListReader<T>{}, ListReaders::kListPieceBytes, helpers).size();
 }
 
 struct ListDecode
@@ -387,16 +390,16 @@ int main(int argc, char **argv)
     const QString base = QStringLiteral("http://127.0.0.1:%1/api").arg(port);
     Preferences::instance().setString(QStringLiteral("server_url"), base);
     Preferences::instance().setBool(QStringLiteral("server_url_configured"), true);
-    await(ApiService::init());
+    await(ApiSession::init());
     for (int tries = 0;; ++tries) {
-        if (await(ApiService::testServerConnection(base)).value(QStringLiteral("success")).toBool()) break;
+        if (await(ApiSession::testServerConnection(base)).value(QStringLiteral("success")).toBool()) break;
         if (tries > 300) {
             std::fprintf(stderr, "the server does not answer\n");
             return 1;
         }
         QThread::msleep(100);
     }
-    await(ApiService::login(QStringLiteral("admin"), password));
+    await(ApiSession::login(QStringLiteral("admin"), password));
     if (seedScale > 0) seed(seedScale);
 
     std::printf("load average before: %s\n", qPrintable(loadAverage()));
@@ -518,7 +521,7 @@ int main(int argc, char **argv)
     };
     for (const ListDecode &list : lists) {
         clock.restart();
-        const ApiResponse r = await(ApiService::send(ApiRequest::get(list.path).failure(QStringLiteral("fetch"))));
+        const ApiResponse r = await(ApiTransport::send(ApiRequest::get(list.path).failure(QStringLiteral("fetch"))));
         const double fetch = msSince(clock);
         qsizetype count = 0, n = 0;
         const double parseHere = best([&r] { return QJsonDocument::fromJson(r.bytes).array().size(); }, n);
@@ -532,7 +535,7 @@ int main(int argc, char **argv)
             decode = best([&r, &list] { return list.pieces(r, 0); }, n);
             if (n != count)
                 std::printf("%s: %lld records in pieces, %lld whole\n", list.name, qlonglong(n), qlonglong(count));
-            pieces = best([&r, &list] { return list.pieces(r, ApiClient::kListReadHelpers); }, n);
+            pieces = best([&r, &list] { return list.pieces(r, ListReaders::kListReadHelpers); }, n);
         }
         std::printf("%-18s %12lld %10.1f %10.1f %10.1f %7.2f  (%lld records; whole %.1f ms; with helpers %.1f ms; "
                     "parse here %.1f ms)\n",

@@ -18,6 +18,7 @@
 #include "publishing_server.h"
 #include "screens/sales/sales_invoice_page.h"
 #include "services/api_service.h"
+#include "services/api_session.h"
 #include "services/pdf/pdf_service.h"
 #include "widgets/navigator.h"
 
@@ -105,7 +106,7 @@ int main(int argc, char **argv)
     config.passwordIterations = 1000;
     pubserver::Server server(config);
     server.start();
-    await(ApiService::setServerUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(server.port())));
+    await(ApiSession::setServerUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(server.port())));
 
     MyApp app;
     app.openWindow(new QWidget);

@@ -12,6 +12,7 @@
 #include "publishing_server.h"
 #include "screens/parties/publishing_clients_page.h"
 #include "services/api_service.h"
+#include "services/api_session.h"
 #include "tables/record_filter_proxy.h"
 #include "tables/record_table_model.h"
 #include "widgets/navigator.h"
@@ -145,7 +146,7 @@ void registerBench(int parties, int runs)
     pubserver::Server server(config);
     server.start();
     const QString apiBase = QStringLiteral("http://127.0.0.1:%1/api").arg(server.port());
-    await(ApiService::setServerUrl(apiBase));
+    await(ApiSession::setServerUrl(apiBase));
 
     MyApp app;
     app.openWindow(new QWidget);

@@ -2,6 +2,7 @@
 // client, then run the root view.
 #include "app/my_app.h"
 #include "services/api_service.h"
+#include "services/api_session.h"
 #include "services/error_text.h"
 #include "services/file_logger.h"
 #include "utils/large_blocks.h"
@@ -15,7 +16,7 @@ QCoro::Task<void> startUp(MyApp *root)
 {
     co_await FileLogger::init();
     try {
-        co_await ApiService::init();
+        co_await ApiSession::init();
     } catch (const std::exception &e) {
         // Unreadable preferences or secret store: start with the built-in address and no
         // saved login; the start gate then asks for an address.

@@ -3,7 +3,7 @@
 // returns, packing lists) and of their lines, each spelled once. A key has the spelling the
 // program writes and reads first; the server's all-lower-case spelling, which a reader also
 // takes when the first is absent or null; and the spelling the REST client renames to it
-// before the readers see an answer (ApiClient::normalizeKeys), when there is one. Readers,
+// before the readers see an answer (ServerKeys::normalizeKeys), when there is one. Readers,
 // writers and the renaming take their texts from here: a new key is one line below plus one
 // in all().
 #include "models/json_read.h"

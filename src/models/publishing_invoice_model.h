@@ -1,6 +1,6 @@
 #pragma once
 // The sales invoice and its lines. The REST client hands the server's answers over after
-// ApiService::normalizeKeys; the reader still accepts the lower-case spellings itself.
+// ServerKeys::normalizeKeys; the reader still accepts the lower-case spellings itself.
 #include "models/document_fields.h"
 #include "models/json_write.h"
 

@@ -68,3 +68,18 @@ QJsonObject HouseTransaction::toMap() const
 {
     return toJson().toMap();
 }
+
+JsonWrite::Object BankDirectTransaction::toJson() const
+{
+    return JsonWrite::Object{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("amount"), amount},
+        {QStringLiteral("statement"), statement},
+        {QStringLiteral("description"), QString()},
+        {QStringLiteral("isRevenue"), isRevenue},
+        {QStringLiteral("accountIdentity"), accountIdentity},
+        {QStringLiteral("date"), date},
+        {QStringLiteral("clientId"), clientId},
+        {QStringLiteral("accountId"), accountId},
+    };
+}

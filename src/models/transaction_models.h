@@ -52,3 +52,20 @@ struct HouseTransaction
 
     bool operator==(const HouseTransaction &) const = default;
 };
+
+// A manual bank deposit or withdrawal.
+struct BankDirectTransaction
+{
+    std::optional<QString> accountId{}; // an account of the chart of accounts
+    QString accountIdentity{}; // "client", "supplier", "misc" or "expense"
+    double amount = 0;
+    std::optional<QString> clientId{};
+    QString date{}; // "yyyy-MM-dd HH:mm"
+    bool isRevenue = false; // true for a deposit
+    QString statement{};
+    QString id{}; // a new movement's id (kept by its form); empty: a new one
+
+    // The map sent to the server: its keys in order ("description" always empty, a missing
+    // account or client as null), the amount as a real (10.0).
+    JsonWrite::Object toJson() const;
+};

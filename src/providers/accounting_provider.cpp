@@ -116,6 +116,13 @@ QCoro::Task<void> AccountingProvider::addAccount(Account account)
     if (self) co_await reloadAfterWrite();
 }
 
+QCoro::Task<void> AccountingProvider::deleteAccount(QString id)
+{
+    QPointer<AccountingProvider> self(this);
+    co_await ApiService::deleteAccount(std::move(id));
+    if (self) co_await reloadAfterWrite();
+}
+
 QCoro::Task<QJsonObject> AccountingProvider::importAccounts(QList<QVariantMap> sheetRows)
 {
     QPointer<AccountingProvider> self(this);

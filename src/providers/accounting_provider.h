@@ -43,6 +43,7 @@ public:
     // Accounts, then journal entries. Notifies when it starts and when it ends.
     QCoro::Task<void> loadData();
     QCoro::Task<void> addAccount(Account account);
+    QCoro::Task<void> deleteAccount(QString id);
     // The accounts of a spreadsheet's rows (ChartOfAccounts::importRows, parents looked up on
     // the server's own list), sent in one request, then a reload; answers the server's
     // summary. Until an import succeeds its rows keep their ids, so that the same file

@@ -5,6 +5,7 @@
 #include "platform/preferences.h"
 #include "providers/load_failures.h"
 #include "services/api_service.h"
+#include "services/api_session.h"
 
 #include <QCoroTimer>
 #include <QFile>
@@ -56,7 +57,7 @@ AppSettingsProvider::~AppSettingsProvider()
 
 QString AppSettingsProvider::cachePrefix()
 {
-    return QStringLiteral("app_company_cache:") + ApiService::currentDatabase().value_or(QStringLiteral("anon"))
+    return QStringLiteral("app_company_cache:") + ApiSession::currentDatabase().value_or(QStringLiteral("anon"))
            + QStringLiteral(":");
 }
 

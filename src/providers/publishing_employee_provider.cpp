@@ -141,7 +141,7 @@ QCoro::Task<void> PublishingEmployeeProvider::fetchEmployees()
 QCoro::Task<void> PublishingEmployeeProvider::addEmployee(Employee employee)
 {
     QPointer<PublishingEmployeeProvider> self(this);
-    QCoro::Task<void> request = ApiService::addEmployee(employee.toJson());
+    QCoro::Task<void> request = ApiService::addEmployee(employee);
     co_await std::move(request);
     if (!self) co_return;
     m_employees.append(employee);
@@ -153,7 +153,7 @@ QCoro::Task<void> PublishingEmployeeProvider::addEmployee(Employee employee)
 QCoro::Task<void> PublishingEmployeeProvider::updateEmployee(Employee employee)
 {
     QPointer<PublishingEmployeeProvider> self(this);
-    QCoro::Task<void> request = ApiService::updateEmployee(employee.id, employee.toJson());
+    QCoro::Task<void> request = ApiService::updateEmployee(employee.id, employee);
     co_await std::move(request);
     if (self) co_await fetchEmployees();
 }
@@ -215,7 +215,7 @@ QCoro::Task<void> PublishingEmployeeProvider::fetchTotalDues()
 QCoro::Task<void> PublishingEmployeeProvider::addEmployeeTransaction(EmployeeTransaction transaction)
 {
     QPointer<PublishingEmployeeProvider> self(this);
-    QCoro::Task<void> request = ApiService::addEmployeeTransaction(transaction.employeeId, transaction.toJson());
+    QCoro::Task<void> request = ApiService::addEmployeeTransaction(transaction.employeeId, transaction);
     co_await std::move(request);
     if (!self) co_return;
     QCoro::Task<void> reload = keepReloadFailure(fetchTransactions(transaction.employeeId));
@@ -249,7 +249,7 @@ QCoro::Task<QList<EmployeeTransaction>> PublishingEmployeeProvider::fetchTransac
 QCoro::Task<void> PublishingEmployeeProvider::updateEmployeeTransaction(EmployeeTransaction transaction)
 {
     QPointer<PublishingEmployeeProvider> self(this);
-    QCoro::Task<void> request = ApiService::updateEmployeeTransaction(transaction.employeeId, transaction.toJson());
+    QCoro::Task<void> request = ApiService::updateEmployeeTransaction(transaction.employeeId, transaction);
     co_await std::move(request);
     if (!self) co_return;
     const QDate day = transaction.date.date();
@@ -289,7 +289,7 @@ QCoro::Task<void> PublishingEmployeeProvider::recordAbsence(QString employeeId, 
         absence.dailyWageAtTime = dailyWage;
         absence.isPaid = false;
         absence.division = division();
-        QCoro::Task<void> request = ApiService::addAttendance(absence.toJson());
+        QCoro::Task<void> request = ApiService::addAttendance(absence);
         co_await std::move(request);
     }
     if (self) co_await fetchTotalDues();
@@ -322,10 +322,10 @@ QCoro::Task<void> PublishingEmployeeProvider::saveAttendance(Attendance attendan
         known = known || record.date.date() == attendance.date.date();
     // Each request is a named task: no temporary lives across the suspension.
     if (known) {
-        QCoro::Task<void> request = ApiService::updateAttendance(attendance.id, attendance.toJson());
+        QCoro::Task<void> request = ApiService::updateAttendance(attendance.id, attendance);
         co_await std::move(request);
     } else {
-        QCoro::Task<void> request = ApiService::addAttendance(attendance.toJson());
+        QCoro::Task<void> request = ApiService::addAttendance(attendance);
         co_await std::move(request);
     }
     if (self) emit changed();

@@ -9,6 +9,7 @@
 #include "models/app_exception.h"
 #include "services/api_service.h"
 #include "services/error_text.h"
+#include "services/list_readers.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -43,21 +44,6 @@ QList<JsonWrite::Object> lineMaps(const QList<Line> &lines, const QString &paren
     for (const Line &line : lines)
         maps.append(line.toJson(parentId));
     return maps;
-}
-
-JsonWrite::Object bankBody(const QString &id, const BankDirectTransaction &t)
-{
-    return JsonWrite::Object{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("amount"), t.amount},
-        {QStringLiteral("statement"), t.statement},
-        {QStringLiteral("description"), QString()},
-        {QStringLiteral("isRevenue"), t.isRevenue},
-        {QStringLiteral("accountIdentity"), t.accountIdentity},
-        {QStringLiteral("date"), t.date},
-        {QStringLiteral("clientId"), t.clientId},
-        {QStringLiteral("accountId"), t.accountId},
-    };
 }
 
 } // namespace
@@ -196,7 +182,7 @@ QCoro::Task<void> PublishingProvider::init()
     emit changed();
     // Every list is replaced below: the lists of the load before are then the only records
     // in the other set's heaps.
-    ApiClient::turnListReaders();
+    ListReaders::turnListReaders();
     auto load = std::make_shared<FullLoad>();
     // Each lane a connection of its own, each answer decoded on the pool while the other
     // lane's answers arrive.
@@ -770,6 +756,16 @@ QCoro::Task<void> PublishingProvider::deletePackingList(QString id)
     co_await reloadAfterWrite(&PublishingProvider::fetchPackingLists);
 }
 
+QCoro::Task<QList<QJsonObject>> PublishingProvider::readPublicSalesRegister()
+{
+    return ApiService::getPublicSalesRegister();
+}
+
+QCoro::Task<QList<PublishingSalesInvoice>> PublishingProvider::readSalesInvoices()
+{
+    return ApiService::getSalesInvoices();
+}
+
 // ---- treasury and bank ----
 
 QCoro::Task<void> PublishingProvider::addHouseTransaction(HouseTransaction transaction)
@@ -796,16 +792,14 @@ QCoro::Task<void> PublishingProvider::deleteHouseTransaction(QString id)
 
 QCoro::Task<void> PublishingProvider::addBankDirectTransaction(BankDirectTransaction transaction)
 {
-    const JsonWrite::Object body =
-        bankBody(transaction.id.isEmpty() ? QStringLiteral("bank_") + newId() : transaction.id, transaction);
-    co_await ApiService::addBankDirectTransaction(body);
+    if (transaction.id.isEmpty()) transaction.id = QStringLiteral("bank_") + newId();
+    co_await ApiService::addBankDirectTransaction(std::move(transaction));
     co_await reloadAfterWrite(&PublishingProvider::fetchBankTransactions);
 }
 
 QCoro::Task<void> PublishingProvider::updateBankDirectTransaction(QString id, BankDirectTransaction transaction)
 {
-    const JsonWrite::Object body = bankBody(id, transaction);
-    co_await ApiService::updateBankDirectTransaction(id, body);
+    co_await ApiService::updateBankDirectTransaction(id, std::move(transaction));
     co_await reloadAfterWrite(&PublishingProvider::fetchBankTransactions);
 }
 

@@ -92,19 +92,6 @@ struct BookPriceUpdate
     std::optional<QString> publisher{};
 };
 
-// A manual bank deposit or withdrawal.
-struct BankDirectTransaction
-{
-    std::optional<QString> accountId{}; // an account of the chart of accounts
-    QString accountIdentity{}; // "client", "supplier", "misc" or "expense"
-    double amount = 0;
-    std::optional<QString> clientId{};
-    QString date{}; // "yyyy-MM-dd HH:mm"
-    bool isRevenue = false; // true for a deposit
-    QString statement{};
-    QString id{}; // a new movement's id (kept by its form); empty: a new one
-};
-
 class PublishingProvider : public QObject
 {
     Q_OBJECT
@@ -215,6 +202,10 @@ public:
                                                 QString paymentSource = QStringLiteral("bank"));
     QCoro::Task<void> addPackingList(PackingList packingList);
     QCoro::Task<void> deletePackingList(QString id);
+    // Reads of their own, not kept here: the walk-in register's rows (keys normalised) and the
+    // sales invoices as the server holds them now. Failures are passed on.
+    static QCoro::Task<QList<QJsonObject>> readPublicSalesRegister();
+    static QCoro::Task<QList<PublishingSalesInvoice>> readSalesInvoices();
 
     // ---- treasury and bank ----
     QCoro::Task<void> addHouseTransaction(HouseTransaction transaction);

@@ -3,6 +3,8 @@
 #include "providers/app_settings_provider.h"
 #include "providers/load_failures.h"
 #include "services/api_service.h"
+#include "services/api_session.h"
+#include "services/user_accounts_api.h"
 
 #include <QPointer>
 
@@ -12,7 +14,7 @@ UserProvider::UserProvider(IdentitySource identity, QObject *parent) : QObject(p
 QCoro::Task<void> UserProvider::login(QString username, QString password)
 {
     QPointer<UserProvider> self(this);
-    AppUser user = co_await ApiService::login(username, password);
+    AppUser user = co_await ApiSession::login(username, password);
     if (!self) co_return;
     m_currentUser = user;
     // The identity store is created here when no screen has read it yet.
@@ -28,7 +30,7 @@ void UserProvider::logout()
     // The client drops the token and the database name at once, before it deletes the
     // stored token; starting it before loggedOut() makes the identity store clear the cache
     // under the "anon" prefix, so the cached identity of the database just used stays.
-    ApiService::logout();
+    ApiSession::logout();
     // The accounts were read under the administrator's rights; the next user loads them anew.
     ++m_logouts;
     m_users.clear();
@@ -54,7 +56,7 @@ QCoro::Task<void> UserProvider::loadUsers()
     m_isLoading = true;
     emit changed();
     try {
-        QList<AppUser> users = co_await ApiService::getUsers();
+        QList<AppUser> users = co_await UserAccountsApi::getUsers();
         if (!self) co_return;
         // An answer to the user before a logout is not the next user's.
         if (session == m_logouts) {
@@ -73,7 +75,7 @@ QCoro::Task<std::optional<QString>> UserProvider::addUser(AppUser user)
 {
     QPointer<UserProvider> self(this);
     try {
-        co_await ApiService::addUser(user);
+        co_await UserAccountsApi::addUser(user);
         if (self) co_await loadUsers();
         co_return std::nullopt;
     } catch (...) {
@@ -85,7 +87,7 @@ QCoro::Task<std::optional<QString>> UserProvider::updateUser(AppUser user)
 {
     QPointer<UserProvider> self(this);
     try {
-        co_await ApiService::updateUser(user);
+        co_await UserAccountsApi::updateUser(user);
         if (!self) co_return std::nullopt;
         // A change of one's own account (permissions) takes effect at once.
         if (m_currentUser && m_currentUser->id == user.id) m_currentUser = user;
@@ -101,7 +103,7 @@ QCoro::Task<std::optional<QString>> UserProvider::deleteUser(QString id)
     if (m_currentUser && m_currentUser->id == id) co_return QStringLiteral("لا يمكن حذف المستخدم الحالي");
     QPointer<UserProvider> self(this);
     try {
-        co_await ApiService::deleteUser(id);
+        co_await UserAccountsApi::deleteUser(id);
         if (self) co_await loadUsers();
         co_return std::nullopt;
     } catch (...) {

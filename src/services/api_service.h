@@ -1,12 +1,13 @@
 #pragma once
 // The REST client: one asynchronous operation per server resource and action. Every
-// operation makes at most one request through ApiClient::send(); ids and names from data
+// operation makes at most one request through ApiTransport::send(); ids and names from data
 // are percent-encoded into the path. Bodies are JsonWrite objects (models/json_write.h),
 // sent with their keys in the order given. Failures: ApiException with the texts below for a
 // refused status, TransportException, TimeoutException and FormatException otherwise.
-#include "services/api_client.h"
+#include "services/api_transport.h"
 
 #include "models/accounting_models.h"
+#include "models/employee_models.h"
 #include "models/packing_list_model.h"
 #include "models/publishing_book_model.h"
 #include "models/publishing_client_model.h"
@@ -24,7 +25,7 @@
 #include <QString>
 #include <optional>
 
-class ApiService : public ApiClient
+class ApiService
 {
 public:
     ApiService() = delete;
@@ -109,8 +110,9 @@ public:
     static QCoro::Task<void> updateHouseTransaction(HouseTransaction movement);
     static QCoro::Task<void> deleteHouseTransaction(QString id);
     static QCoro::Task<QList<QJsonObject>> getAccountStatement(QString accountId);
-    static QCoro::Task<void> addBankDirectTransaction(JsonWrite::Object movement);
-    static QCoro::Task<void> updateBankDirectTransaction(QString id, JsonWrite::Object movement);
+    static QCoro::Task<void> addBankDirectTransaction(BankDirectTransaction movement);
+    // The path's id is the one sent in the body.
+    static QCoro::Task<void> updateBankDirectTransaction(QString id, BankDirectTransaction movement);
     static QCoro::Task<void> deleteBankDirectTransaction(QString id);
 
     // ---- chart of accounts ----
@@ -134,17 +136,17 @@ public:
 
     // ---- staff ----
     static QCoro::Task<QList<QJsonObject>> getEmployees(QString division);
-    static QCoro::Task<void> addEmployee(JsonWrite::Object employee);
-    static QCoro::Task<void> updateEmployee(QString id, JsonWrite::Object employee);
+    static QCoro::Task<void> addEmployee(Employee employee);
+    static QCoro::Task<void> updateEmployee(QString id, Employee employee);
     static QCoro::Task<void> deleteEmployee(QString id);
     static QCoro::Task<QList<QJsonObject>> getEmployeeTransactions(QString employeeId);
-    static QCoro::Task<void> addEmployeeTransaction(QString employeeId, JsonWrite::Object movement);
-    // The path takes the movement map's "id".
-    static QCoro::Task<void> updateEmployeeTransaction(QString employeeId, JsonWrite::Object movement);
+    static QCoro::Task<void> addEmployeeTransaction(QString employeeId, EmployeeTransaction movement);
+    // The path takes the movement's id.
+    static QCoro::Task<void> updateEmployeeTransaction(QString employeeId, EmployeeTransaction movement);
     static QCoro::Task<void> deleteEmployeeTransaction(QString employeeId, QString movementId);
     static QCoro::Task<QList<QJsonObject>> getEmployeeAttendance(QString employeeId);
-    static QCoro::Task<void> addAttendance(JsonWrite::Object attendance);
-    static QCoro::Task<void> updateAttendance(QString id, JsonWrite::Object attendance);
+    static QCoro::Task<void> addAttendance(Attendance attendance);
+    static QCoro::Task<void> updateAttendance(QString id, Attendance attendance);
 
     // ---- notes, settings, configuration, logo, clearing ----
     static QCoro::Task<QList<QJsonObject>> getNotes();

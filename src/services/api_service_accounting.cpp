@@ -1,5 +1,6 @@
 // House treasury, bank account, chart of accounts and journal.
 #include "services/api_service.h"
+#include "services/list_readers.h"
 
 #include <QJsonArray>
 
@@ -7,7 +8,8 @@
 
 QCoro::Task<QList<HouseTransaction>> ApiService::getHouseTransactions()
 {
-    return fetchList<HouseTransaction>(ApiRequest::get("/house-treasury").failure("Failed to load house transactions"));
+    return ListReaders::fetchList<HouseTransaction>(
+        ApiRequest::get("/house-treasury").failure("Failed to load house transactions"));
 }
 
 QCoro::Task<void> ApiService::addHouseTransaction(HouseTransaction movement)
@@ -21,14 +23,14 @@ QCoro::Task<void> ApiService::addHouseTransaction(HouseTransaction movement)
 
 QCoro::Task<void> ApiService::updateHouseTransaction(HouseTransaction movement)
 {
-    return perform(ApiRequest::put("/house-treasury/" + pathSegment(movement.id))
+    return perform(ApiRequest::put("/house-treasury/" + ApiTransport::pathSegment(movement.id))
                        .body(movement.toJson())
                        .failure("Failed to update house transaction", FailureText::MessageBody));
 }
 
 QCoro::Task<void> ApiService::deleteHouseTransaction(QString id)
 {
-    return perform(ApiRequest::del("/house-treasury/" + pathSegment(id))
+    return perform(ApiRequest::del("/house-treasury/" + ApiTransport::pathSegment(id))
                        .failure("Failed to delete house transaction", FailureText::MessageBody));
 }
 
@@ -36,30 +38,32 @@ QCoro::Task<void> ApiService::deleteHouseTransaction(QString id)
 
 QCoro::Task<QList<QJsonObject>> ApiService::getAccountStatement(QString accountId)
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/journal-entries/account-statement/" + pathSegment(accountId))
-                                            .failure("Failed to load account statement"));
+    const ApiResponse r = co_await ApiTransport::send(
+        ApiRequest::get("/journal-entries/account-statement/" + ApiTransport::pathSegment(accountId))
+            .failure("Failed to load account statement"));
     co_return r.objects();
 }
 
-QCoro::Task<void> ApiService::addBankDirectTransaction(JsonWrite::Object movement)
+QCoro::Task<void> ApiService::addBankDirectTransaction(BankDirectTransaction movement)
 {
     return perform(ApiRequest::post("/house-treasury/bank-transactions")
-                       .body(movement)
+                       .body(movement.toJson())
                        .accept(201)
                        .createsRecord()
                        .failure("Failed to add bank transaction"));
 }
 
-QCoro::Task<void> ApiService::updateBankDirectTransaction(QString id, JsonWrite::Object movement)
+QCoro::Task<void> ApiService::updateBankDirectTransaction(QString id, BankDirectTransaction movement)
 {
-    return perform(ApiRequest::put("/house-treasury/bank-transactions/" + pathSegment(id))
-                       .body(movement)
+    movement.id = id;
+    return perform(ApiRequest::put("/house-treasury/bank-transactions/" + ApiTransport::pathSegment(id))
+                       .body(movement.toJson())
                        .failure("Failed to update bank transaction"));
 }
 
 QCoro::Task<void> ApiService::deleteBankDirectTransaction(QString id)
 {
-    return perform(ApiRequest::del("/house-treasury/bank-transactions/" + pathSegment(id))
+    return perform(ApiRequest::del("/house-treasury/bank-transactions/" + ApiTransport::pathSegment(id))
                        .failure("Failed to delete bank transaction"));
 }
 
@@ -67,7 +71,7 @@ QCoro::Task<void> ApiService::deleteBankDirectTransaction(QString id)
 
 QCoro::Task<QList<Account>> ApiService::getAccounts()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/accounts").failure("Failed to load accounts"));
+    const ApiResponse r = co_await ApiTransport::send(ApiRequest::get("/accounts").failure("Failed to load accounts"));
     QList<Account> accounts;
     for (const QJsonObject &map : r.objects())
         accounts.append(Account::fromServerMap(map));
@@ -88,25 +92,26 @@ QCoro::Task<QJsonObject> ApiService::bulkAddAccounts(QList<JsonWrite::Object> ac
     JsonWrite::Array body;
     for (const JsonWrite::Object &account : accounts)
         body.append(account);
-    const ApiResponse r = co_await send(ApiRequest::post("/accounts/bulk")
-                                            .body(body)
-                                            .accept(201)
-                                            .createsRecord()
-                                            .silenceLimit(kLongWorkSilenceMs)
-                                            .failure("Failed to bulk add accounts"));
+    const ApiResponse r = co_await ApiTransport::send(ApiRequest::post("/accounts/bulk")
+                                                          .body(body)
+                                                          .accept(201)
+                                                          .createsRecord()
+                                                          .silenceLimit(ApiTransport::kLongWorkSilenceMs)
+                                                          .failure("Failed to bulk add accounts"));
     co_return r.object();
 }
 
 QCoro::Task<void> ApiService::deleteAccount(QString id)
 {
-    return perform(ApiRequest::del("/accounts/" + pathSegment(id)).failure("Failed to delete account"));
+    return perform(ApiRequest::del("/accounts/" + ApiTransport::pathSegment(id)).failure("Failed to delete account"));
 }
 
 // ---- journal ----
 
 QCoro::Task<QList<QJsonObject>> ApiService::getJournalEntriesRaw()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/journal-entries").failure("Failed to load journal entries"));
+    const ApiResponse r =
+        co_await ApiTransport::send(ApiRequest::get("/journal-entries").failure("Failed to load journal entries"));
     co_return r.objects();
 }
 
@@ -121,34 +126,35 @@ QCoro::Task<void> ApiService::addJournalEntry(JsonWrite::Object entry, QList<Jso
 
 QCoro::Task<void> ApiService::updateJournalEntry(QString id, JsonWrite::Object entry, QList<JsonWrite::Object> items)
 {
-    return perform(ApiRequest::put("/journal-entries/" + pathSegment(id))
+    return perform(ApiRequest::put("/journal-entries/" + ApiTransport::pathSegment(id))
                        .body(documentBody("entry", entry, items))
                        .failure("Failed to update journal entry"));
 }
 
 QCoro::Task<void> ApiService::deleteJournalEntry(QString id)
 {
-    return perform(ApiRequest::del("/journal-entries/" + pathSegment(id)).failure("Failed to delete journal entry"));
+    return perform(
+        ApiRequest::del("/journal-entries/" + ApiTransport::pathSegment(id)).failure("Failed to delete journal entry"));
 }
 
 QCoro::Task<QJsonObject> ApiService::getJournalCounts()
 {
-    const ApiResponse r =
-        co_await send(ApiRequest::get("/journal-entries/counts").failure("Failed to load journal counts"));
+    const ApiResponse r = co_await ApiTransport::send(
+        ApiRequest::get("/journal-entries/counts").failure("Failed to load journal counts"));
     co_return r.object();
 }
 
 QCoro::Task<QList<QJsonObject>> ApiService::getTrialBalance()
 {
-    const ApiResponse r =
-        co_await send(ApiRequest::get("/journal-entries/trial-balance").failure("Failed to load trial balance"));
+    const ApiResponse r = co_await ApiTransport::send(
+        ApiRequest::get("/journal-entries/trial-balance").failure("Failed to load trial balance"));
     co_return r.objects();
 }
 
 QCoro::Task<void> ApiService::finalizePeriod(QString date)
 {
     return perform(ApiRequest::post("/journal-entries/finalize")
-                       .silenceLimit(kLongWorkSilenceMs)
+                       .silenceLimit(ApiTransport::kLongWorkSilenceMs)
                        .body(JsonWrite::Object{{"date", date}})
                        .failure(QStringLiteral("فشل ترحيل الفترة"), FailureText::ServerError));
 }

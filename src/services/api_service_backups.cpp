@@ -1,5 +1,6 @@
 // Server-side backups: database backups, full backups and the backup schedule.
 #include "services/api_service.h"
+#include "services/api_session.h"
 
 namespace {
 // Failure texts shown to the user after the settings screen's own prefix.
@@ -26,19 +27,19 @@ QString ApiService::backupSegment(const QString &name, const QString &failure)
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QStringLiteral(".")
         || name == QStringLiteral(".."))
         throw ApiException(failure);
-    return pathSegment(name);
+    return ApiTransport::pathSegment(name);
 }
 
 QCoro::Task<QJsonObject> ApiService::listBackups()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/backup/list").failure(kListFailed));
+    const ApiResponse r = co_await ApiTransport::send(ApiRequest::get("/backup/list").failure(kListFailed));
     co_return r.object();
 }
 
 QCoro::Task<QJsonObject> ApiService::createDbBackup()
 {
-    const ApiResponse r =
-        co_await send(ApiRequest::post("/backup/create-db").silenceLimit(kLongWorkSilenceMs).failure(kCreateFailed));
+    const ApiResponse r = co_await ApiTransport::send(
+        ApiRequest::post("/backup/create-db").silenceLimit(ApiTransport::kLongWorkSilenceMs).failure(kCreateFailed));
     co_return r.object();
 }
 
@@ -47,49 +48,50 @@ QCoro::Task<QJsonObject> ApiService::restoreDbBackup(QString fileName)
     // Bodies are built before the wait: GCC 12 cannot keep an initializer list alive across a
     // suspension.
     const JsonWrite::Object body{{"fileName", fileName}};
-    const ApiResponse r = co_await send(ApiRequest::post("/backup/restore-db")
-                                            .silenceLimit(kLongWorkSilenceMs)
-                                            .body(body)
-                                            .failure(kRestoreFailed, kRefusalShown));
+    const ApiResponse r = co_await ApiTransport::send(ApiRequest::post("/backup/restore-db")
+                                                          .silenceLimit(ApiTransport::kLongWorkSilenceMs)
+                                                          .body(body)
+                                                          .failure(kRestoreFailed, kRefusalShown));
     co_return r.object();
 }
 
 QCoro::Task<QJsonObject> ApiService::restoreDbFromFile(QByteArray bytes)
 {
-    const ApiResponse r = co_await send(ApiRequest::post("/backup/restore-db-file")
-                                            .silenceLimit(kLongWorkSilenceMs)
-                                            .rawBody(bytes)
-                                            .failure(kRestoreFailed, kRefusalShown));
+    const ApiResponse r = co_await ApiTransport::send(ApiRequest::post("/backup/restore-db-file")
+                                                          .silenceLimit(ApiTransport::kLongWorkSilenceMs)
+                                                          .rawBody(bytes)
+                                                          .failure(kRestoreFailed, kRefusalShown));
     co_return r.object();
 }
 
 QCoro::Task<void> ApiService::deleteBackup(QString kind, QString fileName)
 {
     const QString path = "/backup/" + backupSegment(kind, kDeleteFailed) + "/" + backupSegment(fileName, kDeleteFailed);
-    co_await send(ApiRequest::del(path).failure(kDeleteFailed));
+    co_await ApiTransport::send(ApiRequest::del(path).failure(kDeleteFailed));
 }
 
 QString ApiService::getDownloadBackupUrl(const QString &fileName)
 {
-    return baseUrl() + "/backup/download-db/" + backupSegment(fileName, kDownloadFailed);
+    return ApiSession::baseUrl() + "/backup/download-db/" + backupSegment(fileName, kDownloadFailed);
 }
 
 QCoro::Task<QJsonObject> ApiService::getBackupSchedule()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/backup/schedule").failure(kScheduleLoadFailed));
+    const ApiResponse r = co_await ApiTransport::send(ApiRequest::get("/backup/schedule").failure(kScheduleLoadFailed));
     co_return r.object();
 }
 
 QCoro::Task<QJsonObject> ApiService::saveBackupSchedule(bool enabled, int hour, int minute)
 {
     const JsonWrite::Object body{{"enabled", enabled}, {"hour", hour}, {"minute", minute}};
-    const ApiResponse r = co_await send(ApiRequest::post("/backup/schedule").body(body).failure(kScheduleSaveFailed));
+    const ApiResponse r =
+        co_await ApiTransport::send(ApiRequest::post("/backup/schedule").body(body).failure(kScheduleSaveFailed));
     co_return r.object();
 }
 
 QCoro::Task<QJsonObject> ApiService::listFullBackups()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/backup/full-list").failure(kFullListFailed));
+    const ApiResponse r = co_await ApiTransport::send(ApiRequest::get("/backup/full-list").failure(kFullListFailed));
     co_return r.object();
 }
 
@@ -97,37 +99,39 @@ QCoro::Task<QJsonObject> ApiService::createFullBackup()
 {
     // The server picks the folder; this program never names one.
     const JsonWrite::Object body{{"backupPath", nullptr}};
-    const ApiResponse r = co_await send(
-        ApiRequest::post("/backup/full-create").silenceLimit(kLongWorkSilenceMs).body(body).failure(kFullCreateFailed));
+    const ApiResponse r = co_await ApiTransport::send(ApiRequest::post("/backup/full-create")
+                                                          .silenceLimit(ApiTransport::kLongWorkSilenceMs)
+                                                          .body(body)
+                                                          .failure(kFullCreateFailed));
     co_return r.object();
 }
 
 QCoro::Task<QJsonObject> ApiService::restoreFullBackup(QString folderName)
 {
     const JsonWrite::Object body{{"folderName", folderName}};
-    const ApiResponse r = co_await send(ApiRequest::post("/backup/full-restore")
-                                            .silenceLimit(kLongWorkSilenceMs)
-                                            .body(body)
-                                            .failure(kFullRestoreFailed, kRefusalShown));
+    const ApiResponse r = co_await ApiTransport::send(ApiRequest::post("/backup/full-restore")
+                                                          .silenceLimit(ApiTransport::kLongWorkSilenceMs)
+                                                          .body(body)
+                                                          .failure(kFullRestoreFailed, kRefusalShown));
     co_return r.object();
 }
 
 QCoro::Task<QJsonObject> ApiService::restoreFullBackupUpload(QByteArray bytes)
 {
-    const ApiResponse r = co_await send(ApiRequest::post("/backup/full-restore-upload")
-                                            .silenceLimit(kLongWorkSilenceMs)
-                                            .rawBody(bytes)
-                                            .failure(kUploadRestoreFailed, kRefusalShown));
+    const ApiResponse r = co_await ApiTransport::send(ApiRequest::post("/backup/full-restore-upload")
+                                                          .silenceLimit(ApiTransport::kLongWorkSilenceMs)
+                                                          .rawBody(bytes)
+                                                          .failure(kUploadRestoreFailed, kRefusalShown));
     co_return r.object();
 }
 
 QCoro::Task<void> ApiService::deleteFullBackup(QString name)
 {
     const QString path = "/backup/full/" + backupSegment(name, kDeleteFailed);
-    co_await send(ApiRequest::del(path).failure(kDeleteFailed));
+    co_await ApiTransport::send(ApiRequest::del(path).failure(kDeleteFailed));
 }
 
 QString ApiService::getFullBackupDownloadUrl(const QString &name)
 {
-    return baseUrl() + "/backup/full-download/" + backupSegment(name, kDownloadFailed);
+    return ApiSession::baseUrl() + "/backup/full-download/" + backupSegment(name, kDownloadFailed);
 }

@@ -1,14 +1,15 @@
 // Books, categories, clients and suppliers, and the movements on their accounts.
 #include "services/api_service.h"
+#include "services/list_readers.h"
 
 QCoro::Task<void> ApiService::perform(ApiRequest request)
 {
-    co_await send(std::move(request));
+    co_await ApiTransport::send(std::move(request));
 }
 
 QCoro::Task<QList<PublishingBook>> ApiService::getBooks()
 {
-    return fetchList<PublishingBook>(ApiRequest::get("/books").failure("Failed to load books"));
+    return ListReaders::fetchList<PublishingBook>(ApiRequest::get("/books").failure("Failed to load books"));
 }
 
 QCoro::Task<void> ApiService::saveBook(PublishingBook book)
@@ -19,27 +20,29 @@ QCoro::Task<void> ApiService::saveBook(PublishingBook book)
 
 QCoro::Task<void> ApiService::updateBook(PublishingBook book)
 {
-    return perform(
-        ApiRequest::put("/books/" + pathSegment(book.id)).body(book.toJson()).failure("Failed to update book"));
+    return perform(ApiRequest::put("/books/" + ApiTransport::pathSegment(book.id))
+                       .body(book.toJson())
+                       .failure("Failed to update book"));
 }
 
 QCoro::Task<void> ApiService::deleteBook(QString id)
 {
-    return perform(ApiRequest::del("/books/" + pathSegment(id)).failure("Failed to delete book"));
+    return perform(ApiRequest::del("/books/" + ApiTransport::pathSegment(id)).failure("Failed to delete book"));
 }
 
 QCoro::Task<void> ApiService::bulkUpdateBookPrices(JsonWrite::Object changes)
 {
     // The server names why it refused a rule (a price that would fall to zero or below).
     return perform(ApiRequest::put("/books/bulk-update-prices")
-                       .silenceLimit(kLongWorkSilenceMs)
+                       .silenceLimit(ApiTransport::kLongWorkSilenceMs)
                        .body(changes)
                        .failure("Failed to bulk update prices", FailureText::ServerError));
 }
 
 QCoro::Task<QList<BookCategory>> ApiService::getCategories()
 {
-    return fetchList<BookCategory>(ApiRequest::get("/books/categories").failure("Failed to load categories"));
+    return ListReaders::fetchList<BookCategory>(
+        ApiRequest::get("/books/categories").failure("Failed to load categories"));
 }
 
 QCoro::Task<void> ApiService::addCategory(BookCategory category)
@@ -53,20 +56,21 @@ QCoro::Task<void> ApiService::addCategory(BookCategory category)
 
 QCoro::Task<void> ApiService::updateCategory(QString id, QString name)
 {
-    return perform(ApiRequest::put("/books/categories/" + pathSegment(id))
+    return perform(ApiRequest::put("/books/categories/" + ApiTransport::pathSegment(id))
                        .body(JsonWrite::Object{{"name", name}})
                        .failure("Failed to update category"));
 }
 
 QCoro::Task<void> ApiService::deleteCategory(QString id)
 {
-    return perform(ApiRequest::del("/books/categories/" + pathSegment(id)).failure("Failed to delete category"));
+    return perform(
+        ApiRequest::del("/books/categories/" + ApiTransport::pathSegment(id)).failure("Failed to delete category"));
 }
 
 QCoro::Task<QList<PublishingClient>> ApiService::getClients(bool isSupplier)
 {
     const QString path = QStringLiteral("/clients?isSupplier=") + (isSupplier ? "true" : "false");
-    return fetchList<PublishingClient>(ApiRequest::get(path).failure("Failed to load clients"));
+    return ListReaders::fetchList<PublishingClient>(ApiRequest::get(path).failure("Failed to load clients"));
 }
 
 QCoro::Task<void> ApiService::addClient(PublishingClient client)
@@ -77,17 +81,18 @@ QCoro::Task<void> ApiService::addClient(PublishingClient client)
 
 QCoro::Task<void> ApiService::updateClient(PublishingClient client)
 {
-    return perform(
-        ApiRequest::put("/clients/" + pathSegment(client.id)).body(client.toJson()).failure("Failed to update client"));
+    return perform(ApiRequest::put("/clients/" + ApiTransport::pathSegment(client.id))
+                       .body(client.toJson())
+                       .failure("Failed to update client"));
 }
 
 QCoro::Task<void> ApiService::deleteClient(QString id)
 {
-    return perform(ApiRequest::del("/clients/" + pathSegment(id)).failure("Failed to delete client"));
+    return perform(ApiRequest::del("/clients/" + ApiTransport::pathSegment(id)).failure("Failed to delete client"));
 }
 
 QCoro::Task<QList<PublishingTransaction>> ApiService::getClientTransactions()
 {
-    return fetchList<PublishingTransaction>(
+    return ListReaders::fetchList<PublishingTransaction>(
         ApiRequest::get("/client-transactions").failure("Failed to load client transactions"));
 }

@@ -2,8 +2,10 @@
 // packing lists, purchase invoices and purchase returns, with their next-number readers.
 #include "services/api_service.h"
 #include "services/document_reader.h"
+#include "services/server_keys.h"
 
 #include "models/json_read.h"
+#include "services/list_readers.h"
 
 #include <QJsonArray>
 
@@ -23,21 +25,21 @@ JsonWrite::Array arrayOf(const QList<JsonWrite::Object> &maps)
 QCoro::Task<QList<QJsonObject>> objectsInBackground(ApiResponse response)
 {
     std::function<QList<QJsonObject>()> parse = [response = std::move(response)] { return response.objects(); };
-    co_return co_await ApiClient::inBackground(std::move(parse));
+    co_return co_await ListReaders::inBackground(std::move(parse));
 }
 
-// A list of documents, read while it arrives (ApiClient::fetchList).
+// A list of documents, read while it arrives (ListReaders::fetchList).
 template <typename Document, typename Line>
 QCoro::Task<QList<Document>> fetchDocuments(ApiRequest request)
 {
-    return ApiClient::fetchList<Document>(std::move(request), DocumentReader::Reader<Document, Line>{});
+    return ListReaders::fetchList<Document>(std::move(request), DocumentReader::Reader<Document, Line>{});
 }
 
 // A list of stored documents, read while it arrives.
 template <typename Document, typename Line>
 QCoro::Task<QList<Document>> fetchStored(ApiRequest request, const char *what)
 {
-    return ApiClient::fetchList<Document>(std::move(request), DocumentReader::StoredReader<Document, Line>{what});
+    return ListReaders::fetchList<Document>(std::move(request), DocumentReader::StoredReader<Document, Line>{what});
 }
 
 template <typename Line>
@@ -53,8 +55,9 @@ QList<JsonWrite::Object> lineMaps(const QList<Line> &lines, const QString &paren
 
 QCoro::Task<int> ApiService::nextNumber(QString path, QString failure)
 {
-    const ApiResponse r = co_await send(ApiRequest::get(path).deadline(kNextNumberDeadlineMs).failure(failure));
-    co_return intField(r.object(), QStringLiteral("nextNumber"));
+    const ApiResponse r =
+        co_await ApiTransport::send(ApiRequest::get(path).deadline(kNextNumberDeadlineMs).failure(failure));
+    co_return ListReaders::intField(r.object(), QStringLiteral("nextNumber"));
 }
 
 JsonWrite::Object ApiService::documentBody(const QString &documentKey, const JsonWrite::Object &header,
@@ -87,16 +90,17 @@ QCoro::Task<void> ApiService::saveSalesInvoice(PublishingSalesInvoice invoice, Q
 
 QCoro::Task<void> ApiService::deleteSalesInvoice(QString id)
 {
-    return perform(ApiRequest::del("/sales-invoices/" + pathSegment(id)).failure("Failed to delete sales invoice"));
+    return perform(
+        ApiRequest::del("/sales-invoices/" + ApiTransport::pathSegment(id)).failure("Failed to delete sales invoice"));
 }
 
 QCoro::Task<QList<QJsonObject>> ApiService::getPublicSalesRegister()
 {
-    const ApiResponse r =
-        co_await send(ApiRequest::get("/sales-invoices/public-sales").failure(QString(), FailureText::HttpStatusBody));
+    const ApiResponse r = co_await ApiTransport::send(
+        ApiRequest::get("/sales-invoices/public-sales").failure(QString(), FailureText::HttpStatusBody));
     QList<QJsonObject> rows = r.objects();
     for (QJsonObject &row : rows)
-        row = normalizeKeys(row);
+        row = ServerKeys::normalizeKeys(row);
     co_return rows;
 }
 
@@ -104,7 +108,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getPublicSalesRegister()
 
 QCoro::Task<QList<QJsonObject>> ApiService::getQuotations()
 {
-    ApiResponse r = co_await send(ApiRequest::get("/quotations").failure("Failed to load quotations"));
+    ApiResponse r = co_await ApiTransport::send(ApiRequest::get("/quotations").failure("Failed to load quotations"));
     co_return co_await objectsInBackground(std::move(r));
 }
 
@@ -131,19 +135,20 @@ QCoro::Task<void> ApiService::saveQuotation(JsonWrite::Object quotation, QList<J
 QCoro::Task<void> ApiService::updateQuotation(JsonWrite::Object quotation, QList<JsonWrite::Object> items)
 {
     const QString id = quotation.value("id").toString();
-    return perform(ApiRequest::put("/quotations/" + pathSegment(id))
+    return perform(ApiRequest::put("/quotations/" + ApiTransport::pathSegment(id))
                        .body(documentBody("quotation", quotation, items))
                        .failure("Failed to update quotation"));
 }
 
 QCoro::Task<void> ApiService::deleteQuotation(QString id)
 {
-    return perform(ApiRequest::del("/quotations/" + pathSegment(id)).failure("Failed to delete quotation"));
+    return perform(
+        ApiRequest::del("/quotations/" + ApiTransport::pathSegment(id)).failure("Failed to delete quotation"));
 }
 
 QCoro::Task<void> ApiService::markQuotationAsConverted(QString id)
 {
-    return perform(ApiRequest::put("/quotations/" + pathSegment(id) + "/convert")
+    return perform(ApiRequest::put("/quotations/" + ApiTransport::pathSegment(id) + "/convert")
                        .failure("Failed to mark quotation as converted"));
 }
 
@@ -171,7 +176,7 @@ QCoro::Task<void> ApiService::saveSalesReturn(PublishingSalesReturn salesReturn,
 
 QCoro::Task<void> ApiService::deleteSalesReturn(QString id)
 {
-    return perform(ApiRequest::del("/sales-returns/" + pathSegment(id))
+    return perform(ApiRequest::del("/sales-returns/" + ApiTransport::pathSegment(id))
                        .failure("Failed to delete sales return", FailureText::MessageBody));
 }
 
@@ -179,7 +184,8 @@ QCoro::Task<void> ApiService::deleteSalesReturn(QString id)
 
 QCoro::Task<QList<QJsonObject>> ApiService::getPackingLists()
 {
-    ApiResponse r = co_await send(ApiRequest::get("/packing-lists").failure("Failed to load packing lists"));
+    ApiResponse r =
+        co_await ApiTransport::send(ApiRequest::get("/packing-lists").failure("Failed to load packing lists"));
     co_return co_await objectsInBackground(std::move(r));
 }
 
@@ -205,7 +211,8 @@ QCoro::Task<void> ApiService::savePackingList(JsonWrite::Object packing, QList<J
 
 QCoro::Task<void> ApiService::deletePackingList(QString id)
 {
-    return perform(ApiRequest::del("/packing-lists/" + pathSegment(id)).failure("Failed to delete packing list"));
+    return perform(
+        ApiRequest::del("/packing-lists/" + ApiTransport::pathSegment(id)).failure("Failed to delete packing list"));
 }
 
 // ---- purchase invoices ----
@@ -233,7 +240,7 @@ QCoro::Task<void> ApiService::savePurchaseInvoice(PublishingPurchaseInvoice invo
 
 QCoro::Task<void> ApiService::deletePurchaseInvoice(QString id)
 {
-    return perform(ApiRequest::del("/purchase-invoices/" + pathSegment(id))
+    return perform(ApiRequest::del("/purchase-invoices/" + ApiTransport::pathSegment(id))
                        .failure("Failed to delete purchase invoice", FailureText::MessageBody));
 }
 
@@ -262,6 +269,6 @@ QCoro::Task<void> ApiService::savePurchaseReturn(PublishingPurchaseReturn purcha
 
 QCoro::Task<void> ApiService::deletePurchaseReturn(QString id)
 {
-    return perform(ApiRequest::del("/purchase-returns/" + pathSegment(id))
+    return perform(ApiRequest::del("/purchase-returns/" + ApiTransport::pathSegment(id))
                        .failure("Failed to delete purchase return", FailureText::MessageBody));
 }

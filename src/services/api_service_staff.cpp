@@ -6,78 +6,87 @@
 
 QCoro::Task<QList<QJsonObject>> ApiService::getEmployees(QString division)
 {
-    const ApiResponse r = co_await send(
-        ApiRequest::get("/employees?division=" + pathSegment(division)).failure("Failed to load employees"));
+    const ApiResponse r =
+        co_await ApiTransport::send(ApiRequest::get("/employees?division=" + ApiTransport::pathSegment(division))
+                                        .failure("Failed to load employees"));
     co_return r.objects();
 }
 
-QCoro::Task<void> ApiService::addEmployee(JsonWrite::Object employee)
+QCoro::Task<void> ApiService::addEmployee(Employee employee)
 {
-    return perform(
-        ApiRequest::post("/employees").body(employee).accept(201).createsRecord().failure("Failed to add employee"));
+    return perform(ApiRequest::post("/employees")
+                       .body(employee.toJson())
+                       .accept(201)
+                       .createsRecord()
+                       .failure("Failed to add employee"));
 }
 
-QCoro::Task<void> ApiService::updateEmployee(QString id, JsonWrite::Object employee)
+QCoro::Task<void> ApiService::updateEmployee(QString id, Employee employee)
 {
-    return perform(
-        ApiRequest::put("/employees/" + pathSegment(id)).body(employee).failure("Failed to update employee"));
+    return perform(ApiRequest::put("/employees/" + ApiTransport::pathSegment(id))
+                       .body(employee.toJson())
+                       .failure("Failed to update employee"));
 }
 
 QCoro::Task<void> ApiService::deleteEmployee(QString id)
 {
-    return perform(ApiRequest::del("/employees/" + pathSegment(id)).failure("Failed to delete employee"));
+    return perform(ApiRequest::del("/employees/" + ApiTransport::pathSegment(id)).failure("Failed to delete employee"));
 }
 
 QCoro::Task<QList<QJsonObject>> ApiService::getEmployeeTransactions(QString employeeId)
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/employees/" + pathSegment(employeeId) + "/transactions")
-                                            .failure("Failed to load employee transactions"));
+    const ApiResponse r = co_await ApiTransport::send(
+        ApiRequest::get("/employees/" + ApiTransport::pathSegment(employeeId) + "/transactions")
+            .failure("Failed to load employee transactions"));
     co_return r.objects();
 }
 
-QCoro::Task<void> ApiService::addEmployeeTransaction(QString employeeId, JsonWrite::Object movement)
+QCoro::Task<void> ApiService::addEmployeeTransaction(QString employeeId, EmployeeTransaction movement)
 {
-    return perform(ApiRequest::post("/employees/" + pathSegment(employeeId) + "/transactions")
-                       .body(movement)
+    return perform(ApiRequest::post("/employees/" + ApiTransport::pathSegment(employeeId) + "/transactions")
+                       .body(movement.toJson())
                        .accept(201)
                        .createsRecord()
                        .failure("Failed to add employee transaction"));
 }
 
-QCoro::Task<void> ApiService::updateEmployeeTransaction(QString employeeId, JsonWrite::Object movement)
+QCoro::Task<void> ApiService::updateEmployeeTransaction(QString employeeId, EmployeeTransaction movement)
 {
-    const QString id = movement.value("id").toString();
-    return perform(ApiRequest::put("/employees/" + pathSegment(employeeId) + "/transactions/" + pathSegment(id))
-                       .body(movement)
+    const QString id = movement.id;
+    return perform(ApiRequest::put("/employees/" + ApiTransport::pathSegment(employeeId) + "/transactions/"
+                                   + ApiTransport::pathSegment(id))
+                       .body(movement.toJson())
                        .failure("Failed to update employee transaction"));
 }
 
 QCoro::Task<void> ApiService::deleteEmployeeTransaction(QString employeeId, QString movementId)
 {
-    return perform(ApiRequest::del("/employees/" + pathSegment(employeeId) + "/transactions/" + pathSegment(movementId))
+    return perform(ApiRequest::del("/employees/" + ApiTransport::pathSegment(employeeId) + "/transactions/"
+                                   + ApiTransport::pathSegment(movementId))
                        .failure("Failed to delete employee transaction"));
 }
 
 QCoro::Task<QList<QJsonObject>> ApiService::getEmployeeAttendance(QString employeeId)
 {
-    const ApiResponse r = co_await send(
-        ApiRequest::get("/employees/" + pathSegment(employeeId) + "/attendance").failure("Failed to load attendance"));
+    const ApiResponse r = co_await ApiTransport::send(
+        ApiRequest::get("/employees/" + ApiTransport::pathSegment(employeeId) + "/attendance")
+            .failure("Failed to load attendance"));
     co_return r.objects();
 }
 
-QCoro::Task<void> ApiService::addAttendance(JsonWrite::Object attendance)
+QCoro::Task<void> ApiService::addAttendance(Attendance attendance)
 {
     return perform(ApiRequest::post("/employees/attendance")
-                       .body(attendance)
+                       .body(attendance.toJson())
                        .accept(201)
                        .createsRecord()
                        .failure("Failed to add attendance"));
 }
 
-QCoro::Task<void> ApiService::updateAttendance(QString id, JsonWrite::Object attendance)
+QCoro::Task<void> ApiService::updateAttendance(QString id, Attendance attendance)
 {
-    return perform(ApiRequest::put("/employees/attendance/" + pathSegment(id))
-                       .body(attendance)
+    return perform(ApiRequest::put("/employees/attendance/" + ApiTransport::pathSegment(id))
+                       .body(attendance.toJson())
                        .failure("Failed to update attendance"));
 }
 
@@ -85,13 +94,13 @@ QCoro::Task<void> ApiService::updateAttendance(QString id, JsonWrite::Object att
 
 QCoro::Task<QList<QJsonObject>> ApiService::getNotes()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/notes").failure("Failed to load notes"));
+    const ApiResponse r = co_await ApiTransport::send(ApiRequest::get("/notes").failure("Failed to load notes"));
     co_return r.objects();
 }
 
 QCoro::Task<QJsonObject> ApiService::getSettings()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/settings").failure("Failed to load settings"));
+    const ApiResponse r = co_await ApiTransport::send(ApiRequest::get("/settings").failure("Failed to load settings"));
     co_return r.object();
 }
 
@@ -104,7 +113,8 @@ QCoro::Task<void> ApiService::saveSettings(JsonWrite::Object settings)
 
 QCoro::Task<QJsonObject> ApiService::getAppConfig()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/settings/config").failure("Failed to load config"));
+    const ApiResponse r =
+        co_await ApiTransport::send(ApiRequest::get("/settings/config").failure("Failed to load config"));
     co_return r.object();
 }
 
@@ -117,7 +127,8 @@ QCoro::Task<void> ApiService::saveAppConfig(JsonWrite::Object config)
 
 QCoro::Task<std::optional<QString>> ApiService::getCompanyLogo()
 {
-    const ApiResponse r = co_await send(ApiRequest::get("/settings/logo").failure("Failed to load company logo"));
+    const ApiResponse r =
+        co_await ApiTransport::send(ApiRequest::get("/settings/logo").failure("Failed to load company logo"));
     const QJsonValue logo = r.object().value("logo");
     if (logo.isUndefined() || logo.isNull()) co_return std::nullopt;
     if (!logo.isString()) throw FormatException(QStringLiteral("Expected a text under \"logo\""));
@@ -137,6 +148,6 @@ QCoro::Task<void> ApiService::clearAllData()
 {
     // An editor's refusal comes in "error".
     return perform(ApiRequest::del("/settings/clear-data")
-                       .silenceLimit(kLongWorkSilenceMs)
+                       .silenceLimit(ApiTransport::kLongWorkSilenceMs)
                        .failure("Failed to clear data", FailureText::ServerError));
 }

@@ -4,7 +4,8 @@
 #include "models/app_exception.h"
 #include "models/json_read.h"
 #include "models/json_scan.h"
-#include "services/api_client.h"
+#include "services/list_readers.h"
+#include "services/server_keys.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -26,9 +27,9 @@ Document readOne(const QJsonObject &element, qsizetype i)
     const QJsonArray itemArray = items.toArray();
     QList<Line> lines;
     lines.reserve(itemArray.size());
-    for (const QJsonObject &line : ApiClient::objectsOf(itemArray))
-        lines.append(Line::fromMap(ApiClient::normalizeKeys(line)));
-    return Document::fromMap(ApiClient::normalizeKeys(element), std::move(lines));
+    for (const QJsonObject &line : ListReaders::objectsOf(itemArray))
+        lines.append(Line::fromMap(ServerKeys::normalizeKeys(line)));
+    return Document::fromMap(ServerKeys::normalizeKeys(element), std::move(lines));
 }
 
 // Documents with lines (readOne each); one that cannot be read fails the whole list.
@@ -37,7 +38,7 @@ QList<Document> read(const QJsonArray &array)
 {
     const JsonRead::SharedTexts sharedTexts;
     QList<Document> documents;
-    const QList<QJsonObject> elements = ApiClient::objectsOf(array);
+    const QList<QJsonObject> elements = ListReaders::objectsOf(array);
     documents.reserve(elements.size());
     for (qsizetype i = 0; i < elements.size(); ++i)
         documents.append(readOne<Document, Line>(elements.at(i), i));
@@ -85,12 +86,12 @@ QList<Document> read(const JsonScan::Objects &objects)
             continue;
         }
         QList<Line> lines = scannedLines<Line>(*items, [&objects](qsizetype c) {
-            if (ApiClient::keysNeedRenaming(objects.layout(c)))
-                return Line::fromMap(ApiClient::normalizeKeys(objects.parsed(c)));
+            if (ServerKeys::keysNeedRenaming(objects.layout(c)))
+                return Line::fromMap(ServerKeys::normalizeKeys(objects.parsed(c)));
             return Line::fromRecord(JsonRead::Record(objects, c));
         });
-        if (ApiClient::keysNeedRenaming(objects.layout(o)))
-            documents.append(Document::fromMap(ApiClient::normalizeKeys(objects.parsed(o)), std::move(lines)));
+        if (ServerKeys::keysNeedRenaming(objects.layout(o)))
+            documents.append(Document::fromMap(ServerKeys::normalizeKeys(objects.parsed(o)), std::move(lines)));
         else
             documents.append(Document::fromRecord(header, std::move(lines)));
     }
@@ -120,7 +121,7 @@ Document readStored(const QJsonObject &map, const char *what)
 }
 
 // readStored of each element, from a parsed array or from scanned elements, as
-// ApiClient::readInPieces takes it.
+// ListReaders::readInPieces takes it.
 template <typename Document, typename Line>
 struct StoredReader
 {
@@ -130,7 +131,7 @@ struct StoredReader
     {
         const JsonRead::SharedTexts sharedTexts;
         QList<Document> documents;
-        const QList<QJsonObject> elements = ApiClient::objectsOf(array);
+        const QList<QJsonObject> elements = ListReaders::objectsOf(array);
         documents.reserve(elements.size());
         for (const QJsonObject &element : elements)
             documents.append(readStored<Document, Line>(element, what));
@@ -166,7 +167,7 @@ struct StoredReader
     }
 };
 
-// read, as ApiClient::readInPieces takes it.
+// read, as ListReaders::readInPieces takes it.
 template <typename Document, typename Line>
 struct Reader
 {

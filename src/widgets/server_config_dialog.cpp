@@ -1,6 +1,7 @@
 #include "widgets/server_config_dialog.h"
 
 #include "services/api_service.h"
+#include "services/api_session.h"
 #include "services/error_text.h"
 #include "widgets/theme.h"
 
@@ -15,7 +16,7 @@
 
 QCoro::Task<ServerProbeResult> probeServer(QString address)
 {
-    const QJsonObject result = co_await ApiService::testServerConnection(address);
+    const QJsonObject result = co_await ApiSession::testServerConnection(address);
     co_return ServerProbeResult{result.value(QStringLiteral("success")).toBool(),
                                 result.value(QStringLiteral("message")).toString()};
 }
@@ -39,7 +40,7 @@ ServerConfigDialog::ServerConfigDialog(QWidget *context) : AppDialog(context, fa
     auto *label = new QLabel(QStringLiteral("رابط السيرفر الكامل"), content);
     label->setProperty("role", "fieldLabel");
     layout->addWidget(label);
-    m_field = new QLineEdit(ApiService::baseUrl(), content);
+    m_field = new QLineEdit(ApiSession::baseUrl(), content);
     m_field->setObjectName(QStringLiteral("ServerAddressField"));
     // Addresses are written left to right whatever the interface direction.
     m_field->setLayoutDirection(Qt::LeftToRight);
@@ -145,7 +146,7 @@ QCoro::Task<void> ServerConfigDialog::save()
     QPointer<ServerConfigDialog> self(this);
     m_saving = true;
     try {
-        co_await ApiService::setServerUrl(address);
+        co_await ApiSession::setServerUrl(address);
     } catch (const std::exception &e) {
         // The preferences could not be written: say so and stay open.
         qWarning().noquote() << "Saving the server address failed:" << errorText(e);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
 #include <QPageRanges>

@@ -8,8 +8,9 @@
 #include "models/publishing_book_model.h"
 #include "models/publishing_invoice_model.h"
 #include "models/transaction_models.h"
-#include "services/api_client.h"
+#include "services/api_transport.h"
 #include "services/document_reader.h"
+#include "services/list_readers.h"
 #include "support/test_registry.h"
 
 #include <QElapsedTimer>
@@ -67,7 +68,7 @@ template <typename T, typename Reader>
 QStringList whole(ApiResponse response, const Reader &reader)
 {
     try {
-        return texts(reader(ApiClient::takeArray(response)));
+        return texts(reader(ListReaders::takeArray(response)));
     } catch (const FormatException &e) {
         return {QStringLiteral("failure ") + e.message()};
     }
@@ -77,7 +78,7 @@ template <typename T, typename Reader>
 QStringList inPieces(ApiResponse response, const Reader &reader)
 {
     try {
-        return texts(ApiClient::readInPieces<T>(response, reader, 48, 1));
+        return texts(ListReaders::readInPieces<T>(response, reader, 48, 1));
     } catch (const FormatException &e) {
         return {QStringLiteral("failure ") + e.message()};
     }
@@ -150,8 +151,8 @@ QByteArray mutated(QRandomGenerator &random)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    compare<PublishingBook>(bytes, ApiClient::ListReader<PublishingBook>{});
-    compare<PublishingTransaction>(bytes, ApiClient::ListReader<PublishingTransaction>{});
+    compare<PublishingBook>(bytes, ListReaders::ListReader<PublishingBook>{});
+    compare<PublishingTransaction>(bytes, ListReaders::ListReader<PublishingTransaction>{});
     compare<PublishingSalesInvoice>(bytes, DocumentReader::Reader<PublishingSalesInvoice, PublishingSaleItem>{});
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "services/api_service.h"
+#include "services/api_session.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
 #include "support/local_server.h"
@@ -112,8 +113,8 @@ private slots:
         sandbox = std::make_unique<ClientSandbox>();
         // The origin alone saved: the client adds "/api".
         Preferences::instance().setString("server_url", server->origin());
-        await(ApiService::init());
-        await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+        await(ApiSession::init());
+        await(ApiSession::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
     }
 
     void cleanup()
@@ -142,15 +143,14 @@ private slots:
         QCOMPARE(await(ApiService::getHouseTransactions()), QList<HouseTransaction>{expected});
 
         const QString bankId = "bank_" + newId();
-        JsonWrite::Object deposit{{"id", bankId},
-                                  {"amount", 300.0},
-                                  {"statement", QStringLiteral("تحصيل بنكي من مكتبة الشروق")},
-                                  {"description", ""},
-                                  {"isRevenue", true},
-                                  {"accountIdentity", "client"},
-                                  {"date", "2025-03-03 09:30"},
-                                  {"clientId", client.id},
-                                  {"accountId", nullptr}};
+        BankDirectTransaction deposit{.accountId = std::nullopt,
+                                      .accountIdentity = "client",
+                                      .amount = 300.0,
+                                      .clientId = client.id,
+                                      .date = "2025-03-03 09:30",
+                                      .isRevenue = true,
+                                      .statement = QStringLiteral("تحصيل بنكي من مكتبة الشروق"),
+                                      .id = bankId};
         await(ApiService::addBankDirectTransaction(deposit));
 
         // The bank screen: the sale and the deposit, the deposit editable through its id.
@@ -172,11 +172,11 @@ private slots:
         }
         QCOMPARE(kinds, (QStringList{QStringLiteral("فاتورة مبيعات*"), QStringLiteral("صرف"), QStringLiteral("قبض")}));
 
-        deposit.insert("amount", 120.0);
-        deposit.insert("isRevenue", false);
-        deposit.insert("accountIdentity", "expense");
-        deposit.insert("clientId", nullptr);
-        deposit.insert("accountId", "acc_general_expense");
+        deposit.amount = 120.0;
+        deposit.isRevenue = false;
+        deposit.accountIdentity = "expense";
+        deposit.clientId = std::nullopt;
+        deposit.accountId = "acc_general_expense";
         await(ApiService::updateBankDirectTransaction(bankId, deposit));
         rows = await(ApiService::getAccountStatement("acc_bank"));
         QCOMPARE(rows[1].value("referenceType").toString(), QStringLiteral("bank_expense"));
@@ -191,7 +191,7 @@ private slots:
         QVERIFY(await(ApiService::getHouseTransactions()).isEmpty());
 
         // A bank create answered with anything but 201 would fail; a refused one says why.
-        deposit.insert("id", newId());
+        deposit.id = newId();
         QCOMPARE(failureOf(ApiService::addBankDirectTransaction(deposit)),
                  QStringLiteral("معرف الحركة البنكية يجب أن يبدأ بـ bank_"));
     }

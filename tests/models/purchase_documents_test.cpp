@@ -1,9 +1,10 @@
 // Purchase invoices and purchase returns with their lines, read as the REST client hands
-// them over: after ApiService::normalizeKeys.
+// them over: after ServerKeys::normalizeKeys.
 #include "model_test_util.h"
 #include "models/publishing_purchase_invoice_model.h"
 #include "models/publishing_purchase_return_model.h"
 #include "services/api_service.h"
+#include "services/server_keys.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -32,7 +33,7 @@ const char *returnLineJson = R"({
 // What the purchase lists read: the server's map after the REST client's key renaming.
 QJsonObject fromServer(const QJsonObject &map)
 {
-    return ApiService::normalizeKeys(map);
+    return ServerKeys::normalizeKeys(map);
 }
 
 QJsonObject readAndWrite(const QString &kind, const QJsonObject &map)

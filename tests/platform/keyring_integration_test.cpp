@@ -5,7 +5,7 @@
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "platform/user_folders.h"
-#include "services/api_client.h"
+#include "services/api_session.h"
 #include "support/await.h"
 #include "support/scripted_server.h"
 #include "support/test_registry.h"
@@ -92,20 +92,20 @@ private slots:
             const QJsonObject user{{"id", "u1"}, {"username", "sara"}};
             const QByteArray answer = QJsonDocument(QJsonObject{{"token", token}, {"user", user}}).toJson();
             server.script("POST", "/api/auth/login", 200, answer);
-            await(ApiClient::init(), 30000);
-            QCOMPARE(ApiClient::token(), std::nullopt);
-            await(ApiClient::setServerUrl(server.apiBase()));
-            await(ApiClient::login("sara", "pw"), 30000);
+            await(ApiSession::init(), 30000);
+            QCOMPARE(ApiSession::token(), std::nullopt);
+            await(ApiSession::setServerUrl(server.apiBase()));
+            await(ApiSession::login("sara", "pw"), 30000);
             QVERIFY2(!keyring->usesMemoryOnly(), "the keyring was not reachable");
-            QCOMPARE(ApiClient::currentDatabase(), std::optional<QString>("db1"));
+            QCOMPARE(ApiSession::currentDatabase(), std::optional<QString>("db1"));
             // A second store reads what the keyring holds, not a copy in memory.
             KeychainSecretStore fresh;
             QCOMPARE(await(fresh.read("auth_token"), 30000), std::optional<QString>(token));
         } else {
-            await(ApiClient::init(), 30000);
+            await(ApiSession::init(), 30000);
             QVERIFY2(!keyring->usesMemoryOnly(), "the keyring was not reachable");
-            QCOMPARE(ApiClient::token(), std::optional<QString>(token));
-            await(ApiClient::logout(), 30000);
+            QCOMPARE(ApiSession::token(), std::optional<QString>(token));
+            await(ApiSession::logout(), 30000);
             KeychainSecretStore fresh;
             QCOMPARE(await(fresh.read("auth_token"), 30000), std::nullopt);
             QVERIFY(!fresh.usesMemoryOnly());

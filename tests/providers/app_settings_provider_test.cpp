@@ -3,6 +3,7 @@
 // and identity saves.
 #include "models/app_exception.h"
 #include "providers/app_settings_provider.h"
+#include "services/api_session.h"
 #include "services/app_settings_helper.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
@@ -233,7 +234,7 @@ private slots:
         auto clearing = store.clearState(); // as the logout does: started, then the client forgets the login
         QCOMPARE(store.companyName(), kBuiltInName);
         QVERIFY(!store.hasCustomLogo());
-        await(ApiService::logout());
+        await(ApiSession::logout());
         await(std::move(clearing));
         QCOMPARE(spy.count(), 1);
         QCOMPARE(pref("app_company_cache:alpha:company_name"), std::optional<QString>("دار الأمل"));
@@ -246,7 +247,7 @@ private slots:
         await(store.loadFromServer());
         QCOMPARE(pref("app_company_cache:anon:company_name"), std::optional<QString>("دار الأمل"));
         auto clearingAnon = store.clearState();
-        await(ApiService::logout());
+        await(ApiSession::logout());
         await(std::move(clearingAnon));
         for (const char *key : {"company_name", "address", "phone", "email", "logo_b64"})
             QVERIFY2(!Preferences::instance().contains(QStringLiteral("app_company_cache:anon:") + key), key);

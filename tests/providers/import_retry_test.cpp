@@ -8,6 +8,8 @@
 #include "providers/publishing_provider.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
+#include "services/api_session.h"
+#include "services/create_retries.h"
 #include "support/fault_proxy.h"
 #include "support/local_server.h"
 #include "support/scripted_server.h"
@@ -63,11 +65,11 @@ struct Session
     Session()
     {
         sandbox.connect(proxy.apiBase());
-        await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+        await(ApiSession::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
     }
     void loseAnswers(const QByteArray &path, Fault fault)
     {
-        proxy.spoil("POST", path, fault, ApiClient::kCreateAttempts);
+        proxy.spoil("POST", path, fault, CreateRetries::kCreateAttempts);
     }
 };
 } // namespace
@@ -100,7 +102,7 @@ private slots:
         QVERIFY(!failed.errors.isEmpty());
         QCOMPARE(failed.saved, 0);
         QVERIFY2(failed.stoppedAt.contains(QStringLiteral("الصف 2")), qPrintable(failed.stoppedAt));
-        QCOMPARE(s.proxy.forwarded("POST", firstRun.lost), ApiClient::kCreateAttempts);
+        QCOMPARE(s.proxy.forwarded("POST", firstRun.lost), CreateRetries::kCreateAttempts);
 
         // The same file again: done, and everything once.
         const BookImportResult again = await(store.bulkAddBooks(rows, true, true), 20000);
@@ -182,7 +184,7 @@ private slots:
 
         s.loseAnswers("/api/accounts/bulk", Fault::HtmlPage);
         QVERIFY_THROWS_EXCEPTION(AppException, await(store.importAccounts(rows), 20000));
-        QCOMPARE(s.proxy.forwarded("POST", "/api/accounts/bulk"), ApiClient::kCreateAttempts);
+        QCOMPARE(s.proxy.forwarded("POST", "/api/accounts/bulk"), CreateRetries::kCreateAttempts);
         QCOMPARE(await(ApiService::getAccounts()).size(), before + 3);
 
         const QJsonObject answer = await(store.importAccounts(rows), 20000);

@@ -15,6 +15,7 @@
 #include "providers/publishing_employee_provider.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
+#include "services/api_session.h"
 #include "support/local_server.h"
 #include "support/record_builders.h"
 #include "support/scripted_server.h"
@@ -39,7 +40,7 @@ QString newId()
 
 void loginAdmin()
 {
-    await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+    await(ApiSession::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
 }
 
 double bal(const QList<TrialBalance::Row> &rows, const QString &id)

@@ -10,6 +10,9 @@
 #include "providers/settings_provider.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
+#include "services/api_service.h"
+#include "services/api_session.h"
+#include "services/user_accounts_api.h"
 #include "support/record_builders.h"
 #include "support/scripted_server.h"
 #include "support/test_registry.h"
@@ -175,6 +178,24 @@ QList<std::pair<QString, Case>> cases()
                      R"("accountIdentity":"client","date":"2025-03-03 09:30","clientId":"cl-1","accountId":null})")}});
 
     table.append(
+        {"bank movement update (store)",
+         {[](Stores &stores) {
+              BankDirectTransaction withdrawal;
+              withdrawal.accountId = "acc_general_expense";
+              withdrawal.accountIdentity = "expense";
+              withdrawal.amount = 120.5;
+              withdrawal.date = "2025-03-04 10:00";
+              withdrawal.statement = "office rent";
+              // The path's id is the one the body carries, whatever the record held.
+              withdrawal.id = "ignored";
+              return stores.publishing.updateBankDirectTransaction("bank_1", withdrawal);
+          },
+          "PUT", "/house-treasury/bank-transactions/bank_1", 200,
+          QByteArray(R"({"id":"bank_1","amount":120.5,"statement":"office rent","description":"","isRevenue":false,)"
+                     R"("accountIdentity":"expense","date":"2025-03-04 10:00","clientId":null,)"
+                     R"("accountId":"acc_general_expense"})")}});
+
+    table.append(
         {"journal entry (store)",
          {[](Stores &stores) {
               JournalEntry entry;
@@ -212,6 +233,52 @@ QList<std::pair<QString, Case>> cases()
                               R"("balance":0,"isSystemAccount":false},{"id":"new-2","code":"7001","name":"Paper",)"
                               R"("type":"المصروفات","parentId":"acc-1000","balance":0,"isSystemAccount":false}])"))}});
 
+    // The staff records as the staff store hands them to the client.
+    table.append({"employee",
+                  {[](Stores &) {
+                       return ApiService::addEmployee(Employee{.id = "e-1",
+                                                               .name = "Saeed",
+                                                               .job = "clerk",
+                                                               .hireDate = QDateTime(QDate(2024, 2, 1), QTime(9, 5)),
+                                                               .monthlySalary = 3000,
+                                                               .type = "monthly",
+                                                               .division = "publishing"});
+                   },
+                   "POST", "/employees", 201,
+                   QByteArray(R"({"id":"e-1","name":"Saeed","job":"clerk","phone":"","address":"",)"
+                              R"("hireDate":"2024-02-01T09:05:00.000","dailyWage":0.0,"monthlySalary":3000.0,)"
+                              R"("type":"monthly","division":"publishing"})")}});
+    table.append(
+        {"employee movement update",
+         {[](Stores &) {
+              return ApiService::updateEmployeeTransaction("e-1",
+                                                           EmployeeTransaction{.id = "et-1",
+                                                                               .employeeId = "e-1",
+                                                                               .type = "advance",
+                                                                               .amount = 12.5,
+                                                                               .date = QDateTime(QDate(2024, 3, 6),
+                                                                                                 QTime(15, 0)),
+                                                                               .description = "d",
+                                                                               .division = "publishing"});
+          },
+          "PUT", "/employees/e-1/transactions/et-1", 200,
+          QByteArray(R"({"id":"et-1","employeeId":"e-1","type":"advance","amount":12.5,)"
+                     R"("date":"2024-03-06T00:00:00.000","description":"d","division":"publishing"})")}});
+    table.append({"attendance",
+                  {[](Stores &) {
+                       return ApiService::addAttendance(Attendance{.id = "at-1",
+                                                                   .employeeId = "e-1",
+                                                                   .date = QDateTime(QDate(2024, 3, 7), QTime(8, 0)),
+                                                                   .isPresent = true,
+                                                                   .overtime = 2,
+                                                                   .dailyWageAtTime = 150,
+                                                                   .division = "publishing"});
+                   },
+                   "POST", "/employees/attendance", 201,
+                   QByteArray(R"({"id":"at-1","employeeId":"e-1","date":"2024-03-07T00:00:00.000","isPresent":1,)"
+                              R"("overtime":2.0,"deduction":0.0,"dailyWageAtTime":150.0,"isPaid":0,)"
+                              R"("division":"publishing"})")}});
+
     // Each change is saved whole: the last one carries all four.
     table.append(
         {"company profile (store)",
@@ -231,15 +298,16 @@ QList<std::pair<QString, Case>> cases()
                    200, QByteArray(R"({"username":"boss","password":"pw"})")}});
 
     table.append({"login",
-                  {[](Stores &) { return ignore(ApiService::login("admin", "secret")); }, "POST", "/auth/login", 200,
+                  {[](Stores &) { return ignore(ApiSession::login("admin", "secret")); }, "POST", "/auth/login", 200,
                    QByteArray(R"({"username":"admin","password":"secret"})")}});
-    table.append({"user",
-                  {[](Stores &) {
-                       return ApiService::addUser(AppUser("u-1", "sara", "pw", "Sara", "editor", true, {"b", "a"}));
-                   },
-                   "POST", "/users", 201,
-                   QByteArray(R"({"id":"u-1","username":"sara","password":"pw","displayName":"Sara","role":"editor",)"
-                              "\"isActive\":1,\"permissions\":\"[\\\"b\\\",\\\"a\\\"]\"}")}});
+    table.append(
+        {"user",
+         {[](Stores &) {
+              return UserAccountsApi::addUser(AppUser("u-1", "sara", "pw", "Sara", "editor", true, {"b", "a"}));
+          },
+          "POST", "/users", 201,
+          QByteArray(R"({"id":"u-1","username":"sara","password":"pw","displayName":"Sara","role":"editor",)"
+                     "\"isActive\":1,\"permissions\":\"[\\\"b\\\",\\\"a\\\"]\"}")}});
     table.append({"category name",
                   {[](Stores &) { return ApiService::updateCategory("c-1", "Prose"); }, "PUT", "/books/categories/c-1",
                    200, QByteArray(R"({"name":"Prose"})")}});

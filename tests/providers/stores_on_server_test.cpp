@@ -8,6 +8,7 @@
 #include "providers/settings_provider.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
+#include "services/api_session.h"
 #include "support/local_server.h"
 #include "support/record_builders.h"
 #include "support/scripted_server.h"
@@ -28,7 +29,7 @@ QString newId()
 
 void loginAdmin()
 {
-    await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+    await(ApiSession::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
 }
 
 int stockOf(const PublishingProvider &store, const QString &bookId)
@@ -204,7 +205,7 @@ private slots:
         LocalServer server;
         sandbox.connect(server.apiBase());
         loginAdmin();
-        QCOMPARE(ApiService::currentDatabase(), std::optional<QString>(LocalServer::databaseName()));
+        QCOMPARE(ApiSession::currentDatabase(), std::optional<QString>(LocalServer::databaseName()));
 
         AppSettingsProvider identity;
         await(identity.setCompanyName(QStringLiteral("دار المستقبل\nللطباعة")));

@@ -7,6 +7,8 @@
 #include "providers/publishing_provider.h"
 #include "providers/user_provider.h"
 #include "services/api_service.h"
+#include "services/api_session.h"
+#include "services/user_accounts_api.h"
 #include "support/await.h"
 #include "support/fault_proxy.h"
 #include "support/local_server.h"
@@ -115,7 +117,7 @@ public:
     MyApp &startWithoutWindow()
     {
         env.saveServer(apiBase());
-        TestSupport::await(ApiService::init());
+        TestSupport::await(ApiSession::init());
         env.app = std::make_unique<MyApp>();
         app = env.app.get();
         return *app;
@@ -142,7 +144,7 @@ public:
     {
         const AppUser editor(QStringLiteral("u-editor"), editorUsername(), editorPassword(), QStringLiteral("محرر"),
                              QStringLiteral("editor"), true, keys);
-        TestSupport::await(ApiService::addUser(editor));
+        TestSupport::await(UserAccountsApi::addUser(editor));
         app->userProvider()->logout();
         signIn(editorUsername(), editorPassword());
         return editor;

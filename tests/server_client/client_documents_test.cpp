@@ -10,6 +10,7 @@
 #include "models/publishing_quotation_model.h"
 #include "platform/preferences.h"
 #include "services/api_service.h"
+#include "services/api_session.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
 #include "support/local_server.h"
@@ -95,8 +96,8 @@ private slots:
         server = std::make_unique<LocalServer>();
         sandbox = std::make_unique<ClientSandbox>();
         Preferences::instance().setString("server_url", server->origin());
-        await(ApiService::init());
-        await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+        await(ApiSession::init());
+        await(ApiSession::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
     }
 
     void cleanup()

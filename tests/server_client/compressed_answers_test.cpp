@@ -3,8 +3,8 @@
 // that stream back to the very records that were saved.
 #include "archive.h"
 #include "domain/document_math.h"
-#include "services/api_client.h"
 #include "services/api_service.h"
+#include "services/api_session.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
 #include "support/local_server.h"
@@ -45,7 +45,7 @@ private slots:
         LocalServer server(LocalServer::Answers::Compressed);
         ClientSandbox sandbox;
         sandbox.connect(server.origin());
-        await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+        await(ApiSession::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
 
         // Two quotations of 4,000 lines: about 2 MB of list, many pieces on any machine.
         constexpr int kLines = 4000;
@@ -75,7 +75,7 @@ private slots:
 
         QByteArray encoding;
         const QByteArray raw = await(rawGzipAnswer(server.apiBase() + "/quotations",
-                                                   ApiClient::token().value_or(QString()).toUtf8(), &encoding));
+                                                   ApiSession::token().value_or(QString()).toUtf8(), &encoding));
         QCOMPARE(encoding, QByteArray("gzip"));
         QVERIFY2(raw.startsWith("\x1f\x8b"), raw.left(16).toHex().constData());
         QVERIFY2(raw.size() > 20'000, "the list is long enough to be compressed in several pieces");

@@ -6,6 +6,8 @@
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "services/api_service.h"
+#include "services/api_session.h"
+#include "services/user_accounts_api.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
 #include "support/local_server.h"
@@ -41,8 +43,8 @@ private slots:
         sandbox = std::make_unique<ClientSandbox>();
         // The origin alone saved: the client adds "/api".
         Preferences::instance().setString("server_url", server->origin());
-        await(ApiService::init());
-        QCOMPARE(ApiService::baseUrl(), server->apiBase());
+        await(ApiSession::init());
+        QCOMPARE(ApiSession::baseUrl(), server->apiBase());
     }
 
     void cleanup()
@@ -53,10 +55,10 @@ private slots:
 
     void saleReducesStockAndWritesTheClientMovement()
     {
-        const AppUser admin = await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+        const AppUser admin = await(ApiSession::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
         QVERIFY(admin.isAdmin());
         QCOMPARE(admin.password, QString());
-        QCOMPARE(ApiService::currentDatabase(), std::optional<QString>(LocalServer::databaseName()));
+        QCOMPARE(ApiSession::currentDatabase(), std::optional<QString>(LocalServer::databaseName()));
 
         const BookCategory category{newId(), QStringLiteral("روايات")};
         await(ApiService::addCategory(category));
@@ -108,7 +110,7 @@ private slots:
 
     void everyReaderTakesTheServersAnswers()
     {
-        await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+        await(ApiSession::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
         PublishingClient supplier;
         supplier.id = newId();
         supplier.companyName = QStringLiteral("مطبعة النور");
@@ -261,14 +263,14 @@ private slots:
         editor.role = "editor";
         editor.isActive = true;
         editor.permissions = {"view_bank", "edit_invoices"};
-        await(ApiService::addUser(editor));
-        const QList<AppUser> users = await(ApiService::getUsers());
+        await(UserAccountsApi::addUser(editor));
+        const QList<AppUser> users = await(UserAccountsApi::getUsers());
         QCOMPARE(users.size(), 2);
         for (const AppUser &u : users)
             QCOMPARE(u.password, QString());
         AppUser listed = users.last();
         QCOMPARE(listed.permissions, editor.permissions);
-        await(ApiService::updateUser(listed.copyWith({"view_bank"})));
+        await(UserAccountsApi::updateUser(listed.copyWith({"view_bank"})));
 
         // Company profile, login configuration and logo.
         await(ApiService::saveSettings(JsonWrite::Object{{"company_name", QStringLiteral("دار النشر")},
@@ -288,21 +290,21 @@ private slots:
         QVERIFY(await(ApiService::getNotes()).isEmpty());
 
         // The editor, logged in, works with the permissions kept.
-        await(ApiService::logout());
-        const AppUser sara = await(ApiService::login("sara", "pw-1"));
+        await(ApiSession::logout());
+        const AppUser sara = await(ApiSession::login("sara", "pw-1"));
         QCOMPARE(sara.permissions, QStringList{"view_bank"});
     }
 
     void refusalsReachTheClientAsReadableArabic()
     {
         try {
-            await(ApiService::login(LocalServer::adminUsername(), "wrong"));
+            await(ApiSession::login(LocalServer::adminUsername(), "wrong"));
             QFAIL("the login should be refused");
         } catch (const ApiException &error) {
             QCOMPARE(error.displayText(),
                      QStringLiteral("Exception: Login failed: اسم المستخدم أو كلمة المرور غير صحيحة"));
         }
-        QVERIFY(!ApiService::token());
+        QVERIFY(!ApiSession::token());
         try {
             await(ApiService::getBooks());
             QFAIL("reads need a login");
@@ -310,7 +312,7 @@ private slots:
             // The server's own words, not "Failed to load books".
             QCOMPARE(error.message(), QStringLiteral("يجب تسجيل الدخول أولاً"));
         }
-        await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+        await(ApiSession::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
         const PublishingBook saved = Records::book("b-1", "x");
         await(ApiService::saveBook(saved));
         // The same book again under its id is the save already done; another is refused.

@@ -2,6 +2,9 @@
 // Arabic time-out instead of waiting for ever, while a long answer that keeps coming is
 // read whole however long it takes.
 #include "services/api_service.h"
+#include "services/api_session.h"
+#include "services/api_transport.h"
+#include "services/user_accounts_api.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
 #include "support/fault_proxy.h"
@@ -25,10 +28,10 @@ class SilentServerTest : public QObject
 private slots:
     void init()
     {
-        silence = ApiClient::silenceLimit();
-        ApiClient::setSilenceLimit(600);
+        silence = ApiTransport::silenceLimit();
+        ApiTransport::setSilenceLimit(600);
     }
-    void cleanup() { ApiClient::setSilenceLimit(silence); }
+    void cleanup() { ApiTransport::setSilenceLimit(silence); }
 
     void everyRequestEndsInArabic_data()
     {
@@ -53,7 +56,7 @@ private slots:
             if (what == "update") await(ApiService::updateBook(Records::book()));
             if (what == "delete") await(ApiService::deleteBook("b-1"));
             if (what == "create") await(ApiService::saveBook(Records::book()));
-            if (what == "login") await(ApiService::login("admin", "secret"));
+            if (what == "login") await(ApiSession::login("admin", "secret"));
             QFAIL("an answer came");
         } catch (const TimeoutException &e) {
             QCOMPARE(e.displayText(), QStringLiteral("لم يرد السيرفر خلال 0.6 ثانية"));
@@ -86,9 +89,10 @@ private slots:
         try {
             if (what == "invoice")
                 await(ApiService::saveSalesInvoice(Records::salesInvoice(), {Records::saleLine("l-1", "b-1", 1, 100)}));
-            if (what == "user") await(ApiService::addUser(AppUser("u-1", "sara", "pw", "Sara", "editor", true, {})));
+            if (what == "user")
+                await(UserAccountsApi::addUser(AppUser("u-1", "sara", "pw", "Sara", "editor", true, {})));
             if (what == "bank") {
-                const JsonWrite::Object deposit{{"id", "bank_1"}, {"amount", 10.0}};
+                const BankDirectTransaction deposit{.amount = 10.0, .id = "bank_1"};
                 await(ApiService::addBankDirectTransaction(deposit));
             }
             QFAIL("an answer came");
@@ -109,7 +113,7 @@ private slots:
         ScriptedServer server;
         server.script("POST", "/api/books", ScriptedResponse{502, "<html>Bad Gateway</html>", "text/html", 650, false});
         sandbox.connect(server.apiBase(), "h.p.s");
-        ApiClient::setSilenceLimit(1000);
+        ApiTransport::setSilenceLimit(1000);
         QElapsedTimer clock;
         clock.start();
         try {
@@ -131,7 +135,7 @@ private slots:
         FaultProxy proxy(server.port());
         ClientSandbox sandbox;
         sandbox.connect(proxy.apiBase());
-        await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+        await(ApiSession::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
         QList<PublishingBook> books;
         for (int i = 0; i < 60; ++i) {
             books.append(Records::book(QStringLiteral("b-%1").arg(i, 3, 10, QLatin1Char('0')),

@@ -3,6 +3,9 @@
 // at all. The client must report the save done once (a silent server: the save repeated),
 // and the server must hold one record.
 #include "services/api_service.h"
+#include "services/api_session.h"
+#include "services/api_transport.h"
+#include "services/create_retries.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
 #include "support/fault_proxy.h"
@@ -34,14 +37,14 @@ private slots:
         proxy = std::make_unique<FaultProxy>(server->port());
         sandbox = std::make_unique<ClientSandbox>();
         sandbox->connect(proxy->apiBase());
-        await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
-        silence = ApiClient::silenceLimit();
-        ApiClient::setSilenceLimit(1500);
+        await(ApiSession::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+        silence = ApiTransport::silenceLimit();
+        ApiTransport::setSilenceLimit(1500);
     }
 
     void cleanup()
     {
-        ApiClient::setSilenceLimit(silence);
+        ApiTransport::setSilenceLimit(silence);
         sandbox.reset();
         proxy.reset();
         server.reset();
@@ -145,14 +148,14 @@ private slots:
     // A gateway that never lets the save through: a short Arabic sentence, never its page.
     void gatewayThatStaysDownFailsInArabic()
     {
-        proxy->spoil("POST", "/api/books", Fault::HtmlPage, ApiClient::kCreateAttempts);
+        proxy->spoil("POST", "/api/books", Fault::HtmlPage, CreateRetries::kCreateAttempts);
         try {
             await(ApiService::saveBook(Records::book("b-9")), 20000);
             QFAIL("saved");
         } catch (const ApiException &e) {
             QCOMPARE(e.message(), QStringLiteral("السيرفر غير متاح حالياً (HTTP 502)، حاول مرة أخرى بعد قليل"));
         }
-        QCOMPARE(proxy->forwarded("POST", "/api/books"), ApiClient::kCreateAttempts);
+        QCOMPARE(proxy->forwarded("POST", "/api/books"), CreateRetries::kCreateAttempts);
         QCOMPARE(await(ApiService::getBooks()).size(), 1); // committed by the first, never doubled
     }
 };

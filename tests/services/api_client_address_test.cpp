@@ -2,7 +2,8 @@
 // list, the headers and the connection probe (against the scripted server).
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
-#include "services/api_client.h"
+#include "services/api_session.h"
+#include "services/api_transport.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
 #include "support/scripted_server.h"
@@ -107,10 +108,10 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, tunnelSuffix);
         QFETCH(QString, expected);
-        const QString once = ApiClient::normalizeServerUrl(typed, tunnelSuffix);
+        const QString once = ApiSession::normalizeServerUrl(typed, tunnelSuffix);
         QCOMPARE(once, expected);
         // Idempotent, and what it gives is an address a request can be sent to.
-        QCOMPARE(ApiClient::normalizeServerUrl(once, tunnelSuffix), once);
+        QCOMPARE(ApiSession::normalizeServerUrl(once, tunnelSuffix), once);
         if (!once.isEmpty()) {
             const QUrl url(once, QUrl::StrictMode);
             QVERIFY2(url.isValid() && !url.host().isEmpty(), qPrintable(once));
@@ -121,25 +122,25 @@ private slots:
     void refusedAddressesAreNeitherStoredNorProbed()
     {
         ClientSandbox sandbox;
-        await(ApiClient::init());
-        QVERIFY_THROWS_EXCEPTION(ApiException, await(ApiClient::setServerUrl("host://")));
-        QCOMPARE(ApiClient::baseUrl(), ApiClient::defaultBaseUrl());
+        await(ApiSession::init());
+        QVERIFY_THROWS_EXCEPTION(ApiException, await(ApiSession::setServerUrl("host://")));
+        QCOMPARE(ApiSession::baseUrl(), ApiSession::defaultBaseUrl());
         QCOMPARE(Preferences::instance().getString("server_url"), std::nullopt);
-        const QJsonObject result = await(ApiClient::testServerConnection("//s://m/"));
+        const QJsonObject result = await(ApiSession::testServerConnection("//s://m/"));
         QCOMPARE(result.value("success").toBool(), false);
         QCOMPARE(result.value("message").toString(), QStringLiteral("عنوان السيرفر غير صالح"));
         // A stored address that no longer passes falls back to the built-in one.
         Preferences::instance().setString("server_url", "host:/api");
-        await(ApiClient::init());
-        QCOMPARE(ApiClient::baseUrl(), QStringLiteral("http://host/api"));
+        await(ApiSession::init());
+        QCOMPARE(ApiSession::baseUrl(), QStringLiteral("http://host/api"));
         Preferences::instance().setString("server_url", "host://");
-        await(ApiClient::init());
-        QCOMPARE(ApiClient::baseUrl(), ApiClient::defaultBaseUrl());
+        await(ApiSession::init());
+        QCOMPARE(ApiSession::baseUrl(), ApiSession::defaultBaseUrl());
     }
 
     void defaultAddressBeforeInit()
     {
-        QCOMPARE(ApiClient::defaultBaseUrl(), QStringLiteral("http://127.0.0.1:4000/api"));
+        QCOMPARE(ApiSession::defaultBaseUrl(), QStringLiteral("http://127.0.0.1:4000/api"));
     }
 
     void initReadsTokenAddressAndSavedList()
@@ -147,43 +148,43 @@ private slots:
         ClientSandbox sandbox;
         Preferences::instance().setString("server_url", " Example.com:5000/old ");
         await(sandbox.secrets()->write("auth_token", "a.b.c"));
-        await(ApiClient::init());
-        QCOMPARE(ApiClient::baseUrl(), QStringLiteral("http://example.com:5000/api"));
-        QCOMPARE(ApiClient::token(), std::optional<QString>("a.b.c"));
-        QCOMPARE(ApiClient::currentDatabase(), std::nullopt);
+        await(ApiSession::init());
+        QCOMPARE(ApiSession::baseUrl(), QStringLiteral("http://example.com:5000/api"));
+        QCOMPARE(ApiSession::token(), std::optional<QString>("a.b.c"));
+        QCOMPARE(ApiSession::currentDatabase(), std::nullopt);
         // An empty saved list gets the base address, in memory and in the store.
-        QCOMPARE(ApiClient::savedServers(), QStringList{"http://example.com:5000/api"});
+        QCOMPARE(ApiSession::savedServers(), QStringList{"http://example.com:5000/api"});
         QCOMPARE(Preferences::instance().getStringList("saved_servers"), QStringList{"http://example.com:5000/api"});
-        QCOMPARE(await(ApiClient::isServerUrlConfigured()), false);
+        QCOMPARE(await(ApiSession::isServerUrlConfigured()), false);
     }
 
     void initWithoutStoredAddressUsesDefault()
     {
         ClientSandbox sandbox;
         Preferences::instance().setString("server_url", "   ");
-        await(ApiClient::init());
-        QCOMPARE(ApiClient::baseUrl(), ApiClient::defaultBaseUrl());
-        QCOMPARE(ApiClient::token(), std::nullopt);
+        await(ApiSession::init());
+        QCOMPARE(ApiSession::baseUrl(), ApiSession::defaultBaseUrl());
+        QCOMPARE(ApiSession::token(), std::nullopt);
     }
 
     void savingAddressesKeepsOrderOfFirstUse()
     {
         ClientSandbox sandbox;
-        await(ApiClient::init());
-        await(ApiClient::setServerUrl("10.0.0.1:4000"));
-        QCOMPARE(ApiClient::baseUrl(), QStringLiteral("http://10.0.0.1:4000/api"));
-        QCOMPARE(await(ApiClient::isServerUrlConfigured()), true);
+        await(ApiSession::init());
+        await(ApiSession::setServerUrl("10.0.0.1:4000"));
+        QCOMPARE(ApiSession::baseUrl(), QStringLiteral("http://10.0.0.1:4000/api"));
+        QCOMPARE(await(ApiSession::isServerUrlConfigured()), true);
         QCOMPARE(Preferences::instance().getString("server_url"), QStringLiteral("http://10.0.0.1:4000/api"));
-        await(ApiClient::setServerUrl("http://10.0.0.1:4000/api/"));
-        await(ApiClient::setServerUrl("https://b.example"));
-        await(ApiClient::setServerUrl("c.example:81"));
-        const QStringList expected{ApiClient::defaultBaseUrl(), "http://10.0.0.1:4000/api", "https://b.example/api",
+        await(ApiSession::setServerUrl("http://10.0.0.1:4000/api/"));
+        await(ApiSession::setServerUrl("https://b.example"));
+        await(ApiSession::setServerUrl("c.example:81"));
+        const QStringList expected{ApiSession::defaultBaseUrl(), "http://10.0.0.1:4000/api", "https://b.example/api",
                                    "http://c.example:81/api"};
         QCOMPARE(Preferences::instance().getStringList("saved_servers"), expected);
         // Saving does not refresh the list in memory; loading does.
-        QCOMPARE(ApiClient::savedServers(), QStringList{ApiClient::defaultBaseUrl()});
-        await(ApiClient::loadSavedServers());
-        QCOMPARE(ApiClient::savedServers(), expected);
+        QCOMPARE(ApiSession::savedServers(), QStringList{ApiSession::defaultBaseUrl()});
+        await(ApiSession::loadSavedServers());
+        QCOMPARE(ApiSession::savedServers(), expected);
     }
 
     void headersFollowTheToken()
@@ -192,25 +193,25 @@ private slots:
         ScriptedServer server;
         sandbox.connect(server.apiBase());
         QMap<QString, QString> expected{{"Content-Type", "application/json"}};
-        QCOMPARE(ApiClient::headers(), expected);
+        QCOMPARE(ApiTransport::headers(), expected);
 
         sandbox.connect(server.apiBase(), "h.p.s");
         expected.insert("Authorization", "Bearer h.p.s");
-        QCOMPARE(ApiClient::headers(), expected);
+        QCOMPARE(ApiTransport::headers(), expected);
 
         // Every header set on the wire while a token is held.
         server.setFallback(ScriptedResponse{200, "{}", "application/json", 0, false});
-        await(ApiClient::send(ApiRequest::del("/x")));
+        await(ApiTransport::send(ApiRequest::del("/x")));
         QCOMPARE(server.lastRequest().header("Authorization"), QStringLiteral("Bearer h.p.s"));
         QCOMPARE(server.lastRequest().header("Content-Type"), QStringLiteral("application/json"));
-        await(ApiClient::send(ApiRequest::post("/up").rawBody("bytes")));
+        await(ApiTransport::send(ApiRequest::post("/up").rawBody("bytes")));
         QCOMPARE(server.lastRequest().header("Authorization"), QStringLiteral("Bearer h.p.s"));
         QCOMPARE(server.lastRequest().header("Content-Type"), QStringLiteral("application/octet-stream"));
         QCOMPARE(server.lastRequest().path, QStringLiteral("/api/up"));
         const JsonWrite::Object body{{"a", 1}};
-        await(ApiClient::send(ApiRequest::post("/auth/login").headers(HeaderSet::ContentTypeOnly).body(body)));
+        await(ApiTransport::send(ApiRequest::post("/auth/login").headers(HeaderSet::ContentTypeOnly).body(body)));
         QVERIFY(!server.lastRequest().hasHeader("Authorization"));
-        await(ApiClient::send(ApiRequest::get("/ping").headers(HeaderSet::None)));
+        await(ApiTransport::send(ApiRequest::get("/ping").headers(HeaderSet::None)));
         QVERIFY(!server.lastRequest().hasHeader("Authorization"));
         QVERIFY(!server.lastRequest().hasHeader("Content-Type"));
     }
@@ -221,8 +222,8 @@ private slots:
         ScriptedServer first, second;
         first.script("GET", "/api/slow", ScriptedResponse{200, "{}", "application/json", 300, false});
         sandbox.connect(first.apiBase());
-        auto pending = ApiClient::send(ApiRequest::get("/slow"));
-        await(ApiClient::setServerUrl(second.apiBase()));
+        auto pending = ApiTransport::send(ApiRequest::get("/slow"));
+        await(ApiSession::setServerUrl(second.apiBase()));
         QCOMPARE(await(std::move(pending)).status, 200);
         QCOMPARE(first.requests().size(), 1);
         QCOMPARE(second.requests().size(), 0);
@@ -253,7 +254,7 @@ private slots:
         sandbox.connect("http://10.255.255.1:9/api", "held.token.x");
         server.script("GET", "/api/ping", pingStatus, "not read", "text/plain");
         server.script("GET", "/api/demo/ping", demoStatus, "{}");
-        const QJsonObject result = await(ApiClient::testServerConnection(" " + server.origin() + "/whatever "));
+        const QJsonObject result = await(ApiSession::testServerConnection(" " + server.origin() + "/whatever "));
         QCOMPARE(result.value("success").toBool(), success);
         QCOMPARE(result.value("message").toString(), message);
         QCOMPARE(server.requests().size(), requests);
@@ -264,12 +265,12 @@ private slots:
         QCOMPARE(server.requests().first().path, QStringLiteral("/api/ping"));
         if (requests == 2) QCOMPARE(server.requests().at(1).path, QStringLiteral("/api/demo/ping"));
         // The probe changes nothing.
-        QCOMPARE(ApiClient::baseUrl(), QStringLiteral("http://10.255.255.1:9/api"));
+        QCOMPARE(ApiSession::baseUrl(), QStringLiteral("http://10.255.255.1:9/api"));
     }
 
     void probeOfEmptyAddressSendsNothing()
     {
-        const QJsonObject result = await(ApiClient::testServerConnection("  "));
+        const QJsonObject result = await(ApiSession::testServerConnection("  "));
         QCOMPARE(result.value("success").toBool(), false);
         QCOMPARE(result.value("message").toString(), QStringLiteral("الرجاء إدخال عنوان السيرفر"));
     }
@@ -281,7 +282,7 @@ private slots:
             ScriptedServer gone;
             port = gone.port();
         }
-        const QJsonObject result = await(ApiClient::testServerConnection(QStringLiteral("127.0.0.1:%1").arg(port)));
+        const QJsonObject result = await(ApiSession::testServerConnection(QStringLiteral("127.0.0.1:%1").arg(port)));
         QCOMPARE(result.value("success").toBool(), false);
         const QString message = result.value("message").toString();
         QVERIFY2(message.startsWith("تعذر الاتصال: ") && message.contains("refused", Qt::CaseInsensitive),
@@ -300,7 +301,7 @@ private slots:
         server.setFallback(ScriptedResponse{200, "{}", "application/json", 0, true});
         QElapsedTimer clock;
         clock.start();
-        const QJsonObject result = await(ApiClient::testServerConnection(server.origin()), 15000);
+        const QJsonObject result = await(ApiSession::testServerConnection(server.origin()), 15000);
         const qint64 elapsed = clock.elapsed();
         QCOMPARE(result.value("success").toBool(), false);
         QCOMPARE(result.value("message").toString(), QStringLiteral("تعذر الاتصال: لم يرد السيرفر خلال 5 ثانية"));

@@ -2,7 +2,7 @@
 // in a row share one kept-alive connection, and nothing of one request (headers, cookies,
 // an aborted exchange) leaks into the next. A long answer is read no further ahead of the
 // caller than it takes.
-#include "services/api_client.h"
+#include "services/api_transport.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
 #include "support/scripted_server.h"
@@ -44,7 +44,7 @@ void resetPeak()
 
 ApiResponse run(ApiRequest request, int limitMs = 20000)
 {
-    return await(ApiClient::send(std::move(request)), limitMs);
+    return await(ApiTransport::send(std::move(request)), limitMs);
 }
 }
 
@@ -140,7 +140,7 @@ private slots:
                           ScriptedResponse{200, QByteArray::number(i), "application/json", 300, false});
         std::vector<QCoro::Task<ApiResponse>> tasks;
         for (int i = 0; i < 4; ++i)
-            tasks.push_back(ApiClient::send(
+            tasks.push_back(ApiTransport::send(
                 ApiRequest::absolute(HttpMethod::Get, server.origin() + QStringLiteral("/n/%1").arg(i))));
         QElapsedTimer clock;
         clock.start();
@@ -177,13 +177,13 @@ private slots:
         const int port = server.bind_to_any_port("127.0.0.1");
         std::thread serving([&server] { server.listen_after_bind(); });
         const auto stop = qScopeGuard([&] {
-            ApiClient::closeIdleConnections();
+            ApiTransport::closeIdleConnections();
             server.stop();
             serving.join();
         });
         const double before = statusMb("VmRSS");
         resetPeak();
-        QCoro::Task<ApiResponse> task = ApiClient::send(
+        QCoro::Task<ApiResponse> task = ApiTransport::send(
             ApiRequest::absolute(HttpMethod::Get, QStringLiteral("http://127.0.0.1:%1/long").arg(port)));
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(700); // busy: the answer is on its way all this time

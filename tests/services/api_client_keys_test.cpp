@@ -1,5 +1,5 @@
 // The key renaming applied to the server's all-lower-case document answers.
-#include "services/api_client.h"
+#include "services/server_keys.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -64,7 +64,7 @@ private slots:
         QFETCH(QString, serverKey);
         QFETCH(QString, appKey);
         const QJsonObject source{{serverKey, 7}, {"other", "x"}};
-        const QJsonObject result = ApiClient::normalizeKeys(source);
+        const QJsonObject result = ServerKeys::normalizeKeys(source);
         QCOMPARE(result.size(), 2);
         QCOMPARE(result.value(appKey), QJsonValue(7));
         QCOMPARE(result.value("other"), QJsonValue("x"));
@@ -73,7 +73,7 @@ private slots:
 
     void example()
     {
-        const QJsonObject result = ApiClient::normalizeKeys({{"clientid", "c1"}, {"valuediscount", 5}, {"total", 9}});
+        const QJsonObject result = ServerKeys::normalizeKeys({{"clientid", "c1"}, {"valuediscount", 5}, {"total", 9}});
         QCOMPARE(result, (QJsonObject{{"clientId", "c1"}, {"cashDiscount", 5}, {"total", 9}}));
     }
 
@@ -81,7 +81,7 @@ private slots:
     {
         const QJsonObject line{{"bookid", "b1"}};
         const QJsonObject result =
-            ApiClient::normalizeKeys({{"items", QJsonArray{line}}, {"client", QJsonObject{{"clientid", "c"}}}});
+            ServerKeys::normalizeKeys({{"items", QJsonArray{line}}, {"client", QJsonObject{{"clientid", "c"}}}});
         QCOMPARE(result.value("items").toArray().first().toObject(), line);
         QCOMPARE(result.value("client").toObject(), (QJsonObject{{"clientid", "c"}}));
     }
@@ -90,11 +90,11 @@ private slots:
     // server's order, so the later one in key order wins.
     void collisions()
     {
-        QJsonObject both = ApiClient::normalizeKeys({{"clientid", "lower"}, {"clientId", "camel"}});
+        QJsonObject both = ServerKeys::normalizeKeys({{"clientid", "lower"}, {"clientId", "camel"}});
         QCOMPARE(both, (QJsonObject{{"clientId", "lower"}}));
-        both = ApiClient::normalizeKeys({{"currencyrate", 2}, {"multiplyBy", 3}});
+        both = ServerKeys::normalizeKeys({{"currencyrate", 2}, {"multiplyBy", 3}});
         QCOMPARE(both, (QJsonObject{{"multiplyBy", 3}}));
-        both = ApiClient::normalizeKeys({{"valuediscount", 1}, {"cashDiscount", 4}});
+        both = ServerKeys::normalizeKeys({{"valuediscount", 1}, {"cashDiscount", 4}});
         QCOMPARE(both, (QJsonObject{{"cashDiscount", 1}}));
     }
 };

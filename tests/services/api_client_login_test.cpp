@@ -1,8 +1,10 @@
 // Login, logout, the token's database claim and the user-account operations, against the
 // scripted server; the login's log blocks are read back from the log file.
 #include "platform/secret_store.h"
-#include "services/api_client.h"
+#include "services/api_session.h"
+#include "services/api_transport.h"
 #include "services/file_logger.h"
+#include "services/user_accounts_api.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
 #include "support/scripted_server.h"
@@ -94,12 +96,12 @@ private slots:
                       loginAnswer(token, R"({"id":"u1","username":"sara","displayName":"سارة","role":"editor",)"
                                          "\"isActive\":1,\"permissions\":\"[\\\"sales.view\\\"]\"}"));
 
-        const AppUser user = await(ApiClient::login("sara", "p@ss كلمة"));
+        const AppUser user = await(ApiSession::login("sara", "p@ss كلمة"));
         QCOMPARE(user.id, QStringLiteral("u1"));
         QCOMPARE(user.displayName, QStringLiteral("سارة"));
         QCOMPARE(user.permissions, QStringList{"sales.view"});
-        QCOMPARE(ApiClient::token(), std::optional<QString>(token));
-        QCOMPARE(ApiClient::currentDatabase(), std::optional<QString>("db1"));
+        QCOMPARE(ApiSession::token(), std::optional<QString>(token));
+        QCOMPARE(ApiSession::currentDatabase(), std::optional<QString>("db1"));
         QCOMPARE(sandbox.secrets()->values().value("auth_token"), token);
 
         // The request: JSON content type only (no bearer even while one was held), body as given.
@@ -132,13 +134,13 @@ private slots:
         await(FileLogger::init());
         server.script("POST", "/api/auth/login", 401, "bad", "text/plain");
         try {
-            await(ApiClient::login("sara", "wrong"));
+            await(ApiSession::login("sara", "wrong"));
             QFAIL("login accepted");
         } catch (const ApiException &e) {
             QCOMPARE(e.message(), QStringLiteral("Login failed: bad"));
             QCOMPARE(e.displayText(), QStringLiteral("Exception: Login failed: bad"));
         }
-        QCOMPARE(ApiClient::token(), std::optional<QString>("old.token.held"));
+        QCOMPARE(ApiSession::token(), std::optional<QString>("old.token.held"));
         const QList<Block> blocks = loginBlocks(sandbox);
         QCOMPARE(blocks.size(), 3);
         QCOMPARE(blocks[0].status(), QStringLiteral("SENDING"));
@@ -160,7 +162,7 @@ private slots:
         }
         sandbox.connect(QStringLiteral("http://127.0.0.1:%1/api").arg(port));
         await(FileLogger::init());
-        QVERIFY_THROWS_EXCEPTION(TransportException, await(ApiClient::login("sara", "x")));
+        QVERIFY_THROWS_EXCEPTION(TransportException, await(ApiSession::login("sara", "x")));
         const QList<Block> blocks = loginBlocks(sandbox);
         QCOMPARE(blocks.size(), 2);
         QCOMPARE(blocks[0].status(), QStringLiteral("SENDING"));
@@ -186,8 +188,8 @@ private slots:
         ScriptedServer server;
         sandbox.connect(server.apiBase(), "old.token.held");
         server.script("POST", "/api/auth/login", 200, answer);
-        QVERIFY_THROWS_EXCEPTION(FormatException, await(ApiClient::login("n", "p")));
-        QCOMPARE(ApiClient::token(), tokenCleared ? std::nullopt : std::optional<QString>("old.token.held"));
+        QVERIFY_THROWS_EXCEPTION(FormatException, await(ApiSession::login("n", "p")));
+        QCOMPARE(ApiSession::token(), tokenCleared ? std::nullopt : std::optional<QString>("old.token.held"));
     }
 
     void userOfTheWrongShapeFailsAfterTheTokenIsKept()
@@ -196,10 +198,10 @@ private slots:
         ScriptedServer server;
         sandbox.connect(server.apiBase());
         server.script("POST", "/api/auth/login", 200, R"({"token":"one-part","user":"sara"})");
-        QVERIFY_THROWS_EXCEPTION(FormatException, await(ApiClient::login("n", "p")));
-        QCOMPARE(ApiClient::token(), std::optional<QString>("one-part"));
+        QVERIFY_THROWS_EXCEPTION(FormatException, await(ApiSession::login("n", "p")));
+        QCOMPARE(ApiSession::token(), std::optional<QString>("one-part"));
         server.script("POST", "/api/auth/login", 200, R"({"token":"t2","user":{"id":"u"}})");
-        QVERIFY_THROWS_EXCEPTION(FormatException, await(ApiClient::login("n", "p")));
+        QVERIFY_THROWS_EXCEPTION(FormatException, await(ApiSession::login("n", "p")));
     }
 
     void tokenOfOnePartHasNoDatabase()
@@ -208,10 +210,10 @@ private slots:
         ScriptedServer server;
         sandbox.connect(server.apiBase());
         server.script("POST", "/api/auth/login", 200, loginAnswer("opaque-token"));
-        const AppUser user = await(ApiClient::login("sara", "x"));
+        const AppUser user = await(ApiSession::login("sara", "x"));
         QVERIFY(user.isAdmin());
-        QCOMPARE(ApiClient::token(), std::optional<QString>("opaque-token"));
-        QCOMPARE(ApiClient::currentDatabase(), std::nullopt);
+        QCOMPARE(ApiSession::token(), std::optional<QString>("opaque-token"));
+        QCOMPARE(ApiSession::currentDatabase(), std::nullopt);
     }
 
     void secretStoreFailurePropagates()
@@ -223,13 +225,13 @@ private slots:
         server.script("POST", "/api/auth/login", 200, loginAnswer("a.b.c"));
         sandbox.secrets()->setFailure(QStringLiteral("keyring locked"));
         try {
-            await(ApiClient::login("sara", "x"));
+            await(ApiSession::login("sara", "x"));
             QFAIL("no failure");
         } catch (const StorageException &e) {
             QCOMPARE(e.message(), QStringLiteral("keyring locked"));
         }
         QCOMPARE(loginBlocks(sandbox).last().value("Error: "), QStringLiteral("StorageException: keyring locked"));
-        QVERIFY_THROWS_EXCEPTION(StorageException, await(ApiClient::logout()));
+        QVERIFY_THROWS_EXCEPTION(StorageException, await(ApiSession::logout()));
         sandbox.secrets()->setFailure(std::nullopt);
     }
 
@@ -239,16 +241,16 @@ private slots:
         ScriptedServer server;
         sandbox.connect(server.apiBase());
         server.script("POST", "/api/auth/login", 200, loginAnswer(tokenWith(R"({"database":"db1"})")));
-        await(ApiClient::login("sara", "x"));
+        await(ApiSession::login("sara", "x"));
         QVERIFY(sandbox.secrets()->values().contains("auth_token"));
         const int before = server.requests().size();
-        await(ApiClient::logout());
-        QCOMPARE(ApiClient::token(), std::nullopt);
-        QCOMPARE(ApiClient::currentDatabase(), std::nullopt);
+        await(ApiSession::logout());
+        QCOMPARE(ApiSession::token(), std::nullopt);
+        QCOMPARE(ApiSession::currentDatabase(), std::nullopt);
         QVERIFY(!sandbox.secrets()->values().contains("auth_token"));
-        QCOMPARE(ApiClient::baseUrl(), server.apiBase());
+        QCOMPARE(ApiSession::baseUrl(), server.apiBase());
         QCOMPARE(server.requests().size(), before);
-        QVERIFY(!ApiClient::headers().contains("Authorization"));
+        QVERIFY(!ApiTransport::headers().contains("Authorization"));
     }
 
     void extractDatabase_data()
@@ -284,7 +286,7 @@ private slots:
     {
         QFETCH(QString, token);
         QFETCH(std::optional<QString>, database);
-        QCOMPARE(ApiClient::extractDatabase(token), database);
+        QCOMPARE(ApiSession::extractDatabase(token), database);
     }
 };
 
@@ -299,7 +301,7 @@ private slots:
         sandbox.connect(server.apiBase(), "t.o.k");
         server.script("GET", "/api/users", 200,
                       R"([{"id":"1","username":"a","role":"admin","isActive":true},{"id":"2","username":"b"}])");
-        const QList<AppUser> users = await(ApiClient::getUsers());
+        const QList<AppUser> users = await(UserAccountsApi::getUsers());
         QCOMPARE(users.size(), 2);
         QVERIFY(users[0].isAdmin() && users[0].isActive);
         QCOMPARE(users[1].role, QStringLiteral("editor"));
@@ -307,18 +309,18 @@ private slots:
 
         const AppUser user("u/1", "b", "pw", "Bee", "editor", true, {"x", "y"});
         server.script("POST", "/api/users", 201, "{}");
-        await(ApiClient::addUser(user));
+        await(UserAccountsApi::addUser(user));
         QCOMPARE(QJsonDocument::fromJson(server.lastRequest().body).object(), user.toMap());
 
         // The id is one path segment on the wire (the server decodes the path it records).
         server.script("PUT", "/api/users/u/1", 200, "{}");
-        await(ApiClient::updateUser(user));
+        await(UserAccountsApi::updateUser(user));
         QCOMPARE(server.lastRequest().method, QStringLiteral("PUT"));
         QCOMPARE(server.lastRequest().target, QStringLiteral("/api/users/u%2F1"));
         QCOMPARE(QJsonDocument::fromJson(server.lastRequest().body).object(), user.toMap());
 
         server.script("DELETE", "/api/users/u/1", 200, "{}");
-        await(ApiClient::deleteUser("u/1"));
+        await(UserAccountsApi::deleteUser("u/1"));
         QCOMPARE(server.lastRequest().method, QStringLiteral("DELETE"));
         QCOMPARE(server.lastRequest().target, QStringLiteral("/api/users/u%2F1"));
     }
@@ -345,10 +347,10 @@ private slots:
             ScriptedResponse{status, status == 204 ? QByteArray() : QByteArray("{}"), "application/json", 0, false});
         const AppUser user("1", "a", "", "a", "editor", true, {});
         try {
-            if (operation == "get") await(ApiClient::getUsers());
-            if (operation == "add") await(ApiClient::addUser(user));
-            if (operation == "update") await(ApiClient::updateUser(user));
-            if (operation == "delete") await(ApiClient::deleteUser("1"));
+            if (operation == "get") await(UserAccountsApi::getUsers());
+            if (operation == "add") await(UserAccountsApi::addUser(user));
+            if (operation == "update") await(UserAccountsApi::updateUser(user));
+            if (operation == "delete") await(UserAccountsApi::deleteUser("1"));
             QFAIL("no failure");
         } catch (const ApiException &e) {
             QCOMPARE(e.message(), message);
@@ -362,9 +364,9 @@ private slots:
         sandbox.connect(server.apiBase());
         server.script("GET", "/api/users", 200,
                       R"([{"id":"1","username":"a"},{"id":"2","username":"b","isActive":"1"}])");
-        QVERIFY_THROWS_EXCEPTION(FormatException, await(ApiClient::getUsers()));
+        QVERIFY_THROWS_EXCEPTION(FormatException, await(UserAccountsApi::getUsers()));
         server.script("GET", "/api/users", 200, R"({"users":[]})");
-        QVERIFY_THROWS_EXCEPTION(FormatException, await(ApiClient::getUsers()));
+        QVERIFY_THROWS_EXCEPTION(FormatException, await(UserAccountsApi::getUsers()));
     }
 };
 

@@ -1,8 +1,11 @@
-// Long list answers are parsed a piece at a time (ApiClient::readInPieces): the records must
+// Long list answers are parsed a piece at a time (ListReaders::readInPieces): the records must
 // be those of the whole-document path, over the project's own server, and an answer that
 // cannot be read in pieces must fail exactly as the whole-document path fails.
 #include "services/api_service.h"
+#include "services/api_session.h"
+#include "services/api_transport.h"
 #include "services/document_reader.h"
+#include "services/list_readers.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
 #include "support/local_server.h"
@@ -22,7 +25,7 @@ namespace Records = TestSupport::Records;
 namespace {
 ApiResponse fetch(const QString &path)
 {
-    return await(ApiClient::send(ApiRequest::get(path).failure(QStringLiteral("fetch"))));
+    return await(ApiTransport::send(ApiRequest::get(path).failure(QStringLiteral("fetch"))));
 }
 
 // The whole-document path's failure text for the answer, or "" when it reads.
@@ -30,7 +33,7 @@ template <typename T, typename Reader>
 QString wholeFailure(ApiResponse response, Reader reader)
 {
     try {
-        reader(ApiClient::takeArray(response));
+        reader(ListReaders::takeArray(response));
     } catch (const FormatException &e) {
         return e.message();
     }
@@ -41,7 +44,7 @@ template <typename T, typename Reader>
 QString piecesFailure(ApiResponse response, Reader reader, qsizetype pieceBytes)
 {
     try {
-        ApiClient::readInPieces<T>(response, reader, pieceBytes);
+        ListReaders::readInPieces<T>(response, reader, pieceBytes);
     } catch (const FormatException &e) {
         return e.message();
     }
@@ -49,8 +52,8 @@ QString piecesFailure(ApiResponse response, Reader reader, qsizetype pieceBytes)
 }
 
 const auto readInvoices = DocumentReader::Reader<PublishingSalesInvoice, PublishingSaleItem>{};
-const auto readBooks = ApiClient::ListReader<PublishingBook>{};
-const auto readMovements = ApiClient::ListReader<PublishingTransaction>{};
+const auto readBooks = ListReaders::ListReader<PublishingBook>{};
+const auto readMovements = ListReaders::ListReader<PublishingTransaction>{};
 
 // Books, but not one record per element: the fourth of what it is given is left out, or
 // given twice.
@@ -113,7 +116,7 @@ private slots:
         m_server = std::make_unique<LocalServer>();
         m_sandbox = std::make_unique<ClientSandbox>();
         m_sandbox->connect(m_server->origin());
-        await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+        await(ApiSession::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
 
         // Enough records for many pieces at a few kilobytes each, with texts that need
         // escapes and brackets inside texts.
@@ -160,7 +163,7 @@ private slots:
         QTest::addColumn<qsizetype>("pieceBytes");
         QTest::newRow("one element a piece") << qsizetype(1);
         QTest::newRow("a few elements a piece") << qsizetype(3000);
-        QTest::newRow("the client's pieces") << ApiClient::kListPieceBytes;
+        QTest::newRow("the client's pieces") << ListReaders::kListPieceBytes;
     }
     void sameRecordsAsTheWholeAnswer()
     {
@@ -168,18 +171,19 @@ private slots:
         ApiResponse invoices = fetch("/sales-invoices");
         const QList<PublishingSalesInvoice> wholeInvoices = readInvoices(invoices.array());
         QCOMPARE(wholeInvoices.size(), 30);
-        QCOMPARE(ApiClient::readInPieces<PublishingSalesInvoice>(invoices, readInvoices, pieceBytes), wholeInvoices);
+        QCOMPARE(ListReaders::readInPieces<PublishingSalesInvoice>(invoices, readInvoices, pieceBytes), wholeInvoices);
         QVERIFY(invoices.bytes.isEmpty()); // let go once read
 
         ApiResponse books = fetch("/books");
         const QList<PublishingBook> wholeBooks = readBooks(books.array());
         QCOMPARE(wholeBooks.size(), 40);
-        QCOMPARE(ApiClient::readInPieces<PublishingBook>(books, readBooks, pieceBytes), wholeBooks);
+        QCOMPARE(ListReaders::readInPieces<PublishingBook>(books, readBooks, pieceBytes), wholeBooks);
 
         ApiResponse movements = fetch("/client-transactions");
         const QList<PublishingTransaction> wholeMovements = readMovements(movements.array());
         QVERIFY(!wholeMovements.isEmpty());
-        QCOMPARE(ApiClient::readInPieces<PublishingTransaction>(movements, readMovements, pieceBytes), wholeMovements);
+        QCOMPARE(ListReaders::readInPieces<PublishingTransaction>(movements, readMovements, pieceBytes),
+                 wholeMovements);
     }
 
     // Pieces are put in their places in the list by count; a reader that does not give one
@@ -197,7 +201,7 @@ private slots:
         ApiResponse books = fetch("/books");
         const QList<PublishingBook> whole = reader(books.array());
         QCOMPARE(whole.size(), twice ? 41 : 39);
-        QCOMPARE(ApiClient::readInPieces<PublishingBook>(books, reader, 3000), whole);
+        QCOMPARE(ListReaders::readInPieces<PublishingBook>(books, reader, 3000), whole);
     }
 
     // The operations the store loads with read in pieces too, while their bytes arrive.
@@ -206,7 +210,7 @@ private slots:
         QCOMPARE(await(ApiService::getSalesInvoices()), readInvoices(fetch("/sales-invoices").array()));
         QCOMPARE(await(ApiService::getBooks()), readBooks(fetch("/books").array()));
         QCOMPARE(await(ApiService::getClientTransactions()), readMovements(fetch("/client-transactions").array()));
-        QCOMPARE(ApiClient::requestsUnderWay(), 0);
+        QCOMPARE(ApiTransport::requestsUnderWay(), 0);
     }
 
     // Answers that are not a well-formed array, or whose element a reader refuses, fail with
@@ -252,28 +256,29 @@ private slots:
         ScriptedServer server;
         server.script("GET", "/api/list", 200, body, contentType);
         const ApiResponse response =
-            await(ApiClient::send(ApiRequest::absolute(HttpMethod::Get, server.apiBase() + "/list")));
+            await(ApiTransport::send(ApiRequest::absolute(HttpMethod::Get, server.apiBase() + "/list")));
         QCOMPARE(wholeFailure<PublishingSalesInvoice>(response, readInvoices), text);
         QCOMPARE(piecesFailure<PublishingSalesInvoice>(response, readInvoices, 1), text);
-        QCOMPARE(piecesFailure<PublishingSalesInvoice>(response, readInvoices, ApiClient::kListPieceBytes), text);
+        QCOMPARE(piecesFailure<PublishingSalesInvoice>(response, readInvoices, ListReaders::kListPieceBytes), text);
         if (text.isEmpty()) {
             ApiResponse copy = response;
-            QCOMPARE(ApiClient::readInPieces<PublishingSalesInvoice>(copy, readInvoices, 1).size(), 12);
+            QCOMPARE(ListReaders::readInPieces<PublishingSalesInvoice>(copy, readInvoices, 1).size(), 12);
         }
         // Read while it arrives: the same records, or the same failure.
         QString streamed;
         qsizetype count = -1;
         try {
-            count = await(ApiClient::fetchList<PublishingSalesInvoice>(ApiRequest::absolute(HttpMethod::Get,
-                                                                                            server.apiBase() + "/list"),
-                                                                       readInvoices))
-                        .size();
+            count =
+                await(ListReaders::fetchList<PublishingSalesInvoice>(ApiRequest::absolute(HttpMethod::Get,
+                                                                                          server.apiBase() + "/list"),
+                                                                     readInvoices))
+                    .size();
         } catch (const FormatException &e) {
             streamed = e.message();
         }
         QCOMPARE(streamed, text);
         if (text.isEmpty()) QCOMPARE(count, 12);
-        QCOMPARE(ApiClient::requestsUnderWay(), 0);
+        QCOMPARE(ApiTransport::requestsUnderWay(), 0);
     }
 
     // A long answer found broken after many of its pieces were read fails as the whole answer
@@ -281,7 +286,7 @@ private slots:
     void brokenLateInALongAnswer()
     {
         const QByteArray whole = movementsAnswer(3000, 300);
-        QVERIFY(whole.size() > 3 * ApiClient::kListPieceBytes);
+        QVERIFY(whole.size() > 3 * ListReaders::kListPieceBytes);
         const QList<QByteArray> broken{whole.left(whole.size() - 40) + "}}]", whole.left(whole.size() - 3),
                                        QByteArray(whole).replace("\"m2990\"", "m2990"),
                                        QByteArray(whole).replace("{\"id\":\"m2990\"", "{\"xd\":\"m2990\"")};
@@ -289,17 +294,18 @@ private slots:
             ScriptedServer server;
             server.script("GET", "/api/list", 200, body);
             const ApiRequest request = ApiRequest::absolute(HttpMethod::Get, server.apiBase() + "/list");
-            const QString whole = wholeFailure<PublishingTransaction>(await(ApiClient::send(request)), readMovements);
+            const QString whole =
+                wholeFailure<PublishingTransaction>(await(ApiTransport::send(request)), readMovements);
             QVERIFY(!whole.isEmpty());
             QString failure;
             try {
-                await(ApiClient::fetchList<PublishingTransaction>(request));
+                await(ListReaders::fetchList<PublishingTransaction>(request));
             } catch (const FormatException &e) {
                 failure = e.message();
             }
             QCOMPARE(failure, whole);
             QCOMPARE(server.requests().size(), 2);
-            QCOMPARE(ApiClient::requestsUnderWay(), 0);
+            QCOMPARE(ApiTransport::requestsUnderWay(), 0);
         }
     }
 
@@ -311,22 +317,22 @@ private slots:
             auto seen = std::make_shared<ThreadsSeen>();
             for (int i = 0; i < 6; ++i) {
                 const QList<PublishingBook> books = await(
-                    ApiClient::fetchList<PublishingBook>(ApiRequest::get("/books").failure(QStringLiteral("fetch")),
-                                                         ThreadNotingReader{seen}));
+                    ListReaders::fetchList<PublishingBook>(ApiRequest::get("/books").failure(QStringLiteral("fetch")),
+                                                           ThreadNotingReader{seen}));
                 if (books.size() != 40) return QSet<QThread *>();
             }
             return seen->threads;
         };
-        ApiClient::turnListReaders();
+        ListReaders::turnListReaders();
         const QSet<QThread *> first = readOnce();
-        ApiClient::turnListReaders();
+        ListReaders::turnListReaders();
         const QSet<QThread *> second = readOnce();
         QVERIFY(!first.isEmpty());
         QVERIFY(!second.isEmpty());
         QVERIFY(!first.intersects(second));
         QVERIFY(!first.contains(QThread::currentThread()));
         QVERIFY(!second.contains(QThread::currentThread()));
-        ApiClient::turnListReaders();
+        ListReaders::turnListReaders();
         QVERIFY(!readOnce().intersects(second));
     }
 
@@ -338,9 +344,9 @@ private slots:
         ScriptedServer server;
         server.script("GET", "/api/list", 200, movementsAnswer(3000, 300));
         const ApiRequest request = ApiRequest::absolute(HttpMethod::Get, server.apiBase() + "/list");
-        const QList<PublishingTransaction> first = await(ApiClient::fetchList<PublishingTransaction>(request));
+        const QList<PublishingTransaction> first = await(ListReaders::fetchList<PublishingTransaction>(request));
         QCOMPARE(first.size(), 3000);
-        const QList<PublishingTransaction> again = await(ApiClient::fetchList<PublishingTransaction>(request));
+        const QList<PublishingTransaction> again = await(ListReaders::fetchList<PublishingTransaction>(request));
         QCOMPARE(again.size(), 3000);
         QVERIFY2(again.capacity() <= 3000 + 3000 / 64, qPrintable(QString::number(again.capacity())));
     }
@@ -355,9 +361,9 @@ private slots:
         server.script("GET", "/api/list", 200, whole.left(whole.size() - 3));
         server.script("GET", "/api/list", 200, whole);
         const ApiRequest request = ApiRequest::absolute(HttpMethod::Get, server.apiBase() + "/list");
-        QCOMPARE(await(ApiClient::fetchList<PublishingTransaction>(request)).size(), 4000);
+        QCOMPARE(await(ListReaders::fetchList<PublishingTransaction>(request)).size(), 4000);
         QCOMPARE(server.requests().size(), 2);
-        QCOMPARE(ApiClient::requestsUnderWay(), 0);
+        QCOMPARE(ApiTransport::requestsUnderWay(), 0);
     }
 };
 

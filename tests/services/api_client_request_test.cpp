@@ -1,5 +1,6 @@
 // The shared request path of the REST client, against the scripted server on 127.0.0.1.
-#include "services/api_client.h"
+#include "services/api_transport.h"
+#include "services/list_readers.h"
 #include "support/await.h"
 #include "support/scripted_server.h"
 #include "support/test_registry.h"
@@ -13,7 +14,7 @@ using namespace TestSupport;
 namespace {
 ApiResponse run(ApiRequest request, int limitMs = 20000)
 {
-    return await(ApiClient::send(std::move(request)), limitMs);
+    return await(ApiTransport::send(std::move(request)), limitMs);
 }
 
 QByteArray latin1Bytes(const char *text)
@@ -292,7 +293,7 @@ private slots:
         };
         QString expected;
         try {
-            expected = written(ApiClient::decodeJson(r.text()));
+            expected = written(ApiTransport::decodeJson(r.text()));
             QVERIFY(valid);
         } catch (const FormatException &e) {
             QVERIFY2(!valid, qPrintable(e.message()));
@@ -327,9 +328,9 @@ private slots:
         QFETCH(int, value);
         const QJsonObject object = QJsonDocument::fromJson(json).object();
         if (ok)
-            QCOMPARE(ApiClient::intField(object, "nextNumber"), value);
+            QCOMPARE(ListReaders::intField(object, "nextNumber"), value);
         else
-            QVERIFY_THROWS_EXCEPTION(FormatException, ApiClient::intField(object, "nextNumber"));
+            QVERIFY_THROWS_EXCEPTION(FormatException, ListReaders::intField(object, "nextNumber"));
     }
 
     void deadlineAbortsAsTimeout()
@@ -396,7 +397,7 @@ private slots:
     {
         QFETCH(QString, segment);
         QFETCH(QString, encoded);
-        QCOMPARE(ApiClient::pathSegment(segment), encoded);
+        QCOMPARE(ApiTransport::pathSegment(segment), encoded);
     }
 
     void encodedSegmentStaysOneSegmentOnTheWire()
@@ -404,13 +405,13 @@ private slots:
         ScriptedServer server;
         server.setFallback(ScriptedResponse{200, "{}", "application/json", 0, false});
         run(ApiRequest::absolute(HttpMethod::Delete,
-                                 server.apiBase() + "/books/" + ApiClient::pathSegment("../users")));
+                                 server.apiBase() + "/books/" + ApiTransport::pathSegment("../users")));
         QCOMPARE(server.lastRequest().target, QStringLiteral("/api/books/..%2Fusers"));
         // A whole "." or ".." segment cannot be encoded (URLs read "%2E" as "."): refused
         // with the operation's message, nothing sent.
         const int before = server.requests().size();
-        for (const QString &path : {"/books/" + ApiClient::pathSegment("."), "/books/" + ApiClient::pathSegment(".."),
-                                    QString("/books/%2E%2e/x?y=1")}) {
+        for (const QString &path : {"/books/" + ApiTransport::pathSegment("."),
+                                    "/books/" + ApiTransport::pathSegment(".."), QString("/books/%2E%2e/x?y=1")}) {
             try {
                 run(ApiRequest::del(path).failure("Failed to delete book"));
                 QFAIL("dot segment sent");

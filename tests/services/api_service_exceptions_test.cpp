@@ -472,7 +472,7 @@ private slots:
         QCOMPARE(m_server.lastRequest().target, "/api/books/" + encoded);
         await(ApiService::deleteEmployeeTransaction(id, id));
         QCOMPARE(m_server.lastRequest().target, "/api/employees/" + encoded + "/transactions/" + encoded);
-        await(ApiService::updateEmployeeTransaction(id, JsonWrite::Object{{"id", id}}));
+        await(ApiService::updateEmployeeTransaction(id, EmployeeTransaction{.id = id}));
         QCOMPARE(m_server.lastRequest().target, "/api/employees/" + encoded + "/transactions/" + encoded);
         await(ApiService::updateQuotation(JsonWrite::Object{{"id", id}}, {}));
         QCOMPARE(m_server.lastRequest().target, "/api/quotations/" + encoded);

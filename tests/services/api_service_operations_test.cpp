@@ -1,6 +1,7 @@
 // Every resource operation on the wire: method, request target, headers, the body byte for
 // byte, the status it accepts, and the exact failure text for refused statuses.
 #include "services/api_service.h"
+#include "services/api_session.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
 #include "support/record_builders.h"
@@ -97,16 +98,21 @@ QList<Operation> operations()
     const QList<JsonWrite::Object> quotationLines{{{"id", "ql-1"}, {"quotationId", "q-1"}, {"quantity", 2}}};
     const JsonWrite::Object packing{{"id", "p-1"}, {"packingNumber", 5}, {"config", "{}"}};
     const QList<JsonWrite::Object> packingLines{{{"id", "pk-1"}, {"packingListId", "p-1"}, {"parcelNumber", "1"}}};
-    const JsonWrite::Object bankMove{{"id", "bank_1"},       {"amount", 50.0},      {"statement", "s"},
-                                     {"description", "d"},   {"isRevenue", true},   {"accountIdentity", "x"},
-                                     {"date", "2025-01-01"}, {"clientId", nullptr}, {"accountId", "acc_bank"}};
+    const BankDirectTransaction bankMove{.accountId = "acc_bank",
+                                         .accountIdentity = "x",
+                                         .amount = 50.0,
+                                         .clientId = std::nullopt,
+                                         .date = "2025-01-01",
+                                         .isRevenue = true,
+                                         .statement = "s",
+                                         .id = "bank_1"};
     const JsonWrite::Object account = Records::account().toServerJson();
     const QList<JsonWrite::Object> accountMaps{{{"code", "1"}, {"name", "a"}}, {{"code", "2"}, {"name", "b"}}};
     const JsonWrite::Object entry{{"id", "je-1"}, {"date", "2025-01-01 10:00:00.000"}};
     const QList<JsonWrite::Object> entryLines{{{"accountId", "acc-1"}, {"debit", 10.0}, {"credit", 0.0}}};
-    const JsonWrite::Object employee{{"id", "e-1"}, {"name", QStringLiteral("سعيد")}, {"division", "publishing"}};
-    const JsonWrite::Object employeeMove{{"id", "et-1"}, {"employeeId", "e-1"}, {"type", QStringLiteral("سلفة")}};
-    const JsonWrite::Object attendance{{"id", "at-1"}, {"employeeId", "e-1"}, {"status", "present"}};
+    const Employee employee{.id = "e-1", .name = QStringLiteral("سعيد"), .division = "publishing"};
+    const EmployeeTransaction employeeMove{.id = "et-1", .employeeId = "e-1", .type = QStringLiteral("سلفة")};
+    const Attendance attendance{.id = "at-1", .employeeId = "e-1", .isPresent = true};
     const JsonWrite::Object settings{{"company_name", "Dar"}, {"address", "Cairo"}, {"phone", "1"}, {"email", "a@b"}};
     const JsonWrite::Object config{{"username", "admin"}, {"password", "pw"}};
     const QByteArray upload("\x00\x01\xff\xfe backup bytes", 18);
@@ -176,8 +182,8 @@ QList<Operation> operations()
         {"updateHouseTransaction", [] { return ApiService::updateHouseTransaction(Records::houseTransaction()); }, "PUT", "/api/house-treasury/h-1", jsonBody(house), {200}, object, kOtherRefused, "Failed to update house transaction: {body}"},
         {"deleteHouseTransaction", [] { return ApiService::deleteHouseTransaction("h-1"); }, "DELETE", "/api/house-treasury/h-1", noBody(), {200}, object, kOtherRefused, "Failed to delete house transaction: {body}"},
         {"getAccountStatement", [] { return discard(ApiService::getAccountStatement("acc_bank")); }, "GET", "/api/journal-entries/account-statement/acc_bank", noBody(), {200}, list, kOtherRefused, "Failed to load account statement"},
-        {"addBankDirectTransaction", [=] { return ApiService::addBankDirectTransaction(bankMove); }, "POST", "/api/house-treasury/bank-transactions", jsonBody(bankMove), {201}, object, kCreateRefused, "Failed to add bank transaction"},
-        {"updateBankDirectTransaction", [=] { return ApiService::updateBankDirectTransaction("bank_1", bankMove); }, "PUT", "/api/house-treasury/bank-transactions/bank_1", jsonBody(bankMove), {200}, object, kOtherRefused, "Failed to update bank transaction"},
+        {"addBankDirectTransaction", [=] { return ApiService::addBankDirectTransaction(bankMove); }, "POST", "/api/house-treasury/bank-transactions", jsonBody(bankMove.toJson()), {201}, object, kCreateRefused, "Failed to add bank transaction"},
+        {"updateBankDirectTransaction", [=] { return ApiService::updateBankDirectTransaction("bank_1", bankMove); }, "PUT", "/api/house-treasury/bank-transactions/bank_1", jsonBody(bankMove.toJson()), {200}, object, kOtherRefused, "Failed to update bank transaction"},
         {"deleteBankDirectTransaction", [] { return ApiService::deleteBankDirectTransaction("bank_1"); }, "DELETE", "/api/house-treasury/bank-transactions/bank_1", noBody(), {200}, object, kOtherRefused, "Failed to delete bank transaction"},
         // chart of accounts and journal
         {"getAccounts", [] { return discard(ApiService::getAccounts()); }, "GET", "/api/accounts", noBody(), {200}, list, kOtherRefused, "Failed to load accounts"},
@@ -193,16 +199,16 @@ QList<Operation> operations()
         {"finalizePeriod", [] { return ApiService::finalizePeriod("2024-12-31"); }, "POST", "/api/journal-entries/finalize", jsonBody(JsonWrite::Object{{"date", "2024-12-31"}}), {200}, object, kOtherRefused, QStringLiteral("فشل ترحيل الفترة")},
         // staff
         {"getEmployees", [] { return discard(ApiService::getEmployees("publishing")); }, "GET", "/api/employees?division=publishing", noBody(), {200}, list, kOtherRefused, "Failed to load employees"},
-        {"addEmployee", [=] { return ApiService::addEmployee(employee); }, "POST", "/api/employees", jsonBody(employee), {201}, object, kCreateRefused, "Failed to add employee"},
-        {"updateEmployee", [=] { return ApiService::updateEmployee("e-1", employee); }, "PUT", "/api/employees/e-1", jsonBody(employee), {200}, object, kOtherRefused, "Failed to update employee"},
+        {"addEmployee", [=] { return ApiService::addEmployee(employee); }, "POST", "/api/employees", jsonBody(employee.toJson()), {201}, object, kCreateRefused, "Failed to add employee"},
+        {"updateEmployee", [=] { return ApiService::updateEmployee("e-1", employee); }, "PUT", "/api/employees/e-1", jsonBody(employee.toJson()), {200}, object, kOtherRefused, "Failed to update employee"},
         {"deleteEmployee", [] { return ApiService::deleteEmployee("e-1"); }, "DELETE", "/api/employees/e-1", noBody(), {200}, object, kOtherRefused, "Failed to delete employee"},
         {"getEmployeeTransactions", [] { return discard(ApiService::getEmployeeTransactions("e-1")); }, "GET", "/api/employees/e-1/transactions", noBody(), {200}, list, kOtherRefused, "Failed to load employee transactions"},
-        {"addEmployeeTransaction", [=] { return ApiService::addEmployeeTransaction("e-1", employeeMove); }, "POST", "/api/employees/e-1/transactions", jsonBody(employeeMove), {201}, object, kCreateRefused, "Failed to add employee transaction"},
-        {"updateEmployeeTransaction", [=] { return ApiService::updateEmployeeTransaction("e-1", employeeMove); }, "PUT", "/api/employees/e-1/transactions/et-1", jsonBody(employeeMove), {200}, object, kOtherRefused, "Failed to update employee transaction"},
+        {"addEmployeeTransaction", [=] { return ApiService::addEmployeeTransaction("e-1", employeeMove); }, "POST", "/api/employees/e-1/transactions", jsonBody(employeeMove.toJson()), {201}, object, kCreateRefused, "Failed to add employee transaction"},
+        {"updateEmployeeTransaction", [=] { return ApiService::updateEmployeeTransaction("e-1", employeeMove); }, "PUT", "/api/employees/e-1/transactions/et-1", jsonBody(employeeMove.toJson()), {200}, object, kOtherRefused, "Failed to update employee transaction"},
         {"deleteEmployeeTransaction", [] { return ApiService::deleteEmployeeTransaction("e-1", "et-1"); }, "DELETE", "/api/employees/e-1/transactions/et-1", noBody(), {200}, object, kOtherRefused, "Failed to delete employee transaction"},
         {"getEmployeeAttendance", [] { return discard(ApiService::getEmployeeAttendance("e-1")); }, "GET", "/api/employees/e-1/attendance", noBody(), {200}, list, kOtherRefused, "Failed to load attendance"},
-        {"addAttendance", [=] { return ApiService::addAttendance(attendance); }, "POST", "/api/employees/attendance", jsonBody(attendance), {201}, object, kCreateRefused, "Failed to add attendance"},
-        {"updateAttendance", [=] { return ApiService::updateAttendance("at-1", attendance); }, "PUT", "/api/employees/attendance/at-1", jsonBody(attendance), {200}, object, kOtherRefused, "Failed to update attendance"},
+        {"addAttendance", [=] { return ApiService::addAttendance(attendance); }, "POST", "/api/employees/attendance", jsonBody(attendance.toJson()), {201}, object, kCreateRefused, "Failed to add attendance"},
+        {"updateAttendance", [=] { return ApiService::updateAttendance("at-1", attendance); }, "PUT", "/api/employees/attendance/at-1", jsonBody(attendance.toJson()), {200}, object, kOtherRefused, "Failed to update attendance"},
         // notes, settings, configuration, logo, clearing
         {"getNotes", [] { return discard(ApiService::getNotes()); }, "GET", "/api/notes", noBody(), {200}, list, kOtherRefused, "Failed to load notes"},
         {"getSettings", [] { return discard(ApiService::getSettings()); }, "GET", "/api/settings", noBody(), {200}, object, kOtherRefused, "Failed to load settings"},
@@ -264,7 +270,7 @@ private slots:
     {
         m_sandbox = std::make_unique<ClientSandbox>();
         m_sandbox->connect(m_server.apiBase(), kToken);
-        QCOMPARE(ApiService::baseUrl(), m_server.apiBase());
+        QCOMPARE(ApiSession::baseUrl(), m_server.apiBase());
     }
 
     void cleanupTestCase() { m_sandbox.reset(); }

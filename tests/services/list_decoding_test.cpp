@@ -8,9 +8,9 @@
 #include "models/publishing_invoice_model.h"
 #include "models/publishing_quotation_model.h"
 #include "models/transaction_models.h"
-#include "services/api_client.h"
 #include "services/document_reader.h"
 #include "services/json_elements.h"
+#include "services/list_readers.h"
 #include "support/test_registry.h"
 
 #include <QJsonArray>
@@ -78,7 +78,7 @@ template <typename Input>
 QStringList books(const Input &input)
 {
     QStringList out;
-    for (const PublishingBook &book : ApiClient::ListReader<PublishingBook>{}(input))
+    for (const PublishingBook &book : ListReaders::ListReader<PublishingBook>{}(input))
         out << compact(book.toMap());
     return out;
 }
@@ -87,7 +87,7 @@ template <typename Input>
 QStringList houseMovements(const Input &input)
 {
     QStringList out;
-    for (const HouseTransaction &movement : ApiClient::ListReader<HouseTransaction>{}(input))
+    for (const HouseTransaction &movement : ListReaders::ListReader<HouseTransaction>{}(input))
         out << compact(movement.toMap());
     return out;
 }
@@ -96,7 +96,7 @@ template <typename Input>
 QStringList clientMovements(const Input &input)
 {
     QStringList out;
-    for (const PublishingTransaction &m : ApiClient::ListReader<PublishingTransaction>{}(input))
+    for (const PublishingTransaction &m : ListReaders::ListReader<PublishingTransaction>{}(input))
         out << QStringList{m.id,
                            m.clientId,
                            m.type,

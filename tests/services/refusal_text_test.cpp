@@ -2,6 +2,8 @@
 // short Arabic sentence for a server failure, a gateway's or a proxy's HTML page and a full
 // disk, never the markup itself.
 #include "services/api_service.h"
+#include "services/api_session.h"
+#include "services/api_transport.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
 #include "support/scripted_server.h"
@@ -74,7 +76,7 @@ private slots:
         sandbox.connect(server.apiBase(), "h.p.s");
         server.script("PUT", "/api/books/b-1", status, body, contentType);
         try {
-            await(ApiClient::send(ApiRequest::put("/books/b-1").failure("Failed to add book", mode)));
+            await(ApiTransport::send(ApiRequest::put("/books/b-1").failure("Failed to add book", mode)));
             QFAIL("accepted");
         } catch (const ApiException &e) {
             QCOMPARE(e.message(), expected);
@@ -89,7 +91,7 @@ private slots:
         sandbox.connect(server.apiBase());
         server.script("POST", "/api/auth/login", 500, "<html><body>Internal Server Error</body></html>", "text/html");
         try {
-            await(ApiClient::login("sara", "secret"));
+            await(ApiSession::login("sara", "secret"));
             QFAIL("logged in");
         } catch (const ApiException &e) {
             QCOMPARE(e.displayText(), QStringLiteral("Exception: حدث خطأ في السيرفر (HTTP 500)، حاول مرة أخرى"));

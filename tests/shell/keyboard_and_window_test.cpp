@@ -1,5 +1,6 @@
 // Enter on a focused button, the login card that grows with its messages, and the main
 // window that fits the screen and opens where the user left it.
+#include "services/api_session.h"
 #include "shell_fixture.h"
 
 #include "app/window_placement.h"
@@ -132,7 +133,7 @@ private slots:
         dialog->addressField()->setFocus(Qt::TabFocusReason);
         pressKey(Qt::Key_Return);
         QTRY_VERIFY(!openDialog<ServerConfigDialog>());
-        QCOMPARE(ApiService::baseUrl(), server.apiBase());
+        QCOMPARE(ApiSession::baseUrl(), server.apiBase());
         QCOMPARE(countRequests(server, "GET", "/api/ping"), 1);
     }
 

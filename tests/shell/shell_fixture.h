@@ -82,6 +82,7 @@ inline void flushDeletes()
 #include "screens/shell/login_page.h"
 #include "screens/shell/publishing_dashboard_page.h"
 #include "services/api_service.h"
+#include "services/api_session.h"
 #include "services/file_logger.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
@@ -134,7 +135,7 @@ public:
     // the start gate, as main() does.
     MyApp &start()
     {
-        TestSupport::await(ApiService::init());
+        TestSupport::await(ApiSession::init());
         app = std::make_unique<MyApp>();
         app->run();
         return *app;
@@ -142,7 +143,7 @@ public:
     // The root view with the screen `make` builds as its first screen (no start gate).
     MyApp &startWith(const std::function<QWidget *()> &make)
     {
-        TestSupport::await(ApiService::init());
+        TestSupport::await(ApiSession::init());
         app = std::make_unique<MyApp>();
         app->openWindow(make());
         return *app;

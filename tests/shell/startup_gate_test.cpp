@@ -1,6 +1,7 @@
 // The start gate and the server-address dialog against a scripted server: first run,
 // reachable and unreachable saved address, retry, change of server, and the dialog's
 // test and save rules (a blank address is never saved).
+#include "services/api_session.h"
 #include "shell_fixture.h"
 
 #include "screens/shell/login_page.h"
@@ -61,7 +62,7 @@ private slots:
 
         auto *dialog = waitForDialog<ServerConfigDialog>();
         QVERIFY(dialog);
-        QCOMPARE(dialog->addressField()->text(), ApiService::defaultBaseUrl());
+        QCOMPARE(dialog->addressField()->text(), ApiSession::defaultBaseUrl());
         QVERIFY(dialog->addressField()->text().endsWith("/api"));
         QVERIFY(!dialog->saveButton()->isEnabled());
         QTest::keyClick(dialog, Qt::Key_Escape); // cannot be dismissed
@@ -76,7 +77,7 @@ private slots:
         QTRY_VERIFY(gate->checkDone());
         QVERIFY(!gate->serverError());
         QTRY_VERIFY(gate->findChild<LoginPage *>());
-        QCOMPARE(ApiService::baseUrl(), server.apiBase());
+        QCOMPARE(ApiSession::baseUrl(), server.apiBase());
         QCOMPARE(Preferences::instance().getBool("server_url_configured"), std::optional<bool>(true));
         QCOMPARE(countRequests(server, "GET", "/api/ping"), 1); // no probe after saving
         // The login screen's appearance creates the user store, and only it.
@@ -239,7 +240,7 @@ private slots:
         dialog->saveButton()->click();
         TestSupport::await(std::move(task), 5000);
         QCOMPARE(Preferences::instance().getString("server_url"), std::optional<QString>("http://10.0.0.5:4000/api"));
-        QCOMPARE(ApiService::baseUrl(), QStringLiteral("http://10.0.0.5:4000/api"));
+        QCOMPARE(ApiSession::baseUrl(), QStringLiteral("http://10.0.0.5:4000/api"));
     }
 
     void testOutcomesEnableAndDisableSaving()

@@ -3,7 +3,7 @@
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "platform/user_folders.h"
-#include "services/api_client.h"
+#include "services/api_session.h"
 #include "services/file_logger.h"
 #include "support/await.h"
 #include "support/requests_under_way.h"
@@ -30,7 +30,7 @@ ClientSandbox::~ClientSandbox()
     if (!letRequestsFinish()) qWarning("ClientSandbox: requests still under way at the end of the test");
     m_secrets->setFailure(std::nullopt);
     try {
-        await(ApiClient::logout());
+        await(ApiSession::logout());
     } catch (...) {}
     FileLogger::reset();
     UserFolders::clearOverride();
@@ -46,13 +46,13 @@ void ClientSandbox::connect(const QString &apiBase, std::optional<QString> token
         await(m_secrets->write(QStringLiteral("auth_token"), *token));
     else
         await(m_secrets->remove(QStringLiteral("auth_token")));
-    await(ApiClient::init());
-    await(ApiClient::setServerUrl(apiBase));
+    await(ApiSession::init());
+    await(ApiSession::setServerUrl(apiBase));
 }
 
 void login()
 {
-    await(ApiClient::login(QStringLiteral("admin"), QStringLiteral("pw")));
+    await(ApiSession::login(QStringLiteral("admin"), QStringLiteral("pw")));
 }
 
 void loginAs(ScriptedServer &server, const std::optional<QString> &database)

@@ -1,7 +1,7 @@
 #include "support/local_server.h"
 
 #include "publishing_server.h"
-#include "services/api_client.h"
+#include "services/api_transport.h"
 #include "support/requests_under_way.h"
 
 #include <QTemporaryDir>
@@ -42,7 +42,7 @@ LocalServer::~LocalServer()
         qWarning("LocalServer: requests still under way when the server stopped; they will never end");
     // As for the scripted server: the client's idle kept-alive connections would hold the
     // server's workers until their keep-alive time ran out.
-    ApiClient::closeIdleConnections();
+    ApiTransport::closeIdleConnections();
     d->server.reset();
 }
 

@@ -1,6 +1,6 @@
 #include "support/requests_under_way.h"
 
-#include "services/api_client.h"
+#include "services/api_transport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -16,7 +16,7 @@ bool letRequestsFinish(int limitMs)
     while (quietTurns < 3 && !limit.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        quietTurns = ApiClient::requestsUnderWay() == 0 ? quietTurns + 1 : 0;
+        quietTurns = ApiTransport::requestsUnderWay() == 0 ? quietTurns + 1 : 0;
         if (quietTurns == 0) QThread::msleep(5);
     }
     return quietTurns >= 3;

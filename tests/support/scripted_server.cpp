@@ -1,9 +1,10 @@
 #include "support/scripted_server.h"
 
-#include "services/api_client.h"
+#include "services/api_transport.h"
 #include "support/requests_under_way.h"
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -79,6 +80,7 @@ struct ScriptedServer::Impl
             for (auto it = from; it != to; ++it)
                 res.set_header(it->second.first.toStdString(), it->second.second.toStdString());
         }
+        if (!r.contentEncoding.isEmpty()) res.set_header("Content-Encoding", r.contentEncoding.toStdString());
         if (!r.contentType.isEmpty())
             res.set_content(r.body.toStdString(), r.contentType.toStdString());
         else
@@ -114,7 +116,7 @@ ScriptedServer::~ScriptedServer()
         qWarning("ScriptedServer: requests still under way when the server stopped; they will never end");
     // The client keeps its connections open between requests: close them, or the server's
     // workers would wait out their keep-alive time before it can stop.
-    ApiClient::closeIdleConnections();
+    ApiTransport::closeIdleConnections();
     d->server.stop();
     if (d->thread.joinable()) d->thread.join();
 }
@@ -173,6 +175,22 @@ void ScriptedServer::clear()
     std::lock_guard lock(d->mutex);
     d->scripts.clear();
     d->requests.clear();
+}
+
+QByteArray gzip(const QByteArray &bytes)
+{
+    z_stream stream{};
+    // 15 bits of window, +16: a gzip header and trailer instead of zlib's.
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return result == Z_STREAM_END ? out : QByteArray();
 }
 
 } // namespace TestSupport

@@ -23,6 +23,10 @@ struct ScriptedResponse
     QByteArray contentType = "application/json";
     int delayMs = 0; // wait before answering
     bool noAnswer = false; // hold the connection until the server stops
+    // Sent as the answer's "Content-Encoding"; the body is then already encoded and goes out
+    // as given. The server library compresses a body of exactly "application/json" on its
+    // own: give such an answer another content type ("application/json; charset=utf-8").
+    QByteArray contentEncoding;
 };
 
 struct RecordedRequest
@@ -80,6 +84,9 @@ inline QByteArray json(const QJsonArray &array)
 {
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
+
+// The bytes in gzip form (RFC 1952), as a server sends a compressed answer.
+QByteArray gzip(const QByteArray &bytes);
 
 // A token whose payload carries the given "database" claim (none: no claim).
 inline QString tokenFor(const std::optional<QString> &database)

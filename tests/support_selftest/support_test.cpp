@@ -1,5 +1,6 @@
 // Checks of the test support itself: the scripted server and the await helper.
-#include "services/api_client.h"
+#include "services/api_transport.h"
+#include "services/list_readers.h"
 #include "support/await.h"
 #include "support/scripted_server.h"
 #include "support/test_registry.h"
@@ -36,7 +37,7 @@ QCoro::Task<void> sendAndNote(QString url, std::shared_ptr<int> status)
 {
     const ApiRequest request = ApiRequest::absolute(HttpMethod::Get, url).acceptAny();
     try {
-        const ApiResponse response = co_await ApiClient::send(request);
+        const ApiResponse response = co_await ApiTransport::send(request);
         *status = response.status;
     } catch (...) {
         *status = -1;
@@ -82,11 +83,11 @@ private slots:
             server.script("GET", "/api/slow", ScriptedResponse{200, "{}", "application/json", 20000, false});
             sendAndNote(server.apiBase() + "/slow", status);
             QTRY_COMPARE(server.requests().size(), 1);
-            QCOMPARE(ApiClient::requestsUnderWay(), 1);
+            QCOMPARE(ApiTransport::requestsUnderWay(), 1);
             clock.start();
         }
         QCOMPARE(*status, 200);
-        QCOMPARE(ApiClient::requestsUnderWay(), 0);
+        QCOMPARE(ApiTransport::requestsUnderWay(), 0);
         QVERIFY2(clock.elapsed() < 5000, "the held answer waited out its delay");
     }
 
@@ -99,11 +100,11 @@ private slots:
             go.acquire();
             return 7;
         };
-        auto decoding = ApiClient::inBackground(std::move(work));
-        QCOMPARE(ApiClient::requestsUnderWay(), 1);
+        auto decoding = ListReaders::inBackground(std::move(work));
+        QCOMPARE(ApiTransport::requestsUnderWay(), 1);
         go.release();
         QCOMPARE(await(std::move(decoding)), 7);
-        QCOMPARE(ApiClient::requestsUnderWay(), 0);
+        QCOMPARE(ApiTransport::requestsUnderWay(), 0);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "models/publishing_quotation_model.h"
 #include "providers/publishing_provider.h"
 #include "services/api_service.h"
+#include "services/user_accounts_api.h"
 #include "support/await.h"
 #include "support/record_builders.h"
 
@@ -207,7 +208,7 @@ void seedBusiness(PublishingProvider *store)
     clerk.monthlySalary = 6000;
     clerk.dailyWage = 200;
     clerk.division = QStringLiteral("publishing");
-    await(ApiService::addEmployee(clerk.toJson()));
+    await(ApiService::addEmployee(clerk));
     Employee packer = clerk;
     packer.id = QStringLiteral("e-2");
     packer.name = QStringLiteral("كريم سعيد");
@@ -215,7 +216,7 @@ void seedBusiness(PublishingProvider *store)
     packer.type = QStringLiteral("daily");
     packer.monthlySalary = 0;
     packer.dailyWage = 150;
-    await(ApiService::addEmployee(packer.toJson()));
+    await(ApiService::addEmployee(packer));
     EmployeeTransaction advance;
     advance.id = QStringLiteral("t-1");
     advance.employeeId = clerk.id;
@@ -224,7 +225,7 @@ void seedBusiness(PublishingProvider *store)
     advance.date = QDate(2025, 3, 3).startOfDay();
     advance.description = QStringLiteral("سلفة على الراتب");
     advance.division = QStringLiteral("publishing");
-    await(ApiService::addEmployeeTransaction(clerk.id, advance.toJson()));
+    await(ApiService::addEmployeeTransaction(clerk.id, advance));
     for (const Employee &e : {clerk, packer}) {
         Attendance day;
         day.id = QStringLiteral("a-") + e.id;
@@ -235,13 +236,13 @@ void seedBusiness(PublishingProvider *store)
         day.overtime = 20;
         day.deduction = 10;
         day.division = QStringLiteral("publishing");
-        await(ApiService::addAttendance(day.toJson()));
+        await(ApiService::addAttendance(day));
     }
 
     // A second user for the user management screen.
-    await(ApiService::addUser(AppUser(QStringLiteral("u-clerk"), QStringLiteral("clerk"),
-                                      QStringLiteral("clerk-password-1"), QStringLiteral("أمين المخزن"),
-                                      QStringLiteral("editor"), true, {QStringLiteral("view_warehouse")})));
+    await(UserAccountsApi::addUser(AppUser(QStringLiteral("u-clerk"), QStringLiteral("clerk"),
+                                           QStringLiteral("clerk-password-1"), QStringLiteral("أمين المخزن"),
+                                           QStringLiteral("editor"), true, {QStringLiteral("view_warehouse")})));
 }
 
 QStringList seededLatinWords()

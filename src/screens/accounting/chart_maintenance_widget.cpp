@@ -4,7 +4,6 @@
 #include "domain/chart_of_accounts.h"
 #include "domain/clock.h"
 #include "providers/accounting_provider.h"
-#include "services/api_service.h"
 #include "services/error_text.h"
 #include "services/xlsx/excel_service.h"
 #include "widgets/app_dialog.h"
@@ -310,8 +309,7 @@ QCoro::Task<void> ChartMaintenanceWidget::saveAccount(QPointer<AppDialog> dialog
 {
     QPointer<AccountingProvider> store(m_store);
     ActionRunner::Work work = [store, account]() -> QCoro::Task<std::optional<QString>> {
-        co_await ApiService::addAccount(account);
-        if (store) co_await store->loadData();
+        if (store) co_await store->addAccount(account);
         co_return std::nullopt;
     };
     // The dialog stays open with what was typed when the account is refused.
@@ -347,8 +345,7 @@ QCoro::Task<void> ChartMaintenanceWidget::removeAccount(QPointer<AppDialog> dial
 {
     QPointer<AccountingProvider> store(m_store);
     ActionRunner::Work work = [store, id]() -> QCoro::Task<std::optional<QString>> {
-        co_await ApiService::deleteAccount(id);
-        if (store) co_await store->loadData();
+        if (store) co_await store->deleteAccount(id);
         co_return std::nullopt;
     };
     ActionRunner::Options options{.busy = [dialog](bool busy) { setButtonsEnabled(dialog, !busy); },

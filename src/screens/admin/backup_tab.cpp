@@ -1,8 +1,9 @@
 #include "screens/admin/backup_tab.h"
 
 #include "domain/money.h"
+#include "models/app_exception.h"
+#include "providers/backup_provider.h"
 #include "screens/admin/backup_list.h"
-#include "services/api_service.h"
 #include "services/error_text.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/file_pickers.h"
@@ -273,7 +274,7 @@ QCoro::Task<void> BackupTab::loadBackups()
     render();
     // The old list stays; a failed load shows nothing.
     std::function<QCoro::Task<void>()> load = [self]() -> QCoro::Task<void> {
-        const QJsonObject answer = co_await ApiService::listBackups();
+        const QJsonObject answer = co_await BackupProvider::listBackups();
         if (self) self->m_databaseBackups = BackupFormat::entries(answer.value(QStringLiteral("databases")).toArray());
     };
     co_await QuietLoad::run(std::move(load));
@@ -286,7 +287,7 @@ QCoro::Task<void> BackupTab::loadFullBackups()
 {
     QPointer<BackupTab> self(this);
     std::function<QCoro::Task<void>()> load = [self]() -> QCoro::Task<void> {
-        const QJsonObject answer = co_await ApiService::listFullBackups();
+        const QJsonObject answer = co_await BackupProvider::listFullBackups();
         if (!self) co_return;
         self->m_fullBackups = BackupFormat::entries(answer.value(QStringLiteral("backups")).toArray());
         self->render();
@@ -298,7 +299,7 @@ QCoro::Task<void> BackupTab::loadAutoBackupSettings()
 {
     QPointer<BackupTab> self(this);
     std::function<QCoro::Task<void>()> load = [self]() -> QCoro::Task<void> {
-        const QJsonObject answer = co_await ApiService::getBackupSchedule();
+        const QJsonObject answer = co_await BackupProvider::getBackupSchedule();
         if (!self) co_return;
         self->m_autoBackupEnabled = answer.value(QStringLiteral("enabled")).toBool(false);
         const int hour = answer.value(QStringLiteral("hour")).toInt(2);
@@ -361,7 +362,7 @@ QCoro::Task<void> BackupTab::saveAutoBackupSettings()
                                                      : QStringLiteral("تم تعطيل النسخ الاحتياطي التلقائي"),
                                   .failurePrefix = QStringLiteral("خطأ في حفظ الجدولة: ")};
     ActionRunner::Work work = [enabled, time]() -> QCoro::Task<std::optional<QString>> {
-        co_await ApiService::saveBackupSchedule(enabled, time.hour(), time.minute());
+        co_await BackupProvider::saveBackupSchedule(enabled, time.hour(), time.minute());
         co_return std::nullopt;
     };
     co_await ActionRunner::run(this, std::move(options), std::move(work));
@@ -395,15 +396,11 @@ QCoro::Task<bool> BackupTab::downloadInto(QString name, Kind kind, QString folde
         const bool replace = co_await std::move(replaceAnswer);
         if (!replace || !self) co_return false;
     }
-    const QString url =
-        kind == Kind::Full ? ApiService::getFullBackupDownloadUrl(name) : ApiService::getDownloadBackupUrl(name);
-    QCoro::Task<ApiResponse> request = ApiService::send(ApiRequest::absolute(HttpMethod::Get, url)
-                                                            .silenceLimit(ApiClient::kLongWorkSilenceMs)
-                                                            .failure(kDownloadFailed, FailureText::ServerError));
-    const ApiResponse answer = co_await std::move(request);
+    QCoro::Task<QByteArray> download = BackupProvider::downloadBackup(name, kind == Kind::Full, kDownloadFailed);
+    const QByteArray bytes = co_await std::move(download);
     // Written whole or not at all: a broken write leaves any earlier file as it was.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(answer.bytes) != answer.bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw AppException(file.errorString());
     co_return true;
 }
@@ -436,8 +433,8 @@ QCoro::Task<void> BackupTab::deleteBackup(Kind kind, QString name)
                                       },
                                   .failurePrefix = kErrorPrefix};
     ActionRunner::Work work = [kind, name]() -> QCoro::Task<std::optional<QString>> {
-        QCoro::Task<void> removal = kind == Kind::Full ? ApiService::deleteFullBackup(name)
-                                                       : ApiService::deleteBackup(QStringLiteral("db"), name);
+        QCoro::Task<void> removal =
+            kind == Kind::Full ? BackupProvider::deleteFullBackup(name) : BackupProvider::deleteBackup(name);
         co_await std::move(removal);
         co_return std::nullopt;
     };
@@ -458,7 +455,7 @@ QCoro::Task<void> BackupTab::createDbBackupAndDownload()
     QPointer<BackupTab> self(this);
     ActionRunner::Options options{.busy = [this](bool busy) { setBusy(busy); }, .failurePrefix = kErrorPrefix};
     ActionRunner::Work work = [self, folder]() -> QCoro::Task<std::optional<QString>> {
-        const QJsonObject answer = co_await ApiService::createDbBackup();
+        const QJsonObject answer = co_await BackupProvider::createDbBackup();
         const QString name = answer.value(QStringLiteral("file")).toString();
         if (!self) co_return std::nullopt;
         const bool written = co_await self->downloadInto(name, Kind::Database, folder);
@@ -503,7 +500,7 @@ QCoro::Task<void> BackupTab::confirmRestoreDb(QString name)
             QStringLiteral("نعم، استرجاع"), QStringLiteral("deepOrange"));
     const bool confirmed = co_await std::move(confirmedAnswer);
     if (!confirmed || !self || m_isBusy) co_return;
-    QCoro::Task<void> restore = runRestore(Kind::Database, [name] { return ApiService::restoreDbBackup(name); });
+    QCoro::Task<void> restore = runRestore(Kind::Database, [name] { return BackupProvider::restoreDbBackup(name); });
     co_await std::move(restore);
 }
 
@@ -524,7 +521,7 @@ QCoro::Task<void> BackupTab::restoreFromFile()
     if (!confirmed || !self || m_isBusy) co_return;
     QCoro::Task<void> restore = runRestore(Kind::Database, [path]() -> QCoro::Task<QJsonObject> {
         const QByteArray bytes = readWholeFile(path);
-        co_return co_await ApiService::restoreDbFromFile(bytes);
+        co_return co_await BackupProvider::restoreDbFromFile(bytes);
     });
     co_await std::move(restore);
 }
@@ -555,7 +552,7 @@ QCoro::Task<void> BackupTab::createFullBackup()
     if (!confirmed || !self || m_isBusy) co_return;
     ActionRunner::Options options{.busy = [this](bool busy) { setBusy(busy); }, .failurePrefix = kErrorPrefix};
     ActionRunner::Work work = [self]() -> QCoro::Task<std::optional<QString>> {
-        const QJsonObject answer = co_await ApiService::createFullBackup();
+        const QJsonObject answer = co_await BackupProvider::createFullBackup();
         if (!self) co_return std::nullopt;
         const qint64 size = qint64(answer.value(QStringLiteral("size")).toDouble(0));
         SnackBar::success(self, QStringLiteral("تم إنشاء النسخة الكاملة بنجاح\nالحجم: ")
@@ -583,7 +580,7 @@ QCoro::Task<void> BackupTab::confirmFullRestore(QString name)
             QStringLiteral("نعم، استعادة كاملة"), QStringLiteral("danger"));
     const bool confirmed = co_await std::move(confirmedAnswer);
     if (!confirmed || !self || m_isBusy) co_return;
-    QCoro::Task<void> restore = runRestore(Kind::Full, [name] { return ApiService::restoreFullBackup(name); });
+    QCoro::Task<void> restore = runRestore(Kind::Full, [name] { return BackupProvider::restoreFullBackup(name); });
     co_await std::move(restore);
 }
 
@@ -603,7 +600,7 @@ QCoro::Task<void> BackupTab::restoreFullFromFile()
     if (!confirmed || !self || m_isBusy) co_return;
     QCoro::Task<void> restore = runRestore(Kind::Full, [path]() -> QCoro::Task<QJsonObject> {
         const QByteArray bytes = readWholeFile(path);
-        co_return co_await ApiService::restoreFullBackupUpload(bytes);
+        co_return co_await BackupProvider::restoreFullBackupUpload(bytes);
     });
     co_await std::move(restore);
 }

@@ -1,11 +1,12 @@
 #include "screens/admin/publishing_settings_page.h"
 
 #include "providers/app_settings_provider.h"
+#include "providers/backup_provider.h"
+#include "providers/server_provider.h"
 #include "providers/settings_provider.h"
 #include "providers/user_provider.h"
 #include "screens/admin/backup_tab.h"
 #include "screens/admin/server_settings_tab.h"
-#include "services/api_service.h"
 #include "services/error_text.h"
 #include "widgets/app_dialog.h"
 #include "widgets/file_pickers.h"
@@ -146,7 +147,7 @@ PublishingSettingsPage::PublishingSettingsPage(Setup setup, QWidget *parent)
     renderLogo();
     renderSaving();
     // The saved server addresses are read for the client; nothing here waits for them.
-    QTimer::singleShot(0, this, [] { ApiService::loadSavedServers(); });
+    QTimer::singleShot(0, this, [] { ServerProvider::loadSavedServers(); });
     // The first field takes the keyboard once the screen is up.
     QPointer<QPlainTextEdit> first(m_lines.first().field);
     QTimer::singleShot(0, this, [first] {
@@ -534,7 +535,7 @@ QCoro::Task<void> PublishingSettingsPage::executeClearAllData()
                                   .successText = QStringLiteral("تم مسح جميع البيانات بنجاح"),
                                   .failurePrefix = QStringLiteral("حدث خطأ أثناء مسح البيانات: ")};
     ActionRunner::Work work = [reloadStores = m_setup.reloadStores]() -> QCoro::Task<std::optional<QString>> {
-        co_await ApiService::clearAllData();
+        co_await BackupProvider::clearAllData();
         // Every list the program holds is now stale.
         if (reloadStores) reloadStores();
         co_return std::nullopt;

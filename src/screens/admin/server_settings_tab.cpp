@@ -1,7 +1,7 @@
 #include "screens/admin/server_settings_tab.h"
 
+#include "providers/server_provider.h"
 #include "providers/user_provider.h"
-#include "services/api_service.h"
 #include "services/error_text.h"
 #include "widgets/app_shell.h"
 #include "widgets/kit/action_runner.h"
@@ -103,7 +103,7 @@ ServerSettingsTab::ServerSettingsTab(UserProvider *users, QWidget *parent) : QWi
 
 void ServerSettingsTab::loadCurrentServer()
 {
-    m_currentServer = ApiService::baseUrl();
+    m_currentServer = ServerProvider::baseUrl();
     QString address = m_currentServer;
     if (address.endsWith(QStringLiteral("/api"))) address.chop(4);
     m_field->setText(address);
@@ -158,7 +158,7 @@ QCoro::Task<void> ServerSettingsTab::saveServer()
 {
     const QString address = m_field->text().trimmed();
     if (address.isEmpty() || m_saving) co_return;
-    const QString before = ApiService::baseUrl();
+    const QString before = ServerProvider::baseUrl();
     ActionRunner::Options options{.busy =
                                       [this](bool busy) {
                                           m_saving = busy;
@@ -166,11 +166,11 @@ QCoro::Task<void> ServerSettingsTab::saveServer()
                                       },
                                   .failurePrefix = QStringLiteral("فشل حفظ إعدادات السيرفر: ")};
     ActionRunner::Work work = [address]() -> QCoro::Task<std::optional<QString>> {
-        co_await ApiService::setServerUrl(address);
+        co_await ServerProvider::setServerUrl(address);
         co_return std::nullopt;
     };
     if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done) co_return;
-    m_currentServer = ApiService::baseUrl();
+    m_currentServer = ServerProvider::baseUrl();
     m_lastMessage.reset();
     m_success = false;
     render();

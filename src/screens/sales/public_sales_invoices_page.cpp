@@ -4,8 +4,8 @@
 #include "domain/money.h"
 #include "domain/printed_document.h"
 #include "platform/print/print_service.h"
+#include "providers/publishing_provider.h"
 #include "screens/documents/document_details.h"
-#include "services/api_service.h"
 #include "tables/record_filter_proxy.h"
 #include "widgets/app_dialog.h"
 #include "widgets/kit/filter_bar.h"
@@ -132,7 +132,7 @@ QCoro::Task<std::optional<PublishingSalesInvoice>> PublicSalesInvoicesPage::fetc
     // Unread, the details show the register's own figures.
     std::optional<PublishingSalesInvoice> found;
     std::function<QCoro::Task<void>()> load = [id, &found]() -> QCoro::Task<void> {
-        const QList<PublishingSalesInvoice> all = co_await ApiService::getSalesInvoices();
+        const QList<PublishingSalesInvoice> all = co_await PublishingProvider::readSalesInvoices();
         for (const PublishingSalesInvoice &i : all)
             if (i.id == id) found = i;
     };

@@ -1,6 +1,6 @@
 #include "screens/shell/startup_gate.h"
 
-#include "services/api_service.h"
+#include "providers/server_provider.h"
 #include "services/error_text.h"
 #include "widgets/navigator.h"
 #include "widgets/server_config_dialog.h"
@@ -111,7 +111,7 @@ QWidget *StartupGate::buildServerErrorScreen()
     caption->setObjectName(QStringLiteral("CurrentServerCaption"));
     caption->setFont(Theme::font(13));
     caption->setProperty("role", "muted");
-    auto *current = new QLabel(ApiService::baseUrl(), currentRow);
+    auto *current = new QLabel(ServerProvider::baseUrl(), currentRow);
     current->setObjectName(QStringLiteral("CurrentServerLabel"));
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
@@ -120,7 +120,7 @@ QWidget *StartupGate::buildServerErrorScreen()
     current->setProperty("role", "muted");
     current->setLayoutDirection(Qt::LeftToRight);
     current->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    current->setToolTip(ApiService::baseUrl());
+    current->setToolTip(ServerProvider::baseUrl());
     currentLayout->addStretch(1);
     currentLayout->addWidget(caption);
     currentLayout->addWidget(current);
@@ -179,7 +179,7 @@ QCoro::Task<void> StartupGate::ensureServerUrl()
     QPointer<StartupGate> self(this);
     bool configured = false;
     try {
-        configured = co_await ApiService::isServerUrlConfigured();
+        configured = co_await ServerProvider::isServerUrlConfigured();
     } catch (const std::exception &e) {
         // Unreadable preferences: ask for the address as on a first run.
         qWarning().noquote() << "Reading the server preference failed:" << errorText(e);
@@ -206,7 +206,7 @@ QCoro::Task<void> StartupGate::probeAndShow(std::chrono::milliseconds minimumWai
     QPointer<StartupGate> self(this);
     QElapsedTimer clock;
     clock.start();
-    const ServerProbeResult result = co_await probeServer(ApiService::baseUrl());
+    const ServerProbeResult result = co_await probeServer(ServerProvider::baseUrl());
     if (!self || !shown()) co_return;
     // An attempt the user asked for shows its spinner long enough to be seen, even when
     // the answer is instant.

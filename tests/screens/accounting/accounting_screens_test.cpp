@@ -5,6 +5,7 @@
 // (add, import with costs as expenses and a parent from the same file, delete refusals,
 // period closing once and then refused).
 #include "screens/screen_session.h"
+#include "services/api_session.h"
 #include "shell/shell_fixture.h"
 
 #include "domain/accounting_rules.h"
@@ -237,7 +238,7 @@ private slots:
         AccountingSession s;
         AccountingDashboardPage *home = s.home();
         QVERIFY(home);
-        await(ApiService::setServerUrl(unreachableApiBase()));
+        await(ApiSession::setServerUrl(unreachableApiBase()));
         // Refreshing everything while the server is away says so.
         await(home->refreshAll());
         QVERIFY2(snackText(home).startsWith(QStringLiteral("تعذر تحديث بعض البيانات: ")), qPrintable(snackText(home)));
@@ -262,7 +263,7 @@ private slots:
         QTRY_VERIFY(!stats->isLoadingStats());
         QVERIFY(stats->loadFailure().startsWith(QStringLiteral("خطأ في تحميل الإحصائيات: ")));
         stats->printButton()->click();
-        await(ApiService::setServerUrl(s.server.apiBase()));
+        await(ApiSession::setServerUrl(s.server.apiBase()));
         stats->retryButton()->click();
         QTRY_VERIFY(!stats->isLoadingStats() && stats->loadFailure().isEmpty());
         await(s.store()->loadData());

@@ -1,6 +1,7 @@
 // The server address tab: the address in use with and without "/api", the probe of a typed
 // address, and a save that moves the program to another server and asks for a new login.
 #include "admin_fixture.h"
+#include "services/api_session.h"
 
 #include "platform/preferences.h"
 #include "screens/admin/publishing_settings_page.h"
@@ -67,7 +68,7 @@ private slots:
         tab->saveButton()->click();
         QCOMPARE(waitForNotice(tab, QStringLiteral("السيرفر")), QStringLiteral("تم حفظ إعدادات السيرفر بنجاح"));
         QVERIFY(!tab->messageBox()->isVisible());
-        QVERIFY(ApiService::token().has_value());
+        QVERIFY(ApiSession::token().has_value());
         QVERIFY(session.app->userProvider()->currentUser().has_value());
         const QStringList saved =
             Preferences::instance().getStringList(QStringLiteral("saved_servers")).value_or(QStringList());
@@ -84,9 +85,9 @@ private slots:
         retype(tab->addressField(), typed);
         tab->saveButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(ShellTest::currentScreen<LoginPage>(*session.app), 10000);
-        QCOMPARE(ApiService::baseUrl(), other.apiBase());
+        QCOMPARE(ApiSession::baseUrl(), other.apiBase());
         QCOMPARE(Preferences::instance().getString(QStringLiteral("server_url")).value_or(QString()), other.apiBase());
-        QVERIFY(!ApiService::token().has_value());
+        QVERIFY(!ApiSession::token().has_value());
         QVERIFY(!session.app->userProvider()->currentUser().has_value());
         QVERIFY(Preferences::instance()
                     .getStringList(QStringLiteral("saved_servers"))
@@ -95,7 +96,7 @@ private slots:
         // The new server answers a login of its own.
         await(session.app->userProvider()->login(TestSupport::LocalServer::adminUsername(),
                                                  TestSupport::LocalServer::adminPassword()));
-        QVERIFY(ApiService::token().has_value());
+        QVERIFY(ApiSession::token().has_value());
     }
 };
 

@@ -2,6 +2,8 @@
 // and logo reaching a printed header, the login configuration changed and then used to sign
 // in, and the clearing of all data behind its typed confirmation with the stores reloaded.
 #include "admin_fixture.h"
+#include "services/api_session.h"
+#include "services/user_accounts_api.h"
 
 #include "domain/permission_catalogue.h"
 #include "models/app_user.h"
@@ -180,9 +182,9 @@ private slots:
         page->saveButton()->click();
         QCOMPARE(waitForNotice(page, QStringLiteral("تم حفظ")), QStringLiteral("تم حفظ الإعدادات بنجاح"));
 
-        AppUser boss = await(ApiService::login(QStringLiteral("boss"), QStringLiteral("new-secret-1")));
+        AppUser boss = await(ApiSession::login(QStringLiteral("boss"), QStringLiteral("new-secret-1")));
         QCOMPARE(boss.username, QStringLiteral("boss"));
-        QVERIFY_THROWS_EXCEPTION(ApiException, await(ApiService::login(QStringLiteral("admin"),
+        QVERIFY_THROWS_EXCEPTION(ApiException, await(ApiSession::login(QStringLiteral("admin"),
                                                                        TestSupport::LocalServer::adminPassword())));
 
         // An empty password field keeps the password. The first save's notice goes first, or
@@ -193,7 +195,7 @@ private slots:
         page->saveButton()->click();
         QCOMPARE(waitForNotice(page, QStringLiteral("تم حفظ")), QStringLiteral("تم حفظ الإعدادات بنجاح"));
         QTRY_VERIFY(!page->isSaving());
-        boss = await(ApiService::login(QStringLiteral("boss"), QStringLiteral("new-secret-1")));
+        boss = await(ApiSession::login(QStringLiteral("boss"), QStringLiteral("new-secret-1")));
         QCOMPARE(boss.username, QStringLiteral("boss"));
     }
 };
@@ -274,9 +276,10 @@ private slots:
         await(ApiService::addClient(client));
         const QString backup = await(ApiService::createDbBackup()).value(QStringLiteral("file")).toString();
         QVERIFY(!backup.isEmpty());
-        await(ApiService::addUser(AppUser(QStringLiteral("u-editor"), QStringLiteral("omar"), QStringLiteral("pw-omar"),
-                                          QStringLiteral("عمر"), QStringLiteral("editor"), true,
-                                          {QString::fromLatin1(Permissions::viewSettings)})));
+        await(
+            UserAccountsApi::addUser(AppUser(QStringLiteral("u-editor"), QStringLiteral("omar"),
+                                             QStringLiteral("pw-omar"), QStringLiteral("عمر"), QStringLiteral("editor"),
+                                             true, {QString::fromLatin1(Permissions::viewSettings)})));
         session.app->userProvider()->logout();
         await(session.app->userProvider()->login(QStringLiteral("omar"), QStringLiteral("pw-omar")));
         session.waitForConfiguration();
@@ -321,7 +324,7 @@ private slots:
         QVERIFY(QDir(folder.path()).isEmpty());
 
         // The administrator's login, the data and the backups are as they were.
-        QCOMPARE(await(ApiService::login(TestSupport::LocalServer::adminUsername(),
+        QCOMPARE(await(ApiSession::login(TestSupport::LocalServer::adminUsername(),
                                          TestSupport::LocalServer::adminPassword()))
                      .username,
                  TestSupport::LocalServer::adminUsername());

@@ -3,6 +3,8 @@
 // losing a tick, the administrator's own card, deletes, and an editor without a key kept
 // out by the side menu and by the server.
 #include "admin_fixture.h"
+#include "services/api_session.h"
+#include "services/user_accounts_api.h"
 
 #include "app/app_screens.h"
 #include "domain/permission_catalogue.h"
@@ -46,7 +48,7 @@ QPointer<AppDialog> addThroughDialog(UserManagementPage *page, const QString &na
 
 std::optional<AppUser> storedUser(const QString &username)
 {
-    for (const AppUser &user : await(ApiService::getUsers()))
+    for (const AppUser &user : await(UserAccountsApi::getUsers()))
         if (user.username == username) return user;
     return std::nullopt;
 }
@@ -111,7 +113,7 @@ private slots:
         QCOMPARE(waitForNotice(page, notice.left(8)), notice);
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(dialog->findChild<QLineEdit *>(QStringLiteral("NewUserName"))->text(), username);
-        QCOMPARE(int(await(ApiService::getUsers()).size()), 1);
+        QCOMPARE(int(await(UserAccountsApi::getUsers()).size()), 1);
         dialog->reject();
     }
 
@@ -127,7 +129,7 @@ private slots:
         QCOMPARE(sara->role, QStringLiteral("editor"));
         QVERIFY(sara->permissions.isEmpty());
         // The password was sent trimmed.
-        QCOMPARE(await(ApiService::login(QStringLiteral("sara"), QStringLiteral("pw-sara"))).username,
+        QCOMPARE(await(ApiSession::login(QStringLiteral("sara"), QStringLiteral("pw-sara"))).username,
                  QStringLiteral("sara"));
         await(session.app->userProvider()->login(TestSupport::LocalServer::adminUsername(),
                                                  TestSupport::LocalServer::adminPassword()));
@@ -146,7 +148,7 @@ private slots:
         QCOMPARE(storedUser(QStringLiteral("sara"))->permissions,
                  (QStringList{Permissions::editInvoices, Permissions::viewSettings, Permissions::addClient}));
         // The password is never sent back: sara still signs in with hers.
-        QCOMPARE(await(ApiService::login(QStringLiteral("sara"), QStringLiteral("pw-sara"))).username,
+        QCOMPARE(await(ApiSession::login(QStringLiteral("sara"), QStringLiteral("pw-sara"))).username,
                  QStringLiteral("sara"));
         await(session.app->userProvider()->login(TestSupport::LocalServer::adminUsername(),
                                                  TestSupport::LocalServer::adminPassword()));
@@ -180,7 +182,7 @@ private slots:
         AppUser editor(QStringLiteral("u-editor"), QStringLiteral("omar"), QStringLiteral("pw-omar"),
                        QStringLiteral("عمر"), QStringLiteral("editor"), true,
                        {QString::fromLatin1(Permissions::viewBank)});
-        await(ApiService::addUser(editor));
+        await(UserAccountsApi::addUser(editor));
         session.app->userProvider()->logout();
         await(session.app->userProvider()->login(QStringLiteral("omar"), QStringLiteral("pw-omar")));
 
@@ -196,15 +198,15 @@ private slots:
 
         // The server refuses what the key guards and what administrators alone may do.
         QVERIFY_THROWS_EXCEPTION(ApiException, await(ApiService::getBackupSchedule()));
-        QVERIFY_THROWS_EXCEPTION(ApiException, await(ApiService::getUsers()));
+        QVERIFY_THROWS_EXCEPTION(ApiException, await(UserAccountsApi::getUsers()));
         QVERIFY_THROWS_EXCEPTION(ApiException, await(ApiService::clearAllData()));
     }
 
     void deletesAskFirstAndTheLastAdministratorStays()
     {
         Session session;
-        await(ApiService::addUser(AppUser(QStringLiteral("u-1"), QStringLiteral("nour"), QStringLiteral("pw"),
-                                          QStringLiteral("نور"), QStringLiteral("editor"), true, {})));
+        await(UserAccountsApi::addUser(AppUser(QStringLiteral("u-1"), QStringLiteral("nour"), QStringLiteral("pw"),
+                                               QStringLiteral("نور"), QStringLiteral("editor"), true, {})));
         UserManagementPage *page = openUsers(session);
         QCOMPARE(page->userTable()->model()->rowCount(), 2);
         QVERIFY(page->selectUser(QStringLiteral("u-1")));

@@ -2,6 +2,7 @@
 // the filters, the refusals in the form and by the server, the confirmation), and the
 // statistics screen's figures for all time and for a period.
 #include "catalogue_fixture.h"
+#include "services/api_session.h"
 
 #include "domain/clock.h"
 
@@ -282,7 +283,7 @@ private slots:
         server.script("PUT", "/api/books/bulk-update-prices", 200, QByteArray("{\"updated\":1}"));
         ShellTest::scriptLogin(server, QStringLiteral("admin"), {});
         env.saveServer(server.apiBase());
-        TestSupport::await(ApiService::init());
+        TestSupport::await(ApiSession::init());
         // The screen over stores the test makes: the signed-in user (whose rights the
         // action runner checks) and the business store, with no root view around them.
         UserProvider users;

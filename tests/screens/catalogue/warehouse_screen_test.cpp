@@ -2,6 +2,8 @@
 // chips and digit keys, the book form's checks and duplicate rules, the category dialogs,
 // refused permissions, deleting the whole warehouse, and the warehouse report's text.
 #include "catalogue_fixture.h"
+#include "services/api_session.h"
+#include "services/user_accounts_api.h"
 
 #include "domain/warehouse.h"
 #include "screens/catalogue/book_form_dialog.h"
@@ -419,12 +421,12 @@ private slots:
         } else {
             // The administrator takes the keys away on the server; this program still holds
             // them from the login.
-            TestSupport::await(ApiService::login(TestSupport::LocalServer::adminUsername(),
+            TestSupport::await(ApiSession::login(TestSupport::LocalServer::adminUsername(),
                                                  TestSupport::LocalServer::adminPassword()));
             TestSupport::await(
-                ApiService::updateUser(AppUser(editor.id, editor.username, editor.password, editor.displayName,
-                                               editor.role, true, {QStringLiteral("view_warehouse")})));
-            TestSupport::await(ApiService::login(Fixture::editorUsername(), Fixture::editorPassword()));
+                UserAccountsApi::updateUser(AppUser(editor.id, editor.username, editor.password, editor.displayName,
+                                                    editor.role, true, {QStringLiteral("view_warehouse")})));
+            TestSupport::await(ApiSession::login(Fixture::editorUsername(), Fixture::editorPassword()));
         }
 
         if (action == QLatin1String("delete book")) {

@@ -4,6 +4,7 @@
 // raised in an editor stand over it, whole; closing a filled editor asks first; the walk-in
 // box checks its client at once; Tab order of the party forms; where a written file went.
 #include "screens/keys/keys_fixture.h"
+#include "services/api_session.h"
 
 #include "screens/catalogue/book_form_dialog.h"
 #include "screens/catalogue/book_warehouse_page.h"
@@ -582,7 +583,7 @@ private slots:
         type(editor->quantityField(), QStringLiteral("2"));
         enter(editor->quantityField());
         editor->clientBox()->setCurrentIndex(0);
-        await(ApiService::setServerUrl(ShellTest::unreachableApiBase()));
+        await(ApiSession::setServerUrl(ShellTest::unreachableApiBase()));
         EditorTest::clickThrough(editor->saveButton());
         QTRY_VERIFY_WITH_TIMEOUT(SnackBar::current(editor)
                                      && SnackBar::current(editor)->text().startsWith(QStringLiteral("خطأ في الحفظ: ")),

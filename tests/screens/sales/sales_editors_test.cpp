@@ -15,6 +15,7 @@
 #include "screens/sales/sales_return_page.h"
 #include "screens/sales/sales_spreadsheet.h"
 #include "screens/screen_session.h"
+#include "services/api_session.h"
 #include "services/xlsx/xlsx_writer.h"
 #include "shell/shell_fixture.h"
 #include "support/local_server.h"
@@ -273,7 +274,7 @@ private slots:
     {
         SalesWorld w;
         auto *page = w.open<SalesInvoicePage>();
-        await(ApiService::setServerUrl(ShellTest::unreachableApiBase()));
+        await(ApiSession::setServerUrl(ShellTest::unreachableApiBase()));
         await(page->showNewInvoiceDialog());
         QVERIFY(!ShellTest::openDialog<SalesDocumentEditor>());
         QVERIFY(snackText(page).startsWith(QStringLiteral("خطأ في فتح نموذج الفاتورة: ")));

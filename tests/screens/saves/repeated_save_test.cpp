@@ -6,6 +6,8 @@
 // the same save done once when the server answers again.
 #include "screens/editor_test_util.h"
 #include "screens/screen_session.h"
+#include "services/api_transport.h"
+#include "services/create_retries.h"
 #include "shell/shell_fixture.h"
 
 #include "providers/publishing_employee_provider.h"
@@ -57,14 +59,14 @@ constexpr int kBusyMachineSilenceMs = 2000;
 // the proxy, and the administrator logged in; a book and a client on file.
 struct ProxiedSession : ScreenTest::Session
 {
-    int silence = ApiClient::silenceLimit();
+    int silence = ApiTransport::silenceLimit();
     PublishingBook book;
     PublishingClient client;
 
     explicit ProxiedSession(int silenceMs = kBusyMachineSilenceMs)
         : ScreenTest::Session(Start::Later, Route::ThroughProxy)
     {
-        ApiClient::setSilenceLimit(silenceMs);
+        ApiTransport::setSilenceLimit(silenceMs);
         startOn<QWidget>();
         book = Records::dune(newId());
         (void)addBook(book);
@@ -73,7 +75,7 @@ struct ProxiedSession : ScreenTest::Session
     ~ProxiedSession()
     {
         ShellTest::closeAllDialogs();
-        ApiClient::setSilenceLimit(silence);
+        ApiTransport::setSilenceLimit(silence);
     }
 
     PublishingProvider *store() { return publishing(); }
@@ -82,7 +84,7 @@ struct ProxiedSession : ScreenTest::Session
     // silent server gets one).
     void loseAnswers(const QByteArray &path, Fault fault = Fault::HalfAnswer)
     {
-        proxy->spoil("POST", path, fault, fault == Fault::Silent ? 1 : ApiClient::kCreateAttempts);
+        proxy->spoil("POST", path, fault, fault == Fault::Silent ? 1 : CreateRetries::kCreateAttempts);
     }
     int posted(const QByteArray &path) const { return proxy->forwarded("POST", path); }
 };
@@ -145,13 +147,13 @@ private slots:
         QVERIFY(editor->isVisible());
         QVERIFY(editor->saveButton()->isEnabled());
         QCOMPARE(editor->state().lines().size(), 1);
-        QCOMPARE(s.posted("/api/sales-invoices"), ApiClient::kCreateAttempts);
+        QCOMPARE(s.posted("/api/sales-invoices"), CreateRetries::kCreateAttempts);
         QCOMPARE(await(ApiService::getSalesInvoices()).size(), 1); // stored by the first try
 
         // The same press again: the server knows the invoice; the editor closes as saved.
         clickThrough(editor->saveButton());
         QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), 10000);
-        QCOMPARE(s.posted("/api/sales-invoices"), ApiClient::kCreateAttempts + 1);
+        QCOMPARE(s.posted("/api/sales-invoices"), CreateRetries::kCreateAttempts + 1);
         QCOMPARE(await(ApiService::getSalesInvoices()).size(), 1);
         QCOMPARE(s.store()->salesInvoices().size(), 1);
         QCOMPARE(s.store()->salesInvoices().at(0).items.size(), 1);
@@ -168,7 +170,7 @@ private slots:
         QVERIFY(failedWith(editor, QStringLiteral("خطأ أثناء الحفظ: ")));
         clickThrough(editor->saveButton());
         QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), 10000);
-        QCOMPARE(s.posted("/api/quotations"), ApiClient::kCreateAttempts + 1);
+        QCOMPARE(s.posted("/api/quotations"), CreateRetries::kCreateAttempts + 1);
         QCOMPARE(s.store()->quotations().size(), 1);
         QCOMPARE(s.store()->quotations().at(0).items.size(), 1);
     }
@@ -201,7 +203,7 @@ private slots:
         QCOMPARE(editor->quantityField(0)->text(), QStringLiteral("2"));
         clickThrough(editor->saveButton());
         QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), 10000);
-        QCOMPARE(s.posted("/api/sales-returns"), ApiClient::kCreateAttempts + 1);
+        QCOMPARE(s.posted("/api/sales-returns"), CreateRetries::kCreateAttempts + 1);
         QCOMPARE(s.store()->salesReturns().size(), 1);
         QCOMPARE(stockOf(*s.store(), s.book.id), 4); // 5 − 3 + 2, given back once
     }
@@ -225,7 +227,7 @@ private slots:
         QCOMPARE(form->nameField()->text(), QStringLiteral("الأيام"));
         clickThrough(form->saveButton());
         QTRY_VERIFY_WITH_TIMEOUT(!form || !form->isVisible(), 10000);
-        QCOMPARE(s.posted("/api/books"), ApiClient::kCreateAttempts + 2); // the session's book too
+        QCOMPARE(s.posted("/api/books"), CreateRetries::kCreateAttempts + 2); // the session's book too
         QCOMPARE(countOf(await(ApiService::getBooks()), QStringLiteral("الأيام")), 1);
 
         // The category dialog closes as it saves: adding the same name again after a lost

@@ -2,6 +2,8 @@
 // it, a failure met then too, and the next login reads every list afresh; through the login
 // screen, the side menu and the warehouse as a clerk uses them.
 #include "screens/screen_session.h"
+#include "services/api_session.h"
+#include "services/user_accounts_api.h"
 #include "shell/shell_fixture.h"
 
 #include "providers/user_provider.h"
@@ -121,9 +123,9 @@ private slots:
         PublishingDashboardPage *dashboard = s.logIn(LocalServer::adminUsername(), LocalServer::adminPassword());
         QVERIFY(dashboard);
         addBooks(1, 3);
-        await(ApiService::addUser(AppUser(QStringLiteral("u-clerk"), QStringLiteral("clerk"),
-                                          QStringLiteral("clerk-pw-1"), QStringLiteral("أمين المخزن"),
-                                          QStringLiteral("editor"), true, {QStringLiteral("view_warehouse")})));
+        await(UserAccountsApi::addUser(AppUser(QStringLiteral("u-clerk"), QStringLiteral("clerk"),
+                                               QStringLiteral("clerk-pw-1"), QStringLiteral("أمين المخزن"),
+                                               QStringLiteral("editor"), true, {QStringLiteral("view_warehouse")})));
         BookWarehousePage *warehouse = s.openWarehouse(dashboard);
         QVERIFY(warehouse);
         QCOMPARE(shownNames(warehouse), namesOf(1, 3));
@@ -138,9 +140,9 @@ private slots:
         QVERIFY(s.logOut(warehouse));
 
         // Meanwhile another workstation adds books; then the clerk logs in here.
-        await(ApiService::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
+        await(ApiSession::login(LocalServer::adminUsername(), LocalServer::adminPassword()));
         addBooks(4, 9);
-        await(ApiService::logout());
+        await(ApiSession::logout());
         dashboard = s.logIn(QStringLiteral("clerk"), QStringLiteral("clerk-pw-1"));
         QVERIFY(dashboard);
         QCOMPARE(dashboard->title(), QStringLiteral("أمين المخزن"));

@@ -58,7 +58,7 @@ private slots:
         QMainWindow *window = s.app->window();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         s.app->navigator()->clearAndShow(AppScreens::dashboard());
-        await(ApiService::addEmployee(TestSupport::Records::employee("e1", "سعاد", "monthly", 3000).toJson()));
+        await(ApiService::addEmployee(TestSupport::Records::employee("e1", "سعاد", "monthly", 3000)));
         const QRect available = window->screen()->availableGeometry();
         const QSize first = window->size();
         QStringList grew;

@@ -4,6 +4,7 @@
 // deleting; printing; and an employee's month with ticks saved as new records and updates,
 // month steps, and the month's transactions edited and deleted.
 #include "screens/screen_session.h"
+#include "services/api_session.h"
 #include "shell/shell_fixture.h"
 
 #include "domain/clock.h"
@@ -158,14 +159,14 @@ private slots:
     void listShowsMonthlyStaffWithFiguresSearchAndJobs()
     {
         StaffSession s;
-        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toJson()));
-        await(ApiService::addEmployee(employee("e2", "ماجد", "monthly", 1000, "سائق").toJson()));
-        await(ApiService::addEmployee(employee("e3", "كريم", "daily", 0, "عامل", 150).toJson()));
+        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000)));
+        await(ApiService::addEmployee(employee("e2", "ماجد", "monthly", 1000, "سائق")));
+        await(ApiService::addEmployee(employee("e3", "كريم", "daily", 0, "عامل", 150)));
         for (const EmployeeTransaction &t :
              {movement("e1", "سلفة", 500, QDate(2026, 12, 1)), movement("e1", "خصم", 200, QDate(2026, 11, 3)),
               movement("e1", "إضافة", 100, QDate(2026, 12, 2)), movement("e1", "غياب", 60, QDate(2026, 12, 9)),
               movement("e2", "سلفة", 1200, QDate(2026, 12, 4))})
-            await(ApiService::addEmployeeTransaction(t.employeeId, t.toJson()));
+            await(ApiService::addEmployeeTransaction(t.employeeId, t));
 
         PublishingEmployeeListPage *page = s.openList();
         QVERIFY(page);
@@ -224,7 +225,7 @@ private slots:
     void emptyListAndNoStaffForATransaction()
     {
         StaffSession s;
-        await(ApiService::addEmployee(employee("e3", "كريم", "daily", 0, "عامل", 150).toJson()));
+        await(ApiService::addEmployee(employee("e3", "كريم", "daily", 0, "عامل", 150)));
         PublishingEmployeeListPage *page = s.openList();
         QVERIFY(page);
         QVERIFY(page->emptyLabel()->isVisible());
@@ -260,7 +261,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         StaffSession s;
-        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toJson()));
+        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000)));
         PublishingEmployeeListPage *page = s.openList();
         QVERIFY(page);
         QLineEdit *field = nullptr;
@@ -338,7 +339,7 @@ private slots:
             Employee daily = added;
             daily.dailyWage = 90;
             daily.hireDate = QDateTime(QDate(1999, 5, 1), QTime(8, 0));
-            return daily.toJson();
+            return daily;
         }()));
         QVERIFY(s.reloaded([&] { s.store()->fetchEmployees(); }));
         page->triggerRowAction(0, 0);
@@ -390,7 +391,7 @@ private slots:
     void refusedSavesAreShownAndLoseNothing()
     {
         StaffSession s;
-        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toJson()));
+        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000)));
         s.becomeEditor({});
         PublishingEmployeeListPage *page = s.openList();
         QVERIFY(page);
@@ -438,10 +439,10 @@ private slots:
     void transactionsOfEachKindAndAnAbsenceOnAPresentDay()
     {
         StaffSession s;
-        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000, "محاسب", 80).toJson()));
-        await(ApiService::addEmployee(employee("e2", "ماجد", "monthly", 1000, "سائق").toJson()));
+        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000, "محاسب", 80)));
+        await(ApiService::addEmployee(employee("e2", "ماجد", "monthly", 1000, "سائق")));
         const QDate presentDay(2026, 12, 8);
-        await(ApiService::addAttendance(dayRecord("e2", presentDay, true, 55).toJson()));
+        await(ApiService::addAttendance(dayRecord("e2", presentDay, true, 55)));
         PublishingEmployeeListPage *page = s.openList();
         QVERIFY(page);
 
@@ -545,9 +546,9 @@ private slots:
     void deleteAsksFirstAndPrintCoversEveryone()
     {
         StaffSession s;
-        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toJson()));
-        await(ApiService::addEmployee(employee("e3", "كريم", "daily", 0, "عامل", 150).toJson()));
-        await(ApiService::addAttendance(dayRecord("e3", QDate(2026, 12, 1), true, 150).toJson()));
+        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000)));
+        await(ApiService::addEmployee(employee("e3", "كريم", "daily", 0, "عامل", 150)));
+        await(ApiService::addAttendance(dayRecord("e3", QDate(2026, 12, 1), true, 150)));
         PublishingEmployeeListPage *page = s.openList();
         QVERIFY(page);
 
@@ -586,11 +587,10 @@ private slots:
     {
         StaffSession s;
         // Paid 95 a day now; an absent day recorded at an older wage, and a transaction of the month.
-        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000, QStringLiteral("محاسب"), 95).toJson()));
-        await(ApiService::addAttendance(dayRecord("e1", QDate(2026, 12, 3), false, 120).toJson()));
-        await(ApiService::addEmployeeTransaction("e1", movement("e1", "سلفة", 12.5, QDate(2026, 12, 6)).toJson()));
-        await(
-            ApiService::addEmployeeTransaction("e1", movement("e1", "إضافة", 30, QDate(2026, 11, 6), "قديم").toJson()));
+        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000, QStringLiteral("محاسب"), 95)));
+        await(ApiService::addAttendance(dayRecord("e1", QDate(2026, 12, 3), false, 120)));
+        await(ApiService::addEmployeeTransaction("e1", movement("e1", "سلفة", 12.5, QDate(2026, 12, 6))));
+        await(ApiService::addEmployeeTransaction("e1", movement("e1", "إضافة", 30, QDate(2026, 11, 6), "قديم")));
         PublishingEmployeeListPage *list = s.openList();
         QVERIFY(list);
 
@@ -736,7 +736,7 @@ private slots:
     {
         StaffSession s;
         Clock::setFixed(QDateTime(QDate(2028, 2, 10), QTime(9, 0)));
-        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000).toJson()));
+        await(ApiService::addEmployee(employee("e1", "سعاد", "monthly", 3000)));
         auto *page = TestSupport::newScreen<PublishingEmployeeMonthlyAttendancePage>(*s.app, employee("e1", "سعاد",
                                                                                                       "monthly", 3000));
         s.app->navigator()->push(page);
@@ -773,13 +773,13 @@ private slots:
 
         // The server out of reach: the month's load failure is shown instead of a spinner
         // that never ends, and the retry loads it once the server answers again.
-        await(ApiService::setServerUrl(unreachableApiBase()));
+        await(ApiSession::setServerUrl(unreachableApiBase()));
         page->nextButton()->click();
         QTRY_VERIFY(!page->isMonthLoading());
         QVERIFY(!page->isLoading());
         QVERIFY(page->loadFailure().startsWith(QStringLiteral("تعذر تحميل بيانات الشهر: ")));
         QCOMPARE(page->title(), QStringLiteral("سعاد - مارس 2027"));
-        await(ApiService::setServerUrl(s.server.apiBase()));
+        await(ApiSession::setServerUrl(s.server.apiBase()));
         page->retryButton()->click();
         QTRY_VERIFY(page->loadFailure().isEmpty() && !page->isMonthLoading());
         QCOMPARE(page->dayTable(2)->model()->rowCount(), 11);

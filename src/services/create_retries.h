@@ -1,0 +1,23 @@
+#pragma once
+// A create of unknown outcome, sent again. A create carries the id the client chose
+// (ApiRequest::createsRecord), so a second copy is impossible: when the connection broke or a
+// gateway answered in the server's place, the same body goes out again, and the server's
+// answer that a record with this id and this content is stored counts as the save. A time-out
+// is not tried again (the server took the request and said nothing), and all the tries
+// together wait for an answer no longer than one silence limit.
+
+#include "services/api_transport.h"
+
+#include <QCoroTask>
+
+class CreateRetries
+{
+public:
+    CreateRetries() = delete;
+
+    // How often a create of unknown outcome is sent in all.
+    static constexpr int kCreateAttempts = 3;
+    // The create sent until its outcome is known (at most kCreateAttempts times); throws as
+    // ApiTransport::send does, the last unknown outcome's failure when every try ended so.
+    static QCoro::Task<ApiResponse> send(ApiRequest request);
+};

@@ -1,0 +1,183 @@
+#include "services/list_readers.h"
+
+#include "services/api_transport.h"
+#include "utils/large_blocks.h"
+
+#include <QJsonDocument>
+#include <QSemaphore>
+#include <QStringConverter>
+#include <QThread>
+#include <array>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <mutex>
+
+void ListReaders::throwIfNotObject(const QJsonValue &value, int index)
+{
+    if (!value.isObject())
+        throw FormatException(QStringLiteral("Expected a JSON object at position %1 of the list, got %2")
+                                  .arg(index)
+                                  .arg(ApiTransport::kindOfJson(value)));
+}
+
+QJsonArray ListReaders::takeArray(ApiResponse &response)
+{
+    QJsonArray array = response.array();
+    response.bytes = QByteArray();
+    return array;
+}
+
+std::optional<QList<ListReaders::Piece>> ListReaders::piecesOf(const ApiResponse &response, qsizetype pieceBytes)
+{
+    // Only where json() would parse the bytes as they came.
+    const QByteArray &bytes = response.bytes;
+    const QByteArray charset = ApiTransport::charsetOf(response.contentType);
+    // The text is checked to be UTF-8 a piece at a time, by the threads that read the pieces
+    // (pieceIsUtf8): only blanks, commas and brackets stand between them.
+    if (QStringConverter::encodingForName(charset.constData()) != QStringConverter::Utf8
+        || bytes.startsWith("\xEF\xBB\xBF"))
+        return std::nullopt;
+    // Found as the answer arrived, unless these are other bytes.
+    const bool found =
+        response.elements && response.elements->in == bytes.constData() && response.elements->size == bytes.size();
+    const std::optional<QList<JsonElements::Range>> elements =
+        found ? std::optional(response.elements->ranges) : JsonElements::split(bytes);
+    if (!elements) return std::nullopt;
+    QList<Piece> pieces;
+    const qsizetype total = elements->size();
+    for (qsizetype first = 0; first < total;) {
+        const qsizetype begin = elements->at(first).begin;
+        qsizetype last = first + 1;
+        while (last < total && last - first < kListPieceElements && elements->at(last).end - begin <= pieceBytes)
+            ++last;
+        pieces.append(Piece{begin, elements->at(last - 1).end, last - first});
+        first = last;
+    }
+    return pieces;
+}
+
+bool ListReaders::pieceIsUtf8(QByteArrayView bytes, const Piece &piece)
+{
+    return bytes.sliced(piece.begin, piece.end - piece.begin).isValidUtf8();
+}
+
+std::optional<QJsonArray> ListReaders::parsePiece(QByteArrayView bytes, const Piece &piece, QByteArray &scratch)
+{
+    // The elements with what stands between them, as one array: when every piece parses to
+    // its number of elements, the whole answer is JSON and parses to them all.
+    scratch.resize(0);
+    scratch.reserve(piece.end - piece.begin + 2);
+    scratch.append('[').append(bytes.data() + piece.begin, piece.end - piece.begin).append(']');
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(scratch, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != piece.count)
+        return std::nullopt;
+    return document.array();
+}
+
+namespace {
+struct ListReaderSets
+{
+    ListReaderSets()
+    {
+        for (QThreadPool &pool : pools) {
+            pool.setMaxThreadCount(qMax(QThread::idealThreadCount(), ListReaders::kListReadHelpers + 1));
+            // A thread that ends hands its heap on to the next thread that starts, whatever
+            // that thread keeps there.
+            pool.setExpiryTimeout(-1);
+        }
+    }
+    std::array<QThreadPool, 2> pools;
+    std::atomic<int> current{0};
+};
+
+ListReaderSets &listReaderSets()
+{
+    static ListReaderSets sets;
+    return sets;
+}
+} // namespace
+
+namespace {
+struct ListLengths
+{
+    // Lists are few; paths with ids in them (a ledger's statement) are let go past this.
+    static constexpr qsizetype kAtMost = 64;
+    std::mutex mutex;
+    QHash<QString, qsizetype> lengths;
+};
+
+ListLengths &listLengths()
+{
+    static ListLengths lengths;
+    return lengths;
+}
+} // namespace
+
+qsizetype ListReaders::listLength(const QString &path)
+{
+    ListLengths &known = listLengths();
+    const std::lock_guard lock(known.mutex);
+    return known.lengths.value(path, 0);
+}
+
+void ListReaders::noteListLength(const QString &path, qsizetype length)
+{
+    ListLengths &known = listLengths();
+    const std::lock_guard lock(known.mutex);
+    if (known.lengths.size() >= ListLengths::kAtMost && !known.lengths.contains(path)) known.lengths.clear();
+    known.lengths.insert(path, length);
+}
+
+QThreadPool *ListReaders::listReaders()
+{
+    ListReaderSets &sets = listReaderSets();
+    return &sets.pools[size_t(sets.current.load())];
+}
+
+void ListReaders::turnListReaders()
+{
+    ListReaderSets &sets = listReaderSets();
+    sets.current.store(1 - sets.current.load());
+}
+
+void ListReaders::runOnIdleThreads(const std::function<void()> &work, int helpers)
+{
+    QThreadPool *pool = listReaders();
+    QSemaphore finished;
+    int started = 0;
+    while (started < helpers && pool->tryStart([&work, &finished] {
+        work();
+        finished.release();
+    }))
+        ++started;
+    work();
+    finished.acquire(started);
+}
+
+QList<QJsonObject> ListReaders::objectsOf(const QJsonArray &array)
+{
+    QList<QJsonObject> result;
+    result.reserve(array.size());
+    for (int i = 0; i < array.size(); ++i) {
+        throwIfNotObject(array.at(i), i);
+        result.append(array.at(i).toObject());
+    }
+    return result;
+}
+
+void ListReaders::adviseHugePagesOfBlock(const void *start, std::size_t bytes)
+{
+    LargeBlocks::adviseHugePagesOfBlock(start, bytes);
+}
+
+int ListReaders::intField(const QJsonObject &object, const QString &key)
+{
+    const QJsonValue value = object.value(key);
+    const double number = value.toDouble();
+    if (!value.isDouble() || std::trunc(number) != number || number < INT_MIN || number > INT_MAX)
+        throw FormatException(
+            QStringLiteral("Expected an integer under \"%1\", got %2").arg(key, ApiTransport::kindOfJson(value)));
+    return int(number);
+}
