@@ -2,8 +2,9 @@
 // read into typed rows (ids, numbers and texts sent as numbers, missing keys), and a failed
 // read that empties them and reaches the caller.
 #include "providers/public_sales_store.h"
-#include "store_test_env.h"
 #include "support/await.h"
+#include "support/client_sandbox.h"
+#include "support/scripted_server.h"
 #include "support/test_registry.h"
 
 #include <QJsonArray>
@@ -11,7 +12,6 @@
 #include <QTest>
 
 using namespace TestSupport;
-using StoreTest::json;
 
 class PublicSalesStoreTest : public QObject
 {
@@ -19,9 +19,9 @@ class PublicSalesStoreTest : public QObject
 private slots:
     void readsTheRegisterIntoRowsAndEmptiesThemOnFailure()
     {
-        StoreTest::Environment env;
+        ClientSandbox sandbox;
         ScriptedServer server;
-        StoreTest::Environment::pointAt(server.apiBase());
+        sandbox.connect(server.apiBase());
         const QJsonArray rows{
             QJsonObject{{"invoiceId", "inv-7"},
                         {"id", "ignored"},
