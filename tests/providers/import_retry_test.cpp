@@ -6,6 +6,8 @@
 #include "models/app_exception.h"
 #include "providers/accounting_provider.h"
 #include "providers/publishing_provider.h"
+#include "services/api_client.h"
+#include "services/api_service.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
 #include "support/fault_proxy.h"

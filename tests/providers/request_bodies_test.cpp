@@ -8,6 +8,7 @@
 #include "providers/app_settings_provider.h"
 #include "providers/publishing_provider.h"
 #include "providers/settings_provider.h"
+#include "services/api_service.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
 #include "support/record_builders.h"

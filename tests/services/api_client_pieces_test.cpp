@@ -1,6 +1,7 @@
 // Long list answers are parsed a piece at a time (ApiClient::readInPieces): the records must
 // be those of the whole-document path, over the project's own server, and an answer that
 // cannot be read in pieces must fail exactly as the whole-document path fails.
+#include "services/api_client.h"
 #include "services/api_service.h"
 #include "services/document_reader.h"
 #include "support/await.h"
