@@ -2,7 +2,9 @@
 // server cached per database, the fallback to that cache, the reset at logout, and the logo
 // and identity saves.
 #include "models/app_exception.h"
+#include "platform/preferences.h"
 #include "providers/app_settings_provider.h"
+#include "services/api_service.h"
 #include "services/api_session.h"
 #include "services/app_settings_helper.h"
 #include "support/await.h"

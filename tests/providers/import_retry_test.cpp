@@ -6,6 +6,7 @@
 #include "models/app_exception.h"
 #include "providers/accounting_provider.h"
 #include "providers/publishing_provider.h"
+#include "services/api_service.h"
 #include "services/api_session.h"
 #include "services/create_retries.h"
 #include "support/await.h"

@@ -13,6 +13,7 @@
 #include "models/publishing_purchase_invoice_model.h"
 #include "providers/accounting_provider.h"
 #include "providers/publishing_employee_provider.h"
+#include "services/api_service.h"
 #include "services/api_session.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"

@@ -14,6 +14,7 @@
 #include "support/await.h"
 #include "support/client_sandbox.h"
 #include "support/record_builders.h"
+#include "support/requests_under_way.h"
 #include "support/scripted_server.h"
 #include "support/test_registry.h"
 

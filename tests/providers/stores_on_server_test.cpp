@@ -2,10 +2,12 @@
 // round trip through the business store (stock follows the documents) and the identity and
 // configuration stores with the server's real answers.
 #include "models/accounting_models.h"
+#include "platform/preferences.h"
 #include "providers/accounting_provider.h"
 #include "providers/app_settings_provider.h"
 #include "providers/publishing_provider.h"
 #include "providers/settings_provider.h"
+#include "services/api_service.h"
 #include "services/api_session.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
