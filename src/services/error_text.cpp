@@ -123,6 +123,8 @@ QString shownDetail(const QString &detail)
 QString formatText(const QString &message)
 {
     const QString lead = QStringLiteral("رد غير متوقع من السيرفر");
+    // An answer cut short or garbled: its quoted excerpt may hold Arabic, the words do not.
+    if (message.startsWith(QStringLiteral("The answer is not JSON"))) return lead;
     if (arabicIn(message)) return message;
     static const QRegularExpression trialNumber(QStringLiteral("^Trial-balance \"([^\"]*)\" is not a number$"));
     static const QRegularExpression trialText(QStringLiteral("^Trial-balance \"([^\"]*)\" is not a text$"));
@@ -171,9 +173,9 @@ QString errorText(const std::exception &e)
     if (dynamic_cast<const ApiException *>(app)) return arabicFailure(app->message());
     // The texts of our own kinds are Arabic already; those written in English (a JSON field
     // of the wrong kind, Qt's words for a lost connection, the keyring's) get a sentence.
+    if (dynamic_cast<const FormatException *>(app)) return formatText(app->message());
     const QString text = app->displayText();
     if (arabicIn(text)) return text;
-    if (dynamic_cast<const FormatException *>(app)) return formatText(app->message());
     if (dynamic_cast<const TransportException *>(app))
         return QStringLiteral("تعذر الاتصال بالسيرفر، تأكد من تشغيله ومن عنوانه ومن اتصال الشبكة");
     if (dynamic_cast<const StorageException *>(app))
