@@ -188,6 +188,11 @@ int main(int argc, char **argv)
             Fetch p, g;
             int failed = 0;
             int gzipped = 0;
+            // Untimed first: a freshly started server answers its first computed lists (the
+            // accounts' balances) two or three times slower, which would be timed as the
+            // difference between two ways of asking for the same bytes.
+            for (int w = 0; w < 3; ++w)
+                fetch(host, port, token, path, w % 2 == 1);
             for (int r = 0; r < runs; ++r) {
                 // Each first in turn: the answer before slows the next one down a little (the
                 // server hands its memory back once an answer is written).

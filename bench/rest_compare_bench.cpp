@@ -47,12 +47,13 @@ struct List
     const char *ours;
     const char *theirs = "";
     const char *name = key;
+    bool readByClient = true; // held to ten times json-server; the others are shown only
 };
 const List kLists[] = {{"books", "/books"},
                        {"categories", "/books/categories"},
                        {"clients", "/clients?isSupplier=false", "?isSupplier=0", "clients (filtered)"},
                        {"clients", "/clients?isSupplier=true", "?isSupplier=1", "suppliers (filtered)"},
-                       {"clients", "/clients", "", "clients + suppliers"},
+                       {"clients", "/clients", "", "clients + suppliers", false},
                        {"sales-invoices", "/sales-invoices"},
                        {"sales-returns", "/sales-returns"},
                        {"quotations", "/quotations"},
@@ -229,8 +230,10 @@ void wholeLists(const Server &ours, const Server &theirs, int runs)
         for (int run = 0; run < wanted; ++run) {
             timed(o, 200, [&] { return getFresh(ours, pathOf(ours, list)); });
             timed(t, 200, [&] { return getFresh(theirs, pathOf(theirs, list)); });
-            // Long answers take seconds on json-server: three runs are enough there.
+            // Long answers take seconds on json-server: three runs are enough there. A short one
+            // is mostly the connection's cost, whose median a handful of runs does not settle.
             if (run == 0 && std::max(o.bytes, t.bytes) > 20'000'000) wanted = std::min(runs, 3);
+            if (run == 0 && std::max(o.bytes, t.bytes) < 64 * 1024) wanted = std::max(runs, 101);
         }
         std::printf("%-20s %4d %9.2f %9.2f %11.2f %10.2f %6s %6s %12zu %12zu\n", list.name, wanted, o.best(), o.at(0.5),
                     t.best(), t.at(0.5), ratio(o, o.best(), t, t.best()).c_str(),
@@ -238,6 +241,7 @@ void wholeLists(const Server &ours, const Server &theirs, int runs)
         printFailures(list.key, o, t);
         std::fflush(stdout);
         // Every list the client reads answered at least ten times as fast as json-server.
+        if (!list.readByClient) continue;
         if (!o.ms.empty() && !t.ms.empty() && o.at(0.5) > 0)
             Bench::checkAtLeast((std::string("whole list r med, ") + list.name).c_str(), t.at(0.5) / o.at(0.5), 10,
                                 "x");

@@ -360,7 +360,7 @@ void Context::jsonArray(ElementWriter next)
 
 namespace {
 // Kept answers are at most this long: past it a list goes out in pieces, never held whole.
-constexpr std::size_t kKeptUpTo = 4 * 1024 * 1024;
+constexpr std::size_t kKeptUpTo = 8 * 1024 * 1024;
 } // namespace
 
 void Context::keptArray(const Table &table, const std::string &key, const std::function<ElementWriter()> &rows)

@@ -128,13 +128,21 @@ void insertAccount(Connection &c, const NewAccount &a)
           a.id, a.code, a.name, a.type, a.parentId, a.balance, a.system ? 1 : 0);
 }
 
+// Read at every start of the client and after each change of the chart: kept until a commit
+// touches an account (a party's sub-account among them).
+constexpr Table kAccountsTable{"accounts", false};
+
 void listAccounts(Context &ctx)
 {
-    auto row = ctx.db().query(std::string("SELECT ") + kAccountColumns + " FROM accounts ORDER BY code, seq");
-    Json out = Json::array();
-    while (row.step())
-        out.push_back(accountJson(row));
-    ctx.json(200, out);
+    ctx.keptArray(kAccountsTable, "accounts", [&ctx]() -> ElementWriter {
+        auto row = std::make_shared<Statement>(
+            ctx.db().query(std::string("SELECT ") + kAccountColumns + " FROM accounts ORDER BY code, seq"));
+        return [row](std::string &out) {
+            if (!row->step()) return false;
+            out += accountJson(*row).dump();
+            return true;
+        };
+    });
 }
 
 // Whether the stored account is the one sent: the same code, name and parent.

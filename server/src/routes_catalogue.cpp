@@ -114,7 +114,9 @@ void registerCatalogueRoutes(Router &router)
     router.del("/books/categories/{id}", [](Context &ctx) { deleteRecord(ctx, tables::categories); });
     router.put("/books/bulk-update-prices", bulkUpdatePrices);
 
-    router.get("/books", [](Context &ctx) { ctx.jsonList(tables::books); });
+    // Read at every start of the client and again after each change: kept until a commit touches
+    // a book (a document's stock change among them).
+    router.get("/books", [](Context &ctx) { ctx.keptList(tables::books); });
     router.post("/books", [](Context &ctx) { addRecord(ctx, tables::books, {}, checkBook); });
     router.put("/books/{id}", [](Context &ctx) { replaceRecord(ctx, tables::books, {}, checkBook); });
     router.del("/books/{id}", [](Context &ctx) { deleteRecord(ctx, tables::books); });

@@ -194,10 +194,10 @@ TEST_F(PiecedAnswersTest, ListsInPiecesHoldTheBytesOfTheWholeAnswer)
             EXPECT_NE(whole[path].head.find("Content-Length: "), std::string::npos) << whole[path].head;
             EXPECT_EQ(statusOf(pieces[path].head), 200);
             EXPECT_NE(pieces[path].head.find("Content-Type: application/json; charset=utf-8"), std::string::npos);
-            // The parties' filtered lists, the categories and the house treasury are kept whole
-            // between requests, and go so.
-            if (std::string_view(path).starts_with("/clients?") || std::string_view(path) == "/books/categories"
-                || std::string_view(path) == "/house-treasury") {
+            // The parties' filtered lists, the books, the categories and the house treasury are
+            // kept whole between requests, and go so.
+            const std::string_view p(path);
+            if (p.starts_with("/clients?") || p.starts_with("/books") || p == "/house-treasury") {
                 EXPECT_NE(pieces[path].head.find("Content-Length: "), std::string::npos) << pieces[path].head;
                 EXPECT_EQ(pieces[path].body, whole[path].body);
                 continue;
