@@ -735,13 +735,7 @@ void GuardedHttpServer::tuneAllocator()
 void GuardedHttpServer::widenListenQueue()
 {
     const socket_t sock = svr_sock_;
-    if (sock == INVALID_SOCKET) return;
-    ::listen(sock, SOMAXCONN);
-    // A connection is handed over once its first bytes are in, so that it goes straight to a
-    // worker instead of a round through the waiting room; one that stays silent is handed over
-    // after a second all the same and waits in the room as before.
-    int deferSeconds = 1;
-    ::setsockopt(sock, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
+    if (sock != INVALID_SOCKET) ::listen(sock, SOMAXCONN);
 }
 
 bool GuardedHttpServer::arrived(Link &link) const
