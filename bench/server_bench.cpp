@@ -15,6 +15,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -196,6 +197,29 @@ long fullLoad(const Target &t, bool desktopEncoding, bool perList)
                 ms(Clock::now() - start), double(bytes) / 1e6, residentMb);
     std::fflush(stdout);
     return residentMb;
+}
+
+// The disk's own sync times in the data folder (200 writes of 16 KB, each synced as the log
+// is after a batch), printed beside the saves: a writer's p99 cannot beat the sync it waits
+// for, so a slow run whose disk syncs slowly too was the disk's, not the server's.
+void diskSyncs(const std::string &dir, const char *when)
+{
+    const std::string path = dir + "/sync-probe.tmp";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return;
+    std::vector<double> took;
+    const std::string block(16 * 1024, 'x');
+    for (int i = 0; i < 200; ++i) {
+        if (::pwrite(fd, block.data(), block.size(), off_t(i % 64) * off_t(block.size())) < 0) break;
+        const auto begin = Clock::now();
+        ::fdatasync(fd);
+        took.push_back(ms(Clock::now() - begin));
+    }
+    ::close(fd);
+    ::unlink(path.c_str());
+    std::printf("disk syncs %-6s p50 %6.2f  p90 %6.2f  p99 %6.2f  max %7.2f ms  (load average %s)\n", when,
+                PlainHttp::percentile(took, 0.5), PlainHttp::percentile(took, 0.9), PlainHttp::percentile(took, 0.99),
+                PlainHttp::percentile(took, 1.0), PlainHttp::loadAverage().c_str());
 }
 
 std::atomic<long> savesMade{0};
@@ -391,6 +415,7 @@ int main(int argc, char **argv)
                 readFailures += small.failures;
                 readFailures += hammer("GET /books", target, clients, keepAlive, desktop, seconds, bookList).failures;
             }
+    if (!data.empty()) diskSyncs(data, "before");
     for (const int clients : {1, 8})
         for (const bool keepAlive : {true, false}) {
             const Latencies saves = hammer("POST /sales-invoices", target, clients, keepAlive, false, seconds, save);
@@ -401,6 +426,7 @@ int main(int argc, char **argv)
                 Bench::check(keepAlive ? "8 writers kept-alive, p99" : "8 writers, p99", saves.at(0.99), 10);
             }
         }
+    if (!data.empty()) diskSyncs(data, "after");
     // Returns are checked against the earlier returns of their invoice.
     for (const int clients : {1, 8}) {
         auto giveBack = [&counts](httplib::Client &client, const httplib::Headers &headers, long n,
