@@ -134,13 +134,10 @@ httplib::Result getFresh(const Server &s, const std::string &path)
     return getOn(*connect(s, false), s, path);
 }
 
-// One request timed from the connection to the last byte of the body; a failure is counted,
+// A request's outcome: its time when it was answered as expected, else a failure counted and
 // never timed.
-void timed(Sample &sample, int expected, const std::function<httplib::Result()> &request)
+void record(Sample &sample, int expected, const httplib::Result &res, double took)
 {
-    const auto begin = Clock::now();
-    httplib::Result res = request();
-    const double took = ms(Clock::now() - begin);
     if (res && res->status == expected) {
         sample.ms.push_back(took);
         sample.bytes = received.size() + res->body.size();
@@ -148,6 +145,26 @@ void timed(Sample &sample, int expected, const std::function<httplib::Result()> 
     }
     if (sample.failures++ == 0)
         sample.firstFailure = res ? "status " + std::to_string(res->status) : httplib::to_string(res.error());
+}
+
+// One request timed from the connection to the last byte of the body.
+void timed(Sample &sample, int expected, const std::function<httplib::Result()> &request)
+{
+    const auto begin = Clock::now();
+    httplib::Result res = request();
+    record(sample, expected, res, ms(Clock::now() - begin));
+}
+
+// The same on a new connection: the client object is made before the clock starts and
+// dropped after it stops, so that only the connection, the request and the answer are timed,
+// not this benchmark's own setting up (a fixed cost on both sides that flattened every ratio
+// of a short answer).
+void timedFresh(Sample &sample, const Server &s, const std::string &path)
+{
+    auto client = connect(s, false);
+    const auto begin = Clock::now();
+    httplib::Result res = getOn(*client, s, path);
+    record(sample, 200, res, ms(Clock::now() - begin));
 }
 
 std::string ratio(const Sample &ours, double oursValue, const Sample &theirs, double theirsValue)
@@ -228,8 +245,8 @@ void wholeLists(const Server &ours, const Server &theirs, int runs)
         Sample o, t;
         int wanted = runs;
         for (int run = 0; run < wanted; ++run) {
-            timed(o, 200, [&] { return getFresh(ours, pathOf(ours, list)); });
-            timed(t, 200, [&] { return getFresh(theirs, pathOf(theirs, list)); });
+            timedFresh(o, ours, pathOf(ours, list));
+            timedFresh(t, theirs, pathOf(theirs, list));
             // Long answers take seconds on json-server: three runs are enough there. A short one
             // is mostly the connection's cost, whose median a handful of runs does not settle.
             if (run == 0 && std::max(o.bytes, t.bytes) > 20'000'000) wanted = std::min(runs, 3);
@@ -267,8 +284,8 @@ void smallRequests(const Server &ours, const Server &theirs)
     for (const List *list : {&kLists[1], &kLists[2], &kLists[3]}) {
         Sample o, t;
         for (int i = 0; i < kRequests; ++i) {
-            timed(o, 200, [&] { return getFresh(ours, pathOf(ours, *list)); });
-            timed(t, 200, [&] { return getFresh(theirs, pathOf(theirs, *list)); });
+            timedFresh(o, ours, pathOf(ours, *list));
+            timedFresh(t, theirs, pathOf(theirs, *list));
         }
         row((std::string(list->name) + ", new connection").c_str(), o, t);
         if (!o.ms.empty() && !t.ms.empty() && o.at(0.5) > 0)
