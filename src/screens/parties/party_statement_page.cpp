@@ -2,7 +2,7 @@
 
 #include "platform/print/print_service.h"
 #include "providers/publishing_provider.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/statement_reports.h"
 #include "widgets/kit/choice_boxes.h"
 #include "widgets/kit/filter_bar.h"
 #include "widgets/kit/quiet_load.h"
@@ -334,7 +334,8 @@ QCoro::Task<void> PartyStatementPage::printStatement()
         isClients(m_side) ? QStringLiteral("client_treasury_report") : QStringLiteral("supplier_accounts_report");
     ActionRunner::Options options{.triggers = {m_print}, .failurePrefix = QStringLiteral("خطأ في الطباعة: ")};
     ActionRunner::Work work = [party, currency, shown, job]() -> QCoro::Task<std::optional<QString>> {
-        const QByteArray bytes = co_await PdfService::generatePublishingClientTreasuryReport(party, currency, shown);
+        const QByteArray bytes =
+            co_await StatementReports::generatePublishingClientTreasuryReport(party, currency, shown);
         co_await PrintService::instance().printPdf(bytes, job);
         co_return std::nullopt;
     };
