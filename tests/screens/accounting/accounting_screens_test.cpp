@@ -778,28 +778,12 @@ private slots:
     void negativeAmountsKeepTheirSign()
     {
         AccountingSession s;
-        await(ApiService::addJournalEntry(JsonWrite::Object{{"id", "manual-480"},
-                                                            {"date", "2025-03-07 10:00"},
-                                                            {"description", QStringLiteral("دفعة نقدية")},
-                                                            {"reference", ""},
-                                                            {"referenceType", "manual"},
-                                                            {"isPosted", 1},
-                                                            {"type", "manual"},
-                                                            {"entryNumber", 0}},
-                                          {JsonWrite::Object{{"id", "m1"},
-                                                             {"accountId", "acc_general_expense"},
-                                                             {"debit", 480},
-                                                             {"credit", 0},
-                                                             {"description", ""},
-                                                             {"statement", ""},
-                                                             {"identity", ""}},
-                                           JsonWrite::Object{{"id", "m2"},
-                                                             {"accountId", "acc_cash"},
-                                                             {"debit", 0},
-                                                             {"credit", 480},
-                                                             {"description", ""},
-                                                             {"statement", ""},
-                                                             {"identity", ""}}}));
+        JournalEntry payment{.id = "manual-480",
+                             .date = "2025-03-07 10:00",
+                             .description = QStringLiteral("دفعة نقدية")};
+        payment.items = {JournalItem{.id = "m1", .accountId = "acc_general_expense", .debit = 480, .credit = 0},
+                         JournalItem{.id = "m2", .accountId = "acc_cash", .debit = 0, .credit = 480}};
+        await(ApiService::addJournalEntry(payment));
         AccountingDashboardPage *home = s.home();
         QVERIFY(home);
         auto *ledger = s.openFromHome<GeneralLedgerPage>(home, QStringLiteral("دفتر الأستاذ"));
