@@ -19,7 +19,7 @@
 #include "screens/sales/sales_invoice_page.h"
 #include "services/api_service.h"
 #include "services/api_session.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/list_reports.h"
 #include "widgets/navigator.h"
 
 #include <QApplication>
@@ -174,7 +174,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
-        const QByteArray bytes = await(PdfService::generatePublishingSalesReport(std::nullopt, thousand));
+        const QByteArray bytes = await(ListReports::generatePublishingSalesReport(std::nullopt, thousand));
         pdf.push_back(double(t.nsecsElapsed()) / 1e6);
         if (bytes.isEmpty()) std::printf("empty report\n");
     }

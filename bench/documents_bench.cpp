@@ -3,7 +3,8 @@
 // rounds after one warm-up (fonts register on first use). Run by hand.
 #include "bench_support.h"
 #include "platform/user_folders.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/document_pdfs.h"
+#include "services/reports/list_reports.h"
 #include "services/xlsx/excel_service.h"
 #include "services/xlsx/xlsx_writer.h"
 
@@ -65,8 +66,8 @@ int main(int argc, char **argv)
         invoice.items.append(line);
     }
     Bench::check("A4 invoice, 15 lines", medianMs([&] {
-                     run(PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), invoice, invoice.items,
-                                                                  QStringLiteral("فاتورة مبيعات")));
+                     run(DocumentPdfs::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), invoice,
+                                                                    invoice.items, QStringLiteral("فاتورة مبيعات")));
                  }),
                  100);
 
@@ -80,7 +81,7 @@ int main(int argc, char **argv)
         invoices.append(d);
     }
     Bench::check("sales report, 1,000 rows",
-                 medianMs([&] { run(PdfService::generatePublishingSalesReport(std::nullopt, invoices)); }), 500);
+                 medianMs([&] { run(ListReports::generatePublishingSalesReport(std::nullopt, invoices)); }), 500);
 
     PublishingSalesInvoice big = invoice;
     big.items.clear();

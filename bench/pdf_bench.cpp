@@ -2,7 +2,8 @@
 // table with an orange title row repeated on every page, and the report footer.
 //   pdf_bench [rows] [--out file.pdf]
 #include "bench_support.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/report_blocks.h"
+#include "services/reports/report_kit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,12 +21,12 @@ QCoro::Task<QByteArray> salesReport(int rows, int *pages)
 {
     const Font regular = FontSource::regular();
     const Font bold = FontSource::bold();
-    const std::optional<QImage> logo = co_await PdfService::loadLogoImage();
-    const std::optional<QImage> mark = co_await PdfService::loadAssetLogo();
+    ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
+    identity.companyName = QStringLiteral("دار النشر");
+    const std::optional<QImage> &mark = identity.mark;
     const ElementPtr header =
-        co_await PdfService::buildPublishingReportHeader(bold, QStringLiteral("دار النشر"), regular, logo,
-                                                         QStringLiteral("كافة الفواتير المسجلة"),
-                                                         QStringLiteral("تقرير مبيعات النشر"));
+        ReportBlocks::listReportHeader({regular, bold}, identity, QStringLiteral("تقرير مبيعات النشر"),
+                                       QStringLiteral("كافة الفواتير المسجلة"));
 
     const TextStyle head{bold, 10, Qt::white, TextAlign::Center};
     const TextStyle body{regular, 10, Qt::black, TextAlign::Center};
@@ -53,8 +54,8 @@ QCoro::Task<QByteArray> salesReport(int rows, int *pages)
         table << row;
     }
 
-    Document document(PdfService::reportPage());
-    document.setFooter([&](const Context &context) { return PdfService::buildFooter(context, regular, mark); });
+    Document document(ReportKit::reportPage());
+    document.setFooter([&](const Context &context) { return ReportBlocks::pageFooter(context, regular, mark); });
     document.add(header);
     document.add(Pdf::table(table, {.borderWidth = 1, .borderColor = QColor(0xE0, 0xE0, 0xE0)}));
     document.add(vgap(20));

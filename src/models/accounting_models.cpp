@@ -86,32 +86,6 @@ JsonWrite::Object Account::toServerJson() const
     };
 }
 
-JournalItem JournalItem::fromMap(const QJsonObject &map)
-{
-    JournalItem item;
-    item.id = requiredText(map, "id");
-    requiredText(map, {"entryId", "entryid"});
-    item.accountId = requiredText(map, {"accountId", "accountid"});
-    item.debit = real(map, "debit");
-    item.credit = real(map, "credit");
-    item.memo = optionalText(map, "memo");
-    return item;
-}
-
-JournalEntry JournalEntry::fromMap(const QJsonObject &map, QList<JournalItem> items)
-{
-    JournalEntry entry;
-    entry.id = requiredText(map, "id");
-    entry.date = requiredText(map, "date");
-    entry.description = requiredText(map, "description");
-    entry.referenceId = optionalText(map, {"referenceId", "referenceid"});
-    entry.referenceType = optionalText(map, {"referenceType", "referencetype"});
-    checkTextIfPresent(map, "statement");
-    checkTextIfPresent(map, {"accountIdentity", "accountidentity"});
-    entry.items = std::move(items);
-    return entry;
-}
-
 QJsonObject Account::toServerMap() const
 {
     return toServerJson().toMap();

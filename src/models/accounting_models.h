@@ -1,7 +1,8 @@
 #pragma once
-// The chart of accounts and the journal as the server reports them. The account reader
-// takes the server's lower-case keys and its writer sends the keys the server expects
-// when accounts are created or changed; journal entries are only read.
+// The chart of accounts as the server reports it. The account reader takes the server's
+// lower-case keys and its writer sends the keys the server expects when accounts are
+// created or changed. The journal's records are in models/journal_entry.h.
+#include "models/journal_entry.h"
 #include "models/json_write.h"
 #include <QJsonObject>
 #include <QJsonValue>
@@ -44,34 +45,4 @@ struct Account
     QJsonObject toServerMap() const;
 
     bool operator==(const Account &) const = default;
-};
-
-struct JournalItem
-{
-    QString id;
-    QString accountId;
-    double debit = 0;
-    double credit = 0;
-    std::optional<QString> memo;
-
-    // "id", "entryId" (checked, not kept) and "accountId" are required texts.
-    static JournalItem fromMap(const QJsonObject &map);
-
-    bool operator==(const JournalItem &) const = default;
-};
-
-struct JournalEntry
-{
-    QString id;
-    QString date; // as the server wrote it
-    QString description;
-    std::optional<QString> referenceId; // the document or movement that produced the entry
-    std::optional<QString> referenceType;
-    QList<JournalItem> items;
-
-    // The lines are read first by the caller. "id", "date" and "description" are required
-    // texts; "statement" and "accountIdentity" must be texts when present and are not kept.
-    static JournalEntry fromMap(const QJsonObject &map, QList<JournalItem> items);
-
-    bool operator==(const JournalEntry &) const = default;
 };

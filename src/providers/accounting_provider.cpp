@@ -6,57 +6,11 @@
 #include "models/json_read.h"
 #include "providers/load_failures.h"
 #include "services/api_service.h"
-#include <QJsonArray>
 #include <QPointer>
-#include <QThreadPool>
 
 AccountingProvider::AccountingProvider(QObject *parent) : QObject(parent) {}
 
 AccountingProvider::~AccountingProvider() = default;
-
-// ---- request bodies ----
-
-JsonWrite::Object AccountingProvider::entryRequestMap(const JournalEntry &entry)
-{
-    return JsonWrite::Object{{QStringLiteral("id"), entry.id},
-                             {QStringLiteral("date"), entry.date},
-                             {QStringLiteral("description"), entry.description},
-                             {QStringLiteral("reference"), entry.referenceId.value_or(QString())},
-                             {QStringLiteral("referenceType"), entry.referenceType.value_or(QStringLiteral("manual"))},
-                             {QStringLiteral("isPosted"), 1},
-                             {QStringLiteral("type"), QStringLiteral("manual")},
-                             {QStringLiteral("entryNumber"), 0}};
-}
-
-QList<JsonWrite::Object> AccountingProvider::lineRequestMaps(const JournalEntry &entry)
-{
-    QList<JsonWrite::Object> lines;
-    lines.reserve(entry.items.size());
-    for (const JournalItem &line : entry.items) {
-        lines.append(JsonWrite::Object{{QStringLiteral("id"), line.id},
-                                       {QStringLiteral("accountId"), line.accountId},
-                                       {QStringLiteral("debit"), line.debit},
-                                       {QStringLiteral("credit"), line.credit},
-                                       {QStringLiteral("description"), line.memo.value_or(QString())},
-                                       {QStringLiteral("statement"), QString()},
-                                       {QStringLiteral("identity"), QString()}});
-    }
-    return lines;
-}
-
-JournalEntry AccountingProvider::parseEntry(const QJsonObject &map)
-{
-    QList<JournalItem> lines;
-    const QJsonValue items = map.value(QStringLiteral("items"));
-    if (!items.isUndefined() && !items.isNull()) {
-        if (!items.isArray()) throw FormatException(QStringLiteral("Journal entry \"items\" is not a list"));
-        for (const QJsonValue &item : items.toArray()) {
-            if (!item.isObject()) throw FormatException(QStringLiteral("Journal line is not an object"));
-            lines.append(JournalItem::fromMap(item.toObject()));
-        }
-    }
-    return JournalEntry::fromMap(map, lines);
-}
 
 // ---- loading ----
 
@@ -78,15 +32,8 @@ QCoro::Task<void> AccountingProvider::loadData()
             m_accountsFrom = load;
             emit accountsChanged();
         }
-        QList<QJsonObject> raw = co_await ApiService::getJournalEntriesRaw();
+        QList<JournalEntry> entries = co_await ApiService::getJournalEntries();
         if (!self) co_return;
-        QList<JournalEntry> entries;
-        entries.reserve(raw.size());
-        for (const QJsonObject &map : std::as_const(raw))
-            entries.append(parseEntry(map));
-        // Freeing tens of thousands of parsed objects took longer than showing the journal.
-        // Nothing else holds them, and their shared data counts references atomically.
-        QThreadPool::globalInstance()->start([raw = std::move(raw)]() mutable { raw = {}; });
         if (load >= m_entriesFrom) {
             m_journalEntries = std::move(entries);
             m_entriesFrom = load;
@@ -142,14 +89,14 @@ QCoro::Task<QJsonObject> AccountingProvider::importAccounts(QList<QVariantMap> s
 QCoro::Task<void> AccountingProvider::addJournalEntry(JournalEntry entry)
 {
     QPointer<AccountingProvider> self(this);
-    co_await ApiService::addJournalEntry(entryRequestMap(entry), lineRequestMaps(entry));
+    co_await ApiService::addJournalEntry(entry);
     if (self) co_await reloadAfterWrite();
 }
 
 QCoro::Task<void> AccountingProvider::updateJournalEntry(JournalEntry entry)
 {
     QPointer<AccountingProvider> self(this);
-    co_await ApiService::updateJournalEntry(entry.id, entryRequestMap(entry), lineRequestMaps(entry));
+    co_await ApiService::updateJournalEntry(entry.id, entry);
     if (self) co_await reloadAfterWrite();
 }
 

@@ -71,12 +71,6 @@ public:
     QCoro::Task<FinalAccounts::IncomeStatement> getIncomeStatementData();
     QCoro::Task<FinalAccounts::BalanceSheet> getBalanceSheetData();
 
-    // The request bodies of the two entry writes.
-    static JsonWrite::Object entryRequestMap(const JournalEntry &entry);
-    static QList<JsonWrite::Object> lineRequestMaps(const JournalEntry &entry);
-    // A server entry with its "items" (absent or null: no lines).
-    static JournalEntry parseEntry(const QJsonObject &map);
-
 signals:
     // Loading started or ended, a list replaced, the load failure kept or cleared.
     void changed();

@@ -4,9 +4,7 @@
 #include "domain/staff_rules.h"
 #include "services/api_service.h"
 #include "services/error_text.h"
-#include "services/file_logger.h"
 
-#include <QDebug>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
@@ -18,42 +16,6 @@ namespace {
 const QString kEmployeesKind = QStringLiteral("employees");
 const QString kFiguresKind = QStringLiteral("figures");
 const QString kTransactionsKind = QStringLiteral("transactions");
-
-void logSkippedRow(const QString &what, const QString &owner, const QString &failure)
-{
-    const QString message = QStringLiteral("Skipped unreadable %1 row of %2: %3").arg(what, owner, failure);
-    qWarning().noquote() << message;
-    FileLogger::log(QStringLiteral("APP"), message);
-}
-
-// Every row its reader accepts; the others are logged and left out.
-template <typename T>
-QList<T> readRows(const QList<QJsonObject> &rows, const QString &what, const QString &owner)
-{
-    QList<T> records;
-    records.reserve(rows.size());
-    for (const QJsonObject &row : rows) {
-        try {
-            records.append(T::fromMap(row));
-        } catch (const std::exception &e) {
-            logSkippedRow(what, owner, errorText(e));
-        }
-    }
-    return records;
-}
-
-QCoro::Task<QList<Attendance>> attendanceOf(QString employeeId)
-{
-    const QList<QJsonObject> rows = co_await ApiService::getEmployeeAttendance(employeeId);
-    co_return readRows<Attendance>(rows, QStringLiteral("attendance"), QStringLiteral("employee ") + employeeId);
-}
-
-QCoro::Task<QList<EmployeeTransaction>> transactionsOf(QString employeeId)
-{
-    const QList<QJsonObject> rows = co_await ApiService::getEmployeeTransactions(employeeId);
-    co_return readRows<EmployeeTransaction>(rows, QStringLiteral("transaction"),
-                                            QStringLiteral("employee ") + employeeId);
-}
 
 // One computation of the figures: the employees it was started for and their histories.
 struct FiguresRun
@@ -78,8 +40,8 @@ QCoro::Task<void> fetchHistories(std::shared_ptr<FiguresRun> run)
         const QString id = run->employees.at(i).id;
         FiguresRun::History history;
         try {
-            history.attendance = co_await attendanceOf(id);
-            history.transactions = co_await transactionsOf(id);
+            history.attendance = co_await ApiService::getEmployeeAttendance(id);
+            history.transactions = co_await ApiService::getEmployeeTransactions(id);
         } catch (...) {
             history = FiguresRun::History{{}, {}, errorText(std::current_exception())};
         }
@@ -117,11 +79,11 @@ QCoro::Task<void> PublishingEmployeeProvider::fetchEmployees()
 
     bool listed = false;
     try {
-        const QList<QJsonObject> rows = co_await ApiService::getEmployees(division());
+        QList<Employee> employees = co_await ApiService::getEmployees(division());
         if (!self) co_return;
         if (load > m_listFrom) {
             m_listFrom = load;
-            m_employees = readRows<Employee>(rows, QStringLiteral("employee"), QStringLiteral("the employee list"));
+            m_employees = std::move(employees);
             m_loadFailures.clear(kEmployeesKind);
             emit employeesChanged();
         }
@@ -225,7 +187,7 @@ QCoro::Task<void> PublishingEmployeeProvider::addEmployeeTransaction(EmployeeTra
 QCoro::Task<void> PublishingEmployeeProvider::fetchTransactions(QString employeeId)
 {
     QPointer<PublishingEmployeeProvider> self(this);
-    co_await transactionsOf(std::move(employeeId));
+    co_await ApiService::getEmployeeTransactions(std::move(employeeId));
     if (!self) co_return;
     m_loadFailures.clear(kTransactionsKind);
     emit changed();
@@ -237,7 +199,7 @@ QCoro::Task<QList<EmployeeTransaction>> PublishingEmployeeProvider::fetchTransac
     QPointer<PublishingEmployeeProvider> self(this);
     const StaffDues::Month wanted{year, month};
     QList<EmployeeTransaction> inMonth;
-    for (const EmployeeTransaction &t : co_await transactionsOf(std::move(employeeId)))
+    for (const EmployeeTransaction &t : co_await ApiService::getEmployeeTransactions(std::move(employeeId)))
         if (wanted.contains(t.date)) inMonth.append(t);
     if (self) {
         m_loadFailures.clear(kTransactionsKind);
@@ -277,7 +239,7 @@ QCoro::Task<void> PublishingEmployeeProvider::recordAbsence(QString employeeId, 
 {
     QPointer<PublishingEmployeeProvider> self(this);
     QSet<QDate> recordedDays;
-    for (const Attendance &record : co_await attendanceOf(employeeId))
+    for (const Attendance &record : co_await ApiService::getEmployeeAttendance(employeeId))
         recordedDays.insert(record.date.date());
     const QDate day = date.date();
     if (!recordedDays.contains(day)) {
@@ -301,7 +263,7 @@ QCoro::Task<QList<Attendance>> PublishingEmployeeProvider::getAttendance(QString
     const quint64 read = ++m_monthReads;
     const StaffDues::Month wanted{year, month};
     QList<Attendance> inMonth;
-    for (const Attendance &record : co_await attendanceOf(std::move(employeeId)))
+    for (const Attendance &record : co_await ApiService::getEmployeeAttendance(std::move(employeeId)))
         if (wanted.contains(record.date)) inMonth.append(record);
     // The month list decides between update and creation: an older read must not replace
     // a newer one.

@@ -395,13 +395,7 @@ QCoro::Task<void> PublishingProvider::fetchBankTransactions()
 {
     return applied(readList(
         QStringLiteral("bankTransactions"), ApiService::getAccountStatement(kBankAccountId),
-        [this](const QList<QJsonObject> &maps) {
-            QList<BankStatementRow> rows;
-            rows.reserve(maps.size());
-            for (const QJsonObject &map : maps)
-                rows.append(BankStatementRow::fromMap(map));
-            replaceList(m_bankTransactions, std::move(rows));
-        },
+        [this](QList<BankStatementRow> rows) { replaceList(m_bankTransactions, std::move(rows)); },
         &PublishingProvider::bankTransactionsChanged));
 }
 

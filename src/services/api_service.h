@@ -7,7 +7,9 @@
 #include "services/api_transport.h"
 
 #include "models/accounting_models.h"
+#include "models/bank_statement_row.h"
 #include "models/employee_models.h"
+#include "models/journal_entry.h"
 #include "models/packing_list_model.h"
 #include "models/publishing_book_model.h"
 #include "models/publishing_client_model.h"
@@ -109,7 +111,9 @@ public:
     static QCoro::Task<void> addHouseTransaction(HouseTransaction movement);
     static QCoro::Task<void> updateHouseTransaction(HouseTransaction movement);
     static QCoro::Task<void> deleteHouseTransaction(QString id);
-    static QCoro::Task<QList<QJsonObject>> getAccountStatement(QString accountId);
+    // The bank account's statement rows (BankStatementRow::fromMap; one unreadable row fails
+    // the list).
+    static QCoro::Task<QList<BankStatementRow>> getAccountStatement(QString accountId);
     static QCoro::Task<void> addBankDirectTransaction(BankDirectTransaction movement);
     // The path's id is the one sent in the body.
     static QCoro::Task<void> updateBankDirectTransaction(QString id, BankDirectTransaction movement);
@@ -123,9 +127,13 @@ public:
     static QCoro::Task<void> deleteAccount(QString id);
 
     // ---- journal ----
-    static QCoro::Task<QList<QJsonObject>> getJournalEntriesRaw();
-    static QCoro::Task<void> addJournalEntry(JsonWrite::Object entry, QList<JsonWrite::Object> items);
-    static QCoro::Task<void> updateJournalEntry(QString id, JsonWrite::Object entry, QList<JsonWrite::Object> items);
+    // The entries with their lines (JournalEntry::fromServerMap; one unreadable entry fails
+    // the list).
+    static QCoro::Task<QList<JournalEntry>> getJournalEntries();
+    // The body is {"entry": entry.toJson(), "items": entry.linesToJson()}.
+    static QCoro::Task<void> addJournalEntry(JournalEntry entry);
+    // The path takes `id`; the body is addJournalEntry's.
+    static QCoro::Task<void> updateJournalEntry(QString id, JournalEntry entry);
     static QCoro::Task<void> deleteJournalEntry(QString id);
     // The answer object ("automated", "manual", "total").
     static QCoro::Task<QJsonObject> getJournalCounts();
@@ -135,16 +143,17 @@ public:
     static QCoro::Task<void> finalizePeriod(QString date);
 
     // ---- staff ----
-    static QCoro::Task<QList<QJsonObject>> getEmployees(QString division);
+    // The staff readers keep every row its reader accepts; the others are logged and left out.
+    static QCoro::Task<QList<Employee>> getEmployees(QString division);
     static QCoro::Task<void> addEmployee(Employee employee);
     static QCoro::Task<void> updateEmployee(QString id, Employee employee);
     static QCoro::Task<void> deleteEmployee(QString id);
-    static QCoro::Task<QList<QJsonObject>> getEmployeeTransactions(QString employeeId);
+    static QCoro::Task<QList<EmployeeTransaction>> getEmployeeTransactions(QString employeeId);
     static QCoro::Task<void> addEmployeeTransaction(QString employeeId, EmployeeTransaction movement);
     // The path takes the movement's id.
     static QCoro::Task<void> updateEmployeeTransaction(QString employeeId, EmployeeTransaction movement);
     static QCoro::Task<void> deleteEmployeeTransaction(QString employeeId, QString movementId);
-    static QCoro::Task<QList<QJsonObject>> getEmployeeAttendance(QString employeeId);
+    static QCoro::Task<QList<Attendance>> getEmployeeAttendance(QString employeeId);
     static QCoro::Task<void> addAttendance(Attendance attendance);
     static QCoro::Task<void> updateAttendance(QString id, Attendance attendance);
 

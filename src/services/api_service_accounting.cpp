@@ -3,6 +3,7 @@
 #include "services/list_readers.h"
 
 #include <QJsonArray>
+#include <QThreadPool>
 
 // ---- house treasury ----
 
@@ -36,12 +37,17 @@ QCoro::Task<void> ApiService::deleteHouseTransaction(QString id)
 
 // ---- bank ----
 
-QCoro::Task<QList<QJsonObject>> ApiService::getAccountStatement(QString accountId)
+QCoro::Task<QList<BankStatementRow>> ApiService::getAccountStatement(QString accountId)
 {
     const ApiResponse r = co_await ApiTransport::send(
         ApiRequest::get("/journal-entries/account-statement/" + ApiTransport::pathSegment(accountId))
             .failure("Failed to load account statement"));
-    co_return r.objects();
+    const QList<QJsonObject> maps = r.objects();
+    QList<BankStatementRow> rows;
+    rows.reserve(maps.size());
+    for (const QJsonObject &map : maps)
+        rows.append(BankStatementRow::fromMap(map));
+    co_return rows;
 }
 
 QCoro::Task<void> ApiService::addBankDirectTransaction(BankDirectTransaction movement)
@@ -108,26 +114,37 @@ QCoro::Task<void> ApiService::deleteAccount(QString id)
 
 // ---- journal ----
 
-QCoro::Task<QList<QJsonObject>> ApiService::getJournalEntriesRaw()
+QCoro::Task<QList<JournalEntry>> ApiService::getJournalEntries()
 {
-    const ApiResponse r =
-        co_await ApiTransport::send(ApiRequest::get("/journal-entries").failure("Failed to load journal entries"));
-    co_return r.objects();
+    QList<QJsonObject> raw;
+    {
+        const ApiResponse r =
+            co_await ApiTransport::send(ApiRequest::get("/journal-entries").failure("Failed to load journal entries"));
+        raw = r.objects();
+    }
+    QList<JournalEntry> entries;
+    entries.reserve(raw.size());
+    for (const QJsonObject &map : std::as_const(raw))
+        entries.append(JournalEntry::fromServerMap(map));
+    // Freeing tens of thousands of parsed objects took longer than showing the journal.
+    // Nothing else holds them, and their shared data counts references atomically.
+    QThreadPool::globalInstance()->start([raw = std::move(raw)]() mutable { raw = {}; });
+    co_return entries;
 }
 
-QCoro::Task<void> ApiService::addJournalEntry(JsonWrite::Object entry, QList<JsonWrite::Object> items)
+QCoro::Task<void> ApiService::addJournalEntry(JournalEntry entry)
 {
     return perform(ApiRequest::post("/journal-entries")
-                       .body(documentBody("entry", entry, items))
+                       .body(documentBody("entry", entry.toJson(), entry.linesToJson()))
                        .accept(201)
                        .createsRecord()
                        .failure("Failed to add journal entry"));
 }
 
-QCoro::Task<void> ApiService::updateJournalEntry(QString id, JsonWrite::Object entry, QList<JsonWrite::Object> items)
+QCoro::Task<void> ApiService::updateJournalEntry(QString id, JournalEntry entry)
 {
     return perform(ApiRequest::put("/journal-entries/" + ApiTransport::pathSegment(id))
-                       .body(documentBody("entry", entry, items))
+                       .body(documentBody("entry", entry.toJson(), entry.linesToJson()))
                        .failure("Failed to update journal entry"));
 }
 

@@ -1,15 +1,46 @@
 // Staff with their money movements and attendance, notes, company settings, login
 // configuration, company logo and clearing all data.
 #include "services/api_service.h"
+#include "services/error_text.h"
+#include "services/file_logger.h"
+
+#include <QDebug>
+
+namespace {
+
+void logSkippedRow(const QString &what, const QString &owner, const QString &failure)
+{
+    const QString message = QStringLiteral("Skipped unreadable %1 row of %2: %3").arg(what, owner, failure);
+    qWarning().noquote() << message;
+    FileLogger::log(QStringLiteral("APP"), message);
+}
+
+// Every row its reader accepts; the others are logged and left out.
+template <typename T>
+QList<T> readRows(const QList<QJsonObject> &rows, const QString &what, const QString &owner)
+{
+    QList<T> records;
+    records.reserve(rows.size());
+    for (const QJsonObject &row : rows) {
+        try {
+            records.append(T::fromMap(row));
+        } catch (const std::exception &e) {
+            logSkippedRow(what, owner, errorText(e));
+        }
+    }
+    return records;
+}
+
+} // namespace
 
 // ---- employees ----
 
-QCoro::Task<QList<QJsonObject>> ApiService::getEmployees(QString division)
+QCoro::Task<QList<Employee>> ApiService::getEmployees(QString division)
 {
     const ApiResponse r =
         co_await ApiTransport::send(ApiRequest::get("/employees?division=" + ApiTransport::pathSegment(division))
                                         .failure("Failed to load employees"));
-    co_return r.objects();
+    co_return readRows<Employee>(r.objects(), QStringLiteral("employee"), QStringLiteral("the employee list"));
 }
 
 QCoro::Task<void> ApiService::addEmployee(Employee employee)
@@ -33,12 +64,13 @@ QCoro::Task<void> ApiService::deleteEmployee(QString id)
     return perform(ApiRequest::del("/employees/" + ApiTransport::pathSegment(id)).failure("Failed to delete employee"));
 }
 
-QCoro::Task<QList<QJsonObject>> ApiService::getEmployeeTransactions(QString employeeId)
+QCoro::Task<QList<EmployeeTransaction>> ApiService::getEmployeeTransactions(QString employeeId)
 {
     const ApiResponse r = co_await ApiTransport::send(
         ApiRequest::get("/employees/" + ApiTransport::pathSegment(employeeId) + "/transactions")
             .failure("Failed to load employee transactions"));
-    co_return r.objects();
+    co_return readRows<EmployeeTransaction>(r.objects(), QStringLiteral("transaction"),
+                                            QStringLiteral("employee ") + employeeId);
 }
 
 QCoro::Task<void> ApiService::addEmployeeTransaction(QString employeeId, EmployeeTransaction movement)
@@ -66,12 +98,12 @@ QCoro::Task<void> ApiService::deleteEmployeeTransaction(QString employeeId, QStr
                        .failure("Failed to delete employee transaction"));
 }
 
-QCoro::Task<QList<QJsonObject>> ApiService::getEmployeeAttendance(QString employeeId)
+QCoro::Task<QList<Attendance>> ApiService::getEmployeeAttendance(QString employeeId)
 {
     const ApiResponse r = co_await ApiTransport::send(
         ApiRequest::get("/employees/" + ApiTransport::pathSegment(employeeId) + "/attendance")
             .failure("Failed to load attendance"));
-    co_return r.objects();
+    co_return readRows<Attendance>(r.objects(), QStringLiteral("attendance"), QStringLiteral("employee ") + employeeId);
 }
 
 QCoro::Task<void> ApiService::addAttendance(Attendance attendance)

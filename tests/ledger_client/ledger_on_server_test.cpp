@@ -3,6 +3,8 @@
 // and the postings must show where the accounting and bank screens look for them.
 #include "models/accounting_models.h"
 #include "models/app_exception.h"
+#include "models/bank_statement_row.h"
+#include "models/journal_entry.h"
 #include "models/publishing_book_model.h"
 #include "models/publishing_client_model.h"
 #include "models/publishing_invoice_model.h"
@@ -54,38 +56,14 @@ QCoro::Task<PublishingSalesInvoice> sellForCash(PublishingClient client, double 
 }
 
 // The accounting store's request body of a manual two-line entry.
-JsonWrite::Object entryMap(const QString &id, const QString &date)
+// A manual entry of two lines as the journal screen writes it.
+JournalEntry manualEntry(const QString &id, const QString &date, const QString &debitAccount,
+                         const QString &creditAccount, double amount)
 {
-    return JsonWrite::Object{{"id", id},
-                             {"date", date},
-                             {"description", QStringLiteral("شراء أثاث للمكتب نقداً")},
-                             {"reference", ""},
-                             {"referenceType", "manual"},
-                             {"isPosted", 1},
-                             {"type", "manual"},
-                             {"entryNumber", 0}};
-}
-
-QList<JsonWrite::Object> lineMaps(const QString &debitAccount, const QString &creditAccount, double amount)
-{
-    auto line = [](const QString &account, double debit, double credit) {
-        return JsonWrite::Object{{"id", newId()},     {"accountId", account}, {"debit", debit}, {"credit", credit},
-                                 {"description", ""}, {"statement", ""},      {"identity", ""}};
-    };
-    return {line(debitAccount, amount, 0), line(creditAccount, 0, amount)};
-}
-
-// The accounting store's reading of the journal.
-QList<JournalEntry> readJournal(const QList<QJsonObject> &raw)
-{
-    QList<JournalEntry> entries;
-    for (const QJsonObject &map : raw) {
-        QList<JournalItem> items;
-        for (const QJsonValue &line : map.value("items").toArray())
-            items.append(JournalItem::fromMap(line.toObject()));
-        entries.append(JournalEntry::fromMap(map, items));
-    }
-    return entries;
+    JournalEntry entry{.id = id, .date = date, .description = QStringLiteral("شراء أثاث للمكتب نقداً")};
+    entry.items = {JournalItem{.id = newId(), .accountId = debitAccount, .debit = amount, .credit = 0},
+                   JournalItem{.id = newId(), .accountId = creditAccount, .debit = 0, .credit = amount}};
+    return entry;
 }
 
 QString failureOf(QCoro::Task<void> task)
@@ -154,16 +132,16 @@ private slots:
         await(ApiService::addBankDirectTransaction(deposit));
 
         // The bank screen: the sale and the deposit, the deposit editable through its id.
-        QList<QJsonObject> rows = await(ApiService::getAccountStatement("acc_bank"));
+        QList<BankStatementRow> rows = await(ApiService::getAccountStatement("acc_bank"));
         QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows[0].value("referenceid").toString(), invoice.id);
-        QCOMPARE(rows[0].value("referenceType").toString(), QStringLiteral("publishing_invoice"));
-        QCOMPARE(rows[0].value("debit").toDouble(), 450.0);
-        QCOMPARE(rows[1].value("referenceid").toString(), bankId);
-        QCOMPARE(rows[1].value("referenceType").toString(), QStringLiteral("client_receipt"));
-        QCOMPARE(rows[1].value("offsetAccountName").toString(), client.companyName);
-        QCOMPARE(rows[1].value("clientName").toString(), client.companyName);
-        QCOMPARE(rows[1].value("accountIdentity").toString(), QStringLiteral("client"));
+        QCOMPARE(rows[0].referenceId, invoice.id);
+        QCOMPARE(rows[0].referenceType, QStringLiteral("publishing_invoice"));
+        QCOMPARE(rows[0].debit, 450.0);
+        QCOMPARE(rows[1].referenceId, bankId);
+        QCOMPARE(rows[1].referenceType, QStringLiteral("client_receipt"));
+        QCOMPARE(rows[1].offsetAccountName, client.companyName);
+        QCOMPARE(rows[1].clientName, client.companyName);
+        QCOMPARE(rows[1].accountIdentity, QStringLiteral("client"));
 
         // The client's statement: the invoice, the treasury payment and the bank receipt.
         QStringList kinds;
@@ -179,8 +157,8 @@ private slots:
         deposit.accountId = "acc_general_expense";
         await(ApiService::updateBankDirectTransaction(bankId, deposit));
         rows = await(ApiService::getAccountStatement("acc_bank"));
-        QCOMPARE(rows[1].value("referenceType").toString(), QStringLiteral("bank_expense"));
-        QCOMPARE(rows[1].value("credit").toDouble(), 120.0);
+        QCOMPARE(rows[1].referenceType, QStringLiteral("bank_expense"));
+        QCOMPARE(rows[1].credit, 120.0);
         await(ApiService::deleteBankDirectTransaction(bankId));
         QCOMPARE(await(ApiService::getAccountStatement("acc_bank")).size(), 1);
 
@@ -236,9 +214,8 @@ private slots:
         QVERIFY(find(rent.id) == std::optional<Account>(rent));
 
         const QString entryId = newId();
-        await(ApiService::addJournalEntry(entryMap(entryId, "2025-03-07 14:05:09.250"),
-                                          lineMaps(rent.id, "acc_cash", 150)));
-        QList<JournalEntry> journal = readJournal(await(ApiService::getJournalEntriesRaw()));
+        await(ApiService::addJournalEntry(manualEntry(entryId, "2025-03-07 14:05:09.250", rent.id, "acc_cash", 150)));
+        QList<JournalEntry> journal = await(ApiService::getJournalEntries());
         QCOMPARE(journal.size(), 2);
         const JournalEntry automatic = journal[0];
         QCOMPARE(automatic.referenceId, std::optional<QString>(invoice.id));
@@ -253,9 +230,9 @@ private slots:
         QCOMPARE(manual.items[0].debit, 150.0);
         QCOMPARE(manual.items[0].memo, std::optional<QString>());
 
-        await(ApiService::updateJournalEntry(entryId, entryMap(entryId, "2025-03-08 00:00:00.000"),
-                                             lineMaps(rent.id, "acc_bank", 90)));
-        journal = readJournal(await(ApiService::getJournalEntriesRaw()));
+        await(ApiService::updateJournalEntry(entryId,
+                                             manualEntry(entryId, "2025-03-08 00:00:00.000", rent.id, "acc_bank", 90)));
+        journal = await(ApiService::getJournalEntries());
         QCOMPARE(journal[1].items[1].accountId, QStringLiteral("acc_bank"));
         QCOMPARE(journal[1].items[1].credit, 90.0);
         QCOMPARE(failureOf(ApiService::deleteJournalEntry(automatic.id)),

@@ -5,7 +5,8 @@
 #include "domain/accounting_statistics.h"
 #include "domain/final_accounts.h"
 #include "services/app_settings_helper.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/accounting_reports.h"
+#include "services/reports/report_kit.h"
 #include "support/await.h"
 #include "support/pdf_test_util.h"
 #include "support/test_registry.h"
@@ -84,10 +85,10 @@ private slots:
             QJsonObject{{"code", "1501"}, {"name", "سالب"}, {"debit", -20}},
             QJsonObject{{"debit", 7}},
         };
-        const QByteArray pdf = await(PdfService::generateTrialBalancePdf(TrialBalance::read(rows)));
+        const QByteArray pdf = await(AccountingReports::generateTrialBalancePdf(TrialBalance::read(rows)));
         const QString t = allText(pdf);
         QVERIFY2(has(t, "ميزان المراجعة"), qPrintable(t));
-        QVERIFY(has(t, "تاريخ التقرير") && t.contains(PdfService::todayText()));
+        QVERIFY(has(t, "تاريخ التقرير") && t.contains(ReportKit::todayText()));
         for (const char *header : {"كود", "اسم الحساب", "مدين", "دائن", "الإجمالي"})
             QVERIFY(has(t, header));
         QVERIFY(t.contains("500.00") && t.contains("100.00") && t.contains("30.00"));
@@ -101,7 +102,7 @@ private slots:
         QVERIFY(has(t, "صفحة 1 من 1"));
         QCOMPARE(PdfReader(pdf).pageCount(), 1);
 
-        const QString empty = allText(await(PdfService::generateTrialBalancePdf({})));
+        const QString empty = allText(await(AccountingReports::generateTrialBalancePdf({})));
         QCOMPARE(empty.count("0.00"), 2);
     }
 
@@ -110,7 +111,8 @@ private slots:
         QList<QJsonObject> rows;
         for (int i = 0; i < 200; ++i)
             rows.append(QJsonObject{{"code", QString::number(1000 + i)}, {"name", "حساب"}, {"debit", 1}});
-        const QStringList pages = pdftotextPages(await(PdfService::generateTrialBalancePdf(TrialBalance::read(rows))));
+        const QStringList pages =
+            pdftotextPages(await(AccountingReports::generateTrialBalancePdf(TrialBalance::read(rows))));
         QVERIFY(pages.size() > 2);
         QVERIFY(compact(pages.first()).contains(compact("اسم الحساب")));
         QVERIFY(!compact(pages.at(1)).contains(compact("اسم الحساب")));
@@ -142,9 +144,9 @@ private slots:
                    JournalItem{"l3", "gone", 0, -5, std::nullopt}}),
             entry("2024-01-20", "بلا سطور", {}),
         };
-        const QString t = allText(await(PdfService::generateJournalPdf(accounts, to, entries, from)));
+        const QString t = allText(await(AccountingReports::generateJournalPdf(accounts, to, entries, from)));
         QVERIFY2(has(t, "دفتر اليومية العامة"), qPrintable(t));
-        QVERIFY(has(t, "تاريخ التقرير") && t.contains(PdfService::todayText()));
+        QVERIFY(has(t, "تاريخ التقرير") && t.contains(ReportKit::todayText()));
         for (const QString &piece : period)
             QVERIFY2(has(t, piece), qPrintable(piece));
         if (period.isEmpty()) QVERIFY(!has(t, "الفترة"));
@@ -153,7 +155,7 @@ private slots:
         QVERIFY(!t.contains("10:30"));
         QVERIFY(!t.contains("2024-01-20")); // no lines, no rows
         QVERIFY(has(t, "مكتب") && has(t, "مجهول"));
-        const QByteArray journal = await(PdfService::generateJournalPdf(accounts, to, entries, from));
+        const QByteArray journal = await(AccountingReports::generateJournalPdf(accounts, to, entries, from));
         QCOMPARE(wordsOfLineWith(pdftotextLines(journal), QStringLiteral("مجهول")).filter("5.00"),
                  QStringList{"-5.00"});
         QVERIFY(t.contains("150.00") && t.contains("145.00"));
@@ -172,10 +174,10 @@ private slots:
             tbRow("acc_cogs", "5101", "تكلفة", "المصروفات", 1050, 0),
         };
         const FinalAccounts::Rows rows = TrialBalance::read(tb);
-        const QByteArray pdf = await(PdfService::generateFinalReportsPdf(FinalAccounts::balanceSheet(rows),
-                                                                         FinalAccounts::incomeStatement(rows),
-                                                                         FinalAccounts::profitAndLoss(rows),
-                                                                         FinalAccounts::tradingAccount(rows)));
+        const QByteArray pdf = await(AccountingReports::generateFinalReportsPdf(FinalAccounts::balanceSheet(rows),
+                                                                                FinalAccounts::incomeStatement(rows),
+                                                                                FinalAccounts::profitAndLoss(rows),
+                                                                                FinalAccounts::tradingAccount(rows)));
         const QStringList pages = pdftotextPages(pdf);
         QCOMPARE(pages.size(), 4);
         const QString trading = compact(pages.at(0)), pl = compact(pages.at(1)), income = compact(pages.at(2)),
@@ -201,7 +203,7 @@ private slots:
         for (int i = 0; i < 120; ++i)
             sheet.currentAssets.append({QStringLiteral("أصل %1").arg(i), 10});
         sheet.totalCurrentAssets = sheet.totalAssets = 1200;
-        const QByteArray pdf = await(PdfService::generateFinalReportsPdf(sheet, {}, {}, {}));
+        const QByteArray pdf = await(AccountingReports::generateFinalReportsPdf(sheet, {}, {}, {}));
         const QStringList pages = pdftotextPages(pdf);
         QVERIFY(pages.size() > 4);
         const QString all = compact(pages.mid(3).join(QString()));
@@ -217,7 +219,7 @@ private slots:
             QJsonObject{{"type", "المصروفات"}, {"debit", 2.5}},
             QJsonObject{{"name", "تالف"}, {"code", "1109"}, {"type", "الأصول"}, {"debit", "abc"}},
         }));
-        const QByteArray pdf = await(PdfService::generateAccountingStatisticsPdf(rows, 75, 45, 120));
+        const QByteArray pdf = await(AccountingReports::generateAccountingStatisticsPdf(rows, 75, 45, 120));
         const QString t = allText(pdf);
         QVERIFY2(has(t, "إحصائيات الحسابات والقيود"), qPrintable(t));
         QVERIFY(has(t, "ملخص الحسابات النشطة وحركة القيود"));

@@ -1,7 +1,7 @@
 // The contact report of the registers, read back from its PDF: landscape pages, title and
 // subtitle, the column titles, one row per party in the order given with "-" for absent
 // texts and the WhatsApp mark, and the title row again on every page of a long list.
-#include "services/pdf/pdf_service.h"
+#include "services/reports/list_reports.h"
 #include "support/await.h"
 #include "support/pdf_test_util.h"
 #include "support/test_registry.h"
@@ -50,7 +50,7 @@ private slots:
             party(QStringLiteral("دار الشروق"), QStringLiteral("01002"), false, QStringLiteral("01112"), true),
             party(QStringLiteral("مطبعة الأمل"), QStringLiteral("01003"), false, std::nullopt, true),
         };
-        const PdfReader pdf(await(PdfService::generatePublishingClientsReport(parties)));
+        const PdfReader pdf(await(ListReports::generatePublishingClientsReport(parties)));
         QVERIFY(pdf.isValid());
         QCOMPARE(pdf.pageCount(), 1);
         QCOMPARE(pdf.pageSize(0).toSize(), QSizeF(841.89, 595.28).toSize());
@@ -80,7 +80,7 @@ private slots:
         for (int i = 1; i <= 60; ++i)
             parties.append(party(QStringLiteral("مورد رقم %1").arg(i), QStringLiteral("0100%1").arg(i), false));
         const PdfReader pdf(
-            await(PdfService::generatePublishingClientsReport(parties, QStringLiteral("تقرير موردي النشر"))));
+            await(ListReports::generatePublishingClientsReport(parties, QStringLiteral("تقرير موردي النشر"))));
         QVERIFY(pdf.pageCount() >= 2);
         QVERIFY(compact(pdf.pageText(0)).contains(compact(QStringLiteral("تقرير موردي النشر"))));
         for (int page = 1; page < pdf.pageCount(); ++page) {

@@ -1,7 +1,7 @@
 // The A4 commercial document, the 80 mm receipt and the packing list, read back from their
 // PDFs: texts and their order, optional parts, page counts of long documents.
 #include "services/app_settings_helper.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/document_pdfs.h"
 #include "support/await.h"
 #include "support/pdf_test_util.h"
 #include "support/test_registry.h"
@@ -76,10 +76,10 @@ QByteArray documentOf(const QString &kind)
 {
     const PublishingSalesInvoice d = invoice(1000, 900);
     if (kind == QLatin1String("invoice"))
-        return await(PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), d, d.items,
-                                                              QStringLiteral("فاتورة مبيعات")));
+        return await(DocumentPdfs::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), d, d.items,
+                                                                QStringLiteral("فاتورة مبيعات")));
     if (kind == QLatin1String("receipt"))
-        return await(PdfService::generatePublishingInvoiceReceiptPdf(std::nullopt, std::nullopt, d, d.items));
+        return await(DocumentPdfs::generatePublishingInvoiceReceiptPdf(std::nullopt, std::nullopt, d, d.items));
     PackingList list;
     list.packingNumber = 4;
     list.date = QStringLiteral("2024-03-05");
@@ -89,7 +89,7 @@ QByteArray documentOf(const QString &kind)
     line.quantity = 1;
     line.parcelNumber = QStringLiteral("1");
     list.items = {line};
-    return await(PdfService::generatePackingListPdf({}, list));
+    return await(DocumentPdfs::generatePackingListPdf({}, list));
 }
 
 void publishContacts(const QString &address, const QString &phone, const QString &email)
@@ -112,8 +112,9 @@ private slots:
     void salesInvoiceWithDiscount()
     {
         const PublishingSalesInvoice d = invoice(1000, 900);
-        const QByteArray pdf = await(PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), d, d.items,
-                                                                              QStringLiteral("فاتورة مبيعات")));
+        const QByteArray pdf =
+            await(DocumentPdfs::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), d, d.items,
+                                                             QStringLiteral("فاتورة مبيعات")));
         PdfReader reader(pdf);
         QCOMPARE(reader.pageCount(), 1);
         QCOMPARE(reader.pageSize(0).toSize(), QSize(595, 842));
@@ -140,8 +141,8 @@ private slots:
     {
         const PublishingSalesInvoice d = invoice(1000, 1000);
         const QString t =
-            textOf(await(PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), d, d.items,
-                                                                  QStringLiteral("فاتورة مبيعات"))));
+            textOf(await(DocumentPdfs::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), d, d.items,
+                                                                    QStringLiteral("فاتورة مبيعات"))));
         QVERIFY(!has(t, QStringLiteral("الخصم")));
     }
 
@@ -153,8 +154,8 @@ private slots:
         d.divideBy = 50;
         d.items[0].currencyPrice = 12.7;
         const QString t =
-            textOf(await(PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), d, d.items,
-                                                                  QStringLiteral("فاتورة مبيعات"))));
+            textOf(await(DocumentPdfs::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), d, d.items,
+                                                                    QStringLiteral("فاتورة مبيعات"))));
         QVERIFY2(has(t, QStringLiteral("فقط تسعون دولار لا غير")), qPrintable(t));
         QVERIFY(has(t, QStringLiteral("الخصم")) && (t.contains("10%") || t.contains("%10")));
     }
@@ -165,8 +166,8 @@ private slots:
         q.quotationNumber = 7;
         q.total = q.netTotal = 100;
         const QString quotation =
-            textOf(await(PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), q, q.items,
-                                                                  QStringLiteral("عرض سعر"))));
+            textOf(await(DocumentPdfs::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), q, q.items,
+                                                                    QStringLiteral("عرض سعر"))));
         QVERIFY(has(quotation, QStringLiteral("عرض سعر")) && quotation.contains("7"));
         QVERIFY(!has(quotation, QStringLiteral("آجلة")));
         QVERIFY(!has(quotation, QStringLiteral("نقدية")));
@@ -175,8 +176,9 @@ private slots:
         r.returnNumber = 3;
         r.isCash = true;
         r.paymentSource = "treasury";
-        const QString ret = textOf(await(PdfService::generatePublishingInvoicePdf(QStringLiteral("المورد"), r, r.items,
-                                                                                  QStringLiteral("مرتجع مشتريات"))));
+        const QString ret =
+            textOf(await(DocumentPdfs::generatePublishingInvoicePdf(QStringLiteral("المورد"), r, r.items,
+                                                                    QStringLiteral("مرتجع مشتريات"))));
         QVERIFY(has(ret, QStringLiteral("مرتجع مشتريات")));
         QVERIFY(has(ret, QStringLiteral("نقدي")));
         QVERIFY(has(ret, QStringLiteral("نقدية خزينة")));
@@ -186,17 +188,18 @@ private slots:
     {
         const PublishingSalesInvoice d = invoice(100, 100);
         const QString t =
-            textOf(await(PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), d, d.items,
-                                                                  QStringLiteral("فاتورة مبيعات"), QString(),
-                                                                  QStringLiteral("01012345678"))));
+            textOf(await(DocumentPdfs::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), d, d.items,
+                                                                    QStringLiteral("فاتورة مبيعات"), QString(),
+                                                                    QStringLiteral("01012345678"))));
         QVERIFY(t.contains(QStringLiteral("01012345678")));
     }
 
     void longInvoiceBreaksOntoMorePages()
     {
         const PublishingSalesInvoice d = invoice(30000, 30000, 60);
-        const QByteArray pdf = await(PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), d, d.items,
-                                                                              QStringLiteral("فاتورة مبيعات")));
+        const QByteArray pdf =
+            await(DocumentPdfs::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), d, d.items,
+                                                             QStringLiteral("فاتورة مبيعات")));
         const QStringList pages = pdftotextPages(pdf);
         QVERIFY(pages.size() > 1);
         const QString count = QString::number(pages.size());
@@ -216,7 +219,7 @@ private slots:
     {
         PublishingSalesInvoice d = invoice(1000, 900);
         const QByteArray pdf = await(
-            PdfService::generatePublishingInvoiceReceiptPdf(std::nullopt, QStringLiteral("01012345678"), d, d.items));
+            DocumentPdfs::generatePublishingInvoiceReceiptPdf(std::nullopt, QStringLiteral("01012345678"), d, d.items));
         PdfReader reader(pdf);
         QCOMPARE(reader.pageCount(), 1);
         QCOMPARE(reader.pageSize(0), QSizeF(227, 600));
@@ -251,7 +254,7 @@ private slots:
         for (PublishingSaleItem &item : d.items)
             item.bookName = QStringLiteral("كتاب الأدب");
         const QByteArray pdf =
-            await(PdfService::generatePublishingInvoiceReceiptPdf(std::nullopt, std::nullopt, d, d.items));
+            await(DocumentPdfs::generatePublishingInvoiceReceiptPdf(std::nullopt, std::nullopt, d, d.items));
         PdfReader reader(pdf);
         QVERIFY2(reader.pageCount() >= minPages && reader.pageCount() <= maxPages,
                  qPrintable(QString::number(reader.pageCount())));
@@ -341,11 +344,11 @@ private slots:
             PackingList list;
             list.packingNumber = 3;
             list.date = QStringLiteral("2024-03-05");
-            pdf = await(PdfService::generatePackingListPdf({}, list));
+            pdf = await(DocumentPdfs::generatePackingListPdf({}, list));
         } else {
             const PublishingSalesInvoice d = invoice(1000, 900);
-            pdf = await(PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), d, d.items,
-                                                                 QStringLiteral("فاتورة مبيعات")));
+            pdf = await(DocumentPdfs::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), d, d.items,
+                                                                   QStringLiteral("فاتورة مبيعات")));
         }
         const QStringList lines = pdftotextLines(pdf);
         const auto dayLine = std::find_if(lines.cbegin(), lines.cend(),
@@ -365,7 +368,7 @@ private slots:
         line.quantity = 1;
         line.parcelNumber = QStringLiteral("1");
         list.items = {line};
-        const QStringList lines = pdftotextLines(await(PdfService::generatePackingListPdf({}, list)));
+        const QStringList lines = pdftotextLines(await(DocumentPdfs::generatePackingListPdf({}, list)));
         for (const char *title :
              {"م", "التصنيف", "اسم الكتاب", "اسم المؤلف", "العدد", "السنة", "السعر", "ISBN", "الطرد"}) {
             const QString word = compact(QString::fromUtf8(title));
@@ -415,7 +418,7 @@ private slots:
         ownAuthor.authorName = QStringLiteral("مؤلف السطر");
         list.items = {byName, ownAuthor};
 
-        const QString t = textOf(await(PdfService::generatePackingListPdf({book}, list)));
+        const QString t = textOf(await(DocumentPdfs::generatePackingListPdf({book}, list)));
         QVERIFY2(has(t, QStringLiteral("كشف تعبئة رقم")) && t.contains("9"), qPrintable(t));
         QVERIFY(has(t, QStringLiteral("التاريخ")) && t.contains("10:00"));
         QVERIFY(has(t, QStringLiteral("مؤلف الفهرس")));

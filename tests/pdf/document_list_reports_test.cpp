@@ -1,6 +1,6 @@
 // The four list reports of commercial documents, read back from their PDFs.
 #include "services/app_settings_helper.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/list_reports.h"
 #include "support/await.h"
 #include "support/pdf_test_util.h"
 #include "support/test_registry.h"
@@ -29,7 +29,7 @@ private slots:
     void salesReport()
     {
         const QByteArray pdf =
-            await(PdfService::generatePublishingSalesReport(std::nullopt, {sale(1, 1234.5), sale(2, 1234.49)}));
+            await(ListReports::generatePublishingSalesReport(std::nullopt, {sale(1, 1234.5), sale(2, 1234.49)}));
         const QString t = compact(pdftotextPages(pdf).join(QString()));
         QVERIFY2(t.contains(compact("تقرير مبيعات النشر")), qPrintable(t));
         QVERIFY(t.contains(compact("كافة الفواتير المسجلة")));
@@ -50,7 +50,7 @@ private slots:
     void emptyList()
     {
         const QString t =
-            compact(pdftotextPages(await(PdfService::generatePublishingPurchaseReport({}))).join(QString()));
+            compact(pdftotextPages(await(ListReports::generatePublishingPurchaseReport({}))).join(QString()));
         QVERIFY(t.contains(compact("تقرير مشتريات النشر")));
         QVERIFY(t.contains(compact("المورد")));
         QVERIFY(t.contains(compact("إجمالي المشتريات")));
@@ -66,7 +66,7 @@ private slots:
             r.netTotal = 10;
             returns.append(r);
         }
-        const QStringList pages = pdftotextPages(await(PdfService::generatePublishingSalesReturnsReport(returns)));
+        const QStringList pages = pdftotextPages(await(ListReports::generatePublishingSalesReturnsReport(returns)));
         QVERIFY(pages.size() > 20);
         for (const QString &page : pages)
             QVERIFY(compact(page).contains(compact("رقم المرتجع")));
@@ -84,7 +84,7 @@ private slots:
         r.supplierName = "مورد الورق";
         r.netTotal = 300;
         const QString t =
-            compact(pdftotextPages(await(PdfService::generatePublishingPurchaseReturnsReport({r}))).join(QString()));
+            compact(pdftotextPages(await(ListReports::generatePublishingPurchaseReturnsReport({r}))).join(QString()));
         QVERIFY(t.contains(compact("تقرير مرتجعات مشتريات النشر")));
         QVERIFY(t.contains(compact("مورد الورق")));
         QVERIFY(t.contains("#9"));

@@ -8,7 +8,8 @@
 #include "platform/user_folders.h"
 #include "services/pdf/pdf_document.h"
 #include "services/pdf/pdf_pages.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/document_pdfs.h"
+#include "services/reports/statement_reports.h"
 #include "support/await.h"
 #include "support/pdf_test_util.h"
 #include "support/record_builders.h"
@@ -61,8 +62,8 @@ QByteArray thirteenPageStatement()
     const PartyStatement::Statement statement =
         PartyStatement::statement(PartyStatement::Side::Clients, rows,
                                   {TestSupport::Records::party(QStringLiteral("c1"), QStringLiteral("مكتبة النور"))});
-    return await(
-        PdfService::generatePublishingClientTreasuryReport(QStringLiteral("مكتبة النور"), std::nullopt, statement));
+    return await(StatementReports::generatePublishingClientTreasuryReport(QStringLiteral("مكتبة النور"), std::nullopt,
+                                                                          statement));
 }
 
 // Records what the print queue would be handed, the file's bytes read while it is there.
@@ -220,8 +221,8 @@ private slots:
             line.total = 500;
             invoice.items.append(line);
         }
-        const QByteArray bytes =
-            await(PdfService::generatePublishingInvoiceReceiptPdf(std::nullopt, std::nullopt, invoice, invoice.items));
+        const QByteArray bytes = await(
+            DocumentPdfs::generatePublishingInvoiceReceiptPdf(std::nullopt, std::nullopt, invoice, invoice.items));
         QTemporaryDir dir;
         const QString output = dir.filePath(QStringLiteral("printed.pdf"));
         QPrinter printer(QPrinter::HighResolution);

@@ -3,7 +3,7 @@
 // earnings), rounding, totals, the title row only on the first page of a long list; the
 // month's days, figures and balance, the transaction rows and the empty month.
 #include "services/app_settings_helper.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/staff_reports.h"
 #include "support/await.h"
 #include "support/pdf_test_util.h"
 #include "support/record_builders.h"
@@ -27,8 +27,8 @@ QString reportText(const QList<Employee> &employees, const QHash<QString, int> &
                    const QHash<QString, double> &earnings, const QHash<QString, double> &extras,
                    const QHash<QString, int> &present)
 {
-    const QByteArray pdf =
-        await(PdfService::generateEmployeesReport(absent, advances, deductions, earnings, extras, present, employees));
+    const QByteArray pdf = await(
+        StaffReports::generateEmployeesReport(absent, advances, deductions, earnings, extras, present, employees));
     return compact(pdftotextPages(pdf).join(QString()));
 }
 
@@ -104,7 +104,7 @@ private slots:
 
     void emptyListGivesTitleAndZeroTotals()
     {
-        const QByteArray pdf = await(PdfService::generateEmployeesReport({}, {}, {}, {}, {}, {}, {}));
+        const QByteArray pdf = await(StaffReports::generateEmployeesReport({}, {}, {}, {}, {}, {}, {}));
         const PdfReader reader(pdf);
         QCOMPARE(reader.pageCount(), 1);
         QCOMPARE(reader.pageSize(0).toSize(), QSizeF(595.28, 841.89).toSize());
@@ -120,7 +120,7 @@ private slots:
         QList<Employee> staff;
         for (int i = 1; i <= 120; ++i)
             staff << employee(QString::number(i), QStringLiteral("موظف %1").arg(i), "monthly", 1000);
-        const QByteArray pdf = await(PdfService::generateEmployeesReport({}, {}, {}, {}, {}, {}, staff));
+        const QByteArray pdf = await(StaffReports::generateEmployeesReport({}, {}, {}, {}, {}, {}, staff));
         const QStringList pages = pdftotextPages(pdf);
         QVERIFY(pages.size() >= 2);
         QVERIFY(compact(pages.first()).contains(compact(QStringLiteral("الصافي"))));
@@ -133,9 +133,9 @@ private slots:
     {
         const QList<EmployeeTransaction> moves{movement("سلفة", 500, "سلفة عيد"), movement("خصم", 100, "تأخير"),
                                                movement("إضافة", 200, "عمل إضافي"), movement("غياب", 150)};
-        const QByteArray pdf =
-            await(PdfService::generateEmployeeMonthlyReport({record(1, true, 50, 30)},
-                                                            employee("e1", "نادية", "monthly", 4000), 2, moves, 2024));
+        const QByteArray pdf = await(
+            StaffReports::generateEmployeeMonthlyReport({record(1, true, 50, 30)},
+                                                        employee("e1", "نادية", "monthly", 4000), 2, moves, 2024));
         const PdfReader reader(pdf);
         QCOMPARE(reader.pageCount(), 1);
         // Brackets come back mirrored from right-to-left text: compare without them.
@@ -158,8 +158,8 @@ private slots:
     void monthStatementHeaderRowIsOneLine()
     {
         const QByteArray pdf =
-            await(PdfService::generateEmployeeMonthlyReport({}, employee("e1", "نادية", "monthly", 4000), 2,
-                                                            {movement("خصم", 100, "تأخير")}, 2024));
+            await(StaffReports::generateEmployeeMonthlyReport({}, employee("e1", "نادية", "monthly", 4000), 2,
+                                                              {movement("خصم", 100, "تأخير")}, 2024));
         const PdfReader reader(pdf);
         // The upper half of the page (the footer's mark has orange too); the header's orange
         // rule stands above the table, so the row's height is the orange run that ends at the
@@ -199,7 +199,7 @@ private slots:
             moves << t;
         }
         const QByteArray pdf = await(
-            PdfService::generateEmployeeMonthlyReport({}, employee("e1", "نادية", "monthly", 4000), 2, moves, 2024));
+            StaffReports::generateEmployeeMonthlyReport({}, employee("e1", "نادية", "monthly", 4000), 2, moves, 2024));
         QCOMPARE(PdfReader(pdf).pageCount(), 1);
         const QStringList lines = pdftotextLines(pdf);
         static const QRegularExpression blanks(QStringLiteral("\\s+"));
@@ -232,11 +232,11 @@ private slots:
         QList<Attendance> records;
         for (int d = 1; d <= 20; ++d)
             records << record(d, true, 0, 0);
-        const QString t =
-            compact(pdftotextPages(
-                        await(PdfService::generateEmployeeMonthlyReport(records, employee("e1", "نادية", "monthly", 0),
-                                                                        2, {}, year)))
-                        .join(QString()));
+        const QString t = compact(
+            pdftotextPages(
+                await(StaffReports::generateEmployeeMonthlyReport(records, employee("e1", "نادية", "monthly", 0), 2, {},
+                                                                  year)))
+                .join(QString()));
         QVERIFY2(t.contains(compact(QStringLiteral("20 يوم"))), qPrintable(t));
         QVERIFY(t.contains(compact(absent)));
         QVERIFY(t.contains(compact(QStringLiteral("لا توجد معاملات مسجلة لهذا الشهر"))));
@@ -249,10 +249,11 @@ private slots:
     {
         const QList<Attendance> records{record(1, true, 20, 10, 300), record(2, true, 0, 0, 300, true),
                                         record(3, false, 0, 40, 300)};
-        const QString t = compact(
-            pdftotextPages(await(PdfService::generateEmployeeMonthlyReport(records, employee("e1", "كريم", "daily", 0),
-                                                                           2, {movement("إضافة", 99.5)}, 2024)))
-                .join(QString()));
+        const QString t =
+            compact(pdftotextPages(
+                        await(StaffReports::generateEmployeeMonthlyReport(records, employee("e1", "كريم", "daily", 0),
+                                                                          2, {movement("إضافة", 99.5)}, 2024)))
+                        .join(QString()));
         QVERIFY(t.contains("100")); // 99.5 in the table
         QVERIFY2(t.contains(compact(QStringLiteral("369.50 ج.م"))), qPrintable(t)); // 270 + 99.5
     }

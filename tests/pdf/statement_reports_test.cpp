@@ -2,7 +2,7 @@
 // period lines, currency labels, the debit and credit or income and expense cells, the
 // closing rows and totals, what is printed for rows of other kinds, and the totals given once
 // per currency where the rows hold several.
-#include "services/pdf/pdf_service.h"
+#include "services/reports/statement_reports.h"
 #include "support/await.h"
 #include "support/pdf_test_util.h"
 #include "support/record_builders.h"
@@ -81,8 +81,9 @@ private slots:
             accountRow("2024-03-07", "صرف", "مكتبة النور", "تسوية", -20),
             accountRow("2024-03-08", "فاتورة مبيعات", "مكتبة النور", "بلا مبلغ", 0),
         };
-        const PdfReader pdf(await(PdfService::generatePublishingClientTreasuryReport(QStringLiteral("مكتبة النور"),
-                                                                                     std::nullopt, shown(rows))));
+        const PdfReader pdf(
+            await(StatementReports::generatePublishingClientTreasuryReport(QStringLiteral("مكتبة النور"), std::nullopt,
+                                                                           shown(rows))));
         QVERIFY(pdf.isValid());
         QCOMPARE(pdf.pageSize(0).toSize(), QSizeF(595.28, 841.89).toSize());
         const QString text = compact(pdf.allText());
@@ -106,9 +107,10 @@ private slots:
         PartyStatement::Statement statement =
             shown({accountRow("2024-03-05", "فاتورة مشتريات", "مطبعة الأمل", "فاتورة 3", 500)});
         statement.side = PartyStatement::Side::Suppliers;
-        const QString text = compact(
-            PdfReader(await(PdfService::generatePublishingClientTreasuryReport(std::nullopt, std::nullopt, statement)))
-                .allText());
+        const QString text =
+            compact(PdfReader(await(StatementReports::generatePublishingClientTreasuryReport(std::nullopt, std::nullopt,
+                                                                                             statement)))
+                        .allText());
         // The row, the totals row, the credit and the balance.
         QCOMPARE(text.count(QStringLiteral("500")), 4);
         QVERIFY(!text.contains(QStringLiteral("-500")) && !text.contains(QStringLiteral("500-")));
@@ -130,7 +132,7 @@ private slots:
         QFETCH(std::optional<QString>, currency);
         QFETCH(QStringList, expected);
         const QString text = compact(
-            PdfReader(await(PdfService::generatePublishingClientTreasuryReport(party, currency, {}))).allText());
+            PdfReader(await(StatementReports::generatePublishingClientTreasuryReport(party, currency, {}))).allText());
         for (const QString &e : expected)
             QVERIFY2(has(text, e), qPrintable(e));
         QVERIFY(has(text, QStringLiteral("الإجمالي")));
@@ -145,8 +147,8 @@ private slots:
         };
         // Sums over two currencies mean nothing: the box and the totals row per currency.
         const QString text =
-            compact(PdfReader(await(PdfService::generatePublishingClientTreasuryReport(std::nullopt, std::nullopt,
-                                                                                       shown(rows))))
+            compact(PdfReader(await(StatementReports::generatePublishingClientTreasuryReport(std::nullopt, std::nullopt,
+                                                                                             shown(rows))))
                         .allText());
         QCOMPARE(text.count(compact(QStringLiteral("الإجمالي"))), 2);
         for (const char *part : {"120USD", "0USD", "500ج.م", "200ج.م", "300ج.م"})
@@ -161,8 +163,8 @@ private slots:
         const QList<HouseTransaction> list{movement("إيراد", 1500, "pounds in"), movement("مصاريف", 400, "pounds out"),
                                            movement("إيراد", 100, "dollars in", QStringLiteral("USD"))};
         const QString text = compact(
-            PdfReader(await(PdfService::generatePublishingHouseTreasuryReport(std::nullopt, std::nullopt, std::nullopt,
-                                                                              std::nullopt, list)))
+            PdfReader(await(StatementReports::generatePublishingHouseTreasuryReport(std::nullopt, std::nullopt,
+                                                                                    std::nullopt, std::nullopt, list)))
                 .allText());
         // Extraction reorders the words of a line that mixes scripts: count words, not phrases.
         QCOMPARE(text.count(QStringLiteral("صافي")), 2);
@@ -181,9 +183,9 @@ private slots:
     {
         const QList<HouseTransaction> moves{movement("إيراد", 500, "dollars in", QStringLiteral("USD")),
                                             movement("مصاريف", 120, "dollars out", QStringLiteral("USD"))};
-        const QStringList treasury =
-            pdftotextLines(await(PdfService::generatePublishingHouseTreasuryReport(std::nullopt, std::nullopt,
-                                                                                   std::nullopt, std::nullopt, moves)));
+        const QStringList treasury = pdftotextLines(
+            await(StatementReports::generatePublishingHouseTreasuryReport(std::nullopt, std::nullopt, std::nullopt,
+                                                                          std::nullopt, moves)));
         const auto lineWith = [](const QStringList &lines, const QString &word) {
             for (const QString &line : lines)
                 if (compact(line).contains(compact(word))) return line;
@@ -201,7 +203,7 @@ private slots:
                                               accountRow("2024-03-08", "قبض", "دار الفجر", "تحصيل دولار", 20,
                                                          QStringLiteral("USD"))};
         const QStringList account = pdftotextLines(
-            await(PdfService::generatePublishingClientTreasuryReport(std::nullopt, std::nullopt, shown(rows))));
+            await(StatementReports::generatePublishingClientTreasuryReport(std::nullopt, std::nullopt, shown(rows))));
         const QString box = lineWith(account, QStringLiteral("الرصيد النهائي"));
         QCOMPARE(box.count(QStringLiteral("USD")), 3);
         QVERIFY2(!box.contains(QStringLiteral("ج.م")), qPrintable(account.join(QLatin1Char('\n'))));
@@ -211,9 +213,10 @@ private slots:
     {
         const QList<HouseTransaction> list{movement("إيراد", 1500, "تحصيل من مكتبة النور"),
                                            movement("مصاريف", 2000, "store rent"), movement("تسوية", 99, "other move")};
-        const PdfReader pdf(await(
-            PdfService::generatePublishingHouseTreasuryReport(QStringLiteral("مكتبة النور"), QDate(2024, 5, 31),
-                                                              std::nullopt, QStringLiteral("مطبعة الأمل"), list)));
+        const PdfReader pdf(
+            await(StatementReports::generatePublishingHouseTreasuryReport(QStringLiteral("مكتبة النور"),
+                                                                          QDate(2024, 5, 31), std::nullopt,
+                                                                          QStringLiteral("مطبعة الأمل"), list)));
         QVERIFY(pdf.isValid());
         const QString text = compact(pdf.allText());
         for (const char *part : {"كشف حساب خزينة الدار", "المورد: مطبعة الأمل", "الفترة", "2024/05/31",
@@ -230,8 +233,8 @@ private slots:
     void treasuryStatementOfNothing()
     {
         const QString text = compact(
-            PdfReader(await(PdfService::generatePublishingHouseTreasuryReport(std::nullopt, std::nullopt,
-                                                                              QDate(2024, 1, 1), QString(), {})))
+            PdfReader(await(StatementReports::generatePublishingHouseTreasuryReport(std::nullopt, std::nullopt,
+                                                                                    QDate(2024, 1, 1), QString(), {})))
                 .allText());
         QVERIFY(has(text, QStringLiteral("الفترة")));
         QVERIFY(text.contains(QStringLiteral("2024/01/01")));
@@ -246,8 +249,8 @@ private slots:
                                            bankRow(QStringLiteral("odd_code"), -5, 0, {}, QStringLiteral("memo only")),
                                            bankRow(QStringLiteral("client_refund"), 100, 0, QStringLiteral("رد"))};
         const PdfReader pdf(
-            await(PdfService::generateBankReport(QStringLiteral("مكتبة النور"), QDate(2024, 5, 31), QDate(2024, 5, 1),
-                                                 std::nullopt, rows, 9000, 250, 100)));
+            await(StatementReports::generateBankReport(QStringLiteral("مكتبة النور"), QDate(2024, 5, 31),
+                                                       QDate(2024, 5, 1), std::nullopt, rows, 9000, 250, 100)));
         QVERIFY(pdf.isValid());
         const QString text = compact(pdf.allText());
         for (const char *part : {"كشف حساب البنك", "العميل: مكتبة النور", "الفترة", "2024/05/01", "2024/05/31",
@@ -257,8 +260,8 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("-150.00")) || text.contains(QStringLiteral("150.00-")));
         // A negative debit leaves its cell empty.
         QVERIFY(!text.contains(QStringLiteral("-5.00")));
-        QCOMPARE(PdfService::translateBankType(std::nullopt), QStringLiteral("غير معروف"));
-        QCOMPARE(PdfService::translateBankType(QStringLiteral("supplier_refund")), QStringLiteral("رد من مورد"));
+        QCOMPARE(StatementReports::translateBankType(std::nullopt), QStringLiteral("غير معروف"));
+        QCOMPARE(StatementReports::translateBankType(QStringLiteral("supplier_refund")), QStringLiteral("رد من مورد"));
     }
 };
 

@@ -214,6 +214,30 @@ QList<std::pair<QString, Case>> cases()
                      R"("statement":"","identity":""},{"id":"jl-2","accountId":"acc_cash","debit":0.0,"credit":150.0,)"
                      R"("description":"paid","statement":"","identity":""}]})")}});
 
+    // The update carries the entry's own reference when it has one, and the path its id.
+    table.append(
+        {"journal entry update (store)",
+         {[](Stores &stores) {
+              JournalEntry entry;
+              entry.id = "je-2";
+              entry.date = "2025-03-08 00:00:00.000";
+              entry.description = QStringLiteral("تسوية");
+              entry.referenceId = "inv-7";
+              entry.referenceType = "publishing_invoice";
+              entry.items = {JournalItem{"jl-3", "acc_bank", 90.25, 0, QStringLiteral("إيداع")},
+                             JournalItem{"jl-4", "acc_receivable", 0, 90.25, {}}};
+              return stores.accounting.updateJournalEntry(entry);
+          },
+          "PUT", "/journal-entries/je-2", 200,
+          QByteArray(R"({"entry":{"id":"je-2","date":"2025-03-08 00:00:00.000","description":")")
+              + utf8(QStringLiteral("تسوية"))
+              + QByteArray(R"(","reference":"inv-7","referenceType":"publishing_invoice","isPosted":1,)"
+                           R"("type":"manual","entryNumber":0},"items":[{"id":"jl-3","accountId":"acc_bank",)"
+                           R"("debit":90.25,"credit":0.0,"description":")")
+              + utf8(QStringLiteral("إيداع"))
+              + QByteArray(R"(","statement":"","identity":""},{"id":"jl-4","accountId":"acc_receivable",)"
+                           R"("debit":0.0,"credit":90.25,"description":"","statement":"","identity":""}]})")}});
+
     table.append(
         {"account import",
          {[](Stores &) {

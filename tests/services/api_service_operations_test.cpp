@@ -108,8 +108,9 @@ QList<Operation> operations()
                                          .id = "bank_1"};
     const JsonWrite::Object account = Records::account().toServerJson();
     const QList<JsonWrite::Object> accountMaps{{{"code", "1"}, {"name", "a"}}, {{"code", "2"}, {"name", "b"}}};
-    const JsonWrite::Object entry{{"id", "je-1"}, {"date", "2025-01-01 10:00:00.000"}};
-    const QList<JsonWrite::Object> entryLines{{{"accountId", "acc-1"}, {"debit", 10.0}, {"credit", 0.0}}};
+    const JournalEntry entry{.id = "je-1",
+                             .date = "2025-01-01 10:00:00.000",
+                             .items = {JournalItem{.id = "jl-1", .accountId = "acc-1", .debit = 10.0}}};
     const Employee employee{.id = "e-1", .name = QStringLiteral("سعيد"), .division = "publishing"};
     const EmployeeTransaction employeeMove{.id = "et-1", .employeeId = "e-1", .type = QStringLiteral("سلفة")};
     const Attendance attendance{.id = "at-1", .employeeId = "e-1", .isPresent = true};
@@ -190,9 +191,9 @@ QList<Operation> operations()
         {"addAccount", [] { return ApiService::addAccount(Records::account()); }, "POST", "/api/accounts", jsonBody(account), {201}, object, kCreateRefused, "Failed to add account"},
         {"bulkAddAccounts", [=] { return discard(ApiService::bulkAddAccounts(accountMaps)); }, "POST", "/api/accounts/bulk", jsonBody(arrayOf(accountMaps)), {201}, R"({"message":"2"})", kCreateRefused, "Failed to bulk add accounts"},
         {"deleteAccount", [] { return ApiService::deleteAccount("acc-1"); }, "DELETE", "/api/accounts/acc-1", noBody(), {200}, object, kOtherRefused, "Failed to delete account"},
-        {"getJournalEntriesRaw", [] { return discard(ApiService::getJournalEntriesRaw()); }, "GET", "/api/journal-entries", noBody(), {200}, list, kOtherRefused, "Failed to load journal entries"},
-        {"addJournalEntry", [=] { return ApiService::addJournalEntry(entry, entryLines); }, "POST", "/api/journal-entries", jsonBody(docBody("entry", entry, entryLines)), {201}, object, kCreateRefused, "Failed to add journal entry"},
-        {"updateJournalEntry", [=] { return ApiService::updateJournalEntry("je-1", entry, entryLines); }, "PUT", "/api/journal-entries/je-1", jsonBody(docBody("entry", entry, entryLines)), {200}, object, kOtherRefused, "Failed to update journal entry"},
+        {"getJournalEntries", [] { return discard(ApiService::getJournalEntries()); }, "GET", "/api/journal-entries", noBody(), {200}, list, kOtherRefused, "Failed to load journal entries"},
+        {"addJournalEntry", [=] { return ApiService::addJournalEntry(entry); }, "POST", "/api/journal-entries", jsonBody(docBody("entry", entry.toJson(), entry.linesToJson())), {201}, object, kCreateRefused, "Failed to add journal entry"},
+        {"updateJournalEntry", [=] { return ApiService::updateJournalEntry("je-1", entry); }, "PUT", "/api/journal-entries/je-1", jsonBody(docBody("entry", entry.toJson(), entry.linesToJson())), {200}, object, kOtherRefused, "Failed to update journal entry"},
         {"deleteJournalEntry", [] { return ApiService::deleteJournalEntry("je-1"); }, "DELETE", "/api/journal-entries/je-1", noBody(), {200}, object, kOtherRefused, "Failed to delete journal entry"},
         {"getJournalCounts", [] { return discard(ApiService::getJournalCounts()); }, "GET", "/api/journal-entries/counts", noBody(), {200}, object, kOtherRefused, "Failed to load journal counts"},
         {"getTrialBalance", [] { return discard(ApiService::getTrialBalance()); }, "GET", "/api/journal-entries/trial-balance", noBody(), {200}, list, kOtherRefused, "Failed to load trial balance"},

@@ -3,6 +3,7 @@
 #include "models/accounting_models.h"
 #include "models/app_user.h"
 #include "models/employee_models.h"
+#include "models/journal_entry.h"
 #include "models/packing_list_model.h"
 #include "models/publishing_quotation_model.h"
 #include "providers/publishing_provider.h"
@@ -175,26 +176,18 @@ void seedBusiness(PublishingProvider *store)
     rent.type = AccountType::expense;
     await(ApiService::addAccount(rent));
     const auto entryLine = [](const QString &id, const QString &account, double debit, double credit) {
-        return JsonWrite::Object{{QStringLiteral("id"), id},
-                                 {QStringLiteral("accountId"), account},
-                                 {QStringLiteral("debit"), debit},
-                                 {QStringLiteral("credit"), credit},
-                                 {QStringLiteral("description"), QStringLiteral("إيجار مارس")},
-                                 {QStringLiteral("statement"), QString()},
-                                 {QStringLiteral("identity"), QString()}};
+        return JournalItem{.id = id,
+                           .accountId = account,
+                           .debit = debit,
+                           .credit = credit,
+                           .memo = QStringLiteral("إيجار مارس")};
     };
-    await(ApiService::addJournalEntry(JsonWrite::Object{{QStringLiteral("id"), QStringLiteral("je-1")},
-                                                        {QStringLiteral("date"),
-                                                         QStringLiteral("2025-03-13 12:00:00.000")},
-                                                        {QStringLiteral("description"),
-                                                         QStringLiteral("إيجار المكتب عن شهر مارس")},
-                                                        {QStringLiteral("reference"), QString()},
-                                                        {QStringLiteral("referenceType"), QStringLiteral("manual")},
-                                                        {QStringLiteral("isPosted"), 1},
-                                                        {QStringLiteral("type"), QStringLiteral("manual")},
-                                                        {QStringLiteral("entryNumber"), 0}},
-                                      {entryLine(QStringLiteral("jl-1"), rent.id, 500, 0),
-                                       entryLine(QStringLiteral("jl-2"), QStringLiteral("acc_cash"), 0, 500)}));
+    JournalEntry rentEntry{.id = QStringLiteral("je-1"),
+                           .date = QStringLiteral("2025-03-13 12:00:00.000"),
+                           .description = QStringLiteral("إيجار المكتب عن شهر مارس")};
+    rentEntry.items = {entryLine(QStringLiteral("jl-1"), rent.id, 500, 0),
+                       entryLine(QStringLiteral("jl-2"), QStringLiteral("acc_cash"), 0, 500)};
+    await(ApiService::addJournalEntry(rentEntry));
 
     // Staff: a monthly employee with an advance and a day off, a daily one.
     Employee clerk;

@@ -2,7 +2,7 @@
 
 #include "providers/accounting_provider.h"
 #include "services/error_text.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/accounting_reports.h"
 #include "widgets/kit/back_button.h"
 #include "widgets/kit/coloured_label.h"
 #include "widgets/kit/record_delegates.h"
@@ -201,7 +201,7 @@ QCoro::Task<void> AccountingStatisticsPage::printReport()
     const QList<Row> rows = m_rows;
     const int automated = m_automated, manual = m_manual, total = m_total;
     MakePdf makePdf = [rows, automated, manual, total]() -> QCoro::Task<QByteArray> {
-        co_return co_await PdfService::generateAccountingStatisticsPdf(rows, automated, manual, total);
+        co_return co_await AccountingReports::generateAccountingStatisticsPdf(rows, automated, manual, total);
     };
     co_await printDocument(m_print, QStringLiteral("إحصائيات الحسابات والقيود"), QStringLiteral("خطأ في الطباعة: "),
                            std::move(makePdf));

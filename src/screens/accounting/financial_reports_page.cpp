@@ -5,7 +5,7 @@
 #include "domain/trial_balance.h"
 #include "providers/accounting_provider.h"
 #include "services/error_text.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/accounting_reports.h"
 #include "widgets/kit/back_button.h"
 #include "widgets/kit/coloured_label.h"
 #include "widgets/kit/imbalance_card.h"
@@ -364,7 +364,7 @@ QCoro::Task<void> FinancialReportsPage::printFinalReports()
         const FinalAccounts::IncomeStatement income = co_await store->getIncomeStatementData();
         if (!store) throw AppException(gone);
         const FinalAccounts::BalanceSheet sheet = co_await store->getBalanceSheetData();
-        co_return co_await PdfService::generateFinalReportsPdf(sheet, income, pl, trading);
+        co_return co_await AccountingReports::generateFinalReportsPdf(sheet, income, pl, trading);
     };
     co_await printDocument(m_print, QStringLiteral("final_reports"), QStringLiteral("خطأ في طباعة التقرير: "),
                            std::move(makePdf));

@@ -6,7 +6,7 @@
 #include "providers/accounting_provider.h"
 #include "screens/accounting/add_journal_entry_page.h"
 #include "services/error_text.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/accounting_reports.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/action_runner.h"
 #include "widgets/kit/back_button.h"
@@ -453,7 +453,7 @@ QCoro::Task<void> JournalEntriesPage::printJournal()
     }
     const QList<Account> accounts = m_store ? m_store->accounts() : QList<Account>();
     MakePdf makePdf = [accounts, to, entries, from]() -> QCoro::Task<QByteArray> {
-        co_return co_await PdfService::generateJournalPdf(accounts, to, entries, from);
+        co_return co_await AccountingReports::generateJournalPdf(accounts, to, entries, from);
     };
     co_await printDocument(m_print, QStringLiteral("journal_entries"), QStringLiteral("خطأ في طباعة التقرير: "),
                            std::move(makePdf));

@@ -3,7 +3,7 @@
 #include "domain/money.h"
 #include "providers/accounting_provider.h"
 #include "services/error_text.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/accounting_reports.h"
 #include "widgets/kit/back_button.h"
 #include "widgets/kit/imbalance_card.h"
 #include "widgets/kit/record_delegates.h"
@@ -162,7 +162,7 @@ QCoro::Task<void> TrialBalancePage::printTrialBalance()
     QPointer<AccountingProvider> store(m_store);
     MakePdf makePdf = [store]() -> QCoro::Task<QByteArray> {
         const QList<TrialBalance::Row> rows = co_await store->getTrialBalance();
-        co_return co_await PdfService::generateTrialBalancePdf(rows);
+        co_return co_await AccountingReports::generateTrialBalancePdf(rows);
     };
     co_await printDocument(m_print, QStringLiteral("trial_balance"), QStringLiteral("خطأ في طباعة التقرير: "),
                            std::move(makePdf));

@@ -13,7 +13,7 @@
 #include "screens/catalogue/digits_to_search.h"
 #include "screens/catalogue/warehouse_choice_box.h"
 #include "services/error_text.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/list_reports.h"
 #include "services/xlsx/background_read.h"
 #include "services/xlsx/excel_service.h"
 #include "tables/record_filter_proxy.h"
@@ -729,7 +729,7 @@ QCoro::Task<void> BookWarehousePage::printReport()
     const QStringList columns(m_visibleColumns.begin(), m_visibleColumns.end());
     ActionRunner::Options options{.triggers = {m_print}, .failurePrefix = QStringLiteral("خطأ في الطباعة: ")};
     ActionRunner::Work work = [books, category, columns]() -> QCoro::Task<std::optional<QString>> {
-        const QByteArray bytes = co_await PdfService::generatePublishingBooksReport(books, category, columns);
+        const QByteArray bytes = co_await ListReports::generatePublishingBooksReport(books, category, columns);
         co_await PrintService::instance().printPdf(bytes, QStringLiteral("publishing_books_report"));
         co_return std::nullopt;
     };

@@ -5,7 +5,7 @@
 #include "domain/printed_document.h"
 #include "platform/print/print_service.h"
 #include "screens/documents/document_list_page.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/document_pdfs.h"
 #include "services/xlsx/excel_service.h"
 #include "widgets/app_dialog.h"
 #include "widgets/kit/action_runner.h"
@@ -164,9 +164,9 @@ QWidget *summaryRow(const QString &label, const QString &value, const QColor &co
 QCoro::Task<QByteArray> salesInvoicePdf(PublishingSalesInvoice invoice)
 {
     const QList<PublishingSaleItem> lines = invoice.items;
-    co_return co_await PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), invoice, lines,
-                                                                QStringLiteral("فاتورة مبيعات"), invoice.buyerName,
-                                                                invoice.buyerPhone);
+    co_return co_await DocumentPdfs::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), invoice, lines,
+                                                                  QStringLiteral("فاتورة مبيعات"), invoice.buyerName,
+                                                                  invoice.buyerPhone);
 }
 
 AppDialog *showSalesInvoiceDetails(QWidget *context, const PublishingSalesInvoice &inv)
@@ -354,8 +354,8 @@ QCoro::Task<void> showPrintChoice(QWidget *context, PublishingSalesInvoice invoi
     ActionRunner::Work work = [invoice, asReceipt]() -> QCoro::Task<std::optional<QString>> {
         QByteArray bytes;
         if (asReceipt)
-            bytes = co_await PdfService::generatePublishingInvoiceReceiptPdf(invoice.buyerName, invoice.buyerPhone,
-                                                                             invoice, invoice.items);
+            bytes = co_await DocumentPdfs::generatePublishingInvoiceReceiptPdf(invoice.buyerName, invoice.buyerPhone,
+                                                                               invoice, invoice.items);
         else
             bytes = co_await salesInvoicePdf(invoice);
         const QString job = (asReceipt ? QStringLiteral("receipt_") : QStringLiteral("invoice_"))

@@ -7,7 +7,7 @@
 #include "providers/publishing_provider.h"
 #include "providers/user_provider.h"
 #include "screens/documents/document_list_page.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/document_pdfs.h"
 #include "services/xlsx/excel_service.h"
 #include "tables/record_table_model.h"
 #include "widgets/kit/quiet_load.h"
@@ -133,7 +133,7 @@ private:
     static QCoro::Task<QByteArray> a4(QString party, Record d, QString title)
     {
         const auto lines = d.items;
-        co_return co_await PdfService::generatePublishingInvoicePdf(party, d, lines, title);
+        co_return co_await DocumentPdfs::generatePublishingInvoicePdf(party, d, lines, title);
     }
 
     QList<RowAction> rowActions()

@@ -5,7 +5,7 @@
 #include "providers/publishing_provider.h"
 #include "screens/parties/party_form_dialog.h"
 #include "services/error_text.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/list_reports.h"
 #include "services/xlsx/excel_service.h"
 #include "widgets/app_dialog.h"
 #include "widgets/confirm_dialog.h"
@@ -190,9 +190,9 @@ QCoro::Task<void> PartyRegister::printReport()
     ActionRunner::Work work = [list, title, job]() -> QCoro::Task<std::optional<QString>> {
         QByteArray bytes;
         if (title)
-            bytes = co_await PdfService::generatePublishingClientsReport(list, *title);
+            bytes = co_await ListReports::generatePublishingClientsReport(list, *title);
         else
-            bytes = co_await PdfService::generatePublishingClientsReport(list);
+            bytes = co_await ListReports::generatePublishingClientsReport(list);
         co_await PrintService::instance().printPdf(bytes, job);
         co_return std::nullopt;
     };

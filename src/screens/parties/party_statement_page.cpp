@@ -2,7 +2,8 @@
 
 #include "platform/print/print_service.h"
 #include "providers/publishing_provider.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/statement_reports.h"
+#include "widgets/kit/choice_boxes.h"
 #include "widgets/kit/filter_bar.h"
 #include "widgets/kit/quiet_load.h"
 #include "widgets/theme.h"
@@ -186,19 +187,22 @@ QComboBox *PartyStatementPage::currencyBox() const
 
 void PartyStatementPage::fillParties()
 {
+    // The entries carry the party ids; a chosen party that is gone leaves "all" chosen, and
+    // the client menu keeps showing its hint until a party is chosen.
     QComboBox *box = partyBox();
-    const QString chosen = box->currentIndex() > 0 ? m_partyIds.value(box->currentIndex() - 1) : QString();
-    const QSignalBlocker block(box);
-    while (box->count() > 1)
-        box->removeItem(1);
-    m_partyIds.clear();
-    int keep = qMin(box->currentIndex(), 0); // -1 keeps the hint shown
+    const bool hinted = box->currentIndex() < 0;
+    const QString current = box->currentIndex() > 0 ? box->currentData().toString() : QString();
+    ChoiceBoxes::Keyed entries;
+    std::optional<QString> chosen;
     for (const PublishingClient &p : parties()) {
-        box->addItem(p.companyName);
-        m_partyIds.append(p.id);
-        if (!chosen.isEmpty() && p.id == chosen) keep = box->count() - 1;
+        entries.append({p.companyName, p.id});
+        if (!current.isEmpty() && p.id == current) chosen = p.id;
     }
-    box->setCurrentIndex(keep);
+    ChoiceBoxes::refillKeyed(box, entries, chosen);
+    if (hinted) {
+        const QSignalBlocker block(box);
+        box->setCurrentIndex(-1);
+    }
 }
 
 void PartyStatementPage::fillCurrencies()
@@ -216,16 +220,7 @@ void PartyStatementPage::fillCurrencies()
     }
     for (const PublishingTransaction &m : m_store->clientTransactions())
         names.append(m.currencyName);
-    const QStringList choices = currencyChoices(names);
-    QComboBox *box = currencyBox();
-    const QString chosen = box->currentText();
-    const QSignalBlocker block(box);
-    while (box->count() > 1)
-        box->removeItem(1);
-    for (int i = 1; i < choices.size(); ++i)
-        box->addItem(choices.at(i));
-    const int keep = box->findText(chosen);
-    box->setCurrentIndex(keep < 0 ? 0 : keep);
+    ChoiceBoxes::refillTexts(currencyBox(), currencyChoices(names));
 }
 
 Filter PartyStatementPage::filter() const
@@ -233,7 +228,7 @@ Filter PartyStatementPage::filter() const
     FilterBar *bar = const_cast<PartyStatementPage *>(this)->filterBar();
     Filter f;
     const int party = partyBox()->currentIndex();
-    if (party > 0) f.partyId = m_partyIds.value(party - 1);
+    if (party > 0) f.partyId = partyBox()->currentData().toString();
     f.period = {bar->fromDay(), bar->toDay()};
     f.currency = bar->choice(m_currencyChoice);
     return f;
@@ -339,7 +334,8 @@ QCoro::Task<void> PartyStatementPage::printStatement()
         isClients(m_side) ? QStringLiteral("client_treasury_report") : QStringLiteral("supplier_accounts_report");
     ActionRunner::Options options{.triggers = {m_print}, .failurePrefix = QStringLiteral("خطأ في الطباعة: ")};
     ActionRunner::Work work = [party, currency, shown, job]() -> QCoro::Task<std::optional<QString>> {
-        const QByteArray bytes = co_await PdfService::generatePublishingClientTreasuryReport(party, currency, shown);
+        const QByteArray bytes =
+            co_await StatementReports::generatePublishingClientTreasuryReport(party, currency, shown);
         co_await PrintService::instance().printPdf(bytes, job);
         co_return std::nullopt;
     };

@@ -55,7 +55,6 @@ private:
     bool m_followPending = false;
     int m_partyChoice = -1;
     int m_currencyChoice = -1;
-    QStringList m_partyIds; // of the party box's entries after "all"
     QToolButton *m_clear = nullptr;
     QToolButton *m_print = nullptr;
     QToolButton *m_refresh = nullptr;

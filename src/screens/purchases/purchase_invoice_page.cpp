@@ -3,6 +3,7 @@
 #include "screens/documents/document_columns.h"
 #include "screens/documents/document_details.h"
 #include "screens/purchases/purchase_editors.h"
+#include "services/reports/list_reports.h"
 
 namespace {
 using Invoice = PublishingPurchaseInvoice;
@@ -48,7 +49,7 @@ DocumentKind<Invoice> purchaseInvoices(PurchaseInvoicePage *page, PublishingProv
             },
         .reportJob = QStringLiteral("purchase_report"),
         .report = [](QList<Invoice> all,
-                     DocumentLists::Filter) { return PdfService::generatePublishingPurchaseReport(all); },
+                     DocumentLists::Filter) { return ListReports::generatePublishingPurchaseReport(all); },
     };
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "screens/documents/document_columns.h"
 #include "screens/documents/document_details.h"
 #include "screens/purchases/purchase_editors.h"
+#include "services/reports/list_reports.h"
 
 namespace {
 using Return = PublishingPurchaseReturn;
@@ -52,7 +53,7 @@ DocumentKind<Return> purchaseReturns(PurchaseReturnPage *page, PublishingProvide
         .deleteSuccess = QStringLiteral("تم حذف المرتجع بنجاح"),
         .reportJob = QStringLiteral("purchase_returns_report"),
         .report = [](QList<Return> all,
-                     DocumentLists::Filter) { return PdfService::generatePublishingPurchaseReturnsReport(all); },
+                     DocumentLists::Filter) { return ListReports::generatePublishingPurchaseReturnsReport(all); },
     };
 }
 } // namespace

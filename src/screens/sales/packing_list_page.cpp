@@ -7,7 +7,7 @@
 #include "providers/publishing_provider.h"
 #include "screens/documents/document_details.h"
 #include "screens/sales/packing_list_editor.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/document_pdfs.h"
 #include "services/xlsx/excel_service.h"
 #include "tables/record_filter_proxy.h"
 #include "tables/record_table_model.h"
@@ -91,7 +91,7 @@ PackingListPage::PackingListPage(PublishingProvider *business, QWidget *parent)
                                const PackingList p = m_model.record(row);
                                const QList<PublishingBook> books = store()->books();
                                printRow(
-                                   row, [books, p] { return PdfService::generatePackingListPdf(books, p); },
+                                   row, [books, p] { return DocumentPdfs::generatePackingListPdf(books, p); },
                                    QStringLiteral("packing_list_%1").arg(p.packingNumber));
                            }},
                       {.icon = QStringLiteral("file-text"),
@@ -102,7 +102,7 @@ PackingListPage::PackingListPage(PublishingProvider *business, QWidget *parent)
                                const PackingList p = m_model.record(row);
                                const QList<PublishingBook> books = store()->books();
                                shareRow(
-                                   row, [books, p] { return PdfService::generatePackingListPdf(books, p); },
+                                   row, [books, p] { return DocumentPdfs::generatePackingListPdf(books, p); },
                                    QStringLiteral("packing_list_%1.pdf").arg(p.packingNumber));
                            }},
                       {.icon = QStringLiteral("file-spreadsheet"),

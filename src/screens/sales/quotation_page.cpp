@@ -12,7 +12,7 @@
 #include "screens/documents/document_details.h"
 #include "screens/sales/quotation_editor.h"
 #include "screens/sales/sales_spreadsheet.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/document_pdfs.h"
 #include "services/xlsx/excel_service.h"
 #include "widgets/app_dialog.h"
 #include "widgets/kit/action_runner.h"
@@ -74,8 +74,8 @@ QList<RecordColumn<Quotation>> quotationColumns()
 QCoro::Task<QByteArray> quotationPdf(Quotation q)
 {
     const QList<PublishingQuotationItem> lines = q.items;
-    co_return co_await PdfService::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), q, lines,
-                                                                QStringLiteral("عرض سعر"));
+    co_return co_await DocumentPdfs::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), q, lines,
+                                                                  QStringLiteral("عرض سعر"));
 }
 
 } // namespace

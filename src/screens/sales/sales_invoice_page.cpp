@@ -10,7 +10,7 @@
 #include "screens/documents/document_details.h"
 #include "screens/sales/sales_invoice_editor.h"
 #include "screens/sales/sales_spreadsheet.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/list_reports.h"
 #include "services/xlsx/excel_service.h"
 #include "tables/record_filter_proxy.h"
 #include "widgets/kit/action_runner.h"
@@ -94,7 +94,7 @@ DocumentKind<Invoice> salesInvoices(SalesInvoicePage *page)
                 const std::optional<QString> currency = filter.currency == DocumentLists::allText()
                                                             ? std::nullopt
                                                             : std::optional<QString>(filter.currency);
-                return PdfService::generatePublishingSalesReport(currency, shown);
+                return ListReports::generatePublishingSalesReport(currency, shown);
             },
     };
 }

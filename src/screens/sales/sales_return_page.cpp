@@ -58,7 +58,7 @@ DocumentKind<Return> salesReturns(SalesReturnPage *page)
             },
         .reportJob = QStringLiteral("sales_returns_report"),
         .report = [](QList<Return> all,
-                     DocumentLists::Filter) { return PdfService::generatePublishingSalesReturnsReport(all); },
+                     DocumentLists::Filter) { return ListReports::generatePublishingSalesReturnsReport(all); },
     };
 }
 } // namespace

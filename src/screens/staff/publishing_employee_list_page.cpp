@@ -9,7 +9,7 @@
 #include "screens/staff/employee_transaction_dialogs.h"
 #include "screens/staff/publishing_add_employee_page.h"
 #include "screens/staff/publishing_employee_monthly_attendance_page.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/staff_reports.h"
 #include "tables/record_filter_proxy.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/choice_boxes.h"
@@ -135,8 +135,8 @@ struct ReportFigures
 
 QCoro::Task<std::optional<QString>> printStaff(ReportFigures f, QList<Employee> employees)
 {
-    QCoro::Task<QByteArray> report = PdfService::generateEmployeesReport(f.absent, f.advances, f.deductions, f.earnings,
-                                                                         f.extras, f.present, employees);
+    QCoro::Task<QByteArray> report = StaffReports::generateEmployeesReport(f.absent, f.advances, f.deductions,
+                                                                           f.earnings, f.extras, f.present, employees);
     const QByteArray bytes = co_await std::move(report);
     QCoro::Task<bool> job = PrintService::instance().printPdf(bytes, QStringLiteral("publishing_employees_report"));
     co_await std::move(job);

@@ -6,7 +6,7 @@
 #include "platform/print/print_service.h"
 #include "providers/publishing_employee_provider.h"
 #include "screens/staff/employee_transaction_dialogs.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/staff_reports.h"
 #include "tables/attendance_days_model.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/back_button.h"
@@ -87,7 +87,7 @@ QCoro::Task<std::optional<QString>> printMonth(QList<Attendance> attendance, Emp
                                                QList<Transaction> transactions)
 {
     QCoro::Task<QByteArray> statement =
-        PdfService::generateEmployeeMonthlyReport(attendance, employee, month.month, transactions, month.year);
+        StaffReports::generateEmployeeMonthlyReport(attendance, employee, month.month, transactions, month.year);
     const QByteArray bytes = co_await std::move(statement);
     QCoro::Task<bool> job = PrintService::instance().printPdf(bytes, QStringLiteral("employee_monthly_report"));
     co_await std::move(job);

@@ -7,7 +7,7 @@
 #include "platform/print/print_service.h"
 #include "providers/accounting_provider.h"
 #include "providers/publishing_provider.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/statement_reports.h"
 #include "widgets/kit/quiet_load.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
@@ -361,8 +361,9 @@ QCoro::Task<void> BankTransactionsPage::printBankReport()
     ActionRunner::Options options{.triggers = {m_print}, .failurePrefix = QStringLiteral("خطأ في الطباعة: ")};
     ActionRunner::Work work = [client, end, start, supplier, printed, balance,
                                sums]() -> QCoro::Task<std::optional<QString>> {
-        const QByteArray bytes = co_await PdfService::generateBankReport(client, end, start, supplier, printed, balance,
-                                                                         sums.withdrawals, sums.deposits);
+        const QByteArray bytes =
+            co_await StatementReports::generateBankReport(client, end, start, supplier, printed, balance,
+                                                          sums.withdrawals, sums.deposits);
         co_await PrintService::instance().printPdf(bytes, QStringLiteral("bank_statement"));
         co_return std::nullopt;
     };

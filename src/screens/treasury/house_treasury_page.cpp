@@ -7,7 +7,7 @@
 #include "platform/print/print_service.h"
 #include "providers/accounting_provider.h"
 #include "providers/publishing_provider.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/statement_reports.h"
 #include "widgets/kit/quiet_load.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
@@ -327,7 +327,7 @@ QCoro::Task<void> HouseTreasuryPage::printTreasuryReport()
     ActionRunner::Options options{.triggers = {m_print}, .failurePrefix = QStringLiteral("خطأ في الطباعة: ")};
     ActionRunner::Work work = [client, end, start, supplier, printed]() -> QCoro::Task<std::optional<QString>> {
         const QByteArray bytes =
-            co_await PdfService::generatePublishingHouseTreasuryReport(client, end, start, supplier, printed);
+            co_await StatementReports::generatePublishingHouseTreasuryReport(client, end, start, supplier, printed);
         co_await PrintService::instance().printPdf(bytes, QStringLiteral("house_treasury_report"));
         co_return std::nullopt;
     };

@@ -4,8 +4,8 @@
 // page's number and the document's page count; then everything is painted through
 // QPdfWriter and the bytes are answered.
 //
-//   Pdf::Document document(PdfService::reportPage());
-//   document.setFooter([&](const Pdf::Context &c) { return PdfService::buildFooter(c, regular, mark); });
+//   Pdf::Document document(ReportKit::reportPage());
+//   document.setFooter([&](const Pdf::Context &c) { return ReportBlocks::pageFooter(c, regular, mark); });
 //   document.add(header);
 //   document.add(Pdf::table(rows, {.columns = {Pdf::ColumnWidth::fixed(60), Pdf::ColumnWidth::flex()},
 //                                  .borderWidth = 1, .borderColor = QColor(Palette::divider)}));

@@ -2,8 +2,9 @@
 // balances in a box, then one row per movement in a debit or credit column by the cards'
 // rule, and a totals row of the same balances. Rows of several currencies get their totals
 // once per currency.
-#include "services/pdf/pdf_service.h"
+#include "services/reports/report_kit.h"
 #include "services/reports/statement_blocks.h"
+#include "services/reports/statement_reports.h"
 
 #include "domain/money.h"
 #include "domain/palette.h"
@@ -19,18 +20,19 @@ QString beforeBlank(const QString &text)
     return blank < 0 ? text : text.left(blank);
 }
 
-} // namespace
-
-ElementPtr PdfService::buildSummaryItem(const Font &bold, const QColor &colour, const Font &regular,
-                                        const QString &label, double amount)
+// One item of the balance box: the label over the whole amount.
+ElementPtr buildSummaryItem(const Font &bold, const QColor &colour, const Font &regular, const QString &label,
+                            double amount)
 {
     return column({text(label, {regular, 10, Qt::black, TextAlign::Center}),
                    text(Money::fixed(amount, 0), {bold, 14, colour, TextAlign::Center})});
 }
 
-QCoro::Task<QByteArray> PdfService::generatePublishingClientTreasuryReport(std::optional<QString> partyName,
-                                                                           std::optional<QString> currency,
-                                                                           PartyStatement::Statement statement)
+} // namespace
+
+QCoro::Task<QByteArray> StatementReports::generatePublishingClientTreasuryReport(std::optional<QString> partyName,
+                                                                                 std::optional<QString> currency,
+                                                                                 PartyStatement::Statement statement)
 {
     const Fonts fonts = Fonts::load();
     const StatementBlocks::Identity identity = co_await StatementBlocks::loadIdentity();
@@ -92,12 +94,12 @@ QCoro::Task<QByteArray> PdfService::generatePublishingClientTreasuryReport(std::
                                   PartyStatement::shownBalance(statement.side, totals.balance()))};
     }
 
-    Document document(documentPage());
-    document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, identity.mark); });
+    Document document(ReportKit::documentPage());
+    document.setFooter([&](const Context &c) { return ReportBlocks::pageFooter(c, fonts.regular, identity.mark); });
     document.add(StatementBlocks::companyLine(fonts, identity, 55));
     document.add(row({text(QStringLiteral("كشف حساب"), {fonts.bold, 12}),
                       text(partyName ? *partyName : QStringLiteral("كافة العملاء"), {fonts.bold, 11}),
-                      text(QStringLiteral("التاريخ: ") + todayText(), {fonts.regular, 10})},
+                      text(QStringLiteral("التاريخ: ") + ReportKit::todayText(), {fonts.regular, 10})},
                      {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center}));
     document.add(vgap(8));
     document.add(box(row(items, {.main = MainAlign::SpaceAround, .cross = CrossAlign::Center}),

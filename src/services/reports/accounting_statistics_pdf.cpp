@@ -1,7 +1,8 @@
 // The accounting statistics report: four count boxes and one row per account with its
 // nature, its movements and its current balance in whole pounds.
-#include "services/pdf/pdf_service.h"
+#include "services/reports/accounting_reports.h"
 #include "services/reports/report_blocks.h"
+#include "services/reports/report_kit.h"
 
 #include "domain/accounting_statistics.h"
 #include "domain/palette.h"
@@ -9,10 +10,12 @@
 using namespace Pdf;
 using ReportBlocks::Fonts;
 
-ElementPtr PdfService::buildWhiteStatBox(const QString &label, const QString &value, const Font &regular,
-                                         const Font &bold)
+namespace {
+
+// One count box of the report.
+ElementPtr buildWhiteStatBox(const QString &label, const QString &value, const Font &regular, const Font &bold)
 {
-    ElementPtr content = column({text(label, {regular, 9, secondaryTextColor(), TextAlign::Center}), vgap(4),
+    ElementPtr content = column({text(label, {regular, 9, ReportKit::secondaryTextColor(), TextAlign::Center}), vgap(4),
                                  text(value, {bold, 18, Qt::black, TextAlign::Center})});
     return expanded(box(content, {.padding = Insets::symmetric(8, 10),
                                   .margin = Insets::symmetric(4, 0),
@@ -21,17 +24,18 @@ ElementPtr PdfService::buildWhiteStatBox(const QString &label, const QString &va
                                   .radius = 6}));
 }
 
-QCoro::Task<QByteArray> PdfService::generateAccountingStatisticsPdf(QList<AccountingStatistics::Row> rows,
-                                                                    int automatedCount, int manualCount, int totalCount)
+} // namespace
+
+QCoro::Task<QByteArray> AccountingReports::generateAccountingStatisticsPdf(QList<AccountingStatistics::Row> rows,
+                                                                           int automatedCount, int manualCount,
+                                                                           int totalCount)
 {
     const Fonts fonts = Fonts::load();
     const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
-    const QString &companyName = identity.companyName;
-    const std::optional<QImage> &logo = identity.logo;
     const std::optional<QImage> &mark = identity.mark;
-    const ElementPtr header = co_await buildPublishingReportHeader(fonts.bold, companyName, fonts.regular, logo,
-                                                                   QStringLiteral("ملخص الحسابات النشطة وحركة القيود"),
-                                                                   QStringLiteral("إحصائيات الحسابات والقيود"));
+    const ElementPtr header =
+        ReportBlocks::listReportHeader(fonts, identity, QStringLiteral("إحصائيات الحسابات والقيود"),
+                                       QStringLiteral("ملخص الحسابات النشطة وحركة القيود"));
 
     const ElementPtr boxes =
         row({buildWhiteStatBox(QStringLiteral("إجمالي القيود"), QString::number(totalCount), fonts.regular, fonts.bold),
@@ -61,8 +65,8 @@ QCoro::Task<QByteArray> PdfService::generateAccountingStatisticsPdf(QList<Accoun
                                bodyCell(QString::number(account.movements)), bodyCell(account.balanceText)}});
     }
 
-    Document document(reportPage());
-    document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, mark); });
+    Document document(ReportKit::reportPage());
+    document.setFooter([&](const Context &c) { return ReportBlocks::pageFooter(c, fonts.regular, mark); });
     document.add(header);
     document.add(vgap(18));
     document.add(boxes);

@@ -1,8 +1,9 @@
 // The bank statement: the rows given with their kind of operation, party, statement and a
 // deposit or withdrawal, a closing row with the net of those rows and the two totals the
 // screen passed, and the totals line with the balance of the whole account.
-#include "services/pdf/pdf_service.h"
+#include "services/reports/report_kit.h"
 #include "services/reports/statement_blocks.h"
+#include "services/reports/statement_reports.h"
 
 #include "domain/bank_statement.h"
 #include "domain/money.h"
@@ -12,15 +13,16 @@
 using namespace Pdf;
 using ReportBlocks::Fonts;
 
-QString PdfService::translateBankType(const std::optional<QString> &code)
+QString StatementReports::translateBankType(const std::optional<QString> &code)
 {
     return BankStatement::printedTypeLabel(code.value_or(QString()));
 }
 
-QCoro::Task<QByteArray> PdfService::generateBankReport(std::optional<QString> clientName, std::optional<QDate> end,
-                                                       std::optional<QDate> start, std::optional<QString> supplierName,
-                                                       QList<BankStatementRow> rows, double balance, double withdrawals,
-                                                       double deposits)
+QCoro::Task<QByteArray> StatementReports::generateBankReport(std::optional<QString> clientName,
+                                                             std::optional<QDate> end, std::optional<QDate> start,
+                                                             std::optional<QString> supplierName,
+                                                             QList<BankStatementRow> rows, double balance,
+                                                             double withdrawals, double deposits)
 {
     const Fonts fonts = Fonts::load();
     const StatementBlocks::Identity identity = co_await StatementBlocks::loadIdentity();
@@ -37,8 +39,8 @@ QCoro::Task<QByteArray> PdfService::generateBankReport(std::optional<QString> cl
     cells.append({QStringLiteral("صافي الرصيد: ") + money(deposits - withdrawals), QString(), QString(),
                   QStringLiteral("الإجمالي"), money(deposits), money(withdrawals)});
 
-    Document document(treasuryPage());
-    document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, identity.mark); });
+    Document document(ReportKit::treasuryPage());
+    document.setFooter([&](const Context &c) { return ReportBlocks::pageFooter(c, fonts.regular, identity.mark); });
     document.add(StatementBlocks::treasuryHeader(fonts, identity, QStringLiteral("كشف حساب البنك"),
                                                  PrintedStatements::partyText(clientName, supplierName),
                                                  PrintedStatements::periodText(start, end)));

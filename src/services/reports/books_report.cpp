@@ -1,8 +1,9 @@
 // The book warehouse report: the company line, the title line with the date and the
 // category, the table of the chosen columns, and the total copies and stock value. Cells,
 // columns and totals come from domain/warehouse.h; this file only lays them out.
-#include "services/pdf/pdf_service.h"
+#include "services/reports/list_reports.h"
 #include "services/reports/report_blocks.h"
+#include "services/reports/report_kit.h"
 
 #include "domain/money.h"
 #include "domain/palette.h"
@@ -11,9 +12,9 @@
 using namespace Pdf;
 using ReportBlocks::Fonts;
 
-QCoro::Task<QByteArray> PdfService::generatePublishingBooksReport(QList<PublishingBook> books,
-                                                                  std::optional<QString> categoryName,
-                                                                  QStringList columns)
+QCoro::Task<QByteArray> ListReports::generatePublishingBooksReport(QList<PublishingBook> books,
+                                                                   std::optional<QString> categoryName,
+                                                                   QStringList columns)
 {
     const Fonts fonts = Fonts::load();
     const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
@@ -28,12 +29,13 @@ QCoro::Task<QByteArray> PdfService::generatePublishingBooksReport(QList<Publishi
     for (const PublishingBook &b : books)
         rows.append(Warehouse::reportCells(b, titles));
 
-    Document document(landscapeReportPage());
-    document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, mark); });
+    Document document(ReportKit::landscapeReportPage());
+    document.setFooter([&](const Context &c) { return ReportBlocks::pageFooter(c, fonts.regular, mark); });
     document.add(ReportBlocks::companyRow(fonts, companyName, identity.nameSize, identity.nameBold, logo));
     document.add(vgap(6));
     document.add(row({text(QStringLiteral("تقرير مخزن الكتب"), {fonts.bold, 16}),
-                      text(QStringLiteral("التاريخ: ") + todayText(), {fonts.regular, 11, secondaryTextColor()}),
+                      text(QStringLiteral("التاريخ: ") + ReportKit::todayText(),
+                           {fonts.regular, 11, ReportKit::secondaryTextColor()}),
                       text(Warehouse::reportSubtitle(categoryName), {fonts.regular, 12})},
                      {.main = MainAlign::SpaceBetween}));
     document.add(vgap(4));

@@ -1,23 +1,22 @@
 // The contact list of the client and supplier registers: the list-report header, then one
 // table row per party in the order given. The cells are the register's own
 // (Parties::contactReportCells); nothing is summed.
-#include "services/pdf/pdf_service.h"
+#include "services/reports/list_reports.h"
 #include "services/reports/report_blocks.h"
+#include "services/reports/report_kit.h"
 
 #include "domain/party_rules.h"
 
 using namespace Pdf;
 using ReportBlocks::Fonts;
 
-QCoro::Task<QByteArray> PdfService::generatePublishingClientsReport(QList<PublishingClient> clients, QString title)
+QCoro::Task<QByteArray> ListReports::generatePublishingClientsReport(QList<PublishingClient> clients, QString title)
 {
     const Fonts fonts = Fonts::load();
     const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
-    const QString &companyName = identity.companyName;
-    const std::optional<QImage> &logo = identity.logo;
     const std::optional<QImage> &mark = identity.mark;
-    const ElementPtr header = co_await buildPublishingReportHeader(fonts.bold, companyName, fonts.regular, logo,
-                                                                   QStringLiteral("بيانات الاتصال والعناوين"), title);
+    const ElementPtr header =
+        ReportBlocks::listReportHeader(fonts, identity, title, QStringLiteral("بيانات الاتصال والعناوين"));
 
     QList<QStringList> rows;
     rows.reserve(clients.size());
@@ -27,8 +26,8 @@ QCoro::Task<QByteArray> PdfService::generatePublishingClientsReport(QList<Publis
     const QStringList columns{QStringLiteral("اسم الشركة"),  QStringLiteral("المدير"),   QStringLiteral("العنوان"),
                               QStringLiteral("تليفون أرضي"), QStringLiteral("موبايل 1"), QStringLiteral("موبايل 2")};
 
-    Document document(landscapeReportPage());
-    document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, mark); });
+    Document document(ReportKit::landscapeReportPage());
+    document.setFooter([&](const Context &c) { return ReportBlocks::pageFooter(c, fonts.regular, mark); });
     document.add(header);
     document.add(ReportBlocks::listTable(fonts, columns, rows, 12));
     co_return document.save();

@@ -1,13 +1,16 @@
 // The A4 commercial document: sales invoice, quotation, sales return, purchase invoice and
 // purchase return. The figures come from PrintedDocument; this file only lays them out.
-#include "services/pdf/pdf_service.h"
+#include "services/reports/document_pdfs.h"
 #include "services/reports/report_blocks.h"
+#include "services/reports/report_kit.h"
 
 #include "domain/money.h"
 #include "domain/palette.h"
 
 using namespace Pdf;
 using ReportBlocks::Fonts;
+using ReportKit::documentPage;
+using ReportKit::secondaryTextColor;
 
 namespace {
 
@@ -66,13 +69,13 @@ template <typename Record, typename Item>
 QCoro::Task<QByteArray> generate(QString caption, Record document, QList<Item> lines, QString title,
                                  std::optional<QString> buyerName, std::optional<QString> buyerPhone)
 {
-    co_return PdfService::buildCommercialDocumentPdf(caption, PrintedDocument::make(document, lines), title, buyerName,
-                                                     buyerPhone);
+    co_return DocumentPdfs::buildCommercialDocumentPdf(caption, PrintedDocument::make(document, lines), title,
+                                                       buyerName, buyerPhone);
 }
 
 } // namespace
 
-ElementPtr PdfService::buildPublishingInvoiceHeader(const Font &regular, const Font &bold, const InvoiceHeader &h)
+ElementPtr DocumentPdfs::buildPublishingInvoiceHeader(const Font &regular, const Font &bold, const InvoiceHeader &h)
 {
     const Fonts fonts{regular, bold};
     QList<ElementPtr> party = {text(h.partyCaption, {regular, 12}), text(QStringLiteral(" : "), {regular, 12}),
@@ -91,16 +94,16 @@ ElementPtr PdfService::buildPublishingInvoiceHeader(const Font &regular, const F
     });
 }
 
-ElementPtr PdfService::buildPublishingInvoiceFooter(const Context &context, const Font &regular, const Font &bold,
-                                                    const ReportBlocks::FooterLines &lines,
-                                                    const std::optional<QImage> &productMark)
+ElementPtr DocumentPdfs::buildPublishingInvoiceFooter(const Context &context, const Font &regular, const Font &bold,
+                                                      const ReportBlocks::FooterLines &lines,
+                                                      const std::optional<QImage> &productMark)
 {
     return ReportBlocks::documentFooter(context.pageNumber, context.pagesCount, {regular, bold}, lines, productMark);
 }
 
-QByteArray PdfService::buildCommercialDocumentPdf(const QString &partyCaption, const PrintedDocument::Document &d,
-                                                  const QString &title, const std::optional<QString> &buyerName,
-                                                  const std::optional<QString> &buyerPhone)
+QByteArray DocumentPdfs::buildCommercialDocumentPdf(const QString &partyCaption, const PrintedDocument::Document &d,
+                                                    const QString &title, const std::optional<QString> &buyerName,
+                                                    const std::optional<QString> &buyerPhone)
 {
     const Fonts fonts = Fonts::load();
     std::optional<QImage> logo;
@@ -150,37 +153,38 @@ QByteArray PdfService::buildCommercialDocumentPdf(const QString &partyCaption, c
     return document.save();
 }
 
-QCoro::Task<QByteArray> PdfService::generatePublishingInvoicePdf(QString partyCaption, PublishingSalesInvoice document,
-                                                                 QList<PublishingSaleItem> lines, QString title,
-                                                                 std::optional<QString> buyerName,
-                                                                 std::optional<QString> buyerPhone)
+QCoro::Task<QByteArray> DocumentPdfs::generatePublishingInvoicePdf(QString partyCaption,
+                                                                   PublishingSalesInvoice document,
+                                                                   QList<PublishingSaleItem> lines, QString title,
+                                                                   std::optional<QString> buyerName,
+                                                                   std::optional<QString> buyerPhone)
 {
     return generate(partyCaption, document, lines, title, buyerName, buyerPhone);
 }
 
-QCoro::Task<QByteArray> PdfService::generatePublishingInvoicePdf(QString partyCaption, PublishingQuotation document,
-                                                                 QList<PublishingQuotationItem> lines, QString title)
+QCoro::Task<QByteArray> DocumentPdfs::generatePublishingInvoicePdf(QString partyCaption, PublishingQuotation document,
+                                                                   QList<PublishingQuotationItem> lines, QString title)
 {
     return generate(partyCaption, document, lines, title, std::nullopt, std::nullopt);
 }
 
-QCoro::Task<QByteArray> PdfService::generatePublishingInvoicePdf(QString partyCaption, PublishingSalesReturn document,
-                                                                 QList<PublishingReturnItem> lines, QString title)
+QCoro::Task<QByteArray> DocumentPdfs::generatePublishingInvoicePdf(QString partyCaption, PublishingSalesReturn document,
+                                                                   QList<PublishingReturnItem> lines, QString title)
 {
     return generate(partyCaption, document, lines, title, std::nullopt, std::nullopt);
 }
 
-QCoro::Task<QByteArray> PdfService::generatePublishingInvoicePdf(QString partyCaption,
-                                                                 PublishingPurchaseInvoice document,
-                                                                 QList<PublishingPurchaseItem> lines, QString title)
+QCoro::Task<QByteArray> DocumentPdfs::generatePublishingInvoicePdf(QString partyCaption,
+                                                                   PublishingPurchaseInvoice document,
+                                                                   QList<PublishingPurchaseItem> lines, QString title)
 {
     return generate(partyCaption, document, lines, title, std::nullopt, std::nullopt);
 }
 
-QCoro::Task<QByteArray> PdfService::generatePublishingInvoicePdf(QString partyCaption,
-                                                                 PublishingPurchaseReturn document,
-                                                                 QList<PublishingPurchaseReturnItem> lines,
-                                                                 QString title)
+QCoro::Task<QByteArray> DocumentPdfs::generatePublishingInvoicePdf(QString partyCaption,
+                                                                   PublishingPurchaseReturn document,
+                                                                   QList<PublishingPurchaseReturnItem> lines,
+                                                                   QString title)
 {
     return generate(partyCaption, document, lines, title, std::nullopt, std::nullopt);
 }

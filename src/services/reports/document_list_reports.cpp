@@ -1,7 +1,8 @@
 // The four list reports of commercial documents: header, one table row per document, the
 // total line. Rows and total come from DocumentListReport; this file only lays them out.
-#include "services/pdf/pdf_service.h"
+#include "services/reports/list_reports.h"
 #include "services/reports/report_blocks.h"
+#include "services/reports/report_kit.h"
 
 #include "domain/document_list_report.h"
 
@@ -14,14 +15,11 @@ QCoro::Task<QByteArray> listReport(DocumentListReport::Report report)
 {
     const Fonts fonts = Fonts::load();
     const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
-    const QString &companyName = identity.companyName;
-    const std::optional<QImage> &logo = identity.logo;
     const std::optional<QImage> &mark = identity.mark;
-    const ElementPtr header = co_await PdfService::buildPublishingReportHeader(fonts.bold, companyName, fonts.regular,
-                                                                               logo, report.subtitle, report.title);
+    const ElementPtr header = ReportBlocks::listReportHeader(fonts, identity, report.title, report.subtitle);
 
-    Document document(PdfService::reportPage());
-    document.setFooter([&](const Context &c) { return PdfService::buildFooter(c, fonts.regular, mark); });
+    Document document(ReportKit::reportPage());
+    document.setFooter([&](const Context &c) { return ReportBlocks::pageFooter(c, fonts.regular, mark); });
     document.add(header);
     document.add(ReportBlocks::listTable(fonts, report.columns, report.rows, report.smallTitleRow ? 10 : 12));
     document.add(vgap(20));
@@ -31,23 +29,23 @@ QCoro::Task<QByteArray> listReport(DocumentListReport::Report report)
 
 } // namespace
 
-QCoro::Task<QByteArray> PdfService::generatePublishingSalesReport(std::optional<QString> currency,
-                                                                  QList<PublishingSalesInvoice> invoices)
+QCoro::Task<QByteArray> ListReports::generatePublishingSalesReport(std::optional<QString> currency,
+                                                                   QList<PublishingSalesInvoice> invoices)
 {
     return listReport(DocumentListReport::sales(currency, invoices));
 }
 
-QCoro::Task<QByteArray> PdfService::generatePublishingSalesReturnsReport(QList<PublishingSalesReturn> returns)
+QCoro::Task<QByteArray> ListReports::generatePublishingSalesReturnsReport(QList<PublishingSalesReturn> returns)
 {
     return listReport(DocumentListReport::salesReturns(returns));
 }
 
-QCoro::Task<QByteArray> PdfService::generatePublishingPurchaseReport(QList<PublishingPurchaseInvoice> invoices)
+QCoro::Task<QByteArray> ListReports::generatePublishingPurchaseReport(QList<PublishingPurchaseInvoice> invoices)
 {
     return listReport(DocumentListReport::purchases(invoices));
 }
 
-QCoro::Task<QByteArray> PdfService::generatePublishingPurchaseReturnsReport(QList<PublishingPurchaseReturn> returns)
+QCoro::Task<QByteArray> ListReports::generatePublishingPurchaseReturnsReport(QList<PublishingPurchaseReturn> returns)
 {
     return listReport(DocumentListReport::purchaseReturns(returns));
 }

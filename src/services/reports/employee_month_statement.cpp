@@ -1,9 +1,10 @@
 // One employee's month: the list-report header, the job and the month, the month's
 // transactions, then a box with the days present and absent and the balance due. The
 // figures come from StaffRules::monthStatement.
-#include "services/pdf/pdf_service.h"
 #include "services/reports/report_blocks.h"
 #include "services/reports/report_colours.h"
+#include "services/reports/report_kit.h"
+#include "services/reports/staff_reports.h"
 
 #include "domain/staff_rules.h"
 
@@ -56,27 +57,26 @@ ElementPtr summaryLine(const QString &label, const QString &value, const Font &b
 
 } // namespace
 
-QCoro::Task<QByteArray> PdfService::generateEmployeeMonthlyReport(QList<Attendance> attendance, Employee employee,
-                                                                  int month, QList<EmployeeTransaction> transactions,
-                                                                  int year)
+QCoro::Task<QByteArray> StaffReports::generateEmployeeMonthlyReport(QList<Attendance> attendance, Employee employee,
+                                                                    int month, QList<EmployeeTransaction> transactions,
+                                                                    int year)
 {
     const Fonts fonts = Fonts::load();
     const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
-    const QString &companyName = identity.companyName;
-    const std::optional<QImage> &logo = identity.logo;
     const std::optional<QImage> &mark = identity.mark;
 
     const StaffDues::Month shown{year, month};
     const StaffRules::MonthStatement figures = StaffRules::monthStatement(employee, attendance, transactions, shown);
     const QString monthText = StaffRules::monthTitle(shown);
     const ElementPtr header =
-        co_await buildPublishingReportHeader(fonts.bold, companyName, fonts.regular, logo, monthText,
-                                             QStringLiteral("كشف حساب الموظف - ") + employee.name);
+        ReportBlocks::listReportHeader(fonts, identity, QStringLiteral("كشف حساب الموظف - ") + employee.name,
+                                       monthText);
 
     // Columns from the left edge: number, date, type, description (the rest), amount.
-    QList<TableRow> rows{finalTableHeaderRow({QStringLiteral("م"), QStringLiteral("التاريخ"),
-                                              QStringLiteral("المعاملة"), QStringLiteral("البيان"), kAmountTitle},
-                                             fonts.bold)};
+    QList<TableRow> rows{
+        ReportBlocks::accountingTableHeaderRow({QStringLiteral("م"), QStringLiteral("التاريخ"),
+                                                QStringLiteral("المعاملة"), QStringLiteral("البيان"), kAmountTitle},
+                                               fonts.bold)};
     int number = 0;
     for (const EmployeeTransaction &t : std::as_const(transactions)) {
         rows.append(
@@ -120,8 +120,8 @@ QCoro::Task<QByteArray> PdfService::generateEmployeeMonthlyReport(QList<Attendan
                    {.cross = CrossAlign::Stretch}),
             {.padding = Insets::all(10), .border = Border::all(1, ReportColours::box), .radius = 6});
 
-    Document document(reportPage());
-    document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, mark); });
+    Document document(ReportKit::reportPage());
+    document.setFooter([&](const Context &c) { return ReportBlocks::pageFooter(c, fonts.regular, mark); });
     document.add(header);
     document.add(vgap(4));
     document.add(row({text(QStringLiteral("الوظيفة: ") + employee.job, {fonts.regular, 10}),

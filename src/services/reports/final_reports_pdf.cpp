@@ -2,9 +2,10 @@
 // sheet, each starting a page. Every figure comes from the statements FinalAccounts computed;
 // this file only chooses labels, signs and colours.
 #include "services/pdf/pdf_exception.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/accounting_reports.h"
 #include "services/reports/report_blocks.h"
 #include "services/reports/report_colours.h"
+#include "services/reports/report_kit.h"
 
 #include "domain/money.h"
 #include "domain/palette.h"
@@ -21,30 +22,54 @@ QString amount(double value)
     return Money::signedFixed(value, 2);
 }
 
+// How a row of a statement table looks: its background, its text colour (black when none),
+// and bold 11 pt for a total.
+struct CellStyle
+{
+    std::optional<QColor> bgColor{};
+    std::optional<QColor> color{};
+    bool isTotal = false;
+};
+
+// A heading row of a statement table.
+TableRow finalTableSectionRow(const QString &text, const Font &bold)
+{
+    return TableRow{{cell(text, {bold, 11, QColor(Palette::headingInk), TextAlign::Center}, Insets::all(4)),
+                     cell(QString(), {bold, 11, QColor(Palette::headingInk), TextAlign::Center}, Insets::all(4))},
+                    QColor(Palette::paleShade)};
+}
+
+// A label and its amount.
+TableRow finalTableCellRow(const QString &label, const QString &amount, const Font &regular, const Font &bold,
+                           const CellStyle &style = CellStyle())
+{
+    const TextStyle textStyle{style.isTotal ? bold : regular, style.isTotal ? 11.0 : 10.0,
+                              style.color.value_or(QColor(Qt::black)), TextAlign::Center};
+    const Insets inset = Insets::symmetric(4, 3);
+    return TableRow{{cell(label, textStyle, inset), cell(amount, textStyle, inset)}, style.bgColor};
+}
+
 struct Section
 {
     const Fonts &fonts;
 
     TableRow row(const QString &label, double value, std::optional<QColor> colour = std::nullopt) const
     {
-        return PdfService::finalTableCellRow(label, amount(value), fonts.regular, fonts.bold, {.color = colour});
+        return finalTableCellRow(label, amount(value), fonts.regular, fonts.bold, {.color = colour});
     }
     TableRow total(const QString &label, double value, const QColor &colour) const
     {
-        return PdfService::finalTableCellRow(label, amount(value), fonts.regular, fonts.bold,
-                                             {.bgColor = ReportColours::totalBackground,
-                                              .color = colour,
-                                              .isTotal = true});
+        return finalTableCellRow(label, amount(value), fonts.regular, fonts.bold,
+                                 {.bgColor = ReportColours::totalBackground, .color = colour, .isTotal = true});
     }
-    TableRow heading(const QString &text) const { return PdfService::finalTableSectionRow(text, fonts.bold); }
+    TableRow heading(const QString &text) const { return finalTableSectionRow(text, fonts.bold); }
     TableRow note(const QString &text) const
     {
-        return PdfService::finalTableCellRow(text, QString(), fonts.regular, fonts.bold,
-                                             {.color = ReportColours::grey});
+        return finalTableCellRow(text, QString(), fonts.regular, fonts.bold, {.color = ReportColours::grey});
     }
     TableRow header(const QString &first) const
     {
-        return PdfService::finalTableHeaderRow({first, QStringLiteral("المبلغ")}, fonts.bold);
+        return ReportBlocks::accountingTableHeaderRow({first, QStringLiteral("المبلغ")}, fonts.bold);
     }
     // Columns from the left edge of the table: the label, then the amount.
     ElementPtr statement(QList<TableRow> rows, double amountWidth) const
@@ -135,8 +160,8 @@ QList<TableRow> liabilityRows(const Section &s, const FinalAccounts::BalanceShee
 ElementPtr summaryBox(const Section &s, const FinalAccounts::BalanceSheet &m)
 {
     const auto blueTotal = [&](const QString &label, double value) {
-        return PdfService::finalTableCellRow(label, amount(value), s.fonts.regular, s.fonts.bold,
-                                             {.color = ReportColours::blue, .isTotal = true});
+        return finalTableCellRow(label, amount(value), s.fonts.regular, s.fonts.bold,
+                                 {.color = ReportColours::blue, .isTotal = true});
     };
     ElementPtr totals =
         Pdf::table({blueTotal(QStringLiteral("إجمالي الأصول"), m.totalAssets),
@@ -147,18 +172,15 @@ ElementPtr summaryBox(const Section &s, const FinalAccounts::BalanceSheet &m)
     return box(totals, {.padding = Insets::all(10), .border = Border::all(1.5, ReportColours::blue), .radius = 6});
 }
 
+// The accounting header of each statement, the date line the same on all four.
 struct Header
 {
     const Fonts &fonts;
-    QString companyName;
+    const ReportBlocks::Identity &identity;
     QString dateLine;
-    std::optional<QImage> logo;
-    bool nameBold;
-    int nameSize;
     ElementPtr operator()(const QString &title) const
     {
-        return PdfService::buildFinalReportHeader(fonts.bold, companyName, dateLine, fonts.regular, logo, nameBold,
-                                                  nameSize, title);
+        return ReportBlocks::accountingReportHeader(fonts, identity, title, dateLine);
     }
 };
 
@@ -169,8 +191,8 @@ QByteArray layOut(const Fonts &fonts, const Header &header, const std::optional<
                   const FinalAccounts::ProfitAndLoss &pl, const FinalAccounts::Trading &trading, bool stacked)
 {
     const Section s{fonts};
-    Document document(PdfService::reportPage());
-    document.setFooter([&](const Context &c) { return PdfService::buildFooter(c, fonts.regular, mark); });
+    Document document(ReportKit::reportPage());
+    document.setFooter([&](const Context &c) { return ReportBlocks::pageFooter(c, fonts.regular, mark); });
     document.add(header(QStringLiteral("حساب المتاجر (Trading Account)")));
     document.add(s.statement(tradingRows(s, trading), 100));
     document.add(pageBreak());
@@ -197,31 +219,14 @@ QByteArray layOut(const Fonts &fonts, const Header &header, const std::optional<
 
 } // namespace
 
-TableRow PdfService::finalTableSectionRow(const QString &text, const Font &bold)
-{
-    return TableRow{{cell(text, {bold, 11, QColor(Palette::headingInk), TextAlign::Center}, Insets::all(4)),
-                     cell(QString(), {bold, 11, QColor(Palette::headingInk), TextAlign::Center}, Insets::all(4))},
-                    QColor(Palette::paleShade)};
-}
-
-TableRow PdfService::finalTableCellRow(const QString &label, const QString &amount, const Font &regular,
-                                       const Font &bold, const FinalCellStyle &style)
-{
-    const TextStyle textStyle{style.isTotal ? bold : regular, style.isTotal ? 11.0 : 10.0,
-                              style.color.value_or(QColor(Qt::black)), TextAlign::Center};
-    const Insets inset = Insets::symmetric(4, 3);
-    return TableRow{{cell(label, textStyle, inset), cell(amount, textStyle, inset)}, style.bgColor};
-}
-
-QCoro::Task<QByteArray> PdfService::generateFinalReportsPdf(FinalAccounts::BalanceSheet balanceSheet,
-                                                            FinalAccounts::IncomeStatement incomeStatement,
-                                                            FinalAccounts::ProfitAndLoss profitAndLoss,
-                                                            FinalAccounts::Trading tradingAccount)
+QCoro::Task<QByteArray> AccountingReports::generateFinalReportsPdf(FinalAccounts::BalanceSheet balanceSheet,
+                                                                   FinalAccounts::IncomeStatement incomeStatement,
+                                                                   FinalAccounts::ProfitAndLoss profitAndLoss,
+                                                                   FinalAccounts::Trading tradingAccount)
 {
     const Fonts fonts = Fonts::load();
     const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
-    const Header header{fonts,         identity.companyName, QStringLiteral("تاريخ التقرير: ") + todayText(),
-                        identity.logo, identity.nameBold,    identity.nameSize};
+    const Header header{fonts, identity, QStringLiteral("تاريخ التقرير: ") + ReportKit::todayText()};
     const std::optional<QImage> &mark = identity.mark;
     try {
         co_return layOut(fonts, header, mark, balanceSheet, incomeStatement, profitAndLoss, tradingAccount, false);

@@ -1,6 +1,7 @@
 // The general journal report: one row per line of each entry, then the totals row.
-#include "services/pdf/pdf_service.h"
+#include "services/reports/accounting_reports.h"
 #include "services/reports/report_blocks.h"
+#include "services/reports/report_kit.h"
 
 #include "domain/journal_rules.h"
 #include "domain/money.h"
@@ -10,17 +11,14 @@
 using namespace Pdf;
 using ReportBlocks::Fonts;
 
-QCoro::Task<QByteArray> PdfService::generateJournalPdf(QList<Account> accounts, std::optional<QDate> endDate,
-                                                       QList<JournalEntry> entries, std::optional<QDate> startDate)
+QCoro::Task<QByteArray> AccountingReports::generateJournalPdf(QList<Account> accounts, std::optional<QDate> endDate,
+                                                              QList<JournalEntry> entries,
+                                                              std::optional<QDate> startDate)
 {
     const Fonts fonts = Fonts::load();
     const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
-    const QString &companyName = identity.companyName;
-    const std::optional<QImage> &logo = identity.logo;
     const std::optional<QImage> &mark = identity.mark;
-    const int nameSize = identity.nameSize;
-    const bool nameBold = identity.nameBold;
-    QString dateLine = QStringLiteral("تاريخ التقرير: ") + todayText();
+    QString dateLine = QStringLiteral("تاريخ التقرير: ") + ReportKit::todayText();
     const QString period = JournalRules::periodText(startDate, endDate);
     if (!period.isEmpty()) dateLine += QStringLiteral("   |   الفترة: ") + period;
 
@@ -34,10 +32,10 @@ QCoro::Task<QByteArray> PdfService::generateJournalPdf(QList<Account> accounts, 
     };
 
     // Columns from the left edge of the table: date, statement, account, debit, credit.
-    QList<TableRow> table{
-        finalTableHeaderRow({QStringLiteral("التاريخ"), QStringLiteral("البيان"), QStringLiteral("الحساب"),
-                             QStringLiteral("مدين"), QStringLiteral("دائن")},
-                            fonts.bold)};
+    QList<TableRow> table{ReportBlocks::accountingTableHeaderRow({QStringLiteral("التاريخ"), QStringLiteral("البيان"),
+                                                                  QStringLiteral("الحساب"), QStringLiteral("مدين"),
+                                                                  QStringLiteral("دائن")},
+                                                                 fonts.bold)};
     for (const JournalEntry &entry : entries) {
         const QString day = JournalRules::dayOf(entry.date);
         for (const JournalItem &line : entry.items) {
@@ -54,10 +52,10 @@ QCoro::Task<QByteArray> PdfService::generateJournalPdf(QList<Account> accounts, 
                   bold(Money::signedFixed(totals.debit, 2), green), bold(Money::signedFixed(totals.credit, 2), red)},
                  QColor(Palette::shade)});
 
-    Document document(reportPage());
-    document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, mark); });
-    document.add(buildFinalReportHeader(fonts.bold, companyName, dateLine, fonts.regular, logo, nameBold, nameSize,
-                                        QStringLiteral("دفتر اليومية العامة")));
+    Document document(ReportKit::reportPage());
+    document.setFooter([&](const Context &c) { return ReportBlocks::pageFooter(c, fonts.regular, mark); });
+    document.add(
+        ReportBlocks::accountingReportHeader(fonts, identity, QStringLiteral("دفتر اليومية العامة"), dateLine));
     document.add(Pdf::table(table, {.columns = {ColumnWidth::fixed(80), ColumnWidth::flex(), ColumnWidth::flex(),
                                                 ColumnWidth::fixed(85), ColumnWidth::fixed(85)},
                                     .borderWidth = 1,

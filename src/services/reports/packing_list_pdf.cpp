@@ -1,7 +1,8 @@
 // The packing list: the books of a sales invoice or purchase return with their parcels, the
 // optional columns its config chooses, and two signature lines.
-#include "services/pdf/pdf_service.h"
+#include "services/reports/document_pdfs.h"
 #include "services/reports/report_blocks.h"
+#include "services/reports/report_kit.h"
 
 #include "domain/money.h"
 #include "domain/palette.h"
@@ -10,6 +11,7 @@
 
 using namespace Pdf;
 using ReportBlocks::Fonts;
+using ReportKit::documentPage;
 
 namespace {
 
@@ -32,7 +34,7 @@ const PublishingBook *bookOf(const QList<PublishingBook> &catalogue, const Packi
 
 } // namespace
 
-QCoro::Task<QByteArray> PdfService::generatePackingListPdf(QList<PublishingBook> catalogue, PackingList list)
+QCoro::Task<QByteArray> DocumentPdfs::generatePackingListPdf(QList<PublishingBook> catalogue, PackingList list)
 {
     const Fonts fonts = Fonts::load();
     std::optional<QImage> logo;
@@ -134,7 +136,7 @@ QCoro::Task<QByteArray> PdfService::generatePackingListPdf(QList<PublishingBook>
 
     Document document(documentPage());
     document.setFooter([&](const Context &c) {
-        return PdfService::buildPublishingInvoiceFooter(c, fonts.regular, fonts.bold, footerLines, mark);
+        return DocumentPdfs::buildPublishingInvoiceFooter(c, fonts.regular, fonts.bold, footerLines, mark);
     });
     const QString companyName = AppSettingsHelper::getCompanyName();
     document.add(column({

@@ -1,7 +1,8 @@
 // The 80 mm receipt of a sales invoice. The figures come from PrintedDocument; this file
 // only lays them out.
-#include "services/pdf/pdf_service.h"
+#include "services/reports/document_pdfs.h"
 #include "services/reports/report_blocks.h"
+#include "services/reports/report_kit.h"
 
 #include "domain/money.h"
 
@@ -37,10 +38,10 @@ ElementPtr fixedBox(ElementPtr child, double width)
 
 } // namespace
 
-QCoro::Task<QByteArray> PdfService::generatePublishingInvoiceReceiptPdf(std::optional<QString> buyerName,
-                                                                        std::optional<QString> buyerPhone,
-                                                                        PublishingSalesInvoice invoice,
-                                                                        QList<PublishingSaleItem> lines)
+QCoro::Task<QByteArray> DocumentPdfs::generatePublishingInvoiceReceiptPdf(std::optional<QString> buyerName,
+                                                                          std::optional<QString> buyerPhone,
+                                                                          PublishingSalesInvoice invoice,
+                                                                          QList<PublishingSaleItem> lines)
 {
     const Fonts fonts = Fonts::load();
     std::optional<QImage> logo;

@@ -1,6 +1,6 @@
 #include "services/reports/report_blocks.h"
 
-#include "services/pdf/pdf_service.h"
+#include "services/reports/report_kit.h"
 
 #include "domain/palette.h"
 
@@ -24,15 +24,71 @@ QCoro::Task<Identity> loadIdentity()
 {
     Identity identity;
     try {
-        identity.logo = co_await PdfService::loadLogoImage();
+        identity.logo = co_await ReportKit::loadLogoImage();
     } catch (const std::exception &) {
         // The report goes on without a logo.
     }
     identity.companyName = AppSettingsHelper::getCompanyName();
     identity.nameSize = AppSettingsHelper::getNameFontSize();
     identity.nameBold = AppSettingsHelper::getNameBold();
-    identity.mark = co_await PdfService::loadAssetLogo();
+    identity.mark = co_await ReportKit::loadAssetLogo();
     co_return identity;
+}
+
+ElementPtr listReportHeader(const Fonts &fonts, const Identity &identity, const QString &title, const QString &subtitle)
+{
+    const QString name =
+        identity.companyName.isEmpty() ? AppSettingsHelper::builtInCompanyName() : identity.companyName;
+    const TextStyle secondary{fonts.regular, 10, ReportKit::secondaryTextColor()};
+
+    return column({
+        row({text(name, {identity.nameBold ? fonts.bold : fonts.regular, double(identity.nameSize), Qt::black,
+                         TextAlign::Center}),
+             image(identity.logo, 55, 55)},
+            {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Start}),
+        text(title, {fonts.bold, 16, Qt::black, TextAlign::Center}),
+        vgap(6),
+        row({text(QStringLiteral("تاريخ التقرير: ") + ReportKit::todayText(), secondary), text(subtitle, secondary)},
+            {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center}),
+        vgap(8),
+        rule({.thickness = 2, .color = ReportKit::headerRuleColor(), .height = 16}),
+        vgap(12),
+    });
+}
+
+ElementPtr accountingReportHeader(const Fonts &fonts, const Identity &identity, const QString &title,
+                                  const QString &dateLine)
+{
+    return column({
+        row({text(identity.companyName, {identity.nameBold ? fonts.bold : fonts.regular, double(identity.nameSize),
+                                         Qt::black, TextAlign::Center}),
+             image(identity.logo, 55, 55)},
+            {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Start}),
+        text(title, {fonts.bold, 16, Qt::black, TextAlign::Center}),
+        text(dateLine, {fonts.regular, 11, ReportKit::secondaryTextColor(), TextAlign::Center}),
+        vgap(10),
+    });
+}
+
+TableRow accountingTableHeaderRow(const QStringList &headers, const Font &bold)
+{
+    TableRow header{.background = QColor(Palette::orange)};
+    for (const QString &title : headers)
+        header.cells.append(cell(title, {bold, 11, Qt::white, TextAlign::Center}, Insets::all(4)));
+    return header;
+}
+
+ElementPtr pageFooter(const Context &context, const Font &regular, const std::optional<QImage> &productMark)
+{
+    const QString counter = QStringLiteral("صفحة %1 من %2").arg(context.pageNumber).arg(context.pagesCount);
+    const TextStyle style{regular, 10, ReportKit::secondaryTextColor(), TextAlign::Center};
+    ElementPtr content;
+    if (productMark && !productMark->isNull())
+        content = row({text(counter, style), imageOfHeight(productMark, 14)},
+                      {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center});
+    else
+        content = row({text(counter, style)}, {.main = MainAlign::Center});
+    return box(content, {.margin = {.top = 10}});
 }
 
 ElementPtr companyRow(const Fonts &fonts, const QString &companyName, int nameSize, bool nameBold,

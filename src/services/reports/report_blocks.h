@@ -1,8 +1,8 @@
-// The rows several documents share: the company-name-and-logo row, the commercial document
-// footer, the summary (totals) box, the words box and the list table.
+// The rows several documents share: the report headers, the page footers, the
+// company-name-and-logo row, the summary (totals) box, the words box and the tables.
 #pragma once
 #include "services/app_settings_helper.h"
-#include "services/pdf/pdf_elements.h"
+#include "services/pdf/pdf_document.h"
 
 #include <QCoroTask>
 #include <QImage>
@@ -29,6 +29,23 @@ struct Identity
     std::optional<QImage> mark;
 };
 QCoro::Task<Identity> loadIdentity();
+
+// The header of the list and staff reports: the company name (the built-in name when the
+// identity has none) at the right and the logo box at the left, the title, the report date
+// and the subtitle, and an orange rule.
+Pdf::ElementPtr listReportHeader(const Fonts &fonts, const Identity &identity, const QString &title,
+                                 const QString &subtitle);
+// The header of the accounting reports: the company name and logo box, the title and the
+// date line under it.
+Pdf::ElementPtr accountingReportHeader(const Fonts &fonts, const Identity &identity, const QString &title,
+                                       const QString &dateLine);
+// The orange header row of the accounting tables.
+Pdf::TableRow accountingTableHeaderRow(const QStringList &headers, const Pdf::Font &bold);
+
+// The report footer of one page: "صفحة n من m" at the right and the product mark at the
+// left, or the counter alone, centred, without a mark.
+Pdf::ElementPtr pageFooter(const Pdf::Context &context, const Pdf::Font &regular,
+                           const std::optional<QImage> &productMark);
 
 // The company name at the right (centred in its place, in the header style's size and
 // weight) and the 55 x 55 pt logo box at the left, aligned at the top.

@@ -1,8 +1,9 @@
 // The staff account report: the list-report header, then one line per employee and the
 // totals line on compact A4 pages. Nets and totals come from StaffRules::staffReport.
-#include "services/pdf/pdf_service.h"
 #include "services/reports/report_blocks.h"
 #include "services/reports/report_colours.h"
+#include "services/reports/report_kit.h"
+#include "services/reports/staff_reports.h"
 
 #include "domain/staff_rules.h"
 
@@ -29,22 +30,18 @@ QStringList figureCells(const StaffRules::ReportLine &line)
 
 } // namespace
 
-QCoro::Task<QByteArray> PdfService::generateEmployeesReport(QHash<QString, int> absentDays,
-                                                            QHash<QString, double> advances,
-                                                            QHash<QString, double> deductions,
-                                                            QHash<QString, double> earnings,
-                                                            QHash<QString, double> extras,
-                                                            QHash<QString, int> presentDays, QList<Employee> employees)
+QCoro::Task<QByteArray>
+StaffReports::generateEmployeesReport(QHash<QString, int> absentDays, QHash<QString, double> advances,
+                                      QHash<QString, double> deductions, QHash<QString, double> earnings,
+                                      QHash<QString, double> extras, QHash<QString, int> presentDays,
+                                      QList<Employee> employees)
 {
     const Fonts fonts = Fonts::load();
     const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
-    const QString &companyName = identity.companyName;
-    const std::optional<QImage> &logo = identity.logo;
     const std::optional<QImage> &mark = identity.mark;
     const ElementPtr header =
-        co_await buildPublishingReportHeader(fonts.bold, companyName, fonts.regular, logo,
-                                             QStringLiteral("ملخص الحضور والغياب والسلف والخصومات لجميع العاملين"),
-                                             QStringLiteral("تقرير كشف حساب العاملين"));
+        ReportBlocks::listReportHeader(fonts, identity, QStringLiteral("تقرير كشف حساب العاملين"),
+                                       QStringLiteral("ملخص الحضور والغياب والسلف والخصومات لجميع العاملين"));
 
     const StaffRules::ReportFigures figures{std::move(absentDays), std::move(advances), std::move(deductions),
                                             std::move(earnings),   std::move(extras),   std::move(presentDays)};
@@ -76,8 +73,8 @@ QCoro::Task<QByteArray> PdfService::generateEmployeesReport(QHash<QString, int> 
     for (double units : kUnits)
         options.columns.append(ColumnWidth::flex(units));
 
-    Document document(staffPage());
-    document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, mark); });
+    Document document(ReportKit::staffPage());
+    document.setFooter([&](const Context &c) { return ReportBlocks::pageFooter(c, fonts.regular, mark); });
     document.add(header);
     document.add(table(rows, options));
     co_return document.save();

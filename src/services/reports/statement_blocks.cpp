@@ -1,6 +1,6 @@
 #include "services/reports/statement_blocks.h"
 
-#include "services/pdf/pdf_service.h"
+#include "services/reports/report_kit.h"
 
 #include "domain/palette.h"
 
@@ -23,7 +23,7 @@ ElementPtr treasuryHeader(const ReportBlocks::Fonts &fonts, const Identity &iden
     QList<ElementPtr> parts{
         companyLine(fonts, identity, 100),
         row({text(title, {fonts.bold, 16}),
-             text(QStringLiteral("التاريخ: ") + PdfService::todayText(), {fonts.regular, 11, grey}),
+             text(QStringLiteral("التاريخ: ") + ReportKit::todayText(), {fonts.regular, 11, grey}),
              text(partyText, {fonts.regular, 12})},
             {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center}),
     };

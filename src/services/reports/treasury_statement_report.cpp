@@ -2,8 +2,9 @@
 // a closing row with the net and the column sums, and the three totals in the movements'
 // currency (once per currency when they hold several). The party and period lines only label it;
 // nothing is filtered here.
-#include "services/pdf/pdf_service.h"
+#include "services/reports/report_kit.h"
 #include "services/reports/statement_blocks.h"
+#include "services/reports/statement_reports.h"
 
 #include "domain/money.h"
 #include "domain/palette.h"
@@ -12,11 +13,11 @@
 using namespace Pdf;
 using ReportBlocks::Fonts;
 
-QCoro::Task<QByteArray> PdfService::generatePublishingHouseTreasuryReport(std::optional<QString> clientName,
-                                                                          std::optional<QDate> end,
-                                                                          std::optional<QDate> start,
-                                                                          std::optional<QString> supplierName,
-                                                                          QList<HouseTransaction> movements)
+QCoro::Task<QByteArray> StatementReports::generatePublishingHouseTreasuryReport(std::optional<QString> clientName,
+                                                                                std::optional<QDate> end,
+                                                                                std::optional<QDate> start,
+                                                                                std::optional<QString> supplierName,
+                                                                                QList<HouseTransaction> movements)
 {
     const Fonts fonts = Fonts::load();
     const StatementBlocks::Identity identity = co_await StatementBlocks::loadIdentity();
@@ -49,8 +50,8 @@ QCoro::Task<QByteArray> PdfService::generatePublishingHouseTreasuryReport(std::o
                       sum(g.sums.expenses)});
     }
 
-    Document document(treasuryPage());
-    document.setFooter([&](const Context &c) { return buildFooter(c, fonts.regular, identity.mark); });
+    Document document(ReportKit::treasuryPage());
+    document.setFooter([&](const Context &c) { return ReportBlocks::pageFooter(c, fonts.regular, identity.mark); });
     document.add(StatementBlocks::treasuryHeader(fonts, identity, QStringLiteral("كشف حساب خزينة الدار"),
                                                  PrintedStatements::partyText(clientName, supplierName),
                                                  PrintedStatements::periodText(start, end)));

@@ -27,7 +27,7 @@
 #include "screens/accounting/journal_entries_page.h"
 #include "screens/accounting/sub_ledger_page.h"
 #include "screens/accounting/trial_balance_page.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/accounting_reports.h"
 #include "services/xlsx/xlsx_writer.h"
 #include "support/local_server.h"
 #include "support/pdf_test_util.h"
@@ -637,7 +637,7 @@ private slots:
             return line.split(QLatin1Char(' ')).contains(word);
         };
         const QStringList journalLines = TestSupport::pdftotextLines(
-            await(PdfService::generateJournalPdf(accounts, std::nullopt, {entry}, std::nullopt)));
+            await(AccountingReports::generateJournalPdf(accounts, std::nullopt, {entry}, std::nullopt)));
         const QStringList printedJournal = amountLines(journalLines);
         QCOMPARE(printedJournal.size(), 2);
         for (const QString &line : printedJournal) {
@@ -654,8 +654,8 @@ private slots:
         const TrialBalance::ShownRow tableRow = TrialBalance::shownRow(TrialBalance::readRow(row));
         QCOMPARE(tableRow.debit, shown);
         QCOMPARE(tableRow.credit, QStringLiteral("-"));
-        const QStringList balanceLines =
-            TestSupport::pdftotextLines(await(PdfService::generateTrialBalancePdf({TrialBalance::readRow(row)})));
+        const QStringList balanceLines = TestSupport::pdftotextLines(
+            await(AccountingReports::generateTrialBalancePdf({TrialBalance::readRow(row)})));
         const QStringList printedBalance = amountLines(balanceLines);
         QCOMPARE(printedBalance.size(), 1);
         QVERIFY2(holds(printedBalance[0], printed), qPrintable(printedBalance[0]));
@@ -778,28 +778,12 @@ private slots:
     void negativeAmountsKeepTheirSign()
     {
         AccountingSession s;
-        await(ApiService::addJournalEntry(JsonWrite::Object{{"id", "manual-480"},
-                                                            {"date", "2025-03-07 10:00"},
-                                                            {"description", QStringLiteral("دفعة نقدية")},
-                                                            {"reference", ""},
-                                                            {"referenceType", "manual"},
-                                                            {"isPosted", 1},
-                                                            {"type", "manual"},
-                                                            {"entryNumber", 0}},
-                                          {JsonWrite::Object{{"id", "m1"},
-                                                             {"accountId", "acc_general_expense"},
-                                                             {"debit", 480},
-                                                             {"credit", 0},
-                                                             {"description", ""},
-                                                             {"statement", ""},
-                                                             {"identity", ""}},
-                                           JsonWrite::Object{{"id", "m2"},
-                                                             {"accountId", "acc_cash"},
-                                                             {"debit", 0},
-                                                             {"credit", 480},
-                                                             {"description", ""},
-                                                             {"statement", ""},
-                                                             {"identity", ""}}}));
+        JournalEntry payment{.id = "manual-480",
+                             .date = "2025-03-07 10:00",
+                             .description = QStringLiteral("دفعة نقدية")};
+        payment.items = {JournalItem{.id = "m1", .accountId = "acc_general_expense", .debit = 480, .credit = 0},
+                         JournalItem{.id = "m2", .accountId = "acc_cash", .debit = 0, .credit = 480}};
+        await(ApiService::addJournalEntry(payment));
         AccountingDashboardPage *home = s.home();
         QVERIFY(home);
         auto *ledger = s.openFromHome<GeneralLedgerPage>(home, QStringLiteral("دفتر الأستاذ"));

@@ -14,7 +14,7 @@
 #include "screens/admin/backup_tab.h"
 #include "screens/admin/publishing_settings_page.h"
 #include "screens/admin/server_settings_tab.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/list_reports.h"
 #include "support/pdf_test_util.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
@@ -131,7 +131,7 @@ private slots:
         QVERIFY(identity->phoneBold());
 
         // The printed header shows the saved name and the red logo.
-        const QByteArray pdf = await(PdfService::generatePublishingPurchaseReport({}));
+        const QByteArray pdf = await(ListReports::generatePublishingPurchaseReport({}));
         const QString text = TestSupport::compact(TestSupport::pdftotextPages(pdf).join(QString()));
         QVERIFY2(text.contains(TestSupport::compact(QStringLiteral("دار الريحان"))), qPrintable(text));
         TestSupport::PdfReader reader(pdf);

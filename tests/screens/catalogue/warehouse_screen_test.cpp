@@ -8,7 +8,7 @@
 #include "domain/warehouse.h"
 #include "screens/catalogue/book_form_dialog.h"
 #include "screens/catalogue/book_warehouse_page.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/list_reports.h"
 #include "support/client_sandbox.h"
 #include "support/pdf_test_util.h"
 #include "support/test_registry.h"
@@ -650,7 +650,7 @@ private slots:
         b.isbn = "";
         b.coverPath = QString();
         const QByteArray pdf =
-            TestSupport::await(PdfService::generatePublishingBooksReport({a, b}, std::nullopt, chosen));
+            TestSupport::await(ListReports::generatePublishingBooksReport({a, b}, std::nullopt, chosen));
         const QString text = TestSupport::PdfReader(pdf).allText();
         for (const QString &p : present)
             QVERIFY2(text.contains(p), qPrintable(p));
@@ -666,7 +666,7 @@ private slots:
     {
         TestSupport::ClientSandbox sandbox;
         const QByteArray pdf =
-            TestSupport::await(PdfService::generatePublishingBooksReport({}, QStringLiteral("روايات"), {}));
+            TestSupport::await(ListReports::generatePublishingBooksReport({}, QStringLiteral("روايات"), {}));
         const QString text = TestSupport::PdfReader(pdf).allText();
         QVERIFY(text.contains(QStringLiteral("التصنيف: روايات")));
         QVERIFY(text.contains(QStringLiteral("إجمالي العدد: 0")));

@@ -84,18 +84,12 @@ Attendance dayRecord(const QString &employeeId, const QDate &day, bool present, 
 
 QList<Attendance> attendanceOf(const QString &employeeId)
 {
-    QList<Attendance> records;
-    for (const QJsonObject &row : await(ApiService::getEmployeeAttendance(employeeId)))
-        records << Attendance::fromMap(row);
-    return records;
+    return await(ApiService::getEmployeeAttendance(employeeId));
 }
 
 QList<EmployeeTransaction> transactionsOf(const QString &employeeId)
 {
-    QList<EmployeeTransaction> records;
-    for (const QJsonObject &row : await(ApiService::getEmployeeTransactions(employeeId)))
-        records << EmployeeTransaction::fromMap(row);
-    return records;
+    return await(ApiService::getEmployeeTransactions(employeeId));
 }
 
 QStringList rowTexts(QTableView *table, int row, int columns)

@@ -1,10 +1,11 @@
-// The document kit of PdfService: page setups, the number reader, the logo and product mark,
-// the list-report header and the report footer.
+// The report kit: page setups, the number reader, the logo and product mark, and the shared
+// blocks built from it, the list-report header and the report footer.
 #include "domain/clock.h"
 #include "platform/preferences.h"
 #include "providers/app_settings_provider.h"
 #include "services/pdf/pdf_exception.h"
-#include "services/pdf/pdf_service.h"
+#include "services/reports/report_blocks.h"
+#include "services/reports/report_kit.h"
 #include "support/await.h"
 #include "support/pdf_test_util.h"
 #include "support/test_registry.h"
@@ -33,18 +34,22 @@ QImage filled(const QColor &color, int width, int height)
 QByteArray headerDocument(const QString &companyName, const std::optional<QImage> &logo,
                           const QString &title = QStringLiteral("تقرير مبيعات النشر"))
 {
-    Document document(PdfService::reportPage());
-    document.add(await(PdfService::buildPublishingReportHeader(FontSource::bold(), companyName, FontSource::regular(),
-                                                               logo, QStringLiteral("كافة الفواتير المسجلة"), title)));
+    // The identity as the reports load it, with the name and logo under test.
+    ReportBlocks::Identity identity = await(ReportBlocks::loadIdentity());
+    identity.companyName = companyName;
+    identity.logo = logo;
+    Document document(ReportKit::reportPage());
+    document.add(ReportBlocks::listReportHeader(ReportBlocks::Fonts::load(), identity, title,
+                                                QStringLiteral("كافة الفواتير المسجلة")));
     return document.save();
 }
 
 // A report of `pages` pages with the report footer.
 QByteArray footedDocument(int pages, const std::optional<QImage> &mark)
 {
-    Document document(PdfService::reportPage());
+    Document document(ReportKit::reportPage());
     const Font regular = FontSource::regular();
-    document.setFooter([&](const Context &context) { return PdfService::buildFooter(context, regular, mark); });
+    document.setFooter([&](const Context &context) { return ReportBlocks::pageFooter(context, regular, mark); });
     for (int i = 0; i < pages; ++i) {
         if (i > 0) document.add(pageBreak());
         document.add(text(QStringLiteral("محتوى"), {regular, 12}));
@@ -59,7 +64,7 @@ QRectF footerBand(const PageSetup &page)
 }
 }
 
-class PdfServiceKitTest : public QObject
+class ReportKitTest : public QObject
 {
     Q_OBJECT
 private:
@@ -79,13 +84,13 @@ private slots:
         QTest::addColumn<QSizeF>("size");
         QTest::addColumn<QMarginsF>("margins");
         const QSizeF a4(595.28, 841.89);
-        QTest::newRow("documents") << PdfService::documentPage() << a4 << QMarginsF(32, 32, 32, 32);
-        QTest::newRow("receipt") << PdfService::receiptPage() << QSizeF(227, 600) << QMarginsF(8, 8, 8, 8);
-        QTest::newRow("reports") << PdfService::reportPage() << a4 << QMarginsF(56.69, 56.69, 56.69, 56.69);
+        QTest::newRow("documents") << ReportKit::documentPage() << a4 << QMarginsF(32, 32, 32, 32);
+        QTest::newRow("receipt") << ReportKit::receiptPage() << QSizeF(227, 600) << QMarginsF(8, 8, 8, 8);
+        QTest::newRow("reports") << ReportKit::reportPage() << a4 << QMarginsF(56.69, 56.69, 56.69, 56.69);
         QTest::newRow("landscape reports")
-            << PdfService::landscapeReportPage() << a4.transposed() << QMarginsF(56.69, 56.69, 56.69, 56.69);
-        QTest::newRow("treasury and bank") << PdfService::treasuryPage() << a4 << QMarginsF(32, 20, 32, 20);
-        QTest::newRow("staff") << PdfService::staffPage() << a4 << QMarginsF(10, 16, 10, 16);
+            << ReportKit::landscapeReportPage() << a4.transposed() << QMarginsF(56.69, 56.69, 56.69, 56.69);
+        QTest::newRow("treasury and bank") << ReportKit::treasuryPage() << a4 << QMarginsF(32, 20, 32, 20);
+        QTest::newRow("staff") << ReportKit::staffPage() << a4 << QMarginsF(10, 16, 10, 16);
     }
     void pageSetups()
     {
@@ -98,9 +103,9 @@ private slots:
 
     void documentTextWidth()
     {
-        QCOMPARE(PdfService::documentPage().contentWidth(), 531.28);
-        QCOMPARE(PdfService::receiptPage().contentWidth(), 211.0);
-        QCOMPARE(PdfService::receiptPage().contentHeight(), 584.0);
+        QCOMPARE(ReportKit::documentPage().contentWidth(), 531.28);
+        QCOMPARE(ReportKit::receiptPage().contentWidth(), 211.0);
+        QCOMPARE(ReportKit::receiptPage().contentHeight(), 584.0);
     }
 
     void numReadsOnlyNumbers_data()
@@ -122,7 +127,7 @@ private slots:
     {
         QFETCH(QVariant, value);
         QFETCH(double, expected);
-        QCOMPARE(PdfService::num(value), expected);
+        QCOMPARE(ReportKit::num(value), expected);
     }
 
     void numReadsOnlyJsonNumbers()
@@ -134,17 +139,17 @@ private slots:
                               {QStringLiteral("null"), QJsonValue::Null},
                               {QStringLiteral("list"), QJsonArray{1}},
                               {QStringLiteral("map"), QJsonObject{{QStringLiteral("a"), 1}}}};
-        QCOMPARE(PdfService::num(row.value(QStringLiteral("int"))), 3.0);
-        QCOMPARE(PdfService::num(row.value(QStringLiteral("real"))), 2.5);
+        QCOMPARE(ReportKit::num(row.value(QStringLiteral("int"))), 3.0);
+        QCOMPARE(ReportKit::num(row.value(QStringLiteral("real"))), 2.5);
         for (const char *key : {"text", "flag", "null", "list", "map", "missing"})
-            QCOMPARE(PdfService::num(row.value(QLatin1String(key))), 0.0);
+            QCOMPARE(ReportKit::num(row.value(QLatin1String(key))), 0.0);
     }
 
     void companyLogoIsTheApplicationLogoWithoutAStore()
     {
         // No store has published an identity.
         QCOMPARE(AppSettingsHelper::getCompanyName(), AppSettingsHelper::builtInCompanyName());
-        const std::optional<QImage> logo = await(PdfService::loadLogoImage());
+        const std::optional<QImage> logo = await(ReportKit::loadLogoImage());
         QVERIFY(logo && !logo->isNull());
         QCOMPARE(logo->size(), QImage(QStringLiteral(":/assets/images/logo.png")).size());
     }
@@ -164,7 +169,7 @@ private slots:
 
     void productMarkIsLoaded()
     {
-        const std::optional<QImage> mark = await(PdfService::loadAssetLogo());
+        const std::optional<QImage> mark = await(ReportKit::loadAssetLogo());
         QVERIFY(mark && !mark->isNull());
     }
 
@@ -181,11 +186,11 @@ private slots:
         QVERIFY(page.contains(compact(QStringLiteral("تاريخ التقرير"))));
         QVERIFY(page.contains(QStringLiteral("2024/02/03")));
         QVERIFY(page.contains(compact(QStringLiteral("كافة الفواتير المسجلة"))));
-        QCOMPARE(PdfService::todayText(), QStringLiteral("2024/02/03"));
+        QCOMPARE(ReportKit::todayText(), QStringLiteral("2024/02/03"));
         // The orange rule under the header.
         const QRectF rule = inkBounds(PdfReader(bytes), 0, QColor(0xFF, 0x57, 0x22));
         QVERIFY(!rule.isEmpty());
-        QVERIFY2(std::abs(rule.width() - PdfService::reportPage().contentWidth()) < 2 && rule.height() <= 3,
+        QVERIFY2(std::abs(rule.width() - ReportKit::reportPage().contentWidth()) < 2 && rule.height() <= 3,
                  qPrintable(QString("%1x%2").arg(rule.width()).arg(rule.height())));
     }
 
@@ -197,7 +202,7 @@ private slots:
 
     void logoBoxAtTheLeftNameAtTheRight()
     {
-        const PageSetup page = PdfService::reportPage();
+        const PageSetup page = ReportKit::reportPage();
         const QRectF topRow(page.margins.left(), page.margins.top(), page.contentWidth(), 55);
         const PdfReader withLogo(headerDocument(QStringLiteral("دار النشر"), filled(Qt::red, 100, 50)));
         const PdfReader withoutLogo(headerDocument(QStringLiteral("دار النشر"), std::nullopt));
@@ -221,7 +226,7 @@ private slots:
 
     void headerStyleSizesTheCompanyNameOnly()
     {
-        const PageSetup page = PdfService::reportPage();
+        const PageSetup page = ReportKit::reportPage();
         const QRectF topRow(page.margins.left(), page.margins.top(), page.contentWidth(), 55);
         const QRectF titleBand(page.margins.left(), page.margins.top() + 56, page.contentWidth(), 28);
         const QString name = QStringLiteral("دار النشر");
@@ -243,7 +248,7 @@ private slots:
 
     void footerCountsPagesOfTheReport()
     {
-        const QStringList pages = pdftotextPages(footedDocument(5, await(PdfService::loadAssetLogo())));
+        const QStringList pages = pdftotextPages(footedDocument(5, await(ReportKit::loadAssetLogo())));
         QCOMPARE(pages.size(), 5);
         QVERIFY2(compact(pages[2]).contains(compact(QStringLiteral("صفحة 3 من 5"))), qPrintable(pages[2]));
         QVERIFY(compact(pages[4]).contains(compact(QStringLiteral("صفحة 5 من 5"))));
@@ -252,7 +257,7 @@ private slots:
 
     void footerCounterPlacement()
     {
-        const PageSetup page = PdfService::reportPage();
+        const PageSetup page = ReportKit::reportPage();
         const QRectF band = footerBand(page);
         const double left = page.margins.left(), right = page.size.width() - page.margins.right();
 
@@ -277,5 +282,5 @@ private slots:
     }
 };
 
-PUBLISHING_TEST(PdfServiceKitTest)
-#include "pdf_service_kit_test.moc"
+PUBLISHING_TEST(ReportKitTest)
+#include "report_kit_test.moc"

@@ -1,0 +1,53 @@
+#include "services/reports/report_kit.h"
+
+#include "domain/clock.h"
+#include "services/app_settings_helper.h"
+#include "services/pdf/pdf_exception.h"
+
+#include <QDate>
+
+namespace ReportKit {
+
+QCoro::Task<std::optional<QImage>> loadLogoImage()
+{
+    const QByteArray bytes = AppSettingsHelper::getLogoBytes();
+    co_return Pdf::decodeImage(bytes);
+}
+
+QCoro::Task<std::optional<QImage>> loadAssetLogo()
+{
+    QImage image(QStringLiteral(":/assets/images/logo_1.png"));
+    if (image.isNull()) co_return std::nullopt;
+    co_return image;
+}
+
+double num(const QJsonValue &value)
+{
+    return value.isDouble() ? value.toDouble() : 0;
+}
+
+double num(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float: return value.toDouble();
+    case QMetaType::QJsonValue: return num(value.toJsonValue());
+    default: return 0;
+    }
+}
+
+QString todayText()
+{
+    const QDate today = Clock::today();
+    return QString::asprintf("%04d/%02d/%02d", today.year(), today.month(), today.day());
+}
+
+} // namespace ReportKit
