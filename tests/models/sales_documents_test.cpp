@@ -166,7 +166,8 @@ private slots:
         QFETCH(QJsonValue, value);
         QFETCH(int, written);
         QCOMPARE(readAndWrite(kind, QJsonObject{{"isCash", value}}).value("isCash"), QJsonValue(written));
-        QCOMPARE(readAndWrite(kind, QJsonObject{{"iscash", value}}).value("isCash"), QJsonValue(written));
+        QCOMPARE(readAndWrite(kind, asHandedOver(kind, QJsonObject{{"iscash", value}})).value("isCash"),
+                 QJsonValue(written));
     }
 
     // One value of the wrong kind fails the read (and with it the whole list).
@@ -211,7 +212,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, key);
         QFETCH(QJsonValue, value);
-        QVERIFY_THROWS_EXCEPTION(FormatException, readAndWrite(kind, QJsonObject{{key, value}}));
+        QVERIFY_THROWS_EXCEPTION(FormatException, readAndWrite(kind, asHandedOver(kind, QJsonObject{{key, value}})));
     }
 
     void integerNumbers()
