@@ -184,11 +184,11 @@ void seed(double scale)
         const PublishingClient &c = clients.at(n % clients.size());
         PublishingSalesInvoice invoice;
         invoice.id = newId();
-        invoice.invoiceNumber = n + 1;
+        invoice.number = n + 1;
         invoice.date =
             QDate(2024, 1, 1).addDays(n % 700).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 10:30");
-        invoice.clientId = c.id;
-        invoice.clientName = c.companyName;
+        invoice.partyId = c.id;
+        invoice.partyName = c.companyName;
         invoice.paymentSource = QStringLiteral("bank");
         QList<PublishingSaleItem> items;
         for (int l = 0; l < 3; ++l) {
@@ -211,11 +211,11 @@ void seed(double scale)
         const PublishingClient &c = clients.at((n * 5) % clients.size());
         PublishingPurchaseInvoice invoice;
         invoice.id = newId();
-        invoice.invoiceNumber = n + 1;
+        invoice.number = n + 1;
         invoice.date =
             QDate(2024, 1, 1).addDays(n % 700).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 09:00");
-        invoice.supplierId = c.id;
-        invoice.supplierName = c.companyName;
+        invoice.partyId = c.id;
+        invoice.partyName = c.companyName;
         invoice.paymentSource = QStringLiteral("bank");
         QList<PublishingPurchaseItem> items;
         for (int l = 0; l < 3; ++l) {

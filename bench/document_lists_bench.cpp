@@ -43,9 +43,9 @@ PublishingSalesInvoice invoice(int n)
     static const QStringList clients{"مكتبة النيل", "دار الشروق", "مطبعة الأمل", "مكتبة مدبولي", "دار المعارف"};
     PublishingSalesInvoice i;
     i.id = QStringLiteral("inv-%1").arg(n);
-    i.invoiceNumber = n + 1;
+    i.number = n + 1;
     i.date = QDate(2020, 1, 1).addDays((n * 7919) % 1800).toString("yyyy-MM-dd") + QStringLiteral(" 10:30");
-    if (n % 7) i.clientName = clients.at(n % clients.size()) + QStringLiteral(" %1").arg(n % 50);
+    if (n % 7) i.partyName = clients.at(n % clients.size()) + QStringLiteral(" %1").arg(n % 50);
     PublishingSaleItem line;
     line.id = QStringLiteral("l-%1").arg(n);
     line.bookId = QStringLiteral("b-1");

@@ -55,7 +55,7 @@ int main(int argc, char **argv)
     UserFolders::setOverride(dir.path(), dir.path());
 
     PublishingSalesInvoice invoice;
-    invoice.invoiceNumber = 1;
+    invoice.number = 1;
     invoice.date = "2024-03-05 10:00";
     invoice.total = invoice.netTotal = 1000;
     for (int i = 0; i < 15; ++i) {
@@ -74,9 +74,9 @@ int main(int argc, char **argv)
     QList<PublishingSalesInvoice> invoices;
     for (int i = 0; i < 1000; ++i) {
         PublishingSalesInvoice d;
-        d.invoiceNumber = i;
+        d.number = i;
         d.date = "2024-03-05 10:00";
-        d.clientName = QStringLiteral("مكتبة رقم %1").arg(i);
+        d.partyName = QStringLiteral("مكتبة رقم %1").arg(i);
         d.netTotal = 100 + i;
         invoices.append(d);
     }

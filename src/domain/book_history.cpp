@@ -77,22 +77,19 @@ History of(const QString &bookId, const Documents &documents)
     for (const auto &doc : documents.sales)
         for (const auto &line : doc.items)
             if (names(line.bookId, bookId))
-                collect(h.rows, bookId, doc, line, Kind::Sale, QString::number(doc.invoiceNumber), doc.clientName);
+                collect(h.rows, bookId, doc, line, Kind::Sale, QString::number(doc.number), doc.partyName);
     for (const auto &doc : documents.salesReturns)
         for (const auto &line : doc.items)
             if (names(line.bookId, bookId))
-                collect(h.rows, bookId, doc, line, Kind::SalesReturn, QString::number(doc.returnNumber),
-                        doc.clientName);
+                collect(h.rows, bookId, doc, line, Kind::SalesReturn, QString::number(doc.number), doc.partyName);
     for (const auto &doc : documents.purchases)
         for (const auto &line : doc.items)
             if (names(line.bookId, bookId))
-                collect(h.rows, bookId, doc, line, Kind::Purchase, QString::number(doc.invoiceNumber),
-                        doc.supplierName);
+                collect(h.rows, bookId, doc, line, Kind::Purchase, QString::number(doc.number), doc.partyName);
     for (const auto &doc : documents.purchaseReturns)
         for (const auto &line : doc.items)
             if (names(line.bookId, bookId))
-                collect(h.rows, bookId, doc, line, Kind::PurchaseReturn, QString::number(doc.returnNumber),
-                        doc.supplierName);
+                collect(h.rows, bookId, doc, line, Kind::PurchaseReturn, QString::number(doc.number), doc.partyName);
     for (const Transaction &t : h.rows) {
         switch (t.kind) {
         case Kind::Sale: h.totals.sold += t.quantity; break;

@@ -66,7 +66,7 @@ Figures compute(const Inputs &in, const Period &period)
             if (const PublishingBook *b = byId.value(line.bookId); b && countsAsAuthor(b->authorName))
                 authors[b->authorName] += line.quantity;
         }
-        const QString client = doc.clientName.value_or(QStringLiteral("نقدي"));
+        const QString client = doc.partyName.value_or(QStringLiteral("نقدي"));
         if (!clientCount.contains(client)) clientOrder.append(client);
         clientCount[client] += 1;
         clientValue[client] += doc.netTotal;

@@ -27,15 +27,19 @@ QString amountCell(double amount)
 template <typename Record>
 QStringList invoiceRow(const Record &d, const std::optional<QString> &party, double amount)
 {
-    return {numberCell(d.invoiceNumber), PrintedDocument::dayOf(d.date), PrintedDocument::partyOrCash(party),
+    return {numberCell(d.number), PrintedDocument::dayOf(d.date), PrintedDocument::partyOrCash(party),
             kind(d.isCash, d.paymentSource), amountCell(amount)};
 }
 
 template <typename Record>
 QStringList returnRow(const Record &d, const std::optional<QString> &party)
 {
-    return {numberCell(d.returnNumber),          originalCell(d.originalInvoiceNumber), PrintedDocument::dayOf(d.date),
-            PrintedDocument::partyOrCash(party), kind(d.isCash, d.paymentSource),       amountCell(d.netTotal)};
+    return {numberCell(d.number),
+            originalCell(d.originalInvoiceNumber),
+            PrintedDocument::dayOf(d.date),
+            PrintedDocument::partyOrCash(party),
+            kind(d.isCash, d.paymentSource),
+            amountCell(d.netTotal)};
 }
 
 } // namespace
@@ -59,7 +63,7 @@ Report sales(const std::optional<QString> &currency, const QList<PublishingSales
                  QStringLiteral("نوع الفاتورة"), QStringLiteral("الصافي (") + label + QLatin1Char(')')};
     for (const PublishingSalesInvoice &invoice : invoices) {
         const double amount = foreign ? invoice.currencyNetTotal.value_or(0) : invoice.netTotal;
-        r.rows.append(invoiceRow(invoice, invoice.clientName, amount));
+        r.rows.append(invoiceRow(invoice, invoice.partyName, amount));
         r.total += amount;
     }
     // The label begins with its own blank: two blanks between the total and the currency.
@@ -77,7 +81,7 @@ Report salesReturns(const QList<PublishingSalesReturn> &returns)
     r.columns = {QStringLiteral("رقم المرتجع"), QStringLiteral("رقم الفاتورة"), QStringLiteral("التاريخ"),
                  QStringLiteral("العميل"),      QStringLiteral("نوع المرتجع"),  QStringLiteral("الصافي")};
     for (const PublishingSalesReturn &d : returns) {
-        r.rows.append(returnRow(d, d.clientName));
+        r.rows.append(returnRow(d, d.partyName));
         r.total += d.netTotal;
     }
     r.totalLine = QStringLiteral("إجمالي المرتجعات: ") + amountCell(r.total) + pounds;
@@ -93,7 +97,7 @@ Report purchases(const QList<PublishingPurchaseInvoice> &invoices)
     r.columns = {QStringLiteral("رقم الفاتورة"), QStringLiteral("التاريخ"), QStringLiteral("المورد"),
                  QStringLiteral("نوع الفاتورة"), QStringLiteral("الصافي")};
     for (const PublishingPurchaseInvoice &d : invoices) {
-        r.rows.append(invoiceRow(d, d.supplierName, d.netTotal));
+        r.rows.append(invoiceRow(d, d.partyName, d.netTotal));
         r.total += d.netTotal;
     }
     r.totalLine = QStringLiteral("إجمالي المشتريات: ") + amountCell(r.total) + pounds;
@@ -109,7 +113,7 @@ Report purchaseReturns(const QList<PublishingPurchaseReturn> &returns)
     r.columns = {QStringLiteral("رقم المرتجع"), QStringLiteral("رقم الفاتورة"), QStringLiteral("التاريخ"),
                  QStringLiteral("المورد"),      QStringLiteral("نوع المرتجع"),  QStringLiteral("الصافي")};
     for (const PublishingPurchaseReturn &d : returns) {
-        r.rows.append(returnRow(d, d.supplierName));
+        r.rows.append(returnRow(d, d.partyName));
         r.total += d.netTotal;
     }
     r.totalLine = QStringLiteral("إجمالي المرتجعات: ") + amountCell(r.total) + pounds;

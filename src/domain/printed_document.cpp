@@ -58,4 +58,13 @@ QString partyOrCash(const std::optional<QString> &name)
     return name ? *name : QStringLiteral("نقدي");
 }
 
+Header headerOf(const DocumentHeader &record, const QString &title, const QString &partyCaption)
+{
+    Header h;
+    static_cast<DocumentHeader &>(h) = record;
+    h.title = title;
+    h.partyCaption = partyCaption;
+    return h;
+}
+
 } // namespace PrintedDocument

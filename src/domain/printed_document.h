@@ -4,6 +4,7 @@
 // total, net and discount in whole units, the discount percent, the net in words, and the
 // price and total of each line. Worked out once here for the A4 document, the receipt and
 // the spreadsheet export.
+#include "models/document_fields.h"
 #include "models/publishing_invoice_model.h"
 #include "models/publishing_purchase_invoice_model.h"
 #include "models/publishing_purchase_return_model.h"
@@ -49,52 +50,6 @@ QString paymentKind(bool isCash, const QString &paymentSource);
 // The party name, or "نقدي" when there is none.
 QString partyOrCash(const std::optional<QString> &name);
 
-inline const Amounts &fromRecord(const DocumentAmounts &r)
-{
-    return r;
-}
-
-// The number and party of each kind of document.
-inline int numberOf(const PublishingSalesInvoice &d)
-{
-    return d.invoiceNumber;
-}
-inline int numberOf(const PublishingQuotation &d)
-{
-    return d.quotationNumber;
-}
-inline int numberOf(const PublishingSalesReturn &d)
-{
-    return d.returnNumber;
-}
-inline int numberOf(const PublishingPurchaseInvoice &d)
-{
-    return d.invoiceNumber;
-}
-inline int numberOf(const PublishingPurchaseReturn &d)
-{
-    return d.returnNumber;
-}
-inline std::optional<QString> partyOf(const PublishingSalesInvoice &d)
-{
-    return d.clientName;
-}
-inline std::optional<QString> partyOf(const PublishingQuotation &d)
-{
-    return d.clientName;
-}
-inline std::optional<QString> partyOf(const PublishingSalesReturn &d)
-{
-    return d.clientName;
-}
-inline std::optional<QString> partyOf(const PublishingPurchaseInvoice &d)
-{
-    return d.supplierName;
-}
-inline std::optional<QString> partyOf(const PublishingPurchaseReturn &d)
-{
-    return d.supplierName;
-}
 // One line as the documents print it.
 struct Line
 {
@@ -106,13 +61,25 @@ struct Line
     std::optional<double> currencyTotal;
 };
 
+// The head of a printed document: the record's header (number, date as stored, party), what
+// the document is and how it is paid. Title and caption are as the screens pass them
+// ("فاتورة مبيعات", "اسم العميل" ...).
+struct Header : DocumentHeader
+{
+    QString title;
+    QString partyCaption;
+    QString paymentKind; // empty for a quotation and a packing list
+    std::optional<QString> buyerName; // a walk-in sale's buyer
+    std::optional<QString> buyerPhone;
+
+    // The party's name, or "نقدي" when there is none.
+    QString party() const { return partyOrCash(partyName); }
+};
+
 // One commercial document as the documents print it, whatever its kind.
 struct Document
 {
-    int number = 0;
-    QString party; // the party's name, or "نقدي"
-    QString date; // as stored
-    QString paymentKind; // empty for a quotation
+    Header header;
     Amounts amounts;
     QList<Line> lines;
 };
@@ -128,11 +95,15 @@ QString paymentKindOf(const Record &d)
     return paymentKind(d.isCash, d.paymentSource);
 }
 
+// The printed head of any document kind, a packing list included (which has no payment kind).
+Header headerOf(const DocumentHeader &record, const QString &title = {}, const QString &partyCaption = {});
+
 template <typename Record, typename Item>
-Document make(const Record &record, const QList<Item> &items)
+Document make(const Record &record, const QList<Item> &items, const QString &title = {},
+              const QString &partyCaption = {})
 {
-    Document d{numberOf(record),      partyOrCash(partyOf(record)), record.date,
-               paymentKindOf(record), fromRecord(record),           {}};
+    Document d{headerOf(record, title, partyCaption), record, {}};
+    d.header.paymentKind = paymentKindOf(record);
     for (const Item &item : items)
         d.lines.append(
             Line{item.bookName, item.quantity, item.price, item.total, item.currencyPrice, item.currencyTotal});

@@ -166,15 +166,16 @@ PublishingPurchaseInvoice InvoiceDraft::build(const Header &header) const
 {
     PublishingPurchaseInvoice invoice;
     invoice.id = header.id;
-    invoice.invoiceNumber = header.number;
+    invoice.number = header.number;
     invoice.date = header.date;
-    invoice.supplierId = header.supplierId;
-    invoice.supplierName = header.supplierName;
+    invoice.partyId = header.supplierId;
+    invoice.partyName = header.supplierName;
+    // The discounts as typed; a purchase invoice has no currency.
     const DocumentMath::NetTotal t = totals();
-    invoice.total = t.total;
-    invoice.cashDiscount = DocumentMath::readNumberOr(cashDiscountText, 0);
-    invoice.percentageDiscount = DocumentMath::readNumberOr(percentDiscountText, 0);
-    invoice.netTotal = t.net;
+    static_cast<DocumentAmounts &>(invoice) =
+        DocumentFields::amountsOf({t.total, t.net, DocumentMath::readNumberOr(cashDiscountText, 0),
+                                   DocumentMath::readNumberOr(percentDiscountText, 0)},
+                                  std::nullopt, {});
     invoice.items = m_lines;
     invoice.isCash = header.isCash;
     invoice.paymentSource = header.paymentSource;
@@ -265,7 +266,7 @@ QStringList duplicateNames(const QList<PublishingPurchaseItem> &imported, const 
 namespace {
 QString supplierOf(const PublishingPurchaseInvoice &invoice)
 {
-    return invoice.supplierName.value_or(QStringLiteral("نقدي"));
+    return invoice.partyName.value_or(QStringLiteral("نقدي"));
 }
 } // namespace
 
@@ -273,7 +274,7 @@ QString invoiceChoiceText(const PublishingPurchaseInvoice &invoice)
 {
     // The day carries a left-to-right mark, or right to left it reads day first.
     return QStringLiteral("فاتورة #%1 - %2 (%3)")
-        .arg(invoice.invoiceNumber)
+        .arg(invoice.number)
         .arg(supplierOf(invoice), QChar(Money::leftToRightMark) + invoice.date.section(QLatin1Char(' '), 0, 0));
 }
 
@@ -281,7 +282,7 @@ bool invoiceMatches(const PublishingPurchaseInvoice &invoice, const QString &sea
 {
     if (search.isEmpty()) return true;
     const QString s = search.toLower();
-    return QString::number(invoice.invoiceNumber).contains(s) || supplierOf(invoice).toLower().contains(s);
+    return QString::number(invoice.number).contains(s) || supplierOf(invoice).toLower().contains(s);
 }
 
 } // namespace PurchaseDocuments

@@ -31,12 +31,6 @@ PublishingReturnItem SalesReturnSide::lineFrom(const PublishingSaleItem &sold)
     return line;
 }
 
-void SalesReturnSide::setParty(PublishingSalesReturn &r, const PublishingSalesInvoice &invoice)
-{
-    r.clientId = invoice.clientId;
-    r.clientName = invoice.clientName;
-}
-
 QString SalesReturnSide::boughtWord()
 {
     return QStringLiteral("المباع");
@@ -52,12 +46,6 @@ PublishingPurchaseReturnItem PurchaseReturnSide::lineFrom(const PublishingPurcha
     if (bought.currencyPrice) line.currencyTotal = 0;
     line.originalItemId = bought.id;
     return line;
-}
-
-void PurchaseReturnSide::setParty(PublishingPurchaseReturn &r, const PublishingPurchaseInvoice &invoice)
-{
-    r.supplierId = invoice.supplierId;
-    r.supplierName = invoice.supplierName;
 }
 
 QString PurchaseReturnSide::boughtWord()
@@ -329,22 +317,24 @@ typename Side::Return ReturnDraft<Side>::build(const QString &id, int returnNumb
 {
     Return r;
     r.id = id;
-    r.returnNumber = returnNumber;
+    r.number = returnNumber;
     r.date = date;
-    const DocumentMath::NetTotal t = totals();
-    r.total = t.total;
-    r.cashDiscount = cashDiscountShare();
-    r.percentageDiscount = DocumentMath::readNumberOr(percentDiscountText, 0);
-    r.netTotal = t.net;
+    // The return's share of the cash discount and the typed percentage; the invoice's
+    // currency and factors as they are, the currency net only where the currency is named.
+    std::optional<DocumentFields::DocumentCurrency> currency;
     if (m_invoice) {
         r.originalInvoiceId = m_invoice->id;
-        r.originalInvoiceNumber = m_invoice->invoiceNumber;
-        Side::setParty(r, *m_invoice);
-        r.currencyName = m_invoice->currencyName;
-        r.multiplyBy = m_invoice->multiplyBy;
-        r.divideBy = m_invoice->divideBy;
-        if (hasCurrency()) r.currencyNetTotal = currencyNet();
+        r.originalInvoiceNumber = m_invoice->number;
+        r.partyId = m_invoice->partyId;
+        r.partyName = m_invoice->partyName;
+        currency =
+            DocumentFields::DocumentCurrency{m_invoice->currencyName, m_invoice->multiplyBy, m_invoice->divideBy,
+                                             hasCurrency() ? std::optional<double>(currencyNet()) : std::nullopt};
     }
+    const DocumentMath::NetTotal t = totals();
+    static_cast<DocumentAmounts &>(r) = DocumentFields::amountsOf({t.total, t.net, cashDiscountShare(),
+                                                                   DocumentMath::readNumberOr(percentDiscountText, 0)},
+                                                                  currency, {});
     r.isCash = isCash;
     r.paymentSource = paymentSource;
     r.items = returnedLines();

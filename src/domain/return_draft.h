@@ -30,7 +30,6 @@ struct SalesReturnSide
     using Return = PublishingSalesReturn;
     using Line = PublishingReturnItem;
     static Line lineFrom(const InvoiceLine &sold);
-    static void setParty(Return &r, const Invoice &invoice);
     static QString boughtWord(); // the invoice line's quantity in a row: "المباع"
 };
 
@@ -41,7 +40,6 @@ struct PurchaseReturnSide
     using Return = PublishingPurchaseReturn;
     using Line = PublishingPurchaseReturnItem;
     static Line lineFrom(const InvoiceLine &bought);
-    static void setParty(Return &r, const Invoice &invoice);
     static QString boughtWord(); // "المشترى"
 };
 

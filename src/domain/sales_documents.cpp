@@ -8,6 +8,21 @@ using DocumentMath::roundHalfAway;
 
 namespace SalesDocuments {
 
+namespace {
+// The editor's currency block when its currency option is on.
+std::optional<DocumentFields::DocumentCurrency> editorCurrency(const DocumentEditorState &state, double net)
+{
+    if (!state.currencyOn) return std::nullopt;
+    return DocumentFields::DocumentCurrency{state.currencyName, state.multiplier(), state.divisor(),
+                                            state.converted(net)};
+}
+
+// Without a currency a sales invoice holds the factors 1 and a currency net of 0, as its
+// reader reads them when absent; a quotation holds none of the three.
+constexpr DocumentFields::AmountsDefaults invoiceWithoutCurrency{.factorsOne = true, .currencyNetZero = true};
+constexpr DocumentFields::AmountsDefaults quotationWithoutCurrency{};
+} // namespace
+
 QString documentDate(QDate day, QTime savedAt)
 {
     return QDateTime(day, QTime(savedAt.hour(), savedAt.minute())).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
@@ -18,26 +33,16 @@ PublishingSalesInvoice salesInvoice(const DocumentEditorState &state, const Sale
     const DocumentMath::NetTotal t = state.totals();
     PublishingSalesInvoice invoice;
     invoice.id = header.id;
-    invoice.invoiceNumber = header.invoiceNumber;
+    invoice.number = header.invoiceNumber;
     invoice.date = header.date;
     if (header.client) {
-        invoice.clientId = header.client->id;
-        invoice.clientName = header.client->companyName;
+        invoice.partyId = header.client->id;
+        invoice.partyName = header.client->companyName;
     }
-    invoice.total = t.total;
-    invoice.cashDiscount = t.cashDiscount;
-    invoice.percentageDiscount = t.percentDiscount;
-    invoice.netTotal = t.net;
-    if (state.currencyOn) {
-        invoice.currencyName = state.currencyName;
-        invoice.multiplyBy = state.multiplier();
-        invoice.divideBy = state.divisor();
-        invoice.currencyNetTotal = state.converted(t.net);
-    } else {
-        invoice.multiplyBy = 1;
-        invoice.divideBy = 1;
-        invoice.currencyNetTotal = 0;
-    }
+    // The invoice keeps the discounts rounded, as its net was worked out.
+    static_cast<DocumentAmounts &>(invoice) =
+        DocumentFields::amountsOf({t.total, t.net, t.cashDiscount, t.percentDiscount}, editorCurrency(state, t.net),
+                                  invoiceWithoutCurrency);
     invoice.isCash = header.isCash;
     invoice.paymentSource = header.paymentSource;
     if (header.walkIn) {
@@ -60,22 +65,16 @@ PublishingQuotation quotation(const DocumentEditorState &state, const QuotationH
     const DocumentMath::NetTotal t = state.totals();
     PublishingQuotation q;
     q.id = header.id;
-    q.quotationNumber = header.quotationNumber;
+    q.number = header.quotationNumber;
     q.date = header.date.toString(QStringLiteral("yyyy-MM-dd"));
     if (header.client) {
-        q.clientId = header.client->id;
-        q.clientName = header.client->companyName;
+        q.partyId = header.client->id;
+        q.partyName = header.client->companyName;
     }
-    q.total = t.total;
-    q.netTotal = t.net;
-    q.cashDiscount = state.cashDiscountValue();
-    q.percentageDiscount = state.percentDiscountValue();
-    if (state.currencyOn) {
-        q.currencyName = state.currencyName;
-        q.multiplyBy = state.multiplier();
-        q.divideBy = state.divisor();
-        q.currencyNetTotal = state.converted(t.net);
-    }
+    // The quotation keeps the discounts as typed.
+    static_cast<DocumentAmounts &>(q) =
+        DocumentFields::amountsOf({t.total, t.net, state.cashDiscountValue(), state.percentDiscountValue()},
+                                  editorCurrency(state, t.net), quotationWithoutCurrency);
     q.isConverted = header.isConverted;
     for (const EditorLine &l : state.lines()) {
         PublishingQuotationItem item{
@@ -117,18 +116,19 @@ PublishingSalesInvoice invoiceFromQuotation(const PublishingQuotation &q, int in
 {
     PublishingSalesInvoice invoice;
     invoice.id = convertedInvoiceId(q.id);
-    invoice.invoiceNumber = invoiceNumber;
+    invoice.number = invoiceNumber;
     invoice.date = day.toString(QStringLiteral("yyyy-MM-dd"));
-    invoice.clientId = q.clientId;
-    invoice.clientName = q.clientName;
-    invoice.total = q.total;
-    invoice.cashDiscount = q.cashDiscount;
-    invoice.percentageDiscount = q.percentageDiscount;
-    invoice.netTotal = q.netTotal;
-    invoice.currencyName = q.currencyName;
-    invoice.multiplyBy = q.multiplyBy;
-    invoice.divideBy = q.divideBy;
-    if (q.currencyName) invoice.currencyNetTotal = fallbackCurrency(q.currencyNetTotal, q.netTotal, q);
+    invoice.partyId = q.partyId;
+    invoice.partyName = q.partyName;
+    // The quotation's amounts and factors unchanged; its currency net worked out when it has
+    // a currency and none was stored.
+    const std::optional<double> currencyNet =
+        q.currencyName ? std::optional<double>(fallbackCurrency(q.currencyNetTotal, q.netTotal, q)) : std::nullopt;
+    static_cast<DocumentAmounts &>(invoice) =
+        DocumentFields::amountsOf({q.total, q.netTotal, q.cashDiscount, q.percentageDiscount},
+                                  DocumentFields::DocumentCurrency{q.currencyName, q.multiplyBy, q.divideBy,
+                                                                   currencyNet},
+                                  {});
     invoice.isCash = isCash;
     invoice.paymentSource = paymentSource;
     for (const PublishingQuotationItem &l : q.items) {

@@ -7,6 +7,70 @@ namespace DocumentFields {
 
 namespace K = DocumentKeys;
 
+void readHeader(const JsonRead::Record &record, DocumentHeader &h, const Kind &kind)
+{
+    using namespace JsonRead;
+    const Spelling s = kind.spelling;
+    h.id = kind.idRequired ? requiredText(record, K::id.name) : text(record, K::id.name);
+    h.number = integer(record, K::keys(kind.number, s));
+    // Dates and parties repeat from document to document: one text each.
+    h.date = sharedText(record, K::date.name);
+    if (kind.partyId) h.partyId = optionalSharedText(record, K::keys(*kind.partyId, s));
+    h.partyName = optionalSharedText(record, K::keys(kind.partyName, s));
+}
+
+JsonWrite::Object writeHeader(const DocumentHeader &h, const Kind &kind, Entries afterNumber, Entries afterDate)
+{
+    JsonWrite::Object map{{K::name(K::id), h.id}, {K::name(kind.number), h.number}};
+    for (const auto &[key, value] : afterNumber)
+        map.insert(key, value);
+    map.insert(K::name(K::date), h.date);
+    for (const auto &[key, value] : afterDate)
+        map.insert(key, value);
+    if (kind.partyId) map.insert(K::name(*kind.partyId), h.partyId);
+    map.insert(K::name(kind.partyName), h.partyName);
+    return map;
+}
+
+void readReturn(const JsonRead::Record &record, ReturnRecord &r, const Kind &kind)
+{
+    readHeader(record, r, kind);
+    r.originalInvoiceId = JsonRead::optionalText(record, K::keys(K::originalInvoiceId, kind.spelling));
+    r.originalInvoiceNumber = JsonRead::optionalInteger(record, K::keys(K::originalInvoiceNumber, kind.spelling));
+    readAmounts(record, r, kind.spelling, kind.amounts);
+    readPayment(record, r, kind.spelling);
+}
+
+JsonWrite::Object writeReturn(const ReturnRecord &r, const Kind &kind)
+{
+    JsonWrite::Object map = writeHeader(r, kind,
+                                        {{K::name(K::originalInvoiceId), r.originalInvoiceId},
+                                         {K::name(K::originalInvoiceNumber), r.originalInvoiceNumber}});
+    writeAmounts(map, r);
+    writePayment(map, r);
+    return map;
+}
+
+DocumentAmounts amountsOf(const AmountsFigures &figures, const std::optional<DocumentCurrency> &currency,
+                          AmountsDefaults noCurrency)
+{
+    DocumentAmounts a;
+    a.total = figures.total;
+    a.cashDiscount = figures.cashDiscount;
+    a.percentageDiscount = figures.percentageDiscount;
+    a.netTotal = figures.net;
+    if (currency) {
+        a.currencyName = currency->name;
+        a.multiplyBy = currency->multiplyBy;
+        a.divideBy = currency->divideBy;
+        a.currencyNetTotal = currency->netTotal;
+    } else {
+        if (noCurrency.factorsOne) a.multiplyBy = a.divideBy = 1;
+        if (noCurrency.currencyNetZero) a.currencyNetTotal = 0;
+    }
+    return a;
+}
+
 void readAmounts(const JsonRead::Record &record, DocumentAmounts &a, Spelling s, AmountsDefaults defaults)
 {
     using namespace JsonRead;
@@ -78,9 +142,9 @@ JsonWrite::Object writeLine(const DocumentLine &line, const DocumentKeys::Key &p
     return map;
 }
 
-void readSalesLine(const JsonRead::Record &record, SalesLine &line, bool costFallback)
+void readSalesLine(const JsonRead::Record &record, SalesLine &line, Spelling s, bool costFallback)
 {
-    readLine(record, line, Spelling::AsSent, false);
+    readLine(record, line, s, false);
     line.cost = costFallback ? JsonRead::optionalReal(record, {K::cost.name, K::oldCost.name})
                              : JsonRead::optionalReal(record, K::cost.name);
 }

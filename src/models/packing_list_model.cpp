@@ -55,15 +55,13 @@ PackingList PackingList::fromMap(const QJsonObject &map, QList<PackingListItem> 
 
 PackingList PackingList::fromRecord(const Record &record, QList<PackingListItem> items)
 {
-    constexpr Spelling s = Spelling::AsSent;
+    const DocumentFields::Kind &kind = DocumentFields::packingList;
+    const Spelling s = kind.spelling;
     PackingList list;
-    list.id = text(record, K::id.name);
-    list.packingNumber = integer(record, K::keys(K::packingNumber, s));
-    list.date = sharedText(record, K::date.name);
+    DocumentFields::readHeader(record, list, kind);
     list.invoiceType = sharedText(record, K::keys(K::invoiceType, s));
     list.invoiceId = text(record, K::keys(K::invoiceId, s));
     list.invoiceNumber = integer(record, K::keys(K::invoiceNumber, s));
-    list.clientName = optionalSharedText(record, K::keys(K::clientName, s));
     list.items = std::move(items);
     // Most lists choose one of a few sets of columns.
     list.config = sharedText(record, K::config.name, QStringLiteral("{}"));
@@ -72,16 +70,12 @@ PackingList PackingList::fromRecord(const Record &record, QList<PackingListItem>
 
 JsonWrite::Object PackingList::toJson() const
 {
-    return JsonWrite::Object{
-        {K::name(K::id), id},
-        {K::name(K::packingNumber), packingNumber},
-        {K::name(K::date), date},
-        {K::name(K::invoiceType), invoiceType},
-        {K::name(K::invoiceId), invoiceId},
-        {K::name(K::invoiceNumber), invoiceNumber},
-        {K::name(K::clientName), clientName},
-        {K::name(K::config), config},
-    };
+    JsonWrite::Object map = DocumentFields::writeHeader(*this, DocumentFields::packingList, {},
+                                                        {{K::name(K::invoiceType), invoiceType},
+                                                         {K::name(K::invoiceId), invoiceId},
+                                                         {K::name(K::invoiceNumber), invoiceNumber}});
+    map.insert(K::name(K::config), config);
+    return map;
 }
 
 QStringList PackingList::configKeys()

@@ -2,7 +2,9 @@
 // The packing list made from one sales invoice or one purchase return, with a parcel number
 // per line and its own choice of optional printed columns. Packing lists reach the reader as
 // the server sent them, so it accepts the lower-case spellings itself.
+#include "models/document_fields.h"
 #include "models/json_write.h"
+
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -35,15 +37,12 @@ struct PackingListItem
     bool operator==(const PackingListItem &) const = default;
 };
 
-struct PackingList
+// The header's party is the client, by name only; its number the packing number.
+struct PackingList : DocumentHeader
 {
-    QString id;
-    int packingNumber = 0;
-    QString date;
     QString invoiceType; // "sales" or "purchase_return"
     QString invoiceId; // the source document
     int invoiceNumber = 0;
-    std::optional<QString> clientName;
     QList<PackingListItem> items;
     QString config = QStringLiteral("{}"); // JSON text of the chosen optional columns
 

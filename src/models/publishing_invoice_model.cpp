@@ -15,7 +15,7 @@ PublishingSaleItem PublishingSaleItem::fromMap(const QJsonObject &map)
 PublishingSaleItem PublishingSaleItem::fromRecord(const Record &record)
 {
     PublishingSaleItem line;
-    DocumentFields::readSalesLine(record, line, true);
+    DocumentFields::readSalesLine(record, line, DocumentFields::salesInvoice.spelling, true);
     return line;
 }
 
@@ -31,14 +31,11 @@ PublishingSalesInvoice PublishingSalesInvoice::fromMap(const QJsonObject &map, Q
 
 PublishingSalesInvoice PublishingSalesInvoice::fromRecord(const Record &record, QList<PublishingSaleItem> items)
 {
-    constexpr Spelling s = Spelling::AsSent;
+    const DocumentFields::Kind &kind = DocumentFields::salesInvoice;
+    const Spelling s = kind.spelling;
     PublishingSalesInvoice invoice;
-    invoice.id = text(record, K::id.name);
-    invoice.invoiceNumber = integer(record, K::keys(K::invoiceNumber, s));
-    invoice.date = sharedText(record, K::date.name);
-    invoice.clientId = optionalSharedText(record, K::keys(K::clientId, s));
-    invoice.clientName = optionalSharedText(record, K::keys(K::clientName, s));
-    DocumentFields::readAmounts(record, invoice, s, {.factorsOne = true, .currencyNetZero = true});
+    DocumentFields::readHeader(record, invoice, kind);
+    DocumentFields::readAmounts(record, invoice, s, kind.amounts);
     invoice.items = std::move(items);
     DocumentFields::readPayment(record, invoice, s);
     invoice.buyerName = optionalText(record, K::keys(K::buyerName, s));
@@ -48,13 +45,7 @@ PublishingSalesInvoice PublishingSalesInvoice::fromRecord(const Record &record, 
 
 JsonWrite::Object PublishingSalesInvoice::toJson() const
 {
-    JsonWrite::Object map{
-        {K::name(K::id), id},
-        {K::name(K::invoiceNumber), invoiceNumber},
-        {K::name(K::date), date},
-        {K::name(K::clientId), clientId},
-        {K::name(K::clientName), clientName},
-    };
+    JsonWrite::Object map = DocumentFields::writeHeader(*this, DocumentFields::salesInvoice);
     DocumentFields::writeAmounts(map, *this);
     DocumentFields::writePayment(map, *this);
     map.insert(K::name(K::buyerName), buyerName);

@@ -1,6 +1,7 @@
 #pragma once
 // The sales invoice and its lines. The REST client hands the server's answers over after
-// ServerKeys::normalizeKeys; the reader still accepts the lower-case spellings itself.
+// ServerKeys::normalizeKeys, so the readers take each key in the spelling the renaming leaves
+// (and the lower-case one only where the renaming leaves that alone).
 #include "models/document_fields.h"
 #include "models/json_write.h"
 
@@ -28,13 +29,9 @@ struct PublishingSaleItem : SalesLine
     bool operator==(const PublishingSaleItem &) const = default;
 };
 
-struct PublishingSalesInvoice : DocumentAmounts, DocumentPayment
+// The party is the client.
+struct PublishingSalesInvoice : DocumentHeader, DocumentAmounts, DocumentPayment
 {
-    QString id;
-    int invoiceNumber = 0;
-    QString date;
-    std::optional<QString> clientId;
-    std::optional<QString> clientName;
     QList<PublishingSaleItem> items;
     std::optional<QString> buyerName; // walk-in buyer
     std::optional<QString> buyerPhone;

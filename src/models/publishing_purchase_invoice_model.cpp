@@ -71,14 +71,11 @@ PublishingPurchaseInvoice PublishingPurchaseInvoice::fromMap(const QJsonObject &
 PublishingPurchaseInvoice PublishingPurchaseInvoice::fromRecord(const Record &record,
                                                                 QList<PublishingPurchaseItem> items)
 {
-    constexpr Spelling s = Spelling::Renamed;
+    const DocumentFields::Kind &kind = DocumentFields::purchaseInvoice;
+    const Spelling s = kind.spelling;
     PublishingPurchaseInvoice invoice;
-    invoice.id = requiredText(record, K::id.name);
-    invoice.invoiceNumber = integer(record, K::keys(K::invoiceNumber, s));
-    invoice.date = sharedText(record, K::date.name);
-    invoice.supplierId = optionalSharedText(record, K::keys(K::supplierId, s));
-    invoice.supplierName = optionalSharedText(record, K::keys(K::supplierName, s));
-    DocumentFields::readAmounts(record, invoice, s);
+    DocumentFields::readHeader(record, invoice, kind);
+    DocumentFields::readAmounts(record, invoice, s, kind.amounts);
     invoice.items = std::move(items);
     DocumentFields::readPayment(record, invoice, s);
     return invoice;
@@ -86,13 +83,7 @@ PublishingPurchaseInvoice PublishingPurchaseInvoice::fromRecord(const Record &re
 
 JsonWrite::Object PublishingPurchaseInvoice::toJson() const
 {
-    JsonWrite::Object map{
-        {K::name(K::id), id},
-        {K::name(K::invoiceNumber), invoiceNumber},
-        {K::name(K::date), date},
-        {K::name(K::supplierId), supplierId},
-        {K::name(K::supplierName), supplierName},
-    };
+    JsonWrite::Object map = DocumentFields::writeHeader(*this, DocumentFields::purchaseInvoice);
     DocumentFields::writeAmounts(map, *this);
     DocumentFields::writePayment(map, *this);
     return map;

@@ -47,13 +47,9 @@ struct PublishingPurchaseItem
     bool operator==(const PublishingPurchaseItem &) const = default;
 };
 
-struct PublishingPurchaseInvoice : DocumentAmounts, DocumentPayment
+// The party is the supplier.
+struct PublishingPurchaseInvoice : DocumentHeader, DocumentAmounts, DocumentPayment
 {
-    QString id;
-    int invoiceNumber = 0;
-    QString date;
-    std::optional<QString> supplierId;
-    std::optional<QString> supplierName;
     QList<PublishingPurchaseItem> items;
 
     // The lines are read first by the caller. "id" is required; the currency fields are none

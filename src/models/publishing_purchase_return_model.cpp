@@ -15,8 +15,9 @@ PublishingPurchaseReturnItem PublishingPurchaseReturnItem::fromMap(const QJsonOb
 PublishingPurchaseReturnItem PublishingPurchaseReturnItem::fromRecord(const Record &record)
 {
     PublishingPurchaseReturnItem line;
-    DocumentFields::readLine(record, line, Spelling::Renamed, true);
-    line.originalItemId = optionalText(record, K::keys(K::originalItemId, Spelling::Renamed));
+    const Spelling s = DocumentFields::purchaseReturn.spelling;
+    DocumentFields::readLine(record, line, s, true);
+    line.originalItemId = optionalText(record, K::keys(K::originalItemId, s));
     return line;
 }
 
@@ -36,35 +37,15 @@ PublishingPurchaseReturn PublishingPurchaseReturn::fromMap(const QJsonObject &ma
 PublishingPurchaseReturn PublishingPurchaseReturn::fromRecord(const Record &record,
                                                               QList<PublishingPurchaseReturnItem> items)
 {
-    constexpr Spelling s = Spelling::Renamed;
     PublishingPurchaseReturn r;
-    r.id = requiredText(record, K::id.name);
-    r.returnNumber = integer(record, K::keys(K::returnNumber, s));
-    r.originalInvoiceId = optionalText(record, K::keys(K::originalInvoiceId, s));
-    r.originalInvoiceNumber = optionalInteger(record, K::keys(K::originalInvoiceNumber, s));
-    r.date = sharedText(record, K::date.name);
-    r.supplierId = optionalSharedText(record, K::keys(K::supplierId, s));
-    r.supplierName = optionalSharedText(record, K::keys(K::supplierName, s));
-    DocumentFields::readAmounts(record, r, s);
+    DocumentFields::readReturn(record, r, DocumentFields::purchaseReturn);
     r.items = std::move(items);
-    DocumentFields::readPayment(record, r, s);
     return r;
 }
 
 JsonWrite::Object PublishingPurchaseReturn::toJson() const
 {
-    JsonWrite::Object map{
-        {K::name(K::id), id},
-        {K::name(K::returnNumber), returnNumber},
-        {K::name(K::originalInvoiceId), originalInvoiceId},
-        {K::name(K::originalInvoiceNumber), originalInvoiceNumber},
-        {K::name(K::date), date},
-        {K::name(K::supplierId), supplierId},
-        {K::name(K::supplierName), supplierName},
-    };
-    DocumentFields::writeAmounts(map, *this);
-    DocumentFields::writePayment(map, *this);
-    return map;
+    return DocumentFields::writeReturn(*this, DocumentFields::purchaseReturn);
 }
 
 QJsonObject PublishingPurchaseReturnItem::toMap(const QString &returnId) const

@@ -30,16 +30,9 @@ struct PublishingPurchaseReturnItem : DocumentLine
     bool operator==(const PublishingPurchaseReturnItem &) const = default;
 };
 
-// Paid in cash: refunded rather than credited to the supplier's account.
-struct PublishingPurchaseReturn : DocumentAmounts, DocumentPayment
+// The party is the supplier; paid in cash: refunded rather than credited to its account.
+struct PublishingPurchaseReturn : ReturnRecord
 {
-    QString id;
-    int returnNumber = 0;
-    std::optional<QString> originalInvoiceId;
-    std::optional<int> originalInvoiceNumber;
-    QString date;
-    std::optional<QString> supplierId;
-    std::optional<QString> supplierName;
     QList<PublishingPurchaseReturnItem> items;
 
     // As PublishingPurchaseInvoice::fromMap, with the original invoice's id and number.

@@ -15,7 +15,7 @@ PublishingQuotationItem PublishingQuotationItem::fromMap(const QJsonObject &map)
 PublishingQuotationItem PublishingQuotationItem::fromRecord(const Record &record)
 {
     PublishingQuotationItem line;
-    DocumentFields::readSalesLine(record, line, false);
+    DocumentFields::readSalesLine(record, line, DocumentFields::quotation.spelling, false);
     return line;
 }
 
@@ -31,14 +31,11 @@ PublishingQuotation PublishingQuotation::fromMap(const QJsonObject &map, QList<P
 
 PublishingQuotation PublishingQuotation::fromRecord(const Record &record, QList<PublishingQuotationItem> items)
 {
-    constexpr Spelling s = Spelling::AsSent;
+    const DocumentFields::Kind &kind = DocumentFields::quotation;
+    const Spelling s = kind.spelling;
     PublishingQuotation quotation;
-    quotation.id = text(record, K::id.name);
-    quotation.quotationNumber = integer(record, K::keys(K::quotationNumber, s));
-    quotation.date = text(record, K::date.name);
-    quotation.clientId = optionalText(record, K::keys(K::clientId, s));
-    quotation.clientName = optionalText(record, K::keys(K::clientName, s));
-    DocumentFields::readAmounts(record, quotation, s, {.factorsOne = true});
+    DocumentFields::readHeader(record, quotation, kind);
+    DocumentFields::readAmounts(record, quotation, s, kind.amounts);
     quotation.items = std::move(items);
     quotation.isConverted = integer(record, K::keys(K::isConverted, s));
     return quotation;
@@ -46,13 +43,7 @@ PublishingQuotation PublishingQuotation::fromRecord(const Record &record, QList<
 
 JsonWrite::Object PublishingQuotation::toJson() const
 {
-    JsonWrite::Object map{
-        {K::name(K::id), id},
-        {K::name(K::quotationNumber), quotationNumber},
-        {K::name(K::date), date},
-        {K::name(K::clientId), clientId},
-        {K::name(K::clientName), clientName},
-    };
+    JsonWrite::Object map = DocumentFields::writeHeader(*this, DocumentFields::quotation);
     DocumentFields::writeAmounts(map, *this);
     map.insert(K::name(K::isConverted), isConverted);
     return map;

@@ -29,13 +29,9 @@ struct PublishingQuotationItem : SalesLine
     bool operator==(const PublishingQuotationItem &) const = default;
 };
 
-struct PublishingQuotation : DocumentAmounts
+// The party is the client.
+struct PublishingQuotation : DocumentHeader, DocumentAmounts
 {
-    QString id;
-    int quotationNumber = 0;
-    QString date;
-    std::optional<QString> clientId;
-    std::optional<QString> clientName;
     QList<PublishingQuotationItem> items;
     int isConverted = 0; // 0 until the quotation has been made into a sales invoice
 

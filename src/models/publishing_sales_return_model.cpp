@@ -15,8 +15,9 @@ PublishingReturnItem PublishingReturnItem::fromMap(const QJsonObject &map)
 PublishingReturnItem PublishingReturnItem::fromRecord(const Record &record)
 {
     PublishingReturnItem line;
-    DocumentFields::readSalesLine(record, line, true);
-    line.originalItemId = optionalText(record, K::keys(K::originalItemId, Spelling::AsSent));
+    const Spelling s = DocumentFields::salesReturn.spelling;
+    DocumentFields::readSalesLine(record, line, s, true);
+    line.originalItemId = optionalText(record, K::keys(K::originalItemId, s));
     return line;
 }
 
@@ -34,35 +35,15 @@ PublishingSalesReturn PublishingSalesReturn::fromMap(const QJsonObject &map, QLi
 
 PublishingSalesReturn PublishingSalesReturn::fromRecord(const Record &record, QList<PublishingReturnItem> items)
 {
-    constexpr Spelling s = Spelling::AsSent;
     PublishingSalesReturn r;
-    r.id = text(record, K::id.name);
-    r.returnNumber = integer(record, K::keys(K::returnNumber, s));
-    r.originalInvoiceId = optionalText(record, K::keys(K::originalInvoiceId, s));
-    r.originalInvoiceNumber = optionalInteger(record, K::keys(K::originalInvoiceNumber, s));
-    r.date = sharedText(record, K::date.name);
-    r.clientId = optionalSharedText(record, K::keys(K::clientId, s));
-    r.clientName = optionalSharedText(record, K::keys(K::clientName, s));
-    DocumentFields::readAmounts(record, r, s);
+    DocumentFields::readReturn(record, r, DocumentFields::salesReturn);
     r.items = std::move(items);
-    DocumentFields::readPayment(record, r, s);
     return r;
 }
 
 JsonWrite::Object PublishingSalesReturn::toJson() const
 {
-    JsonWrite::Object map{
-        {K::name(K::id), id},
-        {K::name(K::returnNumber), returnNumber},
-        {K::name(K::originalInvoiceId), originalInvoiceId},
-        {K::name(K::originalInvoiceNumber), originalInvoiceNumber},
-        {K::name(K::date), date},
-        {K::name(K::clientId), clientId},
-        {K::name(K::clientName), clientName},
-    };
-    DocumentFields::writeAmounts(map, *this);
-    DocumentFields::writePayment(map, *this);
-    return map;
+    return DocumentFields::writeReturn(*this, DocumentFields::salesReturn);
 }
 
 QJsonObject PublishingReturnItem::toMap(const QString &returnId) const

@@ -1,6 +1,6 @@
 #pragma once
 // The sales return against one sales invoice, and its lines. Like the sales invoice, the
-// REST client normalises the keys first and the reader accepts lower-case spellings too.
+// REST client normalises the keys first and the readers take the spellings the renaming leaves.
 #include "models/document_fields.h"
 #include "models/json_write.h"
 
@@ -30,16 +30,9 @@ struct PublishingReturnItem : SalesLine
     bool operator==(const PublishingReturnItem &) const = default;
 };
 
-// Paid in cash: refunded rather than credited to the client's account.
-struct PublishingSalesReturn : DocumentAmounts, DocumentPayment
+// The party is the client; paid in cash: refunded rather than credited to its account.
+struct PublishingSalesReturn : ReturnRecord
 {
-    QString id;
-    int returnNumber = 0;
-    std::optional<QString> originalInvoiceId;
-    std::optional<int> originalInvoiceNumber;
-    QString date;
-    std::optional<QString> clientId;
-    std::optional<QString> clientName;
     QList<PublishingReturnItem> items;
 
     // The lines are read first by the caller. No key is required; the currency fields are

@@ -182,7 +182,7 @@ private slots:
     void rowsFromEveryKindNewestFirst()
     {
         PublishingSalesInvoice sale;
-        sale.invoiceNumber = 12;
+        sale.number = 12;
         sale.date = "2024-05-01";
         PublishingSaleItem s1;
         s1.bookId = "B";
@@ -194,9 +194,9 @@ private slots:
         sale.items = {s1, other, s1}; // sold on two lines of one invoice
 
         PublishingSalesInvoice foreign = sale;
-        foreign.invoiceNumber = 13;
+        foreign.number = 13;
         foreign.date = "2024-05-01 09:30";
-        foreign.clientName = "مكتبة";
+        foreign.partyName = "مكتبة";
         foreign.currencyName = "دولار";
         PublishingSaleItem f1 = s1;
         f1.quantity = 0;
@@ -205,7 +205,7 @@ private slots:
         foreign.items = {f1};
 
         PublishingSalesReturn ret;
-        ret.returnNumber = 4;
+        ret.number = 4;
         ret.date = "2024-04-30 18:00";
         PublishingReturnItem r1;
         r1.bookId = "B";
@@ -213,9 +213,9 @@ private slots:
         ret.items = {r1};
 
         PublishingPurchaseInvoice purchase;
-        purchase.invoiceNumber = 7;
+        purchase.number = 7;
         purchase.date = "2024-03-01 10:00";
-        purchase.supplierName = "مطبعة";
+        purchase.partyName = "مطبعة";
         PublishingPurchaseItem p1;
         p1.bookId = QStringLiteral("B");
         p1.quantity = 5;
@@ -224,7 +224,7 @@ private slots:
         purchase.items = {p1, pNew};
 
         PublishingPurchaseReturn pret;
-        pret.returnNumber = 2;
+        pret.number = 2;
         pret.date = "2024-06-01 08:00";
         PublishingPurchaseReturnItem pr1;
         pr1.bookId = "B";
@@ -476,7 +476,7 @@ private slots:
         s1.items = {l, l2};
         PublishingSalesInvoice s2 = s1;
         s2.date = "2024-06-01";
-        s2.clientName = "مكتبة";
+        s2.partyName = "مكتبة";
         s2.netTotal = 1000;
         l.bookId = "C";
         l.quantity = 1;

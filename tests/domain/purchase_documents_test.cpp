@@ -62,7 +62,7 @@ PublishingPurchaseInvoice purchase(QList<PublishingPurchaseItem> items)
 {
     PublishingPurchaseInvoice inv;
     inv.id = QStringLiteral("pi-1");
-    inv.invoiceNumber = 12;
+    inv.number = 12;
     inv.items = std::move(items);
     for (const auto &i : inv.items)
         inv.total += i.total;
@@ -399,9 +399,9 @@ private slots:
         QFETCH(QString, search);
         QFETCH(bool, offered);
         PublishingPurchaseInvoice inv;
-        inv.invoiceNumber = number;
+        inv.number = number;
         inv.date = QStringLiteral("2024-05-01 10:00");
-        if (!supplier.isEmpty()) inv.supplierName = supplier;
+        if (!supplier.isEmpty()) inv.partyName = supplier;
         QCOMPARE(invoiceMatches(inv, search), offered);
         QCOMPARE(invoiceChoiceText(inv), QStringLiteral("فاتورة #%1 - %2 (\u200E2024-05-01)")
                                              .arg(number)

@@ -24,7 +24,7 @@ PublishingSalesInvoice invoice(QList<PublishingSaleItem> items, double cash = 0,
 {
     PublishingSalesInvoice inv;
     inv.id = QStringLiteral("inv-1");
-    inv.invoiceNumber = 12;
+    inv.number = 12;
     inv.items = std::move(items);
     for (const auto &i : inv.items)
         inv.total += i.total;
@@ -200,8 +200,8 @@ private slots:
     {
         PublishingQuotation q;
         q.id = QStringLiteral("q-1");
-        q.clientId = QStringLiteral("c1");
-        q.clientName = QStringLiteral("مكتبة");
+        q.partyId = QStringLiteral("c1");
+        q.partyName = QStringLiteral("مكتبة");
         q.total = 999; // copied even when lines would sum otherwise
         q.cashDiscount = 9;
         q.netTotal = 990;
@@ -212,7 +212,7 @@ private slots:
             SalesDocuments::invoiceFromQuotation(q, 31, QDate(2024, 6, 1), true, QStringLiteral("treasury"), nextId);
         QCOMPARE(inv.id, SalesDocuments::convertedInvoiceId(q.id));
         QVERIFY(inv.id != SalesDocuments::convertedInvoiceId(QStringLiteral("q-2")));
-        QCOMPARE(inv.invoiceNumber, 31);
+        QCOMPARE(inv.number, 31);
         QCOMPARE(inv.date, QStringLiteral("2024-06-01"));
         QCOMPARE(inv.total, 999.0);
         QCOMPARE(inv.currencyNetTotal, 20.0); // 990 / 50 = 19.8

@@ -45,9 +45,9 @@ QCoro::Task<PublishingSalesInvoice> sellForCash(PublishingClient client, double 
     line.bookName = book.bookName;
     line.cost = amount / 2;
     auto invoice = Records::documentHeader<PublishingSalesInvoice>(newId(), "2025-03-01 11:15", amount);
-    invoice.invoiceNumber = co_await ApiService::getNextSalesInvoiceNumber();
-    invoice.clientId = client.id;
-    invoice.clientName = client.companyName;
+    invoice.number = co_await ApiService::getNextSalesInvoiceNumber();
+    invoice.partyId = client.id;
+    invoice.partyName = client.companyName;
     invoice.isCash = true;
     invoice.paymentSource = "bank";
     const QList<PublishingSaleItem> lines{line};

@@ -127,10 +127,10 @@ PublishingSalesInvoice salesInvoice()
 {
     PublishingSalesInvoice i;
     i.id = "inv-1";
-    i.invoiceNumber = 12;
+    i.number = 12;
     i.date = "2025-03-05 14:30";
-    i.clientId = "cl-1";
-    i.clientName = "Nile";
+    i.partyId = "cl-1";
+    i.partyName = "Nile";
     i.total = 300;
     i.cashDiscount = 20;
     i.percentageDiscount = 0;
@@ -148,10 +148,10 @@ PublishingQuotation quotation()
 {
     PublishingQuotation q;
     q.id = "q-1";
-    q.quotationNumber = 3;
+    q.number = 3;
     q.date = "2025-03-05";
-    q.clientId = "cl-1";
-    q.clientName = "Nile";
+    q.partyId = "cl-1";
+    q.partyName = "Nile";
     q.total = 100;
     q.netTotal = 100;
     q.multiplyBy = 1;
@@ -164,12 +164,12 @@ PublishingSalesReturn salesReturn()
 {
     PublishingSalesReturn r;
     r.id = "sr-1";
-    r.returnNumber = 2;
+    r.number = 2;
     r.originalInvoiceId = "inv-1";
     r.originalInvoiceNumber = 12;
     r.date = "2025-03-06 09:00";
-    r.clientId = "cl-1";
-    r.clientName = "Nile";
+    r.partyId = "cl-1";
+    r.partyName = "Nile";
     r.total = 100;
     r.netTotal = 100;
     r.isCash = false;
@@ -181,7 +181,7 @@ PackingList packingList()
 {
     PackingList p;
     p.id = "p-1";
-    p.packingNumber = 4;
+    p.number = 4;
     p.date = "2025-03-06";
     p.invoiceType = "sales";
     p.invoiceId = "inv-1";
@@ -194,10 +194,10 @@ PublishingPurchaseInvoice purchaseInvoice()
 {
     PublishingPurchaseInvoice i;
     i.id = "pi-1";
-    i.invoiceNumber = 7;
+    i.number = 7;
     i.date = "2025-03-01 10:00";
-    i.supplierId = "s-1";
-    i.supplierName = "Press";
+    i.partyId = "s-1";
+    i.partyName = "Press";
     i.total = 500;
     i.netTotal = 500;
     i.isCash = true;
@@ -209,12 +209,12 @@ PublishingPurchaseReturn purchaseReturn()
 {
     PublishingPurchaseReturn r;
     r.id = "pr-1";
-    r.returnNumber = 1;
+    r.number = 1;
     r.originalInvoiceId = "pi-1";
     r.originalInvoiceNumber = 7;
     r.date = "2025-03-02 10:00";
-    r.supplierId = "s-1";
-    r.supplierName = "Press";
+    r.partyId = "s-1";
+    r.partyName = "Press";
     r.total = 50;
     r.netTotal = 50;
     r.paymentSource = "treasury";

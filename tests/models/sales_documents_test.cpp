@@ -1,9 +1,12 @@
-// Sales invoices, quotations, sales returns and packing lists with their lines.
+// Sales invoices, quotations, sales returns and packing lists with their lines. Sales invoices
+// and returns reach their readers after ServerKeys::normalizeKeys, quotations and packing
+// lists as the server stored them.
 #include "model_test_util.h"
 #include "models/packing_list_model.h"
 #include "models/publishing_invoice_model.h"
 #include "models/publishing_quotation_model.h"
 #include "models/publishing_sales_return_model.h"
+#include "services/server_keys.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -29,6 +32,13 @@ const char *returnJson = R"({
 const char *lineJson = R"({
     "id":"l-1","bookId":"b1","bookName":"الطريق","quantity":5,"price":300,"total":1500,
     "currencyPrice":6.19,"currencyTotal":31,"cost":120})";
+
+// What the reader of a kind is handed: the sales invoice's and return's map after the REST
+// client's key renaming, the others as the server sent them.
+QJsonObject asHandedOver(const QString &kind, const QJsonObject &map)
+{
+    return kind == u"invoice" || kind == u"return" ? ServerKeys::normalizeKeys(map) : map;
+}
 
 // Reads a header of the given kind and writes it back; fails like the reader does.
 QJsonObject readAndWrite(const QString &kind, const QJsonObject &map)
@@ -65,14 +75,15 @@ private slots:
         QVERIFY(sameMap(readAndWrite(kind, json(map.constData())), json(map.constData())));
     }
 
-    // The server's all-lower-case spellings read the same record as the camelCase keys.
+    // The server's all-lower-case spellings read the same record as the camelCase keys, as
+    // the reader is handed them.
     void headerLowerCaseFallbacks_data() { headerRoundTrip_data(); }
     void headerLowerCaseFallbacks()
     {
         QFETCH(QString, kind);
         QFETCH(QByteArray, map);
         const QJsonObject camel = json(map.constData());
-        QVERIFY(sameMap(readAndWrite(kind, lowerCased(camel)), camel));
+        QVERIFY(sameMap(readAndWrite(kind, asHandedOver(kind, lowerCased(camel))), camel));
     }
 
     void camelCaseKeyWinsOverLowerCase()
@@ -81,10 +92,29 @@ private slots:
             with(with(json(R"({"cashDiscount":5,"cashdiscount":9})"), "clientid", "c2"), "clientId", "c1");
         const PublishingSalesInvoice invoice = PublishingSalesInvoice::fromMap(both, {});
         QCOMPARE(invoice.cashDiscount, 5.0);
-        QCOMPARE(invoice.clientId, std::optional<QString>("c1"));
+        QCOMPARE(invoice.partyId, std::optional<QString>("c1"));
         QCOMPARE(PublishingSalesInvoice::fromMap(json(R"({"cashdiscount":9})"), {}).cashDiscount, 9.0);
         // A null camelCase value lets the lower-case one through.
         QCOMPARE(PublishingQuotation::fromMap(json(R"({"cashDiscount":null,"cashdiscount":9})"), {}).cashDiscount, 9.0);
+    }
+
+    // A sales reader takes a key that the renaming turns into the program's spelling in that
+    // spelling only; a lower-case spelling the renaming leaves alone it takes as well.
+    void salesReadersTakeTheRenamedSpellings()
+    {
+        const QJsonObject lower =
+            json(R"({"clientid":"c2","invoicenumber":4,"cashdiscount":9,"multiplyby":3,"divideby":2})");
+        const PublishingSalesInvoice raw = PublishingSalesInvoice::fromMap(lower, {});
+        QVERIFY(!raw.partyId);
+        QCOMPARE(raw.number, 0);
+        QCOMPARE(raw.cashDiscount, 9.0);
+        QCOMPARE(raw.multiplyBy, std::optional<double>(3));
+        QCOMPARE(raw.divideBy, std::optional<double>(2));
+        const PublishingSalesInvoice renamed = PublishingSalesInvoice::fromMap(asHandedOver("invoice", lower), {});
+        QCOMPARE(renamed.partyId, std::optional<QString>("c2"));
+        QCOMPARE(renamed.number, 4);
+        QCOMPARE(static_cast<const DocumentAmounts &>(renamed), static_cast<const DocumentAmounts &>(raw));
+        QVERIFY(!PublishingSalesReturn::fromMap(json(R"({"originalinvoicenumber":12})"), {}).originalInvoiceNumber);
     }
 
     void headerDefaults()
@@ -96,8 +126,8 @@ private slots:
         QCOMPARE(invoice.paymentSource, QStringLiteral("bank"));
         QVERIFY(!invoice.isCash);
         QCOMPARE(invoice.id, QString());
-        QCOMPARE(invoice.invoiceNumber, 0);
-        QVERIFY(!invoice.clientId && !invoice.buyerName);
+        QCOMPARE(invoice.number, 0);
+        QVERIFY(!invoice.partyId && !invoice.buyerName);
 
         const PublishingQuotation quotation = PublishingQuotation::fromMap(QJsonObject(), {});
         QCOMPARE(quotation.multiplyBy, std::optional<double>(1));
@@ -114,7 +144,7 @@ private slots:
         const PackingList packing = PackingList::fromMap(QJsonObject(), {});
         QCOMPARE(packing.config, QStringLiteral("{}"));
         QCOMPARE(packing.invoiceType, QString());
-        QVERIFY(!packing.clientName);
+        QVERIFY(!packing.partyName);
     }
 
     void cashFlag_data()
@@ -136,7 +166,8 @@ private slots:
         QFETCH(QJsonValue, value);
         QFETCH(int, written);
         QCOMPARE(readAndWrite(kind, QJsonObject{{"isCash", value}}).value("isCash"), QJsonValue(written));
-        QCOMPARE(readAndWrite(kind, QJsonObject{{"iscash", value}}).value("isCash"), QJsonValue(written));
+        QCOMPARE(readAndWrite(kind, asHandedOver(kind, QJsonObject{{"iscash", value}})).value("isCash"),
+                 QJsonValue(written));
     }
 
     // One value of the wrong kind fails the read (and with it the whole list).
@@ -181,13 +212,14 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, key);
         QFETCH(QJsonValue, value);
-        QVERIFY_THROWS_EXCEPTION(FormatException, readAndWrite(kind, QJsonObject{{key, value}}));
+        QVERIFY_THROWS_EXCEPTION(FormatException, readAndWrite(kind, asHandedOver(kind, QJsonObject{{key, value}})));
     }
 
     void integerNumbers()
     {
-        QCOMPARE(PublishingSalesInvoice::fromMap(json(R"({"invoiceNumber":12})"), {}).invoiceNumber, 12);
-        QCOMPARE(PublishingSalesReturn::fromMap(json(R"({"originalinvoicenumber":12})"), {}).originalInvoiceNumber,
+        QCOMPARE(PublishingSalesInvoice::fromMap(json(R"({"invoiceNumber":12})"), {}).number, 12);
+        QCOMPARE(PublishingSalesReturn::fromMap(asHandedOver("return", json(R"({"originalinvoicenumber":12})")), {})
+                     .originalInvoiceNumber,
                  std::optional<int>(12));
     }
 
@@ -199,10 +231,12 @@ private slots:
         // A return line also names the invoice line it comes from.
         const QJsonObject returned = with(line, "originalItemId", "l-0");
         QVERIFY(sameMap(PublishingReturnItem::fromMap(returned).toMap("r-1"), with(returned, "returnId", "r-1")));
-        QCOMPARE(PublishingReturnItem::fromMap(lowerCased(returned)), PublishingReturnItem::fromMap(returned));
+        QCOMPARE(PublishingReturnItem::fromMap(asHandedOver("return", lowerCased(returned))),
+                 PublishingReturnItem::fromMap(returned));
         QVERIFY(PublishingReturnItem::fromMap(line).toMap("r-1").value("originalItemId").isNull());
         // Lower-case spellings read the same line.
-        QCOMPARE(PublishingSaleItem::fromMap(lowerCased(line)), PublishingSaleItem::fromMap(line));
+        QCOMPARE(PublishingSaleItem::fromMap(asHandedOver("invoice", lowerCased(line))),
+                 PublishingSaleItem::fromMap(line));
         QCOMPARE(PublishingQuotationItem::fromMap(lowerCased(line)), PublishingQuotationItem::fromMap(line));
         // A line read without keys is the empty line; its writer sends every key.
         QCOMPARE(PublishingSaleItem::fromMap(QJsonObject()), PublishingSaleItem());

@@ -18,9 +18,9 @@ namespace {
 PublishingSalesInvoice invoice(double total, double net, int lines = 2)
 {
     PublishingSalesInvoice d;
-    d.invoiceNumber = 12;
+    d.number = 12;
     d.date = "2024-03-05 14:30";
-    d.clientName = "مكتبة النور";
+    d.partyName = "مكتبة النور";
     d.total = total;
     d.netTotal = net;
     for (int i = 0; i < lines; ++i) {
@@ -81,7 +81,7 @@ QByteArray documentOf(const QString &kind)
     if (kind == QLatin1String("receipt"))
         return await(DocumentPdfs::generatePublishingInvoiceReceiptPdf(std::nullopt, std::nullopt, d, d.items));
     PackingList list;
-    list.packingNumber = 4;
+    list.number = 4;
     list.date = QStringLiteral("2024-03-05");
     list.config = QStringLiteral("{}");
     PackingListItem line;
@@ -163,7 +163,7 @@ private slots:
     void quotationAndPurchaseReturn()
     {
         PublishingQuotation q;
-        q.quotationNumber = 7;
+        q.number = 7;
         q.total = q.netTotal = 100;
         const QString quotation =
             textOf(await(DocumentPdfs::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), q, q.items,
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(!has(quotation, QStringLiteral("نقدية")));
 
         PublishingPurchaseReturn r;
-        r.returnNumber = 3;
+        r.number = 3;
         r.isCash = true;
         r.paymentSource = "treasury";
         const QString ret =
@@ -342,7 +342,7 @@ private slots:
         QByteArray pdf;
         if (packing) {
             PackingList list;
-            list.packingNumber = 3;
+            list.number = 3;
             list.date = QStringLiteral("2024-03-05");
             pdf = await(DocumentPdfs::generatePackingListPdf({}, list));
         } else {
@@ -360,7 +360,7 @@ private slots:
     void packingListTitlesDoNotBreakInsideWords()
     {
         PackingList list;
-        list.packingNumber = 3;
+        list.number = 3;
         list.date = QStringLiteral("2024-03-05");
         list.config = QStringLiteral(R"({"التصنيف":true,"السنة":true,"السعر":true,"الترقيم الدولي":true})");
         PackingListItem line;
@@ -405,9 +405,9 @@ private slots:
         book.price = 150;
         book.isbn = "9781234";
         PackingList list;
-        list.packingNumber = 9;
+        list.number = 9;
         list.date = "2024-03-05 10:00";
-        list.clientName = "مكتبة";
+        list.partyName = "مكتبة";
         list.config = config;
         PackingListItem byName;
         byName.bookId = "missing";

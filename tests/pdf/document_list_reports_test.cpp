@@ -13,7 +13,7 @@ namespace {
 PublishingSalesInvoice sale(int number, double net)
 {
     PublishingSalesInvoice d;
-    d.invoiceNumber = number;
+    d.number = number;
     d.date = "2024-03-05 14:30";
     d.netTotal = net;
     return d;
@@ -61,7 +61,7 @@ private slots:
         QList<PublishingSalesReturn> returns;
         for (int i = 1; i <= 1000; ++i) {
             PublishingSalesReturn r;
-            r.returnNumber = i;
+            r.number = i;
             r.originalInvoiceNumber = i;
             r.netTotal = 10;
             returns.append(r);
@@ -79,9 +79,9 @@ private slots:
     void purchaseReturns()
     {
         PublishingPurchaseReturn r;
-        r.returnNumber = 4;
+        r.number = 4;
         r.originalInvoiceNumber = 9;
-        r.supplierName = "مورد الورق";
+        r.partyName = "مورد الورق";
         r.netTotal = 300;
         const QString t =
             compact(pdftotextPages(await(ListReports::generatePublishingPurchaseReturnsReport({r}))).join(QString()));

@@ -209,9 +209,9 @@ private slots:
     void longReceiptPrintsItsTotalsWhole()
     {
         PublishingSalesInvoice invoice;
-        invoice.invoiceNumber = 4;
+        invoice.number = 4;
         invoice.date = QStringLiteral("2025-03-05");
-        invoice.clientName = QStringLiteral("مكتبة النور");
+        invoice.partyName = QStringLiteral("مكتبة النور");
         invoice.total = invoice.netTotal = 300000;
         for (int i = 0; i < 600; ++i) {
             PublishingSaleItem line;

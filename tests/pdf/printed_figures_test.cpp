@@ -124,15 +124,15 @@ private slots:
     void salesReportCurrencies()
     {
         PublishingSalesInvoice a, b;
-        a.invoiceNumber = 1;
+        a.number = 1;
         a.date = "2024-03-05 14:30";
         a.netTotal = 1234.5;
         a.currencyNetTotal = 20;
         a.isCash = true;
         a.paymentSource = "treasury";
-        b.invoiceNumber = 2;
+        b.number = 2;
         b.date = "2024-03-06";
-        b.clientName = "مكتبة";
+        b.partyName = "مكتبة";
         b.netTotal = 1234.49;
         const QList<PublishingSalesInvoice> list{a, b};
 
@@ -171,20 +171,20 @@ private slots:
     void returnsAndNegativeAmounts()
     {
         PublishingSalesReturn r;
-        r.returnNumber = 4;
+        r.number = 4;
         r.originalInvoiceNumber = 12;
         r.date = "2024-01-02 10:00";
         r.netTotal = -150;
         r.isCash = true;
         r.paymentSource = "bank";
         PublishingSalesReturn noOriginal;
-        noOriginal.returnNumber = 5;
+        noOriginal.number = 5;
         const auto report = DocumentListReport::salesReturns({r, noOriginal});
         QCOMPARE(report.rows.at(0), (QStringList{"#4", "#12", "2024-01-02", "نقدي", "بنك", "-150"}));
         QCOMPARE(report.rows.at(1).at(1), QStringLiteral("-"));
         QCOMPARE(report.totalLine, QStringLiteral("إجمالي المرتجعات: -150 ج.م"));
         PublishingPurchaseReturn p;
-        p.supplierName = "مورد";
+        p.partyName = "مورد";
         QCOMPARE(DocumentListReport::purchaseReturns({p}).rows.at(0).at(3), QStringLiteral("مورد"));
         QCOMPARE(DocumentListReport::purchaseReturns({p}).columns.at(3), QStringLiteral("المورد"));
     }

@@ -436,7 +436,7 @@ private slots:
         PublishingProvider store;
         waitLoaded(store);
         QCOMPARE(store.quotations().size(), 2);
-        QCOMPARE(store.quotations().at(0).quotationNumber, 4);
+        QCOMPARE(store.quotations().at(0).number, 4);
         QCOMPARE(store.quotations().at(0).items.size(), 1);
         QCOMPARE(store.quotations().at(0).items.at(0).bookId, QStringLiteral("b1"));
         QVERIFY(store.quotations().at(1).items.isEmpty());

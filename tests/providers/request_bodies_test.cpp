@@ -52,9 +52,9 @@ QCoro::Task<void> ignore(QCoro::Task<T> task)
 PublishingSalesInvoice invoice()
 {
     PublishingSalesInvoice i = Records::documentHeader<PublishingSalesInvoice>("inv-1", "2025-03-05 14:30", 200);
-    i.invoiceNumber = 12;
-    i.clientId = "cl-1";
-    i.clientName = "Nile";
+    i.number = 12;
+    i.partyId = "cl-1";
+    i.partyName = "Nile";
     i.multiplyBy = 1;
     i.divideBy = 1;
     i.currencyNetTotal = 0;
@@ -122,7 +122,7 @@ QList<std::pair<QString, Case>> cases()
 
     // The store's quotation: the record's own map and its lines under "quotation".
     PublishingQuotation quotation = Records::documentHeader<PublishingQuotation>("q-1", "2025-03-05", 25);
-    quotation.quotationNumber = 3;
+    quotation.number = 3;
     quotation.items = {PublishingQuotationItem{"ql-1", "b-1", "Road", 2, 12.5, 25, {}, {}, {}}};
     table.append(
         {"quotation (store)",
@@ -137,7 +137,7 @@ QList<std::pair<QString, Case>> cases()
 
     PackingList packing;
     packing.id = "p-1";
-    packing.packingNumber = 4;
+    packing.number = 4;
     packing.date = "2025-03-06";
     packing.invoiceType = "sales";
     packing.invoiceId = "inv-1";

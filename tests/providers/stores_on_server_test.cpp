@@ -89,9 +89,9 @@ private slots:
         const PublishingClient client = store.clients().at(0);
 
         auto invoice = TestSupport::Records::documentHeader<PublishingSalesInvoice>(newId(), "2024-05-01 10:00", 450);
-        invoice.invoiceNumber = await(store.getNextInvoiceNumber());
-        invoice.clientId = client.id;
-        invoice.clientName = client.companyName;
+        invoice.number = await(store.getNextInvoiceNumber());
+        invoice.partyId = client.id;
+        invoice.partyName = client.companyName;
         auto line = TestSupport::Records::bookLine<PublishingSaleItem>(newId(), book.id, book.bookName, 3, 150);
         line.cost = 90;
         invoice.items = {line};
@@ -160,10 +160,10 @@ private slots:
 
         PublishingQuotation q;
         q.id = newId();
-        q.quotationNumber = 1;
+        q.number = 1;
         q.date = QStringLiteral("2024-05-01");
-        q.clientId = client.id;
-        q.clientName = client.companyName;
+        q.partyId = client.id;
+        q.partyName = client.companyName;
         q.items = {PublishingQuotationItem{newId(), books[0].id, books[0].bookName, 3, 150, 450, {}, {}, {}},
                    PublishingQuotationItem{newId(), books[1].id, books[1].bookName, 2, 120, 240, {}, {}, {}}};
         q.total = q.netTotal = 690;
@@ -177,7 +177,7 @@ private slots:
         // The same lines typed by hand: the editor puts each book's cost on its line.
         PublishingSalesInvoice typed = converted;
         typed.id = newId();
-        typed.invoiceNumber = await(store.getNextInvoiceNumber());
+        typed.number = await(store.getNextInvoiceNumber());
         for (PublishingSaleItem &line : typed.items)
             line.id = newId();
         await(store.addPublishingInvoice(typed));

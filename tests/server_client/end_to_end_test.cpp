@@ -76,10 +76,10 @@ private slots:
         await(ApiService::addClient(client));
 
         auto invoice = Records::documentHeader<PublishingSalesInvoice>(newId(), "2025-03-01 11:15", 450);
-        invoice.invoiceNumber = await(ApiService::getNextSalesInvoiceNumber());
-        QCOMPARE(invoice.invoiceNumber, 1);
-        invoice.clientId = client.id;
-        invoice.clientName = client.companyName;
+        invoice.number = await(ApiService::getNextSalesInvoiceNumber());
+        QCOMPARE(invoice.number, 1);
+        invoice.partyId = client.id;
+        invoice.partyName = client.companyName;
         invoice.paymentSource = "treasury";
         const QList<PublishingSaleItem> lines{Records::saleLine(newId(), book.id, 3, 150)};
         await(ApiService::saveSalesInvoice(invoice, lines));
@@ -131,10 +131,10 @@ private slots:
         newTitle.sellingPrice = 75;
         PublishingPurchaseInvoice purchase;
         purchase.id = newId();
-        purchase.invoiceNumber = await(ApiService::getNextPurchaseInvoiceNumber());
+        purchase.number = await(ApiService::getNextPurchaseInvoiceNumber());
         purchase.date = "2025-03-02 09:00";
-        purchase.supplierId = supplier.id;
-        purchase.supplierName = supplier.companyName;
+        purchase.partyId = supplier.id;
+        purchase.partyName = supplier.companyName;
         purchase.total = 800;
         purchase.netTotal = 800;
         purchase.paymentSource = "bank";
@@ -154,9 +154,9 @@ private slots:
 
         PublishingPurchaseReturn purchaseReturn;
         purchaseReturn.id = newId();
-        purchaseReturn.returnNumber = await(ApiService::getNextPurchaseReturnNumber());
+        purchaseReturn.number = await(ApiService::getNextPurchaseReturnNumber());
         purchaseReturn.date = "2025-03-03 10:00";
-        purchaseReturn.supplierId = supplier.id;
+        purchaseReturn.partyId = supplier.id;
         purchaseReturn.total = 80;
         purchaseReturn.netTotal = 80;
         PublishingPurchaseReturnItem returned;
@@ -172,7 +172,7 @@ private slots:
 
         PublishingSalesReturn salesReturn;
         salesReturn.id = newId();
-        salesReturn.returnNumber = await(ApiService::getNextSalesReturnNumber());
+        salesReturn.number = await(ApiService::getNextSalesReturnNumber());
         salesReturn.date = "2025-03-04 10:00";
         salesReturn.total = 75;
         salesReturn.netTotal = 75;
@@ -191,7 +191,7 @@ private slots:
         // A walk-in sale shows in the register.
         PublishingSalesInvoice walkIn;
         walkIn.id = newId();
-        walkIn.invoiceNumber = 1;
+        walkIn.number = 1;
         walkIn.date = "2025-03-05 12:00";
         walkIn.total = 75;
         walkIn.netTotal = 75;
@@ -209,7 +209,7 @@ private slots:
         // Quotations and packing lists come back as the maps that were sent.
         PublishingQuotation quotation;
         quotation.id = newId();
-        quotation.quotationNumber = await(ApiService::getNextQuotationNumber());
+        quotation.number = await(ApiService::getNextQuotationNumber());
         quotation.date = "2025-03-06";
         quotation.total = 150;
         quotation.netTotal = 150;
@@ -228,11 +228,11 @@ private slots:
 
         PackingList packing;
         packing.id = newId();
-        packing.packingNumber = await(ApiService::getNextPackingNumber());
+        packing.number = await(ApiService::getNextPackingNumber());
         packing.date = "2025-03-06";
         packing.invoiceType = "sales";
         packing.invoiceId = walkIn.id;
-        packing.invoiceNumber = walkIn.invoiceNumber;
+        packing.invoiceNumber = walkIn.number;
         packing.config = QStringLiteral(R"({"السنة":true})");
         PackingListItem parcel;
         parcel.id = newId();
@@ -244,15 +244,13 @@ private slots:
         const QList<QJsonObject> packings = await(ApiService::getPackingLists());
         QCOMPARE(packings.size(), 1);
         QCOMPARE(packings.first().value("config").toString(), packing.config);
-        QCOMPARE(PackingList::fromMap(packings.first(), {parcel}), (PackingList{packing.id,
-                                                                                packing.packingNumber,
-                                                                                packing.date,
-                                                                                packing.invoiceType,
-                                                                                packing.invoiceId,
-                                                                                packing.invoiceNumber,
-                                                                                packing.clientName,
-                                                                                {parcel},
-                                                                                packing.config}));
+        QCOMPARE(PackingList::fromMap(packings.first(), {parcel}),
+                 (PackingList{{packing.id, packing.number, packing.date, std::nullopt, packing.partyName},
+                              packing.invoiceType,
+                              packing.invoiceId,
+                              packing.invoiceNumber,
+                              {parcel},
+                              packing.config}));
 
         // Users: the list never carries a password, and the list's record passed back keeps it.
         AppUser editor;

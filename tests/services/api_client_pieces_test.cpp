@@ -133,9 +133,9 @@ private slots:
         for (int n = 0; n < 30; ++n) {
             PublishingSalesInvoice invoice = Records::salesInvoice();
             invoice.id = newRecordId();
-            invoice.invoiceNumber = n + 1;
-            invoice.clientId = client.id;
-            invoice.clientName = client.companyName;
+            invoice.number = n + 1;
+            invoice.partyId = client.id;
+            invoice.partyName = client.companyName;
             invoice.isCash = n % 2 == 0;
             QList<PublishingSaleItem> lines;
             for (int l = 0; l < 1 + n % 4; ++l) {

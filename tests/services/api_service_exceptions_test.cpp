@@ -250,8 +250,8 @@ private slots:
         const QList<PublishingSalesInvoice> invoices = await(ApiService::getSalesInvoices());
         QCOMPARE(invoices.size(), 1);
         const PublishingSalesInvoice &invoice = invoices.first();
-        QCOMPARE(invoice.invoiceNumber, 12);
-        QCOMPARE(invoice.clientId, std::optional<QString>("c-1"));
+        QCOMPARE(invoice.number, 12);
+        QCOMPARE(invoice.partyId, std::optional<QString>("c-1"));
         QCOMPARE(invoice.cashDiscount, 5.0);
         QCOMPARE(invoice.currencyName, std::optional<QString>("USD"));
         QCOMPARE(invoice.multiplyBy, std::optional<double>(2));
@@ -270,7 +270,7 @@ private slots:
             "items": [{"id": "rl-1", "bookid": "b-1", "currencytotal": 9}]}])");
         const QList<PublishingSalesReturn> returns = await(ApiService::getSalesReturns());
         QCOMPARE(returns.size(), 1);
-        QCOMPARE(returns.first().returnNumber, 3);
+        QCOMPARE(returns.first().number, 3);
         QCOMPARE(returns.first().originalInvoiceId, std::optional<QString>("inv-1"));
         QCOMPARE(returns.first().netTotal, 80.0);
         QCOMPARE(returns.first().items.first().bookId, QString("b-1"));
@@ -281,8 +281,8 @@ private slots:
             "items": [{"id": "pl-1", "bookname": "New", "sellingprice": 70, "categoryid": "c-2"}]}])");
         const QList<PublishingPurchaseInvoice> purchases = await(ApiService::getPurchaseInvoices());
         QCOMPARE(purchases.size(), 1);
-        QCOMPARE(purchases.first().supplierId, std::optional<QString>("s-1"));
-        QCOMPARE(purchases.first().supplierName, std::optional<QString>("Paper Co"));
+        QCOMPARE(purchases.first().partyId, std::optional<QString>("s-1"));
+        QCOMPARE(purchases.first().partyName, std::optional<QString>("Paper Co"));
         QCOMPARE(purchases.first().cashDiscount, 10.0);
         QCOMPARE(purchases.first().items.first().sellingPrice, std::optional<double>(70));
         QCOMPARE(purchases.first().items.first().categoryId, std::optional<QString>("c-2"));
@@ -291,8 +291,8 @@ private slots:
             "suppliername": "Paper Co", "items": [{"id": "prl-1", "bookid": "b-3"}]}])");
         const QList<PublishingPurchaseReturn> purchaseReturns = await(ApiService::getPurchaseReturns());
         QCOMPARE(purchaseReturns.size(), 1);
-        QCOMPARE(purchaseReturns.first().returnNumber, 2);
-        QCOMPARE(purchaseReturns.first().supplierName, std::optional<QString>("Paper Co"));
+        QCOMPARE(purchaseReturns.first().number, 2);
+        QCOMPARE(purchaseReturns.first().partyName, std::optional<QString>("Paper Co"));
         QCOMPARE(purchaseReturns.first().items.first().bookId, QString("b-3"));
     }
 

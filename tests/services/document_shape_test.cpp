@@ -58,16 +58,16 @@ Document filledHeader(const char *id, const char *date)
 template <typename Document>
 Document fromClient(Document d)
 {
-    d.clientId = QStringLiteral("c1");
-    d.clientName = QStringLiteral("مكتبة النور");
+    d.partyId = QStringLiteral("c1");
+    d.partyName = QStringLiteral("مكتبة النور");
     return d;
 }
 
 template <typename Document>
 Document fromSupplier(Document d)
 {
-    d.supplierId = QStringLiteral("s1");
-    d.supplierName = QStringLiteral("مطبعة الأمل");
+    d.partyId = QStringLiteral("s1");
+    d.partyName = QStringLiteral("مطبعة الأمل");
     return d;
 }
 
@@ -133,7 +133,7 @@ Kind kindNamed(const QString &name)
 {
     if (name == u"sales invoice") {
         auto d = fromClient(filledHeader<PublishingSalesInvoice>("inv-1", "2024-03-05 14:30"));
-        d.invoiceNumber = 12;
+        d.number = 12;
         d.buyerName = QStringLiteral("سعيد");
         d.buyerPhone = QStringLiteral("0100");
         PublishingSaleItem l = line<PublishingSaleItem>(QStringLiteral("l1"));
@@ -144,7 +144,7 @@ Kind kindNamed(const QString &name)
     }
     if (name == u"quotation") {
         auto d = fromClient(filledHeader<PublishingQuotation>("q-1", "2024-03-05"));
-        d.quotationNumber = 7;
+        d.number = 7;
         d.isConverted = 1;
         PublishingQuotationItem l = line<PublishingQuotationItem>(QStringLiteral("l1"));
         l.cost = 99.5;
@@ -155,7 +155,7 @@ Kind kindNamed(const QString &name)
     }
     if (name == u"sales return") {
         auto d = fromClient(filledHeader<PublishingSalesReturn>("r-1", "2024-03-06 10:00"));
-        d.returnNumber = 3;
+        d.number = 3;
         d.originalInvoiceId = QStringLiteral("inv-1");
         d.originalInvoiceNumber = 12;
         PublishingReturnItem l = line<PublishingReturnItem>(QStringLiteral("l1"));
@@ -167,7 +167,7 @@ Kind kindNamed(const QString &name)
     }
     if (name == u"purchase invoice") {
         auto d = fromSupplier(filledHeader<PublishingPurchaseInvoice>("pi-1", "2024-04-01 11:15"));
-        d.invoiceNumber = 31;
+        d.number = 31;
         PublishingPurchaseItem l;
         l.id = QStringLiteral("pl-1");
         l.bookId = QStringLiteral("b1");
@@ -193,7 +193,7 @@ Kind kindNamed(const QString &name)
     }
     if (name == u"purchase return") {
         auto d = fromSupplier(filledHeader<PublishingPurchaseReturn>("pr-1", "2024-04-02 09:00"));
-        d.returnNumber = 4;
+        d.number = 4;
         d.originalInvoiceId = QStringLiteral("pi-1");
         d.originalInvoiceNumber = 31;
         PublishingPurchaseReturnItem l = line<PublishingPurchaseReturnItem>(QStringLiteral("prl-1"));
@@ -204,12 +204,12 @@ Kind kindNamed(const QString &name)
     }
     PackingList d;
     d.id = QStringLiteral("p-1");
-    d.packingNumber = 4;
+    d.number = 4;
     d.date = QStringLiteral("2024-03-07");
     d.invoiceType = QStringLiteral("sales");
     d.invoiceId = QStringLiteral("inv-1");
     d.invoiceNumber = 12;
-    d.clientName = QStringLiteral("مكتبة النور");
+    d.partyName = QStringLiteral("مكتبة النور");
     d.items = {PackingListItem{QStringLiteral("pk-1"), QStringLiteral("b1"), QStringLiteral("كتاب"),
                                QStringLiteral("كاتب"), 12, QStringLiteral("3")}};
     return kindOf<PackingList, PackingListItem>(d, Reading::Stored,

@@ -145,8 +145,8 @@ PublishingSaleItem saleLine(const QString &id, const QString &bookId, int quanti
 PublishingSalesInvoice salesInvoice()
 {
     auto invoice = documentHeader<PublishingSalesInvoice>(QStringLiteral("inv-1"), "2025-01-02 10:30", 300);
-    invoice.invoiceNumber = 17;
-    invoice.clientId = QStringLiteral("cl-1");
+    invoice.number = 17;
+    invoice.partyId = QStringLiteral("cl-1");
     invoice.isCash = true;
     invoice.paymentSource = QStringLiteral("treasury");
     invoice.items = {saleLine(QStringLiteral("inv-1-l1"), QStringLiteral("b-1"), 3, 100)};
@@ -156,7 +156,7 @@ PublishingSalesInvoice salesInvoice()
 PublishingSalesReturn salesReturn()
 {
     auto salesReturn = documentHeader<PublishingSalesReturn>(QStringLiteral("sr-1"), "2025-01-03 09:00", 100);
-    salesReturn.returnNumber = 4;
+    salesReturn.number = 4;
     salesReturn.originalInvoiceId = QStringLiteral("inv-1");
     salesReturn.originalInvoiceNumber = 17;
     salesReturn.paymentSource = QStringLiteral("bank");
@@ -172,7 +172,7 @@ PublishingReturnItem returnLine(const QString &id)
 PublishingPurchaseInvoice purchaseInvoice()
 {
     auto invoice = documentHeader<PublishingPurchaseInvoice>(QStringLiteral("pi-1"), "2025-01-04 12:00", 500);
-    invoice.invoiceNumber = 9;
+    invoice.number = 9;
     invoice.items = {purchaseLine(QStringLiteral("pi-1-l1"))};
     return invoice;
 }
@@ -185,7 +185,7 @@ PublishingPurchaseItem purchaseLine(const QString &id)
 PublishingPurchaseReturn purchaseReturn()
 {
     auto purchaseReturn = documentHeader<PublishingPurchaseReturn>(QStringLiteral("pr-1"), "2025-01-05 08:15", 50);
-    purchaseReturn.returnNumber = 2;
+    purchaseReturn.number = 2;
     purchaseReturn.items = {purchaseReturnLine(QStringLiteral("pr-1-l1"))};
     return purchaseReturn;
 }

@@ -14,6 +14,7 @@
 
 #include <QDate>
 #include <QString>
+#include <type_traits>
 
 namespace TestSupport::Records {
 
@@ -54,13 +55,8 @@ Line bookLine(const QString &id, const PublishingBook &book, int quantity)
 template <typename Document>
 Document withParty(Document document, const PublishingClient &party)
 {
-    if constexpr (requires { document.supplierId; }) {
-        document.supplierId = party.id;
-        document.supplierName = party.companyName;
-    } else {
-        document.clientId = party.id;
-        document.clientName = party.companyName;
-    }
+    document.partyId = party.id;
+    document.partyName = party.companyName;
     return document;
 }
 
@@ -88,7 +84,7 @@ Document &workOutTotals(Document &document)
     document.netTotal = t.net;
     if (!document.currencyName) return document;
     const double m = document.multiplyBy.value_or(1), d = document.divideBy.value_or(1);
-    if constexpr (requires { document.returnNumber; }) {
+    if constexpr (std::is_base_of_v<ReturnRecord, Document>) {
         double currencyTotal = 0;
         for (auto &line : document.items) {
             if (!line.currencyPrice) continue;

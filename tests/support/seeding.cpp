@@ -32,17 +32,17 @@ void buyAndSell(const PublishingClient &supplier, const PublishingClient &client
     const auto bought =
         Records::bookLine<PublishingPurchaseItem>(newRecordId(), book.id, book.bookName, quantity, cost);
     auto purchase = Records::documentHeader<PublishingPurchaseInvoice>(newRecordId(), "2025-03-01 09:00", bought.total);
-    purchase.invoiceNumber = await(ApiService::getNextPurchaseInvoiceNumber());
-    purchase.supplierId = supplier.id;
-    purchase.supplierName = supplier.companyName;
+    purchase.number = await(ApiService::getNextPurchaseInvoiceNumber());
+    purchase.partyId = supplier.id;
+    purchase.partyName = supplier.companyName;
     await(ApiService::savePurchaseInvoice(purchase, {bought}));
 
     auto line = Records::bookLine<PublishingSaleItem>(newRecordId(), book.id, book.bookName, sold, price);
     line.cost = cost;
     auto sale = Records::documentHeader<PublishingSalesInvoice>(newRecordId(), "2025-03-02 11:15", line.total);
-    sale.invoiceNumber = await(ApiService::getNextSalesInvoiceNumber());
-    sale.clientId = client.id;
-    sale.clientName = client.companyName;
+    sale.number = await(ApiService::getNextSalesInvoiceNumber());
+    sale.partyId = client.id;
+    sale.partyName = client.companyName;
     sale.isCash = cash;
     sale.paymentSource = cash ? "bank" : "";
     await(ApiService::saveSalesInvoice(sale, {line}));

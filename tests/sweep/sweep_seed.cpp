@@ -54,15 +54,15 @@ void seedBusiness(PublishingProvider *store)
     }
     auto purchase =
         Records::documentHeader<PublishingPurchaseInvoice>("pi-1", "2025-03-02 09:00", boughtTotal, supplier);
-    purchase.invoiceNumber = 1;
+    purchase.number = 1;
     await(ApiService::savePurchaseInvoice(purchase, bought));
     const auto backLine =
         Records::bookLine<PublishingPurchaseReturnItem>(QStringLiteral("prl-1"), road.id, road.bookName, 2, road.cost);
     auto sentBack =
         Records::documentHeader<PublishingPurchaseReturn>("pr-1", "2025-03-04 10:00", backLine.total, supplier);
-    sentBack.returnNumber = 1;
+    sentBack.number = 1;
     sentBack.originalInvoiceId = purchase.id;
-    sentBack.originalInvoiceNumber = purchase.invoiceNumber;
+    sentBack.originalInvoiceNumber = purchase.number;
     await(ApiService::savePurchaseReturn(sentBack, {backLine}));
 
     // Sold on credit, in cash in dollars, and to a walk-in buyer; one sale partly returned.
@@ -74,13 +74,13 @@ void seedBusiness(PublishingProvider *store)
         soldTotal += l.total;
     }
     auto credit = Records::documentHeader<PublishingSalesInvoice>("si-1", "2025-03-05 11:00", soldTotal, client);
-    credit.invoiceNumber = 1;
+    credit.number = 1;
     await(ApiService::saveSalesInvoice(credit, sold));
 
     PublishingSaleItem dollarLine = Records::bookLine<PublishingSaleItem>(QStringLiteral("sl-3"), night, 4);
     dollarLine.cost = night.cost;
     auto dollars = Records::documentHeader<PublishingSalesInvoice>("si-2", "2025-03-06 12:30", dollarLine.total, other);
-    dollars.invoiceNumber = 2;
+    dollars.number = 2;
     dollars.currencyName = QStringLiteral("دولار");
     dollars.multiplyBy = 1;
     dollars.divideBy = 50;
@@ -95,7 +95,7 @@ void seedBusiness(PublishingProvider *store)
     walkInLine.cost = poems.cost;
     auto walkInSale =
         Records::documentHeader<PublishingSalesInvoice>("si-3", "2025-03-07 16:45", walkInLine.total, walkIn);
-    walkInSale.invoiceNumber = 3;
+    walkInSale.number = 3;
     walkInSale.buyerName = QStringLiteral("حسن محمود");
     walkInSale.buyerPhone = QStringLiteral("01222222222");
     walkInSale.isCash = true;
@@ -106,26 +106,26 @@ void seedBusiness(PublishingProvider *store)
     returnLine.cost = road.cost;
     auto returned =
         Records::documentHeader<PublishingSalesReturn>("sr-1", "2025-03-08 10:15", returnLine.total, client);
-    returned.returnNumber = 1;
+    returned.number = 1;
     returned.originalInvoiceId = credit.id;
-    returned.originalInvoiceNumber = credit.invoiceNumber;
+    returned.originalInvoiceNumber = credit.number;
     await(ApiService::saveSalesReturn(returned, {returnLine}));
 
     PublishingQuotationItem quoteLine = Records::bookLine<PublishingQuotationItem>(QStringLiteral("ql-1"), night, 5);
     quoteLine.cost = night.cost;
     auto quote = Records::documentHeader<PublishingQuotation>("q-1", "2025-03-09 09:30", quoteLine.total, client);
-    quote.quotationNumber = 1;
+    quote.number = 1;
     quote.items = {quoteLine};
     await(ApiService::saveQuotation(quote.toJson(), {quoteLine.toJson(quote.id)}));
 
     PackingList packing;
     packing.id = QStringLiteral("pk-1");
-    packing.packingNumber = 1;
+    packing.number = 1;
     packing.date = QStringLiteral("2025-03-05 15:00");
     packing.invoiceType = QStringLiteral("sales");
     packing.invoiceId = credit.id;
-    packing.invoiceNumber = credit.invoiceNumber;
-    packing.clientName = client.companyName;
+    packing.invoiceNumber = credit.number;
+    packing.partyName = client.companyName;
     QHash<QString, bool> columns;
     for (const QString &key : PackingList::configKeys())
         columns.insert(key, true);

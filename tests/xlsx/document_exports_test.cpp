@@ -18,9 +18,9 @@ namespace {
 PublishingSalesInvoice threeLines()
 {
     PublishingSalesInvoice d;
-    d.invoiceNumber = 12;
+    d.number = 12;
     d.date = "2024-03-05 14:30";
-    d.clientName = "مكتبة النور";
+    d.partyName = "مكتبة النور";
     d.total = 1000;
     d.netTotal = 900;
     for (int i = 0; i < 3; ++i) {
@@ -116,9 +116,9 @@ private slots:
     {
         DownloadsSandbox sandbox;
         PublishingSalesReturn r;
-        r.returnNumber = 12;
+        r.number = 12;
         PublishingQuotation q;
-        q.quotationNumber = 12;
+        q.number = 12;
         const auto ret = await(
             ExcelService::exportSingleInvoiceToExcel(QStringLiteral("العميل"), r, QStringLiteral("مرتجع مبيعات")));
         const auto quo =
@@ -146,7 +146,7 @@ private slots:
         book.id = "b1";
         book.categoryName = QStringLiteral("روايات");
         PackingList list;
-        list.packingNumber = 5;
+        list.number = 5;
         list.date = "2024-03-05 10:00";
         PackingListItem known;
         known.bookId = "b1";

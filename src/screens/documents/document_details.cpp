@@ -173,8 +173,8 @@ AppDialog *showSalesInvoiceDetails(QWidget *context, const PublishingSalesInvoic
 {
     QVBoxLayout *rows = nullptr;
     AppDialog *dialog =
-        detailsDialog(context, QStringLiteral("تفاصيل فاتورة رقم #") + QString::number(inv.invoiceNumber), 600, &rows);
-    rows->addWidget(summaryRow(QStringLiteral("العميل:"), DocumentLists::partyText(inv.clientName)));
+        detailsDialog(context, QStringLiteral("تفاصيل فاتورة رقم #") + QString::number(inv.number), 600, &rows);
+    rows->addWidget(summaryRow(QStringLiteral("العميل:"), DocumentLists::partyText(inv.partyName)));
     if (inv.buyerName && !inv.buyerName->isEmpty()) {
         rows->addWidget(summaryRow(QStringLiteral("اسم المشترى:"), *inv.buyerName));
         if (inv.buyerPhone && !inv.buyerPhone->isEmpty())
@@ -214,7 +214,7 @@ AppDialog *showSalesInvoiceDetails(QWidget *context, const PublishingSalesInvoic
     QObject::connect(pdf, &QPushButton::clicked, dialog, [dialog, pdf, inv] {
         ActionRunner::Work work = [inv]() -> QCoro::Task<std::optional<QString>> {
             const QByteArray bytes = co_await salesInvoicePdf(inv);
-            co_await PrintService::instance().sharePdf(bytes, QStringLiteral("invoice_%1.pdf").arg(inv.invoiceNumber));
+            co_await PrintService::instance().sharePdf(bytes, QStringLiteral("invoice_%1.pdf").arg(inv.number));
             co_return std::nullopt;
         };
         runOn(dialog, QStringLiteral("خطأ في التصدير: "), std::move(work), pdf);
@@ -246,9 +246,8 @@ AppDialog *showPurchaseInvoiceDetails(QWidget *context, const PublishingPurchase
 {
     QVBoxLayout *rows = nullptr;
     AppDialog *dialog =
-        detailsDialog(context, QStringLiteral("تفاصيل فاتورة مشتريات رقم #") + QString::number(inv.invoiceNumber), 600,
-                      &rows);
-    rows->addWidget(summaryRow(QStringLiteral("المورد:"), DocumentLists::partyText(inv.supplierName)));
+        detailsDialog(context, QStringLiteral("تفاصيل فاتورة مشتريات رقم #") + QString::number(inv.number), 600, &rows);
+    rows->addWidget(summaryRow(QStringLiteral("المورد:"), DocumentLists::partyText(inv.partyName)));
     rows->addWidget(summaryRow(QStringLiteral("التاريخ:"), PrintedDocument::dayOf(inv.date)));
     rows->addWidget(divider());
     for (const PublishingPurchaseItem &line : inv.items)
@@ -273,8 +272,8 @@ AppDialog *showSalesReturnDetails(QWidget *context, const PublishingSalesReturn 
 {
     QVBoxLayout *rows = nullptr;
     AppDialog *dialog =
-        detailsDialog(context, QStringLiteral("تفاصيل مرتجع رقم #") + QString::number(r.returnNumber), 500, &rows);
-    fillReturn(rows, r, QStringLiteral("العميل:"), r.clientName);
+        detailsDialog(context, QStringLiteral("تفاصيل مرتجع رقم #") + QString::number(r.number), 500, &rows);
+    fillReturn(rows, r, QStringLiteral("العميل:"), r.partyName);
     addClose(dialog);
     dialog->open();
     return dialog;
@@ -284,9 +283,8 @@ AppDialog *showPurchaseReturnDetails(QWidget *context, const PublishingPurchaseR
 {
     QVBoxLayout *rows = nullptr;
     AppDialog *dialog =
-        detailsDialog(context, QStringLiteral("تفاصيل مرتجع مشتريات رقم #") + QString::number(r.returnNumber), 500,
-                      &rows);
-    fillReturn(rows, r, QStringLiteral("المورد:"), r.supplierName);
+        detailsDialog(context, QStringLiteral("تفاصيل مرتجع مشتريات رقم #") + QString::number(r.number), 500, &rows);
+    fillReturn(rows, r, QStringLiteral("المورد:"), r.partyName);
     addClose(dialog);
     dialog->open();
     return dialog;
@@ -296,9 +294,9 @@ AppDialog *showQuotationDetails(QWidget *context, const PublishingQuotation &q)
 {
     QVBoxLayout *rows = nullptr;
     AppDialog *dialog =
-        detailsDialog(context, QStringLiteral("تفاصيل عرض السعر #") + QString::number(q.quotationNumber), 500, &rows);
+        detailsDialog(context, QStringLiteral("تفاصيل عرض السعر #") + QString::number(q.number), 500, &rows);
     const bool inCurrency = q.currencyName && !q.currencyName->isEmpty();
-    rows->addWidget(summaryRow(QStringLiteral("العميل:"), DocumentLists::partyText(q.clientName)));
+    rows->addWidget(summaryRow(QStringLiteral("العميل:"), DocumentLists::partyText(q.partyName)));
     rows->addWidget(summaryRow(QStringLiteral("التاريخ:"), PrintedDocument::dayOf(q.date)));
     if (inCurrency) rows->addWidget(summaryRow(QStringLiteral("العملة:"), *q.currencyName));
     rows->addWidget(divider());
@@ -358,8 +356,8 @@ QCoro::Task<void> showPrintChoice(QWidget *context, PublishingSalesInvoice invoi
                                                                                invoice, invoice.items);
         else
             bytes = co_await salesInvoicePdf(invoice);
-        const QString job = (asReceipt ? QStringLiteral("receipt_") : QStringLiteral("invoice_"))
-                            + QString::number(invoice.invoiceNumber);
+        const QString job =
+            (asReceipt ? QStringLiteral("receipt_") : QStringLiteral("invoice_")) + QString::number(invoice.number);
         co_await PrintService::instance().printPdf(bytes, job);
         co_return std::nullopt;
     };

@@ -19,15 +19,15 @@ DocumentKind<Invoice> purchaseInvoices(PurchaseInvoicePage *page, PublishingProv
         .changed = &PublishingProvider::purchaseInvoicesChanged,
         .reload = &PublishingProvider::fetchPurchaseInvoices,
         .remove = &PublishingProvider::deletePurchaseInvoice,
-        .number = &Invoice::invoiceNumber,
-        .party = &Invoice::supplierName,
+        .number = &Invoice::number,
+        .party = &Invoice::partyName,
         .columns =
             {
                 DocumentColumns::numberColumn<Invoice>(QStringLiteral("رقم الفاتورة"),
-                                                       [](const Invoice &i) { return i.invoiceNumber; }),
+                                                       [](const Invoice &i) { return i.number; }),
                 DocumentColumns::dayColumn<Invoice>(),
                 {.title = QStringLiteral("المورد"),
-                 .display = [](const Invoice &i) { return DocumentLists::partyText(i.supplierName); }},
+                 .display = [](const Invoice &i) { return DocumentLists::partyText(i.partyName); }},
                 {.title = QStringLiteral("عدد الكتب"),
                  .display = [](const Invoice &i) { return QString::number(i.items.size()); }},
                 {.title = QStringLiteral("الصافي"),
@@ -44,7 +44,7 @@ DocumentKind<Invoice> purchaseInvoices(PurchaseInvoicePage *page, PublishingProv
         .deleteRefusal = QStringLiteral("حذف فواتير المشتريات"),
         .deleteQuestion =
             [](const Invoice &i) {
-                return QStringLiteral("هل أنت متأكد من حذف فاتورة مشتريات رقم #") + QString::number(i.invoiceNumber)
+                return QStringLiteral("هل أنت متأكد من حذف فاتورة مشتريات رقم #") + QString::number(i.number)
                        + QStringLiteral("؟\nسيتم خصم الكميات من المخزن.");
             },
         .reportJob = QStringLiteral("purchase_report"),

@@ -19,17 +19,17 @@ DocumentKind<Return> purchaseReturns(PurchaseReturnPage *page, PublishingProvide
         .changed = &PublishingProvider::purchaseReturnsChanged,
         .reload = &PublishingProvider::fetchPurchaseReturns,
         .remove = &PublishingProvider::deletePurchaseReturn,
-        .number = &Return::returnNumber,
-        .party = &Return::supplierName,
+        .number = &Return::number,
+        .party = &Return::partyName,
         .columns =
             {
                 DocumentColumns::numberColumn<Return>(QStringLiteral("رقم المرتجع"),
-                                                      [](const Return &r) { return r.returnNumber; }),
+                                                      [](const Return &r) { return r.number; }),
                 {.title = QStringLiteral("رقم الفاتورة الأصلي"),
                  .display = [](const Return &r) { return DocumentLists::originalNumber(r.originalInvoiceNumber); }},
                 DocumentColumns::dayColumn<Return>(),
                 {.title = QStringLiteral("المورد"),
-                 .display = [](const Return &r) { return DocumentLists::partyText(r.supplierName); }},
+                 .display = [](const Return &r) { return DocumentLists::partyText(r.partyName); }},
                 {.title = QStringLiteral("الصافي"),
                  .display =
                      [](const Return &r) {

@@ -225,16 +225,14 @@ void PackingListEditor::chooseKind()
         m_source->addItem(QStringLiteral("—"));
         if (kind == kSales)
             for (const PublishingSalesInvoice &i : m_store->salesInvoices())
-                m_source->addItem(QStringLiteral("رقم #%1 - %2 (%3)")
-                                      .arg(i.invoiceNumber)
-                                      .arg(i.clientName.value_or(QString()), i.date),
-                                  i.id);
+                m_source->addItem(
+                    QStringLiteral("رقم #%1 - %2 (%3)").arg(i.number).arg(i.partyName.value_or(QString()), i.date),
+                    i.id);
         else if (kind == kPurchaseReturn)
             for (const PublishingPurchaseReturn &r : m_store->purchaseReturns())
-                m_source->addItem(QStringLiteral("رقم #%1 - %2 (%3)")
-                                      .arg(r.returnNumber)
-                                      .arg(r.supplierName.value_or(QString()), r.date),
-                                  r.id);
+                m_source->addItem(
+                    QStringLiteral("رقم #%1 - %2 (%3)").arg(r.number).arg(r.partyName.value_or(QString()), r.date),
+                    r.id);
     }
     m_source->setEnabled(!kind.isEmpty());
     if (m_sourceLabel)
@@ -265,8 +263,8 @@ void PackingListEditor::chooseSource()
         for (const PublishingSalesInvoice &i : m_store->salesInvoices())
             if (i.id == id) {
                 m_sourceId = i.id;
-                m_sourceNumber = i.invoiceNumber;
-                m_sourceParty = i.clientName;
+                m_sourceNumber = i.number;
+                m_sourceParty = i.partyName;
                 for (const PublishingSaleItem &l : i.items)
                     add(l.bookId, l.bookName, l.quantity);
                 break;
@@ -275,8 +273,8 @@ void PackingListEditor::chooseSource()
         for (const PublishingPurchaseReturn &r : m_store->purchaseReturns())
             if (r.id == id) {
                 m_sourceId = r.id;
-                m_sourceNumber = r.returnNumber;
-                m_sourceParty = r.supplierName;
+                m_sourceNumber = r.number;
+                m_sourceParty = r.partyName;
                 for (const PublishingPurchaseReturnItem &l : r.items)
                     add(l.bookId, l.bookName, l.quantity);
                 break;
@@ -323,12 +321,12 @@ PackingList PackingListEditor::packingList()
     pending().begin();
     PackingList list;
     list.id = pending().id();
-    list.packingNumber = m_number;
+    list.number = m_number;
     list.date = m_date->date().toString(QStringLiteral("yyyy-MM-dd"));
     list.invoiceType = m_kind->currentData().toString();
     list.invoiceId = m_sourceId;
     list.invoiceNumber = m_sourceNumber;
-    list.clientName = m_sourceParty;
+    list.partyName = m_sourceParty;
     QHash<QString, bool> chosen;
     const QStringList keys = PackingList::configKeys();
     for (int i = 0; i < keys.size(); ++i)

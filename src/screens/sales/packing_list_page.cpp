@@ -34,7 +34,7 @@ QList<RecordColumn<PackingList>> packingColumns()
 {
     return {
         {.title = QStringLiteral("رقم الكشف"),
-         .display = [](const PackingList &p) { return QStringLiteral("#") + QString::number(p.packingNumber); }},
+         .display = [](const PackingList &p) { return QStringLiteral("#") + QString::number(p.number); }},
         // The mark keeps "2025-03-05 15:00" day first in the right-to-left table.
         {.title = QStringLiteral("التاريخ"),
          .display = [](const PackingList &p) { return QChar(Money::leftToRightMark) + p.date; }},
@@ -42,7 +42,7 @@ QList<RecordColumn<PackingList>> packingColumns()
         {.title = QStringLiteral("رقم الفاتورة"),
          .display = [](const PackingList &p) { return QStringLiteral("#") + QString::number(p.invoiceNumber); }},
         {.title = QStringLiteral("الحساب"),
-         .display = [](const PackingList &p) { return p.clientName.value_or(QString()); }},
+         .display = [](const PackingList &p) { return p.partyName.value_or(QString()); }},
         {.title = QStringLiteral("إجراءات")},
     };
 }
@@ -74,7 +74,7 @@ PackingListPage::PackingListPage(PublishingProvider *business, QWidget *parent)
     m_add->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setRowFields([this](int row) {
         const PackingList &p = m_model.record(row);
-        return Fields{p.date, std::nullopt, p.clientName};
+        return Fields{p.date, std::nullopt, p.partyName};
     });
     setRowActions(Actions,
                   {
@@ -92,7 +92,7 @@ PackingListPage::PackingListPage(PublishingProvider *business, QWidget *parent)
                                const QList<PublishingBook> books = store()->books();
                                printRow(
                                    row, [books, p] { return DocumentPdfs::generatePackingListPdf(books, p); },
-                                   QStringLiteral("packing_list_%1").arg(p.packingNumber));
+                                   QStringLiteral("packing_list_%1").arg(p.number));
                            }},
                       {.icon = QStringLiteral("file-text"),
                        .color = Theme::error,
@@ -103,7 +103,7 @@ PackingListPage::PackingListPage(PublishingProvider *business, QWidget *parent)
                                const QList<PublishingBook> books = store()->books();
                                shareRow(
                                    row, [books, p] { return DocumentPdfs::generatePackingListPdf(books, p); },
-                                   QStringLiteral("packing_list_%1.pdf").arg(p.packingNumber));
+                                   QStringLiteral("packing_list_%1.pdf").arg(p.number));
                            }},
                       {.icon = QStringLiteral("file-spreadsheet"),
                        .color = Theme::success,
@@ -132,7 +132,7 @@ void PackingListPage::showList()
 {
     QList<std::optional<QString>> accounts;
     for (const PackingList &p : store()->packingLists())
-        accounts.append(p.clientName);
+        accounts.append(p.partyName);
     m_model.setRecords(store()->packingLists());
     setPartyOptions(DocumentLists::partyOptions(accounts));
 }
@@ -157,14 +157,14 @@ void PackingListPage::showPackingDetails(const PackingList &list)
     auto *dialog = new AppDialog(this);
     dialog->setObjectName(QStringLiteral("PackingDetailsDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setHeading(QStringLiteral("تفاصيل كشف تعبئة رقم #") + QString::number(list.packingNumber));
+    dialog->setHeading(QStringLiteral("تفاصيل كشف تعبئة رقم #") + QString::number(list.number));
     auto *head = new QLabel(QStringLiteral("التاريخ: ") + QChar(Money::leftToRightMark) + list.date
                                 + QStringLiteral("    نوع المصدر: ") + kindText(list)
                                 + QStringLiteral("    رقم الفاتورة: #") + QString::number(list.invoiceNumber),
                             dialog);
     dialog->contentLayout()->addWidget(head);
     dialog->contentLayout()->addWidget(
-        new QLabel(QStringLiteral("الحساب: ") + (list.clientName ? *list.clientName : QStringLiteral("-")), dialog));
+        new QLabel(QStringLiteral("الحساب: ") + (list.partyName ? *list.partyName : QStringLiteral("-")), dialog));
     const bool withCategory = list.isColumnChosen(PackingList::categoryColumn);
     const QList<PublishingBook> &books = store()->books();
     QList<DetailLine> lines;
@@ -216,7 +216,7 @@ QCoro::Task<void> PackingListPage::confirmDelete(int row)
         if (store) co_await store->deletePackingList(id);
     };
     co_await deleteRow(row,
-                       QStringLiteral("هل أنت متأكد من حذف الكشف رقم #") + QString::number(p.packingNumber)
+                       QStringLiteral("هل أنت متأكد من حذف الكشف رقم #") + QString::number(p.number)
                            + QStringLiteral("؟"),
                        std::move(remove), QString(), QStringLiteral("حذف كشف تعبئة"), QStringLiteral("إلغاء"));
 }

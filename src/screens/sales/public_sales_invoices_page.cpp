@@ -215,7 +215,7 @@ QCoro::Task<void> PublicSalesInvoicesPage::exportPdf(int sourceRow, Row row)
     ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في التصدير: ")};
     ActionRunner::Work work = [invoice]() -> QCoro::Task<std::optional<QString>> {
         const QByteArray bytes = co_await DocumentDetails::salesInvoicePdf(invoice);
-        co_await PrintService::instance().sharePdf(bytes, QStringLiteral("invoice_%1.pdf").arg(invoice.invoiceNumber));
+        co_await PrintService::instance().sharePdf(bytes, QStringLiteral("invoice_%1.pdf").arg(invoice.number));
         co_return std::nullopt;
     };
     co_await runRowWork(sourceRow, std::move(options), std::move(work));

@@ -41,12 +41,12 @@ QList<RecordColumn<Quotation>> quotationColumns()
 {
     return {
         {.title = QStringLiteral("رقم العرض"),
-         .display = [](const Quotation &q) { return QStringLiteral("#") + QString::number(q.quotationNumber); },
-         .sortKey = [](const Quotation &q) { return QVariant(q.quotationNumber); }},
+         .display = [](const Quotation &q) { return QStringLiteral("#") + QString::number(q.number); },
+         .sortKey = [](const Quotation &q) { return QVariant(q.number); }},
         {.title = QStringLiteral("التاريخ"),
          .display = [](const Quotation &q) { return PrintedDocument::dayOf(q.date); }},
         {.title = QStringLiteral("العميل"),
-         .display = [](const Quotation &q) { return DocumentLists::partyText(q.clientName); }},
+         .display = [](const Quotation &q) { return DocumentLists::partyText(q.partyName); }},
         {.title = QStringLiteral("الحالة"),
          .display =
              [](const Quotation &q) {
@@ -98,7 +98,7 @@ QuotationPage::QuotationPage(PublishingProvider *business, QWidget *parent)
     m_add->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setRowFields([this](int row) {
         const Quotation &q = m_model.record(row);
-        return Fields{q.date, q.currencyName, q.clientName};
+        return Fields{q.date, q.currencyName, q.partyName};
     });
     const QString convertKey = QString::fromLatin1(Permissions::convertQuotation);
     setRowActions(Actions,
@@ -129,8 +129,7 @@ QuotationPage::QuotationPage(PublishingProvider *business, QWidget *parent)
                            [this](int row) {
                                const Quotation q = m_model.record(row);
                                printRow(
-                                   row, [q] { return quotationPdf(q); },
-                                   QStringLiteral("quotation_%1").arg(q.quotationNumber));
+                                   row, [q] { return quotationPdf(q); }, QStringLiteral("quotation_%1").arg(q.number));
                            }},
                       {.icon = QStringLiteral("file-text"),
                        .color = Theme::error,
@@ -140,7 +139,7 @@ QuotationPage::QuotationPage(PublishingProvider *business, QWidget *parent)
                                const Quotation q = m_model.record(row);
                                shareRow(
                                    row, [q] { return quotationPdf(q); },
-                                   QStringLiteral("quotation_%1.pdf").arg(q.quotationNumber));
+                                   QStringLiteral("quotation_%1.pdf").arg(q.number));
                            }},
                       {.icon = QStringLiteral("file-spreadsheet"),
                        .color = Theme::success,
@@ -173,7 +172,7 @@ void QuotationPage::showList()
 {
     QList<std::optional<QString>> parties, currencies;
     for (const Quotation &q : store()->quotations()) {
-        parties.append(q.clientName);
+        parties.append(q.partyName);
         currencies.append(q.currencyName);
     }
     m_model.setRecords(store()->quotations());
@@ -190,7 +189,7 @@ QCoro::Task<void> QuotationPage::confirmDeleteQuotation(int row)
         if (store) co_await store->deletePublishingQuotation(id);
     };
     co_await deleteRow(row,
-                       QStringLiteral("هل أنت متأكد من حذف عرض السعر رقم #") + QString::number(q.quotationNumber)
+                       QStringLiteral("هل أنت متأكد من حذف عرض السعر رقم #") + QString::number(q.number)
                            + QStringLiteral("؟"),
                        std::move(remove), QString(), QStringLiteral("تأكيد الحذف"), QStringLiteral("إلغاء"));
 }
@@ -218,7 +217,7 @@ QCoro::Task<void> QuotationPage::showNewQuotationDialog(std::optional<Publishing
         if (editQuotation) {
             if (!QDate::fromString(editQuotation->date.left(10), Qt::ISODate).isValid())
                 throw AppException(QStringLiteral("صيغة التاريخ غير صالحة: ") + editQuotation->date);
-            setup.number = editQuotation->quotationNumber;
+            setup.number = editQuotation->number;
         } else {
             setup.number = co_await store->getNextQuotationNumber();
         }

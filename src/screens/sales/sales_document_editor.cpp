@@ -93,9 +93,9 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     for (const PublishingClient &c : m_clients)
         m_client->addItem(c.companyName, c.id);
     m_client->setCurrentIndex(-1);
-    if (m_edit && m_edit->clientId) {
+    if (m_edit && m_edit->partyId) {
         for (int i = 0; i < m_clients.size(); ++i)
-            if (m_clients.at(i).id == *m_edit->clientId) {
+            if (m_clients.at(i).id == *m_edit->partyId) {
                 m_client->setCurrentIndex(i);
                 break;
             }

@@ -41,17 +41,17 @@ DocumentKind<Invoice> salesInvoices(SalesInvoicePage *page)
         .changed = &PublishingProvider::salesInvoicesChanged,
         .reload = &PublishingProvider::fetchSales,
         .remove = &PublishingProvider::deletePublishingInvoice,
-        .number = &Invoice::invoiceNumber,
-        .party = &Invoice::clientName,
+        .number = &Invoice::number,
+        .party = &Invoice::partyName,
         .currency = &Invoice::currencyName,
         .movementCurrencies = true,
         .columns =
             {
                 DocumentColumns::numberColumn<Invoice>(QStringLiteral("رقم الفاتورة"),
-                                                       [](const Invoice &i) { return i.invoiceNumber; }),
+                                                       [](const Invoice &i) { return i.number; }),
                 DocumentColumns::dayColumn<Invoice>(),
                 {.title = QStringLiteral("العميل"),
-                 .display = [](const Invoice &i) { return DocumentLists::partyText(i.clientName); }},
+                 .display = [](const Invoice &i) { return DocumentLists::partyText(i.partyName); }},
                 {.title = QStringLiteral("عدد الكتب"),
                  .display = [](const Invoice &i) { return QString::number(i.items.size()); }},
                 {.title = QStringLiteral("الصافي"),
@@ -83,7 +83,7 @@ DocumentKind<Invoice> salesInvoices(SalesInvoicePage *page)
         .deleteRefusal = QStringLiteral("حذف الفواتير"),
         .deleteQuestion =
             [](const Invoice &i) {
-                return QStringLiteral("هل أنت متأكد من حذف فاتورة رقم #") + QString::number(i.invoiceNumber)
+                return QStringLiteral("هل أنت متأكد من حذف فاتورة رقم #") + QString::number(i.number)
                        + QStringLiteral("؟\nسيتم استعادة الكميات للمخزن.");
             },
         .reportJob = QStringLiteral("sales_report"),

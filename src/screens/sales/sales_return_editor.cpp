@@ -27,8 +27,8 @@ QString SalesReturnEditor::invoiceText(int index) const
     const PublishingSalesInvoice &inv = invoices().at(index);
     // The day carries a left-to-right mark, or right to left it reads day first.
     return QStringLiteral("فاتورة #%1 - %2 (%3)")
-        .arg(inv.invoiceNumber)
-        .arg(inv.clientName.value_or(QStringLiteral("نقدي")),
+        .arg(inv.number)
+        .arg(inv.partyName.value_or(QStringLiteral("نقدي")),
              QChar(Money::leftToRightMark) + inv.date.section(QLatin1Char(' '), 0, 0));
 }
 

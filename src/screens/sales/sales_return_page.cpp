@@ -25,17 +25,17 @@ DocumentKind<Return> salesReturns(SalesReturnPage *page)
         .changed = &PublishingProvider::salesReturnsChanged,
         .reload = &PublishingProvider::fetchReturns,
         .remove = &PublishingProvider::deletePublishingReturn,
-        .number = &Return::returnNumber,
-        .party = &Return::clientName,
+        .number = &Return::number,
+        .party = &Return::partyName,
         .columns =
             {
                 DocumentColumns::numberColumn<Return>(QStringLiteral("رقم المرتجع"),
-                                                      [](const Return &r) { return r.returnNumber; }),
+                                                      [](const Return &r) { return r.number; }),
                 {.title = QStringLiteral("رقم الفاتورة الأصلي"),
                  .display = [](const Return &r) { return DocumentLists::originalNumber(r.originalInvoiceNumber); }},
                 DocumentColumns::dayColumn<Return>(),
                 {.title = QStringLiteral("العميل"),
-                 .display = [](const Return &r) { return DocumentLists::partyText(r.clientName); }},
+                 .display = [](const Return &r) { return DocumentLists::partyText(r.partyName); }},
                 {.title = QStringLiteral("الصافي"),
                  .display =
                      [](const Return &r) {

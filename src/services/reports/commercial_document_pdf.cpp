@@ -69,8 +69,10 @@ template <typename Record, typename Item>
 QCoro::Task<QByteArray> generate(QString caption, Record document, QList<Item> lines, QString title,
                                  std::optional<QString> buyerName, std::optional<QString> buyerPhone)
 {
-    co_return DocumentPdfs::buildCommercialDocumentPdf(caption, PrintedDocument::make(document, lines), title,
-                                                       buyerName, buyerPhone);
+    PrintedDocument::Document d = PrintedDocument::make(document, lines, title, caption);
+    d.header.buyerName = buyerName;
+    d.header.buyerPhone = buyerPhone;
+    co_return DocumentPdfs::buildCommercialDocumentPdf(d);
 }
 
 } // namespace
@@ -101,9 +103,7 @@ ElementPtr DocumentPdfs::buildPublishingInvoiceFooter(const Context &context, co
     return ReportBlocks::documentFooter(context.pageNumber, context.pagesCount, {regular, bold}, lines, productMark);
 }
 
-QByteArray DocumentPdfs::buildCommercialDocumentPdf(const QString &partyCaption, const PrintedDocument::Document &d,
-                                                    const QString &title, const std::optional<QString> &buyerName,
-                                                    const std::optional<QString> &buyerPhone)
+QByteArray DocumentPdfs::buildCommercialDocumentPdf(const PrintedDocument::Document &d)
 {
     const Fonts fonts = Fonts::load();
     std::optional<QImage> logo;
@@ -122,14 +122,14 @@ QByteArray DocumentPdfs::buildCommercialDocumentPdf(const QString &partyCaption,
     header.nameSize = AppSettingsHelper::getNameFontSize();
     header.nameBold = AppSettingsHelper::getNameBold();
     header.logo = logo;
-    header.title = title;
-    header.number = d.number;
-    header.partyCaption = partyCaption;
-    header.partyName = d.party;
-    header.buyerName = buyerName;
-    header.buyerPhone = buyerPhone;
-    header.paymentKind = d.paymentKind;
-    header.day = PrintedDocument::dayOf(d.date);
+    header.title = d.header.title;
+    header.number = d.header.number;
+    header.partyCaption = d.header.partyCaption;
+    header.partyName = d.header.party();
+    header.buyerName = d.header.buyerName;
+    header.buyerPhone = d.header.buyerPhone;
+    header.paymentKind = d.header.paymentKind;
+    header.day = PrintedDocument::dayOf(d.header.date);
 
     QList<ElementPtr> body;
     body.append(titleRow(fonts, totals.currencyMode ? totals.currencyLabel : QStringLiteral("السعر")));

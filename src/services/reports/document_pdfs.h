@@ -42,10 +42,8 @@ QCoro::Task<QByteArray> generatePublishingInvoicePdf(QString partyCaption, Publi
                                                      QList<PublishingPurchaseItem> lines, QString title);
 QCoro::Task<QByteArray> generatePublishingInvoicePdf(QString partyCaption, PublishingPurchaseReturn document,
                                                      QList<PublishingPurchaseReturnItem> lines, QString title);
-// The same from a document already in its printed form.
-QByteArray buildCommercialDocumentPdf(const QString &partyCaption, const PrintedDocument::Document &document,
-                                      const QString &title, const std::optional<QString> &buyerName,
-                                      const std::optional<QString> &buyerPhone);
+// The same from a document already in its printed form, its header included.
+QByteArray buildCommercialDocumentPdf(const PrintedDocument::Document &document);
 // The payment kind a document prints: "آجلة", "نقدية خزينة", "نقدية بنك"; none for a quotation.
 template <typename Record>
 QString getPaymentType(const Record &document)

@@ -139,15 +139,16 @@ QCoro::Task<QByteArray> DocumentPdfs::generatePackingListPdf(QList<PublishingBoo
         return DocumentPdfs::buildPublishingInvoiceFooter(c, fonts.regular, fonts.bold, footerLines, mark);
     });
     const QString companyName = AppSettingsHelper::getCompanyName();
+    const PrintedDocument::Header header = PrintedDocument::headerOf(list);
     document.add(column({
         ReportBlocks::companyRow(fonts, companyName, AppSettingsHelper::getNameFontSize(),
                                  AppSettingsHelper::getNameBold(), logo),
-        text(QStringLiteral("كشف تعبئة رقم ") + QString::number(list.packingNumber),
+        text(QStringLiteral("كشف تعبئة رقم ") + QString::number(header.number),
              {fonts.bold, 12, Qt::black, TextAlign::Center}),
         row({row({text(QStringLiteral("العميل"), {fonts.regular, 12}), text(QStringLiteral(" / "), {fonts.regular, 12}),
-                  text(list.clientName.value_or(QString()), {fonts.bold, 12})},
+                  text(header.partyName.value_or(QString()), {fonts.bold, 12})},
                  {.fill = false}),
-             text(QStringLiteral("التاريخ: ") + QChar(Money::leftToRightMark) + list.date, {fonts.regular, 11})},
+             text(QStringLiteral("التاريخ: ") + QChar(Money::leftToRightMark) + header.date, {fonts.regular, 11})},
             {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center}),
     }));
     document.add(vgap(10));

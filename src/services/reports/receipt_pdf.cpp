@@ -50,7 +50,10 @@ QCoro::Task<QByteArray> DocumentPdfs::generatePublishingInvoiceReceiptPdf(std::o
     } catch (const std::exception &) {
         // A logo that cannot be loaded leaves its box empty.
     }
-    const PrintedDocument::Document d = PrintedDocument::make(invoice, lines);
+    PrintedDocument::Document d = PrintedDocument::make(invoice, lines);
+    d.header.buyerName = buyerName;
+    d.header.buyerPhone = buyerPhone;
+    const PrintedDocument::Header &h = d.header;
     QString companyName = AppSettingsHelper::getCompanyName();
     if (companyName.isEmpty()) companyName = AppSettingsHelper::builtInCompanyName();
     const CompanyInfo info = AppSettingsHelper::getCompanyInfo();
@@ -67,20 +70,21 @@ QCoro::Task<QByteArray> DocumentPdfs::generatePublishingInvoiceReceiptPdf(std::o
     content << thinRule();
 
     QList<ElementPtr> invoiceLines = {
-        row({t(QStringLiteral("فاتورة مبيعات #") + QString::number(d.number), fonts.bold, 9), hgap(4),
-             t(QStringLiteral("العميل: "), fonts.regular, 9), expanded(t(d.party, fonts.bold, 9))},
+        row({t(QStringLiteral("فاتورة مبيعات #") + QString::number(h.number), fonts.bold, 9), hgap(4),
+             t(QStringLiteral("العميل: "), fonts.regular, 9), expanded(t(h.party(), fonts.bold, 9))},
             {.cross = CrossAlign::Start})};
-    if (buyerName && !buyerName->isEmpty())
+    if (h.buyerName && !h.buyerName->isEmpty())
         invoiceLines << vgap(1)
-                     << row({t(QStringLiteral("المشتري: "), fonts.regular, 8), expanded(t(*buyerName, fonts.bold, 8))},
+                     << row({t(QStringLiteral("المشتري: "), fonts.regular, 8),
+                             expanded(t(*h.buyerName, fonts.bold, 8))},
                             {.cross = CrossAlign::Start});
-    if (buyerPhone && !buyerPhone->isEmpty())
+    if (h.buyerPhone && !h.buyerPhone->isEmpty())
         invoiceLines << vgap(1)
                      << row({t(QStringLiteral("التليفون: "), fonts.regular, 8),
-                             expanded(t(*buyerPhone, fonts.bold, 8))},
+                             expanded(t(*h.buyerPhone, fonts.bold, 8))},
                             {.cross = CrossAlign::Start});
     content << row({expanded(column(invoiceLines, {.cross = CrossAlign::Start})), hgap(6),
-                    t(PrintedDocument::dayOf(d.date), fonts.regular, 9)},
+                    t(PrintedDocument::dayOf(h.date), fonts.regular, 9)},
                    {.cross = CrossAlign::Start});
     content << thinRule();
 

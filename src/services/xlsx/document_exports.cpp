@@ -29,22 +29,22 @@ std::optional<QString> save(const QString &fileName, const QByteArray &bytes)
 template <typename Record>
 QCoro::Task<std::optional<QString>> exportDocument(QString kind, QString caption, Record document, QString title)
 {
-    const PrintedDocument::Document d = PrintedDocument::make(document, document.items);
-    co_return save(kind + QLatin1Char('_') + QString::number(d.number) + QStringLiteral(".xlsx"),
-                   ExcelService::encodeDocumentWorkbook(caption, d, title));
+    const PrintedDocument::Document d = PrintedDocument::make(document, document.items, title, caption);
+    co_return save(kind + QLatin1Char('_') + QString::number(d.header.number) + QStringLiteral(".xlsx"),
+                   ExcelService::encodeDocumentWorkbook(d));
 }
 
 } // namespace
 
-QByteArray ExcelService::encodeDocumentWorkbook(const QString &partyCaption, const PrintedDocument::Document &d,
-                                                const QString &title)
+QByteArray ExcelService::encodeDocumentWorkbook(const PrintedDocument::Document &d)
 {
+    const PrintedDocument::Header &h = d.header;
     Xlsx::Writer w;
     w.addSheet(QStringLiteral("Invoice"), true);
     w.text(0, 1, AppSettingsHelper::getCompanyName());
-    w.text(1, 1, title + QStringLiteral(" رقم ") + QString::number(d.number));
-    w.text(2, 1, QStringLiteral("التاريخ: ") + PrintedDocument::dayOf(d.date));
-    w.text(3, 1, partyCaption + QStringLiteral(": ") + d.party);
+    w.text(1, 1, h.title + QStringLiteral(" رقم ") + QString::number(h.number));
+    w.text(2, 1, QStringLiteral("التاريخ: ") + PrintedDocument::dayOf(h.date));
+    w.text(3, 1, h.partyCaption + QStringLiteral(": ") + h.party());
     titleRow(w, {QStringLiteral("م"), QStringLiteral("اسم الكتاب"), QStringLiteral("العدد"), QStringLiteral("السعر"),
                  QStringLiteral("الإجمالي")});
     const int n = int(d.lines.size());
@@ -87,9 +87,10 @@ QByteArray ExcelService::encodePackingListWorkbook(const QList<PublishingBook> &
     Xlsx::Writer w;
     w.addSheet(QStringLiteral("PackingList"), true);
     w.text(0, 1, AppSettingsHelper::getCompanyName());
-    w.text(1, 1, QStringLiteral("كشف تعبئة رقم ") + QString::number(list.packingNumber));
-    w.text(2, 1, QStringLiteral("التاريخ: ") + list.date);
-    w.text(3, 1, QStringLiteral("الحساب: ") + PrintedDocument::partyOrCash(list.clientName));
+    const PrintedDocument::Header h = PrintedDocument::headerOf(list);
+    w.text(1, 1, QStringLiteral("كشف تعبئة رقم ") + QString::number(h.number));
+    w.text(2, 1, QStringLiteral("التاريخ: ") + h.date);
+    w.text(3, 1, QStringLiteral("الحساب: ") + h.party());
     titleRow(w, {QStringLiteral("م"), QStringLiteral("اسم الكتاب"), QStringLiteral("التصنيف"), QStringLiteral("العدد"),
                  QStringLiteral("رقم الطرد")});
     for (int i = 0; i < list.items.size(); ++i) {
@@ -142,7 +143,6 @@ ExcelService::exportSingleInvoiceToExcel(QString caption, PublishingPurchaseRetu
 QCoro::Task<std::optional<QString>> ExcelService::exportPackingListToExcel(QList<PublishingBook> catalogue,
                                                                            PackingList packingList)
 {
-    co_return save(QStringLiteral("packing_list_") + QString::number(packingList.packingNumber)
-                       + QStringLiteral(".xlsx"),
+    co_return save(QStringLiteral("packing_list_") + QString::number(packingList.number) + QStringLiteral(".xlsx"),
                    encodePackingListWorkbook(catalogue, packingList));
 }

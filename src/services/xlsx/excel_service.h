@@ -40,8 +40,8 @@ public:
     static QCoro::Task<std::optional<QString>> exportPackingListToExcel(QList<PublishingBook> catalogue,
                                                                         PackingList packingList);
     // The workbook of a commercial document as bytes (empty when it could not be encoded).
-    static QByteArray encodeDocumentWorkbook(const QString &partyCaption, const PrintedDocument::Document &document,
-                                             const QString &title);
+    // Title and party caption come with the document's header.
+    static QByteArray encodeDocumentWorkbook(const PrintedDocument::Document &document);
     static QByteArray encodePackingListWorkbook(const QList<PublishingBook> &catalogue, const PackingList &packingList);
 
     // ---- import templates: one sheet, headers in row 1, plain text cells ----

@@ -279,14 +279,14 @@ PublishingBook seedHistory(Fixture &f)
     namespace Records = TestSupport::Records;
     // A line as a converted quotation keeps it: 3 × 99.5 = 298.5; the invoice's total is 299.
     auto sale = Records::documentHeader<PublishingSalesInvoice>(newId(), QStringLiteral("2024-05-01 10:15"), 0);
-    sale.invoiceNumber = TestSupport::await(f.store()->getNextInvoiceNumber());
+    sale.number = TestSupport::await(f.store()->getNextInvoiceNumber());
     sale.items = {Records::bookLine<PublishingSaleItem>(newId(), book.id, book.bookName, 3, 99.5)};
     Records::workOutTotals(sale);
     TestSupport::await(f.store()->addPublishingInvoice(sale));
 
     auto purchase =
         Records::documentHeader<PublishingPurchaseInvoice>(newId(), QStringLiteral("2024-04-01 09:00"), 200);
-    purchase.invoiceNumber = TestSupport::await(f.store()->getNextPurchaseInvoiceNumber());
+    purchase.number = TestSupport::await(f.store()->getNextPurchaseInvoiceNumber());
     purchase.items = {Records::bookLine<PublishingPurchaseItem>(newId(), book.id, book.bookName, 4, 50)};
     TestSupport::await(f.store()->addPurchaseInvoice(purchase));
     return book;

@@ -330,8 +330,8 @@ private slots:
         f.addBook(QStringLiteral("ديوان"), cat, 50, 10, QStringLiteral("شوقي"));
         const auto sell = [&](const QString &date, int quantity, const std::optional<QString> &client, double net) {
             auto sale = TestSupport::Records::documentHeader<PublishingSalesInvoice>(newId(), date, net);
-            sale.invoiceNumber = TestSupport::await(f.store()->getNextInvoiceNumber());
-            sale.clientName = client;
+            sale.number = TestSupport::await(f.store()->getNextInvoiceNumber());
+            sale.partyName = client;
             // quantity × 100 is the net of every sale here.
             sale.items = {TestSupport::Records::bookLine<PublishingSaleItem>(newId(), a.id, a.bookName, quantity, 100)};
             TestSupport::await(f.store()->addPublishingInvoice(sale));
@@ -376,7 +376,7 @@ private slots:
         // 1000 pounds at 1/50: 20 dollars.
         PublishingSalesInvoice dollars = Records::salesInvoice();
         dollars.id = QStringLiteral("inv-usd");
-        dollars.invoiceNumber = 18;
+        dollars.number = 18;
         dollars.items = {Records::saleLine(QStringLiteral("l-usd"), QStringLiteral("b-1"), 10, 100)};
         dollars.currencyName = QStringLiteral("USD");
         dollars.divideBy = 50;
@@ -435,8 +435,8 @@ private slots:
         auto sale =
             TestSupport::Records::documentHeader<PublishingSalesInvoice>(newId(), QStringLiteral("2024-05-01 10:00"),
                                                                          300);
-        sale.invoiceNumber = TestSupport::await(f.store()->getNextInvoiceNumber());
-        sale.clientName = QString(5000, QChar(u'ع'));
+        sale.number = TestSupport::await(f.store()->getNextInvoiceNumber());
+        sale.partyName = QString(5000, QChar(u'ع'));
         sale.items = {TestSupport::Records::bookLine<PublishingSaleItem>(newId(), book.id, book.bookName, 3, 100)};
         TestSupport::await(f.store()->addPublishingInvoice(sale));
 

@@ -73,9 +73,9 @@ struct World : ScreenTest::Session, ScreenTest::Shelf
         }
 
         auto sale = Records::documentHeader<PublishingSalesInvoice>(EditorTest::newId(), "2024-05-01 10:00", 100);
-        sale.invoiceNumber = 1;
-        sale.clientId = client.id;
-        sale.clientName = client.companyName;
+        sale.number = 1;
+        sale.partyId = client.id;
+        sale.partyName = client.companyName;
         sale.paymentSource = QStringLiteral("bank");
         auto sold = Records::bookLine<PublishingSaleItem>(EditorTest::newId(), days.id, days.bookName, 2, 50);
         sold.cost = 45;
@@ -84,9 +84,9 @@ struct World : ScreenTest::Session, ScreenTest::Shelf
 
         auto purchase =
             Records::documentHeader<PublishingPurchaseInvoice>(EditorTest::newId(), "2024-05-01 10:00", 120);
-        purchase.invoiceNumber = 1;
-        purchase.supplierId = supplier.id;
-        purchase.supplierName = supplier.companyName;
+        purchase.number = 1;
+        purchase.partyId = supplier.id;
+        purchase.partyName = supplier.companyName;
         purchase.paymentSource = QStringLiteral("bank");
         purchase.items = {
             Records::bookLine<PublishingPurchaseItem>(EditorTest::newId(), dune.id, dune.bookName, 2, 60)};

@@ -59,10 +59,10 @@ PublishingSalesInvoice invoice(int number, const QString &date,
 {
     PublishingSalesInvoice i = Records::salesInvoice();
     i.id = QStringLiteral("inv-%1").arg(number);
-    i.invoiceNumber = number;
+    i.number = number;
     i.date = date;
-    i.clientId = client ? std::optional<QString>(QStringLiteral("cl-1")) : std::nullopt;
-    i.clientName = client;
+    i.partyId = client ? std::optional<QString>(QStringLiteral("cl-1")) : std::nullopt;
+    i.partyName = client;
     i.currencyName = currency;
     if (currency) {
         i.multiplyBy = 1;
@@ -242,8 +242,8 @@ private slots:
         int resets = 0;
         connect(rows, &QAbstractItemModel::modelReset, page, [&resets] { ++resets; });
         PublishingSalesReturn r = Records::salesReturn();
-        r.clientId = QStringLiteral("cl-1");
-        r.clientName = QStringLiteral("مكتبة النور");
+        r.partyId = QStringLiteral("cl-1");
+        r.partyName = QStringLiteral("مكتبة النور");
         // One copy at 100 pounds, 2 euros at the invoice's 1/50.
         r.currencyName = QStringLiteral("يورو");
         r.multiplyBy = 1;
@@ -276,7 +276,7 @@ private slots:
         ListsSession s;
         PublishingQuotation q;
         q.id = QStringLiteral("q-1");
-        q.quotationNumber = 3;
+        q.number = 3;
         q.date = QStringLiteral("2024-03-05 10:00");
         q.isConverted = mark;
         PublishingQuotationItem line;
@@ -489,7 +489,7 @@ private slots:
         QVERIFY(page->addButton());
         page->triggerRowAction(0, PurchaseReturnPage::Print);
         QTRY_COMPARE(s.printer.printed.size(), 1);
-        QCOMPARE(s.printer.printed.at(0).name, QStringLiteral("purchase_return_%1").arg(r.returnNumber));
+        QCOMPARE(s.printer.printed.at(0).name, QStringLiteral("purchase_return_%1").arg(r.number));
         const QString text = TestSupport::compact(TestSupport::PdfReader(s.printer.printed.at(0).bytes).allText());
         QVERIFY(text.contains(TestSupport::compact(QStringLiteral("مرتجع مشتريات"))));
         page->triggerRowAction(0, PurchaseReturnPage::Delete);
@@ -527,10 +527,9 @@ private slots:
 
         checkPaymentMarks(s.open<SalesInvoicePage>(),
                           {{"#1", {"آجل", orange}}, {"#2", {"بنك", blue}}, {"#3", {"نقدي", green}}});
-        checkPaymentMarks(s.open<SalesReturnPage>(), {{"#" + QString::number(r.returnNumber), {"آجل", orange}}});
-        checkPaymentMarks(s.open<PurchaseInvoicePage>(),
-                          {{"#" + QString::number(bought.invoiceNumber), {"بنك", blue}}});
-        checkPaymentMarks(s.open<PurchaseReturnPage>(), {{"#" + QString::number(sent.returnNumber), {"نقدي", green}}});
+        checkPaymentMarks(s.open<SalesReturnPage>(), {{"#" + QString::number(r.number), {"آجل", orange}}});
+        checkPaymentMarks(s.open<PurchaseInvoicePage>(), {{"#" + QString::number(bought.number), {"بنك", blue}}});
+        checkPaymentMarks(s.open<PurchaseReturnPage>(), {{"#" + QString::number(sent.number), {"نقدي", green}}});
     }
 
     void packingListFromEachSource_data()
@@ -597,7 +596,7 @@ private slots:
         QVERIFY(!saved.isColumnChosen(PackingList::categoryColumn));
         page->triggerRowAction(0, PackingListPage::Print);
         QTRY_COMPARE(s.printer.printed.size(), 1);
-        QCOMPARE(s.printer.printed.at(0).name, QStringLiteral("packing_list_%1").arg(saved.packingNumber));
+        QCOMPARE(s.printer.printed.at(0).name, QStringLiteral("packing_list_%1").arg(saved.number));
         const QString text = TestSupport::compact(TestSupport::PdfReader(s.printer.printed.at(0).bytes).allText());
         QVERIFY2(text.contains("ISBN"), qPrintable(text));
         QVERIFY(text.contains(TestSupport::compact(QStringLiteral("السنة"))));
@@ -610,7 +609,7 @@ private slots:
         ListsSession s;
         PackingList list;
         list.id = QStringLiteral("pl-1");
-        list.packingNumber = 1;
+        list.number = 1;
         list.date = QStringLiteral("2025-03-05 15:00");
         list.invoiceType = QStringLiteral("sales");
         list.invoiceId = QStringLiteral("si-1");

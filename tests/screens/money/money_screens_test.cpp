@@ -415,7 +415,7 @@ private slots:
         await(ApiService::saveSalesInvoice(pounds, pounds.items));
         PublishingSalesInvoice dollars = Records::salesInvoice();
         dollars.id = QStringLiteral("inv-usd");
-        dollars.invoiceNumber = 18;
+        dollars.number = 18;
         dollars.date = QStringLiteral("2025-01-05 11:00");
         dollars.isCash = false;
         dollars.currencyName = QStringLiteral("USD");
@@ -463,7 +463,7 @@ private slots:
         await(ApiService::saveSalesInvoice(pounds, pounds.items));
         PublishingSalesInvoice credit = Records::salesInvoice();
         credit.id = QStringLiteral("inv-credit");
-        credit.invoiceNumber = 18;
+        credit.number = 18;
         credit.date = QStringLiteral("2025-01-05 11:00");
         credit.isCash = false;
         await(ApiService::saveSalesInvoice(credit, credit.items));
@@ -528,8 +528,8 @@ private slots:
         // Dollars reach the treasury with the documents paid through it.
         PublishingSalesInvoice cashDollars = Records::salesInvoice();
         cashDollars.id = QStringLiteral("inv-usd-cash");
-        cashDollars.invoiceNumber = 18;
-        cashDollars.clientId.reset();
+        cashDollars.number = 18;
+        cashDollars.partyId.reset();
         cashDollars.currencyName = QStringLiteral("USD");
         cashDollars.divideBy = 3; // 300 pounds: 100 dollars
         Records::workOutTotals(cashDollars);
@@ -577,7 +577,7 @@ private slots:
         await(ApiService::addHouseTransaction(Records::houseTransaction())); // income 250, no currency
         // Dollars come and go with cash documents paid through the treasury.
         PublishingSalesInvoice dollarsIn = Records::salesInvoice();
-        dollarsIn.clientId.reset();
+        dollarsIn.partyId.reset();
         // 5000 pounds in and 2000 out, at 1/50: 100 and 40 dollars.
         dollarsIn.items = {Records::saleLine(QStringLiteral("l-in"), QStringLiteral("b-1"), 50, 100)};
         dollarsIn.currencyName = QStringLiteral("USD");

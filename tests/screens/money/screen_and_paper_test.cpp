@@ -36,10 +36,10 @@ PublishingSalesInvoice discountedDollarInvoice(int number, const QString &date)
 {
     PublishingSalesInvoice i = Records::salesInvoice();
     i.id = QStringLiteral("inv-%1").arg(number);
-    i.invoiceNumber = number;
+    i.number = number;
     i.date = date;
     i.isCash = false;
-    i.clientName = QStringLiteral("مكتبة النور");
+    i.partyName = QStringLiteral("مكتبة النور");
     i.items = {Records::saleLine(i.id + QStringLiteral("-1"), QStringLiteral("b-1"), 3, 106),
                Records::saleLine(i.id + QStringLiteral("-2"), QStringLiteral("b-1"), 2, 107)};
     i.cashDiscount = 12;

@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(w.store->purchaseInvoices().size(), 1);
         const PublishingPurchaseInvoice saved = w.store->purchaseInvoices().at(0);
         QCOMPARE(saved.netTotal, 100.0);
-        QCOMPARE(saved.supplierId, std::optional<QString>(w.supplier.id));
+        QCOMPARE(saved.partyId, std::optional<QString>(w.supplier.id));
         QVERIFY(!saved.isCash);
         QCOMPARE(EditorTest::stockOf(*w.store, w.dune.id), 7); // 2 + 5
         const PublishingBook *made = w.bookNamed(QStringLiteral("ثلاثية القاهرة"));
@@ -250,10 +250,10 @@ private slots:
         for (int number : {12, 3}) {
             PublishingPurchaseInvoice invoice;
             invoice.id = newId();
-            invoice.invoiceNumber = number;
+            invoice.number = number;
             invoice.date = QStringLiteral("2024-05-01 10:00");
-            invoice.supplierId = w.supplier.id;
-            invoice.supplierName = w.supplier.companyName;
+            invoice.partyId = w.supplier.id;
+            invoice.partyName = w.supplier.companyName;
             invoice.total = 400;
             invoice.netTotal = 400;
             invoice.paymentSource = QStringLiteral("bank");

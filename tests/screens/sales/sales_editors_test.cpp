@@ -185,7 +185,7 @@ private slots:
         const PublishingSalesInvoice saved = w.store->salesInvoices().at(0);
         QCOMPARE(saved.netTotal, 450.0);
         QCOMPARE(saved.currencyNetTotal, 9.0);
-        QCOMPARE(saved.clientId, w.client.id);
+        QCOMPARE(saved.partyId, w.client.id);
         QCOMPARE(stockOf(*w.store, w.dune.id), 0);
         QCOMPARE(stockOf(*w.store, w.days.id), 8);
         // The client's account shows the sale, in the invoice's currency.
@@ -214,10 +214,10 @@ private slots:
             auto *page = w.open<SalesReturnPage>();
             PublishingSalesInvoice invoice;
             invoice.id = newId();
-            invoice.invoiceNumber = 1;
+            invoice.number = 1;
             invoice.date = QStringLiteral("2024-05-01 10:00");
-            invoice.clientId = w.client.id;
-            invoice.clientName = w.client.companyName;
+            invoice.partyId = w.client.id;
+            invoice.partyName = w.client.companyName;
             invoice.total = invoice.netTotal = 400;
             invoice.paymentSource = QStringLiteral("bank");
             invoice.items = {PublishingSaleItem{newId(), w.days.id, w.days.bookName, 8, 50, 400, {}, {}, 45}};
@@ -286,10 +286,10 @@ private slots:
         auto *page = w.open<SalesReturnPage>();
         PublishingSalesInvoice invoice;
         invoice.id = newId();
-        invoice.invoiceNumber = 1;
+        invoice.number = 1;
         invoice.date = QStringLiteral("2024-05-01 10:00");
-        invoice.clientId = w.client.id;
-        invoice.clientName = w.client.companyName;
+        invoice.partyId = w.client.id;
+        invoice.partyName = w.client.companyName;
         invoice.total = 400;
         invoice.cashDiscount = 40;
         invoice.netTotal = 360;
@@ -358,7 +358,7 @@ private slots:
         // A quotation the server does not hold: the invoice is saved, the mark fails.
         PublishingQuotation ghost = saved;
         ghost.id = newId();
-        ghost.quotationNumber = 99;
+        ghost.number = 99;
         await(page->processConversion(ghost, false));
         QVERIFY(snackText(page).startsWith(QStringLiteral("خطأ في تحويل عرض السعر: ")));
         const QString invoiceId = SalesDocuments::convertedInvoiceId(ghost.id);

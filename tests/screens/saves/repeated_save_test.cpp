@@ -180,10 +180,10 @@ private slots:
         ProxiedSession s;
         PublishingSalesInvoice invoice;
         invoice.id = newId();
-        invoice.invoiceNumber = 1;
+        invoice.number = 1;
         invoice.date = QStringLiteral("2024-05-01 10:00");
-        invoice.clientId = s.client.id;
-        invoice.clientName = s.client.companyName;
+        invoice.partyId = s.client.id;
+        invoice.partyName = s.client.companyName;
         invoice.total = 300;
         invoice.netTotal = 300;
         invoice.paymentSource = QStringLiteral("bank");
