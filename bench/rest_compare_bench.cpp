@@ -114,6 +114,11 @@ struct Sample
 // virtual machine), not the servers.
 std::string received;
 
+// What every list the client reads must reach, theirs / ours: ten times at full scale. A small
+// dataset's lists are a connection's cost on both sides, so the quick run of every benchmark
+// only shows them (--ratio-floor 0).
+double ratioFloor = 10;
+
 void prepareBuffer()
 {
     received.assign(std::size_t(160) << 20, ' ');
@@ -260,8 +265,8 @@ void wholeLists(const Server &ours, const Server &theirs, int runs)
         // Every list the client reads answered at least ten times as fast as json-server.
         if (!list.readByClient) continue;
         if (!o.ms.empty() && !t.ms.empty() && o.at(0.5) > 0)
-            Bench::checkAtLeast((std::string("whole list r med, ") + list.name).c_str(), t.at(0.5) / o.at(0.5), 10,
-                                "x");
+            Bench::checkAtLeast((std::string("whole list r med, ") + list.name).c_str(), t.at(0.5) / o.at(0.5),
+                                ratioFloor, "x");
         else
             Bench::checkAtLeast((std::string("whole list answered, ") + list.name).c_str(), 0, 1, "");
     }
@@ -289,8 +294,8 @@ void smallRequests(const Server &ours, const Server &theirs)
         }
         row((std::string(list->name) + ", new connection").c_str(), o, t);
         if (!o.ms.empty() && !t.ms.empty() && o.at(0.5) > 0)
-            Bench::checkAtLeast((std::string("small request r med, ") + list->name).c_str(), t.at(0.5) / o.at(0.5), 10,
-                                "x");
+            Bench::checkAtLeast((std::string("small request r med, ") + list->name).c_str(), t.at(0.5) / o.at(0.5),
+                                ratioFloor, "x");
     }
     Sample o, t;
     auto oursClient = connect(ours, true);
@@ -371,11 +376,13 @@ int main(int argc, char **argv)
             runs = std::max(1, std::atoi(value.c_str()));
         else if (arg == "--only")
             only = value;
+        else if (arg == "--ratio-floor")
+            ratioFloor = std::atof(value.c_str());
     }
     if (url.empty() || password.empty() || other.empty() == exportFile.empty()) {
         std::fputs("usage: rest_compare_bench --url http://127.0.0.1:PORT --password P --export-db FILE\n"
                    "       rest_compare_bench --url http://127.0.0.1:PORT --password P --other http://127.0.0.1:PORT2"
-                   " [--runs N] [--only small]\n",
+                   " [--runs N] [--only small] [--ratio-floor R]\n",
                    stderr);
         return 2;
     }
