@@ -24,7 +24,7 @@ struct ScriptedServer::Impl
     std::condition_variable stopping;
     bool stopped = false;
     std::map<std::pair<QString, QString>, std::deque<ScriptedResponse>> scripts;
-    ScriptedResponse fallback{404, {}, "text/plain", 0, false};
+    ScriptedResponse fallback{404, {}, "text/plain", 0, false, {}};
     QList<RecordedRequest> requests;
     std::multimap<QString, std::pair<QByteArray, QByteArray>> answerHeaders;
 
@@ -143,7 +143,7 @@ void ScriptedServer::script(const QString &method, const QString &path, Scripted
 void ScriptedServer::script(const QString &method, const QString &path, int status, const QByteArray &body,
                             const QByteArray &contentType)
 {
-    script(method, path, ScriptedResponse{status, body, contentType, 0, false});
+    script(method, path, ScriptedResponse{status, body, contentType, 0, false, {}});
 }
 
 void ScriptedServer::setFallback(ScriptedResponse response)
