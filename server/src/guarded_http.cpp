@@ -33,6 +33,11 @@ constexpr auto kDrainTime = std::chrono::seconds(1);
 constexpr std::size_t kDrainBytes = 4 * 1024 * 1024;
 // The most of a larger body read in one go by the waiting room.
 constexpr std::size_t kBodyRead = 256 * 1024;
+// How long a worker waits for a request that has not arrived before handing its connection to
+// the waiting room. A client's next request of a burst, and the first of a new connection,
+// mostly come within it: they are then read by the worker already running, instead of
+// through the waiting room's thread and another worker's wake-up.
+constexpr auto kLinger = std::chrono::microseconds(1000);
 constexpr std::string_view kBusyText = "الخادم مشغول حالياً، حاول مرة أخرى بعد قليل";
 
 void addressOf(socket_t sock, bool peer, std::string &ip, int &port)
@@ -261,7 +266,6 @@ struct GuardedHttpServer::Link
     Link(socket_t sock, std::atomic<std::size_t> &open) : sock(sock), open(open)
     {
         ++open;
-        int port = 0;
         addressOf(sock, true, address, port);
     }
     ~Link()
@@ -276,7 +280,10 @@ struct GuardedHttpServer::Link
 
     socket_t sock;
     std::atomic<std::size_t> &open; // the server's count of connections
-    std::string address;
+    std::string address; // the peer's, and its port: asked once, not for every request
+    int port = 0;
+    std::string localAddress; // asked for on the first request
+    int localPort = -1;
     std::string in; // read ahead, not yet taken by a request
     std::size_t requestsLeft = 0;
     Wait wait = Wait::Request;
@@ -601,9 +608,9 @@ class DeadlineStream final : public httplib::Stream
 public:
     enum class Phase { Header, Body };
 
-    DeadlineStream(socket_t sock, std::string &in, const ConnectionLimits &limits,
+    DeadlineStream(GuardedHttpServer::Link &link, const ConnectionLimits &limits,
                    const std::atomic<socket_t> &listening)
-        : sock_(sock), in_(in), limits_(limits), listening_(listening)
+        : link_(link), sock_(link.sock), in_(link.in), limits_(limits), listening_(listening)
     {}
 
     void startHeader() { phase_ = Phase::Header; }
@@ -652,16 +659,29 @@ public:
 
     ssize_t write(const char *ptr, size_t size) override
     {
-        if (!waitFor(POLLOUT, Clock::now() + limits_.ioTimeout)) return -1;
-        ssize_t n;
-        do {
-            n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
-        } while (n < 0 && errno == EINTR);
-        return n;
+        // Sent at once when the socket has room, as it mostly has: waited for only when full.
+        while (true) {
+            const ssize_t n = ::send(sock_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n >= 0 || errno == EINTR) {
+                if (n >= 0) return n;
+                continue;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return n;
+            if (!waitFor(POLLOUT, Clock::now() + limits_.ioTimeout)) return -1;
+        }
     }
 
-    void get_remote_ip_and_port(std::string &ip, int &port) const override { addressOf(sock_, true, ip, port); }
-    void get_local_ip_and_port(std::string &ip, int &port) const override { addressOf(sock_, false, ip, port); }
+    void get_remote_ip_and_port(std::string &ip, int &port) const override
+    {
+        ip = link_.address;
+        port = link_.port;
+    }
+    void get_local_ip_and_port(std::string &ip, int &port) const override
+    {
+        if (link_.localPort < 0) addressOf(sock_, false, link_.localAddress, link_.localPort);
+        ip = link_.localAddress;
+        port = link_.localPort;
+    }
     socket_t socket() const override { return sock_; }
 
 private:
@@ -681,6 +701,7 @@ private:
         return false;
     }
 
+    GuardedHttpServer::Link &link_;
     socket_t sock_;
     std::string &in_;
     std::size_t begin_ = 0;
@@ -704,11 +725,28 @@ GuardedHttpServer::~GuardedHttpServer() = default;
 
 void GuardedHttpServer::setWorkers(std::size_t workers)
 {
+    // A quarter of the workers at most wait for a request, so that the others stay free.
+    maxLingering_ = std::max<std::size_t>(1, workers / 4);
     new_task_queue = [this, workers]() -> httplib::TaskQueue * {
         slots_ = std::make_unique<BodySlots>(limits_, workers);
         room_ = std::make_unique<WaitingRoom>(*this, workers);
         return new GuardedQueue(*room_);
     };
+}
+
+bool GuardedHttpServer::linger(const Link &link)
+{
+    if (link.wait == Link::Wait::Drain || link.refusal != 0) return false;
+    if (lingering_.fetch_add(1) >= maxLingering_) {
+        --lingering_;
+        return false;
+    }
+    pollfd fd{link.sock, POLLIN, 0};
+    constexpr auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kLinger);
+    const timespec wait{seconds.count(), long(std::chrono::nanoseconds(kLinger - seconds).count())};
+    const int rc = ::ppoll(&fd, 1, &wait, nullptr);
+    --lingering_;
+    return rc > 0 && (fd.revents & POLLIN) != 0;
 }
 
 void GuardedHttpServer::headerRead()
@@ -732,10 +770,15 @@ void GuardedHttpServer::tuneAllocator()
     mallopt(M_TRIM_THRESHOLD, 8 * 1024 * 1024);
 }
 
-void GuardedHttpServer::widenListenQueue()
+void GuardedHttpServer::tuneListener()
 {
     const socket_t sock = svr_sock_;
-    if (sock != INVALID_SOCKET) ::listen(sock, SOMAXCONN);
+    if (sock == INVALID_SOCKET) return;
+    ::listen(sock, SOMAXCONN);
+    // Small answers on a kept-alive connection must not wait for the peer's delayed ACK. Set
+    // once here: every accepted connection inherits it.
+    int noDelay = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
 }
 
 bool GuardedHttpServer::arrived(Link &link) const
@@ -804,9 +847,6 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock)
         ::close(sock);
         return true;
     }
-    // Small answers on a kept-alive connection must not wait for the peer's delayed ACK.
-    int noDelay = 1;
-    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     auto link = std::make_shared<Link>(sock, links_);
     link->requestsLeft = std::max<std::size_t>(1, limits_.keepAliveMaxRequests);
     // The first request's header is due within the header time of the connection's start.
@@ -822,6 +862,11 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock)
             room_->enqueue([this, link] { serve(link); });
             return true;
         }
+    }
+    // Not in yet: a worker waits a moment for it, unless enough of them already wait.
+    if (n != 0 && lingering_ < maxLingering_) {
+        room_->enqueue([this, link] { serve(link); });
+        return true;
     }
     room_->park(std::move(link));
     return true;
@@ -843,19 +888,32 @@ void GuardedHttpServer::serve(std::shared_ptr<Link> link)
         link->due = Clock::now() + kDrainTime;
         toRoom();
     };
+    bool lingered = false; // once per request: a trickling client goes to the waiting room
     while (link && link->requestsLeft > 0) {
-        // Whatever has come meanwhile.
+        // Whatever has come meanwhile, unless the request is in already.
+        bool ended = false;
         char chunk[16 * 1024];
-        while (link->in.size() <= std::max(limits_.maxHeaderBytes + limits_.waitedBodyBytes, link->needed)) {
+        while (!arrived(*link)
+               && link->in.size() <= std::max(limits_.maxHeaderBytes + limits_.waitedBodyBytes, link->needed)) {
             const ssize_t n = ::recv(link->sock, chunk, sizeof chunk, MSG_DONTWAIT);
-            if (n <= 0) break;
+            if (n <= 0) {
+                ended = n == 0;
+                break;
+            }
             link->in.append(chunk, std::size_t(n));
             link->started = true;
         }
         if (!arrived(*link)) {
+            // The client hung up before a whole request: closed here, without the waiting room.
+            if (ended) return;
+            if (!lingered && linger(*link)) {
+                lingered = true;
+                continue;
+            }
             toRoom();
             return;
         }
+        lingered = false;
         if (link->refusal != 0) {
             const std::string answer = refusal(link->refusal);
             [[maybe_unused]] const auto n = ::send(link->sock, answer.data(), answer.size(), MSG_NOSIGNAL);
@@ -895,7 +953,7 @@ void GuardedHttpServer::serve(std::shared_ptr<Link> link)
             }
         }
 
-        DeadlineStream stream(link->sock, link->in, limits_, svr_sock_);
+        DeadlineStream stream(*link, limits_, svr_sock_);
         current = &stream;
         stream.startHeader();
         bool closed = false;

@@ -1,8 +1,8 @@
 #pragma once
-// The HTTP server with deadlines of its own, whose workers never wait for a client. A
-// connection waits in a waiting room (one thread polling all of them) until its next
-// request has arrived whole - the header, and a small body with it - and only then takes a
-// worker, which runs the library's request handling over a socket stream that also knows
+// The HTTP server with deadlines of its own, whose workers wait for a client only a moment
+// (a millisecond, a quarter of them at most). A connection waits in a waiting room (one thread
+// polling all of them) until its next request has arrived whole - the header, and a small body
+// with it - and only then takes a worker, which runs the library's request handling over a socket stream that also knows
 // the deadline of a large body. Slow, idle and trickling clients so cost a socket and a
 // buffer, never a worker; the deadlines of the header, of the body and of an idle keep-alive
 // wait still end them. A body larger than a small one is first judged from its header on a
@@ -89,8 +89,9 @@ public:
     // After binding: the library listens with room for five connections not yet accepted.
     // A burst of new connections (a client opening its parallel ones at once) overflowed
     // that, and each connection dropped so waited a second for its first packet to be sent
-    // again. The queue is widened to the system's limit.
-    void widenListenQueue();
+    // again. The queue is widened to the system's limit, and the accepted connections are
+    // given TCP_NODELAY.
+    void tuneListener();
     // See pubserver::tuneAllocatorForServing.
     static void tuneAllocator();
 
@@ -106,6 +107,9 @@ private:
     // True when the link's request has arrived whole (or is to be refused as it stands, or
     // its header is to be judged by the body gate).
     bool arrived(Link &link) const;
+    // On a worker: waits a moment for more of the link's request, if few workers already
+    // wait; true when some has come.
+    bool linger(const Link &link);
 
     ConnectionLimits limits_;
     HeaderCheck headerCheck_;
@@ -114,6 +118,8 @@ private:
     std::atomic<std::size_t> links_{0};
     std::unique_ptr<BodySlots> slots_;
     std::unique_ptr<WaitingRoom> room_;
+    std::atomic<std::size_t> lingering_{0};
+    std::size_t maxLingering_ = 1;
 };
 
 } // namespace pubserver

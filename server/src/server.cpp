@@ -377,7 +377,7 @@ void Server::start()
                              + " (is another server running there?)");
         d->port = config.port;
     }
-    d->http.widenListenQueue();
+    d->http.tuneListener();
     d->thread = std::thread([this] { d->http.listen_after_bind(); });
     d->state.backups->startScheduler();
     while (!d->http.is_running())
