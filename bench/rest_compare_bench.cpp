@@ -12,18 +12,26 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 using Json = nlohmann::ordered_json;
@@ -119,10 +127,101 @@ std::string received;
 // only shows them (--ratio-floor 0).
 double ratioFloor = 10;
 
+// The same for the answers read whole on a new connection (`rawGet`).
+constexpr std::size_t kRawCapacity = std::size_t(160) << 20;
+std::unique_ptr<char[]> rawBuffer;
+
 void prepareBuffer()
 {
-    received.assign(std::size_t(160) << 20, ' ');
+    received.assign(kRawCapacity, ' ');
     received.clear();
+    rawBuffer = std::make_unique<char[]>(kRawCapacity);
+    std::fill_n(rawBuffer.get(), kRawCapacity, ' ');
+}
+
+// An answer read by rawGet: its status and body length once its framing is undone, or why not.
+struct RawAnswer
+{
+    int status = 0;
+    std::size_t bodyBytes = 0;
+    std::string failure;
+};
+
+// The status and body length of an answer read to its end, through its framing
+// (Content-Length or chunked); false when the answer is cut short or not HTTP.
+bool unframe(std::string_view answer, RawAnswer &out)
+{
+    const std::size_t headerEnd = answer.find("\r\n\r\n");
+    if (answer.substr(0, 9) != "HTTP/1.1 " || headerEnd == std::string_view::npos) return false;
+    out.status = std::atoi(std::string(answer.substr(9, 3)).c_str());
+    std::string header(answer.substr(0, headerEnd + 2));
+    std::transform(header.begin(), header.end(), header.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string_view body = answer.substr(headerEnd + 4);
+    if (header.find("\r\ntransfer-encoding: chunked\r\n") != std::string::npos) {
+        std::size_t at = 0;
+        out.bodyBytes = 0;
+        for (;;) {
+            const std::size_t lineEnd = body.find("\r\n", at);
+            if (lineEnd == std::string_view::npos) return false;
+            const std::size_t piece = std::strtoull(std::string(body.substr(at, lineEnd - at)).c_str(), nullptr, 16);
+            at = lineEnd + 2;
+            if (piece == 0) return body.substr(at, 2) == "\r\n";
+            if (at + piece + 2 > body.size()) return false;
+            out.bodyBytes += piece;
+            at += piece + 2;
+        }
+    }
+    const std::size_t length = header.find("\r\ncontent-length: ");
+    if (length == std::string::npos) return false;
+    out.bodyBytes = std::strtoull(header.c_str() + length + 18, nullptr, 10);
+    return body.size() == out.bodyBytes;
+}
+
+// One GET on a new connection, the server asked to close it after the answer, read in large
+// pieces to its end. The library's client reads 4 KB at a time and polls before each read:
+// 0.8 ms for a list of 104 KB that our server sends in 0.13 ms, a cost of the client's that
+// both sides paid and that flattened every ratio of a list between 100 KB and a few MB. The
+// clock stops at the last byte; the framing is undone after it.
+RawAnswer rawGet(const Server &s, const std::string &path, double &took)
+{
+    RawAnswer out;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(std::uint16_t(s.port));
+    if (::inet_pton(AF_INET, s.host.c_str(), &address.sin_addr) != 1) {
+        out.failure = "not an IPv4 address: " + s.host;
+        return out;
+    }
+    std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + s.host + ":" + std::to_string(s.port)
+                          + "\r\nAccept-Encoding: identity\r\nConnection: close\r\n";
+    if (!s.token.empty()) request += "Authorization: Bearer " + s.token + "\r\n";
+    request += "\r\n";
+    std::size_t length = 0;
+    const auto begin = Clock::now();
+    const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (sock < 0) {
+        out.failure = "socket: " + std::string(std::strerror(errno));
+        return out;
+    }
+    const int yes = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    bool ok = ::connect(sock, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+              && ::send(sock, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
+    while (ok) {
+        const ssize_t n =
+            ::recv(sock, rawBuffer.get() + length, std::min<std::size_t>(kRawCapacity - length, 1 << 20), 0);
+        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || length + std::size_t(n) >= kRawCapacity)
+            ok = false;
+        else
+            length += std::size_t(n);
+    }
+    took = ms(Clock::now() - begin);
+    if (!ok) out.failure = "connection: " + std::string(std::strerror(errno));
+    ::close(sock);
+    if (ok && !unframe(std::string_view(rawBuffer.get(), length), out)) out.failure = "answer cut short or not HTTP";
+    return out;
 }
 
 httplib::Result getOn(httplib::Client &client, const Server &s, const std::string &path)
@@ -160,16 +259,20 @@ void timed(Sample &sample, int expected, const std::function<httplib::Result()> 
     record(sample, expected, res, ms(Clock::now() - begin));
 }
 
-// The same on a new connection: the client object is made before the clock starts and
-// dropped after it stops, so that only the connection, the request and the answer are timed,
-// not this benchmark's own setting up (a fixed cost on both sides that flattened every ratio
-// of a short answer).
+// The same on a new connection (rawGet): only the connection, the request and the answer are
+// timed, not this benchmark's own setting up (a fixed cost on both sides that flattened every
+// ratio of a short answer).
 void timedFresh(Sample &sample, const Server &s, const std::string &path)
 {
-    auto client = connect(s, false);
-    const auto begin = Clock::now();
-    httplib::Result res = getOn(*client, s, path);
-    record(sample, 200, res, ms(Clock::now() - begin));
+    double took = 0;
+    const RawAnswer answer = rawGet(s, path, took);
+    if (answer.failure.empty() && answer.status == 200) {
+        sample.ms.push_back(took);
+        sample.bytes = answer.bodyBytes;
+        return;
+    }
+    if (sample.failures++ == 0)
+        sample.firstFailure = answer.failure.empty() ? "status " + std::to_string(answer.status) : answer.failure;
 }
 
 std::string ratio(const Sample &ours, double oursValue, const Sample &theirs, double theirsValue)
@@ -241,6 +344,28 @@ void checkFilters(const Server &ours, const Server &theirs)
     }
 }
 
+// Requests to one side in a row, then to the other, the first side changing from block to
+// block. Sent alternately, each of our requests came after json-server had worked for 3-16 ms
+// while our server sat idle, and this virtual machine wakes an idle core slowly: the same
+// 104 KB answer took 0.14-0.20 ms back to back and 0.72-0.82 ms after 5-10 ms of idling, and
+// a bare single-threaded server's fixed answer 0.11 against 0.78 ms. json-server, idle only
+// for our short answers, took the same time either way. The row "after 10 ms idle" shows what
+// both sides pay for it.
+constexpr int kBlock = 25;
+
+void inBlocks(int runs, const std::function<void()> &oursOnce, const std::function<void()> &theirsOnce)
+{
+    for (int done = 0, block = 0; done < runs; ++block) {
+        const int n = std::min(kBlock, runs - done);
+        for (int side = 0; side < 2; ++side) {
+            const auto &once = (side == 0) == (block % 2 == 0) ? oursOnce : theirsOnce;
+            for (int i = 0; i < n; ++i)
+                once();
+        }
+        done += n;
+    }
+}
+
 void wholeLists(const Server &ours, const Server &theirs, int runs)
 {
     std::printf("\nWhole lists, one new connection per request (ms; r = theirs / ours)\n");
@@ -248,15 +373,16 @@ void wholeLists(const Server &ours, const Server &theirs, int runs)
                 "theirs best", "theirs med", "r best", "r med", "ours bytes", "theirs bytes");
     for (const List &list : kLists) {
         Sample o, t;
+        auto oursOnce = [&] { timedFresh(o, ours, pathOf(ours, list)); };
+        auto theirsOnce = [&] { timedFresh(t, theirs, pathOf(theirs, list)); };
+        oursOnce();
+        theirsOnce();
+        // Long answers take seconds on json-server: three runs are enough there. A short one
+        // is mostly the connection's cost, whose median a handful of runs does not settle.
         int wanted = runs;
-        for (int run = 0; run < wanted; ++run) {
-            timedFresh(o, ours, pathOf(ours, list));
-            timedFresh(t, theirs, pathOf(theirs, list));
-            // Long answers take seconds on json-server: three runs are enough there. A short one
-            // is mostly the connection's cost, whose median a handful of runs does not settle.
-            if (run == 0 && std::max(o.bytes, t.bytes) > 20'000'000) wanted = std::min(runs, 3);
-            if (run == 0 && std::max(o.bytes, t.bytes) < 64 * 1024) wanted = std::max(runs, 101);
-        }
+        if (std::max(o.bytes, t.bytes) > 20'000'000) wanted = std::min(runs, 3);
+        if (std::max(o.bytes, t.bytes) < 64 * 1024) wanted = std::max(runs, 101);
+        inBlocks(wanted - 1, oursOnce, theirsOnce);
         std::printf("%-20s %4d %9.2f %9.2f %11.2f %10.2f %6s %6s %12zu %12zu\n", list.name, wanted, o.best(), o.at(0.5),
                     t.best(), t.at(0.5), ratio(o, o.best(), t, t.best()).c_str(),
                     ratio(o, o.at(0.5), t, t.at(0.5)).c_str(), o.bytes, t.bytes);
@@ -288,10 +414,9 @@ void smallRequests(const Server &ours, const Server &theirs)
     // Our server has no GET /books/{id}, so there is no one-book row.
     for (const List *list : {&kLists[1], &kLists[2], &kLists[3]}) {
         Sample o, t;
-        for (int i = 0; i < kRequests; ++i) {
-            timedFresh(o, ours, pathOf(ours, *list));
-            timedFresh(t, theirs, pathOf(theirs, *list));
-        }
+        inBlocks(
+            kRequests, [&] { timedFresh(o, ours, pathOf(ours, *list)); },
+            [&] { timedFresh(t, theirs, pathOf(theirs, *list)); });
         row((std::string(list->name) + ", new connection").c_str(), o, t);
         if (!o.ms.empty() && !t.ms.empty() && o.at(0.5) > 0)
             Bench::checkAtLeast((std::string("small request r med, ") + list->name).c_str(), t.at(0.5) / o.at(0.5),
@@ -301,11 +426,19 @@ void smallRequests(const Server &ours, const Server &theirs)
     auto oursClient = connect(ours, true);
     auto theirsClient = connect(theirs, true);
     const std::string oursPath = pathOf(ours, kLists[1]), theirsPath = pathOf(theirs, kLists[1]);
-    for (int i = 0; i < kRequests; ++i) {
-        timed(o, 200, [&] { return getOn(*oursClient, ours, oursPath); });
-        timed(t, 200, [&] { return getOn(*theirsClient, theirs, theirsPath); });
-    }
+    inBlocks(
+        kRequests, [&] { timed(o, 200, [&] { return getOn(*oursClient, ours, oursPath); }); },
+        [&] { timed(t, 200, [&] { return getOn(*theirsClient, theirs, theirsPath); }); });
     row("categories, one kept-alive conn.", o, t);
+    // Shown, not held to the floor: each request after 10 ms of both servers idling.
+    Sample idleOurs, idleTheirs;
+    for (int i = 0; i < 101; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        timedFresh(idleOurs, ours, oursPath);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        timedFresh(idleTheirs, theirs, theirsPath);
+    }
+    row("categories, after 10 ms idle", idleOurs, idleTheirs);
 }
 
 void saves(const Server &ours, const Server &theirs)
