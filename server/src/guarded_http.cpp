@@ -562,10 +562,7 @@ private:
                         if (it == parked_.end()) continue; // evicted meanwhile
                         forgetLocked(*link);
                         parked_.erase(it);
-                        if (group == &arrived) {
-                            GuardedHttpServer *server = &server_;
-                            pool_->enqueue([server, link] { server->serve(link); });
-                        }
+                        if (group == &arrived) server_.toWorker(link);
                     }
             }
         }
@@ -727,11 +724,21 @@ void GuardedHttpServer::setWorkers(std::size_t workers)
 {
     // A quarter of the workers at most wait for a request, so that the others stay free.
     maxLingering_ = std::max<std::size_t>(1, workers / 4);
+    workers_ = workers;
     new_task_queue = [this, workers]() -> httplib::TaskQueue * {
         slots_ = std::make_unique<BodySlots>(limits_, workers);
         room_ = std::make_unique<WaitingRoom>(*this, workers);
         return new GuardedQueue(*room_);
     };
+}
+
+void GuardedHttpServer::toWorker(std::shared_ptr<Link> link)
+{
+    ++withWorkers_;
+    room_->enqueue([this, link = std::move(link)]() mutable {
+        serve(std::move(link));
+        --withWorkers_;
+    });
 }
 
 bool GuardedHttpServer::linger(const Link &link)
@@ -859,13 +866,15 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock)
     if (n > 0) {
         link->in.append(chunk, std::size_t(n));
         if (arrived(*link)) {
-            room_->enqueue([this, link] { serve(link); });
+            toWorker(std::move(link));
             return true;
         }
     }
-    // Not in yet: a worker waits a moment for it, unless enough of them already wait.
-    if (n != 0 && lingering_ < maxLingering_) {
-        room_->enqueue([this, link] { serve(link); });
+    // Not in yet: a free worker waits a moment for it, unless enough of them already wait.
+    // Never queued behind busy workers: there it could not be closed to make room for
+    // another, as a connection in the waiting room can.
+    if (n != 0 && lingering_ < maxLingering_ && withWorkers_ < workers_) {
+        toWorker(std::move(link));
         return true;
     }
     room_->park(std::move(link));

@@ -2,12 +2,13 @@
 // The HTTP server with deadlines of its own, whose workers wait for a client only a moment
 // (a millisecond, a quarter of them at most). A connection waits in a waiting room (one thread
 // polling all of them) until its next request has arrived whole - the header, and a small body
-// with it - and only then takes a worker, which runs the library's request handling over a socket stream that also knows
-// the deadline of a large body. Slow, idle and trickling clients so cost a socket and a
-// buffer, never a worker; the deadlines of the header, of the body and of an idle keep-alive
-// wait still end them. A body larger than a small one is first judged from its header on a
-// worker (account, permission) and then waits in the waiting room as well, a few at a time per
-// account; only a raw upload, written to a file as it comes, is read by a worker.
+// with it - and only then takes a worker, which runs the library's request handling over a
+// socket stream that also knows the deadline of a large body. Slow, idle and trickling
+// clients so cost a socket and a buffer, and a worker for a millisecond at most; the
+// deadlines of the header, of the body and of an idle keep-alive wait still end them. A body
+// larger than a small one is first judged from its header on a worker (account, permission)
+// and then waits in the waiting room as well, a few at a time per account; only a raw upload,
+// written to a file as it comes, is read by a worker.
 #include <httplib.h>
 
 #include <atomic>
@@ -110,6 +111,8 @@ private:
     // On a worker: waits a moment for more of the link's request, if few workers already
     // wait; true when some has come.
     bool linger(const Link &link);
+    // Hands the link to a worker (counted in withWorkers_ until it is done with it).
+    void toWorker(std::shared_ptr<Link> link);
 
     ConnectionLimits limits_;
     HeaderCheck headerCheck_;
@@ -120,6 +123,8 @@ private:
     std::unique_ptr<WaitingRoom> room_;
     std::atomic<std::size_t> lingering_{0};
     std::size_t maxLingering_ = 1;
+    std::atomic<std::size_t> withWorkers_{0}; // links queued for or held by a worker
+    std::size_t workers_ = 1;
 };
 
 } // namespace pubserver

@@ -250,3 +250,63 @@ TEST(ConnectionBudgetTest, ANewConnectionIsAnswered503WhenNoneWaitsToMakeRoom)
     http.stop();
     serving.join();
 }
+
+// Connections opened while every worker is busy wait in the waiting room, not queued for a
+// worker: over the budget, room is made by closing one of them, and the new connection is
+// not refused.
+TEST(ConnectionBudgetTest, IdleConnectionsMadeWhileWorkersAreBusyAreClosedToMakeRoom)
+{
+    pubserver::ConnectionLimits limits;
+    limits.maxConnections = 8;
+    pubserver::GuardedHttpServer http(limits);
+    http.setWorkers(2);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inside = 0;
+    bool release = false;
+    http.Get("/hold", [&](const httplib::Request &, httplib::Response &res) {
+        std::unique_lock lock(mutex);
+        ++inside;
+        changed.notify_all();
+        changed.wait(lock, [&] { return release; });
+        res.set_content("held", "text/plain");
+    });
+    http.Get("/ping", [](const httplib::Request &, httplib::Response &res) { res.set_content("ok", "text/plain"); });
+    const int port = http.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { http.listen_after_bind(); });
+    while (!http.is_running())
+        std::this_thread::sleep_for(1ms);
+
+    const std::string hold = "GET /hold HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const std::string ping = "GET /ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 2; ++i) {
+        held.push_back(std::make_unique<RawConnection>(port));
+        held.back()->send(hold);
+    }
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return inside == 2; }));
+    }
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 6; ++i)
+        idle.push_back(std::make_unique<RawConnection>(port));
+    std::this_thread::sleep_for(100ms); // all of them accepted
+    RawConnection over(port);
+    over.send(ping);
+    int closed = 0;
+    for (auto &connection : idle)
+        closed += connection->closedWithin(200ms) ? 1 : 0;
+    EXPECT_EQ(closed, 1) << "the oldest idle connection makes room";
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    EXPECT_EQ(statusOf(over.readAll(2s)), 200) << "not refused: room was made";
+    for (auto &connection : held)
+        EXPECT_EQ(statusOf(connection->readAll(2s)), 200);
+    http.stop();
+    serving.join();
+}
