@@ -188,67 +188,104 @@ TEST(OpenFilesTest, HeaderTricklersUpToTheLimitLeaveOtherRequestsAnswered)
     }
 }
 
+namespace {
+// A guarded server of `workers` workers within a budget of `connections`, whose "/hold"
+// keeps its worker until `release`, and whose "/ping" answers at once.
+class HoldingServer
+{
+public:
+    HoldingServer(std::size_t connections, std::size_t workers) : http_(limitsOf(connections))
+    {
+        http_.setWorkers(workers);
+        http_.Get("/hold", [this](const httplib::Request &, httplib::Response &res) {
+            std::unique_lock lock(mutex_);
+            ++inside_;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return released_; });
+            res.set_content("held", "text/plain");
+        });
+        http_.Get("/ping",
+                  [](const httplib::Request &, httplib::Response &res) { res.set_content("ok", "text/plain"); });
+        port_ = http_.bind_to_any_port("127.0.0.1");
+        if (port_ > 0) serving_ = std::thread([this] { http_.listen_after_bind(); });
+        while (port_ > 0 && !http_.is_running())
+            std::this_thread::sleep_for(1ms);
+    }
+    ~HoldingServer()
+    {
+        release();
+        http_.stop();
+        if (serving_.joinable()) serving_.join();
+    }
+
+    int port() const { return port_; }
+    // Connections that each hold a worker, once every one of them does.
+    std::vector<std::unique_ptr<RawConnection>> holdWorkers(int count)
+    {
+        std::vector<std::unique_ptr<RawConnection>> held;
+        for (int i = 0; i < count; ++i) {
+            held.push_back(std::make_unique<RawConnection>(port_));
+            held.back()->send(kHold);
+        }
+        std::unique_lock lock(mutex_);
+        EXPECT_TRUE(changed_.wait_for(lock, 10s, [&] { return inside_ == count; }));
+        return held;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    static constexpr const char *kHold = "GET /hold HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    static constexpr const char *kPing = "GET /ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+
+private:
+    static pubserver::ConnectionLimits limitsOf(std::size_t connections)
+    {
+        pubserver::ConnectionLimits limits;
+        limits.maxConnections = connections;
+        return limits;
+    }
+
+    pubserver::GuardedHttpServer http_;
+    int port_ = 0;
+    std::thread serving_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int inside_ = 0;
+    bool released_ = false;
+};
+} // namespace
+
 // Over the budget of connections with every one of them in a worker, nobody waits to make
 // room: a new connection is answered 503 at once instead of waiting in the listening queue.
 TEST(ConnectionBudgetTest, ANewConnectionIsAnswered503WhenNoneWaitsToMakeRoom)
 {
-    pubserver::ConnectionLimits limits;
-    limits.maxConnections = 4;
-    pubserver::GuardedHttpServer http(limits);
-    http.setWorkers(4);
-    std::mutex mutex;
-    std::condition_variable changed;
-    int inside = 0;
-    bool release = false;
-    http.Get("/hold", [&](const httplib::Request &, httplib::Response &res) {
-        std::unique_lock lock(mutex);
-        ++inside;
-        changed.notify_all();
-        changed.wait(lock, [&] { return release; });
-        res.set_content("held", "text/plain");
-    });
-    http.Get("/ping", [](const httplib::Request &, httplib::Response &res) { res.set_content("ok", "text/plain"); });
-    const int port = http.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port, 0);
-    std::thread serving([&] { http.listen_after_bind(); });
-    while (!http.is_running())
-        std::this_thread::sleep_for(1ms);
-
-    const std::string hold = "GET /hold HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-    const std::string ping = "GET /ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-    std::vector<std::unique_ptr<RawConnection>> held;
-    for (int i = 0; i < 4; ++i) {
-        held.push_back(std::make_unique<RawConnection>(port));
-        held.back()->send(hold);
-    }
-    {
-        std::unique_lock lock(mutex);
-        EXPECT_TRUE(changed.wait_for(lock, 10s, [&] { return inside == 4; }));
-    }
-    RawConnection over(port);
+    HoldingServer server(4, 4);
+    ASSERT_GT(server.port(), 0);
+    auto held = server.holdWorkers(4);
+    RawConnection over(server.port());
     const auto started = FilesClock::now();
-    over.send(ping);
+    over.send(HoldingServer::kPing);
     const std::string answer = over.readAll(2s);
     EXPECT_EQ(statusOf(answer), 503) << answer;
     EXPECT_LT(elapsedFrom(started), 1s);
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    changed.notify_all();
+    server.release();
     for (auto &connection : held)
         EXPECT_EQ(statusOf(connection->readAll(2s)), 200);
     held.clear();
     // Once there is room again, new connections are served.
     bool served = false;
     for (auto until = FilesClock::now() + 5s; !served && FilesClock::now() < until; std::this_thread::sleep_for(20ms)) {
-        RawConnection again(port);
-        again.send(ping);
+        RawConnection again(server.port());
+        again.send(HoldingServer::kPing);
         served = statusOf(again.readAll(1s)) == 200;
     }
     EXPECT_TRUE(served);
-    http.stop();
-    serving.join();
 }
 
 // Connections opened while every worker is busy wait in the waiting room, not queued for a
@@ -256,57 +293,21 @@ TEST(ConnectionBudgetTest, ANewConnectionIsAnswered503WhenNoneWaitsToMakeRoom)
 // not refused.
 TEST(ConnectionBudgetTest, IdleConnectionsMadeWhileWorkersAreBusyAreClosedToMakeRoom)
 {
-    pubserver::ConnectionLimits limits;
-    limits.maxConnections = 8;
-    pubserver::GuardedHttpServer http(limits);
-    http.setWorkers(2);
-    std::mutex mutex;
-    std::condition_variable changed;
-    int inside = 0;
-    bool release = false;
-    http.Get("/hold", [&](const httplib::Request &, httplib::Response &res) {
-        std::unique_lock lock(mutex);
-        ++inside;
-        changed.notify_all();
-        changed.wait(lock, [&] { return release; });
-        res.set_content("held", "text/plain");
-    });
-    http.Get("/ping", [](const httplib::Request &, httplib::Response &res) { res.set_content("ok", "text/plain"); });
-    const int port = http.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port, 0);
-    std::thread serving([&] { http.listen_after_bind(); });
-    while (!http.is_running())
-        std::this_thread::sleep_for(1ms);
-
-    const std::string hold = "GET /hold HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-    const std::string ping = "GET /ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-    std::vector<std::unique_ptr<RawConnection>> held;
-    for (int i = 0; i < 2; ++i) {
-        held.push_back(std::make_unique<RawConnection>(port));
-        held.back()->send(hold);
-    }
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return inside == 2; }));
-    }
+    HoldingServer server(8, 2);
+    ASSERT_GT(server.port(), 0);
+    auto held = server.holdWorkers(2);
     std::vector<std::unique_ptr<RawConnection>> idle;
     for (int i = 0; i < 6; ++i)
-        idle.push_back(std::make_unique<RawConnection>(port));
+        idle.push_back(std::make_unique<RawConnection>(server.port()));
     std::this_thread::sleep_for(100ms); // all of them accepted
-    RawConnection over(port);
-    over.send(ping);
+    RawConnection over(server.port());
+    over.send(HoldingServer::kPing);
     int closed = 0;
     for (auto &connection : idle)
         closed += connection->closedWithin(200ms) ? 1 : 0;
     EXPECT_EQ(closed, 1) << "the oldest idle connection makes room";
-    {
-        std::lock_guard lock(mutex);
-        release = true;
-    }
-    changed.notify_all();
+    server.release();
     EXPECT_EQ(statusOf(over.readAll(2s)), 200) << "not refused: room was made";
     for (auto &connection : held)
         EXPECT_EQ(statusOf(connection->readAll(2s)), 200);
-    http.stop();
-    serving.join();
 }
