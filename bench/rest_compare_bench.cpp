@@ -127,7 +127,7 @@ std::string received;
 // only shows them (--ratio-floor 0).
 double ratioFloor = 10;
 
-// The same for the answers read whole on a new connection (`rawGet`).
+// Like `received`, for the answers read whole on a new connection (`rawGet`).
 constexpr std::size_t kRawCapacity = std::size_t(160) << 20;
 std::unique_ptr<char[]> rawBuffer;
 
@@ -207,18 +207,23 @@ RawAnswer rawGet(const Server &s, const std::string &path, double &took)
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     bool ok = ::connect(sock, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
               && ::send(sock, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
+    if (!ok) out.failure = "connection: " + std::string(std::strerror(errno));
     while (ok) {
         const ssize_t n =
             ::recv(sock, rawBuffer.get() + length, std::min<std::size_t>(kRawCapacity - length, 1 << 20), 0);
         if (n == 0) break;
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || length + std::size_t(n) >= kRawCapacity)
+        if (n < 0) {
+            out.failure = "connection: " + std::string(std::strerror(errno));
             ok = false;
-        else
+        } else if (length + std::size_t(n) >= kRawCapacity) {
+            out.failure = "answer larger than the buffer";
+            ok = false;
+        } else {
             length += std::size_t(n);
+        }
     }
     took = ms(Clock::now() - begin);
-    if (!ok) out.failure = "connection: " + std::string(std::strerror(errno));
     ::close(sock);
     if (ok && !unframe(std::string_view(rawBuffer.get(), length), out)) out.failure = "answer cut short or not HTTP";
     return out;
