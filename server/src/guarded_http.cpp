@@ -607,7 +607,7 @@ public:
 
     DeadlineStream(GuardedHttpServer::Link &link, const ConnectionLimits &limits,
                    const std::atomic<socket_t> &listening)
-        : link_(link), sock_(link.sock), in_(link.in), limits_(limits), listening_(listening)
+        : link_(link), limits_(limits), listening_(listening)
     {}
 
     void startHeader() { phase_ = Phase::Header; }
@@ -621,7 +621,7 @@ public:
     // Drops what the requests so far have read of the link's bytes.
     void consume()
     {
-        in_.erase(0, begin_);
+        link_.in.erase(0, begin_);
         begin_ = 0;
     }
 
@@ -639,17 +639,17 @@ public:
             if (phase_ == Phase::Header) return -1;
             if (!waitFor(POLLIN, readLimit())) return -1;
             consume();
-            const std::size_t before = in_.size();
-            in_.resize(before + 16 * 1024);
+            const std::size_t before = link_.in.size();
+            link_.in.resize(before + 16 * 1024);
             ssize_t n;
             do {
-                n = ::recv(sock_, in_.data() + before, 16 * 1024, 0);
+                n = ::recv(link_.sock, link_.in.data() + before, 16 * 1024, 0);
             } while (n < 0 && errno == EINTR);
-            in_.resize(before + std::size_t(std::max<ssize_t>(n, 0)));
+            link_.in.resize(before + std::size_t(std::max<ssize_t>(n, 0)));
             if (n <= 0) return n;
         }
         const std::size_t n = std::min(size, buffered());
-        std::memcpy(ptr, in_.data() + begin_, n);
+        std::memcpy(ptr, link_.in.data() + begin_, n);
         begin_ += n;
         return ssize_t(n);
     }
@@ -658,7 +658,7 @@ public:
     {
         // Sent at once when the socket has room, as it mostly has: waited for only when full.
         while (true) {
-            const ssize_t n = ::send(sock_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+            const ssize_t n = ::send(link_.sock, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n >= 0 || errno == EINTR) {
                 if (n >= 0) return n;
                 continue;
@@ -675,14 +675,14 @@ public:
     }
     void get_local_ip_and_port(std::string &ip, int &port) const override
     {
-        if (link_.localPort < 0) addressOf(sock_, false, link_.localAddress, link_.localPort);
+        if (link_.localPort < 0) addressOf(link_.sock, false, link_.localAddress, link_.localPort);
         ip = link_.localAddress;
         port = link_.localPort;
     }
-    socket_t socket() const override { return sock_; }
+    socket_t socket() const override { return link_.sock; }
 
 private:
-    std::size_t buffered() const { return in_.size() - begin_; }
+    std::size_t buffered() const { return link_.in.size() - begin_; }
     Clock::time_point readLimit() const { return std::min(deadline_, Clock::now() + limits_.ioTimeout); }
 
     bool waitFor(short events, Clock::time_point until) const
@@ -690,7 +690,7 @@ private:
         while (listening_ != INVALID_SOCKET) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
             if (left.count() <= 0) return false;
-            pollfd p{sock_, events, 0};
+            pollfd p{link_.sock, events, 0};
             const int rc = ::poll(&p, 1, int(std::min(left, std::chrono::milliseconds(kSlice)).count()));
             if (rc > 0) return true;
             if (rc < 0 && errno != EINTR) return false;
@@ -698,9 +698,7 @@ private:
         return false;
     }
 
-    GuardedHttpServer::Link &link_;
-    socket_t sock_;
-    std::string &in_;
+    GuardedHttpServer::Link &link_; // its socket, and its bytes read ahead
     std::size_t begin_ = 0;
     const ConnectionLimits &limits_;
     const std::atomic<socket_t> &listening_;
@@ -743,7 +741,8 @@ void GuardedHttpServer::toWorker(std::shared_ptr<Link> link)
 
 bool GuardedHttpServer::linger(const Link &link)
 {
-    if (link.wait == Link::Wait::Drain || link.refusal != 0) return false;
+    // A refused request counts as arrived, so only a drained link is not waited for.
+    if (link.wait == Link::Wait::Drain) return false;
     if (lingering_.fetch_add(1) >= maxLingering_) {
         --lingering_;
         return false;
