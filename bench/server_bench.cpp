@@ -9,6 +9,7 @@
 // holds no database); with --url a running server is measured (--pid: read its memory).
 #include "bench_checks.h"
 #include "bench_dataset.h"
+#include "crypto.h"
 #include "plain_http.h"
 #include "publishing_server.h"
 
@@ -222,12 +223,12 @@ void diskSyncs(const std::string &dir, const char *when)
                 PlainHttp::percentile(took, 1.0), PlainHttp::loadAverage().c_str());
 }
 
-std::atomic<long> savesMade{0};
-
 Json saleBody(const BenchDataset::Counts &counts, long n, int)
 {
-    // Ids unique over the whole run (a rerun has another process id).
-    const std::string id = "bench-" + std::to_string(::getpid()) + "-" + std::to_string(savesMade++);
+    // Random version-4 ids, as the desktop client makes them: each new document's id lands
+    // on a page of its own in the id indexes (ids of one run, made one after another, would
+    // all land on the same few pages).
+    const std::string id = pubserver::crypto::uuidV4();
     Json items = Json::array();
     double total = 0.0;
     for (int k = 0; k < 3; ++k) {
@@ -238,7 +239,7 @@ Json saleBody(const BenchDataset::Counts &counts, long n, int)
         l["cost"] = 30.0;
         l["currencyPrice"] = nullptr;
         l["currencyTotal"] = nullptr;
-        l["id"] = id + "-l" + std::to_string(k);
+        l["id"] = pubserver::crypto::uuidV4();
         l["invoiceId"] = id;
         l["price"] = 50.0;
         l["quantity"] = 1;
@@ -277,7 +278,7 @@ Json returnBody(const BenchDataset::Counts &counts, long, int)
     // Invoices 1, 2, 3, 4, 6, 7... (not the fifths), each once over the whole run.
     const long k = returnsMade++;
     const long target = (k / 4 * 5 + 1 + k % 4) % counts.salesInvoices;
-    const std::string id = "bench-r-" + std::to_string(::getpid()) + "-" + std::to_string(k);
+    const std::string id = pubserver::crypto::uuidV4();
     const long book = BenchDataset::salesLineBook(counts, target, 0);
     Json l;
     l["bookId"] = BenchDataset::bookId(book);
@@ -285,7 +286,7 @@ Json returnBody(const BenchDataset::Counts &counts, long, int)
     l["cost"] = 30.0;
     l["currencyPrice"] = nullptr;
     l["currencyTotal"] = nullptr;
-    l["id"] = id + "-l0";
+    l["id"] = pubserver::crypto::uuidV4();
     l["price"] = 50.0;
     l["quantity"] = 1;
     l["returnId"] = id;
