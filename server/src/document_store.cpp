@@ -87,9 +87,10 @@ bool DocumentStore::remove(const Table &table, const std::string &id)
     return c_.changes() > 0;
 }
 
-void DocumentStore::removeBySource(const Table &table, const std::string &sourceId)
+void DocumentStore::removeDerived(const Table &table, const std::string &sourceId, const std::vector<std::string> &ids)
 {
-    c_.run("DELETE FROM " + t(table) + " WHERE source_id = ?", sourceId);
+    for (const std::string &id : ids)
+        c_.run("DELETE FROM " + t(table) + " WHERE id = ? AND source_id = ?", id, sourceId);
 }
 
 std::int64_t DocumentStore::nextNumber(const Table &table)

@@ -38,7 +38,8 @@ public:
     // Replaces body and keys; false when there is no such record.
     bool update(const Table &table, const std::string &id, const Json &body, const RecordKeys &keys = {});
     bool remove(const Table &table, const std::string &id);
-    void removeBySource(const Table &table, const std::string &sourceId);
+    // Removes the rows among `ids` that `sourceId` brought (source_id), through the id index.
+    void removeDerived(const Table &table, const std::string &sourceId, const std::vector<std::string> &ids);
 
     // Numbered documents: max(number) + 1, 1 when there is none.
     std::int64_t nextNumber(const Table &table);

@@ -1,6 +1,7 @@
 #include "ledger.h"
 
 #include "crypto.h"
+#include "derived_ids.h"
 #include "document_totals.h"
 #include "http_support.h"
 
@@ -186,7 +187,7 @@ void writeHouseMovement(DocumentStore &store, const DocumentPosting &p, const Js
 {
     const document_totals::CountedNet net = document_totals::countedNet(document);
     Json m;
-    m["id"] = "house_" + id;
+    m["id"] = derived_ids::houseMovement(id);
     m["type"] = p.houseType;
     m["amount"] = net.currency ? document.at(net.key) : Json(numberOf(document, net.key));
     m["date"] = textOf(document, "date").value_or("");
@@ -409,7 +410,7 @@ void documentSaved(DocumentStore &store, const Table &table, const Json &documen
 void documentDeleted(DocumentStore &store, const std::string &documentId)
 {
     removePostings(store.connection(), documentId);
-    store.removeBySource(tables::houseMovements, documentId);
+    store.removeDerived(tables::houseMovements, documentId, {derived_ids::houseMovement(documentId)});
 }
 
 void clearLedger(Connection &c)

@@ -1,6 +1,7 @@
 // Direct bank movements ("bank_" ids): each is booked on the bank account with the code the
 // bank screen knows, and a movement on the party's statement when a party is named. The bank
 // screen reads them back through the bank account's statement.
+#include "derived_ids.h"
 #include "http_support.h"
 #include "ledger.h"
 
@@ -118,7 +119,7 @@ void derive(DocumentStore &store, const BankMovement &m)
 
 void removeBankPostings(DocumentStore &store, const std::string &id)
 {
-    store.removeBySource(tables::clientMovements, id);
+    store.removeDerived(tables::clientMovements, id, derived_ids::partyMovements(id));
     ledger::removePostings(store.connection(), id);
 }
 

@@ -2,6 +2,7 @@
 // movements on the parties' accounts. Every save or delete runs with all its side effects
 // in one transaction.
 #include "crypto.h"
+#include "derived_ids.h"
 #include "document_keys.h"
 #include "document_totals.h"
 #include "http_support.h"
@@ -505,7 +506,8 @@ void writeMovements(DocumentStore &store, const DocumentKind &kind, const Json &
     movement(id, kind.movementType, kind.title + number, cash);
     // The client adds its own settlement row only for cash invoices; a cash return gets
     // its refund here so that the party's balance nets to zero.
-    if (cash && kind.refundType) movement(id + "-refund", kind.refundType, kind.refundTitle + number, false);
+    if (cash && kind.refundType)
+        movement(derived_ids::refundMovement(id), kind.refundType, kind.refundTitle + number, false);
 }
 
 // A return takes back at most what its invoice sold or bought of each line, less what
@@ -704,7 +706,7 @@ void deleteDocument(Context &ctx, const DocumentKind &kind)
     if (!doc) throw HttpError(404, std::string(texts::notFound));
     BookIndex books(store);
     changeStock(store, books, doc->value("items", Json::array()), -kind.stockSign);
-    store.removeBySource(tables::clientMovements, id);
+    store.removeDerived(tables::clientMovements, id, derived_ids::partyMovements(id));
     ledger::documentDeleted(store, id);
     store.remove(kind.table, id);
     tx.commit();

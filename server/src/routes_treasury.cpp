@@ -1,6 +1,7 @@
 // The house treasury: manual income and expense movements with their postings and party
 // movements, and the "house_" movements that cash documents paid through the treasury
 // bring (written by the ledger with their documents, locked here).
+#include "derived_ids.h"
 #include "http_support.h"
 #include "ledger.h"
 #include "running_balance.h"
@@ -13,12 +14,11 @@ namespace pubserver {
 namespace {
 constexpr std::string_view kIncome = "إيراد";
 constexpr std::string_view kExpense = "مصاريف";
-constexpr std::string_view kDocumentPrefix = "house_";
 constexpr std::string_view kPounds = "ج.م";
 
 bool fromDocument(const std::string &id)
 {
-    return id.compare(0, kDocumentPrefix.size(), kDocumentPrefix) == 0;
+    return id.compare(0, derived_ids::kHousePrefix.size(), derived_ids::kHousePrefix) == 0;
 }
 
 double amountOf(const Json &m)
@@ -103,7 +103,7 @@ void derive(DocumentStore &store, const Json &m)
 
 void removeDerived(DocumentStore &store, const std::string &id)
 {
-    store.removeBySource(tables::clientMovements, id);
+    store.removeDerived(tables::clientMovements, id, derived_ids::partyMovements(id));
     ledger::removePostings(store.connection(), id);
 }
 

@@ -130,11 +130,19 @@ void upgradeToVersion7(Connection &c)
     }
 }
 
+// The party and treasury movements a record brings are found through their ids, made from
+// the record's (`derived_ids`): their index by source wrote a random page on every save.
+void upgradeToVersion8(Connection &c)
+{
+    c.exec("DROP INDEX IF EXISTS client_movements_source;\n"
+           "DROP INDEX IF EXISTS house_movements_source;");
+}
+
 // Upgrade steps: entry i brings version i + 1 to version i + 2. A new file is made as
 // version 1 and then runs every step, so new and upgraded files end up alike.
 using Upgrade = void (*)(Connection &);
-constexpr Upgrade kUpgrades[] = {upgradeToVersion2, upgradeToVersion3, upgradeToVersion4,
-                                 upgradeToVersion5, upgradeToVersion6, upgradeToVersion7};
+constexpr Upgrade kUpgrades[] = {upgradeToVersion2, upgradeToVersion3, upgradeToVersion4, upgradeToVersion5,
+                                 upgradeToVersion6, upgradeToVersion7, upgradeToVersion8};
 static_assert(std::size(kUpgrades) == kSchemaVersion - 1, "one upgrade step per schema version");
 
 bool hasVersionTable(Connection &c)

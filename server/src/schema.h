@@ -44,7 +44,8 @@ inline constexpr Table bankMovements{"bank_movements", false};
 // Version 5: journal_entries_number; returns keep their invoice's id in source_id.
 // Version 6: client and house movements indexed by date, bodies included.
 // Version 7: clients.flag holds isSupplier, indexed with the bodies.
-inline constexpr int kSchemaVersion = 7;
+// Version 8: no index of the client and house movements by source.
+inline constexpr int kSchemaVersion = 8;
 
 // Creates the tables of a new file, or brings an existing one up to kSchemaVersion
 // (throws DbError when the file was written by a newer server). Sets WAL mode.

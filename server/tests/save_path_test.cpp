@@ -179,6 +179,64 @@ TEST_F(SavePathTest, DateOrderedListsAreReadThroughAnIndex)
     }
 }
 
+// The movements a cash document brings (its party's, a return's refund, the treasury's own)
+// go with it when it is deleted, found through their ids: on a new file and on one brought up
+// from the version that indexed them by source, with documents saved before the upgrade.
+TEST_F(SavePathTest, MovementsADocumentBringsGoWithItWithoutAnIndexBySource)
+{
+    auto cash = [](Json document, const char *header) {
+        document[header]["isCash"] = 1;
+        document[header]["paymentSource"] = "treasury";
+        return document;
+    };
+    auto ids = [&](const std::string &path) {
+        std::set<std::string> out;
+        for (const Json &m : get(path).json())
+            out.insert(m["id"].get<std::string>());
+        return out;
+    };
+    const auto file = dataDir / "main.sqlite3";
+    const std::string sourceIndexes = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                                      "('client_movements_source', 'house_movements_source')";
+    ASSERT_EQ(post("/sales-invoices", cash(savePathSale("kept", 1), "invoice")).status, 201);
+    for (const std::string round : {"new", "old"}) {
+        SCOPED_TRACE(round == "new" ? "new file" : "upgraded from version 7");
+        const std::string invoice = "inv-" + round;
+        const std::string ret = "ret-" + round;
+        ASSERT_EQ(post("/sales-invoices", cash(savePathSale(invoice, 3), "invoice")).status, 201);
+        ASSERT_EQ(post("/sales-returns", cash(savePathReturn(ret, invoice, 1), "return")).status, 201);
+        const std::set<std::string> brought{invoice, ret, ret + "-refund"};
+        for (const std::string &id : brought)
+            EXPECT_TRUE(ids("/client-transactions").count(id)) << id;
+        EXPECT_TRUE(ids("/house-treasury").count("house_" + invoice));
+        EXPECT_TRUE(ids("/house-treasury").count("house_" + ret));
+        stopServer();
+        EXPECT_EQ(savePathSql(file, sourceIndexes), "0");
+        if (round == "old")
+            savePathSql(file, "CREATE INDEX client_movements_source ON client_movements(source_id);"
+                              "CREATE INDEX house_movements_source ON house_movements(source_id);"
+                              "UPDATE schema_version SET version = 7;");
+        startServer();
+        token = login("admin", kAdminPassword);
+        ASSERT_EQ(del("/sales-returns/" + ret).status, 200);
+        ASSERT_EQ(del("/sales-invoices/" + invoice).status, 200);
+        const std::set<std::string> parties = ids("/client-transactions");
+        const std::set<std::string> house = ids("/house-treasury");
+        for (const std::string &id : brought) {
+            EXPECT_FALSE(parties.count(id)) << id;
+            EXPECT_FALSE(house.count("house_" + id)) << id;
+        }
+        EXPECT_TRUE(parties.count("kept")) << "another document's movement stays";
+        EXPECT_TRUE(house.count("house_kept"));
+    }
+    stopServer();
+    EXPECT_EQ(savePathSql(file, sourceIndexes), "0");
+    EXPECT_EQ(savePathSql(file, "SELECT version FROM schema_version"), std::to_string(pubserver::kSchemaVersion));
+    startServer();
+    token = login("admin", kAdminPassword);
+    expectBalancedTrialBalance();
+}
+
 // Writers wait for each other in the order they came, never in SQLite's busy handler: every
 // save of many parallel writers lands, with numbers and journal entries without gaps or
 // repeats, and the ledger balanced.
