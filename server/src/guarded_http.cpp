@@ -659,10 +659,8 @@ public:
         // Sent at once when the socket has room, as it mostly has: waited for only when full.
         while (true) {
             const ssize_t n = ::send(link_.sock, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n >= 0 || errno == EINTR) {
-                if (n >= 0) return n;
-                continue;
-            }
+            if (n >= 0) return n;
+            if (errno == EINTR) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) return n;
             if (!waitFor(POLLOUT, Clock::now() + limits_.ioTimeout)) return -1;
         }
