@@ -206,10 +206,12 @@ TEST_F(SavePathTest, MovementsADocumentBringsGoWithItWithoutAnIndexBySource)
         ASSERT_EQ(post("/sales-invoices", cash(savePathSale(invoice, 3), "invoice")).status, 201);
         ASSERT_EQ(post("/sales-returns", cash(savePathReturn(ret, invoice, 1), "return")).status, 201);
         const std::set<std::string> brought{invoice, ret, ret + "-refund"};
+        const std::set<std::string> partiesSaved = ids("/client-transactions");
+        const std::set<std::string> houseSaved = ids("/house-treasury");
         for (const std::string &id : brought)
-            EXPECT_TRUE(ids("/client-transactions").count(id)) << id;
-        EXPECT_TRUE(ids("/house-treasury").count("house_" + invoice));
-        EXPECT_TRUE(ids("/house-treasury").count("house_" + ret));
+            EXPECT_TRUE(partiesSaved.count(id)) << id;
+        EXPECT_TRUE(houseSaved.count("house_" + invoice));
+        EXPECT_TRUE(houseSaved.count("house_" + ret));
         stopServer();
         EXPECT_EQ(savePathSql(file, sourceIndexes), "0");
         if (round == "old")
