@@ -57,28 +57,44 @@ Statement DocumentStore::flagged(const Table &table, bool set)
 
 void DocumentStore::insert(const Table &table, const std::string &id, const Json &body, const RecordKeys &keys)
 {
-    if (table.flag) {
-        c_.run("INSERT INTO " + t(table)
-                   + " (id, body, number, party_id, date, source_id, flag) VALUES (?, ?, ?, ?, ?, ?, ?)",
-               id, body.dump(), keys.number, keys.partyId, keys.date, keys.sourceId,
-               std::int64_t(isFlagSet(body, table.flag)));
-        return;
-    }
-    c_.run("INSERT INTO " + t(table) + " (id, body, number, party_id, date, source_id) VALUES (?, ?, ?, ?, ?, ?)", id,
-           body.dump(), keys.number, keys.partyId, keys.date, keys.sourceId);
+    std::string sql = "INSERT INTO " + t(table) + " (id, body, number, party_id, date, source_id";
+    if (table.flag) sql += ", flag";
+    // Named only when set: a file's older schema steps write records without the column.
+    if (keys.entryId) sql += ", entry_id";
+    sql += ") VALUES (?, ?, ?, ?, ?, ?";
+    if (table.flag) sql += ", ?";
+    if (keys.entryId) sql += ", ?";
+    sql += ")";
+    Statement stmt = c_.prepare(sql);
+    stmt.bind(1, id).bind(2, body.dump()).bind(3, keys.number).bind(4, keys.partyId).bind(5, keys.date);
+    stmt.bind(6, keys.sourceId);
+    int next = 7;
+    if (table.flag) stmt.bind(next++, std::int64_t(isFlagSet(body, table.flag)));
+    if (keys.entryId) stmt.bind(next, *keys.entryId);
+    stmt.run();
 }
 
 bool DocumentStore::update(const Table &table, const std::string &id, const Json &body, const RecordKeys &keys)
 {
-    if (table.flag)
-        c_.run("UPDATE " + t(table)
-                   + " SET body = ?, number = ?, party_id = ?, date = ?, source_id = ?, flag = ? WHERE id = ?",
-               body.dump(), keys.number, keys.partyId, keys.date, keys.sourceId,
-               std::int64_t(isFlagSet(body, table.flag)), id);
-    else
-        c_.run("UPDATE " + t(table) + " SET body = ?, number = ?, party_id = ?, date = ?, source_id = ? WHERE id = ?",
-               body.dump(), keys.number, keys.partyId, keys.date, keys.sourceId, id);
+    std::string sql = "UPDATE " + t(table) + " SET body = ?, number = ?, party_id = ?, date = ?, source_id = ?";
+    if (table.flag) sql += ", flag = ?";
+    if (table.posts) sql += ", entry_id = ?";
+    sql += " WHERE id = ?";
+    Statement stmt = c_.prepare(sql);
+    stmt.bind(1, body.dump()).bind(2, keys.number).bind(3, keys.partyId).bind(4, keys.date).bind(5, keys.sourceId);
+    int next = 6;
+    if (table.flag) stmt.bind(next++, std::int64_t(isFlagSet(body, table.flag)));
+    if (table.posts) stmt.bind(next++, keys.entryId);
+    stmt.bind(next, id).run();
     return c_.changes() > 0;
+}
+
+std::optional<std::string> DocumentStore::entryOf(const Table &table, const std::string &id)
+{
+    if (!table.posts) return std::nullopt;
+    auto stmt = c_.query("SELECT entry_id FROM " + t(table) + " WHERE id = ?", id);
+    if (!stmt.step() || stmt.isNull(0)) return std::nullopt;
+    return stmt.text(0);
 }
 
 bool DocumentStore::remove(const Table &table, const std::string &id)

@@ -18,6 +18,9 @@ struct RecordKeys
     std::optional<std::string> partyId;
     std::optional<std::string> date;
     std::optional<std::string> sourceId;
+    // The journal entry the record posted (tables that post, `Table::posts`); an update of
+    // such a record always writes it, an insert only when set.
+    std::optional<std::string> entryId;
 };
 
 enum class Order { Inserted, NewestNumberFirst, ByDate };
@@ -38,6 +41,8 @@ public:
     // Replaces body and keys; false when there is no such record.
     bool update(const Table &table, const std::string &id, const Json &body, const RecordKeys &keys = {});
     bool remove(const Table &table, const std::string &id);
+    // The journal entry the record posted, when it did (tables that post).
+    std::optional<std::string> entryOf(const Table &table, const std::string &id);
     // Removes the rows among `ids` that `sourceId` brought (source_id), through the id index.
     void removeDerived(const Table &table, const std::string &sourceId, const std::vector<std::string> &ids);
 

@@ -219,7 +219,8 @@ void createLedger(Connection &c)
               " VALUES (?, ?, ?, ?, NULL, 0, 1)",
               a.id, a.code, a.name, a.type);
     // A file written before the ledger existed: its parties and documents get their accounts
-    // and postings now, as if they had been saved today.
+    // and postings now, as if they had been saved today (the documents' rows get their
+    // entries' ids in a later step).
     DocumentStore store(c);
     for (const Json &party : store.list(tables::clients))
         partySaved(store, party);
@@ -233,7 +234,7 @@ bool accountExists(Connection &c, const std::string &id)
     return c.query("SELECT 1 FROM accounts WHERE id = ?", id).step();
 }
 
-std::string post(Connection &c, const std::string &sourceId, const Posting &posting)
+std::optional<std::string> post(Connection &c, const std::string &sourceId, const Posting &posting)
 {
     std::vector<Leg> legs;
     for (Leg leg : posting.legs) {
@@ -247,7 +248,7 @@ std::string post(Connection &c, const std::string &sourceId, const Posting &post
         }
         legs.push_back(std::move(leg));
     }
-    if (legs.empty()) return {};
+    if (legs.empty()) return std::nullopt;
 
     // Time-ordered ids: the entries' and lines' indexes by id grow at their end.
     const std::string entryId = crypto::uuidV7();
@@ -272,9 +273,11 @@ std::string post(Connection &c, const std::string &sourceId, const Posting &post
     return entryId;
 }
 
-void removePostings(Connection &c, const std::string &sourceId)
+void removePosting(DocumentStore &store, const Table &table, const std::string &sourceId)
 {
-    c.run("DELETE FROM journal_entries WHERE source_id = ? AND kind = 'auto'", sourceId);
+    if (auto entry = store.entryOf(table, sourceId))
+        store.connection().run("DELETE FROM journal_entries WHERE id = ? AND source_id = ? AND kind = 'auto'", *entry,
+                               sourceId);
 }
 
 std::optional<std::string> partyName(DocumentStore &store, const std::string &partyId)
@@ -337,10 +340,10 @@ void partyDeleted(DocumentStore &store, const Json &party)
     }
 }
 
-void documentSaved(DocumentStore &store, const Table &table, const Json &document)
+std::optional<std::string> documentSaved(DocumentStore &store, const Table &table, const Json &document)
 {
     const DocumentPosting *p = postingOf(table);
-    if (!p) return;
+    if (!p) return std::nullopt;
     const std::string id = document["id"].get<std::string>();
     const double net = numberOf(document, "netTotal");
     const bool cash = isFlagSet(document, "isCash");
@@ -402,14 +405,15 @@ void documentSaved(DocumentStore &store, const Table &table, const Json &documen
     // A party's cash document is settled at once through the bank or the treasury.
     if (cash && party)
         posting.legs.push_back(partyOwes ? leg(cashAccount, partySide, true) : leg(partySide, cashAccount, true));
-    post(store.connection(), id, posting);
+    std::optional<std::string> entry = post(store.connection(), id, posting);
 
     if (cash && treasury) writeHouseMovement(store, *p, document, id, party, name);
+    return entry;
 }
 
-void documentDeleted(DocumentStore &store, const std::string &documentId)
+void documentDeleted(DocumentStore &store, const Table &table, const std::string &documentId)
 {
-    removePostings(store.connection(), documentId);
+    removePosting(store, table, documentId);
     store.removeDerived(tables::houseMovements, documentId, {derived_ids::houseMovement(documentId)});
 }
 

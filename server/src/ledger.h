@@ -63,10 +63,11 @@ struct Posting
 };
 
 // Writes an automatic entry that follows `sourceId` and answers its id (legs of amount 0 are
-// left out; a posting without legs writes nothing and answers "").
-std::string post(Connection &c, const std::string &sourceId, const Posting &posting);
-// Removes the automatic entries that follow a source.
-void removePostings(Connection &c, const std::string &sourceId);
+// left out; a posting without legs writes nothing and answers none). A record of a table
+// that posts keeps the id on its row (`RecordKeys::entryId`).
+std::optional<std::string> post(Connection &c, const std::string &sourceId, const Posting &posting);
+// Removes the automatic entry a record of `table` posted; call it while the record is stored.
+void removePosting(DocumentStore &store, const Table &table, const std::string &sourceId);
 
 bool accountExists(Connection &c, const std::string &id);
 // The party's own sub-account ("client_<id>" under receivables, "supplier_<id>" under
@@ -82,9 +83,10 @@ void partySaved(DocumentStore &store, const Json &party);
 void partyDeleted(DocumentStore &store, const Json &party);
 
 // The four stock documents: postings, and the "house_<id>" treasury movement of a cash
-// document paid through the treasury. Quotations and packing lists post nothing.
-void documentSaved(DocumentStore &store, const Table &table, const Json &document);
-void documentDeleted(DocumentStore &store, const std::string &documentId);
+// document paid through the treasury. Quotations and packing lists post nothing. Answers the
+// entry posted, which the document's row keeps; delete before the document's row goes.
+std::optional<std::string> documentSaved(DocumentStore &store, const Table &table, const Json &document);
+void documentDeleted(DocumentStore &store, const Table &table, const std::string &documentId);
 
 // For clearing all business data: removes the whole journal, the treasury and bank
 // movements and the parties' sub-accounts; the chart itself stays. Call it inside the

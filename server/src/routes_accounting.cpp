@@ -603,7 +603,7 @@ void finalizePeriod(Context &ctx)
         if (ledger::money(leg.amount) != 0.0) posting.legs.push_back(std::move(leg));
     }
     if (posting.legs.empty()) throw HttpError(400, "لا توجد أرصدة لإقفالها", true);
-    const std::string entryId = ledger::post(c, posting.referenceId, posting);
+    const std::string entryId = ledger::post(c, posting.referenceId, posting).value_or("");
     tx.commit();
     ctx.json(200, Json{{"message", "تم إقفال الفترة المالية حتى " + day}, {"entryId", entryId}});
 }

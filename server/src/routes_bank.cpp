@@ -54,8 +54,8 @@ BankMovement readMovement(const Json &body, const std::string &id)
 // Journal entry and party movement. The account identity decides the other side: a party
 // named with "client"/"supplier" (its own account, or the receivables/payables account when
 // none was chosen); otherwise the chosen account, else miscellaneous revenue for deposits and
-// general expense for withdrawals.
-void derive(DocumentStore &store, const BankMovement &m)
+// general expense for withdrawals. Answers the entry posted, which the movement's row keeps.
+std::optional<std::string> derive(DocumentStore &store, const BankMovement &m)
 {
     namespace a = ledger::accounts;
     const bool partySide = m.identity == "client" || m.identity == "supplier";
@@ -97,7 +97,7 @@ void derive(DocumentStore &store, const BankMovement &m)
     leg.credit = m.deposit ? other : a::bank;
     leg.amount = m.amount;
     posting.legs.push_back(leg);
-    ledger::post(store.connection(), m.id, posting);
+    std::optional<std::string> entry = ledger::post(store.connection(), m.id, posting);
 
     if (partySide && m.party) {
         Json movement;
@@ -115,12 +115,14 @@ void derive(DocumentStore &store, const BankMovement &m)
         keys.sourceId = m.id;
         store.insert(tables::clientMovements, m.id, movement, keys);
     }
+    return entry;
 }
 
+// While the movement's row is stored.
 void removeBankPostings(DocumentStore &store, const std::string &id)
 {
     store.removeDerived(tables::clientMovements, id, derived_ids::partyMovements(id));
-    ledger::removePostings(store.connection(), id);
+    ledger::removePosting(store, tables::bankMovements, id);
 }
 
 void checkAccount(Connection &c, const BankMovement &m)
@@ -150,8 +152,9 @@ void addBankMovement(Context &ctx)
     if (auto stored = store.find(tables::bankMovements, id)) refuseStoredId(id, holdsSameContent(*stored, body));
     if (store.exists(tables::clientMovements, id)) refuseStoredId(id, false);
     checkAccount(store.connection(), m);
-    store.insert(tables::bankMovements, id, body, keysOf(m));
-    derive(store, m);
+    RecordKeys keys = keysOf(m);
+    keys.entryId = derive(store, m);
+    store.insert(tables::bankMovements, id, body, keys);
     tx.commit();
     ctx.json(201, body);
 }
@@ -167,8 +170,9 @@ void updateBankMovement(Context &ctx)
     if (!store.exists(tables::bankMovements, id)) throw HttpError(404, std::string(texts::notFound));
     checkAccount(store.connection(), m);
     removeBankPostings(store, id);
-    store.update(tables::bankMovements, id, body, keysOf(m));
-    derive(store, m);
+    RecordKeys keys = keysOf(m);
+    keys.entryId = derive(store, m);
+    store.update(tables::bankMovements, id, body, keys);
     tx.commit();
     ctx.json(200, body);
 }
@@ -178,8 +182,9 @@ void deleteBankMovement(Context &ctx)
     const std::string id = ctx.param();
     DocumentStore store = ctx.store();
     Transaction tx(store.connection());
-    if (!store.remove(tables::bankMovements, id)) throw HttpError(404, std::string(texts::notFound));
+    if (!store.exists(tables::bankMovements, id)) throw HttpError(404, std::string(texts::notFound));
     removeBankPostings(store, id);
+    store.remove(tables::bankMovements, id);
     tx.commit();
     ctx.json(200, Json{{"id", id}});
 }

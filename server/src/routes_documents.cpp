@@ -681,8 +681,9 @@ Json storeNewDocument(DocumentStore &store, const DocumentKind &kind, Json heade
     changeStock(store, books, items, kind.stockSign);
     writeMovements(store, kind, header, id);
     const Json doc = withItems(std::move(header), std::move(items));
-    store.insert(kind.table, id, doc, keysOf(kind, doc));
-    ledger::documentSaved(store, kind.table, doc);
+    RecordKeys keys = keysOf(kind, doc);
+    keys.entryId = ledger::documentSaved(store, kind.table, doc);
+    store.insert(kind.table, id, doc, keys);
     return doc;
 }
 
@@ -707,7 +708,7 @@ void deleteDocument(Context &ctx, const DocumentKind &kind)
     BookIndex books(store);
     changeStock(store, books, doc->value("items", Json::array()), -kind.stockSign);
     store.removeDerived(tables::clientMovements, id, derived_ids::partyMovements(id));
-    ledger::documentDeleted(store, id);
+    ledger::documentDeleted(store, kind.table, id);
     store.remove(kind.table, id);
     tx.commit();
     ctx.json(200, Json{{"id", id}});

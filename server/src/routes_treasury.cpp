@@ -48,8 +48,8 @@ void checkMovement(const Json &m)
 
 // Party movement and journal entry of a manual movement. With a party the party's account
 // is the other side; without one, the chosen account, else miscellaneous revenue or general
-// expense.
-void derive(DocumentStore &store, const Json &m)
+// expense. Answers the entry posted, which the movement's row keeps.
+std::optional<std::string> derive(DocumentStore &store, const Json &m)
 {
     const std::string id = m["id"].get<std::string>();
     const bool income = textOf(m, "type").value_or("") == kIncome;
@@ -98,13 +98,14 @@ void derive(DocumentStore &store, const Json &m)
     leg.credit = income ? other : ledger::accounts::cash;
     leg.amount = amount;
     posting.legs.push_back(leg);
-    ledger::post(store.connection(), id, posting);
+    return ledger::post(store.connection(), id, posting);
 }
 
+// While the movement's row is stored.
 void removeDerived(DocumentStore &store, const std::string &id)
 {
     store.removeDerived(tables::clientMovements, id, derived_ids::partyMovements(id));
-    ledger::removePostings(store.connection(), id);
+    ledger::removePosting(store, tables::houseMovements, id);
 }
 
 RecordKeys keysOf(const Json &m)
@@ -149,8 +150,9 @@ void addMovement(Context &ctx)
         refuseStoredId(id, holdsSameContent(*stored, m, {"balanceAfter"}));
     if (store.exists(tables::clientMovements, id)) refuseStoredId(id, false);
     checkAccount(store.connection(), m);
-    store.insert(tables::houseMovements, id, m, keysOf(m));
-    derive(store, m);
+    RecordKeys keys = keysOf(m);
+    keys.entryId = derive(store, m);
+    store.insert(tables::houseMovements, id, m, keys);
     tx.commit();
     ctx.json(201, m);
 }
@@ -167,8 +169,9 @@ void updateMovement(Context &ctx)
     if (!store.exists(tables::houseMovements, id)) throw HttpError(404, std::string(texts::notFound));
     checkAccount(store.connection(), m);
     removeDerived(store, id);
-    store.update(tables::houseMovements, id, m, keysOf(m));
-    derive(store, m);
+    RecordKeys keys = keysOf(m);
+    keys.entryId = derive(store, m);
+    store.update(tables::houseMovements, id, m, keys);
     tx.commit();
     ctx.json(200, m);
 }
@@ -179,8 +182,9 @@ void deleteMovement(Context &ctx)
     if (fromDocument(id)) throw HttpError(409, "حركات المستندات تحذف مع مستنداتها");
     DocumentStore store = ctx.store();
     Transaction tx(store.connection());
-    if (!store.remove(tables::houseMovements, id)) throw HttpError(404, std::string(texts::notFound));
+    if (!store.exists(tables::houseMovements, id)) throw HttpError(404, std::string(texts::notFound));
     removeDerived(store, id);
+    store.remove(tables::houseMovements, id);
     tx.commit();
     ctx.json(200, Json{{"id", id}});
 }

@@ -138,11 +138,26 @@ void upgradeToVersion8(Connection &c)
            "DROP INDEX IF EXISTS house_movements_source;");
 }
 
+// The journal entry a record posted is found through the record's own row (entry_id, filled
+// in here for the entries already posted): the entries' index by source wrote a random page
+// on every save, the clients' ids being random. Every path removes a record's entry before
+// it posts again, so a record has one at most.
+void upgradeToVersion9(Connection &c)
+{
+    for (const Table *table : tables::posting) {
+        const std::string name = table->name;
+        c.exec("ALTER TABLE " + name + " ADD COLUMN entry_id TEXT;");
+        c.exec("UPDATE " + name + " SET entry_id = (SELECT e.id FROM journal_entries e WHERE e.source_id = " + name
+               + ".id AND e.kind = 'auto' ORDER BY e.seq DESC LIMIT 1);");
+    }
+    c.exec("DROP INDEX IF EXISTS journal_entries_source;");
+}
+
 // Upgrade steps: entry i brings version i + 1 to version i + 2. A new file is made as
 // version 1 and then runs every step, so new and upgraded files end up alike.
 using Upgrade = void (*)(Connection &);
 constexpr Upgrade kUpgrades[] = {upgradeToVersion2, upgradeToVersion3, upgradeToVersion4, upgradeToVersion5,
-                                 upgradeToVersion6, upgradeToVersion7, upgradeToVersion8};
+                                 upgradeToVersion6, upgradeToVersion7, upgradeToVersion8, upgradeToVersion9};
 static_assert(std::size(kUpgrades) == kSchemaVersion - 1, "one upgrade step per schema version");
 
 bool hasVersionTable(Connection &c)

@@ -163,15 +163,17 @@ TEST_F(LedgerTest, AnOlderDatabaseGetsItsLedgerBuilt)
 
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open((dataDir / "main.sqlite3").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(db,
-                     "DROP TABLE house_movements; DROP TABLE bank_movements; DROP TABLE journal_lines;"
+    ASSERT_EQ(sqlite3_exec(
+                  db,
+                  (std::string(kDocumentsBeforeEntryIds)
+                   + "DROP TABLE house_movements; DROP TABLE bank_movements; DROP TABLE journal_lines;"
                      "DROP TABLE journal_entries; DROP TABLE accounts;"
                      "ALTER TABLE users DROP COLUMN tokens_valid_after; ALTER TABLE users DROP COLUMN kept_token_id;"
                      "DROP INDEX client_movements_date; DROP INDEX clients_flag; ALTER TABLE clients DROP COLUMN flag;"
-                     "UPDATE schema_version SET version = 2;",
-                     nullptr, nullptr, nullptr),
-        SQLITE_OK);
+                     "UPDATE schema_version SET version = 2;")
+                      .c_str(),
+                  nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(db);
 
     startServer();

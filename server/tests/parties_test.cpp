@@ -110,8 +110,9 @@ TEST_F(PartiesTest, FilteredListsReadTheKeptFlagAlsoAfterAnUpgrade)
         EXPECT_NE(plan.find("COVERING INDEX clients_flag (flag=?)"), std::string::npos) << plan;
         EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
         if (round == 0)
-            partiesSql(file, "DROP INDEX clients_flag; ALTER TABLE clients DROP COLUMN flag;"
-                             "UPDATE schema_version SET version = 6;");
+            partiesSql(file, std::string(kDocumentsBeforeEntryIds) + kLedgerBeforeEntryIds
+                                 + "DROP INDEX clients_flag; ALTER TABLE clients DROP COLUMN flag;"
+                                   "UPDATE schema_version SET version = 6;");
         startServer();
         token = login("admin", kAdminPassword);
     }

@@ -122,10 +122,11 @@ TEST_F(SavePathTest, EarlierReturnsOfAnInvoiceCountAlsoAfterAnUpgrade)
 
     stopServer();
     savePathSql(dataDir / "main.sqlite3",
-                "DROP INDEX journal_entries_number; UPDATE sales_returns SET source_id = NULL;"
-                "DROP INDEX client_movements_date; DROP INDEX house_movements_date;"
-                "DROP INDEX clients_flag; ALTER TABLE clients DROP COLUMN flag;"
-                "UPDATE schema_version SET version = 4;");
+                std::string(kDocumentsBeforeEntryIds) + kLedgerBeforeEntryIds
+                    + "DROP INDEX journal_entries_number; UPDATE sales_returns SET source_id = NULL;"
+                      "DROP INDEX client_movements_date; DROP INDEX house_movements_date;"
+                      "DROP INDEX clients_flag; ALTER TABLE clients DROP COLUMN flag;"
+                      "UPDATE schema_version SET version = 4;");
     startServer();
     token = login("admin", kAdminPassword);
     EXPECT_EQ(post("/sales-returns", savePathReturn("r-3", "inv-1", 3)).status, 400) << "still 2 left";
@@ -170,9 +171,10 @@ TEST_F(SavePathTest, DateOrderedListsAreReadThroughAnIndex)
             EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
         }
         if (round == 0)
-            savePathSql(file, "DROP INDEX client_movements_date; DROP INDEX house_movements_date;"
-                              "DROP INDEX clients_flag; ALTER TABLE clients DROP COLUMN flag;"
-                              "UPDATE schema_version SET version = 5;");
+            savePathSql(file, std::string(kDocumentsBeforeEntryIds) + kLedgerBeforeEntryIds
+                                  + "DROP INDEX client_movements_date; DROP INDEX house_movements_date;"
+                                    "DROP INDEX clients_flag; ALTER TABLE clients DROP COLUMN flag;"
+                                    "UPDATE schema_version SET version = 5;");
         startServer();
         token = login("admin", kAdminPassword);
         EXPECT_EQ(order(), expected);
@@ -215,9 +217,10 @@ TEST_F(SavePathTest, MovementsADocumentBringsGoWithItWithoutAnIndexBySource)
         stopServer();
         EXPECT_EQ(savePathSql(file, sourceIndexes), "0");
         if (round == "old")
-            savePathSql(file, "CREATE INDEX client_movements_source ON client_movements(source_id);"
-                              "CREATE INDEX house_movements_source ON house_movements(source_id);"
-                              "UPDATE schema_version SET version = 7;");
+            savePathSql(file, std::string(kDocumentsBeforeEntryIds) + kLedgerBeforeEntryIds
+                                  + "CREATE INDEX client_movements_source ON client_movements(source_id);"
+                                    "CREATE INDEX house_movements_source ON house_movements(source_id);"
+                                    "UPDATE schema_version SET version = 7;");
         startServer();
         token = login("admin", kAdminPassword);
         ASSERT_EQ(del("/sales-returns/" + ret).status, 200);
@@ -233,6 +236,87 @@ TEST_F(SavePathTest, MovementsADocumentBringsGoWithItWithoutAnIndexBySource)
     }
     stopServer();
     EXPECT_EQ(savePathSql(file, sourceIndexes), "0");
+    EXPECT_EQ(savePathSql(file, "SELECT version FROM schema_version"), std::to_string(pubserver::kSchemaVersion));
+    startServer();
+    token = login("admin", kAdminPassword);
+    expectBalancedTrialBalance();
+}
+
+// A record's journal entry is found through the record's own row: deleting a document or a
+// bank movement, or editing a treasury movement, takes its entry along and leaves the others;
+// on a new file and on one brought up from the version that indexed the entries by source,
+// with records posted before the upgrade.
+TEST_F(SavePathTest, EntriesFollowTheirRecordsThroughTheirRows)
+{
+    // The debit total of each entry that names `reference`.
+    auto entries = [&](const std::string &reference) {
+        std::vector<double> out;
+        for (const Json &e : get("/journal-entries").json()) {
+            if (e["referenceId"] != reference) continue;
+            double debit = 0.0;
+            for (const Json &line : e["items"])
+                debit += line["debit"].get<double>();
+            out.push_back(debit);
+        }
+        return out;
+    };
+    auto treasury = [](const std::string &id, double amount) {
+        return Json{{"id", id},
+                    {"type", "إيراد"},
+                    {"amount", amount},
+                    {"date", "2024-05-02 09:00"},
+                    {"description", "تحصيل"},
+                    {"balanceAfter", 0.0},
+                    {"currencyName", nullptr},
+                    {"accountId", nullptr},
+                    {"clientId", "c-1"},
+                    {"clientname", "مكتبة"}};
+    };
+    auto bank = [](const std::string &id, double amount) {
+        return Json{{"id", id},
+                    {"amount", amount},
+                    {"statement", "بيان"},
+                    {"description", ""},
+                    {"isRevenue", true},
+                    {"accountIdentity", "client"},
+                    {"date", "2024-05-01 12:00"},
+                    {"clientId", "c-1"},
+                    {"accountId", nullptr}};
+    };
+    const auto file = dataDir / "main.sqlite3";
+    const std::string sourceIndex =
+        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'journal_entries_source'";
+    ASSERT_EQ(post("/sales-invoices", savePathSale("kept", 1)).status, 201);
+    for (const std::string round : {"new", "old"}) {
+        SCOPED_TRACE(round == "new" ? "new file" : "upgraded from version 8");
+        const std::string invoice = "inv-" + round, ret = "ret-" + round;
+        const std::string income = "h-" + round, deposit = "bank_" + round;
+        ASSERT_EQ(post("/sales-invoices", savePathSale(invoice, 3)).status, 201);
+        ASSERT_EQ(post("/sales-returns", savePathReturn(ret, invoice, 1)).status, 201);
+        ASSERT_EQ(post("/house-treasury", treasury(income, 40.0)).status, 201);
+        ASSERT_EQ(post("/house-treasury/bank-transactions", bank(deposit, 70.0)).status, 201);
+        for (const std::string &id : {invoice, ret, income, deposit})
+            EXPECT_EQ(entries(id).size(), 1u) << id;
+        stopServer();
+        EXPECT_EQ(savePathSql(file, sourceIndex), "0");
+        if (round == "old")
+            savePathSql(file, std::string(kDocumentsBeforeEntryIds) + kLedgerBeforeEntryIds
+                                  + "UPDATE schema_version SET version = 8;");
+        startServer();
+        token = login("admin", kAdminPassword);
+        ASSERT_EQ(del("/sales-returns/" + ret).status, 200);
+        ASSERT_EQ(del("/sales-invoices/" + invoice).status, 200);
+        ASSERT_EQ(del("/house-treasury/bank-transactions/" + deposit).status, 200);
+        ASSERT_EQ(put("/house-treasury/" + income, treasury(income, 55.0)).status, 200);
+        for (const std::string &id : {invoice, ret, deposit})
+            EXPECT_EQ(entries(id), std::vector<double>()) << id;
+        EXPECT_EQ(entries(income), std::vector<double>{55.0}) << "the edit's entry in place of the first";
+        ASSERT_EQ(del("/house-treasury/" + income).status, 200);
+        EXPECT_EQ(entries(income), std::vector<double>());
+        EXPECT_EQ(entries("kept").size(), 1u) << "another document's entry stays";
+    }
+    stopServer();
+    EXPECT_EQ(savePathSql(file, sourceIndex), "0");
     EXPECT_EQ(savePathSql(file, "SELECT version FROM schema_version"), std::to_string(pubserver::kSchemaVersion));
     startServer();
     token = login("admin", kAdminPassword);

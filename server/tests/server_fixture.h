@@ -100,4 +100,13 @@ Json saleLine(const std::string &id, const std::string &bookId, int quantity, do
 // and factors.
 Json withTotals(Json body);
 
+// SQL that takes a file's documents back to before they kept their journal entries' ids, and
+// the same for the treasury, bank and journal tables (a file that still has them).
+inline constexpr const char *kDocumentsBeforeEntryIds =
+    "ALTER TABLE sales_invoices DROP COLUMN entry_id; ALTER TABLE sales_returns DROP COLUMN entry_id;"
+    "ALTER TABLE purchase_invoices DROP COLUMN entry_id; ALTER TABLE purchase_returns DROP COLUMN entry_id;";
+inline constexpr const char *kLedgerBeforeEntryIds =
+    "ALTER TABLE house_movements DROP COLUMN entry_id; ALTER TABLE bank_movements DROP COLUMN entry_id;"
+    "CREATE INDEX journal_entries_source ON journal_entries(source_id);";
+
 } // namespace testing_server
