@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -223,6 +224,33 @@ void diskSyncs(const std::string &dir, const char *when)
                 PlainHttp::percentile(took, 1.0), PlainHttp::loadAverage().c_str());
 }
 
+// The server's own syncs of the log while a run of saves lasted (a server of this process):
+// a save is answered once its batch's sync is done, so a slow tail with slow syncs beside it
+// waited for the disk. Each figure is the upper end of its step.
+void logSyncs(const pubserver::Server::LogSyncTimes &before, const pubserver::Server::LogSyncTimes &after)
+{
+    if (after.counts.empty() || after.counts.size() != before.counts.size()) return;
+    std::vector<std::uint64_t> counts(after.counts.size());
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        counts[i] = after.counts[i] - before.counts[i];
+        total += counts[i];
+    }
+    if (total == 0) return;
+    const double stepMs = double(after.step.count()) / 1000.0;
+    auto at = [&](double q) {
+        const auto rank = std::max<std::uint64_t>(1, std::uint64_t(std::ceil(q * double(total))));
+        std::uint64_t seen = 0;
+        std::size_t i = 0;
+        for (; i + 1 < counts.size(); ++i)
+            if ((seen += counts[i]) >= rank) break;
+        return stepMs * double(i + 1);
+    };
+    std::printf("  the server's log syncs %7llu  p50 %6.1f  p90 %6.1f  p99 %6.1f  max %6.1f ms%s\n",
+                static_cast<unsigned long long>(total), at(0.5), at(0.9), at(0.99), at(1.0),
+                counts.back() ? " (or longer)" : "");
+}
+
 Json saleBody(const BenchDataset::Counts &counts, long n, int)
 {
     // Random version-4 ids, as the desktop client makes them: each new document's id lands
@@ -419,7 +447,9 @@ int main(int argc, char **argv)
     if (!data.empty()) diskSyncs(data, "before");
     for (const int clients : {1, 8})
         for (const bool keepAlive : {true, false}) {
+            const auto syncsBefore = server ? server->logSyncTimes() : pubserver::Server::LogSyncTimes{};
             const Latencies saves = hammer("POST /sales-invoices", target, clients, keepAlive, false, seconds, save);
+            if (server) logSyncs(syncsBefore, server->logSyncTimes());
             saveFailures += saves.failures;
             if (clients == 8) {
                 Bench::checkAtLeast(keepAlive ? "8 writers kept-alive, saves a second" : "8 writers, saves a second",
@@ -437,7 +467,9 @@ int main(int argc, char **argv)
             if (res && res->status == 201) return "";
             return "status " + std::to_string(res ? res->status : -1) + (res ? " " + res->body : "");
         };
+        const auto syncsBefore = server ? server->logSyncTimes() : pubserver::Server::LogSyncTimes{};
         const int failed = hammer("POST /sales-returns", target, clients, true, false, seconds, giveBack).failures;
+        if (server) logSyncs(syncsBefore, server->logSyncTimes());
         // Each return takes an invoice no return touched: past those the server rightly refuses.
         if (returnsMade <= counts.salesInvoices / 5 * 4)
             saveFailures += failed;

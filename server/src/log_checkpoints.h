@@ -1,6 +1,7 @@
 #pragma once
 // The write-ahead log's copying back into the file, beside the commits (`WriteGroup`'s
 // checkpointer, log_checkpoints.cpp): its sizes and what it did.
+#include <array>
 #include <chrono>
 #include <cstdint>
 
@@ -39,6 +40,10 @@ struct LogStats
     std::uint64_t restarts = 0; // times the log started over
     int largest = 0; // the most pages the log held after a commit
     std::uint64_t syncs = 0; // syncs of the log after commits
+    // How long those took: syncSteps[i] counts the syncs of i to i + 1 steps of kSyncStep,
+    // the last one every longer sync as well.
+    static constexpr std::chrono::microseconds kSyncStep{100};
+    std::array<std::uint64_t, 200> syncSteps{};
 };
 
 } // namespace pubserver

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace pubserver {
 
@@ -96,6 +97,15 @@ public:
     const ServerConfig &config() const;
     // The random administrator password made by this start; empty when none was made.
     std::string generatedAdminPassword() const;
+    // How long the syncs of the write-ahead log after commits took since the start, for
+    // benchmarks (a save is answered once its batch's sync is done): `counts[i]` syncs took
+    // from i to i + 1 steps, the last count also every longer one. Empty before the start.
+    struct LogSyncTimes
+    {
+        std::chrono::microseconds step{0};
+        std::vector<std::uint64_t> counts;
+    };
+    LogSyncTimes logSyncTimes() const;
 
 private:
     struct Impl;

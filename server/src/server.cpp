@@ -412,4 +412,14 @@ std::string Server::generatedAdminPassword() const
     return d->generatedPassword;
 }
 
+Server::LogSyncTimes Server::logSyncTimes() const
+{
+    LogSyncTimes times;
+    if (!d->state.database) return times;
+    const LogStats stats = d->state.database->logStats();
+    times.step = LogStats::kSyncStep;
+    times.counts.assign(stats.syncSteps.begin(), stats.syncSteps.end());
+    return times;
+}
+
 } // namespace pubserver

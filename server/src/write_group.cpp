@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -212,9 +213,12 @@ std::optional<std::string> WriteGroup::syncLog() noexcept
         }
         fd = logFile_;
     }
+    const auto begin = std::chrono::steady_clock::now();
     if (::fdatasync(fd) != 0) return std::string("sync the log: ") + std::strerror(errno);
+    const auto steps = std::size_t((std::chrono::steady_clock::now() - begin) / LogStats::kSyncStep);
     std::lock_guard lock(logMutex_);
     ++stats_.syncs;
+    ++stats_.syncSteps[std::min(steps, stats_.syncSteps.size() - 1)];
     return std::nullopt;
 }
 

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -337,7 +338,10 @@ TEST(WriteGroupTest, ACommitWaitsForTheLogsSyncWhileTheNextWriterGoesOn)
     changed.notify_all();
     first.join();
     EXPECT_TRUE(firstReturned.load());
-    EXPECT_EQ(group.logStats().syncs, 2u);
+    const pubserver::LogStats stats = group.logStats();
+    EXPECT_EQ(stats.syncs, 2u);
+    EXPECT_EQ(std::accumulate(stats.syncSteps.begin(), stats.syncSteps.end(), std::uint64_t(0)), 2u)
+        << "each sync's time counted once";
 }
 
 namespace {
