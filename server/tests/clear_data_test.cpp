@@ -58,16 +58,7 @@ protected:
                       .status,
                   201);
         // Treasury, bank and a manual journal entry.
-        ASSERT_EQ(post("/house-treasury", Json{{"id", "h-1"},
-                                               {"type", "إيراد"},
-                                               {"amount", 75.0},
-                                               {"date", "2024-05-02 09:00"},
-                                               {"description", "تحصيل"},
-                                               {"balanceAfter", 0.0},
-                                               {"currencyName", nullptr},
-                                               {"accountId", nullptr},
-                                               {"clientId", "c-1"},
-                                               {"clientname", "عميل"}})
+        ASSERT_EQ(post("/house-treasury", treasuryMovement("h-1", "إيراد", 75.0, "2024-05-02 09:00", "c-1", "عميل"))
                       .status,
                   201);
         ASSERT_EQ(post("/house-treasury/bank-transactions", Json{{"id", "bank_1"},

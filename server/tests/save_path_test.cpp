@@ -261,16 +261,7 @@ TEST_F(SavePathTest, EntriesFollowTheirRecordsThroughTheirRows)
         return out;
     };
     auto treasury = [](const std::string &id, double amount) {
-        return Json{{"id", id},
-                    {"type", "إيراد"},
-                    {"amount", amount},
-                    {"date", "2024-05-02 09:00"},
-                    {"description", "تحصيل"},
-                    {"balanceAfter", 0.0},
-                    {"currencyName", nullptr},
-                    {"accountId", nullptr},
-                    {"clientId", "c-1"},
-                    {"clientname", "مكتبة"}};
+        return treasuryMovement(id, "إيراد", amount, "2024-05-02 09:00", "c-1", "مكتبة");
     };
     auto bank = [](const std::string &id, double amount) {
         return Json{{"id", id},

@@ -231,6 +231,21 @@ Json book(const std::string &id, const std::string &name, int quantity, double p
                 {"coverPath", nullptr}};
 }
 
+Json treasuryMovement(const std::string &id, const std::string &type, double amount, const std::string &date,
+                      Json clientId, Json clientName, Json accountId)
+{
+    return Json{{"id", id},
+                {"type", type},
+                {"amount", amount},
+                {"date", date},
+                {"description", type == "إيراد" ? "تحصيل" : "صرف"},
+                {"balanceAfter", 0.0},
+                {"currencyName", nullptr},
+                {"accountId", std::move(accountId)},
+                {"clientId", std::move(clientId)},
+                {"clientname", std::move(clientName)}};
+}
+
 Json client(const std::string &id, const std::string &name, bool supplier)
 {
     return Json{{"id", id},

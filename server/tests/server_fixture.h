@@ -95,6 +95,9 @@ int statusOf(const std::string &answer);
 Json book(const std::string &id, const std::string &name, int quantity, double price = 100.0);
 Json client(const std::string &id, const std::string &name, bool supplier = false);
 Json saleLine(const std::string &id, const std::string &bookId, int quantity, double price = 100.0);
+// A treasury movement as the treasury screen writes it ("إيراد" income, "مصاريف" expense).
+Json treasuryMovement(const std::string &id, const std::string &type, double amount, const std::string &date,
+                      Json clientId = nullptr, Json clientName = nullptr, Json accountId = nullptr);
 // A document's save body ({"invoice": header, "items": lines} and the like) whose header
 // carries the total, net and currency net the client works out from its lines, discounts
 // and factors.

@@ -4,24 +4,7 @@
 
 using namespace ledger_testing;
 using testing_server::Reply;
-
-namespace {
-// HouseTransaction::toMap of the client.
-Json movement(const std::string &id, const std::string &type, double amount, const std::string &date,
-              Json clientId = nullptr, Json clientName = nullptr, Json accountId = nullptr)
-{
-    return Json{{"id", id},
-                {"type", type},
-                {"amount", amount},
-                {"date", date},
-                {"description", type == "إيراد" ? "تحصيل" : "صرف"},
-                {"balanceAfter", 0.0},
-                {"currencyName", nullptr},
-                {"accountId", accountId},
-                {"clientId", clientId},
-                {"clientname", clientName}};
-}
-} // namespace
+using testing_server::treasuryMovement;
 
 class TreasuryTest : public LedgerTestBase
 {
@@ -44,10 +27,10 @@ TEST_F(TreasuryTest, ManualMovementsArePostedWithTheirParties)
                                      {"balance", 0.0}})
                   .status,
               201);
-    const Json income = movement("h-1", "إيراد", 500.0, "2024-05-01 09:00");
-    const Json toClient = movement("h-2", "مصاريف", 300.0, "2024-05-02 09:00", "c-1", "مكتبة الشروق");
-    const Json rent = movement("h-3", "مصاريف", 50.0, "2024-05-03 09:00", nullptr, nullptr, "a-rent");
-    const Json fromSupplier = movement("h-4", "إيراد", 70.0, "2024-05-04 09:00", "s-1", "مطبعة النور");
+    const Json income = treasuryMovement("h-1", "إيراد", 500.0, "2024-05-01 09:00");
+    const Json toClient = treasuryMovement("h-2", "مصاريف", 300.0, "2024-05-02 09:00", "c-1", "مكتبة الشروق");
+    const Json rent = treasuryMovement("h-3", "مصاريف", 50.0, "2024-05-03 09:00", nullptr, nullptr, "a-rent");
+    const Json fromSupplier = treasuryMovement("h-4", "إيراد", 70.0, "2024-05-04 09:00", "s-1", "مطبعة النور");
     // Sent out of order: the list comes in date order with the running balance.
     for (const Json &m : {rent, toClient, income, fromSupplier}) {
         const Reply r = post("/house-treasury", m);
@@ -123,21 +106,22 @@ TEST_F(TreasuryTest, MovementsThatCannotBeBookedAreRefused)
         Json body;
         int status;
     };
-    Json noAmount = movement("h-1", "إيراد", 1.0, "2024-05-01 09:00");
+    Json noAmount = treasuryMovement("h-1", "إيراد", 1.0, "2024-05-01 09:00");
     noAmount["amount"] = "100";
     // The journal is kept in pounds and a manual movement has no exchange rate.
-    Json dollars = movement("h-1", "إيراد", 1000.0, "2024-05-01 09:00");
+    Json dollars = treasuryMovement("h-1", "إيراد", 1000.0, "2024-05-01 09:00");
     dollars["currencyName"] = "USD";
     Json numberCurrency = dollars;
     numberCurrency["currencyName"] = 7;
     const std::vector<Case> cases = {
-        {"zero amount", movement("h-1", "إيراد", 0.0, "2024-05-01 09:00"), 400},
-        {"negative amount", movement("h-1", "مصاريف", -5.0, "2024-05-01 09:00"), 400},
+        {"zero amount", treasuryMovement("h-1", "إيراد", 0.0, "2024-05-01 09:00"), 400},
+        {"negative amount", treasuryMovement("h-1", "مصاريف", -5.0, "2024-05-01 09:00"), 400},
         {"amount as text", noAmount, 400},
-        {"unknown type", movement("h-1", "تحويل", 5.0, "2024-05-01 09:00"), 400},
-        {"no date", movement("h-1", "إيراد", 5.0, ""), 400},
-        {"unknown account", movement("h-1", "مصاريف", 5.0, "2024-05-01 09:00", nullptr, nullptr, "no-such"), 400},
-        {"document id", movement("house_x", "إيراد", 5.0, "2024-05-01 09:00"), 400},
+        {"unknown type", treasuryMovement("h-1", "تحويل", 5.0, "2024-05-01 09:00"), 400},
+        {"no date", treasuryMovement("h-1", "إيراد", 5.0, ""), 400},
+        {"unknown account", treasuryMovement("h-1", "مصاريف", 5.0, "2024-05-01 09:00", nullptr, nullptr, "no-such"),
+         400},
+        {"document id", treasuryMovement("house_x", "إيراد", 5.0, "2024-05-01 09:00"), 400},
         {"foreign currency", dollars, 400},
         {"currency not a text", numberCurrency, 400},
     };
@@ -149,9 +133,9 @@ TEST_F(TreasuryTest, MovementsThatCannotBeBookedAreRefused)
     EXPECT_EQ(get("/house-treasury").json(), Json::array());
     EXPECT_EQ(get("/journal-entries").json(), Json::array());
 
-    ASSERT_EQ(post("/house-treasury", movement("h-1", "إيراد", 5.0, "2024-05-01 09:00")).status, 201);
-    EXPECT_EQ(post("/house-treasury", movement("h-1", "إيراد", 5.0, "2024-05-01 09:00")).status, 409);
-    EXPECT_EQ(put("/house-treasury/h-1", movement("h-1", "إيراد", 0.0, "2024-05-01 09:00")).status, 400);
+    ASSERT_EQ(post("/house-treasury", treasuryMovement("h-1", "إيراد", 5.0, "2024-05-01 09:00")).status, 201);
+    EXPECT_EQ(post("/house-treasury", treasuryMovement("h-1", "إيراد", 5.0, "2024-05-01 09:00")).status, 409);
+    EXPECT_EQ(put("/house-treasury/h-1", treasuryMovement("h-1", "إيراد", 0.0, "2024-05-01 09:00")).status, 400);
     const Reply foreign = put("/house-treasury/h-1", dollars);
     EXPECT_EQ(foreign.status, 400);
     EXPECT_NE(foreign.body.find("بالجنيه"), std::string::npos) << foreign.body;
@@ -159,9 +143,9 @@ TEST_F(TreasuryTest, MovementsThatCannotBeBookedAreRefused)
     EXPECT_NEAR(of(balances(), "acc_cash"), 5.0, 0.001) << "nothing booked at face value";
 
     // Pounds named as such, or left empty, are booked.
-    Json pounds = movement("h-2", "إيراد", 20.0, "2024-05-02 09:00");
+    Json pounds = treasuryMovement("h-2", "إيراد", 20.0, "2024-05-02 09:00");
     pounds["currencyName"] = "ج.م";
-    Json empty = movement("h-3", "إيراد", 30.0, "2024-05-03 09:00");
+    Json empty = treasuryMovement("h-3", "إيراد", 30.0, "2024-05-03 09:00");
     empty["currencyName"] = "";
     EXPECT_EQ(post("/house-treasury", pounds).status, 201);
     EXPECT_EQ(post("/house-treasury", empty).status, 201);
