@@ -59,7 +59,8 @@ void DocumentStore::insert(const Table &table, const std::string &id, const Json
 {
     std::string sql = "INSERT INTO " + t(table) + " (id, body, number, party_id, date, source_id";
     if (table.flag) sql += ", flag";
-    // Named only when set: a file's older schema steps write records without the column.
+    // Named only when set: a file's older schema steps write records without the column, and
+    // a record's entry stays known whoever writes its row.
     if (keys.entryId) sql += ", entry_id";
     sql += ") VALUES (?, ?, ?, ?, ?, ?";
     if (table.flag) sql += ", ?";
@@ -78,13 +79,13 @@ bool DocumentStore::update(const Table &table, const std::string &id, const Json
 {
     std::string sql = "UPDATE " + t(table) + " SET body = ?, number = ?, party_id = ?, date = ?, source_id = ?";
     if (table.flag) sql += ", flag = ?";
-    if (table.posts) sql += ", entry_id = ?";
+    if (keys.entryId) sql += ", entry_id = ?";
     sql += " WHERE id = ?";
     Statement stmt = c_.prepare(sql);
     stmt.bind(1, body.dump()).bind(2, keys.number).bind(3, keys.partyId).bind(4, keys.date).bind(5, keys.sourceId);
     int next = 6;
     if (table.flag) stmt.bind(next++, std::int64_t(isFlagSet(body, table.flag)));
-    if (table.posts) stmt.bind(next++, keys.entryId);
+    if (keys.entryId) stmt.bind(next++, *keys.entryId);
     stmt.bind(next, id).run();
     return c_.changes() > 0;
 }

@@ -18,8 +18,8 @@ struct RecordKeys
     std::optional<std::string> partyId;
     std::optional<std::string> date;
     std::optional<std::string> sourceId;
-    // The journal entry the record posted (tables that post, `Table::posts`); an update of
-    // such a record always writes it, an insert only when set.
+    // The journal entry the record posted (tables that post, `Table::posts`); written only
+    // when set.
     std::optional<std::string> entryId;
 };
 
