@@ -92,7 +92,7 @@ bool DocumentStore::update(const Table &table, const std::string &id, const Json
 
 std::optional<std::string> DocumentStore::entryOf(const Table &table, const std::string &id)
 {
-    if (!table.posts) return std::nullopt;
+    if (!tables::posts(table)) return std::nullopt;
     auto stmt = c_.query("SELECT entry_id FROM " + t(table) + " WHERE id = ?", id);
     if (!stmt.step() || stmt.isNull(0)) return std::nullopt;
     return stmt.text(0);

@@ -18,7 +18,7 @@ struct RecordKeys
     std::optional<std::string> partyId;
     std::optional<std::string> date;
     std::optional<std::string> sourceId;
-    // The journal entry the record posted (tables that post, `Table::posts`); written only
+    // The journal entry the record posted (tables that post, `tables::posts`); written only
     // when set.
     std::optional<std::string> entryId;
 };

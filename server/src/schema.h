@@ -3,7 +3,9 @@
 // settings. Table names come only from the constants below, never from a request.
 #include "database.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 namespace pubserver {
 
@@ -14,8 +16,6 @@ struct Table
     // A 0/1 key of the body that lists are filtered by, kept in the indexed column "flag"
     // (set as `isFlagSet` reads the key) so that a filtered list reads no bodies.
     const char *flag = nullptr;
-    // Records that post a journal entry of their own, kept in the column "entry_id".
-    bool posts = false;
 };
 
 namespace tables {
@@ -23,12 +23,12 @@ inline constexpr Table books{"books", false};
 inline constexpr Table categories{"categories", false};
 inline constexpr Table clients{"clients", false, "isSupplier"};
 inline constexpr Table clientMovements{"client_movements", false};
-inline constexpr Table salesInvoices{"sales_invoices", true, nullptr, true};
+inline constexpr Table salesInvoices{"sales_invoices", true};
 inline constexpr Table quotations{"quotations", true};
-inline constexpr Table salesReturns{"sales_returns", true, nullptr, true};
+inline constexpr Table salesReturns{"sales_returns", true};
 inline constexpr Table packingLists{"packing_lists", true};
-inline constexpr Table purchaseInvoices{"purchase_invoices", true, nullptr, true};
-inline constexpr Table purchaseReturns{"purchase_returns", true, nullptr, true};
+inline constexpr Table purchaseInvoices{"purchase_invoices", true};
+inline constexpr Table purchaseReturns{"purchase_returns", true};
 // The tables of the first schema version; later versions add theirs in their upgrade step.
 inline constexpr Table all[] = {books,      categories,   clients,      clientMovements,  salesInvoices,
                                 quotations, salesReturns, packingLists, purchaseInvoices, purchaseReturns};
@@ -38,11 +38,16 @@ inline constexpr Table employees{"employees", false};
 inline constexpr Table employeeTransactions{"employee_transactions", false};
 inline constexpr Table attendance{"attendance", false};
 // Version 3: treasury and bank movements (the ledger's own tables are in ledger.cpp).
-inline constexpr Table houseMovements{"house_movements", false, nullptr, true};
-inline constexpr Table bankMovements{"bank_movements", false, nullptr, true};
-// Version 9: the tables whose records post (`Table::posts`).
+inline constexpr Table houseMovements{"house_movements", false};
+inline constexpr Table bankMovements{"bank_movements", false};
+// Version 9: the tables whose records post a journal entry of their own, kept in the column
+// "entry_id".
 inline constexpr const Table *posting[] = {&salesInvoices,   &salesReturns,   &purchaseInvoices,
                                            &purchaseReturns, &houseMovements, &bankMovements};
+inline bool posts(const Table &table)
+{
+    return std::ranges::any_of(posting, [&](const Table *t) { return std::string_view(t->name) == table.name; });
+}
 } // namespace tables
 
 // Version 4: users.tokens_valid_after and users.kept_token_id.
