@@ -114,10 +114,10 @@ struct Latencies
 };
 
 // `clients` threads repeat `request` for `seconds`; one connection per thread (kept alive)
-// or one per request.
+// or one per request. Each as fast as it can, or at `pace` requests a second in all.
 template <typename Request>
 Latencies hammer(const char *what, const Target &t, int clients, bool keepAlive, bool desktopEncoding, double seconds,
-                 Request request)
+                 Request request, double pace = 0)
 {
     std::mutex mutex;
     Latencies all;
@@ -130,10 +130,19 @@ Latencies hammer(const char *what, const Target &t, int clients, bool keepAlive,
         threads.emplace_back([&, c] {
             Latencies own;
             std::unique_ptr<httplib::Client> client = connect(t, keepAlive);
-            while (Clock::now() < end) {
+            for (long k = 0;; ++k) {
+                // Paced: the clients' requests take turns at `pace` a second in all, each timed from
+                // when it was due, so that one held up also counts the wait of those behind it.
+                auto begin = Clock::now();
+                if (pace > 0) {
+                    begin = start + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(double(k * clients + c) / pace));
+                    std::this_thread::sleep_until(begin);
+                }
+                if (begin >= end) break;
                 if (!keepAlive) client = connect(t, false);
                 const long n = counter++;
-                const auto begin = Clock::now();
+                if (pace <= 0) begin = Clock::now();
                 std::string failure = request(*client, headersOf(t, desktopEncoding), n, c);
                 own.ms.push_back(ms(Clock::now() - begin));
                 if (!failure.empty() && own.failures++ == 0) own.firstFailure = failure;
@@ -457,6 +466,16 @@ int main(int argc, char **argv)
                 Bench::check(keepAlive ? "8 writers kept-alive, p99" : "8 writers, p99", saves.at(0.99), 10);
             }
         }
+    {
+        // The goal's own rate: eight clerks' saves arriving at 800 a second, not each sent the
+        // moment the one before was answered.
+        const auto syncsBefore = server ? server->logSyncTimes() : pubserver::Server::LogSyncTimes{};
+        const Latencies saves =
+            hammer("POST /sales-invoices at 800/s", target, 8, true, false, seconds, save, 800);
+        if (server) logSyncs(syncsBefore, server->logSyncTimes());
+        saveFailures += saves.failures;
+        Bench::check("8 writers kept-alive at 800 saves a second, p99", saves.at(0.99), 10);
+    }
     if (!data.empty()) diskSyncs(data, "after");
     // Returns are checked against the earlier returns of their invoice.
     for (const int clients : {1, 8}) {
