@@ -1,6 +1,7 @@
 // The stand-in server under load, on a generated dataset: full list loads, small reads and
 // document saves, with 1 and 8 clients, with and without keep-alive, with and without the
-// desktop client's Accept-Encoding. A plain HTTP client, so that only the server is measured.
+// desktop client's Accept-Encoding; the saves also at a fixed rate. A plain HTTP client, so
+// that only the server is measured.
 //
 //   server_bench --data DIR [--scale S] [--seconds N] [--password P] [--only saves]
 //   server_bench --url http://HOST:PORT --password P [--pid PID] [--seconds N] [--only saves]
