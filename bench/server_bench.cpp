@@ -136,8 +136,8 @@ Latencies hammer(const char *what, const Target &t, int clients, bool keepAlive,
                 // when it was due, so that one held up also counts the wait of those behind it.
                 auto begin = Clock::now();
                 if (pace > 0) {
-                    begin = start + std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double>(double(k * clients + c) / pace));
+                    const std::chrono::duration<double> due(double(k * clients + c) / pace);
+                    begin = start + std::chrono::duration_cast<Clock::duration>(due);
                     std::this_thread::sleep_until(begin);
                 }
                 if (begin >= end) break;
@@ -471,8 +471,7 @@ int main(int argc, char **argv)
         // The goal's own rate: eight clerks' saves arriving at 800 a second, not each sent the
         // moment the one before was answered.
         const auto syncsBefore = server ? server->logSyncTimes() : pubserver::Server::LogSyncTimes{};
-        const Latencies saves =
-            hammer("POST /sales-invoices at 800/s", target, 8, true, false, seconds, save, 800);
+        const Latencies saves = hammer("POST /sales-invoices at 800/s", target, 8, true, false, seconds, save, 800);
         if (server) logSyncs(syncsBefore, server->logSyncTimes());
         saveFailures += saves.failures;
         Bench::check("8 writers kept-alive at 800 saves a second, p99", saves.at(0.99), 10);
