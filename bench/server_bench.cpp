@@ -138,9 +138,9 @@ Latencies hammer(const char *what, const Target &t, int clients, bool keepAlive,
                 if (pace > 0) {
                     const std::chrono::duration<double> due(double(k * clients + c) / pace);
                     begin = start + std::chrono::duration_cast<Clock::duration>(due);
-                    std::this_thread::sleep_until(begin);
                 }
                 if (begin >= end) break;
+                if (pace > 0) std::this_thread::sleep_until(begin);
                 if (!keepAlive) client = connect(t, false);
                 const long n = counter++;
                 if (pace <= 0) begin = Clock::now();
