@@ -96,6 +96,19 @@ protected:
         ASSERT_EQ(post("/books", book("b-1", "كتاب", 100)).status, 201);
         ASSERT_EQ(post("/clients", client("c-1", "مكتبة")).status, 201);
     }
+
+    // After an upgrade's rounds: the file counts none of what `countGone` counts, stands at the
+    // current version, and the server started on it again keeps its ledger balanced.
+    void expectCurrentFileWithout(const std::string &countGone)
+    {
+        stopServer();
+        const auto file = dataDir / "main.sqlite3";
+        EXPECT_EQ(savePathSql(file, countGone), "0");
+        EXPECT_EQ(savePathSql(file, "SELECT version FROM schema_version"), std::to_string(pubserver::kSchemaVersion));
+        startServer();
+        token = login("admin", kAdminPassword);
+        expectBalancedTrialBalance();
+    }
 };
 
 TEST_F(SavePathTest, TheHighestEntryNumberIsReadThroughAnIndex)
@@ -234,12 +247,7 @@ TEST_F(SavePathTest, MovementsADocumentBringsGoWithItWithoutAnIndexBySource)
         EXPECT_TRUE(parties.count("kept")) << "another document's movement stays";
         EXPECT_TRUE(house.count("house_kept"));
     }
-    stopServer();
-    EXPECT_EQ(savePathSql(file, sourceIndexes), "0");
-    EXPECT_EQ(savePathSql(file, "SELECT version FROM schema_version"), std::to_string(pubserver::kSchemaVersion));
-    startServer();
-    token = login("admin", kAdminPassword);
-    expectBalancedTrialBalance();
+    expectCurrentFileWithout(sourceIndexes);
 }
 
 // A record's journal entry is found through the record's own row: deleting a document or a
@@ -306,12 +314,7 @@ TEST_F(SavePathTest, EntriesFollowTheirRecordsThroughTheirRows)
         EXPECT_EQ(entries(income), std::vector<double>());
         EXPECT_EQ(entries("kept").size(), 1u) << "another document's entry stays";
     }
-    stopServer();
-    EXPECT_EQ(savePathSql(file, sourceIndex), "0");
-    EXPECT_EQ(savePathSql(file, "SELECT version FROM schema_version"), std::to_string(pubserver::kSchemaVersion));
-    startServer();
-    token = login("admin", kAdminPassword);
-    expectBalancedTrialBalance();
+    expectCurrentFileWithout(sourceIndex);
 }
 
 // Writers wait for each other in the order they came, never in SQLite's busy handler: every
