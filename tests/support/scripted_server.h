@@ -20,12 +20,14 @@ struct ScriptedResponse
 {
     int status = 200;
     QByteArray body;
-    QByteArray contentType = "application/json";
+    // Named with its charset, as the stand-in server names it: the server library compresses a
+    // body of exactly "application/json" with Brotli at its slowest setting (seconds for a few
+    // megabytes), which made tests of large answers as slow as the machine is loaded.
+    QByteArray contentType = "application/json; charset=utf-8";
     int delayMs = 0; // wait before answering
     bool noAnswer = false; // hold the connection until the server stops
     // Sent as the answer's "Content-Encoding"; the body is then already encoded and goes out
-    // as given. The server library compresses a body of exactly "application/json" on its
-    // own: give such an answer another content type ("application/json; charset=utf-8").
+    // as given.
     QByteArray contentEncoding;
 };
 
@@ -59,7 +61,7 @@ public:
     // queued for one route are used in order; the last one repeats.
     void script(const QString &method, const QString &path, ScriptedResponse response);
     void script(const QString &method, const QString &path, int status, const QByteArray &body = {},
-                const QByteArray &contentType = "application/json");
+                const QByteArray &contentType = "application/json; charset=utf-8");
     // Answer for any route not scripted (default: 404 with an empty body).
     void setFallback(ScriptedResponse response);
     // More headers on every answer for PATH (without the query), e.g. {"Connection", "close"}.
