@@ -214,7 +214,7 @@ private slots:
         clickThroughWindow(page->refreshButton());
         QTRY_COMPARE(page->shownMovements().size(), 3);
         QCOMPARE(page->incomeFigure()->text(), QStringLiteral("1510 ج.م"));
-        QCOMPARE(page->balanceFigure()->text(), QStringLiteral("\u200E-500 ج.م"));
+        QCOMPARE(page->balanceFigure()->text(), QStringLiteral("\u2066-500\u2069 ج.م"));
 
         // "Nour" does not take the movements of "Nour Books".
         page->clientFilter()->setCurrentIndex(1);
@@ -740,7 +740,7 @@ private slots:
                                 cell(page, 0, BankTransactionsPage::Withdrawal)};
         QCOMPARE(shown, (QStringList{"سحب بنكى", "معاملة عامة", "دائن", "مصروفات عامة", "مصروفات عامة", "-", "300"}));
         QCOMPARE(figuresOf(page->depositsFigure(), page->withdrawalsFigure(), page->balanceFigure()),
-                 (QStringList{"0 ج.م", "300 ج.م", "\u200E-300 ج.م"}));
+                 (QStringList{"0 ج.م", "300 ج.م", "\u2066-300\u2069 ج.م"}));
         QVERIFY(!page->isRowLocked(0));
 
         // Opened again, it is an expense with its account, the statement still locked; a
@@ -896,22 +896,21 @@ private slots:
                                                    .date = QStringLiteral("2025-01-03 10:30"),
                                                    .isRevenue = false,
                                                    .statement = QStringLiteral("سحب")}));
-        const QString mark(QChar(0x200E));
         QList<std::pair<QLabel *, QString>> shown;
         auto *statement = s.open<PublishingClientTreasuryPage>();
         QVERIFY(statement);
         QTRY_COMPARE(statement->rows().size(), 1);
-        QCOMPARE(statement->balanceFigure()->text(), mark + QStringLiteral("-250 ج.م"));
+        QCOMPARE(statement->balanceFigure()->text(), QStringLiteral("\u2066-250\u2069 ج.م"));
         shown.append({statement->balanceFigure(), QStringLiteral("client statement")});
         auto *treasury = s.open<HouseTreasuryPage>();
         QVERIFY(treasury);
         QTRY_COMPARE(treasury->shownMovements().size(), 2);
-        QCOMPARE(treasury->balanceFigure()->text(), mark + QStringLiteral("-150 ج.م"));
+        QCOMPARE(treasury->balanceFigure()->text(), QStringLiteral("\u2066-150\u2069 ج.م"));
         shown.append({treasury->balanceFigure(), QStringLiteral("treasury")});
         auto *bank = s.open<BankTransactionsPage>();
         QVERIFY(bank);
         QTRY_COMPARE(bank->shownRows().size(), 1);
-        QCOMPARE(bank->balanceFigure()->text(), mark + QStringLiteral("-300 ج.م"));
+        QCOMPARE(bank->balanceFigure()->text(), QStringLiteral("\u2066-300\u2069 ج.م"));
         shown.append({bank->balanceFigure(), QStringLiteral("bank")});
         for (const auto &[label, where] : shown)
             QVERIFY2(label->layoutDirection() == Qt::RightToLeft && minusBeforeDigits(label->text(), label->font()),
