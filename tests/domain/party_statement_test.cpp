@@ -241,9 +241,10 @@ private slots:
         QTest::addColumn<int>("side");
         QTest::addColumn<double>("balance");
         QTest::addColumn<QString>("text");
-        // The signed form of the accounting screens: a left-to-right mark holds the minus in
-        // front of the digits in right-to-left text.
-        QTest::newRow("client keeps the sign") << int(Side::Clients) << -1200.0 << QStringLiteral("\u2066-1200\u2069 ج.م");
+        // The signed form of the accounting screens: a left-to-right isolate holds the minus
+        // in front of the digits in right-to-left text.
+        QTest::newRow("client keeps the sign")
+            << int(Side::Clients) << -1200.0 << QStringLiteral("\u2066-1200\u2069 ج.م");
         QTest::newRow("supplier shows the magnitude") << int(Side::Suppliers) << -1200.0 << QStringLiteral("1200 ج.م");
         QTest::newRow("rounded half away from zero") << int(Side::Clients) << 2.5 << QStringLiteral("3 ج.م");
     }

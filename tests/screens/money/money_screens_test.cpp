@@ -102,6 +102,30 @@ bool minusBeforeDigits(const QString &text, const QFont &font)
     return true;
 }
 
+// Whether the currency of a figure label ("558 ج.م") is drawn left of its digits, laid out as
+// QLabel lays out its text: in the direction the text itself sets.
+bool currencyLeftOfDigits(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(4000);
+    layout.endLayout();
+    const auto centre = [&](qsizetype at) {
+        QRectF box;
+        for (const QGlyphRun &run : layout.glyphRuns(int(at), 1))
+            box |= run.boundingRect();
+        return box.center().x();
+    };
+    qsizetype digit = -1;
+    for (qsizetype i = 0; i < text.size() && digit < 0; ++i)
+        if (text.at(i).isDigit()) digit = i;
+    const qsizetype currency = text.indexOf(QStringLiteral("ج.م"));
+    return digit >= 0 && currency >= 0 && centre(currency) < centre(digit);
+}
+
 struct MoneySession : Session
 {
     PublishingProvider *store() { return app->publishingProvider(); }
@@ -912,8 +936,11 @@ private slots:
         QTRY_COMPARE(bank->shownRows().size(), 1);
         QCOMPARE(bank->balanceFigure()->text(), QStringLiteral("\u2066-300\u2069 ج.م"));
         shown.append({bank->balanceFigure(), QStringLiteral("bank")});
+        // The currency stays where a positive figure has it, left of the digits.
+        QVERIFY(currencyLeftOfDigits(QStringLiteral("558 ج.م"), shown.at(0).first->font()));
         for (const auto &[label, where] : shown)
-            QVERIFY2(label->layoutDirection() == Qt::RightToLeft && minusBeforeDigits(label->text(), label->font()),
+            QVERIFY2(label->layoutDirection() == Qt::RightToLeft && minusBeforeDigits(label->text(), label->font())
+                         && currencyLeftOfDigits(label->text(), label->font()) && label->text().isRightToLeft(),
                      qPrintable(where + QStringLiteral(": ") + label->text()));
         // The accounting screens' form, drawn the same way, and the fault it mends.
         QVERIFY(minusBeforeDigits(Money::signedFixed(-10, 0) + QStringLiteral(" ج.م"), shown.at(0).first->font()));
