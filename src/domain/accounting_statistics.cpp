@@ -33,7 +33,7 @@ Row rowOf(const TrialBalance::Row &account)
         return out;
     }
     const double whole = Money::round(out.balance, 0);
-    out.balanceText = Money::fixed(whole, 0) + QStringLiteral(" ج.م");
+    out.balanceText = Money::signedFixed(whole, 0) + QStringLiteral(" ج.م");
     out.negative = whole < 0;
     return out;
 }

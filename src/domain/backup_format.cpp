@@ -1,5 +1,7 @@
 #include "domain/backup_format.h"
 
+#include "domain/money.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -69,14 +71,23 @@ QList<Entry> entries(const QJsonArray &list)
     return result;
 }
 
-QString details(const Entry &entry)
+namespace {
+QString sizeAndDate(const BackupFormat::Entry &entry)
 {
     return size(entry.size) + QStringLiteral(" - ") + date(entry.date);
+}
+} // namespace
+
+QString details(const Entry &entry)
+{
+    // The mark keeps the line as written in a right-to-left cell ("32.9 KB - 2026-12-17
+    // 00:36", not "KB - 2026-12-17 00:36 32.9"); the full line starts with its "v".
+    return QChar(Money::leftToRightMark) + sizeAndDate(entry);
 }
 
 QString fullDetails(const Entry &entry)
 {
-    return QStringLiteral("v") + entry.version + QStringLiteral(" - ") + details(entry);
+    return QStringLiteral("v") + entry.version + QStringLiteral(" - ") + sizeAndDate(entry);
 }
 
 bool isSafeName(const QString &name)

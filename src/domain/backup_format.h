@@ -30,7 +30,7 @@ struct Entry
 // The objects of a listing ("databases" or "backups"); elements that are not objects are
 // left out.
 QList<Entry> entries(const QJsonArray &list);
-// The line under a database backup's name: size and date.
+// The line under a database backup's name: size and date, behind a left-to-right mark.
 QString details(const Entry &entry);
 // The line under a full backup's name: "v", version, size and date.
 QString fullDetails(const Entry &entry);

@@ -166,7 +166,7 @@ QString moneyText(double value)
 
 QString moneyText(double value, const QString &currency)
 {
-    return Money::fixed(value, 0) + QLatin1Char(' ') + currency;
+    return Money::signedFixed(value, 0) + QLatin1Char(' ') + currency;
 }
 
 } // namespace CatalogueStatistics

@@ -79,9 +79,9 @@ QString shortest(double value)
 QString signedFixed(double value, int decimals)
 {
     QString text = fixed(value, decimals);
-    // The mark makes the digits left to right (rule W7 of the bidirectional algorithm) and
-    // the minus between it and them goes with them.
-    if (text.startsWith(QLatin1Char('-'))) text.prepend(QChar(leftToRightMark));
+    // The isolate keeps the minus in front of the digits and, unlike a bare mark, leaves the
+    // direction of the text around it alone.
+    if (text.startsWith(QLatin1Char('-'))) text = QChar(leftToRightIsolate) + text + QChar(popDirectionalIsolate);
     return text;
 }
 

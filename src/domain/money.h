@@ -23,17 +23,22 @@ QString plain(double value, int maxDecimals = 2);
 // "0.30000000000000004". Zero (also -0) and a value that is not finite are written "0.0".
 QString shortest(double value);
 
-// The signed form for right-to-left text (screens and documents): fixed(), with a
-// left-to-right mark (U+200E) before a negative value. Without it the bidirectional layout of
-// a right-to-left line carries the minus sign to the far side of the digits ("480.00-").
-// Spreadsheets and other plain values take fixed().
+// The signed form for right-to-left text (screens and documents): fixed(), a negative value
+// inside a left-to-right isolate (U+2066 ... U+2069). Without it the bidirectional layout of a
+// right-to-left line carries the minus sign to the far side of the digits ("480.00-"); a mark
+// in its place would make a text that starts with the amount ("-750 ج.م") a left-to-right
+// line, the currency on the other side from a positive amount's. Spreadsheets and other plain
+// values take fixed().
 QString signedFixed(double value, int decimals = 2);
 
 // An amount column's cell (trial balance, journal, ledger): "-" for an amount that writes as
 // zero, otherwise the signed form, negative amounts included.
 QString amountCell(double value, int decimals = 2);
 
-// The left-to-right mark signedFixed() puts before a negative value.
+// A left-to-right mark, for dates and paths inside right-to-left text.
 inline constexpr char16_t leftToRightMark = u'\u200E';
+// The isolate signedFixed() puts a negative value in.
+inline constexpr char16_t leftToRightIsolate = u'\u2066';
+inline constexpr char16_t popDirectionalIsolate = u'\u2069';
 
 } // namespace Money

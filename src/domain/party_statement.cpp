@@ -90,7 +90,9 @@ Totals totals(const QList<Row> &rows)
     return t;
 }
 
-QList<CurrencyTotals> totalsByCurrency(const QList<Row> &rows)
+namespace {
+template <typename Sum>
+QList<CurrencyTotals> byCurrencyOf(const QList<Row> &rows, Sum sum)
 {
     QList<CurrencyTotals> out;
     QStringList order;
@@ -102,9 +104,28 @@ QList<CurrencyTotals> totalsByCurrency(const QList<Row> &rows)
         QList<Row> ofCurrency;
         for (const Row &r : rows)
             if (currencyOf(r.currencyName) == c) ofCurrency.append(r);
-        out.append({c, totals(ofCurrency)});
+        out.append({c, sum(ofCurrency)});
     }
     return out;
+}
+} // namespace
+
+QList<CurrencyTotals> totalsByCurrency(const QList<Row> &rows)
+{
+    return byCurrencyOf(rows, totals);
+}
+
+Totals columnTotals(const QList<Row> &rows)
+{
+    Totals t;
+    for (const Row &r : rows)
+        (isDebit(r) ? t.dueToUs : t.dueFromUs) += std::isfinite(r.amount) ? r.amount : 0;
+    return t;
+}
+
+QList<CurrencyTotals> columnTotalsByCurrency(const QList<Row> &rows)
+{
+    return byCurrencyOf(rows, columnTotals);
 }
 
 QString totalsCurrency(const QStringList &rowCurrencies, const std::optional<QString> &chosen)

@@ -79,6 +79,11 @@ struct CurrencyTotals
 };
 QList<CurrencyTotals> totalsByCurrency(const QList<Row> &rows);
 
+// The printed totals row: each column's amounts added as the column shows them, sign kept (a
+// negative amount in the debit column lowers the debit total), overall and per currency.
+Totals columnTotals(const QList<Row> &rows);
+QList<CurrencyTotals> columnTotalsByCurrency(const QList<Row> &rows);
+
 // The currency that totals are labelled with: the one currency of the rows they add up
 // (`rowCurrencies`, as totalsByCurrency finds them); with no rows, the chosen currency, or
 // pounds when none or "الكل" is chosen. Rows of several currencies have one total each.

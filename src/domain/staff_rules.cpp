@@ -70,7 +70,7 @@ double typedAmount(const QString &text)
 
 QString wholePounds(double amount)
 {
-    return Money::fixed(amount, 0);
+    return Money::signedFixed(amount, 0);
 }
 
 QString shortDay(const QDate &day)

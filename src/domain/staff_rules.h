@@ -32,7 +32,8 @@ double salaryTotal(const QList<Employee> &staff);
 // ---- amounts ----
 // A typed amount: the number it reads as, 0 when it is not a finite number.
 double typedAmount(const QString &text);
-// Rounded to whole pounds (halves away from zero), no separators: "2400", "-200".
+// Rounded to whole pounds (halves away from zero), no separators, in the signed form of
+// right-to-left text (Money::signedFixed): "2400", "-200" with its minus before the digits.
 QString wholePounds(double amount);
 // Year, month and day joined by "/" without leading zeros: 2026/3/5.
 QString shortDay(const QDate &day);

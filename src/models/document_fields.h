@@ -118,13 +118,13 @@ struct Kind
     AmountsDefaults amounts = {};
 };
 
-// The sales invoice and return reach their readers through the key renaming, quotations and
-// packing lists as the server stored them; the purchase side through the renaming, "id"
-// required.
+// Every sales-side reader takes both spellings of each key, whichever way the answer came (the
+// sales invoice and return mostly through the key renaming, quotations and packing lists as
+// the server stored them); the purchase side reads the renamed answer, "id" required.
 inline const Kind salesInvoice{DocumentKeys::invoiceNumber,
                                &DocumentKeys::clientId,
                                DocumentKeys::clientName,
-                               Spelling::Renamed,
+                               Spelling::AsSent,
                                false,
                                {.factorsOne = true, .currencyNetZero = true}};
 inline const Kind quotation{DocumentKeys::quotationNumber,
@@ -134,7 +134,7 @@ inline const Kind quotation{DocumentKeys::quotationNumber,
                             false,
                             {.factorsOne = true}};
 inline const Kind salesReturn{DocumentKeys::returnNumber, &DocumentKeys::clientId, DocumentKeys::clientName,
-                              Spelling::Renamed};
+                              Spelling::AsSent};
 inline const Kind purchaseInvoice{DocumentKeys::invoiceNumber, &DocumentKeys::supplierId, DocumentKeys::supplierName,
                                   Spelling::Renamed, true};
 inline const Kind purchaseReturn{DocumentKeys::returnNumber, &DocumentKeys::supplierId, DocumentKeys::supplierName,

@@ -111,12 +111,17 @@ bool latinLetterIn(const QString &text)
     return false;
 }
 
-// ": detail" when the detail is in Arabic (the server's own words), nothing otherwise.
-QString shownDetail(const QString &detail)
+// ": detail" for the detail of a failure. A refusal's detail is the server's reason and is
+// shown in whatever script the server wrote it; a page's markup says nothing to the user. The
+// detail of our own failures (a file's error in Qt's English) is shown only in Arabic.
+QString shownDetail(const QString &detail, bool serverReason)
 {
     const QString trimmed = detail.trimmed();
-    return !trimmed.isEmpty() && (arabicIn(trimmed) || !latinLetterIn(trimmed)) ? QStringLiteral(": ") + trimmed
-                                                                                : QString();
+    // A page's markup or a JSON answer without its "error" is no reason.
+    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('<')) || trimmed.startsWith(QLatin1Char('{'))
+        || trimmed.startsWith(QLatin1Char('[')))
+        return QString();
+    return serverReason || arabicIn(trimmed) || !latinLetterIn(trimmed) ? QStringLiteral(": ") + trimmed : QString();
 }
 
 // An answer the client could not read, in Arabic, naming the field where it can.
@@ -148,21 +153,24 @@ QString formatText(const QString &message)
 
 } // namespace
 
-QString arabicFailure(const QString &message)
+QString arabicFailure(const QString &message, bool serverReason)
 {
     static const QString failed = QStringLiteral("Failed to ");
     static const QString login = QStringLiteral("Login failed");
+    // "Failed to save quotation [400]: ..." names the refused status before its reason.
+    static const QRegularExpression status(QStringLiteral("\\s*\\[\\d+\\]$"));
     if (message.startsWith(failed)) {
         const qsizetype colon = message.indexOf(QLatin1Char(':'));
-        const QString action = message.mid(failed.size(), colon < 0 ? -1 : colon - failed.size()).trimmed();
-        const QString detail = colon < 0 ? QString() : shownDetail(message.mid(colon + 1));
+        const QString action =
+            message.mid(failed.size(), colon < 0 ? -1 : colon - failed.size()).remove(status).trimmed();
+        const QString detail = colon < 0 ? QString() : shownDetail(message.mid(colon + 1), serverReason);
         const auto found = actions().constFind(action);
         return (found != actions().constEnd() ? QStringLiteral("تعذر ") + found.value()
                                               : QStringLiteral("تعذر إتمام العملية"))
                + detail;
     }
     if (message.startsWith(login))
-        return QStringLiteral("تعذر تسجيل الدخول") + shownDetail(message.mid(login.size() + 1));
+        return QStringLiteral("تعذر تسجيل الدخول") + shownDetail(message.mid(login.size() + 1), serverReason);
     return message;
 }
 
@@ -170,7 +178,7 @@ QString errorText(const std::exception &e)
 {
     const auto *app = dynamic_cast<const AppException *>(&e);
     if (!app) return QStringLiteral("حدث خطأ غير متوقع");
-    if (dynamic_cast<const ApiException *>(app)) return arabicFailure(app->message());
+    if (dynamic_cast<const ApiException *>(app)) return arabicFailure(app->message(), true);
     // The texts of our own kinds are Arabic already; those written in English (a JSON field
     // of the wrong kind, Qt's words for a lost connection, the keyring's) get a sentence.
     if (dynamic_cast<const FormatException *>(app)) return formatText(app->message());
@@ -180,7 +188,7 @@ QString errorText(const std::exception &e)
         return QStringLiteral("تعذر الاتصال بالسيرفر، تأكد من تشغيله ومن عنوانه ومن اتصال الشبكة");
     if (dynamic_cast<const StorageException *>(app))
         return QStringLiteral("تعذر قراءة الإعدادات المحفوظة على هذا الجهاز أو حفظها");
-    if (text.startsWith(QStringLiteral("Failed to "))) return arabicFailure(text);
+    if (text.startsWith(QStringLiteral("Failed to "))) return arabicFailure(text, false);
     return latinLetterIn(text) ? QStringLiteral("حدث خطأ غير متوقع") : text;
 }
 

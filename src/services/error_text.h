@@ -13,7 +13,8 @@
 QString errorText(const std::exception &e);
 QString errorText(const std::exception_ptr &error);
 
-// The client's English failure message in Arabic: "Failed to <action>[: <detail>]" and
-// "Login failed[: <detail>]" become "تعذر ..." sentences (a detail in another language is
-// left out); any other text is answered as it is.
-QString arabicFailure(const QString &message);
+// The client's English failure message in Arabic: "Failed to <action>[ [<status>]][: <detail>]"
+// and "Login failed[: <detail>]" become "تعذر ..." sentences. serverReason: the detail is the
+// server's reason for a refusal, shown in any script; otherwise a detail in another language
+// is left out. Any other text is answered as it is.
+QString arabicFailure(const QString &message, bool serverReason);

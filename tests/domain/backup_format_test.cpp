@@ -1,6 +1,7 @@
 // How the backups tab writes sizes and dates: the unit boundaries, and dates with and
 // without a zone, with a blank or "T", and texts that are no date at all.
 #include "domain/backup_format.h"
+#include "support/reading_order.h"
 #include "support/test_registry.h"
 
 #include <QJsonArray>
@@ -81,21 +82,14 @@ private slots:
         QTest::addColumn<QString>("details");
         QTest::addColumn<QString>("fullDetails");
         QTest::newRow("complete") << R"([{"name":"a.sql","size":1536,"date":"2024-03-05T07:08:00","version":2}])"
-                                  << "a.sql"
-                                  << "1.5 KB - 2024-03-05 07:08"
+                                  << "a.sql" << QStringLiteral("\u200E1.5 KB - 2024-03-05 07:08")
                                   << "v2 - 1.5 KB - 2024-03-05 07:08";
         QTest::newRow("version as text") << R"([{"name":"f","size":0,"date":"","version":"1.0"}])"
-                                         << "f"
-                                         << "0 B - "
-                                         << "v1.0 - 0 B - ";
+                                         << "f" << QStringLiteral("\u200E0 B - ") << "v1.0 - 0 B - ";
         QTest::newRow("nothing but a name") << R"([{"name":"b.sql"}])"
-                                            << "b.sql"
-                                            << "0 B - "
-                                            << "v? - 0 B - ";
+                                            << "b.sql" << QStringLiteral("\u200E0 B - ") << "v? - 0 B - ";
         QTest::newRow("no name, size as text") << R"([{"size":"12"}, 5])"
-                                               << ""
-                                               << "0 B - "
-                                               << "v? - 0 B - ";
+                                               << "" << QStringLiteral("\u200E0 B - ") << "v? - 0 B - ";
     }
 
     void listedEntries()
@@ -110,6 +104,19 @@ private slots:
         QCOMPARE(entries.first().name, name);
         QCOMPARE(BackupFormat::details(entries.first()), details);
         QCOMPARE(BackupFormat::fullDetails(entries.first()), fullDetails);
+    }
+
+    // In the right-to-left cell the details read as written, "32.9 KB - 2026-12-17 00:36", not
+    // "KB - 2026-12-17 00:36 32.9".
+    void detailsReadLeftToRight()
+    {
+        BackupFormat::Entry entry;
+        entry.size = 33690;
+        entry.date = QStringLiteral("2026-12-17T00:36:00");
+        const QString details = BackupFormat::details(entry);
+        QCOMPARE(QString(details).remove(QChar(u'\u200E')), QStringLiteral("32.9 KB - 2026-12-17 00:36"));
+        QCOMPARE(TestSupport::readsLeftToRight(details, QStringLiteral("32.9 KB - 2026-12-17 00:36"), QFont()),
+                 QString());
     }
 
     void safeNames_data()

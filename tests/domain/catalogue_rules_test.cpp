@@ -541,7 +541,7 @@ private slots:
         QCOMPARE(f.purchaseReturned.copies, qint64(2));
         QCOMPARE(f.treasury.size(), 1);
         QCOMPARE(CatalogueStatistics::moneyText(f.treasury.at(0).income), QStringLiteral("100 ج.م"));
-        QCOMPARE(CatalogueStatistics::moneyText(f.treasury.at(0).balance()), QStringLiteral("-200 ج.م"));
+        QCOMPARE(CatalogueStatistics::moneyText(f.treasury.at(0).balance()), QStringLiteral("\u2066-200\u2069 ج.م"));
         QCOMPARE(f.balance(), -300.0);
         QCOMPARE(f.bestSellers.at(0).bookId, QStringLiteral("A"));
         QCOMPARE(f.bestSellers.at(0).copies, qint64(4));

@@ -266,8 +266,8 @@ private slots:
             << "1100 ج.م" << false << QStringList();
         QTest::newRow("revenue credited 900")
             << QJsonObject{{"name", "المبيعات"}, {"type", "الإيرادات"}, {"credit", 900}} << "المبيعات"
-            << std::optional<AccountType>(AccountType::revenue) << "دائن"
-            << "-900 ج.م" << true << QStringList();
+            << std::optional<AccountType>(AccountType::revenue) << "دائن" << QStringLiteral("\u2066-900\u2069 ج.م")
+            << true << QStringList();
         QTest::newRow("rounded to whole pounds")
             << QJsonObject{{"name", "البنك"}, {"type", "الأصول"}, {"debit", 1250.6}} << "البنك" << asset << "مدين"
             << "1251 ج.م" << false << QStringList();

@@ -82,15 +82,16 @@ private slots:
         QCOMPARE(Money::fixed(value, decimals), text);
     }
 
-    // The signed form for right-to-left text: a left-to-right mark before a negative value
-    // only; an amount cell shows "-" for what writes as zero.
+    // The signed form for right-to-left text: a negative value alone in a left-to-right
+    // isolate; an amount cell shows "-" for what writes as zero.
     void signedForms_data()
     {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("signedText");
         QTest::addColumn<QString>("cell");
-        const QString mark(QChar(Money::leftToRightMark));
-        QTest::newRow("negative") << -480.0 << mark + "-480.00" << mark + "-480.00";
+        const QString lri(QChar(Money::leftToRightIsolate));
+        const QString pdi(QChar(Money::popDirectionalIsolate));
+        QTest::newRow("negative") << -480.0 << lri + "-480.00" + pdi << lri + "-480.00" + pdi;
         QTest::newRow("positive") << 480.0 << "480.00"
                                   << "480.00";
         QTest::newRow("zero") << 0.0 << "0.00"
@@ -99,7 +100,7 @@ private slots:
                                                       << "-";
         QTest::newRow("small positive") << 0.01 << "0.01"
                                         << "0.01";
-        QTest::newRow("negative rounds half away") << -2.675 << mark + "-2.68" << mark + "-2.68";
+        QTest::newRow("negative rounds half away") << -2.675 << lri + "-2.68" + pdi << lri + "-2.68" + pdi;
         QTest::newRow("ten") << 10.0 << "10.00"
                              << "10.00";
         QTest::newRow("not a number") << kNaN << "0.00"

@@ -241,9 +241,10 @@ private slots:
         QTest::addColumn<int>("side");
         QTest::addColumn<double>("balance");
         QTest::addColumn<QString>("text");
-        // The signed form of the accounting screens: a left-to-right mark holds the minus in
-        // front of the digits in right-to-left text.
-        QTest::newRow("client keeps the sign") << int(Side::Clients) << -1200.0 << QStringLiteral("\u200E-1200 ج.م");
+        // The signed form of the accounting screens: a left-to-right isolate holds the minus
+        // in front of the digits in right-to-left text.
+        QTest::newRow("client keeps the sign")
+            << int(Side::Clients) << -1200.0 << QStringLiteral("\u2066-1200\u2069 ج.م");
         QTest::newRow("supplier shows the magnitude") << int(Side::Suppliers) << -1200.0 << QStringLiteral("1200 ج.م");
         QTest::newRow("rounded half away from zero") << int(Side::Clients) << 2.5 << QStringLiteral("3 ج.م");
     }
@@ -259,7 +260,7 @@ private slots:
     // negative one in the signed form, a figure that rounds to zero unsigned.
     void figuresKeepTheirSign()
     {
-        QCOMPARE(figure(-50.4, QStringLiteral("ج.م")), QStringLiteral("\u200E-50 ج.م"));
+        QCOMPARE(figure(-50.4, QStringLiteral("ج.م")), QStringLiteral("\u2066-50\u2069 ج.م"));
         QCOMPARE(figure(-0.4, QStringLiteral("USD")), QStringLiteral("0 USD"));
         QCOMPARE(figure(50.5, QStringLiteral("ج.م")), QStringLiteral("51 ج.م"));
     }

@@ -103,7 +103,7 @@ private slots:
     void writtenForms()
     {
         QCOMPARE(StaffRules::wholePounds(12.5), QStringLiteral("13"));
-        QCOMPARE(StaffRules::wholePounds(-80.4), QStringLiteral("-80"));
+        QCOMPARE(StaffRules::wholePounds(-80.4), QStringLiteral("\u2066-80\u2069"));
         QCOMPARE(StaffRules::wholePounds(250.5), QStringLiteral("251"));
         QCOMPARE(StaffRules::shortDay(QDate(2026, 3, 5)), QStringLiteral("2026/3/5"));
         QCOMPARE(StaffRules::monthTitle({2028, 2}), QStringLiteral("فبراير 2028"));

@@ -32,7 +32,7 @@ private slots:
         // The screen shows a negative amount signed, as the printout does.
         QTest::newRow("negative debit keeps its sign")
             << with({{"debit", -20}, {"credit", 5}})
-            << QStringList{"1101", "الخزينة", QStringLiteral("\u200E-20.00"), "5.00"};
+            << QStringList{"1101", "الخزينة", QStringLiteral("\u2066-20.00\u2069"), "5.00"};
     }
     void shownRows()
     {
@@ -56,7 +56,7 @@ private slots:
         QTest::newRow("null falls through")
             << QJsonObject{{"totalDebit", QJsonValue::Null}, {"totaldebit", 30}} << 30.0 << "30.00" << QStringList{};
         QTest::newRow("negative keeps its sign")
-            << QJsonObject{{"debit", -20}} << -20.0 << QStringLiteral("\u200E-20.00") << QStringList{};
+            << QJsonObject{{"debit", -20}} << -20.0 << QStringLiteral("\u2066-20.00\u2069") << QStringList{};
         QTest::newRow("missing") << QJsonObject{} << 0.0 << "-" << QStringList{};
         QTest::newRow("debit named before credit")
             << QJsonObject{{"debit", "x"}, {"credit", QJsonObject{}}} << 0.0 << "-" << QStringList{"debit", "credit"};

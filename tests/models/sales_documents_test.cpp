@@ -98,23 +98,27 @@ private slots:
         QCOMPARE(PublishingQuotation::fromMap(json(R"({"cashDiscount":null,"cashdiscount":9})"), {}).cashDiscount, 9.0);
     }
 
-    // A sales reader takes a key that the renaming turns into the program's spelling in that
-    // spelling only; a lower-case spelling the renaming leaves alone it takes as well.
-    void salesReadersTakeTheRenamedSpellings()
+    // A sales reader takes the lower-case spellings whether or not the answer went through
+    // the key renaming first, and reads the same record either way.
+    void salesReadersTakeEitherSpelling()
     {
         const QJsonObject lower =
             json(R"({"clientid":"c2","invoicenumber":4,"cashdiscount":9,"multiplyby":3,"divideby":2})");
         const PublishingSalesInvoice raw = PublishingSalesInvoice::fromMap(lower, {});
-        QVERIFY(!raw.partyId);
-        QCOMPARE(raw.number, 0);
+        QCOMPARE(raw.partyId, std::optional<QString>("c2"));
+        QCOMPARE(raw.number, 4);
         QCOMPARE(raw.cashDiscount, 9.0);
         QCOMPARE(raw.multiplyBy, std::optional<double>(3));
         QCOMPARE(raw.divideBy, std::optional<double>(2));
         const PublishingSalesInvoice renamed = PublishingSalesInvoice::fromMap(asHandedOver("invoice", lower), {});
-        QCOMPARE(renamed.partyId, std::optional<QString>("c2"));
-        QCOMPARE(renamed.number, 4);
+        QCOMPARE(static_cast<const DocumentHeader &>(renamed), static_cast<const DocumentHeader &>(raw));
         QCOMPARE(static_cast<const DocumentAmounts &>(renamed), static_cast<const DocumentAmounts &>(raw));
-        QVERIFY(!PublishingSalesReturn::fromMap(json(R"({"originalinvoicenumber":12})"), {}).originalInvoiceNumber);
+        QCOMPARE(PublishingSalesReturn::fromMap(json(R"({"originalinvoicenumber":12})"), {}).originalInvoiceNumber,
+                 std::optional<int>(12));
+        const PublishingSaleItem line = PublishingSaleItem::fromMap(
+            json(R"({"id":"l1","bookid":"b1","quantity":2,"price":10,"total":20,"cost_":7})"));
+        QCOMPARE(line.bookId, QStringLiteral("b1"));
+        QCOMPARE(line.cost, std::optional<double>(7));
     }
 
     void headerDefaults()

@@ -90,14 +90,47 @@ private slots:
         for (const char *part : {"كشف حساب", "مكتبة النور", "مدين (ج.م)", "دائن (ج.م)", "الرصيد النهائي (ج.م)",
                                  "اسم العميل", "البيان", "مردود قديم", "بلا مبلغ", "الإجمالي", "2024-03-05"})
             QVERIFY2(has(text, QString::fromUtf8(part)), part);
-        // The totals row and the box are the screen's cards: debit 500 + 20 + 0, credit
-        // 500 + 70, balance -50; the columns' own sums (480 and 500) are printed nowhere.
-        QCOMPARE(text.count(QStringLiteral("520")), 2);
+        // The box is the screen's cards: debit 500 + 20 + 0, credit 500 + 70, balance -50.
+        // The totals row adds up its columns as printed: debit 500 - 20 + 0, credit 570.
+        QCOMPARE(text.count(QStringLiteral("520")), 1);
+        QCOMPARE(text.count(QStringLiteral("480")), 1);
         QCOMPARE(text.count(QStringLiteral("570")), 2);
         QVERIFY(text.contains(QStringLiteral("-50")) || text.contains(QStringLiteral("50-")));
         QVERIFY(text.contains(QStringLiteral("70")));
-        QVERIFY(!text.contains(QStringLiteral("480")));
         QVERIFY(!text.contains(QStringLiteral("70.00")));
+    }
+
+    // A negative amount in a column lowers that column's total: 1000, -50 and 70 under
+    // "مدين" total 1020, on one currency and per currency alike.
+    void totalsRowAddsWhatTheColumnsShow_data()
+    {
+        QTest::addColumn<QString>("dollarRow"); // a second currency's row, or none
+        QTest::addColumn<QString>("debitTotal");
+        QTest::newRow("pounds") << QString() << QStringLiteral("1020");
+        QTest::newRow("per currency") << QStringLiteral("USD") << QStringLiteral("1020ج.م");
+    }
+    void totalsRowAddsWhatTheColumnsShow()
+    {
+        QFETCH(QString, dollarRow);
+        QFETCH(QString, debitTotal);
+        QList<PartyStatement::Row> rows{
+            accountRow("2024-03-05", "فاتورة مبيعات", "مكتبة النور", "فاتورة 12", 1000),
+            accountRow("2024-03-06", "صرف", "مكتبة النور", "تسوية", -50),
+            accountRow("2024-03-07", "فاتورة مبيعات", "مكتبة النور", "فاتورة 13", 70),
+        };
+        if (!dollarRow.isEmpty())
+            rows.append(accountRow("2024-03-08", "فاتورة مبيعات", "دار الفجر", "فاتورة دولار", 9, dollarRow));
+        const PartyStatement::Statement statement = shown(rows);
+        const QString text =
+            compact(PdfReader(await(StatementReports::generatePublishingClientTreasuryReport(std::nullopt, std::nullopt,
+                                                                                             statement)))
+                        .allText());
+        QVERIFY2(text.contains(debitTotal), qPrintable(text));
+        // 1120 is the screen's card (magnitudes), printed in the box only.
+        QCOMPARE(text.count(QStringLiteral("1120")), 1);
+        const PartyStatement::Totals columns = PartyStatement::columnTotals(statement.rows);
+        QCOMPARE(columns.dueToUs, dollarRow.isEmpty() ? 1020.0 : 1029.0);
+        QCOMPARE(PartyStatement::columnTotalsByCurrency(statement.rows).first().totals.dueToUs, 1020.0);
     }
 
     // The supplier side prints its balance's magnitude, as its card shows it; the colour tells

@@ -61,6 +61,34 @@ private slots:
         }
     }
 
+    // A refusal names its action, whatever the message carries between the action and the
+    // reason ("[400]"), and shows the server's reason in the script the server wrote it in;
+    // a page or a JSON answer without its "error" is no reason.
+    void refusalsNameTheirActionAndReason_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("quotation, Latin reason") << "Failed to save quotation [400]: Quotation number 7 is taken"
+                                                 << QStringLiteral("تعذر حفظ عرض السعر: Quotation number 7 is taken");
+        QTest::newRow("packing list, Arabic reason")
+            << QStringLiteral("Failed to save packing list [409]: رقم الكشف مستخدم")
+            << QStringLiteral("تعذر حفظ كشف التعبئة: رقم الكشف مستخدم");
+        QTest::newRow("quotation, no reason")
+            << "Failed to save quotation [500]: " << QStringLiteral("تعذر حفظ عرض السعر");
+        QTest::newRow("packing list, JSON without error")
+            << "Failed to save packing list [400]: {\"detail\":\"bad\"}" << QStringLiteral("تعذر حفظ كشف التعبئة");
+        QTest::newRow("sales return, Latin reason") << "Failed to save sales return: Stock is locked"
+                                                    << QStringLiteral("تعذر حفظ مرتجع المبيعات: Stock is locked");
+        QTest::newRow("login, Latin reason")
+            << "Login failed: Invalid password" << QStringLiteral("تعذر تسجيل الدخول: Invalid password");
+    }
+    void refusalsNameTheirActionAndReason()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(errorText(ApiException(message)), shown);
+    }
+
     void shownInArabic_data()
     {
         QTest::addColumn<QString>("kind");

@@ -51,6 +51,15 @@ public:
 private:
     const PackingLinesModel *m_lines;
 };
+
+// A source document in the picker: "رقم #12 - مكتبة النور (2026-12-17)". The date carries a
+// left-to-right mark, or right to left it reads day first.
+QString packingSourceText(int number, const std::optional<QString> &party, const QString &date)
+{
+    return QStringLiteral("رقم #%1 - %2 (%3)")
+        .arg(number)
+        .arg(party.value_or(QString()), QChar(Money::leftToRightMark) + date);
+}
 } // namespace
 
 // ---- lines ----
@@ -225,14 +234,10 @@ void PackingListEditor::chooseKind()
         m_source->addItem(QStringLiteral("—"));
         if (kind == kSales)
             for (const PublishingSalesInvoice &i : m_store->salesInvoices())
-                m_source->addItem(
-                    QStringLiteral("رقم #%1 - %2 (%3)").arg(i.number).arg(i.partyName.value_or(QString()), i.date),
-                    i.id);
+                m_source->addItem(packingSourceText(i.number, i.partyName, i.date), i.id);
         else if (kind == kPurchaseReturn)
             for (const PublishingPurchaseReturn &r : m_store->purchaseReturns())
-                m_source->addItem(
-                    QStringLiteral("رقم #%1 - %2 (%3)").arg(r.number).arg(r.partyName.value_or(QString()), r.date),
-                    r.id);
+                m_source->addItem(packingSourceText(r.number, r.partyName, r.date), r.id);
     }
     m_source->setEnabled(!kind.isEmpty());
     if (m_sourceLabel)

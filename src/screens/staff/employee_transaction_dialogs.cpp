@@ -1,5 +1,6 @@
 #include "screens/staff/employee_transaction_dialogs.h"
 
+#include "domain/money.h"
 #include "domain/palette.h"
 #include "domain/staff_rules.h"
 #include "utils/record_id.h"
@@ -144,7 +145,8 @@ EditTransactionDialog::EditTransactionDialog(QWidget *context, EmployeeTransacti
     contentLayout()->addWidget(new FormField(QStringLiteral("نوع المعاملة"), m_type, this));
 
     QLineEdit *amount = amountEdit();
-    amount->setText(StaffRules::wholePounds(m_transaction.amount));
+    // A field to type in: the plain form, which reads back as typed.
+    amount->setText(Money::fixed(m_transaction.amount, 0));
     m_amount = new FormField(QStringLiteral("المبلغ (ج.م)"), amount, this);
     contentLayout()->addWidget(m_amount);
     connect(amount, &QLineEdit::textEdited, this,

@@ -1,6 +1,6 @@
 // The account statement of clients or suppliers as the screen shows it: the screen's three
 // balances in a box, then one row per movement in a debit or credit column by the cards'
-// rule, and a totals row of the same balances. Rows of several currencies get their totals
+// rule, and a totals row that adds up those columns. Rows of several currencies get their totals
 // once per currency.
 #include "services/reports/report_kit.h"
 #include "services/reports/statement_blocks.h"
@@ -55,14 +55,16 @@ QCoro::Task<QByteArray> StatementReports::generatePublishingClientTreasuryReport
         cells.append({beforeBlank(r.date), statement.partyNames.value(i), r.description, debit ? amount : QString(),
                       debit ? QString() : amount});
     }
+    // The totals row adds up what the columns above it show, signs kept.
     if (mixed) {
-        for (const PartyStatement::CurrencyTotals &c : std::as_const(statement.byCurrency))
+        for (const PartyStatement::CurrencyTotals &c : PartyStatement::columnTotalsByCurrency(statement.rows))
             cells.append({QStringLiteral("الإجمالي"), QString(), QString(),
                           PrintedStatements::figure(c.totals.dueToUs, c.currency),
                           PrintedStatements::figure(c.totals.dueFromUs, c.currency)});
     } else {
-        cells.append({QStringLiteral("الإجمالي"), QString(), QString(), Money::fixed(totals.dueToUs, 0),
-                      Money::fixed(totals.dueFromUs, 0)});
+        const PartyStatement::Totals columns = PartyStatement::columnTotals(statement.rows);
+        cells.append({QStringLiteral("الإجمالي"), QString(), QString(), Money::fixed(columns.dueToUs, 0),
+                      Money::fixed(columns.dueFromUs, 0)});
     }
 
     QList<ElementPtr> items;

@@ -216,7 +216,7 @@ private slots:
             QTRY_VERIFY(reports->isTabDone(tab));
         // 4 copies sold at 100 on credit, bought at 40.
         const QStringList trading = reports->tabTexts(FinancialReportsPage::Trading);
-        QVERIFY2(trading.contains("400.00") && trading.contains(QStringLiteral("\u200E-160.00"))
+        QVERIFY2(trading.contains("400.00") && trading.contains(QStringLiteral("\u2066-160.00\u2069"))
                      && trading.contains("240.00"),
                  qPrintable(trading.join('|')));
         QVERIFY(trading.contains(QStringLiteral("مجمل الربح (Gross Profit)")));
@@ -320,7 +320,7 @@ private slots:
         QCOMPARE(stats->totalLabel()->text(), QStringLiteral("2"));
         const QAbstractItemModel *table = stats->table()->model();
         QCOMPARE(table->rowCount(), 2);
-        QCOMPARE(table->index(0, 3).data().toString(), QStringLiteral("-400 ج.م"));
+        QCOMPARE(table->index(0, 3).data().toString(), QStringLiteral("\u2066-400\u2069 ج.م"));
         QCOMPARE(table->index(1, 3).data().toString(), QStringLiteral("-"));
         stats->printButton()->click();
         QTRY_COMPARE(printer.printed.size(), 1);
@@ -593,7 +593,7 @@ private slots:
         QTest::addColumn<double>("amount");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("negative") << -20.0 << QStringLiteral("\u200E-20.00") << QStringLiteral("-20.00");
+        QTest::newRow("negative") << -20.0 << QStringLiteral("\u2066-20.00\u2069") << QStringLiteral("-20.00");
         QTest::newRow("zero") << 0.0 << QStringLiteral("-") << QStringLiteral("-");
         QTest::newRow("positive") << 20.0 << QStringLiteral("20.00") << QStringLiteral("20.00");
     }
@@ -792,7 +792,7 @@ private slots:
         const double balance = ledger->view().currentBalance;
         QVERIFY2(balance < 0, qPrintable(QString::number(balance)));
         const QString expected = Money::signedFixed(balance, 2);
-        QVERIFY(expected.startsWith(QChar(Money::leftToRightMark) + QStringLiteral("-")));
+        QVERIFY(expected.startsWith(QChar(Money::leftToRightIsolate) + QStringLiteral("-")));
         QCOMPARE(ledger->balanceLabel()->text(), expected);
         QAbstractItemModel *model = ledger->table()->model();
         const int last = model->rowCount() - 1;

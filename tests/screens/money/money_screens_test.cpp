@@ -102,6 +102,30 @@ bool minusBeforeDigits(const QString &text, const QFont &font)
     return true;
 }
 
+// Whether the currency of a figure label ("558 ج.م") is drawn left of its digits, laid out as
+// QLabel lays out its text: in the direction the text itself sets.
+bool currencyLeftOfDigits(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine().setLineWidth(4000);
+    layout.endLayout();
+    const auto centre = [&](qsizetype at) {
+        QRectF box;
+        for (const QGlyphRun &run : layout.glyphRuns(int(at), 1))
+            box |= run.boundingRect();
+        return box.center().x();
+    };
+    qsizetype digit = -1;
+    for (qsizetype i = 0; i < text.size() && digit < 0; ++i)
+        if (text.at(i).isDigit()) digit = i;
+    const qsizetype currency = text.indexOf(QStringLiteral("ج.م"));
+    return digit >= 0 && currency >= 0 && centre(currency) < centre(digit);
+}
+
 struct MoneySession : Session
 {
     PublishingProvider *store() { return app->publishingProvider(); }
@@ -214,7 +238,7 @@ private slots:
         clickThroughWindow(page->refreshButton());
         QTRY_COMPARE(page->shownMovements().size(), 3);
         QCOMPARE(page->incomeFigure()->text(), QStringLiteral("1510 ج.م"));
-        QCOMPARE(page->balanceFigure()->text(), QStringLiteral("\u200E-500 ج.م"));
+        QCOMPARE(page->balanceFigure()->text(), QStringLiteral("\u2066-500\u2069 ج.م"));
 
         // "Nour" does not take the movements of "Nour Books".
         page->clientFilter()->setCurrentIndex(1);
@@ -740,7 +764,7 @@ private slots:
                                 cell(page, 0, BankTransactionsPage::Withdrawal)};
         QCOMPARE(shown, (QStringList{"سحب بنكى", "معاملة عامة", "دائن", "مصروفات عامة", "مصروفات عامة", "-", "300"}));
         QCOMPARE(figuresOf(page->depositsFigure(), page->withdrawalsFigure(), page->balanceFigure()),
-                 (QStringList{"0 ج.م", "300 ج.م", "\u200E-300 ج.م"}));
+                 (QStringList{"0 ج.م", "300 ج.م", "\u2066-300\u2069 ج.م"}));
         QVERIFY(!page->isRowLocked(0));
 
         // Opened again, it is an expense with its account, the statement still locked; a
@@ -896,25 +920,27 @@ private slots:
                                                    .date = QStringLiteral("2025-01-03 10:30"),
                                                    .isRevenue = false,
                                                    .statement = QStringLiteral("سحب")}));
-        const QString mark(QChar(0x200E));
         QList<std::pair<QLabel *, QString>> shown;
         auto *statement = s.open<PublishingClientTreasuryPage>();
         QVERIFY(statement);
         QTRY_COMPARE(statement->rows().size(), 1);
-        QCOMPARE(statement->balanceFigure()->text(), mark + QStringLiteral("-250 ج.م"));
+        QCOMPARE(statement->balanceFigure()->text(), QStringLiteral("\u2066-250\u2069 ج.م"));
         shown.append({statement->balanceFigure(), QStringLiteral("client statement")});
         auto *treasury = s.open<HouseTreasuryPage>();
         QVERIFY(treasury);
         QTRY_COMPARE(treasury->shownMovements().size(), 2);
-        QCOMPARE(treasury->balanceFigure()->text(), mark + QStringLiteral("-150 ج.م"));
+        QCOMPARE(treasury->balanceFigure()->text(), QStringLiteral("\u2066-150\u2069 ج.م"));
         shown.append({treasury->balanceFigure(), QStringLiteral("treasury")});
         auto *bank = s.open<BankTransactionsPage>();
         QVERIFY(bank);
         QTRY_COMPARE(bank->shownRows().size(), 1);
-        QCOMPARE(bank->balanceFigure()->text(), mark + QStringLiteral("-300 ج.م"));
+        QCOMPARE(bank->balanceFigure()->text(), QStringLiteral("\u2066-300\u2069 ج.م"));
         shown.append({bank->balanceFigure(), QStringLiteral("bank")});
+        // The currency stays where a positive figure has it, left of the digits.
+        QVERIFY(currencyLeftOfDigits(QStringLiteral("558 ج.م"), shown.at(0).first->font()));
         for (const auto &[label, where] : shown)
-            QVERIFY2(label->layoutDirection() == Qt::RightToLeft && minusBeforeDigits(label->text(), label->font()),
+            QVERIFY2(label->layoutDirection() == Qt::RightToLeft && minusBeforeDigits(label->text(), label->font())
+                         && currencyLeftOfDigits(label->text(), label->font()) && label->text().isRightToLeft(),
                      qPrintable(where + QStringLiteral(": ") + label->text()));
         // The accounting screens' form, drawn the same way, and the fault it mends.
         QVERIFY(minusBeforeDigits(Money::signedFixed(-10, 0) + QStringLiteral(" ج.م"), shown.at(0).first->font()));

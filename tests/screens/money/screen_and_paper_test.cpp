@@ -65,7 +65,7 @@ QStringList numbersIn(QString text)
     return out;
 }
 
-// The number of a figure as the screen shows it ("9 دولار", "\u200E-50 ج.م").
+// The number of a figure as the screen shows it ("9 دولار", "\u2066-50\u2069 ج.م").
 QString numberOf(const QString &figure)
 {
     return numbersIn(figure).value(0);

@@ -187,7 +187,7 @@ private slots:
         QVERIFY(!chipRect.isEmpty() && cellOption.rect.contains(chipRect));
         QVERIFY(chipRect.width() > table->fontMetrics().horizontalAdvance(QStringLiteral("سعاد")) + 2 * 16);
         QCOMPARE(table->model()->index(1, PublishingEmployeeListPage::Balance).data().toString(),
-                 QStringLiteral("-200 ج.م"));
+                 QStringLiteral("\u2066-200\u2069 ج.م"));
         QCOMPARE(colourOf(table, 1, PublishingEmployeeListPage::Balance), rgb(0xC6, 0x28, 0x28));
         QComboBox *jobs = page->jobBox();
         QStringList jobTexts;
