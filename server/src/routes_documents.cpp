@@ -698,6 +698,16 @@ void saveDocument(Context &ctx, const DocumentKind &kind)
     ctx.json(201, doc);
 }
 
+// One document with its lines, as the list has it: a client that lost a save's answer asks
+// here whether the save was stored.
+void getDocument(Context &ctx, const DocumentKind &kind)
+{
+    DocumentStore store = ctx.store();
+    auto doc = store.find(kind.table, ctx.param());
+    if (!doc) throw HttpError(404, std::string(texts::notFound));
+    ctx.json(200, *doc);
+}
+
 void deleteDocument(Context &ctx, const DocumentKind &kind)
 {
     const std::string id = ctx.param();
@@ -778,6 +788,7 @@ void registerKind(Router &router, const DocumentKind &kind)
     const std::string path = kind.path;
     router.get(path + "/next-number", [&kind](Context &ctx) { nextNumber(ctx, kind); });
     router.get(path, [&kind](Context &ctx) { listDocuments(ctx, kind); });
+    router.get(path + "/{id}", [&kind](Context &ctx) { getDocument(ctx, kind); });
     router.post(path, [&kind](Context &ctx) { saveDocument(ctx, kind); });
     router.del(path + "/{id}", [&kind](Context &ctx) { deleteDocument(ctx, kind); });
 }

@@ -137,6 +137,11 @@ TEST_F(DocumentsTest, EveryKindIsSavedListedAndDeletedWithItsLines)
         expected["items"] = items;
         EXPECT_EQ(list.json(), Json::array({expected}));
         EXPECT_EQ(get(std::string(kind.path) + "/next-number").json(), (Json{{"nextNumber", 2}}));
+        // One document read by its id, as the list has it; an id not stored is 404.
+        const Reply one = get(std::string(kind.path) + "/d-1");
+        EXPECT_EQ(one.status, 200) << one.body;
+        EXPECT_EQ(one.json(), expected);
+        EXPECT_EQ(get(std::string(kind.path) + "/d-9").status, 404);
 
         // A document sent without lines: a packing list still comes back with "items"; one
         // of amounts is refused (it would post a net its lines do not give).
@@ -155,6 +160,7 @@ TEST_F(DocumentsTest, EveryKindIsSavedListedAndDeletedWithItsLines)
         EXPECT_EQ(del(std::string(kind.path) + "/d-1").status, 200);
         EXPECT_EQ(del(std::string(kind.path) + "/d-2").status, 200);
         EXPECT_EQ(del(std::string(kind.path) + "/d-1").status, 404);
+        EXPECT_EQ(get(std::string(kind.path) + "/d-1").status, 404);
         EXPECT_EQ(get(kind.path).json(), Json::array());
         EXPECT_EQ(get(std::string(kind.path) + "/next-number").json(), (Json{{"nextNumber", 1}}));
     }

@@ -85,6 +85,7 @@ QCoro::Task<void> ApiService::saveSalesInvoice(PublishingSalesInvoice invoice, Q
                        .body(documentBody("invoice", invoice.toJson(), lineMaps(items, invoice.id)))
                        .accept(201)
                        .createsRecord()
+                       .storedAt("/sales-invoices/" + ApiTransport::pathSegment(invoice.id))
                        .failure("Failed to save sales invoice"));
 }
 
@@ -129,6 +130,7 @@ QCoro::Task<void> ApiService::saveQuotation(JsonWrite::Object quotation, QList<J
                        .body(documentBody("quotation", quotation, items))
                        .accept(201)
                        .createsRecord()
+                       .storedAt("/quotations/" + ApiTransport::pathSegment(quotation.value("id").toString()))
                        .failure("Failed to save quotation", FailureText::MessageStatusBody));
 }
 
@@ -171,6 +173,7 @@ QCoro::Task<void> ApiService::saveSalesReturn(PublishingSalesReturn salesReturn,
                        .body(documentBody("return", salesReturn.toJson(), lineMaps(items, salesReturn.id)))
                        .accept(201)
                        .createsRecord()
+                       .storedAt("/sales-returns/" + ApiTransport::pathSegment(salesReturn.id))
                        .failure("Failed to save sales return", FailureText::MessageBody));
 }
 
@@ -206,6 +209,7 @@ QCoro::Task<void> ApiService::savePackingList(JsonWrite::Object packing, QList<J
                        .body(documentBody("packing", packing, items))
                        .accept(201)
                        .createsRecord()
+                       .storedAt("/packing-lists/" + ApiTransport::pathSegment(packing.value("id").toString()))
                        .failure("Failed to save packing list", FailureText::MessageStatusBody));
 }
 
@@ -235,6 +239,7 @@ QCoro::Task<void> ApiService::savePurchaseInvoice(PublishingPurchaseInvoice invo
                        .body(documentBody("invoice", invoice.toJson(), lineMaps(items, invoice.id)))
                        .accept(201)
                        .createsRecord()
+                       .storedAt("/purchase-invoices/" + ApiTransport::pathSegment(invoice.id))
                        .failure("Failed to save purchase invoice", FailureText::MessageBody));
 }
 
@@ -264,6 +269,7 @@ QCoro::Task<void> ApiService::savePurchaseReturn(PublishingPurchaseReturn purcha
                        .body(documentBody("return", purchaseReturn.toJson(), lineMaps(items, purchaseReturn.id)))
                        .accept(201)
                        .createsRecord()
+                       .storedAt("/purchase-returns/" + ApiTransport::pathSegment(purchaseReturn.id))
                        .failure("Failed to save purchase return", FailureText::MessageBody));
 }
 

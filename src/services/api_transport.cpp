@@ -277,6 +277,12 @@ ApiRequest &ApiRequest::createsRecord()
     return *this;
 }
 
+ApiRequest &ApiRequest::storedAt(const QString &path)
+{
+    m_storedPath = path;
+    return *this;
+}
+
 // ---- ApiResponse ----
 
 QString ApiResponse::text() const

@@ -115,6 +115,10 @@ public:
     // stays silent is not asked again: the save fails with the time-out, and all its tries
     // together wait for an answer no longer than one silence limit.
     ApiRequest &createsRecord();
+    // Where the created record is read back by its id (a create only). When the server stays
+    // silent past the limit, it is asked there briefly whether the record was stored: found
+    // counts as the save done, 404 as not saved, and no answer as an outcome unknown.
+    ApiRequest &storedAt(const QString &path);
 
     HttpMethod method() const { return m_method; }
     const QString &path() const { return m_path; }
@@ -129,6 +133,7 @@ public:
     // 0: the process-wide default.
     int silenceMs() const { return m_silenceMs; }
     bool isCreate() const { return m_create; }
+    const QString &storedPath() const { return m_storedPath; }
 
 private:
     ApiRequest(HttpMethod method, QString path) : m_method(method), m_path(std::move(path)) {}
@@ -145,6 +150,7 @@ private:
     int m_deadlineMs = 0;
     int m_silenceMs = 0;
     bool m_create = false;
+    QString m_storedPath;
 };
 
 // An answer with an HTTP status (any status).

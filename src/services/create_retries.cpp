@@ -4,10 +4,13 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTimer>
+#include <atomic>
 #include <coroutine>
 #include <exception>
 
 namespace {
+std::atomic<int> storedCheckMs{5000};
+
 // The 409 of a create whose id is stored with the content sent: the save is there.
 bool alreadyStored(const ApiResponse &response)
 {
@@ -37,7 +40,41 @@ struct Pause
     }
     void await_resume() const noexcept {}
 };
+
+// After a create timed out: whether the server holds the record under the id sent. True: it
+// does; false: it does not (404); throws TimeoutException with unknownOutcomeText() when that
+// cannot be known.
+QCoro::Task<bool> storedAfterSilence(ApiRequest create)
+{
+    ApiRequest question = ApiRequest::get(create.storedPath()).acceptAny();
+    question.deadline(CreateRetries::storedCheckLimit());
+    ApiResponse answer;
+    try {
+        answer = co_await ApiTransport::exchange(question, nullptr);
+    } catch (const AppException &) {
+        throw TimeoutException(CreateRetries::unknownOutcomeText());
+    }
+    if (answer.status == 200) co_return true;
+    if (answer.status == 404) co_return false;
+    throw TimeoutException(CreateRetries::unknownOutcomeText());
+}
 } // namespace
+
+int CreateRetries::storedCheckLimit()
+{
+    return storedCheckMs.load();
+}
+
+void CreateRetries::setStoredCheckLimit(int milliseconds)
+{
+    storedCheckMs = milliseconds;
+}
+
+QString CreateRetries::unknownOutcomeText()
+{
+    return QStringLiteral(
+        "لم يرد السيرفر في الوقت المحدد ولا يُعرف إن كان الحفظ قد تم؛ اضغط حفظ مرة أخرى ولن يتكرر المستند");
+}
 
 QCoro::Task<ApiResponse> CreateRetries::send(ApiRequest request)
 {
@@ -55,15 +92,27 @@ QCoro::Task<ApiResponse> CreateRetries::send(ApiRequest request)
             const Pause pause{attempt == 1 ? 250 : 1000};
             co_await pause;
         }
-        // A time-out is not caught: the server took the request and said nothing, and asking
-        // it again would only wait as long again.
+        // A time-out is not sent again: the server took the request and said nothing, and
+        // sending it again would only wait as long again. Where the record can be read back,
+        // the server is asked whether it stored it.
         ApiResponse response;
         QElapsedTimer tried;
         tried.start();
+        std::exception_ptr silence;
         try {
             response = co_await ApiTransport::exchange(request, nullptr, silenceLeft);
         } catch (const TransportException &) {
             unknownOutcome = std::current_exception();
+        } catch (const TimeoutException &) {
+            silence = std::current_exception();
+        }
+        if (silence) {
+            if (request.storedPath().isEmpty()) std::rethrow_exception(silence);
+            auto asking = storedAfterSilence(request);
+            if (!co_await asking) std::rethrow_exception(silence);
+            ApiResponse stored;
+            stored.status = accepted.isEmpty() ? 200 : accepted.first();
+            co_return stored;
         }
         waited += tried.elapsed();
         if (response.status == 0) continue; // no answer: tried again above

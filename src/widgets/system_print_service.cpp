@@ -18,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -270,9 +271,23 @@ QCoro::Task<bool> SystemPrintService::printPdf(QByteArray bytes, QString jobName
         co_await system.submitPdf(path, job);
         co_return true;
     }
-    // Any other printer: the pages drawn for it, off the interface thread.
+    // Any other printer: the pages drawn for it off the interface thread into a file of its
+    // own, which goes to the queue only once every page is drawn. Drawn onto the printer
+    // itself, a cancel still sent the pages drawn so far: its print engine cannot abort.
+    if (queue.isEmpty()) throw AppException(QStringLiteral("تعذر بدء الطباعة"));
+    PrintSystem::Job job = jobFor(printer, queue, pages, pageCount);
+    job.pageRanges.clear(); // the drawn file holds the chosen pages only
+    QTemporaryDir spool(QDir(QDir::tempPath()).filePath(QStringLiteral("publishing-print-XXXXXX")));
+    if (!spool.isValid()) throw AppException(QStringLiteral("تعذر بدء الطباعة"));
+    const QString drawn = spool.filePath(QStringLiteral("drawn.pdf"));
+    const int resolution = printer.resolution();
+    printer.setOutputFileName(drawn);
+    printer.setResolution(resolution);
     const bool printed = co_await renderInBackground(bytes, printer, pages, progress);
-    co_return printed;
+    if (!printed) co_return false;
+    progress.sending();
+    co_await system.submitDrawn(drawn, job);
+    co_return true;
 }
 
 QCoro::Task<bool> SystemPrintService::sharePdf(QByteArray bytes, QString fileName)

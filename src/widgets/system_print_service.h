@@ -15,8 +15,9 @@ class PrintProgress;
 // What the dialog chose decides how the document goes: printed to a file, the document's own
 // PDF (of the chosen pages) is written; to a printer the print system takes PDF files for
 // (CUPS), the file goes to its queue with the printer, copies, page range, sides and paper
-// chosen; to any other printer the pages are drawn off the interface thread while a card
-// counts them and can cancel. The window keeps answering throughout.
+// chosen; to any other printer the pages are drawn off the interface thread into a file that
+// goes to the queue once they all are, while a card counts them and can cancel (a cancelled
+// print sends nothing). The window keeps answering throughout.
 class SystemPrintService : public PrintService
 {
 public:

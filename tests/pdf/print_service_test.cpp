@@ -89,11 +89,25 @@ public:
         submissions.append({file, handed.readAll(), job});
         co_return;
     }
+    QCoro::Task<void> submitDrawn(QString file, Job job) override
+    {
+        QFile handed(file);
+        if (!handed.open(QIODevice::ReadOnly)) throw AppException(QStringLiteral("no file"));
+        drawn.append({file, handed.readAll(), job});
+        co_return;
+    }
 
     bool takes = true;
     mutable QStringList asked;
     QList<Submission> submissions;
+    QList<Submission> drawn; // files drawn here for a printer that takes no PDF
 };
+
+// Files and folders left in `dir`.
+QStringList leftIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
 
 // The number of the page the card counts, or 0 while it is hidden.
 int pageOnCard()
@@ -529,6 +543,114 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(PdfReader(file.readAll()).pageCount(), 13);
         }
+    }
+
+    // However a print goes, a cancel sends nothing to the printer and leaves no file behind:
+    // the print dialog cancelled (to a file, to a queue that takes the PDF, to a printer drawn
+    // for), and the card's cancel while the pages are drawn. A drawn print that is not
+    // cancelled reaches the queue once, whole, with the printer chosen.
+    void cancelledPrintSendsNothing_data()
+    {
+        QTest::addColumn<QString>("route"); // "file", "queue", "drawn"
+        QTest::addColumn<bool>("dialogAccepts");
+        QTest::addColumn<bool>("cancelOnCard");
+        QTest::newRow("to a file, dialog cancelled") << QStringLiteral("file") << false << false;
+        QTest::newRow("to a queue, dialog cancelled") << QStringLiteral("queue") << false << false;
+        QTest::newRow("drawn, dialog cancelled") << QStringLiteral("drawn") << false << false;
+        QTest::newRow("drawn, cancelled at a page") << QStringLiteral("drawn") << true << true;
+        QTest::newRow("drawn, printed") << QStringLiteral("drawn") << true << false;
+    }
+    void cancelledPrintSendsNothing()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, dialogAccepts);
+        QFETCH(bool, cancelOnCard);
+        const QByteArray statement = thirteenPageStatement();
+        QTemporaryDir temp;
+        QTemporaryDir out;
+        const QByteArray tmpBefore = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        const QString output = out.filePath(QStringLiteral("printed.pdf"));
+        RecordingPrintSystem queue;
+        queue.takes = route == QLatin1String("queue");
+        PrintSystem::setInstance(&queue);
+        SystemPrintService::setDialog([&](QPrinter &printer, QString &chosen) {
+            chosen = QStringLiteral("طابعة المخزن");
+            printer.setResolution(100);
+            if (route == QLatin1String("file")) {
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(output);
+            }
+            return dialogAccepts;
+        });
+        bool clicked = false;
+        int highestPage = 0;
+        QTimer ticker;
+        ticker.setInterval(10);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            highestPage = std::max(highestPage, pageOnCard());
+            if (!cancelOnCard || clicked || pageOnCard() < 2) return;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *p = qobject_cast<QProgressDialog *>(w); p && p->isVisible())
+                    if (auto *button = p->findChild<QPushButton *>(QStringLiteral("PrintCancelButton"));
+                        button && button->isVisible()) {
+                        clicked = true;
+                        QTest::mouseClick(button, Qt::LeftButton);
+                    }
+        });
+        ticker.start();
+        SystemPrintService system;
+        bool printed = false;
+        QString failure;
+        try {
+            printed = await(system.printPdf(statement, QStringLiteral("client_statement")), 120000);
+        } catch (const AppException &e) {
+            failure = e.message();
+        }
+        ticker.stop();
+        SystemPrintService::setDialog({});
+        PrintSystem::setInstance(nullptr);
+        qputenv("TMPDIR", tmpBefore);
+        if (tmpBefore.isNull()) qunsetenv("TMPDIR");
+
+        QCOMPARE(failure, QString());
+        const bool whole = dialogAccepts && !cancelOnCard;
+        QCOMPARE(printed, whole);
+        QCOMPARE(clicked, cancelOnCard);
+        if (cancelOnCard) QVERIFY2(highestPage < 13, qPrintable(QString::number(highestPage)));
+        QCOMPARE(queue.submissions.size(), 0);
+        QCOMPARE(queue.drawn.size(), whole ? 1 : 0);
+        QCOMPARE(leftIn(temp.path()), QStringList());
+        QCOMPARE(leftIn(out.path()), QStringList());
+        QCOMPARE(pageOnCard(), 0);
+        if (whole) {
+            const RecordingPrintSystem::Submission &job = queue.drawn.first();
+            QCOMPARE(job.job.printer, QStringLiteral("طابعة المخزن"));
+            QCOMPARE(job.job.title, QStringLiteral("client_statement"));
+            QCOMPARE(job.job.pageRanges, QString());
+            QCOMPARE(PdfReader(job.bytes).pageCount(), 13);
+            QVERIFY(!QFile::exists(job.file));
+        }
+    }
+
+    // What the CUPS library is told of a drawn job: no page range, the drawn file holding the
+    // chosen pages only.
+    void drawnJobOptionsForCups()
+    {
+        PrintSystem::Job job;
+        job.printer = QStringLiteral("Office");
+        job.copies = 2;
+        job.collate = false;
+        job.pageRanges = QStringLiteral("2-3");
+        job.sides = QStringLiteral("one-sided");
+        job.media = QStringLiteral("A4");
+        const QList<std::pair<QByteArray, QByteArray>> expected{{"copies", "2"},
+                                                                {"collate", "false"},
+                                                                {"sides", "one-sided"},
+                                                                {"media", "A4"}};
+        QCOMPARE(CupsPrintSystem::drawnOptions(job), expected);
+        PrintSystem::Job plain;
+        QCOMPARE(CupsPrintSystem::drawnOptions(plain), (QList<std::pair<QByteArray, QByteArray>>{{"copies", "1"}}));
     }
 
     // The card's figures are Western digits though the program's locale writes Arabic-Indic

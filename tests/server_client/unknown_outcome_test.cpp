@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(mine, 1);
     }
 
-    // A server that takes the save and says nothing is not asked again: the save fails with
+    // A server that takes the save and says nothing is not sent it again: a record fails with
     // the time-out after one limit, and the same save repeated finds it stored, once.
     void silentServerFailsOnceThenTheSaveRepeatedIsDone()
     {
@@ -116,8 +116,12 @@ private slots:
         await(ApiService::addClient(Records::client("cl-1")));
         const PublishingSalesInvoice invoice = Records::salesInvoice();
         const QList<PublishingSaleItem> lines{Records::saleLine("l-1", "b-1", 3, 100)};
+        // A document is asked for by its id after the limit: the server stored it, so the save
+        // is done with one POST; the same save repeated is harmless.
         proxy->spoil("POST", "/api/sales-invoices", Fault::Silent);
-        QVERIFY_THROWS_EXCEPTION(TimeoutException, await(ApiService::saveSalesInvoice(invoice, lines), 20000));
+        await(ApiService::saveSalesInvoice(invoice, lines), 20000);
+        QCOMPARE(proxy->forwarded("POST", "/api/sales-invoices"), 1);
+        QCOMPARE(proxy->forwarded("GET", "/api/sales-invoices/" + invoice.id.toUtf8()), 1);
         await(ApiService::saveSalesInvoice(invoice, lines));
         QCOMPARE(proxy->forwarded("POST", "/api/sales-invoices"), 2);
         QCOMPARE(await(ApiService::getSalesInvoices()).size(), 1);

@@ -94,6 +94,12 @@ struct FaultProxy::Impl
     {
         std::lock_guard lock(mutex);
         auto it = faults.find(key);
+        if (it == faults.end() || it->isEmpty()) {
+            // "METHOD /path/*" stands for every path under /path/.
+            it = faults.end();
+            for (auto at = faults.begin(); at != faults.end(); ++at)
+                if (at.key().endsWith('*') && !at->isEmpty() && key.startsWith(at.key().chopped(1))) it = at;
+        }
         if (it == faults.end() || it->isEmpty()) return Fault::None;
         return it->takeFirst();
     }

@@ -33,7 +33,8 @@ public:
     // origin() + "/api"
     QString apiBase() const;
 
-    // The next `count` requests of METHOD PATH (the path without its query) get `fault`.
+    // The next `count` requests of METHOD PATH (the path without its query) get `fault`; a
+    // PATH ending in "*" stands for every path that begins with what comes before it.
     void spoil(const QByteArray &method, const QByteArray &path, Fault fault, int count = 1);
     // Trickle sends `bytes` bytes every `ms` milliseconds.
     void setTrickle(int bytes, int ms);

@@ -3,8 +3,15 @@
 #include "models/app_exception.h"
 
 #include <QCoroProcess>
+#include <QCoroThread>
+#include <QFile>
+#include <QLibrary>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <memory>
+#include <vector>
 
 namespace {
 PrintSystem *replacementSystem = nullptr;
@@ -13,6 +20,15 @@ QString lpProgram()
 {
     return QStandardPaths::findExecutable(QStringLiteral("lp"));
 }
+
+// The CUPS library's own C interface (libcups2, which Qt's printing loads).
+struct CupsOption
+{
+    char *name;
+    char *value;
+};
+using CupsPrintFile = int (*)(const char *, const char *, const char *, int, CupsOption *);
+using CupsLastErrorString = const char *(*)();
 }
 
 PrintSystem &PrintSystem::instance()
@@ -69,4 +85,42 @@ QCoro::Task<void> CupsPrintSystem::submitPdf(QString file, Job job)
         const QString said = QString::fromLocal8Bit(lp.readAllStandardError()).trimmed();
         throw AppException(said.isEmpty() ? failure : failure + QStringLiteral(": ") + said);
     }
+}
+
+QList<std::pair<QByteArray, QByteArray>> CupsPrintSystem::drawnOptions(const Job &job)
+{
+    // The drawn file holds the chosen pages only: no page range.
+    QList<std::pair<QByteArray, QByteArray>> options{{"copies", QByteArray::number(std::max(1, job.copies))}};
+    if (job.copies > 1) options.emplaceBack("collate", job.collate ? "true" : "false");
+    if (!job.sides.isEmpty()) options.emplaceBack("sides", job.sides.toUtf8());
+    if (!job.media.isEmpty()) options.emplaceBack("media", job.media.toUtf8());
+    return options;
+}
+
+QCoro::Task<void> CupsPrintSystem::submitDrawn(QString file, Job job)
+{
+    const QString failure = QStringLiteral("تعذر إرسال المستند إلى الطابعة");
+    QLibrary cups(QStringLiteral("cups"), 2);
+    const auto printFile = reinterpret_cast<CupsPrintFile>(cups.resolve("cupsPrintFile"));
+    const auto lastError = reinterpret_cast<CupsLastErrorString>(cups.resolve("cupsLastErrorString"));
+    if (job.printer.isEmpty() || !printFile) throw AppException(failure);
+    // The library waits while the file is copied to the queue: off the interface thread.
+    auto outcome = std::make_shared<std::pair<int, QString>>(0, QString());
+    std::unique_ptr<QThread> worker(QThread::create([=] {
+        const QByteArray printer = job.printer.toUtf8();
+        const QByteArray path = QFile::encodeName(file);
+        const QByteArray title = job.title.toUtf8();
+        QList<std::pair<QByteArray, QByteArray>> named = drawnOptions(job);
+        std::vector<CupsOption> options;
+        for (auto &[name, value] : named)
+            options.push_back({name.data(), value.data()});
+        outcome->first =
+            printFile(printer.constData(), path.constData(), title.constData(), int(options.size()), options.data());
+        if (outcome->first == 0 && lastError) outcome->second = QString::fromUtf8(lastError());
+    }));
+    worker->start();
+    auto watched = qCoro(worker.get());
+    co_await watched.waitForFinished();
+    if (outcome->first == 0)
+        throw AppException(outcome->second.isEmpty() ? failure : failure + QStringLiteral(": ") + outcome->second);
 }

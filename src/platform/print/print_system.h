@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 class PrintSystem
 {
 public:
@@ -29,6 +31,10 @@ public:
     // Hands the PDF file to the queue; returns once the queue holds the job (the file may go
     // then). Throws AppException when the print system refuses it.
     virtual QCoro::Task<void> submitPdf(QString file, Job job) = 0;
+    // Hands the queue a file the program drew for the printer (the chosen pages only), once
+    // every page is drawn: a print cancelled while drawing never reaches the queue. Throws
+    // AppException when the print system refuses it.
+    virtual QCoro::Task<void> submitDrawn(QString file, Job job) = 0;
 
     // The CUPS queue unless a test has set another.
     static PrintSystem &instance();
@@ -36,12 +42,17 @@ public:
     static void setInstance(PrintSystem *system);
 };
 
-// CUPS, through its `lp` command (started without a shell, one argument each).
+// CUPS, through its `lp` command (started without a shell, one argument each); a drawn file
+// through the CUPS library that Qt's printing itself uses (there is no lp then).
 class CupsPrintSystem : public PrintSystem
 {
 public:
     bool takesPdf(const QString &printer) const override;
     QCoro::Task<void> submitPdf(QString file, Job job) override;
+    QCoro::Task<void> submitDrawn(QString file, Job job) override;
+
+    // The job's options for the CUPS library, as name and value.
+    static QList<std::pair<QByteArray, QByteArray>> drawnOptions(const Job &job);
 
     // lp's arguments for the job.
     static QStringList lpArguments(const QString &file, const Job &job);

@@ -39,6 +39,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace TestSupport;
@@ -314,16 +315,22 @@ private slots:
         QVERIFY(editor);
         type(editor->cashDiscountField(), QStringLiteral("20"));
 
-        // The server takes the request and never answers; the client does not ask again.
+        // The server takes the request and never answers, nor when asked for the invoice; the
+        // client does not send it again.
+        const int checkBefore = CreateRetries::storedCheckLimit();
+        CreateRetries::setStoredCheckLimit(kSilenceMs);
+        const auto restoreCheck = qScopeGuard([checkBefore] { CreateRetries::setStoredCheckLimit(checkBefore); });
         s.loseAnswers("/api/sales-invoices", Fault::Silent);
+        s.proxy->spoil("GET", "/api/sales-invoices/*", Fault::Silent);
         clickThrough(editor->saveButton());
         QVERIFY(!editor->saveButton()->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(editor->findChild<Spinner *>(QStringLiteral("workSpinner"))
                                      && editor->findChild<Spinner *>(QStringLiteral("workSpinner"))->isVisible(),
                                  5000);
 
-        // After the limit: the Arabic notice over the editor, in front.
-        const QString notice = QStringLiteral("خطأ في الحفظ: لم يرد السيرفر خلال 0.6 ثانية");
+        // After the limit and the question: the Arabic notice over the editor, in front, that
+        // the outcome is not known and a second press saves it once.
+        const QString notice = QStringLiteral("خطأ في الحفظ: ") + CreateRetries::unknownOutcomeText();
         QVERIFY(waitForSnack(editor, notice, 20000));
         QCOMPARE(QApplication::activeModalWidget(), editor.data());
         SnackBar *bar = SnackBar::current(QApplication::activeModalWidget());
@@ -345,12 +352,34 @@ private slots:
         QCOMPARE(editor->cashDiscountField()->text(), QStringLiteral("20"));
         QCOMPARE(s.posted("/api/sales-invoices"), 1);
 
-        // The server answers again: the same save is done, once.
+        // The server answers again: the same save, under the same id, is done once.
         clickThrough(editor->saveButton());
         QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), 10000);
+        QCOMPARE(s.posted("/api/sales-invoices"), 2);
         const QList<PublishingSalesInvoice> invoices = await(ApiService::getSalesInvoices());
         QCOMPARE(invoices.size(), 1);
         QCOMPARE(invoices.at(0).netTotal, 180.0);
+        QCOMPARE(stockOf(*s.store(), s.book.id), 3);
+        QCOMPARE(snackText(page), QString());
+    }
+
+    // The server stores the invoice but answers only after the limit: the client asks for the
+    // invoice by its id, finds it, and the editor closes as on any save; nothing is posted
+    // twice and no failure is shown.
+    void saveStoredPastTheLimitIsDone()
+    {
+        ProxiedSession s;
+        auto *page = s.open<SalesInvoicePage>();
+        QVERIFY(page);
+        QPointer<SalesDocumentEditor> editor = salesEditorWithALine(page->addButton(), QStringLiteral("2"));
+        QVERIFY(editor);
+        s.loseAnswers("/api/sales-invoices", Fault::Silent);
+        clickThrough(editor->saveButton());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor || !editor->isVisible(), 20000);
+        QCOMPARE(s.posted("/api/sales-invoices"), 1);
+        const QList<PublishingSalesInvoice> invoices = await(ApiService::getSalesInvoices());
+        QCOMPARE(invoices.size(), 1);
+        QCOMPARE(s.proxy->forwarded("GET", "/api/sales-invoices/" + invoices.at(0).id.toUtf8()), 1);
         QCOMPARE(stockOf(*s.store(), s.book.id), 3);
         QCOMPARE(snackText(page), QString());
     }
