@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <map>
 #include <mutex>
@@ -254,14 +255,113 @@ std::string refusal(int status)
 }
 } // namespace
 
+// The larger bodies being received and the answers waiting for their clients, by account: a
+// client holds a few of each at a time, whatever number of connections it opens, and the
+// waiting room a bounded number of bytes of them - those that have arrived, or wait to be
+// sent, not those a header declares.
+class GuardedHttpServer::BodySlots
+{
+public:
+    enum class Kind { RoomBody, WorkerBody, Answer };
+
+    // One body or answer of an account; given back with the bytes it counts when it goes.
+    class Hold
+    {
+    public:
+        Hold(BodySlots &slots, std::string account, Kind kind)
+            : slots_(slots), account_(std::move(account)), kind_(kind)
+        {}
+        ~Hold() { slots_.giveBack(*this); }
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+
+        // `n` more bytes held in the waiting room; false when the room is full. One body or
+        // answer alone always fits, however large the route allows it.
+        bool charge(std::size_t n)
+        {
+            std::lock_guard lock(slots_.mutex_);
+            auto &[held, bound] = slots_.bytesOf(kind_);
+            if (held > bytes_ && held + n > bound) return false;
+            held += n;
+            bytes_ += n;
+            return true;
+        }
+        void discharge(std::size_t n)
+        {
+            std::lock_guard lock(slots_.mutex_);
+            n = std::min(n, bytes_);
+            slots_.bytesOf(kind_).first -= n;
+            bytes_ -= n;
+        }
+
+    private:
+        friend class BodySlots;
+        BodySlots &slots_;
+        const std::string account_;
+        const Kind kind_;
+        std::size_t bytes_ = 0;
+    };
+
+    BodySlots(const ConnectionLimits &limits, std::size_t workers)
+        : perAccount_(std::max<std::size_t>(1, limits.maxBodiesPerAccount)),
+          answersPerAccount_(std::max<std::size_t>(1, limits.maxAnswersPerAccount)),
+          bodyBytes_{0, limits.maxWaitingBodyBytes}, answerBytes_{0, limits.maxWaitingAnswerBytes},
+          inWorkers_(limits.maxWorkerBodies > 0 ? limits.maxWorkerBodies : std::max<std::size_t>(1, workers / 4))
+    {}
+
+    // A hold on one body or answer of `account`; none when a bound is reached.
+    std::shared_ptr<Hold> take(const std::string &account, Kind kind)
+    {
+        std::lock_guard lock(mutex_);
+        auto &of = kind == Kind::Answer ? answersBy_ : heldBy_;
+        std::size_t &ofAccount = of[account];
+        bool full = ofAccount >= (kind == Kind::Answer ? answersPerAccount_ : perAccount_);
+        if (kind == Kind::WorkerBody) full = full || workersHeld_ >= inWorkers_;
+        if (kind == Kind::RoomBody) full = full || bodyBytes_.first >= bodyBytes_.second;
+        if (full) {
+            if (ofAccount == 0) of.erase(account);
+            return nullptr;
+        }
+        ++ofAccount;
+        if (kind == Kind::WorkerBody) ++workersHeld_;
+        return std::make_shared<Hold>(*this, account, kind);
+    }
+
+private:
+    std::pair<std::size_t, std::size_t> &bytesOf(Kind kind) { return kind == Kind::Answer ? answerBytes_ : bodyBytes_; }
+    void giveBack(Hold &hold)
+    {
+        std::lock_guard lock(mutex_);
+        auto &of = hold.kind_ == Kind::Answer ? answersBy_ : heldBy_;
+        if (auto it = of.find(hold.account_); it != of.end() && --it->second == 0) of.erase(it);
+        if (hold.kind_ == Kind::WorkerBody) --workersHeld_;
+        bytesOf(hold.kind_).first -= hold.bytes_;
+    }
+
+    const std::size_t perAccount_;
+    const std::size_t answersPerAccount_;
+    std::pair<std::size_t, std::size_t> bodyBytes_; // held, bound
+    std::pair<std::size_t, std::size_t> answerBytes_;
+    const std::size_t inWorkers_;
+    std::mutex mutex_;
+    std::map<std::string, std::size_t> heldBy_;
+    std::map<std::string, std::size_t> answersBy_;
+    std::size_t workersHeld_ = 0;
+};
+
+using Hold = GuardedHttpServer::BodySlots::Hold;
+
 // One client connection, handed between the waiting room and the workers.
 struct GuardedHttpServer::Link
 {
     enum class Wait {
         Request, // the next request (its first byte, then all of its header)
         Body, // the small body of a request whose header is in
+        Answer, // the rest of an answer, sent as the client takes it
         Drain, // nothing more is answered: what still comes is read and dropped
     };
+    // What follows an answer sent by the waiting room.
+    enum class After { Next, Close, Drain };
 
     Link(socket_t sock, std::atomic<std::size_t> &open) : sock(sock), open(open)
     {
@@ -271,6 +371,7 @@ struct GuardedHttpServer::Link
     ~Link()
     {
         slot.reset();
+        answer.reset();
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
         --open;
@@ -302,14 +403,54 @@ struct GuardedHttpServer::Link
     std::size_t bodyLength = 0;
     std::size_t expectLine = 0;
     std::size_t expectLength = 0;
-    std::shared_ptr<void> slot; // the account's hold on a larger body being received
+    std::shared_ptr<Hold> slot; // the account's hold on a larger body being received
+    // A larger body or an answer waiting for its client: since when, and how much of it has
+    // gone through, for the least rate it must keep.
+    Clock::time_point transferStart{};
+    std::size_t transferred = 0;
+    // The rest of an answer the client has not taken yet, in the pieces it was written in (one
+    // string of a long answer would grow by copies), the first one sent up to `outSent`.
+    std::deque<std::string> out;
+    std::size_t outSent = 0;
+    std::shared_ptr<Hold> answer; // the account's hold on it, once its socket was full
+    After after = After::Next;
+
+    // The time by which the body or answer must have gone through as far as it has, at the least
+    // rate after the first seconds.
+    Clock::time_point rateDue(const ConnectionLimits &limits) const
+    {
+        if (limits.minTransferRate == 0) return Clock::time_point::max();
+        return transferStart + limits.slowTransferGrace
+               + std::chrono::milliseconds(transferred / limits.minTransferRate * 1000
+                                           + transferred % limits.minTransferRate * 1000 / limits.minTransferRate);
+    }
 
     // The body is due by its deadline, and a byte of it within the silence limit.
-    void waitForBody(const ConnectionLimits &limits)
+    void waitForBody(const ConnectionLimits &limits, std::size_t arrived)
     {
         wait = Wait::Body;
-        bodyDue = Clock::now() + limits.bodyTimeout;
-        due = std::min(bodyDue, Clock::now() + limits.ioTimeout);
+        const auto now = Clock::now();
+        transferStart = now;
+        transferred = arrived;
+        bodyDue = now + limits.bodyTimeout;
+        due = std::min({bodyDue, now + limits.ioTimeout, rateDue(limits)});
+    }
+
+    // Sends what it can of the answer's rest at once; false when the connection failed.
+    bool sendHeld()
+    {
+        while (!out.empty()) {
+            const std::string &piece = out.front();
+            const ssize_t n = ::send(sock, piece.data() + outSent, piece.size() - outSent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+            outSent += std::size_t(n);
+            transferred += std::size_t(n);
+            if (answer) answer->discharge(std::size_t(n));
+            if (outSent < piece.size()) return true;
+            out.pop_front();
+            outSent = 0;
+        }
+        return true;
     }
 
     // Ready for the next request on the same connection.
@@ -321,57 +462,10 @@ struct GuardedHttpServer::Link
         gate = Gate::None;
         headerEnd = bodyLength = expectLine = expectLength = 0;
         slot.reset();
+        answer.reset();
         started = !in.empty();
         due = Clock::now() + (started ? headerTimeout : keepAliveTimeout);
     }
-};
-
-// The larger bodies being received, by account: a client holds a few at a time, whatever
-// number of connections it opens, and the waiting room a bounded number of bytes of them.
-class GuardedHttpServer::BodySlots
-{
-public:
-    BodySlots(const ConnectionLimits &limits, std::size_t workers)
-        : perAccount_(std::max<std::size_t>(1, limits.maxBodiesPerAccount)), bytes_(limits.maxWaitingBodyBytes),
-          inWorkers_(limits.maxWorkerBodies > 0 ? limits.maxWorkerBodies : std::max<std::size_t>(1, workers / 4))
-    {}
-
-    // A hold on one body of `account` (of `bytes` waited for in the room, or read by a
-    // worker), given back when the last copy goes; none when a bound is reached.
-    std::shared_ptr<void> take(const std::string &account, std::size_t bytes, bool inWorker)
-    {
-        std::lock_guard lock(mutex_);
-        std::size_t &ofAccount = heldBy_[account];
-        // One body alone always fits, however large the route allows it.
-        const bool full = inWorker ? workersHeld_ >= inWorkers_ : bytesHeld_ > 0 && bytesHeld_ + bytes > bytes_;
-        if (ofAccount >= perAccount_ || full) {
-            if (ofAccount == 0) heldBy_.erase(account);
-            return nullptr;
-        }
-        ++ofAccount;
-        if (inWorker)
-            ++workersHeld_;
-        else
-            bytesHeld_ += bytes;
-        return std::shared_ptr<void>(this, [account, bytes, inWorker](BodySlots *slots) {
-            std::lock_guard lock(slots->mutex_);
-            if (auto it = slots->heldBy_.find(account); it != slots->heldBy_.end() && --it->second == 0)
-                slots->heldBy_.erase(it);
-            if (inWorker)
-                --slots->workersHeld_;
-            else
-                slots->bytesHeld_ -= bytes;
-        });
-    }
-
-private:
-    const std::size_t perAccount_;
-    const std::size_t bytes_;
-    const std::size_t inWorkers_;
-    std::mutex mutex_;
-    std::map<std::string, std::size_t> heldBy_;
-    std::size_t bytesHeld_ = 0;
-    std::size_t workersHeld_ = 0;
 };
 
 // The thread that holds every connection waiting for its client, polling them all.
@@ -466,6 +560,40 @@ private:
             }
     }
 
+    void refuseBody(Link &link, int status, Clock::time_point now)
+    {
+        const std::string answer = refusal(status);
+        [[maybe_unused]] const auto sent = ::send(link.sock, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::shutdown(link.sock, SHUT_WR);
+        link.slot.reset();
+        link.wait = Link::Wait::Drain;
+        link.in.clear();
+        link.in.shrink_to_fit();
+        link.drained = 0;
+        link.due = now + kDrainTime;
+    }
+
+    // The rest of an answer is sent: what was to follow it. True when the next request has
+    // arrived whole (read ahead meanwhile) for a worker; `close` when the connection ends.
+    bool answered(Link &link, Clock::time_point now, bool &close)
+    {
+        link.answer.reset();
+        switch (link.after) {
+        case Link::After::Close: close = true; return false;
+        case Link::After::Drain:
+            ::shutdown(link.sock, SHUT_WR);
+            link.wait = Link::Wait::Drain;
+            link.in.clear();
+            link.in.shrink_to_fit();
+            link.drained = 0;
+            link.due = now + kDrainTime;
+            return false;
+        case Link::After::Next: break;
+        }
+        link.nextRequest(server_.limits_.headerTimeout, server_.limits_.keepAliveTimeout);
+        return server_.arrived(link);
+    }
+
     void run()
     {
         std::vector<pollfd> fds;
@@ -481,7 +609,7 @@ private:
             fds.clear();
             fds.push_back(pollfd{wake_[0], POLLIN, 0});
             for (const auto &link : links) {
-                fds.push_back(pollfd{link->sock, POLLIN, 0});
+                fds.push_back(pollfd{link->sock, short(link->wait == Link::Wait::Answer ? POLLOUT : POLLIN), 0});
                 nextDue = std::min(nextDue, link->due);
             }
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextDue - Clock::now());
@@ -498,7 +626,16 @@ private:
                 bool ready = false;
                 const std::size_t room =
                     std::max(server_.limits_.maxHeaderBytes + server_.limits_.waitedBodyBytes + 1, link.needed);
-                if (rc > 0 && fds[i + 1].revents != 0 && (link.wait == Link::Wait::Drain || link.in.size() < room)) {
+                if (link.wait == Link::Wait::Answer) {
+                    if (rc > 0 && fds[i + 1].revents != 0) {
+                        const std::size_t before = link.transferred;
+                        close = !link.sendHeld();
+                        if (link.transferred > before)
+                            link.due = std::min(now + server_.limits_.ioTimeout, link.rateDue(server_.limits_));
+                        if (!close && link.out.empty()) ready = answered(link, now, close);
+                    }
+                } else if (rc > 0 && fds[i + 1].revents != 0
+                           && (link.wait == Link::Wait::Drain || link.in.size() < room)) {
                     // Read what has come, up to what a request may bring before a worker
                     // takes it (more than the header's limit is refused from what is in).
                     // A larger body is read straight into its buffer.
@@ -525,28 +662,27 @@ private:
                             link.started = true;
                             link.due = now + server_.limits_.headerTimeout;
                         }
-                        if (link.wait == Link::Wait::Body)
-                            link.due = std::min(link.bodyDue, now + server_.limits_.ioTimeout);
-                        ready = server_.arrived(link);
+                        if (link.wait == Link::Wait::Body) {
+                            link.transferred += std::size_t(n);
+                            link.due = std::min(
+                                {link.bodyDue, now + server_.limits_.ioTimeout, link.rateDue(server_.limits_)});
+                        }
+                        // The room's bytes are counted as they arrive: a header's length alone
+                        // holds none of them.
+                        if (link.wait == Link::Wait::Body && link.slot && !link.slot->charge(std::size_t(n)))
+                            refuseBody(link, 503, now);
+                        else
+                            ready = server_.arrived(link);
                     }
                 }
                 if (!close && !ready && now >= link.due) {
-                    if (link.wait == Link::Wait::Body) {
-                        // A body that stopped short of its length, or came too slowly: the
-                        // client is told, instead of a connection ended without a word.
-                        const std::string answer = refusal(400);
-                        [[maybe_unused]] const auto sent =
-                            ::send(link.sock, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-                        ::shutdown(link.sock, SHUT_WR);
-                        link.slot.reset();
-                        link.wait = Link::Wait::Drain;
-                        link.in.clear();
-                        link.in.shrink_to_fit();
-                        link.drained = 0;
-                        link.due = now + kDrainTime;
-                    } else {
+                    // A body that stopped short of its length, or came too slowly: the client
+                    // is told, instead of a connection ended without a word. An answer not
+                    // taken in time is cut off.
+                    if (link.wait == Link::Wait::Body)
+                        refuseBody(link, 400, now);
+                    else
                         close = true;
-                    }
                 }
                 if (close)
                     done.push_back(links[i]);
@@ -599,15 +735,17 @@ private:
 };
 
 // The socket stream of a worker: reads first what the waiting room read ahead, then the
-// socket, each read ending at the body's deadline as well as after a quiet spell.
+// socket, each read ending at the body's deadline as well as after a quiet spell. An answer
+// is written while the socket has room; once it is full, the rest is kept on the link for
+// the waiting room to send, and the worker goes on (see write).
 class DeadlineStream final : public httplib::Stream
 {
 public:
     enum class Phase { Header, Body };
 
     DeadlineStream(GuardedHttpServer::Link &link, const ConnectionLimits &limits,
-                   const std::atomic<socket_t> &listening)
-        : link_(link), limits_(limits), listening_(listening)
+                   const std::atomic<socket_t> &listening, GuardedHttpServer::BodySlots &slots)
+        : link_(link), limits_(limits), listening_(listening), slots_(slots)
     {}
 
     void startHeader() { phase_ = Phase::Header; }
@@ -615,9 +753,16 @@ public:
     {
         phase_ = Phase::Body;
         deadline_ = Clock::now() + limits_.bodyTimeout;
+        link_.transferStart = Clock::now();
+        link_.transferred = 0;
     }
     bool closing() const { return closing_; }
     void setClosing() { closing_ = true; }
+    // The answer was cut off (its client took too little of it, or holds too many): the
+    // connection ends.
+    bool broken() const { return broken_; }
+    void answerFor(const std::string &account) { account_ = account; }
+    void answerFromWorker() { fromWorker_ = true; }
     // Drops what the requests so far have read of the link's bytes.
     void consume()
     {
@@ -629,7 +774,8 @@ public:
     {
         return buffered() > 0 || (phase_ == Phase::Body && waitFor(POLLIN, readLimit()));
     }
-    bool is_writable() const override { return waitFor(POLLOUT, Clock::now() + limits_.ioTimeout); }
+    // Writing waits for nothing here: write() keeps what the socket has no room for.
+    bool is_writable() const override { return !broken_; }
 
     ssize_t read(char *ptr, size_t size) override
     {
@@ -647,6 +793,7 @@ public:
             } while (n < 0 && errno == EINTR);
             link_.in.resize(before + std::size_t(std::max<ssize_t>(n, 0)));
             if (n <= 0) return n;
+            link_.transferred += std::size_t(n);
         }
         const std::size_t n = std::min(size, buffered());
         std::memcpy(ptr, link_.in.data() + begin_, n);
@@ -656,14 +803,48 @@ public:
 
     ssize_t write(const char *ptr, size_t size) override
     {
-        // Sent at once when the socket has room, as it mostly has: waited for only when full.
-        while (true) {
-            const ssize_t n = ::send(link_.sock, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n >= 0) return n;
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) return n;
-            if (!waitFor(POLLOUT, Clock::now() + limits_.ioTimeout)) return -1;
+        if (broken_) return -1;
+        if (size == 0) return 0;
+        if (!writing_) {
+            // The answer's least rate counts from its first byte.
+            writing_ = true;
+            link_.transferStart = Clock::now();
+            link_.transferred = 0;
         }
+        std::size_t sent = 0;
+        if (!link_.out.empty() && !link_.sendHeld()) return fail();
+        if (link_.out.empty()) {
+            // Sent at once when the socket has room, as it mostly has.
+            const ssize_t n = sendNow(ptr, size);
+            if (n < 0) return fail();
+            sent = std::size_t(n);
+            if (sent == size) return ssize_t(size);
+        }
+        // The socket is full: the answer now counts among its account's that wait for their
+        // client, a few at a time. A client holding more is cut off rather than given a worker.
+        if (!link_.answer) {
+            link_.answer = slots_.take(account_.empty() ? "@" + link_.address : account_,
+                                       GuardedHttpServer::BodySlots::Kind::Answer);
+            if (!link_.answer) return fail();
+        }
+        // The rest waits on the link for the waiting room to send it, while the worker goes on.
+        const std::size_t rest = size - sent;
+        if (!fromWorker_ && link_.answer->charge(rest)) {
+            link_.out.emplace_back(ptr + sent, rest);
+            return ssize_t(size);
+        }
+        // Not kept (a file read as it goes, or the room's bytes are taken): written here as the
+        // client takes it, within the answer's time.
+        while (!link_.out.empty()) {
+            if (!waitFor(POLLOUT, writeLimit()) || !link_.sendHeld()) return fail();
+        }
+        while (sent < size) {
+            const ssize_t n = sendNow(ptr + sent, size - sent);
+            if (n < 0) return fail();
+            if (n == 0 && !waitFor(POLLOUT, writeLimit())) return fail();
+            sent += std::size_t(n);
+        }
+        return ssize_t(size);
     }
 
     void get_remote_ip_and_port(std::string &ip, int &port) const override
@@ -681,7 +862,34 @@ public:
 
 private:
     std::size_t buffered() const { return link_.in.size() - begin_; }
-    Clock::time_point readLimit() const { return std::min(deadline_, Clock::now() + limits_.ioTimeout); }
+    // A body read here keeps the same least rate as one received in the waiting room.
+    Clock::time_point readLimit() const
+    {
+        return std::min({deadline_, Clock::now() + limits_.ioTimeout, link_.rateDue(limits_)});
+    }
+    Clock::time_point writeLimit() const { return std::min(Clock::now() + limits_.ioTimeout, link_.rateDue(limits_)); }
+
+    // What the socket takes at once (0 when it is full); -1 when the connection failed.
+    ssize_t sendNow(const char *ptr, std::size_t size)
+    {
+        while (true) {
+            const ssize_t n = ::send(link_.sock, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n >= 0) {
+                link_.transferred += std::size_t(n);
+                return n;
+            }
+            if (errno == EINTR) continue;
+            return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+        }
+    }
+    ssize_t fail()
+    {
+        broken_ = true;
+        link_.out.clear();
+        link_.outSent = 0;
+        link_.answer.reset();
+        return -1;
+    }
 
     bool waitFor(short events, Clock::time_point until) const
     {
@@ -700,9 +908,14 @@ private:
     std::size_t begin_ = 0;
     const ConnectionLimits &limits_;
     const std::atomic<socket_t> &listening_;
+    GuardedHttpServer::BodySlots &slots_;
     Phase phase_ = Phase::Header;
     Clock::time_point deadline_{};
     bool closing_ = false;
+    bool broken_ = false;
+    bool writing_ = false;
+    bool fromWorker_ = false;
+    std::string account_;
 };
 
 thread_local DeadlineStream *current = nullptr;
@@ -768,6 +981,16 @@ void GuardedHttpServer::releaseMemoryAfterAnswer()
     releaseMemory = true;
 }
 
+void GuardedHttpServer::answerFor(const std::string &account)
+{
+    if (current) current->answerFor(account);
+}
+
+void GuardedHttpServer::answerFromWorker()
+{
+    if (current) current->answerFromWorker();
+}
+
 void GuardedHttpServer::tuneAllocator()
 {
     // Only the trimming: Server::start sets the mapping threshold (1 MiB) for every process.
@@ -828,7 +1051,7 @@ bool GuardedHttpServer::arrived(Link &link) const
         link.in.erase(a.expectLine, a.expectLength);
         link.needed -= a.expectLength;
     }
-    if (link.wait != Link::Wait::Body) link.waitForBody(limits_);
+    if (link.wait != Link::Wait::Body) link.waitForBody(limits_, link.in.size() - (link.needed - a.bodyWaited));
     return false;
 }
 
@@ -934,7 +1157,8 @@ void GuardedHttpServer::serve(std::shared_ptr<Link> link)
                 bodyGate_(requestOfHeader(std::string_view(link->in).substr(0, link->headerEnd)));
             const bool inWorker = verdict.kind == BodyVerdict::InWorker;
             if (verdict.kind != BodyVerdict::Refused)
-                link->slot = slots_->take(verdict.account, inWorker ? 0 : link->bodyLength, inWorker);
+                link->slot =
+                    slots_->take(verdict.account, inWorker ? BodySlots::Kind::WorkerBody : BodySlots::Kind::RoomBody);
             if (verdict.kind == BodyVerdict::Refused || !link->slot) {
                 const std::string answer = verdict.kind == BodyVerdict::Refused
                                                ? answerClosing(verdict.status, verdict.contentType, verdict.body)
@@ -952,14 +1176,21 @@ void GuardedHttpServer::serve(std::shared_ptr<Link> link)
                     link->in.erase(link->expectLine, link->expectLength);
                     link->headerEnd -= link->expectLength;
                 }
+                // Not reserved at its declared length: the room counts what has arrived.
                 link->needed = link->headerEnd + link->bodyLength;
-                link->in.reserve(link->needed);
-                link->waitForBody(limits_);
+                const std::size_t arrivedBody = std::min(link->in.size() - link->headerEnd, link->bodyLength);
+                if (!link->slot->charge(arrivedBody)) {
+                    const std::string answer = refusal(503);
+                    [[maybe_unused]] const auto n = ::send(link->sock, answer.data(), answer.size(), MSG_NOSIGNAL);
+                    drainThenClose();
+                    return;
+                }
+                link->waitForBody(limits_, arrivedBody);
                 continue;
             }
         }
 
-        DeadlineStream stream(*link, limits_, svr_sock_);
+        DeadlineStream stream(*link, limits_, svr_sock_, *slots_);
         current = &stream;
         stream.startHeader();
         bool closed = false;
@@ -973,6 +1204,19 @@ void GuardedHttpServer::serve(std::shared_ptr<Link> link)
             releaseMemory = false;
             ::malloc_trim(0);
         }
+        if (stream.broken()) return;
+        if (!link->out.empty()) {
+            // The client has not taken the whole answer yet: the waiting room sends the rest as
+            // it does, within the answer's time, and then goes on as the worker would have.
+            link->after = stream.closing()          ? Link::After::Drain
+                          : (!ok || closed || last) ? Link::After::Close
+                                                    : Link::After::Next;
+            link->wait = Link::Wait::Answer;
+            link->due = std::min(Clock::now() + limits_.ioTimeout, link->rateDue(limits_));
+            toRoom();
+            return;
+        }
+        link->answer.reset();
         if (stream.closing()) {
             drainThenClose();
             return;

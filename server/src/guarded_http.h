@@ -8,7 +8,9 @@
 // deadlines of the header, of the body and of an idle keep-alive wait still end them. A body
 // larger than a small one is first judged from its header on a worker (account, permission)
 // and then waits in the waiting room as well, a few at a time per account; only a raw upload,
-// written to a file as it comes, is read by a worker.
+// written to a file as it comes, is read by a worker. An answer goes out from the worker
+// while its client takes it; once the client's socket is full, the rest is handed to the
+// waiting room, which sends it as the client reads, and the worker is free.
 #include <httplib.h>
 
 #include <atomic>
@@ -39,9 +41,19 @@ struct ConnectionLimits
     // Bodies above waitedBodyBytes being received at once: per account, all of them held in
     // the waiting room (by their length), and read by workers (raw uploads; 0: a quarter of
     // the workers). Beyond: 503 at once.
+    // The bytes of them that have arrived count, not the lengths their headers declare.
     std::size_t maxBodiesPerAccount = 8;
     std::size_t maxWaitingBodyBytes = 256 * 1024 * 1024;
     std::size_t maxWorkerBodies = 0;
+    // Answers whose client has not taken them as fast as they were made: per account, those
+    // whose socket is full (beyond, such an answer is cut off and its connection closed), and
+    // all of their rests held in the waiting room, which sends them as the clients read.
+    std::size_t maxAnswersPerAccount = 8;
+    std::size_t maxWaitingAnswerBytes = 256 * 1024 * 1024;
+    // A larger body or an answer that has to wait for its client goes at this many bytes a
+    // second at least, on average after its first seconds; a slower one is ended.
+    std::chrono::milliseconds slowTransferGrace{10000};
+    std::size_t minTransferRate = 8 * 1024;
 };
 
 // What a request with a larger body is to become, judged from its header on a worker.
@@ -87,6 +99,12 @@ public:
     // Called while answering: once the answer is written and freed, the freed memory of the
     // worker's malloc arena goes back to the system.
     static void releaseMemoryAfterAnswer();
+    // Called while answering: whose answer it is (the account's id), for the bound on answers
+    // pending per account. Unnamed, an answer counts for its client's address.
+    static void answerFor(const std::string &account);
+    // Called while answering: the answer is read from a file as it goes out, so its rest is not
+    // held in memory when the client is slow; the worker writes it as the client takes it.
+    static void answerFromWorker();
     // After binding: the library listens with room for five connections not yet accepted.
     // A burst of new connections (a client opening its parallel ones at once) overflowed
     // that, and each connection dropped so waited a second for its first packet to be sent

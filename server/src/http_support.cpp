@@ -671,6 +671,7 @@ Router::Wrapped Router::wrap(const char *method, const std::string &path, RouteH
                     if (access == Access::SignedIn) {
                         ctx.user = authenticate(ctx);
                         if (!ctx.user) throw HttpError(401, std::string(texts::loginRequired));
+                        GuardedHttpServer::answerFor(ctx.user->id);
                         checkPermission(ctx, rule);
                     }
                     // The room of a reserve given back is for deletes and backups only.

@@ -63,6 +63,10 @@ struct ServerConfig
     std::chrono::milliseconds keepAliveTimeout = std::chrono::seconds(5);
     std::chrono::milliseconds socketIoTimeout = std::chrono::seconds(10); // a single read or write
     std::size_t keepAliveMaxRequests = 100;
+    // A larger body, or an answer its client takes slowly, goes at this rate at least on
+    // average after its first seconds; a slower one is ended (0: no least rate).
+    std::chrono::milliseconds slowTransferGrace = std::chrono::seconds(10);
+    std::size_t minTransferRate = 8 * 1024; // bytes a second
     std::chrono::milliseconds backupCheckInterval = std::chrono::seconds(20); // the daily schedule's tick
     std::function<std::chrono::system_clock::time_point()> clock; // none: the system clock
 };

@@ -1,6 +1,7 @@
 // Backups: database dumps and full backups (list, create, download, restore, delete) and
 // the daily schedule. Every success answers 200, POST included.
 #include "backups.h"
+#include "guarded_http.h"
 #include "http_support.h"
 
 #include <fstream>
@@ -43,6 +44,8 @@ void download(Context &ctx, const std::filesystem::path &file)
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
     if (!*in || ec) throw HttpError(404, "النسخة الاحتياطية غير موجودة");
+    // Kept in memory for a slow client, its rest would cost the file's size.
+    GuardedHttpServer::answerFromWorker();
     ctx.res.status = 200;
     ctx.res.set_content_provider(std::size_t(size), "application/octet-stream",
                                  [in](std::size_t offset, std::size_t length, httplib::DataSink &sink) {

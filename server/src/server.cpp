@@ -84,6 +84,8 @@ ConnectionLimits limitsOf(const ServerConfig &config)
     limits.keepAliveTimeout = config.keepAliveTimeout;
     limits.ioTimeout = config.socketIoTimeout;
     limits.keepAliveMaxRequests = std::max<std::size_t>(1, config.keepAliveMaxRequests);
+    limits.slowTransferGrace = config.slowTransferGrace;
+    limits.minTransferRate = config.minTransferRate;
     return limits;
 }
 

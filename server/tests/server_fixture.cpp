@@ -145,9 +145,11 @@ Reply ServerTest::del(const std::string &path)
     return send("DELETE", "/api" + path, std::nullopt, headersWith(token));
 }
 
-RawConnection::RawConnection(int port, const char *source)
+RawConnection::RawConnection(int port, const char *source, int receiveBuffer)
 {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Before connecting: the window offered to the server is set by then.
+    if (fd_ >= 0 && receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in from{};
     from.sin_family = AF_INET;
     ::inet_pton(AF_INET, source, &from.sin_addr);
@@ -189,6 +191,16 @@ std::string RawConnection::readAll(std::chrono::milliseconds wait)
         if (n <= 0) break;
         out.append(chunk, std::size_t(n));
     }
+    return out;
+}
+
+std::string RawConnection::readSome(std::size_t most, std::chrono::milliseconds wait)
+{
+    std::string out(most, '\0');
+    pollfd p{fd_, POLLIN, 0};
+    if (fd_ < 0 || ::poll(&p, 1, int(wait.count())) <= 0) return {};
+    const ssize_t n = ::recv(fd_, out.data(), most, 0);
+    out.resize(std::size_t(std::max<ssize_t>(n, 0)));
     return out;
 }
 

@@ -72,8 +72,9 @@ protected:
 class RawConnection
 {
 public:
-    // From `source` (any loopback address stands for another client machine).
-    explicit RawConnection(int port, const char *source = "127.0.0.1");
+    // From `source` (any loopback address stands for another client machine), with a receive
+    // buffer of about `receiveBuffer` bytes (0: the system's), as a client that reads slowly.
+    explicit RawConnection(int port, const char *source = "127.0.0.1", int receiveBuffer = 0);
     ~RawConnection();
     RawConnection(const RawConnection &) = delete;
     RawConnection &operator=(const RawConnection &) = delete;
@@ -81,6 +82,8 @@ public:
     bool send(const std::string &bytes); // false once the server has closed
     // What arrives until the server closes or `wait` passes without a byte.
     std::string readAll(std::chrono::milliseconds wait);
+    // At most `most` bytes of what has come within `wait`; empty once the server has closed.
+    std::string readSome(std::size_t most, std::chrono::milliseconds wait);
     // True when the server has closed the connection within `wait`.
     bool closedWithin(std::chrono::milliseconds wait);
 
