@@ -72,12 +72,27 @@ SnackBar::SnackBar(QWidget *host, const QString &text, Kind kind, int durationMs
         m_durationMs = 0;
         addCloseButton();
     }
-    if (m_durationMs > 0) {
+    if (m_durationMs > 0) expireAfter(m_durationMs);
+    m_focusBack = QApplication::focusWidget();
+    connect(qApp, &QApplication::focusChanged, this, &SnackBar::noteFocus);
+}
+
+void SnackBar::expireAfter(int durationMs)
+{
+    m_durationMs = durationMs;
+    if (!m_timer) {
         m_timer = new QTimer(this);
         m_timer->setSingleShot(true);
         connect(m_timer, &QTimer::timeout, this, &SnackBar::dismiss);
-        m_timer->start(durationMs);
     }
+    m_timer->start(durationMs);
+}
+
+void SnackBar::noteFocus(QWidget *old, QWidget *now)
+{
+    // Only the moment the notice takes the keyboard (a click on its close or action button,
+    // or Tab into it) names the widget to give it back to.
+    if (now && isAncestorOf(now) && old && old != this && !isAncestorOf(old)) m_focusBack = old;
 }
 
 SnackBar *SnackBar::show(QWidget *context, const QString &text, Kind kind, int durationMs)
@@ -102,6 +117,26 @@ SnackBar *SnackBar::success(QWidget *context, const QString &text, int durationM
 SnackBar *SnackBar::error(QWidget *context, const QString &text)
 {
     return show(context, text, Kind::Error, 0);
+}
+
+SnackBar *SnackBar::refusal(QWidget *context, const QString &text)
+{
+    SnackBar *bar = show(context, text, Kind::Error, 0);
+    if (!bar || bar->property("dismissed").toBool()) return bar;
+    bar->m_refusal = true;
+    bar->expireAfter(defaultDurationMs);
+    return bar;
+}
+
+void SnackBar::withdrawRefusal(QWidget *context)
+{
+    if (!context) return;
+    for (QWidget *host : {context->window(), hostFor(context)}) {
+        if (!host) continue;
+        const auto bars = host->findChildren<SnackBar *>(Qt::FindDirectChildrenOnly);
+        for (SnackBar *bar : bars)
+            if (bar->m_refusal) bar->dismiss();
+    }
 }
 
 SnackBar *SnackBar::showWithAction(QWidget *context, const QString &text, const QString &actionText,
@@ -174,6 +209,10 @@ void SnackBar::dismiss()
 {
     if (property("dismissed").toBool()) return;
     setProperty("dismissed", true);
+    // The notice has the keyboard (its button was clicked): back to where the user was typing.
+    if (QWidget *focus = QApplication::focusWidget();
+        focus && isAncestorOf(focus) && m_focusBack && m_focusBack->isVisible() && !isAncestorOf(m_focusBack))
+        m_focusBack->setFocus(Qt::OtherFocusReason);
     hide();
     deleteLater();
 }
@@ -197,6 +236,11 @@ void SnackBar::moveOn()
     // The dialog it was shown over has closed (a save that closes its editor reports on
     // the way out): the notice goes on over the window now in front.
     if (!m_host || m_host->isVisible() || property("dismissed").toBool()) return;
+    // A refusal speaks of what was typed in the window that closed: no news for the next one.
+    if (m_refusal) {
+        dismiss();
+        return;
+    }
     QWidget *next = hostFor(m_host->parentWidget());
     if (!next || next == m_host) return;
     m_host->removeEventFilter(this);

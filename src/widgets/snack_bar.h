@@ -6,7 +6,9 @@
 // context, else the one shown): it goes when that screen leaves or is covered.
 // A notice stays 4 seconds unless told otherwise; a failure, and one with an action (such
 // as "فتح"), stays until the user closes it, takes the action or acts again (a new notice
-// replaces the one on screen; a new try takes away the failure of the last).
+// replaces the one on screen; a new try takes away the failure of the last). A refusal of
+// what was just typed is red for 4 seconds and goes with the window it was shown over.
+// Closing a notice gives the keyboard back to the widget that had it before the notice did.
 #include <QFrame>
 #include <QPointer>
 #include <functional>
@@ -28,6 +30,13 @@ public:
     static SnackBar *success(QWidget *context, const QString &text, int durationMs = defaultDurationMs);
     // Stays until closed (its close button), replaced, or its screen leaves.
     static SnackBar *error(QWidget *context, const QString &text);
+    // A refusal of what was just typed into a form (a line the editor would not add): red,
+    // 4 seconds, with a close button. It belongs to the window it was shown over and goes
+    // when that window closes, or when withdrawn (withdrawRefusal).
+    static SnackBar *refusal(QWidget *context, const QString &text);
+    // Takes away the refusal over the window of `context`, if one is shown (the entry was
+    // put right or a line was added); any other notice stays.
+    static void withdrawRefusal(QWidget *context);
     // A notice with an action; it stays until dismissed (its close button) or the action.
     static SnackBar *showWithAction(QWidget *context, const QString &text, const QString &actionText,
                                     std::function<void()> action, Kind kind = Kind::Success);
@@ -47,6 +56,7 @@ public:
     QPushButton *actionButton() const { return m_action; }
     QPushButton *closeButton() const { return m_close; }
     int durationMs() const { return m_durationMs; }
+    bool isRefusal() const { return m_refusal; }
     void dismiss();
 
 protected:
@@ -58,6 +68,8 @@ private:
     void moveOn();
     void addCloseButton();
     void belongTo(QWidget *screen);
+    void expireAfter(int durationMs);
+    void noteFocus(QWidget *old, QWidget *now);
 
     Kind m_kind;
     int m_durationMs;
@@ -67,4 +79,7 @@ private:
     QTimer *m_timer = nullptr;
     QPointer<QWidget> m_host;
     QPointer<QWidget> m_screen;
+    // The widget that had the keyboard when the notice took it (its close or action button).
+    QPointer<QWidget> m_focusBack;
+    bool m_refusal = false;
 };

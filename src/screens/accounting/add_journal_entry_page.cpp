@@ -371,12 +371,12 @@ QCoro::Task<void> AddJournalEntryPage::saveEntry()
     const JournalRules::ManualForm form{m_description->text(), m_amount->text(), m_date, chosenId(m_debit),
                                         chosenId(m_credit)};
     if (const std::optional<QString> missing = JournalRules::missingFields(form)) {
-        SnackBar::error(this, *missing);
+        SnackBar::refusal(this, *missing);
         co_return;
     }
     const double amount = JournalRules::readAmount(form.amount);
     if (amount <= 0) {
-        SnackBar::error(this, QStringLiteral("يرجى إدخال مبلغ صحيح أكبر من صفر"));
+        SnackBar::refusal(this, QStringLiteral("يرجى إدخال مبلغ صحيح أكبر من صفر"));
         co_return;
     }
     m_pendingEntry.begin();

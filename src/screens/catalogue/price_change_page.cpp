@@ -226,7 +226,7 @@ QCoro::Task<void> PriceChangePage::handleApply()
     if (m_applying) co_return;
     const auto read = PriceChange::readValue(m_value->text(), m_rule);
     if (const QString *message = std::get_if<QString>(&read)) {
-        SnackBar::error(this, *message);
+        SnackBar::refusal(this, *message);
         co_return;
     }
     const double value = std::get<double>(read);

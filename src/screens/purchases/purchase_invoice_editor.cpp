@@ -173,6 +173,10 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
     addRow->addWidget(labelled(QStringLiteral("سعر الشراء *"), m_entry->price(), page), 1);
     m_add = EditorControls::addLineButton(QStringLiteral("إضافة للفاتورة"), page);
     connect(m_add, &QPushButton::clicked, this, [this] { handleAddItem(); });
+    // A refusal of the line goes once what is typed would be taken.
+    for (QLineEdit *field : {m_entry->quantity(), m_entry->price(), m_name, m_author})
+        connect(field, &QLineEdit::textChanged, this, &PurchaseInvoiceEditor::withdrawRefusalIfPutRight);
+    connect(m_entry, &BookEntry::selectionChanged, this, &PurchaseInvoiceEditor::withdrawRefusalIfPutRight);
     addRow->addWidget(m_add, 0, Qt::AlignBottom);
     form->addLayout(addRow);
 
@@ -317,6 +321,7 @@ void PurchaseInvoiceEditor::setNewBookMode(bool on)
         m_entry->matches()->setCurrentIndex(-1);
     }
     refresh();
+    withdrawRefusalIfPutRight();
     (on ? static_cast<QWidget *>(m_name) : m_entry->barcode())->setFocus();
 }
 
@@ -363,10 +368,8 @@ void PurchaseInvoiceEditor::resetEntry()
     }
 }
 
-QCoro::Task<void> PurchaseInvoiceEditor::handleAddItem()
+Entry PurchaseInvoiceEditor::typedEntry() const
 {
-    QPointer<PurchaseInvoiceEditor> self(this);
-    Entry entry;
     if (m_newBookMode) {
         const int categoryIndex = m_newCategory->currentIndex() - 1;
         PurchaseDocuments::NewBook book{.name = m_name->text(),
@@ -378,13 +381,23 @@ QCoro::Task<void> PurchaseInvoiceEditor::handleAddItem()
                                         .publisher = m_publisher->text(),
                                         .category = std::nullopt};
         if (categoryIndex >= 0 && categoryIndex < m_categories.size()) book.category = m_categories.at(categoryIndex);
-        entry = m_draft.prepareNewBookEntry(book, m_entry->quantity()->text(), m_entry->price()->text(), newRecordId);
-    } else {
-        entry = m_draft.prepareCatalogueEntry(m_entry->selected(), m_entry->quantity()->text(),
-                                              m_entry->price()->text(), newRecordId);
+        return m_draft.prepareNewBookEntry(book, m_entry->quantity()->text(), m_entry->price()->text(), newRecordId);
     }
+    return m_draft.prepareCatalogueEntry(m_entry->selected(), m_entry->quantity()->text(), m_entry->price()->text(),
+                                         newRecordId);
+}
+
+void PurchaseInvoiceEditor::withdrawRefusalIfPutRight()
+{
+    if (typedEntry().outcome != Entry::Outcome::Refused) SnackBar::withdrawRefusal(this);
+}
+
+QCoro::Task<void> PurchaseInvoiceEditor::handleAddItem()
+{
+    QPointer<PurchaseInvoiceEditor> self(this);
+    const Entry entry = typedEntry();
     switch (entry.outcome) {
-    case Entry::Outcome::Refused: SnackBar::error(this, entry.message); co_return;
+    case Entry::Outcome::Refused: SnackBar::refusal(this, entry.message); co_return;
     case Entry::Outcome::ConfirmMerge: {
         auto asking = ConfirmDialog::ask(this, QStringLiteral("الكتاب موجود بالفعل"), entry.message,
                                          QStringLiteral("نعم، أضف العدد"), QStringLiteral("إلغاء"), false);
@@ -401,6 +414,7 @@ QCoro::Task<void> PurchaseInvoiceEditor::handleAddItem()
         resetEntry();
         break;
     }
+    SnackBar::withdrawRefusal(this);
     m_entry->resetAmounts();
     refresh();
     m_entry->barcode()->setFocus();

@@ -99,6 +99,9 @@ private:
     void fillNewCategoryBox();
     void setCash(bool cash);
     void resetEntry();
+    // What adding the line typed now would do.
+    PurchaseDocuments::Entry typedEntry() const;
+    void withdrawRefusalIfPutRight();
     QCoro::Task<void> askNewCategory();
 
     int m_number;

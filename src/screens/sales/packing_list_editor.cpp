@@ -141,6 +141,7 @@ bool PackingLinesModel::setData(const QModelIndex &index, const QVariant &value,
             return false;
         }
         line.item.quantity = *quantity;
+        emit quantityTaken();
     } else if (index.column() == parcelColumn()) {
         line.item.parcelNumber = value.toString();
     } else {
@@ -216,8 +217,9 @@ PackingListEditor::PackingListEditor(QWidget *parent, PublishingProvider *store,
     connect(m_lines, &QAbstractItemModel::modelReset, this, &PackingListEditor::openLineFields);
     openLineFields();
     connect(m_lines, &PackingLinesModel::quantityRefused, this, [this](int most) {
-        SnackBar::error(this, QStringLiteral("العدد يجب أن يكون رقماً صحيحاً من 1 إلى ") + QString::number(most));
+        SnackBar::refusal(this, QStringLiteral("العدد يجب أن يكون رقماً صحيحاً من 1 إلى ") + QString::number(most));
     });
+    connect(m_lines, &PackingLinesModel::quantityTaken, this, [this] { SnackBar::withdrawRefusal(this); });
     // The editor ignores Escape and its window's close button; "إلغاء" is its way out.
     footButtons(QStringLiteral("إلغاء"), QStringLiteral("حفظ كشف التعبئة"));
     connect(m_kind, &QComboBox::currentIndexChanged, this, &PackingListEditor::chooseKind);

@@ -52,6 +52,8 @@ public:
 signals:
     // A typed quantity outside 1..the source's quantity was refused.
     void quantityRefused(int sourceQuantity);
+    // A typed quantity was taken.
+    void quantityTaken();
 
 private:
     QString cell(const Line &line, const QString &title) const;

@@ -214,6 +214,10 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     m_add = EditorControls::addLineButton(QStringLiteral("إضافة"), entry);
     m_add->setEnabled(false);
     connect(m_add, &QPushButton::clicked, this, [this] { executeAddItem(m_entry->barcode()); });
+    // A refusal of the line goes once what is typed would be taken.
+    for (QLineEdit *field : {m_entry->quantity(), m_entry->price()})
+        connect(field, &QLineEdit::textChanged, this, &SalesDocumentEditor::withdrawRefusalIfPutRight);
+    connect(m_entry, &BookEntry::selectionChanged, this, &SalesDocumentEditor::withdrawRefusalIfPutRight);
     addRow->addWidget(m_add, 0, Qt::AlignBottom);
     entryLayout->addLayout(addRow);
     form->addWidget(entry);
@@ -391,6 +395,17 @@ void SalesDocumentEditor::setCash(bool cash)
     refresh();
 }
 
+void SalesDocumentEditor::withdrawRefusalIfPutRight()
+{
+    const std::optional<PublishingBook> selected = m_entry->selected();
+    if (!selected) return;
+    const LineEntry::Outcome outcome =
+        m_state.prepareEntry(*selected, m_entry->quantity()->text(), m_entry->price()->text(), [] { return QString(); })
+            .outcome;
+    if (outcome == LineEntry::Outcome::Append || outcome == LineEntry::Outcome::ConfirmMerge)
+        SnackBar::withdrawRefusal(this);
+}
+
 QCoro::Task<void> SalesDocumentEditor::executeAddItem(QWidget *focusAfter)
 {
     const std::optional<PublishingBook> selected = m_entry->selected();
@@ -401,7 +416,7 @@ QCoro::Task<void> SalesDocumentEditor::executeAddItem(QWidget *focusAfter)
         m_state.prepareEntry(*selected, m_entry->quantity()->text(), m_entry->price()->text(), newRecordId);
     switch (entry.outcome) {
     case LineEntry::Outcome::Ignored: co_return;
-    case LineEntry::Outcome::Refused: SnackBar::error(this, entry.message); co_return;
+    case LineEntry::Outcome::Refused: SnackBar::refusal(this, entry.message); co_return;
     case LineEntry::Outcome::ConfirmMerge: {
         const bool yes = co_await ConfirmDialog::ask(this, QStringLiteral("الكتاب موجود بالفعل"), entry.message,
                                                      QStringLiteral("نعم، أضف العدد"), QStringLiteral("إلغاء"), false);
@@ -415,6 +430,7 @@ QCoro::Task<void> SalesDocumentEditor::executeAddItem(QWidget *focusAfter)
     }
     m_state.commit(entry);
     m_linesChanged = true;
+    SnackBar::withdrawRefusal(this);
     m_entry->resetAmounts();
     refresh();
     if (focus) focus->setFocus();

@@ -133,6 +133,8 @@ private:
     void buildForm(const Setup &setup);
     void refreshLines();
     void onSearchEdited(const QString &text);
+    // Takes away the refusal of the line once what is typed would be taken.
+    void withdrawRefusalIfPutRight();
     void onCategoryChosen();
     void onWalkInToggled(bool on);
     void setCash(bool cash);

@@ -105,7 +105,7 @@ void BookEntry::submitBarcode(const QString &code)
     if (code.trimmed().isEmpty()) return;
     const std::optional<int> found = m_books.findByBarcode(code);
     if (!found) {
-        SnackBar::error(m_editor, QStringLiteral("عفواً، لا يوجد كتاب مسجل بهذا الباركود"));
+        SnackBar::refusal(m_editor, QStringLiteral("عفواً، لا يوجد كتاب مسجل بهذا الباركود"));
         m_barcode->clear();
         m_barcode->setFocus();
         return;

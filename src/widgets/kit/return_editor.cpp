@@ -178,6 +178,9 @@ void ReturnEditor::chooseInvoice(int index)
 {
     if (index < 0 || index >= invoiceCount()) return;
     m_chosen = index;
+    // Other lines now: a refusal of the last invoice's lines speaks of none of them.
+    SnackBar::withdrawRefusal(this);
+    m_refusedRow = -1;
     chooseDraftInvoice(index);
     refillChooser();
     m_cash->setText(cashDiscountText());
@@ -193,15 +196,19 @@ void ReturnEditor::onQuantityEdited(int row, const QString &text)
 {
     setQuantityText(row, text);
     refresh();
+    std::optional<QString> refused;
     // A text that is no whole number returns nothing from the line: say so while it shows.
-    if (!text.trimmed().isEmpty() && !DocumentMath::readWhole(text)) {
-        SnackBar::error(this, QStringLiteral("الكمية المرتجعة يجب أن تكون رقماً صحيحاً"));
-        return;
-    }
-    if (row < lineCount()) {
-        const int left = remaining(row);
-        if (lineQuantity(row) > left)
-            SnackBar::error(this, QStringLiteral("الكمية المرتجعة لا يمكن أن تزيد عن المتبقي (%1)").arg(left));
+    if (!text.trimmed().isEmpty() && !DocumentMath::readWhole(text))
+        refused = QStringLiteral("الكمية المرتجعة يجب أن تكون رقماً صحيحاً");
+    else if (row < lineCount() && lineQuantity(row) > remaining(row))
+        refused = QStringLiteral("الكمية المرتجعة لا يمكن أن تزيد عن المتبقي (%1)").arg(remaining(row));
+    if (refused) {
+        SnackBar::refusal(this, *refused);
+        m_refusedRow = row;
+    } else if (row == m_refusedRow) {
+        // The line it spoke of is put right.
+        SnackBar::withdrawRefusal(this);
+        m_refusedRow = -1;
     }
 }
 

@@ -104,6 +104,7 @@ private:
     Texts m_texts;
     QList<int> m_offered;
     int m_chosen = -1;
+    int m_refusedRow = -1; // the line the refusal on screen speaks of
 
     RecordTableModel<int> *m_lines = nullptr;
     QDateEdit *m_date = nullptr;
