@@ -145,7 +145,7 @@ private slots:
         row("journal entry", "referenceType", "referencetype", "sales_invoice");
         row("journal line", "accountId", "accountid", "acc_cash");
         row("journal line", "entryId", "entryid", "j1", "read", true);
-        row("note", "clientname", "clientName", "مكتبة النور");
+        row("note", "clientname", "clientName", "مكتبة النور", "clientName");
     }
     void everyListedFallbackIsRead()
     {
@@ -157,8 +157,9 @@ private slots:
         QFETCH(QJsonValue, expected);
         const Reader &r = readers().value(reader);
         QVERIFY(r.read);
-        // A required key of the line's own (an entry's line needs its entry and account).
+        // The record's other required keys (a day's employee, an entry's line its entry and account).
         QJsonObject base = r.required;
+        if (reader == u"attendance" && first != u"employeeId") base.insert("employeeId", "e1");
         if (reader == u"journal line") {
             if (first != u"accountId") base.insert("accountId", "acc_cash");
             if (first != u"entryId") base.insert("entryId", "j1");

@@ -225,7 +225,7 @@ private slots:
         QVERIFY(has(t, "ملخص الحسابات النشطة وحركة القيود"));
         QVERIFY(has(t, "إجمالي القيود") && has(t, "قيود تلقائية"));
         QVERIFY(t.contains("120") && t.contains("45") && t.contains("75"));
-        QVERIFY2(t.contains("1301") && t.contains("900-") && t.contains("3") && has(t, "ج.م"), qPrintable(t));
+        QVERIFY2(t.contains("1301") && t.contains("-900") && t.contains("3") && has(t, "ج.م"), qPrintable(t));
         QVERIFY(has(t, "بدون اسم"));
         QVERIFY(has(t, "دائن") && has(t, "مدين"));
         QVERIFY(has(t, "تفاصيل نشاط الحسابات والأرصدة اللحظية"));

@@ -5,6 +5,7 @@
 
 #include "domain/money.h"
 
+#include <QGlyphRun>
 #include <QTest>
 #include <QTextLayout>
 
@@ -51,10 +52,16 @@ private slots:
         layout.endLayout();
         const int sign = int(text.indexOf(QLatin1Char('-')));
         const int digit = int(text.indexOf(QLatin1Char('4')));
-        // Where each character begins: the minus at the left edge of the number, the first
-        // digit just right of it.
-        const double signX = line.cursorToX(sign, QTextLine::Leading);
-        const double digitX = line.cursorToX(digit, QTextLine::Leading);
+        // Where each glyph is drawn: the minus at the left edge of the number, the first digit
+        // just right of it. (A cursor position is no measure: at the edge of a run of the other
+        // direction it stands for either side.)
+        const auto drawnAt = [&line](int at) {
+            const QList<QGlyphRun> runs = line.glyphRuns(at, 1);
+            return runs.isEmpty() ? -1.0 : runs.first().boundingRect().left();
+        };
+        const double signX = drawnAt(sign);
+        const double digitX = drawnAt(digit);
+        QVERIFY(signX >= 0 && digitX >= 0);
         QCOMPARE(signX < digitX, signLeftOfDigits);
     }
 

@@ -79,10 +79,9 @@ private slots:
         const QString t = reportText({who}, {{"m", 2}}, {{"m", 500}, {"d", 100}, {"n", 100}}, {{"m", 200}},
                                      {{"d", 1200}}, {{"m", 150}}, {{"m", 21}});
         QVERIFY2(t.contains(compact(who.name)), qPrintable(t));
-        // The net stands in the row and again in the totals line of a single employee. A
-        // minus sign comes back after the digits from right-to-left text.
-        const QString read = net.startsWith(QLatin1Char('-')) ? net.mid(1) + QLatin1Char('-') : net;
-        QVERIFY2(t.count(read) >= 2, qPrintable(t));
+        // The net stands in the row and again in the totals line of a single employee, a minus
+        // in front of its digits.
+        QVERIFY2(t.count(net) >= 2, qPrintable(t));
     }
 
     void staffReportTitlesRoundingAndTotals()

@@ -126,8 +126,9 @@ private slots:
                                                                                              statement)))
                         .allText());
         QVERIFY2(text.contains(debitTotal), qPrintable(text));
-        // 1120 is the screen's card (magnitudes), printed in the box only.
-        QCOMPARE(text.count(QStringLiteral("1120")), 1);
+        // 1120 is the screen's debit card (magnitudes), printed in the box only: as its debit
+        // and, no row being a credit, as its balance.
+        QCOMPARE(text.count(QStringLiteral("1120")), 2);
         const PartyStatement::Totals columns = PartyStatement::columnTotals(statement.rows);
         QCOMPARE(columns.dueToUs, dollarRow.isEmpty() ? 1020.0 : 1029.0);
         QCOMPARE(PartyStatement::columnTotalsByCurrency(statement.rows).first().totals.dueToUs, 1020.0);

@@ -4,6 +4,7 @@
 #include "services/api_service.h"
 #include "services/api_session.h"
 #include "services/api_transport.h"
+#include "services/create_retries.h"
 #include "services/user_accounts_api.h"
 #include "support/await.h"
 #include "support/client_sandbox.h"
@@ -14,6 +15,7 @@
 #include "support/test_registry.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace TestSupport;
@@ -68,17 +70,27 @@ private slots:
     }
 
     // A save whose server takes it and never answers: one request, the Arabic time-out after
-    // one limit, as the screens show it.
+    // one limit, as the screens show it. A document, which can be read back by its id, is then
+    // asked for once, briefly; that question unanswered too, the clerk is told the outcome is
+    // not known.
     void silentSaveEndsWithinOneLimit_data()
     {
         QTest::addColumn<QString>("what");
-        QTest::newRow("sales invoice") << "invoice";
-        QTest::newRow("user") << "user";
-        QTest::newRow("bank movement") << "bank";
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("requests");
+        const QString timeOut = QStringLiteral("لم يرد السيرفر خلال 0.6 ثانية");
+        QTest::newRow("sales invoice") << "invoice" << CreateRetries::unknownOutcomeText() << 2;
+        QTest::newRow("user") << "user" << timeOut << 1;
+        QTest::newRow("bank movement") << "bank" << timeOut << 1;
     }
     void silentSaveEndsWithinOneLimit()
     {
         QFETCH(QString, what);
+        QFETCH(QString, failure);
+        QFETCH(int, requests);
+        const int checkLimit = CreateRetries::storedCheckLimit();
+        CreateRetries::setStoredCheckLimit(600);
+        const auto restore = qScopeGuard([checkLimit] { CreateRetries::setStoredCheckLimit(checkLimit); });
         ClientSandbox sandbox;
         ScriptedServer server;
         server.setFallback(ScriptedResponse{201, "{}", "application/json", 0, true});
@@ -100,9 +112,11 @@ private slots:
             shown = QStringLiteral("خطأ في الحفظ: ") + e.displayText();
         }
         const qint64 elapsed = clock.elapsed();
-        QCOMPARE(shown, QStringLiteral("خطأ في الحفظ: لم يرد السيرفر خلال 0.6 ثانية"));
-        QCOMPARE(server.requests().size(), 1);
-        QVERIFY2(elapsed >= 550 && elapsed < 600 + 1200, qPrintable(QString::number(elapsed)));
+        QCOMPARE(shown, QStringLiteral("خطأ في الحفظ: ") + failure);
+        QCOMPARE(server.requests().size(), requests);
+        QCOMPARE(server.requests().first().method, QStringLiteral("POST"));
+        if (requests == 2) QCOMPARE(server.requests().last().method, QStringLiteral("GET"));
+        QVERIFY2(elapsed >= 550 * requests && elapsed < 600 * requests + 1200, qPrintable(QString::number(elapsed)));
     }
 
     // A create whose answer was lost is tried again, but its tries share one limit: after a

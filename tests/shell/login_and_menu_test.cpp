@@ -61,7 +61,8 @@ private slots:
         server.script("POST", "/api/auth/login", 401, "bad", "text/plain");
         LoginPage *page = startAtLogin(env, server);
         fillAndLogin(page, QStringLiteral("  admin  "), QStringLiteral(" p w "));
-        QTRY_COMPARE(page->errorLabel()->text(), QStringLiteral("تعذر تسجيل الدخول"));
+        // The server's reason stands after the failure, whatever its script.
+        QTRY_COMPARE(page->errorLabel()->text(), QStringLiteral("تعذر تسجيل الدخول: bad"));
         QVERIFY(page->errorLabel()->isVisible());
         QCOMPARE(page->userNameField()->text(), QStringLiteral("  admin  ")); // fields keep their text
         const QJsonObject body = QJsonDocument::fromJson(server.lastRequest().body).object();
@@ -85,7 +86,7 @@ private slots:
         QCOMPARE(page->window()->focusWidget(), page->passwordField());
         TestSupport::typeText(page->passwordField(), QStringLiteral("سر"));
         QTest::keyClick(page->passwordField(), Qt::Key_Return);
-        QTRY_COMPARE(page->errorLabel()->text(), QStringLiteral("تعذر تسجيل الدخول"));
+        QTRY_COMPARE(page->errorLabel()->text(), QStringLiteral("تعذر تسجيل الدخول: down"));
         QCOMPARE(QJsonDocument::fromJson(server.lastRequest().body).object().value("username").toString(),
                  QStringLiteral("أحمد"));
     }
