@@ -42,6 +42,9 @@ constexpr std::string_view kNoRoom = "لا توجد مساحة كافية على
                                      "قديمة أو وفّر مساحة على القرص ثم حاول مرة أخرى";
 // Free pages given back from this much on: fewer are soon taken again by new records.
 constexpr std::uint64_t kGiveBackFrom = 1024 * 1024;
+// Pages of the log a page moved within the file takes at the most: itself, its parent's, the
+// pointer map's and the free list's.
+constexpr std::uint64_t kLogPagesPerMove = 4;
 
 // The disk refused the last write for want of room.
 bool diskRefused()
@@ -469,10 +472,21 @@ std::string Backups::restoreDump(std::string_view sql)
     std::string taken;
     database.exclusively([&] {
         // The database being replaced is kept as a backup first; without it, no swap.
+        std::optional<std::string> schedule;
         {
             Connection live(database.file());
+            schedule = readSetting(live, kScheduleKey);
             taken = writeBackupFile(
                 "db_", ".sql", [&](std::FILE *out) { writeDump(live, out, state_.config.maxRestoreBytes); }, true);
+        }
+        // The daily backup is the server's own setting, not part of the data restored: the
+        // restored file goes into place already holding the live one (or none, as before).
+        {
+            Connection loaded(scratch.path());
+            if (schedule)
+                writeSetting(loaded, kScheduleKey, *schedule);
+            else
+                loaded.run("DELETE FROM settings WHERE key = ?", std::string(kScheduleKey));
         }
         // Every connection is closed, so the WAL has been written back; what is left of it
         // belongs to the old file and must not meet the new one.
@@ -617,9 +631,52 @@ void Backups::setSchedule(const BackupSchedule &schedule)
 
 void Backups::giveBackRoom()
 {
-    auto lease = state_.database->acquire(Database::Use::Writing);
-    if (!givesPagesBack(*lease) || freePageBytes(*lease) < kGiveBackFrom) return;
-    giveBackFreePages(*lease);
+    DiskReserve *reserve = state_.reserve.get();
+    const bool tight = reserve && reserve->tight();
+    {
+        auto lease = state_.database->acquire(Database::Use::Writing);
+        if (!givesPagesBack(*lease)) return;
+        std::uint64_t left = freePageBytes(*lease);
+        // On a disk short of room every page counts.
+        if (left == 0 || (!tight && left < kGiveBackFrom)) return;
+        const std::uint64_t page = std::max<std::uint64_t>(1, pageSize(*lease));
+        // Moving a page takes a few pages of the log, whose room is what the disk has left:
+        // a step at a time, each sized to that room, and the log cut back after each.
+        std::uint64_t step = 0;
+        while (left > 0) {
+            const std::uint64_t room = diskSpaceOf(state_.config.diskSpace, folder_).free;
+            if (step == 0) step = std::clamp<std::uint64_t>(room / (kLogPagesPerMove * page), 1, left / page + 1);
+            try {
+                Transaction tx(*lease);
+                giveBackFreePages(*lease, step);
+                // The file's freed end goes back to the disk when the log is copied into it.
+                state_.database->cutLogAfterCommit();
+                tx.commit();
+            } catch (const DbError &error) {
+                if (std::string_view(error.what()).find("disk is full") == std::string_view::npos) throw;
+                // The reserve is for making room; without it, a smaller step.
+                if (!(reserve && reserve->release())) {
+                    if (step == 1) throw;
+                    step /= 2;
+                }
+                continue;
+            }
+            step = 0;
+            const std::uint64_t now = freePageBytes(*lease);
+            if (now >= left) break;
+            left = now;
+        }
+    }
+    if (reserve) reserve->restore(true);
+}
+
+void Backups::giveBackSoon()
+{
+    {
+        std::lock_guard lock(scheduleMutex_);
+        giveBackDue_ = true;
+    }
+    wake_.notify_all();
 }
 
 void Backups::startScheduler()
@@ -644,9 +701,12 @@ void Backups::runScheduler()
 {
     auto previous = now();
     std::unique_lock lock(scheduleMutex_);
+    // Room freed inside the file while the server was stopped goes back at once.
+    giveBackDue_ = true;
     while (!stopping_) {
-        wake_.wait_for(lock, state_.config.backupCheckInterval, [this] { return stopping_; });
+        wake_.wait_for(lock, state_.config.backupCheckInterval, [this] { return stopping_ || giveBackDue_; });
         if (stopping_) break;
+        giveBackDue_ = false;
         lock.unlock();
         const auto current = now();
         try {

@@ -131,7 +131,8 @@ public:
 
     // Replace the live database with the dump's or the archive's, after the checks. Must
     // not be called while holding a lease. Answer the name of the backup taken of the
-    // database that was replaced. The dump is followed by a NUL byte (a std::string's or a
+    // database that was replaced. The daily schedule stays the server's, whatever the
+    // backup held. The dump is followed by a NUL byte (a std::string's or a
     // MappedBackup's bytes). The archive is read from its file a piece at a time, and each
     // member unpacked straight into a scratch file.
     std::string restoreDump(std::string_view sql);
@@ -140,10 +141,12 @@ public:
     BackupSchedule schedule();
     void setSchedule(const BackupSchedule &schedule);
     // The scheduler's thread also gives the database's freed pages back to the disk (from a
-    // megabyte on) at each tick.
+    // megabyte on, or every one on a disk short of room) when it starts and at each tick.
     void startScheduler();
     void stopScheduler();
     void giveBackRoom();
+    // Wakes the scheduler's thread to give freed pages back now (after a delete).
+    void giveBackSoon();
 
 private:
     std::chrono::system_clock::time_point now() const;
@@ -169,6 +172,7 @@ private:
     std::mutex scheduleMutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    bool giveBackDue_ = false;
     std::thread scheduler_;
 };
 

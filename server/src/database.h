@@ -50,6 +50,11 @@ public:
     LogStats logStats() { return writers_.logStats(); }
     // Raised after each commit through this object's connections, before it is answered.
     TableVersions &versions() { return versions_; }
+    // See WriteGroup::cutLogWhen.
+    void cutLogWhen(std::function<bool()> tight) { writers_.cutLogWhen(std::move(tight)); }
+    // Called within a transaction: the log is cut back once it is committed, and a file that
+    // shrank gives its room back to the disk then.
+    void cutLogAfterCommit() { writers_.cutLogAfterBatch(); }
 
     // Runs `work` with no connection of this object open (it may open its own to the
     // file, and replace the file); requests wait meanwhile.

@@ -121,4 +121,9 @@ bool DiskReserve::diskNearlyFull() const
     return freeBytes() < kNearlyFull;
 }
 
+bool DiskReserve::tight() const
+{
+    return (bytes_ > 0 && !inPlace_) || diskNearlyFull();
+}
+
 } // namespace pubserver

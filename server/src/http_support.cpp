@@ -1,6 +1,7 @@
 #include "http_support.h"
 
 #include "archive.h"
+#include "backups.h"
 #include "guarded_http.h"
 #include "permissions.h"
 
@@ -649,10 +650,11 @@ Router::Wrapped Router::wrap(const char *method, const std::string &path, RouteH
     const bool mayUseReserve =
         std::string_view(method) == "DELETE" || path == "/backup/create-db" || path == "/backup/full-create";
     const bool writes = std::string_view(method) != "GET" && access == Access::SignedIn;
+    const bool deletes = std::string_view(method) == "DELETE";
     // The rule is looked up once, here; see permissions.cpp for the table.
     return
         [handler = std::move(handler), access, rawBody, limit = limitOf(method, path, rawBody), mayUseReserve, writes,
-         rule = permissionFor(method, path),
+         deletes, rule = permissionFor(method, path),
          &state = state_](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader *reader) {
             // The handler's thread works on a core (archive::spareCores).
             archive::BusyCore busy;
@@ -681,6 +683,9 @@ Router::Wrapped Router::wrap(const char *method, const std::string &path, RouteH
                     releaseFreedMemory(res);
                     // Made again once there is room (after deletes, or room made outside).
                     if (state.reserve) state.reserve->restore();
+                    // What a delete freed inside the file goes back to the disk now, not at
+                    // the scheduler's next tick.
+                    if (deletes && state.backups) state.backups->giveBackSoon();
                 } catch (const HttpError &error) {
                     if (error.body.is_object())
                         ctx.json(error.status, error.body);

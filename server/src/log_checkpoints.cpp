@@ -86,6 +86,8 @@ void WriteGroup::checkpointLoop()
         lock.lock();
         copying_ = false;
         ++stats_.background;
+        // A writer cutting the log waits for this copy's end.
+        logChanged_.notify_all();
         // Whatever came of it (readers may hold the pages back), the next copy waits for the
         // log to grow again; the writer still copies the rest at `restart` pages.
         if (round == logRound_) {
@@ -100,12 +102,21 @@ void WriteGroup::checkpointLoop()
 
 void WriteGroup::copyRest(bool &wakeSyncers) noexcept
 {
+    bool cut = cutOnce_.exchange(false);
+    try {
+        cut = cut || (logTight_ && logTight_());
+    } catch (...) {}
     bool wait = false;
     {
-        std::lock_guard lock(logMutex_);
-        if (copying_ || logPages_ < logLimits_.restart || logPages_ < restRetryAt_) return;
-        // Until the checkpointer has caught up, or could not.
-        if (!restReady_ && logPages_ < restDue()) return;
+        std::unique_lock lock(logMutex_);
+        if (cut) {
+            // After the checkpointer's copy, if one runs: it leaves the log as long as it was.
+            logChanged_.wait(lock, [this] { return !copying_; });
+        } else {
+            if (copying_ || logPages_ < logLimits_.restart || logPages_ < restRetryAt_) return;
+            // Until the checkpointer has caught up, or could not.
+            if (!restReady_ && logPages_ < restDue()) return;
+        }
         copying_ = true;
         wait = logPages_ >= logLimits_.hard;
     }
@@ -123,10 +134,12 @@ void WriteGroup::copyRest(bool &wakeSyncers) noexcept
     int copied = 0;
     for (;;) {
         int log = 0;
-        // After a long log, the file is cut back too (TRUNCATE); it keeps its size otherwise,
-        // so that commits overwrite the log in place instead of growing the file.
+        // After a long log, or on a disk short of room, the file is cut back too (TRUNCATE);
+        // it keeps its size otherwise, so that commits overwrite the log in place instead of
+        // growing the file.
         rc = sqlite3_wal_checkpoint_v2(writer_->handle(), nullptr,
-                                       wait ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_RESTART, &log, &copied);
+                                       wait || cut ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_RESTART, &log,
+                                       &copied);
         if (rc != SQLITE_BUSY || !wait || std::chrono::steady_clock::now() >= until) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

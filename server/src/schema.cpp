@@ -205,20 +205,27 @@ void switchToGivingPagesBack(Connection &c)
     c.exec("PRAGMA auto_vacuum = INCREMENTAL; VACUUM;");
 }
 
-std::uint64_t freePageBytes(Connection &c)
+namespace {
+std::uint64_t pragmaNumber(Connection &c, const char *pragma)
 {
-    auto number = [&c](const char *pragma) {
-        auto row = c.query(pragma);
-        return row.step() ? std::uint64_t(std::max<std::int64_t>(0, row.integer(0))) : std::uint64_t(0);
-    };
-    return number("PRAGMA freelist_count") * number("PRAGMA page_size");
+    auto row = c.query(pragma);
+    return row.step() ? std::uint64_t(std::max<std::int64_t>(0, row.integer(0))) : std::uint64_t(0);
+}
+} // namespace
+
+std::uint64_t pageSize(Connection &c)
+{
+    return pragmaNumber(c, "PRAGMA page_size");
 }
 
-void giveBackFreePages(Connection &c)
+std::uint64_t freePageBytes(Connection &c)
 {
-    Transaction tx(c);
-    c.exec("PRAGMA incremental_vacuum;");
-    tx.commit();
+    return pragmaNumber(c, "PRAGMA freelist_count") * pageSize(c);
+}
+
+void giveBackFreePages(Connection &c, std::uint64_t pages)
+{
+    c.exec("PRAGMA incremental_vacuum(" + std::to_string(pages) + ");");
 }
 
 } // namespace pubserver

@@ -72,8 +72,10 @@ bool givesPagesBack(Connection &connection);
 void switchToGivingPagesBack(Connection &connection); // outside any transaction
 // The bytes of free pages the file holds.
 std::uint64_t freePageBytes(Connection &connection);
-// Gives the file's free pages back to the disk, in a transaction of its own; the file
-// itself shrinks when the log is next copied into it.
-void giveBackFreePages(Connection &connection);
+// Gives up to `pages` of the file's free pages back to the disk (0: all of them), in the
+// caller's transaction; the file itself shrinks when the log is next copied into it. The log
+// takes a few pages for each page moved.
+void giveBackFreePages(Connection &connection, std::uint64_t pages = 0);
+std::uint64_t pageSize(Connection &connection);
 
 } // namespace pubserver

@@ -295,6 +295,7 @@ void Server::start()
 
     try {
         d->state.database = std::make_unique<Database>(config.dataDir / (config.databaseName + ".sqlite3"));
+        d->state.database->cutLogWhen([reserve = d->state.reserve.get()] { return reserve->tight(); });
         d->state.keptAnswers = std::make_unique<KeptAnswers>(d->state.database->versions(), kKeptAnswerBytes);
         d->state.knownUsers = std::make_unique<KnownUsers>(d->state.database->versions());
         auto connection = d->state.database->acquire();

@@ -3,6 +3,7 @@
 #include "sqlite_connection.h"
 #include "write_queue.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -67,6 +68,12 @@ public:
     // For tests: runs at the start of each sync of the log, on the thread that syncs.
     void setBeforeSync(std::function<void()> hook) { beforeSync_ = std::move(hook); }
     void reportChangesTo(TableVersions *versions) { versions_ = versions; }
+    // While `tight` answers true (the disk is short of room), the writer copies the log into
+    // the file and cuts it to nothing after every batch: the log's pages are what room is
+    // left, and a file that shrank gives its room back only then. Set before the first write.
+    void cutLogWhen(std::function<bool()> tight) { logTight_ = std::move(tight); }
+    // The same once, after the batch now open (called from within it).
+    void cutLogAfterBatch() { cutOnce_ = true; }
 
 private:
     struct Batch
@@ -130,6 +137,8 @@ private:
     std::vector<std::shared_ptr<Batch>> unsynced_;
     int syncing_ = 0;
     std::function<void()> beforeSync_;
+    std::function<bool()> logTight_;
+    std::atomic<bool> cutOnce_{false};
     // The log file, opened at the first sync after the writer's connection (which keeps the
     // file in place until it closes); under logFileMutex_.
     std::mutex logFileMutex_;

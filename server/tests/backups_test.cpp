@@ -585,6 +585,58 @@ TEST_F(ScheduledBackupTest, RunsOnceADayAtTheSetTime)
     EXPECT_EQ(get("/backup/list").json()["databases"].size(), 2u) << "switched off";
 }
 
+// The daily backup is the server's own setting: restoring a backup made under another
+// schedule, or before any was set, leaves it as it was, and the scheduler goes on with it.
+TEST_F(ScheduledBackupTest, ARestoreKeepsTheServersSchedule)
+{
+    const std::string dbNone = createDb();
+    const Reply fullNone = post("/backup/full-create", Json{{"backupPath", nullptr}});
+    ASSERT_EQ(fullNone.status, 200) << fullNone.body;
+    ASSERT_EQ(post("/backup/schedule", Json{{"enabled", true}, {"hour", 5}, {"minute", 15}}).status, 200);
+    const std::string dbOther = createDb();
+    const Reply fullOther = post("/backup/full-create", Json{{"backupPath", nullptr}});
+    ASSERT_EQ(fullOther.status, 200) << fullOther.body;
+    const std::string dbNoneBytes = get("/backup/download-db/" + dbNone).body;
+    const std::string fullNoneBytes = get("/backup/full-download/" + fullNone.json()["name"].get<std::string>()).body;
+    ASSERT_FALSE(dbNoneBytes.empty());
+    ASSERT_FALSE(fullNoneBytes.empty());
+
+    struct Case
+    {
+        const char *name;
+        std::function<Reply()> restore;
+    };
+    const Case restores[] = {
+        {"stored dump of another schedule",
+         [&] {
+             return post("/backup/restore-db", Json{{"fileName", dbOther}});
+         }},
+        {"uploaded dump of none", [&] { return upload("/backup/restore-db-file", dbNoneBytes); }},
+        {"stored full backup of another schedule",
+         [&] {
+             return post("/backup/full-restore", Json{{"folderName", fullOther.json()["name"]}});
+         }},
+        {"uploaded full backup of none", [&] { return upload("/backup/full-restore-upload", fullNoneBytes); }},
+    };
+    for (const Json &server :
+         {Json{{"enabled", true}, {"hour", 3}, {"minute", 30}}, Json{{"enabled", false}, {"hour", 4}, {"minute", 45}}})
+        for (const Case &c : restores) {
+            SCOPED_TRACE(c.name + (" under " + server.dump()));
+            ASSERT_EQ(post("/backup/schedule", server).status, 200);
+            const Reply restored = c.restore();
+            ASSERT_EQ(restored.status, 200) << restored.body;
+            EXPECT_EQ(get("/backup/schedule").json(), server);
+        }
+
+    // The scheduler runs the kept schedule after the restores.
+    ASSERT_EQ(post("/backup/schedule", Json{{"enabled", true}, {"hour", 3}, {"minute", 30}}).status, 200);
+    ASSERT_EQ(post("/backup/restore-db", Json{{"fileName", dbNone}}).status, 200);
+    const std::size_t before = get("/backup/list").json()["databases"].size();
+    fakeNow = fakeNow.load() + std::chrono::minutes(90) + std::chrono::seconds(15); // 03:30:05
+    ASSERT_EQ(waitForBackups(before + 1), before + 1);
+    EXPECT_EQ(namesOf(get("/backup/list").json()["databases"])[0], "db_2024-05-01_03-30-05.sql");
+}
+
 // A restore or backup killed half-way leaves scratch files; the next start removes them and
 // nothing else.
 TEST_F(BackupsTest, LeftoversOfAKilledRestoreAreRemovedAtStart)

@@ -151,3 +151,51 @@ TEST_F(FreedRoomTest, AnOlderFileIsSwitchedAtTheNextStart)
     EXPECT_EQ(mode.integer(0), 2);
     EXPECT_EQ(get("/users").status, 200);
 }
+
+// A disk short of room (here nearly full): the log is copied into the file and cut to nothing
+// after each commit, and what a delete frees inside the file goes back to the disk at once,
+// not at the scheduler's next tick nor only from a megabyte on. With room again, the log is
+// kept as usual.
+class TightDiskTest : public DiskRoomTest
+{
+protected:
+    void adjust(pubserver::ServerConfig &c) override
+    {
+        DiskRoomTest::adjust(c);
+        c.backupCheckInterval = std::chrono::hours(1);
+    }
+    std::uintmax_t fileSize(const char *suffix)
+    {
+        std::error_code ec;
+        const std::uintmax_t size = std::filesystem::file_size(dataDir / ("main.sqlite3" + std::string(suffix)), ec);
+        return ec ? 0 : size;
+    }
+};
+
+TEST_F(TightDiskTest, TheLogIsCutAndFreedRoomGoesBackAtOnce)
+{
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(post("/books", book("b-" + std::to_string(i), std::string(40 * 1024, 'x'), 1)).status, 201);
+    ASSERT_GT(fileSize("-wal"), 0u);
+    disk_->free = 512 * 1024;
+    ASSERT_EQ(post("/books", book("n-1", "كتاب", 1)).status, 201);
+    EXPECT_EQ(fileSize("-wal"), 0u) << "the log is cut after a commit";
+
+    // One book's pages: far less than a megabyte.
+    const std::uintmax_t before = fileSize("");
+    ASSERT_EQ(del("/books/b-3").status, 200);
+    std::uintmax_t after = before;
+    for (int tries = 0; tries < 600 && (after + 40 * 1024 > before || fileSize("-wal") > 0); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        after = fileSize("");
+    }
+    EXPECT_LE(after + 40 * 1024, before) << "the deleted book's room is back on the disk";
+    EXPECT_EQ(fileSize("-wal"), 0u) << "the log is cut";
+    EXPECT_EQ(post("/books", book("n-2", "كتاب", 1)).status, 201) << "saves go on";
+    EXPECT_EQ(fileSize("-wal"), 0u);
+
+    disk_->free = 60 * kRoomMiB;
+    ASSERT_EQ(post("/books", book("n-3", "كتاب", 1)).status, 201);
+    EXPECT_GT(fileSize("-wal"), 0u) << "with room, the log is kept between commits";
+    EXPECT_EQ(get("/books").json().size(), 22u);
+}

@@ -419,7 +419,13 @@ protected:
             "while kill -0 $pid 2>/dev/null; do"
             "  if [ -e \"$o/fill\" ]; then rm \"$o/fill\"; dd if=/dev/zero of=\"$o/disk/filler\" bs=64k 2>/dev/null;"
             "    touch \"$o/filled\"; fi;"
-            "  if [ -e \"$o/empty\" ]; then rm \"$o/empty\" \"$o/disk/filler\"; touch \"$o/emptied\"; fi;"
+            "  if [ -e \"$o/empty\" ]; then rm -f \"$o/empty\" \"$o/disk/filler\" \"$o/disk/filler2\";"
+            "    touch \"$o/emptied\"; fi;"
+            "  if [ -e \"$o/leave\" ]; then k=$(cat \"$o/leave\"); rm \"$o/leave\";"
+            "    set -- $(stat -f -c '%a %S' \"$o/disk\"); fallocate -l $(($1 * $2 - k)) \"$o/disk/filler2\";"
+            "    touch \"$o/left\"; fi;"
+            "  if [ -e \"$o/measure\" ]; then rm \"$o/measure\"; stat -f -c '%a %S' \"$o/disk\" > \"$o/room\";"
+            "    touch \"$o/measured\"; fi;"
             "  sleep 0.05; done";
         const std::string portText = std::to_string(port_);
         const std::string outer = outer_.string();
@@ -461,15 +467,47 @@ protected:
     }
 
     // Asks the shell, and waits for it to say done.
-    bool ask(const char *request, const char *done)
+    bool ask(const char *request, const char *done, const std::string &content = "\n")
     {
-        std::ofstream(outer_ / request).put('\n');
+        std::ofstream(outer_ / "request.tmp") << content;
+        std::filesystem::rename(outer_ / "request.tmp", outer_ / request);
         for (auto started = Clock::now(); since(started) < 30s * kSlowdown; std::this_thread::sleep_for(20ms))
             if (std::filesystem::exists(outer_ / done)) {
                 std::filesystem::remove(outer_ / done);
                 return true;
             }
         return false;
+    }
+
+    // The bytes free on the disk.
+    std::uint64_t room()
+    {
+        if (!ask("measure", "measured")) return 0;
+        std::ifstream in(outer_ / "room");
+        std::uint64_t blocks = 0, blockSize = 0;
+        in >> blocks >> blockSize;
+        return blocks * blockSize;
+    }
+
+    // Waits for the server and signs in; skips where no mount namespace can be made.
+    void signIn()
+    {
+        ASSERT_GT(pid_, 0) << "unshare could not be started";
+        bool up = false;
+        // The first start hashes two passwords.
+        for (auto started = Clock::now(); !up && since(started) < 60s * kSlowdown; std::this_thread::sleep_for(50ms)) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                GTEST_SKIP() << "no mount namespace of our own here (unshare -rm and tmpfs are needed)";
+            }
+            up = request("GET", "/api/ping").status == 200;
+        }
+        ASSERT_TRUE(up);
+        const Reply login =
+            request("POST", "/api/auth/login", Json{{"username", "admin"}, {"password", "disk-test-password"}});
+        ASSERT_EQ(login.status, 200) << login.body;
+        token_ = login.json()["token"].get<std::string>();
     }
 
     Reply request(const std::string &method, const std::string &path, const std::optional<Json> &body = std::nullopt)
@@ -494,22 +532,8 @@ protected:
 
 TEST_F(DiskFullTest, SavesAnswerDiskFullWhileDeletesAndABackupStillRun)
 {
-    ASSERT_GT(pid_, 0) << "unshare could not be started";
-    bool up = false;
-    // The first start hashes two passwords.
-    for (auto started = Clock::now(); !up && since(started) < 60s * kSlowdown; std::this_thread::sleep_for(50ms)) {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = 0;
-            GTEST_SKIP() << "no mount namespace of our own here (unshare -rm and tmpfs are needed)";
-        }
-        up = request("GET", "/api/ping").status == 200;
-    }
-    ASSERT_TRUE(up);
-    const Reply login =
-        request("POST", "/api/auth/login", Json{{"username", "admin"}, {"password", "disk-test-password"}});
-    ASSERT_EQ(login.status, 200) << login.body;
-    token_ = login.json()["token"].get<std::string>();
+    signIn();
+    if (IsSkipped() || HasFatalFailure()) return;
     for (int i = 1; i <= 3; ++i)
         ASSERT_EQ(request("POST", "/api/books", book("b-" + std::to_string(i), "كتاب", i)).status, 201);
     const Reply earlier = request("POST", "/api/backup/create-db");
@@ -535,7 +559,10 @@ TEST_F(DiskFullTest, SavesAnswerDiskFullWhileDeletesAndABackupStillRun)
     EXPECT_EQ(request("DELETE", "/api/books/b-3").status, 200);
     const Reply backup = request("POST", "/api/backup/create-db");
     EXPECT_EQ(backup.status, 200) << backup.body;
-    // What the reserve gave back is kept for those.
+    // What the reserve gave back is kept for those: with less than it held left on the disk
+    // (the log, cut back on a full disk, gave some room back too), a save that would fit is
+    // refused.
+    ASSERT_TRUE(ask("leave", "left", std::to_string(600 * 1024)));
     EXPECT_EQ(request("POST", "/api/books", book("n-late", "كتاب", 1)).status, 507);
     const Json backups = request("GET", "/api/backup/list").json()["databases"];
     ASSERT_EQ(backups.size(), 2u) << backups.dump();
@@ -546,4 +573,46 @@ TEST_F(DiskFullTest, SavesAnswerDiskFullWhileDeletesAndABackupStillRun)
     ASSERT_TRUE(ask("empty", "emptied"));
     EXPECT_EQ(request("POST", "/api/books", book("n-after", "كتاب", 1)).status, 201);
     EXPECT_EQ(request("GET", "/api/books").json().size(), std::size_t(3 + saved));
+}
+
+// A disk filled by the records themselves is freed from the program: every delete goes
+// through, the room they free goes back to the disk while the server runs, and saves and a
+// backup go on without a restart.
+TEST_F(DiskFullTest, ADiskFilledByRecordsIsFreedByDeletingThem)
+{
+    signIn();
+    if (IsSkipped() || HasFatalFailure()) return;
+    int saved = 0;
+    Reply full;
+    for (; saved < 1000; ++saved) {
+        full = request("POST", "/api/books", book("b-" + std::to_string(saved), std::string(200 * 1024, 'x'), 1));
+        if (full.status != 201) break;
+    }
+    ASSERT_EQ(full.status, 507) << full.body;
+    ASSERT_GT(saved, 60);
+
+    const int deleting = saved * 2 / 3;
+    int deleted = 0;
+    for (int i = 0; i < deleting; ++i)
+        if (request("DELETE", "/api/books/b-" + std::to_string(i)).status == 200) ++deleted;
+    EXPECT_EQ(deleted, deleting) << "every delete goes through on a full disk";
+
+    // Once the deleted records' room is back on the disk.
+    Reply again;
+    for (auto started = Clock::now(); since(started) < 60s * kSlowdown; std::this_thread::sleep_for(100ms)) {
+        again = request("POST", "/api/books", book("n-1", "كتاب", 1));
+        if (again.status == 201) break;
+    }
+    EXPECT_EQ(again.status, 201) << again.body;
+    // Most of what the deletes freed is back on the disk.
+    const std::uint64_t freed = std::uint64_t(deleting) * 100 * 1024;
+    std::uint64_t free = room();
+    for (auto started = Clock::now(); free < freed && since(started) < 30s * kSlowdown;
+         std::this_thread::sleep_for(100ms))
+        free = room();
+    EXPECT_GE(free, freed);
+    const Reply backup = request("POST", "/api/backup/create-db");
+    EXPECT_EQ(backup.status, 200) << backup.body;
+    EXPECT_EQ(request("GET", "/api/books").json().size(), std::size_t(saved - deleted + (again.status == 201)))
+        << "every save acknowledged is kept";
 }
