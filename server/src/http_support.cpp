@@ -332,9 +332,11 @@ bool Context::notModified(std::initializer_list<std::string_view> tables)
     std::snprintf(mark, sizeof mark, "%016llx", static_cast<unsigned long long>(versions.instance()));
     std::string tag = "\"";
     tag += mark;
-    // Whose answer it is: another account's validator never matches, whatever the answer holds.
-    const std::string account = user ? user->id + '\n' + user->role + '\n' + user->permissions : std::string();
-    std::snprintf(mark, sizeof mark, "-%016llx", static_cast<unsigned long long>(std::hash<std::string>{}(account)));
+    // Whose answer to which request it is: another account's validator, or another list's of the
+    // same tables (the clients and the suppliers), never matches.
+    std::string asked = req.target + '\n';
+    if (user) asked += user->id + '\n' + user->role + '\n' + user->permissions;
+    std::snprintf(mark, sizeof mark, "-%016llx", static_cast<unsigned long long>(std::hash<std::string>{}(asked)));
     tag += mark;
     for (std::string_view table : tables) {
         std::snprintf(mark, sizeof mark, "-%llx", static_cast<unsigned long long>(versions.of(table)));

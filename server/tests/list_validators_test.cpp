@@ -164,6 +164,15 @@ TEST_F(ListValidatorsTest, AClearingAndARestoreChangeEveryList)
         EXPECT_EQ(getIf(list, afterClearing[list]).status, 200) << list;
 }
 
+TEST_F(ListValidatorsTest, AnotherListOfTheSameTableNeverMatches)
+{
+    const Reply clients = getIf("/clients?isSupplier=false", "");
+    const Reply suppliers = getIf("/clients?isSupplier=true", "");
+    EXPECT_NE(clients.etag, suppliers.etag);
+    EXPECT_EQ(getIf("/clients?isSupplier=true", clients.etag).status, 200);
+    EXPECT_EQ(getIf("/clients", clients.etag).status, 200);
+}
+
 TEST_F(ListValidatorsTest, AnotherAccountOrAnotherRunOfTheServerNeverMatches)
 {
     const Reply admins = getIf("/books", "");
