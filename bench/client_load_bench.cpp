@@ -17,6 +17,7 @@
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "platform/user_folders.h"
+#include "providers/accounting_provider.h"
 #include "providers/publishing_provider.h"
 #include "services/api_service.h"
 #include "services/api_session.h"
@@ -115,6 +116,62 @@ void settle()
     QEventLoop loop;
     QTimer::singleShot(1000, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// The longest the interface thread went without turning its event loop while it lives: a
+// timer asks every 5 ms, and each late turn is a stall of that much less the 5 ms.
+class StallWatch
+{
+public:
+    StallWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const double now = msSince(m_clock);
+            m_longest = std::max(m_longest, now - m_last - kTickMs);
+            m_last = now;
+        });
+        m_clock.start();
+        m_timer.start(int(kTickMs));
+    }
+    double longestMs() const { return std::max(m_longest, msSince(m_clock) - m_last - kTickMs); }
+
+private:
+    static constexpr double kTickMs = 5;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_last = 0;
+    double m_longest = 0;
+};
+
+// Opening the bank, the house treasury or the accounting home: the screen's list and the
+// parties (none for the accounting home: `fetch` null) and the accounts with the journal,
+// requested together as the screens start them.
+struct Opening
+{
+    double readyMs = 0; // until every load has ended
+    double blockedMs = 0; // the interface thread's processor time meanwhile
+    double stallMs = 0; // the longest it went without turning its event loop
+};
+
+Opening openScreen(PublishingProvider &store, AccountingProvider &accounting,
+                   QCoro::Task<void> (PublishingProvider::*fetch)())
+{
+    const StallWatch watch;
+    const double cpu0 = threadCpuMs();
+    QElapsedTimer clock;
+    clock.start();
+    if (fetch) {
+        auto all = [](QCoro::Task<void> list, QCoro::Task<void> parties, QCoro::Task<void> books) -> QCoro::Task<void> {
+            co_await list;
+            co_await parties;
+            co_await books;
+        };
+        await(all((store.*fetch)(), store.fetchClients(), accounting.loadData()));
+    } else {
+        await(accounting.loadData());
+    }
+    return Opening{msSince(clock), threadCpuMs() - cpu0, watch.longestMs()};
 }
 
 // Starts the peak (VmHWM) again from the present resident size.
@@ -449,12 +506,55 @@ int main(int argc, char **argv)
         std::printf("reload %d: %.0f ms, resident %.1f MB, peak %.1f MB\n  processor time: %s\n", i + 1,
                     reloadMs.last(), statusMb("VmRSS"), statusMb("VmHWM"),
                     qPrintable(cpuText(main1 - main0, all1 - all0)));
-        check(qPrintable(QStringLiteral("reload %1").arg(i + 1)), reloadMs.last(), 1000);
+        check(qPrintable(QStringLiteral("reload %1 of unchanged lists").arg(i + 1)), reloadMs.last(), 100);
     }
     // The peak over the first load and the reloads, and the resident size flat across them
     // (a tenth more than after the first load at most).
     check("memory peak over the loads", statusMb("VmHWM"), 400, "MB");
     check("resident after the reloads", statusMb("VmRSS"), residentAfterLoad * 1.1 + 5, "MB");
+
+    // The screens that reload the journal on every opening, opened in turn, each several
+    // times; the first opening loads the journal, every later one finds it unchanged.
+    {
+        AccountingProvider accounting;
+        struct Screen
+        {
+            const char *name;
+            QCoro::Task<void> (PublishingProvider::*fetch)();
+        };
+        const Screen screens[] = {{"bank", &PublishingProvider::fetchBankTransactions},
+                                  {"house treasury", &PublishingProvider::fetchHouseTransactions},
+                                  {"accounting home", nullptr}};
+        const Cpu all0 = cpuOf("self");
+        const Opening first = openScreen(*store, accounting, screens[0].fetch);
+        settle();
+        std::printf(
+            "first opening of the bank (journal of %lld entries): ready %.0f ms, interface thread busy %.0f ms, "
+            "longest stall %.0f ms, resident %.1f MB\n  processor time of the process: %.0f ms\n",
+            qlonglong(accounting.journalEntries().size()), first.readyMs, first.blockedMs, first.stallMs,
+            statusMb("VmRSS"), (cpuOf("self") - all0).userMs + (cpuOf("self") - all0).systemMs);
+        check("first opening of the bank, interface thread busy", first.blockedMs, 300);
+        check("first opening of the bank, longest stall", first.stallMs, 100);
+        const double residentAfterFirst = statusMb("VmRSS");
+        for (int round = 0; round < 3; ++round) {
+            for (const Screen &screen : screens) {
+                const Opening again = openScreen(*store, accounting, screen.fetch);
+                std::printf("reopening the %s: ready %.0f ms, interface thread busy %.1f ms, longest stall %.1f ms, "
+                            "resident %.1f MB\n",
+                            screen.name, again.readyMs, again.blockedMs, again.stallMs, statusMb("VmRSS"));
+                check(qPrintable(QStringLiteral("reopening the %1, ready").arg(QLatin1String(screen.name))),
+                      again.readyMs, 1000);
+                check(qPrintable(
+                          QStringLiteral("reopening the %1, interface thread busy").arg(QLatin1String(screen.name))),
+                      again.blockedMs, 300);
+                check(qPrintable(QStringLiteral("reopening the %1, longest stall").arg(QLatin1String(screen.name))),
+                      again.stallMs, 100);
+            }
+        }
+        settle();
+        std::printf("resident after the reopenings: %.1f MB\n", statusMb("VmRSS"));
+        check("resident after the reopenings", statusMb("VmRSS"), residentAfterFirst + 5, "MB");
+    }
     delete store;
     std::printf("resident with the store gone: %.1f MB\n", statusMb("VmRSS"));
 #if defined(__GLIBC__)

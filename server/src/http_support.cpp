@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <regex>
 #include <stdexcept>
 #include <unordered_map>
@@ -303,6 +304,53 @@ GzipChoice chooseGzip(const Context &ctx, std::size_t bytes, bool whole, bool ke
     return chooseGzip(facts);
 }
 } // namespace
+
+namespace {
+// Whether an If-None-Match header names `tag` (a list of tags, or "*").
+bool namesTag(const std::string &header, const std::string &tag)
+{
+    std::size_t at = 0;
+    while (at <= header.size()) {
+        const std::size_t comma = std::min(header.find(',', at), header.size());
+        std::string_view one(header.data() + at, comma - at);
+        while (!one.empty() && (one.front() == ' ' || one.front() == '\t'))
+            one.remove_prefix(1);
+        while (!one.empty() && (one.back() == ' ' || one.back() == '\t'))
+            one.remove_suffix(1);
+        if (one == "*" || one == tag) return true;
+        at = comma + 1;
+    }
+    return false;
+}
+} // namespace
+
+bool Context::notModified(std::initializer_list<std::string_view> tables)
+{
+    // Inside a transaction the read may see what was there before the versions below.
+    if (db().inTransaction()) return false;
+    TableVersions &versions = state.database->versions();
+    char mark[40];
+    std::snprintf(mark, sizeof mark, "%016llx", static_cast<unsigned long long>(versions.instance()));
+    std::string tag = "\"";
+    tag += mark;
+    // Whose answer to which request it is: another account's validator, or another list's of the
+    // same tables (the clients and the suppliers), never matches.
+    std::string asked = req.target + '\n';
+    if (user) asked += user->id + '\n' + user->role + '\n' + user->permissions;
+    std::snprintf(mark, sizeof mark, "-%016llx", static_cast<unsigned long long>(std::hash<std::string>{}(asked)));
+    tag += mark;
+    for (std::string_view table : tables) {
+        std::snprintf(mark, sizeof mark, "-%llx", static_cast<unsigned long long>(versions.of(table)));
+        tag += mark;
+    }
+    tag += '"';
+    res.set_header("ETag", tag);
+    // Each answer is asked for again, never taken from a cache unasked.
+    res.set_header("Cache-Control", "no-cache");
+    if (!req.has_header("If-None-Match") || !namesTag(req.get_header_value("If-None-Match"), tag)) return false;
+    res.status = 304;
+    return true;
+}
 
 void Context::json(int status, const Json &value)
 {

@@ -141,6 +141,12 @@ public:
     // jsonList kept so (lists read at every start of the client and changed seldom).
     void keptList(const Table &table, Order order = Order::Inserted);
     void text(int status, std::string_view message);
+    // A list's validator (ETag): the versions of every table its answer is read from, read
+    // before its rows are, with this run's and this account's marks. When the request's
+    // If-None-Match names it, answers 304 and returns true (the handler then reads nothing);
+    // else sets it on the answer to come. Called before the rows are read, and only while
+    // no transaction is open (else the read's snapshot may be older than the versions).
+    bool notModified(std::initializer_list<std::string_view> tables);
 
 private:
     // The rest of an array not sent whole: plain, chunked, `piece` bytes at a time.

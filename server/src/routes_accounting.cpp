@@ -134,6 +134,7 @@ constexpr Table kAccountsTable{"accounts", false};
 
 void listAccounts(Context &ctx)
 {
+    if (ctx.notModified({kAccountsTable.name})) return;
     ctx.keptArray(kAccountsTable, "accounts", [&ctx]() -> ElementWriter {
         auto row = std::make_shared<Statement>(
             ctx.db().query(std::string("SELECT ") + kAccountColumns + " FROM accounts ORDER BY code, seq"));
@@ -289,6 +290,7 @@ std::optional<Json> findEntry(Connection &c, const std::string &id)
 // read: the whole journal is never held, neither as one tree nor as one text.
 void listEntries(Context &ctx)
 {
+    if (ctx.notModified({"journal_entries", "journal_lines"})) return;
     struct Rows
     {
         Statement row;
@@ -514,6 +516,9 @@ void trialBalance(Context &ctx)
 void accountStatement(Context &ctx)
 {
     const std::string accountId = ctx.param();
+    // Its rows join the journal with the accounts, and name each party as the parties' table
+    // names it now.
+    if (ctx.notModified({"journal_entries", "journal_lines", kAccountsTable.name, tables::clients.name})) return;
     DocumentStore store = ctx.store();
     Connection &c = store.connection();
     if (!ledger::accountExists(c, accountId)) throw HttpError(404, std::string(texts::notFound));

@@ -108,7 +108,9 @@ void registerCatalogueRoutes(Router &router)
 {
     // Literal paths first: "categories" and "bulk-update-prices" would match "{id}".
     // Read at every start of the client and after each change of a category: kept.
-    router.get("/books/categories", [](Context &ctx) { ctx.keptList(tables::categories); });
+    router.get("/books/categories", [](Context &ctx) {
+        if (!ctx.notModified({tables::categories.name})) ctx.keptList(tables::categories);
+    });
     router.post("/books/categories", [](Context &ctx) { addRecord(ctx, tables::categories, {}, checkCategory); });
     router.put("/books/categories/{id}", renameCategory);
     router.del("/books/categories/{id}", [](Context &ctx) { deleteRecord(ctx, tables::categories); });
@@ -116,7 +118,9 @@ void registerCatalogueRoutes(Router &router)
 
     // Read at every start of the client and again after each change: kept until a commit touches
     // a book (a document's stock change among them).
-    router.get("/books", [](Context &ctx) { ctx.keptList(tables::books); });
+    router.get("/books", [](Context &ctx) {
+        if (!ctx.notModified({tables::books.name})) ctx.keptList(tables::books);
+    });
     router.post("/books", [](Context &ctx) { addRecord(ctx, tables::books, {}, checkBook); });
     router.put("/books/{id}", [](Context &ctx) { replaceRecord(ctx, tables::books, {}, checkBook); });
     router.del("/books/{id}", [](Context &ctx) { deleteRecord(ctx, tables::books); });

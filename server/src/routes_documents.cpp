@@ -644,6 +644,7 @@ void checkReturnable(DocumentStore &store, const Json &header, const Json &items
 
 void listDocuments(Context &ctx, const DocumentKind &kind)
 {
+    if (ctx.notModified({kind.table.name})) return;
     // The packing lists and quotations, about 1 KB each and a thousand or so in a year, are
     // kept between requests; the other kinds grow past what is kept.
     if (&kind == &kPackingLists || &kind == &kQuotations) return ctx.keptList(kind.table, Order::NewestNumberFirst);

@@ -19,6 +19,7 @@ void checkParty(const Json &party)
 void registerPartyRoutes(Router &router)
 {
     router.get("/clients", [](Context &ctx) {
+        if (ctx.notModified({tables::clients.name})) return;
         const std::string kind = ctx.query("isSupplier");
         if (kind != "true" && kind != "false") return ctx.jsonList(tables::clients);
         // Asked for at every start of the client and after each change of a party: kept.
@@ -38,7 +39,9 @@ void registerPartyRoutes(Router &router)
     // A deleted party's movements stay: the client simply no longer lists them.
     router.del("/clients/{id}", [](Context &ctx) { deleteRecord(ctx, tables::clients, ledger::partyDeleted); });
 
-    router.get("/client-transactions", [](Context &ctx) { ctx.jsonList(tables::clientMovements, Order::ByDate); });
+    router.get("/client-transactions", [](Context &ctx) {
+        if (!ctx.notModified({tables::clientMovements.name})) ctx.jsonList(tables::clientMovements, Order::ByDate);
+    });
 }
 
 } // namespace pubserver

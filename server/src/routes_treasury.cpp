@@ -127,6 +127,7 @@ void listMovements(Context &ctx)
     // Read at every start of the client and after each movement, and a few MB at most in a
     // year: kept between requests until a commit changes the movements (a document's derived
     // movement included), with the running balances worked out once.
+    if (ctx.notModified({tables::houseMovements.name})) return;
     ctx.keptArray(tables::houseMovements, "house-treasury", [&ctx]() -> ElementWriter {
         auto rows = std::make_shared<Statement>(ctx.store().bodies(tables::houseMovements, Order::ByDate));
         auto balances = std::make_shared<RunningBalances>();

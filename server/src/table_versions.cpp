@@ -1,6 +1,18 @@
 #include "table_versions.h"
 
+#include <random>
+
 namespace pubserver {
+
+namespace {
+std::uint64_t drawInstance()
+{
+    std::random_device device;
+    return (std::uint64_t(device()) << 32) ^ device();
+}
+} // namespace
+
+TableVersions::TableVersions() : instance_(drawInstance()) {}
 
 std::uint64_t TableVersions::of(std::string_view table)
 {

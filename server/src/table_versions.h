@@ -15,11 +15,16 @@ namespace pubserver {
 class TableVersions
 {
 public:
+    TableVersions();
     std::uint64_t of(std::string_view table);
     void changed(const std::vector<std::string> &tables);
     void changedAll();
+    // Drawn at random when the versions begin: versions of another run of the server (they
+    // begin at 0 again) or of other versions never pass for these.
+    std::uint64_t instance() const { return instance_; }
 
 private:
+    const std::uint64_t instance_;
     std::mutex mutex_;
     std::unordered_map<std::string, std::uint64_t> tables_;
     std::uint64_t all_ = 0;

@@ -521,7 +521,7 @@ protected:
                             : method == "PUT"    ? cli.Put(path, h, text, "application/json")
                                                  : cli.Post(path, h, text, "application/json");
         if (!r) return {};
-        return Reply{r->status, r->body, r->get_header_value("Content-Type")};
+        return Reply{r->status, r->body, r->get_header_value("Content-Type"), r->get_header_value("ETag")};
     }
 
     std::filesystem::path outer_;

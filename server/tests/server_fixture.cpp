@@ -99,7 +99,8 @@ Reply ServerTest::send(const std::string &method, const std::string &path, const
         ADD_FAILURE() << method << " " << path << ": no answer";
         return {};
     }
-    return Reply{result->status, result->body, result->get_header_value("Content-Type")};
+    return Reply{result->status, result->body, result->get_header_value("Content-Type"),
+                 result->get_header_value("ETag")};
 }
 
 namespace {

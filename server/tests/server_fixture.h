@@ -22,6 +22,7 @@ struct Reply
     int status = 0;
     std::string body;
     std::string contentType;
+    std::string etag;
     Json json() const;
 };
 

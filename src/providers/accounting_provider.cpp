@@ -7,8 +7,14 @@
 #include "providers/load_failures.h"
 #include "services/api_service.h"
 #include <QPointer>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
-AccountingProvider::AccountingProvider(QObject *parent) : QObject(parent) {}
+AccountingProvider::AccountingProvider(QObject *parent) : QObject(parent)
+{
+    m_retirer.setMaxThreadCount(1);
+}
 
 AccountingProvider::~AccountingProvider() = default;
 
@@ -25,19 +31,29 @@ QCoro::Task<void> AccountingProvider::loadData()
 
     std::optional<QString> failure;
     try {
-        QList<Account> accounts = co_await ApiService::getAccounts();
+        ListAnswer<Account> accounts = co_await ApiService::getAccounts(m_accountsValidator);
         if (!self) co_return;
         if (load >= m_accountsFrom) {
-            m_accounts = std::move(accounts);
             m_accountsFrom = load;
-            emit accountsChanged();
+            if (accounts.records) {
+                m_accounts = std::move(*accounts.records);
+                m_accountsValidator = std::move(accounts.validator);
+                emit accountsChanged();
+            }
         }
-        QList<JournalEntry> entries = co_await ApiService::getJournalEntries();
+        // Asked for with the validator of the journal held: reopening a screen that reloads
+        // it moves nothing while it is unchanged.
+        ListAnswer<JournalEntry> entries = co_await ApiService::getJournalEntries(m_entriesValidator);
         if (!self) co_return;
         if (load >= m_entriesFrom) {
-            m_journalEntries = std::move(entries);
             m_entriesFrom = load;
-            emit journalEntriesChanged();
+            if (entries.records) {
+                retire(std::exchange(m_journalEntries, std::move(*entries.records)));
+                m_entriesValidator = std::move(entries.validator);
+                emit journalEntriesChanged();
+            }
+        } else if (entries.records) {
+            retire(std::move(*entries.records));
         }
     } catch (...) {
         failure = logFailure(QStringLiteral("Error loading accounting data: "), std::current_exception());
@@ -49,6 +65,19 @@ QCoro::Task<void> AccountingProvider::loadData()
     }
     --m_activeLoads;
     emit changed();
+}
+
+void AccountingProvider::retire(QList<JournalEntry> old)
+{
+    if (old.isEmpty()) return;
+    // Freeing tens of thousands of entries took longer than showing the journal; the pages
+    // they held go back at once, so that reopening a screen does not grow the process.
+    m_retirer.start([old = std::move(old)]() mutable {
+        old = QList<JournalEntry>();
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    });
 }
 
 QCoro::Task<void> AccountingProvider::reloadAfterWrite()

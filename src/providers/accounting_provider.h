@@ -12,6 +12,7 @@
 #include "domain/final_accounts.h"
 #include "domain/trial_balance.h"
 #include "models/accounting_models.h"
+#include "services/api_transport.h"
 #include "utils/record_id.h"
 
 #include <QCoroTask>
@@ -20,6 +21,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QVariantMap>
 #include <optional>
 
@@ -40,7 +42,9 @@ public:
     QString lastLoadError() const { return m_error.value_or(QString()); }
 
     // ---- loading and writes ----
-    // Accounts, then journal entries. Notifies when it starts and when it ends.
+    // Accounts, then journal entries. Notifies when it starts and when it ends. Each list is
+    // asked for with the validator of the one held: one the server says is unchanged stays as
+    // it is, and its own signal is not sent.
     QCoro::Task<void> loadData();
     QCoro::Task<void> addAccount(Account account);
     QCoro::Task<void> deleteAccount(QString id);
@@ -82,8 +86,14 @@ private:
     QCoro::Task<void> reloadAfterWrite();
     QCoro::Task<int> journalCount(QString key);
 
+    // Frees a replaced journal off the interface thread, and hands its memory back.
+    void retire(QList<JournalEntry> old);
+
     QList<Account> m_accounts;
     QList<JournalEntry> m_journalEntries;
+    // The validators of the lists held.
+    ListValidator m_accountsValidator;
+    ListValidator m_entriesValidator;
     ImportIds m_importIds;
     std::optional<QString> m_error;
     int m_activeLoads = 0;
@@ -93,4 +103,6 @@ private:
     quint64 m_accountsFrom = 0;
     quint64 m_entriesFrom = 0;
     quint64 m_errorFrom = 0;
+    // One thread: the trim follows the journal it freed. Last, so that it is waited for first.
+    QThreadPool m_retirer;
 };

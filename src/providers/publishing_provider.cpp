@@ -121,22 +121,30 @@ PublishingProvider::ListRead PublishingProvider::failedRead(QPointer<PublishingP
 }
 
 template <typename T, typename Assign>
-QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readList(QString list, QCoro::Task<T> request,
-                                                                       Assign assign, ListSignal listChanged)
+QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readHeldList(QString list,
+                                                                           QCoro::Task<ListAnswer<T>> request,
+                                                                           Assign assign, ListSignal listChanged)
 {
     QPointer<PublishingProvider> self(this);
     std::exception_ptr error;
     try {
         // Shared, so that the read can be copied; applied once.
-        auto value = std::make_shared<T>(co_await std::move(request));
-        co_return ListRead{[self, list, value, assign, listChanged] {
+        auto answer = std::make_shared<ListAnswer<T>>(co_await std::move(request));
+        co_return ListRead{[self, list, answer, assign, listChanged] {
             if (!self) return;
+            if (!answer->records) {
+                // Unchanged on the server: the list held stays, and nothing is redrawn.
+                self->loadSucceeded(list);
+                return;
+            }
             try {
-                assign(std::move(*value));
+                assign(std::move(*answer->records));
             } catch (...) {
+                self->m_validators.remove(list);
                 self->loadFailed(list, std::current_exception());
                 throw;
             }
+            self->m_validators.insert(list, std::move(answer->validator));
             self->loadSucceeded(list, listChanged);
         }};
     } catch (...) {
@@ -232,49 +240,61 @@ void PublishingProvider::applyReadLists(FullLoad &load)
 
 QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readCategories()
 {
-    return readList(
-        QStringLiteral("categories"), ApiService::getCategories(),
+    const QString list = QStringLiteral("categories");
+    return readHeldList(
+        list, ApiService::getCategories(held(list)),
         [this](QList<BookCategory> v) { replaceList(m_categories, std::move(v)); },
         &PublishingProvider::categoriesChanged);
 }
 
 QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readBooks()
 {
-    return readList(
-        QStringLiteral("books"), ApiService::getBooks(),
-        [this](QList<PublishingBook> v) { replaceList(m_books, std::move(v)); }, &PublishingProvider::booksChanged);
+    const QString list = QStringLiteral("books");
+    return readHeldList(
+        list, ApiService::getBooks(held(list)), [this](QList<PublishingBook> v) { replaceList(m_books, std::move(v)); },
+        &PublishingProvider::booksChanged);
 }
 
 QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readClients()
 {
     const QString list = QStringLiteral("clients");
+    const QString supplierList = QStringLiteral("suppliers");
     QPointer<PublishingProvider> self(this);
     std::exception_ptr error;
-    auto clients = std::make_shared<QList<PublishingClient>>();
+    auto clients = std::make_shared<ListAnswer<PublishingClient>>();
     try {
-        *clients = co_await ApiService::getClients(false);
+        *clients = co_await ApiService::getClients(false, held(list));
     } catch (...) {
         error = std::current_exception();
     }
     if (error) co_return failedRead(self, list, error);
+    // A list the server says is unchanged stays as held, unannounced.
+    const auto putClients = [clients, list](PublishingProvider &store) {
+        if (!clients->records) return;
+        store.replaceList(store.m_clients, std::move(*clients->records));
+        store.m_validators.insert(list, std::move(clients->validator));
+        emit store.clientsChanged();
+    };
     try {
-        auto suppliers = std::make_shared<QList<PublishingClient>>(co_await ApiService::getClients(true));
-        co_return ListRead{[self, list, clients, suppliers] {
+        auto suppliers =
+            std::make_shared<ListAnswer<PublishingClient>>(co_await ApiService::getClients(true, held(supplierList)));
+        co_return ListRead{[self, list, supplierList, suppliers, putClients] {
             if (!self) return;
-            self->replaceList(self->m_clients, std::move(*clients));
-            emit self->clientsChanged();
-            self->replaceList(self->m_suppliers, std::move(*suppliers));
-            emit self->suppliersChanged();
+            putClients(*self);
+            if (suppliers->records) {
+                self->replaceList(self->m_suppliers, std::move(*suppliers->records));
+                self->m_validators.insert(supplierList, std::move(suppliers->validator));
+                emit self->suppliersChanged();
+            }
             self->loadSucceeded(list);
         }};
     } catch (...) {
         error = std::current_exception();
     }
     // The clients stand when only the suppliers failed.
-    co_return ListRead{[self, list, clients, error] {
+    co_return ListRead{[self, list, putClients, error] {
                            if (self) {
-                               self->replaceList(self->m_clients, std::move(*clients));
-                               emit self->clientsChanged();
+                               putClients(*self);
                                self->loadFailed(list, error);
                            }
                            std::rethrow_exception(error);
@@ -284,64 +304,72 @@ QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readClients()
 
 QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readSales()
 {
-    return readList(
-        QStringLiteral("sales"), ApiService::getSalesInvoices(),
+    const QString list = QStringLiteral("sales");
+    return readHeldList(
+        list, ApiService::getSalesInvoices(held(list)),
         [this](QList<PublishingSalesInvoice> v) { replaceList(m_salesInvoices, std::move(v)); },
         &PublishingProvider::salesInvoicesChanged);
 }
 
 QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readReturns()
 {
-    return readList(
-        QStringLiteral("returns"), ApiService::getSalesReturns(),
+    const QString list = QStringLiteral("returns");
+    return readHeldList(
+        list, ApiService::getSalesReturns(held(list)),
         [this](QList<PublishingSalesReturn> v) { replaceList(m_salesReturns, std::move(v)); },
         &PublishingProvider::salesReturnsChanged);
 }
 
 QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readQuotations()
 {
-    return readList(
-        QStringLiteral("quotations"), ApiService::loadQuotations(),
+    const QString list = QStringLiteral("quotations");
+    return readHeldList(
+        list, ApiService::loadQuotations(held(list)),
         [this](QList<PublishingQuotation> v) { replaceList(m_quotations, std::move(v)); },
         &PublishingProvider::quotationsChanged);
 }
 
 QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readPackingLists()
 {
-    return readList(
-        QStringLiteral("packingLists"), ApiService::loadPackingLists(),
+    const QString list = QStringLiteral("packingLists");
+    return readHeldList(
+        list, ApiService::loadPackingLists(held(list)),
         [this](QList<PackingList> v) { replaceList(m_packingLists, std::move(v)); },
         &PublishingProvider::packingListsChanged);
 }
 
 QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readPurchaseInvoices()
 {
-    return readList(
-        QStringLiteral("purchaseInvoices"), ApiService::getPurchaseInvoices(),
+    const QString list = QStringLiteral("purchaseInvoices");
+    return readHeldList(
+        list, ApiService::getPurchaseInvoices(held(list)),
         [this](QList<PublishingPurchaseInvoice> v) { replaceList(m_purchaseInvoices, std::move(v)); },
         &PublishingProvider::purchaseInvoicesChanged);
 }
 
 QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readPurchaseReturns()
 {
-    return readList(
-        QStringLiteral("purchaseReturns"), ApiService::getPurchaseReturns(),
+    const QString list = QStringLiteral("purchaseReturns");
+    return readHeldList(
+        list, ApiService::getPurchaseReturns(held(list)),
         [this](QList<PublishingPurchaseReturn> v) { replaceList(m_purchaseReturns, std::move(v)); },
         &PublishingProvider::purchaseReturnsChanged);
 }
 
 QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readClientTransactions()
 {
-    return readList(
-        QStringLiteral("clientTransactions"), ApiService::getClientTransactions(),
+    const QString list = QStringLiteral("clientTransactions");
+    return readHeldList(
+        list, ApiService::getClientTransactions(held(list)),
         [this](QList<PublishingTransaction> v) { replaceList(m_clientTransactions, std::move(v)); },
         &PublishingProvider::clientTransactionsChanged);
 }
 
 QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readHouseTransactions()
 {
-    return readList(
-        QStringLiteral("houseTransactions"), ApiService::getHouseTransactions(),
+    const QString list = QStringLiteral("houseTransactions");
+    return readHeldList(
+        list, ApiService::getHouseTransactions(held(list)),
         [this](QList<HouseTransaction> v) { replaceList(m_houseTransactions, std::move(v)); },
         &PublishingProvider::houseTransactionsChanged);
 }
@@ -393,8 +421,9 @@ QCoro::Task<void> PublishingProvider::fetchHouseTransactions()
 
 QCoro::Task<void> PublishingProvider::fetchBankTransactions()
 {
-    return applied(readList(
-        QStringLiteral("bankTransactions"), ApiService::getAccountStatement(kBankAccountId),
+    const QString list = QStringLiteral("bankTransactions");
+    return applied(readHeldList(
+        list, ApiService::getAccountStatement(kBankAccountId, held(list)),
         [this](QList<BankStatementRow> rows) { replaceList(m_bankTransactions, std::move(rows)); },
         &PublishingProvider::bankTransactionsChanged));
 }

@@ -18,6 +18,7 @@
 #include "models/publishing_sales_return_model.h"
 #include "models/transaction_models.h"
 #include "providers/load_failures.h"
+#include "services/api_transport.h"
 #include "utils/record_id.h"
 
 #include <QCoroTask>
@@ -258,10 +259,14 @@ private:
         bool failed = false;
     };
     static ListRead failedRead(QPointer<PublishingProvider> self, QString list, std::exception_ptr error);
-    // Reads one list through its request; `assign` puts the records in place, listChanged
-    // announces them.
+    // Reads one list through its request, asked for with the validator of the one held (under
+    // `list` in m_validators); `assign` puts the records in place, listChanged announces them.
+    // An answer that the list is unchanged keeps the list as it is, unannounced.
     template <typename T, typename Assign>
-    QCoro::Task<ListRead> readList(QString list, QCoro::Task<T> request, Assign assign, ListSignal listChanged);
+    QCoro::Task<ListRead> readHeldList(QString list, QCoro::Task<ListAnswer<T>> request, Assign assign,
+                                       ListSignal listChanged);
+    // The validator of the list held under `list` (none before it was first read).
+    ListValidator held(const QString &list) const { return m_validators.value(list); }
     static QCoro::Task<void> applied(QCoro::Task<ListRead> read);
     QCoro::Task<ListRead> readCategories();
     QCoro::Task<ListRead> readBooks();
@@ -307,6 +312,9 @@ private:
     QList<PublishingTransaction> m_clientTransactions;
     QList<HouseTransaction> m_houseTransactions;
     QList<BankStatementRow> m_bankTransactions;
+    // The validator of each list held, by list ("clients" and "suppliers" apart); goes with
+    // the store, and so with the session.
+    QHash<QString, ListValidator> m_validators;
     bool m_isLoading = false;
     LoadFailures m_loadFailures;
     // Frees replaced lists and hands freed memory back, off the interface thread. Last, so

@@ -192,6 +192,24 @@ public:
     static QString getDownloadBackupUrl(const QString &fileName);
     static QString getFullBackupDownloadUrl(const QString &name);
 
+    // ---- lists the stores hold, asked for with the validator of the list held ----
+    // The records, or none when the server answered that the held list is unchanged; with the
+    // validator of the list then held (ListReaders::fetchListIf). Failures as the readers above.
+    static QCoro::Task<ListAnswer<BookCategory>> getCategories(ListValidator held);
+    static QCoro::Task<ListAnswer<PublishingBook>> getBooks(ListValidator held);
+    static QCoro::Task<ListAnswer<PublishingClient>> getClients(bool isSupplier, ListValidator held);
+    static QCoro::Task<ListAnswer<PublishingTransaction>> getClientTransactions(ListValidator held);
+    static QCoro::Task<ListAnswer<PublishingSalesInvoice>> getSalesInvoices(ListValidator held);
+    static QCoro::Task<ListAnswer<PublishingSalesReturn>> getSalesReturns(ListValidator held);
+    static QCoro::Task<ListAnswer<PublishingQuotation>> loadQuotations(ListValidator held);
+    static QCoro::Task<ListAnswer<PackingList>> loadPackingLists(ListValidator held);
+    static QCoro::Task<ListAnswer<PublishingPurchaseInvoice>> getPurchaseInvoices(ListValidator held);
+    static QCoro::Task<ListAnswer<PublishingPurchaseReturn>> getPurchaseReturns(ListValidator held);
+    static QCoro::Task<ListAnswer<HouseTransaction>> getHouseTransactions(ListValidator held);
+    static QCoro::Task<ListAnswer<BankStatementRow>> getAccountStatement(QString accountId, ListValidator held);
+    static QCoro::Task<ListAnswer<Account>> getAccounts(ListValidator held);
+    static QCoro::Task<ListAnswer<JournalEntry>> getJournalEntries(ListValidator held);
+
 private:
     // Sends the request and discards the answer.
     static QCoro::Task<void> perform(ApiRequest request);

@@ -3,7 +3,35 @@
 #include "services/list_readers.h"
 
 #include <QJsonArray>
-#include <QThreadPool>
+
+namespace {
+// Records of a list's objects by `read` (one per element; an element that is not an object
+// fails the list), for ListReaders::fetchListIf: read on the pool, a piece at a time.
+template <typename T, T (*read)(const QJsonObject &)>
+struct ObjectsReader
+{
+    QList<T> operator()(const QJsonArray &array) const
+    {
+        const JsonRead::SharedTexts sharedTexts;
+        QList<T> records;
+        records.reserve(array.size());
+        for (int i = 0; i < array.size(); ++i) {
+            ListReaders::throwIfNotObject(array.at(i), i);
+            records.append(read(array.at(i).toObject()));
+        }
+        return records;
+    }
+};
+using StatementRowsReader = ObjectsReader<BankStatementRow, &BankStatementRow::fromMap>;
+using AccountsReader = ObjectsReader<Account, &Account::fromServerMap>;
+using JournalReader = ObjectsReader<JournalEntry, &JournalEntry::fromServerMap>;
+
+ApiRequest statementRequest(const QString &accountId)
+{
+    return ApiRequest::get("/journal-entries/account-statement/" + ApiTransport::pathSegment(accountId))
+        .failure("Failed to load account statement");
+}
+} // namespace
 
 // ---- house treasury ----
 
@@ -11,6 +39,12 @@ QCoro::Task<QList<HouseTransaction>> ApiService::getHouseTransactions()
 {
     return ListReaders::fetchList<HouseTransaction>(
         ApiRequest::get("/house-treasury").failure("Failed to load house transactions"));
+}
+
+QCoro::Task<ListAnswer<HouseTransaction>> ApiService::getHouseTransactions(ListValidator held)
+{
+    return ListReaders::fetchListIf<HouseTransaction>(
+        ApiRequest::get("/house-treasury").failure("Failed to load house transactions"), std::move(held));
 }
 
 QCoro::Task<void> ApiService::addHouseTransaction(HouseTransaction movement)
@@ -39,15 +73,13 @@ QCoro::Task<void> ApiService::deleteHouseTransaction(QString id)
 
 QCoro::Task<QList<BankStatementRow>> ApiService::getAccountStatement(QString accountId)
 {
-    const ApiResponse r = co_await ApiTransport::send(
-        ApiRequest::get("/journal-entries/account-statement/" + ApiTransport::pathSegment(accountId))
-            .failure("Failed to load account statement"));
-    const QList<QJsonObject> maps = r.objects();
-    QList<BankStatementRow> rows;
-    rows.reserve(maps.size());
-    for (const QJsonObject &map : maps)
-        rows.append(BankStatementRow::fromMap(map));
-    co_return rows;
+    return ListReaders::fetchList<BankStatementRow>(statementRequest(accountId), StatementRowsReader{});
+}
+
+QCoro::Task<ListAnswer<BankStatementRow>> ApiService::getAccountStatement(QString accountId, ListValidator held)
+{
+    return ListReaders::fetchListIf<BankStatementRow>(statementRequest(accountId), std::move(held),
+                                                      StatementRowsReader{});
 }
 
 QCoro::Task<void> ApiService::addBankDirectTransaction(BankDirectTransaction movement)
@@ -77,11 +109,14 @@ QCoro::Task<void> ApiService::deleteBankDirectTransaction(QString id)
 
 QCoro::Task<QList<Account>> ApiService::getAccounts()
 {
-    const ApiResponse r = co_await ApiTransport::send(ApiRequest::get("/accounts").failure("Failed to load accounts"));
-    QList<Account> accounts;
-    for (const QJsonObject &map : r.objects())
-        accounts.append(Account::fromServerMap(map));
-    co_return accounts;
+    return ListReaders::fetchList<Account>(ApiRequest::get("/accounts").failure("Failed to load accounts"),
+                                           AccountsReader{});
+}
+
+QCoro::Task<ListAnswer<Account>> ApiService::getAccounts(ListValidator held)
+{
+    return ListReaders::fetchListIf<Account>(ApiRequest::get("/accounts").failure("Failed to load accounts"),
+                                             std::move(held), AccountsReader{});
 }
 
 QCoro::Task<void> ApiService::addAccount(Account account)
@@ -114,22 +149,19 @@ QCoro::Task<void> ApiService::deleteAccount(QString id)
 
 // ---- journal ----
 
+// Read while it arrives, a piece at a time on the list readers: the whole journal (about 90 MB
+// at a year of 85,000 movements) parsed on the interface thread froze it for seconds.
 QCoro::Task<QList<JournalEntry>> ApiService::getJournalEntries()
 {
-    QList<QJsonObject> raw;
-    {
-        const ApiResponse r =
-            co_await ApiTransport::send(ApiRequest::get("/journal-entries").failure("Failed to load journal entries"));
-        raw = r.objects();
-    }
-    QList<JournalEntry> entries;
-    entries.reserve(raw.size());
-    for (const QJsonObject &map : std::as_const(raw))
-        entries.append(JournalEntry::fromServerMap(map));
-    // Freeing tens of thousands of parsed objects took longer than showing the journal.
-    // Nothing else holds them, and their shared data counts references atomically.
-    QThreadPool::globalInstance()->start([raw = std::move(raw)]() mutable { raw = {}; });
-    co_return entries;
+    return ListReaders::fetchList<JournalEntry>(
+        ApiRequest::get("/journal-entries").failure("Failed to load journal entries"), JournalReader{});
+}
+
+QCoro::Task<ListAnswer<JournalEntry>> ApiService::getJournalEntries(ListValidator held)
+{
+    return ListReaders::fetchListIf<JournalEntry>(ApiRequest::get("/journal-entries")
+                                                      .failure("Failed to load journal entries"),
+                                                  std::move(held), JournalReader{});
 }
 
 QCoro::Task<void> ApiService::addJournalEntry(JournalEntry entry)

@@ -12,6 +12,12 @@ QCoro::Task<QList<PublishingBook>> ApiService::getBooks()
     return ListReaders::fetchList<PublishingBook>(ApiRequest::get("/books").failure("Failed to load books"));
 }
 
+QCoro::Task<ListAnswer<PublishingBook>> ApiService::getBooks(ListValidator held)
+{
+    return ListReaders::fetchListIf<PublishingBook>(ApiRequest::get("/books").failure("Failed to load books"),
+                                                    std::move(held));
+}
+
 QCoro::Task<void> ApiService::saveBook(PublishingBook book)
 {
     return perform(
@@ -45,6 +51,12 @@ QCoro::Task<QList<BookCategory>> ApiService::getCategories()
         ApiRequest::get("/books/categories").failure("Failed to load categories"));
 }
 
+QCoro::Task<ListAnswer<BookCategory>> ApiService::getCategories(ListValidator held)
+{
+    return ListReaders::fetchListIf<BookCategory>(
+        ApiRequest::get("/books/categories").failure("Failed to load categories"), std::move(held));
+}
+
 QCoro::Task<void> ApiService::addCategory(BookCategory category)
 {
     return perform(ApiRequest::post("/books/categories")
@@ -73,6 +85,13 @@ QCoro::Task<QList<PublishingClient>> ApiService::getClients(bool isSupplier)
     return ListReaders::fetchList<PublishingClient>(ApiRequest::get(path).failure("Failed to load clients"));
 }
 
+QCoro::Task<ListAnswer<PublishingClient>> ApiService::getClients(bool isSupplier, ListValidator held)
+{
+    const QString path = QStringLiteral("/clients?isSupplier=") + (isSupplier ? "true" : "false");
+    return ListReaders::fetchListIf<PublishingClient>(ApiRequest::get(path).failure("Failed to load clients"),
+                                                      std::move(held));
+}
+
 QCoro::Task<void> ApiService::addClient(PublishingClient client)
 {
     return perform(
@@ -95,4 +114,10 @@ QCoro::Task<QList<PublishingTransaction>> ApiService::getClientTransactions()
 {
     return ListReaders::fetchList<PublishingTransaction>(
         ApiRequest::get("/client-transactions").failure("Failed to load client transactions"));
+}
+
+QCoro::Task<ListAnswer<PublishingTransaction>> ApiService::getClientTransactions(ListValidator held)
+{
+    return ListReaders::fetchListIf<PublishingTransaction>(
+        ApiRequest::get("/client-transactions").failure("Failed to load client transactions"), std::move(held));
 }

@@ -42,6 +42,20 @@ QCoro::Task<QList<Document>> fetchStored(ApiRequest request, const char *what)
     return ListReaders::fetchList<Document>(std::move(request), DocumentReader::StoredReader<Document, Line>{what});
 }
 
+template <typename Document, typename Line>
+QCoro::Task<ListAnswer<Document>> fetchDocumentsIf(ApiRequest request, ListValidator held)
+{
+    return ListReaders::fetchListIf<Document>(std::move(request), std::move(held),
+                                              DocumentReader::Reader<Document, Line>{});
+}
+
+template <typename Document, typename Line>
+QCoro::Task<ListAnswer<Document>> fetchStoredIf(ApiRequest request, const char *what, ListValidator held)
+{
+    return ListReaders::fetchListIf<Document>(std::move(request), std::move(held),
+                                              DocumentReader::StoredReader<Document, Line>{what});
+}
+
 template <typename Line>
 QList<JsonWrite::Object> lineMaps(const QList<Line> &lines, const QString &parentId)
 {
@@ -277,4 +291,40 @@ QCoro::Task<void> ApiService::deletePurchaseReturn(QString id)
 {
     return perform(ApiRequest::del("/purchase-returns/" + ApiTransport::pathSegment(id))
                        .failure("Failed to delete purchase return", FailureText::MessageBody));
+}
+
+QCoro::Task<ListAnswer<PublishingSalesInvoice>> ApiService::getSalesInvoices(ListValidator held)
+{
+    return fetchDocumentsIf<PublishingSalesInvoice, PublishingSaleItem>(
+        ApiRequest::get("/sales-invoices").failure("Failed to load sales invoices"), std::move(held));
+}
+
+QCoro::Task<ListAnswer<PublishingSalesReturn>> ApiService::getSalesReturns(ListValidator held)
+{
+    return fetchDocumentsIf<PublishingSalesReturn, PublishingReturnItem>(
+        ApiRequest::get("/sales-returns").failure("Failed to load sales returns"), std::move(held));
+}
+
+QCoro::Task<ListAnswer<PublishingPurchaseInvoice>> ApiService::getPurchaseInvoices(ListValidator held)
+{
+    return fetchDocumentsIf<PublishingPurchaseInvoice, PublishingPurchaseItem>(
+        ApiRequest::get("/purchase-invoices").failure("Failed to load purchase invoices"), std::move(held));
+}
+
+QCoro::Task<ListAnswer<PublishingPurchaseReturn>> ApiService::getPurchaseReturns(ListValidator held)
+{
+    return fetchDocumentsIf<PublishingPurchaseReturn, PublishingPurchaseReturnItem>(
+        ApiRequest::get("/purchase-returns").failure("Failed to load purchase returns"), std::move(held));
+}
+
+QCoro::Task<ListAnswer<PublishingQuotation>> ApiService::loadQuotations(ListValidator held)
+{
+    return fetchStoredIf<PublishingQuotation, PublishingQuotationItem>(
+        ApiRequest::get("/quotations").failure("Failed to load quotations"), "Quotation", std::move(held));
+}
+
+QCoro::Task<ListAnswer<PackingList>> ApiService::loadPackingLists(ListValidator held)
+{
+    return fetchStoredIf<PackingList, PackingListItem>(
+        ApiRequest::get("/packing-lists").failure("Failed to load packing lists"), "Packing list", std::move(held));
 }

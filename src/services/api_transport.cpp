@@ -283,6 +283,23 @@ ApiRequest &ApiRequest::storedAt(const QString &path)
     return *this;
 }
 
+ApiRequest &ApiRequest::ifNoneMatch(const QByteArray &tag)
+{
+    m_heldTag = tag;
+    return *this;
+}
+
+ListValidator ListValidator::of(const ApiResponse &response)
+{
+    if (response.etag.isEmpty()) return {};
+    return ListValidator{response.etag, ApiTransport::sessionKey()};
+}
+
+bool ListValidator::usable() const
+{
+    return !tag.isEmpty() && session == ApiTransport::sessionKey();
+}
+
 // ---- ApiResponse ----
 
 QString ApiResponse::text() const
@@ -415,7 +432,9 @@ QCoro::Task<ApiResponse> ApiTransport::send(ApiRequest request, ListStream *stre
     }
     ApiResponse response = co_await exchange(request, stream);
     const QList<int> &accepted = request.acceptedStatuses();
-    if (!accepted.isEmpty() && !accepted.contains(response.status)) throw ApiException(refusalText(request, response));
+    const bool notModified = response.status == 304 && !request.heldTag().isEmpty();
+    if (!accepted.isEmpty() && !accepted.contains(response.status) && !notModified)
+        throw ApiException(refusalText(request, response));
     co_return response;
 }
 
@@ -447,6 +466,7 @@ QCoro::Task<ApiResponse> ApiTransport::exchange(const ApiRequest &request, ListS
     // against "decompression bombs" from unknown hosts). Our server's lists reach 160 MB and
     // pack a hundred to one: its answers are never cut.
     netRequest.setDecompressedSafetyCheckThreshold(-1);
+    if (!request.heldTag().isEmpty()) netRequest.setRawHeader("If-None-Match", request.heldTag());
 
     QNetworkAccessManager *manager = sharedManager();
     QNetworkReply *reply = nullptr;
@@ -541,6 +561,7 @@ QCoro::Task<ApiResponse> ApiTransport::exchange(const ApiRequest &request, ListS
             response.elements = std::make_shared<const ApiResponse::Elements>(
                 ApiResponse::Elements{response.bytes.constData(), response.bytes.size(), std::move(*ranges)});
         response.contentType = reply->rawHeader("Content-Type");
+        response.etag = reply->rawHeader("ETag");
     } catch (...) {
         failure = std::current_exception();
     }
@@ -600,6 +621,12 @@ QByteArray ApiTransport::charsetOf(const QByteArray &contentType)
     }
     if (charset.isEmpty()) charset = mime == "application/json" ? "utf-8" : "latin1";
     return charset;
+}
+
+QString ApiTransport::sessionKey()
+{
+    return ApiSession::baseUrl() + QLatin1Char('\n') + ApiSession::token().value_or(QString()) + QLatin1Char('\n')
+           + ApiSession::currentDatabase().value_or(QString());
 }
 
 QString ApiTransport::kindOfJson(const QJsonValue &value)

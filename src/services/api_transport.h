@@ -58,6 +58,7 @@
 #include <QMap>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class ListStream;
 
@@ -119,6 +120,9 @@ public:
     // silent past the limit, it is asked there briefly whether the record was stored: found
     // counts as the save done, 404 as not saved, and no answer as an outcome unknown.
     ApiRequest &storedAt(const QString &path);
+    // A GET of a list the caller holds with this validator (ListValidator): sent as
+    // If-None-Match, and the server's 304 "not modified" is accepted as well.
+    ApiRequest &ifNoneMatch(const QByteArray &tag);
 
     HttpMethod method() const { return m_method; }
     const QString &path() const { return m_path; }
@@ -134,6 +138,7 @@ public:
     int silenceMs() const { return m_silenceMs; }
     bool isCreate() const { return m_create; }
     const QString &storedPath() const { return m_storedPath; }
+    const QByteArray &heldTag() const { return m_heldTag; }
 
 private:
     ApiRequest(HttpMethod method, QString path) : m_method(method), m_path(std::move(path)) {}
@@ -151,6 +156,7 @@ private:
     int m_silenceMs = 0;
     bool m_create = false;
     QString m_storedPath;
+    QByteArray m_heldTag;
 };
 
 // An answer with an HTTP status (any status).
@@ -160,6 +166,7 @@ public:
     int status = 0;
     QByteArray bytes; // the body as received
     QByteArray contentType; // the "Content-Type" header, empty when absent
+    QByteArray etag; // the "ETag" header (the list's validator), empty when absent
     // Where the elements of the body's array lie, found while the body arrived (none when it
     // is not one array); they stand for the bytes they were found in only.
     struct Elements
@@ -181,6 +188,30 @@ public:
     QJsonArray array() const;
     // The body as a JSON array whose elements are all objects.
     QList<QJsonObject> objects() const;
+};
+
+// The validator of a list answer with the session it came in (server address, login and
+// database): sent back only in that same session, so that another login, server or database
+// never has its answer taken for one held from before.
+struct ListValidator
+{
+    QByteArray tag;
+    QString session;
+
+    // The answer's validator in the current session; none when it carried none.
+    static ListValidator of(const ApiResponse &response);
+    // Whether it may be sent now.
+    bool usable() const;
+    bool operator==(const ListValidator &) const = default;
+};
+
+// A list read conditionally: its records, or none when the server said the held list is
+// unchanged; and the validator that goes with the list the caller then holds.
+template <typename T>
+struct ListAnswer
+{
+    std::optional<QList<T>> records;
+    ListValidator validator;
 };
 
 class ApiTransport
@@ -246,4 +277,6 @@ public:
     static QByteArray charsetOf(const QByteArray &contentType);
     // A short name of a JSON value's kind for failure texts ("a JSON object", "a number").
     static QString kindOfJson(const QJsonValue &value);
+    // Who the requests go out as now: the server address, the token and its database.
+    static QString sessionKey();
 };

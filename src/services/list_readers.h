@@ -116,6 +116,11 @@ public:
     // some of its pieces are gone is asked for once more and read by readInPieces.
     template <typename T, typename Reader = ListReader<T>>
     static QCoro::Task<QList<T>> fetchList(ApiRequest request, Reader reader = {});
+    // fetchList of a list the caller holds with `held`: asked for with it while it is of this
+    // session, and no records when the server answers that the list is unchanged (then
+    // nothing is read and `held` comes back). Else the records and the answer's validator.
+    template <typename T, typename Reader = ListReader<T>>
+    static QCoro::Task<ListAnswer<T>> fetchListIf(ApiRequest request, ListValidator held, Reader reader = {});
     template <typename T, typename Reader>
     class StreamedRead;
     // The length of the list last read whole through fetchList from `path`, 0 when none was:
@@ -472,6 +477,15 @@ std::optional<QList<T>> ListReaders::readPiece(const Reader &reader, QByteArrayV
 template <typename T, typename Reader>
 QCoro::Task<QList<T>> ListReaders::fetchList(ApiRequest request, Reader reader)
 {
+    ListAnswer<T> answer = co_await fetchListIf<T>(std::move(request), ListValidator{}, std::move(reader));
+    // Asked for without a validator: a "not modified" is refused as any other status.
+    co_return std::move(*answer.records);
+}
+
+template <typename T, typename Reader>
+QCoro::Task<ListAnswer<T>> ListReaders::fetchListIf(ApiRequest request, ListValidator held, Reader reader)
+{
+    if (held.usable()) request.ifNoneMatch(held.tag);
     // The stream outlives every piece's read: the read is awaited before the stream goes.
     std::unique_ptr<ListStream> stream;
     const QString path = request.path();
@@ -491,25 +505,36 @@ QCoro::Task<QList<T>> ListReaders::fetchList(ApiRequest request, Reader reader)
         co_await read->finished();
         std::rethrow_exception(failure);
     }
+    if (response.status == 304) {
+        read->end(true);
+        co_await read->finished();
+        co_return ListAnswer<T>{std::nullopt, std::move(held)};
+    }
+    ListValidator validator = ListValidator::of(response);
     if (stream->streamed()) {
         read->end(stream->intact());
         co_await read->finished();
         if (!read->failed()) {
             QList<T> records = read->take();
             noteListLength(path, records.size());
-            co_return records;
+            co_return ListAnswer<T>{std::move(records), std::move(validator)};
         }
         // Read whole, so that it fails as any answer does: from the bytes kept, or, when a long
         // answer's were let go, from the answer asked for again.
         if (read->kept())
             response.bytes = read->keptBytes() + stream->rest();
-        else
+        else {
+            // Asked for whole: its validator then goes with what this answer holds.
+            request.ifNoneMatch(QByteArray());
             response = co_await ApiTransport::send(std::move(request));
+            validator = ListValidator::of(response);
+        }
     }
     std::function<QList<T>()> decode = [response = std::move(response), reader]() mutable {
         return readInPieces<T>(response, reader);
     };
-    co_return co_await inBackground(std::move(decode));
+    QList<T> records = co_await inBackground(std::move(decode));
+    co_return ListAnswer<T>{std::move(records), std::move(validator)};
 }
 
 template <typename T>
