@@ -93,7 +93,9 @@ void documentDeleted(DocumentStore &store, const Table &table, const std::string
 // clearing transaction.
 void clearLedger(Connection &c);
 
-// Amount rounded to piastres.
+// Amount rounded to piastres; not finite: 0. Beyond kMaxMoney (where rounding to
+// piastres would leave the range of a 64-bit integer) throws HttpError(400).
+inline constexpr double kMaxMoney = 9e15;
 double money(double amount);
 
 } // namespace pubserver::ledger
