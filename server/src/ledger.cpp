@@ -217,8 +217,9 @@ void writeHouseMovement(DocumentStore &store, const DocumentPosting &p, const Js
 double money(double amount)
 {
     if (!std::isfinite(amount)) return 0.0;
-    // llround wraps to the lowest integer beyond its range: a huge debit would turn negative.
-    if (!(std::fabs(amount) <= kMaxMoney)) throw HttpError(400, std::string(kAmountTooLarge));
+    // llround wraps beyond its range (a huge debit turned negative); a double that large is a
+    // whole number already. Postings are refused far below this (post()).
+    if (std::fabs(amount) >= kWholeFrom) return amount;
     return double(std::llround(amount * 100.0)) / 100.0;
 }
 

@@ -1,6 +1,5 @@
 // Automatic postings of the stock documents, the parties' sub-accounts, and the ledger made
 // for a file written before it existed.
-#include "http_support.h"
 #include "ledger.h"
 #include "ledger_support.h"
 
@@ -221,12 +220,14 @@ TEST_F(LedgerTest, CostsTheBooksCannotHoldAreRefused)
     EXPECT_EQ(of(b, "acc_inventory"), -1e12);
 }
 
-// Rounding to piastres refuses an amount it cannot hold rather than wrapping it round.
-TEST(LedgerMoneyTest, AmountsPastTheRoundingsRangeAreRefused)
+// Rounding to piastres never wraps an amount round into one of the other sign: past what
+// it can round, an amount is whole already and stays as it is.
+TEST(LedgerMoneyTest, AmountsPastTheRoundingsRangeAreNotWrapped)
 {
-    EXPECT_EQ(pubserver::ledger::money(12.344), 12.34);
-    EXPECT_EQ(pubserver::ledger::money(-1e12), -1e12);
-    EXPECT_EQ(pubserver::ledger::money(9e15), 9e15);
-    for (const double amount : {1e17, -1e17, 9.3e16, 1e300})
-        EXPECT_THROW(pubserver::ledger::money(amount), pubserver::HttpError) << amount;
+    using pubserver::ledger::money;
+    EXPECT_EQ(money(12.344), 12.34);
+    EXPECT_EQ(money(-1e12), -1e12);
+    EXPECT_EQ(money(9e15), 9e15);
+    for (const double amount : {1e17, -1e17, 9.3e16, -9.22e16, 1e300, -1e300})
+        EXPECT_EQ(money(amount), amount);
 }
