@@ -20,4 +20,9 @@ public:
     // The create sent until its outcome is known (at most kCreateAttempts times); throws as
     // ApiTransport::send does, the last unknown outcome's failure when every try ended so.
     static QCoro::Task<ApiResponse> send(ApiRequest request);
+
+    // Tests only: whether the tries share one silence limit (the default). A test that counts
+    // the tries turns the sharing off, so that a slow machine does not cut them short; each try
+    // still waits no longer than the silence limit.
+    static void setTriesShareSilence(bool shared);
 };
