@@ -18,6 +18,16 @@ constexpr std::string_view kZeroFactor = "معاملات تحويل العملة
 constexpr std::string_view kNegativeFactor = "معاملات تحويل العملة لا يمكن أن تكون أقل من صفر";
 constexpr std::string_view kNegativeCash = "الخصم النقدي لا يمكن أن يكون أقل من صفر.";
 constexpr std::string_view kBadPercentage = "نسبة الخصم يجب أن تكون من 0 إلى 100.";
+constexpr std::string_view kFactorRange = "معاملات تحويل العملة يجب أن تكون من 0.000001 إلى 1000000";
+constexpr std::string_view kNegativePrice = "السعر يجب أن يكون رقماً لا يقل عن صفر";
+constexpr std::string_view kNegativeCost = "التكلفة يجب أن تكون رقماً لا يقل عن صفر";
+constexpr std::string_view kTooLarge = " يتجاوز الحد المسموح";
+constexpr std::string_view kReturnWithoutInvoice = "مرتجع بعملة أجنبية يجب أن يشير إلى فاتورته الأصلية";
+constexpr std::string_view kNotOnInvoice = " لا يطابق الفاتورة الأصلية";
+// A factor outside this range turns amounts the books hold into ones they cannot (10^12 at
+// 10^-300 is 10^312) or into nothing.
+constexpr double kLeastFactor = 1e-6;
+constexpr double kMostFactor = 1e6;
 
 // The first spelling that holds a number.
 const Json *numberAt(const Json &object, const Keys &spellings)
@@ -85,8 +95,17 @@ double factorOf(const Json &header, const Keys &spellings)
             const double f = it->get<double>();
             if (f == 0) throw HttpError(400, std::string(kZeroFactor));
             if (f < 0) throw HttpError(400, std::string(kNegativeFactor));
+            if (!(f >= kLeastFactor && f <= kMostFactor)) throw HttpError(400, std::string(kFactorRange));
         }
     return value ? value->get<double>() : 1.0;
+}
+
+// A worked-out figure the books can hold (sent ones are bounded alike), before rounding:
+// rounding reads what is not finite as 0.
+double held(double value, const std::string &what)
+{
+    if (!std::isfinite(value) || std::fabs(value) > kMaxAmount) throw HttpError(400, what + std::string(kTooLarge));
+    return value;
 }
 
 double converted(double amount, double multiplyBy, double divideBy)
@@ -114,7 +133,30 @@ double returnCurrencyNet(double currencyTotal, double cashDiscount, double perce
     const double a = roundHalfAway(currencyTotal - c);
     double x = a - p / 100.0 * a;
     if (x < 0) x = 0;
-    return roundHalfAway(x);
+    return roundHalfAway(held(x, "الصافي بالعملة"));
+}
+
+// A currency return line takes its currency price from the invoice line it returns; a line
+// whose invoice line has none carries none and adds nothing. Answers its currency total.
+double returnLineCurrency(Json &line, const Json *sold, double quantity, const std::string &name)
+{
+    const std::string what = "السعر بالعملة للبند \"" + name + "\"";
+    const Json *soldPrice = sold ? numberAt(*sold, keys::currencyPrice) : nullptr;
+    if (!soldPrice) {
+        for (const Keys *spellings : {&keys::currencyPrice, &keys::currencyTotal})
+            if (const Json *sent = numberAt(line, *spellings); sent && sent->get<double>() != 0)
+                throw HttpError(400, what + std::string(kNotOnInvoice));
+        return 0;
+    }
+    const double price = soldPrice->get<double>();
+    for (const char *key : keys::currencyPrice)
+        if (auto it = line.find(key); it != line.end() && it->is_number() && !agrees(it->get<double>(), price))
+            throw HttpError(400, what + std::string(kNotOnInvoice));
+    const double total = roundHalfAway(held(quantity * price, "الإجمالي بالعملة للبند \"" + name + "\""));
+    checkFigure(line, keys::currencyTotal, total, "الإجمالي بالعملة للبند \"" + name + "\"");
+    setFigure(line, keys::currencyPrice, price);
+    setFigure(line, keys::currencyTotal, total);
+    return total;
 }
 } // namespace
 
@@ -139,7 +181,7 @@ CountedNet countedNet(const Json &document)
     return net;
 }
 
-Figures check(Json &header, const Json &items, Rule rule)
+Figures check(Json &header, Json &items, Rule rule, const SoldLines *sold)
 {
     if (!items.is_array() || items.empty()) throw HttpError(400, std::string(kNoLines));
 
@@ -157,19 +199,32 @@ Figures check(Json &header, const Json &items, Rule rule)
             break;
         }
 
+    if (f.currency && rule == Rule::Return && !sold) throw HttpError(400, std::string(kReturnWithoutInvoice));
+
     double linesTotal = 0;
     double currencyLinesTotal = 0;
-    for (const Json &line : items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Json &line = items[i];
         const double quantity = numberOr(line, keys::quantity, 0);
         const double price = numberOr(line, keys::price, 0);
         const double total = numberOr(line, keys::total, 0);
         const double product = quantity * price;
         const std::string name = lineName(line);
+        if (price < 0) throw HttpError(400, std::string(kNegativePrice) + " (البند \"" + name + "\")");
+        for (const Keys *spellings : {&keys::cost, &keys::oldCost})
+            if (numberOr(line, *spellings, 0) < 0)
+                throw HttpError(400, std::string(kNegativeCost) + " (البند \"" + name + "\")");
         linesTotal += total;
         // Quotation lines keep the product as typed; every other kind rounds it.
         if (!agrees(total, product) && !agrees(total, roundHalfAway(product)))
             disagree("إجمالي البند \"" + name + "\"", roundHalfAway(product));
         if (!f.currency) continue;
+        if (rule == Rule::Return) {
+            const double currencyTotal =
+                returnLineCurrency(line, i < sold->size() ? (*sold)[i] : nullptr, quantity, name);
+            if (quantity > 0) currencyLinesTotal += currencyTotal;
+            continue;
+        }
         const Json *currencyPrice = numberAt(line, keys::currencyPrice);
         if (currencyPrice)
             checkFigure(line, keys::currencyPrice, converted(price, m, d), "السعر بالعملة للبند \"" + name + "\"");
@@ -185,7 +240,7 @@ Figures check(Json &header, const Json &items, Rule rule)
             if (quantity > 0) currencyLinesTotal += sent;
         }
     }
-    f.total = roundHalfAway(linesTotal);
+    f.total = roundHalfAway(held(linesTotal, "إجمالي المستند"));
     const double c = roundHalfAway(cash);
     const double p = roundHalfAway(percentage);
     const double a = roundHalfAway(f.total - c);
@@ -195,9 +250,10 @@ Figures check(Json &header, const Json &items, Rule rule)
     checkFigure(header, keys::netTotal, f.netTotal, "صافي المستند");
 
     if (f.currency) {
-        f.currencyNetTotal = rule == Rule::Return
-                                 ? returnCurrencyNet(roundHalfAway(currencyLinesTotal), cash, percentage, m, d)
-                                 : converted(f.netTotal, m, d);
+        f.currencyNetTotal =
+            rule == Rule::Return
+                ? returnCurrencyNet(roundHalfAway(held(currencyLinesTotal, "الإجمالي بالعملة")), cash, percentage, m, d)
+                : roundHalfAway(held(f.netTotal * m / d, "الصافي بالعملة"));
         checkFigure(header, keys::currencyNetTotal, f.currencyNetTotal, "الصافي بالعملة");
         setFigure(header, keys::currencyNetTotal, f.currencyNetTotal);
     } else {

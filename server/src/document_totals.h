@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pubserver::document_totals {
 
@@ -32,11 +33,17 @@ struct Figures
     double currencyNetTotal = 0;
 };
 
+// For each line of a return, the line of its invoice it returns (nullptr: none).
+using SoldLines = std::vector<const Json *>;
+
 // Checks `header` against `items`; throws HttpError(400) with an Arabic text when the
-// document has no lines, a currency factor of 0 or below, a negative cash discount, a
-// percentage outside 0-100, or a figure that disagrees. On success the header's total, net
-// and (with a currency) currency net hold the worked-out figures.
-Figures check(Json &header, const Json &items, Rule rule);
+// document has no lines, a currency factor outside 10^-6..10^6, a negative cash discount,
+// price or cost, a percentage outside 0-100, a worked-out figure beyond the amounts the
+// books hold, or a figure that disagrees. A return in a currency needs `sold` (its invoice's
+// lines): its lines' currency prices are the invoice lines'. On success the header's total,
+// net and (with a currency) currency net hold the worked-out figures, and a currency
+// return's lines their currency price and total.
+Figures check(Json &header, Json &items, Rule rule, const SoldLines *sold = nullptr);
 
 // Which net of a saved document money moves by (its party's movements, the treasury's record
 // of a cash document, the cash side of its entry): the net in its currency

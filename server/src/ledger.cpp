@@ -167,7 +167,12 @@ const DocumentPosting *postingOf(const Table &table)
     return nullptr;
 }
 
-// Cost of the goods on a document's lines (lines without a cost count 0).
+constexpr std::string_view kNegativeCost = "التكلفة يجب أن تكون رقماً لا يقل عن صفر";
+constexpr std::string_view kCostTooLarge = "تكلفة البضاعة يتجاوز الحد المسموح";
+constexpr std::string_view kAmountTooLarge = "المبلغ يتجاوز الحد المسموح";
+
+// Cost of the goods on a document's lines (lines without a cost count 0), within the amounts
+// the books hold line by line and in all.
 double costOf(const Json &document)
 {
     double total = 0.0;
@@ -176,8 +181,12 @@ double costOf(const Json &document)
     for (const Json &line : *items) {
         if (!line.is_object()) continue;
         const double cost = line.contains("cost") ? numberOf(line, "cost") : numberOf(line, "cost_");
-        total += numberOf(line, "quantity") * cost;
+        if (cost < 0) throw HttpError(400, std::string(kNegativeCost));
+        const double lineCost = numberOf(line, "quantity") * cost;
+        if (!(std::fabs(lineCost) <= kMaxAmount)) throw HttpError(400, std::string(kCostTooLarge));
+        total += lineCost;
     }
+    if (!(std::fabs(total) <= kMaxAmount)) throw HttpError(400, std::string(kCostTooLarge));
     return total;
 }
 
@@ -208,6 +217,9 @@ void writeHouseMovement(DocumentStore &store, const DocumentPosting &p, const Js
 double money(double amount)
 {
     if (!std::isfinite(amount)) return 0.0;
+    // llround wraps beyond its range (a huge debit turned negative); a double that large is a
+    // whole number already. Postings are refused far below this (post()).
+    if (std::fabs(amount) >= kWholeFrom) return amount;
     return double(std::llround(amount * 100.0)) / 100.0;
 }
 
@@ -238,6 +250,9 @@ std::optional<std::string> post(Connection &c, const std::string &sourceId, cons
 {
     std::vector<Leg> legs;
     for (Leg leg : posting.legs) {
+        // Every amount that reaches the books is one they hold, checked before rounding.
+        if (!std::isfinite(leg.amount) || std::fabs(leg.amount) > kMaxAmount)
+            throw HttpError(400, std::string(kAmountTooLarge));
         leg.amount = money(leg.amount);
         if (leg.amount == 0.0) continue;
         // A negative amount is the same movement the other way round.

@@ -93,7 +93,10 @@ void documentDeleted(DocumentStore &store, const Table &table, const std::string
 // clearing transaction.
 void clearLedger(Connection &c);
 
-// Amount rounded to piastres.
+// Amount rounded to piastres; not finite: 0. From kWholeFrom on (2^53, past which every
+// double is a whole number) the amount as it is, never wrapped round: balances of stored
+// movements are read through it, whatever they hold.
+inline constexpr double kWholeFrom = 9007199254740992.0;
 double money(double amount);
 
 } // namespace pubserver::ledger

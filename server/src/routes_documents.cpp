@@ -192,7 +192,8 @@ void checkDocument(const DocumentKind &kind, Json &header, Json &items)
     }
     keepOnly(header, *kind.headerKeys);
     document_keys::checkHeader(header);
-    if (kind.totals) document_totals::check(header, items, *kind.totals);
+    // A return's are checked once its invoice is read (checkReturnTotals).
+    if (kind.totals == Rule::Invoice) document_totals::check(header, items, *kind.totals);
 }
 
 std::pair<Json, Json> readDocument(const Context &ctx, const DocumentKind &kind)
@@ -640,6 +641,38 @@ void checkReturnable(DocumentStore &store, const Json &header, const Json &items
     }
 }
 
+// The amounts of a return, its currency prices taken from the invoice lines it returns: the
+// line it names ("originalItemId"), else the first of its book id, else of its trimmed name.
+void checkReturnTotals(DocumentStore &store, const DocumentKind &kind, Json &header, Json &items)
+{
+    const Table &invoices = &kind == &kSalesReturns ? tables::salesInvoices : tables::purchaseInvoices;
+    std::optional<Json> invoice;
+    if (const auto invoiceId = originalInvoiceOf(header)) invoice = store.find(invoices, *invoiceId);
+    if (!invoice) return void(document_totals::check(header, items, Rule::Return));
+    static const Json kNoLines = Json::array();
+    auto sold = invoice->find("items");
+    const Json &lines = sold != invoice->end() && sold->is_array() ? *sold : kNoLines;
+    const auto text = [](const Json &line, const char *key, const char *lower) {
+        auto value = textOf(line, key);
+        return value ? *value : textOf(line, lower).value_or("");
+    };
+    document_totals::SoldLines of;
+    for (const Json &line : items) {
+        const Json *found = nullptr;
+        if (const std::string link = text(line, "originalItemId", "originalitemid"); !link.empty())
+            for (const Json &s : lines)
+                if (s.is_object() && textOf(s, "id") == link) found = &s;
+        if (const std::string book = text(line, "bookId", "bookid"); !found && !book.empty())
+            for (const Json &s : lines)
+                if (!found && s.is_object() && text(s, "bookId", "bookid") == book) found = &s;
+        if (const std::string name = trimmed(text(line, "bookName", "bookname")); !found && !name.empty())
+            for (const Json &s : lines)
+                if (!found && s.is_object() && trimmed(text(s, "bookName", "bookname")) == name) found = &s;
+        of.push_back(found);
+    }
+    document_totals::check(header, items, Rule::Return, &of);
+}
+
 // --- handlers -----------------------------------------------------------------------------
 
 void listDocuments(Context &ctx, const DocumentKind &kind)
@@ -660,6 +693,7 @@ void nextNumber(Context &ctx, const DocumentKind &kind)
 // Everything a save writes, inside the caller's transaction; answers the stored document.
 Json storeNewDocument(DocumentStore &store, const DocumentKind &kind, Json header, Json items)
 {
+    if (kind.totals == Rule::Return) checkReturnTotals(store, kind, header, items);
     const std::string id = requireId(header);
     if (auto stored = store.find(kind.table, id)) {
         // The number may have moved to the next free one, and a purchase line's new book

@@ -2,6 +2,7 @@
 // lines posts nothing; what the client's editors send passes and is posted as worked out.
 // Documents keep only the keys of their record.
 #include "document_totals.h"
+#include "http_support.h"
 #include "server_fixture.h"
 
 #include <string>
@@ -261,5 +262,125 @@ TEST(CountedNetTest, TheCurrencyNetCountsOnlyWhenTheDocumentNamesACurrencyAndCar
         const pubserver::document_totals::CountedNet net = pubserver::document_totals::countedNet(c.document);
         EXPECT_STREQ(net.key, c.key);
         EXPECT_EQ(net.currency, c.currency);
+    }
+}
+
+// Figures the books cannot hold, sent or worked out, are refused before anything is stored or
+// posted: currency factors that blow an amount up or away, sums of lines past the amount
+// bound, negative prices and costs, and a currency return whose prices are not its invoice's.
+TEST_F(DocumentTotalsTest, FiguresTheBooksCannotHoldAreRefused)
+{
+    const TotalsKind &sale = kTotalsKinds[0];
+    const auto inDollars = [&](double multiplyBy, double divideBy) {
+        Json body = totalsDocument(sale, "d-1", 100.0, 100.0);
+        body["invoice"]["currencyName"] = "USD";
+        body["invoice"]["multiplyBy"] = multiplyBy;
+        body["invoice"]["divideBy"] = divideBy;
+        body["invoice"].erase("currencyNetTotal");
+        return body;
+    };
+    expectRefused(sale, inDollars(1.0, 1e-300), "a divisor of 10^-300 (a net of 10^302)");
+    expectRefused(sale, inDollars(1e-300, 1.0), "a multiplier of 10^-300 (a net of 0)");
+    expectRefused(sale, inDollars(1e7, 1.0), "a multiplier above 10^6");
+    expectRefused(sale, inDollars(1.0, 1e-7), "a divisor below 10^-6");
+
+    Json five = totalsDocument(sale, "d-1", 0.0, 0.0);
+    five["invoice"].erase("total");
+    five["invoice"].erase("netTotal");
+    five["items"] = Json::array();
+    for (int i = 0; i < 5; ++i)
+        five["items"].push_back(saleLine("d-1-l" + std::to_string(i), "b-1", 1, 1e12));
+    expectRefused(sale, five, "five lines of 10^12, the totals left to the server");
+
+    Json negative = totalsDocument(sale, "d-1", -100.0, 0.0);
+    negative["items"][0]["price"] = -100.0;
+    negative["items"][0]["total"] = -100.0;
+    negative["invoice"]["cashDiscount"] = 1e12;
+    expectRefused(sale, negative, "a price of -100");
+    Json cost = totalsDocument(sale, "d-1", 100.0, 100.0);
+    cost["items"][0]["cost"] = -5.0;
+    expectRefused(sale, cost, "a cost of -5");
+    EXPECT_EQ(get("/sales-invoices").json(), Json::array());
+    expectNothingPosted();
+
+    // A dollar invoice: 10 copies at 100, at 1/50 a currency price of 2.
+    Json invoice = inDollars(1.0, 50.0);
+    invoice["invoice"]["id"] = "si-1";
+    invoice["items"][0]["quantity"] = 10;
+    invoice["items"][0]["total"] = 1000.0;
+    invoice["invoice"]["total"] = 1000.0;
+    invoice["invoice"]["netTotal"] = 1000.0;
+    invoice["items"][0]["currencyPrice"] = 2.0;
+    invoice["items"][0]["currencyTotal"] = 20.0;
+    ASSERT_EQ(post("/sales-invoices", invoice).status, 201);
+    const std::size_t movementsBefore = get("/client-transactions").json().size();
+
+    const TotalsKind &back = kTotalsKinds[3];
+    const auto returnOf = [&](const std::string &id) {
+        Json body = totalsDocument(back, id, 100.0, 100.0);
+        body["return"]["originalInvoiceId"] = "si-1";
+        body["return"]["currencyName"] = "USD";
+        body["return"]["divideBy"] = 50.0;
+        body["return"].erase("currencyNetTotal");
+        body["items"][0].erase("currencyPrice");
+        body["items"][0].erase("currencyTotal");
+        return body;
+    };
+    Json none = returnOf("sr-1");
+    none["return"]["currencyNetTotal"] = 0.0;
+    expectRefused(back, none, "a return line without its invoice line's currency price, netting 0 dollars");
+    Json ownPrice = returnOf("sr-1");
+    ownPrice["return"]["multiplyBy"] = 10000.0;
+    ownPrice["items"][0]["currencyPrice"] = 20000.0;
+    ownPrice["items"][0]["currencyTotal"] = 20000.0;
+    expectRefused(back, ownPrice, "a currency price of the return's own, not the invoice's");
+    Json orphan = returnOf("sr-1");
+    orphan["return"].erase("originalInvoiceId");
+    orphan["items"][0]["currencyPrice"] = 2.0;
+    orphan["items"][0]["currencyTotal"] = 2.0;
+    expectRefused(back, orphan, "a dollar return that names no invoice");
+    EXPECT_EQ(get("/client-transactions").json().size(), movementsBefore);
+
+    // The invoice line's price is taken: one copy back is 2 dollars.
+    const Reply taken = post(back.path, returnOf("sr-2"));
+    ASSERT_EQ(taken.status, 201) << taken.body;
+    EXPECT_EQ(taken.json()["currencyNetTotal"], 2.0);
+    EXPECT_EQ(taken.json()["items"][0]["currencyPrice"], 2.0);
+    EXPECT_EQ(taken.json()["items"][0]["currencyTotal"], 2.0);
+    EXPECT_EQ(get("/client-transactions").json().back()["amount"], 2.0);
+    expectBalancedTrialBalance();
+}
+
+// The figures of the check itself, where the bound meets the worked-out values.
+TEST(DocumentTotalsCheckTest, WorkedOutFiguresStayWithinTheAmountBound)
+{
+    using pubserver::HttpError;
+    namespace totals = pubserver::document_totals;
+    struct Case
+    {
+        const char *what;
+        double price;
+        int lines;
+        double multiplyBy;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"one line of 10^12", 1e12, 1, 1.0, true},
+        {"two lines of 10^12", 1e12, 2, 1.0, false},
+        {"10^6 in a currency of 10^6 per pound", 1e6, 1, 1e6, true},
+        {"10^7 in a currency of 10^6 per pound", 1e7, 1, 1e6, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Json header{{"currencyName", "USD"}, {"multiplyBy", c.multiplyBy}, {"divideBy", 1.0}};
+        Json items = Json::array();
+        for (int i = 0; i < c.lines; ++i)
+            items.push_back(Json{{"quantity", 1}, {"price", c.price}, {"total", c.price}});
+        if (c.passes) {
+            const totals::Figures f = totals::check(header, items, totals::Rule::Invoice);
+            EXPECT_EQ(f.currencyNetTotal, c.price * c.lines * c.multiplyBy);
+        } else {
+            EXPECT_THROW(totals::check(header, items, totals::Rule::Invoice), HttpError);
+        }
     }
 }

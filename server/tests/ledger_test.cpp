@@ -1,5 +1,6 @@
 // Automatic postings of the stock documents, the parties' sub-accounts, and the ledger made
 // for a file written before it existed.
+#include "ledger.h"
 #include "ledger_support.h"
 
 #include <sqlite3.h>
@@ -183,4 +184,50 @@ TEST_F(LedgerTest, AnOlderDatabaseGetsItsLedgerBuilt)
     const Json house = get("/house-treasury").json();
     ASSERT_EQ(house.size(), 1u);
     EXPECT_EQ(house[0]["id"], "house_inv-1");
+}
+
+// The cost of goods a sale posts is quantity times the cost its lines carry: a negative cost
+// or one past the amounts the books hold is refused, never posted reversed or wrapped.
+TEST_F(LedgerTest, CostsTheBooksCannotHoldAreRefused)
+{
+    struct Case
+    {
+        const char *what;
+        int quantity;
+        double unitCost;
+    };
+    const Case cases[] = {
+        {"10^12 a copy for 10^6 copies", 1000000, 1e12},
+        {"10^7 a copy for 10^6 copies", 1000000, 1e7},
+        {"a cost of -50", 2, -50.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const DocKind *kind : {&kSale, &kSaleReturn}) {
+            const Reply r = post(kind->path, documentBody(*kind, {"d-1", "c-1", "مكتبة الشروق", 1000000.0, c.quantity,
+                                                                  false, "bank", "2024-05-01 10:00", c.unitCost}));
+            EXPECT_EQ(r.status, 400) << r.body;
+        }
+    }
+    EXPECT_EQ(get("/journal-entries").json(), Json::array());
+    for (const auto &[account, value] : balances())
+        EXPECT_EQ(value, 0.0) << account;
+
+    // 10^6 a copy for 10^6 copies is the most a sale's goods may cost.
+    save(kSale, {"d-2", "c-1", "مكتبة الشروق", 1000000.0, 1000000, false, "bank", "2024-05-01 10:00", 1e6});
+    const auto b = balances();
+    EXPECT_EQ(of(b, "acc_cogs"), 1e12);
+    EXPECT_EQ(of(b, "acc_inventory"), -1e12);
+}
+
+// Rounding to piastres never wraps an amount round into one of the other sign: past what
+// it can round, an amount is whole already and stays as it is.
+TEST(LedgerMoneyTest, AmountsPastTheRoundingsRangeAreNotWrapped)
+{
+    using pubserver::ledger::money;
+    EXPECT_EQ(money(12.344), 12.34);
+    EXPECT_EQ(money(-1e12), -1e12);
+    EXPECT_EQ(money(9e15), 9e15);
+    for (const double amount : {1e17, -1e17, 9.3e16, -9.22e16, 1e300, -1e300})
+        EXPECT_EQ(money(amount), amount);
 }

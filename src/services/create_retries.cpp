@@ -29,6 +29,8 @@ bool fromGateway(int status)
     return status == 502 || status == 503 || status == 504;
 }
 
+bool triesShareSilence = true;
+
 // Resumes the awaiting coroutine after `ms` milliseconds.
 struct Pause
 {
@@ -87,7 +89,7 @@ QCoro::Task<ApiResponse> CreateRetries::send(ApiRequest request)
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         int silenceLeft = 0;
         if (attempt > 0) {
-            silenceLeft = int(silenceMs - waited);
+            silenceLeft = triesShareSilence ? int(silenceMs - waited) : silenceMs;
             if (silenceLeft <= 0) break;
             const Pause pause{attempt == 1 ? 250 : 1000};
             co_await pause;
@@ -130,4 +132,9 @@ QCoro::Task<ApiResponse> CreateRetries::send(ApiRequest request)
         co_return response;
     }
     std::rethrow_exception(unknownOutcome);
+}
+
+void CreateRetries::setTriesShareSilence(bool shared)
+{
+    triesShareSilence = shared;
 }

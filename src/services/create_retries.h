@@ -29,4 +29,8 @@ public:
     static void setStoredCheckLimit(int milliseconds);
     // The failure when that question went unanswered too.
     static QString unknownOutcomeText();
+    // Tests only: whether the tries share one silence limit (the default). A test that counts
+    // the tries turns the sharing off, so that a slow machine does not cut them short; each try
+    // still waits no longer than the silence limit.
+    static void setTriesShareSilence(bool shared);
 };

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 #include <zip.h>
 
 namespace {
@@ -313,6 +314,122 @@ private slots:
             QCOMPARE(sheet.rows.at(i).number, i + 1);
         QCOMPARE(sheet.row(7), (ImportRows::Cells{QStringLiteral("7"), std::nullopt, QStringLiteral("x")}));
         QCOMPARE(sheet.row(count), ImportRows::Cells{QString::number(count)});
+    }
+
+    // A huge cell, long or many sheet names: workbooks of a few hundred kilobytes refused as
+    // they are read, before a text is held whole or converted.
+    void longTextsAndManySheetsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("message");
+        const QString tooLarge = QStringLiteral("ملف الإكسيل أكبر مما يمكن استيراده: ");
+        const QString notWorkbook = QStringLiteral("الملف ليس ملف إكسيل صالحاً: ");
+        QTest::newRow("a number of 100,000,000 digits") << "digits" << tooLarge << QStringLiteral("32767 حرف");
+        QTest::newRow("a number of 400 digits") << "number" << notWorkbook << QStringLiteral("رقم");
+        QTest::newRow("a text of 32,768 characters") << "text" << tooLarge << QStringLiteral("32767 حرف");
+        QTest::newRow("a shared string of rich text runs past 32,767")
+            << "shared" << tooLarge << QStringLiteral("32767 حرف");
+        QTest::newRow("2,000 sheet names of 100,000 characters")
+            << "names" << notWorkbook << QStringLiteral("اسم الورقة");
+        QTest::newRow("a sheet name of 32 characters") << "name" << notWorkbook << QStringLiteral("اسم الورقة");
+        QTest::newRow("2,000,000 sheets") << "sheets" << tooLarge << QStringLiteral("ورقة");
+        QTest::newRow("2,000,000 relations") << "relations" << tooLarge << QStringLiteral("علاقة");
+    }
+    void longTextsAndManySheetsRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, prefix);
+        QFETCH(QString, message);
+        const QByteArray workbookHead =
+            R"(<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>)";
+        const QByteArray workbookTail = "</sheets></workbook>";
+        const QByteArray sheetHead = "<worksheet><sheetData><row>";
+        const QByteArray sheetTail = "</row></sheetData></worksheet>";
+        QList<Repeated> members{{"xl/_rels/workbook.xml.rels", relsXml, {}, 0, {}}};
+        const auto oneSheet = [&](const QByteArray &head, const QByteArray &unit, qint64 count,
+                                  const QByteArray &tail) {
+            members << Repeated{"xl/workbook.xml", workbookXml, {}, 0, {}}
+                    << Repeated{"xl/worksheets/sheet1.xml", sheetHead + head, unit, count, tail + sheetTail};
+        };
+        if (kind == u"digits") {
+            oneSheet("<c><v>", "1", 100'000'000, "</v></c>");
+        } else if (kind == u"number") {
+            oneSheet("<c><v>", "1", 400, "</v></c>");
+        } else if (kind == u"text") {
+            oneSheet(R"(<c t="inlineStr"><is><t>)", "a", 32'768, "</t></is></c>");
+        } else if (kind == u"shared") {
+            oneSheet(R"(<c t="s"><v>0</v></c>)", {}, 0, {});
+            members << Repeated{"xl/sharedStrings.xml", "<sst><si>", "<r><t>" + QByteArray(1000, 'a') + "</t></r>", 40,
+                                "</si></sst>"};
+        } else if (kind == u"names") {
+            members << Repeated{"xl/workbook.xml", workbookHead,
+                                "<sheet name=\"" + QByteArray(100'000, 'n') + "\" r:id=\"rId1\"/>", 2000, workbookTail}
+                    << Repeated{"xl/worksheets/sheet1.xml", sheetHead, {}, 0, sheetTail};
+        } else if (kind == u"name") {
+            members << Repeated{"xl/workbook.xml",
+                                workbookHead + "<sheet name=\"" + QByteArray(32, 'n') + "\" r:id=\"rId1\"/>",
+                                {},
+                                0,
+                                workbookTail}
+                    << Repeated{"xl/worksheets/sheet1.xml", sheetHead, {}, 0, sheetTail};
+        } else if (kind == u"sheets") {
+            members << Repeated{"xl/workbook.xml", workbookHead, R"(<sheet name="S" r:id="rId1"/>)", 2'000'000,
+                                workbookTail}
+                    << Repeated{"xl/worksheets/sheet1.xml", sheetHead, {}, 0, sheetTail};
+        } else {
+            members = {{"xl/workbook.xml", workbookXml, {}, 0, {}},
+                       {"xl/_rels/workbook.xml.rels", "<Relationships>",
+                        R"(<Relationship Id="rId1" Target="worksheets/sheet1.xml"/>)", 2'000'000, "</Relationships>"},
+                       {"xl/worksheets/sheet1.xml", sheetHead, {}, 0, sheetTail}};
+        }
+        const QByteArray bytes = zippedRepeated(members);
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY2(bytes.size() < 1'000'000, qPrintable(QString::number(bytes.size())));
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            Xlsx::readWorkbook(bytes);
+            QFAIL("the workbook was read");
+        } catch (const Xlsx::XlsxException &e) {
+            QVERIFY2(e.displayText().startsWith(prefix), qPrintable(e.displayText()));
+            QVERIFY2(e.displayText().contains(message), qPrintable(e.displayText()));
+        }
+        QVERIFY2(clock.elapsed() < 15'000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // What the format allows is read: a text of 32,767 characters (in shared strings and inline,
+    // its characters written as references too), a name of 31, the largest double written out
+    // in full, and a thousand sheets.
+    void longestTextsAndNamesRead()
+    {
+        const QString longest(Xlsx::kMaxCellText, QLatin1Char('a'));
+        const QByteArray referenced = QByteArray("&#1575;").repeated(Xlsx::kMaxCellText);
+        const QByteArray largest = QByteArray::number(std::numeric_limits<double>::max(), 'f', 20);
+        QVERIFY(largest.size() <= Xlsx::kMaxNumberText);
+        const QByteArray rows = "<row r=\"1\"><c t=\"s\"><v>0</v></c><c t=\"inlineStr\"><is><t>" + referenced
+                                + "</t></is></c><c><v>" + largest + "</v></c></row>";
+        // The first sheet holds the texts, the others are empty.
+        QByteArray sheets;
+        for (int i = 0; i < Xlsx::kMaxSheets; ++i)
+            sheets += "<sheet name=\"" + QByteArray(Xlsx::kMaxSheetName - 4, 'n') + QByteArray::number(1000 + i)
+                      + "\" r:id=\"rId" + (i == 0 ? "1" : "2") + "\"/>";
+        const QByteArray bytes =
+            zipped({{"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets>)" + sheets + "</sheets></workbook>"},
+                    {"xl/_rels/workbook.xml.rels",
+                     R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/>)"
+                     R"(<Relationship Id="rId2" Target="worksheets/sheet2.xml"/></Relationships>)"},
+                    {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"},
+                    {"xl/worksheets/sheet2.xml", "<worksheet><sheetData/></worksheet>"},
+                    {"xl/sharedStrings.xml", "<sst><si><t>" + longest.toLatin1() + "</t></si></sst>"}});
+        const QList<Xlsx::Sheet> read = Xlsx::readWorkbook(bytes);
+        QCOMPARE(read.size(), Xlsx::kMaxSheets);
+        QCOMPARE(read.constLast().name.size(), Xlsx::kMaxSheetName);
+        const ImportRows::Cells cells = read.at(0).row(1);
+        QCOMPARE(cells.size(), 3);
+        QCOMPARE(cells.at(0), std::optional<QString>(longest));
+        QCOMPARE(cells.at(1), std::optional<QString>(QString(Xlsx::kMaxCellText, QChar(0x0627))));
+        QCOMPARE(cells.at(2)->toDouble(), std::numeric_limits<double>::max());
     }
 };
 

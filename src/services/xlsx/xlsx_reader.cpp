@@ -29,6 +29,16 @@ const QString notAWorkbook = QStringLiteral("الملف ليس ملف إكسيل
     refuseSize(QStringLiteral("حجم محتواه بعد فك الضغط يتجاوز %1 ميجابايت").arg(kMaxExpandedBytes / (1024 * 1024)));
 }
 
+[[noreturn]] void refuseLongText()
+{
+    refuseSize(QStringLiteral("أحد نصوصه أطول من %1 حرف").arg(kMaxCellText));
+}
+
+// Bytes between two '<' of a member: the parser hands a text or a tag over only once it
+// is whole, so a longer run is refused as it streams in. A text of kMaxCellText characters
+// fits with every one of them written as a character reference.
+constexpr qint64 kMaxRunBytes = 10 * kMaxCellText + 4096;
+
 // What the workbook read so far has taken, against what an import holds.
 class Budget
 {
@@ -139,6 +149,7 @@ public:
         const int closed = unzCloseCurrentFile(m_zip);
         m_closed = true;
         if (m_failure == Failure::TooLarge) refuseExpansion();
+        if (m_failure == Failure::LongRun) refuseLongText();
         // A bad checksum shows when the member was read to its end.
         if (m_failure == Failure::Damaged || closed != UNZ_OK) throw XlsxException(notAWorkbook);
     }
@@ -153,12 +164,20 @@ protected:
         m_expanded += ZPOS64_T(n);
         if (m_read > m_claimed || m_read > kMaxMemberSize) return fail(Failure::Damaged);
         if (m_expanded > ZPOS64_T(kMaxExpandedBytes)) return fail(Failure::TooLarge);
+        for (const char *at = data, *end = data + n; at < end;) {
+            const auto *open = static_cast<const char *>(std::memchr(at, '<', size_t(end - at)));
+            m_run += (open ? open : end) - at;
+            if (m_run > kMaxRunBytes) return fail(Failure::LongRun);
+            if (!open) break;
+            m_run = 0;
+            at = open + 1;
+        }
         return n;
     }
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
-    enum class Failure { None, Damaged, TooLarge };
+    enum class Failure { None, Damaged, TooLarge, LongRun };
     qint64 fail(Failure failure)
     {
         m_failure = failure;
@@ -168,6 +187,7 @@ private:
     ZPOS64_T m_claimed;
     ZPOS64_T &m_expanded;
     ZPOS64_T m_read = 0;
+    qint64 m_run = 0; // bytes since the last '<'
     Failure m_failure = Failure::None;
     bool m_closed = false;
 };
@@ -223,32 +243,6 @@ public:
         return std::make_unique<MemberStream>(m_zip, *size, m_expanded);
     }
 
-    // The member's bytes (a small one: the workbook and its relations); none when the archive
-    // has no such member.
-    std::optional<QByteArray> read(QString name)
-    {
-        const std::optional<ZPOS64_T> size = openCurrent(std::move(name));
-        if (!size) return std::nullopt;
-        const ZPOS64_T claimed = *size;
-        QByteArray data;
-        // One allocation for the whole member (its size is bounded above); a member longer
-        // than it claims still grows the buffer and is refused below.
-        data.reserve(qsizetype(claimed) + 1);
-        char chunk[65536];
-        int n = 0;
-        while ((n = unzReadCurrentFile(m_zip, chunk, sizeof chunk)) > 0) {
-            data.append(chunk, n);
-            if (static_cast<ZPOS64_T>(data.size()) > kMaxMemberSize) break;
-        }
-        // A bad checksum or a member longer than it claims shows here.
-        const int closed = unzCloseCurrentFile(m_zip);
-        if (n < 0 || closed != UNZ_OK || static_cast<ZPOS64_T>(data.size()) > kMaxMemberSize)
-            throw XlsxException(notAWorkbook);
-        m_expanded += ZPOS64_T(data.size());
-        if (m_expanded > ZPOS64_T(kMaxExpandedBytes)) refuseExpansion();
-        return data;
-    }
-
 private:
     // Opens the member for reading; answers the size it claims, none when there is no such member.
     std::optional<ZPOS64_T> openCurrent(QString name)
@@ -284,9 +278,38 @@ void failOnXmlError(const QXmlStreamReader &xml)
     if (xml.hasError()) throw XlsxException(notAWorkbook + QStringLiteral(": ") + xml.errorString());
 }
 
+// The character data of the current element up to its end, appended to `text`, as
+// QXmlStreamReader::readElementText gives it, without a new string per element. Counted
+// against `budget` (when given) as it arrives; a text past kMaxCellText is refused.
+void appendText(QXmlStreamReader &xml, QString &text, Budget *budget)
+{
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference: {
+            const QStringView piece = xml.text();
+            if (text.size() + piece.size() > kMaxCellText) refuseLongText();
+            if (budget) budget->text(piece.size());
+            text.append(piece);
+            break;
+        }
+        case QXmlStreamReader::EndElement: return;
+        case QXmlStreamReader::StartElement: xml.raiseError(QStringLiteral("Expected character data.")); return;
+        default: break;
+        }
+    }
+}
+
+// The same into `text` emptied first.
+void readText(QXmlStreamReader &xml, QString &text, Budget *budget)
+{
+    text.resize(0);
+    appendText(xml, text, budget);
+}
+
 // The text of an <si> or <is> element (`end`): its <t> texts, the runs of rich text joined,
-// the phonetic hints (<rPh>) left out.
-QString stringItem(QXmlStreamReader &xml, QLatin1String end)
+// the phonetic hints (<rPh>) left out; counted against `budget` as it arrives.
+QString stringItem(QXmlStreamReader &xml, QLatin1String end, Budget &budget)
 {
     QString text;
     int phonetic = 0;
@@ -296,7 +319,7 @@ QString stringItem(QXmlStreamReader &xml, QLatin1String end)
             if (xml.name() == QLatin1String("rPh"))
                 ++phonetic;
             else if (xml.name() == QLatin1String("t") && phonetic == 0)
-                text += xml.readElementText();
+                appendText(xml, text, &budget);
         } else if (xml.isEndElement()) {
             if (xml.name() == QLatin1String("rPh"))
                 --phonetic;
@@ -316,8 +339,7 @@ QStringList sharedStrings(MemberStream &member, Budget &budget)
         if (xml.name() == QLatin1String("si")) {
             if (strings.size() >= kMaxSharedStrings)
                 refuseSize(QStringLiteral("يحتوي على أكثر من %1 نص مشترك").arg(kMaxSharedStrings));
-            strings.append(stringItem(xml, QLatin1String("si")));
-            budget.text(strings.constLast().size());
+            strings.append(stringItem(xml, QLatin1String("si"), budget));
         } else if (xml.name() == QLatin1String("sst")) {
             // A hint only: a wrong count costs a reallocation, nothing more.
             bool ok = false;
@@ -346,6 +368,10 @@ bool isPlainWholeNumber(QStringView text)
 
 QString numberText(QStringView raw)
 {
+    // Checked before converting: a longer text is no number a double holds, and converting it
+    // takes time in its length.
+    if (raw.size() > kMaxNumberText)
+        throw XlsxException(notAWorkbook + QStringLiteral(": رقم في إحدى الخلايا أطول من %1 حرفاً").arg(kMaxNumberText));
     // Most numeric cells are whole numbers written plainly: kept as they are, without the
     // round trip through a double.
     if (isPlainWholeNumber(raw)) return raw.toString();
@@ -353,22 +379,6 @@ QString numberText(QStringView raw)
     const double value = raw.trimmed().toDouble(&ok);
     if (!ok) return raw.toString();
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
-}
-
-// The character data of the current element up to its end, into `text` (emptied first), as
-// QXmlStreamReader::readElementText gives it, without a new string per element.
-void readText(QXmlStreamReader &xml, QString &text)
-{
-    text.resize(0);
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::Characters:
-        case QXmlStreamReader::EntityReference: text.append(xml.text()); break;
-        case QXmlStreamReader::EndElement: return;
-        case QXmlStreamReader::StartElement: xml.raiseError(QStringLiteral("Expected character data.")); return;
-        default: break;
-        }
-    }
 }
 
 enum class CellType { Number, Shared, Boolean, Text };
@@ -384,38 +394,63 @@ CellType cellType(QStringView type)
 }
 
 // The sheets named in the workbook, in its order, each with the member holding its cells.
+// Both are streamed and bounded as they arrive: the sheets by kMaxSheets and their names by
+// kMaxSheetName, the relations by what so many sheets and the parts beside them need.
 QList<std::pair<QString, QString>> sheetList(Archive &archive)
 {
-    const auto workbook = archive.read(QStringLiteral("xl/workbook.xml"));
-    const auto rels = archive.read(QStringLiteral("xl/_rels/workbook.xml.rels"));
-    if (!workbook || !rels) throw XlsxException(notAWorkbook);
-
-    QHash<QString, QString> targets;
+    QList<std::pair<QString, QString>> named; // name, relation id
     {
-        QXmlStreamReader xml(*rels);
+        const auto workbook = archive.open(QStringLiteral("xl/workbook.xml"));
+        if (!workbook) throw XlsxException(notAWorkbook);
+        QXmlStreamReader xml(workbook.get());
         while (!xml.atEnd()) {
-            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("Relationship")) {
-                const auto a = xml.attributes();
-                targets.insert(a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Target")).toString());
-            }
+            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("sheet")) continue;
+            if (named.size() >= kMaxSheets) refuseSize(QStringLiteral("يحتوي على أكثر من %1 ورقة").arg(kMaxSheets));
+            const auto a = xml.attributes();
+            const QStringView name = a.value(QLatin1String("name"));
+            if (name.size() > kMaxSheetName)
+                throw XlsxException(notAWorkbook
+                                    + QStringLiteral(": اسم الورقة \"%1%2\" أطول من %3 حرفاً")
+                                          .arg(name.left(kMaxSheetName).toString(), QString(QChar(0x2026)))
+                                          .arg(kMaxSheetName));
+            QString id;
+            for (const auto &attribute : a)
+                if (attribute.name() == QLatin1String("id")) id = attribute.value().toString(); // r:id
+            named.append({name.toString(), id});
         }
+        workbook->finish();
+        failOnXmlError(xml);
+    }
+
+    constexpr int kMaxRelations = 4 * kMaxSheets;
+    QHash<QString, QString> targets;
+    for (const auto &sheet : std::as_const(named))
+        targets.insert(sheet.second, QString());
+    {
+        const auto rels = archive.open(QStringLiteral("xl/_rels/workbook.xml.rels"));
+        if (!rels) throw XlsxException(notAWorkbook);
+        QXmlStreamReader xml(rels.get());
+        int relations = 0;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
+                continue;
+            if (++relations > kMaxRelations)
+                refuseSize(QStringLiteral("يحتوي على أكثر من %1 علاقة بين أجزائه").arg(kMaxRelations));
+            const auto a = xml.attributes();
+            const auto wanted = targets.find(a.value(QLatin1String("Id")).toString());
+            if (wanted != targets.end()) *wanted = a.value(QLatin1String("Target")).toString();
+        }
+        rels->finish();
         failOnXmlError(xml);
     }
 
     QList<std::pair<QString, QString>> sheets;
-    QXmlStreamReader xml(*workbook);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("sheet")) continue;
-        const auto a = xml.attributes();
-        QString id;
-        for (const auto &attribute : a)
-            if (attribute.name() == QLatin1String("id")) id = attribute.value().toString(); // r:id
+    for (const auto &[name, id] : std::as_const(named)) {
         const QString target = targets.value(id);
         if (target.isEmpty()) continue;
         const QString member = target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target;
-        sheets.append({a.value(QLatin1String("name")).toString(), member});
+        sheets.append({name, member});
     }
-    failOnXmlError(xml);
     return sheets;
 }
 
@@ -520,7 +555,9 @@ QList<Row> sheetRows(MemberStream &member, const QStringList &strings, Budget &b
                 if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("c")) break;
                 if (token != QXmlStreamReader::StartElement) continue;
                 if (xml.name() == QLatin1String("v")) {
-                    readText(xml, raw);
+                    // Texts and numbers count as they arrive; an index or a flag is no text.
+                    const bool counted = type == CellType::Text || type == CellType::Number;
+                    readText(xml, raw, counted ? &budget : nullptr);
                     switch (type) {
                     case CellType::Shared: {
                         bool ok = false;
@@ -535,18 +572,11 @@ QList<Row> sheetRows(MemberStream &member, const QStringList &strings, Budget &b
                     case CellType::Boolean:
                         value = QStringView(raw).trimmed() == QLatin1String("1") ? trueText : falseText;
                         break;
-                    case CellType::Text:
-                        value = raw;
-                        budget.text(raw.size());
-                        break;
-                    case CellType::Number:
-                        value = numberText(raw);
-                        budget.text(value->size());
-                        break;
+                    case CellType::Text: value = raw; break;
+                    case CellType::Number: value = numberText(raw); break;
                     }
                 } else if (xml.name() == QLatin1String("is")) {
-                    value = stringItem(xml, QLatin1String("is"));
-                    budget.text(value->size());
+                    value = stringItem(xml, QLatin1String("is"), budget);
                 }
             }
             current->cells.append(Cell{column, std::move(value)});

@@ -27,6 +27,13 @@ constexpr int kMaxSharedStrings = kMaxCells;
 constexpr qsizetype kMaxTextLength = 32 * 1024 * 1024;
 // Bytes of all the members read, once unzipped.
 constexpr qint64 kMaxExpandedBytes = 512ll * 1024 * 1024;
+// The format's own bounds: characters of a cell's text, characters of a sheet's name.
+constexpr qsizetype kMaxCellText = 32767;
+constexpr qsizetype kMaxSheetName = 31;
+// Sheets of a workbook; no import reads more than a few.
+constexpr int kMaxSheets = 1000;
+// Characters of a number's text: the largest double written out in full, with a fraction.
+constexpr qsizetype kMaxNumberText = 350;
 
 // One cell present in the file; one without a value (std::nullopt) is empty.
 struct Cell
@@ -61,7 +68,8 @@ struct Sheet
 
 // Throws XlsxException when the bytes are no workbook, the workbook has no sheets, a row,
 // column or shared string it refers to lies past what the format allows or the file holds,
-// or it expands past the bounds above. Rows may come in any order.
+// a text, name or number is longer than the format allows, or it expands past the bounds
+// above. Rows may come in any order.
 QList<Sheet> readWorkbook(const QByteArray &bytes);
 // The whole file read at once, then decoded; throws XlsxException when it cannot be read.
 QList<Sheet> readWorkbookFile(const QString &path);

@@ -244,7 +244,10 @@ private slots:
         PublishingSalesReturn r = Records::salesReturn();
         r.partyId = QStringLiteral("cl-1");
         r.partyName = QStringLiteral("مكتبة النور");
-        // One copy at 100 pounds, 2 euros at the invoice's 1/50.
+        // One copy at 100 pounds, 2 euros at the invoice's 1/50: the currency invoice's line,
+        // whose currency price the return takes.
+        r.originalInvoiceId = QStringLiteral("inv-5");
+        r.originalInvoiceNumber = 5;
         r.currencyName = QStringLiteral("يورو");
         r.multiplyBy = 1;
         r.divideBy = 50;

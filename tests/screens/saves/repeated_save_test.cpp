@@ -53,8 +53,9 @@ namespace {
 constexpr int kSilenceMs = 600;
 // Where an answer is only spoiled, the in-process server's slowest save on a busy machine
 // must stay inside the limit: a try given up as silent would end the press before the proxy
-// has counted it.
-constexpr int kBusyMachineSilenceMs = 2000;
+// has counted it. Each try gets the whole limit (the tries do not share it here), so the
+// count of tries holds however slow the machine.
+constexpr int kBusyMachineSilenceMs = 10000;
 
 // The in-process server behind the fault-injecting proxy, a root view that talks through
 // the proxy, and the administrator logged in; a book and a client on file.
@@ -68,6 +69,7 @@ struct ProxiedSession : ScreenTest::Session
         : ScreenTest::Session(Start::Later, Route::ThroughProxy)
     {
         ApiTransport::setSilenceLimit(silenceMs);
+        CreateRetries::setTriesShareSilence(false);
         startOn<QWidget>();
         book = Records::dune(newId());
         (void)addBook(book);
@@ -77,6 +79,7 @@ struct ProxiedSession : ScreenTest::Session
     {
         ShellTest::closeAllDialogs();
         ApiTransport::setSilenceLimit(silence);
+        CreateRetries::setTriesShareSilence(true);
     }
 
     PublishingProvider *store() { return publishing(); }
@@ -235,6 +238,8 @@ private slots:
         // answer sends the same id. (No answer at all: a cut one this short Qt may send
         // again by itself.)
         s.loseAnswers("/api/books/categories", Fault::Silent);
+        // The silent press gives up after a short limit; the second gets the long one again.
+        ApiTransport::setSilenceLimit(kSilenceMs);
         for (int press = 0; press < 2; ++press) {
             warehouse->showAddCategoryDialog();
             QDialog *dialog = ScreenTest::waitForDialogNamed(QStringLiteral("AddCategoryDialog"));
@@ -245,9 +250,11 @@ private slots:
                 if (b->text() == QStringLiteral("حفظ")) save = b;
             QVERIFY(save);
             clickThrough(save);
-            if (press == 0)
+            if (press == 0) {
                 QVERIFY2(failedWith(warehouse, QStringLiteral("خطأ في إضافة التصنيف: ")),
                          qPrintable(snackText(warehouse)));
+                ApiTransport::setSilenceLimit(kBusyMachineSilenceMs);
+            }
         }
         QTRY_COMPARE(s.store()->categories().size(), 2);
         int categories = 0;
