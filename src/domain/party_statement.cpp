@@ -143,6 +143,21 @@ QString partyName(const QString &clientId, const QList<PublishingClient> &partie
     return QStringLiteral("غير معروف");
 }
 
+PartyNames partyNames(const QList<PublishingClient> &parties)
+{
+    PartyNames names;
+    names.reserve(parties.size());
+    for (const PublishingClient &p : parties)
+        if (!names.contains(p.id)) names.insert(p.id, p.companyName);
+    return names;
+}
+
+QString partyName(const QString &clientId, const PartyNames &names)
+{
+    const auto found = names.constFind(clientId);
+    return found == names.cend() ? QStringLiteral("غير معروف") : *found;
+}
+
 Tone typeTone(const QString &type)
 {
     if (type == salesInvoice || type == QStringLiteral("مرتجع مشتريات") || type == payment) return Tone::Green;
@@ -159,9 +174,10 @@ QString cashBox(const Row &row, const QSet<QString> &bankPaidInvoiceIds)
 Statement statement(Side side, const QList<Row> &rows, const QList<PublishingClient> &parties)
 {
     Statement s{side, rows, {}, totals(rows), totalsByCurrency(rows)};
+    const PartyNames names = partyNames(parties);
     s.partyNames.reserve(rows.size());
     for (const Row &r : rows)
-        s.partyNames.append(partyName(r.clientId, parties));
+        s.partyNames.append(partyName(r.clientId, names));
     return s;
 }
 
