@@ -2,6 +2,8 @@
 
 #include "domain/money.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -92,17 +94,19 @@ Totals totals(const QList<Row> &rows)
 
 QList<CurrencyTotals> totalsByCurrency(const QList<Row> &rows)
 {
+    // One pass: a copy of the rows per currency cost more than the statement's own rows.
     QList<CurrencyTotals> out;
-    QStringList order;
+    QHash<QString, qsizetype> at;
     for (const Row &r : rows) {
         const QString c = currencyOf(r.currencyName);
-        if (!order.contains(c)) order.append(c);
-    }
-    for (const QString &c : order) {
-        QList<Row> ofCurrency;
-        for (const Row &r : rows)
-            if (currencyOf(r.currencyName) == c) ofCurrency.append(r);
-        out.append({c, totals(ofCurrency)});
+        auto found = at.constFind(c);
+        if (found == at.cend()) {
+            found = at.insert(c, out.size());
+            out.append({c, {}});
+        }
+        Totals &t = out[*found].totals;
+        const double magnitude = std::isfinite(r.amount) ? std::abs(r.amount) : 0;
+        (isDebit(r) ? t.dueToUs : t.dueFromUs) += magnitude;
     }
     return out;
 }
