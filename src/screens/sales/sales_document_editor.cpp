@@ -94,6 +94,8 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     // again on every restyle) held the editor's opening. The row gives it room beyond that.
     m_client->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_client->setMinimumContentsLength(24);
+    // Nor its list, one line per client: the first row's size stands for all.
+    if (auto *list = qobject_cast<QListView *>(m_client->view())) list->setUniformItemSizes(true);
     top->addWidget(labelled(m_texts.clientLabel, m_client, page), 2);
     // Filled once it has its place, its style and its size policy.
     {
