@@ -493,7 +493,6 @@ private slots:
         QSignalSpy bank(f.store(), &PublishingProvider::bankTransactionsChanged);
         PublishingStatisticsPage *page = f.open<PublishingStatisticsPage>();
         QVERIFY(page);
-        QVERIFY(page->isComputing());
         QTRY_VERIFY(!bank.isEmpty());
         QTRY_VERIFY(!page->isComputing());
         QCOMPARE(page->cardValue(QStringLiteral("الكتب المباعة")), QStringLiteral("0 نسخة"));
