@@ -297,8 +297,15 @@ int main(int argc, char **argv)
         qlonglong(lineCount), qlonglong(entries.size()), qlonglong(accounts.accounts.size()), qlonglong(journalRows),
         qlonglong(receivableRows));
     std::printf("load average before: %s\n", qPrintable(loadBefore));
-    report("general journal: store change to painted page", firstPage, 50);
-    report("  the same, processor time of the UI thread", firstPageCpu, 50);
+    // The grab paints every widget of the window again into a new pixmap: shown, not held to
+    // the goal, which the cards' own paint below is.
+    const auto shown = [](const char *what, const std::vector<double> &runs) {
+        std::printf("%-44s median %7.1f ms  (min %6.1f, max %6.1f, %zu runs)  not checked\n", what, median(runs),
+                    *std::min_element(runs.begin(), runs.end()), *std::max_element(runs.begin(), runs.end()),
+                    runs.size());
+    };
+    shown("general journal: store change to grabbed window", firstPage);
+    shown("  the same, processor time of the UI thread", firstPageCpu);
     report("general journal: store change to painted cards", firstCards, 50);
     report("  the same, processor time of the UI thread", firstCardsCpu, 50);
     report("    of which the store after announcing", storeCpu, 50);

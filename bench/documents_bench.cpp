@@ -69,7 +69,7 @@ int main(int argc, char **argv)
                      run(DocumentPdfs::generatePublishingInvoicePdf(QStringLiteral("اسم العميل"), invoice,
                                                                     invoice.items, QStringLiteral("فاتورة مبيعات")));
                  }),
-                 100);
+                 50);
 
     QList<PublishingSalesInvoice> invoices;
     for (int i = 0; i < 1000; ++i) {

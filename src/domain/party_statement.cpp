@@ -2,6 +2,8 @@
 
 #include "domain/money.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -80,52 +82,65 @@ bool isDebit(const QString &type, double amount)
     return amount >= 0; // a value that is not a number counts as credit
 }
 
-Totals totals(const QList<Row> &rows)
+namespace {
+// The cards' rule: each amount's magnitude in its column.
+void addMagnitude(Totals &t, const Row &r)
+{
+    (isDebit(r) ? t.dueToUs : t.dueFromUs) += std::isfinite(r.amount) ? std::abs(r.amount) : 0;
+}
+
+// The printed columns: each amount as the column shows it, sign kept.
+void addAsShown(Totals &t, const Row &r)
+{
+    (isDebit(r) ? t.dueToUs : t.dueFromUs) += std::isfinite(r.amount) ? r.amount : 0;
+}
+
+template <typename Add>
+Totals sumOf(const QList<Row> &rows, Add add)
 {
     Totals t;
-    for (const Row &r : rows) {
-        const double magnitude = std::isfinite(r.amount) ? std::abs(r.amount) : 0;
-        (isDebit(r) ? t.dueToUs : t.dueFromUs) += magnitude;
-    }
+    for (const Row &r : rows)
+        add(t, r);
     return t;
 }
 
-namespace {
-template <typename Sum>
-QList<CurrencyTotals> byCurrencyOf(const QList<Row> &rows, Sum sum)
+template <typename Add>
+QList<CurrencyTotals> byCurrencyOf(const QList<Row> &rows, Add add)
 {
+    // One pass: a copy of the rows per currency cost more than the statement's own rows.
     QList<CurrencyTotals> out;
-    QStringList order;
+    QHash<QString, qsizetype> at;
     for (const Row &r : rows) {
         const QString c = currencyOf(r.currencyName);
-        if (!order.contains(c)) order.append(c);
-    }
-    for (const QString &c : order) {
-        QList<Row> ofCurrency;
-        for (const Row &r : rows)
-            if (currencyOf(r.currencyName) == c) ofCurrency.append(r);
-        out.append({c, sum(ofCurrency)});
+        auto found = at.constFind(c);
+        if (found == at.cend()) {
+            found = at.insert(c, out.size());
+            out.append({c, {}});
+        }
+        add(out[*found].totals, r);
     }
     return out;
 }
 } // namespace
 
+Totals totals(const QList<Row> &rows)
+{
+    return sumOf(rows, addMagnitude);
+}
+
 QList<CurrencyTotals> totalsByCurrency(const QList<Row> &rows)
 {
-    return byCurrencyOf(rows, totals);
+    return byCurrencyOf(rows, addMagnitude);
 }
 
 Totals columnTotals(const QList<Row> &rows)
 {
-    Totals t;
-    for (const Row &r : rows)
-        (isDebit(r) ? t.dueToUs : t.dueFromUs) += std::isfinite(r.amount) ? r.amount : 0;
-    return t;
+    return sumOf(rows, addAsShown);
 }
 
 QList<CurrencyTotals> columnTotalsByCurrency(const QList<Row> &rows)
 {
-    return byCurrencyOf(rows, columnTotals);
+    return byCurrencyOf(rows, addAsShown);
 }
 
 QString totalsCurrency(const QStringList &rowCurrencies, const std::optional<QString> &chosen)
@@ -164,6 +179,21 @@ QString partyName(const QString &clientId, const QList<PublishingClient> &partie
     return QStringLiteral("غير معروف");
 }
 
+PartyNames partyNames(const QList<PublishingClient> &parties)
+{
+    PartyNames names;
+    names.reserve(parties.size());
+    for (const PublishingClient &p : parties)
+        if (!names.contains(p.id)) names.insert(p.id, p.companyName);
+    return names;
+}
+
+QString partyName(const QString &clientId, const PartyNames &names)
+{
+    const auto found = names.constFind(clientId);
+    return found == names.cend() ? QStringLiteral("غير معروف") : *found;
+}
+
 Tone typeTone(const QString &type)
 {
     if (type == salesInvoice || type == QStringLiteral("مرتجع مشتريات") || type == payment) return Tone::Green;
@@ -180,9 +210,10 @@ QString cashBox(const Row &row, const QSet<QString> &bankPaidInvoiceIds)
 Statement statement(Side side, const QList<Row> &rows, const QList<PublishingClient> &parties)
 {
     Statement s{side, rows, {}, totals(rows), totalsByCurrency(rows)};
+    const PartyNames names = partyNames(parties);
     s.partyNames.reserve(rows.size());
     for (const Row &r : rows)
-        s.partyNames.append(partyName(r.clientId, parties));
+        s.partyNames.append(partyName(r.clientId, names));
     return s;
 }
 

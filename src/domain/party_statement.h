@@ -6,6 +6,7 @@
 #include "models/publishing_client_model.h"
 #include "models/transaction_models.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -103,6 +104,11 @@ QStringList currencyChoices(const QList<std::optional<QString>> &names);
 
 // The party's company name, or "غير معروف".
 QString partyName(const QString &clientId, const QList<PublishingClient> &parties);
+// Company names by party id, the first party of an id winning as in partyName: built once
+// for a list of rows instead of a walk over the parties per row.
+using PartyNames = QHash<QString, QString>;
+PartyNames partyNames(const QList<PublishingClient> &parties);
+QString partyName(const QString &clientId, const PartyNames &names);
 
 enum class Tone { Neutral, Green, Red };
 // The colour of a kind in the table: green for sales invoices, purchase returns and

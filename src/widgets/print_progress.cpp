@@ -14,6 +14,15 @@ PrintProgress::~PrintProgress()
     delete m_notice;
 }
 
+QCoro::Task<QByteArray> PrintProgress::behindCard(std::function<QCoro::Task<QByteArray>()> make)
+{
+    PrintProgress card(QApplication::activeWindow());
+    card.preparing();
+    QByteArray bytes = co_await make();
+    card.hide();
+    co_return bytes;
+}
+
 QString PrintProgress::preparingText()
 {
     return QStringLiteral("جاري تجهيز الطباعة...");

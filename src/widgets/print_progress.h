@@ -6,6 +6,8 @@
 // waits), then, while pages are drawn off the interface thread, "جاري الطباعة: صفحة n من m"
 // with a cancel button, or "جاري إرسال المستند إلى الطابعة..." while the print queue takes
 // the file. Its figures are Western digits, as everywhere in the program.
+#include <QByteArray>
+#include <QCoroTask>
 #include <QPointer>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -34,6 +36,10 @@ public:
     void sending();
     // Hides the card and gives the cursor back (the print dialog is about to show).
     void hide();
+
+    // Makes a document behind the card ("جاري تجهيز الطباعة...") over the active window: the
+    // reports draw their pages off the interface thread, the window answering meanwhile.
+    static QCoro::Task<QByteArray> behindCard(std::function<QCoro::Task<QByteArray>()> make);
 
     // Called once when the user presses the card's cancel button.
     void onCancel(std::function<void()> cancel) { m_cancel = std::move(cancel); }

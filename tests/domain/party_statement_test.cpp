@@ -10,6 +10,7 @@
 using namespace PartyStatement;
 
 Q_DECLARE_METATYPE(PartyStatement::Filter)
+Q_DECLARE_METATYPE(PublishingClient)
 
 namespace {
 PublishingTransaction move(const QString &id, const QString &party, const QString &type, double amount,
@@ -210,6 +211,56 @@ private slots:
         QCOMPARE(s.currencies(), (QStringList{"ج.م", "USD"}));
         QCOMPARE(s.totals, (Totals{820, 270}));
         QCOMPARE(statement(Side::Clients, {}, clients).currencies(), QStringList());
+    }
+
+    // Each row's party name, from a lookup built once per statement: the same names as the
+    // walk over the parties gives, the first party of an id winning.
+    void partyNamesOfTheRows_data()
+    {
+        QTest::addColumn<QList<PublishingClient>>("parties");
+        QTest::addColumn<QStringList>("rowParties");
+        QTest::addColumn<QStringList>("expected");
+        const QString unknown = QStringLiteral("غير معروف");
+        QTest::newRow("no parties") << QList<PublishingClient>{} << QStringList{"c1", ""}
+                                    << QStringList{unknown, unknown};
+        QTest::newRow("known, unknown and empty ids")
+            << clients << QStringList{"c2", "c1", "x", "", "c2"}
+            << QStringList{"دار الفجر", "مكتبة النور", unknown, unknown, "دار الفجر"};
+        QTest::newRow("an id twice: the first party")
+            << QList<PublishingClient>{party(QStringLiteral("c1"), QStringLiteral("الأول")),
+                                       party(QStringLiteral("c2"), QStringLiteral("دار الفجر")),
+                                       party(QStringLiteral("c1"), QStringLiteral("الثاني"))}
+            << QStringList{"c1", "c2", "c1"} << QStringList{"الأول", "دار الفجر", "الأول"};
+        QTest::newRow("a party without a name") << QList<PublishingClient>{party(QStringLiteral("c1"), QString())}
+                                                << QStringList{"c1"} << QStringList{QString()};
+        QList<PublishingClient> many;
+        QStringList ids, names;
+        for (int i = 0; i < 3000; ++i)
+            many << party(QStringLiteral("p%1").arg(i), QStringLiteral("طرف %1").arg(i));
+        for (int i = 0; i < 5000; ++i) {
+            const int p = (i * 7919) % 3100; // some ids past the parties
+            ids << QStringLiteral("p%1").arg(p);
+            names << (p < 3000 ? QStringLiteral("طرف %1").arg(p) : unknown);
+        }
+        QTest::newRow("thousands of rows and parties") << many << ids << names;
+    }
+
+    void partyNamesOfTheRows()
+    {
+        QFETCH(QList<PublishingClient>, parties);
+        QFETCH(QStringList, rowParties);
+        QFETCH(QStringList, expected);
+        QList<Row> rows;
+        for (const QString &id : rowParties)
+            rows.append({.clientId = id, .type = QStringLiteral("فاتورة مبيعات"), .amount = 1});
+        const Statement s = statement(Side::Clients, rows, parties);
+        QCOMPARE(s.rows, rows);
+        QCOMPARE(s.partyNames, expected);
+        const PartyNames names = partyNames(parties);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QCOMPARE(partyName(rowParties.at(i), names), expected.at(i));
+            QCOMPARE(partyName(rowParties.at(i), parties), expected.at(i));
+        }
     }
 
     // Totals carry the currency of the rows they add up; with no rows, the one chosen.

@@ -7,6 +7,7 @@
 #include "widgets/theme.h"
 
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 using namespace CatalogueStatistics;
@@ -172,7 +174,12 @@ PublishingStatisticsPage::PublishingStatisticsPage(PublishingProvider *business,
     connect(addRefreshButton(QStringLiteral("تحديث")), &QToolButton::clicked, this,
             [store] { runDetached(store, true); });
     bindPublishingProvider(m_store);
-    connect(m_store, &PublishingProvider::changed, this, &PublishingStatisticsPage::recompute);
+    // Only the lists the figures are made of.
+    for (auto list : {&PublishingProvider::booksChanged, &PublishingProvider::salesInvoicesChanged,
+                      &PublishingProvider::salesReturnsChanged, &PublishingProvider::purchaseInvoicesChanged,
+                      &PublishingProvider::purchaseReturnsChanged, &PublishingProvider::houseTransactionsChanged,
+                      &PublishingProvider::bankTransactionsChanged})
+        connect(m_store, list, this, &PublishingStatisticsPage::recompute);
     recompute();
     // After the first frame: the bank statement, which the full load does not bring.
     QTimer::singleShot(0, this, [store] { runDetached(store, false); });
@@ -192,10 +199,42 @@ void PublishingStatisticsPage::recompute()
 {
     const Period period{m_from->day(), m_to->day()};
     m_clearDates->setVisible(period.from.has_value() || period.to.has_value());
+    // Over the whole business the figures take a few hundred milliseconds: they are made on a
+    // pool thread from copies of the lists (which share the store's records), and shown only
+    // if nothing asked for newer ones meanwhile. A page closed before leaves the result unused.
+    struct Lists
+    {
+        QList<PublishingBook> books;
+        QList<PublishingSalesInvoice> sales;
+        QList<PublishingSalesReturn> salesReturns;
+        QList<PublishingPurchaseInvoice> purchases;
+        QList<PublishingPurchaseReturn> purchaseReturns;
+        QList<HouseTransaction> treasury;
+        QList<BankStatementRow> bank;
+    };
     const PublishingProvider &s = *m_store;
-    m_figures = compute({s.books(), s.salesInvoices(), s.salesReturns(), s.purchaseInvoices(), s.purchaseReturns(),
-                         s.houseTransactions(), s.bankTransactions()},
-                        period);
+    Lists lists{s.books(),           s.salesInvoices(),     s.salesReturns(),    s.purchaseInvoices(),
+                s.purchaseReturns(), s.houseTransactions(), s.bankTransactions()};
+    const quint64 asked = ++m_asked;
+    auto *watcher = new QFutureWatcher<Figures>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, asked] {
+        watcher->deleteLater();
+        if (asked != m_asked) return;
+        m_figures = watcher->result();
+        m_shown = asked;
+        showFigures();
+        emit figuresShown();
+    });
+    watcher->setFuture(QtConcurrent::run([lists = std::move(lists), period] {
+        return compute({lists.books, lists.sales, lists.salesReturns, lists.purchases, lists.purchaseReturns,
+                        lists.treasury, lists.bank},
+                       period);
+    }));
+}
+
+void PublishingStatisticsPage::showFigures()
+{
+    const PublishingProvider &s = *m_store;
     const Figures &f = m_figures;
     const auto set = [this](const QString &label, const QString &value, const QString &sub) {
         m_cards[label].first->setText(value);

@@ -35,12 +35,22 @@ public:
     QString bottomAuthorText() const;
 
     void setPeriod(const std::optional<QDate> &from, const std::optional<QDate> &to);
+    // Whether figures asked for (on opening, a period chosen, a list applied) are still being
+    // made; the ones shown are then older.
+    bool isComputing() const { return m_shown != m_asked; }
+
+signals:
+    // The figures asked for last are shown.
+    void figuresShown();
 
 private:
     void recompute();
+    void showFigures();
 
     PublishingProvider *m_store;
     CatalogueStatistics::Figures m_figures;
+    quint64 m_asked = 0;
+    quint64 m_shown = 0;
     DayField *m_from;
     DayField *m_to;
     QToolButton *m_clearDates;

@@ -6,6 +6,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/choice_boxes.h"
 #include "widgets/kit/filter_bar.h"
+#include "widgets/print_progress.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme.h"
 
@@ -168,7 +169,7 @@ QCoro::Task<void> DocumentListPage::printRow(int sourceRow, Bytes make, QString 
 {
     ActionRunner::Options options{.failurePrefix = QStringLiteral("خطأ في الطباعة: ")};
     ActionRunner::Work work = [make, jobName]() -> QCoro::Task<std::optional<QString>> {
-        const QByteArray bytes = co_await make();
+        const QByteArray bytes = co_await PrintProgress::behindCard(make);
         co_await PrintService::instance().printPdf(bytes, jobName);
         co_return std::nullopt;
     };

@@ -6,6 +6,7 @@
 #include "widgets/kit/choice_boxes.h"
 #include "widgets/kit/filter_bar.h"
 #include "widgets/kit/quiet_load.h"
+#include "widgets/print_progress.h"
 #include "widgets/theme.h"
 
 #include <QComboBox>
@@ -65,7 +66,7 @@ PartyStatementPage::PartyStatementPage(Side side, PublishingProvider *business, 
                    return blank < 0 ? r.date : r.date.left(blank);
                }},
           {.title = isClients(side) ? QStringLiteral("العميل") : QStringLiteral("المورد"),
-           .display = [this](const Row &r) { return partyName(r.clientId, parties()); }},
+           .display = [this](const Row &r) { return partyName(r.clientId, m_partyNames); }},
           {.title = QStringLiteral("النوع"),
            .display = [](const Row &r) { return r.type; },
            .color = [](const Row &r) -> std::optional<Rgb> {
@@ -142,15 +143,29 @@ PartyStatementPage::PartyStatementPage(Side side, PublishingProvider *business, 
     connect(m_refresh, &QToolButton::clicked, this, &PartyStatementPage::refresh);
 
     bindPublishingProvider(m_store);
+    // The rows come from the movements and the parties alone; the documents give only the
+    // currency choices (the client side) and the cash rows' box, so a document list applied
+    // leaves the rows as they are.
     connect(m_store, &PublishingProvider::clientTransactionsChanged, this, &PartyStatementPage::rebuild);
     connect(m_store, isClients(side) ? &PublishingProvider::clientsChanged : &PublishingProvider::suppliersChanged,
             this, [this] {
                 fillParties();
                 rebuild();
             });
-    for (auto list : {&PublishingProvider::salesInvoicesChanged, &PublishingProvider::salesReturnsChanged,
-                      &PublishingProvider::purchaseInvoicesChanged, &PublishingProvider::purchaseReturnsChanged})
-        connect(m_store, list, this, &PartyStatementPage::rebuild);
+    connect(m_store,
+            isClients(side) ? &PublishingProvider::salesInvoicesChanged : &PublishingProvider::purchaseInvoicesChanged,
+            this, [this] {
+                if (fillCurrencies()) return rebuild();
+                findBankPaid();
+                const int rows = m_model.rowCount();
+                if (rows > 0) emit m_model.dataChanged(m_model.index(0, Amount), m_model.index(rows - 1, Amount));
+            });
+    if (isClients(side))
+        for (auto list : {&PublishingProvider::salesReturnsChanged, &PublishingProvider::purchaseInvoicesChanged,
+                          &PublishingProvider::purchaseReturnsChanged})
+            connect(m_store, list, this, [this] {
+                if (fillCurrencies()) rebuild();
+            });
     // A document, treasury or bank movement saved elsewhere while the statement is open puts a
     // movement on the party's account on the server: read the movements again.
     for (auto list : {&PublishingProvider::salesInvoicesChanged, &PublishingProvider::salesReturnsChanged,
@@ -205,7 +220,7 @@ void PartyStatementPage::fillParties()
     }
 }
 
-void PartyStatementPage::fillCurrencies()
+bool PartyStatementPage::fillCurrencies()
 {
     QList<std::optional<QString>> names;
     if (isClients(m_side)) {
@@ -220,7 +235,10 @@ void PartyStatementPage::fillCurrencies()
     }
     for (const PublishingTransaction &m : m_store->clientTransactions())
         names.append(m.currencyName);
+    // A chosen currency that is gone leaves "all" chosen, without a signal.
+    const QString chosen = currencyBox()->currentText();
     ChoiceBoxes::refillTexts(currencyBox(), currencyChoices(names));
+    return currencyBox()->currentText() != chosen;
 }
 
 Filter PartyStatementPage::filter() const
@@ -234,9 +252,8 @@ Filter PartyStatementPage::filter() const
     return f;
 }
 
-void PartyStatementPage::rebuild()
+void PartyStatementPage::findBankPaid()
 {
-    fillCurrencies();
     m_bankPaid.clear();
     if (isClients(m_side)) {
         for (const auto &d : m_store->salesInvoices())
@@ -245,6 +262,13 @@ void PartyStatementPage::rebuild()
         for (const auto &d : m_store->purchaseInvoices())
             if (d.paymentSource == QLatin1String("bank")) m_bankPaid.insert(d.id);
     }
+}
+
+void PartyStatementPage::rebuild()
+{
+    fillCurrencies();
+    findBankPaid();
+    m_partyNames = partyNames(parties());
     m_statement = statement(m_side, buildRows(m_side, m_store->clientTransactions(), parties(), filter()), parties());
     m_model.setRecords(m_statement.rows);
     showTotals();
@@ -334,8 +358,10 @@ QCoro::Task<void> PartyStatementPage::printStatement()
         isClients(m_side) ? QStringLiteral("client_treasury_report") : QStringLiteral("supplier_accounts_report");
     ActionRunner::Options options{.triggers = {m_print}, .failurePrefix = QStringLiteral("خطأ في الطباعة: ")};
     ActionRunner::Work work = [party, currency, shown, job]() -> QCoro::Task<std::optional<QString>> {
-        const QByteArray bytes =
-            co_await StatementReports::generatePublishingClientTreasuryReport(party, currency, shown);
+        std::function<QCoro::Task<QByteArray>()> make = [party, currency, shown]() {
+            return StatementReports::generatePublishingClientTreasuryReport(party, currency, shown);
+        };
+        const QByteArray bytes = co_await PrintProgress::behindCard(std::move(make));
         co_await PrintService::instance().printPdf(bytes, job);
         co_return std::nullopt;
     };

@@ -40,7 +40,9 @@ protected:
 private:
     void rebuild();
     void fillParties();
-    void fillCurrencies();
+    // Whether the chosen currency changed (it was gone from the choices).
+    bool fillCurrencies();
+    void findBankPaid();
     void showTotals();
     void refresh();
     void followMovements();
@@ -52,6 +54,7 @@ private:
     // The rows and totals shown, which the printout takes as they are.
     PartyStatement::Statement m_statement;
     QSet<QString> m_bankPaid;
+    PartyStatement::PartyNames m_partyNames;
     bool m_followPending = false;
     int m_partyChoice = -1;
     int m_currencyChoice = -1;

@@ -90,8 +90,23 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     m_client = new QComboBox(page);
     m_client->setObjectName(QStringLiteral("ClientBox"));
     m_client->setPlaceholderText(m_texts.clientLabel);
-    for (const PublishingClient &c : m_clients)
-        m_client->addItem(c.companyName, c.id);
+    // Sized by a count of letters, not by its longest name: measuring thousands of names (and
+    // again on every restyle) held the editor's opening. The row gives it room beyond that.
+    m_client->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_client->setMinimumContentsLength(24);
+    // Nor its list, one line per client: the first row's size stands for all.
+    if (auto *list = qobject_cast<QListView *>(m_client->view())) list->setUniformItemSizes(true);
+    top->addWidget(labelled(m_texts.clientLabel, m_client, page), 2);
+    // Filled once it has its place, its style and its size policy.
+    {
+        QStringList names;
+        names.reserve(m_clients.size());
+        for (const PublishingClient &c : m_clients)
+            names.append(c.companyName);
+        m_client->addItems(names);
+        for (int i = 0; i < m_clients.size(); ++i)
+            m_client->setItemData(i, m_clients.at(i).id);
+    }
     m_client->setCurrentIndex(-1);
     if (m_edit && m_edit->partyId) {
         for (int i = 0; i < m_clients.size(); ++i)
@@ -100,7 +115,6 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
                 break;
             }
     }
-    top->addWidget(labelled(m_texts.clientLabel, m_client, page), 2);
 
     const SheetButtons sheet = sheetButtons(page, SheetButtonsLook::Plain, setup.writeTemplate);
     top->addWidget(sheet.download, 0, Qt::AlignBottom);

@@ -36,80 +36,87 @@ QCoro::Task<QByteArray> StatementReports::generatePublishingClientTreasuryReport
 {
     const Fonts fonts = Fonts::load();
     const StatementBlocks::Identity identity = co_await StatementBlocks::loadIdentity();
-    // The balances are in the currency of the rows they add up, when no currency was chosen.
-    const QString label =
-        QStringLiteral(" (") + PartyStatement::totalsCurrency(statement.currencies(), currency) + QLatin1Char(')');
-    // Rows of several currencies: every amount carries its currency and every total is given
-    // once per currency, since one sum over them means nothing.
-    const bool mixed = statement.byCurrency.size() > 1;
-    const PartyStatement::Totals &totals = statement.totals;
+    // Every client's statement runs to thousands of pages: drawn off the interface thread.
+    std::function<QByteArray()> draw = [fonts, identity, partyName = std::move(partyName),
+                                        currency = std::move(currency), statement = std::move(statement)]() {
+        // The balances are in the currency of the rows they add up, when no currency was chosen.
+        const QString label =
+            QStringLiteral(" (") + PartyStatement::totalsCurrency(statement.currencies(), currency) + QLatin1Char(')');
+        // Rows of several currencies: every amount carries its currency and every total is given
+        // once per currency, since one sum over them means nothing.
+        const bool mixed = statement.byCurrency.size() > 1;
+        const PartyStatement::Totals &totals = statement.totals;
 
-    QList<QStringList> cells;
-    cells.reserve(statement.rows.size() + 1);
-    for (qsizetype i = 0; i < statement.rows.size(); ++i) {
-        const PartyStatement::Row &r = statement.rows.at(i);
-        const QString amount = mixed ? PrintedStatements::figure(r.amount, PartyStatement::currencyOf(r.currencyName))
-                                     : Money::fixed(r.amount, 0);
-        // The column of the cards' rule, so that the totals row adds up what the columns hold.
-        const bool debit = PartyStatement::isDebit(r);
-        cells.append({beforeBlank(r.date), statement.partyNames.value(i), r.description, debit ? amount : QString(),
-                      debit ? QString() : amount});
-    }
-    // The totals row adds up what the columns above it show, signs kept.
-    if (mixed) {
-        for (const PartyStatement::CurrencyTotals &c : PartyStatement::columnTotalsByCurrency(statement.rows))
-            cells.append({QStringLiteral("الإجمالي"), QString(), QString(),
-                          PrintedStatements::figure(c.totals.dueToUs, c.currency),
-                          PrintedStatements::figure(c.totals.dueFromUs, c.currency)});
-    } else {
-        const PartyStatement::Totals columns = PartyStatement::columnTotals(statement.rows);
-        cells.append({QStringLiteral("الإجمالي"), QString(), QString(), Money::fixed(columns.dueToUs, 0),
-                      Money::fixed(columns.dueFromUs, 0)});
-    }
-
-    QList<ElementPtr> items;
-    if (mixed) {
-        QList<ElementPtr> debits, credits, balances;
-        for (const PartyStatement::CurrencyTotals &c : std::as_const(statement.byCurrency)) {
-            const double net = c.totals.balance();
-            debits.append(text(PrintedStatements::figure(c.totals.dueToUs, c.currency),
-                               {fonts.bold, 14, StatementBlocks::green, TextAlign::Center}));
-            credits.append(text(PrintedStatements::figure(c.totals.dueFromUs, c.currency),
-                                {fonts.bold, 14, StatementBlocks::red, TextAlign::Center}));
-            balances.append(
-                text(PrintedStatements::figure(PartyStatement::shownBalance(statement.side, net), c.currency),
-                     {fonts.bold, 14, net >= 0 ? StatementBlocks::green : StatementBlocks::red, TextAlign::Center}));
+        QList<QStringList> cells;
+        cells.reserve(statement.rows.size() + 1);
+        for (qsizetype i = 0; i < statement.rows.size(); ++i) {
+            const PartyStatement::Row &r = statement.rows.at(i);
+            const QString amount = mixed
+                                       ? PrintedStatements::figure(r.amount, PartyStatement::currencyOf(r.currencyName))
+                                       : Money::fixed(r.amount, 0);
+            // The column of the cards' rule, so that the totals row adds up what the columns hold.
+            const bool debit = PartyStatement::isDebit(r);
+            cells.append({beforeBlank(r.date), statement.partyNames.value(i), r.description, debit ? amount : QString(),
+                          debit ? QString() : amount});
         }
-        const auto item = [&](const QString &caption, QList<ElementPtr> figures) {
-            figures.prepend(text(caption, {fonts.regular, 10, Qt::black, TextAlign::Center}));
-            return column(figures);
-        };
-        items = {item(QStringLiteral("مدين"), debits), item(QStringLiteral("دائن"), credits),
-                 item(QStringLiteral("الرصيد النهائي"), balances)};
-    } else {
-        items = {buildSummaryItem(fonts.bold, StatementBlocks::green, fonts.regular, QStringLiteral("مدين") + label,
-                                  totals.dueToUs),
-                 buildSummaryItem(fonts.bold, StatementBlocks::red, fonts.regular, QStringLiteral("دائن") + label,
-                                  totals.dueFromUs),
-                 buildSummaryItem(fonts.bold, totals.balance() >= 0 ? StatementBlocks::green : StatementBlocks::red,
-                                  fonts.regular, QStringLiteral("الرصيد النهائي") + label,
-                                  PartyStatement::shownBalance(statement.side, totals.balance()))};
-    }
+        // The totals row adds up what the columns above it show, signs kept.
+        if (mixed) {
+            for (const PartyStatement::CurrencyTotals &c : PartyStatement::columnTotalsByCurrency(statement.rows))
+                cells.append({QStringLiteral("الإجمالي"), QString(), QString(),
+                              PrintedStatements::figure(c.totals.dueToUs, c.currency),
+                              PrintedStatements::figure(c.totals.dueFromUs, c.currency)});
+        } else {
+            const PartyStatement::Totals columns = PartyStatement::columnTotals(statement.rows);
+            cells.append({QStringLiteral("الإجمالي"), QString(), QString(), Money::fixed(columns.dueToUs, 0),
+                          Money::fixed(columns.dueFromUs, 0)});
+        }
 
-    Document document(ReportKit::documentPage());
-    document.setFooter([&](const Context &c) { return ReportBlocks::pageFooter(c, fonts.regular, identity.mark); });
-    document.add(StatementBlocks::companyLine(fonts, identity, 55));
-    document.add(row({text(QStringLiteral("كشف حساب"), {fonts.bold, 12}),
-                      text(partyName ? *partyName : QStringLiteral("كافة العملاء"), {fonts.bold, 11}),
-                      text(QStringLiteral("التاريخ: ") + ReportKit::todayText(), {fonts.regular, 10})},
-                     {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center}));
-    document.add(vgap(8));
-    document.add(box(row(items, {.main = MainAlign::SpaceAround, .cross = CrossAlign::Center}),
-                     {.padding = Insets::all(6), .border = Border::all(1, QColor(Palette::faint)), .radius = 5}));
-    document.add(vgap(8));
-    document.add(StatementBlocks::table(fonts,
-                                        {QStringLiteral("التاريخ"), QStringLiteral("اسم العميل"),
-                                         QStringLiteral("البيان"), QStringLiteral("مدين"), QStringLiteral("دائن")},
-                                        cells, {QColor(Palette::deepOrange), 10, 9}));
-    co_return document.save();
+        QList<ElementPtr> items;
+        if (mixed) {
+            QList<ElementPtr> debits, credits, balances;
+            for (const PartyStatement::CurrencyTotals &c : std::as_const(statement.byCurrency)) {
+                const double net = c.totals.balance();
+                debits.append(text(PrintedStatements::figure(c.totals.dueToUs, c.currency),
+                                   {fonts.bold, 14, StatementBlocks::green, TextAlign::Center}));
+                credits.append(text(PrintedStatements::figure(c.totals.dueFromUs, c.currency),
+                                    {fonts.bold, 14, StatementBlocks::red, TextAlign::Center}));
+                balances.append(
+                    text(PrintedStatements::figure(PartyStatement::shownBalance(statement.side, net), c.currency),
+                         {fonts.bold, 14, net >= 0 ? StatementBlocks::green : StatementBlocks::red,
+                          TextAlign::Center}));
+            }
+            const auto item = [&](const QString &caption, QList<ElementPtr> figures) {
+                figures.prepend(text(caption, {fonts.regular, 10, Qt::black, TextAlign::Center}));
+                return column(figures);
+            };
+            items = {item(QStringLiteral("مدين"), debits), item(QStringLiteral("دائن"), credits),
+                     item(QStringLiteral("الرصيد النهائي"), balances)};
+        } else {
+            items = {buildSummaryItem(fonts.bold, StatementBlocks::green, fonts.regular, QStringLiteral("مدين") + label,
+                                      totals.dueToUs),
+                     buildSummaryItem(fonts.bold, StatementBlocks::red, fonts.regular, QStringLiteral("دائن") + label,
+                                      totals.dueFromUs),
+                     buildSummaryItem(fonts.bold, totals.balance() >= 0 ? StatementBlocks::green : StatementBlocks::red,
+                                      fonts.regular, QStringLiteral("الرصيد النهائي") + label,
+                                      PartyStatement::shownBalance(statement.side, totals.balance()))};
+        }
+
+        Document document(ReportKit::documentPage());
+        document.setFooter([&](const Context &c) { return ReportBlocks::pageFooter(c, fonts.regular, identity.mark); });
+        document.add(StatementBlocks::companyLine(fonts, identity, 55));
+        document.add(row({text(QStringLiteral("كشف حساب"), {fonts.bold, 12}),
+                          text(partyName ? *partyName : QStringLiteral("كافة العملاء"), {fonts.bold, 11}),
+                          text(QStringLiteral("التاريخ: ") + ReportKit::todayText(), {fonts.regular, 10})},
+                         {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center}));
+        document.add(vgap(8));
+        document.add(box(row(items, {.main = MainAlign::SpaceAround, .cross = CrossAlign::Center}),
+                         {.padding = Insets::all(6), .border = Border::all(1, QColor(Palette::faint)), .radius = 5}));
+        document.add(vgap(8));
+        document.add(StatementBlocks::table(fonts,
+                                            {QStringLiteral("التاريخ"), QStringLiteral("اسم العميل"),
+                                             QStringLiteral("البيان"), QStringLiteral("مدين"), QStringLiteral("دائن")},
+                                            cells, {QColor(Palette::deepOrange), 10, 9}));
+        return document.save();
+    };
+    co_return co_await ReportKit::drawn(std::move(draw));
 }

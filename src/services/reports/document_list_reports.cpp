@@ -15,16 +15,20 @@ QCoro::Task<QByteArray> listReport(DocumentListReport::Report report)
 {
     const Fonts fonts = Fonts::load();
     const ReportBlocks::Identity identity = co_await ReportBlocks::loadIdentity();
-    const std::optional<QImage> &mark = identity.mark;
-    const ElementPtr header = ReportBlocks::listReportHeader(fonts, identity, report.title, report.subtitle);
+    // A list of every document runs to thousands of pages: drawn off the interface thread.
+    std::function<QByteArray()> draw = [fonts, identity, report = std::move(report)]() {
+        const std::optional<QImage> &mark = identity.mark;
+        const ElementPtr header = ReportBlocks::listReportHeader(fonts, identity, report.title, report.subtitle);
 
-    Document document(ReportKit::reportPage());
-    document.setFooter([&](const Context &c) { return ReportBlocks::pageFooter(c, fonts.regular, mark); });
-    document.add(header);
-    document.add(ReportBlocks::listTable(fonts, report.columns, report.rows, report.smallTitleRow ? 10 : 12));
-    document.add(vgap(20));
-    document.add(text(report.totalLine, {fonts.bold, 14, QColor(QRgb(report.totalColour)), TextAlign::End}));
-    co_return document.save();
+        Document document(ReportKit::reportPage());
+        document.setFooter([&](const Context &c) { return ReportBlocks::pageFooter(c, fonts.regular, mark); });
+        document.add(header);
+        document.add(ReportBlocks::listTable(fonts, report.columns, report.rows, report.smallTitleRow ? 10 : 12));
+        document.add(vgap(20));
+        document.add(text(report.totalLine, {fonts.bold, 14, QColor(QRgb(report.totalColour)), TextAlign::End}));
+        return document.save();
+    };
+    co_return co_await ReportKit::drawn(std::move(draw));
 }
 
 } // namespace

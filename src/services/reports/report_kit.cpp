@@ -3,8 +3,13 @@
 #include "domain/clock.h"
 #include "services/app_settings_helper.h"
 #include "services/pdf/pdf_exception.h"
+#include "services/pdf/pdf_font.h"
 
+#include <QCoroFuture>
 #include <QDate>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
 
 namespace ReportKit {
 
@@ -42,6 +47,30 @@ double num(const QVariant &value)
     case QMetaType::QJsonValue: return num(value.toJsonValue());
     default: return 0;
     }
+}
+
+QCoro::Task<QByteArray> drawn(std::function<QByteArray()> draw)
+{
+    struct Outcome
+    {
+        QByteArray bytes;
+        std::exception_ptr failure;
+    };
+    // The text measures' device is made here, not raced for by two threads.
+    Pdf::measureDevice();
+    std::function<Outcome()> work = [draw = std::move(draw)]() {
+        Outcome outcome;
+        try {
+            outcome.bytes = draw();
+        } catch (...) {
+            outcome.failure = std::current_exception();
+        }
+        return outcome;
+    };
+    QFuture<Outcome> running = QtConcurrent::run(std::move(work));
+    const Outcome outcome = co_await running;
+    if (outcome.failure) std::rethrow_exception(outcome.failure);
+    co_return outcome.bytes;
 }
 
 QString todayText()

@@ -13,6 +13,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 namespace ReportKit {
@@ -65,6 +66,13 @@ inline QColor headerRuleColor()
 QCoro::Task<std::optional<QImage>> loadLogoImage();
 // The product mark "assets/images/logo_1.png"; none when it cannot be loaded.
 QCoro::Task<std::optional<QImage>> loadAssetLogo();
+
+// ---- drawing ----
+// Lays out and draws a report on a pool thread, so that the window goes on answering while a
+// long one (a thousand pages) is made; its failure is thrown here. `draw` gets copies of
+// what it reads and touches no widget; the document fonts must be loaded before
+// (ReportBlocks::Fonts::load on the interface thread), since fonts are registered there.
+QCoro::Task<QByteArray> drawn(std::function<QByteArray()> draw);
 
 // ---- values ----
 // A number (integer or real) as a real; anything else (none, a text, even a numeric one, a

@@ -54,6 +54,9 @@ BookEntry::BookEntry(QWidget *editor, QWidget *parent, const BookSearch &books, 
     m_matches->setModel(m_boxModel);
     m_matches->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_matches->setMinimumContentsLength(setup.matchesWidth);
+    // Its list is the whole catalogue: each restyle of the editor laid out (measured and
+    // shaped) every title in it. One line each, so the first row's size stands for all.
+    if (auto *list = qobject_cast<QListView *>(m_matches->view())) list->setUniformItemSizes(true);
     m_matches->setCurrentIndex(-1);
     if (!setup.matchesHint.isEmpty()) m_matches->setPlaceholderText(setup.matchesHint);
     connect(m_matches, &QComboBox::activated, this, [this](int row) {

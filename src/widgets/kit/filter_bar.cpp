@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QToolButton>
 
 FilterBar::FilterBar(QWidget *parent) : QWidget(parent)
@@ -87,6 +88,9 @@ int FilterBar::addChoice(const QString &label, const QStringList &options, const
     auto *box = new QComboBox(this);
     // Choices often arrive after the first show (jobs, clients): the box grows with them.
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Thousands of parties: a restyle laid out every row of the list; one line each, the
+    // first row's size stands for all.
+    if (auto *list = qobject_cast<QListView *>(box->view())) list->setUniformItemSizes(true);
     box->addItem(allText);
     box->addItems(options);
     box->setAccessibleName(label);

@@ -2,6 +2,7 @@
 
 #include "platform/print/print_service.h"
 #include "widgets/kit/action_runner.h"
+#include "widgets/print_progress.h"
 
 #include <QPointer>
 #include <QToolButton>
@@ -25,7 +26,7 @@ QCoro::Task<void> ReportScreen::printDocument(QToolButton *trigger, QString jobN
                                               MakePdf makePdf)
 {
     ActionRunner::Work work = [makePdf = std::move(makePdf), jobName]() -> QCoro::Task<std::optional<QString>> {
-        const QByteArray bytes = co_await makePdf();
+        const QByteArray bytes = co_await PrintProgress::behindCard(makePdf);
         co_await PrintService::instance().printPdf(bytes, jobName);
         co_return std::nullopt;
     };

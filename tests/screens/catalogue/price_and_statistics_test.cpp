@@ -24,6 +24,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 
 using namespace CatalogueTest;
 
@@ -341,6 +342,7 @@ private slots:
 
         PublishingStatisticsPage *page = f.open<PublishingStatisticsPage>();
         QVERIFY(page);
+        QTRY_VERIFY(!page->isComputing());
         QCOMPARE(page->cardValue(QStringLiteral("الكتب المباعة")), QStringLiteral("5 نسخة"));
         QCOMPARE(page->cardSubLine(QStringLiteral("الكتب المباعة")), QStringLiteral("1 عنوان"));
         QCOMPARE(page->cardValue(QStringLiteral("الكتب المشتراة")), QStringLiteral("0 نسخة"));
@@ -353,12 +355,15 @@ private slots:
 
         // May only; a period of one day counts that day's records whatever their time.
         page->setPeriod(QDate(2024, 5, 1), QDate(2024, 5, 1));
+        QTRY_VERIFY(!page->isComputing());
         QCOMPARE(page->cardValue(QStringLiteral("الكتب المباعة")), QStringLiteral("2 نسخة"));
         QVERIFY(!page->clearDatesButton()->isHidden());
         page->setPeriod(QDate(2024, 7, 1), QDate(2024, 6, 1)); // first after last: nothing
+        QTRY_VERIFY(!page->isComputing());
         QCOMPARE(page->cardValue(QStringLiteral("الكتب المباعة")), QStringLiteral("0 نسخة"));
         QCOMPARE(page->listRows(QStringLiteral("أكثر العملاء (عدد الفواتير)")), QStringList{"لا توجد بيانات متاحة"});
         page->clearDatesButton()->click();
+        QTRY_VERIFY(!page->isComputing());
         QCOMPARE(page->cardValue(QStringLiteral("الكتب المباعة")), QStringLiteral("5 نسخة"));
         // Cash sales paid into the treasury show as income.
         QVERIFY(!page->cardValue(QStringLiteral("الإيرادات")).isEmpty());
@@ -404,6 +409,7 @@ private slots:
 
         PublishingStatisticsPage *page = f.open<PublishingStatisticsPage>();
         QVERIFY(page);
+        QTRY_VERIFY(!page->isComputing());
         QTRY_COMPARE(page->cardValue(QStringLiteral("إجمالي الإيداعات")), QStringLiteral("70 ج.م"));
         QCOMPARE(page->cardValue(QStringLiteral("الإيرادات")), QStringLiteral("300 ج.م\n20 USD"));
         QCOMPARE(page->cardValue(QStringLiteral("المصروفات")), QStringLiteral("0 ج.م\n5 USD"));
@@ -418,6 +424,7 @@ private slots:
 
         // A period without the foreign movements shows pounds alone.
         page->setPeriod(QDate(2025, 1, 5), QDate(2025, 1, 6));
+        QTRY_VERIFY(!page->isComputing());
         QCOMPARE(page->cardValue(QStringLiteral("الإيرادات")), QStringLiteral("0 ج.م"));
     }
 
@@ -442,6 +449,7 @@ private slots:
 
         PublishingStatisticsPage *page = f.open<PublishingStatisticsPage>();
         QVERIFY(page);
+        QTRY_VERIFY(!page->isComputing());
         page->window()->resize(1366, 768);
         QVERIFY(QTest::qWaitForWindowExposed(page->window()));
         QTest::qWait(50);
@@ -472,6 +480,49 @@ private slots:
         QVERIFY(tips.contains(author));
         for (QLabel *value : page->findChildren<QLabel *>(QStringLiteral("EntryValue")))
             QVERIFY(value->contentsRect().width() >= value->fontMetrics().horizontalAdvance(value->text()));
+    }
+
+    // The figures are made off the interface thread: the ones shown are those of the lists as
+    // they stand once made. Only the lists they are made of start new ones.
+    void figuresFollowTheirListsOnly()
+    {
+        Fixture f;
+        const QString cat = f.categoryId(QStringLiteral("ر"));
+        const PublishingBook a = f.addBook(QStringLiteral("الطريق"), cat, 100, 10, QStringLiteral("نجيب"));
+        // The page reads the bank statement itself once shown.
+        QSignalSpy bank(f.store(), &PublishingProvider::bankTransactionsChanged);
+        PublishingStatisticsPage *page = f.open<PublishingStatisticsPage>();
+        QVERIFY(page);
+        QTRY_VERIFY(!bank.isEmpty());
+        QTRY_VERIFY(!page->isComputing());
+        QCOMPARE(page->cardValue(QStringLiteral("الكتب المباعة")), QStringLiteral("0 نسخة"));
+
+        // Lists the figures are not made of: nothing is made again.
+        TestSupport::await(f.store()->fetchClientTransactions());
+        TestSupport::await(f.store()->fetchClients());
+        TestSupport::await(f.store()->fetchQuotations());
+        QVERIFY(!page->isComputing());
+
+        // A sale saved: the sales list applied makes them again. A period chosen before they
+        // are shown wins over them.
+        QSignalSpy shown(page, &PublishingStatisticsPage::figuresShown);
+        auto sale =
+            TestSupport::Records::documentHeader<PublishingSalesInvoice>(newId(), QStringLiteral("2024-05-01 10:00"),
+                                                                         400);
+        sale.number = TestSupport::await(f.store()->getNextInvoiceNumber());
+        sale.items = {TestSupport::Records::bookLine<PublishingSaleItem>(newId(), a.id, a.bookName, 4, 100)};
+        TestSupport::await(f.store()->addPublishingInvoice(sale));
+        QTRY_VERIFY(!page->isComputing());
+        QCOMPARE(page->cardValue(QStringLiteral("الكتب المباعة")), QStringLiteral("4 نسخة"));
+        QCOMPARE(page->listRows(QStringLiteral("أكثر 3 كتب مبيعاً")).first(), QStringLiteral("الطريق - نجيب | 4 نسخة"));
+        shown.clear();
+        page->setPeriod(QDate(2024, 6, 1), std::nullopt);
+        page->setPeriod(QDate(2024, 4, 1), QDate(2024, 4, 30));
+        QVERIFY(page->isComputing());
+        QTRY_VERIFY(!page->isComputing());
+        QCOMPARE(page->cardValue(QStringLiteral("الكتب المباعة")), QStringLiteral("0 نسخة"));
+        // The figures of the period chosen first were superseded before they were made.
+        QCOMPARE(shown.size(), 1);
     }
 
     void periodPickerOpensOnTodayOrTheChosenDay()

@@ -270,6 +270,39 @@ private slots:
         QVERIFY(w.store->salesInvoices().isEmpty());
     }
 
+    // The client box is sized by a count of letters, not by measuring every name (which held
+    // the editor's opening with thousands of clients): a long name widens nothing. It holds
+    // every client with its id, and typing a name's first letters chooses it.
+    void clientBoxHoldsEveryClientWithoutMeasuringThem()
+    {
+        SalesWorld w;
+        auto *page = w.open<SalesInvoicePage>();
+        const QString longName = QStringLiteral("مكتبة ") + QString(400, QChar(u'ط'));
+        const PublishingClient wide = w.addParty(longName, QStringLiteral("علي"), QStringLiteral("01000000001"));
+        const PublishingClient other =
+            w.addParty(QStringLiteral("دار الشروق"), QStringLiteral("سامي"), QStringLiteral("01000000002"));
+        auto *editor = openEditor<SalesDocumentEditor>(page->addButton());
+        QVERIFY(editor);
+        QComboBox *box = editor->clientBox();
+        QCOMPARE(box->count(), int(w.store->clients().size()));
+        for (int i = 0; i < box->count(); ++i) {
+            QCOMPARE(box->itemText(i), w.store->clients().at(i).companyName);
+            QCOMPARE(box->itemData(i).toString(), w.store->clients().at(i).id);
+        }
+        QCOMPARE(box->currentIndex(), -1);
+        QVERIFY(box->findText(longName) >= 0);
+        QVERIFY2(box->sizeHint().width() < box->fontMetrics().horizontalAdvance(longName) / 2,
+                 qPrintable(QString::number(box->sizeHint().width())));
+        QVERIFY(editor->width() < box->fontMetrics().horizontalAdvance(longName));
+
+        box->setFocus();
+        for (const QChar ch : QStringLiteral("دار"))
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QCOMPARE(box->currentText(), other.companyName);
+        QCOMPARE(box->currentData().toString(), other.id);
+        QVERIFY(!wide.id.isEmpty());
+    }
+
     void failedNextNumberOpensNoEditor()
     {
         SalesWorld w;
