@@ -130,8 +130,10 @@ private slots:
         QVERIFY(warehouse);
         QCOMPARE(shownNames(warehouse), namesOf(1, 3));
         if (failedBefore) {
-            // The server stops answering while the list refreshes.
-            s.proxy->spoil("GET", "/api/books", TestSupport::FaultProxy::Fault::HalfAnswer);
+            // A gateway answers in the server's place while the list refreshes. (A list that has
+            // not changed comes back as a bare "not modified", whose half the network layer
+            // simply asks for again.)
+            s.proxy->spoil("GET", "/api/books", TestSupport::FaultProxy::Fault::HtmlPage);
             warehouse->findChild<QToolButton *>(QStringLiteral("RefreshButton"))->click();
             QTRY_VERIFY_WITH_TIMEOUT(!warehouse->loadFailure().isEmpty(), 10000);
             QVERIFY(s.waitForStore());
