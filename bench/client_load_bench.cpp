@@ -19,6 +19,7 @@
 #include "platform/user_folders.h"
 #include "providers/accounting_provider.h"
 #include "providers/publishing_provider.h"
+#include "server_process.h"
 #include "services/api_service.h"
 #include "services/api_session.h"
 #include "services/api_transport.h"
@@ -179,20 +180,6 @@ void resetPeak()
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("?");
-    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
-}
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 QString newId()
@@ -428,34 +415,8 @@ int main(int argc, char **argv)
     QDir().mkpath(data);
 
     QTemporaryDir dir;
-    Preferences::install(std::make_unique<Preferences>(dir.filePath(QStringLiteral("prefs.ini"))));
-    SecretStore::install(std::make_shared<MemorySecretStore>());
-    UserFolders::setOverride(dir.filePath(QStringLiteral("Documents")), dir.filePath(QStringLiteral("Downloads")));
-
-    const int port = freePort();
     QProcess server;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PUBLISHING_ADMIN_PASSWORD"), password);
-    server.setProcessEnvironment(env);
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.setStandardOutputFile(QProcess::nullDevice());
-    server.start(serverPath, {QStringLiteral("--port"), QString::number(port), QStringLiteral("--data-dir"), data});
-    if (!server.waitForStarted(10000)) {
-        std::fprintf(stderr, "cannot start %s\n", qPrintable(serverPath));
-        return 1;
-    }
-    const QString base = QStringLiteral("http://127.0.0.1:%1/api").arg(port);
-    Preferences::instance().setString(QStringLiteral("server_url"), base);
-    Preferences::instance().setBool(QStringLiteral("server_url_configured"), true);
-    await(ApiSession::init());
-    for (int tries = 0;; ++tries) {
-        if (await(ApiSession::testServerConnection(base)).value(QStringLiteral("success")).toBool()) break;
-        if (tries > 300) {
-            std::fprintf(stderr, "the server does not answer\n");
-            return 1;
-        }
-        QThread::msleep(100);
-    }
+    if (!Bench::startServerProcess(server, dir, serverPath, data, password)) return 1;
     await(ApiSession::login(QStringLiteral("admin"), password));
     if (seedScale > 0) seed(seedScale);
 
