@@ -22,6 +22,7 @@
 #include "support/day_picker.h"
 #include "support/local_server.h"
 #include "support/pdf_test_util.h"
+#include "support/reading_order.h"
 #include "support/record_builders.h"
 #include "support/test_registry.h"
 #include "widgets/app_dialog.h"
@@ -40,6 +41,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QTextLayout>
@@ -558,6 +560,12 @@ private slots:
         QVERIFY(!editor->saveButton()->isEnabled());
         editor->kindBox()->setCurrentIndex(fromReturn ? 2 : 1);
         QVERIFY(!editor->saveButton()->isEnabled());
+        // The source's date reads as written ("2024-03-05"), not day first, in the box.
+        const QString sourceText = editor->sourceBox()->itemText(1);
+        const QRegularExpressionMatch day =
+            QRegularExpression(QStringLiteral("\\d{4}-\\d{2}-\\d{2}")).match(sourceText);
+        QVERIFY2(day.hasMatch(), qPrintable(sourceText));
+        QCOMPARE(TestSupport::readsLeftToRight(sourceText, day.captured(), editor->sourceBox()->font()), QString());
         editor->sourceBox()->setCurrentIndex(1);
         QVERIFY(editor->saveButton()->isEnabled());
         PackingLinesModel *lines = editor->lines();
