@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 
@@ -89,6 +91,7 @@ struct FaultProxy::Impl
     QMap<QByteArray, int> counts; // "METHOD path" -> requests forwarded
     int trickleBytes = 64;
     int trickleMs = 50;
+    QString refusalReason = QStringLiteral("Refused");
 
     Fault takeFault(const QByteArray &key)
     {
@@ -192,6 +195,19 @@ struct FaultProxy::Impl
                 writeAll(fd, out.constData(), out.size());
                 break;
             }
+            case Fault::Refused: {
+                QByteArray body;
+                {
+                    std::lock_guard lock(mutex);
+                    body = QJsonDocument(QJsonObject{{QStringLiteral("error"), refusalReason}})
+                               .toJson(QJsonDocument::Compact);
+                }
+                const QByteArray out = "HTTP/1.1 400 Bad Request\r\nContent-Type: application/json; charset=utf-8\r\n"
+                                       "Content-Length: "
+                                       + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+                writeAll(fd, out.constData(), out.size());
+                break;
+            }
             case Fault::Silent:
                 while (!stop)
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -289,6 +305,12 @@ void FaultProxy::setTrickle(int bytes, int ms)
     std::lock_guard lock(d->mutex);
     d->trickleBytes = bytes;
     d->trickleMs = ms;
+}
+
+void FaultProxy::setRefusalReason(const QString &reason)
+{
+    std::lock_guard lock(d->mutex);
+    d->refusalReason = reason;
 }
 
 int FaultProxy::forwarded(const QByteArray &method, const QByteArray &path) const

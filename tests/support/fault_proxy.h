@@ -20,6 +20,7 @@ public:
         CutJson, // the status and headers kept, the body cut in half (its length matching)
         Silent, // nothing at all; the connection stays open until the proxy stops
         Trickle, // the whole answer, a few bytes at a time (setTrickle)
+        Refused, // 400 with {"error": <setRefusalReason>}, as a server refusing what it was sent
     };
 
     explicit FaultProxy(int upstreamPort);
@@ -38,6 +39,8 @@ public:
     void spoil(const QByteArray &method, const QByteArray &path, Fault fault, int count = 1);
     // Trickle sends `bytes` bytes every `ms` milliseconds.
     void setTrickle(int bytes, int ms);
+    // The reason a Refused answer gives.
+    void setRefusalReason(const QString &reason);
     // How many requests of METHOD PATH reached the server.
     int forwarded(const QByteArray &method, const QByteArray &path) const;
 

@@ -18,6 +18,7 @@
 #include "services/api_session.h"
 #include "services/xlsx/xlsx_writer.h"
 #include "shell/shell_fixture.h"
+#include "support/fault_proxy.h"
 #include "support/local_server.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
@@ -46,7 +47,7 @@ struct SalesWorld : ScreenTest::Session, ScreenTest::Shelf
 {
     PublishingProvider *store = nullptr;
 
-    SalesWorld() : ScreenTest::Session(Start::Later) {}
+    explicit SalesWorld(Route route = Route::Direct) : ScreenTest::Session(Start::Later, route) {}
 
     template <typename Page>
     Page *open()
@@ -412,6 +413,35 @@ private slots:
         for (const PublishingQuotation &q : w.store->quotations())
             QCOMPARE(q.isConverted, 1);
         QCOMPARE(w.store->salesInvoices().size(), 2);
+    }
+
+    // A quotation the server refuses: the notice names the save and gives the server's reason,
+    // whatever its script, and the editor stays open with what was typed.
+    void refusedQuotationNamesItsSaveAndTheServersReason_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("Latin letters") << QStringLiteral("Quotation number 7 is already taken");
+        QTest::newRow("Arabic") << QStringLiteral("رقم عرض السعر مستخدم");
+    }
+    void refusedQuotationNamesItsSaveAndTheServersReason()
+    {
+        QFETCH(QString, reason);
+        SalesWorld w(ScreenTest::Session::Route::ThroughProxy);
+        auto *page = w.open<QuotationPage>();
+        auto *editor = openEditor<SalesDocumentEditor>(page->addButton());
+        QVERIFY(editor);
+        typeText(editor->barcodeField(), QStringLiteral("978-1"));
+        enter(editor->barcodeField());
+        type(editor->quantityField(), QStringLiteral("2"));
+        type(editor->priceField(), QStringLiteral("10"));
+        enter(editor->quantityField());
+        editor->clientBox()->setCurrentIndex(0);
+        w.proxy->setRefusalReason(reason);
+        w.proxy->spoil("POST", "/api/quotations", FaultProxy::Fault::Refused);
+        QCOMPARE(await(editor->save()), false);
+        QTRY_COMPARE(snackText(editor), QStringLiteral("خطأ أثناء الحفظ: تعذر حفظ عرض السعر: ") + reason);
+        QVERIFY(ShellTest::openDialog<SalesDocumentEditor>());
+        QCOMPARE(editor->state().lines().size(), 1);
     }
 
     void importOfRealWorkbooks()
