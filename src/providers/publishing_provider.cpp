@@ -268,6 +268,8 @@ QCoro::Task<PublishingProvider::ListRead> PublishingProvider::readClients()
         error = std::current_exception();
     }
     if (error) co_return failedRead(self, list, error);
+    // The store went while the clients were read: the suppliers' validator went with it.
+    if (!self) co_return ListRead{[] {}};
     // A list the server says is unchanged stays as held, unannounced.
     const auto putClients = [clients, list](PublishingProvider &store) {
         if (!clients->records) return;
