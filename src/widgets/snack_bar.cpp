@@ -77,6 +77,13 @@ SnackBar::SnackBar(QWidget *host, const QString &text, Kind kind, int durationMs
     connect(qApp, &QApplication::focusChanged, this, &SnackBar::noteFocus);
 }
 
+SnackBar::~SnackBar()
+{
+    // Its children give up the keyboard while QWidget takes them down, after this part of the
+    // notice is gone: no focus change may reach noteFocus then.
+    disconnect(qApp, &QApplication::focusChanged, this, &SnackBar::noteFocus);
+}
+
 void SnackBar::expireAfter(int durationMs)
 {
     m_durationMs = durationMs;

@@ -58,6 +58,7 @@ public:
     int durationMs() const { return m_durationMs; }
     bool isRefusal() const { return m_refusal; }
     void dismiss();
+    ~SnackBar() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
