@@ -13,6 +13,7 @@
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/document_editor.h"
 #include "widgets/kit/editor_controls.h"
+#include "widgets/kit/names_dialog.h"
 #include "widgets/publishing_drawer.h"
 #include "widgets/screen_frame.h"
 #include "widgets/server_config_dialog.h"
@@ -330,6 +331,55 @@ private slots:
         QCOMPARE(dialog->button()->text(), QStringLiteral("حسنا"));
         dialog->button()->click();
         TestSupport::await(std::move(task), 2000);
+    }
+
+    // Wherever a line of a dialog's text happens to break, no letter of it may stand on the
+    // label's edge: one that does is cut by the label and reads as a word missing its last letter.
+    void wrappedDialogTextsKeepEveryLetterInside_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("return alert")
+            << "alert"
+            << QStringLiteral("الكتاب \"أصول النشر\" كميته المرتجعة المستهدفة (5) تتجاوز الحد المتبقي القابل "
+                              "للارتجاع وهو (2).\nيرجى تعديل العدد للمتابعة.");
+        QTest::newRow("missing books")
+            << "names"
+            << QStringLiteral("الكتب التالية الموجودة في ملف الإكسيل غير مسجلة في المخزن، لن يتم إضافة الملف إلا "
+                              "بعد تسجيلها أو تعديل الملف:");
+    }
+    void wrappedDialogTextsKeepEveryLetterInside()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, text);
+        QWidget *screen = app->navigator()->current();
+        QLabel *label = nullptr;
+        if (dialog == "alert") {
+            auto *alert = AlertDialog::open(screen, QStringLiteral("تنبيه"), text, QStringLiteral("حسنا"));
+            QVERIFY(QTest::qWaitForWindowExposed(alert));
+            label = alert->messageLabel();
+        } else {
+            NamesDialog::show(screen, {.objectName = QStringLiteral("MissingBooksDialog"), .intro = text},
+                              {QStringLiteral("كتاب")});
+            auto *names = waitForDialog<QDialog>();
+            QVERIFY(names);
+            QVERIFY(QTest::qWaitForWindowExposed(names));
+            for (QLabel *l : names->findChildren<QLabel *>())
+                if (l->text() == text) label = l;
+        }
+        QVERIFY(label);
+        QStringList cut;
+        for (int width = 240; width <= 640; ++width) {
+            label->resize(width, label->heightForWidth(width));
+            const QImage shown = label->grab().toImage();
+            for (int y = 0; y < shown.height(); ++y) {
+                if (qGray(shown.pixel(0, y)) < 160 || qGray(shown.pixel(shown.width() - 1, y)) < 160) {
+                    cut << QString::number(width);
+                    break;
+                }
+            }
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("letters on the edge at widths ") + cut.join(u' ')));
     }
 
     void awaitedDialogDestroyedFirstCompletes()

@@ -553,6 +553,10 @@ void BookWarehousePage::showBookPreview(const PublishingBook &book)
     close->setMinimumHeight(45);
     close->setDefault(true);
     connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    // A window's layout sizes it by its lines' one-line heights: a value that wraps at the
+    // fixed width (a long name) gets its lines only from a height asked for that width.
+    dialog->ensurePolished();
+    dialog->setMinimumHeight(dialog->layout()->totalHeightForWidth(dialog->width()));
     dialog->open();
     close->setFocus();
 }

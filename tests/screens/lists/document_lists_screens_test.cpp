@@ -80,7 +80,7 @@ struct ListsSession : Session
     RecordingPrintService printer;
     QStringList opened;
 
-    ListsSession()
+    explicit ListsSession(Route route = Route::Direct) : Session(Start::Now, route)
     {
         await(ApiService::saveBook(Records::book()));
         await(ApiService::addClient(Records::client()));
@@ -611,6 +611,37 @@ private slots:
         const QString text = TestSupport::compact(TestSupport::PdfReader(s.printer.printed.at(0).bytes).allText());
         QVERIFY2(text.contains("ISBN"), qPrintable(text));
         QVERIFY(text.contains(TestSupport::compact(QStringLiteral("السنة"))));
+    }
+
+    // A packing list the server refuses: the notice over the editor names the save and gives
+    // the server's reason (once the generic "تعذر إتمام العملية"), and the editor stays open
+    // with its lines.
+    void refusedPackingListNamesItsSaveAndTheServersReason_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("Latin letters") << QStringLiteral("Packing list number 3 is already taken");
+        QTest::newRow("Arabic") << QStringLiteral("رقم كشف التعبئة مستخدم");
+    }
+    void refusedPackingListNamesItsSaveAndTheServersReason()
+    {
+        QFETCH(QString, reason);
+        ListsSession s(Session::Route::ThroughProxy);
+        s.seedInvoices();
+        auto *page = s.open<PackingListPage>();
+        QVERIFY(page);
+        page->addButton()->click();
+        auto *editor = waitForDialog<PackingListEditor>();
+        QVERIFY(editor);
+        editor->kindBox()->setCurrentIndex(1);
+        editor->sourceBox()->setCurrentIndex(1);
+        QTRY_COMPARE(editor->lines()->rowCount(), 1);
+        s.proxy->setRefusalReason(reason);
+        s.proxy->spoil("POST", "/api/packing-lists", TestSupport::FaultProxy::Fault::Refused);
+        editor->saveButton()->click();
+        QTRY_COMPARE(snackText(editor), QStringLiteral("خطأ أثناء الحفظ: تعذر حفظ كشف التعبئة: ") + reason);
+        QVERIFY(openDialog<PackingListEditor>() == editor);
+        QCOMPARE(editor->lines()->rowCount(), 1);
+        QVERIFY(editor->saveButton()->isEnabled());
     }
 
     // The day and time of a packing list read as written, day first, in its cell of the
