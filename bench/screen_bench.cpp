@@ -117,6 +117,9 @@ bool waitIdle(int limitMs)
     int quiet = 0;
     while (quiet < 5 && t.elapsed() < limitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The screens a replacement let go, deleted as the program's event loop deletes them:
+        // processEvents outside a running loop leaves them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const bool busy = ApiTransport::requestsUnderWay() > 0 || storesLoading()
                           || QThreadPool::globalInstance()->activeThreadCount() > 0;
         quiet = busy ? 0 : quiet + 1;

@@ -36,12 +36,16 @@ QList<Row> buildRows(Side side, const QList<PublishingTransaction> &movements, c
     const QString &cashInvoice = clients ? salesInvoice : purchaseInvoice;
 
     QList<Row> rows;
+    // Room for every movement at once: grown step by step, the list moved each row again
+    // and again (85,000 movements in a large office).
+    rows.reserve(movements.size());
+    const bool anyDay = filter.period.isOpen();
     int counter = 0;
     for (const PublishingTransaction &m : movements) {
-        if ((m.type == receipt || m.type == payment) && m.isCash) continue;
-        if (!partyIds.contains(m.clientId)) continue;
+        if (m.isCash && (m.type == receipt || m.type == payment)) continue;
         if (filter.partyId && m.clientId != *filter.partyId) continue;
-        if (!filter.period.contains(Filters::dayOf(m.date))) continue;
+        if (!partyIds.contains(m.clientId)) continue;
+        if (!anyDay && !filter.period.contains(Filters::dayOf(m.date))) continue;
         rows.append(Row{m.date, m.clientId, m.type, m.amount, m.description, m.id, m.currencyName, m.isCash, counter});
         if (m.type == cashInvoice && m.isCash) {
             rows.append(Row{
@@ -166,10 +170,10 @@ QString balanceFigure(Side side, double balance, const QString &currency)
 
 QStringList currencyChoices(const QList<std::optional<QString>> &names)
 {
-    QStringList choices{allCurrencies, pounds};
+    CurrencyChoices choices;
     for (const std::optional<QString> &n : names)
-        if (n && !n->isEmpty() && !choices.contains(*n)) choices.append(*n);
-    return choices;
+        choices.add(n);
+    return choices.choices();
 }
 
 QString partyName(const QString &clientId, const QList<PublishingClient> &parties)

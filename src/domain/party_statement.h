@@ -101,6 +101,19 @@ QString balanceFigure(Side side, double balance, const QString &currency);
 
 // "الكل", "ج.م", then every other currency name in order of first appearance.
 QStringList currencyChoices(const QList<std::optional<QString>> &names);
+// The same menu gathered one name at a time, for lists too long to copy every name out of.
+class CurrencyChoices
+{
+public:
+    void add(const std::optional<QString> &name)
+    {
+        if (name && !name->isEmpty() && !m_choices.contains(*name)) m_choices.append(*name);
+    }
+    const QStringList &choices() const { return m_choices; }
+
+private:
+    QStringList m_choices{allCurrencies, pounds};
+};
 
 // The party's company name, or "غير معروف".
 QString partyName(const QString &clientId, const QList<PublishingClient> &parties);

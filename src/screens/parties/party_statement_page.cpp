@@ -222,22 +222,24 @@ void PartyStatementPage::fillParties()
 
 bool PartyStatementPage::fillCurrencies()
 {
-    QList<std::optional<QString>> names;
+    // Gathered in place: a list of every document's and movement's currency was 150,000
+    // copies in a large office, on every rebuild.
+    CurrencyChoices names;
     if (isClients(m_side)) {
         for (const auto &d : m_store->salesInvoices())
-            names.append(d.currencyName);
+            names.add(d.currencyName);
         for (const auto &d : m_store->salesReturns())
-            names.append(d.currencyName);
+            names.add(d.currencyName);
         for (const auto &d : m_store->purchaseInvoices())
-            names.append(d.currencyName);
+            names.add(d.currencyName);
         for (const auto &d : m_store->purchaseReturns())
-            names.append(d.currencyName);
+            names.add(d.currencyName);
     }
     for (const PublishingTransaction &m : m_store->clientTransactions())
-        names.append(m.currencyName);
+        names.add(m.currencyName);
     // A chosen currency that is gone leaves "all" chosen, without a signal.
     const QString chosen = currencyBox()->currentText();
-    ChoiceBoxes::refillTexts(currencyBox(), currencyChoices(names));
+    ChoiceBoxes::refillTexts(currencyBox(), names.choices());
     return currencyBox()->currentText() != chosen;
 }
 
