@@ -213,6 +213,8 @@ public:
 private:
     // Sends the request and discards the answer.
     static QCoro::Task<void> perform(ApiRequest request);
+    // perform() for a create: sent through CreateRetries, again while its outcome is unknown.
+    static QCoro::Task<void> create(ApiRequest request);
     // GET path, 10-second limit, the answer's integer "nextNumber".
     static QCoro::Task<int> nextNumber(QString path, QString failure);
     // The body of a document save: {documentKey: header, "items": lines}.

@@ -1,5 +1,6 @@
 // House treasury, bank account, chart of accounts and journal.
 #include "services/api_service.h"
+#include "services/create_retries.h"
 #include "services/list_readers.h"
 
 #include <QJsonArray>
@@ -49,11 +50,10 @@ QCoro::Task<ListAnswer<HouseTransaction>> ApiService::getHouseTransactions(ListV
 
 QCoro::Task<void> ApiService::addHouseTransaction(HouseTransaction movement)
 {
-    return perform(ApiRequest::post("/house-treasury")
-                       .body(movement.toJson())
-                       .accept(200, 201)
-                       .createsRecord()
-                       .failure("Failed to add house transaction", FailureText::MessageBody));
+    return create(ApiRequest::post("/house-treasury")
+                      .body(movement.toJson())
+                      .accept(200, 201)
+                      .failure("Failed to add house transaction", FailureText::MessageBody));
 }
 
 QCoro::Task<void> ApiService::updateHouseTransaction(HouseTransaction movement)
@@ -84,11 +84,10 @@ QCoro::Task<ListAnswer<BankStatementRow>> ApiService::getAccountStatement(QStrin
 
 QCoro::Task<void> ApiService::addBankDirectTransaction(BankDirectTransaction movement)
 {
-    return perform(ApiRequest::post("/house-treasury/bank-transactions")
-                       .body(movement.toJson())
-                       .accept(201)
-                       .createsRecord()
-                       .failure("Failed to add bank transaction"));
+    return create(ApiRequest::post("/house-treasury/bank-transactions")
+                      .body(movement.toJson())
+                      .accept(201)
+                      .failure("Failed to add bank transaction"));
 }
 
 QCoro::Task<void> ApiService::updateBankDirectTransaction(QString id, BankDirectTransaction movement)
@@ -121,11 +120,8 @@ QCoro::Task<ListAnswer<Account>> ApiService::getAccounts(ListValidator held)
 
 QCoro::Task<void> ApiService::addAccount(Account account)
 {
-    return perform(ApiRequest::post("/accounts")
-                       .body(account.toServerJson())
-                       .accept(201)
-                       .createsRecord()
-                       .failure("Failed to add account"));
+    return create(
+        ApiRequest::post("/accounts").body(account.toServerJson()).accept(201).failure("Failed to add account"));
 }
 
 QCoro::Task<QJsonObject> ApiService::bulkAddAccounts(QList<JsonWrite::Object> accounts)
@@ -133,12 +129,11 @@ QCoro::Task<QJsonObject> ApiService::bulkAddAccounts(QList<JsonWrite::Object> ac
     JsonWrite::Array body;
     for (const JsonWrite::Object &account : accounts)
         body.append(account);
-    const ApiResponse r = co_await ApiTransport::send(ApiRequest::post("/accounts/bulk")
-                                                          .body(body)
-                                                          .accept(201)
-                                                          .createsRecord()
-                                                          .silenceLimit(ApiTransport::kLongWorkSilenceMs)
-                                                          .failure("Failed to bulk add accounts"));
+    const ApiResponse r = co_await CreateRetries::send(ApiRequest::post("/accounts/bulk")
+                                                           .body(body)
+                                                           .accept(201)
+                                                           .silenceLimit(ApiTransport::kLongWorkSilenceMs)
+                                                           .failure("Failed to bulk add accounts"));
     co_return r.object();
 }
 
@@ -166,11 +161,10 @@ QCoro::Task<ListAnswer<JournalEntry>> ApiService::getJournalEntries(ListValidato
 
 QCoro::Task<void> ApiService::addJournalEntry(JournalEntry entry)
 {
-    return perform(ApiRequest::post("/journal-entries")
-                       .body(documentBody("entry", entry.toJson(), entry.linesToJson()))
-                       .accept(201)
-                       .createsRecord()
-                       .failure("Failed to add journal entry"));
+    return create(ApiRequest::post("/journal-entries")
+                      .body(documentBody("entry", entry.toJson(), entry.linesToJson()))
+                      .accept(201)
+                      .failure("Failed to add journal entry"));
 }
 
 QCoro::Task<void> ApiService::updateJournalEntry(QString id, JournalEntry entry)
@@ -197,7 +191,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getTrialBalance()
 {
     const ApiResponse r = co_await ApiTransport::send(
         ApiRequest::get("/journal-entries/trial-balance").failure("Failed to load trial balance"));
-    co_return r.objects();
+    co_return ListReaders::objectsOf(r.array());
 }
 
 QCoro::Task<void> ApiService::finalizePeriod(QString date)

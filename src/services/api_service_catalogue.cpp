@@ -7,6 +7,11 @@ QCoro::Task<void> ApiService::perform(ApiRequest request)
     co_await ApiTransport::send(std::move(request));
 }
 
+QCoro::Task<void> ApiService::create(ApiRequest request)
+{
+    co_await CreateRetries::send(std::move(request));
+}
+
 QCoro::Task<QList<PublishingBook>> ApiService::getBooks()
 {
     return ListReaders::fetchList<PublishingBook>(ApiRequest::get("/books").failure("Failed to load books"));
@@ -20,8 +25,7 @@ QCoro::Task<ListAnswer<PublishingBook>> ApiService::getBooks(ListValidator held)
 
 QCoro::Task<void> ApiService::saveBook(PublishingBook book)
 {
-    return perform(
-        ApiRequest::post("/books").body(book.toJson()).accept(201).createsRecord().failure("Failed to add book"));
+    return create(ApiRequest::post("/books").body(book.toJson()).accept(201).failure("Failed to add book"));
 }
 
 QCoro::Task<void> ApiService::updateBook(PublishingBook book)
@@ -59,11 +63,8 @@ QCoro::Task<ListAnswer<BookCategory>> ApiService::getCategories(ListValidator he
 
 QCoro::Task<void> ApiService::addCategory(BookCategory category)
 {
-    return perform(ApiRequest::post("/books/categories")
-                       .body(category.toJson())
-                       .accept(201)
-                       .createsRecord()
-                       .failure("Failed to add category"));
+    return create(
+        ApiRequest::post("/books/categories").body(category.toJson()).accept(201).failure("Failed to add category"));
 }
 
 QCoro::Task<void> ApiService::updateCategory(QString id, QString name)
@@ -94,8 +95,7 @@ QCoro::Task<ListAnswer<PublishingClient>> ApiService::getClients(bool isSupplier
 
 QCoro::Task<void> ApiService::addClient(PublishingClient client)
 {
-    return perform(
-        ApiRequest::post("/clients").body(client.toJson()).accept(201).createsRecord().failure("Failed to add client"));
+    return create(ApiRequest::post("/clients").body(client.toJson()).accept(201).failure("Failed to add client"));
 }
 
 QCoro::Task<void> ApiService::updateClient(PublishingClient client)

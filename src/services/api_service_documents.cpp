@@ -24,7 +24,9 @@ JsonWrite::Array arrayOf(const QList<JsonWrite::Object> &maps)
 // The answer's objects, parsed on the thread pool: the interface goes on meanwhile.
 QCoro::Task<QList<QJsonObject>> objectsInBackground(ApiResponse response)
 {
-    std::function<QList<QJsonObject>()> parse = [response = std::move(response)] { return response.objects(); };
+    std::function<QList<QJsonObject>()> parse = [response = std::move(response)] {
+        return ListReaders::objectsOf(response.array());
+    };
     co_return co_await ListReaders::inBackground(std::move(parse));
 }
 
@@ -95,12 +97,11 @@ QCoro::Task<int> ApiService::getNextSalesInvoiceNumber()
 
 QCoro::Task<void> ApiService::saveSalesInvoice(PublishingSalesInvoice invoice, QList<PublishingSaleItem> items)
 {
-    return perform(ApiRequest::post("/sales-invoices")
-                       .body(documentBody("invoice", invoice.toJson(), lineMaps(items, invoice.id)))
-                       .accept(201)
-                       .createsRecord()
-                       .storedAt("/sales-invoices/" + ApiTransport::pathSegment(invoice.id))
-                       .failure("Failed to save sales invoice"));
+    return create(ApiRequest::post("/sales-invoices")
+                      .body(documentBody("invoice", invoice.toJson(), lineMaps(items, invoice.id)))
+                      .accept(201)
+                      .storedAt("/sales-invoices/" + ApiTransport::pathSegment(invoice.id))
+                      .failure("Failed to save sales invoice"));
 }
 
 QCoro::Task<void> ApiService::deleteSalesInvoice(QString id)
@@ -113,7 +114,7 @@ QCoro::Task<QList<QJsonObject>> ApiService::getPublicSalesRegister()
 {
     const ApiResponse r = co_await ApiTransport::send(
         ApiRequest::get("/sales-invoices/public-sales").failure(QString(), FailureText::HttpStatusBody));
-    QList<QJsonObject> rows = r.objects();
+    QList<QJsonObject> rows = ListReaders::objectsOf(r.array());
     for (QJsonObject &row : rows)
         row = ServerKeys::normalizeKeys(row);
     co_return rows;
@@ -140,12 +141,11 @@ QCoro::Task<int> ApiService::getNextQuotationNumber()
 
 QCoro::Task<void> ApiService::saveQuotation(JsonWrite::Object quotation, QList<JsonWrite::Object> items)
 {
-    return perform(ApiRequest::post("/quotations")
-                       .body(documentBody("quotation", quotation, items))
-                       .accept(201)
-                       .createsRecord()
-                       .storedAt("/quotations/" + ApiTransport::pathSegment(quotation.value("id").toString()))
-                       .failure("Failed to save quotation", FailureText::MessageStatusBody));
+    return create(ApiRequest::post("/quotations")
+                      .body(documentBody("quotation", quotation, items))
+                      .accept(201)
+                      .storedAt("/quotations/" + ApiTransport::pathSegment(quotation.value("id").toString()))
+                      .failure("Failed to save quotation", FailureText::MessageStatusBody));
 }
 
 QCoro::Task<void> ApiService::updateQuotation(JsonWrite::Object quotation, QList<JsonWrite::Object> items)
@@ -183,12 +183,11 @@ QCoro::Task<int> ApiService::getNextSalesReturnNumber()
 
 QCoro::Task<void> ApiService::saveSalesReturn(PublishingSalesReturn salesReturn, QList<PublishingReturnItem> items)
 {
-    return perform(ApiRequest::post("/sales-returns")
-                       .body(documentBody("return", salesReturn.toJson(), lineMaps(items, salesReturn.id)))
-                       .accept(201)
-                       .createsRecord()
-                       .storedAt("/sales-returns/" + ApiTransport::pathSegment(salesReturn.id))
-                       .failure("Failed to save sales return", FailureText::MessageBody));
+    return create(ApiRequest::post("/sales-returns")
+                      .body(documentBody("return", salesReturn.toJson(), lineMaps(items, salesReturn.id)))
+                      .accept(201)
+                      .storedAt("/sales-returns/" + ApiTransport::pathSegment(salesReturn.id))
+                      .failure("Failed to save sales return", FailureText::MessageBody));
 }
 
 QCoro::Task<void> ApiService::deleteSalesReturn(QString id)
@@ -219,12 +218,11 @@ QCoro::Task<int> ApiService::getNextPackingNumber()
 
 QCoro::Task<void> ApiService::savePackingList(JsonWrite::Object packing, QList<JsonWrite::Object> items)
 {
-    return perform(ApiRequest::post("/packing-lists")
-                       .body(documentBody("packing", packing, items))
-                       .accept(201)
-                       .createsRecord()
-                       .storedAt("/packing-lists/" + ApiTransport::pathSegment(packing.value("id").toString()))
-                       .failure("Failed to save packing list", FailureText::MessageStatusBody));
+    return create(ApiRequest::post("/packing-lists")
+                      .body(documentBody("packing", packing, items))
+                      .accept(201)
+                      .storedAt("/packing-lists/" + ApiTransport::pathSegment(packing.value("id").toString()))
+                      .failure("Failed to save packing list", FailureText::MessageStatusBody));
 }
 
 QCoro::Task<void> ApiService::deletePackingList(QString id)
@@ -249,12 +247,11 @@ QCoro::Task<int> ApiService::getNextPurchaseInvoiceNumber()
 QCoro::Task<void> ApiService::savePurchaseInvoice(PublishingPurchaseInvoice invoice,
                                                   QList<PublishingPurchaseItem> items)
 {
-    return perform(ApiRequest::post("/purchase-invoices")
-                       .body(documentBody("invoice", invoice.toJson(), lineMaps(items, invoice.id)))
-                       .accept(201)
-                       .createsRecord()
-                       .storedAt("/purchase-invoices/" + ApiTransport::pathSegment(invoice.id))
-                       .failure("Failed to save purchase invoice", FailureText::MessageBody));
+    return create(ApiRequest::post("/purchase-invoices")
+                      .body(documentBody("invoice", invoice.toJson(), lineMaps(items, invoice.id)))
+                      .accept(201)
+                      .storedAt("/purchase-invoices/" + ApiTransport::pathSegment(invoice.id))
+                      .failure("Failed to save purchase invoice", FailureText::MessageBody));
 }
 
 QCoro::Task<void> ApiService::deletePurchaseInvoice(QString id)
@@ -279,12 +276,11 @@ QCoro::Task<int> ApiService::getNextPurchaseReturnNumber()
 QCoro::Task<void> ApiService::savePurchaseReturn(PublishingPurchaseReturn purchaseReturn,
                                                  QList<PublishingPurchaseReturnItem> items)
 {
-    return perform(ApiRequest::post("/purchase-returns")
-                       .body(documentBody("return", purchaseReturn.toJson(), lineMaps(items, purchaseReturn.id)))
-                       .accept(201)
-                       .createsRecord()
-                       .storedAt("/purchase-returns/" + ApiTransport::pathSegment(purchaseReturn.id))
-                       .failure("Failed to save purchase return", FailureText::MessageBody));
+    return create(ApiRequest::post("/purchase-returns")
+                      .body(documentBody("return", purchaseReturn.toJson(), lineMaps(items, purchaseReturn.id)))
+                      .accept(201)
+                      .storedAt("/purchase-returns/" + ApiTransport::pathSegment(purchaseReturn.id))
+                      .failure("Failed to save purchase return", FailureText::MessageBody));
 }
 
 QCoro::Task<void> ApiService::deletePurchaseReturn(QString id)

@@ -3,6 +3,7 @@
 #include "services/api_service.h"
 #include "services/error_text.h"
 #include "services/file_logger.h"
+#include "services/list_readers.h"
 
 #include <QDebug>
 
@@ -40,16 +41,13 @@ QCoro::Task<QList<Employee>> ApiService::getEmployees(QString division)
     const ApiResponse r =
         co_await ApiTransport::send(ApiRequest::get("/employees?division=" + ApiTransport::pathSegment(division))
                                         .failure("Failed to load employees"));
-    co_return readRows<Employee>(r.objects(), QStringLiteral("employee"), QStringLiteral("the employee list"));
+    co_return readRows<Employee>(ListReaders::objectsOf(r.array()), QStringLiteral("employee"),
+                                 QStringLiteral("the employee list"));
 }
 
 QCoro::Task<void> ApiService::addEmployee(Employee employee)
 {
-    return perform(ApiRequest::post("/employees")
-                       .body(employee.toJson())
-                       .accept(201)
-                       .createsRecord()
-                       .failure("Failed to add employee"));
+    return create(ApiRequest::post("/employees").body(employee.toJson()).accept(201).failure("Failed to add employee"));
 }
 
 QCoro::Task<void> ApiService::updateEmployee(QString id, Employee employee)
@@ -69,17 +67,16 @@ QCoro::Task<QList<EmployeeTransaction>> ApiService::getEmployeeTransactions(QStr
     const ApiResponse r = co_await ApiTransport::send(
         ApiRequest::get("/employees/" + ApiTransport::pathSegment(employeeId) + "/transactions")
             .failure("Failed to load employee transactions"));
-    co_return readRows<EmployeeTransaction>(r.objects(), QStringLiteral("transaction"),
+    co_return readRows<EmployeeTransaction>(ListReaders::objectsOf(r.array()), QStringLiteral("transaction"),
                                             QStringLiteral("employee ") + employeeId);
 }
 
 QCoro::Task<void> ApiService::addEmployeeTransaction(QString employeeId, EmployeeTransaction movement)
 {
-    return perform(ApiRequest::post("/employees/" + ApiTransport::pathSegment(employeeId) + "/transactions")
-                       .body(movement.toJson())
-                       .accept(201)
-                       .createsRecord()
-                       .failure("Failed to add employee transaction"));
+    return create(ApiRequest::post("/employees/" + ApiTransport::pathSegment(employeeId) + "/transactions")
+                      .body(movement.toJson())
+                      .accept(201)
+                      .failure("Failed to add employee transaction"));
 }
 
 QCoro::Task<void> ApiService::updateEmployeeTransaction(QString employeeId, EmployeeTransaction movement)
@@ -103,16 +100,16 @@ QCoro::Task<QList<Attendance>> ApiService::getEmployeeAttendance(QString employe
     const ApiResponse r = co_await ApiTransport::send(
         ApiRequest::get("/employees/" + ApiTransport::pathSegment(employeeId) + "/attendance")
             .failure("Failed to load attendance"));
-    co_return readRows<Attendance>(r.objects(), QStringLiteral("attendance"), QStringLiteral("employee ") + employeeId);
+    co_return readRows<Attendance>(ListReaders::objectsOf(r.array()), QStringLiteral("attendance"),
+                                   QStringLiteral("employee ") + employeeId);
 }
 
 QCoro::Task<void> ApiService::addAttendance(Attendance attendance)
 {
-    return perform(ApiRequest::post("/employees/attendance")
-                       .body(attendance.toJson())
-                       .accept(201)
-                       .createsRecord()
-                       .failure("Failed to add attendance"));
+    return create(ApiRequest::post("/employees/attendance")
+                      .body(attendance.toJson())
+                      .accept(201)
+                      .failure("Failed to add attendance"));
 }
 
 QCoro::Task<void> ApiService::updateAttendance(QString id, Attendance attendance)
@@ -127,7 +124,7 @@ QCoro::Task<void> ApiService::updateAttendance(QString id, Attendance attendance
 QCoro::Task<QList<QJsonObject>> ApiService::getNotes()
 {
     const ApiResponse r = co_await ApiTransport::send(ApiRequest::get("/notes").failure("Failed to load notes"));
-    co_return r.objects();
+    co_return ListReaders::objectsOf(r.array());
 }
 
 QCoro::Task<QJsonObject> ApiService::getSettings()

@@ -1,8 +1,6 @@
 #include "services/api_transport.h"
 
 #include "services/api_session.h"
-#include "services/create_retries.h"
-#include "services/list_readers.h"
 #include "services/list_stream.h"
 #include "utils/large_blocks.h"
 
@@ -271,12 +269,6 @@ ApiRequest &ApiRequest::silenceLimit(int milliseconds)
     return *this;
 }
 
-ApiRequest &ApiRequest::createsRecord()
-{
-    m_create = true;
-    return *this;
-}
-
 ApiRequest &ApiRequest::storedAt(const QString &path)
 {
     m_storedPath = path;
@@ -346,11 +338,6 @@ QJsonArray ApiResponse::array() const
     return value.toArray();
 }
 
-QList<QJsonObject> ApiResponse::objects() const
-{
-    return ListReaders::objectsOf(array());
-}
-
 QMap<QString, QString> ApiTransport::headers()
 {
     QMap<QString, QString> result{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
@@ -407,6 +394,19 @@ QString ApiTransport::refusalText(const ApiRequest &request, const ApiResponse &
     }
 }
 
+void ApiTransport::checkPath(const ApiRequest &request)
+{
+    // Qt decodes "%2E" and then resolves dot segments, so an id "." or ".." would reach
+    // another resource however it is encoded.
+    if (request.isAbsolute()) return;
+    const QStringList segments = request.path().section(QLatin1Char('?'), 0, 0).split(QLatin1Char('/'));
+    for (const QString &segment : segments) {
+        const QString decoded = QUrl::fromPercentEncoding(segment.toUtf8());
+        if (decoded == QLatin1String(".") || decoded == QLatin1String(".."))
+            throw ApiException(request.failureMessage());
+    }
+}
+
 QCoro::Task<ApiResponse> ApiTransport::send(ApiRequest request)
 {
     return send(std::move(request), static_cast<ListStream *>(nullptr));
@@ -415,21 +415,7 @@ QCoro::Task<ApiResponse> ApiTransport::send(ApiRequest request)
 QCoro::Task<ApiResponse> ApiTransport::send(ApiRequest request, ListStream *stream)
 {
     const UnderWay underWay;
-    // Qt decodes "%2E" and then resolves dot segments, so an id "." or ".." would reach
-    // another resource however it is encoded: refuse it before anything is sent.
-    if (!request.isAbsolute()) {
-        const QStringList segments = request.path().section(QLatin1Char('?'), 0, 0).split(QLatin1Char('/'));
-        for (const QString &segment : segments) {
-            const QString decoded = QUrl::fromPercentEncoding(segment.toUtf8());
-            if (decoded == QLatin1String(".") || decoded == QLatin1String(".."))
-                throw ApiException(request.failureMessage());
-        }
-    }
-    if (request.isCreate()) {
-        // A create of unknown outcome is sent again; its bytes never go to a stream.
-        QCoro::Task<ApiResponse> created = CreateRetries::send(std::move(request));
-        co_return co_await std::move(created);
-    }
+    checkPath(request);
     ApiResponse response = co_await exchange(request, stream);
     const QList<int> &accepted = request.acceptedStatuses();
     const bool notModified = response.status == 304 && !request.heldTag().isEmpty();

@@ -2,8 +2,9 @@
 // The REST client's transport: a request (ApiRequest) goes out through ApiTransport::send()
 // to the server address the session holds (services/api_session.h), with its headers, its
 // limits and one kept-alive connection per thread, and comes back as an ApiResponse or as a
-// failure. A create of unknown outcome is tried again by services/create_retries.h; a long
-// list is read while it arrives by services/list_readers.h.
+// failure. Both build on it: a create of unknown outcome is sent through
+// services/create_retries.h, which tries it again; a long list is read while it arrives by
+// services/list_readers.h. Nothing here calls up into them.
 //
 // Writing a resource operation
 // ----------------------------
@@ -22,7 +23,7 @@
 //                                       .failure("Failed to delete sales return", FailureText::MessageBody));
 //   }
 //
-//   send(ApiRequest::post("/books").body(book.toJson()).accept(201).failure("Failed to add book"));
+//   CreateRetries::send(ApiRequest::post("/books").body(book.toJson()).accept(201).failure("Failed to add book"));
 //   send(ApiRequest::post("/backup/restore-db-file").rawBody(bytes).failure("..."));
 //   send(ApiRequest::get("/quotations/next-number").deadline(10000).failure("..."));
 //   send(ApiRequest::put("/settings").body(map).acceptAny());   // status not examined
@@ -40,7 +41,7 @@
 //   FormatException from r.text()/r.json()/r.object()/r.array().
 // - Requests share one QNetworkAccessManager per thread, so requests in a row reuse one
 //   kept-alive connection; each still carries only its own headers (no cookies are kept).
-//   Only a create is sent again by us (createsRecord(), CreateRetries); Qt itself sends a
+//   Only a create is sent again by us (sent through CreateRetries::send); Qt itself sends a
 //   request again on a fresh connection when the server closed an idle one before answering.
 // - GCC 12 fails ("array used as initializer") on an initializer list inside a co_await
 //   expression, e.g. co_await send(...body(JsonWrite::Object{{"a", 1}})): build such bodies
@@ -110,13 +111,8 @@ public:
     // with TimeoutException (default ApiTransport::silenceLimit()). A long list that keeps
     // coming is never cut; work the server does before its first byte (a restore) needs more.
     ApiRequest &silenceLimit(int milliseconds);
-    // A create carrying the id the client chose: when its outcome is unknown (the connection
-    // broke, a gateway's page) it is sent again with the same body, and the server's answer
-    // that a record with this id and this content is stored counts as the save. A server that
-    // stays silent is not asked again: the save fails with the time-out, and all its tries
-    // together wait for an answer no longer than one silence limit.
-    ApiRequest &createsRecord();
-    // Where the created record is read back by its id (a create only). When the server stays
+    // Where the created record is read back by its id (a create sent through CreateRetries).
+    // When the server stays
     // silent past the limit, it is asked there briefly whether the record was stored: found
     // counts as the save done, 404 as not saved, and no answer as an outcome unknown.
     ApiRequest &storedAt(const QString &path);
@@ -136,7 +132,6 @@ public:
     int deadlineMs() const { return m_deadlineMs; }
     // 0: the process-wide default.
     int silenceMs() const { return m_silenceMs; }
-    bool isCreate() const { return m_create; }
     const QString &storedPath() const { return m_storedPath; }
     const QByteArray &heldTag() const { return m_heldTag; }
 
@@ -154,7 +149,6 @@ private:
     FailureText m_failureText = FailureText::HttpStatusBody;
     int m_deadlineMs = 0;
     int m_silenceMs = 0;
-    bool m_create = false;
     QString m_storedPath;
     QByteArray m_heldTag;
 };
@@ -186,8 +180,6 @@ public:
     // The body as a JSON object / array; throws FormatException on anything else.
     QJsonObject object() const;
     QJsonArray array() const;
-    // The body as a JSON array whose elements are all objects.
-    QList<QJsonObject> objects() const;
 };
 
 // The validator of a list answer with the session it came in (server address, login and
@@ -238,6 +230,10 @@ public:
     // TransportException, TimeoutException, or ApiException for a refused status. An answer
     // whose body did not arrive whole is a TransportException, never a shorter answer.
     static QCoro::Task<ApiResponse> send(ApiRequest request);
+    // Throws ApiException with the request's failure() message when its path holds a "." or
+    // ".." segment, however encoded (Qt would resolve it to another resource). send() and
+    // CreateRetries::send() ask it before anything goes out.
+    static void checkPath(const ApiRequest &request);
     // send(), the answer's bytes going to `stream` when it takes them (a list read while it
     // arrives). The stream is the caller's and outlives the call (a plain pointer: GCC 12
     // mishandles a shared pointer handed to a coroutine inside a co_await).

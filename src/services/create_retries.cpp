@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <coroutine>
 #include <exception>
@@ -43,21 +44,31 @@ struct Pause
     void await_resume() const noexcept {}
 };
 
-// After a create timed out: whether the server holds the record under the id sent. True: it
-// does; false: it does not (404); throws TimeoutException with unknownOutcomeText() when that
-// cannot be known.
-QCoro::Task<bool> storedAfterSilence(ApiRequest create)
+// After a create timed out: returns once the server holds the record under the id sent;
+// throws TimeoutException with unknownOutcomeText() when that is not seen within the limit.
+// A 404 proves nothing: a server held up answers the question and only then takes up the
+// create waiting in its queue (a clerk was told "failed" for an invoice stored a moment
+// later), so it is asked again until the limit passes.
+QCoro::Task<void> storedAfterSilence(ApiRequest create)
 {
-    ApiRequest question = ApiRequest::get(create.storedPath()).acceptAny();
-    question.deadline(CreateRetries::storedCheckLimit());
-    ApiResponse answer;
-    try {
-        answer = co_await ApiTransport::exchange(question, nullptr);
-    } catch (const AppException &) {
-        throw TimeoutException(CreateRetries::unknownOutcomeText());
+    constexpr int kAskAgainMs = 300;
+    const int limit = CreateRetries::storedCheckLimit();
+    QElapsedTimer asking;
+    asking.start();
+    for (int left = limit; left > 0; left = limit - int(asking.elapsed())) {
+        ApiRequest question = ApiRequest::get(create.storedPath()).acceptAny();
+        question.deadline(left);
+        ApiResponse answer;
+        try {
+            answer = co_await ApiTransport::exchange(question, nullptr);
+        } catch (const AppException &) {
+            break;
+        }
+        if (answer.status == 200) co_return;
+        if (answer.status != 404) break;
+        const Pause pause{std::min(kAskAgainMs, limit - int(asking.elapsed()))};
+        co_await pause;
     }
-    if (answer.status == 200) co_return true;
-    if (answer.status == 404) co_return false;
     throw TimeoutException(CreateRetries::unknownOutcomeText());
 }
 } // namespace
@@ -80,6 +91,8 @@ QString CreateRetries::unknownOutcomeText()
 
 QCoro::Task<ApiResponse> CreateRetries::send(ApiRequest request)
 {
+    const ApiTransport::UnderWay underWay;
+    ApiTransport::checkPath(request);
     const QList<int> &accepted = request.acceptedStatuses();
     // The tries share one silence limit: a connection that broke after a long wait leaves the
     // next try only what is left of it (the short pauses between tries aside).
@@ -111,7 +124,7 @@ QCoro::Task<ApiResponse> CreateRetries::send(ApiRequest request)
         if (silence) {
             if (request.storedPath().isEmpty()) std::rethrow_exception(silence);
             auto asking = storedAfterSilence(request);
-            if (!co_await asking) std::rethrow_exception(silence);
+            co_await asking;
             ApiResponse stored;
             stored.status = accepted.isEmpty() ? 200 : accepted.first();
             co_return stored;

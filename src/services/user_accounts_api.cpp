@@ -1,4 +1,5 @@
 #include "services/user_accounts_api.h"
+#include "services/create_retries.h"
 
 #include "services/api_transport.h"
 #include "services/list_readers.h"
@@ -12,11 +13,10 @@ QCoro::Task<QList<AppUser>> UserAccountsApi::getUsers()
 
 QCoro::Task<void> UserAccountsApi::addUser(AppUser user)
 {
-    co_await ApiTransport::send(ApiRequest::post(QStringLiteral("/users"))
-                                    .body(user.toJson())
-                                    .accept(201)
-                                    .createsRecord()
-                                    .failure(QStringLiteral("Failed to add user")));
+    co_await CreateRetries::send(ApiRequest::post(QStringLiteral("/users"))
+                                     .body(user.toJson())
+                                     .accept(201)
+                                     .failure(QStringLiteral("Failed to add user")));
 }
 
 QCoro::Task<void> UserAccountsApi::updateUser(AppUser user)

@@ -224,7 +224,7 @@ private slots:
         r.contentType = "application/json";
         r.bytes = R"([{"a":1},{"b":2}])";
         QCOMPARE(r.array().size(), 2);
-        QCOMPARE(r.objects().at(1).value("b").toInt(), 2);
+        QCOMPARE(ListReaders::objectsOf(r.array()).at(1).value("b").toInt(), 2);
         try {
             r.object();
             QFAIL("array read as object");
@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(r.object().value("a").toArray().size(), 0);
         QVERIFY_THROWS_EXCEPTION(FormatException, r.array());
         r.bytes = R"([{"a":1},3])";
-        QVERIFY_THROWS_EXCEPTION(FormatException, r.objects());
+        QVERIFY_THROWS_EXCEPTION(FormatException, ListReaders::objectsOf(r.array()));
         r.bytes = "<html>oops</html>";
         try {
             r.json();

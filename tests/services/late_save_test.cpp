@@ -1,6 +1,7 @@
-// A document save the server answers only after the limit: the client asks, briefly, for the
-// document by the id it sent. Found is the save done; 404 is the time-out as before; no answer
-// is an outcome unknown, said so, and the same save sent again carries the same id.
+// A document save the server answers only after the limit: the client asks, for a few seconds,
+// for the document by the id it sent. Found is the save done, after a first 404 too (a server
+// held up takes the create up after it answered the question); never found, or no answer, is an
+// outcome unknown, said so, and the same save sent again carries the same id.
 #include "models/app_exception.h"
 #include "services/api_service.h"
 #include "services/api_transport.h"
@@ -134,29 +135,34 @@ private slots:
         QVERIFY(asked.body.isEmpty());
     }
 
-    // What the answer to the question makes of the save.
+    // What the answers to the question make of the save: asked again while it is not found.
     void theQuestionsAnswerDecides_data()
     {
-        QTest::addColumn<int>("status"); // 0: no answer
+        QTest::addColumn<QList<int>>("answers"); // in order, the last repeating; 0: no answer
         QTest::addColumn<QString>("failure"); // empty: saved
-        const QString timeout = QStringLiteral("لم يرد السيرفر خلال 0.4 ثانية");
-        QTest::newRow("stored") << 200 << QString();
-        QTest::newRow("not stored") << 404 << timeout;
-        QTest::newRow("no answer") << 0 << CreateRetries::unknownOutcomeText();
-        QTest::newRow("server failure") << 500 << CreateRetries::unknownOutcomeText();
+        QTest::addColumn<int>("asks"); // the questions sent; 0: more than one
+        const QString unknown = CreateRetries::unknownOutcomeText();
+        QTest::newRow("stored") << QList<int>{200} << QString() << 1;
+        QTest::newRow("stored after a first 404") << QList<int>{404, 200} << QString() << 2;
+        QTest::newRow("never found") << QList<int>{404} << unknown << 0;
+        QTest::newRow("no answer") << QList<int>{0} << unknown << 1;
+        QTest::newRow("server failure") << QList<int>{500} << unknown << 1;
     }
     void theQuestionsAnswerDecides()
     {
-        QFETCH(int, status);
+        QFETCH(QList<int>, answers);
         QFETCH(QString, failure);
+        QFETCH(int, asks);
         const PublishingSalesInvoice invoice = Records::salesInvoice();
         const QString record = QStringLiteral("/api/sales-invoices/") + invoice.id;
         m_server.script(QStringLiteral("POST"), QStringLiteral("/api/sales-invoices"), lateAnswer());
-        ScriptedResponse answer;
-        answer.status = status;
-        answer.noAnswer = status == 0;
-        answer.body = status == 200 ? json(QJsonObject{{QStringLiteral("id"), invoice.id}}) : QByteArray("{}");
-        m_server.script(QStringLiteral("GET"), record, answer);
+        for (int status : answers) {
+            ScriptedResponse answer;
+            answer.status = status;
+            answer.noAnswer = status == 0;
+            answer.body = status == 200 ? json(QJsonObject{{QStringLiteral("id"), invoice.id}}) : QByteArray("{}");
+            m_server.script(QStringLiteral("GET"), record, answer);
+        }
         QString shown;
         try {
             await(ApiService::saveSalesInvoice(invoice, invoice.items), 20000);
@@ -164,9 +170,14 @@ private slots:
             shown = e.displayText();
         }
         QCOMPARE(shown, failure);
-        // The POST once, never sent again; the question once.
-        QCOMPARE(wire(m_server),
-                 (QStringList{QStringLiteral("POST /api/sales-invoices"), QStringLiteral("GET ") + record}));
+        // The POST once, never sent again; then only the question.
+        const QStringList sent = wire(m_server);
+        QCOMPARE(sent.first(), QStringLiteral("POST /api/sales-invoices"));
+        QCOMPARE(sent.mid(1), QStringList(sent.size() - 1, QStringLiteral("GET ") + record));
+        if (asks > 0)
+            QCOMPARE(sent.size() - 1, asks);
+        else
+            QVERIFY2(sent.size() - 1 > 1, qPrintable(sent.join(u',')));
     }
 
     // When the outcome is unknown, the save pressed again sends the same document, id and
