@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <coroutine>
@@ -117,7 +118,21 @@ void AppDialog::showEvent(QShowEvent *event)
     if (!m_shownOnce) {
         m_shownOnce = true;
         m_opening = fieldValues();
+        keepWithinScreen();
     }
+}
+
+void AppDialog::keepWithinScreen()
+{
+    // The window manager puts a frame round the dialog as it does round the main window: a
+    // dialog as tall as the screen had its buttons below the screen's edge. The main window's
+    // frame tells how much room that takes (none where there is no window manager).
+    const QWidget *main = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen *shownOn = main && main->screen() ? main->screen() : screen();
+    if (!shownOn) return;
+    const QSize frame = main && main->isVisible() ? main->frameGeometry().size() - main->size() : QSize(0, 0);
+    const QSize room = (shownOn->availableGeometry().size() - frame.expandedTo({0, 0})).expandedTo(minimumSize());
+    if (width() > room.width() || height() > room.height()) resize(size().boundedTo(room));
 }
 
 void AppDialog::askBeforeDiscard(std::function<bool()> holdsWork)

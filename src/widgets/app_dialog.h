@@ -50,6 +50,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Shrinks the dialog (down to its minimum) so that it and its frame fit the screen.
+    void keepWithinScreen();
 
 private:
     QCoro::Task<void> confirmDiscard();

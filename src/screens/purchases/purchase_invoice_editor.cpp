@@ -20,13 +20,11 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -54,9 +52,8 @@ PurchaseInvoiceEditor::PurchaseInvoiceEditor(QWidget *context, PublishingProvide
     titleLabel()->setAlignment(Qt::AlignCenter);
     build(setup.writeTemplate);
     refresh();
-    // Its content scrolls: no taller than the screen.
-    const QScreen *shownOn = QGuiApplication::primaryScreen();
-    resize(850, shownOn ? std::min(780, shownOn->availableGeometry().height()) : 780);
+    // Its content scrolls; shown, it is kept within the screen.
+    resize(850, 780);
     askBeforeDiscard([this] { return !m_draft.lines().isEmpty(); });
 }
 
