@@ -2,6 +2,7 @@
 // counts, trial balance, account statements and period closing.
 #include "crypto.h"
 #include "http_support.h"
+#include "json_text.h"
 #include "ledger.h"
 
 #include <cmath>
@@ -286,6 +287,64 @@ std::optional<Json> findEntry(Connection &c, const std::string &id)
     return entryJson(row, linesOf(c, id));
 }
 
+// What entryJson makes of the entry's row up to its items (open, with no line yet) and what
+// lineJson makes of a line, written as text: the list of the whole journal (90,000 entries
+// at a large office) spent about half of its time making and dumping a Json value of each.
+void appendTextOrNull(std::string &out, const Statement &row, int column)
+{
+    if (row.isNull(column))
+        out += "null";
+    else
+        jsontext::appendString(out, row.textView(column));
+}
+
+void appendEntryHead(std::string &out, const Statement &row)
+{
+    const bool manual = row.textView(6) == "manual";
+    out += "{\"id\":";
+    jsontext::appendString(out, row.textView(0));
+    out += ",\"entryNumber\":";
+    jsontext::appendInteger(out, row.integer(1));
+    out += ",\"date\":";
+    jsontext::appendString(out, row.textView(2));
+    out += ",\"description\":";
+    jsontext::appendString(out, row.textView(3));
+    out += ",\"referenceId\":";
+    appendTextOrNull(out, row, 4);
+    out += ",\"referenceType\":";
+    if (manual)
+        out += "null";
+    else
+        appendTextOrNull(out, row, 5);
+    out += manual ? ",\"type\":\"manual\",\"isPosted\":1" : ",\"type\":\"automatic\",\"isPosted\":1";
+    if (!row.isNull(7)) {
+        out += ",\"statement\":";
+        jsontext::appendString(out, row.textView(7));
+    }
+    if (!row.isNull(8)) {
+        out += ",\"accountIdentity\":";
+        jsontext::appendString(out, row.textView(8));
+    }
+    out += ",\"items\":[";
+}
+
+void appendLine(std::string &out, const Statement &row, int at)
+{
+    out += "{\"id\":";
+    jsontext::appendString(out, row.textView(at));
+    out += ",\"entryId\":";
+    jsontext::appendString(out, row.textView(at + 1));
+    out += ",\"accountId\":";
+    jsontext::appendString(out, row.textView(at + 2));
+    out += ",\"debit\":";
+    jsontext::appendReal(out, row.real(at + 3));
+    out += ",\"credit\":";
+    jsontext::appendReal(out, row.real(at + 4));
+    out += ",\"memo\":";
+    appendTextOrNull(out, row, at + 5);
+    out += '}';
+}
+
 // Entries with their lines in one pass, each entry written out as soon as its lines are
 // read: the whole journal is never held, neither as one tree nor as one text.
 void listEntries(Context &ctx)
@@ -296,6 +355,7 @@ void listEntries(Context &ctx)
         Statement row;
         bool onRow = false; // `row` holds the first line of the next entry
         bool ended = false; // stepping on would start the query again
+        std::string id{}; // of the entry being written (its capacity kept from one to the next)
     };
     auto rows = std::make_shared<Rows>(Rows{ctx.db().query(
         "SELECT e.id, e.entry_number, e.date, e.description, e.reference_id, e.reference_type, e.kind, e.statement,"
@@ -305,14 +365,19 @@ void listEntries(Context &ctx)
         constexpr int kLineAt = 9;
         Statement &row = rows->row;
         if (rows->ended || (!rows->onRow && !row.step())) return false;
-        const std::string id = row.text(0);
-        Json entry = entryJson(row, Json::array());
+        rows->id = row.textView(0);
+        appendEntryHead(out, row);
+        bool first = true;
         do {
-            if (!row.isNull(kLineAt)) entry["items"].push_back(lineJson(row, kLineAt));
+            if (!row.isNull(kLineAt)) {
+                if (!first) out += ',';
+                first = false;
+                appendLine(out, row, kLineAt);
+            }
             rows->onRow = row.step();
-        } while (rows->onRow && row.textView(0) == id);
+        } while (rows->onRow && row.textView(0) == rows->id);
         rows->ended = !rows->onRow;
-        out += entry.dump();
+        out += "]}";
         return true;
     });
 }

@@ -1,7 +1,11 @@
 // Chart of accounts, manual journal entries, counts and period closing.
 #include "ledger_support.h"
+#include "sqlite_connection.h"
 
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace ledger_testing;
 using testing_server::Reply;
@@ -52,6 +56,74 @@ Json manualEntry(const std::string &id, const std::string &debitAccount, const s
                                    {"statement", ""},
                                    {"identity", ""}}});
     return Json{{"entry", entry}, {"items", items}};
+}
+
+// A journal entry as the file holds it (kind "manual" or "auto"), written there directly:
+// texts and amounts no request lets through, as an older file or an import may hold them.
+struct StoredLine
+{
+    std::string id;
+    std::string account;
+    double debit = 0.0;
+    double credit = 0.0;
+    std::optional<std::string> memo = std::nullopt;
+};
+struct StoredEntry
+{
+    const char *what = "";
+    std::string id{};
+    std::int64_t number = 0;
+    std::string date{};
+    std::string description{};
+    std::optional<std::string> referenceId{};
+    std::optional<std::string> referenceType{};
+    std::string kind = "manual";
+    std::optional<std::string> statement{};
+    std::optional<std::string> accountIdentity{};
+    std::vector<StoredLine> lines{};
+};
+
+Json orNull(const std::optional<std::string> &text)
+{
+    return text ? Json(*text) : Json();
+}
+
+void storeEntry(pubserver::Connection &c, const StoredEntry &e)
+{
+    c.run("INSERT INTO journal_entries (id, entry_number, date, description, reference_id, reference_type, kind,"
+          " statement, account_identity) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+          e.id, e.number, e.date, e.description, e.referenceId, e.referenceType, e.kind, e.statement,
+          e.accountIdentity);
+    for (const StoredLine &l : e.lines)
+        c.run("INSERT INTO journal_lines (id, entry_id, account_id, debit, credit, memo) VALUES (?, ?, ?, ?, ?, ?)",
+              l.id, e.id, l.account, l.debit, l.credit, l.memo);
+}
+
+// The entry as the single entry's answer gives it (a save's), keys in its order, with bytes
+// that are not UTF-8 written as a dump with the replace handler writes them.
+Json answerOf(const StoredEntry &e)
+{
+    const bool manual = e.kind == "manual";
+    Json entry;
+    entry["id"] = e.id;
+    entry["entryNumber"] = e.number;
+    entry["date"] = e.date;
+    entry["description"] = e.description;
+    entry["referenceId"] = orNull(e.referenceId);
+    entry["referenceType"] = manual ? Json() : orNull(e.referenceType);
+    entry["type"] = manual ? "manual" : "automatic";
+    entry["isPosted"] = 1;
+    if (e.statement) entry["statement"] = *e.statement;
+    if (e.accountIdentity) entry["accountIdentity"] = *e.accountIdentity;
+    entry["items"] = Json::array();
+    for (const StoredLine &l : e.lines)
+        entry["items"].push_back(Json{{"id", l.id},
+                                      {"entryId", e.id},
+                                      {"accountId", l.account},
+                                      {"debit", l.debit},
+                                      {"credit", l.credit},
+                                      {"memo", orNull(l.memo)}});
+    return Json::parse(entry.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 } // namespace
 
@@ -260,6 +332,111 @@ TEST_F(AccountingTest, ManualEntriesAreEditableAndAutomaticOnesAreNot)
     EXPECT_EQ(del("/journal-entries/e-1").status, 404);
     EXPECT_EQ(get("/journal-entries/counts").json(), (Json{{"total", 1}, {"manual", 0}, {"automated", 1}}));
     balances();
+}
+
+// The whole journal's list is written without a Json value per entry: every entry comes out
+// as its own answer gives it, whatever texts and amounts the file holds.
+TEST_F(AccountingTest, TheJournalListGivesEachEntryAsItsOwnAnswerDoes)
+{
+    using namespace std::string_literals;
+    // Saved through the requests: the list gives it as its save answered.
+    Json body = manualEntry("e-saved", "acc_general_expense", "acc_cash", 1234.56, "2024-01-01 00:00:00.000",
+                            "ورق \"مقوى\"\nسطر\tثان \\ مائل");
+    body["entry"]["description"] = "قيد \"مقتبس\" \\ بخط مائل\r\n";
+    body["entry"]["reference"] = "REF-1";
+    const Reply saved = post("/journal-entries", body);
+    ASSERT_EQ(saved.status, 201) << saved.body;
+
+    const std::string escapes = "quote \" backslash \\ newline \n tab \t return \r \b\f \x01\x1f\x7f "s + '\0' + " end";
+    const std::vector<StoredEntry> stored = {
+        {.what = "manual without a reference",
+         .id = "m-1",
+         .number = 1,
+         .date = "2024-02-01 10:00",
+         .description = "قيد يدوي",
+         .lines = {{"m-1-d", "acc_cash", 8534.0, 0.0}, {"m-1-c", "acc_bank", 0.0, 8534.0}}},
+        {.what = "manual with a reference and a stored type, which is not answered",
+         .id = "m-2",
+         .number = 2,
+         .date = "2024-02-02 10:00",
+         .referenceId = "REF-2",
+         .referenceType = "publishing_invoice",
+         .statement = "",
+         .accountIdentity = "",
+         .lines = {{"m-2-d", "acc_cash", 0.1, 0.0, ""}, {"m-2-c", "acc_bank", 0.0, 0.1, "ملاحظة"}}},
+        {.what = "automatic with its reference, statement and identity",
+         .id = "a-1",
+         .number = 3,
+         .date = "2024-02-03 10:00",
+         .description = "فاتورة مبيعات رقم 9",
+         .referenceId = "inv-9",
+         .referenceType = "publishing_invoice",
+         .kind = "auto",
+         .statement = "كشف حساب العميل",
+         .accountIdentity = "مكتبة الشروق",
+         .lines = {{"a-1-d", "acc_receivable", 1234.56, 0.0, "بيع كتب"}, {"a-1-c", "acc_sales", 0.0, 1234.56}}},
+        {.what = "automatic without a reference; tiny, huge and negative amounts",
+         .id = "a-2",
+         .number = 4,
+         .date = "2024-02-04 10:00",
+         .description = "تسوية",
+         .kind = "auto",
+         .accountIdentity = "هوية",
+         .lines = {{"a-2-1", "acc_cash", 1e-7, 0.0},
+                   {"a-2-2", "acc_bank", 1e20, -250.75},
+                   {"a-2-3", "acc_capital", -0.0, 999999999999.99},
+                   {"a-2-4", "acc_drawings", 0.30000000000000004, 1e-300}}},
+        {.what = "escapes in every text",
+         .id = "x-\"1\"",
+         .number = 5,
+         .date = "2024-02-05 10:00",
+         .description = escapes,
+         .referenceId = "ref \\ \"q\"",
+         .referenceType = "type\n",
+         .kind = "auto",
+         .statement = escapes,
+         .accountIdentity = "\t" + escapes,
+         .lines = {{"x-line\n", "acc_cash", 10.0, 0.0, escapes}}},
+        {.what = "bytes that are not UTF-8",
+         .id = "bad-\xFF",
+         .number = 6,
+         .date = "2024-02-06 10:00 \xC3(",
+         .description = "قيد \xD9",
+         .referenceId = "\xF4\x90\x80\x80",
+         .referenceType = "\xED\xA0\x80",
+         .kind = "auto",
+         .statement = "\xE0\x80\xAF",
+         .accountIdentity = "\xE2\x82",
+         .lines = {{"l-\x80", "acc_cash", 5.0, 0.0, "مذكرة \xFE\xFF"}}},
+        {.what = "no lines, a number past 2^53",
+         .id = "n-1",
+         .number = 9007199254740993,
+         .date = "2024-02-07 10:00",
+         .description = "بلا أسطر"},
+    };
+    stopServer();
+    {
+        pubserver::Connection c(dataDir / "main.sqlite3");
+        for (const StoredEntry &e : stored)
+            storeEntry(c, e);
+    }
+    startServer();
+    token = login("admin", kAdminPassword);
+
+    const Reply list = get("/journal-entries");
+    ASSERT_EQ(list.status, 200);
+    const Json entries = list.json();
+    ASSERT_EQ(entries.size(), stored.size() + 1) << list.body;
+    EXPECT_EQ(entries[0], saved.json());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        SCOPED_TRACE(stored[i].what);
+        const Json &entry = entries[i + 1];
+        // Compared in the answer's key order, which the parsed values keep.
+        EXPECT_EQ(entry, answerOf(stored[i]));
+        EXPECT_TRUE(entry["entryNumber"].is_number_integer());
+        for (const Json &line : entry["items"])
+            EXPECT_TRUE(line["debit"].is_number_float() && line["credit"].is_number_float()) << line;
+    }
 }
 
 // Closing moves every revenue and expense balance up to the day to capital; a second closing
