@@ -62,8 +62,21 @@ PurchaseInvoiceEditor::~PurchaseInvoiceEditor() = default;
 void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
 {
     QVBoxLayout *form = scrollingForm();
-    QWidget *page = form->parentWidget();
+    const SheetButtons sheet = buildHeadRow(form, std::move(writeTemplate));
+    buildOptionsRow(form);
+    buildCatalogueEntry(form);
+    buildNewBookEntry(form);
+    buildQuantityRow(form);
+    LineTableView *table = buildLinesAndTotals(form);
+    form->addStretch(1);
+    QPushButton *cancel = footButtons(QStringLiteral("إلغاء"), QStringLiteral("حفظ الفاتورة"));
+    orderTabs(sheet, table, cancel);
+    m_entry->barcode()->setFocus();
+}
 
+PurchaseInvoiceEditor::SheetButtons PurchaseInvoiceEditor::buildHeadRow(QVBoxLayout *form, TemplateWriter writeTemplate)
+{
+    QWidget *page = form->parentWidget();
     // Date, supplier, spreadsheet buttons.
     auto *top = new QHBoxLayout;
     m_date = EditorControls::dayBox(m_openedAt.date(), page);
@@ -76,11 +89,16 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
         m_supplier->addItem(s.companyName, s.id);
     m_supplier->setCurrentIndex(-1);
     top->addWidget(labelled(QStringLiteral("اسم المورد (إجباري)"), m_supplier, page), 2);
-    const SheetButtons sheet = sheetButtons(page, SheetButtonsLook::Coloured, std::move(writeTemplate));
+    SheetButtons sheet = sheetButtons(page, SheetButtonsLook::Coloured, std::move(writeTemplate));
     top->addWidget(sheet.download, 0, Qt::AlignBottom);
     top->addWidget(sheet.upload, 0, Qt::AlignBottom);
     form->addLayout(top);
+    return sheet;
+}
 
+void PurchaseInvoiceEditor::buildOptionsRow(QVBoxLayout *form)
+{
+    QWidget *page = form->parentWidget();
     // Entry mode and payment.
     auto *options = new QHBoxLayout;
     m_catalogueMode = new QRadioButton(QStringLiteral("كتاب موجود بالمخزن"), page);
@@ -101,7 +119,11 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
 
     m_sourceRow = EditorControls::paymentSourceRow(page, &m_source);
     form->addWidget(m_sourceRow);
+}
 
+void PurchaseInvoiceEditor::buildCatalogueEntry(QVBoxLayout *form)
+{
+    QWidget *page = form->parentWidget();
     // Catalogue-book entry.
     m_catalogueBox = new QFrame(page);
     m_catalogueBox->setObjectName(QStringLiteral("CatalogueEntry"));
@@ -119,7 +141,11 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
     catalogue->addLayout(m_entry->findRow());
     catalogue->addWidget(labelled(QStringLiteral("قائمة الكتب المطابقة للبحث"), m_entry->matches(), m_catalogueBox));
     form->addWidget(m_catalogueBox);
+}
 
+void PurchaseInvoiceEditor::buildNewBookEntry(QVBoxLayout *form)
+{
+    QWidget *page = form->parentWidget();
     // New-book entry.
     m_newBox = new QFrame(page);
     m_newBox->setObjectName(QStringLiteral("NewBookEntry"));
@@ -161,7 +187,11 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
     m_publisher = lineEdit(QStringLiteral("NewBookPublisherField"), m_newBox);
     fresh->addWidget(labelled(QStringLiteral("الناشر (اختياري)"), m_publisher, m_newBox));
     form->addWidget(m_newBox);
+}
 
+void PurchaseInvoiceEditor::buildQuantityRow(QVBoxLayout *form)
+{
+    QWidget *page = form->parentWidget();
     // Quantity and price, shared by both modes.
     auto *addRow = new QHBoxLayout;
     for (QLineEdit *field : {m_entry->quantity(), m_entry->price()})
@@ -176,7 +206,11 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
     connect(m_entry, &BookEntry::selectionChanged, this, &PurchaseInvoiceEditor::withdrawRefusalIfPutRight);
     addRow->addWidget(m_add, 0, Qt::AlignBottom);
     form->addLayout(addRow);
+}
 
+LineTableView *PurchaseInvoiceEditor::buildLinesAndTotals(QVBoxLayout *form)
+{
+    QWidget *page = form->parentWidget();
     // Lines, discounts, totals.
     m_linesBox = new QWidget(page);
     auto *linesLayout = new QVBoxLayout(m_linesBox);
@@ -241,10 +275,12 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
     discounts->addWidget(labelled(QStringLiteral("خصم %"), m_percent, page));
     form->addLayout(discounts);
     form->addWidget(totals(page));
-    form->addStretch(1);
+    return table;
+}
 
-    QPushButton *cancel = footButtons(QStringLiteral("إلغاء"), QStringLiteral("حفظ الفاتورة"));
-
+void PurchaseInvoiceEditor::orderTabs(const SheetButtons &sheet, QWidget *table, QWidget *cancel)
+{
+    // Top to bottom.
     QWidget *order[] = {m_date,
                         m_supplier,
                         sheet.download,
@@ -277,7 +313,6 @@ void PurchaseInvoiceEditor::build(TemplateWriter writeTemplate)
                         saveButton()};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
-    m_entry->barcode()->setFocus();
 }
 
 void PurchaseInvoiceEditor::fillNewCategoryBox()

@@ -19,6 +19,7 @@
 #include <functional>
 
 class LineTableView;
+class QVBoxLayout;
 class PublishingProvider;
 class QComboBox;
 class QDateEdit;
@@ -94,6 +95,14 @@ protected:
 
 private:
     void build(TemplateWriter writeTemplate);
+    // The form's parts, top to bottom.
+    SheetButtons buildHeadRow(QVBoxLayout *form, TemplateWriter writeTemplate); // date, supplier, spreadsheets
+    void buildOptionsRow(QVBoxLayout *form); // entry mode, payment, its source
+    void buildCatalogueEntry(QVBoxLayout *form);
+    void buildNewBookEntry(QVBoxLayout *form);
+    void buildQuantityRow(QVBoxLayout *form); // shared by both modes
+    LineTableView *buildLinesAndTotals(QVBoxLayout *form);
+    void orderTabs(const SheetButtons &sheet, QWidget *table, QWidget *cancel);
     void onSearchEdited(const QString &text);
     void onCategoryFilterChosen();
     void fillNewCategoryBox();

@@ -73,10 +73,22 @@ SalesDocumentEditor::~SalesDocumentEditor() = default;
 
 void SalesDocumentEditor::buildForm(const Setup &setup)
 {
-    const bool sales = takesPayment();
     QVBoxLayout *form = scrollingForm();
-    QWidget *page = form->parentWidget();
+    const SheetButtons sheet = buildHeadRow(form, setup);
+    buildOptionsRow(form);
+    buildBuyerAndSource(form);
+    buildCurrencyFrame(form);
+    buildItemEntry(form, setup);
+    LineTableView *table = buildLinesBox(form);
+    form->addStretch(1);
+    QPushButton *cancel = footButtons(m_texts.cancelText, m_texts.saveText);
+    orderTabs(sheet, table, cancel);
+    m_entry->barcode()->setFocus();
+}
 
+SalesDocumentEditor::SheetButtons SalesDocumentEditor::buildHeadRow(QVBoxLayout *form, const Setup &setup)
+{
+    QWidget *page = form->parentWidget();
     // Date, client, spreadsheet buttons.
     auto *top = new QHBoxLayout;
     QDate start = setup.openedAt.date();
@@ -116,11 +128,17 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
             }
     }
 
-    const SheetButtons sheet = sheetButtons(page, SheetButtonsLook::Plain, setup.writeTemplate);
+    SheetButtons sheet = sheetButtons(page, SheetButtonsLook::Plain, setup.writeTemplate);
     top->addWidget(sheet.download, 0, Qt::AlignBottom);
     top->addWidget(sheet.upload, 0, Qt::AlignBottom);
     form->addLayout(top);
+    return sheet;
+}
 
+void SalesDocumentEditor::buildOptionsRow(QVBoxLayout *form)
+{
+    const bool sales = takesPayment();
+    QWidget *page = form->parentWidget();
     // Walk-in sale, currency and payment (the quotation has the currency box only).
     auto *options = new QHBoxLayout;
     m_walkIn = new QCheckBox(QStringLiteral("بيع للجمهور (عميل نقدى)"), page);
@@ -144,7 +162,11 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
         options->addWidget(w);
     }
     form->addLayout(options);
+}
 
+void SalesDocumentEditor::buildBuyerAndSource(QVBoxLayout *form)
+{
+    QWidget *page = form->parentWidget();
     m_buyerBox = new QWidget(page);
     auto *buyer = new QHBoxLayout(m_buyerBox);
     buyer->setContentsMargins(0, 0, 0, 0);
@@ -159,7 +181,11 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
 
     m_sourceRow = EditorControls::paymentSourceRow(page, &m_source);
     form->addWidget(m_sourceRow);
+}
 
+void SalesDocumentEditor::buildCurrencyFrame(QVBoxLayout *form)
+{
+    QWidget *page = form->parentWidget();
     m_currencyFrame = new QFrame(page);
     m_currencyFrame->setObjectName(QStringLiteral("CurrencyFrame"));
     m_currencyFrame->setFrameShape(QFrame::StyledPanel);
@@ -196,7 +222,11 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
         refresh();
     });
     form->addWidget(m_currencyFrame);
+}
 
+void SalesDocumentEditor::buildItemEntry(QVBoxLayout *form, const Setup &setup)
+{
+    QWidget *page = form->parentWidget();
     // Item entry.
     auto *entry = new QFrame(page);
     entry->setObjectName(QStringLiteral("ItemEntry"));
@@ -235,7 +265,11 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     addRow->addWidget(m_add, 0, Qt::AlignBottom);
     entryLayout->addLayout(addRow);
     form->addWidget(entry);
+}
 
+LineTableView *SalesDocumentEditor::buildLinesBox(QVBoxLayout *form)
+{
+    QWidget *page = form->parentWidget();
     // Lines, discounts, totals.
     m_linesBox = new QWidget(page);
     auto *linesLayout = new QVBoxLayout(m_linesBox);
@@ -299,10 +333,11 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
     linesLayout->addLayout(discounts);
     linesLayout->addWidget(totals(m_linesBox));
     form->addWidget(m_linesBox);
-    form->addStretch(1);
+    return table;
+}
 
-    QPushButton *cancel = footButtons(m_texts.cancelText, m_texts.saveText);
-
+void SalesDocumentEditor::orderTabs(const SheetButtons &sheet, QWidget *table, QWidget *cancel)
+{
     // Tab order, top to bottom.
     QWidget *order[] = {m_date,
                         m_client,
@@ -333,7 +368,6 @@ void SalesDocumentEditor::buildForm(const Setup &setup)
                         saveButton()};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
-    m_entry->barcode()->setFocus();
 }
 
 void SalesDocumentEditor::refresh()

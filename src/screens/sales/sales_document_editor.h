@@ -25,6 +25,7 @@
 #include <optional>
 
 class LineTableView;
+class QVBoxLayout;
 class PublishingProvider;
 class QCheckBox;
 class QComboBox;
@@ -131,6 +132,14 @@ protected:
 
 private:
     void buildForm(const Setup &setup);
+    // The form's parts, top to bottom.
+    SheetButtons buildHeadRow(QVBoxLayout *form, const Setup &setup); // date, client, spreadsheets
+    void buildOptionsRow(QVBoxLayout *form); // walk-in sale, currency, payment
+    void buildBuyerAndSource(QVBoxLayout *form);
+    void buildCurrencyFrame(QVBoxLayout *form);
+    void buildItemEntry(QVBoxLayout *form, const Setup &setup);
+    LineTableView *buildLinesBox(QVBoxLayout *form); // lines, discounts, totals
+    void orderTabs(const SheetButtons &sheet, QWidget *table, QWidget *cancel);
     void refreshLines();
     void onSearchEdited(const QString &text);
     // Takes away the refusal of the line once what is typed would be taken.
