@@ -308,7 +308,14 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         const Xlsx::Sheet sheet = Xlsx::readWorkbook(bytes).at(0);
-        QVERIFY2(clock.elapsed() < 10'000, qPrintable(QString::number(clock.elapsed())));
+#if defined(__SANITIZE_ADDRESS__)
+        // A Debug build under the sanitizers reads several times slower; the quadratic read
+        // took minutes even in a release build.
+        constexpr qint64 limitMs = 40'000;
+#else
+        constexpr qint64 limitMs = 10'000;
+#endif
+        QVERIFY2(clock.elapsed() < limitMs, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(sheet.rows.size(), count);
         for (int i = 0; i < count; ++i)
             QCOMPARE(sheet.rows.at(i).number, i + 1);

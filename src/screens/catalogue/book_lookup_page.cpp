@@ -104,7 +104,35 @@ BookLookupPage::BookLookupPage(Texts texts, PublishingProvider *business, QWidge
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(10);
+    layout->addWidget(buildSearchCard(body));
+    m_pages = new QStackedWidget(body);
+    m_message = label(QString(), 16, true, m_pages, QStringLiteral("color:white"));
+    m_message->setObjectName(QStringLiteral("LookupMessage"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_results = makeTable(m_pages, &m_resultModel);
+    m_results->setObjectName(QStringLiteral("LookupResults"));
+    connect(m_results, &QTableView::activated, this, [this](const QModelIndex &index) { selectResult(index.row()); });
+    connect(m_results, &QTableView::clicked, this, [this](const QModelIndex &index) { selectResult(index.row()); });
+    QWidget *details = buildDetailsPanel(m_pages);
 
+    m_pages->addWidget(m_message);
+    m_pages->addWidget(m_results);
+    m_pages->addWidget(details);
+    layout->addWidget(m_pages, 1);
+    setBody(body);
+
+    QPointer<PublishingProvider> store(m_store);
+    connect(addRefreshButton(QStringLiteral("تحديث")), &QToolButton::clicked, this,
+            [store] { QuietLoad::reload(store, &PublishingProvider::fetchBooks); });
+    bindPublishingProvider(m_store);
+    connect(m_store, &PublishingProvider::booksChanged, this, &BookLookupPage::followReload);
+    // The prompt (no virtual call here: the subclass is not built yet).
+    m_message->setText(m_texts.prompt);
+    m_pages->setCurrentWidget(m_message);
+}
+
+QWidget *BookLookupPage::buildSearchCard(QWidget *body)
+{
     auto *search = card(body);
     m_searchCard = search;
     auto *searchLayout = new QVBoxLayout(search);
@@ -124,19 +152,12 @@ BookLookupPage::BookLookupPage(Texts texts, PublishingProvider *business, QWidge
         m_selected.reset();
         showState();
     });
-    layout->addWidget(search);
+    return search;
+}
 
-    m_pages = new QStackedWidget(body);
-    m_message = label(QString(), 16, true, m_pages, QStringLiteral("color:white"));
-    m_message->setObjectName(QStringLiteral("LookupMessage"));
-    m_message->setAlignment(Qt::AlignCenter);
-    m_results = makeTable(m_pages, &m_resultModel);
-    m_results->setObjectName(QStringLiteral("LookupResults"));
-    connect(m_results, &QTableView::activated, this, [this](const QModelIndex &index) { selectResult(index.row()); });
-    connect(m_results, &QTableView::clicked, this, [this](const QModelIndex &index) { selectResult(index.row()); });
-
-    // The details panel.
-    auto *scroll = new QScrollArea(m_pages);
+QWidget *BookLookupPage::buildDetailsPanel(QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *panel = new QWidget(scroll);
@@ -149,6 +170,16 @@ BookLookupPage::BookLookupPage(Texts texts, PublishingProvider *business, QWidge
     });
     panelLayout->addWidget(m_back, 0, Qt::AlignLeading);
 
+    panelLayout->addWidget(buildBookCard(panel));
+    panelLayout->addLayout(buildKindCounts(panel));
+    panelLayout->addWidget(buildHistoryCard(panel));
+    panelLayout->addStretch(1);
+    scroll->setWidget(panel);
+    return scroll;
+}
+
+QWidget *BookLookupPage::buildBookCard(QWidget *panel)
+{
     auto *bookCard = card(panel);
     auto *bookLayout = new QVBoxLayout(bookCard);
     auto *header = new QHBoxLayout;
@@ -173,8 +204,11 @@ BookLookupPage::BookLookupPage(Texts texts, PublishingProvider *business, QWidge
     bookLayout->addWidget(divider);
     m_infoLayout = new QVBoxLayout;
     bookLayout->addLayout(m_infoLayout);
-    panelLayout->addWidget(bookCard);
+    return bookCard;
+}
 
+QHBoxLayout *BookLookupPage::buildKindCounts(QWidget *panel)
+{
     auto *kinds = new QHBoxLayout;
     struct Kind
     {
@@ -194,8 +228,11 @@ BookLookupPage::BookLookupPage(Texts texts, PublishingProvider *business, QWidge
         m_kindCounts << count;
         kinds->addWidget(c, 1);
     }
-    panelLayout->addLayout(kinds);
+    return kinds;
+}
 
+QWidget *BookLookupPage::buildHistoryCard(QWidget *panel)
+{
     auto *historyCard = card(panel);
     auto *historyLayout = new QVBoxLayout(historyCard);
     m_historyTitle = label(QString(), 15, true, historyCard,
@@ -211,24 +248,7 @@ BookLookupPage::BookLookupPage(Texts texts, PublishingProvider *business, QWidge
                         QStringLiteral("color:%1").arg(Palette::css(Palette::mutedText)));
     m_noHistory->setAlignment(Qt::AlignCenter);
     historyLayout->addWidget(m_noHistory);
-    panelLayout->addWidget(historyCard);
-    panelLayout->addStretch(1);
-    scroll->setWidget(panel);
-
-    m_pages->addWidget(m_message);
-    m_pages->addWidget(m_results);
-    m_pages->addWidget(scroll);
-    layout->addWidget(m_pages, 1);
-    setBody(body);
-
-    QPointer<PublishingProvider> store(m_store);
-    connect(addRefreshButton(QStringLiteral("تحديث")), &QToolButton::clicked, this,
-            [store] { QuietLoad::reload(store, &PublishingProvider::fetchBooks); });
-    bindPublishingProvider(m_store);
-    connect(m_store, &PublishingProvider::booksChanged, this, &BookLookupPage::followReload);
-    // The prompt (no virtual call here: the subclass is not built yet).
-    m_message->setText(m_texts.prompt);
-    m_pages->setCurrentWidget(m_message);
+    return historyCard;
 }
 
 QLayout *BookLookupPage::searchRow() const

@@ -10,6 +10,7 @@
 #include <QList>
 #include <optional>
 
+class QHBoxLayout;
 class PublishingProvider;
 class QFrame;
 class QLabel;
@@ -75,6 +76,13 @@ protected:
     PublishingProvider *m_store;
 
 private:
+    // The screen's parts: the search card over the pages, and the page of one book's details
+    // (its card, its counts by kind, its history).
+    QWidget *buildSearchCard(QWidget *body);
+    QWidget *buildDetailsPanel(QWidget *parent);
+    QWidget *buildBookCard(QWidget *panel);
+    QHBoxLayout *buildKindCounts(QWidget *panel);
+    QWidget *buildHistoryCard(QWidget *panel);
     void showState();
     void showDetails();
     void followReload();
