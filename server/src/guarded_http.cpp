@@ -39,7 +39,6 @@ constexpr std::size_t kBodyRead = 256 * 1024;
 // mostly come within it: they are then read by the worker already running, instead of
 // through the waiting room's thread and another worker's wake-up.
 constexpr auto kLinger = std::chrono::microseconds(1000);
-constexpr std::string_view kBusyText = "الخادم مشغول حالياً، حاول مرة أخرى بعد قليل";
 
 void addressOf(socket_t sock, bool peer, std::string &ip, int &port)
 {
@@ -308,6 +307,14 @@ public:
           bodyBytes_{0, limits.maxWaitingBodyBytes}, answerBytes_{0, limits.maxWaitingAnswerBytes},
           inWorkers_(limits.maxWorkerBodies > 0 ? limits.maxWorkerBodies : std::max<std::size_t>(1, workers / 4))
     {}
+
+    // True when `account` holds as many answers waiting for their clients as it may.
+    bool answersFull(const std::string &account)
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = answersBy_.find(account);
+        return it != answersBy_.end() && it->second >= answersPerAccount_;
+    }
 
     // A hold on one body or answer of `account`; none when a bound is reached.
     std::shared_ptr<Hold> take(const std::string &account, Kind kind)
@@ -761,7 +768,11 @@ public:
     // The answer was cut off (its client took too little of it, or holds too many): the
     // connection ends.
     bool broken() const { return broken_; }
-    void answerFor(const std::string &account) { account_ = account; }
+    bool answerFor(const std::string &account)
+    {
+        account_ = account;
+        return !slots_.answersFull(account);
+    }
     void answerFromWorker() { fromWorker_ = true; }
     // Drops what the requests so far have read of the link's bytes.
     void consume()
@@ -981,9 +992,9 @@ void GuardedHttpServer::releaseMemoryAfterAnswer()
     releaseMemory = true;
 }
 
-void GuardedHttpServer::answerFor(const std::string &account)
+bool GuardedHttpServer::answerFor(const std::string &account)
 {
-    if (current) current->answerFor(account);
+    return !current || current->answerFor(account);
 }
 
 void GuardedHttpServer::answerFromWorker()
@@ -1156,7 +1167,9 @@ void GuardedHttpServer::serve(std::shared_ptr<Link> link)
             const BodyVerdict verdict =
                 bodyGate_(requestOfHeader(std::string_view(link->in).substr(0, link->headerEnd)));
             const bool inWorker = verdict.kind == BodyVerdict::InWorker;
-            if (verdict.kind != BodyVerdict::Refused)
+            // An account whose answers wait for it is refused before its body too: the
+            // request would be refused once the body is in.
+            if (verdict.kind != BodyVerdict::Refused && !slots_->answersFull(verdict.account))
                 link->slot =
                     slots_->take(verdict.account, inWorker ? BodySlots::Kind::WorkerBody : BodySlots::Kind::RoomBody);
             if (verdict.kind == BodyVerdict::Refused || !link->slot) {

@@ -19,8 +19,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace pubserver {
+
+// What a request refused for want of room (503) is told.
+inline constexpr std::string_view kBusyText = "الخادم مشغول حالياً، حاول مرة أخرى بعد قليل";
 
 struct ConnectionLimits
 {
@@ -47,7 +51,8 @@ struct ConnectionLimits
     std::size_t maxWorkerBodies = 0;
     // Answers whose client has not taken them as fast as they were made: per account, those
     // whose socket is full (beyond, such an answer is cut off and its connection closed), and
-    // all of their rests held in the waiting room, which sends them as the clients read.
+    // all of their rests held in the waiting room, which sends them as the clients read. An
+    // account holding its share is refused (503) before another request of it is worked on.
     std::size_t maxAnswersPerAccount = 8;
     std::size_t maxWaitingAnswerBytes = 256 * 1024 * 1024;
     // A larger body or an answer that has to wait for its client goes at this many bytes a
@@ -99,9 +104,12 @@ public:
     // Called while answering: once the answer is written and freed, the freed memory of the
     // worker's malloc arena goes back to the system.
     static void releaseMemoryAfterAnswer();
-    // Called while answering: whose answer it is (the account's id), for the bound on answers
-    // pending per account. Unnamed, an answer counts for its client's address.
-    static void answerFor(const std::string &account);
+    // Called while answering, before the handler reads anything: whose answer it is (the
+    // account's id), for the bound on answers pending per account. Unnamed, an answer counts
+    // for its client's address. False when the account already holds as many answers waiting
+    // for their clients as it may: the request is then to be refused (503, kBusyText) at once,
+    // as building its answer would only cut it off at the end.
+    [[nodiscard]] static bool answerFor(const std::string &account);
     // Called while answering: the answer is read from a file as it goes out, so its rest is not
     // held in memory when the client is slow; the worker writes it as the client takes it.
     static void answerFromWorker();
