@@ -32,6 +32,13 @@ std::string listRequest(const std::string &token)
     return "GET /api/books HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token + "\r\n\r\n";
 }
 
+// The header of a book's save of `length` bytes, sent without its body.
+std::string saveHead(const std::string &token, std::size_t length)
+{
+    return "POST /api/books HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token
+           + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
 // How long a ping and a large save of another account took, while something else goes on.
 struct Promptness
 {
@@ -223,6 +230,132 @@ TEST_F(UnreadAnswersTest, ASlowButSteadyReaderGetsItsAnswersWhole)
     EXPECT_EQ(list.size(), std::size_t(kBooks));
     EXPECT_EQ(statusOf(answers[1]), 200);
     EXPECT_TRUE(bytes.empty());
+}
+
+// Each request of an account already holding its share of unread answers was worked on in
+// full - its whole list read and built - before the room for its answer was found taken: 40
+// connections of one account, opened anew every few seconds, kept the workers building lists.
+TEST_F(UnreadAnswersTest, AnAccountHoldingItsShareIsRefusedBeforeAnyWork)
+{
+    constexpr int kShare = 8; // answers an account may leave unread
+    const std::string busyText = "الخادم مشغول حالياً، حاول مرة أخرى بعد قليل";
+    const int port = server->port();
+    ASSERT_EQ(post("/users", Json{{"id", "u-writer"},
+                                  {"username", "writer"},
+                                  {"password", "pw"},
+                                  {"permissions", R"(["add_book"])"}})
+                  .status,
+              201);
+    const std::string admin = token;
+    const std::string writer = login("writer", "pw");
+    const std::string keyless = login("keyless", "pw");
+
+    // One answer read until it is whole, from what `connection` has given so far.
+    auto readAnswer = [](RawConnection &connection, std::string bytes) {
+        std::optional<std::string> answer = takeAnswer(bytes);
+        const auto started = AnswerClock::now();
+        while (!answer && sinceStart(started) < 30s) {
+            const std::string more = connection.readSome(256 * 1024, 5s);
+            if (more.empty()) break;
+            bytes += more;
+            answer = takeAnswer(bytes);
+        }
+        return answer.value_or(bytes);
+    };
+    // A request on a connection of its own: its answer, and how long that took to come.
+    auto ask = [&](const std::string &request) {
+        RawConnection connection(port);
+        const auto started = AnswerClock::now();
+        connection.send(request);
+        std::string answer = readAnswer(connection, {});
+        return std::make_pair(std::move(answer), sinceStart(started));
+    };
+    const std::string smallBook = book("w-small", "small", 1).dump();
+    // What the held account asks: each is refused at once with the server's busy text.
+    struct Refused
+    {
+        const char *what;
+        std::string request;
+    };
+    const Refused refused[] = {
+        {"the long list", listRequest(writer)},
+        {"a small save", saveHead(writer, smallBook.size()) + smallBook},
+        // Its header alone: the refusal comes before the body is sent.
+        {"a large save", saveHead(writer, 300 * 1024)},
+    };
+    auto heldShare = [&] {
+        std::vector<std::unique_ptr<RawConnection>> unread;
+        for (int i = 0; i < kShare; ++i) {
+            unread.push_back(std::make_unique<RawConnection>(port, "127.0.0.1", kSmallReceiveBuffer));
+            EXPECT_TRUE(unread.back()->send(listRequest(writer)));
+        }
+        return unread;
+    };
+    // Whether the account's list is served now, read as a client reads it.
+    auto listServed = [&](const std::string &who) {
+        httplib::Client cli("127.0.0.1", port);
+        cli.set_read_timeout(30s);
+        cli.set_bearer_token_auth(who.c_str());
+        const auto result = cli.Get("/api/books");
+        return result ? result->status : 0;
+    };
+
+    struct Release
+    {
+        const char *how;
+        bool read; // else closed
+    };
+    for (const Release release :
+         {Release{"the held answers are read", true}, Release{"their connections close", false}}) {
+        SCOPED_TRACE(release.how);
+        auto unread = heldShare();
+        // Each of them begun; a worker holds it only until the client's socket is full.
+        std::vector<std::string> begun;
+        for (auto &connection : unread) {
+            begun.push_back(connection->readSome(1, 60s));
+            ASSERT_EQ(begun.back().size(), 1u);
+        }
+        std::pair<std::string, std::chrono::milliseconds> first;
+        const auto started = AnswerClock::now();
+        do {
+            first = ask(refused[0].request);
+        } while (statusOf(first.first) == 200 && sinceStart(started) < 10s);
+        ASSERT_EQ(statusOf(first.first), 503) << first.first.substr(0, 200);
+
+        for (const Refused &c : refused) {
+            SCOPED_TRACE(c.what);
+            const auto [answer, took] = ask(c.request);
+            std::cout << "[ measured ] " << c.what << " of an account holding " << kShare
+                      << " unread lists: refused in " << took.count() << " ms\n";
+            EXPECT_EQ(statusOf(answer), 503) << answer.substr(0, 200);
+            EXPECT_NE(answer.find("Content-Type: text/plain; charset=utf-8"), std::string::npos) << answer;
+            EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), busyText);
+            EXPECT_LT(took, kSlowdown * 500ms);
+        }
+        // Meanwhile the other accounts are served their lists whole, and pings answered.
+        EXPECT_EQ(listServed(admin), 200);
+        EXPECT_EQ(listServed(keyless), 200);
+        Promptness others;
+        others.ping(port);
+        others.save(port, admin, std::string("a-") + (release.read ? "read" : "closed"));
+        EXPECT_EQ(others.pingsAnswered, 1) << others.text();
+        EXPECT_EQ(others.savesDone, 1) << others.text();
+
+        if (release.read) {
+            for (std::size_t i = 0; i < unread.size(); ++i)
+                EXPECT_EQ(statusOf(readAnswer(*unread[i], begun[i])), 200);
+            // An answer read whole gave its room back before its last byte arrived.
+            EXPECT_EQ(listServed(writer), 200);
+        } else {
+            unread.clear();
+            // Noticed as the waiting room next looks at those sockets, a moment later.
+            int status = 0;
+            const auto closed = AnswerClock::now();
+            while ((status = listServed(writer)) == 503 && sinceStart(closed) < 2s)
+                std::this_thread::sleep_for(20ms);
+            EXPECT_EQ(status, 200);
+        }
+    }
 }
 
 // The figures of the whole case, run by hand (--gtest_also_run_disabled_tests): 3,000 books of
