@@ -55,6 +55,11 @@ struct ConnectionLimits
     // account holding its share is refused (503) before another request of it is worked on.
     std::size_t maxAnswersPerAccount = 8;
     std::size_t maxWaitingAnswerBytes = 256 * 1024 * 1024;
+    // Requests of one account on workers at once (0: a quarter of the workers). The others
+    // wait in the waiting room for their turn, up to ioTimeout (then 503): a burst of one
+    // account's requests never takes every worker, nor starts more answers than the account
+    // may leave unread.
+    std::size_t maxWorkersPerAccount = 0;
     // A larger body or an answer that has to wait for its client goes at this many bytes a
     // second at least, on average after its first seconds; a slower one is ended.
     std::chrono::milliseconds slowTransferGrace{10000};
@@ -92,6 +97,10 @@ public:
     // and fields filled in), before any of the body is read. None: a worker reads such bodies.
     using BodyGate = std::function<BodyVerdict(const httplib::Request &)>;
     void setBodyGate(BodyGate gate) { bodyGate_ = std::move(gate); }
+    // The account a request is for, from its header alone (the user of a well-signed token);
+    // empty for none. Such requests take turns on the workers (maxWorkersPerAccount).
+    using AccountOf = std::function<std::string(const httplib::Request &)>;
+    void setAccountOf(AccountOf accountOf) { accountOf_ = std::move(accountOf); }
     // See ConnectionLimits::maxConnections (before listening).
     void setMaxConnections(std::size_t connections) { limits_.maxConnections = connections; }
 
@@ -143,6 +152,7 @@ private:
     ConnectionLimits limits_;
     HeaderCheck headerCheck_;
     BodyGate bodyGate_;
+    AccountOf accountOf_;
     // Declared before the waiting room, whose connections give back to them as they close.
     std::atomic<std::size_t> links_{0};
     std::unique_ptr<BodySlots> slots_;
