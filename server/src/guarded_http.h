@@ -10,7 +10,9 @@
 // and then waits in the waiting room as well, a few at a time per account; only a raw upload,
 // written to a file as it comes, is read by a worker. An answer goes out from the worker
 // while its client takes it; once the client's socket is full, the rest is handed to the
-// waiting room, which sends it as the client reads, and the worker is free.
+// waiting room, which sends it as the client reads, and the worker is free. One account's
+// requests take turns on a quarter of the workers; the rest of a burst waits in the waiting
+// room, and is refused once the account's unread answers fill its share.
 #include <httplib.h>
 
 #include <atomic>
