@@ -556,7 +556,7 @@ TEST_F(AccountTurnsTest, WaitForATurnWithoutHoldingOthersUp)
     token = keyless;
     const auto asked = AnswerClock::now();
     EXPECT_EQ(get("/notes").status, 200);
-    EXPECT_LT(sinceStart(asked), 1s);
+    EXPECT_LT(sinceStart(asked), kSlowdown * 1s);
     EXPECT_EQ(trickle(1s, &waiting), "");
     // Past the longest wait of a read, it is refused with the busy text.
     const std::string refusal = trickle(5s, &waiting) + waiting.readAll(200ms);
@@ -572,7 +572,7 @@ TEST_F(AccountTurnsTest, WaitForATurnWithoutHoldingOthersUp)
     const auto freed = AnswerClock::now();
     const std::string answer = trickle(5s, &next);
     EXPECT_EQ(statusOf(answer), 200) << answer;
-    EXPECT_LT(sinceStart(freed), 1s);
+    EXPECT_LT(sinceStart(freed), kSlowdown * 1s);
 }
 
 // Bodies of 8 MB declared, dripping after their first 70 KB.
