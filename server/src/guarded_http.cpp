@@ -39,7 +39,6 @@ constexpr std::size_t kBodyRead = 256 * 1024;
 // mostly come within it: they are then read by the worker already running, instead of
 // through the waiting room's thread and another worker's wake-up.
 constexpr auto kLinger = std::chrono::microseconds(1000);
-constexpr std::string_view kBusyText = "الخادم مشغول حالياً، حاول مرة أخرى بعد قليل";
 
 void addressOf(socket_t sock, bool peer, std::string &ip, int &port)
 {
@@ -262,7 +261,7 @@ std::string refusal(int status)
 class GuardedHttpServer::BodySlots
 {
 public:
-    enum class Kind { RoomBody, WorkerBody, Answer };
+    enum class Kind { RoomBody, WorkerBody, Answer, Turn };
 
     // One body or answer of an account; given back with the bytes it counts when it goes.
     class Hold
@@ -274,6 +273,8 @@ public:
         ~Hold() { slots_.giveBack(*this); }
         Hold(const Hold &) = delete;
         Hold &operator=(const Hold &) = delete;
+
+        const std::string &account() const { return account_; }
 
         // `n` more bytes held in the waiting room; false when the room is full. One body or
         // answer alone always fits, however large the route allows it.
@@ -305,17 +306,30 @@ public:
     BodySlots(const ConnectionLimits &limits, std::size_t workers)
         : perAccount_(std::max<std::size_t>(1, limits.maxBodiesPerAccount)),
           answersPerAccount_(std::max<std::size_t>(1, limits.maxAnswersPerAccount)),
+          turnsPerAccount_(limits.maxWorkersPerAccount > 0 ? limits.maxWorkersPerAccount
+                                                           : std::max<std::size_t>(1, workers / 4)),
           bodyBytes_{0, limits.maxWaitingBodyBytes}, answerBytes_{0, limits.maxWaitingAnswerBytes},
           inWorkers_(limits.maxWorkerBodies > 0 ? limits.maxWorkerBodies : std::max<std::size_t>(1, workers / 4))
     {}
+
+    // True when `account` holds as many of `kind` as it may (answers waiting for their
+    // clients, turns on the workers).
+    bool atShare(const std::string &account, Kind kind)
+    {
+        std::lock_guard lock(mutex_);
+        const auto &of = countsOf(kind);
+        const auto it = of.find(account);
+        return it != of.end() && it->second >= shareOf(kind);
+    }
+    bool answersFull(const std::string &account) { return atShare(account, Kind::Answer); }
 
     // A hold on one body or answer of `account`; none when a bound is reached.
     std::shared_ptr<Hold> take(const std::string &account, Kind kind)
     {
         std::lock_guard lock(mutex_);
-        auto &of = kind == Kind::Answer ? answersBy_ : heldBy_;
+        auto &of = countsOf(kind);
         std::size_t &ofAccount = of[account];
-        bool full = ofAccount >= (kind == Kind::Answer ? answersPerAccount_ : perAccount_);
+        bool full = ofAccount >= shareOf(kind);
         if (kind == Kind::WorkerBody) full = full || workersHeld_ >= inWorkers_;
         if (kind == Kind::RoomBody) full = full || bodyBytes_.first >= bodyBytes_.second;
         if (full) {
@@ -329,10 +343,18 @@ public:
 
 private:
     std::pair<std::size_t, std::size_t> &bytesOf(Kind kind) { return kind == Kind::Answer ? answerBytes_ : bodyBytes_; }
+    std::map<std::string, std::size_t> &countsOf(Kind kind)
+    {
+        return kind == Kind::Answer ? answersBy_ : kind == Kind::Turn ? turnsBy_ : heldBy_;
+    }
+    std::size_t shareOf(Kind kind) const
+    {
+        return kind == Kind::Answer ? answersPerAccount_ : kind == Kind::Turn ? turnsPerAccount_ : perAccount_;
+    }
     void giveBack(Hold &hold)
     {
         std::lock_guard lock(mutex_);
-        auto &of = hold.kind_ == Kind::Answer ? answersBy_ : heldBy_;
+        auto &of = countsOf(hold.kind_);
         if (auto it = of.find(hold.account_); it != of.end() && --it->second == 0) of.erase(it);
         if (hold.kind_ == Kind::WorkerBody) --workersHeld_;
         bytesOf(hold.kind_).first -= hold.bytes_;
@@ -340,12 +362,14 @@ private:
 
     const std::size_t perAccount_;
     const std::size_t answersPerAccount_;
+    const std::size_t turnsPerAccount_;
     std::pair<std::size_t, std::size_t> bodyBytes_; // held, bound
     std::pair<std::size_t, std::size_t> answerBytes_;
     const std::size_t inWorkers_;
     std::mutex mutex_;
     std::map<std::string, std::size_t> heldBy_;
     std::map<std::string, std::size_t> answersBy_;
+    std::map<std::string, std::size_t> turnsBy_;
     std::size_t workersHeld_ = 0;
 };
 
@@ -359,6 +383,7 @@ struct GuardedHttpServer::Link
         Body, // the small body of a request whose header is in
         Answer, // the rest of an answer, sent as the client takes it
         Drain, // nothing more is answered: what still comes is read and dropped
+        Turn, // a whole request whose account has its share of the workers
     };
     // What follows an answer sent by the waiting room.
     enum class After { Next, Close, Drain };
@@ -372,6 +397,7 @@ struct GuardedHttpServer::Link
     {
         slot.reset();
         answer.reset();
+        turn.reset();
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
         --open;
@@ -413,6 +439,8 @@ struct GuardedHttpServer::Link
     std::deque<std::string> out;
     std::size_t outSent = 0;
     std::shared_ptr<Hold> answer; // the account's hold on it, once its socket was full
+    std::string account; // whose turn a request waits for
+    std::shared_ptr<Hold> turn; // its account's turn on a worker, while it is worked on
     After after = After::Next;
 
     // The time by which the body or answer must have gone through as far as it has, at the least
@@ -532,6 +560,9 @@ public:
 
     void shutdownPool() { pool_->shutdown(); }
 
+    // A turn was given back that a waiting request may take.
+    void nudge() { wake(); }
+
 private:
     void wake()
     {
@@ -609,7 +640,11 @@ private:
             fds.clear();
             fds.push_back(pollfd{wake_[0], POLLIN, 0});
             for (const auto &link : links) {
-                fds.push_back(pollfd{link->sock, short(link->wait == Link::Wait::Answer ? POLLOUT : POLLIN), 0});
+                // One waiting for its turn is watched only for its client going away.
+                const short events = link->wait == Link::Wait::Answer ? POLLOUT
+                                     : link->wait == Link::Wait::Turn ? POLLRDHUP
+                                                                      : POLLIN;
+                fds.push_back(pollfd{link->sock, events, 0});
                 nextDue = std::min(nextDue, link->due);
             }
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextDue - Clock::now());
@@ -626,7 +661,16 @@ private:
                 bool ready = false;
                 const std::size_t room =
                     std::max(server_.limits_.maxHeaderBytes + server_.limits_.waitedBodyBytes + 1, link.needed);
-                if (link.wait == Link::Wait::Answer) {
+                if (link.wait == Link::Wait::Turn) {
+                    if (rc > 0 && fds[i + 1].revents != 0) {
+                        close = true;
+                    } else if ((link.turn = server_.slots_->take(link.account, BodySlots::Kind::Turn))) {
+                        link.wait = Link::Wait::Request;
+                        ready = true;
+                    } else if (now >= link.due) {
+                        refuseBody(link, 503, now);
+                    }
+                } else if (link.wait == Link::Wait::Answer) {
                     if (rc > 0 && fds[i + 1].revents != 0) {
                         const std::size_t before = link.transferred;
                         close = !link.sendHeld();
@@ -761,7 +805,11 @@ public:
     // The answer was cut off (its client took too little of it, or holds too many): the
     // connection ends.
     bool broken() const { return broken_; }
-    void answerFor(const std::string &account) { account_ = account; }
+    bool answerFor(const std::string &account)
+    {
+        account_ = account;
+        return !slots_.answersFull(account);
+    }
     void answerFromWorker() { fromWorker_ = true; }
     // Drops what the requests so far have read of the link's bytes.
     void consume()
@@ -981,9 +1029,9 @@ void GuardedHttpServer::releaseMemoryAfterAnswer()
     releaseMemory = true;
 }
 
-void GuardedHttpServer::answerFor(const std::string &account)
+bool GuardedHttpServer::answerFor(const std::string &account)
 {
-    if (current) current->answerFor(account);
+    return !current || current->answerFor(account);
 }
 
 void GuardedHttpServer::answerFromWorker()
@@ -1156,7 +1204,9 @@ void GuardedHttpServer::serve(std::shared_ptr<Link> link)
             const BodyVerdict verdict =
                 bodyGate_(requestOfHeader(std::string_view(link->in).substr(0, link->headerEnd)));
             const bool inWorker = verdict.kind == BodyVerdict::InWorker;
-            if (verdict.kind != BodyVerdict::Refused)
+            // An account whose answers wait for it is refused before its body too: the
+            // request would be refused once the body is in.
+            if (verdict.kind != BodyVerdict::Refused && !slots_->answersFull(verdict.account))
                 link->slot =
                     slots_->take(verdict.account, inWorker ? BodySlots::Kind::WorkerBody : BodySlots::Kind::RoomBody);
             if (verdict.kind == BodyVerdict::Refused || !link->slot) {
@@ -1190,6 +1240,20 @@ void GuardedHttpServer::serve(std::shared_ptr<Link> link)
             }
         }
 
+        if (accountOf_ && !link->turn) {
+            const std::size_t end = link->in.find("\r\n\r\n");
+            std::string account = accountOf_(requestOfHeader(std::string_view(link->in).substr(0, end + 4)));
+            if (!account.empty() && !(link->turn = slots_->take(account, BodySlots::Kind::Turn))) {
+                // Its account has its share of the workers: it waits for a turn in the
+                // waiting room, not on this one.
+                link->account = std::move(account);
+                link->wait = Link::Wait::Turn;
+                link->due = Clock::now() + limits_.ioTimeout;
+                toRoom();
+                return;
+            }
+        }
+
         DeadlineStream stream(*link, limits_, svr_sock_, *slots_);
         current = &stream;
         stream.startHeader();
@@ -1199,6 +1263,11 @@ void GuardedHttpServer::serve(std::shared_ptr<Link> link)
         current = nullptr;
         stream.consume();
         link->slot.reset();
+        if (link->turn) {
+            const bool othersWait = slots_->atShare(link->turn->account(), BodySlots::Kind::Turn);
+            link->turn.reset();
+            if (othersWait && room_) room_->nudge();
+        }
         --link->requestsLeft;
         if (releaseMemory) {
             releaseMemory = false;

@@ -10,7 +10,9 @@
 // and then waits in the waiting room as well, a few at a time per account; only a raw upload,
 // written to a file as it comes, is read by a worker. An answer goes out from the worker
 // while its client takes it; once the client's socket is full, the rest is handed to the
-// waiting room, which sends it as the client reads, and the worker is free.
+// waiting room, which sends it as the client reads, and the worker is free. One account's
+// requests take turns on a quarter of the workers; the rest of a burst waits in the waiting
+// room, and is refused once the account's unread answers fill its share.
 #include <httplib.h>
 
 #include <atomic>
@@ -19,8 +21,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace pubserver {
+
+// What a request refused for want of room (503) is told.
+inline constexpr std::string_view kBusyText = "الخادم مشغول حالياً، حاول مرة أخرى بعد قليل";
 
 struct ConnectionLimits
 {
@@ -47,9 +53,15 @@ struct ConnectionLimits
     std::size_t maxWorkerBodies = 0;
     // Answers whose client has not taken them as fast as they were made: per account, those
     // whose socket is full (beyond, such an answer is cut off and its connection closed), and
-    // all of their rests held in the waiting room, which sends them as the clients read.
+    // all of their rests held in the waiting room, which sends them as the clients read. An
+    // account holding its share is refused (503) before another request of it is worked on.
     std::size_t maxAnswersPerAccount = 8;
     std::size_t maxWaitingAnswerBytes = 256 * 1024 * 1024;
+    // Requests of one account on workers at once (0: a quarter of the workers). The others
+    // wait in the waiting room for their turn, up to ioTimeout (then 503): a burst of one
+    // account's requests never takes every worker, nor starts more answers than the account
+    // may leave unread.
+    std::size_t maxWorkersPerAccount = 0;
     // A larger body or an answer that has to wait for its client goes at this many bytes a
     // second at least, on average after its first seconds; a slower one is ended.
     std::chrono::milliseconds slowTransferGrace{10000};
@@ -87,6 +99,10 @@ public:
     // and fields filled in), before any of the body is read. None: a worker reads such bodies.
     using BodyGate = std::function<BodyVerdict(const httplib::Request &)>;
     void setBodyGate(BodyGate gate) { bodyGate_ = std::move(gate); }
+    // The account a request is for, from its header alone (the user of a well-signed token);
+    // empty for none. Such requests take turns on the workers (maxWorkersPerAccount).
+    using AccountOf = std::function<std::string(const httplib::Request &)>;
+    void setAccountOf(AccountOf accountOf) { accountOf_ = std::move(accountOf); }
     // See ConnectionLimits::maxConnections (before listening).
     void setMaxConnections(std::size_t connections) { limits_.maxConnections = connections; }
 
@@ -99,9 +115,12 @@ public:
     // Called while answering: once the answer is written and freed, the freed memory of the
     // worker's malloc arena goes back to the system.
     static void releaseMemoryAfterAnswer();
-    // Called while answering: whose answer it is (the account's id), for the bound on answers
-    // pending per account. Unnamed, an answer counts for its client's address.
-    static void answerFor(const std::string &account);
+    // Called while answering, before the handler reads anything: whose answer it is (the
+    // account's id), for the bound on answers pending per account. Unnamed, an answer counts
+    // for its client's address. False when the account already holds as many answers waiting
+    // for their clients as it may: the request is then to be refused (503, kBusyText) at once,
+    // as building its answer would only cut it off at the end.
+    [[nodiscard]] static bool answerFor(const std::string &account);
     // Called while answering: the answer is read from a file as it goes out, so its rest is not
     // held in memory when the client is slow; the worker writes it as the client takes it.
     static void answerFromWorker();
@@ -135,6 +154,7 @@ private:
     ConnectionLimits limits_;
     HeaderCheck headerCheck_;
     BodyGate bodyGate_;
+    AccountOf accountOf_;
     // Declared before the waiting room, whose connections give back to them as they close.
     std::atomic<std::size_t> links_{0};
     std::unique_ptr<BodySlots> slots_;

@@ -721,7 +721,9 @@ Router::Wrapped Router::wrap(const char *method, const std::string &path, RouteH
                     if (access == Access::SignedIn) {
                         ctx.user = authenticate(ctx);
                         if (!ctx.user) throw HttpError(401, std::string(texts::loginRequired));
-                        GuardedHttpServer::answerFor(ctx.user->id);
+                        // Refused before any work while the account's answers wait for it:
+                        // each such request would build a whole list only to find no room for it.
+                        if (!GuardedHttpServer::answerFor(ctx.user->id)) throw HttpError(503, std::string(kBusyText));
                         checkPermission(ctx, rule);
                     }
                     // The room of a reserve given back is for deletes and backups only.

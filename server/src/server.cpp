@@ -369,6 +369,10 @@ void Server::start()
     });
     d->http.setBodyGate(
         [&state = d->state, router](const httplib::Request &req) { return judgeBody(req, state, *router); });
+    d->http.setAccountOf([&state = d->state](const httplib::Request &req) {
+        auto claims = bearerClaims(req, state);
+        return claims ? claims->userId : std::string();
+    });
     d->http.setMaxConnections(connectionBudget(std::size_t(workers)));
 
     if (config.port == 0) {
