@@ -4,8 +4,9 @@
 // then take; and, when the server is reached through an address that is not this machine's
 // loopback (see link_compression.sh), the list fetched plain and gzip-compressed, read and
 // unpacked as it arrives, from the request to the last unpacked byte.
-#include "archive.h"
+#include "answer_compression.h"
 #include "bench_checks.h"
+#include "gzip_stream.h"
 #include "plain_http.h"
 
 #include <zlib.h>

@@ -1,12 +1,13 @@
 #include "backups.h"
 
-#include "archive.h"
 #include "backup_support.h"
 #include "crypto.h"
 #include "disk_reserve.h"
+#include "gzip_stream.h"
 #include "http_support.h"
 #include "schema.h"
 #include "server_state.h"
+#include "tar_format.h"
 #include "users.h"
 
 #include <fcntl.h>

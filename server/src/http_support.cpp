@@ -1,8 +1,10 @@
 #include "http_support.h"
 
-#include "archive.h"
+#include "answer_compression.h"
 #include "backups.h"
+#include "cores.h"
 #include "guarded_http.h"
+#include "gzip_stream.h"
 #include "permissions.h"
 
 #include <algorithm>

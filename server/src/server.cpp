@@ -1,7 +1,7 @@
 #include "publishing_server.h"
 
-#include "archive.h"
 #include "backups.h"
+#include "cores.h"
 #include "crypto.h"
 #include "disk_reserve.h"
 #include "guarded_http.h"

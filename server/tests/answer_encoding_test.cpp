@@ -3,7 +3,9 @@
 // small answers plain, and plain to a
 // peer on this machine unless told otherwise; long lists in pieces while they are read, with
 // the bytes of the whole answer.
-#include "archive.h"
+#include "answer_compression.h"
+#include "cores.h"
+#include "gzip_stream.h"
 #include "http_support.h"
 #include "server_fixture.h"
 

@@ -2,7 +2,8 @@
 // 32 bits, so an archive handed over whole used to be cut at the wrap; the data there is a
 // reserved mapping that is never read (compressing 4 GiB takes minutes), and what zlib would
 // be handed is checked piece by piece.
-#include "archive.h"
+#include "gzip_stream.h"
+#include "tar_format.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,9 @@
 // names resolved only from the server's own listing, and the daily schedule.
 #include "server_fixture.h"
 
-#include "archive.h"
 #include "backups.h"
+#include "gzip_stream.h"
+#include "tar_format.h"
 
 #include <unistd.h>
 

@@ -2,7 +2,8 @@
 // or the account they were issued for.
 #include "server_fixture.h"
 
-#include "archive.h"
+#include "gzip_stream.h"
+#include "tar_format.h"
 
 #include <regex>
 

@@ -2,7 +2,8 @@
 // nested past its stack, and connections that trickle their header or sit idle.
 #include "server_fixture.h"
 
-#include "archive.h"
+#include "gzip_stream.h"
+#include "tar_format.h"
 
 #include <sqlite3.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
 // Long lists reach a client on another machine gzip-compressed, in pieces compressed side by
 // side and sent as they are done, one stream in all: the client's network layer must read
 // that stream back to the very records that were saved.
-#include "archive.h"
 #include "domain/document_math.h"
+#include "gzip_stream.h"
 #include "services/api_service.h"
 #include "services/api_session.h"
 #include "support/await.h"
