@@ -10,7 +10,7 @@ namespace pubserver::archive {
 // compressed as it is read.
 unsigned answerCompressionThreads();
 inline constexpr std::size_t kAnswerGzipPiece = 512 * 1024;
-// An answer for a peer on another machine: zlib's fastest level; from 2 MB on, in pieces on
+// An answer for a peer on another machine: zlib's fastest level; from 256 KB on, in pieces on
 // up to `threads` threads.
 std::string gzipAnswer(std::string_view body, unsigned threads = answerCompressionThreads());
 
