@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QSet>
 
 #include <atomic>
 #include <chrono>
@@ -89,9 +90,23 @@ struct FaultProxy::Impl
     std::vector<int> openFds;
     QMap<QByteArray, QList<Fault>> faults; // "METHOD path" -> faults still to give
     QMap<QByteArray, int> counts; // "METHOD path" -> requests forwarded
+    // The tokens of the logins that passed through this proxy. A request signed with another
+    // token is a stranger's: a request another test process left under way to a port this
+    // proxy has since been given. It goes through untouched and uncounted, so that it never
+    // takes a fault meant for this test's own client.
+    QSet<QByteArray> tokens;
     int trickleBytes = 64;
     int trickleMs = 50;
     QString refusalReason = QStringLiteral("Refused");
+
+    // A request without a token (a login), or signed with a token of a login seen here.
+    bool isOurs(const QByteArray &head)
+    {
+        const QByteArray authorization = headerValue(head, "Authorization");
+        if (!authorization.startsWith("Bearer ")) return true;
+        std::lock_guard lock(mutex);
+        return tokens.contains(authorization.mid(7).trimmed());
+    }
 
     Fault takeFault(const QByteArray &key)
     {
@@ -161,15 +176,21 @@ struct FaultProxy::Impl
         if (!request.isEmpty()) {
             const QList<QByteArray> line = head.left(head.indexOf("\r\n")).split(' ');
             const QByteArray key = line.value(0) + ' ' + line.value(1).split('?').value(0);
-            const Fault fault = takeFault(key);
+            const bool ours = isOurs(head);
+            const Fault fault = ours ? takeFault(key) : Fault::None;
             const QByteArray answer = forward(head, request.mid(head.size() + 2));
-            {
-                std::lock_guard lock(mutex);
-                ++counts[key];
-            }
             const qsizetype split = answer.indexOf("\r\n\r\n");
             const QByteArray answerHead = split < 0 ? answer : answer.left(split + 2);
             const QByteArray answerBody = split < 0 ? QByteArray() : answer.mid(split + 4);
+            {
+                std::lock_guard lock(mutex);
+                if (ours) ++counts[key];
+                if (key == "POST /api/auth/login") {
+                    const QByteArray token =
+                        QJsonDocument::fromJson(answerBody).object().value(QStringLiteral("token")).toString().toUtf8();
+                    if (!token.isEmpty()) tokens.insert(token);
+                }
+            }
             switch (fault) {
             case Fault::None: writeAll(fd, answer.constData(), answer.size()); break;
             case Fault::HalfAnswer: writeAll(fd, answer.constData(), answer.size() / 2); break;
