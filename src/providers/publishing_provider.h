@@ -203,9 +203,8 @@ public:
                                                 QString paymentSource = QStringLiteral("bank"));
     QCoro::Task<void> addPackingList(PackingList packingList);
     QCoro::Task<void> deletePackingList(QString id);
-    // Reads of their own, not kept here: the walk-in register's rows (keys normalised) and the
-    // sales invoices as the server holds them now. Failures are passed on.
-    static QCoro::Task<QList<QJsonObject>> readPublicSalesRegister();
+    // A read of its own, not kept here: the sales invoices as the server holds them now.
+    // Failures are passed on.
     static QCoro::Task<QList<PublishingSalesInvoice>> readSalesInvoices();
 
     // ---- treasury and bank ----
