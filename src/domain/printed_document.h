@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <optional>
+#include <type_traits>
 
 namespace PrintedDocument {
 
@@ -61,16 +62,14 @@ struct Line
     std::optional<double> currencyTotal;
 };
 
-// The head of a printed document: the record's header (number, date as stored, party), what
-// the document is and how it is paid. Title and caption are as the screens pass them
-// ("فاتورة مبيعات", "اسم العميل" ...).
-struct Header : DocumentHeader
+// The head of a printed document: the record's header (number, date as stored, party) and
+// walk-in buyer, what the document is and how it is paid. Title and caption are as the
+// screens pass them ("فاتورة مبيعات", "اسم العميل" ...).
+struct Header : DocumentHeader, DocumentBuyer
 {
     QString title;
     QString partyCaption;
     QString paymentKind; // empty for a quotation and a packing list
-    std::optional<QString> buyerName; // a walk-in sale's buyer
-    std::optional<QString> buyerPhone;
 
     // The party's name, or "نقدي" when there is none.
     QString party() const { return partyOrCash(partyName); }
@@ -104,6 +103,7 @@ Document make(const Record &record, const QList<Item> &items, const QString &tit
 {
     Document d{headerOf(record, title, partyCaption), record, {}};
     d.header.paymentKind = paymentKindOf(record);
+    if constexpr (std::is_base_of_v<DocumentBuyer, Record>) static_cast<DocumentBuyer &>(d.header) = record;
     for (const Item &item : items)
         d.lines.append(
             Line{item.bookName, item.quantity, item.price, item.total, item.currencyPrice, item.currencyTotal});

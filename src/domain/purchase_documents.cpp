@@ -162,14 +162,10 @@ QString InvoiceDraft::costHint(const PublishingPurchaseItem &line) const
            + QStringLiteral(" ج.م");
 }
 
-PublishingPurchaseInvoice InvoiceDraft::build(const Header &header) const
+PublishingPurchaseInvoice InvoiceDraft::build(const DocumentHeader &header, const DocumentPayment &payment) const
 {
     PublishingPurchaseInvoice invoice;
-    invoice.id = header.id;
-    invoice.number = header.number;
-    invoice.date = header.date;
-    invoice.partyId = header.supplierId;
-    invoice.partyName = header.supplierName;
+    static_cast<DocumentHeader &>(invoice) = header;
     // The discounts as typed; a purchase invoice has no currency.
     const DocumentMath::NetTotal t = totals();
     static_cast<DocumentAmounts &>(invoice) =
@@ -177,8 +173,7 @@ PublishingPurchaseInvoice InvoiceDraft::build(const Header &header) const
                                    DocumentMath::readNumberOr(percentDiscountText, 0)},
                                   std::nullopt, {});
     invoice.items = m_lines;
-    invoice.isCash = header.isCash;
-    invoice.paymentSource = header.paymentSource;
+    static_cast<DocumentPayment &>(invoice) = payment;
     return invoice;
 }
 

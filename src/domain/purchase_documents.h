@@ -75,17 +75,8 @@ public:
     // "التكلفة بعد الخصم: 8.75 ج.م": the price less the percentage as typed.
     QString costHint(const PublishingPurchaseItem &line) const;
 
-    struct Header
-    {
-        QString id;
-        int number = 0;
-        QString date; // "yyyy-MM-dd HH:mm"
-        QString supplierId;
-        QString supplierName;
-        bool isCash = false;
-        QString paymentSource;
-    };
-    PublishingPurchaseInvoice build(const Header &header) const;
+    // The invoice under `header` (dated "yyyy-MM-dd HH:mm", the supplier its party).
+    PublishingPurchaseInvoice build(const DocumentHeader &header, const DocumentPayment &payment) const;
 
 private:
     Entry prepare(PublishingPurchaseItem line, const QString &quantityText, const QString &priceText) const;

@@ -313,12 +313,10 @@ std::optional<QString> ReturnDraft<Side>::firstBrokenRule(const QList<Return> &r
 }
 
 template <typename Side>
-typename Side::Return ReturnDraft<Side>::build(const QString &id, int returnNumber, const QString &date) const
+typename Side::Return ReturnDraft<Side>::build(const DocumentHeader &header) const
 {
     Return r;
-    r.id = id;
-    r.number = returnNumber;
-    r.date = date;
+    static_cast<DocumentHeader &>(r) = header;
     // The return's share of the cash discount and the typed percentage; the invoice's
     // currency and factors as they are, the currency net only where the currency is named.
     std::optional<DocumentFields::DocumentCurrency> currency;

@@ -112,8 +112,8 @@ public:
     // when the return may be saved.
     std::optional<QString> firstBrokenRule(const QList<Return> &returns) const;
 
-    // The record, dated `date` ("yyyy-MM-dd HH:mm").
-    Return build(const QString &id, int returnNumber, const QString &date) const;
+    // The record under `header` (dated "yyyy-MM-dd HH:mm"); its party is the invoice's.
+    Return build(const DocumentHeader &header) const;
 
 private:
     const InvoiceLine *original(int index) const;

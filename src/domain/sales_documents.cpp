@@ -28,26 +28,30 @@ QString documentDate(QDate day, QTime savedAt)
     return QDateTime(day, QTime(savedAt.hour(), savedAt.minute())).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
+DocumentHeader clientHeader(const QString &id, int number, const QString &date,
+                            const std::optional<PublishingClient> &client)
+{
+    DocumentHeader header{id, number, date, std::nullopt, std::nullopt};
+    if (client) {
+        header.partyId = client->id;
+        header.partyName = client->companyName;
+    }
+    return header;
+}
+
 PublishingSalesInvoice salesInvoice(const DocumentEditorState &state, const SaleHeader &header)
 {
     const DocumentMath::NetTotal t = state.totals();
     PublishingSalesInvoice invoice;
-    invoice.id = header.id;
-    invoice.number = header.invoiceNumber;
-    invoice.date = header.date;
-    if (header.client) {
-        invoice.partyId = header.client->id;
-        invoice.partyName = header.client->companyName;
-    }
+    static_cast<DocumentHeader &>(invoice) = header.document;
     // The invoice keeps the discounts rounded, as its net was worked out.
     static_cast<DocumentAmounts &>(invoice) =
         DocumentFields::amountsOf({t.total, t.net, t.cashDiscount, t.percentDiscount}, editorCurrency(state, t.net),
                                   invoiceWithoutCurrency);
-    invoice.isCash = header.isCash;
-    invoice.paymentSource = header.paymentSource;
+    static_cast<DocumentPayment &>(invoice) = header.payment;
     if (header.walkIn) {
-        invoice.buyerName = header.buyerName.trimmed();
-        invoice.buyerPhone = header.buyerPhone.trimmed();
+        invoice.buyerName = header.walkIn->buyerName.value_or(QString()).trimmed();
+        invoice.buyerPhone = header.walkIn->buyerPhone.value_or(QString()).trimmed();
     }
     for (const EditorLine &l : state.lines()) {
         PublishingSaleItem item{l.id, l.bookId, l.bookName, l.quantity, l.price, l.total, {}, {}, l.cost};
@@ -64,13 +68,7 @@ PublishingQuotation quotation(const DocumentEditorState &state, const QuotationH
 {
     const DocumentMath::NetTotal t = state.totals();
     PublishingQuotation q;
-    q.id = header.id;
-    q.number = header.quotationNumber;
-    q.date = header.date.toString(QStringLiteral("yyyy-MM-dd"));
-    if (header.client) {
-        q.partyId = header.client->id;
-        q.partyName = header.client->companyName;
-    }
+    static_cast<DocumentHeader &>(q) = header.document;
     // The quotation keeps the discounts as typed.
     static_cast<DocumentAmounts &>(q) =
         DocumentFields::amountsOf({t.total, t.net, state.cashDiscountValue(), state.percentDiscountValue()},

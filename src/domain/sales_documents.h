@@ -17,17 +17,16 @@ using IdMaker = std::function<QString()>;
 // "yyyy-MM-dd HH:mm": the chosen day with the hour and minute of the moment of saving.
 QString documentDate(QDate day, QTime savedAt);
 
+// The header of a new sales-side document: the chosen client is its party, none for a sale
+// without one.
+DocumentHeader clientHeader(const QString &id, int number, const QString &date,
+                            const std::optional<PublishingClient> &client);
+
 struct SaleHeader
 {
-    QString id;
-    int invoiceNumber = 0;
-    QString date; // documentDate(...)
-    std::optional<PublishingClient> client;
-    bool isCash = false;
-    QString paymentSource = QStringLiteral("bank");
-    bool walkIn = false;
-    QString buyerName; // trimmed on save
-    QString buyerPhone;
+    DocumentHeader document; // dated documentDate(...)
+    DocumentPayment payment;
+    std::optional<DocumentBuyer> walkIn; // a walk-in sale's buyer, trimmed on save
 };
 // The invoice of a sales editor. With the currency option on every line carries its
 // converted price and total, and the factors are stored as they were used (0 → 1).
@@ -35,10 +34,7 @@ PublishingSalesInvoice salesInvoice(const DocumentEditorState &state, const Sale
 
 struct QuotationHeader
 {
-    QString id;
-    int quotationNumber = 0;
-    QDate date;
-    std::optional<PublishingClient> client;
+    DocumentHeader document; // dated "yyyy-MM-dd"
     int isConverted = 0;
 };
 // The quotation of a quotation editor. `newLineId` gives each line a fresh id (a new

@@ -114,6 +114,18 @@ void writePayment(JsonWrite::Object &map, const DocumentPayment &payment)
     map.insert(K::name(K::paymentSource), payment.paymentSource);
 }
 
+void readBuyer(const JsonRead::Record &record, DocumentBuyer &buyer, Spelling s)
+{
+    buyer.buyerName = JsonRead::optionalText(record, K::keys(K::buyerName, s));
+    buyer.buyerPhone = JsonRead::optionalText(record, K::keys(K::buyerPhone, s));
+}
+
+void writeBuyer(JsonWrite::Object &map, const DocumentBuyer &buyer)
+{
+    map.insert(K::name(K::buyerName), buyer.buyerName);
+    map.insert(K::name(K::buyerPhone), buyer.buyerPhone);
+}
+
 void readLine(const JsonRead::Record &record, DocumentLine &line, Spelling s, bool idRequired)
 {
     using namespace JsonRead;

@@ -1,7 +1,7 @@
 #pragma once
 // The blocks the commercial documents share, declared, read and written once: the header
-// (id, number, date, party), the money and currency block and the payment of a header, and
-// the book line. A record derives from the blocks it has and reads and writes them through
+// (id, number, date, party), the money and currency block, the payment and the walk-in buyer
+// of a header, and the book line. A record derives from the blocks it has and reads and writes them through
 // DocumentFields; a field common to every kind goes into its block here, its key into
 // DocumentKeys, and where the kinds spell it differently, into DocumentFields::Kind.
 #include "models/document_keys.h"
@@ -52,6 +52,15 @@ struct DocumentPayment
     QString paymentSource; // "bank" or "treasury"
 
     bool operator==(const DocumentPayment &) const = default;
+};
+
+// A walk-in sale's buyer, which only the sales invoice keeps.
+struct DocumentBuyer
+{
+    std::optional<QString> buyerName;
+    std::optional<QString> buyerPhone;
+
+    bool operator==(const DocumentBuyer &) const = default;
 };
 
 // The header of a return against one invoice: the invoice's id and number (none on older
@@ -184,6 +193,10 @@ void writeAmounts(JsonWrite::Object &map, const DocumentAmounts &amounts);
 // goes out as 1 or 0.
 void readPayment(const JsonRead::Record &record, DocumentPayment &payment, Spelling spelling);
 void writePayment(JsonWrite::Object &map, const DocumentPayment &payment);
+
+void readBuyer(const JsonRead::Record &record, DocumentBuyer &buyer, Spelling spelling);
+// Both keys always go out, null for none.
+void writeBuyer(JsonWrite::Object &map, const DocumentBuyer &buyer);
 
 // idRequired: a line without "id" fails.
 void readLine(const JsonRead::Record &record, DocumentLine &line, Spelling spelling, bool idRequired);

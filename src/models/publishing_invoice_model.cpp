@@ -38,8 +38,7 @@ PublishingSalesInvoice PublishingSalesInvoice::fromRecord(const Record &record, 
     DocumentFields::readAmounts(record, invoice, s, kind.amounts);
     invoice.items = std::move(items);
     DocumentFields::readPayment(record, invoice, s);
-    invoice.buyerName = optionalText(record, K::keys(K::buyerName, s));
-    invoice.buyerPhone = optionalText(record, K::keys(K::buyerPhone, s));
+    DocumentFields::readBuyer(record, invoice, s);
     return invoice;
 }
 
@@ -48,8 +47,7 @@ JsonWrite::Object PublishingSalesInvoice::toJson() const
     JsonWrite::Object map = DocumentFields::writeHeader(*this, DocumentFields::salesInvoice);
     DocumentFields::writeAmounts(map, *this);
     DocumentFields::writePayment(map, *this);
-    map.insert(K::name(K::buyerName), buyerName);
-    map.insert(K::name(K::buyerPhone), buyerPhone);
+    DocumentFields::writeBuyer(map, *this);
     return map;
 }
 

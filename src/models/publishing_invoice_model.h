@@ -30,11 +30,9 @@ struct PublishingSaleItem : SalesLine
 };
 
 // The party is the client.
-struct PublishingSalesInvoice : DocumentHeader, DocumentAmounts, DocumentPayment
+struct PublishingSalesInvoice : DocumentHeader, DocumentAmounts, DocumentPayment, DocumentBuyer
 {
     QList<PublishingSaleItem> items;
-    std::optional<QString> buyerName; // walk-in buyer
-    std::optional<QString> buyerPhone;
 
     // The lines are read first by the caller. No key is required; without currency keys
     // multiplyBy and divideBy read 1 and currencyNetTotal 0; paymentSource defaults to "bank".

@@ -350,13 +350,11 @@ private slots:
         state.currencyName = QStringLiteral("دولار");
         state.divideText = QStringLiteral("0");
         SalesDocuments::SaleHeader h;
-        h.id = QStringLiteral("inv");
-        h.invoiceNumber = 7;
-        h.date = SalesDocuments::documentDate(QDate(2024, 3, 5), QTime(14, 7, 59));
-        h.client = PublishingClient{.id = QStringLiteral("c1"), .companyName = QStringLiteral("مكتبة")};
-        h.walkIn = true;
-        h.buyerName = QStringLiteral(" سعيد ");
-        h.buyerPhone = QStringLiteral("01012345678 ");
+        h.document = SalesDocuments::clientHeader(QStringLiteral("inv"), 7,
+                                                  SalesDocuments::documentDate(QDate(2024, 3, 5), QTime(14, 7, 59)),
+                                                  PublishingClient{.id = QStringLiteral("c1"),
+                                                                   .companyName = QStringLiteral("مكتبة")});
+        h.walkIn = DocumentBuyer{QStringLiteral(" سعيد "), QStringLiteral("01012345678 ")};
         PublishingSalesInvoice inv = SalesDocuments::salesInvoice(state, h);
         QCOMPARE(inv.date, QStringLiteral("2024-03-05 14:07"));
         QCOMPARE(inv.netTotal, 810.0);
@@ -389,7 +387,7 @@ private slots:
         state.multiplyText = QStringLiteral("50");
         state.divideText = QString();
         const PublishingQuotation q =
-            SalesDocuments::quotation(state, {QStringLiteral("q1"), 4, QDate(2024, 1, 2), std::nullopt, 1});
+            SalesDocuments::quotation(state, {{QStringLiteral("q1"), 4, QStringLiteral("2024-01-02"), {}, {}}, 1});
         QCOMPARE(q.total, 101.0);
         QCOMPARE(q.netTotal, 90.0); // 101 − 11
         QCOMPARE(q.cashDiscount, 10.5); // stored as typed
@@ -401,7 +399,7 @@ private slots:
         QVERIFY(!q.items.at(0).cost);
         QCOMPARE(q.isConverted, 1);
         const PublishingQuotation fresh =
-            SalesDocuments::quotation(state, {QStringLiteral("q2"), 5, QDate(2024, 1, 2), std::nullopt, 0},
+            SalesDocuments::quotation(state, {{QStringLiteral("q2"), 5, QStringLiteral("2024-01-02"), {}, {}}, 0},
                                       [] { return QStringLiteral("new"); });
         QCOMPARE(fresh.items.at(0).id, QStringLiteral("new"));
     }

@@ -260,10 +260,9 @@ private slots:
         const PublishingPurchaseInvoice saved = draft.build({.id = QStringLiteral("x"),
                                                              .number = 7,
                                                              .date = QStringLiteral("2024-05-01 00:00"),
-                                                             .supplierId = QStringLiteral("s1"),
-                                                             .supplierName = QStringLiteral("دار"),
-                                                             .isCash = false,
-                                                             .paymentSource = QStringLiteral("bank")});
+                                                             .partyId = QStringLiteral("s1"),
+                                                             .partyName = QStringLiteral("دار")},
+                                                            {.isCash = false, .paymentSource = QStringLiteral("bank")});
         QCOMPARE(saved.total, 300.0);
         QCOMPARE(saved.netTotal, net);
         QCOMPARE(saved.percentageDiscount, DocumentMath::readNumberOr(percent, 0)); // as typed, not rounded
@@ -435,7 +434,8 @@ private slots:
         draft.setQuantityText(1, QStringLiteral("3"));
         QCOMPARE(draft.firstBrokenRule(returns), std::nullopt);
 
-        const PublishingPurchaseReturn r = draft.build(QStringLiteral("r"), 4, QStringLiteral("2024-06-01 10:00"));
+        const PublishingPurchaseReturn r =
+            draft.build({.id = QStringLiteral("r"), .number = 4, .date = QStringLiteral("2024-06-01 10:00")});
         QCOMPARE(r.items.size(), 1);
         QVERIFY(!r.currencyName && !r.currencyNetTotal);
         QCOMPARE(r.originalInvoiceId, std::optional<QString>(QStringLiteral("pi-1")));

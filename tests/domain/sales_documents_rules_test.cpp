@@ -124,7 +124,8 @@ private slots:
         QCOMPARE(draft.refundChoice(), QStringLiteral("treasury"));
         draft.setQuantity(0, 2);
         draft.chooseRefund(QStringLiteral("credit"));
-        const PublishingSalesReturn saved = draft.build(QStringLiteral("r1"), 3, QStringLiteral("2024-03-05 14:07"));
+        const PublishingSalesReturn saved =
+            draft.build({.id = QStringLiteral("r1"), .number = 3, .date = QStringLiteral("2024-03-05 14:07")});
         QVERIFY(!saved.isCash);
         QCOMPARE(saved.paymentSource, QStringLiteral("treasury"));
         QCOMPARE(saved.originalInvoiceNumber, 12);
@@ -191,7 +192,8 @@ private slots:
                                                    earlier(QStringLiteral("other"), QStringLiteral("b1"), elsewhere)};
         QCOMPARE(QList<int>({draft.remaining(0, returns), draft.remaining(1, returns)}), left);
         QCOMPARE(draft.firstBrokenRule(returns).value_or(QString()), message);
-        const PublishingSalesReturn built = draft.build(QStringLiteral("r"), 1, QStringLiteral("2024-06-01 10:00"));
+        const PublishingSalesReturn built =
+            draft.build({.id = QStringLiteral("r"), .number = 1, .date = QStringLiteral("2024-06-01 10:00")});
         for (const PublishingReturnItem &line : built.items)
             QVERIFY(line.originalItemId);
     }

@@ -77,7 +77,7 @@ class ClientDocumentsTest : public QObject
         draft.chooseInvoice(invoice, newId);
         draft.setQuantity(0, returned);
         QCOMPARE(draft.firstBrokenRule({}), std::nullopt);
-        const auto built = draft.build(newId(), number, QStringLiteral("2025-03-05 10:00"));
+        const auto built = draft.build({.id = newId(), .number = number, .date = QStringLiteral("2025-03-05 10:00")});
         if constexpr (std::is_same_v<Draft, SalesReturnDraft>) {
             await(ApiService::saveSalesReturn(built, built.items));
             const PublishingSalesReturn stored = byId(await(ApiService::getSalesReturns()), built.id);
@@ -149,17 +149,12 @@ private slots:
         for (const bool walkIn : {false, true}) {
             DocumentEditorState state(DocumentEditorState::Kind::SalesInvoice);
             typeInto(state, book);
-            SalesDocuments::SaleHeader header{.id = newId(),
-                                              .invoiceNumber = 1 + int(walkIn),
-                                              .date = QStringLiteral("2025-03-01 10:00")};
+            SalesDocuments::SaleHeader header;
+            header.document = SalesDocuments::clientHeader(newId(), 1 + int(walkIn), QStringLiteral("2025-03-01 10:00"),
+                                                           walkIn ? std::nullopt : std::optional(client));
             if (walkIn) {
-                header.walkIn = true;
-                header.buyerName = QStringLiteral("زائر");
-                header.buyerPhone = QStringLiteral("01001234567");
-                header.isCash = true;
-                header.paymentSource = QStringLiteral("treasury");
-            } else {
-                header.client = client;
+                header.walkIn = DocumentBuyer{QStringLiteral("زائر"), QStringLiteral("01001234567")};
+                header.payment = {true, QStringLiteral("treasury")};
             }
             const PublishingSalesInvoice invoice = SalesDocuments::salesInvoice(state, header);
             await(ApiService::saveSalesInvoice(invoice, invoice.items));
@@ -174,7 +169,10 @@ private slots:
         typeInto(quoting, book);
         const PublishingQuotation quotation =
             SalesDocuments::quotation(quoting,
-                                      SalesDocuments::QuotationHeader{newId(), 1, QDate(2025, 3, 2), client, 0}, newId);
+                                      SalesDocuments::QuotationHeader{
+                                          SalesDocuments::clientHeader(newId(), 1, QStringLiteral("2025-03-02"),
+                                                                       client)},
+                                      newId);
         QList<JsonWrite::Object> quotedLines;
         for (const PublishingQuotationItem &line : quotation.items)
             quotedLines << line.toJson(quotation.id);
@@ -210,9 +208,9 @@ private slots:
         const PublishingPurchaseInvoice purchase = buying.build({.id = newId(),
                                                                  .number = 1,
                                                                  .date = QStringLiteral("2025-03-04 09:00"),
-                                                                 .supplierId = supplier.id,
-                                                                 .supplierName = supplier.companyName,
-                                                                 .paymentSource = QStringLiteral("bank")});
+                                                                 .partyId = supplier.id,
+                                                                 .partyName = supplier.companyName},
+                                                                {.paymentSource = QStringLiteral("bank")});
         await(ApiService::savePurchaseInvoice(purchase, purchase.items));
         const PublishingPurchaseInvoice bought = byId(await(ApiService::getPurchaseInvoices()), purchase.id);
         QCOMPARE(bought.netTotal, purchase.netTotal);

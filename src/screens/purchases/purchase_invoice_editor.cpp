@@ -510,15 +510,11 @@ QCoro::Task<bool> PurchaseInvoiceEditor::send(QPointer<PublishingProvider> store
 {
     const PublishingClient &supplier = m_suppliers.at(m_supplier->currentIndex());
     const QTime time = m_datePicked ? QTime(0, 0) : m_openedAt.time();
-    const PublishingPurchaseInvoice invoice = m_draft.build(
-        {.id = pending().id(),
-         .number = m_number,
-         .date =
-             QDateTime(m_date->date(), QTime(time.hour(), time.minute())).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
-         .supplierId = supplier.id,
-         .supplierName = supplier.companyName,
-         .isCash = m_cashPayment,
-         .paymentSource = m_source->currentData().toString()});
+    const QString date =
+        QDateTime(m_date->date(), QTime(time.hour(), time.minute())).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const PublishingPurchaseInvoice invoice =
+        m_draft.build({pending().id(), m_number, date, supplier.id, supplier.companyName},
+                      {m_cashPayment, m_source->currentData().toString()});
     if (!store) co_return false;
     auto adding = store->addPurchaseInvoice(invoice);
     co_await adding;

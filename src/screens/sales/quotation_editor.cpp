@@ -49,10 +49,8 @@ QCoro::Task<bool> QuotationEditor::send(QPointer<PublishingProvider> store)
 {
     if (!store) co_return false;
     SalesDocuments::QuotationHeader header;
-    header.id = m_edit ? m_edit->id : pending().id();
-    header.quotationNumber = m_number;
-    header.date = m_date->date();
-    header.client = chosenClient();
+    header.document =
+        documentHeader(m_edit ? m_edit->id : pending().id(), m_date->date().toString(QStringLiteral("yyyy-MM-dd")));
     header.isConverted = m_edit ? m_edit->isConverted : 0;
     pending().begin();
     const PublishingQuotation q =

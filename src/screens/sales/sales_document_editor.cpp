@@ -490,6 +490,11 @@ std::optional<PublishingClient> SalesDocumentEditor::chosenClient() const
     return index >= 0 && index < m_clients.size() ? std::optional(m_clients.at(index)) : std::nullopt;
 }
 
+DocumentHeader SalesDocumentEditor::documentHeader(const QString &id, const QString &date) const
+{
+    return SalesDocuments::clientHeader(id, m_number, date, chosenClient());
+}
+
 std::optional<QString> SalesDocumentEditor::brokenRule() const
 {
     std::optional<QString> broken = partyRule(chosenClient().has_value());

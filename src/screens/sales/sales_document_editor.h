@@ -129,6 +129,8 @@ protected:
     void refresh() override; // lines, totals and what shows or hides
     void removeLine(int row) override;
     std::optional<PublishingClient> chosenClient() const;
+    // The header of the document saved: `id`, the editor's number, `date` and the chosen client.
+    DocumentHeader documentHeader(const QString &id, const QString &date) const;
 
 private:
     void buildForm(const Setup &setup);

@@ -97,15 +97,11 @@ QCoro::Task<bool> SalesInvoiceEditor::send(QPointer<PublishingProvider> store)
     if (!below.isEmpty()) go = co_await confirmBelowCost(this, below);
     if (!self || !go || !store) co_return false;
     SalesDocuments::SaleHeader header;
-    header.id = pending().id();
-    header.invoiceNumber = m_number;
-    header.date = SalesDocuments::documentDate(m_date->date(), pending().timeOfDay(Clock::now().time()));
-    header.client = chosenClient();
-    header.isCash = m_cashPayment;
-    header.paymentSource = m_source->currentData().toString();
-    header.walkIn = m_walkIn->isChecked();
-    header.buyerName = m_buyerName->text();
-    header.buyerPhone = m_buyerPhone->text();
+    header.document =
+        documentHeader(pending().id(),
+                       SalesDocuments::documentDate(m_date->date(), pending().timeOfDay(Clock::now().time())));
+    header.payment = {m_cashPayment, m_source->currentData().toString()};
+    if (m_walkIn->isChecked()) header.walkIn = DocumentBuyer{m_buyerName->text(), m_buyerPhone->text()};
     auto adding = store->addPublishingInvoice(SalesDocuments::salesInvoice(m_state, header));
     co_await adding;
     co_return true;

@@ -70,8 +70,8 @@ QCoro::Task<QByteArray> generate(QString caption, Record document, QList<Item> l
                                  std::optional<QString> buyerName, std::optional<QString> buyerPhone)
 {
     PrintedDocument::Document d = PrintedDocument::make(document, lines, title, caption);
-    d.header.buyerName = buyerName;
-    d.header.buyerPhone = buyerPhone;
+    // The buyer shown is the one the caller names, none when it names none.
+    static_cast<DocumentBuyer &>(d.header) = {buyerName, buyerPhone};
     co_return DocumentPdfs::buildCommercialDocumentPdf(d);
 }
 
@@ -80,18 +80,21 @@ QCoro::Task<QByteArray> generate(QString caption, Record document, QList<Item> l
 ElementPtr DocumentPdfs::buildPublishingInvoiceHeader(const Font &regular, const Font &bold, const InvoiceHeader &h)
 {
     const Fonts fonts{regular, bold};
-    QList<ElementPtr> party = {text(h.partyCaption, {regular, 12}), text(QStringLiteral(" : "), {regular, 12}),
-                               text(h.partyName, {bold, 12})};
-    if (h.buyerName && !h.buyerName->isEmpty()) party << hgap(6) << text(*h.buyerName, {bold, 12});
-    if (h.buyerPhone && !h.buyerPhone->isEmpty()) party << hgap(6) << text(*h.buyerPhone, {bold, 12});
+    const ReportBlocks::Identity &company = h.company;
+    const PrintedDocument::Header &d = h.document;
+    QList<ElementPtr> party = {text(d.partyCaption, {regular, 12}), text(QStringLiteral(" : "), {regular, 12}),
+                               text(d.party(), {bold, 12})};
+    if (d.buyerName && !d.buyerName->isEmpty()) party << hgap(6) << text(*d.buyerName, {bold, 12});
+    if (d.buyerPhone && !d.buyerPhone->isEmpty()) party << hgap(6) << text(*d.buyerPhone, {bold, 12});
 
     return column({
-        ReportBlocks::companyRow(fonts, h.companyName, h.nameSize, h.nameBold, h.logo),
-        text(h.title + QLatin1Char(' ') + QString::number(h.number), {bold, 16, Qt::black, TextAlign::Center}),
-        row({row(party, {.fill = false}), text(h.paymentKind, {regular, 10, secondaryTextColor()}),
+        ReportBlocks::companyRow(fonts, company.companyName, company.nameSize, company.nameBold, company.logo),
+        text(d.title + QLatin1Char(' ') + QString::number(d.number), {bold, 16, Qt::black, TextAlign::Center}),
+        row({row(party, {.fill = false}), text(d.paymentKind, {regular, 10, secondaryTextColor()}),
              // The mark keeps the day year first: after Arabic letters its digits would be
              // laid out as Arabic numbers, "05-03-2024".
-             text(QStringLiteral("التاريخ: ") + QChar(Money::leftToRightMark) + h.day, {regular, 11})},
+             text(QStringLiteral("التاريخ: ") + QChar(Money::leftToRightMark) + PrintedDocument::dayOf(d.date),
+                  {regular, 11})},
             {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center}),
     });
 }
@@ -106,30 +109,9 @@ ElementPtr DocumentPdfs::buildPublishingInvoiceFooter(const Context &context, co
 QByteArray DocumentPdfs::buildCommercialDocumentPdf(const PrintedDocument::Document &d)
 {
     const Fonts fonts = Fonts::load();
-    std::optional<QImage> logo;
-    try {
-        logo = decodeImage(AppSettingsHelper::getLogoBytes());
-    } catch (const std::exception &) {
-        // A logo that cannot be loaded leaves its box empty.
-    }
+    const InvoiceHeader header{ReportBlocks::Identity::current(), d.header};
     const PrintedDocument::Totals totals = PrintedDocument::totals(d.amounts);
     const ReportBlocks::FooterLines footerLines = ReportBlocks::FooterLines::fromIdentity();
-    QImage markImage(QStringLiteral(":/assets/images/logo_1.png"));
-    const std::optional<QImage> mark = markImage.isNull() ? std::nullopt : std::optional<QImage>(markImage);
-
-    InvoiceHeader header;
-    header.companyName = AppSettingsHelper::getCompanyName();
-    header.nameSize = AppSettingsHelper::getNameFontSize();
-    header.nameBold = AppSettingsHelper::getNameBold();
-    header.logo = logo;
-    header.title = d.header.title;
-    header.number = d.header.number;
-    header.partyCaption = d.header.partyCaption;
-    header.partyName = d.header.party();
-    header.buyerName = d.header.buyerName;
-    header.buyerPhone = d.header.buyerPhone;
-    header.paymentKind = d.header.paymentKind;
-    header.day = PrintedDocument::dayOf(d.header.date);
 
     QList<ElementPtr> body;
     body.append(titleRow(fonts, totals.currencyMode ? totals.currencyLabel : QStringLiteral("السعر")));
@@ -145,7 +127,7 @@ QByteArray DocumentPdfs::buildCommercialDocumentPdf(const PrintedDocument::Docum
 
     Document document(documentPage());
     document.setFooter([&](const Context &c) {
-        return buildPublishingInvoiceFooter(c, fonts.regular, fonts.bold, footerLines, mark);
+        return buildPublishingInvoiceFooter(c, fonts.regular, fonts.bold, footerLines, header.company.mark);
     });
     document.add(buildPublishingInvoiceHeader(fonts.regular, fonts.bold, header));
     document.add(column(body, {.cross = CrossAlign::Stretch}));

@@ -4,6 +4,7 @@
 // screen has already loaded and answers the bytes of one new PDF; none reads the server or
 // writes a file.
 #include "services/pdf/pdf_document.h"
+#include "services/reports/report_blocks.h"
 
 #include "domain/printed_document.h"
 #include "models/packing_list_model.h"
@@ -20,10 +21,6 @@
 #include <QList>
 #include <QString>
 #include <optional>
-
-namespace ReportBlocks {
-struct FooterLines;
-}
 
 namespace DocumentPdfs {
 
@@ -44,24 +41,20 @@ QCoro::Task<QByteArray> generatePublishingInvoicePdf(QString partyCaption, Publi
                                                      QList<PublishingPurchaseReturnItem> lines, QString title);
 // The same from a document already in its printed form, its header included.
 QByteArray buildCommercialDocumentPdf(const PrintedDocument::Document &document);
+// The receipt of a sales invoice already in its printed form, its buyer included.
+QByteArray buildReceiptPdf(const PrintedDocument::Document &invoice);
 // The payment kind a document prints: "آجلة", "نقدية خزينة", "نقدية بنك"; none for a quotation.
 template <typename Record>
 QString getPaymentType(const Record &document)
 {
     return PrintedDocument::paymentKindOf(document);
 }
-// The header block of the A4 document.
+// The header block of the A4 document: the company's name and logo over the document's
+// title and number, party and buyer, payment kind and day.
 struct InvoiceHeader
 {
-    QString companyName;
-    int nameSize = 20;
-    bool nameBold = true;
-    std::optional<QImage> logo;
-    QString title;
-    int number = 0;
-    QString partyCaption, partyName;
-    std::optional<QString> buyerName, buyerPhone;
-    QString paymentKind, day;
+    ReportBlocks::Identity company;
+    PrintedDocument::Header document;
 };
 Pdf::ElementPtr buildPublishingInvoiceHeader(const Pdf::Font &regular, const Pdf::Font &bold,
                                              const InvoiceHeader &header);

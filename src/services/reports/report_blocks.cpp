@@ -20,19 +20,24 @@ Fonts Fonts::load()
     return fonts;
 }
 
-QCoro::Task<Identity> loadIdentity()
+Identity Identity::current()
 {
     Identity identity;
     try {
-        identity.logo = co_await ReportKit::loadLogoImage();
+        identity.logo = ReportKit::logoImage();
     } catch (const std::exception &) {
         // The report goes on without a logo.
     }
     identity.companyName = AppSettingsHelper::getCompanyName();
     identity.nameSize = AppSettingsHelper::getNameFontSize();
     identity.nameBold = AppSettingsHelper::getNameBold();
-    identity.mark = co_await ReportKit::loadAssetLogo();
-    co_return identity;
+    identity.mark = ReportKit::assetLogo();
+    return identity;
+}
+
+QCoro::Task<Identity> loadIdentity()
+{
+    co_return Identity::current();
 }
 
 ElementPtr listReportHeader(const Fonts &fonts, const Identity &identity, const QString &title, const QString &subtitle)

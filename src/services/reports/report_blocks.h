@@ -27,6 +27,8 @@ struct Identity
     bool nameBold = true;
     std::optional<QImage> logo;
     std::optional<QImage> mark;
+
+    static Identity current(); // the settings as they stand
 };
 QCoro::Task<Identity> loadIdentity();
 

@@ -13,17 +13,26 @@
 
 namespace ReportKit {
 
+std::optional<QImage> logoImage()
+{
+    return Pdf::decodeImage(AppSettingsHelper::getLogoBytes());
+}
+
 QCoro::Task<std::optional<QImage>> loadLogoImage()
 {
-    const QByteArray bytes = AppSettingsHelper::getLogoBytes();
-    co_return Pdf::decodeImage(bytes);
+    co_return logoImage();
+}
+
+std::optional<QImage> assetLogo()
+{
+    QImage image(QStringLiteral(":/assets/images/logo_1.png"));
+    if (image.isNull()) return std::nullopt;
+    return image;
 }
 
 QCoro::Task<std::optional<QImage>> loadAssetLogo()
 {
-    QImage image(QStringLiteral(":/assets/images/logo_1.png"));
-    if (image.isNull()) co_return std::nullopt;
-    co_return image;
+    co_return assetLogo();
 }
 
 double num(const QJsonValue &value)

@@ -63,8 +63,10 @@ inline QColor headerRuleColor()
 // ---- images ----
 // The company logo (the identity store's custom one, else the application logo), or none
 // when there are no bytes. Throws PdfImageException when the bytes are not an image.
+std::optional<QImage> logoImage();
 QCoro::Task<std::optional<QImage>> loadLogoImage();
 // The product mark "assets/images/logo_1.png"; none when it cannot be loaded.
+std::optional<QImage> assetLogo();
 QCoro::Task<std::optional<QImage>> loadAssetLogo();
 
 // ---- drawing ----

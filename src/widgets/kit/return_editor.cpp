@@ -230,8 +230,12 @@ void ReturnEditor::showBrokenRule(const QString &message)
 
 QCoro::Task<bool> ReturnEditor::send(QPointer<PublishingProvider>)
 {
-    const QString date = SalesDocuments::documentDate(m_date->date(), pending().timeOfDay(Clock::now().time()));
-    auto posting = post(date);
+    // The id stays the same on every press of save until one succeeds.
+    DocumentHeader header;
+    header.id = pending().id();
+    header.number = m_number;
+    header.date = SalesDocuments::documentDate(m_date->date(), pending().timeOfDay(Clock::now().time()));
+    auto posting = post(header);
     co_await posting;
     co_return true;
 }

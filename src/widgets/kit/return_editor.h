@@ -82,12 +82,10 @@ protected:
     virtual QList<SummaryRow> summaryRows() const = 0;
     virtual bool canSave() const = 0;
     virtual std::optional<QString> firstBrokenRule() const = 0;
-    // Posts the return dated `date` through the store.
-    virtual QCoro::Task<void> post(QString date) = 0;
+    // Posts the return under `header` through the store.
+    virtual QCoro::Task<void> post(DocumentHeader header) = 0;
 
     int number() const { return m_number; }
-    // The new return's id, the same on every press of save until one succeeds.
-    QString pendingId() { return pending().id(); }
 
     bool readyToSave() const override { return canSave(); }
     std::optional<QString> brokenRule() const override { return firstBrokenRule(); }
@@ -159,9 +157,9 @@ protected:
     QList<SummaryRow> summaryRows() const override { return m_draft.summaryRows(); }
     bool canSave() const override { return m_draft.canSave(); }
     std::optional<QString> firstBrokenRule() const override { return m_draft.firstBrokenRule(earlierReturns()); }
-    QCoro::Task<void> post(QString date) override
+    QCoro::Task<void> post(DocumentHeader header) override
     {
-        const Return r = m_draft.build(pendingId(), number(), date);
+        const Return r = m_draft.build(header);
         QPointer<PublishingProvider> s(store());
         if (!s) co_return;
         auto adding = addReturn(s, r);

@@ -308,7 +308,8 @@ private slots:
         QCOMPARE(w.store->purchaseReturns().size(), 1);
 
         // The server holds the same rule.
-        const PublishingPurchaseReturn over = editor->draft().build(newId(), 2, QStringLiteral("2024-05-02 10:00"));
+        const PublishingPurchaseReturn over =
+            editor->draft().build({.id = newId(), .number = 2, .date = QStringLiteral("2024-05-02 10:00")});
         bool refused = false;
         try {
             await(w.store->addPurchaseReturn(over));

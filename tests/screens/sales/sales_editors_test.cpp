@@ -358,7 +358,8 @@ private slots:
         QCOMPARE(w.store->salesReturns().size(), 1);
 
         // The server holds the same rule: 7 more of the 6 left is refused.
-        PublishingSalesReturn over = editor->draft().build(newId(), 2, QStringLiteral("2024-05-02 10:00"));
+        PublishingSalesReturn over =
+            editor->draft().build({.id = newId(), .number = 2, .date = QStringLiteral("2024-05-02 10:00")});
         bool refused = false;
         try {
             await(w.store->addPublishingReturn(over));
