@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -46,6 +48,25 @@ std::string replaced(std::string text, const std::string &from, const std::strin
 std::string archiveOf(std::vector<archive::Member> members)
 {
     return archive::gzip(archive::writeTar(members));
+}
+
+// A plain file's header made another kind of member, its check sum made good again.
+std::string retyped(std::string header, char type)
+{
+    header[156] = type;
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < header.size(); ++i)
+        sum += (i >= 148 && i < 156) ? unsigned(' ') : static_cast<unsigned char>(header[i]);
+    char field[8];
+    std::snprintf(field, sizeof field, "%06o", sum);
+    std::memcpy(header.data() + 148, field, 7);
+    header[155] = ' ';
+    return header;
+}
+
+std::string tarMember(const std::string &name, const std::string &data, char type = '0')
+{
+    return retyped(archive::tarHeader(name, data.size()), type) + data + archive::tarPadding(data.size());
 }
 } // namespace
 
@@ -326,6 +347,23 @@ TEST_F(BackupsTest, FullBackupRoundTripAndRefusedArchives)
         {"garbage after the archive", download.body + "garbage", 400},
         {"two archives back to back", download.body + download.body, 400},
         {"data packed after the end", archive::gzip(goodTar + "more"), 400},
+        // Tar's kinds and extensions that a backup of ours never holds, refused before their
+        // data is read rather than taken for plain files or applied to the member after them.
+        {"the dump as a member of an unknown kind",
+         archive::gzip(tarMember("manifest.json", manifest.data) + tarMember("database.sql", dump.data, 'Z')
+                       + archive::tarEnd()),
+         400},
+        {"the dump named by a long-name header",
+         archive::gzip(tarMember("manifest.json", manifest.data)
+                       + tarMember("././@LongLink", std::string("database.sql", 13), 'L') + tarMember("x", dump.data)
+                       + archive::tarEnd()),
+         400},
+        {"the dump named by an extended header",
+         archive::gzip(tarMember("manifest.json", manifest.data) + tarMember("PaxHeader", "21 path=database.sql\n", 'x')
+                       + tarMember("x", dump.data) + archive::tarEnd()),
+         400},
+        {"no end-of-archive blocks",
+         archive::gzip(tarMember("manifest.json", manifest.data) + tarMember("database.sql", dump.data)), 400},
         {"manifest larger than any of ours",
          archiveOf({{"manifest.json", files["manifest.json"] + std::string(70 * 1024, ' '), '0', {}}, dump}), 400},
         {"settings that are not an object", withSettings("[]"), 400},
