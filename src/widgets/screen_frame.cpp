@@ -60,7 +60,22 @@ ScreenFrame::ScreenFrame(const QString &title, Variant variant, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    buildAppBar(title);
+    outer->addWidget(m_appBar);
+    if (variant != Variant::Home) addHomeButton();
 
+    // Content: the failure notice above the body or the spinner.
+    auto *content = new QWidget(this);
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    contentLayout->addWidget(buildFailureNotice(content));
+    contentLayout->addWidget(buildBodyStack(content), 1);
+    outer->addWidget(content, 1);
+}
+
+void ScreenFrame::buildAppBar(const QString &title)
+{
     m_appBar = new QWidget(this);
     m_appBar->setObjectName(QStringLiteral("AppBar"));
     m_appBar->setAttribute(Qt::WA_StyledBackground);
@@ -88,21 +103,19 @@ ScreenFrame::ScreenFrame(const QString &title, Variant variant, QWidget *parent)
     bar->setColumnStretch(1, 1);
     m_menu->raise();
     actions->raise();
-    outer->addWidget(m_appBar);
+}
 
-    if (variant != Variant::Home) {
-        m_home = makeBarButton(QStringLiteral("house"), QStringLiteral("الشاشة الرئيسية"));
-        m_home->setObjectName(QStringLiteral("HomeButton"));
-        m_actions->addWidget(m_home);
-        connect(m_home, &QToolButton::clicked, this, [this] { goHome(this); });
-    }
+void ScreenFrame::addHomeButton()
+{
+    m_home = makeBarButton(QStringLiteral("house"), QStringLiteral("الشاشة الرئيسية"));
+    m_home->setObjectName(QStringLiteral("HomeButton"));
+    m_actions->addWidget(m_home);
+    connect(m_home, &QToolButton::clicked, this, [this] { goHome(this); });
+}
 
-    // Content: the failure notice above the body or the spinner.
-    auto *content = new QWidget(this);
-    auto *contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(0, 0, 0, 0);
-    contentLayout->setSpacing(0);
-
+// The load-failure notice with its retry button, hidden until a load fails.
+QWidget *ScreenFrame::buildFailureNotice(QWidget *content)
+{
     // The notice's margins live on a holder hidden with it: a layout whose widgets are all
     // hidden still keeps its margins, which left a strip of the frame above every body.
     auto *noticeHolder = new QWidget(content);
@@ -131,8 +144,12 @@ ScreenFrame::ScreenFrame(const QString &title, Variant variant, QWidget *parent)
     noticeWrap->setContentsMargins(12, 12, 12, 0);
     noticeWrap->addWidget(m_notice);
     noticeHolder->hide();
-    contentLayout->addWidget(noticeHolder);
+    return noticeHolder;
+}
 
+// The body and the spinner that stands in for it, one at a time.
+QWidget *ScreenFrame::buildBodyStack(QWidget *content)
+{
     auto *stackHolder = new QWidget(content);
     m_stack = new QStackedLayout(stackHolder);
     m_bodyHolder = new QWidget(stackHolder);
@@ -140,12 +157,11 @@ ScreenFrame::ScreenFrame(const QString &title, Variant variant, QWidget *parent)
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_spinnerPage = new QWidget(stackHolder);
     auto *spinLayout = new QVBoxLayout(m_spinnerPage);
-    auto *spinner = new Spinner(m_spinnerPage, 40, variant == Variant::Dark ? Theme::white : Theme::brandOrange);
+    auto *spinner = new Spinner(m_spinnerPage, 40, m_variant == Variant::Dark ? Theme::white : Theme::brandOrange);
     spinLayout->addWidget(spinner, 0, Qt::AlignCenter);
     m_stack->addWidget(m_bodyHolder);
     m_stack->addWidget(m_spinnerPage);
-    contentLayout->addWidget(stackHolder, 1);
-    outer->addWidget(content, 1);
+    return stackHolder;
 }
 
 QString ScreenFrame::title() const

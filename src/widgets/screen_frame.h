@@ -93,6 +93,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void buildAppBar(const QString &title);
+    void addHomeButton();
+    QWidget *buildFailureNotice(QWidget *content);
+    QWidget *buildBodyStack(QWidget *content);
     void setStoreBinding(std::function<bool()> isLoading, std::function<QString()> failure,
                          std::function<void()> retry);
     void placeDrawer();

@@ -69,18 +69,38 @@ AccountingStatisticsPage::AccountingStatisticsPage(AccountingProvider *accountin
 {
     setObjectName(QStringLiteral("AccountingStatisticsPage"));
     BackButton::closesScreen(this);
+    addAppBarButtons();
+
+    auto *column = new QWidget;
+    column->setMaximumWidth(800);
+    auto *layout = new QVBoxLayout(column);
+    layout->setSpacing(12);
+    layout->addWidget(buildTotalCard(), 0, Qt::AlignHCenter);
+    layout->addWidget(buildTiles(), 0, Qt::AlignHCenter);
+    layout->addWidget(buildTableCard(), 1);
+
+    auto *page = new QWidget;
+    auto *centre = new QHBoxLayout(page);
+    centre->addWidget(column, 1);
+    setBody(page);
+    setFocusProxy(m_table);
+    showStats();
+    loadStats();
+}
+
+void AccountingStatisticsPage::addAppBarButtons()
+{
     m_print = addPrintButton(QStringLiteral("طباعة التقرير"));
     connect(m_print, &QToolButton::clicked, this, [this] { printReport(); });
     m_reload = addActionButton(QStringLiteral("refresh-cw"), QString());
     m_reload->setObjectName(QStringLiteral("ReloadButton"));
     m_reload->setAccessibleName(QStringLiteral("تحديث"));
     connect(m_reload, &QToolButton::clicked, this, [this] { loadStats(); });
+}
 
-    auto *column = new QWidget;
-    column->setMaximumWidth(800);
-    auto *layout = new QVBoxLayout(column);
-    layout->setSpacing(12);
-
+// The dark card: the count of journal entries and the active accounts' badge.
+QFrame *AccountingStatisticsPage::buildTotalCard()
+{
     auto *main = new QFrame;
     main->setObjectName(QStringLiteral("MainStats"));
     main->setFixedWidth(450);
@@ -106,8 +126,12 @@ AccountingStatisticsPage::AccountingStatisticsPage(AccountingProvider *accountin
                                           "padding: 4px 10px;")
                                .arg(Palette::css(Palette::withAlpha(Palette::white, 40))));
     mainLayout->addWidget(m_badge, 0, Qt::AlignTop);
-    layout->addWidget(main, 0, Qt::AlignHCenter);
+    return main;
+}
 
+// The manual and automatic entries' tiles.
+QWidget *AccountingStatisticsPage::buildTiles()
+{
     auto *tiles = new QWidget;
     tiles->setFixedWidth(450);
     auto *tilesLayout = new QHBoxLayout(tiles);
@@ -116,8 +140,12 @@ AccountingStatisticsPage::AccountingStatisticsPage(AccountingProvider *accountin
         tile(QStringLiteral("قيود يدوية"), QColor(Palette::lightBlue), QStringLiteral("pencil"), m_manualLabel));
     tilesLayout->addWidget(
         tile(QStringLiteral("قيود تلقائية"), QColor(Palette::emerald), QStringLiteral("repeat"), m_automatedLabel));
-    layout->addWidget(tiles, 0, Qt::AlignHCenter);
+    return tiles;
+}
 
+// The accounts' activity table, or its "no data" line.
+QFrame *AccountingStatisticsPage::buildTableCard()
+{
     QFrame *card = WhiteCard::create(nullptr, 800);
     auto *cardLayout = static_cast<QVBoxLayout *>(card->layout());
     auto *head = new QHBoxLayout;
@@ -145,15 +173,7 @@ AccountingStatisticsPage::AccountingStatisticsPage(AccountingProvider *accountin
     m_tableStack->addWidget(m_table);
     m_tableStack->addWidget(m_empty);
     cardLayout->addWidget(m_tableStack, 1);
-    layout->addWidget(card, 1);
-
-    auto *page = new QWidget;
-    auto *centre = new QHBoxLayout(page);
-    centre->addWidget(column, 1);
-    setBody(page);
-    setFocusProxy(m_table);
-    showStats();
-    loadStats();
+    return card;
 }
 
 QCoro::Task<void> AccountingStatisticsPage::loadStats()

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 
 class AccountingProvider;
+class QFrame;
 class QLabel;
 class QStackedWidget;
 class QTableView;
@@ -33,6 +34,10 @@ public:
     QToolButton *printButton() const { return m_print; }
 
 private:
+    void addAppBarButtons();
+    QFrame *buildTotalCard();
+    QWidget *buildTiles();
+    QFrame *buildTableCard();
     void startLoad() override { loadStats(); }
     void showStats();
 

@@ -122,6 +122,21 @@ AddJournalEntryPage::AddJournalEntryPage(AccountingProvider *accounting, std::op
     card->setMinimumWidth(420);
     auto *layout = static_cast<QVBoxLayout *>(card->layout());
 
+    addTopFields(card, layout);
+    addSides(card, layout);
+    addSaveButton(card, layout);
+    setBody(WhiteCard::inScrollingPage(card));
+
+    showEntry();
+    connect(m_debit, &QComboBox::activated, this, [this] { accountChosen(m_debit, true); });
+    connect(m_credit, &QComboBox::activated, this, [this] { accountChosen(m_credit, false); });
+    if (m_store) connect(m_store, &AccountingProvider::accountsChanged, this, &AddJournalEntryPage::fillAccounts);
+    setKeyboardOrder();
+}
+
+// The date and the amount side by side, the description under them.
+void AddJournalEntryPage::addTopFields(QFrame *card, QVBoxLayout *layout)
+{
     auto *top = new QHBoxLayout;
     m_dateButton = new TogetherButton(card);
     m_dateButton->setObjectName(QStringLiteral("EntryDateButton"));
@@ -143,38 +158,48 @@ AddJournalEntryPage::AddJournalEntryPage(AccountingProvider *accounting, std::op
     m_description->setObjectName(QStringLiteral("DescriptionField"));
     m_description->setPlaceholderText(QStringLiteral("مثال: شراء أثاث للمكتب نقداً"));
     layout->addWidget(new FormField(QStringLiteral("البيان / وصف القيد"), m_description, card));
+}
 
-    const auto sideBox = [&](const QString &title, const QColor &colour, QComboBox *&box, QPushButton *&add) {
-        auto *frame = new QFrame(card);
-        frame->setObjectName(QStringLiteral("SideBox"));
-        frame->setStyleSheet(
-            QStringLiteral("#SideBox { border: 1px solid %1; border-radius: 10px; }").arg(colour.name()));
-        auto *boxLayout = new QVBoxLayout(frame);
-        auto *head = new QHBoxLayout;
-        head->addWidget(ColouredLabel::create(title, colour, 15, true), 1);
-        add = new QPushButton(Theme::icon(QStringLiteral("plus"), colour, 18), QStringLiteral("حساب جديد"), frame);
-        add->setProperty("kind", "text");
-        connect(add, &QPushButton::clicked, this, &AddJournalEntryPage::showAddAccountDialog);
-        head->addWidget(add);
-        boxLayout->addLayout(head);
-        box = new AccountBox(frame);
-        box->setPlaceholderText(QStringLiteral("اختر الحساب من القائمة"));
-        box->setMinimumContentsLength(20);
-        // Its width comes from the layout: measuring thousands of account names on first show
-        // would stall the screen.
-        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        boxLayout->addWidget(box);
-        layout->addWidget(frame);
-    };
-    sideBox(QStringLiteral("الطرف المدين (من حـ/)"), Theme::success, m_debit, m_newDebit);
+// The debit side, an arrow, the credit side.
+void AddJournalEntryPage::addSides(QFrame *card, QVBoxLayout *layout)
+{
+    addSideBox(card, layout, QStringLiteral("الطرف المدين (من حـ/)"), Theme::success, m_debit, m_newDebit);
     m_debit->setObjectName(QStringLiteral("DebitAccount"));
     auto *arrows = new QLabel(card);
     arrows->setPixmap(Theme::iconPixmap(QStringLiteral("arrow-up"), Theme::onSurfaceMuted, 22));
     arrows->setAlignment(Qt::AlignCenter);
     layout->addWidget(arrows);
-    sideBox(QStringLiteral("الطرف الدائن (إلى حـ/)"), Theme::error, m_credit, m_newCredit);
+    addSideBox(card, layout, QStringLiteral("الطرف الدائن (إلى حـ/)"), Theme::error, m_credit, m_newCredit);
     m_credit->setObjectName(QStringLiteral("CreditAccount"));
+}
 
+// One side's framed box: its title, "حساب جديد", and the account menu.
+void AddJournalEntryPage::addSideBox(QFrame *card, QVBoxLayout *layout, const QString &title, const QColor &colour,
+                                     QComboBox *&box, QPushButton *&add)
+{
+    auto *frame = new QFrame(card);
+    frame->setObjectName(QStringLiteral("SideBox"));
+    frame->setStyleSheet(QStringLiteral("#SideBox { border: 1px solid %1; border-radius: 10px; }").arg(colour.name()));
+    auto *boxLayout = new QVBoxLayout(frame);
+    auto *head = new QHBoxLayout;
+    head->addWidget(ColouredLabel::create(title, colour, 15, true), 1);
+    add = new QPushButton(Theme::icon(QStringLiteral("plus"), colour, 18), QStringLiteral("حساب جديد"), frame);
+    add->setProperty("kind", "text");
+    connect(add, &QPushButton::clicked, this, &AddJournalEntryPage::showAddAccountDialog);
+    head->addWidget(add);
+    boxLayout->addLayout(head);
+    box = new AccountBox(frame);
+    box->setPlaceholderText(QStringLiteral("اختر الحساب من القائمة"));
+    box->setMinimumContentsLength(20);
+    // Its width comes from the layout: measuring thousands of account names on first show
+    // would stall the screen.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    boxLayout->addWidget(box);
+    layout->addWidget(frame);
+}
+
+void AddJournalEntryPage::addSaveButton(QFrame *card, QVBoxLayout *layout)
+{
     m_save = new TogetherButton(Theme::icon(QStringLiteral("save"), Theme::white, 20),
                                 QStringLiteral("حفظ واعتياد القيد"), card);
     m_save->setObjectName(QStringLiteral("SaveEntryButton"));
@@ -188,8 +213,11 @@ AddJournalEntryPage::AddJournalEntryPage(AccountingProvider *accounting, std::op
     // Enter in a text field saves, as the button does.
     for (QLineEdit *field : {m_amount, m_description})
         connect(field, &QLineEdit::returnPressed, m_save, &QPushButton::click);
-    setBody(WhiteCard::inScrollingPage(card));
+}
 
+// The entry being edited in the fields, and the day shown.
+void AddJournalEntryPage::showEntry()
+{
     if (m_entry) {
         const JournalRules::ManualForm form = JournalRules::formOf(*m_entry);
         m_description->setText(form.description);
@@ -205,10 +233,10 @@ AddJournalEntryPage::AddJournalEntryPage(AccountingProvider *accounting, std::op
         m_filling = false;
     }
     showDate();
-    connect(m_debit, &QComboBox::activated, this, [this] { accountChosen(m_debit, true); });
-    connect(m_credit, &QComboBox::activated, this, [this] { accountChosen(m_credit, false); });
-    if (m_store) connect(m_store, &AccountingProvider::accountsChanged, this, &AddJournalEntryPage::fillAccounts);
+}
 
+void AddJournalEntryPage::setKeyboardOrder()
+{
     setTabOrder(m_dateButton, m_amount);
     setTabOrder(m_amount, m_description);
     setTabOrder(m_description, m_newDebit);

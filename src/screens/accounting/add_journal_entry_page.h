@@ -12,9 +12,12 @@
 class AccountingProvider;
 #include "utils/record_id.h"
 #include "widgets/app_dialog.h"
+class QColor;
 class QComboBox;
+class QFrame;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 class AddJournalEntryPage : public ScreenFrame
 {
@@ -44,6 +47,13 @@ public:
     void presentDatePicker();
 
 private:
+    void addTopFields(QFrame *card, QVBoxLayout *layout);
+    void addSides(QFrame *card, QVBoxLayout *layout);
+    void addSideBox(QFrame *card, QVBoxLayout *layout, const QString &title, const QColor &colour, QComboBox *&box,
+                    QPushButton *&add);
+    void addSaveButton(QFrame *card, QVBoxLayout *layout);
+    void showEntry();
+    void setKeyboardOrder();
     void fillAccounts();
     void accountChosen(QComboBox *box, bool debitSide);
     void showDate();

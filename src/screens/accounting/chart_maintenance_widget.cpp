@@ -105,7 +105,17 @@ ChartMaintenanceWidget::ChartMaintenanceWidget(AccountingProvider *accounting, Q
     column->setMaximumWidth(700);
     auto *layout = new QVBoxLayout(column);
     layout->setSpacing(16);
+    layout->addWidget(buildActionsCard(column));
+    layout->addWidget(buildTreeCard(column), 1);
+    placeInScrollingPage(column);
 
+    if (m_store) connect(m_store, &AccountingProvider::changed, this, &ChartMaintenanceWidget::rebuild);
+    rebuild();
+}
+
+// The title and the four buttons: add, template, import, closing of the period.
+QFrame *ChartMaintenanceWidget::buildActionsCard(QWidget *column)
+{
     QFrame *actions = sectionCard(column);
     auto *actionsLayout = static_cast<QVBoxLayout *>(actions->layout());
     actionsLayout->addWidget(ColouredLabel::create(QStringLiteral("دليل الحسابات"), QColor(Palette::text), 18, true));
@@ -128,18 +138,32 @@ ChartMaintenanceWidget::ChartMaintenanceWidget(AccountingProvider *accounting, Q
     buttons->addWidget(m_import, 0, 2);
     buttons->addWidget(m_closing, 1, 0, 1, 3);
     actionsLayout->addLayout(buttons);
-    layout->addWidget(actions);
     connect(m_add, &QPushButton::clicked, this, &ChartMaintenanceWidget::showAddAccountDialog);
     connect(m_template, &QPushButton::clicked, this, [this] { downloadTemplate(); });
     connect(m_import, &QPushButton::clicked, this, &ChartMaintenanceWidget::importAccountsFromExcel);
     connect(m_closing, &QPushButton::clicked, this, [this] { showClosingDialog(); });
+    return actions;
+}
 
+// The heading with the count, over the tree or the "no accounts" line.
+QFrame *ChartMaintenanceWidget::buildTreeCard(QWidget *column)
+{
     QFrame *treeCard = sectionCard(column);
     auto *treeLayout = static_cast<QVBoxLayout *>(treeCard->layout());
     m_heading = ColouredLabel::create(QString(), QColor(Palette::text), 16, true);
     m_heading->setObjectName(QStringLiteral("TreeHeading"));
     treeLayout->addWidget(m_heading);
     m_stack = new QStackedWidget;
+    buildTree();
+    m_stack->addWidget(m_tree);
+    m_stack->addWidget(ColouredLabel::create(QStringLiteral("لا توجد حسابات بعد"), QColor(Palette::faint), 14));
+    treeLayout->addWidget(m_stack, 1);
+    return treeCard;
+}
+
+// The accounts as rows that open and close, with a delete action where one may delete.
+void ChartMaintenanceWidget::buildTree()
+{
     m_tree = new QTableView;
     m_tree->setObjectName(QStringLiteral("AccountTree"));
     m_tree->setModel(&m_model);
@@ -166,11 +190,10 @@ ChartMaintenanceWidget::ChartMaintenanceWidget(AccountingProvider *accounting, Q
     connect(m_tree, &QTableView::clicked, this, [this](const QModelIndex &index) {
         if (index.column() != Actions) toggle(index.row());
     });
-    m_stack->addWidget(m_tree);
-    m_stack->addWidget(ColouredLabel::create(QStringLiteral("لا توجد حسابات بعد"), QColor(Palette::faint), 14));
-    treeLayout->addWidget(m_stack, 1);
-    layout->addWidget(treeCard, 1);
+}
 
+void ChartMaintenanceWidget::placeInScrollingPage(QWidget *column)
+{
     // The cards scroll: their least height (the tree's rows under the buttons) is more
     // than a laptop's window holds, and a tab asks its window for its least height.
     auto *page = new QWidget;
@@ -190,9 +213,6 @@ ChartMaintenanceWidget::ChartMaintenanceWidget(AccountingProvider *accounting, Q
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
-
-    if (m_store) connect(m_store, &AccountingProvider::changed, this, &ChartMaintenanceWidget::rebuild);
-    rebuild();
 }
 
 void ChartMaintenanceWidget::rebuild()

@@ -14,6 +14,7 @@
 
 class AccountingProvider;
 #include "widgets/app_dialog.h"
+class QFrame;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -62,6 +63,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QFrame *buildActionsCard(QWidget *column);
+    QFrame *buildTreeCard(QWidget *column);
+    void buildTree();
+    void placeInScrollingPage(QWidget *column);
     void rebuild();
     QCoro::Task<void> saveAccount(QPointer<AppDialog> dialog, Account account);
     QCoro::Task<void> removeAccount(QPointer<AppDialog> dialog, QString id);

@@ -199,7 +199,16 @@ QWidget *PublishingSettingsPage::buildCompanyTab()
 {
     QVBoxLayout *column = nullptr;
     QScrollArea *scroll = CardColumn::scrollingColumn(this, column);
+    column->addWidget(buildLogoCard());
+    addIdentityFields(column);
+    column->addWidget(buildLoginCard());
+    addSaveButton(scroll, column);
+    return scroll;
+}
 
+// The logo's preview with its pick and reset buttons.
+QFrame *PublishingSettingsPage::buildLogoCard()
+{
     QVBoxLayout *content = nullptr;
     QFrame *logo = CardColumn::card(QStringLiteral("شعار الشركة"),
                                     QStringLiteral("اختر صورة جديدة لتكون شعار التطبيق في جميع الصفحات والتقارير"),
@@ -225,10 +234,14 @@ QWidget *PublishingSettingsPage::buildCompanyTab()
     logoButtons->addWidget(m_resetLogo);
     logoButtons->addStretch(1);
     content->addLayout(logoButtons);
-    column->addWidget(logo);
     connect(m_pickLogo, &QPushButton::clicked, this, [this] { pickLogo(); });
     connect(m_resetLogo, &QPushButton::clicked, this, [this] { resetLogo(); });
+    return logo;
+}
 
+// The company's name, address, phone and e-mail, each with its size and weight in print.
+void PublishingSettingsPage::addIdentityFields(QVBoxLayout *column)
+{
     const AppSettingsProvider *identity = m_setup.identity;
     column->addWidget(buildField(QStringLiteral("اسم دار النشر"),
                                  QStringLiteral("الاسم الذي يظهر في رأس الصفحات والتقارير"),
@@ -245,7 +258,12 @@ QWidget *PublishingSettingsPage::buildCompanyTab()
         buildField(QStringLiteral("البريد الإلكتروني"), QStringLiteral("البريد الإلكتروني الذي يظهر في تذييل التقارير"),
                    QStringLiteral("البريد الإلكتروني"), QStringLiteral("مثال: info@alrayhan-books.example"),
                    QStringLiteral("mail"), identity->emailFontSize(), identity->emailBold(), std::nullopt));
+}
 
+// The login's user name and password.
+QFrame *PublishingSettingsPage::buildLoginCard()
+{
+    QVBoxLayout *content = nullptr;
     QFrame *login = CardColumn::card(QStringLiteral("بيانات تسجيل الدخول"),
                                      QStringLiteral("تغيير اسم المستخدم وكلمة المرور الخاصة بتسجيل الدخول للبرنامج"),
                                      content, QStringLiteral("lock-keyhole"));
@@ -260,12 +278,15 @@ QWidget *PublishingSettingsPage::buildCompanyTab()
     m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
     m_password->setPlaceholderText(QStringLiteral("اتركها فارغة للإبقاء على كلمة المرور الحالية"));
     content->addWidget(password);
-    column->addWidget(login);
     connect(m_username, &QLineEdit::textEdited, this, [this] { m_usernameEdited = true; });
     // Enter in a one-line field saves the tab.
     connect(m_username, &QLineEdit::returnPressed, this, [this] { saveSettings(); });
     connect(m_password, &QLineEdit::returnPressed, this, [this] { saveSettings(); });
+    return login;
+}
 
+void PublishingSettingsPage::addSaveButton(QScrollArea *scroll, QVBoxLayout *column)
+{
     m_save = new QPushButton(scroll);
     m_save->setObjectName(QStringLiteral("SaveSettingsButton"));
     m_save->setProperty("kind", "deepOrange");
@@ -278,7 +299,6 @@ QWidget *PublishingSettingsPage::buildCompanyTab()
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] { saveSettings(); });
     }
-    return scroll;
 }
 
 QWidget *PublishingSettingsPage::buildField(const QString &title, const QString &note, const QString &label,

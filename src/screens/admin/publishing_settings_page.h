@@ -16,12 +16,15 @@
 class AppSettingsProvider;
 class FormField;
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class QTabWidget;
+class QVBoxLayout;
 class SettingsProvider;
 class UserProvider;
 
@@ -83,6 +86,10 @@ public:
 
 private:
     QWidget *buildCompanyTab();
+    QFrame *buildLogoCard();
+    void addIdentityFields(QVBoxLayout *column);
+    QFrame *buildLoginCard();
+    void addSaveButton(QScrollArea *scroll, QVBoxLayout *column);
     QWidget *buildClearDataTab();
     QWidget *buildField(const QString &title, const QString &note, const QString &label, const QString &hint,
                         const QString &icon, int size, bool bold, std::optional<int> maxLines);

@@ -33,7 +33,23 @@ ServerSettingsTab::ServerSettingsTab(UserProvider *users, QWidget *parent) : QWi
                          content, QStringLiteral("server"));
     column->addWidget(card);
     column->addStretch(1);
+    addCurrentServer(card, content);
+    addAddressField(card, content);
+    addTestAndSave(card, content);
 
+    connect(m_test, &QPushButton::clicked, this, [this] { testConnection(); });
+    connect(m_save, &QPushButton::clicked, this, [this] { saveServer(); });
+    // Enter in the field probes the address; saving stays a deliberate press.
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { testConnection(); });
+
+    loadCurrentServer();
+    render();
+    setFocusProxy(m_field);
+}
+
+// The address in use, on a green patch, written left to right.
+void ServerSettingsTab::addCurrentServer(QFrame *card, QVBoxLayout *content)
+{
     m_currentBox = new QFrame(card);
     m_currentBox->setProperty("role", "successBox");
     m_currentBox->setLayoutDirection(Qt::LeftToRight);
@@ -52,7 +68,10 @@ ServerSettingsTab::ServerSettingsTab(UserProvider *users, QWidget *parent) : QWi
     m_current->setTextInteractionFlags(Qt::TextSelectableByMouse);
     currentRow->addWidget(m_current, 1);
     content->addWidget(m_currentBox);
+}
 
+void ServerSettingsTab::addAddressField(QFrame *card, QVBoxLayout *content)
+{
     auto *label = new QLabel(QStringLiteral("رابط السيرفر الكامل"), card);
     label->setProperty("role", "fieldLabel");
     content->addWidget(label);
@@ -66,7 +85,11 @@ ServerSettingsTab::ServerSettingsTab(UserProvider *users, QWidget *parent) : QWi
     label->setBuddy(m_field);
     content->addWidget(m_field);
     content->addWidget(CardColumn::note(QStringLiteral("أدخل رابط السيرفر كاملاً وسيُضاف /api تلقائياً"), card));
+}
 
+// The test button, the box of its result, and the save button.
+void ServerSettingsTab::addTestAndSave(QFrame *card, QVBoxLayout *content)
+{
     m_test = new QPushButton(card);
     m_test->setObjectName(QStringLiteral("TestConnectionButton"));
     m_test->setProperty("kind", "blueOutlined");
@@ -90,15 +113,6 @@ ServerSettingsTab::ServerSettingsTab(UserProvider *users, QWidget *parent) : QWi
     m_save->setProperty("kind", "deepOrange");
     m_save->setMinimumHeight(48);
     content->addWidget(m_save);
-
-    connect(m_test, &QPushButton::clicked, this, [this] { testConnection(); });
-    connect(m_save, &QPushButton::clicked, this, [this] { saveServer(); });
-    // Enter in the field probes the address; saving stays a deliberate press.
-    connect(m_field, &QLineEdit::returnPressed, this, [this] { testConnection(); });
-
-    loadCurrentServer();
-    render();
-    setFocusProxy(m_field);
 }
 
 void ServerSettingsTab::loadCurrentServer()

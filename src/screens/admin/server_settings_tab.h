@@ -11,6 +11,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 class UserProvider;
 
 class ServerSettingsTab : public QWidget
@@ -33,6 +34,9 @@ public:
     QCoro::Task<void> saveServer();
 
 private:
+    void addCurrentServer(QFrame *card, QVBoxLayout *content);
+    void addAddressField(QFrame *card, QVBoxLayout *content);
+    void addTestAndSave(QFrame *card, QVBoxLayout *content);
     void loadCurrentServer();
     void render();
 

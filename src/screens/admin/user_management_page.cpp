@@ -74,7 +74,25 @@ UserManagementPage::UserManagementPage(UserProvider *users, QWidget *parent)
     m_empty->setProperty("role", "onDark");
     m_empty->setFont(Theme::font(18, true));
     m_stack->addWidget(m_empty);
+    m_stack->addWidget(buildUsersView());
+    setBody(m_stack);
 
+    bindStore(m_store, [this] { return m_store->isLoading(); });
+    connect(m_store, &UserProvider::changed, this, &UserManagementPage::render);
+    connectControls();
+
+    render();
+    setFocusProxy(m_table);
+    // The list is asked for after the first frame, without waiting.
+    QPointer<UserProvider> store(m_store);
+    QTimer::singleShot(0, this, [store] {
+        if (store) store->loadUsers();
+    });
+}
+
+// The add button over the user table and, beside it, the chosen user's card.
+QWidget *UserManagementPage::buildUsersView()
+{
     auto *content = new QWidget(m_stack);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -95,8 +113,17 @@ UserManagementPage::UserManagementPage(UserProvider *users, QWidget *parent)
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     split->addWidget(m_table);
+    split->addWidget(buildDetail(split));
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    layout->addWidget(split, 1);
+    return content;
+}
 
-    m_detail = new QFrame(split);
+// The chosen user's card: name and delete button, the administrator's note, the permissions.
+QWidget *UserManagementPage::buildDetail(QWidget *parent)
+{
+    m_detail = new QFrame(parent);
     m_detail->setProperty("role", "card");
     m_detail->setAttribute(Qt::WA_StyledBackground);
     auto *detail = new QVBoxLayout(m_detail);
@@ -122,8 +149,14 @@ UserManagementPage::UserManagementPage(UserProvider *users, QWidget *parent)
     italic.setItalic(true);
     m_adminNote->setFont(italic);
     detail->addWidget(m_adminNote);
+    detail->addWidget(buildPermissionArea(m_detail), 1);
+    return m_detail;
+}
 
-    m_permissionArea = new QWidget(m_detail);
+// "تعديل الصلاحيات:" with select all and remove all over the check list.
+QWidget *UserManagementPage::buildPermissionArea(QWidget *parent)
+{
+    m_permissionArea = new QWidget(parent);
     auto *area = new QVBoxLayout(m_permissionArea);
     area->setContentsMargins(0, 0, 0, 0);
     auto *areaHeader = new QHBoxLayout;
@@ -153,16 +186,11 @@ UserManagementPage::UserManagementPage(UserProvider *users, QWidget *parent)
                                                           QHeaderView::ResizeToContents);
     m_checklist->horizontalHeader()->setSectionResizeMode(PermissionChecklistModel::Label, QHeaderView::Stretch);
     area->addWidget(m_checklist, 1);
-    detail->addWidget(m_permissionArea, 1);
-    split->addWidget(m_detail);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
-    layout->addWidget(split, 1);
-    m_stack->addWidget(content);
-    setBody(m_stack);
+    return m_permissionArea;
+}
 
-    bindStore(m_store, [this] { return m_store->isLoading(); });
-    connect(m_store, &UserProvider::changed, this, &UserManagementPage::render);
+void UserManagementPage::connectControls()
+{
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid()) m_selectedId = m_model.record(current.row()).id;
@@ -181,14 +209,6 @@ UserManagementPage::UserManagementPage(UserProvider *users, QWidget *parent)
     connect(m_removeAll, &QPushButton::clicked, this, [this] { setAllPermissions(false); });
     connect(m_delete, &QPushButton::clicked, this, [this] {
         if (const std::optional<AppUser> user = selectedUser()) confirmDelete(*user);
-    });
-
-    render();
-    setFocusProxy(m_table);
-    // The list is asked for after the first frame, without waiting.
-    QPointer<UserProvider> store(m_store);
-    QTimer::singleShot(0, this, [store] {
-        if (store) store->loadUsers();
     });
 }
 

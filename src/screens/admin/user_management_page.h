@@ -57,6 +57,10 @@ public:
     bool isSaving(const QString &id) const { return m_saving.contains(id); }
 
 private:
+    QWidget *buildUsersView();
+    QWidget *buildDetail(QWidget *parent);
+    QWidget *buildPermissionArea(QWidget *parent);
+    void connectControls();
     void render();
     void renderDetail();
     void want(const AppUser &user, const QStringList &keys);

@@ -27,7 +27,22 @@ BookFormDialog::BookFormDialog(QWidget *context, const QList<BookCategory> &cate
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
+    scroll->setWidget(buildFields(scroll, categories));
+    scroll->setMinimumWidth(530);
+    scroll->setMinimumHeight(560);
+    contentLayout()->addWidget(scroll);
+    addButtons();
+
+    if (book) showBook(*book);
+    showCover();
+    setKeyboardOrder();
+    m_category->setFocus();
+}
+
+// The cover box over the category and the book's fields, two to a row where they are short.
+QWidget *BookFormDialog::buildFields(QWidget *parent, const QList<BookCategory> &categories)
+{
+    auto *content = new QWidget(parent);
     content->setFixedWidth(500);
     auto *grid = new QGridLayout(content);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -76,11 +91,11 @@ BookFormDialog::BookFormDialog(QWidget *context, const QList<BookCategory> &cate
     grid->addWidget(m_isbn, 6, 0, 1, 2);
     grid->addWidget(m_publisher, 7, 0, 1, 2);
     grid->addWidget(m_quantity, 8, 0, 1, 2);
-    scroll->setWidget(content);
-    scroll->setMinimumWidth(530);
-    scroll->setMinimumHeight(560);
-    contentLayout()->addWidget(scroll);
+    return content;
+}
 
+void BookFormDialog::addButtons()
+{
     m_cancel = addAction(QStringLiteral("الغاء"), QStringLiteral("outlined"));
     m_save = addAction(QStringLiteral("حفظ"), QStringLiteral("primary"));
     m_save->setDefault(true);
@@ -89,24 +104,27 @@ BookFormDialog::BookFormDialog(QWidget *context, const QList<BookCategory> &cate
         if (!m_saving) emit saveRequested();
     });
     // Enter in any field saves, once: through the dialog's default button.
+}
 
-    if (book) {
-        const Warehouse::BookFormInput in = Warehouse::formOf(*book);
-        const int index = in.categoryId ? m_category->findData(*in.categoryId) : -1;
-        m_category->setCurrentIndex(index);
-        m_name->lineEdit()->setText(in.bookName);
-        m_author->lineEdit()->setText(in.authorName);
-        m_year->lineEdit()->setText(in.publicationYear);
-        m_price->lineEdit()->setText(in.price);
-        m_cost->lineEdit()->setText(in.cost);
-        m_deposit->lineEdit()->setText(in.depositNumber);
-        m_isbn->lineEdit()->setText(in.isbn);
-        m_publisher->lineEdit()->setText(in.publisher);
-        m_quantity->lineEdit()->setText(in.quantity);
-        m_coverPath = book->coverPath;
-    }
-    showCover();
+void BookFormDialog::showBook(const PublishingBook &book)
+{
+    const Warehouse::BookFormInput in = Warehouse::formOf(book);
+    const int index = in.categoryId ? m_category->findData(*in.categoryId) : -1;
+    m_category->setCurrentIndex(index);
+    m_name->lineEdit()->setText(in.bookName);
+    m_author->lineEdit()->setText(in.authorName);
+    m_year->lineEdit()->setText(in.publicationYear);
+    m_price->lineEdit()->setText(in.price);
+    m_cost->lineEdit()->setText(in.cost);
+    m_deposit->lineEdit()->setText(in.depositNumber);
+    m_isbn->lineEdit()->setText(in.isbn);
+    m_publisher->lineEdit()->setText(in.publisher);
+    m_quantity->lineEdit()->setText(in.quantity);
+    m_coverPath = book.coverPath;
+}
 
+void BookFormDialog::setKeyboardOrder()
+{
     setTabOrder(m_cover, m_category);
     setTabOrder(m_category, m_name->lineEdit());
     QWidget *previous = m_name->lineEdit();
@@ -116,7 +134,6 @@ BookFormDialog::BookFormDialog(QWidget *context, const QList<BookCategory> &cate
     }
     setTabOrder(previous, m_cancel);
     setTabOrder(m_cancel, m_save);
-    m_category->setFocus();
 }
 
 QLineEdit *BookFormDialog::nameField() const

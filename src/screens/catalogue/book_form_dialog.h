@@ -53,6 +53,10 @@ signals:
     void saveRequested();
 
 private:
+    QWidget *buildFields(QWidget *parent, const QList<BookCategory> &categories);
+    void addButtons();
+    void showBook(const PublishingBook &book);
+    void setKeyboardOrder();
     void showCover();
 
     std::optional<PublishingBook> m_book;

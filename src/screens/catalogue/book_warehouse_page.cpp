@@ -118,7 +118,20 @@ BookWarehousePage::BookWarehousePage(PublishingProvider *business, UserProvider 
     setObjectName(QStringLiteral("BookWarehousePage"));
     const QStringList columns = Warehouse::optionalColumns();
     m_visibleColumns = QSet<QString>(columns.begin(), columns.end());
+    setUpTable();
 
+    auto *body = this->body();
+    buildSummary(body);
+    addActionButtons();
+    buildFilters(body);
+    addRowActions();
+    addAppBarButtons();
+    followStore();
+    setUpKeyboard(body);
+}
+
+void BookWarehousePage::setUpTable()
+{
     // Fixed widths before the columns exist: the kit's fit-to-contents would measure every
     // column title once for nothing.
     table()->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -142,10 +155,11 @@ BookWarehousePage::BookWarehousePage(PublishingProvider *business, UserProvider 
     header->setSectionResizeMode(Name, QHeaderView::Stretch);
     header->setSectionResizeMode(Author, QHeaderView::Stretch);
     header->setMinimumSectionSize(60);
+}
 
-    auto *body = this->body();
-    buildSummary(body);
-
+// The warehouse's six buttons, all but the template's behind a permission.
+void BookWarehousePage::addActionButtons()
+{
     struct Spec
     {
         QString text, icon, kind;
@@ -180,9 +194,10 @@ BookWarehousePage::BookWarehousePage(PublishingProvider *business, UserProvider 
         if (coloured) b->setStyleSheet(QStringLiteral("QPushButton{background:%1}").arg(s.kind));
         m_actionButtons << b;
     }
+}
 
-    buildFilters(body);
-
+void BookWarehousePage::addRowActions()
+{
     setRowActions(Actions, {
                                {.icon = QStringLiteral("eye"),
                                 .color = Theme::blue,
@@ -203,7 +218,10 @@ BookWarehousePage::BookWarehousePage(PublishingProvider *business, UserProvider 
                                 .refusalLabel = QStringLiteral("حذف كتاب"),
                                 .run = [this](int row) { confirmDeleteBook(m_model.record(row)); }},
                            });
+}
 
+void BookWarehousePage::addAppBarButtons()
+{
     m_print = addPrintButton();
     connect(m_print, &QToolButton::clicked, this, [this] { printReport(); });
     connect(addRefreshButton(), &QToolButton::clicked, this, [this] {
@@ -212,7 +230,10 @@ BookWarehousePage::BookWarehousePage(PublishingProvider *business, UserProvider 
             if (store) co_await store->init();
         });
     });
+}
 
+void BookWarehousePage::followStore()
+{
     // The spinner stands in the table area only: totals, buttons and filters stay usable.
     QPointer<PublishingProvider> store(m_store);
     bindStore(
@@ -225,7 +246,11 @@ BookWarehousePage::BookWarehousePage(PublishingProvider *business, UserProvider 
     connect(m_store, &PublishingProvider::categoriesChanged, this, &BookWarehousePage::fillChoices);
     setListLoading(m_store->isLoading());
     showBooks();
+}
 
+// A digit typed in the body goes to the search; Tab runs through the filters in reading order.
+void BookWarehousePage::setUpKeyboard(QWidget *body)
+{
     qApp->installEventFilter(new DigitsToSearch(body, m_search, this));
     setTabOrder(m_search, m_categoryBox);
     setTabOrder(m_categoryBox, m_authorBox);

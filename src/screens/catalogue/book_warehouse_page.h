@@ -66,7 +66,13 @@ public:
     std::optional<QString> reportCategoryName() const;
 
 private:
+    void setUpTable();
     void buildSummary(QWidget *body);
+    void addActionButtons();
+    void addRowActions();
+    void addAppBarButtons();
+    void followStore();
+    void setUpKeyboard(QWidget *body);
     void buildFilters(QWidget *body);
     void showBooks();
     void showTotals();

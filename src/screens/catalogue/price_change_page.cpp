@@ -69,7 +69,26 @@ PriceChangePage::PriceChangePage(PublishingProvider *business, QWidget *parent)
     layout->addWidget(text(QStringLiteral("نظام تحديث الأسعار الجماعي"), 20, true, card));
     layout->addWidget(text(QStringLiteral("قم بتعديل أسعار مجموعة من الكتب بضغطة واحدة وبشكل آمن"), 13, false, card,
                            QStringLiteral("color:%1").arg(Palette::css(Palette::mutedText))));
+    addMethodChoice(card, layout);
+    addValueAndDirection(card, layout);
+    addScopeFilters(card, layout);
+    addApplyButton(card, layout);
+    layout->addStretch(1);
+    scroll->setWidget(page);
+    setBody(scroll);
 
+    setMethod(QStringLiteral("fixed"));
+    setType(QStringLiteral("increase"));
+    connect(m_store, &PublishingProvider::booksChanged, this, &PriceChangePage::fillLists);
+    connect(m_store, &PublishingProvider::categoriesChanged, this, &PriceChangePage::fillLists);
+    fillLists();
+    setKeyboardOrder();
+    m_value->setFocus();
+}
+
+// Step 1: a fixed amount or a percentage, as two cards.
+void PriceChangePage::addMethodChoice(QFrame *card, QVBoxLayout *layout)
+{
     layout->addWidget(text(QStringLiteral("1. طريقة التعديل"), 15, true, card));
     auto *methods = new QHBoxLayout;
     m_fixed =
@@ -86,7 +105,11 @@ PriceChangePage::PriceChangePage(PublishingProvider *business, QWidget *parent)
     layout->addLayout(methods);
     connect(m_fixed, &QPushButton::clicked, this, [this] { setMethod(QStringLiteral("fixed")); });
     connect(m_percentage, &QPushButton::clicked, this, [this] { setMethod(QStringLiteral("percentage")); });
+}
 
+// Step 2: the value with its unit, and the increase/decrease halves.
+void PriceChangePage::addValueAndDirection(QFrame *card, QVBoxLayout *layout)
+{
     layout->addWidget(text(QStringLiteral("2. القيمة والنوع"), 15, true, card));
     auto *values = new QHBoxLayout;
     auto *valueBox = new QVBoxLayout;
@@ -117,7 +140,11 @@ PriceChangePage::PriceChangePage(PublishingProvider *business, QWidget *parent)
     layout->addLayout(values);
     connect(m_increase, &QPushButton::clicked, this, [this] { setType(QStringLiteral("increase")); });
     connect(m_decrease, &QPushButton::clicked, this, [this] { setType(QStringLiteral("decrease")); });
+}
 
+// Step 3: the four menus that narrow the books; each choice goes straight into the rule.
+void PriceChangePage::addScopeFilters(QFrame *card, QVBoxLayout *layout)
+{
     layout->addWidget(text(QStringLiteral("3. نطاق التطبيق (الفلاتر)"), 15, true, card));
     auto *filters = new QGridLayout;
     const auto combo = [&](const QString &label, const QString &all, int row, int column) {
@@ -145,7 +172,10 @@ PriceChangePage::PriceChangePage(PublishingProvider *business, QWidget *parent)
     follow(m_author, &PriceChange::Rule::author);
     follow(m_publisher, &PriceChange::Rule::publisher);
     follow(m_year, &PriceChange::Rule::year);
+}
 
+void PriceChangePage::addApplyButton(QFrame *card, QVBoxLayout *layout)
+{
     m_apply = new QPushButton(QStringLiteral("تطبيق التعديلات الآن"), card);
     m_apply->setProperty("kind", "deepOrange");
     m_apply->setMinimumHeight(60);
@@ -157,15 +187,11 @@ PriceChangePage::PriceChangePage(PublishingProvider *business, QWidget *parent)
     });
     connect(m_value, &QLineEdit::returnPressed, m_apply, &QPushButton::click);
     layout->addWidget(m_apply);
-    layout->addStretch(1);
-    scroll->setWidget(page);
-    setBody(scroll);
+}
 
-    setMethod(QStringLiteral("fixed"));
-    setType(QStringLiteral("increase"));
-    connect(m_store, &PublishingProvider::booksChanged, this, &PriceChangePage::fillLists);
-    connect(m_store, &PublishingProvider::categoriesChanged, this, &PriceChangePage::fillLists);
-    fillLists();
+// The steps in the order they are read.
+void PriceChangePage::setKeyboardOrder()
+{
     setTabOrder(m_fixed, m_percentage);
     setTabOrder(m_percentage, m_value);
     setTabOrder(m_value, m_increase);
@@ -175,7 +201,6 @@ PriceChangePage::PriceChangePage(PublishingProvider *business, QWidget *parent)
     setTabOrder(m_author, m_publisher);
     setTabOrder(m_publisher, m_year);
     setTabOrder(m_year, m_apply);
-    m_value->setFocus();
 }
 
 void PriceChangePage::setMethod(const QString &method)

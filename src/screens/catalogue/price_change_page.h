@@ -9,9 +9,11 @@
 
 class PublishingProvider;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 class PriceChangePage : public ScreenFrame
 {
@@ -38,6 +40,11 @@ public:
     QCoro::Task<void> handleApply();
 
 private:
+    void addMethodChoice(QFrame *card, QVBoxLayout *layout);
+    void addValueAndDirection(QFrame *card, QVBoxLayout *layout);
+    void addScopeFilters(QFrame *card, QVBoxLayout *layout);
+    void addApplyButton(QFrame *card, QVBoxLayout *layout);
+    void setKeyboardOrder();
     void setMethod(const QString &method);
     void setType(const QString &type);
     void fillLists();

@@ -50,8 +50,20 @@ PublishingStatisticsPage::PublishingStatisticsPage(PublishingProvider *business,
     auto *body = new QWidget(this);
     auto *outer = new QVBoxLayout(body);
     outer->setContentsMargins(16, 12, 16, 12);
+    outer->addWidget(buildPeriodBar(body));
 
-    auto *bar = new QFrame(body);
+    auto *scroll = new QScrollArea(body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(buildFigures(scroll));
+    outer->addWidget(scroll, 1);
+    setBody(body);
+    followStore();
+}
+
+QFrame *PublishingStatisticsPage::buildPeriodBar(QWidget *parent)
+{
+    auto *bar = new QFrame(parent);
     bar->setProperty("role", "card");
     auto *barLayout = new QHBoxLayout(bar);
     auto *icon = new QLabel(bar);
@@ -76,100 +88,122 @@ PublishingStatisticsPage::PublishingStatisticsPage(PublishingProvider *business,
     m_clearDates->hide();
     connect(m_clearDates, &QToolButton::clicked, this, [this] { setPeriod(std::nullopt, std::nullopt); });
     barLayout->addWidget(m_clearDates);
-    outer->addWidget(bar);
+    return bar;
+}
 
-    auto *scroll = new QScrollArea(body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget(scroll);
+QWidget *PublishingStatisticsPage::buildFigures(QWidget *parent)
+{
+    auto *content = new QWidget(parent);
     auto *layout = new QVBoxLayout(content);
     layout->setSpacing(10);
+    addSectionTitle(content, layout, QStringLiteral("نظرة عامة على الكتب"), QStringLiteral("book-open"));
+    addCards(content, layout,
+             {{QStringLiteral("الكتب المباعة"), kBlueCss},
+              {QStringLiteral("الكتب المشتراة"), kGreenCss},
+              {QStringLiteral("مرتجعات المبيعات"), kOrangeCss},
+              {QStringLiteral("مرتجعات المشتريات"), kRedCss}});
+    addSectionTitle(content, layout, QStringLiteral("إحصائيات الخزينة الرئيسية"), QStringLiteral("wallet"));
+    addCards(content, layout,
+             {{QStringLiteral("الإيرادات"), kGreenCss},
+              {QStringLiteral("المصروفات"), kRedCss},
+              {QStringLiteral("الأرباح والصافي"), kIndigoCss}});
+    addSectionTitle(content, layout, QStringLiteral("إحصائيات حساب البنك"), QStringLiteral("landmark"));
+    addCards(content, layout,
+             {{QStringLiteral("إجمالي الإيداعات"), kGreenCss},
+              {QStringLiteral("إجمالي السحوبات"), kRedCss},
+              {QStringLiteral("الرصيد الحالي"), kIndigoCss}});
 
-    const auto section = [&](const QString &title, const QString &iconName) {
-        auto *row = new QHBoxLayout;
-        auto *i = new QLabel(content);
-        i->setPixmap(Theme::iconPixmap(iconName, Theme::white, 20));
-        row->addWidget(i);
-        row->addWidget(statText(title, 18, true, content, QStringLiteral("white")), 1);
-        layout->addLayout(row);
-    };
-    const auto cards = [&](const QList<QPair<QString, QString>> &specs) {
-        auto *row = new QHBoxLayout;
-        for (const auto &[label, color] : specs) {
-            auto *card = new QFrame(content);
-            card->setProperty("role", "card");
-            card->setStyleSheet(QStringLiteral("QFrame{border-right:3px solid %1}").arg(color));
-            auto *cl = new QVBoxLayout(card);
-            cl->addWidget(statText(label, 11, true, card, Palette::css(Palette::labelText)));
-            QLabel *value = statText(QString(), 14, true, card, color);
-            QLabel *sub = statText(QString(), 11, false, card, Palette::css(Palette::mutedText));
-            cl->addWidget(value);
-            cl->addWidget(sub);
-            row->addWidget(card, 1);
-            m_cards.insert(label, {value, sub});
-        }
-        layout->addLayout(row);
-    };
-    section(QStringLiteral("نظرة عامة على الكتب"), QStringLiteral("book-open"));
-    cards({{QStringLiteral("الكتب المباعة"), kBlueCss},
-           {QStringLiteral("الكتب المشتراة"), kGreenCss},
-           {QStringLiteral("مرتجعات المبيعات"), kOrangeCss},
-           {QStringLiteral("مرتجعات المشتريات"), kRedCss}});
-    section(QStringLiteral("إحصائيات الخزينة الرئيسية"), QStringLiteral("wallet"));
-    cards({{QStringLiteral("الإيرادات"), kGreenCss},
-           {QStringLiteral("المصروفات"), kRedCss},
-           {QStringLiteral("الأرباح والصافي"), kIndigoCss}});
-    section(QStringLiteral("إحصائيات حساب البنك"), QStringLiteral("landmark"));
-    cards({{QStringLiteral("إجمالي الإيداعات"), kGreenCss},
-           {QStringLiteral("إجمالي السحوبات"), kRedCss},
-           {QStringLiteral("الرصيد الحالي"), kIndigoCss}});
+    addLists(content, layout,
+             {{QStringLiteral("أكثر 3 كتب مبيعاً"), kGreenCss}, {QStringLiteral("الكتب الأكثر ركوداً"), kRedCss}});
+    addLists(content, layout,
+             {{QStringLiteral("أكثر العملاء (عدد الفواتير)"), kBlueCss},
+              {QStringLiteral("أكثر العملاء (قيمة الفواتير)"), kIndigoCss}});
 
-    const auto lists = [&](const QList<QPair<QString, QString>> &specs) {
-        auto *row = new QHBoxLayout;
-        for (const auto &[title, color] : specs) {
-            auto *card = new QFrame(content);
-            card->setProperty("role", "card");
-            auto *cl = new QVBoxLayout(card);
-            cl->addWidget(statText(title, 14, true, card, color));
-            auto *entries = new QVBoxLayout;
-            cl->addLayout(entries);
-            cl->addStretch(1);
-            row->addWidget(card, 1);
-            m_lists.insert(title, entries);
-        }
-        layout->addLayout(row);
-    };
-    lists({{QStringLiteral("أكثر 3 كتب مبيعاً"), kGreenCss}, {QStringLiteral("الكتب الأكثر ركوداً"), kRedCss}});
-    lists({{QStringLiteral("أكثر العملاء (عدد الفواتير)"), kBlueCss},
-           {QStringLiteral("أكثر العملاء (قيمة الفواتير)"), kIndigoCss}});
-
-    section(QStringLiteral("إحصائيات المؤلفين"), QStringLiteral("users"));
+    addSectionTitle(content, layout, QStringLiteral("إحصائيات المؤلفين"), QStringLiteral("users"));
     auto *authors = new QHBoxLayout;
-    const auto authorBox = [&](const QString &title, const QString &border, const QString &colour) {
-        auto *box = new QFrame(content);
-        box->setStyleSheet(
-            QStringLiteral("QFrame{background:white;border:2px solid %1;border-radius:10px}").arg(border));
-        auto *bl = new QVBoxLayout(box);
-        bl->addWidget(statText(title, 14, true, box, border));
-        AuthorBox shown;
-        shown.name = new ElidedLabel(QString(), box);
-        shown.name->setFont(Theme::font(18, true));
-        shown.name->setStyleSheet(QStringLiteral("color:") + colour + QStringLiteral(";border:none"));
-        shown.copies = statText(QString(), 18, true, box, colour);
-        shown.copies->setStyleSheet(QStringLiteral("color:") + colour + QStringLiteral(";border:none"));
-        bl->addWidget(shown.name);
-        bl->addWidget(shown.copies);
-        authors->addWidget(box, 1);
-        return shown;
-    };
-    m_topAuthor = authorBox(QStringLiteral("أكثر مؤلف بيعت له نسخ"), Palette::css(Palette::amber700), kGreenCss);
-    m_bottomAuthor = authorBox(QStringLiteral("أقل مؤلف بيعت له نسخ"), Palette::css(Palette::deepOrange700), kRedCss);
+    m_topAuthor = addAuthorBox(content, authors, QStringLiteral("أكثر مؤلف بيعت له نسخ"),
+                               Palette::css(Palette::amber700), kGreenCss);
+    m_bottomAuthor = addAuthorBox(content, authors, QStringLiteral("أقل مؤلف بيعت له نسخ"),
+                                  Palette::css(Palette::deepOrange700), kRedCss);
     layout->addLayout(authors);
     layout->addStretch(1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
-    setBody(body);
+    return content;
+}
 
+// A white title with its icon over the cards that follow.
+void PublishingStatisticsPage::addSectionTitle(QWidget *content, QVBoxLayout *layout, const QString &title,
+                                               const QString &iconName)
+{
+    auto *row = new QHBoxLayout;
+    auto *i = new QLabel(content);
+    i->setPixmap(Theme::iconPixmap(iconName, Theme::white, 20));
+    row->addWidget(i);
+    row->addWidget(statText(title, 18, true, content, QStringLiteral("white")), 1);
+    layout->addLayout(row);
+}
+
+// One row of figure cards (label, value, sub-line), each edged in its colour.
+void PublishingStatisticsPage::addCards(QWidget *content, QVBoxLayout *layout,
+                                        const QList<QPair<QString, QString>> &specs)
+{
+    auto *row = new QHBoxLayout;
+    for (const auto &[label, color] : specs) {
+        auto *card = new QFrame(content);
+        card->setProperty("role", "card");
+        card->setStyleSheet(QStringLiteral("QFrame{border-right:3px solid %1}").arg(color));
+        auto *cl = new QVBoxLayout(card);
+        cl->addWidget(statText(label, 11, true, card, Palette::css(Palette::labelText)));
+        QLabel *value = statText(QString(), 14, true, card, color);
+        QLabel *sub = statText(QString(), 11, false, card, Palette::css(Palette::mutedText));
+        cl->addWidget(value);
+        cl->addWidget(sub);
+        row->addWidget(card, 1);
+        m_cards.insert(label, {value, sub});
+    }
+    layout->addLayout(row);
+}
+
+// One row of top-three cards, their entries filled by showFigures.
+void PublishingStatisticsPage::addLists(QWidget *content, QVBoxLayout *layout,
+                                        const QList<QPair<QString, QString>> &specs)
+{
+    auto *row = new QHBoxLayout;
+    for (const auto &[title, color] : specs) {
+        auto *card = new QFrame(content);
+        card->setProperty("role", "card");
+        auto *cl = new QVBoxLayout(card);
+        cl->addWidget(statText(title, 14, true, card, color));
+        auto *entries = new QVBoxLayout;
+        cl->addLayout(entries);
+        cl->addStretch(1);
+        row->addWidget(card, 1);
+        m_lists.insert(title, entries);
+    }
+    layout->addLayout(row);
+}
+
+PublishingStatisticsPage::AuthorBox PublishingStatisticsPage::addAuthorBox(QWidget *content, QHBoxLayout *authors,
+                                                                           const QString &title, const QString &border,
+                                                                           const QString &colour)
+{
+    auto *box = new QFrame(content);
+    box->setStyleSheet(QStringLiteral("QFrame{background:white;border:2px solid %1;border-radius:10px}").arg(border));
+    auto *bl = new QVBoxLayout(box);
+    bl->addWidget(statText(title, 14, true, box, border));
+    AuthorBox shown;
+    shown.name = new ElidedLabel(QString(), box);
+    shown.name->setFont(Theme::font(18, true));
+    shown.name->setStyleSheet(QStringLiteral("color:") + colour + QStringLiteral(";border:none"));
+    shown.copies = statText(QString(), 18, true, box, colour);
+    shown.copies->setStyleSheet(QStringLiteral("color:") + colour + QStringLiteral(";border:none"));
+    bl->addWidget(shown.name);
+    bl->addWidget(shown.copies);
+    authors->addWidget(box, 1);
+    return shown;
+}
+
+void PublishingStatisticsPage::followStore()
+{
     QPointer<PublishingProvider> store(m_store);
     connect(addRefreshButton(QStringLiteral("تحديث")), &QToolButton::clicked, this,
             [store] { runDetached(store, true); });
@@ -234,7 +268,6 @@ void PublishingStatisticsPage::recompute()
 
 void PublishingStatisticsPage::showFigures()
 {
-    const PublishingProvider &s = *m_store;
     const Figures &f = m_figures;
     const auto set = [this](const QString &label, const QString &value, const QString &sub) {
         m_cards[label].first->setText(value);
@@ -261,60 +294,15 @@ void PublishingStatisticsPage::showFigures()
     m_cards[QStringLiteral("الرصيد الحالي")].first->setStyleSheet(QStringLiteral("color:")
                                                                   + (f.balance() < 0 ? kRedCss : kIndigoCss));
 
-    const auto fill = [this](const QString &title, const QList<QPair<QString, QString>> &rows) {
-        QVBoxLayout *entries = m_lists.value(title);
-        while (QLayoutItem *item = entries->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        if (rows.isEmpty()) {
-            QLabel *none =
-                statText(QStringLiteral("لا توجد بيانات متاحة"), 13, false, nullptr, Palette::css(Palette::mutedText));
-            none->setAlignment(Qt::AlignCenter);
-            entries->addWidget(none);
-            return;
-        }
-        for (const auto &[name, value] : rows) {
-            // The name gives way to the figure: a long one is cut with "…", never the figure.
-            auto *row = new QWidget;
-            row->setProperty("entry", true);
-            auto *line = new QHBoxLayout(row);
-            line->setContentsMargins(0, 0, 0, 0);
-            auto *nameLabel = new ElidedLabel(name, row);
-            nameLabel->setObjectName(QStringLiteral("EntryName"));
-            nameLabel->setFont(Theme::font(13, true));
-            QLabel *valueLabel = statText(value, 13, true, row);
-            valueLabel->setObjectName(QStringLiteral("EntryValue"));
-            valueLabel->setWordWrap(false);
-            line->addWidget(nameLabel, 1);
-            line->addWidget(valueLabel);
-            entries->addWidget(row);
-        }
-    };
-    const auto books = [&](const QList<BookFigure> &figures) {
-        QList<QPair<QString, QString>> rows;
-        for (const BookFigure &b : figures) {
-            QString name = QStringLiteral("كتاب غير معروف");
-            QString author;
-            for (const PublishingBook &book : s.books())
-                if (book.id == b.bookId) {
-                    name = book.bookName;
-                    author = book.authorName;
-                    break;
-                }
-            rows.append({author.isEmpty() ? name : name + QStringLiteral(" - ") + author, copiesText(b.copies)});
-        }
-        return rows;
-    };
-    fill(QStringLiteral("أكثر 3 كتب مبيعاً"), books(f.bestSellers));
-    fill(QStringLiteral("الكتب الأكثر ركوداً"), books(f.stagnant));
+    fillList(QStringLiteral("أكثر 3 كتب مبيعاً"), bookRows(f.bestSellers));
+    fillList(QStringLiteral("الكتب الأكثر ركوداً"), bookRows(f.stagnant));
     QList<QPair<QString, QString>> counts, values;
     for (const Ranked &c : f.clientsByCount)
         counts.append({c.name, QString::number(qint64(c.value)) + QStringLiteral(" فاتورة")});
     for (const Ranked &c : f.clientsByValue)
         values.append({c.name, moneyText(c.value)});
-    fill(QStringLiteral("أكثر العملاء (عدد الفواتير)"), counts);
-    fill(QStringLiteral("أكثر العملاء (قيمة الفواتير)"), values);
+    fillList(QStringLiteral("أكثر العملاء (عدد الفواتير)"), counts);
+    fillList(QStringLiteral("أكثر العملاء (قيمة الفواتير)"), values);
 
     const auto showAuthor = [](const AuthorBox &box, const std::optional<Ranked> &author) {
         box.name->setFullText(author ? author->name : QStringLiteral("لا يوجد"));
@@ -322,6 +310,57 @@ void PublishingStatisticsPage::showFigures()
     };
     showAuthor(m_topAuthor, f.topAuthor);
     showAuthor(m_bottomAuthor, f.bottomAuthor);
+}
+
+// A top-three card's entries as "name | value" rows, or its "no data" line.
+void PublishingStatisticsPage::fillList(const QString &title, const QList<QPair<QString, QString>> &rows)
+{
+    QVBoxLayout *entries = m_lists.value(title);
+    while (QLayoutItem *item = entries->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (rows.isEmpty()) {
+        QLabel *none =
+            statText(QStringLiteral("لا توجد بيانات متاحة"), 13, false, nullptr, Palette::css(Palette::mutedText));
+        none->setAlignment(Qt::AlignCenter);
+        entries->addWidget(none);
+        return;
+    }
+    for (const auto &[name, value] : rows) {
+        // The name gives way to the figure: a long one is cut with "…", never the figure.
+        auto *row = new QWidget;
+        row->setProperty("entry", true);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto *nameLabel = new ElidedLabel(name, row);
+        nameLabel->setObjectName(QStringLiteral("EntryName"));
+        nameLabel->setFont(Theme::font(13, true));
+        QLabel *valueLabel = statText(value, 13, true, row);
+        valueLabel->setObjectName(QStringLiteral("EntryValue"));
+        valueLabel->setWordWrap(false);
+        line->addWidget(nameLabel, 1);
+        line->addWidget(valueLabel);
+        entries->addWidget(row);
+    }
+}
+
+// Each book as "name - author" with its copies.
+QList<QPair<QString, QString>> PublishingStatisticsPage::bookRows(const QList<BookFigure> &figures) const
+{
+    QList<QPair<QString, QString>> rows;
+    for (const BookFigure &b : figures) {
+        QString name = QStringLiteral("كتاب غير معروف");
+        QString author;
+        for (const PublishingBook &book : m_store->books())
+            if (book.id == b.bookId) {
+                name = book.bookName;
+                author = book.authorName;
+                break;
+            }
+        rows.append({author.isEmpty() ? name : name + QStringLiteral(" - ") + author, copiesText(b.copies)});
+    }
+    return rows;
 }
 
 QString PublishingStatisticsPage::cardValue(const QString &label) const

@@ -8,7 +8,9 @@
 class DayField;
 class ElidedLabel;
 class PublishingProvider;
+class QFrame;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -44,8 +46,24 @@ signals:
     void figuresShown();
 
 private:
+    struct AuthorBox
+    {
+        ElidedLabel *name = nullptr;
+        QLabel *copies = nullptr;
+    };
+
+    QFrame *buildPeriodBar(QWidget *parent);
+    QWidget *buildFigures(QWidget *parent);
+    void addSectionTitle(QWidget *content, QVBoxLayout *layout, const QString &title, const QString &iconName);
+    void addCards(QWidget *content, QVBoxLayout *layout, const QList<QPair<QString, QString>> &specs);
+    void addLists(QWidget *content, QVBoxLayout *layout, const QList<QPair<QString, QString>> &specs);
+    AuthorBox addAuthorBox(QWidget *content, QHBoxLayout *authors, const QString &title, const QString &border,
+                           const QString &colour);
+    void followStore();
     void recompute();
     void showFigures();
+    void fillList(const QString &title, const QList<QPair<QString, QString>> &rows);
+    QList<QPair<QString, QString>> bookRows(const QList<CatalogueStatistics::BookFigure> &figures) const;
 
     PublishingProvider *m_store;
     CatalogueStatistics::Figures m_figures;
@@ -56,11 +74,6 @@ private:
     QToolButton *m_clearDates;
     QHash<QString, QPair<QLabel *, QLabel *>> m_cards;
     QHash<QString, QVBoxLayout *> m_lists;
-    struct AuthorBox
-    {
-        ElidedLabel *name = nullptr;
-        QLabel *copies = nullptr;
-    };
     AuthorBox m_topAuthor;
     AuthorBox m_bottomAuthor;
 };

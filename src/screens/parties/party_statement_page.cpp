@@ -57,50 +57,61 @@ QLabel *card(QHBoxLayout *footer, const QString &caption, QWidget *parent)
 PartyStatementPage::PartyStatementPage(Side side, PublishingProvider *business, QWidget *parent)
     : ListScreen(isClients(side) ? QStringLiteral("حسابات العملاء") : QStringLiteral("حسابات الموردين"),
                  Variant::Standard, parent),
-      m_side(side), m_store(business),
-      m_model({
-          {.title = QStringLiteral("التاريخ"),
-           .display =
-               [](const Row &r) {
-                   const qsizetype blank = r.date.indexOf(QLatin1Char(' '));
-                   return blank < 0 ? r.date : r.date.left(blank);
-               }},
-          {.title = isClients(side) ? QStringLiteral("العميل") : QStringLiteral("المورد"),
-           .display = [this](const Row &r) { return partyName(r.clientId, m_partyNames); }},
-          {.title = QStringLiteral("النوع"),
-           .display = [](const Row &r) { return r.type; },
-           .color = [](const Row &r) -> std::optional<Rgb> {
-               switch (typeTone(r.type)) {
-               case Tone::Green: return CellColour::green;
-               case Tone::Red: return CellColour::red;
-               case Tone::Neutral: break;
-               }
-               return Palette::black;
-           }},
-          {.title = QStringLiteral("المبلغ"),
-           .display =
-               [this](const Row &r) {
-                   const QString amount = figure(r.amount, currencyOf(r.currencyName));
-                   const QString box = cashBox(r, m_bankPaid);
-                   return box.isEmpty() ? amount : amount + QLatin1Char('\n') + box;
-               },
-           // The cash box under the amount: blue for the bank, orange for the house treasury.
-           .secondLine = [this](const Row &r) -> std::optional<Rgb> {
-               const QString box = cashBox(r, m_bankPaid);
-               if (box.isEmpty()) return std::nullopt;
-               return box == QStringLiteral("(بنك)") ? CellColour::blue : CellColour::orange;
-           },
-           .bold = true},
-      })
+      m_side(side), m_store(business), m_model(columns(side))
 {
     setObjectName(isClients(side) ? QStringLiteral("PublishingClientTreasuryPage")
                                   : QStringLiteral("PublishingSupplierAccountsPage"));
     setModel(&m_model);
     setEmptyText(isClients(side) ? QStringLiteral("لا توجد عمليات مسجلة")
                                  : QStringLiteral("لا توجد عمليات لهذه الفترة"));
+    buildFilters();
+    buildTotalsAndButtons();
+    followStore();
+    openWithFreshLists();
+}
 
+QList<RecordColumn<Row>> PartyStatementPage::columns(Side side)
+{
+    return {
+        {.title = QStringLiteral("التاريخ"),
+         .display =
+             [](const Row &r) {
+                 const qsizetype blank = r.date.indexOf(QLatin1Char(' '));
+                 return blank < 0 ? r.date : r.date.left(blank);
+             }},
+        {.title = isClients(side) ? QStringLiteral("العميل") : QStringLiteral("المورد"),
+         .display = [this](const Row &r) { return partyName(r.clientId, m_partyNames); }},
+        {.title = QStringLiteral("النوع"),
+         .display = [](const Row &r) { return r.type; },
+         .color = [](const Row &r) -> std::optional<Rgb> {
+             switch (typeTone(r.type)) {
+             case Tone::Green: return CellColour::green;
+             case Tone::Red: return CellColour::red;
+             case Tone::Neutral: break;
+             }
+             return Palette::black;
+         }},
+        {.title = QStringLiteral("المبلغ"),
+         .display =
+             [this](const Row &r) {
+                 const QString amount = figure(r.amount, currencyOf(r.currencyName));
+                 const QString box = cashBox(r, m_bankPaid);
+                 return box.isEmpty() ? amount : amount + QLatin1Char('\n') + box;
+             },
+         // The cash box under the amount: blue for the bank, orange for the house treasury.
+         .secondLine = [this](const Row &r) -> std::optional<Rgb> {
+             const QString box = cashBox(r, m_bankPaid);
+             if (box.isEmpty()) return std::nullopt;
+             return box == QStringLiteral("(بنك)") ? CellColour::blue : CellColour::orange;
+         },
+         .bold = true},
+    };
+}
+
+void PartyStatementPage::buildFilters()
+{
     FilterBar *bar = filterBar();
-    if (isClients(side)) {
+    if (isClients(m_side)) {
         // The client screen's controls carry their words inside: a hint in the party menu
         // until one is chosen, the day boxes' names until a day is picked, no caption beside.
         m_partyChoice = bar->addChoice(QString(), {}, QStringLiteral("عرض جميع العملاء"));
@@ -125,14 +136,18 @@ PartyStatementPage::PartyStatementPage(Side side, PublishingProvider *business, 
     connect(m_clear, &QToolButton::clicked, this, &PartyStatementPage::clearFilters);
     connect(bar, &FilterBar::choiceChanged, this, &PartyStatementPage::rebuild);
     connect(bar, &FilterBar::datesChanged, this, &PartyStatementPage::rebuild);
+}
 
+// The debit, credit and balance cards, then the app bar's print and refresh.
+void PartyStatementPage::buildTotalsAndButtons()
+{
     QHBoxLayout *cards = footer();
     m_debit = card(cards, QStringLiteral("مدين"), this);
     m_credit = card(cards, QStringLiteral("دائن"), this);
     m_balance = card(cards, QStringLiteral("الرصيد"), this);
 
     // The two screens order their app-bar buttons differently.
-    if (isClients(side)) {
+    if (isClients(m_side)) {
         m_refresh = addRefreshButton(QStringLiteral("تحديث البيانات"));
         m_print = addPrintButton(QString());
     } else {
@@ -141,26 +156,30 @@ PartyStatementPage::PartyStatementPage(Side side, PublishingProvider *business, 
     }
     connect(m_print, &QToolButton::clicked, this, [this] { printStatement(); });
     connect(m_refresh, &QToolButton::clicked, this, &PartyStatementPage::refresh);
+}
 
+void PartyStatementPage::followStore()
+{
     bindPublishingProvider(m_store);
     // The rows come from the movements and the parties alone; the documents give only the
     // currency choices (the client side) and the cash rows' box, so a document list applied
     // leaves the rows as they are.
     connect(m_store, &PublishingProvider::clientTransactionsChanged, this, &PartyStatementPage::rebuild);
-    connect(m_store, isClients(side) ? &PublishingProvider::clientsChanged : &PublishingProvider::suppliersChanged,
+    connect(m_store, isClients(m_side) ? &PublishingProvider::clientsChanged : &PublishingProvider::suppliersChanged,
             this, [this] {
                 fillParties();
                 rebuild();
             });
     connect(m_store,
-            isClients(side) ? &PublishingProvider::salesInvoicesChanged : &PublishingProvider::purchaseInvoicesChanged,
+            isClients(m_side) ? &PublishingProvider::salesInvoicesChanged
+                              : &PublishingProvider::purchaseInvoicesChanged,
             this, [this] {
                 if (fillCurrencies()) return rebuild();
                 findBankPaid();
                 const int rows = m_model.rowCount();
                 if (rows > 0) emit m_model.dataChanged(m_model.index(0, Amount), m_model.index(rows - 1, Amount));
             });
-    if (isClients(side))
+    if (isClients(m_side))
         for (auto list : {&PublishingProvider::salesReturnsChanged, &PublishingProvider::purchaseInvoicesChanged,
                           &PublishingProvider::purchaseReturnsChanged})
             connect(m_store, list, this, [this] {
@@ -172,7 +191,10 @@ PartyStatementPage::PartyStatementPage(Side side, PublishingProvider *business, 
                       &PublishingProvider::purchaseInvoicesChanged, &PublishingProvider::purchaseReturnsChanged,
                       &PublishingProvider::houseTransactionsChanged, &PublishingProvider::bankTransactionsChanged})
         connect(m_store, list, this, &PartyStatementPage::followMovements);
+}
 
+void PartyStatementPage::openWithFreshLists()
+{
     fillParties();
     rebuild();
     // A document saved while no statement was open leaves the store's movements behind the
@@ -180,8 +202,8 @@ PartyStatementPage::PartyStatementPage(Side side, PublishingProvider *business, 
     followMovements();
     // The cash tag needs the invoices: load them once when the store has none.
     QPointer<PublishingProvider> store(m_store);
-    if (isClients(side) && m_store->salesInvoices().isEmpty()) fetchQuietly(store, &PublishingProvider::fetchSales);
-    if (!isClients(side) && m_store->purchaseInvoices().isEmpty())
+    if (isClients(m_side) && m_store->salesInvoices().isEmpty()) fetchQuietly(store, &PublishingProvider::fetchSales);
+    if (!isClients(m_side) && m_store->purchaseInvoices().isEmpty())
         fetchQuietly(store, &PublishingProvider::fetchPurchaseInvoices);
 }
 

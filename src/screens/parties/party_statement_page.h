@@ -38,6 +38,12 @@ protected:
     PartyStatementPage(PartyStatement::Side side, PublishingProvider *business, QWidget *parent = nullptr);
 
 private:
+    QList<RecordColumn<PartyStatement::Row>> columns(PartyStatement::Side side);
+    void buildFilters();
+    void buildTotalsAndButtons();
+    void followStore();
+    // The first rows, and the lists they need read again.
+    void openWithFreshLists();
     void rebuild();
     void fillParties();
     // Whether the chosen currency changed (it was gone from the choices).

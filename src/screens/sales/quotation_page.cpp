@@ -100,6 +100,18 @@ QuotationPage::QuotationPage(PublishingProvider *business, QWidget *parent)
         const Quotation &q = m_model.record(row);
         return Fields{q.date, q.currencyName, q.partyName};
     });
+    addRowActions();
+    connect(refreshButton(), &QToolButton::clicked, this,
+            [this] { QuietLoad::reload(store(), &PublishingProvider::fetchQuotations); });
+    connect(store(), &PublishingProvider::quotationsChanged, this, &QuotationPage::showList);
+    showList();
+    m_beep = new QSoundEffect(this);
+    m_beep->setSource(QUrl(QString::fromUtf8(BuildConfig::scanBeepUrl)));
+}
+
+// Convert (an open quotation only), details, edit, print, PDF, spreadsheet and delete.
+void QuotationPage::addRowActions()
+{
     const QString convertKey = QString::fromLatin1(Permissions::convertQuotation);
     setRowActions(Actions,
                   {
@@ -160,12 +172,6 @@ QuotationPage::QuotationPage(PublishingProvider *business, QWidget *parent)
                        .refusalLabel = QStringLiteral("حذف عروض الأسعار"),
                        .run = [this](int row) { confirmDeleteQuotation(row); }},
                   });
-    connect(refreshButton(), &QToolButton::clicked, this,
-            [this] { QuietLoad::reload(store(), &PublishingProvider::fetchQuotations); });
-    connect(store(), &PublishingProvider::quotationsChanged, this, &QuotationPage::showList);
-    showList();
-    m_beep = new QSoundEffect(this);
-    m_beep->setSource(QUrl(QString::fromUtf8(BuildConfig::scanBeepUrl)));
 }
 
 void QuotationPage::showList()

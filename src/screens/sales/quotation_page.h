@@ -41,6 +41,7 @@ public:
     bool isConverting(const QString &quotationId) const { return m_converting.contains(quotationId); }
 
 private:
+    void addRowActions();
     void showList();
     QCoro::Task<void> confirmDeleteQuotation(int row);
 

@@ -34,40 +34,76 @@ LoginPage::LoginPage(UserProvider *users, QWidget *parent) : QWidget(parent), m_
     setObjectName(QStringLiteral("LoginPage"));
     setAttribute(Qt::WA_StyledBackground);
     m_stack = new QStackedLayout(this);
+    m_loading = buildLoadingView();
+    m_stack->addWidget(m_loading);
+    m_form = buildFormView();
+    m_stack->addWidget(m_form);
+    connectForm();
+    connect(m_users, &UserProvider::changed, this, &LoginPage::render);
+    render();
+}
 
-    // While the user list loads for the first time: a spinner alone.
-    m_loading = new QWidget(this);
-    auto *loadingLayout = new QVBoxLayout(m_loading);
+// While the user list loads for the first time: a spinner alone.
+QWidget *LoginPage::buildLoadingView()
+{
+    auto *loading = new QWidget(this);
+    auto *loadingLayout = new QVBoxLayout(loading);
     loadingLayout->addStretch(1);
-    loadingLayout->addWidget(new Spinner(m_loading, 40, Theme::white), 0, Qt::AlignHCenter);
-    auto *loadingText = new QLabel(QStringLiteral("جاري التحميل..."), m_loading);
+    loadingLayout->addWidget(new Spinner(loading, 40, Theme::white), 0, Qt::AlignHCenter);
+    auto *loadingText = new QLabel(QStringLiteral("جاري التحميل..."), loading);
     loadingText->setProperty("role", "muted");
     loadingText->setAlignment(Qt::AlignCenter);
     loadingLayout->addWidget(loadingText);
     loadingLayout->addStretch(1);
-    m_stack->addWidget(m_loading);
+    return loading;
+}
 
-    // The card, centred; it grows with its messages, and the page scrolls when the window
-    // is too low for it.
+// The card, centred; it grows with its messages, and the page scrolls when the window is too
+// low for it.
+QWidget *LoginPage::buildFormView()
+{
     auto *formScroll = new QScrollArea(this);
     formScroll->setObjectName(QStringLiteral("LoginScroll"));
     formScroll->setWidgetResizable(true);
     formScroll->setFrameShape(QFrame::NoFrame);
     formScroll->setFocusPolicy(Qt::NoFocus);
-    m_form = formScroll;
     auto *formPage = new QWidget(formScroll);
     auto *outer = new QVBoxLayout(formPage);
     outer->addStretch(1);
-    auto *card = new QFrame(formPage);
+    m_card = buildCard(formPage);
+
+    // Centred by stretches, not by an alignment: the layouts then measure the card at its
+    // own width (at most 400) and give it the whole height its wrapped texts need.
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(m_card, 100);
+    row->addStretch(1);
+    outer->addLayout(row);
+    outer->addStretch(1);
+    formScroll->setWidget(formPage);
+    return formScroll;
+}
+
+QFrame *LoginPage::buildCard(QWidget *parent)
+{
+    auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("LoginCard"));
     card->setProperty("role", "card");
     card->setMaximumWidth(400);
     card->setMinimumWidth(340);
-    m_card = card;
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(28, 28, 28, 28);
     layout->setSpacing(8);
+    addHeading(card, layout);
+    addUserNameField(card, layout);
+    addPasswordField(card, layout);
+    addErrorAndButtons(card, layout);
+    return card;
+}
 
+// The product mark over the title.
+void LoginPage::addHeading(QFrame *card, QVBoxLayout *layout)
+{
     auto *mark = new QLabel(card);
     mark->setObjectName(QStringLiteral("ProductMark"));
     mark->setPixmap(
@@ -84,7 +120,10 @@ LoginPage::LoginPage(UserProvider *users, QWidget *parent) : QWidget(parent), m_
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
     layout->addSpacing(12);
+}
 
+void LoginPage::addUserNameField(QFrame *card, QVBoxLayout *layout)
+{
     auto *userLabel = new QLabel(QStringLiteral("اسم المستخدم"), card);
     userLabel->setProperty("role", "fieldLabel");
     layout->addWidget(userLabel);
@@ -95,7 +134,11 @@ LoginPage::LoginPage(UserProvider *users, QWidget *parent) : QWidget(parent), m_
     layout->addWidget(m_userName);
     m_userNameError = fieldError(card);
     layout->addWidget(m_userNameError);
+}
 
+// The password with its show/hide button beside it.
+void LoginPage::addPasswordField(QFrame *card, QVBoxLayout *layout)
+{
     auto *passwordLabel = new QLabel(QStringLiteral("كلمة المرور"), card);
     passwordLabel->setProperty("role", "fieldLabel");
     layout->addWidget(passwordLabel);
@@ -114,7 +157,11 @@ LoginPage::LoginPage(UserProvider *users, QWidget *parent) : QWidget(parent), m_
     layout->addLayout(passwordRow);
     m_passwordError = fieldError(card);
     layout->addWidget(m_passwordError);
+}
 
+// The login's failure, then "دخول" and "السيرفر".
+void LoginPage::addErrorAndButtons(QFrame *card, QVBoxLayout *layout)
+{
     m_error = new QLabel(card);
     m_error->setObjectName(QStringLiteral("LoginError"));
     m_error->setWordWrap(true);
@@ -137,18 +184,10 @@ LoginPage::LoginPage(UserProvider *users, QWidget *parent) : QWidget(parent), m_
     m_serverButton->setProperty("kind", "accentOutlined");
     m_serverButton->setFixedHeight(40);
     layout->addWidget(m_serverButton);
+}
 
-    // Centred by stretches, not by an alignment: the layouts then measure the card at its
-    // own width (at most 400) and give it the whole height its wrapped texts need.
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(card, 100);
-    row->addStretch(1);
-    outer->addLayout(row);
-    outer->addStretch(1);
-    formScroll->setWidget(formPage);
-    m_stack->addWidget(m_form);
-
+void LoginPage::connectForm()
+{
     // A field's error goes as soon as the field is edited.
     connect(m_userName, &QLineEdit::textEdited, this, [this] { clearFieldError(m_userName, m_userNameError); });
     connect(m_password, &QLineEdit::textEdited, this, [this] { clearFieldError(m_password, m_passwordError); });
@@ -157,8 +196,6 @@ LoginPage::LoginPage(UserProvider *users, QWidget *parent) : QWidget(parent), m_
     connect(m_loginButton, &QPushButton::clicked, this, [this] { login(); });
     connect(m_toggle, &QToolButton::clicked, this, &LoginPage::toggleObscure);
     connect(m_serverButton, &QPushButton::clicked, this, [this] { showServerConfigDialog(this); });
-    connect(m_users, &UserProvider::changed, this, &LoginPage::render);
-    render();
 }
 
 bool LoginPage::isShowingSpinner() const

@@ -10,6 +10,7 @@ class QLineEdit;
 class QPushButton;
 class QStackedLayout;
 class QToolButton;
+class QVBoxLayout;
 class UserProvider;
 
 class LoginPage : public QWidget
@@ -40,6 +41,14 @@ signals:
     void loggedIn();
 
 private:
+    QWidget *buildLoadingView();
+    QWidget *buildFormView();
+    QFrame *buildCard(QWidget *parent);
+    void addHeading(QFrame *card, QVBoxLayout *layout);
+    void addUserNameField(QFrame *card, QVBoxLayout *layout);
+    void addPasswordField(QFrame *card, QVBoxLayout *layout);
+    void addErrorAndButtons(QFrame *card, QVBoxLayout *layout);
+    void connectForm();
     void render();
     bool validate();
     void toggleObscure();

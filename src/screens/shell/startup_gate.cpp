@@ -18,6 +18,37 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+// The address as the client holds it, in a fixed-width face and written left to right,
+// after its caption in the text face.
+QWidget *currentServerRow(QWidget *parent)
+{
+    auto *currentRow = new QWidget(parent);
+    auto *currentLayout = new QHBoxLayout(currentRow);
+    currentLayout->setContentsMargins(0, 0, 0, 0);
+    currentLayout->setSpacing(6);
+    auto *caption = new QLabel(QStringLiteral("السيرفر الحالي:"), currentRow);
+    caption->setObjectName(QStringLiteral("CurrentServerCaption"));
+    caption->setFont(Theme::font(13));
+    caption->setProperty("role", "muted");
+    auto *current = new QLabel(ServerProvider::baseUrl(), currentRow);
+    current->setObjectName(QStringLiteral("CurrentServerLabel"));
+    QFont mono(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(12);
+    current->setFont(mono);
+    current->setProperty("role", "muted");
+    current->setLayoutDirection(Qt::LeftToRight);
+    current->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    current->setToolTip(ServerProvider::baseUrl());
+    currentLayout->addStretch(1);
+    currentLayout->addWidget(caption);
+    currentLayout->addWidget(current);
+    currentLayout->addStretch(1);
+    return currentRow;
+}
+} // namespace
+
 StartupGate::StartupGate(std::function<QWidget *()> login, QWidget *parent)
     : QWidget(parent), m_makeLogin(std::move(login))
 {
@@ -74,7 +105,18 @@ QWidget *StartupGate::buildServerErrorScreen()
     column->setMinimumWidth(360);
     auto *layout = new QVBoxLayout(column);
     layout->setSpacing(14);
+    addErrorHeading(column, layout);
+    layout->addWidget(currentServerRow(column));
+    addServerButtons(column, layout);
 
+    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    return page;
+}
+
+// The cloud in its red circle, the title and the failure's message.
+void StartupGate::addErrorHeading(QWidget *column, QVBoxLayout *layout)
+{
     auto *iconCircle = new QLabel(column);
     iconCircle->setFixedSize(112, 112);
     iconCircle->setAlignment(Qt::AlignCenter);
@@ -100,33 +142,11 @@ QWidget *StartupGate::buildServerErrorScreen()
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     boxLayout->addWidget(message);
     layout->addWidget(box);
+}
 
-    // The address as the client holds it, in a fixed-width face and written left to right,
-    // after its caption in the text face.
-    auto *currentRow = new QWidget(column);
-    auto *currentLayout = new QHBoxLayout(currentRow);
-    currentLayout->setContentsMargins(0, 0, 0, 0);
-    currentLayout->setSpacing(6);
-    auto *caption = new QLabel(QStringLiteral("السيرفر الحالي:"), currentRow);
-    caption->setObjectName(QStringLiteral("CurrentServerCaption"));
-    caption->setFont(Theme::font(13));
-    caption->setProperty("role", "muted");
-    auto *current = new QLabel(ServerProvider::baseUrl(), currentRow);
-    current->setObjectName(QStringLiteral("CurrentServerLabel"));
-    QFont mono(QStringLiteral("monospace"));
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(12);
-    current->setFont(mono);
-    current->setProperty("role", "muted");
-    current->setLayoutDirection(Qt::LeftToRight);
-    current->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    current->setToolTip(ServerProvider::baseUrl());
-    currentLayout->addStretch(1);
-    currentLayout->addWidget(caption);
-    currentLayout->addWidget(current);
-    currentLayout->addStretch(1);
-    layout->addWidget(currentRow);
-
+// "تغيير إعدادات السيرفر" and "إعادة المحاولة".
+void StartupGate::addServerButtons(QWidget *column, QVBoxLayout *layout)
+{
     m_changeButton = new QPushButton(Theme::icon(QStringLiteral("settings"), Theme::white, 18),
                                      QStringLiteral("تغيير إعدادات السيرفر"), column);
     m_changeButton->setObjectName(QStringLiteral("ChangeServerButton"));
@@ -143,10 +163,6 @@ QWidget *StartupGate::buildServerErrorScreen()
 
     connect(m_changeButton, &QPushButton::clicked, this, [this] { changeServer(); });
     connect(m_retryButton, &QPushButton::clicked, this, [this] { retry(); });
-
-    outer->addWidget(column, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
-    return page;
 }
 
 void StartupGate::rebuild()

@@ -10,6 +10,7 @@
 class QLabel;
 class QPushButton;
 class QStackedLayout;
+class QVBoxLayout;
 
 class StartupGate : public QWidget
 {
@@ -46,6 +47,8 @@ protected:
 private:
     QWidget *buildWaitingScreen();
     QWidget *buildServerErrorScreen();
+    void addErrorHeading(QWidget *column, QVBoxLayout *layout);
+    void addServerButtons(QWidget *column, QVBoxLayout *layout);
     void rebuild();
     QCoro::Task<void> probeAndShow(std::chrono::milliseconds minimumWait = std::chrono::milliseconds(0));
     bool shown() const;

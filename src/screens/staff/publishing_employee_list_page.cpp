@@ -151,7 +151,16 @@ PublishingEmployeeListPage::PublishingEmployeeListPage(PublishingEmployeeProvide
     setObjectName(QStringLiteral("PublishingEmployeeListPage"));
     setModel(&m_model);
     setEmptyText(QStringLiteral("لا يوجد موظفين حالياً"));
+    addButtons();
+    addFilters();
+    addSummaryBand();
+    setUpRows();
+    followStore();
+}
 
+// Print in the app bar; add an employee and add a movement in the bar.
+void PublishingEmployeeListPage::addButtons()
+{
     m_print = addPrintButton(QStringLiteral("طباعة التقرير"));
     connect(m_print, &QToolButton::clicked, this, [this] { printReport(); });
 
@@ -164,7 +173,10 @@ PublishingEmployeeListPage::PublishingEmployeeListPage(PublishingEmployeeProvide
         addButton({.text = QStringLiteral("إضافة معاملة"), .icon = QStringLiteral("plus"), .run = [this] {
                        showAddTransactionDialog();
                    }});
+}
 
+void PublishingEmployeeListPage::addFilters()
+{
     // Search and job filter decide which rows the model holds: the empty text and the count
     // follow the visible rows.
     QLineEdit *search = filterBar()->addSearch(QStringLiteral("بحث..."));
@@ -174,7 +186,10 @@ PublishingEmployeeListPage::PublishingEmployeeListPage(PublishingEmployeeProvide
     connect(filterBar(), &FilterBar::choiceChanged, this, [this](int index) {
         if (index == m_jobChoice) showList();
     });
+}
 
+void PublishingEmployeeListPage::addSummaryBand()
+{
     // Summary band above everything: the visible rows and the salaries of all monthly staff.
     auto *band = new QFrame;
     band->setObjectName(QStringLiteral("StaffSummary"));
@@ -195,7 +210,11 @@ PublishingEmployeeListPage::PublishingEmployeeListPage(PublishingEmployeeProvide
     m_count = pair(QStringLiteral("عدد الموظفين"));
     m_salaryTotal = pair(QStringLiteral("إجمالي الرواتب"));
     static_cast<QVBoxLayout *>(body()->layout())->insertWidget(0, band);
+}
 
+// Edit and delete on each row; the name opens the employee's month.
+void PublishingEmployeeListPage::setUpRows()
+{
     setRowActions(Actions, {
                                {.icon = QStringLiteral("pencil"),
                                 .color = Theme::success,
@@ -217,7 +236,11 @@ PublishingEmployeeListPage::PublishingEmployeeListPage(PublishingEmployeeProvide
     connect(table(), &QTableView::clicked, this, [this](const QModelIndex &index) {
         if (index.column() == Name) openAttendance(m_model.record(proxy()->sourceRow(index.row())).employee);
     });
+}
 
+// The store's signals, the list as it stands, then the first load.
+void PublishingEmployeeListPage::followStore()
+{
     QPointer<PublishingEmployeeProvider> store(m_store);
     bindStore(
         m_store, [store] { return store && store->isLoading(); },

@@ -66,6 +66,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void addButtons();
+    void addFilters();
+    void addSummaryBand();
+    void setUpRows();
+    void followStore();
     void showList();
     void showJobs();
     QCoro::Task<void> saveTransaction(QPointer<AddTransactionDialog> dialog);

@@ -86,51 +86,65 @@ BankStatement::Party partyOf(MovementDialog::PartyKind kind)
 BankTransactionsPage::BankTransactionsPage(PublishingProvider *business, AccountingProvider *accounting,
                                            QWidget *parent)
     : ListScreen(QStringLiteral("حساب البنك"), Variant::Dark, parent), m_store(business), m_accounting(accounting),
-      m_model({
-          {.title = QStringLiteral("التاريخ"),
-           .display =
-               [](const BankStatementRow &r) {
-                   const qsizetype blank = r.date.indexOf(QLatin1Char(' '));
-                   return blank < 0 ? r.date : r.date.left(blank);
-               }},
-          {.title = QStringLiteral("نوع العملية"),
-           .display = [](const BankStatementRow &r) { return typeLabel(r.referenceType); },
-           .color = [](const BankStatementRow &r) -> std::optional<Rgb> {
-               return colourOf(typeColour(r.referenceType));
-           }},
-          {.title = QStringLiteral("العميل أو المورد"),
-           .display = [](const BankStatementRow &r) { return partyText(r); },
-           .color = [](const BankStatementRow &r) -> std::optional<Rgb> {
-               switch (partyTone(r)) {
-               case PartyTone::Supplier: return CellColour::red;
-               case PartyTone::Client: return CellColour::green;
-               case PartyTone::General: break;
-               }
-               return Palette::info;
-           }},
-          {.title = QStringLiteral("الوصف"),
-           .display =
-               [](const BankStatementRow &r) { return r.debit > 0 ? QStringLiteral("مدين") : QStringLiteral("دائن"); },
-           .color = [](const BankStatementRow &r) -> std::optional<Rgb> {
-               return r.debit > 0 ? CellColour::green : CellColour::red;
-           }},
-          {.title = QStringLiteral("الحساب"), .display = [](const BankStatementRow &r) { return accountText(r); }},
-          {.title = QStringLiteral("البيان"),
-           .display = [](const BankStatementRow &r) { return statementText(r); },
-           .toolTip = [](const BankStatementRow &r) { return statementText(r); }},
-          {.title = QStringLiteral("إيداع"),
-           .display = [](const BankStatementRow &r) { return depositText(r); },
-           .color = [](const BankStatementRow &) -> std::optional<Rgb> { return CellColour::green; }},
-          {.title = QStringLiteral("سحب"),
-           .display = [](const BankStatementRow &r) { return withdrawalText(r); },
-           .color = [](const BankStatementRow &) -> std::optional<Rgb> { return CellColour::red; }},
-          {.title = QStringLiteral("إجراءات")},
-      })
+      m_model(columns())
 {
     setObjectName(QStringLiteral("BankTransactionsPage"));
     setModel(&m_model);
     setEmptyText(QStringLiteral("لا توجد معاملات بنكية مسجلة"));
+    addButtons();
+    addFiltersAndTotals();
+    followStore();
+    rebuild();
+    MovementSteps::startOpeningLoads(this, m_store, m_accounting, &PublishingProvider::fetchBankTransactions);
+}
 
+QList<RecordColumn<BankStatementRow>> BankTransactionsPage::columns()
+{
+    return {
+        {.title = QStringLiteral("التاريخ"),
+         .display =
+             [](const BankStatementRow &r) {
+                 const qsizetype blank = r.date.indexOf(QLatin1Char(' '));
+                 return blank < 0 ? r.date : r.date.left(blank);
+             }},
+        {.title = QStringLiteral("نوع العملية"),
+         .display = [](const BankStatementRow &r) { return typeLabel(r.referenceType); },
+         .color = [](const BankStatementRow &r) -> std::optional<Rgb> {
+             return colourOf(typeColour(r.referenceType));
+         }},
+        {.title = QStringLiteral("العميل أو المورد"),
+         .display = [](const BankStatementRow &r) { return partyText(r); },
+         .color = [](const BankStatementRow &r) -> std::optional<Rgb> {
+             switch (partyTone(r)) {
+             case PartyTone::Supplier: return CellColour::red;
+             case PartyTone::Client: return CellColour::green;
+             case PartyTone::General: break;
+             }
+             return Palette::info;
+         }},
+        {.title = QStringLiteral("الوصف"),
+         .display =
+             [](const BankStatementRow &r) { return r.debit > 0 ? QStringLiteral("مدين") : QStringLiteral("دائن"); },
+         .color = [](const BankStatementRow &r) -> std::optional<Rgb> {
+             return r.debit > 0 ? CellColour::green : CellColour::red;
+         }},
+        {.title = QStringLiteral("الحساب"), .display = [](const BankStatementRow &r) { return accountText(r); }},
+        {.title = QStringLiteral("البيان"),
+         .display = [](const BankStatementRow &r) { return statementText(r); },
+         .toolTip = [](const BankStatementRow &r) { return statementText(r); }},
+        {.title = QStringLiteral("إيداع"),
+         .display = [](const BankStatementRow &r) { return depositText(r); },
+         .color = [](const BankStatementRow &) -> std::optional<Rgb> { return CellColour::green; }},
+        {.title = QStringLiteral("سحب"),
+         .display = [](const BankStatementRow &r) { return withdrawalText(r); },
+         .color = [](const BankStatementRow &) -> std::optional<Rgb> { return CellColour::red; }},
+        {.title = QStringLiteral("إجراءات")},
+    };
+}
+
+// Deposit and withdrawal in the bar; edit and delete on each row.
+void BankTransactionsPage::addButtons()
+{
     using namespace Permissions;
     m_deposit = addButton({.text = QStringLiteral("إيداع / إيراد بنكي"),
                            .icon = QStringLiteral("plus"),
@@ -168,7 +182,11 @@ BankTransactionsPage::BankTransactionsPage(PublishingProvider *business, Account
                        .run = [this](int row) { confirmDeleteBankTransaction(m_model.record(row).referenceId); }},
                   });
     setRowLock([this](int row) { return !m_model.record(row).isDirectMovement(); });
+}
 
+// The filter card, the footer's totals, and the app bar's refresh and print.
+void BankTransactionsPage::addFiltersAndTotals()
+{
     m_filters = new TreasuryFilters(filterBar(), this);
     connect(m_filters, &TreasuryFilters::changed, this, &BankTransactionsPage::rebuild);
     m_figures =
@@ -179,14 +197,14 @@ BankTransactionsPage::BankTransactionsPage(PublishingProvider *business, Account
     connect(m_refresh, &QToolButton::clicked, this,
             [this] { QuietLoad::reload(m_store, &PublishingProvider::fetchBankTransactions); });
     connect(m_print, &QToolButton::clicked, this, [this] { printBankReport(); });
+}
 
+void BankTransactionsPage::followStore()
+{
     bindPublishingProvider(m_store);
     connect(m_store, &PublishingProvider::bankTransactionsChanged, this, &BankTransactionsPage::rebuild);
     connect(m_store, &PublishingProvider::clientsChanged, this, &BankTransactionsPage::rebuild);
     connect(m_store, &PublishingProvider::suppliersChanged, this, &BankTransactionsPage::rebuild);
-
-    rebuild();
-    MovementSteps::startOpeningLoads(this, m_store, m_accounting, &PublishingProvider::fetchBankTransactions);
 }
 
 QComboBox *BankTransactionsPage::clientFilter() const

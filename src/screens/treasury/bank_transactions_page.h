@@ -48,6 +48,10 @@ public:
     void clearFilters();
 
 private:
+    static QList<RecordColumn<BankStatementRow>> columns();
+    void addButtons();
+    void addFiltersAndTotals();
+    void followStore();
     void rebuild();
     void showTotals();
     QCoro::Task<void> save(QPointer<MovementDialog> dialog, std::shared_ptr<BankStatement::DialogState> state,

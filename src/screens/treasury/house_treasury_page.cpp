@@ -52,58 +52,70 @@ QCoro::Task<std::optional<QString>> removeMovement(QPointer<PublishingProvider> 
 
 HouseTreasuryPage::HouseTreasuryPage(PublishingProvider *business, AccountingProvider *accounting, QWidget *parent)
     : ListScreen(QStringLiteral("الخزينة الرئيسية"), Variant::Dark, parent), m_store(business),
-      m_accounting(accounting),
-      m_model({
-          {.title = QStringLiteral("التاريخ"),
-           .display =
-               [](const HouseTransaction &m) {
-                   const qsizetype blank = m.date.indexOf(QLatin1Char(' '));
-                   return blank < 0 ? m.date : m.date.left(blank);
-               }},
-          {.title = QStringLiteral("نوع العملية"),
-           .display = [](const HouseTransaction &m) { return typeLabel(m); },
-           .color = [](const HouseTransaction &m) -> std::optional<Rgb> { return isIncome(m) ? green : red; }},
-          {.title = QStringLiteral("العميل أو المورد"),
-           .display =
-               [this](const HouseTransaction &m) {
-                   return partyText(m, partyKind(m, m_store->clients(), m_store->suppliers()));
-               },
-           .color = [this](const HouseTransaction &m) -> std::optional<Rgb> {
-               switch (partyKind(m, m_store->clients(), m_store->suppliers())) {
-               case PartyKind::Client: return green;
-               case PartyKind::Supplier: return red;
-               case PartyKind::General: break;
-               }
-               return blue;
-           }},
-          {.title = QStringLiteral("الوصف"),
-           .display =
-               [](const HouseTransaction &m) {
-                   return debitOf(m) > 0 ? QStringLiteral("مدين") : QStringLiteral("دائن");
-               },
-           .color = [](const HouseTransaction &m) -> std::optional<Rgb> { return debitOf(m) > 0 ? green : red; }},
-          {.title = QStringLiteral("البيان"),
-           .display = [](const HouseTransaction &m) { return statementText(m); },
-           .toolTip = [](const HouseTransaction &m) { return statementText(m); }},
-          {.title = QStringLiteral("إيداع"),
-           .display =
-               [](const HouseTransaction &m) {
-                   return debitOf(m) > 0 ? Money::fixed(debitOf(m), 0) : QStringLiteral("-");
-               },
-           .color = [](const HouseTransaction &) -> std::optional<Rgb> { return green; }},
-          {.title = QStringLiteral("سحب"),
-           .display =
-               [](const HouseTransaction &m) {
-                   return creditOf(m) > 0 ? Money::fixed(creditOf(m), 0) : QStringLiteral("-");
-               },
-           .color = [](const HouseTransaction &) -> std::optional<Rgb> { return red; }},
-          {.title = QStringLiteral("إجراءات")},
-      })
+      m_accounting(accounting), m_model(columns())
 {
     setObjectName(QStringLiteral("HouseTreasuryPage"));
     setModel(&m_model);
     setEmptyText(QStringLiteral("لا توجد معاملات في الخزينة"));
+    addButtons();
+    addFiltersAndTotals();
+    followStore();
 
+    rebuild();
+    MovementSteps::startOpeningLoads(this, m_store, m_accounting, &PublishingProvider::fetchHouseTransactions);
+}
+
+QList<RecordColumn<HouseTransaction>> HouseTreasuryPage::columns()
+{
+    return {
+        {.title = QStringLiteral("التاريخ"),
+         .display =
+             [](const HouseTransaction &m) {
+                 const qsizetype blank = m.date.indexOf(QLatin1Char(' '));
+                 return blank < 0 ? m.date : m.date.left(blank);
+             }},
+        {.title = QStringLiteral("نوع العملية"),
+         .display = [](const HouseTransaction &m) { return typeLabel(m); },
+         .color = [](const HouseTransaction &m) -> std::optional<Rgb> { return isIncome(m) ? green : red; }},
+        {.title = QStringLiteral("العميل أو المورد"),
+         .display =
+             [this](const HouseTransaction &m) {
+                 return partyText(m, partyKind(m, m_store->clients(), m_store->suppliers()));
+             },
+         .color = [this](const HouseTransaction &m) -> std::optional<Rgb> {
+             switch (partyKind(m, m_store->clients(), m_store->suppliers())) {
+             case PartyKind::Client: return green;
+             case PartyKind::Supplier: return red;
+             case PartyKind::General: break;
+             }
+             return blue;
+         }},
+        {.title = QStringLiteral("الوصف"),
+         .display =
+             [](const HouseTransaction &m) { return debitOf(m) > 0 ? QStringLiteral("مدين") : QStringLiteral("دائن"); },
+         .color = [](const HouseTransaction &m) -> std::optional<Rgb> { return debitOf(m) > 0 ? green : red; }},
+        {.title = QStringLiteral("البيان"),
+         .display = [](const HouseTransaction &m) { return statementText(m); },
+         .toolTip = [](const HouseTransaction &m) { return statementText(m); }},
+        {.title = QStringLiteral("إيداع"),
+         .display =
+             [](const HouseTransaction &m) {
+                 return debitOf(m) > 0 ? Money::fixed(debitOf(m), 0) : QStringLiteral("-");
+             },
+         .color = [](const HouseTransaction &) -> std::optional<Rgb> { return green; }},
+        {.title = QStringLiteral("سحب"),
+         .display =
+             [](const HouseTransaction &m) {
+                 return creditOf(m) > 0 ? Money::fixed(creditOf(m), 0) : QStringLiteral("-");
+             },
+         .color = [](const HouseTransaction &) -> std::optional<Rgb> { return red; }},
+        {.title = QStringLiteral("إجراءات")},
+    };
+}
+
+// Income and expense in the bar; edit and delete on each row.
+void HouseTreasuryPage::addButtons()
+{
     using namespace Permissions;
     m_income = addButton({.text = QStringLiteral("إيراد خزينة"),
                           .icon = QStringLiteral("plus"),
@@ -140,7 +152,11 @@ HouseTreasuryPage::HouseTreasuryPage(PublishingProvider *business, AccountingPro
                                 .run = [this](int row) { confirmDeleteTreasuryTransaction(m_model.record(row)); }},
                            });
     setRowLock([this](int row) { return isLocked(m_model.record(row)); });
+}
 
+// The filter card, the footer's totals, and the app bar's refresh and print.
+void HouseTreasuryPage::addFiltersAndTotals()
+{
     m_filters = new TreasuryFilters(filterBar(), this);
     connect(m_filters, &TreasuryFilters::changed, this, &HouseTreasuryPage::rebuild);
     m_figures =
@@ -151,14 +167,14 @@ HouseTreasuryPage::HouseTreasuryPage(PublishingProvider *business, AccountingPro
     connect(m_refresh, &QToolButton::clicked, this,
             [this] { QuietLoad::reload(m_store, &PublishingProvider::fetchHouseTransactions); });
     connect(m_print, &QToolButton::clicked, this, [this] { printTreasuryReport(); });
+}
 
+void HouseTreasuryPage::followStore()
+{
     bindPublishingProvider(m_store);
     connect(m_store, &PublishingProvider::houseTransactionsChanged, this, &HouseTreasuryPage::rebuild);
     connect(m_store, &PublishingProvider::clientsChanged, this, &HouseTreasuryPage::rebuild);
     connect(m_store, &PublishingProvider::suppliersChanged, this, &HouseTreasuryPage::rebuild);
-
-    rebuild();
-    MovementSteps::startOpeningLoads(this, m_store, m_accounting, &PublishingProvider::fetchHouseTransactions);
 }
 
 QComboBox *HouseTreasuryPage::clientFilter() const

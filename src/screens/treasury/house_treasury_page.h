@@ -49,6 +49,10 @@ public:
     void clearFilters();
 
 private:
+    QList<RecordColumn<HouseTransaction>> columns();
+    void addButtons();
+    void addFiltersAndTotals();
+    void followStore();
     void rebuild();
     void showTotals();
     QCoro::Task<void> save(QPointer<MovementDialog> dialog, bool income, std::optional<HouseTransaction> editing);

@@ -53,6 +53,21 @@ MovementDialog::MovementDialog(QWidget *parent, Texts texts, QList<PublishingCli
     setHeading(m_texts.title);
     // The width of the program's form dialogs: the labels and the party names show whole.
     setMinimumWidth(420);
+    addFields();
+    addButtons();
+    announceChoices();
+    updateVisibility();
+    const QList<QWidget *>
+        order{m_day,    m_kind, m_clients, m_suppliers, m_accounts, m_amount->lineEdit(), m_statement->lineEdit(),
+              m_cancel, m_save};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+    m_amount->lineEdit()->setFocus();
+}
+
+// Day, kind, the party or account menus, amount and statement.
+void MovementDialog::addFields()
+{
     QVBoxLayout *content = contentLayout();
 
     m_day = EditorControls::dayBox(QDate(2020, 1, 1), this);
@@ -82,13 +97,20 @@ MovementDialog::MovementDialog(QWidget *parent, Texts texts, QList<PublishingCli
     m_statement = FormField::line(QStringLiteral("البيان"), this);
     content->addWidget(m_amount);
     content->addWidget(m_statement);
+}
 
+void MovementDialog::addButtons()
+{
     m_cancel = addAction(QStringLiteral("إلغاء"), QStringLiteral("outlined"));
     m_save = addAction(m_texts.saveText, m_texts.saveKind);
     m_save->setDefault(true);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &MovementDialog::saveRequested);
+}
 
+// Each choice of kind, party or account is told to the screen that opened the dialog.
+void MovementDialog::announceChoices()
+{
     connect(m_kind, &QComboBox::currentIndexChanged, this, [this] {
         const bool hadParty = m_clients->currentIndex() > 0 || m_suppliers->currentIndex() > 0;
         {
@@ -120,13 +142,6 @@ MovementDialog::MovementDialog(QWidget *parent, Texts texts, QList<PublishingCli
         else
             emit accountCleared();
     });
-    updateVisibility();
-    const QList<QWidget *>
-        order{m_day,    m_kind, m_clients, m_suppliers, m_accounts, m_amount->lineEdit(), m_statement->lineEdit(),
-              m_cancel, m_save};
-    for (int i = 1; i < order.size(); ++i)
-        setTabOrder(order.at(i - 1), order.at(i));
-    m_amount->lineEdit()->setFocus();
 }
 
 QLineEdit *MovementDialog::amountField() const

@@ -81,6 +81,9 @@ signals:
     void saveRequested();
 
 private:
+    void addFields();
+    void addButtons();
+    void announceChoices();
     void updateVisibility();
 
     Texts m_texts;

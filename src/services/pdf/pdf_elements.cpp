@@ -307,13 +307,21 @@ double Row::minWidth() const
     return sum;
 }
 
-double Row::layout(double width)
+namespace {
+// Each child's width in a row, and the width the children take together.
+struct RowWidths
 {
-    const qsizetype n = m_children.size();
+    std::vector<double> widths;
+    double used;
+};
+
+RowWidths rowWidths(const QList<ElementPtr> &children, double width)
+{
+    const qsizetype n = children.size();
     std::vector<double> widths(size_t(n), 0.0), flexes(size_t(n), 0.0);
     double fixedSum = 0, flexSum = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const auto &child = m_children[i];
+        const auto &child = children[i];
         const double natural = child->naturalWidth();
         double flex = child->flex();
         if (flex <= 0 && isFill(natural)) flex = 1;
@@ -329,13 +337,13 @@ double Row::layout(double width)
     if (fixedSum > width + kWrapSlack) {
         double spare = 0;
         for (qsizetype i = 0; i < n; ++i)
-            if (flexes[size_t(i)] <= 0) spare += widths[size_t(i)] - m_children[i]->minWidth();
+            if (flexes[size_t(i)] <= 0) spare += widths[size_t(i)] - children[i]->minWidth();
         const double share = spare > 0 ? std::min(1.0, (fixedSum - width) / spare) : 0;
         fixedSum = 0;
         for (qsizetype i = 0; i < n; ++i) {
             if (flexes[size_t(i)] > 0) continue;
             auto &w = widths[size_t(i)];
-            w -= (w - m_children[i]->minWidth()) * share;
+            w -= (w - children[i]->minWidth()) * share;
             fixedSum += w;
         }
     }
@@ -346,18 +354,14 @@ double Row::layout(double width)
             if (flexes[size_t(i)] > 0) widths[size_t(i)] = room * flexes[size_t(i)] / flexSum;
         used = std::max(width, fixedSum);
     }
+    return {std::move(widths), used};
+}
 
-    std::vector<double> heights(size_t(n), 0.0);
-    m_height = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        heights[size_t(i)] = m_children[i]->layout(widths[size_t(i)]);
-        m_height = std::max(m_height, heights[size_t(i)]);
-    }
-
-    // Right to left: the first child stands at the right edge.
-    const double free = std::max(0.0, width - used);
+// The room before the first of `n` children and between two of them, out of `free`.
+std::pair<double, double> mainSpacing(MainAlign align, double free, qsizetype n)
+{
     double lead = 0, between = 0;
-    switch (m_options.main) {
+    switch (align) {
     case MainAlign::Start: break;
     case MainAlign::End: lead = free; break;
     case MainAlign::Center: lead = free / 2; break;
@@ -371,19 +375,40 @@ double Row::layout(double width)
         lead = between;
         break;
     }
+    return {lead, between};
+}
+
+double crossOffset(CrossAlign align, double rowHeight, double height)
+{
+    switch (align) {
+    case CrossAlign::Start:
+    case CrossAlign::Stretch: return 0;
+    case CrossAlign::Center: return (rowHeight - height) / 2;
+    case CrossAlign::End: return rowHeight - height;
+    }
+    return 0;
+}
+} // namespace
+
+double Row::layout(double width)
+{
+    const qsizetype n = m_children.size();
+    const auto [widths, used] = rowWidths(m_children, width);
+
+    std::vector<double> heights(size_t(n), 0.0);
+    m_height = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        heights[size_t(i)] = m_children[i]->layout(widths[size_t(i)]);
+        m_height = std::max(m_height, heights[size_t(i)]);
+    }
+
+    // Right to left: the first child stands at the right edge.
+    const auto [lead, between] = mainSpacing(m_options.main, std::max(0.0, width - used), n);
     m_positions.assign(size_t(n), QPointF());
     double cursor = width - lead;
     for (qsizetype i = 0; i < n; ++i) {
         const double w = widths[size_t(i)];
-        const double h = heights[size_t(i)];
-        double y = 0;
-        switch (m_options.cross) {
-        case CrossAlign::Start:
-        case CrossAlign::Stretch: y = 0; break;
-        case CrossAlign::Center: y = (m_height - h) / 2; break;
-        case CrossAlign::End: y = m_height - h; break;
-        }
-        m_positions[size_t(i)] = QPointF(cursor - w, y);
+        m_positions[size_t(i)] = QPointF(cursor - w, crossOffset(m_options.cross, m_height, heights[size_t(i)]));
         cursor -= w + between;
     }
     return m_height;

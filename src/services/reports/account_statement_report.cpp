@@ -28,6 +28,75 @@ ElementPtr buildSummaryItem(const Font &bold, const QColor &colour, const Font &
                    text(Money::fixed(amount, 0), {bold, 14, colour, TextAlign::Center})});
 }
 
+// One row per movement, its amount in the debit or credit column, then the totals row (one per
+// currency when the rows are of several).
+QList<QStringList> statementCells(const PartyStatement::Statement &statement, bool mixed)
+{
+    QList<QStringList> cells;
+    cells.reserve(statement.rows.size() + 1);
+    for (qsizetype i = 0; i < statement.rows.size(); ++i) {
+        const PartyStatement::Row &r = statement.rows.at(i);
+        const QString amount = mixed ? PrintedStatements::figure(r.amount, PartyStatement::currencyOf(r.currencyName))
+                                     : Money::fixed(r.amount, 0);
+        // The column of the cards' rule, so that the totals row adds up what the columns hold.
+        const bool debit = PartyStatement::isDebit(r);
+        cells.append({beforeBlank(r.date), statement.partyNames.value(i), r.description, debit ? amount : QString(),
+                      debit ? QString() : amount});
+    }
+    // The totals row adds up what the columns above it show, signs kept.
+    if (mixed) {
+        for (const PartyStatement::CurrencyTotals &c : PartyStatement::columnTotalsByCurrency(statement.rows))
+            cells.append({QStringLiteral("الإجمالي"), QString(), QString(),
+                          PrintedStatements::figure(c.totals.dueToUs, c.currency),
+                          PrintedStatements::figure(c.totals.dueFromUs, c.currency)});
+    } else {
+        const PartyStatement::Totals columns = PartyStatement::columnTotals(statement.rows);
+        cells.append({QStringLiteral("الإجمالي"), QString(), QString(), Money::fixed(columns.dueToUs, 0),
+                      Money::fixed(columns.dueFromUs, 0)});
+    }
+    return cells;
+}
+
+// The balance box's three items: debit, credit and final balance, each once per currency when
+// the rows are of several.
+QList<ElementPtr> statementBalanceItems(const Fonts &fonts, const PartyStatement::Statement &statement,
+                                        const std::optional<QString> &currency, bool mixed)
+{
+    // The balances are in the currency of the rows they add up, when no currency was chosen.
+    const QString label =
+        QStringLiteral(" (") + PartyStatement::totalsCurrency(statement.currencies(), currency) + QLatin1Char(')');
+    const PartyStatement::Totals &totals = statement.totals;
+    QList<ElementPtr> items;
+    if (mixed) {
+        QList<ElementPtr> debits, credits, balances;
+        for (const PartyStatement::CurrencyTotals &c : std::as_const(statement.byCurrency)) {
+            const double net = c.totals.balance();
+            debits.append(text(PrintedStatements::figure(c.totals.dueToUs, c.currency),
+                               {fonts.bold, 14, StatementBlocks::green, TextAlign::Center}));
+            credits.append(text(PrintedStatements::figure(c.totals.dueFromUs, c.currency),
+                                {fonts.bold, 14, StatementBlocks::red, TextAlign::Center}));
+            balances.append(
+                text(PrintedStatements::figure(PartyStatement::shownBalance(statement.side, net), c.currency),
+                     {fonts.bold, 14, net >= 0 ? StatementBlocks::green : StatementBlocks::red, TextAlign::Center}));
+        }
+        const auto item = [&](const QString &caption, QList<ElementPtr> figures) {
+            figures.prepend(text(caption, {fonts.regular, 10, Qt::black, TextAlign::Center}));
+            return column(figures);
+        };
+        items = {item(QStringLiteral("مدين"), debits), item(QStringLiteral("دائن"), credits),
+                 item(QStringLiteral("الرصيد النهائي"), balances)};
+    } else {
+        items = {buildSummaryItem(fonts.bold, StatementBlocks::green, fonts.regular, QStringLiteral("مدين") + label,
+                                  totals.dueToUs),
+                 buildSummaryItem(fonts.bold, StatementBlocks::red, fonts.regular, QStringLiteral("دائن") + label,
+                                  totals.dueFromUs),
+                 buildSummaryItem(fonts.bold, totals.balance() >= 0 ? StatementBlocks::green : StatementBlocks::red,
+                                  fonts.regular, QStringLiteral("الرصيد النهائي") + label,
+                                  PartyStatement::shownBalance(statement.side, totals.balance()))};
+    }
+    return items;
+}
+
 } // namespace
 
 QCoro::Task<QByteArray> StatementReports::generatePublishingClientTreasuryReport(std::optional<QString> partyName,
@@ -39,67 +108,12 @@ QCoro::Task<QByteArray> StatementReports::generatePublishingClientTreasuryReport
     // Every client's statement runs to thousands of pages: drawn off the interface thread.
     std::function<QByteArray()> draw = [fonts, identity, partyName = std::move(partyName),
                                         currency = std::move(currency), statement = std::move(statement)]() {
-        // The balances are in the currency of the rows they add up, when no currency was chosen.
-        const QString label =
-            QStringLiteral(" (") + PartyStatement::totalsCurrency(statement.currencies(), currency) + QLatin1Char(')');
         // Rows of several currencies: every amount carries its currency and every total is given
         // once per currency, since one sum over them means nothing.
         const bool mixed = statement.byCurrency.size() > 1;
-        const PartyStatement::Totals &totals = statement.totals;
 
-        QList<QStringList> cells;
-        cells.reserve(statement.rows.size() + 1);
-        for (qsizetype i = 0; i < statement.rows.size(); ++i) {
-            const PartyStatement::Row &r = statement.rows.at(i);
-            const QString amount = mixed
-                                       ? PrintedStatements::figure(r.amount, PartyStatement::currencyOf(r.currencyName))
-                                       : Money::fixed(r.amount, 0);
-            // The column of the cards' rule, so that the totals row adds up what the columns hold.
-            const bool debit = PartyStatement::isDebit(r);
-            cells.append({beforeBlank(r.date), statement.partyNames.value(i), r.description, debit ? amount : QString(),
-                          debit ? QString() : amount});
-        }
-        // The totals row adds up what the columns above it show, signs kept.
-        if (mixed) {
-            for (const PartyStatement::CurrencyTotals &c : PartyStatement::columnTotalsByCurrency(statement.rows))
-                cells.append({QStringLiteral("الإجمالي"), QString(), QString(),
-                              PrintedStatements::figure(c.totals.dueToUs, c.currency),
-                              PrintedStatements::figure(c.totals.dueFromUs, c.currency)});
-        } else {
-            const PartyStatement::Totals columns = PartyStatement::columnTotals(statement.rows);
-            cells.append({QStringLiteral("الإجمالي"), QString(), QString(), Money::fixed(columns.dueToUs, 0),
-                          Money::fixed(columns.dueFromUs, 0)});
-        }
-
-        QList<ElementPtr> items;
-        if (mixed) {
-            QList<ElementPtr> debits, credits, balances;
-            for (const PartyStatement::CurrencyTotals &c : std::as_const(statement.byCurrency)) {
-                const double net = c.totals.balance();
-                debits.append(text(PrintedStatements::figure(c.totals.dueToUs, c.currency),
-                                   {fonts.bold, 14, StatementBlocks::green, TextAlign::Center}));
-                credits.append(text(PrintedStatements::figure(c.totals.dueFromUs, c.currency),
-                                    {fonts.bold, 14, StatementBlocks::red, TextAlign::Center}));
-                balances.append(
-                    text(PrintedStatements::figure(PartyStatement::shownBalance(statement.side, net), c.currency),
-                         {fonts.bold, 14, net >= 0 ? StatementBlocks::green : StatementBlocks::red,
-                          TextAlign::Center}));
-            }
-            const auto item = [&](const QString &caption, QList<ElementPtr> figures) {
-                figures.prepend(text(caption, {fonts.regular, 10, Qt::black, TextAlign::Center}));
-                return column(figures);
-            };
-            items = {item(QStringLiteral("مدين"), debits), item(QStringLiteral("دائن"), credits),
-                     item(QStringLiteral("الرصيد النهائي"), balances)};
-        } else {
-            items = {buildSummaryItem(fonts.bold, StatementBlocks::green, fonts.regular, QStringLiteral("مدين") + label,
-                                      totals.dueToUs),
-                     buildSummaryItem(fonts.bold, StatementBlocks::red, fonts.regular, QStringLiteral("دائن") + label,
-                                      totals.dueFromUs),
-                     buildSummaryItem(fonts.bold, totals.balance() >= 0 ? StatementBlocks::green : StatementBlocks::red,
-                                      fonts.regular, QStringLiteral("الرصيد النهائي") + label,
-                                      PartyStatement::shownBalance(statement.side, totals.balance()))};
-        }
+        const QList<QStringList> cells = statementCells(statement, mixed);
+        const QList<ElementPtr> items = statementBalanceItems(fonts, statement, currency, mixed);
 
         Document document(ReportKit::documentPage());
         document.setFooter([&](const Context &c) { return ReportBlocks::pageFooter(c, fonts.regular, identity.mark); });

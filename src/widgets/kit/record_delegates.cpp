@@ -33,6 +33,90 @@ void RecordItemDelegate::initStyleOption(QStyleOptionViewItem *option, const QMo
 
 namespace {
 constexpr int kMarkPadding = 6; // beside the text of a mark on its patch
+
+// A cell's text as the style lays it out, drawn by hand.
+struct MarkedCell
+{
+    const QStyleOptionViewItem &opt;
+    QRect area;
+    Qt::Alignment horizontal;
+    QString text;
+    QColor textColour;
+};
+
+// The whole text, bold, on a rounded patch of the chip's colour.
+void paintChipCell(QPainter *painter, const MarkedCell &cell, Rgb chip)
+{
+    QFont bold = cell.opt.font;
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const QSize size(int(std::ceil(QFontMetricsF(bold).horizontalAdvance(cell.text))) + 20, metrics.height() + 8);
+    QRect patch(QPoint(0, 0), size);
+    patch.moveCenter(cell.area.center());
+    if (cell.horizontal & Qt::AlignLeft) patch.moveLeft(cell.area.left());
+    if (cell.horizontal & Qt::AlignRight) patch.moveRight(cell.area.right());
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor::fromRgba(chip));
+    painter->drawRoundedRect(patch, size.height() / 2.0, size.height() / 2.0);
+    painter->setFont(bold);
+    painter->setPen(cell.textColour);
+    painter->drawText(patch, Qt::AlignCenter, cell.text);
+}
+
+// On the selection the mark stands on a white patch: a mark in a colour near the selection's
+// (green, blue, indigo) would not read on it.
+void paintMarkBacking(QPainter *painter, const QFont &small, const QString &rest, const QRect &restArea,
+                      Qt::Alignment horizontal)
+{
+    const int restHeight = restArea.height();
+    int wide = 0;
+    for (const QString &line : rest.split(QLatin1Char('\n')))
+        wide = qMax(wide, int(std::ceil(QFontMetricsF(small).horizontalAdvance(line))));
+    QRect patch(0, restArea.top(), qMin(wide + 2 * kMarkPadding, restArea.width()), restHeight);
+    if (horizontal & Qt::AlignLeft)
+        patch.moveLeft(restArea.left());
+    else if (horizontal & Qt::AlignRight)
+        patch.moveRight(restArea.right());
+    else
+        patch.moveLeft(restArea.center().x() - patch.width() / 2 + 1);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(Qt::white);
+    painter->drawRoundedRect(patch, restHeight / 2.0, restHeight / 2.0);
+}
+
+// The first line in the cell's colour, what follows its first break smaller, bold, in the
+// second line's colour.
+void paintSecondLineCell(QPainter *painter, const MarkedCell &cell, Rgb secondLine)
+{
+    const QStyleOptionViewItem &opt = cell.opt;
+    const QRect &area = cell.area;
+    const qsizetype cut = cell.text.indexOf(QLatin1Char('\n'));
+    const QString first = cut < 0 ? cell.text : cell.text.left(cut);
+    const QString rest = cut < 0 ? QString() : cell.text.mid(cut + 1);
+    QFont small = opt.font;
+    small.setBold(true);
+    // The style sheet sizes fonts in pixels or points; scale whichever is set.
+    if (opt.font.pointSizeF() > 0)
+        small.setPointSizeF(opt.font.pointSizeF() * 0.85);
+    else
+        small.setPixelSize(qMax(1, qRound(opt.font.pixelSize() * 0.85)));
+    const QFontMetrics firstMetrics(opt.font), restMetrics(small);
+    const int restHeight = rest.isEmpty() ? 0 : restMetrics.height() * int(rest.count(QLatin1Char('\n')) + 1);
+    const int top = area.center().y() - (firstMetrics.height() + restHeight) / 2;
+    const bool selected = opt.state & QStyle::State_Selected;
+    painter->setFont(opt.font);
+    painter->setPen(selected ? opt.palette.color(QPalette::HighlightedText) : cell.textColour);
+    painter->drawText(QRect(area.left(), top, area.width(), firstMetrics.height()),
+                      int(cell.horizontal | Qt::AlignVCenter), first);
+    if (rest.isEmpty()) return;
+    const QRect restArea(area.left(), top + firstMetrics.height(), area.width(), restHeight);
+    if (selected) paintMarkBacking(painter, small, rest, restArea, cell.horizontal);
+    painter->setFont(small);
+    painter->setPen(QColor::fromRgba(secondLine));
+    painter->drawText(restArea, int(cell.horizontal | Qt::AlignTop), rest);
+}
 } // namespace
 
 void RecordItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -54,69 +138,13 @@ void RecordItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget).adjusted(4, 2, -4, -2);
     const Qt::Alignment horizontal =
         QStyle::visualAlignment(opt.direction, opt.displayAlignment) & Qt::AlignHorizontal_Mask;
-    const QColor textColour = opt.palette.color(QPalette::Text);
+    const MarkedCell cell{opt, area, horizontal, text, opt.palette.color(QPalette::Text)};
     painter->save();
     painter->setLayoutDirection(opt.direction);
-    if (chip.isValid()) {
-        QFont bold = opt.font;
-        bold.setBold(true);
-        const QFontMetrics metrics(bold);
-        const QSize size(int(std::ceil(QFontMetricsF(bold).horizontalAdvance(text))) + 20, metrics.height() + 8);
-        QRect patch(QPoint(0, 0), size);
-        patch.moveCenter(area.center());
-        if (horizontal & Qt::AlignLeft) patch.moveLeft(area.left());
-        if (horizontal & Qt::AlignRight) patch.moveRight(area.right());
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor::fromRgba(chip.value<Rgb>()));
-        painter->drawRoundedRect(patch, size.height() / 2.0, size.height() / 2.0);
-        painter->setFont(bold);
-        painter->setPen(textColour);
-        painter->drawText(patch, Qt::AlignCenter, text);
-    } else {
-        const qsizetype cut = text.indexOf(QLatin1Char('\n'));
-        const QString first = cut < 0 ? text : text.left(cut);
-        const QString rest = cut < 0 ? QString() : text.mid(cut + 1);
-        QFont small = opt.font;
-        small.setBold(true);
-        // The style sheet sizes fonts in pixels or points; scale whichever is set.
-        if (opt.font.pointSizeF() > 0)
-            small.setPointSizeF(opt.font.pointSizeF() * 0.85);
-        else
-            small.setPixelSize(qMax(1, qRound(opt.font.pixelSize() * 0.85)));
-        const QFontMetrics firstMetrics(opt.font), restMetrics(small);
-        const int restHeight = rest.isEmpty() ? 0 : restMetrics.height() * int(rest.count(QLatin1Char('\n')) + 1);
-        const int top = area.center().y() - (firstMetrics.height() + restHeight) / 2;
-        const bool selected = opt.state & QStyle::State_Selected;
-        painter->setFont(opt.font);
-        painter->setPen(selected ? opt.palette.color(QPalette::HighlightedText) : textColour);
-        painter->drawText(QRect(area.left(), top, area.width(), firstMetrics.height()),
-                          int(horizontal | Qt::AlignVCenter), first);
-        if (!rest.isEmpty()) {
-            const QRect restArea(area.left(), top + firstMetrics.height(), area.width(), restHeight);
-            if (selected) {
-                // On the selection the mark stands on a white patch: a mark in a colour near the
-                // selection's (green, blue, indigo) would not read on it.
-                int wide = 0;
-                for (const QString &line : rest.split(QLatin1Char('\n')))
-                    wide = qMax(wide, int(std::ceil(QFontMetricsF(small).horizontalAdvance(line))));
-                QRect patch(0, restArea.top(), qMin(wide + 2 * kMarkPadding, restArea.width()), restHeight);
-                if (horizontal & Qt::AlignLeft)
-                    patch.moveLeft(restArea.left());
-                else if (horizontal & Qt::AlignRight)
-                    patch.moveRight(restArea.right());
-                else
-                    patch.moveLeft(restArea.center().x() - patch.width() / 2 + 1);
-                painter->setRenderHint(QPainter::Antialiasing);
-                painter->setPen(Qt::NoPen);
-                painter->setBrush(Qt::white);
-                painter->drawRoundedRect(patch, restHeight / 2.0, restHeight / 2.0);
-            }
-            painter->setFont(small);
-            painter->setPen(QColor::fromRgba(secondLine.value<Rgb>()));
-            painter->drawText(restArea, int(horizontal | Qt::AlignTop), rest);
-        }
-    }
+    if (chip.isValid())
+        paintChipCell(painter, cell, chip.value<Rgb>());
+    else
+        paintSecondLineCell(painter, cell, secondLine.value<Rgb>());
     painter->restore();
 }
 
