@@ -306,6 +306,8 @@ void Server::start()
     } catch (const DbError &error) {
         throw StartError(error.what());
     }
+    // The first lists after a start read most of the file: page faults of the map all.
+    d->state.database->warmInBackground();
     try {
         d->state.backups = std::make_unique<Backups>(d->state);
     } catch (const std::exception &error) {
