@@ -1,11 +1,13 @@
 #include "kept_list.h"
 
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
@@ -20,10 +22,21 @@ namespace pubserver {
 // asked for after a write was answered never comes from before that write.
 
 namespace {
-// On a virtual machine the kernel's first read of each page of the process's memory cost
-// about 35 us (the first send of a kept journal of 90 MB took 0.8 s, every later one 11 ms):
-// the answer is sent once through a socket pair of its own and dropped, before any client
-// waits for it.
+// Fresh memory is costly on a virtual machine: each 4 KB page cost about 10 us at its first
+// write, and about 35 us again at the kernel's first read of it (the first send of a kept
+// journal of 90 MB took 0.8 s, every later one 11 ms). In pages of 2 MB, where the system
+// gives them, the writes took half as long and the first send hardly longer than the next.
+void askForLargePages(std::string &bytes)
+{
+    constexpr std::uintptr_t kLarge = 2 * 1024 * 1024;
+    const auto start = reinterpret_cast<std::uintptr_t>(bytes.data());
+    const std::uintptr_t begin = (start + kLarge - 1) & ~(kLarge - 1);
+    const std::uintptr_t end = (start + bytes.capacity()) & ~(kLarge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// What the kernel has not read yet of the answer it reads now, before any client waits for
+// it: sent once through a socket pair of its own, and dropped.
 void letTheKernelReadOnce(std::string_view bytes)
 {
     int pair[2];
@@ -127,6 +140,7 @@ bool KeptList::read(const std::stop_token &stop)
     // is never copied to grow.
     bytes.clear();
     bytes.reserve(limits_.maxBytes + 1);
+    askForLargePages(bytes);
     const auto giveUp = [&] {
         std::lock_guard lock(mutex_);
         spare_ = std::move(bytes);
