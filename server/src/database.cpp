@@ -1,6 +1,29 @@
 #include "database.h"
 
+#include "shared_map_vfs.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
 namespace pubserver {
+
+namespace {
+// A slice is read inside one short read transaction, so that checkpoints go on meanwhile.
+constexpr std::size_t kWarmSlice = 8 * 1024 * 1024;
+} // namespace
+
+void lowerThreadPriority()
+{
+    const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+    ::setpriority(PRIO_PROCESS, thread, 10);
+    constexpr int kWhoProcess = 1; // IOPRIO_WHO_PROCESS: a thread, by its id
+    constexpr int kBestEffortLowest = (2 << 13) | 7; // IOPRIO_CLASS_BE, level 7
+    ::syscall(SYS_ioprio_set, kWhoProcess, int(thread), kBestEffortLowest);
+}
 
 Database::Database(std::filesystem::path file, LogLimits log) : file_(std::move(file)), writers_(file_, {}, log)
 {
@@ -50,6 +73,47 @@ void Database::release(std::unique_ptr<Connection> connection)
     (connection->mapped() ? idle_ : idlePlain_).push_back(std::move(connection));
     --leased_;
     changed_.notify_all();
+}
+
+void Database::warmInBackground()
+{
+    warmer_ = std::jthread([this](std::stop_token stop) {
+        lowerThreadPriority();
+        std::size_t at = 0;
+        while (!stop.stop_requested()) {
+            try {
+                Lease lease = acquire(Use::Reading);
+                Connection &c = *lease;
+                // Never handed back with the read still open.
+                struct EndRead
+                {
+                    Connection &c;
+                    ~EndRead()
+                    {
+                        try {
+                            if (c.inTransaction()) c.exec("ROLLBACK");
+                        } catch (const DbError &) {}
+                    }
+                } endRead{c};
+                c.exec("BEGIN");
+                std::size_t size = 0;
+                {
+                    // Read inside the transaction: the file is not cut below it until its end.
+                    auto pages = c.query("PRAGMA page_count");
+                    auto pageSize = c.query("PRAGMA page_size");
+                    if (pages.step() && pageSize.step())
+                        size = std::size_t(pages.integer(0)) * std::size_t(pageSize.integer(0));
+                }
+                const std::size_t reached = touchSharedMap(c.handle(), at, std::min(size, at + kWarmSlice));
+                c.exec("COMMIT");
+                if (reached <= at) return;
+                at = reached;
+            } catch (const DbError &error) {
+                std::fprintf(stderr, "publishing-server: the database's pages were not read ahead: %s\n", error.what());
+                return;
+            }
+        }
+    });
 }
 
 void Database::exclusively(const std::function<void()> &work)

@@ -12,9 +12,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace pubserver {
+
+// Lowers the calling thread below the request threads, for work in the background: nice 10
+// (about a tenth of a core they contend for), and its disk reads after everyone else's.
+void lowerThreadPriority();
 
 // Connections to one database file, handed out one per request and reused. A restore
 // replaces the file while the server runs: `exclusively` waits until every lease is back,
@@ -56,6 +61,11 @@ public:
     // shrank gives its room back to the disk then.
     void cutLogAfterCommit() { writers_.cutLogAfterBatch(); }
 
+    // Reads every page of the file once through the reading connections' map, on a thread of
+    // low priority, a slice at a time, so that the first lists read after a start find the
+    // pages in place. Stops when this object goes.
+    void warmInBackground();
+
     // Runs `work` with no connection of this object open (it may open its own to the
     // file, and replace the file); requests wait meanwhile.
     void exclusively(const std::function<void()> &work);
@@ -72,6 +82,7 @@ private:
     bool exclusive_ = false;
     TableVersions versions_;
     WriteGroup writers_;
+    std::jthread warmer_; // last: stopped first
 };
 
 } // namespace pubserver

@@ -446,7 +446,10 @@ void Context::sendKept(std::shared_ptr<const KeptAnswer> answer)
     const bool gzip = choice.gzip;
     const std::string &body = gzip ? answer->gzipped(choice.threads) : answer->plain();
     if (gzip) res.set_header("Content-Encoding", "gzip");
-    // Written from the kept bytes, without a copy.
+    // Written from the kept bytes, without a copy. A long one by the worker as its client takes
+    // it: left to the waiting room, its rest would be copied first, into fresh memory (for the
+    // journal, 90 MB: that took longer than reading the list afresh).
+    if (body.size() > kKeptUpTo) GuardedHttpServer::answerFromWorker();
     res.status = 200;
     res.set_content_provider(body.size(), "application/json; charset=utf-8",
                              [answer = std::move(answer), data = body.data()](std::size_t offset, std::size_t length,

@@ -140,6 +140,8 @@ public:
     void keptArray(const Table &table, const std::string &key, const std::function<ElementWriter()> &rows);
     // jsonList kept so (lists read at every start of the client and changed seldom).
     void keptList(const Table &table, Order order = Order::Inserted);
+    // An answer kept whole: plain, or its gzip form made once (see chooseGzip).
+    void sendKept(std::shared_ptr<const KeptAnswer> answer);
     void text(int status, std::string_view message);
     // A list's validator (ETag): the versions of every table its answer is read from, read
     // before its rows are, with this run's and this account's marks. When the request's
@@ -153,7 +155,6 @@ private:
     void sendInPieces(std::shared_ptr<PendingArray> array, std::size_t piece);
     // An array begun (some elements may be written): the rest of jsonArray.
     void sendArray(std::shared_ptr<PendingArray> array);
-    void sendKept(std::shared_ptr<const KeptAnswer> answer);
 
     std::optional<Database::Lease> lease_;
     const httplib::ContentReader *reader_;
@@ -310,6 +311,8 @@ void registerStaffRoutes(Router &router);
 void registerBankRoutes(Router &router);
 void registerTreasuryRoutes(Router &router);
 void registerAccountingRoutes(Router &router);
+// The journal's whole list (GET /journal-entries) kept as KeptList keeps it.
+std::unique_ptr<KeptList> makeKeptJournal(Database &database, const ServerConfig &config);
 void registerBackupRoutes(Router &router);
 void registerClearDataRoutes(Router &router);
 

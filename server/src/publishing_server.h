@@ -52,6 +52,10 @@ struct ServerConfig
     // List answers longer than this go out in pieces of this size while they are read.
     std::size_t answerPieceSize = 256 * 1024;
     bool compressLoopback = false; // gzip large answers also to peers on this machine
+    // The journal's whole list is kept in memory up to this length (0: never), and read again
+    // in the background once commits that changed it have paused this long.
+    std::size_t keptJournalBytes = 256 * 1024 * 1024;
+    std::chrono::milliseconds keptListQuiet = std::chrono::seconds(1);
     // Cores free to compress an answer (see chooseGzip); none given: the cores this process may
     // run on less its threads working now (archive::spareCores).
     std::function<unsigned()> spareCores;

@@ -3,6 +3,7 @@
 #include "crypto.h"
 #include "http_support.h"
 #include "json_text.h"
+#include "kept_list.h"
 #include "ledger.h"
 
 #include <cmath>
@@ -345,11 +346,12 @@ void appendLine(std::string &out, const Statement &row, int at)
     out += '}';
 }
 
+const std::initializer_list<std::string_view> kJournalTables = {"journal_entries", "journal_lines"};
+
 // Entries with their lines in one pass, each entry written out as soon as its lines are
 // read: the whole journal is never held, neither as one tree nor as one text.
-void listEntries(Context &ctx)
+ElementWriter journalEntries(Connection &c)
 {
-    if (ctx.notModified({"journal_entries", "journal_lines"})) return;
     struct Rows
     {
         Statement row;
@@ -357,11 +359,11 @@ void listEntries(Context &ctx)
         bool ended = false; // stepping on would start the query again
         std::string id{}; // of the entry being written (its capacity kept from one to the next)
     };
-    auto rows = std::make_shared<Rows>(Rows{ctx.db().query(
+    auto rows = std::make_shared<Rows>(Rows{c.query(
         "SELECT e.id, e.entry_number, e.date, e.description, e.reference_id, e.reference_type, e.kind, e.statement,"
         " e.account_identity, l.id, l.entry_id, l.account_id, l.debit, l.credit, l.memo"
         " FROM journal_entries e LEFT JOIN journal_lines l ON l.entry_id = e.id ORDER BY e.date, e.seq, l.seq")});
-    ctx.jsonArray([rows](std::string &out) {
+    return [rows](std::string &out) {
         constexpr int kLineAt = 9;
         Statement &row = rows->row;
         if (rows->ended || (!rows->onRow && !row.step())) return false;
@@ -379,7 +381,17 @@ void listEntries(Context &ctx)
         rows->ended = !rows->onRow;
         out += "]}";
         return true;
-    });
+    };
+}
+
+// Kept whole while unchanged (KeptList); read afresh otherwise.
+void listEntries(Context &ctx)
+{
+    if (ctx.notModified(kJournalTables)) return;
+    if (ctx.state.keptJournal) {
+        if (auto kept = ctx.state.keptJournal->current()) return ctx.sendKept(std::move(kept));
+    }
+    ctx.jsonArray(journalEntries(ctx.db()));
 }
 
 struct ManualLine
@@ -678,6 +690,12 @@ void finalizePeriod(Context &ctx)
     ctx.json(200, Json{{"message", "تم إقفال الفترة المالية حتى " + day}, {"entryId", entryId}});
 }
 } // namespace
+
+std::unique_ptr<KeptList> makeKeptJournal(Database &database, const ServerConfig &config)
+{
+    return std::make_unique<KeptList>(database, std::vector<std::string>(kJournalTables.begin(), kJournalTables.end()),
+                                      journalEntries, KeptList::Limits{config.keptJournalBytes, config.keptListQuiet});
+}
 
 void registerAccountingRoutes(Router &router)
 {

@@ -6,6 +6,7 @@
 #include "disk_reserve.h"
 #include "guarded_http.h"
 #include "http_support.h"
+#include "kept_list.h"
 #include "schema.h"
 #include "server_state.h"
 #include "users.h"
@@ -298,6 +299,7 @@ void Server::start()
         d->state.database->cutLogWhen([reserve = d->state.reserve.get()] { return reserve->tight(); });
         d->state.keptAnswers = std::make_unique<KeptAnswers>(d->state.database->versions(), kKeptAnswerBytes);
         d->state.knownUsers = std::make_unique<KnownUsers>(d->state.database->versions());
+        d->state.keptJournal = makeKeptJournal(*d->state.database, config);
         auto connection = d->state.database->acquire();
         prepareSchema(*connection);
         switchOlderFile(*connection, config);
@@ -306,6 +308,10 @@ void Server::start()
     } catch (const DbError &error) {
         throw StartError(error.what());
     }
+    // The first lists after a start read most of the file: page faults of the map all. And the
+    // journal, the longest list, is read ahead of its first asker.
+    d->state.database->warmInBackground();
+    d->state.keptJournal->keepInBackground();
     try {
         d->state.backups = std::make_unique<Backups>(d->state);
     } catch (const std::exception &error) {

@@ -15,6 +15,7 @@
 namespace pubserver {
 
 class Backups;
+class KeptList;
 
 // One kept answer: its plain bytes, and its gzip form made once, for the first peer that
 // asks for it, then sent as it is to every other. Counted by its plain bytes: a list's gzip
@@ -26,9 +27,11 @@ public:
     const std::string &plain() const { return plain_; }
     // Made on up to `threads` threads by the first call.
     const std::string &gzipped(unsigned threads) const;
+    // The plain bytes' room for another answer, once nobody sends this one any more.
+    std::string takePlain() { return std::move(plain_); }
 
 private:
-    const std::string plain_;
+    std::string plain_;
     mutable std::once_flag gzipping_;
     mutable std::string gzipped_;
 };
@@ -154,6 +157,7 @@ struct ServerState
     std::unique_ptr<Backups> backups;
     std::unique_ptr<DiskReserve> reserve;
     std::unique_ptr<KeptAnswers> keptAnswers;
+    std::unique_ptr<KeptList> keptJournal; // the journal's whole list
     std::unique_ptr<KnownUsers> knownUsers;
 };
 

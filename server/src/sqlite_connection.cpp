@@ -1,6 +1,7 @@
 #include "sqlite_connection.h"
 
 #include "page_cache.h"
+#include "shared_map_vfs.h"
 #include "table_versions.h"
 
 #include <sqlite3.h>
@@ -152,6 +153,7 @@ Connection::Connection(const std::filesystem::path &file, bool mapped, const cha
 {
     installPageCache();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (mapped && !vfs) vfs = sharedMapVfs();
     if (sqlite3_open_v2(file.c_str(), &db_, flags, vfs) != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
@@ -166,11 +168,10 @@ Connection::Connection(const std::filesystem::path &file, bool mapped, const cha
     // Reads through a memory map of the file: lists read in an index's order (the newest
     // number first) touch the table's pages out of order, and a read call per page made
     // the 50,000 sales invoices take 1.6 s to read instead of 0.1 s. The pages are the
-    // system's file cache, shared by all connections. But SQLite drops the whole map at
-    // a connection's first read after another connection's commit, and unmapping a few
-    // hundred MB stops every core of the process (TLB shootdown): writers and the small
-    // reads of write requests go without.
-    if (mapped) exec("PRAGMA mmap_size = 1073741824;");
+    // system's file cache, and the map one for all reading connections, kept across commits
+    // (shared_map_vfs.cpp). Writers (with a file layer of their own) and the small reads of
+    // write requests go without: they read few pages.
+    if (mapped) exec("PRAGMA mmap_size = " + std::to_string(kSharedMapBytes) + ";");
 }
 
 Connection::~Connection()

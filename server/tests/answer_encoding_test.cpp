@@ -165,11 +165,12 @@ protected:
     }
 
     // The raw answers of every list from a server over the same folder answering in pieces
-    // of `pieceSize` bytes.
+    // of `pieceSize` bytes (the journal read afresh too, not kept: kept_journal_test.cpp).
     std::map<std::string, RawAnswer> answersInPiecesOf(std::size_t pieceSize)
     {
         stopServer();
         config.answerPieceSize = pieceSize;
+        config.keptJournalBytes = 0;
         startServer();
         token = login("admin", kAdminPassword);
         std::map<std::string, RawAnswer> answers;
