@@ -329,9 +329,17 @@ private slots:
         const Call invoices = [] { return discard(ApiService::getSalesInvoices()); };
         const Call notes = [] { return discard(ApiService::getNotes()); };
         const Call backups = [] { return discard(ApiService::listBackups()); };
+        const Call fullBackups = [] { return discard(ApiService::listFullBackups()); };
+        const Call schedule = [] { return discard(ApiService::getBackupSchedule()); };
         QTest::newRow("list where an object is read")
             << settings << "/api/settings" << QByteArray(R"([{"company_name": "x"}])");
         QTest::newRow("backup list as array") << backups << "/api/backup/list" << QByteArray("[]");
+        QTest::newRow("backup size as text")
+            << backups << "/api/backup/list" << QByteArray(R"({"databases": [{"name": "a.sql", "size": "12"}]})");
+        QTest::newRow("full backup not an object")
+            << fullBackups << "/api/backup/full-list" << QByteArray(R"({"backups": [{"name": "f"}, 3]})");
+        QTest::newRow("schedule hour past the day")
+            << schedule << "/api/backup/schedule" << QByteArray(R"({"enabled": true, "hour": 24, "minute": 0})");
         QTest::newRow("object where a list is read") << books << "/api/books" << QByteArray(R"({"books": []})");
         QTest::newRow("not json") << books << "/api/books" << QByteArray("<html>ok</html>");
         QTest::newRow("element not an object") << notes << "/api/notes" << QByteArray(R"([{"id": "n"}, 3])");

@@ -113,14 +113,14 @@ private slots:
         tab->databaseList()->trigger(0, BackupList::Delete);
         QVERIFY(answerConfirmation(true));
         QTRY_COMPARE_WITH_TIMEOUT(int(tab->databaseBackups().size()), listed - 1, 10000);
-        QCOMPARE(int(await(ApiService::listBackups()).value("databases").toArray().size()), listed - 1);
+        QCOMPARE(int(await(ApiService::listBackups()).size()), listed - 1);
     }
 
     void downloadsNeverReplaceAFileSilently()
     {
         Session session;
         BackupTab *tab = openBackupTab(session);
-        const QString name = await(ApiService::createDbBackup()).value("file").toString();
+        const QString name = await(ApiService::createDbBackup()).file;
         await(tab->loadBackups());
         QTemporaryDir folder;
         QFile existing(folder.filePath(name));
@@ -175,7 +175,7 @@ private slots:
         tab->createDbButton()->click();
         QTest::qWait(200);
         QVERIFY(!tab->isBusy());
-        QVERIFY(await(ApiService::listBackups()).value("databases").toArray().isEmpty());
+        QVERIFY(await(ApiService::listBackups()).isEmpty());
     }
 
     void theDailyScheduleIsSavedFromTheSwitchAndTheTimePicker()
@@ -190,9 +190,9 @@ private slots:
                  QStringLiteral("تم تفعيل النسخ الاحتياطي التلقائي على السيرفر"));
         QVERIFY(tab->timeButton()->isVisible());
         QCOMPARE(tab->timeButton()->text(), QStringLiteral("02:00"));
-        QJsonObject schedule = await(ApiService::getBackupSchedule());
-        QCOMPARE(schedule.value("enabled").toBool(), true);
-        QCOMPARE(schedule.value("hour").toInt(), 2);
+        BackupSchedule schedule = await(ApiService::getBackupSchedule());
+        QCOMPARE(schedule.enabled, true);
+        QCOMPARE(schedule.hour, 2);
 
         tab->timeButton()->click();
         AppDialog *picker = ShellTest::waitForDialog<AppDialog>();
@@ -200,13 +200,13 @@ private slots:
         picker->findChild<QTimeEdit *>(QStringLiteral("AutoBackupTimeEdit"))->setTime(QTime(23, 45));
         picker->accept();
         QTRY_COMPARE(tab->timeButton()->text(), QStringLiteral("23:45"));
-        QTRY_COMPARE_WITH_TIMEOUT(await(ApiService::getBackupSchedule()).value("minute").toInt(), 45, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(await(ApiService::getBackupSchedule()).minute, 45, 10000);
         schedule = await(ApiService::getBackupSchedule());
-        QCOMPARE(schedule.value("hour").toInt(), 23);
+        QCOMPARE(schedule.hour, 23);
 
         tab->autoBackupSwitch()->click();
         QCOMPARE(waitForNotice(tab, QStringLiteral("تعطيل")), QStringLiteral("تم تعطيل النسخ الاحتياطي التلقائي"));
-        QCOMPARE(await(ApiService::getBackupSchedule()).value("enabled").toBool(), false);
+        QCOMPARE(await(ApiService::getBackupSchedule()).enabled, false);
     }
 
     void fullBackupMadeListedDownloadedRestoredAndDeleted()
@@ -240,7 +240,7 @@ private slots:
         QTRY_VERIFY(!tab->isBusy());
         QCOMPARE(tab->fullBackups().size(), 1);
         QCOMPARE(tab->fullHeading()->text(), QStringLiteral("النسخ الكاملة المحفوظة على السيرفر (1)"));
-        const BackupFormat::Entry entry = tab->fullBackups().first();
+        const BackupEntry entry = tab->fullBackups().first();
         QVERIFY(BackupFormat::fullDetails(entry).startsWith(QStringLiteral("v")));
         QVERIFY(entry.version != QStringLiteral("?"));
 
