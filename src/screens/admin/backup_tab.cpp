@@ -65,6 +65,23 @@ BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
     : QWidget(parent), m_reloadStores(std::move(reloadStores))
 {
     setObjectName(QStringLiteral("BackupTab"));
+    QVBoxLayout *column = buildPages();
+    column->addWidget(buildInfoCard());
+    column->addWidget(buildFullBackupCard());
+    column->addWidget(buildManualBackupCard());
+    column->addWidget(buildAutomaticBackupCard());
+    addDatabaseBackupCards(column);
+    column->addStretch(1);
+    connectActions();
+
+    render();
+    loadBackups();
+    loadAutoBackupSettings();
+    loadFullBackups();
+}
+
+QVBoxLayout *BackupTab::buildPages()
+{
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);
@@ -75,8 +92,12 @@ BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
     m_stack->addWidget(spinnerPage);
     QVBoxLayout *column = nullptr;
     m_stack->addWidget(CardColumn::scrollingColumn(m_stack, column));
+    return column;
+}
 
-    // 1. How backups work.
+// 1. How backups work.
+QFrame *BackupTab::buildInfoCard()
+{
     QVBoxLayout *content = nullptr;
     QFrame *info = CardColumn::card(QStringLiteral("كيف تعمل النسخ الاحتياطية؟"), {}, content, QStringLiteral("info"),
                                     Theme::blue);
@@ -94,9 +115,13 @@ BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
     font.setItalic(true);
     italic->setFont(font);
     content->addWidget(italic);
-    column->addWidget(info);
+    return info;
+}
 
-    // 2. Full backups.
+// 2. Full backups.
+QFrame *BackupTab::buildFullBackupCard()
+{
+    QVBoxLayout *content = nullptr;
     QFrame *full = CardColumn::card(
         QStringLiteral("النسخة الاحتياطية الكاملة"),
         QStringLiteral(
@@ -118,9 +143,13 @@ BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
     m_fullList = new BackupList(BackupFormat::fullDetails, QStringLiteral("استعادة"), full);
     m_fullList->setObjectName(QStringLiteral("FullBackupList"));
     content->addWidget(m_fullList);
-    column->addWidget(full);
+    return full;
+}
 
-    // 3. Manual database backup.
+// 3. Manual database backup.
+QFrame *BackupTab::buildManualBackupCard()
+{
+    QVBoxLayout *content = nullptr;
     QFrame *manual =
         CardColumn::card(QStringLiteral("نسخ احتياطي يدوي"),
                          QStringLiteral("اضغط الزر لإنشاء نسخة احتياطية فورية على السيرفر + تحميلها على جهازك"),
@@ -134,9 +163,13 @@ BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
     m_restoreDbFile->setIcon(Theme::icon(QStringLiteral("upload"), Theme::primary, 18));
     content->addWidget(m_createDb);
     content->addWidget(m_restoreDbFile);
-    column->addWidget(manual);
+    return manual;
+}
 
-    // 4. The daily automatic backup.
+// 4. The daily automatic backup.
+QFrame *BackupTab::buildAutomaticBackupCard()
+{
+    QVBoxLayout *content = nullptr;
     QFrame *automatic =
         CardColumn::card(QStringLiteral("نسخ احتياطي تلقائي على السيرفر"),
                          QStringLiteral(
@@ -165,9 +198,13 @@ BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
     m_runsAlways->setWordWrap(true);
     m_runsAlways->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::success.name()));
     content->addWidget(m_runsAlways);
-    column->addWidget(automatic);
+    return automatic;
+}
 
-    // 5. Database backups on the server.
+// 5. Database backups on the server, or the card that says there are none.
+void BackupTab::addDatabaseBackupCards(QVBoxLayout *column)
+{
+    QVBoxLayout *content = nullptr;
     QFrame *dbCard = CardColumn::card({}, {}, content);
     m_dbCard = dbCard;
     m_dbHeading = dbCard->findChild<QLabel *>(QStringLiteral("CardHeading"));
@@ -182,8 +219,10 @@ BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
     m_dbEmptyText->setAlignment(Qt::AlignCenter);
     content->addWidget(m_dbEmptyText);
     column->addWidget(emptyCard);
-    column->addStretch(1);
+}
 
+void BackupTab::connectActions()
+{
     connect(m_createFull, &QPushButton::clicked, this, [this] { createFullBackup(); });
     connect(m_restoreFullFile, &QPushButton::clicked, this, [this] { restoreFullFromFile(); });
     connect(m_createDb, &QPushButton::clicked, this, [this] { createDbBackupAndDownload(); });
@@ -207,11 +246,6 @@ BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
                 else
                     confirmDeleteFullBackup(entry.name);
             });
-
-    render();
-    loadBackups();
-    loadAutoBackupSettings();
-    loadFullBackups();
 }
 
 void BackupTab::render()

@@ -12,9 +12,11 @@
 
 class BackupList;
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 class Spinner;
 
 class BackupTab : public QWidget
@@ -67,6 +69,15 @@ public:
 
 private:
     enum class Kind { Database, Full };
+    // The tab is built in parts, top to bottom: the spinner page and the scrolling column
+    // (returned), then its cards, then the buttons' and lists' actions.
+    QVBoxLayout *buildPages();
+    QFrame *buildInfoCard();
+    QFrame *buildFullBackupCard();
+    QFrame *buildManualBackupCard();
+    QFrame *buildAutomaticBackupCard();
+    void addDatabaseBackupCards(QVBoxLayout *column);
+    void connectActions();
     void render();
     void setBusy(bool busy);
     // Downloads a backup into `folder`; throws on a refused or unwritable download. False
