@@ -2,23 +2,33 @@
 // The register of sales to walk-in buyers ("فواتير الجمهور") as typed rows, read from the
 // server's register: what the screen lists and what its details, print and PDF actions
 // start from.
+#include "models/app_exception.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 struct PublicSale
 {
     QString id;
     QString number; // as sent
     QString date;
-    double total = 0;
+    double total = 0; // 0 when absent, and when unreadable (then in `unreadable`)
     QString buyerName;
     QString buyerPhone;
+    // The figures sent that could not be read, by key ("invoiceTotal"): the row shows none
+    // rather than 0.
+    QStringList unreadable;
     // Numbers sent where texts are expected are read as their plain text; "invoiceId" is
-    // preferred to "id", a missing "invoiceNumber" reads as "0".
+    // preferred to "id", a missing "invoiceNumber" reads as "0". The total is a number or a
+    // text holding one.
     static PublicSale fromJson(const QJsonObject &object);
+    // The failure the row's first unreadable figure stands for; none when all were read.
+    std::optional<FormatException> unreadableFigure() const;
     bool operator==(const PublicSale &) const = default;
 };
 
