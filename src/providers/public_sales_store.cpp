@@ -69,6 +69,14 @@ QCoro::Task<void> PublicSalesStore::load()
     if (self) self->replace(std::move(rows));
 }
 
+QCoro::Task<std::optional<PublishingSalesInvoice>> PublicSalesStore::readInvoice(QString id)
+{
+    std::optional<PublishingSalesInvoice> invoice = co_await ApiService::getSalesInvoice(id);
+    // An id such as "next-number" names another resource of the same path.
+    if (invoice && invoice->id != id) co_return std::nullopt;
+    co_return invoice;
+}
+
 void PublicSalesStore::replace(QList<PublicSale> rows)
 {
     m_rows = std::move(rows);

@@ -1,8 +1,9 @@
 #pragma once
 // The register of sales to walk-in buyers ("فواتير الجمهور") as typed rows, read from the
 // server's register: what the screen lists and what its details, print and PDF actions
-// start from.
+// start from, with the full invoice of one sale read afresh.
 #include "models/app_exception.h"
+#include "models/publishing_invoice_model.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -41,6 +42,9 @@ public:
     const QList<PublicSale> &rows() const { return m_rows; }
     // Reads the register afresh. A failure empties the rows and reaches the caller.
     QCoro::Task<void> load();
+    // One sale's invoice with its lines as the server holds it now, asked for by its id and
+    // not kept here; none when the server has no invoice of that id. Failures reach the caller.
+    static QCoro::Task<std::optional<PublishingSalesInvoice>> readInvoice(QString id);
 
 signals:
     void changed();

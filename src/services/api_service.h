@@ -56,6 +56,9 @@ public:
     // ---- sales invoices and the walk-in register ----
     // Header and line keys are normalised before the readers see them.
     static QCoro::Task<QList<PublishingSalesInvoice>> getSalesInvoices();
+    // One sales invoice with its lines, read as getSalesInvoices reads each; none when the
+    // server has no invoice of that id (404) and, with nothing sent, for an empty id.
+    static QCoro::Task<std::optional<PublishingSalesInvoice>> getSalesInvoice(QString id);
     // The next-number readers wait at most 10 seconds (TimeoutException after that).
     static QCoro::Task<int> getNextSalesInvoiceNumber();
     static QCoro::Task<void> saveSalesInvoice(PublishingSalesInvoice invoice, QList<PublishingSaleItem> items);

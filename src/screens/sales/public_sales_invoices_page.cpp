@@ -4,7 +4,6 @@
 #include "domain/money.h"
 #include "domain/printed_document.h"
 #include "platform/print/print_service.h"
-#include "providers/publishing_provider.h"
 #include "screens/documents/document_details.h"
 #include "services/error_text.h"
 #include "tables/record_filter_proxy.h"
@@ -147,9 +146,7 @@ QCoro::Task<std::optional<PublishingSalesInvoice>> PublicSalesInvoicesPage::fetc
     // Unread, the details show the register's own figures.
     std::optional<PublishingSalesInvoice> found;
     std::function<QCoro::Task<void>()> load = [id, &found]() -> QCoro::Task<void> {
-        const QList<PublishingSalesInvoice> all = co_await PublishingProvider::readSalesInvoices();
-        for (const PublishingSalesInvoice &i : all)
-            if (i.id == id) found = i;
+        found = co_await PublicSalesStore::readInvoice(id);
     };
     co_await QuietLoad::run(std::move(load));
     co_return found;

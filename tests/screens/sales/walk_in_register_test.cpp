@@ -1,5 +1,7 @@
 // The walk-in register: a total the client cannot read shows as "-" and is named in the
-// screen's notice, not shown as 0, in the list and in the row's details.
+// screen's notice, not shown as 0; the details and the print choice of a row show that
+// sale's own invoice, which the screen asks the server for by its id alone; a sale the
+// server does not have, or cannot give, opens nothing and raises no error.
 #include "screens/screen_session.h"
 #include "shell/shell_fixture.h"
 
@@ -62,6 +64,31 @@ QJsonObject registerRow(const QString &id, int number, const QJsonValue &total)
                        {"invoiceTotal", total}, {"buyerName", "سارة"},     {"buyerPhone", "0100"}};
 }
 
+// Invoice `number` to a walk-in buyer: `copies` of "b-1" at 100.
+PublishingSalesInvoice walkInSale(int number, int copies, const QString &buyer)
+{
+    PublishingSalesInvoice i = Records::salesInvoice();
+    i.id = QStringLiteral("inv-%1").arg(number);
+    i.number = number;
+    i.date = QStringLiteral("2024-03-05 10:00");
+    i.buyerName = buyer;
+    i.buyerPhone = QStringLiteral("0100");
+    i.items = {Records::saleLine(QStringLiteral("l-%1").arg(number), QStringLiteral("b-1"), copies, 100)};
+    Records::workOutTotals(i);
+    return i;
+}
+
+// The stored form of an invoice with its lines, as the server answers it.
+QByteArray storedBody(const PublishingSalesInvoice &invoice)
+{
+    QJsonObject body = QJsonDocument::fromJson(invoice.toJson().toJson()).object();
+    QJsonArray items;
+    for (const PublishingSaleItem &line : invoice.items)
+        items.append(line.toMap(invoice.id));
+    body.insert("items", items);
+    return json(body);
+}
+
 // The register on a root view against a scripted server answering `rows`; every other
 // list is empty.
 struct ScriptedRegister
@@ -88,6 +115,19 @@ struct ScriptedRegister
     ~ScriptedRegister() { PrintService::setInstance(nullptr); }
 };
 
+// The register against the project's own server, with a recording print service.
+struct LiveRegister : ScreenTest::Session
+{
+    RecordingPrintService printer;
+
+    LiveRegister()
+    {
+        await(ApiService::saveBook(Records::book()));
+        await(ApiService::addClient(Records::client()));
+        PrintService::setInstance(&printer);
+    }
+    ~LiveRegister() { PrintService::setInstance(nullptr); }
+};
 } // namespace
 
 class WalkInRegisterTest : public QObject
@@ -130,6 +170,94 @@ private slots:
         QVERIFY(label >= 0 && label + 1 < texts.size());
         QCOMPARE(texts.at(label + 1), cell);
         QVERIFY(!anyContains(texts, QStringLiteral("طريقة الدفع:")));
+    }
+
+    // The details and the print choice of a row show that sale's invoice, never another's.
+    void rowActionsShowTheirOwnInvoice()
+    {
+        LiveRegister s;
+        for (const PublishingSalesInvoice &i :
+             {walkInSale(7, 2, QStringLiteral("أحمد")), walkInSale(8, 3, QStringLiteral("سارة"))})
+            await(ApiService::saveSalesInvoice(i, i.items));
+        auto *page = s.open<Page>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->model().records().size(), 2);
+
+        page->triggerRowAction(rowOf(page, "8"), Page::Details);
+        AppDialog *details = nullptr;
+        QTRY_VERIFY((details = openDialog<AppDialog>()) && details->objectName() == "DocumentDetailsDialog");
+        QCOMPARE(details->titleLabel()->text(), QStringLiteral("تفاصيل فاتورة رقم #8"));
+        const QStringList texts = labelTexts(details);
+        QVERIFY2(anyContains(texts, QStringLiteral("العدد: 3")), qPrintable(texts.join(" | ")));
+        QVERIFY(!anyContains(texts, QStringLiteral("العدد: 2")));
+        QVERIFY(texts.contains(QStringLiteral("طريقة الدفع:")));
+        details->close();
+        QTRY_VERIFY(!openDialog<AppDialog>());
+
+        for (const auto &[number, choice, job] :
+             {std::tuple{"7", "A4Choice", "invoice_7"}, std::tuple{"8", "ReceiptChoice", "receipt_8"}}) {
+            page->triggerRowAction(rowOf(page, number), Page::Print);
+            AppDialog *chooser = nullptr;
+            QTRY_VERIFY((chooser = openDialog<AppDialog>()) && chooser->objectName() == "PrintChoiceDialog");
+            chooser->findChild<QPushButton *>(QString::fromLatin1(choice))->click();
+            QTRY_VERIFY(!s.printer.printed.isEmpty());
+            QCOMPARE(s.printer.printed.takeFirst().name, QString::fromLatin1(job));
+        }
+    }
+
+    // One invoice is asked for by its id; the list of every invoice is not read.
+    void theInvoiceIsAskedForByItsIdAlone()
+    {
+        const PublishingSalesInvoice sale = walkInSale(7, 2, QStringLiteral("أحمد"));
+        ScriptedRegister reg({registerRow(sale.id, 7, sale.netTotal)});
+        reg.server.script("GET", "/api/sales-invoices/" + sale.id, 200, storedBody(sale));
+        Page *page = reg.page;
+        QTRY_COMPARE(page->table()->model()->rowCount(), 1);
+        const qsizetype before = reg.server.requests().size();
+
+        page->triggerRowAction(0, Page::Print);
+        AppDialog *chooser = nullptr;
+        QTRY_VERIFY((chooser = openDialog<AppDialog>()) && chooser->objectName() == "PrintChoiceDialog");
+        chooser->findChild<QPushButton *>(QStringLiteral("A4Choice"))->click();
+        QTRY_COMPARE(reg.printer.printed.size(), 1);
+        QCOMPARE(reg.printer.printed.first().name, QStringLiteral("invoice_7"));
+        QStringList asked;
+        for (const TestSupport::RecordedRequest &r : reg.server.requests().mid(before))
+            asked << r.method + " " + r.path;
+        QCOMPARE(asked, QStringList{"GET /api/sales-invoices/" + sale.id});
+    }
+
+    void aSaleTheServerCannotGiveOpensNothing_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("not found") << 404 << QByteArray(R"({"error": "غير موجود"})");
+        QTest::newRow("server failure") << 500 << QByteArray("down");
+        QTest::newRow("answer without its lines") << 200 << QByteArray(R"({"id": "inv-9", "invoiceNumber": 9})");
+        QTest::newRow("another resource's answer") << 200 << QByteArray(R"({"id": "other", "items": []})");
+    }
+
+    void aSaleTheServerCannotGiveOpensNothing()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        ScriptedRegister reg({registerRow("inv-9", 9, 150)});
+        reg.server.script("GET", "/api/sales-invoices/inv-9", status, answer);
+        Page *page = reg.page;
+        QTRY_COMPARE(page->table()->model()->rowCount(), 1);
+
+        int asked = 0;
+        for (const int action : {int(Page::Print), int(Page::Pdf)}) {
+            page->triggerRowAction(0, action);
+            ++asked;
+            QTRY_COMPARE(countRequests(reg.server, "GET", "/api/sales-invoices/inv-9"), asked);
+            QTest::qWait(200);
+            QVERIFY(!openDialog<QDialog>());
+            QVERIFY(!SnackBar::current(page));
+            QVERIFY(reg.printer.printed.isEmpty());
+            QVERIFY(reg.printer.shared.isEmpty());
+            QCOMPARE(page->loadFailure(), QString());
+        }
     }
 };
 
