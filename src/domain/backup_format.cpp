@@ -3,8 +3,6 @@
 #include "domain/money.h"
 
 #include <QDateTime>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QRegularExpression>
 
 namespace BackupFormat {
@@ -52,40 +50,21 @@ QString date(const QString &iso)
                  .arg(moment.time().minute(), 2, 10, QLatin1Char('0'));
 }
 
-QList<Entry> entries(const QJsonArray &list)
-{
-    QList<Entry> result;
-    for (const QJsonValue &value : list) {
-        if (!value.isObject()) continue;
-        const QJsonObject object = value.toObject();
-        Entry entry;
-        entry.name = object.value(QStringLiteral("name")).toString();
-        const QJsonValue size = object.value(QStringLiteral("size"));
-        if (size.isDouble()) entry.size = qint64(size.toDouble());
-        entry.date = object.value(QStringLiteral("date")).toString();
-        const QJsonValue version = object.value(QStringLiteral("version"));
-        if (!version.isUndefined() && !version.isNull())
-            entry.version = version.isString() ? version.toString() : version.toVariant().toString();
-        result.append(entry);
-    }
-    return result;
-}
-
 namespace {
-QString sizeAndDate(const BackupFormat::Entry &entry)
+QString sizeAndDate(const BackupEntry &entry)
 {
     return size(entry.size) + QStringLiteral(" - ") + date(entry.date);
 }
 } // namespace
 
-QString details(const Entry &entry)
+QString details(const BackupEntry &entry)
 {
     // The mark keeps the line as written in a right-to-left cell ("32.9 KB - 2026-12-17
     // 00:36", not "KB - 2026-12-17 00:36 32.9"); the full line starts with its "v".
     return QChar(Money::leftToRightMark) + sizeAndDate(entry);
 }
 
-QString fullDetails(const Entry &entry)
+QString fullDetails(const BackupEntry &entry)
 {
     return QStringLiteral("v") + entry.version + QStringLiteral(" - ") + sizeAndDate(entry);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // How the backups tab writes a backup's size and date.
-#include <QJsonArray>
-#include <QList>
+#include "models/backup_models.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -16,24 +16,10 @@ QString size(qint64 bytes);
 // date-time (the empty text too) comes back unchanged.
 QString date(const QString &iso);
 
-// One backup as the server lists it.
-struct Entry
-{
-    QString name; // the empty text when the server gave none
-    qint64 size = 0; // bytes; 0 when absent
-    QString date; // ISO-8601 text; empty when absent
-    QString version = QStringLiteral("?"); // full backups; "?" when absent
-
-    bool operator==(const Entry &) const = default;
-};
-
-// The objects of a listing ("databases" or "backups"); elements that are not objects are
-// left out.
-QList<Entry> entries(const QJsonArray &list);
 // The line under a database backup's name: size and date, behind a left-to-right mark.
-QString details(const Entry &entry);
+QString details(const BackupEntry &entry);
 // The line under a full backup's name: "v", version, size and date.
-QString fullDetails(const Entry &entry);
+QString fullDetails(const BackupEntry &entry);
 
 // A name the server gave is used as one plain file name inside a chosen folder: not
 // empty, no path separator, no NUL, not "." or "..".

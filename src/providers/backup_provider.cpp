@@ -3,52 +3,52 @@
 #include "services/api_service.h"
 #include "services/api_transport.h"
 
-QCoro::Task<QJsonObject> BackupProvider::listBackups()
+QCoro::Task<QList<BackupEntry>> BackupProvider::listBackups()
 {
     return ApiService::listBackups();
 }
 
-QCoro::Task<QJsonObject> BackupProvider::listFullBackups()
+QCoro::Task<QList<BackupEntry>> BackupProvider::listFullBackups()
 {
     return ApiService::listFullBackups();
 }
 
-QCoro::Task<QJsonObject> BackupProvider::getBackupSchedule()
+QCoro::Task<BackupSchedule> BackupProvider::getBackupSchedule()
 {
     return ApiService::getBackupSchedule();
 }
 
-QCoro::Task<QJsonObject> BackupProvider::saveBackupSchedule(bool enabled, int hour, int minute)
+QCoro::Task<void> BackupProvider::saveBackupSchedule(BackupSchedule schedule)
 {
-    return ApiService::saveBackupSchedule(enabled, hour, minute);
+    return ApiService::saveBackupSchedule(schedule);
 }
 
-QCoro::Task<QJsonObject> BackupProvider::createDbBackup()
+QCoro::Task<DatabaseBackupMade> BackupProvider::createDbBackup()
 {
     return ApiService::createDbBackup();
 }
 
-QCoro::Task<QJsonObject> BackupProvider::createFullBackup()
+QCoro::Task<FullBackupMade> BackupProvider::createFullBackup()
 {
     return ApiService::createFullBackup();
 }
 
-QCoro::Task<QJsonObject> BackupProvider::restoreDbBackup(QString fileName)
+QCoro::Task<RestoreAnswer> BackupProvider::restoreDbBackup(QString fileName)
 {
     return ApiService::restoreDbBackup(std::move(fileName));
 }
 
-QCoro::Task<QJsonObject> BackupProvider::restoreDbFromFile(QByteArray bytes)
+QCoro::Task<RestoreAnswer> BackupProvider::restoreDbFromFile(QByteArray bytes)
 {
     return ApiService::restoreDbFromFile(std::move(bytes));
 }
 
-QCoro::Task<QJsonObject> BackupProvider::restoreFullBackup(QString folderName)
+QCoro::Task<RestoreAnswer> BackupProvider::restoreFullBackup(QString folderName)
 {
     return ApiService::restoreFullBackup(std::move(folderName));
 }
 
-QCoro::Task<QJsonObject> BackupProvider::restoreFullBackupUpload(QByteArray bytes)
+QCoro::Task<RestoreAnswer> BackupProvider::restoreFullBackupUpload(QByteArray bytes)
 {
     return ApiService::restoreFullBackupUpload(std::move(bytes));
 }

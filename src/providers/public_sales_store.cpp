@@ -5,6 +5,7 @@
 
 #include <QJsonValue>
 #include <QPointer>
+#include <cmath>
 
 namespace {
 QString text(const QJsonObject &o, const QString &key)
@@ -13,6 +14,22 @@ QString text(const QJsonObject &o, const QString &key)
     if (v.isString()) return v.toString();
     if (v.isDouble()) return Money::plain(v.toDouble());
     return {};
+}
+
+// A figure: a number, or a text holding one; absent or null is 0. Anything else is recorded
+// under its key and reads 0.
+double saleFigure(const QJsonObject &o, const QString &key, QStringList &unreadable)
+{
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined() || v.isNull()) return 0;
+    if (v.isDouble()) return v.toDouble();
+    if (v.isString()) {
+        bool ok = false;
+        const double number = v.toString().trimmed().toDouble(&ok);
+        if (ok && std::isfinite(number)) return number;
+    }
+    unreadable.append(key);
+    return 0;
 }
 } // namespace
 
@@ -24,10 +41,16 @@ PublicSale PublicSale::fromJson(const QJsonObject &o)
     r.number =
         o.contains(QStringLiteral("invoiceNumber")) ? text(o, QStringLiteral("invoiceNumber")) : QStringLiteral("0");
     r.date = text(o, QStringLiteral("invoiceDate"));
-    r.total = o.value(QStringLiteral("invoiceTotal")).toVariant().toDouble();
+    r.total = saleFigure(o, QStringLiteral("invoiceTotal"), r.unreadable);
     r.buyerName = text(o, QStringLiteral("buyerName"));
     r.buyerPhone = text(o, QStringLiteral("buyerPhone"));
     return r;
+}
+
+std::optional<FormatException> PublicSale::unreadableFigure() const
+{
+    if (unreadable.isEmpty()) return std::nullopt;
+    return FormatException(QStringLiteral("Field \"%1\" must be a number").arg(unreadable.first()));
 }
 
 QCoro::Task<void> PublicSalesStore::load()
@@ -44,6 +67,14 @@ QCoro::Task<void> PublicSalesStore::load()
         throw;
     }
     if (self) self->replace(std::move(rows));
+}
+
+QCoro::Task<std::optional<PublishingSalesInvoice>> PublicSalesStore::readInvoice(QString id)
+{
+    std::optional<PublishingSalesInvoice> invoice = co_await ApiService::getSalesInvoice(id);
+    // An id such as "next-number" names another resource of the same path.
+    if (invoice && invoice->id != id) co_return std::nullopt;
+    co_return invoice;
 }
 
 void PublicSalesStore::replace(QList<PublicSale> rows)

@@ -781,11 +781,6 @@ QCoro::Task<void> PublishingProvider::deletePackingList(QString id)
     co_await reloadAfterWrite(&PublishingProvider::fetchPackingLists);
 }
 
-QCoro::Task<QList<PublishingSalesInvoice>> PublishingProvider::readSalesInvoices()
-{
-    return ApiService::getSalesInvoices();
-}
-
 // ---- treasury and bank ----
 
 QCoro::Task<void> PublishingProvider::addHouseTransaction(HouseTransaction transaction)

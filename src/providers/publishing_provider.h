@@ -203,9 +203,6 @@ public:
                                                 QString paymentSource = QStringLiteral("bank"));
     QCoro::Task<void> addPackingList(PackingList packingList);
     QCoro::Task<void> deletePackingList(QString id);
-    // A read of its own, not kept here: the sales invoices as the server holds them now.
-    // Failures are passed on.
-    static QCoro::Task<QList<PublishingSalesInvoice>> readSalesInvoices();
 
     // ---- treasury and bank ----
     QCoro::Task<void> addHouseTransaction(HouseTransaction transaction);

@@ -3,6 +3,7 @@
 // address the client holds, whether the user confirmed one, setting a new one, and the saved
 // addresses. The client keeps these process-wide (services/api_session.h); this store is
 // how screens reach them.
+// It keeps nothing: screens may not include the REST client (lint.IncludeLayers), this is their way to it.
 #include <QCoroTask>
 #include <QString>
 

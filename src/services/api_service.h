@@ -7,6 +7,7 @@
 #include "services/api_transport.h"
 
 #include "models/accounting_models.h"
+#include "models/backup_models.h"
 #include "models/bank_statement_row.h"
 #include "models/employee_models.h"
 #include "models/journal_entry.h"
@@ -55,6 +56,9 @@ public:
     // ---- sales invoices and the walk-in register ----
     // Header and line keys are normalised before the readers see them.
     static QCoro::Task<QList<PublishingSalesInvoice>> getSalesInvoices();
+    // One sales invoice with its lines, read as getSalesInvoices reads each; none when the
+    // server has no invoice of that id (404) and, with nothing sent, for an empty id.
+    static QCoro::Task<std::optional<PublishingSalesInvoice>> getSalesInvoice(QString id);
     // The next-number readers wait at most 10 seconds (TimeoutException after that).
     static QCoro::Task<int> getNextSalesInvoiceNumber();
     static QCoro::Task<void> saveSalesInvoice(PublishingSalesInvoice invoice, QList<PublishingSaleItem> items);
@@ -172,20 +176,22 @@ public:
     static QCoro::Task<void> saveCompanyLogo(QString base64);
     static QCoro::Task<void> clearAllData();
 
-    // ---- server-side backups (200 only, Arabic failure texts, answers returned whole) ----
+    // ---- server-side backups (200 only, Arabic failure texts) ----
     // A backup name (or kind) that holds "/" or "\", or is "." or "..", is refused with the
-    // operation's own failure text before any request.
-    static QCoro::Task<QJsonObject> listBackups();
-    static QCoro::Task<QJsonObject> createDbBackup();
-    static QCoro::Task<QJsonObject> restoreDbBackup(QString fileName);
-    static QCoro::Task<QJsonObject> restoreDbFromFile(QByteArray bytes);
+    // operation's own failure text before any request. Answers are read into the records of
+    // models/backup_models.h; one that cannot be read fails with FormatException.
+    static QCoro::Task<QList<BackupEntry>> listBackups();
+    static QCoro::Task<DatabaseBackupMade> createDbBackup();
+    static QCoro::Task<RestoreAnswer> restoreDbBackup(QString fileName);
+    static QCoro::Task<RestoreAnswer> restoreDbFromFile(QByteArray bytes);
     static QCoro::Task<void> deleteBackup(QString kind, QString fileName);
-    static QCoro::Task<QJsonObject> getBackupSchedule();
-    static QCoro::Task<QJsonObject> saveBackupSchedule(bool enabled, int hour, int minute);
-    static QCoro::Task<QJsonObject> listFullBackups();
-    static QCoro::Task<QJsonObject> createFullBackup();
-    static QCoro::Task<QJsonObject> restoreFullBackup(QString folderName);
-    static QCoro::Task<QJsonObject> restoreFullBackupUpload(QByteArray bytes);
+    static QCoro::Task<BackupSchedule> getBackupSchedule();
+    // The answer is not read.
+    static QCoro::Task<void> saveBackupSchedule(BackupSchedule schedule);
+    static QCoro::Task<QList<BackupEntry>> listFullBackups();
+    static QCoro::Task<FullBackupMade> createFullBackup();
+    static QCoro::Task<RestoreAnswer> restoreFullBackup(QString folderName);
+    static QCoro::Task<RestoreAnswer> restoreFullBackupUpload(QByteArray bytes);
     static QCoro::Task<void> deleteFullBackup(QString name);
     // Download addresses; no request is made. The name is percent-encoded; a name refused as
     // above throws ApiException "فشل التحميل".

@@ -30,20 +30,20 @@ QString ApiService::backupSegment(const QString &name, const QString &failure)
     return ApiTransport::pathSegment(name);
 }
 
-QCoro::Task<QJsonObject> ApiService::listBackups()
+QCoro::Task<QList<BackupEntry>> ApiService::listBackups()
 {
     const ApiResponse r = co_await ApiTransport::send(ApiRequest::get("/backup/list").failure(kListFailed));
-    co_return r.object();
+    co_return databaseBackupsOf(r.object());
 }
 
-QCoro::Task<QJsonObject> ApiService::createDbBackup()
+QCoro::Task<DatabaseBackupMade> ApiService::createDbBackup()
 {
     const ApiResponse r = co_await ApiTransport::send(
         ApiRequest::post("/backup/create-db").silenceLimit(ApiTransport::kLongWorkSilenceMs).failure(kCreateFailed));
-    co_return r.object();
+    co_return DatabaseBackupMade::fromMap(r.object());
 }
 
-QCoro::Task<QJsonObject> ApiService::restoreDbBackup(QString fileName)
+QCoro::Task<RestoreAnswer> ApiService::restoreDbBackup(QString fileName)
 {
     // Bodies are built before the wait: GCC 12 cannot keep an initializer list alive across a
     // suspension.
@@ -52,16 +52,16 @@ QCoro::Task<QJsonObject> ApiService::restoreDbBackup(QString fileName)
                                                           .silenceLimit(ApiTransport::kLongWorkSilenceMs)
                                                           .body(body)
                                                           .failure(kRestoreFailed, kRefusalShown));
-    co_return r.object();
+    co_return RestoreAnswer::fromMap(r.object());
 }
 
-QCoro::Task<QJsonObject> ApiService::restoreDbFromFile(QByteArray bytes)
+QCoro::Task<RestoreAnswer> ApiService::restoreDbFromFile(QByteArray bytes)
 {
     const ApiResponse r = co_await ApiTransport::send(ApiRequest::post("/backup/restore-db-file")
                                                           .silenceLimit(ApiTransport::kLongWorkSilenceMs)
                                                           .rawBody(bytes)
                                                           .failure(kRestoreFailed, kRefusalShown));
-    co_return r.object();
+    co_return RestoreAnswer::fromMap(r.object());
 }
 
 QCoro::Task<void> ApiService::deleteBackup(QString kind, QString fileName)
@@ -75,27 +75,25 @@ QString ApiService::getDownloadBackupUrl(const QString &fileName)
     return ApiSession::baseUrl() + "/backup/download-db/" + backupSegment(fileName, kDownloadFailed);
 }
 
-QCoro::Task<QJsonObject> ApiService::getBackupSchedule()
+QCoro::Task<BackupSchedule> ApiService::getBackupSchedule()
 {
     const ApiResponse r = co_await ApiTransport::send(ApiRequest::get("/backup/schedule").failure(kScheduleLoadFailed));
-    co_return r.object();
+    co_return BackupSchedule::fromMap(r.object());
 }
 
-QCoro::Task<QJsonObject> ApiService::saveBackupSchedule(bool enabled, int hour, int minute)
+QCoro::Task<void> ApiService::saveBackupSchedule(BackupSchedule schedule)
 {
-    const JsonWrite::Object body{{"enabled", enabled}, {"hour", hour}, {"minute", minute}};
-    const ApiResponse r =
-        co_await ApiTransport::send(ApiRequest::post("/backup/schedule").body(body).failure(kScheduleSaveFailed));
-    co_return r.object();
+    const JsonWrite::Object body = schedule.toJson();
+    co_await ApiTransport::send(ApiRequest::post("/backup/schedule").body(body).failure(kScheduleSaveFailed));
 }
 
-QCoro::Task<QJsonObject> ApiService::listFullBackups()
+QCoro::Task<QList<BackupEntry>> ApiService::listFullBackups()
 {
     const ApiResponse r = co_await ApiTransport::send(ApiRequest::get("/backup/full-list").failure(kFullListFailed));
-    co_return r.object();
+    co_return fullBackupsOf(r.object());
 }
 
-QCoro::Task<QJsonObject> ApiService::createFullBackup()
+QCoro::Task<FullBackupMade> ApiService::createFullBackup()
 {
     // The server picks the folder; this program never names one.
     const JsonWrite::Object body{{"backupPath", nullptr}};
@@ -103,26 +101,26 @@ QCoro::Task<QJsonObject> ApiService::createFullBackup()
                                                           .silenceLimit(ApiTransport::kLongWorkSilenceMs)
                                                           .body(body)
                                                           .failure(kFullCreateFailed));
-    co_return r.object();
+    co_return FullBackupMade::fromMap(r.object());
 }
 
-QCoro::Task<QJsonObject> ApiService::restoreFullBackup(QString folderName)
+QCoro::Task<RestoreAnswer> ApiService::restoreFullBackup(QString folderName)
 {
     const JsonWrite::Object body{{"folderName", folderName}};
     const ApiResponse r = co_await ApiTransport::send(ApiRequest::post("/backup/full-restore")
                                                           .silenceLimit(ApiTransport::kLongWorkSilenceMs)
                                                           .body(body)
                                                           .failure(kFullRestoreFailed, kRefusalShown));
-    co_return r.object();
+    co_return RestoreAnswer::fromMap(r.object());
 }
 
-QCoro::Task<QJsonObject> ApiService::restoreFullBackupUpload(QByteArray bytes)
+QCoro::Task<RestoreAnswer> ApiService::restoreFullBackupUpload(QByteArray bytes)
 {
     const ApiResponse r = co_await ApiTransport::send(ApiRequest::post("/backup/full-restore-upload")
                                                           .silenceLimit(ApiTransport::kLongWorkSilenceMs)
                                                           .rawBody(bytes)
                                                           .failure(kUploadRestoreFailed, kRefusalShown));
-    co_return r.object();
+    co_return RestoreAnswer::fromMap(r.object());
 }
 
 QCoro::Task<void> ApiService::deleteFullBackup(QString name)

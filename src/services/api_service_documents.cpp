@@ -90,6 +90,17 @@ QCoro::Task<QList<PublishingSalesInvoice>> ApiService::getSalesInvoices()
         ApiRequest::get("/sales-invoices").failure("Failed to load sales invoices"));
 }
 
+QCoro::Task<std::optional<PublishingSalesInvoice>> ApiService::getSalesInvoice(QString id)
+{
+    if (id.isEmpty()) co_return std::nullopt;
+    const ApiResponse r =
+        co_await ApiTransport::send(ApiRequest::get("/sales-invoices/" + ApiTransport::pathSegment(id))
+                                        .accept(200, 404)
+                                        .failure("Failed to load sales invoice"));
+    if (r.status == 404) co_return std::nullopt;
+    co_return DocumentReader::readOne<PublishingSalesInvoice, PublishingSaleItem>(r.object(), 0);
+}
+
 QCoro::Task<int> ApiService::getNextSalesInvoiceNumber()
 {
     return nextNumber("/sales-invoices/next-number", "Failed to get next invoice number");

@@ -65,6 +65,7 @@ const QHash<QString, QString> &actions()
         {QStringLiteral("load purchase invoices"), QStringLiteral("تحميل فواتير المشتريات")},
         {QStringLiteral("load purchase returns"), QStringLiteral("تحميل مرتجعات المشتريات")},
         {QStringLiteral("load quotations"), QStringLiteral("تحميل عروض الأسعار")},
+        {QStringLiteral("load sales invoice"), QStringLiteral("تحميل فاتورة المبيعات")},
         {QStringLiteral("load sales invoices"), QStringLiteral("تحميل فواتير المبيعات")},
         {QStringLiteral("load sales returns"), QStringLiteral("تحميل مرتجعات المبيعات")},
         {QStringLiteral("load settings"), QStringLiteral("تحميل الإعدادات")},

@@ -1,11 +1,9 @@
-// How the backups tab writes sizes and dates: the unit boundaries, and dates with and
-// without a zone, with a blank or "T", and texts that are no date at all.
+// How the backups tab writes sizes and dates: the unit boundaries, dates with and without a
+// zone, with a blank or "T", and texts that are no date at all; the line under each name.
 #include "domain/backup_format.h"
 #include "support/reading_order.h"
 #include "support/test_registry.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTest>
 
 class BackupFormatTest : public QObject
@@ -75,42 +73,36 @@ private slots:
         QCOMPARE(BackupFormat::date(text), expected);
     }
 
-    void listedEntries_data()
+    void detailLines_data()
     {
-        QTest::addColumn<QString>("json");
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<BackupEntry>("entry");
         QTest::addColumn<QString>("details");
         QTest::addColumn<QString>("fullDetails");
-        QTest::newRow("complete") << R"([{"name":"a.sql","size":1536,"date":"2024-03-05T07:08:00","version":2}])"
-                                  << "a.sql" << QStringLiteral("\u200E1.5 KB - 2024-03-05 07:08")
-                                  << "v2 - 1.5 KB - 2024-03-05 07:08";
-        QTest::newRow("version as text") << R"([{"name":"f","size":0,"date":"","version":"1.0"}])"
-                                         << "f" << QStringLiteral("\u200E0 B - ") << "v1.0 - 0 B - ";
-        QTest::newRow("nothing but a name") << R"([{"name":"b.sql"}])"
-                                            << "b.sql" << QStringLiteral("\u200E0 B - ") << "v? - 0 B - ";
-        QTest::newRow("no name, size as text") << R"([{"size":"12"}, 5])"
-                                               << "" << QStringLiteral("\u200E0 B - ") << "v? - 0 B - ";
+        QTest::newRow("complete")
+            << BackupEntry{.name = "a.sql", .size = 1536, .date = "2024-03-05T07:08:00", .version = "2"}
+            << QStringLiteral("\u200E1.5 KB - 2024-03-05 07:08") << "v2 - 1.5 KB - 2024-03-05 07:08";
+        QTest::newRow("version as text") << BackupEntry{.name = "f", .version = "1.0"} << QStringLiteral("\u200E0 B - ")
+                                         << "v1.0 - 0 B - ";
+        QTest::newRow("nothing but a name")
+            << BackupEntry{.name = "b.sql"} << QStringLiteral("\u200E0 B - ") << "v? - 0 B - ";
+        QTest::newRow("date that is no date") << BackupEntry{.name = "c", .size = 5, .date = "yesterday"}
+                                              << QStringLiteral("\u200E5 B - yesterday") << "v? - 5 B - yesterday";
     }
 
-    void listedEntries()
+    void detailLines()
     {
-        QFETCH(QString, json);
-        QFETCH(QString, name);
+        QFETCH(BackupEntry, entry);
         QFETCH(QString, details);
         QFETCH(QString, fullDetails);
-        const QList<BackupFormat::Entry> entries =
-            BackupFormat::entries(QJsonDocument::fromJson(json.toUtf8()).array());
-        QCOMPARE(entries.size(), 1);
-        QCOMPARE(entries.first().name, name);
-        QCOMPARE(BackupFormat::details(entries.first()), details);
-        QCOMPARE(BackupFormat::fullDetails(entries.first()), fullDetails);
+        QCOMPARE(BackupFormat::details(entry), details);
+        QCOMPARE(BackupFormat::fullDetails(entry), fullDetails);
     }
 
     // In the right-to-left cell the details read as written, "32.9 KB - 2026-12-17 00:36", not
     // "KB - 2026-12-17 00:36 32.9".
     void detailsReadLeftToRight()
     {
-        BackupFormat::Entry entry;
+        BackupEntry entry;
         entry.size = 33690;
         entry.date = QStringLiteral("2026-12-17T00:36:00");
         const QString details = BackupFormat::details(entry);

@@ -346,8 +346,8 @@ QList<std::pair<QString, Case>> cases()
                   {[](Stores &) { return ignore(ApiService::restoreDbBackup("db_1.sql")); }, "POST",
                    "/backup/restore-db", 200, QByteArray(R"({"fileName":"db_1.sql"})")}});
     table.append({"backup schedule",
-                  {[](Stores &) { return ignore(ApiService::saveBackupSchedule(true, 3, 30)); }, "POST",
-                   "/backup/schedule", 200, QByteArray(R"({"enabled":true,"hour":3,"minute":30})")}});
+                  {[](Stores &) { return ApiService::saveBackupSchedule({.enabled = true, .hour = 3, .minute = 30}); },
+                   "POST", "/backup/schedule", 200, QByteArray(R"({"enabled":true,"hour":3,"minute":30})")}});
     table.append({"full backup",
                   {[](Stores &) { return ignore(ApiService::createFullBackup()); }, "POST", "/backup/full-create", 200,
                    QByteArray(R"({"backupPath":null})")}});

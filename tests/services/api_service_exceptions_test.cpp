@@ -317,6 +317,32 @@ private slots:
         QCOMPARE(await(ApiService::getPackingLists()).first().value("invoicetype").toString(), QString("sales"));
     }
 
+    // One sales invoice, asked for by its id: read with its lines as the list reads each,
+    // none when the server has none of that id, and nothing asked for an empty id.
+    void oneSalesInvoiceByItsId()
+    {
+        m_server
+            .script("GET", "/api/sales-invoices/inv 7", 200,
+                    R"({"id": "inv 7", "invoicenumber": 7, "items": [{"id": "l-1", "bookid": "b-3", "quantity": 2}]})");
+        const std::optional<PublishingSalesInvoice> found = await(ApiService::getSalesInvoice("inv 7"));
+        QCOMPARE(m_server.lastRequest().target, QString("/api/sales-invoices/inv%207"));
+        QVERIFY(found);
+        QCOMPARE(found->id, QString("inv 7"));
+        QCOMPARE(found->number, 7);
+        QCOMPARE(found->items.size(), 1);
+        QCOMPARE(found->items.first().bookId, QString("b-3"));
+
+        m_server.script("GET", "/api/sales-invoices/gone", 404, R"({"error": "غير موجود"})");
+        QVERIFY(!await(ApiService::getSalesInvoice("gone")));
+
+        m_server.clear();
+        QVERIFY(!await(ApiService::getSalesInvoice(QString())));
+        QVERIFY(m_server.requests().isEmpty());
+
+        m_server.script("GET", "/api/sales-invoices/bare", 200, R"({"id": "bare"})");
+        QVERIFY_THROWS_EXCEPTION(FormatException, await(ApiService::getSalesInvoice("bare")));
+    }
+
     // ---- answers of the wrong shape ----
 
     void wrongShape_data()
@@ -329,9 +355,17 @@ private slots:
         const Call invoices = [] { return discard(ApiService::getSalesInvoices()); };
         const Call notes = [] { return discard(ApiService::getNotes()); };
         const Call backups = [] { return discard(ApiService::listBackups()); };
+        const Call fullBackups = [] { return discard(ApiService::listFullBackups()); };
+        const Call schedule = [] { return discard(ApiService::getBackupSchedule()); };
         QTest::newRow("list where an object is read")
             << settings << "/api/settings" << QByteArray(R"([{"company_name": "x"}])");
         QTest::newRow("backup list as array") << backups << "/api/backup/list" << QByteArray("[]");
+        QTest::newRow("backup size as text")
+            << backups << "/api/backup/list" << QByteArray(R"({"databases": [{"name": "a.sql", "size": "12"}]})");
+        QTest::newRow("full backup not an object")
+            << fullBackups << "/api/backup/full-list" << QByteArray(R"({"backups": [{"name": "f"}, 3]})");
+        QTest::newRow("schedule hour past the day")
+            << schedule << "/api/backup/schedule" << QByteArray(R"({"enabled": true, "hour": 24, "minute": 0})");
         QTest::newRow("object where a list is read") << books << "/api/books" << QByteArray(R"({"books": []})");
         QTest::newRow("not json") << books << "/api/books" << QByteArray("<html>ok</html>");
         QTest::newRow("element not an object") << notes << "/api/notes" << QByteArray(R"([{"id": "n"}, 3])");

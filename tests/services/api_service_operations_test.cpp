@@ -143,6 +143,7 @@ QList<Operation> operations()
         {"getClientTransactions", [] { return discard(ApiService::getClientTransactions()); }, "GET", "/api/client-transactions", noBody(), {200}, list, kOtherRefused, "Failed to load client transactions"},
         // sales invoices and the walk-in register
         {"getSalesInvoices", [] { return discard(ApiService::getSalesInvoices()); }, "GET", "/api/sales-invoices", noBody(), {200}, list, kOtherRefused, "Failed to load sales invoices"},
+        {"getSalesInvoice", [] { return discard(ApiService::getSalesInvoice("inv-1")); }, "GET", "/api/sales-invoices/inv-1", noBody(), {200, 404}, R"({"id": "inv-1", "items": []})", kOtherRefused, "Failed to load sales invoice"},
         {"getNextSalesInvoiceNumber", [] { return discard(ApiService::getNextSalesInvoiceNumber()); }, "GET", "/api/sales-invoices/next-number", noBody(), {200}, number, {201, 404, 500}, "Failed to get next invoice number"},
         {"saveSalesInvoice", [=] { return ApiService::saveSalesInvoice(invoice, invoiceLines); }, "POST", "/api/sales-invoices",
          jsonBody(docBody("invoice", invoice.toJson(), {invoiceLines[0].toJson("inv-1"), invoiceLines[1].toJson("inv-1")})), {201}, object, kCreateRefused, "Failed to save sales invoice"},
@@ -221,12 +222,12 @@ QList<Operation> operations()
         {"clearAllData", [] { return ApiService::clearAllData(); }, "DELETE", "/api/settings/clear-data", noBody(), {200}, object, kOtherRefused, "Failed to clear data"},
         // backups: 200 only, POST included
         {"listBackups", [] { return discard(ApiService::listBackups()); }, "GET", "/api/backup/list", noBody(), {200}, object, kOtherRefused, QStringLiteral("فشل جلب قائمة النسخ الاحتياطية")},
-        {"createDbBackup", [] { return discard(ApiService::createDbBackup()); }, "POST", "/api/backup/create-db", noBody(), {200}, object, kOtherRefused, QStringLiteral("فشل إنشاء النسخة الاحتياطية")},
+        {"createDbBackup", [] { return discard(ApiService::createDbBackup()); }, "POST", "/api/backup/create-db", noBody(), {200}, R"({"file": "db_1.sql"})", kOtherRefused, QStringLiteral("فشل إنشاء النسخة الاحتياطية")},
         {"restoreDbBackup", [] { return discard(ApiService::restoreDbBackup("db_1.sql")); }, "POST", "/api/backup/restore-db", jsonBody(JsonWrite::Object{{"fileName", "db_1.sql"}}), {200}, object, kOtherRefused, QStringLiteral("فشل استرجاع النسخة الاحتياطية")},
         {"restoreDbFromFile", [=] { return discard(ApiService::restoreDbFromFile(upload)); }, "POST", "/api/backup/restore-db-file", rawBody(upload), {200}, object, kOtherRefused, QStringLiteral("فشل استرجاع النسخة الاحتياطية")},
         {"deleteBackup", [] { return ApiService::deleteBackup("db", "db_1.sql"); }, "DELETE", "/api/backup/db/db_1.sql", noBody(), {200}, object, kOtherRefused, QStringLiteral("فشل الحذف")},
         {"getBackupSchedule", [] { return discard(ApiService::getBackupSchedule()); }, "GET", "/api/backup/schedule", noBody(), {200}, object, kOtherRefused, QStringLiteral("فشل جلب الجدولة")},
-        {"saveBackupSchedule", [] { return discard(ApiService::saveBackupSchedule(true, 3, 30)); }, "POST", "/api/backup/schedule", jsonBody(JsonWrite::Object{{"enabled", true}, {"hour", 3}, {"minute", 30}}), {200}, object, kOtherRefused, QStringLiteral("فشل حفظ الجدولة")},
+        {"saveBackupSchedule", [] { return ApiService::saveBackupSchedule({.enabled = true, .hour = 3, .minute = 30}); }, "POST", "/api/backup/schedule", jsonBody(JsonWrite::Object{{"enabled", true}, {"hour", 3}, {"minute", 30}}), {200}, object, kOtherRefused, QStringLiteral("فشل حفظ الجدولة")},
         {"listFullBackups", [] { return discard(ApiService::listFullBackups()); }, "GET", "/api/backup/full-list", noBody(), {200}, object, kOtherRefused, QStringLiteral("فشل جلب قائمة النسخ الكاملة")},
         {"createFullBackup", [] { return discard(ApiService::createFullBackup()); }, "POST", "/api/backup/full-create", jsonBody(JsonWrite::Object{{"backupPath", nullptr}}), {200}, object, kOtherRefused, QStringLiteral("فشل إنشاء النسخة الكاملة")},
         {"restoreFullBackup", [] { return discard(ApiService::restoreFullBackup("full_1")); }, "POST", "/api/backup/full-restore", jsonBody(JsonWrite::Object{{"folderName", "full_1"}}), {200}, object, kOtherRefused, QStringLiteral("فشل الاستعادة الكاملة")},
@@ -278,9 +279,9 @@ private slots:
 
     void everyOperationIsInTheTable()
     {
-        // 91 operations make a request (getClients has two rows); the two download
+        // 92 operations make a request (getClients has two rows); the two download
         // addresses make none.
-        QCOMPARE(table().size(), 92);
+        QCOMPARE(table().size(), 93);
     }
 
     void operation_data()

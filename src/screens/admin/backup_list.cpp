@@ -11,10 +11,9 @@ constexpr int kActionsColumn = 2;
 constexpr int kRowHeight = 44;
 }
 
-BackupList::BackupList(std::function<QString(const BackupFormat::Entry &)> details, const QString &restoreTip,
-                       QWidget *parent)
+BackupList::BackupList(std::function<QString(const BackupEntry &)> details, const QString &restoreTip, QWidget *parent)
     : QTableView(parent), m_model({{.title = QStringLiteral("الاسم"),
-                                    .display = [](const BackupFormat::Entry &e) { return e.name; },
+                                    .display = [](const BackupEntry &e) { return e.name; },
                                     .alignment = Qt::AlignLeading | Qt::AlignVCenter},
                                    {.title = QStringLiteral("التفاصيل"), .display = std::move(details)},
                                    {.title = QStringLiteral("إجراءات")}},
@@ -45,7 +44,7 @@ BackupList::BackupList(std::function<QString(const BackupFormat::Entry &)> detai
     horizontalHeader()->setHighlightSections(false);
 }
 
-void BackupList::setEntries(const QList<BackupFormat::Entry> &entries)
+void BackupList::setEntries(const QList<BackupEntry> &entries)
 {
     m_model.setRecords(entries);
     // The whole list stands in the tab's scrolling column.

@@ -15,20 +15,20 @@ public:
     enum Action { Download = 0, Restore = 1, Delete = 2 };
 
     // `details` writes the line under the name; `restoreTip` is the restore icon's tooltip.
-    BackupList(std::function<QString(const BackupFormat::Entry &)> details, const QString &restoreTip,
+    BackupList(std::function<QString(const BackupEntry &)> details, const QString &restoreTip,
                QWidget *parent = nullptr);
 
-    void setEntries(const QList<BackupFormat::Entry> &entries);
-    const QList<BackupFormat::Entry> &entries() const { return m_model.records(); }
+    void setEntries(const QList<BackupEntry> &entries);
+    const QList<BackupEntry> &entries() const { return m_model.records(); }
     // Runs an action on a row as a click on its icon does.
     void trigger(int row, Action action);
 
 signals:
-    void actionTriggered(const BackupFormat::Entry &entry, BackupList::Action action);
+    void actionTriggered(const BackupEntry &entry, BackupList::Action action);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    RecordTableModel<BackupFormat::Entry> m_model;
+    RecordTableModel<BackupEntry> m_model;
 };

@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -52,13 +51,6 @@ QByteArray readWholeFile(const QString &path)
     return file.readAll();
 }
 
-// The restore answer's "message", or the fall-back text.
-QString restoreMessage(const QJsonObject &answer, const QString &fallback)
-{
-    const QJsonValue message = answer.value(QStringLiteral("message"));
-    return message.isString() ? message.toString() : fallback;
-}
-
 QPushButton *makeButton(const QString &text, const QString &icon, const QString &kind, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
@@ -73,6 +65,23 @@ BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
     : QWidget(parent), m_reloadStores(std::move(reloadStores))
 {
     setObjectName(QStringLiteral("BackupTab"));
+    QVBoxLayout *column = buildPages();
+    column->addWidget(buildInfoCard());
+    column->addWidget(buildFullBackupCard());
+    column->addWidget(buildManualBackupCard());
+    column->addWidget(buildAutomaticBackupCard());
+    addDatabaseBackupCards(column);
+    column->addStretch(1);
+    connectActions();
+
+    render();
+    loadBackups();
+    loadAutoBackupSettings();
+    loadFullBackups();
+}
+
+QVBoxLayout *BackupTab::buildPages()
+{
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);
@@ -83,8 +92,12 @@ BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
     m_stack->addWidget(spinnerPage);
     QVBoxLayout *column = nullptr;
     m_stack->addWidget(CardColumn::scrollingColumn(m_stack, column));
+    return column;
+}
 
-    // 1. How backups work.
+// 1. How backups work.
+QFrame *BackupTab::buildInfoCard()
+{
     QVBoxLayout *content = nullptr;
     QFrame *info = CardColumn::card(QStringLiteral("كيف تعمل النسخ الاحتياطية؟"), {}, content, QStringLiteral("info"),
                                     Theme::blue);
@@ -102,9 +115,13 @@ BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
     font.setItalic(true);
     italic->setFont(font);
     content->addWidget(italic);
-    column->addWidget(info);
+    return info;
+}
 
-    // 2. Full backups.
+// 2. Full backups.
+QFrame *BackupTab::buildFullBackupCard()
+{
+    QVBoxLayout *content = nullptr;
     QFrame *full = CardColumn::card(
         QStringLiteral("النسخة الاحتياطية الكاملة"),
         QStringLiteral(
@@ -126,9 +143,13 @@ BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
     m_fullList = new BackupList(BackupFormat::fullDetails, QStringLiteral("استعادة"), full);
     m_fullList->setObjectName(QStringLiteral("FullBackupList"));
     content->addWidget(m_fullList);
-    column->addWidget(full);
+    return full;
+}
 
-    // 3. Manual database backup.
+// 3. Manual database backup.
+QFrame *BackupTab::buildManualBackupCard()
+{
+    QVBoxLayout *content = nullptr;
     QFrame *manual =
         CardColumn::card(QStringLiteral("نسخ احتياطي يدوي"),
                          QStringLiteral("اضغط الزر لإنشاء نسخة احتياطية فورية على السيرفر + تحميلها على جهازك"),
@@ -142,9 +163,13 @@ BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
     m_restoreDbFile->setIcon(Theme::icon(QStringLiteral("upload"), Theme::primary, 18));
     content->addWidget(m_createDb);
     content->addWidget(m_restoreDbFile);
-    column->addWidget(manual);
+    return manual;
+}
 
-    // 4. The daily automatic backup.
+// 4. The daily automatic backup.
+QFrame *BackupTab::buildAutomaticBackupCard()
+{
+    QVBoxLayout *content = nullptr;
     QFrame *automatic =
         CardColumn::card(QStringLiteral("نسخ احتياطي تلقائي على السيرفر"),
                          QStringLiteral(
@@ -173,9 +198,13 @@ BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
     m_runsAlways->setWordWrap(true);
     m_runsAlways->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::success.name()));
     content->addWidget(m_runsAlways);
-    column->addWidget(automatic);
+    return automatic;
+}
 
-    // 5. Database backups on the server.
+// 5. Database backups on the server, or the card that says there are none.
+void BackupTab::addDatabaseBackupCards(QVBoxLayout *column)
+{
+    QVBoxLayout *content = nullptr;
     QFrame *dbCard = CardColumn::card({}, {}, content);
     m_dbCard = dbCard;
     m_dbHeading = dbCard->findChild<QLabel *>(QStringLiteral("CardHeading"));
@@ -190,25 +219,26 @@ BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
     m_dbEmptyText->setAlignment(Qt::AlignCenter);
     content->addWidget(m_dbEmptyText);
     column->addWidget(emptyCard);
-    column->addStretch(1);
+}
 
+void BackupTab::connectActions()
+{
     connect(m_createFull, &QPushButton::clicked, this, [this] { createFullBackup(); });
     connect(m_restoreFullFile, &QPushButton::clicked, this, [this] { restoreFullFromFile(); });
     connect(m_createDb, &QPushButton::clicked, this, [this] { createDbBackupAndDownload(); });
     connect(m_restoreDbFile, &QPushButton::clicked, this, [this] { restoreFromFile(); });
     connect(m_autoSwitch, &QCheckBox::clicked, this, [this](bool on) { setAutoBackupEnabled(on); });
     connect(m_timeButton, &QPushButton::clicked, this, [this] { pickTime(); });
-    connect(m_dbList, &BackupList::actionTriggered, this,
-            [this](const BackupFormat::Entry &entry, BackupList::Action action) {
-                if (action == BackupList::Download)
-                    downloadBackup(entry.name);
-                else if (action == BackupList::Restore)
-                    confirmRestoreDb(entry.name);
-                else
-                    confirmDeleteBackup(entry.name);
-            });
+    connect(m_dbList, &BackupList::actionTriggered, this, [this](const BackupEntry &entry, BackupList::Action action) {
+        if (action == BackupList::Download)
+            downloadBackup(entry.name);
+        else if (action == BackupList::Restore)
+            confirmRestoreDb(entry.name);
+        else
+            confirmDeleteBackup(entry.name);
+    });
     connect(m_fullList, &BackupList::actionTriggered, this,
-            [this](const BackupFormat::Entry &entry, BackupList::Action action) {
+            [this](const BackupEntry &entry, BackupList::Action action) {
                 if (action == BackupList::Download)
                     downloadFullBackup(entry.name);
                 else if (action == BackupList::Restore)
@@ -216,11 +246,6 @@ BackupTab::BackupTab(std::function<void()> reloadStores, QWidget *parent)
                 else
                     confirmDeleteFullBackup(entry.name);
             });
-
-    render();
-    loadBackups();
-    loadAutoBackupSettings();
-    loadFullBackups();
 }
 
 void BackupTab::render()
@@ -274,8 +299,8 @@ QCoro::Task<void> BackupTab::loadBackups()
     render();
     // The old list stays; a failed load shows nothing.
     std::function<QCoro::Task<void>()> load = [self]() -> QCoro::Task<void> {
-        const QJsonObject answer = co_await BackupProvider::listBackups();
-        if (self) self->m_databaseBackups = BackupFormat::entries(answer.value(QStringLiteral("databases")).toArray());
+        QList<BackupEntry> backups = co_await BackupProvider::listBackups();
+        if (self) self->m_databaseBackups = std::move(backups);
     };
     co_await QuietLoad::run(std::move(load));
     if (!self) co_return;
@@ -287,9 +312,9 @@ QCoro::Task<void> BackupTab::loadFullBackups()
 {
     QPointer<BackupTab> self(this);
     std::function<QCoro::Task<void>()> load = [self]() -> QCoro::Task<void> {
-        const QJsonObject answer = co_await BackupProvider::listFullBackups();
+        QList<BackupEntry> backups = co_await BackupProvider::listFullBackups();
         if (!self) co_return;
-        self->m_fullBackups = BackupFormat::entries(answer.value(QStringLiteral("backups")).toArray());
+        self->m_fullBackups = std::move(backups);
         self->render();
     };
     co_await QuietLoad::run(std::move(load));
@@ -299,13 +324,10 @@ QCoro::Task<void> BackupTab::loadAutoBackupSettings()
 {
     QPointer<BackupTab> self(this);
     std::function<QCoro::Task<void>()> load = [self]() -> QCoro::Task<void> {
-        const QJsonObject answer = co_await BackupProvider::getBackupSchedule();
+        const BackupSchedule schedule = co_await BackupProvider::getBackupSchedule();
         if (!self) co_return;
-        self->m_autoBackupEnabled = answer.value(QStringLiteral("enabled")).toBool(false);
-        const int hour = answer.value(QStringLiteral("hour")).toInt(2);
-        const int minute = answer.value(QStringLiteral("minute")).toInt(0);
-        const QTime time(hour, minute);
-        self->m_autoBackupTime = time.isValid() ? time : QTime(2, 0);
+        self->m_autoBackupEnabled = schedule.enabled;
+        self->m_autoBackupTime = QTime(schedule.hour, schedule.minute);
     };
     co_await QuietLoad::run(std::move(load));
     if (!self) co_return;
@@ -362,7 +384,8 @@ QCoro::Task<void> BackupTab::saveAutoBackupSettings()
                                                      : QStringLiteral("تم تعطيل النسخ الاحتياطي التلقائي"),
                                   .failurePrefix = QStringLiteral("خطأ في حفظ الجدولة: ")};
     ActionRunner::Work work = [enabled, time]() -> QCoro::Task<std::optional<QString>> {
-        co_await BackupProvider::saveBackupSchedule(enabled, time.hour(), time.minute());
+        const BackupSchedule schedule{.enabled = enabled, .hour = time.hour(), .minute = time.minute()};
+        co_await BackupProvider::saveBackupSchedule(schedule);
         co_return std::nullopt;
     };
     co_await ActionRunner::run(this, std::move(options), std::move(work));
@@ -405,23 +428,28 @@ QCoro::Task<bool> BackupTab::downloadInto(QString name, Kind kind, QString folde
     co_return true;
 }
 
-QCoro::Task<void> BackupTab::runRestore(Kind kind, std::function<QCoro::Task<QJsonObject>()> restore)
+QCoro::Task<void> BackupTab::runRestore(Kind kind, std::function<QCoro::Task<RestoreAnswer>()> restore)
 {
-    QJsonObject answer;
+    RestoreAnswer answer;
     ActionRunner::Options options{.busy = [this](bool busy) { setBusy(busy); }, .failurePrefix = kErrorPrefix};
     ActionRunner::Work work = [restore = std::move(restore), reloadStores = m_reloadStores,
                                &answer]() -> QCoro::Task<std::optional<QString>> {
-        answer = co_await restore();
         // The server's data was replaced: every store reads it again, so that no screen
-        // writes an old list back.
+        // writes an old list back. An answer that cannot be read still came with success.
+        try {
+            answer = co_await restore();
+        } catch (const FormatException &) {
+            if (reloadStores) reloadStores();
+            throw;
+        }
         if (reloadStores) reloadStores();
         co_return std::nullopt;
     };
     if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done) co_return;
     if (kind == Kind::Full)
-        SnackBar::success(this, restoreMessage(answer, kRestored), SnackBar::longDurationMs);
+        SnackBar::success(this, answer.message.value_or(kRestored), SnackBar::longDurationMs);
     else
-        SnackBar::success(this, restoreMessage(answer, kRestored));
+        SnackBar::success(this, answer.message.value_or(kRestored));
 }
 
 QCoro::Task<void> BackupTab::deleteBackup(Kind kind, QString name)
@@ -455,8 +483,8 @@ QCoro::Task<void> BackupTab::createDbBackupAndDownload()
     QPointer<BackupTab> self(this);
     ActionRunner::Options options{.busy = [this](bool busy) { setBusy(busy); }, .failurePrefix = kErrorPrefix};
     ActionRunner::Work work = [self, folder]() -> QCoro::Task<std::optional<QString>> {
-        const QJsonObject answer = co_await BackupProvider::createDbBackup();
-        const QString name = answer.value(QStringLiteral("file")).toString();
+        const DatabaseBackupMade made = co_await BackupProvider::createDbBackup();
+        const QString name = made.file;
         if (!self) co_return std::nullopt;
         const bool written = co_await self->downloadInto(name, Kind::Database, folder);
         if (!self) co_return std::nullopt;
@@ -519,7 +547,7 @@ QCoro::Task<void> BackupTab::restoreFromFile()
             QStringLiteral("نعم، استرجاع"), QStringLiteral("deepOrange"));
     const bool confirmed = co_await std::move(confirmedAnswer);
     if (!confirmed || !self || m_isBusy) co_return;
-    QCoro::Task<void> restore = runRestore(Kind::Database, [path]() -> QCoro::Task<QJsonObject> {
+    QCoro::Task<void> restore = runRestore(Kind::Database, [path]() -> QCoro::Task<RestoreAnswer> {
         const QByteArray bytes = readWholeFile(path);
         co_return co_await BackupProvider::restoreDbFromFile(bytes);
     });
@@ -552,12 +580,11 @@ QCoro::Task<void> BackupTab::createFullBackup()
     if (!confirmed || !self || m_isBusy) co_return;
     ActionRunner::Options options{.busy = [this](bool busy) { setBusy(busy); }, .failurePrefix = kErrorPrefix};
     ActionRunner::Work work = [self]() -> QCoro::Task<std::optional<QString>> {
-        const QJsonObject answer = co_await BackupProvider::createFullBackup();
+        const FullBackupMade made = co_await BackupProvider::createFullBackup();
         if (!self) co_return std::nullopt;
-        const qint64 size = qint64(answer.value(QStringLiteral("size")).toDouble(0));
         SnackBar::success(self, QStringLiteral("تم إنشاء النسخة الكاملة بنجاح\nالحجم: ")
-                                    + leftToRight(BackupFormat::size(size)) + QStringLiteral("\nالمسار: ")
-                                    + leftToRight(answer.value(QStringLiteral("path")).toString()));
+                                    + leftToRight(BackupFormat::size(made.size)) + QStringLiteral("\nالمسار: ")
+                                    + leftToRight(made.path));
         co_await self->loadFullBackups();
         co_return std::nullopt;
     };
@@ -598,7 +625,7 @@ QCoro::Task<void> BackupTab::restoreFullFromFile()
             QStringLiteral("نعم، استعادة"), QStringLiteral("danger"));
     const bool confirmed = co_await std::move(confirmedAnswer);
     if (!confirmed || !self || m_isBusy) co_return;
-    QCoro::Task<void> restore = runRestore(Kind::Full, [path]() -> QCoro::Task<QJsonObject> {
+    QCoro::Task<void> restore = runRestore(Kind::Full, [path]() -> QCoro::Task<RestoreAnswer> {
         const QByteArray bytes = readWholeFile(path);
         co_return co_await BackupProvider::restoreFullBackupUpload(bytes);
     });

@@ -12,9 +12,11 @@
 
 class BackupList;
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 class Spinner;
 
 class BackupTab : public QWidget
@@ -30,8 +32,8 @@ public:
     bool isLoadingSchedule() const { return m_isLoadingSchedule; }
     bool autoBackupEnabled() const { return m_autoBackupEnabled; }
     QTime autoBackupTime() const { return m_autoBackupTime; }
-    const QList<BackupFormat::Entry> &databaseBackups() const { return m_databaseBackups; }
-    const QList<BackupFormat::Entry> &fullBackups() const { return m_fullBackups; }
+    const QList<BackupEntry> &databaseBackups() const { return m_databaseBackups; }
+    const QList<BackupEntry> &fullBackups() const { return m_fullBackups; }
 
     QPushButton *createFullButton() const { return m_createFull; }
     QPushButton *createDbButton() const { return m_createDb; }
@@ -67,6 +69,15 @@ public:
 
 private:
     enum class Kind { Database, Full };
+    // The tab is built in parts, top to bottom: the spinner page and the scrolling column
+    // (returned), then its cards, then the buttons' and lists' actions.
+    QVBoxLayout *buildPages();
+    QFrame *buildInfoCard();
+    QFrame *buildFullBackupCard();
+    QFrame *buildManualBackupCard();
+    QFrame *buildAutomaticBackupCard();
+    void addDatabaseBackupCards(QVBoxLayout *column);
+    void connectActions();
     void render();
     void setBusy(bool busy);
     // Downloads a backup into `folder`; throws on a refused or unwritable download. False
@@ -76,18 +87,18 @@ private:
     QCoro::Task<void> downloadAs(QString name, Kind kind);
     QCoro::Task<bool> ask(QString title, QString iconName, QColor iconColor, QString message, QString confirmText,
                           QString kind);
-    QCoro::Task<void> runRestore(Kind kind, std::function<QCoro::Task<QJsonObject>()> restore);
+    QCoro::Task<void> runRestore(Kind kind, std::function<QCoro::Task<RestoreAnswer>()> restore);
     QCoro::Task<void> deleteBackup(Kind kind, QString name);
 
     std::function<void()> m_reloadStores;
     bool m_isLoading = true;
-    QList<BackupFormat::Entry> m_databaseBackups;
+    QList<BackupEntry> m_databaseBackups;
     bool m_isBusy = false;
     int m_deleting = 0;
     bool m_autoBackupEnabled = false;
     QTime m_autoBackupTime{2, 0};
     bool m_isLoadingSchedule = true;
-    QList<BackupFormat::Entry> m_fullBackups;
+    QList<BackupEntry> m_fullBackups;
 
     QStackedWidget *m_stack;
     QPushButton *m_createFull;

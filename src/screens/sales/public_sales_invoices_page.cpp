@@ -4,8 +4,8 @@
 #include "domain/money.h"
 #include "domain/printed_document.h"
 #include "platform/print/print_service.h"
-#include "providers/publishing_provider.h"
 #include "screens/documents/document_details.h"
+#include "services/error_text.h"
 #include "tables/record_filter_proxy.h"
 #include "widgets/app_dialog.h"
 #include "widgets/kit/filter_bar.h"
@@ -25,6 +25,21 @@
 namespace {
 using Row = PublicSalesInvoicesPage::Row;
 
+// The total as sent, or "-" when it could not be read (the notice names it).
+QString totalText(const Row &r)
+{
+    return r.unreadable.isEmpty() ? Money::plain(r.total) + QStringLiteral(" ج.م") : QStringLiteral("-");
+}
+
+// The first row's figure that could not be read, named in the notice; empty when none.
+QString unreadableNotice(const QList<Row> &rows)
+{
+    for (const Row &r : rows)
+        if (const std::optional<FormatException> failure = r.unreadableFigure())
+            return QStringLiteral("الفاتورة #") + r.number + QStringLiteral(": ") + errorText(*failure);
+    return {};
+}
+
 QList<RecordColumn<Row>> registerColumns()
 {
     return {
@@ -35,8 +50,7 @@ QList<RecordColumn<Row>> registerColumns()
         {.title = QStringLiteral("العميل"), .display = [](const Row &) { return QStringLiteral("عميل نقدى"); }},
         {.title = QStringLiteral("اسم المشترى"), .display = [](const Row &r) { return r.buyerName; }},
         {.title = QStringLiteral("التليفون"), .display = [](const Row &r) { return r.buyerPhone; }},
-        {.title = QStringLiteral("إجمالي الفاتورة"),
-         .display = [](const Row &r) { return Money::plain(r.total) + QStringLiteral(" ج.م"); }},
+        {.title = QStringLiteral("إجمالي الفاتورة"), .display = [](const Row &r) { return totalText(r); }},
         {.title = QStringLiteral("إجراءات")},
     };
 }
@@ -124,7 +138,7 @@ QCoro::Task<void> PublicSalesInvoicesPage::loadData()
     }
     if (!self) co_return;
     setLoading(false);
-    setLoadFailure(failed ? QStringLiteral("تعذر الاتصال بالسيرفر") : QString());
+    setLoadFailure(failed ? QStringLiteral("تعذر الاتصال بالسيرفر") : unreadableNotice(m_store->rows()));
 }
 
 QCoro::Task<std::optional<PublishingSalesInvoice>> PublicSalesInvoicesPage::fetchFullInvoice(QString id)
@@ -132,9 +146,7 @@ QCoro::Task<std::optional<PublishingSalesInvoice>> PublicSalesInvoicesPage::fetc
     // Unread, the details show the register's own figures.
     std::optional<PublishingSalesInvoice> found;
     std::function<QCoro::Task<void>()> load = [id, &found]() -> QCoro::Task<void> {
-        const QList<PublishingSalesInvoice> all = co_await PublishingProvider::readSalesInvoices();
-        for (const PublishingSalesInvoice &i : all)
-            if (i.id == id) found = i;
+        found = co_await PublicSalesStore::readInvoice(id);
     };
     co_await QuietLoad::run(std::move(load));
     co_return found;
@@ -162,8 +174,7 @@ QCoro::Task<void> PublicSalesInvoicesPage::showDetails(Row row)
     rows->addWidget(summaryRow(QStringLiteral("التاريخ:"), row.date));
     if (!full) {
         rows->addWidget(line());
-        rows->addWidget(
-            summaryRow(QStringLiteral("إجمالي الفاتورة:"), Money::plain(row.total) + pound, Theme::primary, true));
+        rows->addWidget(summaryRow(QStringLiteral("إجمالي الفاتورة:"), totalText(row), Theme::primary, true));
     } else {
         const PublishingSalesInvoice &inv = *full;
         const QString payment = !inv.isCash                                  ? QStringLiteral("آجلة")

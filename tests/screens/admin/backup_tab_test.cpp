@@ -1,14 +1,16 @@
 // The backups tab against the project's own server: database backups made and downloaded
 // to a folder, restored from the list and from a file, deleted; downloads that are refused
 // or would replace a file; the daily schedule; full backups made, listed, downloaded,
-// restored and deleted.
+// restored and deleted. Against a scripted server: answers the client cannot read.
 #include "admin_fixture.h"
 
 #include "models/publishing_client_model.h"
 #include "screens/admin/backup_list.h"
 #include "screens/admin/backup_tab.h"
 #include "screens/admin/publishing_settings_page.h"
+#include "support/client_sandbox.h"
 #include "support/reading_order.h"
+#include "support/scripted_server.h"
 #include "support/test_registry.h"
 
 #include <QCheckBox>
@@ -113,14 +115,14 @@ private slots:
         tab->databaseList()->trigger(0, BackupList::Delete);
         QVERIFY(answerConfirmation(true));
         QTRY_COMPARE_WITH_TIMEOUT(int(tab->databaseBackups().size()), listed - 1, 10000);
-        QCOMPARE(int(await(ApiService::listBackups()).value("databases").toArray().size()), listed - 1);
+        QCOMPARE(int(await(ApiService::listBackups()).size()), listed - 1);
     }
 
     void downloadsNeverReplaceAFileSilently()
     {
         Session session;
         BackupTab *tab = openBackupTab(session);
-        const QString name = await(ApiService::createDbBackup()).value("file").toString();
+        const QString name = await(ApiService::createDbBackup()).file;
         await(tab->loadBackups());
         QTemporaryDir folder;
         QFile existing(folder.filePath(name));
@@ -175,7 +177,7 @@ private slots:
         tab->createDbButton()->click();
         QTest::qWait(200);
         QVERIFY(!tab->isBusy());
-        QVERIFY(await(ApiService::listBackups()).value("databases").toArray().isEmpty());
+        QVERIFY(await(ApiService::listBackups()).isEmpty());
     }
 
     void theDailyScheduleIsSavedFromTheSwitchAndTheTimePicker()
@@ -190,9 +192,9 @@ private slots:
                  QStringLiteral("تم تفعيل النسخ الاحتياطي التلقائي على السيرفر"));
         QVERIFY(tab->timeButton()->isVisible());
         QCOMPARE(tab->timeButton()->text(), QStringLiteral("02:00"));
-        QJsonObject schedule = await(ApiService::getBackupSchedule());
-        QCOMPARE(schedule.value("enabled").toBool(), true);
-        QCOMPARE(schedule.value("hour").toInt(), 2);
+        BackupSchedule schedule = await(ApiService::getBackupSchedule());
+        QCOMPARE(schedule.enabled, true);
+        QCOMPARE(schedule.hour, 2);
 
         tab->timeButton()->click();
         AppDialog *picker = ShellTest::waitForDialog<AppDialog>();
@@ -200,13 +202,13 @@ private slots:
         picker->findChild<QTimeEdit *>(QStringLiteral("AutoBackupTimeEdit"))->setTime(QTime(23, 45));
         picker->accept();
         QTRY_COMPARE(tab->timeButton()->text(), QStringLiteral("23:45"));
-        QTRY_COMPARE_WITH_TIMEOUT(await(ApiService::getBackupSchedule()).value("minute").toInt(), 45, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(await(ApiService::getBackupSchedule()).minute, 45, 10000);
         schedule = await(ApiService::getBackupSchedule());
-        QCOMPARE(schedule.value("hour").toInt(), 23);
+        QCOMPARE(schedule.hour, 23);
 
         tab->autoBackupSwitch()->click();
         QCOMPARE(waitForNotice(tab, QStringLiteral("تعطيل")), QStringLiteral("تم تعطيل النسخ الاحتياطي التلقائي"));
-        QCOMPARE(await(ApiService::getBackupSchedule()).value("enabled").toBool(), false);
+        QCOMPARE(await(ApiService::getBackupSchedule()).enabled, false);
     }
 
     void fullBackupMadeListedDownloadedRestoredAndDeleted()
@@ -240,7 +242,7 @@ private slots:
         QTRY_VERIFY(!tab->isBusy());
         QCOMPARE(tab->fullBackups().size(), 1);
         QCOMPARE(tab->fullHeading()->text(), QStringLiteral("النسخ الكاملة المحفوظة على السيرفر (1)"));
-        const BackupFormat::Entry entry = tab->fullBackups().first();
+        const BackupEntry entry = tab->fullBackups().first();
         QVERIFY(BackupFormat::fullDetails(entry).startsWith(QStringLiteral("v")));
         QVERIFY(entry.version != QStringLiteral("?"));
 
@@ -265,5 +267,76 @@ private slots:
     }
 };
 
+// The tab alone against a scripted server that lists one database backup, no full backup
+// and the schedule as the server sends it.
+class BackupAnswersTest : public QObject
+{
+    Q_OBJECT
+
+    struct Scripted
+    {
+        TestSupport::ScriptedServer server;
+        TestSupport::ClientSandbox sandbox;
+        int reloads = 0;
+        std::unique_ptr<BackupTab> tab;
+
+        explicit Scripted(const QByteArray &listing)
+        {
+            server.script("GET", "/api/backup/list", 200, listing);
+            server.script("GET", "/api/backup/full-list", 200, R"({"backups": []})");
+            server.script("GET", "/api/backup/schedule", 200, R"({"enabled": false, "hour": 2, "minute": 0})");
+            sandbox.connect(server.apiBase(), QStringLiteral("header.payload.signature"));
+            tab = std::make_unique<BackupTab>([this] { ++reloads; });
+            tab->show();
+            (void)QTest::qWaitForWindowExposed(tab.get());
+            (void)QTest::qWaitFor([this] { return !tab->isLoading() && !tab->isLoadingSchedule(); }, 10000);
+        }
+    };
+
+private slots:
+    // A listing with a value the client cannot read shows no backup made up of it.
+    void anUnreadableListingShowsNoBackup()
+    {
+        Scripted s(R"({"databases": [{"name": "db_1.sql", "size": "12 KB"}]})");
+        QVERIFY(s.tab->databaseBackups().isEmpty());
+        QVERIFY(s.tab->emptyText()->isVisible());
+        QVERIFY(!s.tab->databaseList()->isVisible());
+    }
+
+    void restoreAnswers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<int>("reloads");
+        QTest::newRow("restored") << 200 << QByteArray(R"({"message": "تم الاسترجاع", "backup": "b.sql"})")
+                                  << QStringLiteral("تم الاسترجاع") << 1;
+        QTest::newRow("restored, no message") << 200 << QByteArray("{}") << QStringLiteral("تمت الاستعادة بنجاح") << 1;
+        // The server replaced its data all the same: the stores read it again.
+        QTest::newRow("restored, message unreadable")
+            << 200 << QByteArray(R"({"message": 5})")
+            << QStringLiteral("خطأ: رد غير متوقع من السيرفر: قيمة الحقل \"message\" من نوع غير صحيح") << 1;
+        QTest::newRow("refused") << 403 << QByteArray(R"({"error": "هذه العملية متاحة لمدير النظام فقط"})")
+                                 << QStringLiteral("خطأ: هذه العملية متاحة لمدير النظام فقط") << 0;
+    }
+
+    void restoreAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, notice);
+        QFETCH(int, reloads);
+        Scripted s(R"({"databases": [{"name": "db_1.sql", "size": 1536, "date": "2024-03-05T07:08:00"}]})");
+        QCOMPARE(s.tab->databaseBackups().size(), 1);
+        s.server.script("POST", "/api/backup/restore-db", status, answer);
+        s.tab->databaseList()->trigger(0, BackupList::Restore);
+        QVERIFY(answerConfirmation(true));
+        QTRY_VERIFY(!s.tab->isBusy() && SnackBar::current(s.tab.get()));
+        QCOMPARE(SnackBar::current(s.tab.get())->text(), notice);
+        QCOMPARE(s.reloads, reloads);
+    }
+};
+
 PUBLISHING_TEST(BackupTabTest)
+PUBLISHING_TEST(BackupAnswersTest)
 #include "backup_tab_test.moc"

@@ -274,7 +274,7 @@ private slots:
         client.managerName = QStringLiteral("أحمد");
         client.mobile1 = QStringLiteral("0100");
         await(ApiService::addClient(client));
-        const QString backup = await(ApiService::createDbBackup()).value(QStringLiteral("file")).toString();
+        const QString backup = await(ApiService::createDbBackup()).file;
         QVERIFY(!backup.isEmpty());
         await(
             UserAccountsApi::addUser(AppUser(QStringLiteral("u-editor"), QStringLiteral("omar"),
@@ -329,7 +329,7 @@ private slots:
                      .username,
                  TestSupport::LocalServer::adminUsername());
         QCOMPARE(int(await(ApiService::getClients(false)).size()), 1);
-        QCOMPARE(int(await(ApiService::listBackups()).value(QStringLiteral("databases")).toArray().size()), 1);
+        QCOMPARE(int(await(ApiService::listBackups()).size()), 1);
     }
 };
 
