@@ -176,8 +176,9 @@ public:
 
 // The records of a list's pieces, read on the pool as they are handed in, by up to `threads`
 // at once; each run of pieces a thread reads shares equal texts with the runs read before it
-// with the same Reading, of this list or of another read meanwhile. Each piece's records join the list as soon as those before them have,
-// so that a piece's own list is freed at once and its block used again by the next.
+// with the same Reading, of this list or of another read meanwhile. Each piece's records join
+// the list as soon as those before them have, so that a piece's own list is freed at once and
+// its block used again by the next.
 template <typename T, typename Reader>
 class ListReaders::StreamedRead : public std::enable_shared_from_this<StreamedRead<T, Reader>>
 {
