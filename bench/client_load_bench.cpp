@@ -386,6 +386,7 @@ int main(int argc, char **argv)
     int reloads = 3;
     double seedScale = 0;
     bool loadsOnly = false;
+    bool firstLoadOnly = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString next = i + 1 < args.size() ? args.at(i + 1) : QString();
@@ -401,10 +402,13 @@ int main(int argc, char **argv)
             seedScale = next.toDouble(), ++i;
         else if (args.at(i) == u"--loads-only")
             loadsOnly = true;
+        else if (args.at(i) == u"--first-load-only")
+            firstLoadOnly = true;
         else {
             std::fprintf(
                 stderr,
-                "usage: client_load_bench --data DIR [--password P] [--server PATH] [--reloads N] [--seed SCALE]\n");
+                "usage: client_load_bench --data DIR [--password P] [--server PATH] [--reloads N] [--seed SCALE] "
+                "[--loads-only | --first-load-only]\n");
             return 2;
         }
     }
@@ -425,7 +429,9 @@ int main(int argc, char **argv)
 
     // The full load, as the program does it when the store is first read.
     resetPeak();
-    const Cpu mainBefore = cpuOf("thread-self"), allBefore = cpuOf("self");
+    const QByteArray serverStat = QByteArray::number(server.processId());
+    const Cpu mainBefore = cpuOf("thread-self"), allBefore = cpuOf("self"),
+              serverBefore = cpuOf(serverStat.constData());
     auto *store = new PublishingProvider;
     QElapsedTimer clock;
     clock.start();
@@ -438,6 +444,7 @@ int main(int argc, char **argv)
     }
     const double loadMs = msSince(clock);
     const Cpu loadMain = cpuOf("thread-self") - mainBefore, loadAll = cpuOf("self") - allBefore;
+    const Cpu loadServer = cpuOf(serverStat.constData()) - serverBefore;
     if (store->hasLoadError()) std::printf("LOAD FAILED: %s\n", qPrintable(store->lastLoadError()));
     std::printf("full load: %.0f ms (books %lld, clients %lld, suppliers %lld, sales %lld, sales returns %lld, "
                 "quotations %lld, packing lists %lld, purchases %lld, purchase returns %lld, client movements %lld, "
@@ -449,10 +456,19 @@ int main(int argc, char **argv)
                 qlonglong(store->purchaseReturns().size()), qlonglong(store->clientTransactions().size()),
                 qlonglong(store->houseTransactions().size()));
     std::printf("  processor time: %s\n", qPrintable(cpuText(loadMain, loadAll)));
+    std::printf("  processor time of the server: %.0f ms (user %.0f, system %.0f, %.0f page faults)\n",
+                loadServer.userMs + loadServer.systemMs, loadServer.userMs, loadServer.systemMs, loadServer.faults);
     settle();
     std::printf("memory after the load: peak %.1f MB, resident %.1f MB\n", statusMb("VmHWM"), statusMb("VmRSS"));
     const double residentAfterLoad = statusMb("VmRSS");
     check("full load", loadMs, 1000);
+    if (firstLoadOnly) {
+        // For a profile of the start-up load alone.
+        delete store;
+        server.terminate();
+        server.waitForFinished(10000);
+        return verdict();
+    }
 
     QList<double> reloadMs;
     for (int i = 0; i < reloads; ++i) {

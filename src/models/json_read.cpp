@@ -111,6 +111,9 @@ namespace {
 thread_local SharedTexts *openTexts = nullptr;
 // Longer texts (descriptions, notes) rarely repeat: hashing them would cost for nothing.
 constexpr qsizetype kLongestSharedText = 64;
+// A scope used for many pieces (of several lists read at once) meets tens of thousands of
+// texts: the book ids and names, the parties, the dates.
+constexpr size_t kDetachedTexts = size_t(1) << 15;
 } // namespace
 
 // Texts by their UTF-8 bytes: a table with open addressing over the list of texts, made once
@@ -123,6 +126,20 @@ constexpr qsizetype kLongestSharedText = 64;
 class SharedTexts::ByBytes
 {
 public:
+    ByBytes() = default;
+    // Room for `texts` at once: growing by doubling, each step a fresh block with everything
+    // copied into it.
+    explicit ByBytes(size_t texts)
+    {
+        m_entries.reserve(texts);
+        m_bytes.reserve(qsizetype(texts) * kBytesATextRoom);
+        size_t capacity = kSlots;
+        while (capacity / 2 < texts)
+            capacity *= 2;
+        m_slots.reset(static_cast<Slot *>(std::calloc(capacity, sizeof(Slot))));
+        if (m_slots) m_capacity = capacity;
+    }
+
     QString share(QByteArrayView utf8)
     {
         // Out of memory: made, not shared.
@@ -184,6 +201,8 @@ private:
     }
 
     static constexpr size_t kSlots = size_t(1) << 12;
+    // The bytes of a shared text, about (ids and names).
+    static constexpr qsizetype kBytesATextRoom = 32;
     std::unique_ptr<Slot, Free> m_slots;
     size_t m_capacity = 0;
     std::vector<Entry> m_entries;
@@ -203,7 +222,7 @@ SharedTexts::~SharedTexts()
     if (m_active) openTexts = nullptr;
 }
 
-SharedTexts::SharedTexts(Detached) {}
+SharedTexts::SharedTexts(Detached) : m_detached(true) {}
 
 SharedTexts::Use::Use(SharedTexts &texts)
 {
@@ -229,7 +248,9 @@ QString SharedTexts::shareUtf8(QByteArrayView utf8)
 {
     // An Arabic letter takes two bytes: the limit in bytes is twice share()'s in letters.
     if (!openTexts || utf8.size() > 2 * kLongestSharedText) return QString::fromUtf8(utf8);
-    if (!openTexts->m_byBytes) openTexts->m_byBytes = std::make_unique<ByBytes>();
+    if (!openTexts->m_byBytes)
+        openTexts->m_byBytes =
+            openTexts->m_detached ? std::make_unique<ByBytes>(kDetachedTexts) : std::make_unique<ByBytes>();
     return openTexts->m_byBytes->share(utf8);
 }
 

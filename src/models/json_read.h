@@ -201,6 +201,7 @@ private:
     QSet<QString> m_texts;
     std::unique_ptr<ByBytes> m_byBytes;
     bool m_active = false;
+    bool m_detached = false; // made room for many texts at once
 };
 QString sharedText(const QJsonObject &map, const Keys &keys, const QString &fallback = {});
 std::optional<QString> optionalSharedText(const QJsonObject &map, const Keys &keys);

@@ -148,6 +148,7 @@ void ListReaders::runOnIdleThreads(const std::function<void()> &work, int helper
     QSemaphore finished;
     int started = 0;
     while (started < helpers && pool->tryStart([&work, &finished] {
+        prepareReadingThread();
         work();
         finished.release();
     }))
@@ -170,6 +171,45 @@ QList<QJsonObject> ListReaders::objectsOf(const QJsonArray &array)
 void ListReaders::adviseHugePagesOfBlock(const void *start, std::size_t bytes)
 {
     LargeBlocks::adviseHugePagesOfBlock(start, bytes);
+}
+
+std::shared_ptr<ListReaders::Readings> ListReaders::Readings::shared()
+{
+    static std::mutex mutex;
+    static std::weak_ptr<Readings> current;
+    const std::lock_guard lock(mutex);
+    std::shared_ptr<Readings> readings = current.lock();
+    if (!readings) {
+        readings = std::make_shared<Readings>();
+        current = readings;
+    }
+    return readings;
+}
+
+std::unique_ptr<ListReaders::Reading> ListReaders::Readings::take()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_spare.empty()) {
+            std::unique_ptr<Reading> reading = std::move(m_spare.back());
+            m_spare.pop_back();
+            return reading;
+        }
+    }
+    return std::make_unique<Reading>();
+}
+
+void ListReaders::Readings::giveBack(std::unique_ptr<Reading> reading)
+{
+    const std::lock_guard lock(m_mutex);
+    m_spare.push_back(std::move(reading));
+}
+
+void ListReaders::prepareReadingThread()
+{
+    // A full load at scale 1 holds some 190 MB of records, read by four threads at once.
+    constexpr std::size_t kShareOfFullLoad = 60 * 1024 * 1024;
+    LargeBlocks::prepareThreadHeap(kShareOfFullLoad);
 }
 
 int ListReaders::intField(const QJsonObject &object, const QString &key)

@@ -8,6 +8,7 @@
 #include "models/json_scan.h"
 #include "services/api_transport.h"
 #include "services/list_stream.h"
+#include "utils/large_blocks.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -123,6 +124,33 @@ public:
     static QCoro::Task<ListAnswer<T>> fetchListIf(ApiRequest request, ListValidator held, Reader reader = {});
     template <typename T, typename Reader>
     class StreamedRead;
+    // What a thread reads pieces with, kept from run to run: the texts it shares, and the
+    // blocks of the scan (made anew for each run, they left gaps between the records).
+    struct Reading
+    {
+        JsonRead::SharedTexts texts{JsonRead::SharedTexts::Detached{}};
+        JsonScan::Objects scanned;
+        QByteArray scratch;
+    };
+    // The Readings of the lists read at the same time, which they share: a full load's lists
+    // share their texts (the book names of the sales lines and of the purchase lines are one
+    // text each) and the scan's blocks, instead of each list making its own on every thread.
+    // Gone once no list holds them, their texts with them. While they are, the reading threads'
+    // heaps take huge pages (LargeBlocks::HugeHeaps).
+    class Readings
+    {
+    public:
+        // Those of the lists being read now, or new ones.
+        static std::shared_ptr<Readings> shared();
+        // One not in use, or a new one.
+        std::unique_ptr<Reading> take();
+        void giveBack(std::unique_ptr<Reading> reading);
+
+    private:
+        LargeBlocks::HugeHeaps m_hugeHeaps;
+        std::mutex m_mutex;
+        std::vector<std::unique_ptr<Reading>> m_spare;
+    };
     // The length of the list last read whole through fetchList from `path`, 0 when none was:
     // the next read of it makes room for that many records at once.
     static qsizetype listLength(const QString &path);
@@ -135,6 +163,9 @@ public:
     template <typename T>
     static QList<T> recordsOf(qsizetype count, qsizetype capacity = 0);
     static void adviseHugePagesOfBlock(const void *start, std::size_t bytes); // LargeBlocks::adviseHugePagesOfBlock
+    // Readies the calling thread of the pool for the records it reads: its heap made room for
+    // its share of a full load at once (LargeBlocks::prepareThreadHeap).
+    static void prepareReadingThread();
     // The objects of a JSON array; throws FormatException when an element is not an object.
     static QList<QJsonObject> objectsOf(const QJsonArray &array);
     // The integer under key; throws FormatException when it is absent or not an integer.
@@ -145,8 +176,9 @@ public:
 
 // The records of a list's pieces, read on the pool as they are handed in, by up to `threads`
 // at once; each run of pieces a thread reads shares equal texts with the runs read before it
-// on the same table. Each piece's records join the list as soon as those before them have,
-// so that a piece's own list is freed at once and its block used again by the next.
+// with the same Reading, of this list or of another read meanwhile. Each piece's records join
+// the list as soon as those before them have, so that a piece's own list is freed at once and
+// its block used again by the next.
 template <typename T, typename Reader>
 class ListReaders::StreamedRead : public std::enable_shared_from_this<StreamedRead<T, Reader>>
 {
@@ -203,26 +235,10 @@ private:
         qsizetype index = 0;
     };
 
-    // What a thread reads pieces with, kept from run to run: the texts it shares, and the
-    // blocks of the scan (made anew for each run, they left gaps between the records).
-    struct Reading
-    {
-        JsonRead::SharedTexts texts{JsonRead::SharedTexts::Detached{}};
-        JsonScan::Objects scanned;
-        QByteArray scratch;
-    };
-
     void drain()
     {
-        std::unique_ptr<Reading> reading;
-        {
-            const std::lock_guard lock(m_mutex);
-            if (!m_readings.empty()) {
-                reading = std::move(m_readings.back());
-                m_readings.pop_back();
-            }
-        }
-        if (!reading) reading = std::make_unique<Reading>();
+        prepareReadingThread();
+        std::unique_ptr<Reading> reading = m_readings->take();
         const JsonRead::SharedTexts::Use use(reading->texts);
         for (int done = 0;; ++done) {
             Queued next;
@@ -230,7 +246,7 @@ private:
                 const std::lock_guard lock(m_mutex);
                 if (m_queue.empty() || done == kPiecesAtOnce) {
                     // Given back under the lock that add() tests, so that no piece is left unread.
-                    m_readings.push_back(std::move(reading));
+                    m_readings->giveBack(std::move(reading));
                     if (!m_queue.empty()) {
                         // Behind the other lists' work on the pool, so that a long list that keeps
                         // coming does not hold every thread until its last piece.
@@ -299,12 +315,14 @@ private:
             const qsizetype held = m_records.size();
             const qsizetype needed = held + first->second.size();
             if (needed > m_records.capacity()) {
-                // Room for the length read last time and a little more at first, else grown by
-                // doubling: each step was a fresh block, all of it copied, and the last one up
-                // to twice the list. Blocks of 1 MB and more are mapped apart from the heap (and
-                // go back to the system once left), advised before the records move in.
+                // Room for the length read last time and a little more at first, else grown
+                // eightfold: each step is a fresh block that the records move into, and by
+                // doubling the blocks before the last held as many records again as the list
+                // (50,000 invoices took 32 MB of them at a first load). Blocks of 1 MB and more
+                // are mapped apart from the heap (and go back to the system once left), advised
+                // before the records move in; their pages never reached cost nothing.
                 const qsizetype room = m_records.capacity() == 0 ? m_expected + m_expected / 64 : 0;
-                QList<T> grown = recordsOf<T>(0, std::max({needed, room, 2 * m_records.capacity()}));
+                QList<T> grown = recordsOf<T>(0, std::max({needed, room, kGrowth * m_records.capacity()}));
                 std::move(m_records.begin(), m_records.end(), std::back_inserter(grown));
                 m_records = std::move(grown);
             }
@@ -315,9 +333,9 @@ private:
     {
         if (m_ended && m_running == 0 && m_queue.empty() && !m_finished) {
             m_finished = true;
-            // Gone before the list is put in place, so that the trim after the load finds their
-            // blocks free.
-            m_readings.clear();
+            // Let go before the list is put in place: once no other list is read, their blocks
+            // are gone before the trim after the load.
+            m_readings.reset();
             // Not counted once the awaiting side may go on, though the last reading thread
             // still holds this object for a moment.
             m_underWay.reset();
@@ -327,6 +345,7 @@ private:
 
     // Pieces a thread reads before it lets the pool's other work in.
     static constexpr int kPiecesAtOnce = 2;
+    static constexpr qsizetype kGrowth = 8;
     // Counts while a piece may still be read.
     std::optional<ApiTransport::UnderWay> m_underWay{std::in_place};
     const Reader m_reader;
@@ -336,7 +355,7 @@ private:
     std::mutex m_mutex;
     std::deque<Queued> m_queue;
     qsizetype m_added = 0;
-    std::vector<std::unique_ptr<Reading>> m_readings;
+    std::shared_ptr<Readings> m_readings = Readings::shared();
     int m_running = 0;
     bool m_ended = false;
     bool m_finished = false;
@@ -382,6 +401,7 @@ QCoro::Task<T> ListReaders::inBackground(std::function<T()> work)
     // The work is moved, not copied, so that what it holds (an answer's bytes) goes as soon
     // as it lets go of it.
     listReaders()->start([work = std::move(work), outcome, promise]() {
+        prepareReadingThread();
         try {
             outcome->value.emplace(work());
         } catch (...) {

@@ -1,7 +1,11 @@
 #include "utils/large_blocks.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -47,6 +51,111 @@ void adviseHugePagesOfBlock(const void *start, std::size_t bytes)
 #else
     (void)start;
     (void)bytes;
+#endif
+}
+
+#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
+namespace {
+// The prepared heaps' room advised for huge pages, and who holds the advice.
+struct HeapAdvice
+{
+    // In place: a block taken from the heap while the preparation's blocks are held would
+    // keep them from going back to its top, and the next large blocks would come from them.
+    // Two per reading thread.
+    static constexpr std::size_t kRangesAtMost = 128;
+    std::mutex mutex;
+    std::array<std::pair<std::uintptr_t, std::uintptr_t>, kRangesAtMost> ranges{};
+    std::size_t count = 0;
+    int holders = 0;
+
+    void advise(std::uintptr_t first, std::uintptr_t end, bool on) const
+    {
+        madvise(reinterpret_cast<void *>(first), end - first, on ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+    }
+    void adviseAll(bool on) const
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            advise(ranges[i].first, ranges[i].second, on);
+    }
+};
+
+HeapAdvice &heapAdvice()
+{
+    static HeapAdvice advice;
+    return advice;
+}
+} // namespace
+#endif
+
+bool prepareThreadHeap(std::size_t bytes)
+{
+#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
+    thread_local bool prepared = false;
+    if (prepared || !mappedSeparately) return false;
+    prepared = true;
+    // The largest block glibc lets come from a heap (it takes no threshold above half of a
+    // thread's 64 MB heap).
+    constexpr std::size_t kBlock = 30 * 1024 * 1024;
+    constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+    // Two at most fit in a heap. Held in place: a block of the heap's between them would keep
+    // them apart once freed.
+    std::array<void *, 2> blocks{};
+    std::size_t taken = 0;
+    HeapAdvice &advice = heapAdvice();
+    {
+        // The threshold is the whole process's: raised only for these blocks, one thread at a
+        // time. Another thread's block of 1 to 31 MB meanwhile comes from its heap, as it did
+        // before mapSeparately.
+        const std::lock_guard lock(advice.mutex);
+        mallopt(M_MMAP_THRESHOLD, int(kBlock + kSeparateFrom));
+        for (; taken < blocks.size() && taken * kBlock < bytes; ++taken) {
+            blocks[taken] = std::malloc(kBlock);
+            if (!blocks[taken]) break;
+        }
+        mallopt(M_MMAP_THRESHOLD, int(kSeparateFrom));
+        // Only the blocks' inner huge pages, which nothing has touched (a huge page's range
+        // with a page in use is left to small pages); advised at once while the blocks are
+        // this thread's, when the advice is held.
+        for (std::size_t i = 0; i < taken; ++i) {
+            const auto start = reinterpret_cast<std::uintptr_t>(blocks[i]);
+            const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+            const std::uintptr_t end = (start + kBlock) & ~(kHugePage - 1);
+            if (end <= first || advice.count == advice.ranges.size()) continue;
+            advice.ranges[advice.count++] = {first, end};
+            if (advice.holders > 0) advice.advise(first, end, true);
+        }
+    }
+    if (taken == 0) return false;
+    const auto low = reinterpret_cast<std::uintptr_t>(blocks[0]);
+    for (std::size_t i = 0; i < taken; ++i)
+        std::free(blocks[i]);
+    // Made when the next block the heap gives is where the first one was (not in a heap made
+    // for the blocks alone, which went with them). A size no thread keeps freed blocks of.
+    void *probe = std::malloc(kSeparateFrom / 4);
+    const auto at = reinterpret_cast<std::uintptr_t>(probe);
+    std::free(probe);
+    return at >= low && at < low + kBlock;
+#else
+    (void)bytes;
+    return false;
+#endif
+}
+
+HugeHeaps::HugeHeaps()
+{
+#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
+    HeapAdvice &advice = heapAdvice();
+    const std::lock_guard lock(advice.mutex);
+    if (advice.holders++ == 0) advice.adviseAll(true);
+#endif
+}
+
+HugeHeaps::~HugeHeaps()
+{
+#if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
+    HeapAdvice &advice = heapAdvice();
+    const std::lock_guard lock(advice.mutex);
+    if (--advice.holders == 0) advice.adviseAll(false);
 #endif
 }
 

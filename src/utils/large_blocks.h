@@ -18,4 +18,25 @@ void mapSeparately();
 // holding its last byte: on a part it would cut the mapping in two, and a block so cut grows
 // by a copy instead of a remap. Nothing of the block, or around it, is read.
 void adviseHugePagesOfBlock(const void *start, std::size_t bytes);
+// Gives the calling thread's heap room for about `bytes` (30 MB at least) at once, backed by
+// huge pages while a HugeHeaps is held; once per thread, after mapSeparately, else nothing.
+// True when that room was made. glibc grows a thread's heap a page at a time, each page a
+// call to widen its writable part (which holds up every other thread's page faults
+// meanwhile) and a fault of its own: the list readers' records and texts came to some
+// 12,000 of each in a full load. A large block taken from the heap widens it at once and,
+// freed, leaves it writable; with its inner huge pages advised, the thread's next 2 MB then
+// cost one fault.
+bool prepareThreadHeap(std::size_t bytes);
+// While one is held (by anyone), the room made by prepareThreadHeap is advised for huge pages;
+// once none is, the advice goes. Left on, the kernel's collector (khugepaged) later turned a
+// heap's scattered pages into whole huge pages once its lists were gone, 2 MB for one page in
+// use: the process grew by megabytes a minute.
+class HugeHeaps
+{
+public:
+    HugeHeaps();
+    ~HugeHeaps();
+    HugeHeaps(const HugeHeaps &) = delete;
+    HugeHeaps &operator=(const HugeHeaps &) = delete;
+};
 }

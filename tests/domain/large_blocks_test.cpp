@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QList>
 #include <QTest>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -75,6 +78,46 @@ private slots:
         QCOMPARE(flagsOfMapping(large.constData() + large.capacity() - 1), flags);
         QVERIFY(flagsOfMapping(numbers.constData()).contains(" hg"));
         QVERIFY(!flagsOfMapping(blocks.constFirst().constData()).contains(" hg"));
+    }
+
+    // A thread's heap prepared for a list's records: while huge pages are held, the thread's
+    // next small blocks lie in room advised for them, and once they are let go the advice
+    // goes (the kernel would gather a heap's scattered pages into huge ones later); preparing
+    // is done once. A large block is still mapped on its own (the threshold raised for the
+    // preparation is back), unadvised until asked.
+    void preparedHeapTakesSmallBlocksOnly()
+    {
+        LargeBlocks::mapSeparately();
+        struct Seen
+        {
+            bool prepared = false;
+            bool again = true;
+            QByteArray whileHeld;
+            QByteArray afterwards;
+            QByteArray largeFlags;
+        } seen;
+        std::thread thread([&seen] {
+            std::vector<std::unique_ptr<char[]>> small;
+            {
+                const LargeBlocks::HugeHeaps held;
+                seen.prepared = LargeBlocks::prepareThreadHeap(std::size_t(40) * 1024 * 1024);
+                seen.again = LargeBlocks::prepareThreadHeap(std::size_t(40) * 1024 * 1024);
+                for (int i = 0; i < 40'000; ++i)
+                    small.push_back(std::make_unique<char[]>(100));
+                seen.whileHeld = flagsOfMapping(small.back().get());
+                const QByteArray large(3 * 1024 * 1024, 'x');
+                seen.largeFlags = flagsOfMapping(large.constData());
+            }
+            seen.afterwards = flagsOfMapping(small.back().get());
+        });
+        thread.join();
+        if (!glibcAllocator() || !QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
+            QSKIP("the heap is prepared under glibc's allocator only");
+        QVERIFY(seen.prepared);
+        QVERIFY(!seen.again);
+        QVERIFY2(seen.whileHeld.contains(" hg"), seen.whileHeld.constData());
+        QVERIFY2(!seen.afterwards.contains(" hg") && seen.afterwards.contains(" nh"), seen.afterwards.constData());
+        QVERIFY2(!seen.largeFlags.contains(" hg"), seen.largeFlags.constData());
     }
 };
 

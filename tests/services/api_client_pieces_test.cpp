@@ -309,6 +309,29 @@ private slots:
         }
     }
 
+    // Lists read at the same time share what their threads read with (texts among it): each
+    // still gets its own records, and once none is read, nothing of theirs is held.
+    void listsReadAtOnceKeepTheirOwnRecords()
+    {
+        const QList<PublishingSalesInvoice> invoices = readInvoices(fetch("/sales-invoices").array());
+        const QList<PublishingBook> books = readBooks(fetch("/books").array());
+        const QList<PublishingTransaction> movements = readMovements(fetch("/client-transactions").array());
+        std::weak_ptr<ListReaders::Readings> used;
+        for (int round = 0; round < 3; ++round) {
+            QCoro::Task<QList<PublishingSalesInvoice>> invoicesRead = ListReaders::fetchList<PublishingSalesInvoice>(
+                ApiRequest::get("/sales-invoices").failure(QStringLiteral("fetch")), readInvoices);
+            QCoro::Task<QList<PublishingBook>> booksRead =
+                ListReaders::fetchList<PublishingBook>(ApiRequest::get("/books").failure(QStringLiteral("fetch")));
+            QCoro::Task<QList<PublishingTransaction>> movementsRead = ListReaders::fetchList<PublishingTransaction>(
+                ApiRequest::get("/client-transactions").failure(QStringLiteral("fetch")));
+            used = ListReaders::Readings::shared();
+            QCOMPARE(await(std::move(booksRead)), books);
+            QCOMPARE(await(std::move(invoicesRead)), invoices);
+            QCOMPARE(await(std::move(movementsRead)), movements);
+            QVERIFY(used.expired());
+        }
+    }
+
     // The records of one full load are made on one set of threads, and those of the next on
     // the other set: each thread's heap then holds the records of one load only.
     void successiveLoadsAreReadOnSeparateThreads()
