@@ -543,6 +543,38 @@ QCoro::Task<void> PublishingProvider::bulkUpdatePublishingBookPrices(BookPriceUp
     co_await reloadAfterWrite(&PublishingProvider::fetchBooks);
 }
 
+QCoro::Task<bool> PublishingProvider::placeImportedBook(PublishingBook &book)
+{
+    QPointer<PublishingProvider> self(this);
+    const QString category = book.categoryName.value_or(QString());
+    std::optional<QString> categoryId = BookImport::categoryIdFor(category, m_categories);
+    if (!categoryId) {
+        const BookCategory created{m_bookImportIds.idFor(QStringLiteral("category\n") + category), category};
+        co_await ApiService::addCategory(created);
+        if (!self) co_return false;
+        co_await fetchCategories();
+        if (!self) co_return false;
+        categoryId = created.id;
+    }
+    book.categoryId = categoryId;
+    if (!BookImport::hasPublisher(book.publisherName)) co_return true;
+    std::optional<QString> publisherId = BookImport::publisherIdFor(*book.publisherName, m_clients);
+    if (!publisherId) {
+        PublishingClient client;
+        client.id = m_bookImportIds.idFor(QStringLiteral("publisher\n") + *book.publisherName);
+        client.companyName = *book.publisherName;
+        client.managerName = QStringLiteral("مستورد من إكسيل");
+        client.mobile1 = QStringLiteral("00000000000");
+        co_await ApiService::addClient(client);
+        if (!self) co_return false;
+        co_await fetchClients();
+        if (!self) co_return false;
+        publisherId = client.id;
+    }
+    book.publisherId = publisherId;
+    co_return true;
+}
+
 QCoro::Task<BookImportResult> PublishingProvider::bulkAddBooks(QList<ImportRows::Row> rows, bool mayAddCategory,
                                                                bool mayAddClient)
 {
@@ -574,33 +606,8 @@ QCoro::Task<BookImportResult> PublishingProvider::bulkAddBooks(QList<ImportRows:
         for (const BookImport::Pending &pending : checked.pending) {
             current = &pending;
             PublishingBook book = pending.book;
-            const QString category = book.categoryName.value_or(QString());
-            std::optional<QString> categoryId = BookImport::categoryIdFor(category, m_categories);
-            if (!categoryId) {
-                const BookCategory created{m_bookImportIds.idFor(QStringLiteral("category\n") + category), category};
-                co_await ApiService::addCategory(created);
-                if (!self) co_return {};
-                co_await fetchCategories();
-                if (!self) co_return {};
-                categoryId = created.id;
-            }
-            book.categoryId = categoryId;
-            if (BookImport::hasPublisher(book.publisherName)) {
-                std::optional<QString> publisherId = BookImport::publisherIdFor(*book.publisherName, m_clients);
-                if (!publisherId) {
-                    PublishingClient client;
-                    client.id = m_bookImportIds.idFor(QStringLiteral("publisher\n") + *book.publisherName);
-                    client.companyName = *book.publisherName;
-                    client.managerName = QStringLiteral("مستورد من إكسيل");
-                    client.mobile1 = QStringLiteral("00000000000");
-                    co_await ApiService::addClient(client);
-                    if (!self) co_return {};
-                    co_await fetchClients();
-                    if (!self) co_return {};
-                    publisherId = client.id;
-                }
-                book.publisherId = publisherId;
-            }
+            const bool placed = co_await placeImportedBook(book);
+            if (!self || !placed) co_return {};
             co_await ApiService::saveBook(book);
             if (!self) co_return {};
             ++written;

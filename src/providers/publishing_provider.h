@@ -239,6 +239,9 @@ signals:
     void bankTransactionsChanged();
 
 private:
+    // An imported book's category and publisher ids, each added on the server first when the
+    // store holds none of its name; false when the store went away meanwhile.
+    QCoro::Task<bool> placeImportedBook(PublishingBook &book);
     // The id of a category whose add failed, by its name: adding that name again sends the
     // same id, so that an add whose outcome was unknown is not stored twice.
     QHash<QString, QString> m_pendingCategoryIds;
