@@ -1,5 +1,6 @@
 #include "log_writes_vfs.h"
 
+#include "forwarding_vfs.h"
 #include "page_cache.h"
 
 #include <sqlite3.h>
@@ -357,54 +358,6 @@ int gatheredOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int f
     return SQLITE_OK;
 }
 
-int gatheredDelete(sqlite3_vfs *, const char *name, int syncDir)
-{
-    return systemVfs->xDelete(systemVfs, name, syncDir);
-}
-int gatheredAccess(sqlite3_vfs *, const char *name, int flags, int *out)
-{
-    return systemVfs->xAccess(systemVfs, name, flags, out);
-}
-int gatheredFullPathname(sqlite3_vfs *, const char *name, int size, char *out)
-{
-    return systemVfs->xFullPathname(systemVfs, name, size, out);
-}
-void *gatheredDlOpen(sqlite3_vfs *, const char *name)
-{
-    return systemVfs->xDlOpen(systemVfs, name);
-}
-void gatheredDlError(sqlite3_vfs *, int size, char *out)
-{
-    systemVfs->xDlError(systemVfs, size, out);
-}
-void (*gatheredDlSym(sqlite3_vfs *, void *handle, const char *symbol))(void)
-{
-    return systemVfs->xDlSym(systemVfs, handle, symbol);
-}
-void gatheredDlClose(sqlite3_vfs *, void *handle)
-{
-    systemVfs->xDlClose(systemVfs, handle);
-}
-int gatheredRandomness(sqlite3_vfs *, int size, char *out)
-{
-    return systemVfs->xRandomness(systemVfs, size, out);
-}
-int gatheredSleep(sqlite3_vfs *, int micro)
-{
-    return systemVfs->xSleep(systemVfs, micro);
-}
-int gatheredCurrentTime(sqlite3_vfs *, double *out)
-{
-    return systemVfs->xCurrentTime(systemVfs, out);
-}
-int gatheredLastError(sqlite3_vfs *, int size, char *out)
-{
-    return systemVfs->xGetLastError(systemVfs, size, out);
-}
-int gatheredCurrentTime64(sqlite3_vfs *, sqlite3_int64 *out)
-{
-    return systemVfs->xCurrentTimeInt64(systemVfs, out);
-}
 } // namespace
 
 const char *logWritesVfs()
@@ -414,23 +367,10 @@ const char *logWritesVfs()
         static sqlite3_vfs vfs{};
         systemVfs = sqlite3_vfs_find(nullptr);
         if (!systemVfs || systemVfs->iVersion < 2) return nullptr;
-        vfs.iVersion = 2;
+        forwardToSystemVfs(vfs, systemVfs);
         vfs.szOsFile = int(sizeof(GatheredFile)) + systemVfs->szOsFile;
-        vfs.mxPathname = systemVfs->mxPathname;
         vfs.zName = kLogWritesVfs;
         vfs.xOpen = gatheredOpen;
-        vfs.xDelete = gatheredDelete;
-        vfs.xAccess = gatheredAccess;
-        vfs.xFullPathname = gatheredFullPathname;
-        vfs.xDlOpen = gatheredDlOpen;
-        vfs.xDlError = gatheredDlError;
-        vfs.xDlSym = gatheredDlSym;
-        vfs.xDlClose = gatheredDlClose;
-        vfs.xRandomness = gatheredRandomness;
-        vfs.xSleep = gatheredSleep;
-        vfs.xCurrentTime = gatheredCurrentTime;
-        vfs.xGetLastError = gatheredLastError;
-        vfs.xCurrentTimeInt64 = gatheredCurrentTime64;
         return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? kLogWritesVfs : nullptr;
     }();
     return name;

@@ -1,5 +1,6 @@
 #include "shared_map_vfs.h"
 
+#include "forwarding_vfs.h"
 #include "page_cache.h"
 
 #include <sqlite3.h>
@@ -218,54 +219,6 @@ int mappedOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int fla
     return SQLITE_OK;
 }
 
-int mappedDelete(sqlite3_vfs *, const char *name, int syncDir)
-{
-    return systemVfs->xDelete(systemVfs, name, syncDir);
-}
-int mappedAccess(sqlite3_vfs *, const char *name, int flags, int *out)
-{
-    return systemVfs->xAccess(systemVfs, name, flags, out);
-}
-int mappedFullPathname(sqlite3_vfs *, const char *name, int size, char *out)
-{
-    return systemVfs->xFullPathname(systemVfs, name, size, out);
-}
-void *mappedDlOpen(sqlite3_vfs *, const char *name)
-{
-    return systemVfs->xDlOpen(systemVfs, name);
-}
-void mappedDlError(sqlite3_vfs *, int size, char *out)
-{
-    systemVfs->xDlError(systemVfs, size, out);
-}
-void (*mappedDlSym(sqlite3_vfs *, void *handle, const char *symbol))(void)
-{
-    return systemVfs->xDlSym(systemVfs, handle, symbol);
-}
-void mappedDlClose(sqlite3_vfs *, void *handle)
-{
-    systemVfs->xDlClose(systemVfs, handle);
-}
-int mappedRandomness(sqlite3_vfs *, int size, char *out)
-{
-    return systemVfs->xRandomness(systemVfs, size, out);
-}
-int mappedSleep(sqlite3_vfs *, int micro)
-{
-    return systemVfs->xSleep(systemVfs, micro);
-}
-int mappedCurrentTime(sqlite3_vfs *, double *out)
-{
-    return systemVfs->xCurrentTime(systemVfs, out);
-}
-int mappedLastError(sqlite3_vfs *, int size, char *out)
-{
-    return systemVfs->xGetLastError(systemVfs, size, out);
-}
-int mappedCurrentTime64(sqlite3_vfs *, sqlite3_int64 *out)
-{
-    return systemVfs->xCurrentTimeInt64(systemVfs, out);
-}
 } // namespace
 
 const char *sharedMapVfs()
@@ -275,23 +228,10 @@ const char *sharedMapVfs()
         static sqlite3_vfs vfs{};
         systemVfs = sqlite3_vfs_find(nullptr);
         if (!systemVfs || systemVfs->iVersion < 2) return nullptr;
-        vfs.iVersion = 2;
+        forwardToSystemVfs(vfs, systemVfs);
         vfs.szOsFile = int(sizeof(MappedFile)) + systemVfs->szOsFile;
-        vfs.mxPathname = systemVfs->mxPathname;
         vfs.zName = kSharedMapVfs;
         vfs.xOpen = mappedOpen;
-        vfs.xDelete = mappedDelete;
-        vfs.xAccess = mappedAccess;
-        vfs.xFullPathname = mappedFullPathname;
-        vfs.xDlOpen = mappedDlOpen;
-        vfs.xDlError = mappedDlError;
-        vfs.xDlSym = mappedDlSym;
-        vfs.xDlClose = mappedDlClose;
-        vfs.xRandomness = mappedRandomness;
-        vfs.xSleep = mappedSleep;
-        vfs.xCurrentTime = mappedCurrentTime;
-        vfs.xGetLastError = mappedLastError;
-        vfs.xCurrentTimeInt64 = mappedCurrentTime64;
         return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? kSharedMapVfs : nullptr;
     }();
     return name;
