@@ -424,20 +424,23 @@ QCoro::Task<ApiResponse> ApiTransport::send(ApiRequest request, ListStream *stre
     co_return response;
 }
 
-QCoro::Task<ApiResponse> ApiTransport::exchange(const ApiRequest &request, ListStream *stream, int silenceLeftMs)
+namespace {
+// The parts of one exchange (ApiTransport::exchange), in their order.
+
+// The request as Qt sends it, its address and headers as they stand now.
+QNetworkRequest exchangeRequestOf(const ApiRequest &request)
 {
-    // Address and headers are fixed now, before the first wait.
     const QString address = request.isAbsolute() ? request.path() : ApiSession::baseUrl() + request.path();
     QNetworkRequest netRequest{QUrl(address)};
     QMap<QString, QString> chosen;
     switch (request.headerSet()) {
-    case HeaderSet::Standard: chosen = headers(); break;
+    case HeaderSet::Standard: chosen = ApiTransport::headers(); break;
     case HeaderSet::ContentTypeOnly:
         chosen.insert(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
         break;
     case HeaderSet::None: break;
     case HeaderSet::OctetStream:
-        chosen = headers();
+        chosen = ApiTransport::headers();
         chosen.insert(QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream"));
         break;
     }
@@ -453,7 +456,11 @@ QCoro::Task<ApiResponse> ApiTransport::exchange(const ApiRequest &request, ListS
     // pack a hundred to one: its answers are never cut.
     netRequest.setDecompressedSafetyCheckThreshold(-1);
     if (!request.heldTag().isEmpty()) netRequest.setRawHeader("If-None-Match", request.heldTag());
+    return netRequest;
+}
 
+QNetworkReply *startExchange(const QNetworkRequest &netRequest, const ApiRequest &request)
+{
     QNetworkAccessManager *manager = sharedManager();
     QNetworkReply *reply = nullptr;
     // POST and PUT always carry a body, an empty one when there is none, so that the
@@ -471,8 +478,22 @@ QCoro::Task<ApiResponse> ApiTransport::exchange(const ApiRequest &request, ListS
     // for this thread, whose copy of it then stood beside most of a second one: a 63 MB list
     // raised the peak by 35-60 MB. It now reads ahead at most this much.
     reply->setReadBufferSize(kReadAheadBytes);
+    return reply;
+}
+
+// Our limits on a reply; the timers are the reply's children.
+struct ExchangeLimits
+{
+    // Which of them aborted it: 1 the deadline, 2 the silence limit.
+    std::shared_ptr<int> passed;
+    QTimer *deadline = nullptr; // none without one
+    QTimer *silence = nullptr;
+    int silenceMs = 0; // the request's silence limit, which the time-out's text names
+};
+
+ExchangeLimits armExchangeLimits(QNetworkReply *reply, const ApiRequest &request, int silenceLeftMs)
+{
     // Aborting a reply closes its connection only; the manager's other connections stay.
-    // Which of our limits aborted it: 1 the deadline, 2 the silence limit.
     const auto limitPassed = std::make_shared<int>(0);
     QTimer *deadline = nullptr;
     if (request.deadlineMs() > 0) {
@@ -486,7 +507,7 @@ QCoro::Task<ApiResponse> ApiTransport::exchange(const ApiRequest &request, ListS
     }
     // Every request has a limit: a server that takes the connection and never answers (or
     // stops halfway) must not hold a screen for ever. Each byte moved either way restarts it.
-    const int silenceMs = request.silenceMs() > 0 ? request.silenceMs() : silenceLimit();
+    const int silenceMs = request.silenceMs() > 0 ? request.silenceMs() : ApiTransport::silenceLimit();
     const int waitMs = silenceLeftMs > 0 ? qMin(silenceMs, silenceLeftMs) : silenceMs;
     auto *silence = new QTimer(reply);
     silence->setSingleShot(true);
@@ -499,7 +520,18 @@ QCoro::Task<ApiResponse> ApiTransport::exchange(const ApiRequest &request, ListS
     QObject::connect(reply, &QNetworkReply::downloadProgress, silence, moved);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, silence, moved);
     silence->start(waitMs);
+    return ExchangeLimits{limitPassed, deadline, silence, silenceMs};
+}
 
+// The body as it arrives, with where its elements lie.
+struct ExchangeBody
+{
+    std::shared_ptr<QByteArray> bytes;
+    std::shared_ptr<JsonElements::Splitter> splitter;
+};
+
+ExchangeBody collectExchangeBody(QNetworkReply *reply, const ApiRequest &request, ListStream *stream)
+{
     const auto body = std::make_shared<QByteArray>();
     // A list's elements are found as its bytes come, while they are in the cache, so that its
     // decode on the pool starts with them when the last byte is in.
@@ -510,44 +542,69 @@ QCoro::Task<ApiResponse> ApiTransport::exchange(const ApiRequest &request, ListS
         takeAvailable(reply, *body);
         splitter->feed(*body);
     });
+    return ExchangeBody{body, splitter};
+}
+
+// The status of a finished reply whose answer came whole; TimeoutException when a limit
+// passed, TransportException when the connection failed or the answer broke after its status.
+int exchangeStatus(QNetworkReply *reply, const ApiRequest &request, const ExchangeLimits &limits)
+{
+    const QNetworkReply::NetworkError error = reply->error();
+    // Qt reports its own transfer time-out and an abort alike as OperationCanceledError;
+    // we abort only when our deadline passed, so both mean a time-out.
+    if (*limits.passed || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+        if (*limits.passed == 0) throw TimeoutException(QStringLiteral("انتهت مهلة انتظار رد السيرفر"));
+        const int limit = *limits.passed == 1 ? request.deadlineMs() : limits.silenceMs;
+        throw TimeoutException(QStringLiteral("لم يرد السيرفر خلال %1 ثانية").arg(secondsText(limit)));
+    }
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // The connection itself failed (network-layer codes below 100): Qt's own words.
+    if (!statusAttribute.isValid() || (int(error) > 0 && int(error) < 100))
+        throw TransportException(reply->errorString());
+    if (error != errorOfStatus(statusAttribute.toInt())) {
+        qWarning().noquote() << "The answer broke after its status:" << reply->errorString();
+        throw TransportException(brokenAnswerText);
+    }
+    return statusAttribute.toInt();
+}
+
+// The answer of that status, its body whole: what the stream did not take.
+ApiResponse exchangeAnswer(QNetworkReply *reply, int status, ListStream *stream, const ExchangeBody &body)
+{
+    ApiResponse response;
+    response.status = status;
+    if (!stream || !stream->take(true)) {
+        takeAvailable(reply, *body.bytes);
+        if (!reply->atEnd()) body.bytes->append(reply->readAll());
+    }
+    if (stream) stream->finish();
+    body.bytes->squeeze(); // what doubling reserved beyond the end
+    response.bytes = std::move(*body.bytes);
+    if (std::optional<QList<JsonElements::Range>> ranges = body.splitter->finish(response.bytes))
+        response.elements = std::make_shared<const ApiResponse::Elements>(
+            ApiResponse::Elements{response.bytes.constData(), response.bytes.size(), std::move(*ranges)});
+    response.contentType = reply->rawHeader("Content-Type");
+    response.etag = reply->rawHeader("ETag");
+    return response;
+}
+} // namespace
+
+QCoro::Task<ApiResponse> ApiTransport::exchange(const ApiRequest &request, ListStream *stream, int silenceLeftMs)
+{
+    // Address and headers are fixed now, before the first wait.
+    QNetworkReply *reply = startExchange(exchangeRequestOf(request), request);
+    const ExchangeLimits limits = armExchangeLimits(reply, request, silenceLeftMs);
+    const ExchangeBody body = collectExchangeBody(reply, request, stream);
 
     co_await reply;
-    if (deadline) deadline->stop();
-    silence->stop();
+    if (limits.deadline) limits.deadline->stop();
+    limits.silence->stop();
 
     ApiResponse response;
     std::exception_ptr failure;
     try {
-        const QNetworkReply::NetworkError error = reply->error();
-        // Qt reports its own transfer time-out and an abort alike as OperationCanceledError;
-        // we abort only when our deadline passed, so both mean a time-out.
-        if (*limitPassed || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
-            if (*limitPassed == 0) throw TimeoutException(QStringLiteral("انتهت مهلة انتظار رد السيرفر"));
-            const int limit = *limitPassed == 1 ? request.deadlineMs() : silenceMs;
-            throw TimeoutException(QStringLiteral("لم يرد السيرفر خلال %1 ثانية").arg(secondsText(limit)));
-        }
-        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        // The connection itself failed (network-layer codes below 100): Qt's own words.
-        if (!statusAttribute.isValid() || (int(error) > 0 && int(error) < 100))
-            throw TransportException(reply->errorString());
-        if (error != errorOfStatus(statusAttribute.toInt())) {
-            qWarning().noquote() << "The answer broke after its status:" << reply->errorString();
-            throw TransportException(brokenAnswerText);
-        }
-
-        response.status = statusAttribute.toInt();
-        if (!stream || !stream->take(true)) {
-            takeAvailable(reply, *body);
-            if (!reply->atEnd()) body->append(reply->readAll());
-        }
-        if (stream) stream->finish();
-        body->squeeze(); // what doubling reserved beyond the end
-        response.bytes = std::move(*body);
-        if (std::optional<QList<JsonElements::Range>> ranges = splitter->finish(response.bytes))
-            response.elements = std::make_shared<const ApiResponse::Elements>(
-                ApiResponse::Elements{response.bytes.constData(), response.bytes.size(), std::move(*ranges)});
-        response.contentType = reply->rawHeader("Content-Type");
-        response.etag = reply->rawHeader("ETag");
+        const int status = exchangeStatus(reply, request, limits);
+        response = exchangeAnswer(reply, status, stream, body);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -496,95 +496,134 @@ void putInOrder(QList<Row> &rows)
     rows.resize(kept);
 }
 
+// Where the read of a sheet stands.
+struct SheetPlace
+{
+    bool inRow = false; // a <row> has been seen
+    int rowNumberNow = 0; // the number of the last <row>
+    bool rowTaken = false; // that row is the last of the rows read (it holds a cell)
+    bool rising = true; // the rows held come in rising order
+    int columnCursor = 0;
+};
+
+// A <row>: its number, or the one after the last row's when it gives none.
+void startSheetRow(QXmlStreamReader &xml, SheetPlace &place)
+{
+    const int previous = place.rowNumberNow;
+    const std::optional<int> r = rowNumber(xml.attributes().value(QLatin1String("r")).trimmed());
+    if (!r && previous >= kMaxRows) refuseRow(QString::number(qint64(previous) + 1));
+    place.rowNumberNow = r.value_or(previous + 1);
+    place.inRow = true;
+    // A row without cells takes no room: it is added with its first cell.
+    place.rowTaken = false;
+    place.columnCursor = 0;
+}
+
+// The row a cell of the current row goes into, added with the row's first cell.
+Row &sheetRowOfCell(QList<Row> &rows, SheetPlace &place)
+{
+    if (!place.rowTaken) {
+        // Rows come in rising order in files we know; another order is put right at the end.
+        if (!rows.isEmpty() && rows.constLast().number >= place.rowNumberNow) place.rising = false;
+        rows.append(Row{place.rowNumberNow, {}});
+        place.rowTaken = true;
+    }
+    return rows.last();
+}
+
+// A cell's column: its reference's, else the one after the row's last cell. Letters past
+// the format's last column, or a column past kMaxColumns, are refused.
+int sheetCellColumn(QStringView reference, int columnCursor, int rowNumber)
+{
+    int column = columnIndex(reference);
+    if (column < 0) {
+        qsizetype letters = 0;
+        while (letters < reference.size() && reference.at(letters).unicode() < 128 && reference.at(letters).isLetter())
+            ++letters;
+        if (letters > 0)
+            throw XlsxException(notAWorkbook
+                                + QStringLiteral(": العمود %1 خارج الحدود المسموح بها (A إلى XFD)")
+                                      .arg(reference.left(letters).left(12).toString()));
+        column = columnCursor;
+    }
+    if (column >= kMaxColumns)
+        throw XlsxException(notAWorkbook
+                            + QStringLiteral(": عدد الأعمدة في الصف %1 يتجاوز %2").arg(rowNumber).arg(kMaxColumns));
+    return column;
+}
+
+// The shared text a cell's index names; an index the file has no text for is refused.
+QString sheetSharedText(const QString &raw, const QStringList &strings)
+{
+    bool ok = false;
+    const qint64 index = QStringView(raw).trimmed().toLongLong(&ok);
+    if (!ok || index < 0 || index >= strings.size())
+        throw XlsxException(
+            notAWorkbook
+            + QStringLiteral(": الخلية تشير إلى نص غير موجود في الملف (%1)").arg(QStringView(raw).left(20).toString()));
+    return strings.at(index);
+}
+
+// A cell's value, read to the cell's end from its <v> or its <is>; none when it has neither.
+// `raw` is the buffer each <v> is read into.
+std::optional<QString> sheetCellValue(QXmlStreamReader &xml, CellType type, const QStringList &strings, Budget &budget,
+                                      QString &raw)
+{
+    std::optional<QString> value;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("c")) break;
+        if (token != QXmlStreamReader::StartElement) continue;
+        if (xml.name() == QLatin1String("v")) {
+            // Texts and numbers count as they arrive; an index or a flag is no text.
+            const bool counted = type == CellType::Text || type == CellType::Number;
+            readText(xml, raw, counted ? &budget : nullptr);
+            switch (type) {
+            case CellType::Shared: value = sheetSharedText(raw, strings); break;
+            case CellType::Boolean:
+                value =
+                    QStringView(raw).trimmed() == QLatin1String("1") ? QStringLiteral("true") : QStringLiteral("false");
+                break;
+            case CellType::Text: value = raw; break;
+            case CellType::Number: value = numberText(raw); break;
+            }
+        } else if (xml.name() == QLatin1String("is")) {
+            value = stringItem(xml, QLatin1String("is"), budget);
+        }
+    }
+    return value;
+}
+
+// A <c> of the current row, read to its end into that row.
+void readSheetCell(QXmlStreamReader &xml, QList<Row> &rows, SheetPlace &place, const QStringList &strings,
+                   Budget &budget, QString &raw)
+{
+    budget.cell();
+    Row &current = sheetRowOfCell(rows, place);
+    const QXmlStreamAttributes a = xml.attributes();
+    const int column = sheetCellColumn(a.value(QLatin1String("r")), place.columnCursor, current.number);
+    place.columnCursor = column + 1;
+    const CellType type = cellType(a.value(QLatin1String("t")));
+    std::optional<QString> value = sheetCellValue(xml, type, strings, budget, raw);
+    current.cells.append(Cell{column, std::move(value)});
+}
+
 QList<Row> sheetRows(MemberStream &member, const QStringList &strings, Budget &budget)
 {
     QList<Row> rows;
     QXmlStreamReader xml(&member);
-    bool inRow = false; // a <row> has been seen
-    int rowNumberNow = 0; // the number of the last <row>
-    bool rowTaken = false; // that row is the last of `rows` (it holds a cell)
-    bool rising = true; // the rows held come in rising order
-    int columnCursor = 0;
-    const QString trueText = QStringLiteral("true");
-    const QString falseText = QStringLiteral("false");
+    SheetPlace place;
     QString raw; // the text of each <v>, one buffer for the whole sheet
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement) continue;
-        if (xml.name() == QLatin1String("row")) {
-            const int previous = rowNumberNow;
-            const std::optional<int> r = rowNumber(xml.attributes().value(QLatin1String("r")).trimmed());
-            if (!r && previous >= kMaxRows) refuseRow(QString::number(qint64(previous) + 1));
-            rowNumberNow = r.value_or(previous + 1);
-            inRow = true;
-            // A row without cells takes no room: it is added with its first cell.
-            rowTaken = false;
-            columnCursor = 0;
-        } else if (xml.name() == QLatin1String("c") && inRow) {
-            budget.cell();
-            if (!rowTaken) {
-                // Rows come in rising order in files we know; another order is put right at the end.
-                if (!rows.isEmpty() && rows.constLast().number >= rowNumberNow) rising = false;
-                rows.append(Row{rowNumberNow, {}});
-                rowTaken = true;
-            }
-            Row *current = &rows.last();
-            const QXmlStreamAttributes a = xml.attributes();
-            const QStringView reference = a.value(QLatin1String("r"));
-            int column = columnIndex(reference);
-            if (column < 0) {
-                qsizetype letters = 0;
-                while (letters < reference.size() && reference.at(letters).unicode() < 128
-                       && reference.at(letters).isLetter())
-                    ++letters;
-                if (letters > 0)
-                    throw XlsxException(notAWorkbook
-                                        + QStringLiteral(": العمود %1 خارج الحدود المسموح بها (A إلى XFD)")
-                                              .arg(reference.left(letters).left(12).toString()));
-                column = columnCursor;
-            }
-            if (column >= kMaxColumns)
-                throw XlsxException(
-                    notAWorkbook
-                    + QStringLiteral(": عدد الأعمدة في الصف %1 يتجاوز %2").arg(current->number).arg(kMaxColumns));
-            columnCursor = column + 1;
-            const CellType type = cellType(a.value(QLatin1String("t")));
-
-            std::optional<QString> value;
-            while (!xml.atEnd()) {
-                const QXmlStreamReader::TokenType token = xml.readNext();
-                if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("c")) break;
-                if (token != QXmlStreamReader::StartElement) continue;
-                if (xml.name() == QLatin1String("v")) {
-                    // Texts and numbers count as they arrive; an index or a flag is no text.
-                    const bool counted = type == CellType::Text || type == CellType::Number;
-                    readText(xml, raw, counted ? &budget : nullptr);
-                    switch (type) {
-                    case CellType::Shared: {
-                        bool ok = false;
-                        const qint64 index = QStringView(raw).trimmed().toLongLong(&ok);
-                        if (!ok || index < 0 || index >= strings.size())
-                            throw XlsxException(notAWorkbook
-                                                + QStringLiteral(": الخلية تشير إلى نص غير موجود في الملف (%1)")
-                                                      .arg(QStringView(raw).left(20).toString()));
-                        value = strings.at(index);
-                        break;
-                    }
-                    case CellType::Boolean:
-                        value = QStringView(raw).trimmed() == QLatin1String("1") ? trueText : falseText;
-                        break;
-                    case CellType::Text: value = raw; break;
-                    case CellType::Number: value = numberText(raw); break;
-                    }
-                } else if (xml.name() == QLatin1String("is")) {
-                    value = stringItem(xml, QLatin1String("is"), budget);
-                }
-            }
-            current->cells.append(Cell{column, std::move(value)});
-        }
+        if (xml.name() == QLatin1String("row"))
+            startSheetRow(xml, place);
+        else if (xml.name() == QLatin1String("c") && place.inRow)
+            readSheetCell(xml, rows, place, strings, budget, raw);
     }
     member.finish();
     failOnXmlError(xml);
-    if (!rising) putInOrder(rows);
+    if (!place.rising) putInOrder(rows);
     return rows;
 }
 

@@ -45,7 +45,25 @@ void ReturnEditor::build()
     m_date = EditorControls::dayBox(m_openedAt.date(), page);
     // At the start of the line with its label, as wide as the day, not across the dialog.
     form->addWidget(labelled(QStringLiteral("تاريخ المرتجع"), m_date, page), 0, Qt::AlignLeading);
+    addInvoiceChooser(form, page);
+    addRefundRow(form, page);
+    auto *rule = new QFrame(page);
+    rule->setFrameShape(QFrame::HLine);
+    form->addWidget(rule);
+    LineTableView *table = addBody(form, page);
+    form->addStretch(1);
 
+    QPushButton *cancel = footButtons(QStringLiteral("الغاء"), QStringLiteral("حفظ المرتجع"));
+    QWidget *first = m_search ? static_cast<QWidget *>(m_search) : m_invoice;
+    orderTabs(first, table, cancel);
+    refresh();
+    resize(840, 680);
+    askBeforeDiscard([this] { return hasInvoice(); });
+    first->setFocus();
+}
+
+void ReturnEditor::addInvoiceChooser(QVBoxLayout *form, QWidget *page)
+{
     if (!m_texts.searchHint.isEmpty()) {
         m_search = new QLineEdit(page);
         m_search->setObjectName(QStringLiteral("InvoiceSearchField"));
@@ -65,7 +83,10 @@ void ReturnEditor::build()
     heading->setBuddy(m_invoice);
     form->addWidget(m_invoice);
     refillChooser();
+}
 
+void ReturnEditor::addRefundRow(QVBoxLayout *form, QWidget *page)
+{
     m_refundRow = new QWidget(page);
     auto *refundLayout = new QHBoxLayout(m_refundRow);
     refundLayout->setContentsMargins(0, 0, 0, 0);
@@ -82,16 +103,30 @@ void ReturnEditor::build()
     });
     refundLayout->addWidget(m_refund, 1);
     form->addWidget(m_refundRow);
-    auto *rule = new QFrame(page);
-    rule->setFrameShape(QFrame::HLine);
-    form->addWidget(rule);
+}
 
+LineTableView *ReturnEditor::addBody(QVBoxLayout *form, QWidget *page)
+{
     m_body = new QWidget(page);
     auto *body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     auto *linesHeading = new QLabel(QStringLiteral("الأصناف في الفاتورة الأصلية:"), m_body);
     linesHeading->setStyleSheet(QStringLiteral("font-weight:bold;color:%1;").arg(Palette::css(Palette::primary)));
     body->addWidget(linesHeading);
+    LineTableView *table = addLineTable();
+    body->addWidget(table);
+
+    addDiscounts(body);
+    TotalsPanel *sums = totals(m_body);
+    sums->setNetColor(Theme::error);
+    sums->setStyleSheet(QStringLiteral("#TotalsPanel{background:%1;}").arg(Palette::css(Palette::orangeTint)));
+    body->addWidget(sums);
+    form->addWidget(m_body);
+    return table;
+}
+
+LineTableView *ReturnEditor::addLineTable()
+{
     // Rows are the draft's line indexes; the draft answers every cell.
     m_lines = new RecordTableModel<int>(
         {
@@ -113,8 +148,11 @@ void ReturnEditor::build()
         connect(field, &QLineEdit::textEdited, this, [this, row](const QString &t) { onQuantityEdited(row, t); });
         return field;
     });
-    body->addWidget(table);
+    return table;
+}
 
+void ReturnEditor::addDiscounts(QVBoxLayout *body)
+{
     auto *discounts = new QHBoxLayout;
     m_cash = new QLineEdit(m_body);
     m_cash->setObjectName(QStringLiteral("CashDiscountField"));
@@ -131,15 +169,10 @@ void ReturnEditor::build()
     discounts->addWidget(labelled(QStringLiteral("خصم نقدي (ج.م) من الفاتورة"), m_cash, m_body));
     discounts->addWidget(labelled(QStringLiteral("خصم نسبة (%) من الفاتورة"), m_percent, m_body));
     body->addLayout(discounts);
-    TotalsPanel *sums = totals(m_body);
-    sums->setNetColor(Theme::error);
-    sums->setStyleSheet(QStringLiteral("#TotalsPanel{background:%1;}").arg(Palette::css(Palette::orangeTint)));
-    body->addWidget(sums);
-    form->addWidget(m_body);
-    form->addStretch(1);
+}
 
-    QPushButton *cancel = footButtons(QStringLiteral("الغاء"), QStringLiteral("حفظ المرتجع"));
-    QWidget *first = m_search ? static_cast<QWidget *>(m_search) : m_invoice;
+void ReturnEditor::orderTabs(QWidget *first, QWidget *table, QWidget *cancel)
+{
     setTabOrder(m_date, first);
     if (m_search) setTabOrder(m_search, m_invoice);
     setTabOrder(m_invoice, m_refund);
@@ -148,10 +181,6 @@ void ReturnEditor::build()
     setTabOrder(m_cash, m_percent);
     setTabOrder(m_percent, cancel);
     setTabOrder(cancel, saveButton());
-    refresh();
-    resize(840, 680);
-    askBeforeDiscard([this] { return hasInvoice(); });
-    first->setFocus();
 }
 
 void ReturnEditor::refillChooser()

@@ -20,6 +20,7 @@ class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 class TotalsPanel;
 template <typename T>
@@ -94,6 +95,15 @@ protected:
     void refresh() override;
 
 private:
+    // The parts of build(), top to bottom.
+    void addInvoiceChooser(QVBoxLayout *form, QWidget *page);
+    void addRefundRow(QVBoxLayout *form, QWidget *page);
+    // The part shown once an invoice is chosen: its lines, the discounts and the totals.
+    LineTableView *addBody(QVBoxLayout *form, QWidget *page);
+    LineTableView *addLineTable();
+    void addDiscounts(QVBoxLayout *body);
+    void orderTabs(QWidget *first, QWidget *table, QWidget *cancel);
+
     void refillChooser();
     void onQuantityEdited(int row, const QString &text);
 
