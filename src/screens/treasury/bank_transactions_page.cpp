@@ -1,6 +1,7 @@
 #include "screens/treasury/bank_transactions_page.h"
 
 #include "domain/clock.h"
+#include "domain/journal_rules.h"
 #include "domain/money.h"
 #include "domain/party_statement.h"
 #include "domain/permission_catalogue.h"
@@ -102,11 +103,7 @@ QList<RecordColumn<BankStatementRow>> BankTransactionsPage::columns()
 {
     return {
         {.title = QStringLiteral("التاريخ"),
-         .display =
-             [](const BankStatementRow &r) {
-                 const qsizetype blank = r.date.indexOf(QLatin1Char(' '));
-                 return blank < 0 ? r.date : r.date.left(blank);
-             }},
+         .display = [](const BankStatementRow &r) { return JournalRules::dayOf(r.date); }},
         {.title = QStringLiteral("نوع العملية"),
          .display = [](const BankStatementRow &r) { return typeLabel(r.referenceType); },
          .color = [](const BankStatementRow &r) -> std::optional<Rgb> {
