@@ -580,6 +580,11 @@ int main(int argc, char **argv)
          recordsInPieces<PublishingTransaction>},
         {"house movements", QStringLiteral("/house-treasury"), records<HouseTransaction>,
          recordsInPieces<HouseTransaction>},
+        {"journal", QStringLiteral("/journal-entries"),
+         [](const ApiResponse &r) { return storedDocuments<JournalEntry, JournalItem>(r, "Journal entry"); },
+         [](ApiResponse r, int helpers) {
+             return storedInPieces<JournalEntry, JournalItem>(std::move(r), helpers, "Journal entry");
+         }},
     };
     qint64 totalBytes = 0;
     double totalFetch = 0, totalParse = 0, totalDecode = 0, totalWhole = 0, totalPieces = 0;

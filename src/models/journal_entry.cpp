@@ -9,42 +9,39 @@ using namespace JsonRead;
 
 JournalItem JournalItem::fromMap(const QJsonObject &map)
 {
+    return fromRecord(Record(map));
+}
+
+// A year's journal holds a few accounts and days many thousand times: they are shared texts.
+JournalItem JournalItem::fromRecord(const Record &record)
+{
     JournalItem item;
-    item.id = requiredText(map, "id");
-    requiredText(map, {"entryId", "entryid"});
-    item.accountId = requiredText(map, {"accountId", "accountid"});
-    item.debit = real(map, "debit");
-    item.credit = real(map, "credit");
-    item.memo = optionalText(map, "memo");
+    item.id = requiredText(record, "id");
+    checkRequiredText(record, {"entryId", "entryid"});
+    item.accountId = requiredSharedText(record, {"accountId", "accountid"});
+    item.debit = real(record, "debit");
+    item.credit = real(record, "credit");
+    item.memo = optionalText(record, "memo");
     return item;
 }
 
 JournalEntry JournalEntry::fromMap(const QJsonObject &map, QList<JournalItem> items)
 {
-    JournalEntry entry;
-    entry.id = requiredText(map, "id");
-    entry.date = requiredText(map, "date");
-    entry.description = requiredText(map, "description");
-    entry.referenceId = optionalText(map, {"referenceId", "referenceid"});
-    entry.referenceType = optionalText(map, {"referenceType", "referencetype"});
-    checkTextIfPresent(map, "statement");
-    checkTextIfPresent(map, {"accountIdentity", "accountidentity"});
-    entry.items = std::move(items);
-    return entry;
+    return fromRecord(Record(map), std::move(items));
 }
 
-JournalEntry JournalEntry::fromServerMap(const QJsonObject &map)
+JournalEntry JournalEntry::fromRecord(const Record &record, QList<JournalItem> items)
 {
-    QList<JournalItem> lines;
-    const QJsonValue items = map.value(QStringLiteral("items"));
-    if (!items.isUndefined() && !items.isNull()) {
-        if (!items.isArray()) throw FormatException(QStringLiteral("Journal entry \"items\" is not a list"));
-        for (const QJsonValue &item : items.toArray()) {
-            if (!item.isObject()) throw FormatException(QStringLiteral("Journal line is not an object"));
-            lines.append(JournalItem::fromMap(item.toObject()));
-        }
-    }
-    return JournalEntry::fromMap(map, lines);
+    JournalEntry entry;
+    entry.id = requiredText(record, "id");
+    entry.date = requiredSharedText(record, "date");
+    entry.description = requiredText(record, "description");
+    entry.referenceId = optionalText(record, {"referenceId", "referenceid"});
+    entry.referenceType = optionalSharedText(record, {"referenceType", "referencetype"});
+    checkTextIfPresent(record, "statement");
+    checkTextIfPresent(record, {"accountIdentity", "accountidentity"});
+    entry.items = std::move(items);
+    return entry;
 }
 
 JsonWrite::Object JournalItem::toJson() const

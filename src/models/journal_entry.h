@@ -3,6 +3,10 @@
 // and its lines' maps, each with its keys in the order the server is sent them.
 #include "models/json_write.h"
 
+namespace JsonRead {
+class Record;
+}
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -18,6 +22,7 @@ struct JournalItem
 
     // "id", "entryId" (checked, not kept) and "accountId" are required texts.
     static JournalItem fromMap(const QJsonObject &map);
+    static JournalItem fromRecord(const JsonRead::Record &record);
     // The line as a write sends it: the memo as its "description", empty "statement" and
     // "identity".
     JsonWrite::Object toJson() const;
@@ -37,9 +42,7 @@ struct JournalEntry
     // The lines are read first by the caller. "id", "date" and "description" are required
     // texts; "statement" and "accountIdentity" must be texts when present and are not kept.
     static JournalEntry fromMap(const QJsonObject &map, QList<JournalItem> items);
-    // An entry of the server's journal with its lines under "items" (absent or null: none);
-    // an "items" that is not a list, or a line that is not an object, fails.
-    static JournalEntry fromServerMap(const QJsonObject &map);
+    static JournalEntry fromRecord(const JsonRead::Record &record, QList<JournalItem> items);
     // The entry as a write sends it (its lines go apart, linesToJson): a posted manual entry,
     // "reference" empty and "referenceType" "manual" when the entry has none.
     JsonWrite::Object toJson() const;

@@ -677,6 +677,19 @@ QDateTime requiredDateTime(const Record &record, const Keys &keys)
     return requiredDateTime(record.object(), keys);
 }
 
+QString requiredSharedText(const Record &record, const Keys &keys)
+{
+    const Record::Hit hit = record.find(keys);
+    if (!hit.present() || hit.type != QJsonValue::String) return requiredText(record.object(), keys);
+    return record.sharedTextAt(hit.index);
+}
+
+void checkRequiredText(const Record &record, const Keys &keys)
+{
+    const Record::Hit hit = record.find(keys);
+    if (!hit.present() || hit.type != QJsonValue::String) requiredText(record.object(), keys);
+}
+
 void checkTextIfPresent(const Record &record, const Keys &keys)
 {
     const Record::Hit hit = record.find(keys);

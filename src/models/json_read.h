@@ -207,6 +207,7 @@ QString sharedText(const QJsonObject &map, const Keys &keys, const QString &fall
 std::optional<QString> optionalSharedText(const QJsonObject &map, const Keys &keys);
 QString sharedText(const Record &record, const Keys &keys, const QString &fallback = {});
 std::optional<QString> optionalSharedText(const Record &record, const Keys &keys);
+QString requiredSharedText(const Record &record, const Keys &keys);
 
 // Integers: the value must be a whole JSON number within the range of int; a fraction,
 // a text or a flag fails. (Qt's JSON decoding stores 12.0 as the integer 12, so the two
@@ -238,6 +239,8 @@ std::optional<QDateTime> parseIsoDateTime(const QString &text);
 QDateTime requiredDateTime(const QJsonObject &map, const Keys &keys);
 QDateTime requiredDateTime(const Record &record, const Keys &keys);
 
+// Checks, as requiredText does, a key the record does not keep.
+void checkRequiredText(const Record &record, const Keys &keys);
 // Checks that a key the record does not keep has the right kind when present.
 void checkTextIfPresent(const QJsonObject &map, const Keys &keys);
 void checkNumberIfPresent(const QJsonObject &map, const Keys &keys);

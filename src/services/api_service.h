@@ -131,8 +131,8 @@ public:
     static QCoro::Task<void> deleteAccount(QString id);
 
     // ---- journal ----
-    // The entries with their lines (JournalEntry::fromServerMap; one unreadable entry fails
-    // the list).
+    // The entries with their lines under "items" (absent or null: none; anything but a list of
+    // objects fails); one unreadable entry fails the list.
     static QCoro::Task<QList<JournalEntry>> getJournalEntries();
     // The body is {"entry": entry.toJson(), "items": entry.linesToJson()}.
     static QCoro::Task<void> addJournalEntry(JournalEntry entry);

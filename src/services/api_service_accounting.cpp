@@ -1,6 +1,7 @@
 // House treasury, bank account, chart of accounts and journal.
 #include "services/api_service.h"
 #include "services/create_retries.h"
+#include "services/document_reader.h"
 #include "services/list_readers.h"
 
 #include <QJsonArray>
@@ -25,7 +26,9 @@ struct ObjectsReader
 };
 using StatementRowsReader = ObjectsReader<BankStatementRow, &BankStatementRow::fromMap>;
 using AccountsReader = ObjectsReader<Account, &Account::fromServerMap>;
-using JournalReader = ObjectsReader<JournalEntry, &JournalEntry::fromServerMap>;
+// Read from the scanned text like the documents' lists: parsed whole, the 90 MB journal of a
+// busy year was most of the bank's first opening.
+using JournalReader = DocumentReader::StoredReader<JournalEntry, JournalItem>;
 
 ApiRequest statementRequest(const QString &accountId)
 {
@@ -149,14 +152,14 @@ QCoro::Task<void> ApiService::deleteAccount(QString id)
 QCoro::Task<QList<JournalEntry>> ApiService::getJournalEntries()
 {
     return ListReaders::fetchList<JournalEntry>(
-        ApiRequest::get("/journal-entries").failure("Failed to load journal entries"), JournalReader{});
+        ApiRequest::get("/journal-entries").failure("Failed to load journal entries"), JournalReader{"Journal entry"});
 }
 
 QCoro::Task<ListAnswer<JournalEntry>> ApiService::getJournalEntries(ListValidator held)
 {
     return ListReaders::fetchListIf<JournalEntry>(ApiRequest::get("/journal-entries")
                                                       .failure("Failed to load journal entries"),
-                                                  std::move(held), JournalReader{});
+                                                  std::move(held), JournalReader{"Journal entry"});
 }
 
 QCoro::Task<void> ApiService::addJournalEntry(JournalEntry entry)

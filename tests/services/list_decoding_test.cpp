@@ -3,6 +3,7 @@
 // must still read exactly as it reads alone, on a thread that has seen nothing before. And
 // a list read from its text (scanned, as the client reads long answers) must read exactly
 // as its parsed document: the same records, or the same failure.
+#include "models/journal_entry.h"
 #include "models/packing_list_model.h"
 #include "models/publishing_book_model.h"
 #include "models/publishing_invoice_model.h"
@@ -179,6 +180,23 @@ QStringList packingLists(const Input &input)
     return out;
 }
 
+template <typename Input>
+QStringList journal(const Input &input)
+{
+    QStringList out;
+    const DocumentReader::StoredReader<JournalEntry, JournalItem> read{"Journal entry"};
+    for (const JournalEntry &entry : read(input)) {
+        out << QStringList{entry.id, entry.date, entry.description, entry.referenceId.value_or("none"),
+                           entry.referenceType.value_or("none")}
+                   .join(u'|');
+        for (const JournalItem &line : entry.items)
+            out << QStringList{line.id, line.accountId, QString::number(line.debit), QString::number(line.credit),
+                               line.memo.value_or("none")}
+                       .join(u'|');
+    }
+    return out;
+}
+
 Decode parsedReader(const QString &name)
 {
     return name == u"books"        ? Decode(books<QJsonArray>)
@@ -186,6 +204,7 @@ Decode parsedReader(const QString &name)
            : name == u"movements"  ? Decode(clientMovements<QJsonArray>)
            : name == u"quotations" ? Decode(quotations<QJsonArray>)
            : name == u"packing"    ? Decode(packingLists<QJsonArray>)
+           : name == u"journal"    ? Decode(journal<QJsonArray>)
                                    : Decode(salesInvoices<QJsonArray>);
 }
 
@@ -196,6 +215,7 @@ DecodeScanned scannedReader(const QString &name)
            : name == u"movements"  ? DecodeScanned(clientMovements<JsonScan::Objects>)
            : name == u"quotations" ? DecodeScanned(quotations<JsonScan::Objects>)
            : name == u"packing"    ? DecodeScanned(packingLists<JsonScan::Objects>)
+           : name == u"journal"    ? DecodeScanned(journal<JsonScan::Objects>)
                                    : DecodeScanned(salesInvoices<JsonScan::Objects>);
 }
 
@@ -309,6 +329,39 @@ private slots:
         badLine.insert("quantity", "5");
         QTest::newRow("sales invoices, a bad line")
             << "sales" << QJsonArray{withLines(invoice, lines), withLines(invoice, QJsonArray{line, badLine})};
+
+        // The journal as the server lists it: every key of an entry and of its lines.
+        const QJsonObject journalLine = object(R"({"id":"jl1","entryId":"je1","accountId":"acc_bank","debit":8534.0,
+            "credit":0.0,"memo":null})");
+        const QJsonArray journalLines =
+            listAround(journalLine, {{"memo", "ملاحظة"}, {"-entryId,entryid", "je1"}, {"-accountId,accountid", "a2"}});
+        const QJsonObject entry = object(R"({"id":"je1","entryNumber":1,"date":"2021-01-01","description":"فاتورة 1",
+            "referenceId":"r1","referenceType":"purchase_invoice","type":"automatic","isPosted":1,
+            "statement":"فاتورة 1","accountIdentity":"supplier"})");
+        QJsonObject lowerEntry = entry;
+        lowerEntry.remove("referenceId");
+        lowerEntry.insert("referenceid", "r2");
+        QJsonObject bareEntry = entry;
+        for (const char *key : {"referenceId", "referenceType", "statement", "accountIdentity"})
+            bareEntry.remove(key);
+        QTest::newRow("journal") << "journal" << QJsonArray{withLines(entry, journalLines),
+                                                            withLines(lowerEntry, journalLines),
+                                                            bareEntry,
+                                                            withLines(entry, {}),
+                                                            withLines(bareEntry, journalLines),
+                                                            withLines(entry, journalLines)};
+        QJsonObject noEntryId = journalLine;
+        noEntryId.remove("entryId");
+        QJsonObject accountNumber = journalLine;
+        accountNumber.insert("accountId", 4);
+        QJsonObject statementNumber = entry;
+        statementNumber.insert("statement", 3);
+        QTest::newRow("journal, a line without its entry")
+            << "journal" << QJsonArray{withLines(entry, journalLines), withLines(entry, {journalLine, noEntryId})};
+        QTest::newRow("journal, an account of the wrong kind")
+            << "journal" << QJsonArray{withLines(entry, journalLines), withLines(entry, {accountNumber})};
+        QTest::newRow("journal, a statement of the wrong kind")
+            << "journal" << QJsonArray{withLines(entry, journalLines), withLines(statementNumber, journalLines)};
     }
 
     void recordsReadAsAlone()
@@ -423,6 +476,22 @@ private slots:
             << "packing" << ("[{\"id\":\"k1\",\"items\":[" + QByteArray(packingLine).replace("4", "\"4\"") + "]}]");
         QTest::newRow("invoice, a line of the wrong kind")
             << "sales" << invoice("[" + QByteArray(line).replace("\"quantity\":2", "\"quantity\":\"2\"") + "]");
+        const QByteArray journalLine = R"({"id":"jl1","entryId":"je1","accountId":"acc_bank","debit":5,"credit":0})";
+        auto entry = [&](const QByteArray &items) {
+            return R"([{"id":"je1","date":"2024-01-02","description":"قيد")"
+                   + (items.isNull() ? QByteArray() : ",\"items\":" + items) + "}]";
+        };
+        QTest::newRow("journal entry") << "journal" << entry("[" + journalLine + "," + journalLine + "]");
+        QTest::newRow("journal entry without items") << "journal" << entry(QByteArray());
+        QTest::newRow("journal entry, items null") << "journal" << entry("null");
+        QTest::newRow("journal entry, items an object") << "journal" << entry(journalLine);
+        QTest::newRow("journal entry, a line not an object") << "journal" << entry("[" + journalLine + ",1]");
+        QTest::newRow("journal entry, a memo escaped")
+            << "journal" << entry("[" + QByteArray(journalLine).replace("}", ",\"memo\":\"س\\\"ط\\nر\"}") + "]");
+        QTest::newRow("journal entry, a debit as text")
+            << "journal" << entry("[" + QByteArray(journalLine).replace("5", "\"5\"") + "]");
+        QTest::newRow("journal entry, no date")
+            << "journal" << QByteArray(R"([{"id":"je1","description":"قيد","items":[]}])");
     }
 
     void scannedReadsAsParsed()
