@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace PartyStatement {
 
@@ -34,11 +35,18 @@ QList<Row> buildRows(Side side, const QList<PublishingTransaction> &movements, c
         partyIds.insert(p.id);
     const bool clients = side == Side::Clients;
     const QString &cashInvoice = clients ? salesInvoice : purchaseInvoice;
+    const bool anyCurrency = isAllCurrencies(filter.currency);
 
-    QList<Row> rows;
-    // Room for every movement at once: grown step by step, the list moved each row again
-    // and again (85,000 movements in a large office).
-    rows.reserve(movements.size());
+    // The rows' places are found first and sorted as small keys; each row is then made once,
+    // in its place. Sorting the rows themselves moved 85,000 of them about twenty times each.
+    struct Place
+    {
+        const PublishingTransaction *movement;
+        int seq; // unique: no two places are equal
+        bool settlement;
+    };
+    std::vector<Place> places;
+    places.reserve(size_t(movements.size()));
     const bool anyDay = filter.period.isOpen();
     int counter = 0;
     for (const PublishingTransaction &m : movements) {
@@ -46,31 +54,41 @@ QList<Row> buildRows(Side side, const QList<PublishingTransaction> &movements, c
         if (filter.partyId && m.clientId != *filter.partyId) continue;
         if (!partyIds.contains(m.clientId)) continue;
         if (!anyDay && !filter.period.contains(Filters::dayOf(m.date))) continue;
-        rows.append(Row{m.date, m.clientId, m.type, m.amount, m.description, m.id, m.currencyName, m.isCash, counter});
+        // A settlement row carries its invoice's currency: both stay or both go.
+        const bool shown = anyCurrency || currencyOf(m.currencyName) == *filter.currency;
+        if (shown) places.push_back(Place{&m, counter, false});
         if (m.type == cashInvoice && m.isCash) {
-            rows.append(Row{
-                .date = m.date,
-                .clientId = m.clientId,
-                .type = clients ? receipt : payment,
-                .amount = clients ? m.amount : std::abs(m.amount),
-                .description = clients ? QStringLiteral("تحصيل فاتورة مبيعات") : QStringLiteral("سداد فاتورة مشتريات"),
-                .id = (clients ? QStringLiteral("virtual_receipt_") : QStringLiteral("virtual_payment_")) + m.id,
-                .currencyName = m.currencyName,
-                .isCash = false,
-                .seq = counter + 1,
-            });
+            if (shown) places.push_back(Place{&m, counter + 1, true});
             counter += 2;
         } else {
             counter += 1;
         }
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
-        if (a.date != b.date) return a.date > b.date;
+    std::sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
+        if (a.movement->date != b.movement->date) return a.movement->date > b.movement->date;
         return a.seq < b.seq;
     });
-    if (!isAllCurrencies(filter.currency)) {
-        const QString wanted = *filter.currency;
-        rows.removeIf([&](const Row &r) { return currencyOf(r.currencyName) != wanted; });
+
+    QList<Row> rows;
+    rows.reserve(qsizetype(places.size()));
+    for (const Place &place : places) {
+        const PublishingTransaction &m = *place.movement;
+        if (!place.settlement) {
+            rows.append(
+                Row{m.date, m.clientId, m.type, m.amount, m.description, m.id, m.currencyName, m.isCash, place.seq});
+            continue;
+        }
+        rows.append(Row{
+            .date = m.date,
+            .clientId = m.clientId,
+            .type = clients ? receipt : payment,
+            .amount = clients ? m.amount : std::abs(m.amount),
+            .description = clients ? QStringLiteral("تحصيل فاتورة مبيعات") : QStringLiteral("سداد فاتورة مشتريات"),
+            .id = (clients ? QStringLiteral("virtual_receipt_") : QStringLiteral("virtual_payment_")) + m.id,
+            .currencyName = m.currencyName,
+            .isCash = false,
+            .seq = place.seq,
+        });
     }
     return rows;
 }

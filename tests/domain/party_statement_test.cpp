@@ -145,6 +145,27 @@ private slots:
         QCOMPARE(idsOf(buildRows(Side::Clients, moves, clients, filter)), ids);
     }
 
+    // A chosen currency keeps a cash invoice's settlement row with its invoice, and the rows
+    // keep the places they had among all the rows.
+    void currencyKeepsSettlementsAndPlaces()
+    {
+        const QString sale = QStringLiteral("فاتورة مبيعات");
+        const QList<PublishingTransaction> moves{
+            move("a", "c1", sale, 1, "2024-01-01", true, QStringLiteral("USD")),
+            move("b", "c1", sale, 2, "2024-01-01", true),
+            move("c", "c2", sale, 3, "2024-01-01", false, QStringLiteral("USD")),
+            move("d", "c2", sale, 4, "2024-01-02", true, QStringLiteral("USD")),
+        };
+        const QList<Row> all = buildRows(Side::Clients, moves, clients, {});
+        QCOMPARE(idsOf(all),
+                 (QStringList{"d", "virtual_receipt_d", "a", "virtual_receipt_a", "b", "virtual_receipt_b", "c"}));
+        const QList<Row> dollars = buildRows(Side::Clients, moves, clients, Filter{.currency = QStringLiteral("USD")});
+        QList<Row> expected = all;
+        expected.removeIf([](const Row &r) { return r.currencyName != QStringLiteral("USD"); });
+        QCOMPARE(dollars, expected);
+        QCOMPARE(idsOf(dollars), (QStringList{"d", "virtual_receipt_d", "a", "virtual_receipt_a", "c"}));
+    }
+
     void debitOrCredit_data()
     {
         QTest::addColumn<QString>("type");
