@@ -19,7 +19,7 @@ constexpr std::size_t kWarmSlice = 8 * 1024 * 1024;
 void lowerThreadPriority()
 {
     const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
-    ::setpriority(PRIO_PROCESS, thread, 10);
+    ::setpriority(PRIO_PROCESS, thread, 19);
     constexpr int kWhoProcess = 1; // IOPRIO_WHO_PROCESS: a thread, by its id
     constexpr int kBestEffortLowest = (2 << 13) | 7; // IOPRIO_CLASS_BE, level 7
     ::syscall(SYS_ioprio_set, kWhoProcess, int(thread), kBestEffortLowest);

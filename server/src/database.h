@@ -17,8 +17,10 @@
 
 namespace pubserver {
 
-// Lowers the calling thread below the request threads, for work in the background: nice 10
-// (about a tenth of a core they contend for), and its disk reads after everyone else's.
+// Lowers the calling thread below the request threads, for work in the background: nice 19
+// (about a seventieth of a core they contend for: after a start, at nice 10, the read-ahead
+// took a tenth of the cores the first full load was read on), and its disk reads after
+// everyone else's.
 void lowerThreadPriority();
 
 // Connections to one database file, handed out one per request and reused. A restore
