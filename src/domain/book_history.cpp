@@ -104,12 +104,6 @@ History of(const QString &bookId, const Documents &documents)
     return h;
 }
 
-QString dayText(const QString &date)
-{
-    const qsizetype blank = date.indexOf(QLatin1Char(' '));
-    return blank < 0 ? date : date.left(blank);
-}
-
 QString effectText(qint64 effect)
 {
     return effect > 0 ? QStringLiteral("+") + QString::number(effect) : QString::number(effect);

@@ -57,8 +57,6 @@ struct History
 // Every line whose book identifier is exactly `bookId`.
 History of(const QString &bookId, const Documents &documents);
 
-// The day shown for a date text: the part before the first blank.
-QString dayText(const QString &date);
 // "+3" for a positive effect, else the number as it is ("0", "-3").
 QString effectText(qint64 effect);
 // Whole pounds, halves away from zero, no separator.

@@ -1,5 +1,6 @@
 #include "domain/catalogue_statistics.h"
 
+#include "domain/list_filters.h"
 #include "domain/money.h"
 
 #include <QHash>
@@ -12,8 +13,7 @@ bool Period::contains(const std::optional<QString> &date) const
 {
     if (!from && !to) return true;
     if (!date) return false;
-    const qsizetype blank = date->indexOf(QLatin1Char(' '));
-    const QString head = blank < 0 ? *date : date->left(blank);
+    const QString head = Filters::dayText(*date);
     // Lenient: characters after a readable day are ignored.
     const QDate day = head.size() >= 10 ? QDate::fromString(head.left(10), QStringLiteral("yyyy-MM-dd")) : QDate();
     if (!day.isValid()) return true;

@@ -1,5 +1,6 @@
 #include "domain/document_list_report.h"
 
+#include "domain/list_filters.h"
 #include "domain/money.h"
 #include "domain/palette.h"
 #include "domain/printed_document.h"
@@ -27,7 +28,7 @@ QString amountCell(double amount)
 template <typename Record>
 QStringList invoiceRow(const Record &d, const std::optional<QString> &party, double amount)
 {
-    return {numberCell(d.number), PrintedDocument::dayOf(d.date), PrintedDocument::partyOrCash(party),
+    return {numberCell(d.number), Filters::dayText(d.date), PrintedDocument::partyOrCash(party),
             kind(d.isCash, d.paymentSource), amountCell(amount)};
 }
 
@@ -36,7 +37,7 @@ QStringList returnRow(const Record &d, const std::optional<QString> &party)
 {
     return {numberCell(d.number),
             originalCell(d.originalInvoiceNumber),
-            PrintedDocument::dayOf(d.date),
+            Filters::dayText(d.date),
             PrintedDocument::partyOrCash(party),
             kind(d.isCash, d.paymentSource),
             amountCell(d.netTotal)};

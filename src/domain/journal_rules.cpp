@@ -7,17 +7,11 @@
 
 namespace JournalRules {
 
-QString dayOf(const QString &dateText)
-{
-    const qsizetype blank = dateText.indexOf(QLatin1Char(' '));
-    return blank < 0 ? dateText : dateText.left(blank);
-}
-
 QDate dayKey(const QString &dateText)
 {
     // The lists' reader of the stored form; other ISO texts still count.
     const QDate day = Filters::dayOf(dateText);
-    return day.isValid() ? day : QDate::fromString(dayOf(dateText), Qt::ISODate);
+    return day.isValid() ? day : QDate::fromString(Filters::dayText(dateText), Qt::ISODate);
 }
 
 bool isDayInRange(const QDate &day, const std::optional<QDate> &from, const std::optional<QDate> &to)

@@ -13,9 +13,6 @@
 
 namespace JournalRules {
 
-// The date text up to its first blank (the whole text without one).
-QString dayOf(const QString &dateText);
-
 // The day of a date text as the range compares it; invalid when it cannot be read. Read
 // once per entry when the journal arrives, so that a change of range compares days only.
 QDate dayKey(const QString &dateText);

@@ -1,6 +1,7 @@
 #include "domain/ledgers.h"
 
 #include "domain/accounting_rules.h"
+#include "domain/list_filters.h"
 
 #include <algorithm>
 
@@ -24,8 +25,7 @@ QString Row::statement() const
 
 QString Row::day() const
 {
-    const qsizetype blank = date.indexOf(QLatin1Char(' '));
-    return blank < 0 ? date : date.left(blank);
+    return Filters::dayText(date);
 }
 
 QList<Account> chooserAccounts(const QList<Account> &accounts, const std::optional<QString> &chosenId)

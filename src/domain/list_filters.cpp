@@ -2,10 +2,24 @@
 
 namespace Filters {
 
-QDate dayOf(const QString &dateText)
+namespace {
+QStringView dayPart(const QString &dateText)
 {
     const qsizetype blank = dateText.indexOf(QLatin1Char(' '));
-    const QStringView day = blank < 0 ? QStringView(dateText) : QStringView(dateText).left(blank);
+    return blank < 0 ? QStringView(dateText) : QStringView(dateText).left(blank);
+}
+} // namespace
+
+QString dayText(const QString &dateText)
+{
+    const QStringView day = dayPart(dateText);
+    // The whole text shares its characters; only a cut one is copied.
+    return day.size() == dateText.size() ? dateText : day.toString();
+}
+
+QDate dayOf(const QString &dateText)
+{
+    const QStringView day = dayPart(dateText);
     // The stored form is read by hand: the format parser costs microseconds a call, a tenth
     // of a second over a list of 50,000 documents. It gives the same day for these texts;
     // every other text still goes through it.

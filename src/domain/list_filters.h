@@ -23,6 +23,10 @@ private:
     QString m_text;
 };
 
+// The day part of a stored date text as it is shown: the text before its first blank, the
+// whole text without one ("2024-03-05 14:30" gives "2024-03-05").
+QString dayText(const QString &dateText);
+
 // The day of a stored date text: the part before the first blank, read as "yyyy-MM-dd"
 // ("2024-03-05 14:30" and "2024-03-05" give 5 March 2024). An invalid date when it cannot
 // be read.

@@ -41,12 +41,6 @@ double lineValue(double pounds, const std::optional<double> &currencyValue, bool
     return Money::round(pounds, 0);
 }
 
-QString dayOf(const QString &date)
-{
-    const qsizetype blank = date.indexOf(QLatin1Char(' '));
-    return blank < 0 ? date : date.left(blank);
-}
-
 QString paymentKind(bool isCash, const QString &paymentSource)
 {
     if (!isCash) return QStringLiteral("آجلة");

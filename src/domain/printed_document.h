@@ -42,9 +42,6 @@ Totals totals(const Amounts &amounts);
 // the currency value with its fraction cut off when it is present and above 0.
 double lineValue(double pounds, const std::optional<double> &currencyValue, bool currencyMode);
 
-// The day of a date text: the part before the first blank, the whole text without one.
-QString dayOf(const QString &date);
-
 // "آجلة" when not cash; cash: "نقدية خزينة" for the treasury, "نقدية بنك" otherwise.
 QString paymentKind(bool isCash, const QString &paymentSource);
 

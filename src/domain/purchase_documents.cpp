@@ -1,5 +1,6 @@
 #include "domain/purchase_documents.h"
 
+#include "domain/list_filters.h"
 #include "domain/money.h"
 
 #include <QSet>
@@ -270,7 +271,7 @@ QString invoiceChoiceText(const PublishingPurchaseInvoice &invoice)
     // The day carries a left-to-right mark, or right to left it reads day first.
     return QStringLiteral("فاتورة #%1 - %2 (%3)")
         .arg(invoice.number)
-        .arg(supplierOf(invoice), QChar(Money::leftToRightMark) + invoice.date.section(QLatin1Char(' '), 0, 0));
+        .arg(supplierOf(invoice), QChar(Money::leftToRightMark) + Filters::dayText(invoice.date));
 }
 
 bool invoiceMatches(const PublishingPurchaseInvoice &invoice, const QString &search)

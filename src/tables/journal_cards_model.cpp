@@ -1,6 +1,7 @@
 #include "tables/journal_cards_model.h"
 
 #include "domain/accounting_rules.h"
+#include "domain/list_filters.h"
 #include "domain/money.h"
 
 #include <QThreadPool>
@@ -11,7 +12,7 @@ namespace {
 // the bidirectional layout takes them for Arabic numbers and shows "07-03-2025".
 QString journalCardDay(const JournalEntry &e)
 {
-    return QStringLiteral("التاريخ: ") + QChar(Money::leftToRightMark) + JournalRules::dayOf(e.date);
+    return QStringLiteral("التاريخ: ") + QChar(Money::leftToRightMark) + Filters::dayText(e.date);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "domain/book_history.h"
 #include "domain/book_import.h"
 #include "domain/catalogue_statistics.h"
+#include "domain/list_filters.h"
 #include "domain/price_change.h"
 #include "support/test_registry.h"
 
@@ -262,7 +263,7 @@ private slots:
         QCOMPARE(BookHistory::effectText(s.stockEffect), QStringLiteral("-3"));
         QCOMPARE(s.color, quint32(0xFF2196F3));
         QCOMPARE(BookHistory::effectText(h.rows.at(5).stockEffect), QStringLiteral("+5"));
-        QCOMPARE(BookHistory::dayText(h.rows.at(5).date), QStringLiteral("2024-03-01"));
+        QCOMPARE(Filters::dayText(h.rows.at(5).date), QStringLiteral("2024-03-01"));
 
         const BookHistory::History none = BookHistory::of("nothing", {sales, returns, purchases, purchaseReturns});
         QVERIFY(none.rows.isEmpty());

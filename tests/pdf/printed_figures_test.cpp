@@ -1,5 +1,6 @@
 // The figures a printed commercial document and a list report show, from the records.
 #include "domain/document_list_report.h"
+#include "domain/list_filters.h"
 #include "domain/printed_document.h"
 #include "support/test_registry.h"
 
@@ -119,8 +120,8 @@ private slots:
 
     void textsOfADocument()
     {
-        QCOMPARE(PrintedDocument::dayOf("2024-03-05 14:30"), QStringLiteral("2024-03-05"));
-        QCOMPARE(PrintedDocument::dayOf("2024-03-05"), QStringLiteral("2024-03-05"));
+        QCOMPARE(Filters::dayText("2024-03-05 14:30"), QStringLiteral("2024-03-05"));
+        QCOMPARE(Filters::dayText("2024-03-05"), QStringLiteral("2024-03-05"));
         QCOMPARE(PrintedDocument::paymentKind(false, "treasury"), QStringLiteral("آجلة"));
         QCOMPARE(PrintedDocument::paymentKind(true, "treasury"), QStringLiteral("نقدية خزينة"));
         QCOMPARE(PrintedDocument::paymentKind(true, ""), QStringLiteral("نقدية بنك"));

@@ -1,5 +1,6 @@
 #include "screens/catalogue/book_lookup_page.h"
 
+#include "domain/list_filters.h"
 #include "providers/load_failures.h"
 #include "providers/publishing_provider.h"
 #include "widgets/kit/quiet_load.h"
@@ -72,7 +73,7 @@ BookLookupPage::BookLookupPage(Texts texts, PublishingProvider *business, QWidge
       }),
       m_historyModel({
           {.title = QStringLiteral("التاريخ"),
-           .display = [](const BookHistory::Transaction &t) { return BookHistory::dayText(t.date); }},
+           .display = [](const BookHistory::Transaction &t) { return Filters::dayText(t.date); }},
           {.title = QStringLiteral("النوع"),
            .display = [](const BookHistory::Transaction &t) { return t.type; },
            .color = [](const BookHistory::Transaction &t) { return std::optional<Rgb>(t.color); }},

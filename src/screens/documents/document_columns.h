@@ -1,6 +1,7 @@
 #pragma once
 // Cells the document lists share: the number with its payment mark under it.
 #include "domain/document_lists.h"
+#include "domain/list_filters.h"
 #include "domain/palette.h"
 #include "tables/record_table_model.h"
 
@@ -37,10 +38,7 @@ RecordColumn<T> numberColumn(const QString &title, std::function<int(const T &)>
 template <typename T>
 RecordColumn<T> dayColumn()
 {
-    return {.title = QStringLiteral("التاريخ"), .display = [](const T &d) {
-                const qsizetype blank = d.date.indexOf(QLatin1Char(' '));
-                return blank < 0 ? d.date : d.date.left(blank);
-            }};
+    return {.title = QStringLiteral("التاريخ"), .display = [](const T &d) { return Filters::dayText(d.date); }};
 }
 
 } // namespace DocumentColumns

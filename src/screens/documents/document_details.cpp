@@ -1,6 +1,7 @@
 #include "screens/documents/document_details.h"
 
 #include "domain/document_lists.h"
+#include "domain/list_filters.h"
 #include "domain/money.h"
 #include "domain/printed_document.h"
 #include "platform/print/print_service.h"
@@ -248,7 +249,7 @@ AppDialog *showPurchaseInvoiceDetails(QWidget *context, const PublishingPurchase
     AppDialog *dialog =
         detailsDialog(context, QStringLiteral("تفاصيل فاتورة مشتريات رقم #") + QString::number(inv.number), 600, &rows);
     rows->addWidget(summaryRow(QStringLiteral("المورد:"), DocumentLists::partyText(inv.partyName)));
-    rows->addWidget(summaryRow(QStringLiteral("التاريخ:"), PrintedDocument::dayOf(inv.date)));
+    rows->addWidget(summaryRow(QStringLiteral("التاريخ:"), Filters::dayText(inv.date)));
     rows->addWidget(divider());
     for (const PublishingPurchaseItem &line : inv.items)
         rows->addWidget(itemEntry(line.bookName,
@@ -297,7 +298,7 @@ AppDialog *showQuotationDetails(QWidget *context, const PublishingQuotation &q)
         detailsDialog(context, QStringLiteral("تفاصيل عرض السعر #") + QString::number(q.number), 500, &rows);
     const bool inCurrency = q.currencyName && !q.currencyName->isEmpty();
     rows->addWidget(summaryRow(QStringLiteral("العميل:"), DocumentLists::partyText(q.partyName)));
-    rows->addWidget(summaryRow(QStringLiteral("التاريخ:"), PrintedDocument::dayOf(q.date)));
+    rows->addWidget(summaryRow(QStringLiteral("التاريخ:"), Filters::dayText(q.date)));
     if (inCurrency) rows->addWidget(summaryRow(QStringLiteral("العملة:"), *q.currencyName));
     rows->addWidget(divider());
     auto *heading = new QLabel(QStringLiteral("الأصناف:"));

@@ -1,6 +1,6 @@
 #include "screens/parties/party_statement_page.h"
 
-#include "domain/journal_rules.h"
+#include "domain/list_filters.h"
 #include "platform/print/print_service.h"
 #include "providers/publishing_provider.h"
 #include "services/reports/statement_reports.h"
@@ -74,7 +74,7 @@ PartyStatementPage::PartyStatementPage(Side side, PublishingProvider *business, 
 QList<RecordColumn<Row>> PartyStatementPage::columns(Side side)
 {
     return {
-        {.title = QStringLiteral("التاريخ"), .display = [](const Row &r) { return JournalRules::dayOf(r.date); }},
+        {.title = QStringLiteral("التاريخ"), .display = [](const Row &r) { return Filters::dayText(r.date); }},
         {.title = isClients(side) ? QStringLiteral("العميل") : QStringLiteral("المورد"),
          .display = [this](const Row &r) { return partyName(r.clientId, m_partyNames); }},
         {.title = QStringLiteral("النوع"),

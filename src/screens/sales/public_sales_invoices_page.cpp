@@ -1,6 +1,7 @@
 #include "screens/sales/public_sales_invoices_page.h"
 
 #include "domain/document_math.h"
+#include "domain/list_filters.h"
 #include "domain/money.h"
 #include "domain/printed_document.h"
 #include "platform/print/print_service.h"
@@ -45,8 +46,7 @@ QList<RecordColumn<Row>> registerColumns()
     return {
         {.title = QStringLiteral("رقم الفاتورة"),
          .display = [](const Row &r) { return QStringLiteral("#") + r.number; }},
-        {.title = QStringLiteral("التاريخ"),
-         .display = [](const Row &r) { return r.date.section(QLatin1Char(' '), 0, 0); }},
+        {.title = QStringLiteral("التاريخ"), .display = [](const Row &r) { return Filters::dayText(r.date); }},
         {.title = QStringLiteral("العميل"), .display = [](const Row &) { return QStringLiteral("عميل نقدى"); }},
         {.title = QStringLiteral("اسم المشترى"), .display = [](const Row &r) { return r.buyerName; }},
         {.title = QStringLiteral("التليفون"), .display = [](const Row &r) { return r.buyerPhone; }},

@@ -1,10 +1,10 @@
 #include "screens/sales/quotation_page.h"
+#include "domain/list_filters.h"
 #include "services/error_text.h"
 
 #include "build_config.h"
 #include "domain/clock.h"
 #include "domain/permission_catalogue.h"
-#include "domain/printed_document.h"
 #include "domain/sales_documents.h"
 #include "models/app_exception.h"
 #include "providers/publishing_provider.h"
@@ -43,8 +43,7 @@ QList<RecordColumn<Quotation>> quotationColumns()
         {.title = QStringLiteral("رقم العرض"),
          .display = [](const Quotation &q) { return QStringLiteral("#") + QString::number(q.number); },
          .sortKey = [](const Quotation &q) { return QVariant(q.number); }},
-        {.title = QStringLiteral("التاريخ"),
-         .display = [](const Quotation &q) { return PrintedDocument::dayOf(q.date); }},
+        {.title = QStringLiteral("التاريخ"), .display = [](const Quotation &q) { return Filters::dayText(q.date); }},
         {.title = QStringLiteral("العميل"),
          .display = [](const Quotation &q) { return DocumentLists::partyText(q.partyName); }},
         {.title = QStringLiteral("الحالة"),

@@ -1,5 +1,6 @@
 #include "screens/sales/sales_return_editor.h"
 
+#include "domain/list_filters.h"
 #include "domain/money.h"
 #include "utils/record_id.h"
 
@@ -29,7 +30,7 @@ QString SalesReturnEditor::invoiceText(int index) const
     return QStringLiteral("فاتورة #%1 - %2 (%3)")
         .arg(inv.number)
         .arg(inv.partyName.value_or(QStringLiteral("نقدي")),
-             QChar(Money::leftToRightMark) + inv.date.section(QLatin1Char(' '), 0, 0));
+             QChar(Money::leftToRightMark) + Filters::dayText(inv.date));
 }
 
 QList<PublishingSalesReturn> SalesReturnEditor::earlierReturns() const

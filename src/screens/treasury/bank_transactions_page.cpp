@@ -1,7 +1,7 @@
 #include "screens/treasury/bank_transactions_page.h"
 
 #include "domain/clock.h"
-#include "domain/journal_rules.h"
+#include "domain/list_filters.h"
 #include "domain/money.h"
 #include "domain/party_statement.h"
 #include "domain/permission_catalogue.h"
@@ -103,7 +103,7 @@ QList<RecordColumn<BankStatementRow>> BankTransactionsPage::columns()
 {
     return {
         {.title = QStringLiteral("التاريخ"),
-         .display = [](const BankStatementRow &r) { return JournalRules::dayOf(r.date); }},
+         .display = [](const BankStatementRow &r) { return Filters::dayText(r.date); }},
         {.title = QStringLiteral("نوع العملية"),
          .display = [](const BankStatementRow &r) { return typeLabel(r.referenceType); },
          .color = [](const BankStatementRow &r) -> std::optional<Rgb> {

@@ -1,7 +1,7 @@
 #include "screens/treasury/house_treasury_page.h"
 
 #include "domain/clock.h"
-#include "domain/journal_rules.h"
+#include "domain/list_filters.h"
 #include "domain/money.h"
 #include "domain/party_statement.h"
 #include "domain/permission_catalogue.h"
@@ -70,7 +70,7 @@ QList<RecordColumn<HouseTransaction>> HouseTreasuryPage::columns()
 {
     return {
         {.title = QStringLiteral("التاريخ"),
-         .display = [](const HouseTransaction &m) { return JournalRules::dayOf(m.date); }},
+         .display = [](const HouseTransaction &m) { return Filters::dayText(m.date); }},
         {.title = QStringLiteral("نوع العملية"),
          .display = [](const HouseTransaction &m) { return typeLabel(m); },
          .color = [](const HouseTransaction &m) -> std::optional<Rgb> { return isIncome(m) ? green : red; }},

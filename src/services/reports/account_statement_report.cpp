@@ -2,6 +2,7 @@
 // balances in a box, then one row per movement in a debit or credit column by the cards'
 // rule, and a totals row that adds up those columns. Rows of several currencies get their totals
 // once per currency.
+#include "domain/list_filters.h"
 #include "services/reports/report_kit.h"
 #include "services/reports/statement_blocks.h"
 #include "services/reports/statement_reports.h"
@@ -14,12 +15,6 @@ using namespace Pdf;
 using ReportBlocks::Fonts;
 
 namespace {
-QString beforeBlank(const QString &text)
-{
-    const qsizetype blank = text.indexOf(QLatin1Char(' '));
-    return blank < 0 ? text : text.left(blank);
-}
-
 // One item of the balance box: the label over the whole amount.
 ElementPtr buildSummaryItem(const Font &bold, const QColor &colour, const Font &regular, const QString &label,
                             double amount)
@@ -40,8 +35,8 @@ QList<QStringList> statementCells(const PartyStatement::Statement &statement, bo
                                      : Money::fixed(r.amount, 0);
         // The column of the cards' rule, so that the totals row adds up what the columns hold.
         const bool debit = PartyStatement::isDebit(r);
-        cells.append({beforeBlank(r.date), statement.partyNames.value(i), r.description, debit ? amount : QString(),
-                      debit ? QString() : amount});
+        cells.append({Filters::dayText(r.date), statement.partyNames.value(i), r.description,
+                      debit ? amount : QString(), debit ? QString() : amount});
     }
     // The totals row adds up what the columns above it show, signs kept.
     if (mixed) {

@@ -1,6 +1,7 @@
 // The bank statement: the rows given with their kind of operation, party, statement and a
 // deposit or withdrawal, a closing row with the net of those rows and the two totals the
 // screen passed, and the totals line with the balance of the whole account.
+#include "domain/list_filters.h"
 #include "services/reports/report_kit.h"
 #include "services/reports/statement_blocks.h"
 #include "services/reports/statement_reports.h"
@@ -31,10 +32,9 @@ QCoro::Task<QByteArray> StatementReports::generateBankReport(std::optional<QStri
     QList<QStringList> cells;
     cells.reserve(rows.size() + 1);
     for (const BankStatementRow &r : std::as_const(rows)) {
-        const qsizetype blank = r.date.indexOf(QLatin1Char(' '));
-        cells.append({blank < 0 ? r.date : r.date.left(blank), BankStatement::printedTypeLabel(r.referenceType),
-                      r.offsetAccountName, r.statement.isEmpty() ? r.memo : r.statement,
-                      r.debit > 0 ? money(r.debit) : QString(), r.credit > 0 ? money(r.credit) : QString()});
+        cells.append({Filters::dayText(r.date), BankStatement::printedTypeLabel(r.referenceType), r.offsetAccountName,
+                      r.statement.isEmpty() ? r.memo : r.statement, r.debit > 0 ? money(r.debit) : QString(),
+                      r.credit > 0 ? money(r.credit) : QString()});
     }
     cells.append({QStringLiteral("صافي الرصيد: ") + money(deposits - withdrawals), QString(), QString(),
                   QStringLiteral("الإجمالي"), money(deposits), money(withdrawals)});

@@ -1,5 +1,6 @@
 // The A4 commercial document: sales invoice, quotation, sales return, purchase invoice and
 // purchase return. The figures come from PrintedDocument; this file only lays them out.
+#include "domain/list_filters.h"
 #include "services/reports/document_pdfs.h"
 #include "services/reports/report_blocks.h"
 #include "services/reports/report_kit.h"
@@ -93,7 +94,7 @@ ElementPtr DocumentPdfs::buildPublishingInvoiceHeader(const Font &regular, const
         row({row(party, {.fill = false}), text(d.paymentKind, {regular, 10, secondaryTextColor()}),
              // The mark keeps the day year first: after Arabic letters its digits would be
              // laid out as Arabic numbers, "05-03-2024".
-             text(QStringLiteral("التاريخ: ") + QChar(Money::leftToRightMark) + PrintedDocument::dayOf(d.date),
+             text(QStringLiteral("التاريخ: ") + QChar(Money::leftToRightMark) + Filters::dayText(d.date),
                   {regular, 11})},
             {.main = MainAlign::SpaceBetween, .cross = CrossAlign::Center}),
     });

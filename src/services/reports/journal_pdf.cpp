@@ -1,4 +1,5 @@
 // The general journal report: one row per line of each entry, then the totals row.
+#include "domain/list_filters.h"
 #include "services/reports/accounting_reports.h"
 #include "services/reports/report_blocks.h"
 #include "services/reports/report_kit.h"
@@ -41,7 +42,7 @@ QCoro::Task<QByteArray> AccountingReports::generateJournalPdf(QList<Account> acc
                                                     QStringLiteral("دائن")},
                                                    fonts.bold)};
         for (const JournalEntry &entry : entries) {
-            const QString day = JournalRules::dayOf(entry.date);
+            const QString day = Filters::dayText(entry.date);
             for (const JournalItem &line : entry.items) {
                 QString account = JournalRules::accountName(accounts, line.accountId);
                 if (line.memo) account += QStringLiteral("\n(") + *line.memo + QLatin1Char(')');

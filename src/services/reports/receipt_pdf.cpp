@@ -1,5 +1,6 @@
 // The 80 mm receipt of a sales invoice. The figures come from PrintedDocument; this file
 // only lays them out.
+#include "domain/list_filters.h"
 #include "services/reports/document_pdfs.h"
 #include "services/reports/report_blocks.h"
 #include "services/reports/report_kit.h"
@@ -78,7 +79,7 @@ ElementPtr invoiceBlock(const Fonts &fonts, const PrintedDocument::Header &h)
     labelled(QStringLiteral("المشتري: "), h.buyerName);
     labelled(QStringLiteral("التليفون: "), h.buyerPhone);
     return row({expanded(column(lines, {.cross = CrossAlign::Start})), hgap(6),
-                t(PrintedDocument::dayOf(h.date), fonts.regular, 9)},
+                t(Filters::dayText(h.date), fonts.regular, 9)},
                {.cross = CrossAlign::Start});
 }
 

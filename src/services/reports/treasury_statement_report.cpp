@@ -2,6 +2,7 @@
 // a closing row with the net and the column sums, and the three totals in the movements'
 // currency (once per currency when they hold several). The party and period lines only label it;
 // nothing is filtered here.
+#include "domain/list_filters.h"
 #include "services/reports/report_kit.h"
 #include "services/reports/statement_blocks.h"
 #include "services/reports/statement_reports.h"
@@ -39,8 +40,7 @@ QCoro::Task<QByteArray> StatementReports::generatePublishingHouseTreasuryReport(
     QList<QStringList> cells;
     cells.reserve(movements.size() + groups.size());
     for (const HouseTransaction &m : std::as_const(movements)) {
-        const qsizetype blank = m.date.indexOf(QLatin1Char(' '));
-        cells.append({blank < 0 ? m.date : m.date.left(blank), m.type, m.description,
+        cells.append({Filters::dayText(m.date), m.type, m.description,
                       m.type == QStringLiteral("إيراد") ? amountOf(m) : QString(),
                       m.type == QStringLiteral("مصاريف") ? amountOf(m) : QString()});
     }

@@ -1,5 +1,6 @@
 // One commercial document or packing list as a right-to-left workbook. The figures come
 // from PrintedDocument; this file only places them.
+#include "domain/list_filters.h"
 #include "services/app_settings_helper.h"
 #include "services/xlsx/excel_service.h"
 #include "services/xlsx/xlsx_writer.h"
@@ -43,7 +44,7 @@ QByteArray ExcelService::encodeDocumentWorkbook(const PrintedDocument::Document 
     w.addSheet(QStringLiteral("Invoice"), true);
     w.text(0, 1, AppSettingsHelper::getCompanyName());
     w.text(1, 1, h.title + QStringLiteral(" رقم ") + QString::number(h.number));
-    w.text(2, 1, QStringLiteral("التاريخ: ") + PrintedDocument::dayOf(h.date));
+    w.text(2, 1, QStringLiteral("التاريخ: ") + Filters::dayText(h.date));
     w.text(3, 1, h.partyCaption + QStringLiteral(": ") + h.party());
     titleRow(w, {QStringLiteral("م"), QStringLiteral("اسم الكتاب"), QStringLiteral("العدد"), QStringLiteral("السعر"),
                  QStringLiteral("الإجمالي")});
