@@ -3,14 +3,14 @@
 // and its lines' maps, each with its keys in the order the server is sent them.
 #include "models/json_write.h"
 
-namespace JsonRead {
-class Record;
-}
-
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <optional>
+
+namespace JsonRead {
+class Record;
+}
 
 struct JournalItem
 {
