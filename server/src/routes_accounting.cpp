@@ -605,47 +605,74 @@ void accountStatement(Context &ctx)
                        " LEFT JOIN accounts o ON o.id = l.offset_account_id"
                        " WHERE l.account_id = ? ORDER BY e.date, e.seq, l.seq",
                        accountId);
-    std::map<std::string, Json> partyNames;
-    auto nameOf = [&](const std::string &partyId) -> Json {
+    std::map<std::string, std::string, std::less<>> partyNames;
+    auto nameOf = [&](std::string_view partyId) -> const std::string & {
         auto it = partyNames.find(partyId);
         if (it != partyNames.end()) return it->second;
-        Json name = "";
-        if (auto current = ledger::partyName(store, partyId)) {
+        const std::string id(partyId);
+        std::string name;
+        if (auto current = ledger::partyName(store, id)) {
             name = *current;
         } else {
             // A party deleted since: its sub-account keeps the last name.
-            auto account = c.query("SELECT name FROM accounts WHERE party_id = ? ORDER BY seq LIMIT 1", partyId);
+            auto account = c.query("SELECT name FROM accounts WHERE party_id = ? ORDER BY seq LIMIT 1", id);
             if (account.step()) name = account.text(0);
         }
-        return partyNames[partyId] = name;
+        return partyNames.emplace(id, std::move(name)).first->second;
     };
-    Json out = Json::array();
+    // Written as text, each row's keys in the order they were always sent: the bank's
+    // statement at a large office (28,000 rows) took 0.3 s to build and dump as Json values.
+    std::string out = "[";
+    bool first = true;
     while (row.step()) {
-        const bool manual = row.text(1) == "manual";
-        Json r;
-        r["date"] = row.text(0);
-        r["referenceType"] = manual ? Json() : textOrNull(row, 2);
-        r["referenceid"] = textOrNull(row, 3);
-        r["referenceId"] = textOrNull(row, 3);
+        const bool manual = row.textView(1) == "manual";
+        out += first ? "{" : ",{";
+        first = false;
+        out += "\"date\":";
+        jsontext::appendString(out, row.textView(0));
+        out += ",\"referenceType\":";
+        if (manual)
+            out += "null";
+        else
+            appendTextOrNull(out, row, 2);
+        out += ",\"referenceid\":";
+        appendTextOrNull(out, row, 3);
+        out += ",\"referenceId\":";
+        appendTextOrNull(out, row, 3);
         // Texts throughout ("" for none): the screen and the printed statement show them as
         // they are.
-        r["entryLabel"] = row.text(4);
-        r["memo"] = row.text(5);
-        r["statement"] = row.text(6);
-        r["accountIdentity"] = row.text(7);
-        r["offsetAccountName"] = row.text(8);
-        r["clientName"] = row.isNull(9) ? Json("") : nameOf(row.text(9));
+        out += ",\"entryLabel\":";
+        jsontext::appendString(out, row.textView(4));
+        out += ",\"memo\":";
+        jsontext::appendString(out, row.textView(5));
+        out += ",\"statement\":";
+        jsontext::appendString(out, row.textView(6));
+        out += ",\"accountIdentity\":";
+        jsontext::appendString(out, row.textView(7));
+        out += ",\"offsetAccountName\":";
+        jsontext::appendString(out, row.textView(8));
+        out += ",\"clientName\":";
+        jsontext::appendString(out, row.isNull(9) ? std::string_view() : std::string_view(nameOf(row.textView(9))));
         // The party itself: a client and a supplier may share a name.
-        r["clientId"] = row.isNull(9) ? Json() : Json(row.text(9));
-        r["debit"] = row.real(10);
-        r["credit"] = row.real(11);
+        out += ",\"clientId\":";
+        appendTextOrNull(out, row, 9);
+        out += ",\"debit\":";
+        jsontext::appendReal(out, row.real(10));
+        out += ",\"credit\":";
+        jsontext::appendReal(out, row.real(11));
         if (!row.isNull(12)) {
-            r["currencyName"] = row.text(12);
-            r["currencyAmount"] = row.isNull(13) ? Json() : Json(row.real(13));
+            out += ",\"currencyName\":";
+            jsontext::appendString(out, row.textView(12));
+            out += ",\"currencyAmount\":";
+            if (row.isNull(13))
+                out += "null";
+            else
+                jsontext::appendReal(out, row.real(13));
         }
-        out.push_back(std::move(r));
+        out += '}';
     }
-    ctx.json(200, out);
+    out += ']';
+    ctx.jsonText(200, std::move(out));
 }
 
 // --- period closing -----------------------------------------------------------------------

@@ -216,6 +216,16 @@ TEST_F(BankTest, CashDocumentsThroughTheBankAreOnTheStatement)
     EXPECT_FALSE(rows[1].contains("currencyName"));
     EXPECT_EQ(rows[1]["accountIdentity"], "supplier");
     EXPECT_NEAR(of(balances(), "acc_bank"), balance, 0.001);
+    // Written as text: exactly what a dump of the rows writes, every key in its place.
+    const std::string body = get("/journal-entries/account-statement/acc_bank").body;
+    const Json parsed = Json::parse(body);
+    EXPECT_EQ(body, parsed.dump());
+    std::vector<std::string> keys;
+    for (const auto &item : parsed.at(2).items())
+        keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"date", "referenceType", "referenceid", "referenceId", "entryLabel",
+                                              "memo", "statement", "accountIdentity", "offsetAccountName", "clientName",
+                                              "clientId", "debit", "credit", "currencyName", "currencyAmount"}));
 
     ASSERT_EQ(del("/sales-invoices/inv-1").status, 200);
     EXPECT_TRUE(rowOf(bankRows(), "inv-1").is_null());
