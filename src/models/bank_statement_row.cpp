@@ -14,25 +14,39 @@ QString identifierText(const QJsonObject &map, const Keys &keys)
     if (found.value.isDouble()) return QString::number(found.value.toDouble(), 'g', 17);
     throw wrongKind(found.key, found.value, "a text or a number");
 }
+
+QString identifierText(const Record &record, const Keys &keys)
+{
+    const Record::Hit hit = record.find(keys);
+    if (hit.present() && hit.type == QJsonValue::String) return record.textAt(hit.index);
+    return identifierText(record.object(), keys);
+}
 } // namespace
 
 BankStatementRow BankStatementRow::fromMap(const QJsonObject &map)
 {
+    return fromRecord(Record(map));
+}
+
+// The bank's statement repeats its days, kinds, parties and accounts thousands of times: they
+// are shared texts.
+BankStatementRow BankStatementRow::fromRecord(const Record &record)
+{
     BankStatementRow row;
-    row.date = text(map, "date");
-    row.referenceType = text(map, "referenceType");
-    row.referenceId = identifierText(map, {"referenceid", "referenceId"});
-    row.entryLabel = text(map, "entryLabel");
-    row.memo = text(map, "memo");
-    row.statement = text(map, "statement");
-    row.accountIdentity = text(map, "accountIdentity");
-    row.offsetAccountName = text(map, "offsetAccountName");
-    row.clientName = text(map, "clientName");
-    row.clientId = optionalText(map, "clientId");
+    row.date = sharedText(record, "date");
+    row.referenceType = sharedText(record, "referenceType");
+    row.referenceId = identifierText(record, {"referenceid", "referenceId"});
+    row.entryLabel = text(record, "entryLabel");
+    row.memo = text(record, "memo");
+    row.statement = text(record, "statement");
+    row.accountIdentity = sharedText(record, "accountIdentity");
+    row.offsetAccountName = sharedText(record, "offsetAccountName");
+    row.clientName = sharedText(record, "clientName");
+    row.clientId = optionalSharedText(record, "clientId");
     if (row.clientId && row.clientId->isEmpty()) row.clientId.reset();
-    row.debit = real(map, "debit");
-    row.credit = real(map, "credit");
-    row.currencyName = optionalText(map, "currencyName");
-    row.currencyAmount = optionalReal(map, "currencyAmount");
+    row.debit = real(record, "debit");
+    row.credit = real(record, "credit");
+    row.currencyName = optionalSharedText(record, "currencyName");
+    row.currencyAmount = optionalReal(record, "currencyAmount");
     return row;
 }

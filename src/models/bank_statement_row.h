@@ -6,6 +6,10 @@
 #include <QString>
 #include <optional>
 
+namespace JsonRead {
+class Record;
+}
+
 struct BankStatementRow
 {
     QString date; // "yyyy-MM-dd ..." as stored
@@ -25,6 +29,7 @@ struct BankStatementRow
 
     // "referenceid" is read before "referenceId" and may be a text or a number.
     static BankStatementRow fromMap(const QJsonObject &map);
+    static BankStatementRow fromRecord(const JsonRead::Record &record);
 
     // Entered on the bank screen, so editable and deletable there.
     bool isDirectMovement() const { return referenceId.startsWith(QLatin1String("bank_")); }

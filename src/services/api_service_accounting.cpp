@@ -24,7 +24,9 @@ struct ObjectsReader
         return records;
     }
 };
-using StatementRowsReader = ObjectsReader<BankStatementRow, &BankStatementRow::fromMap>;
+// Scanned from the text, as the business lists are: the bank's statement at a large office is
+// 28,000 rows.
+using StatementRowsReader = ListReaders::ListReader<BankStatementRow>;
 using AccountsReader = ObjectsReader<Account, &Account::fromServerMap>;
 // Read from the scanned text like the documents' lists: parsed whole, the 90 MB journal of a
 // busy year was most of the bank's first opening.

@@ -3,6 +3,7 @@
 // must still read exactly as it reads alone, on a thread that has seen nothing before. And
 // a list read from its text (scanned, as the client reads long answers) must read exactly
 // as its parsed document: the same records, or the same failure.
+#include "models/bank_statement_row.h"
 #include "models/journal_entry.h"
 #include "models/packing_list_model.h"
 #include "models/publishing_book_model.h"
@@ -197,6 +198,29 @@ QStringList journal(const Input &input)
     return out;
 }
 
+template <typename Input>
+QStringList bankRows(const Input &input)
+{
+    QStringList out;
+    for (const BankStatementRow &r : ListReaders::ListReader<BankStatementRow>{}(input))
+        out << QStringList{r.date,
+                           r.referenceType,
+                           r.referenceId,
+                           r.entryLabel,
+                           r.memo,
+                           r.statement,
+                           r.accountIdentity,
+                           r.offsetAccountName,
+                           r.clientName,
+                           r.clientId.value_or("none"),
+                           QString::number(r.debit),
+                           QString::number(r.credit),
+                           r.currencyName.value_or("none"),
+                           r.currencyAmount ? QString::number(*r.currencyAmount) : QStringLiteral("none")}
+                   .join(u'|');
+    return out;
+}
+
 Decode parsedReader(const QString &name)
 {
     return name == u"books"        ? Decode(books<QJsonArray>)
@@ -205,6 +229,7 @@ Decode parsedReader(const QString &name)
            : name == u"quotations" ? Decode(quotations<QJsonArray>)
            : name == u"packing"    ? Decode(packingLists<QJsonArray>)
            : name == u"journal"    ? Decode(journal<QJsonArray>)
+           : name == u"bank"       ? Decode(bankRows<QJsonArray>)
                                    : Decode(salesInvoices<QJsonArray>);
 }
 
@@ -216,6 +241,7 @@ DecodeScanned scannedReader(const QString &name)
            : name == u"quotations" ? DecodeScanned(quotations<JsonScan::Objects>)
            : name == u"packing"    ? DecodeScanned(packingLists<JsonScan::Objects>)
            : name == u"journal"    ? DecodeScanned(journal<JsonScan::Objects>)
+           : name == u"bank"       ? DecodeScanned(bankRows<JsonScan::Objects>)
                                    : DecodeScanned(salesInvoices<JsonScan::Objects>);
 }
 
@@ -362,6 +388,24 @@ private slots:
             << "journal" << QJsonArray{withLines(entry, journalLines), withLines(entry, {accountNumber})};
         QTest::newRow("journal, a statement of the wrong kind")
             << "journal" << QJsonArray{withLines(entry, journalLines), withLines(statementNumber, journalLines)};
+
+        // The bank's statement as the server lists it.
+        const QJsonObject bankRow = object(R"({"date":"2024-05-01 08:00","referenceType":"publishing_invoice",
+            "referenceid":"inv-1","referenceId":"inv-1","entryLabel":"فاتورة","memo":"","statement":"بيان",
+            "accountIdentity":"client","offsetAccountName":"مكتبة","clientName":"مكتبة","clientId":"c-1",
+            "debit":3000.0,"credit":0.0})");
+        QTest::newRow("bank statement") << "bank"
+                                        << listAround(bankRow, {{"referenceid", 12},
+                                                                {"referenceid", 2.5},
+                                                                {"-referenceid", {}},
+                                                                {"referenceType", QJsonValue::Null},
+                                                                {"clientId", ""},
+                                                                {"clientId", QJsonValue::Null},
+                                                                {"currencyName", "دولار"},
+                                                                {"currencyAmount", 60.0}});
+        QTest::newRow("bank statement, an identifier of the wrong kind")
+            << "bank" << listAround(bankRow, {{"referenceid", true}});
+        QTest::newRow("bank statement, a debit as text") << "bank" << listAround(bankRow, {{"debit", "5"}});
     }
 
     void recordsReadAsAlone()
