@@ -590,6 +590,13 @@ void trialBalance(Context &ctx)
 
 // The postings on one account in date order (the bank screen reads "acc_bank"). The source's
 // id travels as "referenceid": direct bank movements are edited and deleted through it.
+// The statement's plain text columns after its references, each with its key.
+constexpr std::pair<std::string_view, int> kStatementTexts[] = {{",\"entryLabel\":", 4},
+                                                                {",\"memo\":", 5},
+                                                                {",\"statement\":", 6},
+                                                                {",\"accountIdentity\":", 7},
+                                                                {",\"offsetAccountName\":", 8}};
+
 void accountStatement(Context &ctx)
 {
     const std::string accountId = ctx.param();
@@ -641,16 +648,10 @@ void accountStatement(Context &ctx)
         appendTextOrNull(out, row, 3);
         // Texts throughout ("" for none): the screen and the printed statement show them as
         // they are.
-        out += ",\"entryLabel\":";
-        jsontext::appendString(out, row.textView(4));
-        out += ",\"memo\":";
-        jsontext::appendString(out, row.textView(5));
-        out += ",\"statement\":";
-        jsontext::appendString(out, row.textView(6));
-        out += ",\"accountIdentity\":";
-        jsontext::appendString(out, row.textView(7));
-        out += ",\"offsetAccountName\":";
-        jsontext::appendString(out, row.textView(8));
+        for (const auto &[key, column] : kStatementTexts) {
+            out += key;
+            jsontext::appendString(out, row.textView(column));
+        }
         out += ",\"clientName\":";
         jsontext::appendString(out, row.isNull(9) ? std::string_view() : std::string_view(nameOf(row.textView(9))));
         // The party itself: a client and a supplier may share a name.
