@@ -588,8 +588,6 @@ void trialBalance(Context &ctx)
     ctx.json(200, out);
 }
 
-// The postings on one account in date order (the bank screen reads "acc_bank"). The source's
-// id travels as "referenceid": direct bank movements are edited and deleted through it.
 // The statement's plain text columns after its references, each with its key.
 constexpr std::pair<std::string_view, int> kStatementTexts[] = {{",\"entryLabel\":", 4},
                                                                 {",\"memo\":", 5},
@@ -597,6 +595,8 @@ constexpr std::pair<std::string_view, int> kStatementTexts[] = {{",\"entryLabel\
                                                                 {",\"accountIdentity\":", 7},
                                                                 {",\"offsetAccountName\":", 8}};
 
+// The postings on one account in date order (the bank screen reads "acc_bank"). The source's
+// id travels as "referenceid": direct bank movements are edited and deleted through it.
 void accountStatement(Context &ctx)
 {
     const std::string accountId = ctx.param();
