@@ -381,6 +381,7 @@ struct PendingArray
     std::string pending = "[";
     bool any = false;
     bool closed = false;
+    bool sent = false; // a piece has gone out in the answer's own chunked framing
 
     // Writes elements until `pending` holds at least `size` bytes or the array is closed.
     void fill(std::size_t size)
@@ -530,8 +531,13 @@ void Context::sendInPieces(std::shared_ptr<PendingArray> array, std::size_t piec
     if (lease_) array->lease.emplace(std::move(*lease_));
     lease_.reset();
     res.status = 200;
-    res.set_chunked_content_provider("application/json; charset=utf-8", [array, piece](std::size_t,
-                                                                                       httplib::DataSink &sink) {
+    // Framed here rather than by the library, which copies every piece twice into fresh
+    // strings to put its size line and end around it: on a full load those copies and their
+    // pages were a fifth of the server's time. The size line goes out as it is, the piece
+    // from where it was written.
+    res.set_header("Transfer-Encoding", "chunked");
+    res.set_content_provider("application/json; charset=utf-8", [array, piece](std::size_t,
+                                                                              httplib::DataSink &sink) {
         try {
             archive::BusyCore busy;
             if (array->pending.empty()) array->fill(piece);
@@ -541,11 +547,19 @@ void Context::sendInPieces(std::shared_ptr<PendingArray> array, std::size_t piec
             std::fprintf(stderr, "publishing-server: a list answer broke off: %s\n", printable(error.what()).c_str());
             return false;
         }
+        // The end of the piece before goes with the size line of the next.
+        char line[32];
         if (!array->pending.empty()) {
+            const int n = std::snprintf(line, sizeof line, "%s%zx\r\n", array->sent ? "\r\n" : "",
+                                        array->pending.size());
+            array->sent = true;
+            if (!sink.write(line, std::size_t(n))) return false;
             if (!sink.write(array->pending.data(), array->pending.size())) return false;
             array->pending.clear();
         }
         if (array->closed) {
+            const int n = std::snprintf(line, sizeof line, "%s0\r\n\r\n", array->sent ? "\r\n" : "");
+            if (!sink.write(line, std::size_t(n))) return false;
             sink.done();
             // The pieces' blocks stay in the worker's heap while the answer is written
             // (tuneAllocatorForServing); once it is, they go back.
