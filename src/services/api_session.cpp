@@ -5,6 +5,7 @@
 #include "platform/secret_store.h"
 #include "services/api_transport.h"
 #include "services/file_logger.h"
+#include "services/list_readers.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -181,6 +182,8 @@ QCoro::Task<AppUser> ApiSession::login(QString username, QString password)
             .body(credentials)
             .acceptAny()
             .failure(QStringLiteral("Login failed"), FailureText::MessageBody);
+        // A full load follows a login: its reading threads ready their memory meanwhile.
+        ListReaders::prepareForFirstLoad();
         const ApiResponse response = co_await ApiTransport::send(request);
         if (response.status != 200) {
             const QString body = response.text();

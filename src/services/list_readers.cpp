@@ -205,11 +205,30 @@ void ListReaders::Readings::giveBack(std::unique_ptr<Reading> reading)
     m_spare.push_back(std::move(reading));
 }
 
+namespace {
+// A full load at scale 1 holds some 190 MB of records, read by four threads at once.
+constexpr std::size_t kShareOfFullLoad = 60 * 1024 * 1024;
+} // namespace
+
 void ListReaders::prepareReadingThread()
 {
-    // A full load at scale 1 holds some 190 MB of records, read by four threads at once.
-    constexpr std::size_t kShareOfFullLoad = 60 * 1024 * 1024;
     LargeBlocks::prepareThreadHeap(kShareOfFullLoad);
+}
+
+void ListReaders::prepareForFirstLoad()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ListReaderSets &sets = listReaderSets();
+        // The set's threads are not started yet: each task gets a new one. (One that ran on a
+        // thread already prepared leaves the thread as it was.)
+        QThreadPool &pool = sets.pools[size_t(1 - sets.current.load())];
+        for (int i = 0; i <= kListReadHelpers; ++i)
+            pool.start([] {
+                const LargeBlocks::HugeHeaps hugePages;
+                LargeBlocks::prepareThreadHeap(kShareOfFullLoad, LargeBlocks::Room::Touched);
+            });
+    });
 }
 
 int ListReaders::intField(const QJsonObject &object, const QString &key)

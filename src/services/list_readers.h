@@ -67,6 +67,10 @@ public:
     static QThreadPool *listReaders();
     // Lists read from now on go to the other set of threads.
     static void turnListReaders();
+    // Once, as the login goes out: readies the threads of the set the first full load turns to
+    // in the background, their heaps' room for the records faulted while the server checks the
+    // password (prepareReadingThread, the room touched).
+    static void prepareForFirstLoad();
     // The answer's array (ApiResponse::array); its bytes are let go at once, so that a long
     // list's bytes are not held while its records are built.
     static QJsonArray takeArray(ApiResponse &response);
@@ -147,9 +151,10 @@ public:
         void giveBack(std::unique_ptr<Reading> reading);
 
     private:
-        LargeBlocks::HugeHeaps m_hugeHeaps;
         std::mutex m_mutex;
         std::vector<std::unique_ptr<Reading>> m_spare;
+        // Let go first: the Readings' blocks, freed after it, hand back their heaps' tops.
+        LargeBlocks::HugeHeaps m_hugeHeaps;
     };
     // The length of the list last read whole through fetchList from `path`, 0 when none was:
     // the next read of it makes room for that many records at once.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -76,6 +77,9 @@ struct HeapAdvice
     {
         for (std::size_t i = 0; i < count; ++i)
             advise(ranges[i].first, ranges[i].second, on);
+        // glibc's own threshold, which mapSeparately leaves as it was.
+        constexpr int kTrimThreshold = 128 * 1024;
+        mallopt(M_TRIM_THRESHOLD, on ? INT_MAX : kTrimThreshold);
     }
 };
 
@@ -87,7 +91,7 @@ HeapAdvice &heapAdvice()
 } // namespace
 #endif
 
-bool prepareThreadHeap(std::size_t bytes)
+bool prepareThreadHeap(std::size_t bytes, Room room)
 {
 #if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
     thread_local bool prepared = false;
@@ -126,6 +130,14 @@ bool prepareThreadHeap(std::size_t bytes)
         }
     }
     if (taken == 0) return false;
+    if (room == Room::Touched) {
+        const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+        for (std::size_t i = 0; i < taken; ++i) {
+            volatile char *block = static_cast<char *>(blocks[i]);
+            for (std::size_t at = 0; at < kBlock; at += page)
+                block[at] = 0;
+        }
+    }
     const auto low = reinterpret_cast<std::uintptr_t>(blocks[0]);
     for (std::size_t i = 0; i < taken; ++i)
         std::free(blocks[i]);
@@ -137,6 +149,7 @@ bool prepareThreadHeap(std::size_t bytes)
     return at >= low && at < low + kBlock;
 #else
     (void)bytes;
+    (void)room;
     return false;
 #endif
 }

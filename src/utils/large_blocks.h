@@ -26,11 +26,18 @@ void adviseHugePagesOfBlock(const void *start, std::size_t bytes);
 // 12,000 of each in a full load. A large block taken from the heap widens it at once and,
 // freed, leaves it writable; with its inner huge pages advised, the thread's next 2 MB then
 // cost one fault.
-bool prepareThreadHeap(std::size_t bytes);
-// While one is held (by anyone), the room made by prepareThreadHeap is advised for huge pages;
-// once none is, the advice goes. Left on, the kernel's collector (khugepaged) later turned a
-// heap's scattered pages into whole huge pages once its lists were gone, 2 MB for one page in
-// use: the process grew by megabytes a minute.
+// Touched: every page of the room is also written now, with a HugeHeaps held (else the room
+// goes back as its blocks are freed). Threads so prepared ahead of a load fault their pages
+// while the process has nothing else to do; the room stays until the thread's heap next
+// frees a block with no HugeHeaps held.
+enum class Room { Untouched, Touched };
+bool prepareThreadHeap(std::size_t bytes, Room room = Room::Untouched);
+// While one is held (by anyone), the room made by prepareThreadHeap is advised for huge pages,
+// and no heap's top is handed back as blocks are freed: a list's pieces, freed as they are
+// read, gave back pages that the next piece took again, each a fault. Once none is held, the
+// advice goes (left on, the kernel's collector, khugepaged, later turned a heap's scattered
+// pages into whole huge pages once its lists were gone, 2 MB for one page in use: the process
+// grew by megabytes a minute), and a heap's top goes back at its next free as before.
 class HugeHeaps
 {
 public:

@@ -8,8 +8,13 @@
 #include <QFile>
 #include <QList>
 #include <QTest>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -36,6 +41,17 @@ QByteArray flagsOfMapping(const void *address)
         }
     }
     return {};
+}
+
+// The share of the pages of [from, from + bytes) that are in memory; -1 when it cannot be told.
+double residentShare(const void *from, std::size_t bytes)
+{
+    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(from) & ~std::uintptr_t(page - 1);
+    std::vector<unsigned char> pages(bytes / page);
+    if (pages.empty() || mincore(reinterpret_cast<void *>(start), pages.size() * page, pages.data()) != 0) return -1;
+    return double(std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; }))
+           / double(pages.size());
 }
 
 bool glibcAllocator()
@@ -80,11 +96,56 @@ private slots:
         QVERIFY(!flagsOfMapping(blocks.constFirst().constData()).contains(" hg"));
     }
 
+    // A heap prepared ahead of a load with its room touched: the room is in memory at once
+    // (the load then takes no fault for it) and stays while huge pages are held, though the
+    // blocks taken from it are freed; once none is held, the heap's next free hands it back.
+    void touchedRoomStaysWhileListsAreRead()
+    {
+        LargeBlocks::mapSeparately();
+        constexpr std::size_t kRoom = std::size_t(48) * 1024 * 1024;
+        struct Seen
+        {
+            bool prepared = false;
+            double atOnce = -1;
+            double afterFrees = -1;
+            double afterwards = -1;
+        } seen;
+        std::thread thread([&seen, kRoom] {
+            // Only an address once its block is freed: what is in memory there is asked of the system.
+            volatile std::uintptr_t room = 0;
+            {
+                const LargeBlocks::HugeHeaps held;
+                seen.prepared =
+                    LargeBlocks::prepareThreadHeap(std::size_t(40) * 1024 * 1024, LargeBlocks::Room::Touched);
+                // The room begins where the thread's next block lies.
+                void *first = std::malloc(64 * 1024);
+                room = reinterpret_cast<std::uintptr_t>(first);
+                seen.atOnce = residentShare(reinterpret_cast<const void *>(room), kRoom);
+                std::vector<std::unique_ptr<char[]>> records;
+                for (int i = 0; i < 100'000; ++i)
+                    records.push_back(std::make_unique<char[]>(200));
+                records.clear();
+                std::free(first);
+                seen.afterFrees = residentShare(reinterpret_cast<const void *>(room), kRoom);
+            }
+            // A block past the thread's cache of small ones: its free goes to the heap.
+            std::free(std::malloc(64 * 1024));
+            seen.afterwards =
+                residentShare(reinterpret_cast<const void *>(room + 2 * 1024 * 1024), kRoom - 2 * 1024 * 1024);
+        });
+        thread.join();
+        if (!glibcAllocator()) QSKIP("the heap is prepared under glibc's allocator only");
+        QVERIFY(seen.prepared);
+        QVERIFY2(seen.atOnce > 0.99, QByteArray::number(seen.atOnce).constData());
+        QVERIFY2(seen.afterFrees > 0.99, QByteArray::number(seen.afterFrees).constData());
+        QVERIFY2(seen.afterwards >= 0 && seen.afterwards < 0.05, QByteArray::number(seen.afterwards).constData());
+    }
+
     // A thread's heap prepared for a list's records: while huge pages are held, the thread's
     // next small blocks lie in room advised for them, and once they are let go the advice
     // goes (the kernel would gather a heap's scattered pages into huge ones later); preparing
-    // is done once. A large block is still mapped on its own (the threshold raised for the
-    // preparation is back), unadvised until asked.
+    // is done once. Then, the heap's top handed back, a large block is mapped on its own
+    // again (the threshold raised for the preparation is back), unadvised until asked.
     void preparedHeapTakesSmallBlocksOnly()
     {
         LargeBlocks::mapSeparately();
@@ -105,10 +166,12 @@ private slots:
                 for (int i = 0; i < 40'000; ++i)
                     small.push_back(std::make_unique<char[]>(100));
                 seen.whileHeld = flagsOfMapping(small.back().get());
-                const QByteArray large(3 * 1024 * 1024, 'x');
-                seen.largeFlags = flagsOfMapping(large.constData());
             }
             seen.afterwards = flagsOfMapping(small.back().get());
+            // A block past the thread's cache of small ones: its free goes to the heap.
+            std::free(std::malloc(64 * 1024));
+            const QByteArray large(3 * 1024 * 1024, 'x');
+            seen.largeFlags = flagsOfMapping(large.constData());
         });
         thread.join();
         if (!glibcAllocator() || !QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
