@@ -533,11 +533,10 @@ void Context::sendInPieces(std::shared_ptr<PendingArray> array, std::size_t piec
     res.status = 200;
     // Framed here rather than by the library, which copies every piece twice into fresh
     // strings to put its size line and end around it: on a full load those copies and their
-    // pages were a fifth of the server's time. The size line goes out as it is, the piece
-    // from where it was written.
+    // pages were nearly a fifth of the server's time. The size line goes out on its own, the
+    // piece from where it was written.
     res.set_header("Transfer-Encoding", "chunked");
-    res.set_content_provider("application/json; charset=utf-8", [array, piece](std::size_t,
-                                                                              httplib::DataSink &sink) {
+    res.set_content_provider("application/json; charset=utf-8", [array, piece](std::size_t, httplib::DataSink &sink) {
         try {
             archive::BusyCore busy;
             if (array->pending.empty()) array->fill(piece);
@@ -550,8 +549,8 @@ void Context::sendInPieces(std::shared_ptr<PendingArray> array, std::size_t piec
         // The end of the piece before goes with the size line of the next.
         char line[32];
         if (!array->pending.empty()) {
-            const int n = std::snprintf(line, sizeof line, "%s%zx\r\n", array->sent ? "\r\n" : "",
-                                        array->pending.size());
+            const int n =
+                std::snprintf(line, sizeof line, "%s%zx\r\n", array->sent ? "\r\n" : "", array->pending.size());
             array->sent = true;
             if (!sink.write(line, std::size_t(n))) return false;
             if (!sink.write(array->pending.data(), array->pending.size())) return false;
