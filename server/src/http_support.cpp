@@ -426,6 +426,9 @@ void Context::keptArray(const Table &table, const std::string &key, const std::f
     const std::uint64_t version = state.database->versions().of(table.name);
     auto array = std::make_shared<PendingArray>();
     array->next = rows();
+    // Room for all of it at once (its last element may go past the mark): grown by doubling,
+    // each step copied the answer so far into fresh pages. Pages never written cost nothing.
+    array->pending.reserve(kKeptUpTo + kKeptUpTo / 8);
     array->fill(kKeptUpTo);
     if (!array->closed) return sendArray(std::move(array));
     auto answer = std::make_shared<const KeptAnswer>(std::move(array->pending));
