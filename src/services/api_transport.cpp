@@ -116,7 +116,10 @@ QJsonValue parseJson(const QByteArray &utf8, const std::function<QString()> &sta
                               .arg(opening.isEmpty() ? QStringLiteral("empty body") : opening));
 }
 
-constexpr qint64 kReadAheadBytes = 1024 * 1024;
+// Under the size from which a block is mapped on its own (LargeBlocks::mapSeparately): the
+// network thread's blocks of the answer then come from its heap, whose pages serve block after
+// block, instead of each megabyte being a fresh mapping, faulted in and unmapped again.
+constexpr qint64 kReadAheadBytes = 512 * 1024;
 
 // Moves what the reply holds of the body to the end of `body`. Taking the body as it comes
 // (on every readyRead) spreads the copying over the transfer: read once at its end, a 63 MB
