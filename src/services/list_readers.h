@@ -338,6 +338,13 @@ private:
     {
         if (m_ended && m_running == 0 && m_queue.empty() && !m_finished) {
             m_finished = true;
+            // The growth's spare room, in memory already where it lies in a heap made ready
+            // ahead of the load.
+            {
+                const std::lock_guard lock(m_joinMutex);
+                LargeBlocks::releaseUnused(m_records.constData() + m_records.size(),
+                                           std::size_t(m_records.capacity() - m_records.size()) * sizeof(T));
+            }
             // Let go before the list is put in place: once no other list is read, their blocks
             // are gone before the trim after the load.
             m_readings.reset();

@@ -55,6 +55,22 @@ void adviseHugePagesOfBlock(const void *start, std::size_t bytes)
 #endif
 }
 
+void releaseUnused(const void *start, std::size_t bytes)
+{
+#if defined(__linux__)
+    if (!start || bytes == 0) return;
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    // Whole pages only: the ones at either end hold the block's contents or the next block's
+    // header.
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(page - 1);
+    if (end > first) madvise(reinterpret_cast<void *>(first), end - first, MADV_DONTNEED);
+#else
+    (void)start;
+    (void)bytes;
+#endif
+}
+
 #if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
 namespace {
 // The prepared heaps' room advised for huge pages, and who holds the advice.
@@ -68,6 +84,17 @@ struct HeapAdvice
     std::array<std::pair<std::uintptr_t, std::uintptr_t>, kRangesAtMost> ranges{};
     std::size_t count = 0;
     int holders = 0;
+    unsigned generation = 0; // counted as holding begins
+    // A large block from each touched room's heap, freed once a holding begun after the
+    // room was made is over: glibc gives a heap's top back only as a large block of that heap
+    // is freed, and a reading thread that then read nothing kept all of its room.
+    struct Handle
+    {
+        void *block;
+        unsigned generation;
+    };
+    std::array<Handle, kRangesAtMost> handles{};
+    std::size_t handleCount = 0;
 
     void advise(std::uintptr_t first, std::uintptr_t end, bool on) const
     {
@@ -80,6 +107,17 @@ struct HeapAdvice
         // glibc's own threshold, which mapSeparately leaves as it was.
         constexpr int kTrimThreshold = 128 * 1024;
         mallopt(M_TRIM_THRESHOLD, on ? INT_MAX : kTrimThreshold);
+    }
+    void freeHandlesBefore(unsigned current)
+    {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < handleCount; ++i) {
+            if (handles[i].generation == current)
+                handles[kept++] = handles[i];
+            else
+                std::free(handles[i].block);
+        }
+        handleCount = kept;
     }
 };
 
@@ -146,6 +184,18 @@ bool prepareThreadHeap(std::size_t bytes, Room room)
     void *probe = std::malloc(kSeparateFrom / 4);
     const auto at = reinterpret_cast<std::uintptr_t>(probe);
     std::free(probe);
+    if (room == Room::Touched) {
+        // glibc trims a heap's top only when a block of 64 KB or more (with its free
+        // neighbours) is freed in it.
+        constexpr std::size_t kHandle = 64 * 1024;
+        if (void *handle = std::malloc(kHandle)) {
+            const std::lock_guard lock(advice.mutex);
+            if (advice.handleCount < advice.handles.size())
+                advice.handles[advice.handleCount++] = {handle, advice.generation};
+            else
+                std::free(handle);
+        }
+    }
     return at >= low && at < low + kBlock;
 #else
     (void)bytes;
@@ -159,7 +209,10 @@ HugeHeaps::HugeHeaps()
 #if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
     HeapAdvice &advice = heapAdvice();
     const std::lock_guard lock(advice.mutex);
-    if (advice.holders++ == 0) advice.adviseAll(true);
+    if (advice.holders++ == 0) {
+        ++advice.generation;
+        advice.adviseAll(true);
+    }
 #endif
 }
 
@@ -168,7 +221,10 @@ HugeHeaps::~HugeHeaps()
 #if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
     HeapAdvice &advice = heapAdvice();
     const std::lock_guard lock(advice.mutex);
-    if (--advice.holders == 0) advice.adviseAll(false);
+    if (--advice.holders == 0) {
+        advice.adviseAll(false);
+        advice.freeHandlesBefore(advice.generation);
+    }
 #endif
 }
 

@@ -18,6 +18,10 @@ void mapSeparately();
 // holding its last byte: on a part it would cut the mapping in two, and a block so cut grows
 // by a copy instead of a remap. Nothing of the block, or around it, is read.
 void adviseHugePagesOfBlock(const void *start, std::size_t bytes);
+// Hands back the pages wholly inside [start, start + bytes): the unused end of a block, whose
+// contents there are never read (they read as zeros after). A block that grew within a heap
+// whose room was touched ahead (prepareThreadHeap) otherwise kept its spare capacity in memory.
+void releaseUnused(const void *start, std::size_t bytes);
 // Gives the calling thread's heap room for about `bytes` (30 MB at least) at once, backed by
 // huge pages while a HugeHeaps is held; once per thread, after mapSeparately, else nothing.
 // True when that room was made. glibc grows a thread's heap a page at a time, each page a
@@ -28,8 +32,9 @@ void adviseHugePagesOfBlock(const void *start, std::size_t bytes);
 // cost one fault.
 // Touched: every page of the room is also written now, with a HugeHeaps held (else the room
 // goes back as its blocks are freed). Threads so prepared ahead of a load fault their pages
-// while the process has nothing else to do; the room stays until the thread's heap next
-// frees a block with no HugeHeaps held.
+// while the process has nothing else to do; what the load leaves of the room goes back once
+// the next holding of HugeHeaps (begun after the preparation's own, by the load's reads) is
+// over, whichever threads the load read on.
 enum class Room { Untouched, Touched };
 bool prepareThreadHeap(std::size_t bytes, Room room = Room::Untouched);
 // While one is held (by anyone), the room made by prepareThreadHeap is advised for huge pages,
@@ -37,7 +42,8 @@ bool prepareThreadHeap(std::size_t bytes, Room room = Room::Untouched);
 // read, gave back pages that the next piece took again, each a fault. Once none is held, the
 // advice goes (left on, the kernel's collector, khugepaged, later turned a heap's scattered
 // pages into whole huge pages once its lists were gone, 2 MB for one page in use: the process
-// grew by megabytes a minute), and a heap's top goes back at its next free as before.
+// grew by megabytes a minute), and a heap's top goes back as before, when a large block of it
+// is next freed.
 class HugeHeaps
 {
 public:

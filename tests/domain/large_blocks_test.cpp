@@ -9,8 +9,11 @@
 #include <QList>
 #include <QTest>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <future>
 #include <memory>
 #include <sys/mman.h>
 #include <thread>
@@ -43,15 +46,17 @@ QByteArray flagsOfMapping(const void *address)
     return {};
 }
 
-// The share of the pages of [from, from + bytes) that are in memory; -1 when it cannot be told.
+// The share of the pages of [from, from + bytes) that are in memory (64 MB at most); -1 when
+// it cannot be told. Takes nothing from the heap: a block freed there could hand pages back.
 double residentShare(const void *from, std::size_t bytes)
 {
     const auto page = std::size_t(sysconf(_SC_PAGESIZE));
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(from) & ~std::uintptr_t(page - 1);
-    std::vector<unsigned char> pages(bytes / page);
-    if (pages.empty() || mincore(reinterpret_cast<void *>(start), pages.size() * page, pages.data()) != 0) return -1;
-    return double(std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; }))
-           / double(pages.size());
+    std::array<unsigned char, 16384> pages{};
+    const std::size_t count = std::min(bytes / page, pages.size());
+    if (count == 0 || mincore(reinterpret_cast<void *>(start), count * page, pages.data()) != 0) return -1;
+    return double(std::count_if(pages.begin(), pages.begin() + count, [](unsigned char p) { return p & 1; }))
+           / double(count);
 }
 
 bool glibcAllocator()
@@ -96,49 +101,85 @@ private slots:
         QVERIFY(!flagsOfMapping(blocks.constFirst().constData()).contains(" hg"));
     }
 
+    // The unused end of a block goes back to the system, whole pages only: the block's
+    // contents before it and what lies after it (the next block's header) stay as they were,
+    // and what went back reads as zeros.
+    void releaseUnusedKeepsTheEdges()
+    {
+        const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+        char *block = static_cast<char *>(std::aligned_alloc(page, 64 * page));
+        QVERIFY(block);
+        std::memset(block, 'x', 64 * page);
+        LargeBlocks::releaseUnused(block + 10 * page + 100, 40 * page);
+        const double inside = residentShare(block + 11 * page, 39 * page);
+        const double first = residentShare(block + 10 * page, page);
+        const double last = residentShare(block + 50 * page, page);
+        const char before = block[10 * page + 99], after = block[50 * page + 100], gone = block[20 * page];
+        std::free(block);
+        QCOMPARE(inside, 0.0);
+        QCOMPARE(first, 1.0);
+        QCOMPARE(last, 1.0);
+        QCOMPARE(before, 'x');
+        QCOMPARE(after, 'x');
+        QCOMPARE(gone, '\0');
+    }
+
     // A heap prepared ahead of a load with its room touched: the room is in memory at once
-    // (the load then takes no fault for it) and stays while huge pages are held, though the
-    // blocks taken from it are freed; once none is held, the heap's next free hands it back.
-    void touchedRoomStaysWhileListsAreRead()
+    // (the load then takes no fault for it) and stays while the load's reads hold huge pages,
+    // though blocks taken from it are freed; once the load is over the room goes back, also
+    // when the thread read nothing of the load and frees nothing after it.
+    void touchedRoomGoesBackAfterTheLoad()
     {
         LargeBlocks::mapSeparately();
         constexpr std::size_t kRoom = std::size_t(48) * 1024 * 1024;
         struct Seen
         {
             bool prepared = false;
+            // Only an address once its block is freed: what is in memory there is asked of
+            // the system.
+            std::uintptr_t room = 0;
             double atOnce = -1;
             double afterFrees = -1;
-            double afterwards = -1;
         } seen;
-        std::thread thread([&seen, kRoom] {
-            // Only an address once its block is freed: what is in memory there is asked of the system.
-            volatile std::uintptr_t room = 0;
+        std::promise<void> prepared, loadBegun, freed, checked;
+        std::thread thread([&] {
             {
-                const LargeBlocks::HugeHeaps held;
+                const LargeBlocks::HugeHeaps warming;
                 seen.prepared =
                     LargeBlocks::prepareThreadHeap(std::size_t(40) * 1024 * 1024, LargeBlocks::Room::Touched);
-                // The room begins where the thread's next block lies.
-                void *first = std::malloc(64 * 1024);
-                room = reinterpret_cast<std::uintptr_t>(first);
-                seen.atOnce = residentShare(reinterpret_cast<const void *>(room), kRoom);
-                std::vector<std::unique_ptr<char[]>> records;
-                for (int i = 0; i < 100'000; ++i)
-                    records.push_back(std::make_unique<char[]>(200));
-                records.clear();
-                std::free(first);
-                seen.afterFrees = residentShare(reinterpret_cast<const void *>(room), kRoom);
             }
-            // A block past the thread's cache of small ones: its free goes to the heap.
-            std::free(std::malloc(64 * 1024));
-            seen.afterwards =
-                residentShare(reinterpret_cast<const void *>(room + 2 * 1024 * 1024), kRoom - 2 * 1024 * 1024);
+            // The room goes on where the thread's next block lies.
+            void *first = std::malloc(64 * 1024);
+            seen.room = reinterpret_cast<std::uintptr_t>(first);
+            seen.atOnce = residentShare(first, kRoom);
+            prepared.set_value();
+            loadBegun.get_future().wait();
+            std::vector<std::unique_ptr<char[]>> records;
+            for (int i = 0; i < 100'000; ++i)
+                records.push_back(std::make_unique<char[]>(200));
+            std::vector<std::unique_ptr<char[]>>().swap(records);
+            std::free(first);
+            seen.afterFrees = residentShare(reinterpret_cast<const void *>(seen.room), kRoom);
+            freed.set_value();
+            // Frees nothing more until the room has been looked at.
+            checked.get_future().wait();
         });
+        prepared.get_future().wait();
+        double afterwards = -1;
+        {
+            const LargeBlocks::HugeHeaps reading;
+            loadBegun.set_value();
+            freed.get_future().wait();
+        }
+        afterwards =
+            residentShare(reinterpret_cast<const void *>(seen.room + 2 * 1024 * 1024), kRoom - 2 * 1024 * 1024);
+        checked.set_value();
         thread.join();
         if (!glibcAllocator()) QSKIP("the heap is prepared under glibc's allocator only");
         QVERIFY(seen.prepared);
         QVERIFY2(seen.atOnce > 0.99, QByteArray::number(seen.atOnce).constData());
         QVERIFY2(seen.afterFrees > 0.99, QByteArray::number(seen.afterFrees).constData());
-        QVERIFY2(seen.afterwards >= 0 && seen.afterwards < 0.05, QByteArray::number(seen.afterwards).constData());
+        QVERIFY2(afterwards >= 0 && afterwards < 0.05, QByteArray::number(afterwards).constData());
     }
 
     // A thread's heap prepared for a list's records: while huge pages are held, the thread's
