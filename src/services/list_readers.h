@@ -342,6 +342,8 @@ private:
             // ahead of the load.
             {
                 const std::lock_guard lock(m_joinMutex);
+                // Made by recordsOf and appended to only, the records start where their block
+                // does: the room after them is capacity() less size().
                 LargeBlocks::releaseUnused(m_records.constData() + m_records.size(),
                                            std::size_t(m_records.capacity() - m_records.size()) * sizeof(T));
             }
