@@ -152,6 +152,7 @@ void registerBench(int parties, int runs)
     app.openWindow(new QWidget);
     app.window()->resize(1280, 800);
     await(app.userProvider()->login("admin", "bench-password"));
+    PublishingClient changed;
     for (int i = 0; i < parties; ++i) {
         PublishingClient p;
         p.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -161,6 +162,7 @@ void registerBench(int parties, int runs)
         p.mobile1 = QStringLiteral("0100%1").arg(i, 7, 10, QLatin1Char('0'));
         p.isWhatsApp1 = i % 2;
         await(ApiService::addClient(p));
+        changed = p;
     }
     auto *page = new PublishingClientsPage(app.publishingProvider());
     app.navigator()->replace(page);
@@ -169,14 +171,19 @@ void registerBench(int parties, int runs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     app.window()->grab();
 
-    // From the moment the store announces the list to a full paint of the window.
+    // From the moment the store announces the list to a full paint of the window. One party
+    // changes before each fetch: an unchanged list is answered "not modified" and never
+    // announced. A run the store did not announce counts as over the limit.
     QElapsedTimer timer;
     QObject::connect(store, &PublishingProvider::clientsChanged, [&] { timer.start(); });
     std::vector<double> paint;
     for (int i = 0; i < runs; ++i) {
+        changed.companyName = QStringLiteral("مكتبة معدلة %1").arg(i);
+        await(ApiService::updateClient(changed));
+        timer.invalidate();
         await(store->fetchClients());
         app.window()->grab();
-        paint.push_back(double(timer.nsecsElapsed()) / 1e6);
+        paint.push_back(timer.isValid() ? double(timer.nsecsElapsed()) / 1e6 : 1e9);
     }
     std::printf("register with %lld parties\n", qlonglong(page->entries().size()));
     report("store change to painted register", paint, 100);
