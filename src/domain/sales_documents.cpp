@@ -113,11 +113,11 @@ PublishingSalesInvoice invoiceFromQuotation(const PublishingQuotation &q, int in
                                             const QList<PublishingBook> &books)
 {
     PublishingSalesInvoice invoice;
+    // The header whole, so that a field it gains carries over; then what the invoice's own.
+    static_cast<DocumentHeader &>(invoice) = q;
     invoice.id = convertedInvoiceId(q.id);
     invoice.number = invoiceNumber;
     invoice.date = day.toString(QStringLiteral("yyyy-MM-dd"));
-    invoice.partyId = q.partyId;
-    invoice.partyName = q.partyName;
     // The quotation's amounts and factors unchanged; its currency net worked out when it has
     // a currency and none was stored.
     const std::optional<double> currencyNet =

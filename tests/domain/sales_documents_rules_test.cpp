@@ -216,6 +216,13 @@ private slots:
         QVERIFY(inv.id != SalesDocuments::convertedInvoiceId(QStringLiteral("q-2")));
         QCOMPARE(inv.number, 31);
         QCOMPARE(inv.date, QStringLiteral("2024-06-01"));
+        // Every other header field is the quotation's.
+        DocumentHeader header = q;
+        header.id = inv.id;
+        header.number = inv.number;
+        header.date = inv.date;
+        QVERIFY(static_cast<const DocumentHeader &>(inv) == header);
+        QCOMPARE(inv.partyName, q.partyName);
         QCOMPARE(inv.total, 999.0);
         QCOMPARE(inv.currencyNetTotal, 20.0); // 990 / 50 = 19.8
         QCOMPARE(inv.items.at(0).currencyPrice, 2.0);

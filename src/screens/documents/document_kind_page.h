@@ -39,8 +39,6 @@ struct DocumentKind
     Changed changed = nullptr;
     Reload reload = nullptr;
     Remove remove = nullptr;
-    int Record::*number = nullptr;
-    std::optional<QString> Record::*party = nullptr;
     // Set: the currency box, filled from these names and, with `movementCurrencies`, from
     // those of the party account movements.
     std::optional<QString> Record::*currency = nullptr;
@@ -89,7 +87,7 @@ public:
         setModel(&m_model);
         setRowFields([this](int row) {
             const Record &d = m_model.record(row);
-            return Fields{d.date, currencyOf(d), d.*m_kind.party};
+            return Fields{d.date, currencyOf(d), d.partyName};
         });
         setRowActions(m_model.columnCount() - 1, rowActions());
         connect(printButton(), &QToolButton::clicked, this, [this] { printList(); });
@@ -161,7 +159,7 @@ private:
                      printRow(
                          row,
                          [party = m_kind.partyLabel, title = m_kind.documentTitle, d] { return a4(party, d, title); },
-                         m_kind.printJob + QString::number(d.*m_kind.number));
+                         m_kind.printJob + QString::number(d.number));
                  }},
             {.icon = QStringLiteral("file-text"),
              .color = Theme::error,
@@ -169,8 +167,7 @@ private:
              .run =
                  [this, makeA4](int row) {
                      const Record d = m_model.record(row);
-                     shareRow(row, makeA4(d),
-                              m_kind.pdfFile + QString::number(d.*m_kind.number) + QStringLiteral(".pdf"));
+                     shareRow(row, makeA4(d), m_kind.pdfFile + QString::number(d.number) + QStringLiteral(".pdf"));
                  }},
             {.icon = QStringLiteral("file-spreadsheet"),
              .color = Theme::success,
@@ -223,7 +220,7 @@ private:
         m_documentCurrencies.clear();
         QSet<QString> seen;
         for (const Record &d : all) {
-            parties.append(d.*m_kind.party);
+            parties.append(d.partyName);
             if (m_kind.currency) addCurrency(m_documentCurrencies, seen, d.*m_kind.currency);
         }
         m_model.setRecords(all);

@@ -19,8 +19,6 @@ DocumentKind<Invoice> purchaseInvoices(PurchaseInvoicePage *page, PublishingProv
         .changed = &PublishingProvider::purchaseInvoicesChanged,
         .reload = &PublishingProvider::fetchPurchaseInvoices,
         .remove = &PublishingProvider::deletePurchaseInvoice,
-        .number = &Invoice::number,
-        .party = &Invoice::partyName,
         .columns =
             {
                 DocumentColumns::numberColumn<Invoice>(QStringLiteral("رقم الفاتورة"),

@@ -19,8 +19,6 @@ DocumentKind<Return> purchaseReturns(PurchaseReturnPage *page, PublishingProvide
         .changed = &PublishingProvider::purchaseReturnsChanged,
         .reload = &PublishingProvider::fetchPurchaseReturns,
         .remove = &PublishingProvider::deletePurchaseReturn,
-        .number = &Return::number,
-        .party = &Return::partyName,
         .columns =
             {
                 DocumentColumns::numberColumn<Return>(QStringLiteral("رقم المرتجع"),

@@ -41,8 +41,6 @@ DocumentKind<Invoice> salesInvoices(SalesInvoicePage *page)
         .changed = &PublishingProvider::salesInvoicesChanged,
         .reload = &PublishingProvider::fetchSales,
         .remove = &PublishingProvider::deletePublishingInvoice,
-        .number = &Invoice::number,
-        .party = &Invoice::partyName,
         .currency = &Invoice::currencyName,
         .movementCurrencies = true,
         .columns =

@@ -25,8 +25,6 @@ DocumentKind<Return> salesReturns(SalesReturnPage *page)
         .changed = &PublishingProvider::salesReturnsChanged,
         .reload = &PublishingProvider::fetchReturns,
         .remove = &PublishingProvider::deletePublishingReturn,
-        .number = &Return::number,
-        .party = &Return::partyName,
         .columns =
             {
                 DocumentColumns::numberColumn<Return>(QStringLiteral("رقم المرتجع"),
