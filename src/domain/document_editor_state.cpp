@@ -148,9 +148,9 @@ QList<SummaryRow> DocumentEditorState::summaryRows() const
     QList<SummaryRow> rows;
     const QString totalText = m_kind == Kind::SalesInvoice ? Money::shortest(t.total) : Money::fixed(t.total, 0);
     rows.append({QStringLiteral("الإجمالي قبل الخصم (ج.م):"), totalText + pound, Tone::Plain, false});
-    if (t.total - t.net > 0)
+    if (const DocumentMath::ShownDiscount discount = DocumentMath::shownDiscount(t.total, t.net); discount.shown)
         rows.append(
-            {QStringLiteral("إجمالي الخصم (ج.م):"), Money::fixed(t.total - t.net, 0) + pound, Tone::Discount, false});
+            {QStringLiteral("إجمالي الخصم (ج.م):"), Money::fixed(discount.amount, 0) + pound, Tone::Discount, false});
     rows.append({QStringLiteral("الصافي النهائي (ج.م):"), Money::fixed(t.net, 0) + pound, Tone::Net, false});
     if (currencyOn && !currencyName.isEmpty()) {
         // The figures the saved document prints (PrintedDocument::totals): the total and net

@@ -1,6 +1,7 @@
 #include "screens/documents/document_details.h"
 
 #include "domain/document_lists.h"
+#include "domain/document_math.h"
 #include "domain/list_filters.h"
 #include "domain/money.h"
 #include "domain/printed_document.h"
@@ -137,7 +138,7 @@ void fillReturn(QVBoxLayout *rows, const Return &r, const QString &partyLabel, c
         rows->addWidget(divider());
     }
     rows->addWidget(summaryRow(QStringLiteral("إجمالي المرتجع (قبل الخصم) ج.م:"), whole(r.total) + kPound));
-    if (r.total - r.netTotal > 0)
+    if (DocumentMath::shownDiscount(r.total, r.netTotal).shown)
         rows->addWidget(summaryRow(QStringLiteral("إجمالي الخصم ج.م:"), whole(r.total - r.netTotal) + kPound));
     rows->addWidget(summaryRow(QStringLiteral("الصافي المستحق ج.م:"), whole(r.netTotal) + kPound, kIndigo, true));
 }
@@ -190,7 +191,7 @@ AppDialog *showSalesInvoiceDetails(QWidget *context, const PublishingSalesInvoic
                                   whole(line.total) + kPound, true));
     rows->addWidget(divider());
     rows->addWidget(summaryRow(QStringLiteral("الإجمالي قبل الخصم (ج.م):"), whole(inv.total) + kPound));
-    if (inv.total - inv.netTotal > 0)
+    if (DocumentMath::shownDiscount(inv.total, inv.netTotal).shown)
         rows->addWidget(
             summaryRow(QStringLiteral("إجمالي الخصم (ج.م):"), whole(inv.total - inv.netTotal) + kPound, Theme::error));
     rows->addWidget(summaryRow(QStringLiteral("الصافي النهائي (ج.م):"), whole(inv.netTotal) + kPound, kIndigo, true));
@@ -259,7 +260,7 @@ AppDialog *showPurchaseInvoiceDetails(QWidget *context, const PublishingPurchase
                                   DocumentLists::plainAmount(line.total) + kPound, true));
     rows->addWidget(divider());
     rows->addWidget(summaryRow(QStringLiteral("الإجمالي قبل الخصم:"), DocumentLists::plainAmount(inv.total) + kPound));
-    if (inv.total - inv.netTotal > 0)
+    if (DocumentMath::shownDiscount(inv.total, inv.netTotal).shown)
         rows->addWidget(
             summaryRow(QStringLiteral("إجمالي الخصم:"), two(inv.total - inv.netTotal) + kPound, Theme::error));
     rows->addWidget(summaryRow(QStringLiteral("الصافي النهائي:"), DocumentLists::plainAmount(inv.netTotal) + kPound,
@@ -324,7 +325,7 @@ AppDialog *showQuotationDetails(QWidget *context, const PublishingQuotation &q)
         rows->addWidget(divider());
     }
     rows->addWidget(summaryRow(QStringLiteral("الإجمالي (ج.م):"), whole(q.total) + kPound));
-    if (q.total - q.netTotal > 0)
+    if (DocumentMath::shownDiscount(q.total, q.netTotal).shown)
         rows->addWidget(summaryRow(QStringLiteral("الخصم:"), whole(q.total - q.netTotal) + kPound, Theme::error));
     rows->addWidget(summaryRow(QStringLiteral("الصافي (ج.م):"), whole(q.netTotal) + kPound, {}, true));
     addClose(dialog);

@@ -137,6 +137,37 @@ private slots:
                  qPrintable(all));
     }
 
+    // The pound discount row is shown where the paper prints it: not for 4 off 1000 (0 %).
+    void poundDiscountRowAsOnPaper_data()
+    {
+        QTest::addColumn<double>("cash");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("100 off 1000") << 100.0 << true;
+        QTest::newRow("4 off 1000") << 4.0 << false;
+    }
+    void poundDiscountRowAsOnPaper()
+    {
+        QFETCH(double, cash);
+        QFETCH(bool, shown);
+        AppSettingsHelper::withdraw();
+        PublishingSalesInvoice invoice = Records::salesInvoice();
+        invoice.id = QStringLiteral("inv-31");
+        invoice.number = 31;
+        invoice.date = QStringLiteral("2025-01-05 10:00");
+        invoice.partyName = QStringLiteral("مكتبة النور");
+        invoice.items = {Records::saleLine(QStringLiteral("inv-31-1"), QStringLiteral("b-1"), 10, 100)};
+        invoice.cashDiscount = cash;
+        Records::workOutTotals(invoice);
+        QWidget host;
+        host.show();
+        AppDialog *dialog = DocumentDetails::showSalesInvoiceDetails(&host, invoice);
+        QVERIFY(dialog);
+        QCOMPARE(summaryOf(dialog).contains(QStringLiteral("إجمالي الخصم (ج.م):")), shown);
+        dialog->accept();
+        const QStringList lines = TestSupport::pdftotextLines(await(DocumentDetails::salesInvoicePdf(invoice)));
+        QCOMPARE(!numbersOnLinesWith(lines, QStringLiteral("الخصم")).isEmpty(), shown);
+    }
+
     void statementPrintsTheCellsAndCardsShown()
     {
         Session s;
