@@ -17,6 +17,7 @@ constexpr std::string_view kNoLines = "لا يمكن حفظ مستند بدون 
 constexpr std::string_view kZeroFactor = "معاملات تحويل العملة لا يمكن أن تكون صفراً";
 constexpr std::string_view kNegativeFactor = "معاملات تحويل العملة لا يمكن أن تكون أقل من صفر";
 constexpr std::string_view kNegativeCash = "الخصم النقدي لا يمكن أن يكون أقل من صفر.";
+constexpr std::string_view kCashAboveTotal = "الخصم النقدي لا يمكن أن يكون أكبر من إجمالي المستند.";
 constexpr std::string_view kBadPercentage = "نسبة الخصم يجب أن تكون من 0 إلى 100.";
 constexpr std::string_view kFactorRange = "معاملات تحويل العملة يجب أن تكون من 0.000001 إلى 1000000";
 constexpr std::string_view kNegativePrice = "السعر يجب أن يكون رقماً لا يقل عن صفر";
@@ -242,6 +243,8 @@ Figures check(Json &header, Json &items, Rule rule, const SoldLines *sold)
     }
     f.total = roundHalfAway(held(linesTotal, "إجمالي المستند"));
     const double c = roundHalfAway(cash);
+    // Its net would be 0: the goods leave (or enter) the stock and nobody owes anything.
+    if (c > f.total) throw HttpError(400, std::string(kCashAboveTotal));
     const double p = roundHalfAway(percentage);
     const double a = roundHalfAway(f.total - c);
     f.netTotal = roundHalfAway(a - (p / 100.0) * a);

@@ -128,6 +128,51 @@ TEST_F(DocumentTotalsTest, HeadersThatContradictTheirLinesAreRefusedForEveryKind
     expectNothingPosted();
 }
 
+// A cash discount above the lines would save the document at a net of 0: the copies leave (or
+// enter) the stock and nobody owes anything. Refused on every kind, nothing stored; a discount
+// of the whole total, or one that rounds to it, still passes.
+TEST_F(DocumentTotalsTest, ACashDiscountAboveTheTotalIsRefusedForEveryKind)
+{
+    struct Case
+    {
+        const char *what;
+        double cash;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"a piastre above rounding up", 100.5, false},
+        {"one pound above", 101.0, false},
+        {"a million above", 1e6, false},
+        {"the whole total", 100.0, true},
+        {"a fraction rounding to the total", 100.4, true},
+    };
+    const auto stockOfTheBook = [this] { return get("/books").json().at(0).at("quantity"); };
+    int saved = 0;
+    for (const TotalsKind &kind : kTotalsKinds) {
+        const std::size_t storedBefore = get(kind.path).json().size();
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
+            const Json stockBefore = stockOfTheBook();
+            const std::size_t movementsBefore = get("/client-transactions").json().size();
+            Json body = totalsDocument(kind, "d-" + std::to_string(saved), 100.0, 0.0);
+            body[kind.bodyKey]["cashDiscount"] = c.cash;
+            const Reply reply = post(kind.path, body);
+            if (c.passes) {
+                ASSERT_EQ(reply.status, 201) << reply.body;
+                EXPECT_EQ(reply.json()["netTotal"], 0.0);
+                ++saved;
+                continue;
+            }
+            EXPECT_EQ(reply.status, 400) << reply.body;
+            EXPECT_EQ(reply.body, "الخصم النقدي لا يمكن أن يكون أكبر من إجمالي المستند.");
+            EXPECT_EQ(stockOfTheBook(), stockBefore) << "the stock moved";
+            EXPECT_EQ(get("/client-transactions").json().size(), movementsBefore);
+        }
+        EXPECT_EQ(get(kind.path).json().size(), storedBefore + 2) << "only the discounts within the total";
+    }
+    expectBalancedTrialBalance();
+}
+
 // What the editors send passes, a piastre off included, and the ledger and the party's
 // account follow the figures as worked out.
 TEST_F(DocumentTotalsTest, TheClientsDocumentsPassAndPostTheCheckedFigures)
