@@ -138,6 +138,9 @@ const std::vector<Entry> &table()
         // Settings and clearing
         {"PUT", "/settings", key("view_settings")},
         {"PUT", "/settings/logo", key("view_settings")},
+        // The administrator's login name: settings work to read (an editor's save of the
+        // company profile reads it first), the administrator's alone to change.
+        {"GET", "/settings/config", key("view_settings")},
         {"PUT", "/settings/config", administratorsWithText()},
         {"DELETE", "/settings/clear-data", administratorsWithText()},
         // Backups, reads included: listing and making them is settings work; downloads and

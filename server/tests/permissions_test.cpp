@@ -174,6 +174,7 @@ const std::vector<Guarded> &guardedRoutes()
         {"PUT", "/employees/attendance/a-1", Json{{"employeeId", "e-1"}, {"date", "2024-05-01"}}, {"view_employees"}},
         {"PUT", "/settings", Json{{"company_name", "دار"}}, {"view_settings"}},
         {"PUT", "/settings/logo", Json{{"logo", ""}}, {"view_settings"}},
+        {"GET", "/settings/config", nullptr, {"view_settings"}},
         {"PUT", "/settings/config", Json{{"username", {"admin"}}, {"password", ""}}, {}, true},
         {"GET", "/backup/list", nullptr, {"view_settings"}},
         {"POST", "/backup/create-db", nullptr, {"view_settings"}},
@@ -303,10 +304,26 @@ TEST_F(PermissionsTest, ReadsNeedOnlyASignedInUser)
     for (const char *path :
          {"/books", "/books/categories", "/clients?isSupplier=false", "/client-transactions", "/sales-invoices",
           "/quotations/next-number", "/employees?division=publishing", "/employees/e-1/transactions",
-          "/employees/e-1/attendance", "/settings", "/settings/logo", "/settings/config", "/notes"})
+          "/employees/e-1/attendance", "/settings", "/settings/logo", "/notes"})
         EXPECT_EQ(get(path).status, 200) << path;
     token.clear();
     EXPECT_EQ(get("/books").status, 401) << "and a token is still needed";
+}
+
+// The login configuration names the administrator's account: an account without the settings
+// key learns nothing of it, one with the key reads it as the settings screen shows it.
+TEST_F(PermissionsTest, TheLoginConfigurationIsReadWithTheSettingsKeyOnly)
+{
+    grant({});
+    token = editorToken;
+    const Reply keyless = get("/settings/config");
+    EXPECT_EQ(keyless.status, 403);
+    EXPECT_EQ(keyless.body.find("admin"), std::string::npos) << keyless.body;
+    grant({"view_settings"});
+    token = editorToken;
+    const Reply permitted = get("/settings/config");
+    ASSERT_EQ(permitted.status, 200) << permitted.body;
+    EXPECT_EQ(permitted.json(), (Json{{"username", "admin"}, {"password", ""}}));
 }
 
 TEST_F(PermissionsTest, SupplierKeysFollowTheRecord)
