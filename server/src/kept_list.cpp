@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 namespace pubserver {
@@ -59,6 +60,18 @@ void letTheKernelReadOnce(std::string_view bytes)
 }
 } // namespace
 
+// A reading under way, handed from the keeper's thread to a request's whole: its connection,
+// its rows' statement (and so its snapshot) and the bytes so far.
+struct KeptList::Reading
+{
+    explicit Reading(Database::Lease lease) : lease(std::move(lease)) {}
+    Database::Lease lease;
+    std::uint64_t before = 0; // the version read before its first row
+    std::string bytes;
+    std::function<bool(std::string &out)> next{}; // after the lease: goes first
+    std::size_t count = 0;
+};
+
 KeptList::KeptList(Database &database, std::vector<std::string> tables, ListRows rows, Limits limits)
     : database_(database), tables_(std::move(tables)), rows_(std::move(rows)), limits_(limits)
 {}
@@ -80,6 +93,137 @@ std::shared_ptr<const KeptAnswer> KeptList::current()
     asked_ = true;
     if (!answer_ || answerVersion_ != now) return nullptr;
     return answer_;
+}
+
+// Built twice at once, by the request and by the keeper at its low priority, the journal of a
+// large office took 0.95-1.56 s to reach the bank's first opening after a start on two cores.
+// Read once: a request takes the keeper's reading over, or waits for another request's.
+std::shared_ptr<const KeptAnswer> KeptList::answer()
+{
+    const std::uint64_t now = version();
+    std::unique_lock lock(mutex_);
+    asked_ = true;
+    for (;;) {
+        // Read at the request's versions or later: it shows every write answered before.
+        if (answer_ && answerVersion_ >= now) return answer_;
+        if (limits_.maxBytes == 0 || tooLong_) return nullptr;
+        if (handed_) {
+            std::unique_ptr<Reading> reading = std::move(handed_);
+            // Begun before a write this request must show: read anew.
+            if (reading->before < now) {
+                std::string room = std::move(reading->bytes);
+                lock.unlock();
+                reading.reset();
+                lock.lock();
+                ended(std::move(room));
+                continue;
+            }
+            lock.unlock();
+            return finish(std::move(reading));
+        }
+        if (reader_ == Reader::None) {
+            reader_ = Reader::Request;
+            lock.unlock();
+            std::unique_ptr<Reading> reading;
+            try {
+                reading = begin();
+            } catch (...) {
+                lock.lock();
+                ended(std::string());
+                throw;
+            }
+            return finish(std::move(reading));
+        }
+        if (reader_ == Reader::Keeper) wanted_ = true;
+        readingEnded_.wait(lock);
+    }
+}
+
+std::unique_ptr<KeptList::Reading> KeptList::begin()
+{
+    // The bytes of an answer read before, when nobody is sending them any more: their pages
+    // are in place (faulting in 90 MB of fresh memory took longer than reading the list).
+    std::string bytes;
+    {
+        std::lock_guard lock(mutex_);
+        if (spare_.capacity() > 0)
+            bytes = std::move(spare_);
+        else if (answer_ && answer_.use_count() == 1)
+            bytes = answer_->takePlain();
+        spare_ = std::string();
+        answer_.reset();
+    }
+    // Room for the longest answer kept: only the pages written are faulted in, and the answer
+    // is never copied to grow.
+    bytes.clear();
+    bytes.reserve(limits_.maxBytes + 1);
+    askForLargePages(bytes);
+    readingsBegun_.fetch_add(1);
+    auto reading = std::make_unique<Reading>(database_.acquire(Database::Use::Reading));
+    // Read before the first row is (no transaction is open on the connection): a commit the
+    // rows do not show raises it after this, and the answer is not kept.
+    reading->before = version();
+    reading->bytes = std::move(bytes);
+    reading->bytes += '[';
+    reading->next = rows_(*reading->lease);
+    return reading;
+}
+
+KeptList::Step KeptList::advance(Reading &reading, std::size_t count)
+{
+    std::string &bytes = reading.bytes;
+    for (std::size_t written = 0; written < count; ++written) {
+        const std::size_t end = bytes.size();
+        if (reading.count > 0) bytes += ',';
+        if (!reading.next(bytes)) {
+            bytes.resize(end);
+            bytes += ']';
+            // The statement goes before its connection is handed back.
+            reading.next = nullptr;
+            return Step::Ended;
+        }
+        ++reading.count;
+        if (bytes.size() > limits_.maxBytes) return Step::TooLong;
+    }
+    return Step::More;
+}
+
+void KeptList::ended(std::string room)
+{
+    reader_ = Reader::None;
+    wanted_ = false;
+    if (room.capacity() > spare_.capacity()) spare_ = std::move(room);
+    readingEnded_.notify_all();
+}
+
+std::shared_ptr<const KeptAnswer> KeptList::finish(std::unique_ptr<Reading> reading)
+{
+    Step step = Step::More;
+    try {
+        while (step == Step::More)
+            step = advance(*reading, std::numeric_limits<std::size_t>::max());
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        ended(std::string());
+        throw;
+    }
+    const std::uint64_t before = reading->before;
+    std::string bytes = std::move(reading->bytes);
+    reading.reset();
+    std::lock_guard lock(mutex_);
+    if (step == Step::TooLong) {
+        tooLong_ = true;
+        ended(std::move(bytes));
+        return nullptr;
+    }
+    // Served as read either way: its rows were read after the request came.
+    auto answer = std::make_shared<KeptAnswer>(std::move(bytes));
+    if (version() == before) {
+        answer_ = answer;
+        answerVersion_ = before;
+    }
+    ended(std::string());
+    return answer;
 }
 
 void KeptList::keepInBackground()
@@ -109,14 +253,17 @@ void KeptList::keep(std::stop_token stop)
             quietSince = Clock::now();
             continue;
         }
-        if (tooLong_ || failedAt == now || (answer_ && answerVersion_ == now)) continue;
+        if (reader_ != Reader::None || tooLong_ || failedAt == now || (answer_ && answerVersion_ == now)) continue;
         if ((everKept && !asked_) || Clock::now() - quietSince < limits_.quiet) continue;
+        reader_ = Reader::Keeper;
         lock.unlock();
         try {
             everKept = read(stop) || everKept;
         } catch (const std::exception &error) {
             std::fprintf(stderr, "publishing-server: a long list was not kept: %s\n", error.what());
             failedAt = now;
+            std::lock_guard ending(mutex_);
+            if (reader_ == Reader::Keeper) ended(std::string());
         }
         lock.lock();
     }
@@ -124,61 +271,49 @@ void KeptList::keep(std::stop_token stop)
 
 bool KeptList::read(const std::stop_token &stop)
 {
-    // The bytes of an answer read before, when nobody is sending them any more: their pages
-    // are in place (faulting in 90 MB of fresh memory took longer than reading the list).
-    std::string bytes;
-    {
-        std::lock_guard lock(mutex_);
-        if (spare_.capacity() > 0)
-            bytes = std::move(spare_);
-        else if (answer_ && answer_.use_count() == 1)
-            bytes = answer_->takePlain();
-        spare_ = std::string();
-        answer_.reset();
-    }
-    // Room for the longest answer kept: only the pages written are faulted in, and the answer
-    // is never copied to grow.
-    bytes.clear();
-    bytes.reserve(limits_.maxBytes + 1);
-    askForLargePages(bytes);
-    const auto giveUp = [&] {
-        std::lock_guard lock(mutex_);
-        spare_ = std::move(bytes);
-        return false;
-    };
-
-    Database::Lease lease = database_.acquire(Database::Use::Reading);
-    // Read before the first row is (no transaction is open on the connection): a commit the
-    // rows do not show raises it after this, and the answer is not kept.
-    const std::uint64_t before = version();
-    {
-        auto next = rows_(*lease);
-        bytes += '[';
-        for (std::size_t count = 0;; ++count) {
-            const std::size_t end = bytes.size();
-            if (count > 0) bytes += ',';
-            if (!next(bytes)) {
-                bytes.resize(end);
-                break;
-            }
-            if (bytes.size() > limits_.maxBytes) {
-                std::lock_guard lock(mutex_);
-                tooLong_ = true;
-                return false;
-            }
-            // A reading that can no longer be kept is given up at once.
-            if (count % 1024 == 1023 && (stop.stop_requested() || version() != before)) return giveUp();
+    std::unique_ptr<Reading> reading = begin();
+    // A request waiting takes the reading over at once: a step is about a sixteenth of a
+    // megabyte of the journal.
+    constexpr std::size_t kStep = 64;
+    for (std::size_t steps = 1;; ++steps) {
+        if (wanted_) {
+            std::lock_guard lock(mutex_);
+            handed_ = std::move(reading);
+            reader_ = Reader::Request;
+            wanted_ = false;
+            readingEnded_.notify_all();
+            return false;
         }
-        bytes += ']';
+        const Step step = advance(*reading, kStep);
+        if (step == Step::Ended) break;
+        if (step == Step::TooLong) {
+            reading.reset();
+            std::lock_guard lock(mutex_);
+            tooLong_ = true;
+            ended(std::string());
+            return false;
+        }
+        // A reading that can no longer be kept is given up at once.
+        if (steps % 16 == 0 && (stop.stop_requested() || version() != reading->before)) {
+            std::string room = std::move(reading->bytes);
+            reading.reset();
+            std::lock_guard lock(mutex_);
+            ended(std::move(room));
+            return false;
+        }
     }
+    const std::uint64_t before = reading->before;
+    std::string bytes = std::move(reading->bytes);
+    reading.reset();
     letTheKernelReadOnce(bytes);
     std::lock_guard lock(mutex_);
     if (version() != before) {
-        spare_ = std::move(bytes);
+        ended(std::move(bytes));
         return false;
     }
     answer_ = std::make_shared<KeptAnswer>(std::move(bytes));
     answerVersion_ = before;
+    ended(std::string());
     return true;
 }
 

@@ -384,12 +384,14 @@ ElementWriter journalEntries(Connection &c)
     };
 }
 
-// Kept whole while unchanged (KeptList); read afresh otherwise.
+// Kept whole while unchanged (KeptList), and read once when not; read afresh, in pieces as it
+// is read, when it is never kept.
 void listEntries(Context &ctx)
 {
     if (ctx.notModified(kJournalTables)) return;
     if (ctx.state.keptJournal) {
-        if (auto kept = ctx.state.keptJournal->current()) return ctx.sendKept(std::move(kept));
+        ctx.releaseDb(); // the reading takes a connection of its own
+        if (auto kept = ctx.state.keptJournal->answer()) return ctx.sendKept(std::move(kept));
     }
     ctx.jsonArray(journalEntries(ctx.db()));
 }

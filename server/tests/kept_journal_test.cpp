@@ -8,6 +8,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -331,4 +332,84 @@ TEST(KeptListTest, AnAnswerStillHeldIsNeverWrittenOver)
     }
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
+}
+
+// The list asked for while it is being read, by the keeper or by another request, is read
+// once: every asker gets the same bytes. A reading begun before a write the asker must see is
+// not served to it.
+TEST(KeptListTest, AListAskedForWhileItIsReadIsReadOnce)
+{
+    struct Case
+    {
+        const char *what;
+        bool keeper; // reading in the background when the requests come
+        bool writeFirst; // a write answered after the keeper began, before the requests
+        int askers;
+        std::uint64_t readings;
+    };
+    const Case cases[] = {
+        {"the keeper's reading taken over", true, false, 3, 1},
+        {"a request's reading awaited", false, false, 3, 1},
+        {"the keeper's reading older than a write", true, true, 2, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path dir = makeTempDir();
+        const std::filesystem::path file = dir / "kept.sqlite3";
+        {
+            pubserver::Connection setup(file);
+            setup.exec("PRAGMA journal_mode = WAL; CREATE TABLE t (v TEXT NOT NULL);");
+            for (int i = 0; i < 200; ++i)
+                setup.exec("INSERT INTO t (v) VALUES ('r" + std::to_string(i) + "')");
+        }
+        {
+            pubserver::Database db(file);
+            std::atomic<int> rowsAsked{0};
+            // Slow rows: the askers come while a reading is under way.
+            const pubserver::ListRows rows = [&rowsAsked](pubserver::Connection &connection) {
+                ++rowsAsked;
+                auto row = std::make_shared<pubserver::Statement>(connection.query("SELECT v FROM t ORDER BY rowid"));
+                return [row](std::string &out) {
+                    std::this_thread::sleep_for(1ms);
+                    if (!row->step()) return false;
+                    out += '"' + row->text(0) + '"';
+                    return true;
+                };
+            };
+            pubserver::KeptList list(db, {"t"}, rows, {1024 * 1024, 0ms});
+            if (c.keeper) {
+                list.keepInBackground();
+                const auto until = std::chrono::steady_clock::now() + kSlowdown * 10s;
+                while (list.readingsBegun() == 0 && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(1ms);
+                ASSERT_EQ(list.readingsBegun(), 1u);
+            }
+            if (c.writeFirst) {
+                auto lease = db.acquire(pubserver::Database::Use::Writing);
+                pubserver::Transaction tx(*lease);
+                lease->run("INSERT INTO t (v) VALUES (?)", std::string("written"));
+                tx.commit();
+            }
+            std::vector<std::string> answers(std::size_t(c.askers));
+            {
+                std::vector<std::jthread> askers;
+                for (int i = 0; i < c.askers; ++i)
+                    askers.emplace_back([&list, &answers, i] {
+                        const auto answer = list.answer();
+                        answers[std::size_t(i)] = answer ? answer->plain() : "none";
+                    });
+            }
+            const pubserver::Json first = pubserver::Json::parse(answers[0]);
+            EXPECT_EQ(first.size(), c.writeFirst ? 201u : 200u);
+            EXPECT_EQ(first.back(), c.writeFirst ? "written" : "r199");
+            for (const std::string &answer : answers)
+                EXPECT_EQ(answer, answers[0]);
+            EXPECT_EQ(list.readingsBegun(), c.readings);
+            EXPECT_EQ(rowsAsked.load(), int(c.readings));
+            ASSERT_TRUE(list.current());
+            EXPECT_EQ(list.current()->plain(), answers[0]) << "kept as served";
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
 }
