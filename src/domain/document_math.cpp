@@ -40,11 +40,6 @@ double currencyAmount(double amount, double multiplyBy, double divideBy)
     return roundHalfAway((amount * factor(multiplyBy)) / factor(divideBy));
 }
 
-double currencyFactor(double f)
-{
-    return factor(f);
-}
-
 ShownDiscount shownDiscount(double total, double net)
 {
     ShownDiscount d;

@@ -29,8 +29,6 @@ struct NetTotal
 NetTotal netTotal(double linesTotal, double cashDiscount, double percentDiscount);
 
 double currencyAmount(double amount, double multiplyBy, double divideBy);
-// A stored currency factor as every conversion uses it: 0 or not a number counts as 1.
-double currencyFactor(double factor);
 
 // A currency summary's discount, from its total and net as shown in the currency: the
 // difference, its percent of the total (rounded; 0 when the total is not above 0), and

@@ -20,7 +20,6 @@ public:
     void setMonth(const StaffDues::Month &month, const QSet<int> &presentDays);
     void setPresentDays(const QSet<int> &presentDays);
     int dayOfRow(int row) const { return m_first + row; }
-    int rowOfDay(int day) const { return day - m_first; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

@@ -11,8 +11,6 @@ class ElidedLabel : public QLabel
 public:
     explicit ElidedLabel(const QString &text = {}, QWidget *parent = nullptr);
 
-    // The whole text; text() is the part shown.
-    QString fullText() const { return m_full; }
     void setFullText(const QString &text);
     bool isElided() const { return text() != m_full; }
 

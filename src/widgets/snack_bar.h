@@ -56,7 +56,6 @@ public:
     QPushButton *actionButton() const { return m_action; }
     QPushButton *closeButton() const { return m_close; }
     int durationMs() const { return m_durationMs; }
-    bool isRefusal() const { return m_refusal; }
     void dismiss();
     ~SnackBar() override;
 

@@ -25,9 +25,7 @@ public:
     };
 
     QTableView *clientTable() const { return m_clients.table; }
-    QTableView *supplierTable() const { return m_suppliers.table; }
     QLabel *clientTotal() const { return m_clients.total; }
-    QLabel *supplierTotal() const { return m_suppliers.total; }
     const QList<Entry> &clients() const { return m_clients.model->records(); }
     const QList<Entry> &suppliers() const { return m_suppliers.model->records(); }
     // Side by side above 700 pixels of width, stacked otherwise.

@@ -34,7 +34,6 @@ public:
     QLabel *detailTitle() const { return m_detailTitle; }
     QLabel *adminNote() const { return m_adminNote; }
     QWidget *permissionArea() const { return m_permissionArea; }
-    QTableView *checklist() const { return m_checklist; }
     PermissionChecklistModel *checklistModel() const { return m_checklistModel; }
     QPushButton *selectAllButton() const { return m_selectAll; }
     QPushButton *removeAllButton() const { return m_removeAll; }

@@ -21,7 +21,6 @@ public:
                    const std::optional<PublishingBook> &book = std::nullopt);
 
     bool isEditing() const { return m_book.has_value(); }
-    const std::optional<PublishingBook> &editedBook() const { return m_book; }
     // The id of the book being edited, or the id this form creates a new book under (the
     // same on every press of save, so that a press after an unknown outcome cannot add it
     // twice).

@@ -38,7 +38,6 @@ public:
     // quotation already under way is not started again.
     QCoro::Task<void> processConversion(PublishingQuotation quotation, bool isCash,
                                         QString paymentSource = QStringLiteral("bank"));
-    bool isConverting(const QString &quotationId) const { return m_converting.contains(quotationId); }
 
 private:
     void addRowActions();

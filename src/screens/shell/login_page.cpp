@@ -198,11 +198,6 @@ void LoginPage::connectForm()
     connect(m_serverButton, &QPushButton::clicked, this, [this] { showServerConfigDialog(this); });
 }
 
-bool LoginPage::isShowingSpinner() const
-{
-    return m_stack->currentWidget() == m_loading;
-}
-
 void LoginPage::toggleObscure()
 {
     m_obscurePassword = !m_obscurePassword;

@@ -34,7 +34,6 @@ public:
     QPushButton *loginButton() const { return m_loginButton; }
     QPushButton *serverButton() const { return m_serverButton; }
     QFrame *card() const { return m_card; }
-    bool isShowingSpinner() const;
 
 signals:
     // A login succeeded; the home screen replaces this one next.

@@ -49,7 +49,6 @@ public:
 
     QComboBox *invoiceBox() const { return m_invoice; }
     QLineEdit *searchField() const { return m_search; }
-    QComboBox *refundBox() const { return m_refund; }
     QDateEdit *dateField() const { return m_date; }
     // The returned-quantity field of a line.
     QLineEdit *quantityField(int row) const;
