@@ -21,7 +21,10 @@ void usage(std::FILE *out)
                "  --disk-reserve-mb  room kept on the data folder's disk for deletes and a backup\n"
                "                   once it fills (default 64; 0: none)\n"
                "The first start creates the user \"admin\" with the password in PUBLISHING_ADMIN_PASSWORD,\n"
-               "or with a random one printed once.\n",
+               "or with a random one printed once.\n"
+               "Each piece that leans on another program's internals is turned off by its variable set\n"
+               "to 0: PUBLISHING_SHARED_MAP, PUBLISHING_WARM_PAGES, PUBLISHING_LOG_WRITES,\n"
+               "PUBLISHING_PAGE_CACHE, PUBLISHING_KEPT_JOURNAL.\n",
                out);
 }
 

@@ -1,5 +1,7 @@
 #include "page_cache.h"
 
+#include "switches.h"
+
 #include <sqlite3.h>
 
 #include <atomic>
@@ -106,6 +108,7 @@ void trackedShrink(sqlite3_pcache *cache)
 void installPageCache()
 {
     static const bool installed = [] {
+        if (!switchedOn(kPageCacheSwitch)) return false;
         sqlite3_pcache_methods2 methods{};
         if (sqlite3_config(SQLITE_CONFIG_GETPCACHE2, &methods) != SQLITE_OK || !methods.xCreate || !methods.xTruncate
             || !methods.xRekey || !methods.xShrink)

@@ -9,6 +9,7 @@
 #include "kept_list.h"
 #include "schema.h"
 #include "server_state.h"
+#include "switches.h"
 #include "users.h"
 
 #include <httplib.h>
@@ -299,6 +300,7 @@ void Server::start()
         d->state.database->cutLogWhen([reserve = d->state.reserve.get()] { return reserve->tight(); });
         d->state.keptAnswers = std::make_unique<KeptAnswers>(d->state.database->versions(), kKeptAnswerBytes);
         d->state.knownUsers = std::make_unique<KnownUsers>(d->state.database->versions());
+        if (!switchedOn(kKeptJournalSwitch)) config.keptJournalBytes = 0;
         d->state.keptJournal = makeKeptJournal(*d->state.database, config);
         auto connection = d->state.database->acquire();
         prepareSchema(*connection);
@@ -310,7 +312,7 @@ void Server::start()
     }
     // The first lists after a start read most of the file: page faults of the map all. And the
     // journal, the longest list, is read ahead of its first asker.
-    d->state.database->warmInBackground();
+    if (switchedOn(kSharedMapSwitch) && switchedOn(kWarmPagesSwitch)) d->state.database->warmInBackground();
     d->state.keptJournal->keepInBackground();
     try {
         d->state.backups = std::make_unique<Backups>(d->state);

@@ -2,6 +2,7 @@
 
 #include "page_cache.h"
 #include "shared_map_vfs.h"
+#include "switches.h"
 #include "table_versions.h"
 
 #include <sqlite3.h>
@@ -153,7 +154,7 @@ Connection::Connection(const std::filesystem::path &file, bool mapped, const cha
 {
     installPageCache();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (mapped && !vfs) vfs = sharedMapVfs();
+    if (mapped && !vfs && switchedOn(kSharedMapSwitch)) vfs = sharedMapVfs();
     if (sqlite3_open_v2(file.c_str(), &db_, flags, vfs) != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);

@@ -1,6 +1,7 @@
 #include "write_group.h"
 
 #include "log_writes_vfs.h"
+#include "switches.h"
 
 #include <sqlite3.h>
 
@@ -26,7 +27,7 @@ WriteGroup::~WriteGroup()
 
 void WriteGroup::openWriter()
 {
-    writer_ = std::make_unique<Connection>(file_, false, logWritesVfs());
+    writer_ = std::make_unique<Connection>(file_, false, switchedOn(kLogWritesSwitch) ? logWritesVfs() : nullptr);
     {
         auto mode = writer_->query("PRAGMA journal_mode;");
         syncAfterTurn_ = mode.step() && mode.text(0) == "wal";
