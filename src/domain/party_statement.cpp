@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace PartyStatement {
@@ -64,10 +65,31 @@ QList<Row> buildRows(Side side, const QList<PublishingTransaction> &movements, c
             counter += 1;
         }
     }
-    std::sort(places.begin(), places.end(), [](const Place &a, const Place &b) {
-        if (a.movement->date != b.movement->date) return a.movement->date > b.movement->date;
-        return a.seq < b.seq;
-    });
+    // The server sends its movements oldest first: newest first is then the runs of one date
+    // text taken from the end, each in the list's order, found with one comparison a row
+    // instead of a sort's twenty. A list in any other order is sorted.
+    const auto dateOf = [](const Place &p) -> const QString & { return p.movement->date; };
+    bool oldestFirst = true;
+    for (size_t i = 1; i < places.size() && oldestFirst; ++i)
+        oldestFirst = dateOf(places[i - 1]) <= dateOf(places[i]);
+    if (oldestFirst) {
+        std::vector<Place> newestFirst;
+        newestFirst.reserve(places.size());
+        for (size_t end = places.size(); end > 0;) {
+            size_t begin = end - 1;
+            while (begin > 0 && dateOf(places[begin - 1]) == dateOf(places[begin]))
+                --begin;
+            newestFirst.insert(newestFirst.end(), places.begin() + std::ptrdiff_t(begin),
+                               places.begin() + std::ptrdiff_t(end));
+            end = begin;
+        }
+        places.swap(newestFirst);
+    } else {
+        std::sort(places.begin(), places.end(), [&dateOf](const Place &a, const Place &b) {
+            const int order = dateOf(a).compare(dateOf(b));
+            return order != 0 ? order > 0 : a.seq < b.seq;
+        });
+    }
 
     QList<Row> rows;
     rows.reserve(qsizetype(places.size()));
@@ -231,8 +253,12 @@ QString cashBox(const Row &row, const QSet<QString> &bankPaidInvoiceIds)
 
 Statement statement(Side side, const QList<Row> &rows, const QList<PublishingClient> &parties)
 {
+    return statement(side, rows, partyNames(parties));
+}
+
+Statement statement(Side side, const QList<Row> &rows, const PartyNames &names)
+{
     Statement s{side, rows, {}, totals(rows), totalsByCurrency(rows)};
-    const PartyNames names = partyNames(parties);
     s.partyNames.reserve(rows.size());
     for (const Row &r : rows)
         s.partyNames.append(partyName(r.clientId, names));

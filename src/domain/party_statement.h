@@ -131,6 +131,15 @@ Tone typeTone(const QString &type);
 // The cash box under a cash row's amount: "(بنك)" when a bank-paid invoice has its id,
 // "(خزينة)" otherwise; empty for rows not settled in cash.
 QString cashBox(const Row &row, const QSet<QString> &bankPaidInvoiceIds);
+// The ids of the invoices paid through the bank (sales or purchase invoices), for cashBox.
+template <typename Invoice>
+QSet<QString> bankPaidInvoiceIds(const QList<Invoice> &invoices)
+{
+    QSet<QString> ids;
+    for (const Invoice &d : invoices)
+        if (d.paymentSource == QLatin1String("bank")) ids.insert(d.id);
+    return ids;
+}
 
 // The statement as the screen shows it, which its printout takes as is: the rows, each
 // row's party name, and the cards' totals over all rows and per currency.
@@ -144,5 +153,6 @@ struct Statement
     QStringList currencies() const; // of byCurrency, in its order
 };
 Statement statement(Side side, const QList<Row> &rows, const QList<PublishingClient> &parties);
+Statement statement(Side side, const QList<Row> &rows, const PartyNames &names);
 
 } // namespace PartyStatement

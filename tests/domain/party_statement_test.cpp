@@ -103,6 +103,22 @@ private slots:
                                             move("y", "c1", "فاتورة مبيعات", 20, "2024-02-01 09:00", true),
                                             move("z", "c2", "مرتجع مبيعات", 5, "2024-02-01 09:00")}
             << QStringList{"y", "virtual_receipt_y", "z", "x"};
+        QTest::newRow("oldest first with runs of one date text: the runs from the end, each in its order")
+            << int(Side::Clients)
+            << QList<PublishingTransaction>{move("a", "c1", "فاتورة مبيعات", 1, "2024-01-01"),
+                                            move("b", "c2", "فاتورة مبيعات", 2, "2024-01-01"),
+                                            move("c", "c1", "فاتورة مبيعات", 3, "2024-01-02", true),
+                                            move("d", "c1", "مرتجع مبيعات", 4, "2024-01-03"),
+                                            move("e", "c2", "مرتجع مبيعات", 5, "2024-01-03"),
+                                            move("f", "c1", "فاتورة مبيعات", 6, "2024-01-03")}
+            << QStringList{"d", "e", "f", "c", "virtual_receipt_c", "a", "b"};
+        QTest::newRow("a list in no order is sorted the same way")
+            << int(Side::Clients)
+            << QList<PublishingTransaction>{move("y", "c1", "فاتورة مبيعات", 20, "2024-02-01 09:00", true),
+                                            move("x", "c1", "فاتورة مبيعات", 10, "2024-01-01 09:00"),
+                                            move("w", "c2", "فاتورة مبيعات", 10, "2024-03-01 09:00"),
+                                            move("z", "c2", "مرتجع مبيعات", 5, "2024-02-01 09:00")}
+            << QStringList{"w", "y", "virtual_receipt_y", "z", "x"};
     }
     void rowsShownAndTheirOrder()
     {
@@ -349,6 +365,12 @@ private slots:
         // A cash return matches no invoice: the treasury's.
         QCOMPARE(cashBox(cash, {}), QStringLiteral("(خزينة)"));
         QCOMPARE(cashBox(Row{.id = QStringLiteral("virtual_receipt_inv1")}, {QStringLiteral("inv1")}), QString());
+        PublishingSalesInvoice bank, treasury;
+        bank.id = QStringLiteral("inv1");
+        bank.paymentSource = QStringLiteral("bank");
+        treasury.id = QStringLiteral("inv2");
+        treasury.paymentSource = QStringLiteral("treasury");
+        QCOMPARE(bankPaidInvoiceIds(QList<PublishingSalesInvoice>{bank, treasury}), QSet<QString>{"inv1"});
         QCOMPARE(typeTone(QStringLiteral("صرف")), Tone::Green);
         QCOMPARE(typeTone(QStringLiteral("قبض")), Tone::Red);
         QCOMPARE(typeTone(QStringLiteral("مردود مبيعات")), Tone::Neutral);

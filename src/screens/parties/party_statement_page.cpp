@@ -11,13 +11,16 @@
 #include "widgets/theme.h"
 
 #include <QComboBox>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace PartyStatement;
 
@@ -33,6 +36,14 @@ bool isClients(Side side)
 void fetchQuietly(QPointer<PublishingProvider> store, Fetch what)
 {
     QuietLoad::reload(store, what);
+}
+
+// What the statement's last reference holds is freed on a pool thread: a statement of a large
+// office is 120,000 rows and as many names.
+template <typename T>
+void releaseAside(T value)
+{
+    QThreadPool::globalInstance()->start([value = std::move(value)]() mutable { value = T(); });
 }
 
 QLabel *card(QHBoxLayout *footer, const QString &caption, QWidget *parent)
@@ -54,6 +65,23 @@ QLabel *card(QHBoxLayout *footer, const QString &caption, QWidget *parent)
     return value;
 }
 } // namespace
+
+// One build's result; what was not asked for stays empty.
+struct PartyStatementPage::Built
+{
+    std::optional<Statement> statement;
+    PartyNames names;
+    std::optional<QSet<QString>> bankPaid;
+};
+
+PartyStatementPage::Built PartyStatementPage::statementOf(Side side, const QList<PublishingTransaction> &movements,
+                                                          const QList<PublishingClient> &parties, const Filter &filter)
+{
+    Built built;
+    built.names = partyNames(parties);
+    built.statement = statement(side, buildRows(side, movements, parties, filter), built.names);
+    return built;
+}
 
 PartyStatementPage::PartyStatementPage(Side side, PublishingProvider *business, QWidget *parent)
     : ListScreen(isClients(side) ? QStringLiteral("حسابات العملاء") : QStringLiteral("حسابات الموردين"),
@@ -160,26 +188,26 @@ void PartyStatementPage::followStore()
     // The rows come from the movements and the parties alone; the documents give only the
     // currency choices (the client side) and the cash rows' box, so a document list applied
     // leaves the rows as they are.
-    connect(m_store, &PublishingProvider::clientTransactionsChanged, this, &PartyStatementPage::rebuild);
+    connect(m_store, &PublishingProvider::clientTransactionsChanged, this, [this] {
+        fillCurrencies();
+        startBuild(true, false);
+    });
     connect(m_store, isClients(m_side) ? &PublishingProvider::clientsChanged : &PublishingProvider::suppliersChanged,
             this, [this] {
                 fillParties();
-                rebuild();
+                startBuild(true, false);
             });
+    // The invoices give the cash rows' box: the marks are read again, the rows only when the
+    // chosen currency went with them.
     connect(m_store,
             isClients(m_side) ? &PublishingProvider::salesInvoicesChanged
                               : &PublishingProvider::purchaseInvoicesChanged,
-            this, [this] {
-                if (fillCurrencies()) return rebuild();
-                findBankPaid();
-                const int rows = m_model.rowCount();
-                if (rows > 0) emit m_model.dataChanged(m_model.index(0, Amount), m_model.index(rows - 1, Amount));
-            });
+            this, [this] { startBuild(fillCurrencies(), true); });
     if (isClients(m_side))
         for (auto list : {&PublishingProvider::salesReturnsChanged, &PublishingProvider::purchaseInvoicesChanged,
                           &PublishingProvider::purchaseReturnsChanged})
             connect(m_store, list, this, [this] {
-                if (fillCurrencies()) rebuild();
+                if (fillCurrencies()) startBuild(true, false);
             });
     // A document, treasury or bank movement saved elsewhere while the statement is open puts a
     // movement on the party's account on the server: read the movements again.
@@ -192,7 +220,11 @@ void PartyStatementPage::followStore()
 void PartyStatementPage::openWithFreshLists()
 {
     fillParties();
-    rebuild();
+    fillCurrencies();
+    showClearButton();
+    // The spinner stands in the table's place until the first rows are built.
+    setListLoading(true);
+    startBuild(true, true);
     // A document saved while no statement was open leaves the store's movements behind the
     // server's: read them again on opening.
     followMovements();
@@ -241,7 +273,7 @@ void PartyStatementPage::fillParties()
 bool PartyStatementPage::fillCurrencies()
 {
     // Gathered in place: a list of every document's and movement's currency was 150,000
-    // copies in a large office, on every rebuild.
+    // copies in a large office, on every change of the lists.
     CurrencyChoices names;
     if (isClients(m_side)) {
         for (const auto &d : m_store->salesInvoices())
@@ -272,26 +304,72 @@ Filter PartyStatementPage::filter() const
     return f;
 }
 
-void PartyStatementPage::findBankPaid()
-{
-    m_bankPaid.clear();
-    if (isClients(m_side)) {
-        for (const auto &d : m_store->salesInvoices())
-            if (d.paymentSource == QLatin1String("bank")) m_bankPaid.insert(d.id);
-    } else {
-        for (const auto &d : m_store->purchaseInvoices())
-            if (d.paymentSource == QLatin1String("bank")) m_bankPaid.insert(d.id);
-    }
-}
-
 void PartyStatementPage::rebuild()
 {
-    fillCurrencies();
-    findBankPaid();
-    m_partyNames = partyNames(parties());
-    m_statement = statement(m_side, buildRows(m_side, m_store->clientTransactions(), parties(), filter()), parties());
+    // Built from the lists as they stand now, so newer than any build still under way.
+    ++m_rowsAsked;
+    showClearButton();
+    showBuilt(statementOf(m_side, m_store->clientTransactions(), parties(), filter()));
+}
+
+void PartyStatementPage::startBuild(bool rows, bool bankMarks)
+{
+    // Over a large office the rows take a few hundred milliseconds and the marks walk every
+    // invoice: both are made on a pool thread from copies of the lists (which share the
+    // store's records). Each is shown only if nothing asked for a newer one meanwhile; a page
+    // closed before leaves the result unused.
+    const quint64 rowsAsked = rows ? ++m_rowsAsked : 0;
+    const quint64 marksAsked = bankMarks ? ++m_bankMarksAsked : 0;
+    QList<PublishingTransaction> movements;
+    QList<PublishingClient> partyList;
+    Filter f;
+    if (rows) {
+        movements = m_store->clientTransactions();
+        partyList = parties();
+        f = filter();
+        showClearButton();
+    }
+    QList<PublishingSalesInvoice> sales;
+    QList<PublishingPurchaseInvoice> purchases;
+    if (bankMarks && isClients(m_side)) sales = m_store->salesInvoices();
+    if (bankMarks && !isClients(m_side)) purchases = m_store->purchaseInvoices();
+    auto *watcher = new QFutureWatcher<Built>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, rowsAsked, marksAsked] {
+        watcher->deleteLater();
+        Built built = watcher->future().takeResult();
+        const bool marksShown = marksAsked != 0 && marksAsked == m_bankMarksAsked;
+        if (marksShown) releaseAside(std::exchange(m_bankPaid, std::move(*built.bankPaid)));
+        if (rowsAsked != 0 && rowsAsked == m_rowsAsked) return showBuilt(std::move(built));
+        if (marksShown) showBankMarks();
+    });
+    watcher->setFuture(
+        QtConcurrent::run([side = m_side, rows, movements = std::move(movements), partyList = std::move(partyList), f,
+                           bankMarks, sales = std::move(sales), purchases = std::move(purchases)] {
+            Built built = rows ? statementOf(side, movements, partyList, f) : Built{};
+            if (bankMarks)
+                built.bankPaid = side == Side::Clients ? bankPaidInvoiceIds(sales) : bankPaidInvoiceIds(purchases);
+            return built;
+        }));
+}
+
+void PartyStatementPage::showBuilt(Built built)
+{
+    m_partyNames = std::move(built.names);
+    Statement replaced = std::exchange(m_statement, std::move(*built.statement));
     m_model.setRecords(m_statement.rows);
+    releaseAside(std::move(replaced));
+    setListLoading(false);
     showTotals();
+}
+
+void PartyStatementPage::showBankMarks()
+{
+    const int rows = m_model.rowCount();
+    if (rows > 0) emit m_model.dataChanged(m_model.index(0, Amount), m_model.index(rows - 1, Amount));
+}
+
+void PartyStatementPage::showClearButton()
+{
     const Filter f = filter();
     m_clear->setVisible(!isClients(m_side) || !f.period.isOpen() || !isAllCurrencies(f.currency));
 }

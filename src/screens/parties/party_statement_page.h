@@ -44,11 +44,20 @@ private:
     void followStore();
     // The first rows, and the lists they need read again.
     void openWithFreshLists();
+    // The rows built at once, for a filter the user chose.
     void rebuild();
+    // The rows, the bank marks or both built on a pool thread, for a change of the store's
+    // lists; only the newest build of each is shown.
+    void startBuild(bool rows, bool bankMarks);
+    struct Built;
+    static Built statementOf(PartyStatement::Side side, const QList<PublishingTransaction> &movements,
+                             const QList<PublishingClient> &parties, const PartyStatement::Filter &filter);
+    void showBuilt(Built built);
+    void showBankMarks();
+    void showClearButton();
     void fillParties();
     // Whether the chosen currency changed (it was gone from the choices).
     bool fillCurrencies();
-    void findBankPaid();
     void showTotals();
     void refresh();
     void followMovements();
@@ -62,6 +71,8 @@ private:
     QSet<QString> m_bankPaid;
     PartyStatement::PartyNames m_partyNames;
     bool m_followPending = false;
+    quint64 m_rowsAsked = 0;
+    quint64 m_bankMarksAsked = 0;
     int m_partyChoice = -1;
     int m_currencyChoice = -1;
     QToolButton *m_clear = nullptr;
