@@ -4,6 +4,9 @@
 
 #include <QCalendarWidget>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace {
 // The days a picker offers; the day just before them stands for "no day chosen".
@@ -11,15 +14,58 @@ const QDate kFirstDay = DayRange::filters().first;
 const QDate kLastDay = DayRange::filters().last;
 const QDate kNoDay = kFirstDay.addDays(-1);
 
+// A day changes only through the calendar and typed keys. The spin box under the box would
+// step the section under the cursor on a wheel notch, and on a press in its hidden step area
+// (the frame and the band beside the arrow): a quotation's year moved by a scroll, an empty
+// filter bound became a day.
+class NoStepping : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Wheel:
+            // Left unhandled, so that the page under the box scrolls instead.
+            event->ignore();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            auto *box = static_cast<QDateEdit *>(watched);
+            // The text takes its own presses; of the box's, only the arrow's open the calendar.
+            return !onArrow(box, static_cast<QMouseEvent *>(event)->position().toPoint());
+        }
+        default: return false;
+        }
+    }
+
+private:
+    // Where the box itself looks for its arrow while it has a calendar.
+    static bool onArrow(QDateEdit *box, const QPoint &at)
+    {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = true;
+        option.subControls = QStyle::SC_All;
+        return box->style()->hitTestComplexControl(QStyle::CC_ComboBox, &option, at, box) == QStyle::SC_ComboBoxArrow;
+    }
+};
+
 void prepare(QDateEdit *box, const QString &format)
 {
     // Under right to left the box turns its format around as the format is set ("03/01/2025"
     // for "yyyy/MM/dd"), so the direction comes first.
     box->setLayoutDirection(Qt::LeftToRight);
-    // Arabic month names with Western digits (the Egyptian locale writes Arabic-Indic ones).
-    box->setLocale(QLocale(QLocale::Arabic, QLocale::Tunisia));
+    // The Egyptian month names with Western digits: the Egyptian locale writes Arabic-Indic
+    // digits, the Maghreb ones other month names ("جانفي", "جوان"); the Emirates' has both right.
+    box->setLocale(QLocale(QLocale::Arabic, QLocale::UnitedArabEmirates));
     box->setDisplayFormat(format);
     box->setCalendarPopup(true);
+    // A wheel passing over the box does not take the keyboard either.
+    box->setFocusPolicy(Qt::StrongFocus);
+    box->installEventFilter(new NoStepping(box));
 }
 } // namespace
 
