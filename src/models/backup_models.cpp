@@ -2,6 +2,7 @@
 
 #include "models/json_read.h"
 
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QVariant>
 
@@ -43,6 +44,27 @@ BackupEntry entryOf(const QJsonObject &map, bool nameRequired)
     return entry;
 }
 
+BackupListing listingOf(const QJsonValue &value, const char *what, BackupEntry (*read)(const QJsonObject &))
+{
+    BackupListing listing;
+    if (value.isUndefined() || value.isNull()) return listing;
+    if (!value.isArray()) throw wrongKind(QString::fromLatin1(what), value, "a list");
+    const QJsonArray array = value.toArray();
+    listing.entries.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        if (!element.isObject()) {
+            ++listing.unreadable;
+            continue;
+        }
+        try {
+            listing.entries.append(read(element.toObject()));
+        } catch (const FormatException &) {
+            ++listing.unreadable;
+        }
+    }
+    return listing;
+}
+
 } // namespace
 
 BackupEntry BackupEntry::fromDatabaseMap(const QJsonObject &map)
@@ -63,6 +85,16 @@ QList<BackupEntry> databaseBackupsOf(const QJsonObject &answer)
 QList<BackupEntry> fullBackupsOf(const QJsonObject &answer)
 {
     return objectList(answer.value(QLatin1StringView("backups")), "backups", &BackupEntry::fromFullMap);
+}
+
+BackupListing databaseBackupListing(const QJsonObject &answer)
+{
+    return listingOf(answer.value(QLatin1StringView("databases")), "databases", &BackupEntry::fromDatabaseMap);
+}
+
+BackupListing fullBackupListing(const QJsonObject &answer)
+{
+    return listingOf(answer.value(QLatin1StringView("backups")), "backups", &BackupEntry::fromFullMap);
 }
 
 BackupSchedule BackupSchedule::fromMap(const QJsonObject &map)

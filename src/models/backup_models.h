@@ -30,6 +30,19 @@ struct BackupEntry
 QList<BackupEntry> databaseBackupsOf(const QJsonObject &answer);
 QList<BackupEntry> fullBackupsOf(const QJsonObject &answer);
 
+// A listing as the backups tab shows it: each backup read on its own, so that one the client
+// cannot read (not an object, a value of the wrong kind) is counted in `unreadable` and hides
+// none of the others. Absent or null is none; a listing that is not a list still fails.
+struct BackupListing
+{
+    QList<BackupEntry> entries;
+    int unreadable = 0;
+
+    bool operator==(const BackupListing &) const = default;
+};
+BackupListing databaseBackupListing(const QJsonObject &answer);
+BackupListing fullBackupListing(const QJsonObject &answer);
+
 // The server's daily database backup.
 struct BackupSchedule
 {

@@ -3,12 +3,12 @@
 #include "services/api_service.h"
 #include "services/api_transport.h"
 
-QCoro::Task<QList<BackupEntry>> BackupProvider::listBackups()
+QCoro::Task<BackupListing> BackupProvider::listBackups()
 {
     return ApiService::listBackups();
 }
 
-QCoro::Task<QList<BackupEntry>> BackupProvider::listFullBackups()
+QCoro::Task<BackupListing> BackupProvider::listFullBackups()
 {
     return ApiService::listFullBackups();
 }

@@ -17,8 +17,8 @@ class BackupProvider
 public:
     BackupProvider() = delete;
 
-    static QCoro::Task<QList<BackupEntry>> listBackups();
-    static QCoro::Task<QList<BackupEntry>> listFullBackups();
+    static QCoro::Task<BackupListing> listBackups();
+    static QCoro::Task<BackupListing> listFullBackups();
     static QCoro::Task<BackupSchedule> getBackupSchedule();
     static QCoro::Task<void> saveBackupSchedule(BackupSchedule schedule);
     static QCoro::Task<DatabaseBackupMade> createDbBackup();

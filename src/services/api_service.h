@@ -179,8 +179,10 @@ public:
     // ---- server-side backups (200 only, Arabic failure texts) ----
     // A backup name (or kind) that holds "/" or "\", or is "." or "..", is refused with the
     // operation's own failure text before any request. Answers are read into the records of
-    // models/backup_models.h; one that cannot be read fails with FormatException.
-    static QCoro::Task<QList<BackupEntry>> listBackups();
+    // models/backup_models.h; one that cannot be read fails with FormatException, except
+    // that a listing counts the entries it cannot read and a restore answered 200 is done
+    // (its message none when it is no readable text).
+    static QCoro::Task<BackupListing> listBackups();
     static QCoro::Task<DatabaseBackupMade> createDbBackup();
     static QCoro::Task<RestoreAnswer> restoreDbBackup(QString fileName);
     static QCoro::Task<RestoreAnswer> restoreDbFromFile(QByteArray bytes);
@@ -188,7 +190,7 @@ public:
     static QCoro::Task<BackupSchedule> getBackupSchedule();
     // The answer is not read.
     static QCoro::Task<void> saveBackupSchedule(BackupSchedule schedule);
-    static QCoro::Task<QList<BackupEntry>> listFullBackups();
+    static QCoro::Task<BackupListing> listFullBackups();
     static QCoro::Task<FullBackupMade> createFullBackup();
     static QCoro::Task<RestoreAnswer> restoreFullBackup(QString folderName);
     static QCoro::Task<RestoreAnswer> restoreFullBackupUpload(QByteArray bytes);

@@ -18,6 +18,20 @@ const QString kUploadRestoreFailed = QStringLiteral("فشل الاستعادة �
 // Restores answer editors with the administrators-only refusal in "error"; other refusals
 // keep the texts above.
 constexpr FailureText kRefusalShown = FailureText::ServerError;
+
+// A restore answered 200 has replaced the data, whatever its body holds: the server's message
+// when it is a text with something in it, none otherwise (an empty body, another kind).
+RestoreAnswer restoreAnswerOf(const ApiResponse &r)
+{
+    RestoreAnswer answer;
+    try {
+        answer = RestoreAnswer::fromMap(r.object());
+    } catch (const FormatException &) {
+        return {};
+    }
+    if (answer.message && answer.message->trimmed().isEmpty()) answer.message.reset();
+    return answer;
+}
 } // namespace
 
 QString ApiService::backupSegment(const QString &name, const QString &failure)
@@ -30,10 +44,10 @@ QString ApiService::backupSegment(const QString &name, const QString &failure)
     return ApiTransport::pathSegment(name);
 }
 
-QCoro::Task<QList<BackupEntry>> ApiService::listBackups()
+QCoro::Task<BackupListing> ApiService::listBackups()
 {
     const ApiResponse r = co_await ApiTransport::send(ApiRequest::get("/backup/list").failure(kListFailed));
-    co_return databaseBackupsOf(r.object());
+    co_return databaseBackupListing(r.object());
 }
 
 QCoro::Task<DatabaseBackupMade> ApiService::createDbBackup()
@@ -52,7 +66,7 @@ QCoro::Task<RestoreAnswer> ApiService::restoreDbBackup(QString fileName)
                                                           .silenceLimit(ApiTransport::kLongWorkSilenceMs)
                                                           .body(body)
                                                           .failure(kRestoreFailed, kRefusalShown));
-    co_return RestoreAnswer::fromMap(r.object());
+    co_return restoreAnswerOf(r);
 }
 
 QCoro::Task<RestoreAnswer> ApiService::restoreDbFromFile(QByteArray bytes)
@@ -61,7 +75,7 @@ QCoro::Task<RestoreAnswer> ApiService::restoreDbFromFile(QByteArray bytes)
                                                           .silenceLimit(ApiTransport::kLongWorkSilenceMs)
                                                           .rawBody(bytes)
                                                           .failure(kRestoreFailed, kRefusalShown));
-    co_return RestoreAnswer::fromMap(r.object());
+    co_return restoreAnswerOf(r);
 }
 
 QCoro::Task<void> ApiService::deleteBackup(QString kind, QString fileName)
@@ -87,10 +101,10 @@ QCoro::Task<void> ApiService::saveBackupSchedule(BackupSchedule schedule)
     co_await ApiTransport::send(ApiRequest::post("/backup/schedule").body(body).failure(kScheduleSaveFailed));
 }
 
-QCoro::Task<QList<BackupEntry>> ApiService::listFullBackups()
+QCoro::Task<BackupListing> ApiService::listFullBackups()
 {
     const ApiResponse r = co_await ApiTransport::send(ApiRequest::get("/backup/full-list").failure(kFullListFailed));
-    co_return fullBackupsOf(r.object());
+    co_return fullBackupListing(r.object());
 }
 
 QCoro::Task<FullBackupMade> ApiService::createFullBackup()
@@ -111,7 +125,7 @@ QCoro::Task<RestoreAnswer> ApiService::restoreFullBackup(QString folderName)
                                                           .silenceLimit(ApiTransport::kLongWorkSilenceMs)
                                                           .body(body)
                                                           .failure(kFullRestoreFailed, kRefusalShown));
-    co_return RestoreAnswer::fromMap(r.object());
+    co_return restoreAnswerOf(r);
 }
 
 QCoro::Task<RestoreAnswer> ApiService::restoreFullBackupUpload(QByteArray bytes)
@@ -120,7 +134,7 @@ QCoro::Task<RestoreAnswer> ApiService::restoreFullBackupUpload(QByteArray bytes)
                                                           .silenceLimit(ApiTransport::kLongWorkSilenceMs)
                                                           .rawBody(bytes)
                                                           .failure(kUploadRestoreFailed, kRefusalShown));
-    co_return RestoreAnswer::fromMap(r.object());
+    co_return restoreAnswerOf(r);
 }
 
 QCoro::Task<void> ApiService::deleteFullBackup(QString name)

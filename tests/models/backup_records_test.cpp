@@ -52,6 +52,8 @@ private slots:
         QFETCH(bool, full);
         QFETCH(QList<BackupEntry>, expected);
         QCOMPARE(full ? fullBackupsOf(answer) : databaseBackupsOf(answer), expected);
+        // Read entry by entry, a readable listing comes out the same, with nothing unread.
+        QCOMPARE(full ? fullBackupListing(answer) : databaseBackupListing(answer), (BackupListing{expected, 0}));
     }
 
     void schedule_data()

@@ -360,10 +360,10 @@ private slots:
         QTest::newRow("list where an object is read")
             << settings << "/api/settings" << QByteArray(R"([{"company_name": "x"}])");
         QTest::newRow("backup list as array") << backups << "/api/backup/list" << QByteArray("[]");
-        QTest::newRow("backup size as text")
-            << backups << "/api/backup/list" << QByteArray(R"({"databases": [{"name": "a.sql", "size": "12"}]})");
-        QTest::newRow("full backup not an object")
-            << fullBackups << "/api/backup/full-list" << QByteArray(R"({"backups": [{"name": "f"}, 3]})");
+        QTest::newRow("backup listing not a list")
+            << backups << "/api/backup/list" << QByteArray(R"({"databases": {"name": "a.sql", "size": 12}})");
+        QTest::newRow("full backup listing a text")
+            << fullBackups << "/api/backup/full-list" << QByteArray(R"({"backups": "f"})");
         QTest::newRow("schedule hour past the day")
             << schedule << "/api/backup/schedule" << QByteArray(R"({"enabled": true, "hour": 24, "minute": 0})");
         QTest::newRow("object where a list is read") << books << "/api/books" << QByteArray(R"({"books": []})");
@@ -390,6 +390,56 @@ private slots:
             QVERIFY(!e.message().isEmpty());
             QVERIFY(!e.displayText().startsWith("Exception: "));
         }
+    }
+
+    // A backup listing is read entry by entry: an entry that cannot be read is counted and
+    // hides none of the others.
+    void backupListingsCountWhatTheyCannotRead()
+    {
+        m_server.script("GET", "/api/backup/list", 200,
+                        R"({"databases": [{"name": "a.sql", "size": "12"}, {"name": "b.sql", "size": 12}, 3]})");
+        const BackupListing databases = await(ApiService::listBackups());
+        QCOMPARE(databases.entries.size(), 1);
+        QCOMPARE(databases.entries.first().name, QStringLiteral("b.sql"));
+        QCOMPARE(databases.entries.first().size, qint64(12));
+        QCOMPARE(databases.unreadable, 2);
+        m_server.script("GET", "/api/backup/full-list", 200,
+                        R"({"backups": [{"name": "f", "version": {}}, {"name": "g", "version": 2}, null]})");
+        const BackupListing full = await(ApiService::listFullBackups());
+        QCOMPARE(full.entries.size(), 1);
+        QCOMPARE(full.entries.first().version, QStringLiteral("2"));
+        QCOMPARE(full.unreadable, 2);
+        m_server.clear();
+        m_server.script("GET", "/api/backup/full-list", 200, R"({"other": []})");
+        QCOMPARE(await(ApiService::listFullBackups()), BackupListing{});
+    }
+
+    // A restore answered 200 has replaced the data whatever its body holds: the message is
+    // the server's text, none when there is no readable one; no answer of 200 fails.
+    void restoresAnsweredDoneWhateverTheirBody_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<std::optional<QString>>("message");
+        QTest::newRow("message") << QByteArray(R"({"message": "تم", "backup": "x.sql"})")
+                                 << std::optional<QString>(QStringLiteral("تم"));
+        QTest::newRow("no message") << QByteArray("{}") << std::optional<QString>();
+        QTest::newRow("message a number") << QByteArray(R"({"message": 5})") << std::optional<QString>();
+        QTest::newRow("message blank") << QByteArray(R"({"message": "  "})") << std::optional<QString>();
+        QTest::newRow("empty body") << QByteArray() << std::optional<QString>();
+        QTest::newRow("a list") << QByteArray("[1]") << std::optional<QString>();
+        QTest::newRow("no JSON") << QByteArray("<html>ok</html>") << std::optional<QString>();
+    }
+    void restoresAnsweredDoneWhateverTheirBody()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(std::optional<QString>, message);
+        for (const char *route : {"/api/backup/restore-db", "/api/backup/restore-db-file", "/api/backup/full-restore",
+                                  "/api/backup/full-restore-upload"})
+            m_server.script("POST", route, 200, answer);
+        QCOMPARE(await(ApiService::restoreDbBackup(QStringLiteral("a.sql"))).message, message);
+        QCOMPARE(await(ApiService::restoreDbFromFile("SELECT 1;")).message, message);
+        QCOMPARE(await(ApiService::restoreFullBackup(QStringLiteral("f"))).message, message);
+        QCOMPARE(await(ApiService::restoreFullBackupUpload("gz")).message, message);
     }
 
     // Long lists are decoded on the thread pool: their failures reach the caller whole, with

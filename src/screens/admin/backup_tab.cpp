@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
@@ -49,6 +50,25 @@ QByteArray readWholeFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw AppException(file.errorString());
     return file.readAll();
+}
+
+// What a list says of the backups the server listed that this program cannot read.
+QString unreadableSentence(int count)
+{
+    const QString start = QStringLiteral("تعذرت قراءة ");
+    const QString end = QStringLiteral(" في قائمة السيرفر");
+    if (count == 1) return start + QStringLiteral("نسخة واحدة") + end;
+    if (count == 2) return start + QStringLiteral("نسختين") + end;
+    if (count <= 10) return start + QString::number(count) + QStringLiteral(" نسخ") + end;
+    return start + QString::number(count) + QStringLiteral(" نسخة") + end;
+}
+
+QLabel *unreadableNote(const QString &objectName, QWidget *parent)
+{
+    QLabel *note = CardColumn::note({}, parent);
+    note->setObjectName(objectName);
+    note->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::error.name()));
+    return note;
 }
 
 QPushButton *makeButton(const QString &text, const QString &icon, const QString &kind, QWidget *parent)
@@ -140,6 +160,8 @@ QFrame *BackupTab::buildFullBackupCard()
     m_fullHeading = new QLabel(full);
     m_fullHeading->setFont(Theme::font(14, true));
     content->addWidget(m_fullHeading);
+    m_fullUnreadableText = unreadableNote(QStringLiteral("UnreadableFullBackupsText"), full);
+    content->addWidget(m_fullUnreadableText);
     m_fullList = new BackupList(BackupFormat::fullDetails, QStringLiteral("استعادة"), full);
     m_fullList->setObjectName(QStringLiteral("FullBackupList"));
     content->addWidget(m_fullList);
@@ -208,6 +230,8 @@ void BackupTab::addDatabaseBackupCards(QVBoxLayout *column)
     QFrame *dbCard = CardColumn::card({}, {}, content);
     m_dbCard = dbCard;
     m_dbHeading = dbCard->findChild<QLabel *>(QStringLiteral("CardHeading"));
+    m_dbUnreadableText = unreadableNote(QStringLiteral("UnreadableBackupsText"), dbCard);
+    content->addWidget(m_dbUnreadableText);
     m_dbList = new BackupList(BackupFormat::details, QStringLiteral("استرجاع"), dbCard);
     m_dbList->setObjectName(QStringLiteral("DatabaseBackupList"));
     content->addWidget(m_dbList);
@@ -264,8 +288,10 @@ void BackupTab::render()
     m_fullList->setEnabled(!m_isBusy && m_deleting == 0);
     m_dbList->setEnabled(!m_isBusy && m_deleting == 0);
 
-    m_fullHeading->setVisible(!m_fullBackups.isEmpty());
+    m_fullHeading->setVisible(!m_fullBackups.isEmpty() || m_fullUnreadable > 0);
     m_fullList->setVisible(!m_fullBackups.isEmpty());
+    m_fullUnreadableText->setVisible(m_fullUnreadable > 0);
+    m_fullUnreadableText->setText(unreadableSentence(m_fullUnreadable));
     m_fullHeading->setText(QStringLiteral("النسخ الكاملة المحفوظة على السيرفر (")
                            + QString::number(m_fullBackups.size()) + QStringLiteral(")"));
     if (m_fullList->entries() != m_fullBackups) m_fullList->setEntries(m_fullBackups);
@@ -277,8 +303,13 @@ void BackupTab::render()
     m_runsAlways->setVisible(m_autoBackupEnabled);
     m_timeButton->setText(m_autoBackupTime.toString(QStringLiteral("HH:mm")));
 
-    m_dbCard->setVisible(!m_databaseBackups.isEmpty());
-    m_dbEmptyCard->setVisible(m_databaseBackups.isEmpty());
+    // A listing whose every entry is unreadable is no empty one: its card says so.
+    const bool noDbBackups = m_databaseBackups.isEmpty() && m_dbUnreadable == 0;
+    m_dbCard->setVisible(!noDbBackups);
+    m_dbEmptyCard->setVisible(noDbBackups);
+    m_dbList->setVisible(!m_databaseBackups.isEmpty());
+    m_dbUnreadableText->setVisible(m_dbUnreadable > 0);
+    m_dbUnreadableText->setText(unreadableSentence(m_dbUnreadable));
     m_dbHeading->setText(QStringLiteral("نسخ احتياطية لقاعدة البيانات (") + QString::number(m_databaseBackups.size())
                          + QStringLiteral(")"));
     if (m_dbList->entries() != m_databaseBackups) m_dbList->setEntries(m_databaseBackups);
@@ -299,8 +330,10 @@ QCoro::Task<void> BackupTab::loadBackups()
     render();
     // The old list stays; a failed load shows nothing.
     std::function<QCoro::Task<void>()> load = [self]() -> QCoro::Task<void> {
-        QList<BackupEntry> backups = co_await BackupProvider::listBackups();
-        if (self) self->m_databaseBackups = std::move(backups);
+        BackupListing listing = co_await BackupProvider::listBackups();
+        if (!self) co_return;
+        self->m_databaseBackups = std::move(listing.entries);
+        self->m_dbUnreadable = listing.unreadable;
     };
     co_await QuietLoad::run(std::move(load));
     if (!self) co_return;
@@ -312,9 +345,10 @@ QCoro::Task<void> BackupTab::loadFullBackups()
 {
     QPointer<BackupTab> self(this);
     std::function<QCoro::Task<void>()> load = [self]() -> QCoro::Task<void> {
-        QList<BackupEntry> backups = co_await BackupProvider::listFullBackups();
+        BackupListing listing = co_await BackupProvider::listFullBackups();
         if (!self) co_return;
-        self->m_fullBackups = std::move(backups);
+        self->m_fullBackups = std::move(listing.entries);
+        self->m_fullUnreadable = listing.unreadable;
         self->render();
     };
     co_await QuietLoad::run(std::move(load));
@@ -357,17 +391,27 @@ QCoro::Task<void> BackupTab::pickTime()
     QPointer<BackupTab> self(this);
     auto *dialog = new AppDialog(this);
     dialog->setHeading(QStringLiteral("وقت النسخ الاحتياطي"), QStringLiteral("clock"), kOrange);
-    auto *editor = new QTimeEdit(m_autoBackupTime, dialog);
+    auto *editor = new QTimeEdit(dialog);
     editor->setObjectName(QStringLiteral("AutoBackupTimeEdit"));
-    editor->setDisplayFormat(QStringLiteral("HH:mm"));
+    // Written and typed with Western digits, as the button writes the time: under the
+    // program's Egyptian locale the box wrote Arabic-Indic ones and took no typed digit.
+    editor->setLocale(QLocale::c());
     editor->setLayoutDirection(Qt::LeftToRight);
+    editor->setDisplayFormat(QStringLiteral("HH:mm"));
+    editor->setTime(m_autoBackupTime);
+    editor->setAlignment(Qt::AlignCenter);
+    editor->setMinimumWidth(editor->fontMetrics().horizontalAdvance(QStringLiteral("00:00")) + 64);
     dialog->contentLayout()->addWidget(editor);
     QPushButton *cancel = dialog->addAction(QStringLiteral("إلغاء"));
     QPushButton *ok = dialog->addAction(QStringLiteral("موافق"), QStringLiteral("primary"));
     ok->setDefault(true);
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    QTimer::singleShot(0, editor, [editor] { editor->setFocus(); });
+    // Typing starts with the hour: "0330" gives 03:30.
+    QTimer::singleShot(0, editor, [editor] {
+        editor->setFocus();
+        editor->setSelectedSection(QDateTimeEdit::HourSection);
+    });
     QPointer<QTimeEdit> chosen(editor);
     const int result = co_await AppDialog::openAndWait(dialog);
     const QTime time = chosen ? chosen->time() : QTime();
@@ -434,22 +478,25 @@ QCoro::Task<void> BackupTab::runRestore(Kind kind, std::function<QCoro::Task<Res
     ActionRunner::Options options{.busy = [this](bool busy) { setBusy(busy); }, .failurePrefix = kErrorPrefix};
     ActionRunner::Work work = [restore = std::move(restore), reloadStores = m_reloadStores,
                                &answer]() -> QCoro::Task<std::optional<QString>> {
+        answer = co_await restore();
         // The server's data was replaced: every store reads it again, so that no screen
-        // writes an old list back. An answer that cannot be read still came with success.
-        try {
-            answer = co_await restore();
-        } catch (const FormatException &) {
-            if (reloadStores) reloadStores();
-            throw;
-        }
+        // writes an old list back.
         if (reloadStores) reloadStores();
         co_return std::nullopt;
     };
-    if (co_await ActionRunner::run(this, std::move(options), std::move(work)) != ActionRunner::Outcome::Done) co_return;
-    if (kind == Kind::Full)
-        SnackBar::success(this, answer.message.value_or(kRestored), SnackBar::longDurationMs);
-    else
-        SnackBar::success(this, answer.message.value_or(kRestored));
+    const ActionRunner::Outcome outcome = co_await ActionRunner::run(this, std::move(options), std::move(work));
+    if (outcome == ActionRunner::Outcome::Gone) co_return;
+    if (outcome == ActionRunner::Outcome::Done) {
+        // A restore answered 200 is done; without a message of its own the tab says so itself.
+        if (kind == Kind::Full)
+            SnackBar::success(this, answer.message.value_or(kRestored), SnackBar::longDurationMs);
+        else
+            SnackBar::success(this, answer.message.value_or(kRestored));
+    }
+    // A restore keeps a backup of what it replaced, and a full one brings back the backups
+    // it holds: both lists are read again (also after a failure, which may have come late).
+    loadBackups();
+    loadFullBackups();
 }
 
 QCoro::Task<void> BackupTab::deleteBackup(Kind kind, QString name)

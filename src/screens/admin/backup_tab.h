@@ -45,6 +45,9 @@ public:
     QLabel *databaseHeading() const { return m_dbHeading; }
     QLabel *fullHeading() const { return m_fullHeading; }
     QLabel *emptyText() const { return m_dbEmptyText; }
+    // What each list says of the entries the server listed that could not be read.
+    QLabel *unreadableText() const { return m_dbUnreadableText; }
+    QLabel *fullUnreadableText() const { return m_fullUnreadableText; }
 
     QCoro::Task<void> loadBackups();
     QCoro::Task<void> loadFullBackups();
@@ -99,11 +102,14 @@ private:
     QTime m_autoBackupTime{2, 0};
     bool m_isLoadingSchedule = true;
     QList<BackupEntry> m_fullBackups;
+    int m_dbUnreadable = 0; // entries of the listings that could not be read
+    int m_fullUnreadable = 0;
 
     QStackedWidget *m_stack;
     QPushButton *m_createFull;
     QPushButton *m_restoreFullFile;
     QLabel *m_fullHeading;
+    QLabel *m_fullUnreadableText;
     BackupList *m_fullList;
     QPushButton *m_createDb;
     QPushButton *m_restoreDbFile;
@@ -114,6 +120,7 @@ private:
     QLabel *m_runsAlways;
     QWidget *m_dbCard;
     QLabel *m_dbHeading;
+    QLabel *m_dbUnreadableText;
     BackupList *m_dbList;
     QWidget *m_dbEmptyCard;
     QLabel *m_dbEmptyText;

@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimeEdit>
@@ -115,7 +117,7 @@ private slots:
         tab->databaseList()->trigger(0, BackupList::Delete);
         QVERIFY(answerConfirmation(true));
         QTRY_COMPARE_WITH_TIMEOUT(int(tab->databaseBackups().size()), listed - 1, 10000);
-        QCOMPARE(int(await(ApiService::listBackups()).size()), listed - 1);
+        QCOMPARE(int(await(ApiService::listBackups()).entries.size()), listed - 1);
     }
 
     void downloadsNeverReplaceAFileSilently()
@@ -177,7 +179,7 @@ private slots:
         tab->createDbButton()->click();
         QTest::qWait(200);
         QVERIFY(!tab->isBusy());
-        QVERIFY(await(ApiService::listBackups()).isEmpty());
+        QVERIFY(await(ApiService::listBackups()).entries.isEmpty());
     }
 
     void theDailyScheduleIsSavedFromTheSwitchAndTheTimePicker()
@@ -209,6 +211,49 @@ private slots:
         tab->autoBackupSwitch()->click();
         QCOMPARE(waitForNotice(tab, QStringLiteral("تعطيل")), QStringLiteral("تم تعطيل النسخ الاحتياطي التلقائي"));
         QCOMPARE(await(ApiService::getBackupSchedule()).enabled, false);
+    }
+
+    // The picker is typed into as the button writes the time: Western digits, hour first.
+    void theBackupTimeIsTyped()
+    {
+        Session session;
+        BackupTab *tab = openBackupTab(session);
+        tab->autoBackupSwitch()->click();
+        QCOMPARE(waitForNotice(tab, QStringLiteral("التلقائي")),
+                 QStringLiteral("تم تفعيل النسخ الاحتياطي التلقائي على السيرفر"));
+        tab->timeButton()->click();
+        AppDialog *picker = ShellTest::waitForDialog<AppDialog>();
+        QVERIFY(picker);
+        auto *editor = picker->findChild<QTimeEdit *>(QStringLiteral("AutoBackupTimeEdit"));
+        QVERIFY(editor);
+        QTRY_VERIFY(editor->hasFocus());
+        auto *text = editor->findChild<QLineEdit *>();
+        QCOMPARE(text->text(), QStringLiteral("02:00"));
+        // Centred in the box, not pressed against its left edge.
+        const QRect ink = TestSupport::inkBounds(text);
+        QVERIFY2(qAbs(ink.center().x() - text->width() / 2) <= text->width() / 8,
+                 qPrintable(QStringLiteral("text at %1-%2 of %3").arg(ink.left()).arg(ink.right()).arg(text->width())));
+
+        QTest::keyClicks(editor, QStringLiteral("0330"));
+        QCOMPARE(text->text(), QStringLiteral("03:30"));
+        QCOMPARE(editor->time(), QTime(3, 30));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(tab->timeButton()->text(), QStringLiteral("03:30"));
+        QTRY_COMPARE_WITH_TIMEOUT(await(ApiService::getBackupSchedule()).minute, 30, 10000);
+        QCOMPARE(await(ApiService::getBackupSchedule()).hour, 3);
+
+        // Opened again, it starts from the time chosen, written the same way.
+        tab->timeButton()->click();
+        picker = ShellTest::waitForDialog<AppDialog>();
+        QVERIFY(picker);
+        editor = picker->findChild<QTimeEdit *>(QStringLiteral("AutoBackupTimeEdit"));
+        QCOMPARE(editor->findChild<QLineEdit *>()->text(), QStringLiteral("03:30"));
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::keyClicks(editor, QStringLiteral("2305"));
+        QCOMPARE(editor->time(), QTime(23, 5));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTRY_VERIFY(!picker->isVisible());
+        QCOMPARE(tab->timeButton()->text(), QStringLiteral("03:30"));
     }
 
     void fullBackupMadeListedDownloadedRestoredAndDeleted()
@@ -280,27 +325,93 @@ class BackupAnswersTest : public QObject
         int reloads = 0;
         std::unique_ptr<BackupTab> tab;
 
-        explicit Scripted(const QByteArray &listing)
+        explicit Scripted(const QByteArray &listing, const QByteArray &fullListing = R"({"backups": []})")
         {
-            server.script("GET", "/api/backup/list", 200, listing);
-            server.script("GET", "/api/backup/full-list", 200, R"({"backups": []})");
-            server.script("GET", "/api/backup/schedule", 200, R"({"enabled": false, "hour": 2, "minute": 0})");
+            list(listing, fullListing);
             sandbox.connect(server.apiBase(), QStringLiteral("header.payload.signature"));
             tab = std::make_unique<BackupTab>([this] { ++reloads; });
             tab->show();
             (void)QTest::qWaitForWindowExposed(tab.get());
             (void)QTest::qWaitFor([this] { return !tab->isLoading() && !tab->isLoadingSchedule(); }, 10000);
         }
+        // From now on the server lists these (and forgets what it was asked).
+        void list(const QByteArray &listing, const QByteArray &fullListing)
+        {
+            server.clear();
+            server.script("GET", "/api/backup/list", 200, listing);
+            server.script("GET", "/api/backup/full-list", 200, fullListing);
+            server.script("GET", "/api/backup/schedule", 200, R"({"enabled": false, "hour": 2, "minute": 0})");
+        }
+        int asked(const QString &path) const
+        {
+            int count = 0;
+            for (const TestSupport::RecordedRequest &request : server.requests())
+                count += request.path == path ? 1 : 0;
+            return count;
+        }
     };
 
 private slots:
-    // A listing with a value the client cannot read shows no backup made up of it.
-    void anUnreadableListingShowsNoBackup()
+    // An entry the client cannot read hides only itself: the others are listed, and the list
+    // says how many could not be read. A listing that is no list at all shows nothing.
+    void unreadableEntriesHideOnlyThemselves_data()
     {
-        Scripted s(R"({"databases": [{"name": "db_1.sql", "size": "12 KB"}]})");
-        QVERIFY(s.tab->databaseBackups().isEmpty());
-        QVERIFY(s.tab->emptyText()->isVisible());
-        QVERIFY(!s.tab->databaseList()->isVisible());
+        QTest::addColumn<QByteArray>("listing");
+        QTest::addColumn<QByteArray>("fullListing");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QStringList>("fullShown");
+        QTest::addColumn<QString>("fullNote");
+        const QByteArray noFull = R"({"backups": []})";
+        QTest::newRow("one size as text among two")
+            << QByteArray(
+                   R"({"databases": [{"name": "db_1.sql", "size": "12 KB"}, {"name": "db_2.sql", "size": 1536}]})")
+            << noFull << QStringList{"db_2.sql"} << QStringLiteral("تعذرت قراءة نسخة واحدة في قائمة السيرفر")
+            << QStringList() << QString();
+        QTest::newRow("none readable") << QByteArray(R"({"databases": [5, {"size": 1}]})") << noFull << QStringList()
+                                       << QStringLiteral("تعذرت قراءة نسختين في قائمة السيرفر") << QStringList()
+                                       << QString();
+        QTest::newRow("full backups")
+            << QByteArray(R"({"databases": []})")
+            << QByteArray(R"({"backups": [{"name": 7}, {"name": "full_1", "version": "1.0"}, "x", [], null]})")
+            << QStringList() << QString() << QStringList{"full_1"}
+            << QStringLiteral("تعذرت قراءة 4 نسخ في قائمة السيرفر");
+        QTest::newRow("listing not a list") << QByteArray(R"({"databases": {"name": "db_1.sql"}})") << noFull
+                                            << QStringList() << QString() << QStringList() << QString();
+    }
+    void unreadableEntriesHideOnlyThemselves()
+    {
+        QFETCH(QByteArray, listing);
+        QFETCH(QByteArray, fullListing);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, note);
+        QFETCH(QStringList, fullShown);
+        QFETCH(QString, fullNote);
+        Scripted s(listing, fullListing);
+        QTRY_COMPARE(s.asked(QStringLiteral("/api/backup/full-list")), 1);
+        QTest::qWait(100);
+        const auto names = [](const QList<BackupEntry> &entries) {
+            QStringList list;
+            for (const BackupEntry &entry : entries)
+                list << entry.name;
+            return list;
+        };
+        QCOMPARE(names(s.tab->databaseBackups()), shown);
+        QCOMPARE(names(s.tab->fullBackups()), fullShown);
+        QCOMPARE(s.tab->databaseList()->isVisible(), !shown.isEmpty());
+        QCOMPARE(s.tab->fullList()->isVisible(), !fullShown.isEmpty());
+        // "No backups yet" only when the server listed none.
+        QCOMPARE(s.tab->emptyText()->isVisible(), shown.isEmpty() && note.isEmpty());
+        QCOMPARE(s.tab->unreadableText()->isVisible(), !note.isEmpty());
+        if (!note.isEmpty()) QCOMPARE(s.tab->unreadableText()->text(), note);
+        QCOMPARE(s.tab->fullUnreadableText()->isVisible(), !fullNote.isEmpty());
+        if (!fullNote.isEmpty()) {
+            QCOMPARE(s.tab->fullUnreadableText()->text(), fullNote);
+            QVERIFY(s.tab->fullHeading()->isVisible());
+        }
+        if (!shown.isEmpty())
+            QCOMPARE(s.tab->databaseHeading()->text(),
+                     QStringLiteral("نسخ احتياطية لقاعدة البيانات (%1)").arg(shown.size()));
     }
 
     void restoreAnswers_data()
@@ -312,10 +423,15 @@ private slots:
         QTest::newRow("restored") << 200 << QByteArray(R"({"message": "تم الاسترجاع", "backup": "b.sql"})")
                                   << QStringLiteral("تم الاسترجاع") << 1;
         QTest::newRow("restored, no message") << 200 << QByteArray("{}") << QStringLiteral("تمت الاستعادة بنجاح") << 1;
-        // The server replaced its data all the same: the stores read it again.
-        QTest::newRow("restored, message unreadable")
-            << 200 << QByteArray(R"({"message": 5})")
-            << QStringLiteral("خطأ: رد غير متوقع من السيرفر: قيمة الحقل \"message\" من نوع غير صحيح") << 1;
+        // A 200 is done, whatever its body: the data was replaced and the stores read it again.
+        QTest::newRow("restored, message a number")
+            << 200 << QByteArray(R"({"message": 5})") << QStringLiteral("تمت الاستعادة بنجاح") << 1;
+        QTest::newRow("restored, message blank")
+            << 200 << QByteArray(R"({"message": " "})") << QStringLiteral("تمت الاستعادة بنجاح") << 1;
+        QTest::newRow("restored, empty body") << 200 << QByteArray() << QStringLiteral("تمت الاستعادة بنجاح") << 1;
+        QTest::newRow("restored, no JSON")
+            << 200 << QByteArray("<html>ok</html>") << QStringLiteral("تمت الاستعادة بنجاح") << 1;
+        QTest::newRow("restored, a list") << 200 << QByteArray("[]") << QStringLiteral("تمت الاستعادة بنجاح") << 1;
         QTest::newRow("refused") << 403 << QByteArray(R"({"error": "هذه العملية متاحة لمدير النظام فقط"})")
                                  << QStringLiteral("خطأ: هذه العملية متاحة لمدير النظام فقط") << 0;
     }
@@ -333,7 +449,52 @@ private slots:
         QVERIFY(answerConfirmation(true));
         QTRY_VERIFY(!s.tab->isBusy() && SnackBar::current(s.tab.get()));
         QCOMPARE(SnackBar::current(s.tab.get())->text(), notice);
+        QCOMPARE(SnackBar::current(s.tab.get())->kind(),
+                 status == 200 ? SnackBar::Kind::Success : SnackBar::Kind::Error);
         QCOMPARE(s.reloads, reloads);
+    }
+
+    // Each restore keeps a backup of what it replaced, and a full one brings back the backups
+    // it holds: after either, both lists show what the server now lists.
+    void bothListsReadAgainAfterARestore_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("database restore") << false;
+        QTest::newRow("full restore") << true;
+    }
+    void bothListsReadAgainAfterARestore()
+    {
+        QFETCH(bool, full);
+        const auto unpick = qScopeGuard([] { FilePickers::clearOverride(); });
+        QTemporaryDir dir;
+        Scripted s(R"({"databases": []})", R"({"backups": [{"name": "full_1", "version": "1.0"}]})");
+        QTRY_COMPARE(s.tab->fullBackups().size(), 1);
+        QVERIFY(s.tab->emptyText()->isVisible());
+        s.list(R"({"databases": [{"name": "before_restore.sql", "size": 10}, {"name": "kept.sql", "size": 20}]})",
+               R"({"backups": [{"name": "full_1", "version": "1.0"}, {"name": "full_0", "version": "1.0"}]})");
+        if (full) {
+            s.server.script("POST", "/api/backup/full-restore", 200, R"({"message": "تمت الاستعادة الكاملة بنجاح"})");
+            s.tab->fullList()->trigger(0, BackupList::Restore);
+        } else {
+            s.server.script("POST", "/api/backup/restore-db-file", 200, R"({"message": "تم"})");
+            const QString path = dir.filePath(QStringLiteral("mine.sql"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("SELECT 1;");
+            file.close();
+            FilePickers::setOverride({.openFile = [path](const QString &, const QString &) { return path; }});
+            s.tab->restoreDbFileButton()->click();
+        }
+        QVERIFY(answerConfirmation(true));
+        QTRY_COMPARE_WITH_TIMEOUT(s.tab->databaseBackups().size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.tab->fullBackups().size(), 2, 10000);
+        QVERIFY(!s.tab->isLoading());
+        QVERIFY(s.tab->databaseList()->isVisible());
+        QVERIFY(!s.tab->emptyText()->isVisible());
+        QCOMPARE(s.tab->databaseHeading()->text(), QStringLiteral("نسخ احتياطية لقاعدة البيانات (2)"));
+        QCOMPARE(s.tab->fullHeading()->text(), QStringLiteral("النسخ الكاملة المحفوظة على السيرفر (2)"));
+        QCOMPARE(s.asked(QStringLiteral("/api/backup/list")), 1);
+        QCOMPARE(s.asked(QStringLiteral("/api/backup/full-list")), 1);
     }
 };
 

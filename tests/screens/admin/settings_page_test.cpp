@@ -329,7 +329,7 @@ private slots:
                      .username,
                  TestSupport::LocalServer::adminUsername());
         QCOMPARE(int(await(ApiService::getClients(false)).size()), 1);
-        QCOMPARE(int(await(ApiService::listBackups()).size()), 1);
+        QCOMPARE(int(await(ApiService::listBackups()).entries.size()), 1);
     }
 };
 
