@@ -32,7 +32,9 @@ ServerConfigDialog::ServerConfigDialog(QWidget *context) : AppDialog(context, fa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
 
-    auto *instruction = new QLabel(QStringLiteral("أدخل رابط السيرفر كاملاً (سيُضاف /api تلقائياً):"), content);
+    // A left-to-right mark before "/api": in the Arabic line its slash went to its end ("api/").
+    auto *instruction = new QLabel(QStringLiteral("أدخل رابط السيرفر كاملاً (سيُضاف \u200E/api تلقائياً):"), content);
+    instruction->setObjectName(QStringLiteral("ApiSuffixNote"));
     instruction->setFont(Theme::font(13));
     instruction->setWordWrap(true);
     layout->addWidget(instruction);

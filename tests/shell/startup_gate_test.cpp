@@ -6,6 +6,7 @@
 
 #include "screens/shell/login_page.h"
 #include "screens/shell/startup_gate.h"
+#include "support/reading_order.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
 #include "widgets/server_config_dialog.h"
@@ -67,6 +68,12 @@ private slots:
         QVERIFY(!dialog->saveButton()->isEnabled());
         QTest::keyClick(dialog, Qt::Key_Escape); // cannot be dismissed
         QVERIFY(dialog->isVisible());
+        // "/api" reads as written, its slash first, in the Arabic instruction.
+        const auto *instruction = dialog->findChild<QLabel *>(QStringLiteral("ApiSuffixNote"));
+        QVERIFY(instruction && instruction->isVisible());
+        QVERIFY(instruction->text().contains(QStringLiteral("\u200E/api")));
+        QCOMPARE(TestSupport::readsLeftToRight(instruction->text(), QStringLiteral("/api"), instruction->font()),
+                 QString());
 
         setField(dialog->addressField(), server.origin());
         dialog->testButton()->click();

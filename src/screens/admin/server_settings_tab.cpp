@@ -84,7 +84,10 @@ void ServerSettingsTab::addAddressField(QFrame *card, QVBoxLayout *content)
     m_field->addAction(Theme::icon(QStringLiteral("link"), Theme::onSurfaceMuted, 18), QLineEdit::LeadingPosition);
     label->setBuddy(m_field);
     content->addWidget(m_field);
-    content->addWidget(CardColumn::note(QStringLiteral("أدخل رابط السيرفر كاملاً وسيُضاف /api تلقائياً"), card));
+    // A left-to-right mark before "/api": in the Arabic line its slash went to its end ("api/").
+    QLabel *note = CardColumn::note(QStringLiteral("أدخل رابط السيرفر كاملاً وسيُضاف \u200E/api تلقائياً"), card);
+    note->setObjectName(QStringLiteral("ApiSuffixNote"));
+    content->addWidget(note);
 }
 
 // The test button, the box of its result, and the save button.

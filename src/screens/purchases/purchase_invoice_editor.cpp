@@ -431,8 +431,9 @@ QCoro::Task<void> PurchaseInvoiceEditor::handleAddItem()
     switch (entry.outcome) {
     case Entry::Outcome::Refused: SnackBar::refusal(this, entry.message); co_return;
     case Entry::Outcome::ConfirmMerge: {
-        auto asking = ConfirmDialog::ask(this, QStringLiteral("الكتاب موجود بالفعل"), entry.message,
-                                         QStringLiteral("نعم، أضف العدد"), QStringLiteral("إلغاء"), false);
+        auto asking =
+            ConfirmDialog::ask(this, QStringLiteral("الكتاب موجود بالفعل"), entry.message,
+                               QStringLiteral("نعم، أضف العدد"), QStringLiteral("إلغاء"), ConfirmDialog::Tone::Caution);
         const bool yes = co_await asking;
         if (!self || !yes) co_return;
         // The lines may have changed while the question was open.

@@ -467,7 +467,8 @@ QCoro::Task<void> SalesDocumentEditor::executeAddItem(QWidget *focusAfter)
     case LineEntry::Outcome::Refused: SnackBar::refusal(this, entry.message); co_return;
     case LineEntry::Outcome::ConfirmMerge: {
         const bool yes = co_await ConfirmDialog::ask(this, QStringLiteral("الكتاب موجود بالفعل"), entry.message,
-                                                     QStringLiteral("نعم، أضف العدد"), QStringLiteral("إلغاء"), false);
+                                                     QStringLiteral("نعم، أضف العدد"), QStringLiteral("إلغاء"),
+                                                     ConfirmDialog::Tone::Caution);
         if (!self || !yes) co_return;
         // The lines may have changed while the question was open.
         if (entry.lineIndex >= m_state.lines().size() || m_state.lines().at(entry.lineIndex).id != entry.line.id)

@@ -7,6 +7,7 @@
 #include "screens/admin/publishing_settings_page.h"
 #include "screens/admin/server_settings_tab.h"
 #include "screens/shell/login_page.h"
+#include "support/reading_order.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
 
@@ -39,6 +40,11 @@ private slots:
         QVERIFY(tab->currentServerBox()->isVisible());
         QCOMPARE(tab->addressField()->text(), session.server.origin());
         QVERIFY(!tab->messageBox()->isVisible());
+        // "/api" reads as written, its slash first, in the Arabic note.
+        const auto *note = tab->findChild<QLabel *>(QStringLiteral("ApiSuffixNote"));
+        QVERIFY(note && note->isVisible());
+        QCOMPARE(note->text(), QStringLiteral("أدخل رابط السيرفر كاملاً وسيُضاف \u200E/api تلقائياً"));
+        QCOMPARE(TestSupport::readsLeftToRight(note->text(), QStringLiteral("/api"), note->font()), QString());
 
         retype(tab->addressField(), QStringLiteral("   "));
         tab->testButton()->click();
