@@ -405,6 +405,56 @@ private slots:
         QVERIFY2(clock.elapsed() < 15'000, qPrintable(QString::number(clock.elapsed())));
     }
 
+    // Elements nested in one another past a few dozen levels are refused as they open, wherever
+    // they are: the parser keeps every open element (a cell nesting a million of them, 8.5 KB
+    // zipped, took hundreds of megabytes).
+    void deepNestingRefused_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QByteArray>("sharedStrings");
+        const QByteArray open = QByteArray("<r>").repeated(100'000);
+        const QByteArray close = QByteArray("</r>").repeated(100'000);
+        QTest::newRow("in an inline string")
+            << header + "<row r=\"2\"><c t=\"inlineStr\"><is>" + open + "<t>a</t>" + close + "</is></c></row>"
+            << QByteArray();
+        QTest::newRow("in a shared string") << header + R"(<row r="2"><c t="s"><v>0</v></c></row>)"
+                                            << "<si>" + open + "<t>a</t>" + close + "</si>";
+        QTest::newRow("in a cell") << header + "<row r=\"2\"><c>" + open + close + "<v>1</v></c></row>" << QByteArray();
+        QTest::newRow("between rows") << header + open + close << QByteArray();
+        QTest::newRow("in the shared strings' table") << header << "<si><t>a</t></si>" + open + close;
+    }
+    void deepNestingRefused()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(QByteArray, sharedStrings);
+        const QByteArray bytes = workbook(rows, sharedStrings);
+        QVERIFY2(bytes.size() < 16 * 1024, qPrintable(QString::number(bytes.size())));
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            Xlsx::readWorkbook(bytes);
+            QFAIL("the workbook was read");
+        } catch (const Xlsx::XlsxException &e) {
+            QCOMPARE(e.displayText(), QStringLiteral("الملف ليس ملف إكسيل صالحاً: عناصره متداخلة في أكثر من %1 مستوى")
+                                          .arg(Xlsx::kMaxDepth));
+        }
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // Nested up to the bound, a workbook reads: the text at the bottom of the deepest cell.
+    void nestingUpToTheBoundRead()
+    {
+        // <worksheet><sheetData><row><c><is> hold five levels, <t> one more.
+        const int runs = Xlsx::kMaxDepth - 6;
+        const QByteArray rows = "<row r=\"1\"><c t=\"inlineStr\"><is>" + QByteArray("<r>").repeated(runs)
+                                + "<t>deep</t>" + QByteArray("</r>").repeated(runs) + "</is></c></row>";
+        const QList<Xlsx::Sheet> sheets = Xlsx::readWorkbook(workbook(rows));
+        QCOMPARE(sheets.at(0).row(1), ImportRows::Cells{std::optional<QString>("deep")});
+        const QByteArray deeper = "<row r=\"1\"><c t=\"inlineStr\"><is>" + QByteArray("<r>").repeated(runs + 1)
+                                  + "<t>deep</t>" + QByteArray("</r>").repeated(runs + 1) + "</is></c></row>";
+        QVERIFY_THROWS_EXCEPTION(Xlsx::XlsxException, Xlsx::readWorkbook(workbook(deeper)));
+    }
+
     // What the format allows is read: a text of 32,767 characters (in shared strings and inline,
     // its characters written as references too), a name of 31, the largest double written out
     // in full, and a thousand sheets.

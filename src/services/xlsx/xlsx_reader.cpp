@@ -273,6 +273,27 @@ private:
     ZPOS64_T m_expanded = 0; // bytes of the members read so far
 };
 
+// The parser of a member, refusing elements nested past kMaxDepth as they open: it keeps
+// every open element, and a cell nesting a million of them (8 KB zipped) took 150 MB more.
+// Its readNext() hides the parser's own, so that every step of every reader is counted.
+class XmlReader : public QXmlStreamReader
+{
+public:
+    explicit XmlReader(QIODevice *device) : QXmlStreamReader(device) {}
+
+    TokenType readNext()
+    {
+        const TokenType token = QXmlStreamReader::readNext();
+        if (token == StartElement && ++m_depth > kMaxDepth)
+            throw XlsxException(notAWorkbook + QStringLiteral(": عناصره متداخلة في أكثر من %1 مستوى").arg(kMaxDepth));
+        if (token == EndElement) --m_depth;
+        return token;
+    }
+
+private:
+    int m_depth = 0;
+};
+
 void failOnXmlError(const QXmlStreamReader &xml)
 {
     if (xml.hasError()) throw XlsxException(notAWorkbook + QStringLiteral(": ") + xml.errorString());
@@ -281,7 +302,7 @@ void failOnXmlError(const QXmlStreamReader &xml)
 // The character data of the current element up to its end, appended to `text`, as
 // QXmlStreamReader::readElementText gives it, without a new string per element. Counted
 // against `budget` (when given) as it arrives; a text past kMaxCellText is refused.
-void appendText(QXmlStreamReader &xml, QString &text, Budget *budget)
+void appendText(XmlReader &xml, QString &text, Budget *budget)
 {
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
@@ -301,7 +322,7 @@ void appendText(QXmlStreamReader &xml, QString &text, Budget *budget)
 }
 
 // The same into `text` emptied first.
-void readText(QXmlStreamReader &xml, QString &text, Budget *budget)
+void readText(XmlReader &xml, QString &text, Budget *budget)
 {
     text.resize(0);
     appendText(xml, text, budget);
@@ -309,7 +330,7 @@ void readText(QXmlStreamReader &xml, QString &text, Budget *budget)
 
 // The text of an <si> or <is> element (`end`): its <t> texts, the runs of rich text joined,
 // the phonetic hints (<rPh>) left out; counted against `budget` as it arrives.
-QString stringItem(QXmlStreamReader &xml, QLatin1String end, Budget &budget)
+QString stringItem(XmlReader &xml, QLatin1String end, Budget &budget)
 {
     QString text;
     int phonetic = 0;
@@ -333,7 +354,7 @@ QString stringItem(QXmlStreamReader &xml, QLatin1String end, Budget &budget)
 QStringList sharedStrings(MemberStream &member, Budget &budget)
 {
     QStringList strings;
-    QXmlStreamReader xml(&member);
+    XmlReader xml(&member);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement) continue;
         if (xml.name() == QLatin1String("si")) {
@@ -402,7 +423,7 @@ QList<std::pair<QString, QString>> sheetList(Archive &archive)
     {
         const auto workbook = archive.open(QStringLiteral("xl/workbook.xml"));
         if (!workbook) throw XlsxException(notAWorkbook);
-        QXmlStreamReader xml(workbook.get());
+        XmlReader xml(workbook.get());
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("sheet")) continue;
             if (named.size() >= kMaxSheets) refuseSize(QStringLiteral("يحتوي على أكثر من %1 ورقة").arg(kMaxSheets));
@@ -429,7 +450,7 @@ QList<std::pair<QString, QString>> sheetList(Archive &archive)
     {
         const auto rels = archive.open(QStringLiteral("xl/_rels/workbook.xml.rels"));
         if (!rels) throw XlsxException(notAWorkbook);
-        QXmlStreamReader xml(rels.get());
+        XmlReader xml(rels.get());
         int relations = 0;
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
@@ -507,7 +528,7 @@ struct SheetPlace
 };
 
 // A <row>: its number, or the one after the last row's when it gives none.
-void startSheetRow(QXmlStreamReader &xml, SheetPlace &place)
+void startSheetRow(XmlReader &xml, SheetPlace &place)
 {
     const int previous = place.rowNumberNow;
     const std::optional<int> r = rowNumber(xml.attributes().value(QLatin1String("r")).trimmed());
@@ -566,7 +587,7 @@ QString sheetSharedText(const QString &raw, const QStringList &strings)
 
 // A cell's value, read to the cell's end from its <v> or its <is>; none when it has neither.
 // `raw` is the buffer each <v> is read into.
-std::optional<QString> sheetCellValue(QXmlStreamReader &xml, CellType type, const QStringList &strings, Budget &budget,
+std::optional<QString> sheetCellValue(XmlReader &xml, CellType type, const QStringList &strings, Budget &budget,
                                       QString &raw)
 {
     std::optional<QString> value;
@@ -595,8 +616,8 @@ std::optional<QString> sheetCellValue(QXmlStreamReader &xml, CellType type, cons
 }
 
 // A <c> of the current row, read to its end into that row.
-void readSheetCell(QXmlStreamReader &xml, QList<Row> &rows, SheetPlace &place, const QStringList &strings,
-                   Budget &budget, QString &raw)
+void readSheetCell(XmlReader &xml, QList<Row> &rows, SheetPlace &place, const QStringList &strings, Budget &budget,
+                   QString &raw)
 {
     budget.cell();
     Row &current = sheetRowOfCell(rows, place);
@@ -611,7 +632,7 @@ void readSheetCell(QXmlStreamReader &xml, QList<Row> &rows, SheetPlace &place, c
 QList<Row> sheetRows(MemberStream &member, const QStringList &strings, Budget &budget)
 {
     QList<Row> rows;
-    QXmlStreamReader xml(&member);
+    XmlReader xml(&member);
     SheetPlace place;
     QString raw; // the text of each <v>, one buffer for the whole sheet
     while (!xml.atEnd()) {

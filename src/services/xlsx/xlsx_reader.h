@@ -34,6 +34,9 @@ constexpr qsizetype kMaxSheetName = 31;
 constexpr int kMaxSheets = 1000;
 // Characters of a number's text: the largest double written out in full, with a fraction.
 constexpr qsizetype kMaxNumberText = 350;
+// Elements open inside one another in a member: a sheet's deepest (a rich text run in a cell)
+// is seven, its extensions a dozen; the parser keeps every open element.
+constexpr int kMaxDepth = 64;
 
 // One cell present in the file; one without a value (std::nullopt) is empty.
 struct Cell
@@ -68,8 +71,8 @@ struct Sheet
 
 // Throws XlsxException when the bytes are no workbook, the workbook has no sheets, a row,
 // column or shared string it refers to lies past what the format allows or the file holds,
-// a text, name or number is longer than the format allows, or it expands past the bounds
-// above. Rows may come in any order.
+// a text, name or number is longer than the format allows, its elements nest deeper than
+// kMaxDepth, or it expands past the bounds above. Rows may come in any order.
 QList<Sheet> readWorkbook(const QByteArray &bytes);
 // The whole file read at once, then decoded; throws XlsxException when it cannot be read.
 QList<Sheet> readWorkbookFile(const QString &path);
