@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <coroutine>
@@ -115,6 +116,7 @@ void AppDialog::closeEvent(QCloseEvent *event)
 void AppDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    keepFocusOnClicksBetweenFields();
     if (!m_shownOnce) {
         m_shownOnce = true;
         m_opening = fieldValues();
@@ -133,6 +135,16 @@ void AppDialog::keepWithinScreen()
     const QSize frame = main && main->isVisible() ? main->frameGeometry().size() - main->size() : QSize(0, 0);
     const QSize room = (shownOn->availableGeometry().size() - frame.expandedTo({0, 0})).expandedTo(minimumSize());
     if (width() > room.width() || height() > room.height()) resize(size().boundedTo(room));
+}
+
+void AppDialog::keepFocusOnClicksBetweenFields()
+{
+    // A click goes to the nearest widget up the chain that takes focus by click: over a
+    // scrolling form's empty space that is the scroll area, which took the keyboard from the
+    // field being typed in. Tab still reaches it.
+    const auto areas = findChildren<QScrollArea *>();
+    for (QScrollArea *area : areas)
+        if (area->focusPolicy() & Qt::ClickFocus) area->setFocusPolicy(Qt::TabFocus);
 }
 
 void AppDialog::askBeforeDiscard(std::function<bool()> holdsWork)

@@ -54,6 +54,8 @@ protected:
     void keepWithinScreen();
 
 private:
+    // A click on no control (the empty space of a form) leaves the keyboard where it was.
+    void keepFocusOnClicksBetweenFields();
     QCoro::Task<void> confirmDiscard();
     QList<QPair<QPointer<QWidget>, QVariant>> fieldValues() const;
 

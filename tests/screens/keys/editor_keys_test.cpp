@@ -25,15 +25,20 @@
 #include "widgets/publishing_drawer.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTableView>
+#include <QTextEdit>
 #include <QToolTip>
 
 Q_DECLARE_METATYPE(KeysTest::Editor)
@@ -156,6 +161,51 @@ QStringList addingFields(Editor kind)
     case Editor::PurchaseInvoice: return {QStringLiteral("QuantityField"), QStringLiteral("PriceField")};
     default: return {};
     }
+}
+
+// The field the clerk types into first: a visible, writable line edit of its own (not the
+// edit inside a spin or combo box).
+QLineEdit *firstTypedField(QDialog *dialog)
+{
+    for (QLineEdit *edit : dialog->findChildren<QLineEdit *>()) {
+        if (!edit->isVisible() || !edit->isEnabled() || edit->isReadOnly()) continue;
+        if (qobject_cast<QAbstractSpinBox *>(edit->parentWidget()) || qobject_cast<QComboBox *>(edit->parentWidget()))
+            continue;
+        return edit;
+    }
+    return nullptr;
+}
+
+// Whether a click at that widget falls on no control: the form's background, a plain frame
+// or a label, with no input, button, list or table under it.
+bool isEmptySpace(QWidget *hit, QDialog *dialog)
+{
+    for (QWidget *w = hit; w && w != dialog; w = w->parentWidget()) {
+        if (qobject_cast<QAbstractItemView *>(w) || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w)
+            || qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractSlider *>(w)
+            || qobject_cast<QTabBar *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
+            return false;
+        if (auto *label = qobject_cast<QLabel *>(w); label && label->textInteractionFlags() != Qt::NoTextInteraction)
+            return false;
+    }
+    return true;
+}
+
+// Points of the dialog (its own coordinates) on empty space, on a 6-pixel grid: those
+// inside a scrolling form first, then the rest (its margins among them).
+QList<QPoint> emptyPoints(QDialog *dialog)
+{
+    QList<QPoint> scrolled, others;
+    for (int y = 3; y < dialog->height(); y += 6)
+        for (int x = 3; x < dialog->width(); x += 6) {
+            QWidget *hit = dialog->childAt(x, y);
+            if (hit && !isEmptySpace(hit, dialog)) continue;
+            bool inScroll = false;
+            for (QWidget *w = hit; w && w != dialog; w = w->parentWidget())
+                inScroll = inScroll || qobject_cast<QScrollArea *>(w);
+            (inScroll ? scrolled : others).append({x, y});
+        }
+    return scrolled + others;
 }
 
 void addEditorRows()
@@ -306,6 +356,44 @@ private slots:
         QVERIFY(question);
         question->confirmButton()->click();
         QTRY_VERIFY(!editor || !editor->isVisible());
+    }
+
+    // A click on an empty part of an editor (between its fields, in its scrolling form or on
+    // its margin) leaves the keyboard in the field being typed in: what is typed next arrives
+    // there.
+    void clickOnNoControlKeepsTheKeyboard_data() { addEditorRows(); }
+    void clickOnNoControlKeepsTheKeyboard()
+    {
+        QFETCH(Editor, kind);
+        World w;
+        QDialog *editor = w.openEditor(kind);
+        QVERIFY(editor);
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        fill(editor, kind); // the returns' quantities and the packing lines are fields once filled
+        QLineEdit *field = firstTypedField(editor);
+        QVERIFY(field);
+        field->clear();
+        EditorTest::clickThrough(field);
+        QTRY_VERIFY(field->hasFocus());
+
+        const QList<QPoint> empty = emptyPoints(editor);
+        QVERIFY2(empty.size() > 10, "no empty space in the editor");
+        const QList<QPoint> clicked{empty.first(), empty.at(empty.size() / 3), empty.at(empty.size() * 2 / 3),
+                                    empty.last()};
+        for (const QPoint &at : clicked) {
+            field->clear();
+            QWidget *hit = editor->childAt(at);
+            if (!hit) hit = editor;
+            QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(editor, at));
+            QWidget *focused = QApplication::focusWidget();
+            const QString where = QStringLiteral("a click at %1,%2 on %3").arg(at.x()).arg(at.y()).arg(nameOf(hit));
+            QVERIFY2(focused == field, qPrintable(where + QStringLiteral(" moved the keyboard to ")
+                                                  + (focused ? nameOf(focused) : QStringLiteral("nothing"))));
+            // Typed as the keyboard types: to the widget that has the focus.
+            QTest::sendKeyEvent(QTest::Click, focused, Qt::Key_1, QStringLiteral("1"), Qt::NoModifier);
+            QVERIFY2(field->text() == QStringLiteral("1"), qPrintable(where + QStringLiteral(": ") + field->text()));
+        }
     }
 
     void untouchedEditorAndCancelCloseAtOnce()
