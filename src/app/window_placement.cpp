@@ -13,17 +13,22 @@ namespace WindowPlacement {
 
 namespace {
 // Follows the window: writes its place a moment after it stops moving or resizing, and at
-// once when it closes. After the first show, a window placed by `firstGeometry` is shrunk
-// if its frame (known only then) makes it overflow the screen.
+// once when it closes. After the first show, once the window manager has put its frame
+// round the window (known only some time after the show), a window whose frame runs past
+// the screen's available area (a title bar above the screen's top) is fitted into it.
 class Tracker : public QObject
 {
 public:
-    Tracker(QWidget *window, bool fitFrame)
-        : QObject(window), m_window(window), m_fitFrame(fitFrame), m_placed(window->size())
+    explicit Tracker(QWidget *window) : QObject(window), m_window(window)
     {
         m_save.setSingleShot(true);
         m_save.setInterval(500);
         connect(&m_save, &QTimer::timeout, this, [this] { remember(m_window); });
+        m_frameWait.setInterval(50);
+        connect(&m_frameWait, &QTimer::timeout, this, [this] {
+            // Without a window manager there is never a frame.
+            if (!fitFrame() && ++m_waited >= frameWaits) m_frameWait.stop();
+        });
         window->installEventFilter(this);
     }
 
@@ -33,14 +38,18 @@ protected:
         if (watched != m_window) return false;
         switch (event->type()) {
         case QEvent::Show:
-            if (m_fitFrame) {
-                m_fitFrame = false;
-                QTimer::singleShot(0, this, [this] { fitFrame(); });
+            if (!m_shown) {
+                m_shown = true;
+                m_frameWait.start();
+                QTimer::singleShot(0, this, [this] {
+                    if (m_frameWait.isActive()) fitFrame();
+                });
             }
             break;
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowStateChange:
+            if (m_frameWait.isActive()) fitFrame();
             if (m_window->isVisible()) m_save.start();
             break;
         case QEvent::Close:
@@ -53,25 +62,32 @@ protected:
     }
 
 private:
-    void fitFrame()
+    // False while the window has no frame yet; once it has, fits it (if needed) and stops
+    // watching.
+    bool fitFrame()
     {
-        QScreen *screen = m_window->screen();
-        // Only the first size is corrected, not one the user or the program chose since.
-        if (!screen || m_window->size() != m_placed || m_window->isMaximized() || m_window->isFullScreen()) return;
-        const QRect available = screen->availableGeometry();
         const QRect frame = m_window->frameGeometry();
-        if (available.contains(frame)) return;
-        const QSize decoration = frame.size() - m_window->size();
-        const QRect outer = firstGeometry(available, frame.size());
-        m_window->resize(outer.size() - decoration);
-        m_window->move(outer.topLeft()); // move() places the frame
-        m_placed = m_window->size();
+        const QRect client = m_window->geometry();
+        if (frame == client) return false;
+        m_frameWait.stop();
+        QScreen *screen = m_window->screen();
+        if (!screen || m_window->isMaximized() || m_window->isFullScreen()) return true;
+        const QRect available = screen->availableGeometry();
+        if (available.contains(frame)) return true;
+        const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                               frame.bottom() - client.bottom());
+        m_window->setGeometry(firstGeometry(available, client.size(), margins));
+        return true;
     }
 
+    // How many times (50 ms apart) the frame is looked for after the first show.
+    static constexpr int frameWaits = 60;
+
     QWidget *m_window;
-    bool m_fitFrame;
-    QSize m_placed;
+    bool m_shown = false;
+    int m_waited = 0;
     QTimer m_save;
+    QTimer m_frameWait;
 };
 }
 
@@ -80,14 +96,15 @@ bool fits(const QRect &geometry, const QRect &available)
     return geometry.width() <= available.width() && geometry.height() <= available.height();
 }
 
-QRect firstGeometry(const QRect &available, QSize preferred)
+QRect firstGeometry(const QRect &available, QSize preferred, const QMargins &frame)
 {
-    const QSize size = preferred.boundedTo(available.size());
-    QRect result(QPoint(0, 0), size);
+    const QSize decoration(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QSize outer = (preferred + decoration).boundedTo(available.size());
+    QRect result(QPoint(0, 0), outer);
     result.moveCenter(available.center());
     // An odd surplus would put the centre half a pixel off: keep the window inside.
     result.moveTopLeft({qMax(available.left(), result.left()), qMax(available.top(), result.top())});
-    return result;
+    return result.marginsRemoved(frame);
 }
 
 void place(QWidget *window)
@@ -106,7 +123,7 @@ void place(QWidget *window)
         const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), preferredSize);
         window->setGeometry(firstGeometry(available));
     }
-    new Tracker(window, !restored);
+    new Tracker(window);
 }
 
 void remember(QWidget *window)

@@ -255,21 +255,35 @@ class WindowPlacementTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The window's own geometry; with a window manager's frame (its title bar 20 px high,
+    // borders of 1 and 5), the frame is what stays within the area: the title bar is on the
+    // screen.
     void firstGeometryFitsTheAvailableArea_data()
     {
         QTest::addColumn<QRect>("available");
+        QTest::addColumn<QMargins>("frame");
         QTest::addColumn<QRect>("expected");
-        QTest::newRow("large screen") << QRect(0, 0, 1920, 1080) << QRect(320, 140, 1280, 800);
-        QTest::newRow("1366x768 under a top panel") << QRect(0, 32, 1366, 736) << QRect(43, 32, 1280, 736);
-        QTest::newRow("small screen") << QRect(0, 0, 1024, 600) << QRect(0, 0, 1024, 600);
-        QTest::newRow("second screen on the right") << QRect(1920, 0, 1366, 768) << QRect(1963, 0, 1280, 768);
-        QTest::newRow("exactly the preferred size") << QRect(0, 0, 1280, 800) << QRect(0, 0, 1280, 800);
+        const QMargins none;
+        const QMargins framed(1, 20, 1, 5);
+        QTest::newRow("large screen") << QRect(0, 0, 1920, 1080) << none << QRect(320, 140, 1280, 800);
+        QTest::newRow("1366x768 under a top panel") << QRect(0, 32, 1366, 736) << none << QRect(43, 32, 1280, 736);
+        QTest::newRow("small screen") << QRect(0, 0, 1024, 600) << none << QRect(0, 0, 1024, 600);
+        QTest::newRow("second screen on the right") << QRect(1920, 0, 1366, 768) << none << QRect(1963, 0, 1280, 768);
+        QTest::newRow("exactly the preferred size") << QRect(0, 0, 1280, 800) << none << QRect(0, 0, 1280, 800);
+        QTest::newRow("framed, 1366x768") << QRect(0, 0, 1366, 768) << framed << QRect(43, 20, 1280, 743);
+        QTest::newRow("framed, under a top panel") << QRect(0, 32, 1366, 736) << framed << QRect(43, 52, 1280, 711);
+        QTest::newRow("framed, large screen") << QRect(0, 0, 1920, 1080) << framed << QRect(320, 147, 1280, 800);
+        QTest::newRow("framed, small screen") << QRect(0, 0, 1024, 600) << framed << QRect(1, 20, 1022, 575);
+        QTest::newRow("framed, second screen") << QRect(1366, 0, 1366, 768) << framed << QRect(1409, 20, 1280, 743);
     }
     void firstGeometryFitsTheAvailableArea()
     {
         QFETCH(QRect, available);
+        QFETCH(QMargins, frame);
         QFETCH(QRect, expected);
-        QCOMPARE(WindowPlacement::firstGeometry(available), expected);
+        const QRect placed = WindowPlacement::firstGeometry(available, WindowPlacement::preferredSize, frame);
+        QCOMPARE(placed, expected);
+        QVERIFY(available.contains(placed.marginsAdded(frame)));
     }
 
     void theFirstWindowFitsTheScreen()
