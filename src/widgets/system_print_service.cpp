@@ -15,11 +15,14 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
@@ -45,6 +48,82 @@ void usePaperOf(QPrinter &printer, const QSizeF &points)
         QPageSize(landscape ? points.transposed() : points, QPageSize::Point, QString(), QPageSize::FuzzyMatch));
     printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
+
+// The printer for the dialog, set to the document's own paper, and the document's page count
+// (0 when the bytes are no readable PDF). Made off the interface thread: a printer asks the
+// print system for its default printer, and with printers discovered on the network each
+// such question waits a quarter of a second or more.
+struct PreparedPrint
+{
+    std::shared_ptr<QPrinter> printer;
+    int pageCount = 0;
+};
+
+PreparedPrint preparePrint(const QByteArray &bytes, const QString &jobName)
+{
+    PreparedPrint prepared;
+    prepared.printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    prepared.printer->setDocName(jobName);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() == QPdfDocument::Status::Ready) prepared.pageCount = document.pageCount();
+    if (prepared.pageCount > 0) usePaperOf(*prepared.printer, document.pagePointSize(0));
+    return prepared;
+}
+
+// Keeps a dialog and its frame within the screen's available area whenever it shows or grows:
+// Qt's print dialog doubles its height when its options are opened, and ran below a 768-pixel
+// screen with its print and cancel buttons.
+class ScreenKeeper : public QObject
+{
+public:
+    explicit ScreenKeeper(QWidget *dialog) : QObject(dialog), m_dialog(dialog) { dialog->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_dialog && (event->type() == QEvent::Show || event->type() == QEvent::Resize) && !m_queued) {
+            // Once the dialog has settled: a resize from within its own event would be undone.
+            m_queued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_queued = false;
+                keep();
+            });
+        }
+        return false;
+    }
+
+private:
+    void keep()
+    {
+        if (!m_dialog->isVisible()) return;
+        const QWidget *main = m_dialog->parentWidget() ? m_dialog->parentWidget()->window() : nullptr;
+        QScreen *screen = m_dialog->screen();
+        if (!screen) return;
+        const QRect client = m_dialog->geometry();
+        QRect framed = m_dialog->frameGeometry();
+        // Before the window manager has framed the dialog, the main window's frame tells what
+        // it will take (nothing where there is no window manager).
+        if (framed == client && main && main->isVisible()) {
+            const QRect mainClient = main->geometry();
+            const QRect mainFrame = main->frameGeometry();
+            framed = client.marginsAdded(
+                QMargins(mainClient.left() - mainFrame.left(), mainClient.top() - mainFrame.top(),
+                         mainFrame.right() - mainClient.right(), mainFrame.bottom() - mainClient.bottom()));
+        }
+        const QMargins frame(client.left() - framed.left(), client.top() - framed.top(),
+                             framed.right() - client.right(), framed.bottom() - client.bottom());
+        const QRect kept =
+            SystemPrintService::keptOnScreen(client, frame, screen->availableGeometry(), m_dialog->minimumSize());
+        if (kept != client) m_dialog->setGeometry(kept);
+    }
+
+    QWidget *m_dialog;
+    bool m_queued = false;
+};
 }
 
 void SystemPrintService::install()
@@ -216,21 +295,14 @@ QCoro::Task<bool> SystemPrintService::printPdf(QByteArray bytes, QString jobName
 {
     // The dialog takes seconds to find the printers: the user sees that the program is
     // working meanwhile.
-    PrintProgress progress(QApplication::activeWindow());
+    const QPointer<QWidget> over = QApplication::activeWindow();
+    PrintProgress progress(over);
     progress.preparing();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(jobName);
-    int pageCount = 0;
-    {
-        // The dialog offers the document's own paper and its page numbers.
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QPdfDocument document;
-        document.load(&buffer);
-        if (document.status() == QPdfDocument::Status::Ready) pageCount = document.pageCount();
-        if (pageCount > 0) usePaperOf(printer, document.pagePointSize(0));
-    }
+    std::function<PreparedPrint()> prepare = [bytes, jobName] { return preparePrint(bytes, jobName); };
+    QFuture<PreparedPrint> preparing = QtConcurrent::run(std::move(prepare));
+    const PreparedPrint prepared = co_await preparing;
+    QPrinter &printer = *prepared.printer;
+    const int pageCount = prepared.pageCount;
     if (pageCount < 1) throw AppException(QStringLiteral("تعذر قراءة المستند للطباعة"));
     bool accepted = false;
     QString queue;
@@ -239,10 +311,12 @@ QCoro::Task<bool> SystemPrintService::printPdf(QByteArray bytes, QString jobName
         accepted = dialogStandIn(printer, queue);
         progress.hide();
     } else {
-        QPrintDialog dialog(&printer, QApplication::activeWindow());
+        // Building the dialog asks the print system for its printers again, on this thread.
+        QPrintDialog dialog(&printer, over);
         dialog.setWindowTitle(QStringLiteral("طباعة"));
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
         dialog.setMinMax(1, pageCount);
+        new ScreenKeeper(&dialog);
         progress.hide();
         accepted = dialog.exec() == QDialog::Accepted;
         queue = printer.printerName();
@@ -288,6 +362,21 @@ QCoro::Task<bool> SystemPrintService::printPdf(QByteArray bytes, QString jobName
     progress.sending();
     co_await system.submitDrawn(drawn, job);
     co_return true;
+}
+
+QRect SystemPrintService::keptOnScreen(const QRect &client, const QMargins &frame, const QRect &available,
+                                       const QSize &minimum)
+{
+    const QSize decoration(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QSize room = (available.size() - decoration).expandedTo(minimum);
+    QRect outer(client.topLeft() - QPoint(frame.left(), frame.top()), client.size().boundedTo(room) + decoration);
+    // Back over the right and bottom edges first, so that the top left wins when it cannot all
+    // fit.
+    if (outer.right() > available.right()) outer.moveRight(available.right());
+    if (outer.bottom() > available.bottom()) outer.moveBottom(available.bottom());
+    if (outer.left() < available.left()) outer.moveLeft(available.left());
+    if (outer.top() < available.top()) outer.moveTop(available.top());
+    return outer.marginsRemoved(frame);
 }
 
 QCoro::Task<bool> SystemPrintService::sharePdf(QByteArray bytes, QString fileName)

@@ -5,6 +5,7 @@
 #include "platform/print/print_system.h"
 
 #include <QList>
+#include <QMargins>
 #include <QPrinter>
 #include <functional>
 
@@ -17,7 +18,8 @@ class PrintProgress;
 // (CUPS), the file goes to its queue with the printer, copies, page range, sides and paper
 // chosen; to any other printer the pages are drawn off the interface thread into a file that
 // goes to the queue once they all are, while a card counts them and can cancel (a cancelled
-// print sends nothing). The window keeps answering throughout.
+// print sends nothing). The window keeps answering throughout but while the dialog itself is
+// built; the dialog stays within the screen, frame and buttons, however it grows.
 class SystemPrintService : public PrintService
 {
 public:
@@ -67,6 +69,11 @@ public:
     static QString withPdfExtension(const QString &path);
     // Writes the bytes as they are; throws AppException when the file cannot be written.
     static void writeFile(const QString &path, const QByteArray &bytes);
+
+    // The geometry of a window of geometry `client` whose frame adds `frame` round it, shrunk
+    // (not below `minimum`) and then moved the least so that it and its frame lie within
+    // `available`; the top left stays on the area when it cannot all fit.
+    static QRect keptOnScreen(const QRect &client, const QMargins &frame, const QRect &available, const QSize &minimum);
 
     // A page image at 600 dpi is about 140 MB for A4; higher resolutions add nothing to print.
     static constexpr int maxRenderDpi = 600;

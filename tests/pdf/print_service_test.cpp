@@ -18,6 +18,7 @@
 #include "widgets/system_print_service.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPageRanges>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -760,6 +762,108 @@ private slots:
         QFile file(QDir(dir.path()).filePath(saved));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), bytes);
+    }
+
+    // Where the print dialog is put back when it or its frame (a title bar of 20 px, borders
+    // of 1 and 5) runs past the screen's free area: moved the least, shrunk only when taller
+    // than the area, its top left kept on the area when even its smallest size cannot fit.
+    void printDialogIsKeptOnTheScreen_data()
+    {
+        QTest::addColumn<QRect>("client");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QRect>("expected");
+        const QRect screen(0, 0, 1366, 768);
+        QTest::newRow("options opened low on a 768-px screen")
+            << QRect(461, 220, 472, 587) << screen << QSize(472, 587) << QRect(461, 176, 472, 587);
+        QTest::newRow("already within") << QRect(461, 220, 440, 289) << screen << QSize() << QRect(461, 220, 440, 289);
+        QTest::newRow("taller than the screen")
+            << QRect(100, 100, 400, 900) << screen << QSize(0, 300) << QRect(100, 20, 400, 743);
+        QTest::newRow("smallest size taller than the screen")
+            << QRect(100, 100, 400, 900) << screen << QSize(0, 800) << QRect(100, 20, 400, 800);
+        QTest::newRow("off the left edge") << QRect(-50, 100, 300, 200) << screen << QSize() << QRect(1, 100, 300, 200);
+        QTest::newRow("under a top panel")
+            << QRect(461, 40, 472, 587) << QRect(0, 32, 1366, 736) << QSize() << QRect(461, 52, 472, 587);
+        QTest::newRow("second screen, past its corner")
+            << QRect(2600, 500, 300, 400) << QRect(1366, 0, 1366, 768) << QSize() << QRect(2431, 363, 300, 400);
+    }
+    void printDialogIsKeptOnTheScreen()
+    {
+        QFETCH(QRect, client);
+        QFETCH(QRect, available);
+        QFETCH(QSize, minimum);
+        QFETCH(QRect, expected);
+        const QMargins frame(1, 20, 1, 5);
+        const QRect kept = SystemPrintService::keptOnScreen(client, frame, available, minimum);
+        QCOMPARE(kept, expected);
+        if (kept.height() + 25 <= available.height()) QVERIFY(available.contains(kept.marginsAdded(frame)));
+    }
+
+    // The real print dialog, opened over a window low on the screen, grows by its options
+    // ("خيارات") to about twice its height: it stays within the screen, its print and cancel
+    // buttons where the mouse reaches them. Cancelled, it prints nothing.
+    void printDialogWithItsOptionsStaysOnTheScreen()
+    {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget window;
+        window.setGeometry(available.left(), available.bottom() - 260, available.width(), 250);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        QString problem;
+        int shownHeight = 0, grownHeight = 0;
+        bool seen = false;
+        const auto describe = [](const QRect &r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        const auto offScreen = [&](QWidget *w, const QString &what) {
+            const QRect shown(w->mapToGlobal(QPoint(0, 0)), w->size());
+            if (!available.contains(shown))
+                problem += QStringLiteral("%1 at %2 outside %3; ").arg(what, describe(shown), describe(available));
+        };
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || seen) return;
+            seen = true;
+            poll.stop();
+            QTest::qWait(50);
+            auto *box = dialog->findChild<QDialogButtonBox *>();
+            QPushButton *options = nullptr;
+            if (box)
+                for (QAbstractButton *b : box->buttons())
+                    if (box->buttonRole(b) == QDialogButtonBox::ResetRole) options = qobject_cast<QPushButton *>(b);
+            if (!box || !options || !box->button(QDialogButtonBox::Ok) || !box->button(QDialogButtonBox::Cancel)) {
+                problem = QStringLiteral("the dialog's buttons were not found");
+                dialog->reject();
+                return;
+            }
+            shownHeight = dialog->height();
+            QTest::mouseClick(options, Qt::LeftButton);
+            QTest::qWait(100);
+            grownHeight = dialog->height();
+            if (!available.contains(dialog->frameGeometry()))
+                problem += QStringLiteral("dialog at %1 outside %2; ")
+                               .arg(describe(dialog->frameGeometry()), describe(available));
+            offScreen(box->button(QDialogButtonBox::Ok), QStringLiteral("print button"));
+            offScreen(box->button(QDialogButtonBox::Cancel), QStringLiteral("cancel button"));
+            QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        poll.start();
+        RecordingPrintSystem queue;
+        PrintSystem::setInstance(&queue);
+        SystemPrintService system;
+        const bool printed =
+            await(system.printPdf(twoPageDocument(Pdf::PageSetup::a4Portrait()), QStringLiteral("job")));
+        PrintSystem::setInstance(nullptr);
+        QVERIFY(seen);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY2(grownHeight > shownHeight * 3 / 2,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(shownHeight).arg(grownHeight)));
+        QVERIFY(!printed);
+        QVERIFY(queue.submissions.isEmpty() && queue.drawn.isEmpty());
     }
 };
 
