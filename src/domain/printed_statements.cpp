@@ -26,7 +26,7 @@ QStringList currencies(const QList<HouseTransaction> &movements)
 
 QString figure(double amount, const QString &currency, int decimals)
 {
-    return Money::fixed(amount, decimals) + QLatin1Char(' ') + currency;
+    return Money::signedFixed(amount, decimals) + QLatin1Char(' ') + currency;
 }
 
 QList<CurrencyTreasurySums> treasurySumsByCurrency(const QList<HouseTransaction> &movements)

@@ -27,7 +27,8 @@ TreasurySums treasurySums(const QList<HouseTransaction> &movements);
 // one currency, every total is given once per currency (in order of first appearance).
 
 QStringList currencies(const QList<HouseTransaction> &movements);
-// "500 USD": a whole amount and its currency, or with `decimals` places.
+// "500 USD": a whole amount and its currency, or with `decimals` places; a negative amount in
+// the signed form, its minus in front of the digits on the right-to-left page.
 QString figure(double amount, const QString &currency, int decimals = 0);
 
 struct CurrencyTreasurySums

@@ -154,15 +154,15 @@ QStringList reportCells(const PublishingBook &book, const QStringList &columns)
         else if (c == QStringLiteral("سنة النشر"))
             cells << book.publicationYear;
         else if (c == QStringLiteral("السعر"))
-            cells << Money::fixed(book.price, 0);
+            cells << Money::signedFixed(book.price, 0);
         else if (c == QStringLiteral("التكلفة"))
-            cells << Money::fixed(book.cost, 0);
+            cells << Money::signedFixed(book.cost, 0);
         else if (c == QStringLiteral("رقم الإيداع"))
             cells << book.depositNumber;
         else if (c == QStringLiteral("العدد"))
-            cells << QString::number(book.quantity);
+            cells << Money::signedFixed(double(book.quantity), 0);
         else if (c == QStringLiteral("الإجمالي"))
-            cells << Money::fixed(book.quantity * book.price, 0);
+            cells << Money::signedFixed(book.quantity * book.price, 0);
         else
             cells << QString();
     }

@@ -1,5 +1,6 @@
 // What the printed treasury statement sums: its income and expenses, once per currency where
 // the rows hold several, and the figures with their currency.
+#include "domain/money.h"
 #include "domain/printed_statements.h"
 #include "support/test_registry.h"
 
@@ -24,7 +25,8 @@ class PrintedStatementsTest : public QObject
 private slots:
     void figures()
     {
-        QCOMPARE(figure(-20.5, QStringLiteral("USD")), QStringLiteral("-21 USD"));
+        // A negative amount in the signed form, kept in front of its digits on the page.
+        QCOMPARE(figure(-20.5, QStringLiteral("USD")), Money::signedFixed(-21, 0) + QStringLiteral(" USD"));
         QCOMPARE(figure(1500, QStringLiteral("ج.م"), 2), QStringLiteral("1500.00 ج.م"));
     }
 

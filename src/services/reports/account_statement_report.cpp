@@ -20,7 +20,7 @@ ElementPtr buildSummaryItem(const Font &bold, const QColor &colour, const Font &
                             double amount)
 {
     return column({text(label, {regular, 10, Qt::black, TextAlign::Center}),
-                   text(Money::fixed(amount, 0), {bold, 14, colour, TextAlign::Center})});
+                   text(Money::signedFixed(amount, 0), {bold, 14, colour, TextAlign::Center})});
 }
 
 // One row per movement, its amount in the debit or credit column, then the totals row (one per
@@ -32,7 +32,7 @@ QList<QStringList> statementCells(const PartyStatement::Statement &statement, bo
     for (qsizetype i = 0; i < statement.rows.size(); ++i) {
         const PartyStatement::Row &r = statement.rows.at(i);
         const QString amount = mixed ? PrintedStatements::figure(r.amount, PartyStatement::currencyOf(r.currencyName))
-                                     : Money::fixed(r.amount, 0);
+                                     : Money::signedFixed(r.amount, 0);
         // The column of the cards' rule, so that the totals row adds up what the columns hold.
         const bool debit = PartyStatement::isDebit(r);
         cells.append({Filters::dayText(r.date), statement.partyNames.value(i), r.description,
@@ -46,8 +46,8 @@ QList<QStringList> statementCells(const PartyStatement::Statement &statement, bo
                           PrintedStatements::figure(c.totals.dueFromUs, c.currency)});
     } else {
         const PartyStatement::Totals columns = PartyStatement::columnTotals(statement.rows);
-        cells.append({QStringLiteral("الإجمالي"), QString(), QString(), Money::fixed(columns.dueToUs, 0),
-                      Money::fixed(columns.dueFromUs, 0)});
+        cells.append({QStringLiteral("الإجمالي"), QString(), QString(), Money::signedFixed(columns.dueToUs, 0),
+                      Money::signedFixed(columns.dueFromUs, 0)});
     }
     return cells;
 }

@@ -27,7 +27,7 @@ QCoro::Task<QByteArray> StatementReports::generateBankReport(std::optional<QStri
 {
     const Fonts fonts = Fonts::load();
     const StatementBlocks::Identity identity = co_await StatementBlocks::loadIdentity();
-    const auto money = [](double v) { return Money::fixed(v, 2); };
+    const auto money = [](double v) { return Money::signedFixed(v, 2); };
 
     QList<QStringList> cells;
     cells.reserve(rows.size() + 1);

@@ -45,8 +45,9 @@ QCoro::Task<QByteArray> ListReports::generatePublishingBooksReport(QList<Publish
     document.add(vgap(20));
     // Packed against the left edge, reading from right to left.
     document.add(
-        row({text(QStringLiteral("إجمالي العدد: ") + QString::number(totals.copies), {fonts.bold, 12}), hgap(40),
-             text(QStringLiteral("إجمالي القيمة: ") + Money::fixed(totals.saleValue, 0) + QStringLiteral(" ج.م"),
+        row({text(QStringLiteral("إجمالي العدد: ") + Money::signedFixed(double(totals.copies), 0), {fonts.bold, 12}),
+             hgap(40),
+             text(QStringLiteral("إجمالي القيمة: ") + Money::signedFixed(totals.saleValue, 0) + QStringLiteral(" ج.م"),
                   {fonts.bold, 12, QColor(Palette::green)})},
             {.main = MainAlign::End}));
     co_return document.save();

@@ -6,6 +6,7 @@
 #include "services/reports/report_kit.h"
 #include "services/reports/staff_reports.h"
 
+#include "domain/money.h"
 #include "domain/staff_rules.h"
 
 using namespace Pdf;
@@ -115,7 +116,7 @@ QCoro::Task<QByteArray> StaffReports::generateEmployeeMonthlyReport(QList<Attend
                                 ReportColours::red),
                     rule({.thickness = 1, .color = ReportColours::box}), vgap(6),
                     summaryLine(QStringLiteral("الرصيد المستحق"),
-                                formatFixed(figures.balance, 2) + QStringLiteral(" ج.م"), fonts.bold, 13,
+                                Money::signedFixed(figures.balance, 2) + QStringLiteral(" ج.م"), fonts.bold, 13,
                                 ReportColours::indigo)},
                    {.cross = CrossAlign::Stretch}),
             {.padding = Insets::all(10), .border = Border::all(1, ReportColours::box), .radius = 6});

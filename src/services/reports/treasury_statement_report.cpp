@@ -22,7 +22,7 @@ QCoro::Task<QByteArray> StatementReports::generatePublishingHouseTreasuryReport(
 {
     const Fonts fonts = Fonts::load();
     const StatementBlocks::Identity identity = co_await StatementBlocks::loadIdentity();
-    const auto money = [](double v) { return Money::fixed(v, 2); };
+    const auto money = [](double v) { return Money::signedFixed(v, 2); };
     // Movements of several currencies: every amount carries its currency and the closing row
     // and the totals line are given once per currency, since one sum over them means nothing.
     const bool mixed = PrintedStatements::currencies(movements).size() > 1;
