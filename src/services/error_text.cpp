@@ -1,4 +1,5 @@
 #include "services/error_text.h"
+#include "services/create_retries.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -202,4 +203,10 @@ QString errorText(const std::exception_ptr &error)
     } catch (...) {
         return QStringLiteral("خطأ غير معروف");
     }
+}
+
+bool outcomeUnknown(const std::exception &e)
+{
+    const auto *timeout = dynamic_cast<const TimeoutException *>(&e);
+    return timeout && timeout->message() == CreateRetries::unknownOutcomeText();
 }

@@ -13,6 +13,10 @@
 QString errorText(const std::exception &e);
 QString errorText(const std::exception_ptr &error);
 
+// Whether the failure is a save whose outcome is unknown (the server may have stored it): its
+// text is shown as it is, never after a screen's "failed" prefix.
+bool outcomeUnknown(const std::exception &e);
+
 // The client's English failure message in Arabic: "Failed to <action>[ [<status>]][: <detail>]"
 // and "Login failed[: <detail>]" become "تعذر ..." sentences. serverReason: the detail is the
 // server's reason for a refusal, shown in any script; otherwise a detail in another language

@@ -5,6 +5,7 @@
 #include "shell_fixture.h"
 
 #include "models/app_exception.h"
+#include "services/create_retries.h"
 #include "support/test_registry.h"
 #include "support/typing.h"
 #include "tables/record_filter_proxy.h"
@@ -276,13 +277,18 @@ private slots:
 
     void runnerDisablesItsTriggerAndReportsEachOutcome_data()
     {
-        QTest::addColumn<int>("answer"); // 0 success, 1 rule message, 2 failure
+        // 0 success, 1 rule message, 2 failure, 3 a save of unknown outcome, 4 another time-out
+        QTest::addColumn<int>("answer");
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QString>("snack");
         QTest::addColumn<bool>("error");
+        const int failed = int(ActionRunner::Outcome::Failed);
         QTest::newRow("done") << 0 << int(ActionRunner::Outcome::Done) << "تم الحفظ" << false;
         QTest::newRow("rule") << 1 << int(ActionRunner::Outcome::Rejected) << "الاسم مسجل" << true;
-        QTest::newRow("failure") << 2 << int(ActionRunner::Outcome::Failed) << "خطأ في الحفظ: down" << true;
+        QTest::newRow("failure") << 2 << failed << "خطأ في الحفظ: down" << true;
+        // A save the server may have stored is not announced as failed.
+        QTest::newRow("outcome unknown") << 3 << failed << CreateRetries::unknownOutcomeText() << true;
+        QTest::newRow("time-out") << 4 << failed << "خطأ في الحفظ: لم يرد السيرفر خلال 0.6 ثانية" << true;
     }
     void runnerDisablesItsTriggerAndReportsEachOutcome()
     {
@@ -301,6 +307,8 @@ private slots:
             ActionRunner::Work work = [&]() -> QCoro::Task<std::optional<QString>> {
                 co_await gate.wait();
                 if (answer == 2) throw ApiException(QStringLiteral("down"));
+                if (answer == 3) throw TimeoutException(CreateRetries::unknownOutcomeText());
+                if (answer == 4) throw TimeoutException(QStringLiteral("لم يرد السيرفر خلال 0.6 ثانية"));
                 co_return answer == 1 ? std::optional<QString>(QStringLiteral("الاسم مسجل")) : std::nullopt;
             };
             result = co_await ActionRunner::run(screen, std::move(options), std::move(work));

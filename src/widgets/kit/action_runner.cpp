@@ -72,16 +72,17 @@ QCoro::Task<Outcome> run(QWidget *context, Options options, Work work)
             rejected = co_await work();
         } catch (const std::exception &e) {
             failed = true;
-            failure = errorText(e);
+            // A save that may have been stored is not told as failed.
+            failure = outcomeUnknown(e) ? errorText(e) : options.failurePrefix + errorText(e);
         }
     }
     if (!screen) co_return Outcome::Gone;
     setBusy(options, false);
     if (failed) {
         if (options.failed)
-            options.failed(options.failurePrefix + failure);
+            options.failed(failure);
         else
-            SnackBar::error(screen, options.failurePrefix + failure);
+            SnackBar::error(screen, failure);
         co_return Outcome::Failed;
     }
     if (rejected) {

@@ -39,7 +39,8 @@ struct Options
     std::function<void(bool)> busy{};
     // Green snack bar after success; empty: none.
     QString successText{};
-    // Red snack bar after a failure: this prefix and the failure's full text.
+    // Red snack bar after a failure: this prefix and the failure's full text (a save of unknown
+    // outcome gets its text alone).
     QString failurePrefix{};
     // Where the failure is shown instead of the red snack bar (an inline message, an alert,
     // a notice of another kind): told the same text; called only while `context` is there.

@@ -336,13 +336,14 @@ private slots:
                                  5000);
 
         // After the limit and the question: the Arabic notice over the editor, in front, that
-        // the outcome is not known and a second press saves it once.
-        const QString notice = QStringLiteral("خطأ في الحفظ: ") + CreateRetries::unknownOutcomeText();
+        // the outcome is not known and a second press saves it once; not announced as a failure.
+        const QString notice = CreateRetries::unknownOutcomeText();
         QVERIFY(waitForSnack(editor, notice, 20000));
         QCOMPARE(QApplication::activeModalWidget(), editor.data());
         SnackBar *bar = SnackBar::current(QApplication::activeModalWidget());
         QVERIFY(bar && bar->isVisible());
         QCOMPARE(bar->text(), notice);
+        QVERIFY2(!bar->text().contains(QStringLiteral("خطأ")), qPrintable(bar->text()));
         QCOMPARE(bar->window(), editor.data());
         const QPoint centre = bar->mapTo(editor, bar->rect().center());
         QWidget *hit = editor->childAt(centre);
