@@ -71,10 +71,18 @@ QCoro::Task<void> PublicSalesStore::load()
 
 QCoro::Task<std::optional<PublishingSalesInvoice>> PublicSalesStore::readInvoice(QString id)
 {
+    if (id.isEmpty()) co_return std::nullopt;
     std::optional<PublishingSalesInvoice> invoice = co_await ApiService::getSalesInvoice(id);
-    // An id such as "next-number" names another resource of the same path.
-    if (invoice && invoice->id != id) co_return std::nullopt;
-    co_return invoice;
+    if (invoice) {
+        // An id such as "next-number" names another resource of the same path.
+        if (invoice->id != id) co_return std::nullopt;
+        co_return invoice;
+    }
+    // Not served one by one (or not there): the first invoice of the whole list with the id.
+    const QList<PublishingSalesInvoice> all = co_await ApiService::getSalesInvoices();
+    for (const PublishingSalesInvoice &candidate : all)
+        if (candidate.id == id) co_return candidate;
+    co_return std::nullopt;
 }
 
 void PublicSalesStore::replace(QList<PublicSale> rows)

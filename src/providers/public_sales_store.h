@@ -43,7 +43,9 @@ public:
     // Reads the register afresh. A failure empties the rows and reaches the caller.
     QCoro::Task<void> load();
     // One sale's invoice with its lines as the server holds it now, asked for by its id and
-    // not kept here; none when the server has no invoice of that id. Failures reach the caller.
+    // not kept here; where the server answers that request 404 or 405, the first invoice with
+    // the id in the whole list it sends. None when it has no invoice of that id. Failures reach
+    // the caller.
     static QCoro::Task<std::optional<PublishingSalesInvoice>> readInvoice(QString id);
 
 signals:

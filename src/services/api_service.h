@@ -57,7 +57,8 @@ public:
     // Header and line keys are normalised before the readers see them.
     static QCoro::Task<QList<PublishingSalesInvoice>> getSalesInvoices();
     // One sales invoice with its lines, read as getSalesInvoices reads each; none when the
-    // server has no invoice of that id (404) and, with nothing sent, for an empty id.
+    // server has no invoice of that id (404) or does not serve invoices one by one (405), and,
+    // with nothing sent, for an empty id.
     static QCoro::Task<std::optional<PublishingSalesInvoice>> getSalesInvoice(QString id);
     // The next-number readers wait at most 10 seconds (TimeoutException after that).
     static QCoro::Task<int> getNextSalesInvoiceNumber();

@@ -93,11 +93,12 @@ QCoro::Task<QList<PublishingSalesInvoice>> ApiService::getSalesInvoices()
 QCoro::Task<std::optional<PublishingSalesInvoice>> ApiService::getSalesInvoice(QString id)
 {
     if (id.isEmpty()) co_return std::nullopt;
-    const ApiResponse r =
-        co_await ApiTransport::send(ApiRequest::get("/sales-invoices/" + ApiTransport::pathSegment(id))
-                                        .accept(200, 404)
-                                        .failure("Failed to load sales invoice"));
-    if (r.status == 404) co_return std::nullopt;
+    ApiRequest request = ApiRequest::get("/sales-invoices/" + ApiTransport::pathSegment(id));
+    request.acceptAny().failure("Failed to load sales invoice");
+    const ApiResponse r = co_await ApiTransport::send(request);
+    // 405: a server that lists sales invoices but does not serve them one by one.
+    if (r.status == 404 || r.status == 405) co_return std::nullopt;
+    if (r.status != 200) throw ApiException(ApiTransport::refusalText(request, r));
     co_return DocumentReader::readOne<PublishingSalesInvoice, PublishingSaleItem>(r.object(), 0);
 }
 

@@ -112,9 +112,9 @@ public:
     // coming is never cut; work the server does before its first byte (a restore) needs more.
     ApiRequest &silenceLimit(int milliseconds);
     // Where the created record is read back by its id (a create sent through CreateRetries).
-    // When the server stays
-    // silent past the limit, it is asked there briefly whether the record was stored: found
-    // counts as the save done, 404 as not saved, and no answer as an outcome unknown.
+    // When the server stays silent past the limit, it is asked there briefly whether the record
+    // was stored: found counts as the save done; anything else by the end (404, a server that
+    // does not serve the record there, no answer) as an outcome unknown, never as not saved.
     ApiRequest &storedAt(const QString &path);
     // A GET of a list the caller holds with this validator (ListValidator): sent as
     // If-None-Match, and the server's 304 "not modified" is accepted as well.

@@ -143,7 +143,7 @@ QList<Operation> operations()
         {"getClientTransactions", [] { return discard(ApiService::getClientTransactions()); }, "GET", "/api/client-transactions", noBody(), {200}, list, kOtherRefused, "Failed to load client transactions"},
         // sales invoices and the walk-in register
         {"getSalesInvoices", [] { return discard(ApiService::getSalesInvoices()); }, "GET", "/api/sales-invoices", noBody(), {200}, list, kOtherRefused, "Failed to load sales invoices"},
-        {"getSalesInvoice", [] { return discard(ApiService::getSalesInvoice("inv-1")); }, "GET", "/api/sales-invoices/inv-1", noBody(), {200, 404}, R"({"id": "inv-1", "items": []})", kOtherRefused, "Failed to load sales invoice"},
+        {"getSalesInvoice", [] { return discard(ApiService::getSalesInvoice("inv-1")); }, "GET", "/api/sales-invoices/inv-1", noBody(), {200, 404, 405}, R"({"id": "inv-1", "items": []})", kOtherRefused, "Failed to load sales invoice"},
         {"getNextSalesInvoiceNumber", [] { return discard(ApiService::getNextSalesInvoiceNumber()); }, "GET", "/api/sales-invoices/next-number", noBody(), {200}, number, {201, 404, 500}, "Failed to get next invoice number"},
         {"saveSalesInvoice", [=] { return ApiService::saveSalesInvoice(invoice, invoiceLines); }, "POST", "/api/sales-invoices",
          jsonBody(docBody("invoice", invoice.toJson(), {invoiceLines[0].toJson("inv-1"), invoiceLines[1].toJson("inv-1")})), {201}, object, kCreateRefused, "Failed to save sales invoice"},

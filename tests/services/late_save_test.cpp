@@ -13,6 +13,7 @@
 #include "support/test_registry.h"
 
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTest>
 #include <functional>
 
@@ -147,6 +148,7 @@ private slots:
         QTest::newRow("never found") << QList<int>{404} << unknown << 0;
         QTest::newRow("no answer") << QList<int>{0} << unknown << 1;
         QTest::newRow("server failure") << QList<int>{500} << unknown << 1;
+        QTest::newRow("not served one by one") << QList<int>{405} << unknown << 1;
     }
     void theQuestionsAnswerDecides()
     {
@@ -178,6 +180,45 @@ private slots:
             QCOMPARE(sent.size() - 1, asks);
         else
             QVERIFY2(sent.size() - 1 > 1, qPrintable(sent.join(u',')));
+    }
+
+    // A server that lists the documents but does not serve them one by one (its 404 page for
+    // an unknown route, or 405): every kind ends with the outcome unknown, never as not saved.
+    void aServerWithoutTheRecordsRouteLeavesTheOutcomeUnknown_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<Save>("save");
+        QTest::addColumn<int>("status");
+        for (const Kind &k : kinds()) {
+            QTest::addRow("%s, 404 page", k.name) << k.path << k.save << 404;
+            QTest::addRow("%s, 405", k.name) << k.path << k.save << 405;
+        }
+    }
+    void aServerWithoutTheRecordsRouteLeavesTheOutcomeUnknown()
+    {
+        QFETCH(QString, path);
+        QFETCH(Save, save);
+        QFETCH(int, status);
+        m_server.script(QStringLiteral("POST"), QStringLiteral("/api") + path, lateAnswer());
+        ScriptedResponse noRoute;
+        noRoute.status = status;
+        noRoute.body = status == 404 ? QByteArray("<html><body>Cannot GET</body></html>") : QByteArray();
+        noRoute.contentType = "text/html; charset=utf-8";
+        m_server.setFallback(noRoute);
+        const auto restore = qScopeGuard([this] { m_server.setFallback(ScriptedResponse{404, {}, "text/plain"}); });
+        QString shown;
+        try {
+            await(save(), 20000);
+            QFAIL("reported saved");
+        } catch (const TimeoutException &e) {
+            shown = e.displayText();
+        }
+        QCOMPARE(shown, CreateRetries::unknownOutcomeText());
+        const QStringList sent = wire(m_server);
+        QCOMPARE(sent.count(QStringLiteral("POST /api") + path), 1);
+        QVERIFY2(sent.size() > 1
+                     && sent.mid(1).filter(QStringLiteral("GET /api") + path + '/').size() == sent.size() - 1,
+                 qPrintable(sent.join(u',')));
     }
 
     // When the outcome is unknown, the save pressed again sends the same document, id and

@@ -227,6 +227,67 @@ private slots:
         QCOMPARE(asked, QStringList{"GET /api/sales-invoices/" + sale.id});
     }
 
+    // A server that does not serve invoices one by one (404 for an unknown route, or 405): the
+    // whole list is read and the first invoice with the row's id is shown, printed and shared.
+    void withoutTheOneInvoiceRequestTheListIsRead_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("404 page") << 404 << QByteArray("<html><body>Cannot GET</body></html>");
+        QTest::newRow("405") << 405 << QByteArray();
+    }
+    void withoutTheOneInvoiceRequestTheListIsRead()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        const PublishingSalesInvoice other = walkInSale(6, 4, QStringLiteral("منى"));
+        const PublishingSalesInvoice sale = walkInSale(7, 2, QStringLiteral("أحمد"));
+        PublishingSalesInvoice later = walkInSale(7, 5, QStringLiteral("أحمد"));
+        ScriptedRegister reg({registerRow(sale.id, 7, sale.netTotal)});
+        reg.server.script("GET", "/api/sales-invoices/" + sale.id, status, answer, "text/html; charset=utf-8");
+        QJsonArray all;
+        for (const PublishingSalesInvoice &i : {other, sale, later})
+            all.append(QJsonDocument::fromJson(storedBody(i)).object());
+        reg.server.script("GET", "/api/sales-invoices", 200, json(all));
+        Page *page = reg.page;
+        QTRY_COMPARE(page->table()->model()->rowCount(), 1);
+        const auto askedSince = [&reg](qsizetype mark) {
+            QStringList asked;
+            for (const TestSupport::RecordedRequest &r : reg.server.requests().mid(mark))
+                asked << r.method + " " + r.path;
+            return asked;
+        };
+        const QStringList bothRequests{"GET /api/sales-invoices/" + sale.id, "GET /api/sales-invoices"};
+
+        qsizetype mark = reg.server.requests().size();
+        page->triggerRowAction(0, Page::Details);
+        AppDialog *details = nullptr;
+        QTRY_VERIFY((details = openDialog<AppDialog>()) && details->objectName() == "DocumentDetailsDialog");
+        const QStringList texts = labelTexts(details);
+        QVERIFY2(anyContains(texts, QStringLiteral("العدد: 2")), qPrintable(texts.join(" | ")));
+        QVERIFY(!anyContains(texts, QStringLiteral("العدد: 5")));
+        QVERIFY(texts.contains(QStringLiteral("طريقة الدفع:")));
+        QCOMPARE(askedSince(mark), bothRequests);
+        details->close();
+        QTRY_VERIFY(!openDialog<AppDialog>());
+
+        mark = reg.server.requests().size();
+        page->triggerRowAction(0, Page::Print);
+        AppDialog *chooser = nullptr;
+        QTRY_VERIFY((chooser = openDialog<AppDialog>()) && chooser->objectName() == "PrintChoiceDialog");
+        chooser->findChild<QPushButton *>(QStringLiteral("A4Choice"))->click();
+        QTRY_COMPARE(reg.printer.printed.size(), 1);
+        QCOMPARE(reg.printer.printed.first().name, QStringLiteral("invoice_7"));
+        QCOMPARE(askedSince(mark), bothRequests);
+
+        mark = reg.server.requests().size();
+        page->triggerRowAction(0, Page::Pdf);
+        QTRY_COMPARE(reg.printer.shared.size(), 1);
+        QCOMPARE(reg.printer.shared.first().name, QStringLiteral("invoice_7.pdf"));
+        QCOMPARE(askedSince(mark), bothRequests);
+        QVERIFY(!SnackBar::current(page));
+    }
+
     void aSaleTheServerCannotGiveOpensNothing_data()
     {
         QTest::addColumn<int>("status");
