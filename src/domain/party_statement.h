@@ -32,7 +32,6 @@ struct Row
     bool isCash = false;
     int seq = 0;
 
-    bool isSettlement() const { return id.startsWith(QLatin1String("virtual_")); }
     bool operator==(const Row &) const = default;
 };
 

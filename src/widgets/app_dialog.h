@@ -27,7 +27,6 @@ public:
     QVBoxLayout *contentLayout() const { return m_content; }
     // Adds an action button at the end of the action row; `kind` selects its look.
     QPushButton *addAction(const QString &text, const QString &kind = {});
-    bool isDismissible() const { return m_dismissible; }
     // The top of the action row (the dialog's height when it has none laid out): notices
     // stand above it, so as not to cover the dialog's own buttons.
     int actionsTop() const;

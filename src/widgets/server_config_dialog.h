@@ -30,7 +30,6 @@ public:
     QFrame *messageBox() const { return m_box; }
     QLabel *messageLabel() const { return m_message; }
     bool isTesting() const { return m_testing; }
-    bool lastTestSucceeded() const { return m_success; }
 
     // "اختبار الاتصال": probes the trimmed address; a blank field does nothing.
     QCoro::Task<void> test();

@@ -95,11 +95,6 @@ QDate DayField::firstDay()
     return kFirstDay;
 }
 
-QDate DayField::lastDay()
-{
-    return kLastDay;
-}
-
 void DayField::setEmptyText(const QString &text)
 {
     setSpecialValueText(text);

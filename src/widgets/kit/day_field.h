@@ -32,7 +32,6 @@ public:
     std::optional<QDate> day() const;
     void setDay(const std::optional<QDate> &day);
     static QDate firstDay();
-    static QDate lastDay();
     // What the box shows while no day is chosen.
     void setEmptyText(const QString &text);
     // The calendar opens on today even when a day is chosen.
