@@ -98,28 +98,25 @@ std::shared_ptr<const KeptAnswer> KeptList::current()
 // Built twice at once, by the request and by the keeper at its low priority, the journal of a
 // large office took 0.95-1.56 s to reach the bank's first opening after a start on two cores.
 // Read once: a request takes the keeper's reading over, or waits for another request's.
-std::shared_ptr<const KeptAnswer> KeptList::answer()
+KeptList::Serving KeptList::serve()
 {
     const std::uint64_t now = version();
     std::unique_lock lock(mutex_);
     asked_ = true;
     for (;;) {
         // Read at the request's versions or later: it shows every write answered before.
-        if (answer_ && answerVersion_ >= now) return answer_;
-        if (limits_.maxBytes == 0 || tooLong_) return nullptr;
+        if (answer_ && answerVersion_ >= now) return {answer_, nullptr};
+        if (limits_.maxBytes == 0 || tooLong_) return {};
         if (handed_) {
             std::unique_ptr<Reading> reading = std::move(handed_);
+            lock.unlock();
             // Begun before a write this request must show: read anew.
             if (reading->before < now) {
-                std::string room = std::move(reading->bytes);
-                lock.unlock();
-                reading.reset();
+                drop(std::move(reading));
                 lock.lock();
-                ended(std::move(room));
                 continue;
             }
-            lock.unlock();
-            return finish(std::move(reading));
+            return {nullptr, stream(std::move(reading))};
         }
         if (reader_ == Reader::None) {
             reader_ = Reader::Request;
@@ -132,11 +129,37 @@ std::shared_ptr<const KeptAnswer> KeptList::answer()
                 ended(std::string());
                 throw;
             }
-            return finish(std::move(reading));
+            return {nullptr, stream(std::move(reading))};
         }
-        if (reader_ == Reader::Keeper) wanted_ = true;
-        readingEnded_.wait(lock);
+        if (reader_ == Reader::Request) {
+            readingEnded_.wait(lock);
+            continue;
+        }
+        wanted_ = true;
+        if (readingEnded_.wait_for(lock, limits_.handOver, [this] { return reader_ != Reader::Keeper || handed_; }))
+            continue;
+        // The keeper has not come to a step's end: its reading is left to it to drop.
+        wanted_ = false;
+        orphaned_ = true;
+        reader_ = Reader::None;
     }
+}
+
+std::shared_ptr<const KeptAnswer> KeptList::answer()
+{
+    Serving serving = serve();
+    if (serving.kept || !serving.elements) return serving.kept;
+    std::string bytes = "[";
+    for (bool any = false;; any = true) {
+        const std::size_t end = bytes.size();
+        if (any) bytes += ',';
+        if (!serving.elements(bytes)) {
+            bytes.resize(end);
+            break;
+        }
+    }
+    bytes += ']';
+    return std::make_shared<const KeptAnswer>(std::move(bytes));
 }
 
 std::unique_ptr<KeptList::Reading> KeptList::begin()
@@ -196,34 +219,78 @@ void KeptList::ended(std::string room)
     readingEnded_.notify_all();
 }
 
-std::shared_ptr<const KeptAnswer> KeptList::finish(std::unique_ptr<Reading> reading)
+ListElements KeptList::stream(std::unique_ptr<Reading> reading)
 {
-    Step step = Step::More;
-    try {
-        while (step == Step::More)
-            step = advance(*reading, std::numeric_limits<std::size_t>::max());
-    } catch (...) {
-        std::lock_guard lock(mutex_);
-        ended(std::string());
-        throw;
-    }
+    struct Tee
+    {
+        Tee(KeptList *list, std::unique_ptr<Reading> reading) : list(list), reading(std::move(reading)) {}
+        Tee(const Tee &) = delete;
+        Tee &operator=(const Tee &) = delete;
+        KeptList *list;
+        std::unique_ptr<Reading> reading;
+        std::size_t sent = 1; // of its bytes: the '[' is the caller's
+        bool keeping = true;
+        bool done = false;
+        ~Tee()
+        {
+            if (!done && keeping) list->drop(std::move(reading));
+        }
+    };
+    auto tee = std::make_shared<Tee>(this, std::move(reading));
+    // Each call writes what was read since the last: several elements, the commas between
+    // them included, as one (the caller puts a comma between elements, and the brackets).
+    return [tee](std::string &out) {
+        Tee &t = *tee;
+        if (t.done) return false;
+        Reading &r = *t.reading;
+        if (!t.keeping) {
+            t.done = !r.next(out);
+            return !t.done;
+        }
+        Step step = Step::More;
+        if (r.bytes.size() == t.sent) step = t.list->advance(r, 64);
+        std::size_t from = t.sent;
+        const std::size_t end = r.bytes.size() - (step == Step::Ended ? 1 : 0);
+        if (from < end && r.bytes[from] == ',') ++from;
+        const bool any = from < end;
+        out.append(r.bytes, from, end - from);
+        t.sent = r.bytes.size();
+        if (step == Step::Ended) {
+            t.done = true;
+            t.list->keepRead(std::move(t.reading));
+            // A reading of no elements ends at once; the caller then reads none.
+            return any;
+        }
+        if (step == Step::TooLong) {
+            // Written out to its end all the same, no longer kept.
+            t.keeping = false;
+            std::string().swap(r.bytes);
+            std::lock_guard lock(t.list->mutex_);
+            t.list->tooLong_ = true;
+            t.list->ended(std::string());
+        }
+        return true;
+    };
+}
+
+void KeptList::keepRead(std::unique_ptr<Reading> reading)
+{
     const std::uint64_t before = reading->before;
     std::string bytes = std::move(reading->bytes);
     reading.reset();
     std::lock_guard lock(mutex_);
-    if (step == Step::TooLong) {
-        tooLong_ = true;
-        ended(std::move(bytes));
-        return nullptr;
-    }
-    // Served as read either way: its rows were read after the request came.
-    auto answer = std::make_shared<KeptAnswer>(std::move(bytes));
-    if (version() == before) {
-        answer_ = answer;
-        answerVersion_ = before;
-    }
+    if (version() != before) return ended(std::move(bytes));
+    answer_ = std::make_shared<KeptAnswer>(std::move(bytes));
+    answerVersion_ = before;
     ended(std::string());
-    return answer;
+}
+
+void KeptList::drop(std::unique_ptr<Reading> reading)
+{
+    std::string room = std::move(reading->bytes);
+    reading.reset();
+    std::lock_guard lock(mutex_);
+    ended(std::move(room));
 }
 
 void KeptList::keepInBackground()
@@ -263,7 +330,10 @@ void KeptList::keep(std::stop_token stop)
             std::fprintf(stderr, "publishing-server: a long list was not kept: %s\n", error.what());
             failedAt = now;
             std::lock_guard ending(mutex_);
-            if (reader_ == Reader::Keeper) ended(std::string());
+            if (orphaned_)
+                orphaned_ = false;
+            else if (reader_ == Reader::Keeper)
+                ended(std::string());
         }
         lock.lock();
     }
@@ -275,9 +345,12 @@ bool KeptList::read(const std::stop_token &stop)
     // A request waiting takes the reading over at once: a step is about a sixteenth of a
     // megabyte of the journal.
     constexpr std::size_t kStep = 64;
+    // Under mutex_: the reading left to a request that did not wait.
+    const auto left = [this] { return orphaned_.exchange(false); };
     for (std::size_t steps = 1;; ++steps) {
-        if (wanted_) {
+        if (wanted_ || orphaned_) {
             std::lock_guard lock(mutex_);
+            if (left()) return false;
             handed_ = std::move(reading);
             reader_ = Reader::Request;
             wanted_ = false;
@@ -289,6 +362,7 @@ bool KeptList::read(const std::stop_token &stop)
         if (step == Step::TooLong) {
             reading.reset();
             std::lock_guard lock(mutex_);
+            if (left()) return false;
             tooLong_ = true;
             ended(std::string());
             return false;
@@ -298,6 +372,7 @@ bool KeptList::read(const std::stop_token &stop)
             std::string room = std::move(reading->bytes);
             reading.reset();
             std::lock_guard lock(mutex_);
+            if (left()) return false;
             ended(std::move(room));
             return false;
         }
@@ -307,6 +382,7 @@ bool KeptList::read(const std::stop_token &stop)
     reading.reset();
     letTheKernelReadOnce(bytes);
     std::lock_guard lock(mutex_);
+    if (left()) return false;
     if (version() != before) {
         ended(std::move(bytes));
         return false;

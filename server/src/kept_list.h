@@ -17,8 +17,10 @@
 
 namespace pubserver {
 
-// Writes the list's elements one at a time, as an ElementWriter, read on `c`.
-using ListRows = std::function<std::function<bool(std::string &out)>(Connection &c)>;
+// Writes the next of a list's elements to `out`; false after the last.
+using ListElements = std::function<bool(std::string &out)>;
+// The list's elements read on `c`.
+using ListRows = std::function<ListElements(Connection &c)>;
 
 class KeptList
 {
@@ -28,6 +30,9 @@ public:
         std::size_t maxBytes; // a longer answer is not kept (nor read again in this run)
         // Read again once no commit has changed its tables for this long.
         std::chrono::milliseconds quiet;
+        // How long a request waits for the keeper to hand its reading over before it reads
+        // anew: on a busy machine a thread of the lowest priority may not run for a long while.
+        std::chrono::milliseconds handOver;
     };
     KeptList(Database &database, std::vector<std::string> tables, ListRows rows, Limits limits);
     ~KeptList(); // stops the thread
@@ -37,11 +42,19 @@ public:
     // The answer while no commit has changed any of its tables since its rows were read;
     // none otherwise.
     std::shared_ptr<const KeptAnswer> current();
-    // The answer for a request, read once whoever began it: the kept one while current; else
-    // the reading under way, taken over from the background thread and finished on the
-    // caller's (at its priority) or awaited when another request reads it; else read on the
-    // caller's thread. Kept when no commit changed its tables meanwhile. None when the list
-    // is never kept or too long to be: the caller reads it afresh. The caller holds no lease.
+    // What a request is answered with, the list read once whoever began it: the kept answer
+    // while current; else the elements of a reading, to be written out by the caller as they
+    // are read (at its priority) and kept once all are read, when no commit changed the
+    // tables meanwhile: the reading under way taken over from the background thread, or a new
+    // one; another request's reading is awaited. Neither when the list is never kept or is
+    // too long to be: the caller reads it afresh. The caller holds no lease.
+    struct Serving
+    {
+        std::shared_ptr<const KeptAnswer> kept;
+        ListElements elements;
+    };
+    Serving serve();
+    // serve()'s answer whole.
     std::shared_ptr<const KeptAnswer> answer();
     // Reads the list on a thread of low priority at once, and again after commits changed its
     // tables, once they have been quiet for a while; after the first, only for a list that
@@ -65,9 +78,13 @@ private:
     std::unique_ptr<Reading> begin();
     // Writes up to `count` elements more.
     Step advance(Reading &reading, std::size_t count);
-    // A reading finished on a request's thread, kept while its version is current; none when
-    // too long. Ends the reading under way (`reader_`).
-    std::shared_ptr<const KeptAnswer> finish(std::unique_ptr<Reading> reading);
+    // A request's reading, its elements written out as they are read. Ends the reading under
+    // way (`reader_`) when done or dropped.
+    ListElements stream(std::unique_ptr<Reading> reading);
+    // A reading read whole: kept while its version is current.
+    void keepRead(std::unique_ptr<Reading> reading);
+    // A reading left before its end.
+    void drop(std::unique_ptr<Reading> reading);
     // Under `mutex_`: no reading under way any more, its room kept for the next.
     void ended(std::string room);
 
@@ -85,6 +102,7 @@ private:
     bool tooLong_ = false;
     Reader reader_ = Reader::None; // whose reading is under way
     std::atomic<bool> wanted_{false}; // a request waits for the keeper's reading
+    std::atomic<bool> orphaned_{false}; // the keeper's reading left: a request reads anew
     std::unique_ptr<Reading> handed_; // the keeper's reading, handed to a request
     std::atomic<std::uint64_t> readingsBegun_{0};
     std::jthread keeper_; // last: stopped first

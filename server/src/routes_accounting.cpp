@@ -384,14 +384,16 @@ ElementWriter journalEntries(Connection &c)
     };
 }
 
-// Kept whole while unchanged (KeptList), and read once when not; read afresh, in pieces as it
-// is read, when it is never kept.
+// Kept whole while unchanged (KeptList); else read once, whoever began it, and sent in pieces
+// as it is read.
 void listEntries(Context &ctx)
 {
     if (ctx.notModified(kJournalTables)) return;
     if (ctx.state.keptJournal) {
         ctx.releaseDb(); // the reading takes a connection of its own
-        if (auto kept = ctx.state.keptJournal->answer()) return ctx.sendKept(std::move(kept));
+        KeptList::Serving serving = ctx.state.keptJournal->serve();
+        if (serving.kept) return ctx.sendKept(std::move(serving.kept));
+        if (serving.elements) return ctx.jsonArray(std::move(serving.elements));
     }
     ctx.jsonArray(journalEntries(ctx.db()));
 }
@@ -724,7 +726,9 @@ void finalizePeriod(Context &ctx)
 std::unique_ptr<KeptList> makeKeptJournal(Database &database, const ServerConfig &config)
 {
     return std::make_unique<KeptList>(database, std::vector<std::string>(kJournalTables.begin(), kJournalTables.end()),
-                                      journalEntries, KeptList::Limits{config.keptJournalBytes, config.keptListQuiet});
+                                      journalEntries,
+                                      KeptList::Limits{config.keptJournalBytes, config.keptListQuiet,
+                                                       std::chrono::milliseconds(20)});
 }
 
 void registerAccountingRoutes(Router &router)

@@ -303,7 +303,7 @@ TEST(KeptListTest, AnAnswerStillHeldIsNeverWrittenOver)
                 return true;
             };
         };
-        pubserver::KeptList list(db, {"t"}, rows, {1024 * 1024, 0ms});
+        pubserver::KeptList list(db, {"t"}, rows, {1024 * 1024, 0ms, 20ms});
         const auto kept = [&list] {
             const auto until = std::chrono::steady_clock::now() + kSlowdown * 10s;
             auto answer = list.current();
@@ -336,7 +336,7 @@ TEST(KeptListTest, AnAnswerStillHeldIsNeverWrittenOver)
 
 // The list asked for while it is being read, by the keeper or by another request, is read
 // once: every asker gets the same bytes. A reading begun before a write the asker must see is
-// not served to it.
+// not served to it, nor is one the keeper does not hand over in time waited for.
 TEST(KeptListTest, AListAskedForWhileItIsReadIsReadOnce)
 {
     struct Case
@@ -344,13 +344,15 @@ TEST(KeptListTest, AListAskedForWhileItIsReadIsReadOnce)
         const char *what;
         bool keeper; // reading in the background when the requests come
         bool writeFirst; // a write answered after the keeper began, before the requests
+        bool keeperStalls; // the keeper's reading does not come to a step's end for a while
         int askers;
         std::uint64_t readings;
     };
     const Case cases[] = {
-        {"the keeper's reading taken over", true, false, 3, 1},
-        {"a request's reading awaited", false, false, 3, 1},
-        {"the keeper's reading older than a write", true, true, 2, 2},
+        {"the keeper's reading taken over", true, false, false, 3, 1},
+        {"a request's reading awaited", false, false, false, 3, 1},
+        {"the keeper's reading older than a write", true, true, false, 2, 2},
+        {"the keeper stalled", true, false, true, 2, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -366,17 +368,18 @@ TEST(KeptListTest, AListAskedForWhileItIsReadIsReadOnce)
             pubserver::Database db(file);
             std::atomic<int> rowsAsked{0};
             // Slow rows: the askers come while a reading is under way.
-            const pubserver::ListRows rows = [&rowsAsked](pubserver::Connection &connection) {
-                ++rowsAsked;
+            const pubserver::ListRows rows = [&](pubserver::Connection &connection) {
+                const bool stalls = ++rowsAsked == 1 && c.keeperStalls;
                 auto row = std::make_shared<pubserver::Statement>(connection.query("SELECT v FROM t ORDER BY rowid"));
-                return [row](std::string &out) {
-                    std::this_thread::sleep_for(1ms);
+                return [row, stalls](std::string &out) {
+                    std::this_thread::sleep_for(stalls ? 20ms : 1ms);
                     if (!row->step()) return false;
                     out += '"' + row->text(0) + '"';
                     return true;
                 };
             };
-            pubserver::KeptList list(db, {"t"}, rows, {1024 * 1024, 0ms});
+            const auto handOver = c.keeperStalls ? 5ms : kSlowdown * 10000ms;
+            pubserver::KeptList list(db, {"t"}, rows, {1024 * 1024, 0ms, handOver});
             if (c.keeper) {
                 list.keepInBackground();
                 const auto until = std::chrono::steady_clock::now() + kSlowdown * 10s;
