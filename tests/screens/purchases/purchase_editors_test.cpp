@@ -21,6 +21,7 @@
 #include "widgets/alert_dialog.h"
 #include "widgets/confirm_dialog.h"
 #include "widgets/kit/totals_panel.h"
+#include "widgets/theme.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -145,6 +146,10 @@ private slots:
         auto *question = ShellTest::waitForDialog<ConfirmDialog>();
         QVERIFY(question);
         QVERIFY(question->messageLabel()->text().contains(QStringLiteral("ليصبح الإجمالي 5")));
+        // Asked in orange, as the sales editors ask (their colours are read off the screen there).
+        QCOMPARE(question->titleLabel()->text(), QStringLiteral("الكتاب موجود بالفعل"));
+        QCOMPARE(question->titleLabel()->palette().color(QPalette::WindowText), Theme::deepOrange);
+        QCOMPARE(question->confirmButton()->property("kind").toString(), QStringLiteral("deepOrange"));
         clickThrough(question->confirmButton());
         QTRY_COMPARE(editor->draft().lines().at(0).quantity, 5);
         QCOMPARE(editor->draft().lines().at(0).total, 60.0);
