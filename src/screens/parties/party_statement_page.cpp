@@ -222,8 +222,10 @@ void PartyStatementPage::openWithFreshLists()
     fillParties();
     fillCurrencies();
     showClearButton();
-    // The spinner stands in the table's place until the first rows are built.
+    // The spinner stands in the table's place until the first rows are built, and there is
+    // nothing to print before them.
     setListLoading(true);
+    m_print->setEnabled(false);
     startBuild(true, true);
     // A document saved while no statement was open leaves the store's movements behind the
     // server's: read them again on opening.
@@ -358,7 +360,10 @@ void PartyStatementPage::showBuilt(Built built)
     Statement replaced = std::exchange(m_statement, std::move(*built.statement));
     m_model.setRecords(m_statement.rows);
     releaseAside(std::move(replaced));
-    setListLoading(false);
+    if (isListLoading()) {
+        setListLoading(false);
+        m_print->setEnabled(true);
+    }
     showTotals();
 }
 

@@ -1,6 +1,7 @@
-// The account statement's rows built on a pool thread: the spinner until the first rows, a
-// build the store started never showing over rows of a filter chosen after it, and the cash
-// rows' box following the invoices the store reads while the statement is open.
+// The account statement's rows built on a pool thread: the spinner until the first rows (the
+// print button greyed meanwhile), a build the store started never showing over rows of a
+// filter chosen after it, and the cash rows' box following the invoices the store reads while
+// the statement is open.
 #include "screens/screen_session.h"
 
 #include "domain/palette.h"
@@ -69,12 +70,14 @@ private slots:
         await(s.publishing()->init());
         auto *page = TestSupport::newScreen<PublishingClientTreasuryPage>(*s.app);
         s.app->navigator()->replace(page);
-        // Built, not yet shown: the spinner holds the table's place.
+        // Built, not yet shown: the spinner holds the table's place, and nothing prints yet.
         QVERIFY(page->isListLoading());
         QVERIFY(page->rows().isEmpty());
+        QVERIFY(!page->printButton()->isEnabled());
         QTRY_COMPARE(page->rows().size(), 3);
         QVERIFY(!page->isListLoading());
         QVERIFY(page->table()->isVisible());
+        QVERIFY(page->printButton()->isEnabled());
         QCOMPARE(page->debitFigure()->text(), QStringLiteral("600 ج.م"));
 
         // The store announces its movements (a build of every day starts), and the user picks
