@@ -535,7 +535,7 @@ QCoro::Task<void> BackupTab::createDbBackupAndDownload()
         if (!self) co_return std::nullopt;
         const bool written = co_await self->downloadInto(name, Kind::Database, folder);
         if (!self) co_return std::nullopt;
-        if (written) SnackBar::success(self, QStringLiteral("تم إنشاء النسخة وتحميلها في: ") + folder);
+        if (written) SnackBar::success(self, QStringLiteral("تم إنشاء النسخة وتحميلها في: ") + leftToRight(folder));
         co_await self->loadBackups();
         co_return std::nullopt;
     };

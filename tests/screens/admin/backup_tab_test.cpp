@@ -74,8 +74,9 @@ private slots:
         QTemporaryDir folder;
         answerFolder(folder.path());
         tab->createDbButton()->click();
-        QCOMPARE(waitForNotice(tab, QStringLiteral("تحميلها")),
-                 QStringLiteral("تم إنشاء النسخة وتحميلها في: ") + folder.path());
+        const QString notice = waitForNotice(tab, QStringLiteral("تحميلها"));
+        QCOMPARE(notice, QStringLiteral("تم إنشاء النسخة وتحميلها في: \u200E") + folder.path());
+        QCOMPARE(TestSupport::readsLeftToRight(notice, folder.path(), tab->font()), QString());
         QTRY_VERIFY(!tab->isBusy());
         QCOMPARE(tab->databaseBackups().size(), 1);
         QVERIFY(tab->databaseList()->isVisible());
