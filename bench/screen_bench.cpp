@@ -16,6 +16,7 @@
 #include "app/my_app.h"
 #include "bench_dataset.h"
 #include "bench_support.h"
+#include "platform/large_blocks.h"
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "platform/user_folders.h"
@@ -26,7 +27,6 @@
 #include "server_process.h"
 #include "services/api_session.h"
 #include "services/api_transport.h"
-#include "utils/large_blocks.h"
 #include "widgets/app_shell.h"
 #include "widgets/navigator.h"
 

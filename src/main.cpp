@@ -1,11 +1,11 @@
 // Entry point: open the log, load the server address and the saved login into the REST
 // client, then run the root view.
 #include "app/my_app.h"
+#include "platform/large_blocks.h"
 #include "services/api_service.h"
 #include "services/api_session.h"
 #include "services/error_text.h"
 #include "services/file_logger.h"
-#include "utils/large_blocks.h"
 
 #include <QApplication>
 #include <QCoroTask>

@@ -1,8 +1,8 @@
 #include "services/api_transport.h"
 
+#include "platform/large_blocks.h"
 #include "services/api_session.h"
 #include "services/list_stream.h"
-#include "utils/large_blocks.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>

@@ -1,16 +1,20 @@
 #include "services/list_readers.h"
 
+#include "platform/large_blocks.h"
+#include "platform/preferences.h"
 #include "services/api_transport.h"
-#include "utils/large_blocks.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QSemaphore>
 #include <QStringConverter>
 #include <QThread>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 
 void ListReaders::throwIfNotObject(const QJsonValue &value, int index)
@@ -108,6 +112,28 @@ struct ListLengths
     QHash<QString, qsizetype> lengths;
 };
 
+// The long lists' answer sizes, by path, as the preferences keep them: "bytes path" each.
+const QString kLongListsKey = QStringLiteral("long_list_bytes");
+constexpr qsizetype kLongListsKept = 16;
+
+QHash<QString, qsizetype> keptLongLists()
+{
+    QHash<QString, qsizetype> kept;
+    try {
+        for (const QString &entry : Preferences::instance().getStringList(kLongListsKey).value_or(QStringList())) {
+            bool ok = false;
+            const qsizetype bytes = entry.section(QLatin1Char(' '), 0, 0).toLongLong(&ok);
+            if (ok && bytes > 0) kept.insert(entry.section(QLatin1Char(' '), 1), bytes);
+        }
+    } catch (...) {
+        // Unreadable preferences: no room, as on a first start.
+    }
+    return kept;
+}
+
+// Read at the login, on the awaiting thread; the reading threads only read the figure.
+std::atomic<std::size_t> readingRoomBytes{0};
+
 ListLengths &listLengths()
 {
     static ListLengths lengths;
@@ -122,12 +148,45 @@ qsizetype ListReaders::listLength(const QString &path)
     return known.lengths.value(path, 0);
 }
 
-void ListReaders::noteListLength(const QString &path, qsizetype length)
+void ListReaders::noteListLength(const QString &path, qsizetype length, qsizetype bytes)
 {
-    ListLengths &known = listLengths();
-    const std::lock_guard lock(known.mutex);
-    if (known.lengths.size() >= ListLengths::kAtMost && !known.lengths.contains(path)) known.lengths.clear();
-    known.lengths.insert(path, length);
+    {
+        ListLengths &known = listLengths();
+        const std::lock_guard lock(known.mutex);
+        if (known.lengths.size() >= ListLengths::kAtMost && !known.lengths.contains(path)) known.lengths.clear();
+        known.lengths.insert(path, length);
+    }
+    // A long list's size is written when it is new or has moved by an eighth: a few writes
+    // on an office's first start, seldom one after.
+    QHash<QString, qsizetype> kept = keptLongLists();
+    const qsizetype before = kept.value(path, 0);
+    if (bytes < kLongListBytes && before == 0) return;
+    if (before > 0 && std::abs(bytes - before) * 8 < before) return;
+    if (bytes < kLongListBytes)
+        kept.remove(path);
+    else if (kept.size() < kLongListsKept || kept.contains(path))
+        kept.insert(path, bytes);
+    QStringList entries;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        entries << QString::number(it.value()) + QLatin1Char(' ') + it.key();
+    entries.sort();
+    try {
+        Preferences::instance().setStringList(kLongListsKey, entries);
+    } catch (...) {
+        // Not kept: the next start makes no room, as a first start does.
+    }
+}
+
+std::size_t ListReaders::readingRoom()
+{
+    return readingRoomBytes.load();
+}
+
+std::size_t ListReaders::readingRoomFor(qsizetype bytes)
+{
+    const std::size_t share =
+        std::min(std::size_t(std::max<qsizetype>(bytes, 0)) / 4 * 5 / (kListReadHelpers + 1), kShareOfFullLoad);
+    return share < kLeastRoom ? 0 : share;
 }
 
 QThreadPool *ListReaders::listReaders()
@@ -205,20 +264,21 @@ void ListReaders::Readings::giveBack(std::unique_ptr<Reading> reading)
     m_spare.push_back(std::move(reading));
 }
 
-namespace {
-// A full load at scale 1 holds some 190 MB of records, read by four threads at once.
-constexpr std::size_t kShareOfFullLoad = 60 * 1024 * 1024;
-} // namespace
-
 void ListReaders::prepareReadingThread()
 {
-    LargeBlocks::prepareThreadHeap(kShareOfFullLoad);
+    if (const std::size_t room = readingRoom()) LargeBlocks::prepareThreadHeap(room);
 }
 
 void ListReaders::prepareForFirstLoad()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        qsizetype bytes = 0;
+        for (const qsizetype listBytes : keptLongLists())
+            bytes += listBytes;
+        const std::size_t share = readingRoomFor(bytes);
+        if (share == 0) return;
+        readingRoomBytes = share;
         ListReaderSets &sets = listReaderSets();
         // The set's threads are not started yet: each task gets a new one. (One that ran on a
         // thread already prepared leaves the thread as it was.)
@@ -226,7 +286,7 @@ void ListReaders::prepareForFirstLoad()
         for (int i = 0; i <= kListReadHelpers; ++i)
             pool.start([] {
                 const LargeBlocks::HugeHeaps hugePages;
-                LargeBlocks::prepareThreadHeap(kShareOfFullLoad, LargeBlocks::Room::Touched);
+                LargeBlocks::prepareThreadHeap(readingRoom(), LargeBlocks::Room::Touched);
             });
     });
 }

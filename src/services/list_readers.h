@@ -6,9 +6,9 @@
 #include "models/app_exception.h"
 #include "models/json_read.h"
 #include "models/json_scan.h"
+#include "platform/large_blocks.h"
 #include "services/api_transport.h"
 #include "services/list_stream.h"
-#include "utils/large_blocks.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -69,8 +69,21 @@ public:
     static void turnListReaders();
     // Once, as the login goes out: readies the threads of the set the first full load turns to
     // in the background, their heaps' room for the records faulted while the server checks the
-    // password (prepareReadingThread, the room touched).
+    // password (prepareReadingThread, the room touched). The room is sized from the long lists
+    // read at the last start (readingRoom); a small office, or a first start, gets none.
     static void prepareForFirstLoad();
+    // Each reading thread's room: its share of the records of the long lists last read (a
+    // full load's records take about 5/4 of their answers' bytes), at most kShareOfFullLoad;
+    // none under kLeastRoom, nor before a login.
+    static std::size_t readingRoom();
+    // That room for long lists of `bytes` in all.
+    static std::size_t readingRoomFor(qsizetype bytes);
+    // A full load at scale 1 holds some 190 MB of records, read by four threads at once.
+    static constexpr std::size_t kShareOfFullLoad = 60 * 1024 * 1024;
+    // Below it the room saved a few hundred page faults and cost its whole size at the peak.
+    static constexpr std::size_t kLeastRoom = 16 * 1024 * 1024;
+    // The answers from this size on are kept from one start to the next (Preferences), by path.
+    static constexpr qsizetype kLongListBytes = 1024 * 1024;
     // The answer's array (ApiResponse::array); its bytes are let go at once, so that a long
     // list's bytes are not held while its records are built.
     static QJsonArray takeArray(ApiResponse &response);
@@ -157,9 +170,10 @@ public:
         LargeBlocks::HugeHeaps m_hugeHeaps;
     };
     // The length of the list last read whole through fetchList from `path`, 0 when none was:
-    // the next read of it makes room for that many records at once.
+    // the next read of it makes room for that many records at once. Its answer's bytes size the
+    // reading threads' room at the next start (readingRoom).
     static qsizetype listLength(const QString &path);
-    static void noteListLength(const QString &path, qsizetype length);
+    static void noteListLength(const QString &path, qsizetype length, qsizetype bytes);
     // Runs `work` on this thread and on up to `helpers` idle threads of the pool at once, and
     // returns when all have returned. No thread waits for a busy pool.
     static void runOnIdleThreads(const std::function<void()> &work, int helpers);
@@ -199,6 +213,7 @@ public:
     void add(ArrivedPiece piece)
     {
         const std::lock_guard lock(m_mutex);
+        m_elementBytes += piece.piece.end - piece.piece.begin;
         m_queue.push_back(Queued{std::move(piece), m_added++});
         if (m_running < m_threads) {
             ++m_running;
@@ -221,6 +236,12 @@ public:
     {
         giveBack(std::exchange(m_kept, std::nullopt));
         return std::move(m_records);
+    }
+    // The bytes of the elements handed in, and of what stands between them.
+    qsizetype elementBytes()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_elementBytes;
     }
     // Whether the bytes of every piece are kept (an answer of up to kKeptAtMost), once finished.
     bool kept() const { return m_kept.has_value(); }
@@ -369,6 +390,7 @@ private:
     std::mutex m_mutex;
     std::deque<Queued> m_queue;
     qsizetype m_added = 0;
+    qsizetype m_elementBytes = 0;
     std::shared_ptr<Readings> m_readings = Readings::shared();
     int m_running = 0;
     bool m_ended = false;
@@ -550,7 +572,7 @@ QCoro::Task<ListAnswer<T>> ListReaders::fetchListIf(ApiRequest request, ListVali
         co_await read->finished();
         if (!read->failed()) {
             QList<T> records = read->take();
-            noteListLength(path, records.size());
+            noteListLength(path, records.size(), read->elementBytes());
             co_return ListAnswer<T>{std::move(records), std::move(validator)};
         }
         // Read whole, so that it fails as any answer does: from the bytes kept, or, when a long

@@ -1,11 +1,13 @@
-#include "utils/large_blocks.h"
+#include "platform/large_blocks.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -17,6 +19,31 @@
 
 namespace LargeBlocks {
 namespace {
+// "0", "off" or "no" turns a piece off; anything else, or nothing, leaves it on.
+bool switchedOn(const char *variable)
+{
+    const char *value = std::getenv(variable);
+    if (!value) return true;
+    const std::string_view text(value);
+    return text != "0" && text != "off" && text != "no";
+}
+} // namespace
+
+bool enabled(Piece piece)
+{
+    // Read once: a piece must not change its mind between a block's making and its freeing.
+    static const bool map = switchedOn("PUBLISHING_MAP_LARGE_BLOCKS");
+    static const bool room = switchedOn("PUBLISHING_HEAP_ROOM");
+    static const bool huge = switchedOn("PUBLISHING_HUGE_PAGES");
+    switch (piece) {
+    case Piece::MapSeparately: return map;
+    case Piece::HeapRoom: return room && map;
+    case Piece::HugePages: return huge;
+    }
+    return false;
+}
+
+namespace {
 constexpr std::size_t kSeparateFrom = 1024 * 1024;
 constexpr std::size_t kTopPad = 1024 * 1024;
 // Set once mapSeparately has run: before it, a large block may lie in the heap among others.
@@ -26,6 +53,7 @@ std::atomic<bool> mappedSeparately{false};
 void mapSeparately()
 {
 #if defined(__GLIBC__)
+    if (!enabled(Piece::MapSeparately)) return;
     // A fixed threshold also stops glibc from moving it.
     mallopt(M_MMAP_THRESHOLD, int(kSeparateFrom));
     // A heap is cut back only to a megabyte above its top: with glibc's 128 KB, a list's read
@@ -44,7 +72,7 @@ void adviseHugePagesOfBlock(const void *start, std::size_t bytes)
     // mapping's first byte and its capacity running to the mapping's last page. (Under
     // another allocator the pages may be shared with other blocks: advice is all it is, never
     // a change of their contents.)
-    if (!start || bytes < kSeparateFrom || !mappedSeparately) return;
+    if (!start || bytes < kSeparateFrom || !mappedSeparately || !enabled(Piece::HugePages)) return;
     const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
     const auto first = reinterpret_cast<std::uintptr_t>(start) & ~(page - 1);
     const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(start) + bytes + page - 1) & ~(page - 1);
@@ -98,13 +126,16 @@ struct HeapAdvice
 
     void advise(std::uintptr_t first, std::uintptr_t end, bool on) const
     {
+        if (!enabled(Piece::HugePages)) return;
         madvise(reinterpret_cast<void *>(first), end - first, on ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
     }
     void adviseAll(bool on) const
     {
         for (std::size_t i = 0; i < count; ++i)
             advise(ranges[i].first, ranges[i].second, on);
-        // glibc's own threshold, which mapSeparately leaves as it was.
+        // glibc's own threshold, which mapSeparately leaves as it was. Any threshold set also
+        // stops glibc from moving its mapping threshold: not without mapSeparately.
+        if (!mappedSeparately || !enabled(Piece::HeapRoom)) return;
         constexpr int kTrimThreshold = 128 * 1024;
         mallopt(M_TRIM_THRESHOLD, on ? INT_MAX : kTrimThreshold);
     }
@@ -133,15 +164,16 @@ bool prepareThreadHeap(std::size_t bytes, Room room)
 {
 #if defined(__GLIBC__) && defined(__linux__) && defined(MADV_HUGEPAGE)
     thread_local bool prepared = false;
-    if (prepared || !mappedSeparately) return false;
+    if (prepared || !mappedSeparately || !enabled(Piece::HeapRoom)) return false;
     prepared = true;
     // The largest block glibc lets come from a heap (it takes no threshold above half of a
     // thread's 64 MB heap).
-    constexpr std::size_t kBlock = 30 * 1024 * 1024;
+    constexpr std::size_t kLargestBlock = 30 * 1024 * 1024;
     constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
     // Two at most fit in a heap. Held in place: a block of the heap's between them would keep
-    // them apart once freed.
+    // them apart once freed. Each of half the room, whole megabytes.
     std::array<void *, 2> blocks{};
+    const std::size_t block = std::min(kLargestBlock, ((bytes + 1) / 2 + kSeparateFrom - 1) & ~(kSeparateFrom - 1));
     std::size_t taken = 0;
     HeapAdvice &advice = heapAdvice();
     {
@@ -149,9 +181,9 @@ bool prepareThreadHeap(std::size_t bytes, Room room)
         // time. Another thread's block of 1 to 31 MB meanwhile comes from its heap, as it did
         // before mapSeparately.
         const std::lock_guard lock(advice.mutex);
-        mallopt(M_MMAP_THRESHOLD, int(kBlock + kSeparateFrom));
-        for (; taken < blocks.size() && taken * kBlock < bytes; ++taken) {
-            blocks[taken] = std::malloc(kBlock);
+        mallopt(M_MMAP_THRESHOLD, int(kLargestBlock + kSeparateFrom));
+        for (; taken < blocks.size() && taken * block < bytes; ++taken) {
+            blocks[taken] = std::malloc(block);
             if (!blocks[taken]) break;
         }
         mallopt(M_MMAP_THRESHOLD, int(kSeparateFrom));
@@ -161,7 +193,7 @@ bool prepareThreadHeap(std::size_t bytes, Room room)
         for (std::size_t i = 0; i < taken; ++i) {
             const auto start = reinterpret_cast<std::uintptr_t>(blocks[i]);
             const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-            const std::uintptr_t end = (start + kBlock) & ~(kHugePage - 1);
+            const std::uintptr_t end = (start + block) & ~(kHugePage - 1);
             if (end <= first || advice.count == advice.ranges.size()) continue;
             advice.ranges[advice.count++] = {first, end};
             if (advice.holders > 0) advice.advise(first, end, true);
@@ -171,9 +203,9 @@ bool prepareThreadHeap(std::size_t bytes, Room room)
     if (room == Room::Touched) {
         const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
         for (std::size_t i = 0; i < taken; ++i) {
-            volatile char *block = static_cast<char *>(blocks[i]);
-            for (std::size_t at = 0; at < kBlock; at += page)
-                block[at] = 0;
+            volatile char *touched = static_cast<char *>(blocks[i]);
+            for (std::size_t at = 0; at < block; at += page)
+                touched[at] = 0;
         }
     }
     const auto low = reinterpret_cast<std::uintptr_t>(blocks[0]);
@@ -196,7 +228,7 @@ bool prepareThreadHeap(std::size_t bytes, Room room)
                 std::free(handle);
         }
     }
-    return at >= low && at < low + kBlock;
+    return at >= low && at < low + block;
 #else
     (void)bytes;
     (void)room;

@@ -1,8 +1,8 @@
 // Huge-page advice for large blocks: it lands on a block malloc() mapped on its own and covers
 // its whole mapping (the mapping is not cut in two), smaller blocks get none, and nothing of
 // a block or around it is read (AddressSanitizer checks that in scripts/test-sanitize).
+#include "platform/large_blocks.h"
 #include "support/test_registry.h"
-#include "utils/large_blocks.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -124,14 +124,17 @@ private slots:
         QCOMPARE(gone, '\0');
     }
 
-    // A heap prepared ahead of a load with its room touched: the room is in memory at once
-    // (the load then takes no fault for it) and stays while the load's reads hold huge pages,
-    // though blocks taken from it are freed; once the load is over the room goes back, also
-    // when the thread read nothing of the load and frees nothing after it.
+    // A heap prepared ahead of a load with its room touched: the room asked for is in memory
+    // at once (the load then takes no fault for it), and no more than it; it stays while the
+    // load's reads hold huge pages, though blocks taken from it are freed; once the load is
+    // over the room goes back, also when the thread read nothing of the load and frees nothing
+    // after it.
     void touchedRoomGoesBackAfterTheLoad()
     {
         LargeBlocks::mapSeparately();
-        constexpr std::size_t kRoom = std::size_t(48) * 1024 * 1024;
+        // Of the 40 MB asked for, less the block the room is found by.
+        constexpr std::size_t kRoom = std::size_t(38) * 1024 * 1024;
+        constexpr std::size_t kBeyond = std::size_t(42) * 1024 * 1024;
         struct Seen
         {
             bool prepared = false;
@@ -139,6 +142,7 @@ private slots:
             // the system.
             std::uintptr_t room = 0;
             double atOnce = -1;
+            double beyond = -1;
             double afterFrees = -1;
         } seen;
         std::promise<void> prepared, loadBegun, freed, checked;
@@ -152,6 +156,7 @@ private slots:
             void *first = std::malloc(64 * 1024);
             seen.room = reinterpret_cast<std::uintptr_t>(first);
             seen.atOnce = residentShare(first, kRoom);
+            seen.beyond = residentShare(static_cast<const char *>(first) + kBeyond, std::size_t(16) * 1024 * 1024);
             prepared.set_value();
             loadBegun.get_future().wait();
             std::vector<std::unique_ptr<char[]>> records;
@@ -178,6 +183,7 @@ private slots:
         if (!glibcAllocator()) QSKIP("the heap is prepared under glibc's allocator only");
         QVERIFY(seen.prepared);
         QVERIFY2(seen.atOnce > 0.99, QByteArray::number(seen.atOnce).constData());
+        QVERIFY2(seen.beyond >= 0 && seen.beyond < 0.01, QByteArray::number(seen.beyond).constData());
         QVERIFY2(seen.afterFrees > 0.99, QByteArray::number(seen.afterFrees).constData());
         QVERIFY2(afterwards >= 0 && afterwards < 0.05, QByteArray::number(afterwards).constData());
     }

@@ -7,6 +7,13 @@
 #include <cstddef>
 
 namespace LargeBlocks {
+// Each piece leans on another program's internals (glibc's allocator, the kernel's huge
+// pages) and can be turned off by an environment variable read once at start, "0" for off:
+//   MapSeparately  PUBLISHING_MAP_LARGE_BLOCKS  mapSeparately (HeapRoom needs it)
+//   HeapRoom       PUBLISHING_HEAP_ROOM         prepareThreadHeap, the heaps' tops kept by HugeHeaps
+//   HugePages      PUBLISHING_HUGE_PAGES        adviseHugePagesOfBlock, HugeHeaps' advice
+enum class Piece { MapSeparately, HeapRoom, HugePages };
+bool enabled(Piece piece);
 // Once at start, before the first list is loaded.
 void mapSeparately();
 // Asks for a block of `bytes` from `start` (within the block's first 4 KB, as the data of a
@@ -22,7 +29,7 @@ void adviseHugePagesOfBlock(const void *start, std::size_t bytes);
 // contents there are never read (they read as zeros after). A block that grew within a heap
 // whose room was touched ahead (prepareThreadHeap) otherwise kept its spare capacity in memory.
 void releaseUnused(const void *start, std::size_t bytes);
-// Gives the calling thread's heap room for about `bytes` (30 MB at least) at once, backed by
+// Gives the calling thread's heap room for about `bytes` (whole megabytes, 60 MB at most) at once, backed by
 // huge pages while a HugeHeaps is held; once per thread, after mapSeparately, else nothing.
 // True when that room was made. glibc grows a thread's heap a page at a time, each page a
 // call to widen its writable part (which holds up every other thread's page faults
