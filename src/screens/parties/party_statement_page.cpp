@@ -72,6 +72,7 @@ struct PartyStatementPage::Built
     std::optional<Statement> statement;
     PartyNames names;
     std::optional<QSet<QString>> bankPaid;
+    std::optional<QStringList> currencies;
 };
 
 PartyStatementPage::Built PartyStatementPage::statementOf(Side side, const QList<PublishingTransaction> &movements,
@@ -188,27 +189,23 @@ void PartyStatementPage::followStore()
     // The rows come from the movements and the parties alone; the documents give only the
     // currency choices (the client side) and the cash rows' box, so a document list applied
     // leaves the rows as they are.
-    connect(m_store, &PublishingProvider::clientTransactionsChanged, this, [this] {
-        fillCurrencies();
-        startBuild(true, false);
-    });
+    connect(m_store, &PublishingProvider::clientTransactionsChanged, this,
+            [this] { startBuild({.rows = true, .currencies = true}); });
     connect(m_store, isClients(m_side) ? &PublishingProvider::clientsChanged : &PublishingProvider::suppliersChanged,
             this, [this] {
                 fillParties();
-                startBuild(true, false);
+                startBuild({.rows = true});
             });
     // The invoices give the cash rows' box: the marks are read again, the rows only when the
     // chosen currency went with them.
     connect(m_store,
             isClients(m_side) ? &PublishingProvider::salesInvoicesChanged
                               : &PublishingProvider::purchaseInvoicesChanged,
-            this, [this] { startBuild(fillCurrencies(), true); });
+            this, [this] { startBuild({.bankMarks = true, .currencies = true}); });
     if (isClients(m_side))
         for (auto list : {&PublishingProvider::salesReturnsChanged, &PublishingProvider::purchaseInvoicesChanged,
                           &PublishingProvider::purchaseReturnsChanged})
-            connect(m_store, list, this, [this] {
-                if (fillCurrencies()) startBuild(true, false);
-            });
+            connect(m_store, list, this, [this] { startBuild({.currencies = true}); });
     // A document, treasury or bank movement saved elsewhere while the statement is open puts a
     // movement on the party's account on the server: read the movements again.
     for (auto list : {&PublishingProvider::salesInvoicesChanged, &PublishingProvider::salesReturnsChanged,
@@ -220,13 +217,12 @@ void PartyStatementPage::followStore()
 void PartyStatementPage::openWithFreshLists()
 {
     fillParties();
-    fillCurrencies();
     showClearButton();
     // The spinner stands in the table's place until the first rows are built, and there is
     // nothing to print before them.
     setListLoading(true);
     m_print->setEnabled(false);
-    startBuild(true, true);
+    startBuild({.rows = true, .bankMarks = true, .currencies = true});
     // A document saved while no statement was open leaves the store's movements behind the
     // server's: read them again on opening.
     followMovements();
@@ -272,26 +268,11 @@ void PartyStatementPage::fillParties()
     }
 }
 
-bool PartyStatementPage::fillCurrencies()
+bool PartyStatementPage::showCurrencies(const QStringList &choices)
 {
-    // Gathered in place: a list of every document's and movement's currency was 150,000
-    // copies in a large office, on every change of the lists.
-    CurrencyChoices names;
-    if (isClients(m_side)) {
-        for (const auto &d : m_store->salesInvoices())
-            names.add(d.currencyName);
-        for (const auto &d : m_store->salesReturns())
-            names.add(d.currencyName);
-        for (const auto &d : m_store->purchaseInvoices())
-            names.add(d.currencyName);
-        for (const auto &d : m_store->purchaseReturns())
-            names.add(d.currencyName);
-    }
-    for (const PublishingTransaction &m : m_store->clientTransactions())
-        names.add(m.currencyName);
     // A chosen currency that is gone leaves "all" chosen, without a signal.
     const QString chosen = currencyBox()->currentText();
-    ChoiceBoxes::refillTexts(currencyBox(), names.choices());
+    ChoiceBoxes::refillTexts(currencyBox(), choices);
     return currencyBox()->currentText() != chosen;
 }
 
@@ -314,42 +295,73 @@ void PartyStatementPage::rebuild()
     showBuilt(statementOf(m_side, m_store->clientTransactions(), parties(), filter()));
 }
 
-void PartyStatementPage::startBuild(bool rows, bool bankMarks)
+void PartyStatementPage::startBuild(Asked asked)
 {
-    // Over a large office the rows take a few hundred milliseconds and the marks walk every
-    // invoice: both are made on a pool thread from copies of the lists (which share the
-    // store's records). Each is shown only if nothing asked for a newer one meanwhile; a page
-    // closed before leaves the result unused.
-    const quint64 rowsAsked = rows ? ++m_rowsAsked : 0;
-    const quint64 marksAsked = bankMarks ? ++m_bankMarksAsked : 0;
+    // Over a large office the rows take a few hundred milliseconds, and the marks and the
+    // currency menu walk every invoice: all are made on a pool thread from copies of the lists
+    // (which share the store's records). Each part is shown only if nothing asked for a newer
+    // one meanwhile; a page closed before leaves the result unused.
+    const quint64 rowsAsked = asked.rows ? ++m_rowsAsked : 0;
+    const quint64 marksAsked = asked.bankMarks ? ++m_bankMarksAsked : 0;
+    const quint64 currenciesAsked = asked.currencies ? ++m_currenciesAsked : 0;
+    const bool clients = isClients(m_side);
     QList<PublishingTransaction> movements;
+    if (asked.rows || asked.currencies) movements = m_store->clientTransactions();
     QList<PublishingClient> partyList;
     Filter f;
-    if (rows) {
-        movements = m_store->clientTransactions();
+    if (asked.rows) {
         partyList = parties();
         f = filter();
         showClearButton();
     }
+    // The client side's currency menu also offers the currencies of every document.
+    const bool documentCurrencies = asked.currencies && clients;
     QList<PublishingSalesInvoice> sales;
+    if (documentCurrencies || (asked.bankMarks && clients)) sales = m_store->salesInvoices();
     QList<PublishingPurchaseInvoice> purchases;
-    if (bankMarks && isClients(m_side)) sales = m_store->salesInvoices();
-    if (bankMarks && !isClients(m_side)) purchases = m_store->purchaseInvoices();
+    if (documentCurrencies || (asked.bankMarks && !clients)) purchases = m_store->purchaseInvoices();
+    QList<PublishingSalesReturn> salesReturns;
+    QList<PublishingPurchaseReturn> purchaseReturns;
+    if (documentCurrencies) {
+        salesReturns = m_store->salesReturns();
+        purchaseReturns = m_store->purchaseReturns();
+    }
+
     auto *watcher = new QFutureWatcher<Built>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, rowsAsked, marksAsked] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, rowsAsked, marksAsked, currenciesAsked] {
         watcher->deleteLater();
         Built built = watcher->future().takeResult();
         const bool marksShown = marksAsked != 0 && marksAsked == m_bankMarksAsked;
         if (marksShown) releaseAside(std::exchange(m_bankPaid, std::move(*built.bankPaid)));
+        // Rows of a chosen currency that is gone give way to rows of every currency.
+        if (currenciesAsked != 0 && currenciesAsked == m_currenciesAsked && showCurrencies(*built.currencies))
+            return startBuild({.rows = true});
         if (rowsAsked != 0 && rowsAsked == m_rowsAsked) return showBuilt(std::move(built));
         if (marksShown) showBankMarks();
     });
     watcher->setFuture(
-        QtConcurrent::run([side = m_side, rows, movements = std::move(movements), partyList = std::move(partyList), f,
-                           bankMarks, sales = std::move(sales), purchases = std::move(purchases)] {
-            Built built = rows ? statementOf(side, movements, partyList, f) : Built{};
-            if (bankMarks)
+        QtConcurrent::run([side = m_side, asked, movements = std::move(movements), partyList = std::move(partyList), f,
+                           sales = std::move(sales), purchases = std::move(purchases),
+                           salesReturns = std::move(salesReturns), purchaseReturns = std::move(purchaseReturns)] {
+            Built built = asked.rows ? statementOf(side, movements, partyList, f) : Built{};
+            if (asked.bankMarks)
                 built.bankPaid = side == Side::Clients ? bankPaidInvoiceIds(sales) : bankPaidInvoiceIds(purchases);
+            if (asked.currencies) {
+                // Gathered in place: a list of every document's and movement's currency was
+                // 150,000 copies in a large office.
+                CurrencyChoices names;
+                for (const auto &d : sales)
+                    names.add(d.currencyName);
+                for (const auto &d : salesReturns)
+                    names.add(d.currencyName);
+                for (const auto &d : purchases)
+                    names.add(d.currencyName);
+                for (const auto &d : purchaseReturns)
+                    names.add(d.currencyName);
+                for (const PublishingTransaction &m : movements)
+                    names.add(m.currencyName);
+                built.currencies = names.choices();
+            }
             return built;
         }));
 }

@@ -46,9 +46,15 @@ private:
     void openWithFreshLists();
     // The rows built at once, for a filter the user chose.
     void rebuild();
-    // The rows, the bank marks or both built on a pool thread, for a change of the store's
-    // lists; only the newest build of each is shown.
-    void startBuild(bool rows, bool bankMarks);
+    // What a change of the store's lists asks to be made again on a pool thread; only the
+    // newest build of each part is shown.
+    struct Asked
+    {
+        bool rows = false;
+        bool bankMarks = false;
+        bool currencies = false;
+    };
+    void startBuild(Asked asked);
     struct Built;
     static Built statementOf(PartyStatement::Side side, const QList<PublishingTransaction> &movements,
                              const QList<PublishingClient> &parties, const PartyStatement::Filter &filter);
@@ -56,8 +62,9 @@ private:
     void showBankMarks();
     void showClearButton();
     void fillParties();
-    // Whether the chosen currency changed (it was gone from the choices).
-    bool fillCurrencies();
+    // The currency menu refilled; whether the chosen currency changed (it was gone from the
+    // choices).
+    bool showCurrencies(const QStringList &choices);
     void showTotals();
     void refresh();
     void followMovements();
@@ -73,6 +80,7 @@ private:
     bool m_followPending = false;
     quint64 m_rowsAsked = 0;
     quint64 m_bankMarksAsked = 0;
+    quint64 m_currenciesAsked = 0;
     int m_partyChoice = -1;
     int m_currencyChoice = -1;
     QToolButton *m_clear = nullptr;

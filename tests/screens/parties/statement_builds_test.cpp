@@ -1,7 +1,7 @@
 // The account statement's rows built on a pool thread: the spinner until the first rows (the
 // print button greyed meanwhile), a build the store started never showing over rows of a
-// filter chosen after it, and the cash rows' box following the invoices the store reads while
-// the statement is open.
+// filter chosen after it, the cash rows' box following the invoices the store reads while the
+// statement is open, and a chosen currency that goes.
 #include "screens/screen_session.h"
 
 #include "domain/palette.h"
@@ -125,6 +125,39 @@ private slots:
                  QStringLiteral("300 ج.م\n(بنك)"));
         QCOMPARE(cell(page, rowOf(page, QStringLiteral("inv-1")), PartyStatementPage::Amount),
                  QStringLiteral("300 ج.م\n(خزينة)"));
+    }
+
+    // A chosen currency whose last document goes leaves every currency chosen, with the rows
+    // of every currency.
+    void chosenCurrencyGoneShowsEveryCurrency()
+    {
+        Session s;
+        await(ApiService::addClient(Records::client()));
+        const PublishingSalesInvoice pounds = Records::salesInvoice(); // 300 pounds, cash
+        await(ApiService::saveSalesInvoice(pounds, pounds.items));
+        PublishingSalesInvoice dollars = Records::salesInvoice();
+        dollars.id = QStringLiteral("inv-usd");
+        dollars.number = 18;
+        dollars.date = QStringLiteral("2025-01-05 11:00");
+        dollars.isCash = false;
+        dollars.currencyName = QStringLiteral("USD");
+        dollars.divideBy = 6;
+        Records::workOutTotals(dollars);
+        await(ApiService::saveSalesInvoice(dollars, dollars.items));
+        auto *page = s.open<PublishingClientTreasuryPage>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->rows().size(), 3);
+        page->currencyBox()->setCurrentIndex(page->currencyBox()->findText(QStringLiteral("USD")));
+        QCOMPARE(page->rows().size(), 1);
+
+        await(s.publishing()->deletePublishingInvoice(QStringLiteral("inv-usd")));
+        QTRY_COMPARE(page->currencyBox()->findText(QStringLiteral("USD")), -1);
+        QCOMPARE(page->currencyBox()->currentText(), QStringLiteral("الكل"));
+        QTRY_COMPARE(page->rows().size(), 2);
+        settleBuilds();
+        QCOMPARE(page->rows().size(), 2);
+        QCOMPARE(page->debitFigure()->text(), QStringLiteral("300 ج.م"));
+        QCOMPARE(page->creditFigure()->text(), QStringLiteral("300 ج.م"));
     }
 };
 
