@@ -11,9 +11,12 @@
 //
 //   client_load_bench --data DIR [--password P] [--server PATH] [--reloads 3]
 //                     [--seed SCALE]   (posts a small dataset first into an empty DIR)
+//                     [--preferences FILE]   (the client's, kept from run to run: a start at
+//                                             an office the client knows)
 #include "bench_support.h"
 #include "models/app_exception.h"
 #include "models/json_read.h"
+#include "platform/large_blocks.h"
 #include "platform/preferences.h"
 #include "platform/secret_store.h"
 #include "platform/user_folders.h"
@@ -25,7 +28,6 @@
 #include "services/api_transport.h"
 #include "services/document_reader.h"
 #include "services/list_readers.h"
-#include "utils/large_blocks.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -333,6 +335,44 @@ struct ListDecode
     std::function<qsizetype(ApiResponse, int)> pieces = nullptr;
 };
 
+// The paths of the full load's lists.
+const QStringList kFullLoadPaths{
+    QStringLiteral("/books/categories"),
+    QStringLiteral("/books"),
+    QStringLiteral("/clients?isSupplier=false"),
+    QStringLiteral("/clients?isSupplier=true"),
+    QStringLiteral("/sales-invoices"),
+    QStringLiteral("/sales-returns"),
+    QStringLiteral("/quotations"),
+    QStringLiteral("/packing-lists"),
+    QStringLiteral("/purchase-invoices"),
+    QStringLiteral("/purchase-returns"),
+    QStringLiteral("/client-transactions"),
+    QStringLiteral("/house-treasury"),
+};
+
+// A bare client's first load, the yardstick of the client's: the server started afresh on the
+// same folder, the login, then the full load's lists asked for one after another, their bytes
+// taken and nothing read from them. -1 when the server did not start again.
+double bareFirstLoad(QProcess &server, const QTemporaryDir &dir, const QString &serverPath, const QString &data,
+                     const QString &password)
+{
+    server.terminate();
+    server.waitForFinished(10000);
+    if (!Bench::startServerProcess(server, dir, serverPath, data, password)) return -1;
+    await(ApiSession::login(QStringLiteral("admin"), password));
+    QElapsedTimer clock;
+    clock.start();
+    qint64 bytes = 0;
+    for (const QString &path : kFullLoadPaths)
+        bytes += await(ApiTransport::send(ApiRequest::get(path).failure(QStringLiteral("fetch")))).bytes.size();
+    const double ms = msSince(clock);
+    std::printf("a bare client's first load: %.0f ms for %lld bytes, the lists asked for one after another from a "
+                "server just started\n",
+                ms, qlonglong(bytes));
+    return ms;
+}
+
 } // namespace
 
 // The reference of the decode ratio: QJsonDocument::fromJson of a file's bytes, in a process
@@ -377,6 +417,9 @@ double bareParseElsewhere(const QByteArray &bytes)
 int main(int argc, char **argv)
 {
     if (argc == 3 && qstrcmp(argv[1], "--bare-parse") == 0) return bareParse(QString::fromLocal8Bit(argv[2]));
+    // An allocator preloaded for a measurement is the client's alone: not the server's, nor
+    // the bare parse's.
+    unsetenv("LD_PRELOAD");
     // As the program does at its start.
     LargeBlocks::mapSeparately();
     QCoreApplication app(argc, argv);
@@ -387,6 +430,7 @@ int main(int argc, char **argv)
     double seedScale = 0;
     bool loadsOnly = false;
     bool firstLoadOnly = false;
+    QString preferences;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString next = i + 1 < args.size() ? args.at(i + 1) : QString();
@@ -404,11 +448,13 @@ int main(int argc, char **argv)
             loadsOnly = true;
         else if (args.at(i) == u"--first-load-only")
             firstLoadOnly = true;
+        else if (args.at(i) == u"--preferences")
+            preferences = next, ++i;
         else {
             std::fprintf(
                 stderr,
                 "usage: client_load_bench --data DIR [--password P] [--server PATH] [--reloads N] [--seed SCALE] "
-                "[--loads-only | --first-load-only]\n");
+                "[--preferences FILE] [--loads-only | --first-load-only]\n");
             return 2;
         }
     }
@@ -421,6 +467,15 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     QProcess server;
     if (!Bench::startServerProcess(server, dir, serverPath, data, password)) return 1;
+    if (!preferences.isEmpty()) {
+        // The program's start at an office it knows: what the last run kept (the long lists'
+        // sizes, which size the reading threads' room at the login) is read from there.
+        const QString url = ApiSession::baseUrl();
+        Preferences::install(std::make_unique<Preferences>(preferences));
+        Preferences::instance().setString(QStringLiteral("server_url"), url);
+    }
+    std::printf("reading threads' room at the login: %s\n",
+                preferences.isEmpty() ? "none (a first start)" : "as the last run's lists size it");
     await(ApiSession::login(QStringLiteral("admin"), password));
     if (seedScale > 0) seed(seedScale);
 
@@ -465,6 +520,8 @@ int main(int argc, char **argv)
     if (firstLoadOnly) {
         // For a profile of the start-up load alone.
         delete store;
+        const double bare = bareFirstLoad(server, dir, serverPath, data, password);
+        check("first full load against a bare client's", bare > 0 ? loadMs / bare : 1e9, 1.0, "x");
         server.terminate();
         server.waitForFinished(10000);
         return verdict();
@@ -588,6 +645,7 @@ int main(int argc, char **argv)
     };
     qint64 totalBytes = 0;
     double totalFetch = 0, totalParse = 0, totalDecode = 0, totalWhole = 0, totalPieces = 0;
+
     // "parse ms", the reference of "ratio": the faster of the bare parse in a fresh process
     // (bareParse) and the same parse inside this process after the loads ("parse here").
     std::printf("%-18s %12s %10s %10s %10s %7s\n", "list", "bytes", "fetch ms", "parse ms", "decode ms", "ratio");
@@ -641,6 +699,8 @@ int main(int argc, char **argv)
                 totalFetch, totalParse, totalDecode, totalParse > 0 ? totalDecode / totalParse : 0.0, totalWhole,
                 totalPieces);
     if (totalParse > 0) check("decode ratio, all lists", totalDecode / totalParse, 1.0, "x");
+    const double bare = bareFirstLoad(server, dir, serverPath, data, password);
+    check("first full load against a bare client's", bare > 0 ? loadMs / bare : 1e9, 1.0, "x");
     std::printf("load average after: %s\n", qPrintable(loadAverage()));
 
     server.terminate();

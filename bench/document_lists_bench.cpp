@@ -1,5 +1,6 @@
 // Times the sales invoice list over many invoices held by the stand-in server (started
-// in-process): from the store announcing the reloaded list to the painted first page, each
+// in-process): from the store announcing the reloaded list (changed by one invoice before
+// each reload) to the painted first page, each
 // filter change (days, client, currency, and clearing them) on its own to the painted page
 // (the table's own paint, not a grab of the window), and the list report PDF of
 // 1,000 invoices. Given a server data folder already filled (bench/dataset's
@@ -30,9 +31,11 @@
 #include <QMainWindow>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 using namespace Bench;
@@ -140,11 +143,27 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     app.window()->grab();
 
+    // The list changes before each fetch: an unchanged list is answered "not modified" and
+    // never announced. A copy of the first invoice is saved, then deleted on the next run, so
+    // the folder ends as it began. A run the store did not announce counts as over the limit.
     std::vector<double> firstPage, pdf;
-    for (int i = 0; i < runs; ++i) {
+    std::optional<PublishingSalesInvoice> copy;
+    for (int i = 0; i < runs || copy; ++i) {
+        if (copy) {
+            await(ApiService::deleteSalesInvoice(copy->id));
+            copy.reset();
+        } else {
+            copy = store->salesInvoices().constFirst();
+            copy->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            copy->number = 0;
+            for (PublishingSaleItem &line : copy->items)
+                line.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            await(ApiService::saveSalesInvoice(*copy, copy->items));
+        }
+        timer.invalidate();
         await(store->fetchSales());
         paintTable(page->table());
-        firstPage.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (i < runs) firstPage.push_back(timer.isValid() ? double(timer.nsecsElapsed()) / 1e6 : 1e9);
     }
     // Each filter on its own, from the whole list, and the clearing back to it: the figures
     // of one kind of change are not averaged with another's.
