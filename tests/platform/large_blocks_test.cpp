@@ -5,8 +5,11 @@
 #include "support/test_registry.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <algorithm>
 #include <array>
@@ -228,6 +231,57 @@ private slots:
         QVERIFY2(seen.whileHeld.contains(" hg"), seen.whileHeld.constData());
         QVERIFY2(!seen.afterwards.contains(" hg") && seen.afterwards.contains(" nh"), seen.afterwards.constData());
         QVERIFY2(!seen.largeFlags.contains(" hg"), seen.largeFlags.constData());
+    }
+
+    // Each piece's switch turns it off, and turning the large blocks' mapping off turns the
+    // room off with it: the checks run in a child process of this test (the switches are
+    // read once), with one variable set.
+    void switchTurnsItsPieceOff_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::newRow("large blocks") << QStringLiteral("PUBLISHING_MAP_LARGE_BLOCKS");
+        QTest::newRow("heap room") << QStringLiteral("PUBLISHING_HEAP_ROOM");
+        QTest::newRow("huge pages") << QStringLiteral("PUBLISHING_HUGE_PAGES");
+    }
+    void switchTurnsItsPieceOff()
+    {
+        QFETCH(QString, variable);
+        if (qEnvironmentVariableIsSet("LARGE_BLOCKS_CHILD")) QSKIP("the child runs piecesAsSwitched only");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LARGE_BLOCKS_CHILD"), QStringLiteral("1"));
+        env.insert(variable, QStringLiteral("0"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("LargeBlocksTest"), QStringLiteral("piecesAsSwitched")});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : LargeBlocksTest::piecesAsSwitched()"), output.constData());
+    }
+    // Run by switchTurnsItsPieceOff: each piece does its work only when its switch and those
+    // it needs are on.
+    void piecesAsSwitched()
+    {
+        if (!qEnvironmentVariableIsSet("LARGE_BLOCKS_CHILD")) QSKIP("run by switchTurnsItsPieceOff");
+        const auto on = [](const char *variable) { return qEnvironmentVariable(variable) != QLatin1String("0"); };
+        const bool map = on("PUBLISHING_MAP_LARGE_BLOCKS");
+        const bool room = map && on("PUBLISHING_HEAP_ROOM");
+        const bool huge = on("PUBLISHING_HUGE_PAGES");
+        QCOMPARE(LargeBlocks::enabled(LargeBlocks::Piece::MapSeparately), map);
+        QCOMPARE(LargeBlocks::enabled(LargeBlocks::Piece::HeapRoom), room);
+        QCOMPARE(LargeBlocks::enabled(LargeBlocks::Piece::HugePages), huge);
+        LargeBlocks::mapSeparately();
+        bool prepared = true;
+        std::thread thread([&prepared] { prepared = LargeBlocks::prepareThreadHeap(std::size_t(40) * 1024 * 1024); });
+        thread.join();
+        const QByteArray large(3 * 1024 * 1024, 'x');
+        LargeBlocks::adviseHugePagesOfBlock(large.constData(), std::size_t(large.capacity()));
+        if (!glibcAllocator() || !QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
+            QSKIP("the pieces work under glibc's allocator only");
+        QCOMPARE(prepared, room);
+        QCOMPARE(flagsOfMapping(large.constData()).contains(" hg"), map && huge);
     }
 };
 
