@@ -36,7 +36,7 @@ void askForLargePages(std::string &bytes)
     if (end > begin) ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-// What the kernel has not read yet of the answer it reads now, before any client waits for
+// What the kernel has not read yet of the answer it reads now, before most clients ask for
 // it: sent once through a socket pair of its own, and dropped.
 void letTheKernelReadOnce(std::string_view bytes)
 {
@@ -380,16 +380,21 @@ bool KeptList::read(const std::stop_token &stop)
     const std::uint64_t before = reading->before;
     std::string bytes = std::move(reading->bytes);
     reading.reset();
-    letTheKernelReadOnce(bytes);
-    std::lock_guard lock(mutex_);
-    if (left()) return false;
-    if (version() != before) {
-        ended(std::move(bytes));
-        return false;
+    std::shared_ptr<const KeptAnswer> kept;
+    {
+        std::lock_guard lock(mutex_);
+        if (left()) return false;
+        if (version() != before) {
+            ended(std::move(bytes));
+            return false;
+        }
+        answer_ = std::make_shared<KeptAnswer>(std::move(bytes));
+        answerVersion_ = before;
+        kept = answer_;
+        ended(std::string());
     }
-    answer_ = std::make_shared<KeptAnswer>(std::move(bytes));
-    answerVersion_ = before;
-    ended(std::string());
+    // Served from now on: a request that came meanwhile does not wait for this.
+    letTheKernelReadOnce(kept->plain());
     return true;
 }
 
