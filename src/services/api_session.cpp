@@ -6,6 +6,7 @@
 #include "services/api_transport.h"
 #include "services/file_logger.h"
 #include "services/list_readers.h"
+#include "services/session_state.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -13,18 +14,9 @@
 #include <QUrl>
 
 namespace {
-struct ClientState
+SessionState &state()
 {
-    QString baseUrl = ApiSession::defaultBaseUrl();
-    std::optional<QString> token;
-    std::optional<QString> currentDatabase;
-    QStringList savedServers;
-};
-
-ClientState &state()
-{
-    static ClientState s;
-    return s;
+    return SessionState::instance();
 }
 
 const QString tokenKey = QStringLiteral("auth_token");
@@ -36,7 +28,7 @@ const QString invalidAddressText = QStringLiteral("عنوان السيرفر غ�
 
 QString ApiSession::defaultBaseUrl()
 {
-    return QStringLiteral("http://") + QString::fromUtf8(BuildConfig::defaultServerHost) + QStringLiteral(":4000/api");
+    return SessionState::defaultBaseUrl();
 }
 
 QString ApiSession::baseUrl()

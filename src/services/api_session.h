@@ -1,7 +1,8 @@
 #pragma once
 // The client's session with its server: the process-wide state every request reads (the
-// server address, the token and its database name, the saved addresses), the start-up that
-// restores it, the server address as the user sets and probes it, and login and logout.
+// server address, the token and its database name, the saved addresses; kept in
+// SessionState, which the transport reads), the start-up that restores it, the server
+// address as the user sets and probes it, and login and logout.
 #include "models/app_user.h"
 
 #include <QCoroTask>

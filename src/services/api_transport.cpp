@@ -1,8 +1,8 @@
 #include "services/api_transport.h"
 
 #include "platform/large_blocks.h"
-#include "services/api_session.h"
 #include "services/list_stream.h"
+#include "services/session_state.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -344,7 +344,7 @@ QJsonArray ApiResponse::array() const
 QMap<QString, QString> ApiTransport::headers()
 {
     QMap<QString, QString> result{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
-    if (const std::optional<QString> token = ApiSession::token())
+    if (const std::optional<QString> token = SessionState::instance().token)
         result.insert(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *token);
     return result;
 }
@@ -433,7 +433,7 @@ namespace {
 // The request as Qt sends it, its address and headers as they stand now.
 QNetworkRequest exchangeRequestOf(const ApiRequest &request)
 {
-    const QString address = request.isAbsolute() ? request.path() : ApiSession::baseUrl() + request.path();
+    const QString address = request.isAbsolute() ? request.path() : SessionState::instance().baseUrl + request.path();
     QNetworkRequest netRequest{QUrl(address)};
     QMap<QString, QString> chosen;
     switch (request.headerSet()) {
@@ -671,8 +671,9 @@ QByteArray ApiTransport::charsetOf(const QByteArray &contentType)
 
 QString ApiTransport::sessionKey()
 {
-    return ApiSession::baseUrl() + QLatin1Char('\n') + ApiSession::token().value_or(QString()) + QLatin1Char('\n')
-           + ApiSession::currentDatabase().value_or(QString());
+    const SessionState &session = SessionState::instance();
+    return session.baseUrl + QLatin1Char('\n') + session.token.value_or(QString()) + QLatin1Char('\n')
+           + session.currentDatabase.value_or(QString());
 }
 
 QString ApiTransport::kindOfJson(const QJsonValue &value)

@@ -28,9 +28,10 @@
 //   send(ApiRequest::get("/quotations/next-number").deadline(10000).failure("..."));
 //   send(ApiRequest::put("/settings").body(map).acceptAny());   // status not examined
 //
-// - The path is relative to ApiSession::baseUrl() and begins with "/". Every id or name that
-//   comes from data goes through pathSegment() (it percent-encodes "/", "?", "#", blanks,
-//   Arabic); a path with a "." or ".." segment is refused by send() with the failure() message.
+// - The path is relative to the session's base address (SessionState::baseUrl) and begins
+//   with "/". Every id or name that comes from data goes through pathSegment() (it
+//   percent-encodes "/", "?", "#", blanks, Arabic); a path with a "." or ".." segment is
+//   refused by send() with the failure() message.
 // - Defaults: header set HeaderSet::Standard (headers()), accepted status 200 only, no body,
 //   no deadline. rawBody() switches to HeaderSet::OctetStream.
 // - A status outside accept() throws ApiException with the text built by FailureText from the
