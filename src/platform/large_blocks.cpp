@@ -134,8 +134,9 @@ struct HeapAdvice
         for (std::size_t i = 0; i < count; ++i)
             advise(ranges[i].first, ranges[i].second, on);
         // glibc's own threshold, which mapSeparately leaves as it was. Any threshold set also
-        // stops glibc from moving its mapping threshold: not without mapSeparately.
-        if (!mappedSeparately || !enabled(Piece::HeapRoom)) return;
+        // stops glibc from moving its mapping threshold: not with the large blocks' switch off
+        // (which turns the room's off too).
+        if (!enabled(Piece::HeapRoom)) return;
         constexpr int kTrimThreshold = 128 * 1024;
         mallopt(M_TRIM_THRESHOLD, on ? INT_MAX : kTrimThreshold);
     }
