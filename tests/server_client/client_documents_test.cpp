@@ -127,7 +127,8 @@ private slots:
         row("discounts, dollars at 1/50", "95", 4, "37", "12.5", "دولار", "1", "50", 3);
         row("a multiplied rate", "99.5", 7, "10.4", "7", "يورو", "3", "1", 2);
         row("both factors, odd figures", "33.3", 13, "17", "33", "ريال", "3.7", "48.3", 5);
-        row("a discount above the total", "10", 2, "500", "0", "دولار", "1", "50", 1);
+        // The whole total off: the net is 0 (a discount above the total is refused).
+        row("a discount of the whole total", "10", 2, "20", "0", "دولار", "1", "50", 1);
         row("empty factors", "120", 5, "25", "10", "دينار", "", "", 4);
     }
     void editorsDocumentsAreTaken()
