@@ -123,7 +123,9 @@ bool waitIdle(int limitMs)
         const bool busy = ApiTransport::requestsUnderWay() > 0 || storesLoading()
                           || QThreadPool::globalInstance()->activeThreadCount() > 0;
         quiet = busy ? 0 : quiet + 1;
-        if (!busy) QThread::msleep(1);
+        // A pause each turn, busy or not: spinning here would take a core from the pool
+        // threads a screen builds on, as the program's idle event loop does not.
+        QThread::msleep(1);
     }
     return quiet >= 5;
 }
