@@ -4,9 +4,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,6 +36,8 @@ constexpr auto kDrainTime = std::chrono::seconds(1);
 constexpr std::size_t kDrainBytes = 4 * 1024 * 1024;
 // The most of a larger body read in one go by the waiting room.
 constexpr std::size_t kBodyRead = 256 * 1024;
+// The most of a file answer read in one go to be sent.
+constexpr std::size_t kFileRead = 64 * 1024;
 // How long a worker waits for a request that has not arrived before handing its connection to
 // the waiting room. A client's next request of a burst, and the first of a new connection,
 // mostly come within it: they are then read by the worker already running, instead of
@@ -87,6 +91,32 @@ std::string_view trimmedView(std::string_view text)
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.remove_suffix(1);
     return text;
+}
+
+// Drops the Range and If-Range fields from the whole header at the start of `in`, before the
+// library reads it: for an answer made in memory it would repeat the whole answer once per
+// range asked for (a few thousand ranges of a logo made gigabytes), and no client of this
+// server asks for part of an answer. Returns the bytes dropped.
+std::size_t dropRanges(std::string &in)
+{
+    const std::size_t end = in.find("\r\n\r\n");
+    if (end == std::string::npos) return 0;
+    std::size_t dropped = 0;
+    std::size_t at = in.find("\r\n") + 2;
+    std::size_t headerEnd = end + 2;
+    while (at < headerEnd) {
+        const std::size_t next = in.find("\r\n", at);
+        const std::string_view line(in.data() + at, next - at);
+        const std::string_view name = trimmedView(line.substr(0, line.find(':')));
+        if (sameNameAscii(name, "range") || sameNameAscii(name, "if-range")) {
+            in.erase(at, next + 2 - at);
+            dropped += next + 2 - at;
+            headerEnd -= next + 2 - at;
+            continue;
+        }
+        at = next + 2;
+    }
+    return dropped;
 }
 
 // What the waiting room knows of a request from the bytes it has.
@@ -276,11 +306,13 @@ public:
 
         const std::string &account() const { return account_; }
 
-        // `n` more bytes held in the waiting room; false when the room is full. One body or
-        // answer alone always fits, however large the route allows it.
+        // `n` more bytes held in the waiting room; false when the room is full. One body
+        // alone always fits, however large the route allows it; an answer fits within its
+        // account's slice of the room.
         bool charge(std::size_t n)
         {
             std::lock_guard lock(slots_.mutex_);
+            if (kind_ == Kind::Answer) return slots_.chargeAnswerLocked(*this, n);
             auto &[held, bound] = slots_.bytesOf(kind_);
             if (held > bytes_ && held + n > bound) return false;
             held += n;
@@ -293,6 +325,7 @@ public:
             n = std::min(n, bytes_);
             slots_.bytesOf(kind_).first -= n;
             bytes_ -= n;
+            if (kind_ == Kind::Answer) slots_.dischargeAnswerLocked(account_, n);
         }
 
     private:
@@ -321,7 +354,15 @@ public:
         const auto it = of.find(account);
         return it != of.end() && it->second >= shareOf(kind);
     }
-    bool answersFull(const std::string &account) { return atShare(account, Kind::Answer); }
+    // True when `account` holds as many answers waiting for their clients as it may, or its
+    // slice of the room's bytes.
+    bool answersFull(const std::string &account)
+    {
+        if (atShare(account, Kind::Answer)) return true;
+        std::lock_guard lock(mutex_);
+        const auto it = answerBytesBy_.find(account);
+        return it != answerBytesBy_.end() && it->second >= answerBytes_.second / answerBytesBy_.size();
+    }
 
     // A hold on one body or answer of `account`; none when a bound is reached.
     std::shared_ptr<Hold> take(const std::string &account, Kind kind)
@@ -342,6 +383,27 @@ public:
     }
 
 private:
+    // The room's answer bytes are shared out among the accounts holding some: a few accounts
+    // leaving long answers unread never take the room from the others.
+    bool chargeAnswerLocked(Hold &hold, std::size_t n)
+    {
+        const bool holding = answerBytesBy_.count(hold.account_) > 0;
+        const std::size_t mine = holding ? answerBytesBy_[hold.account_] : 0;
+        const std::size_t slice = answerBytes_.second / (answerBytesBy_.size() + (holding ? 0 : 1));
+        if (answerBytes_.first + n > answerBytes_.second || mine + n > slice) return false;
+        if (n == 0) return true;
+        answerBytesBy_[hold.account_] += n;
+        answerBytes_.first += n;
+        hold.bytes_ += n;
+        return true;
+    }
+    void dischargeAnswerLocked(const std::string &account, std::size_t n)
+    {
+        auto it = answerBytesBy_.find(account);
+        if (it == answerBytesBy_.end()) return;
+        it->second -= std::min(n, it->second);
+        if (it->second == 0) answerBytesBy_.erase(it);
+    }
     std::pair<std::size_t, std::size_t> &bytesOf(Kind kind) { return kind == Kind::Answer ? answerBytes_ : bodyBytes_; }
     std::map<std::string, std::size_t> &countsOf(Kind kind)
     {
@@ -358,6 +420,7 @@ private:
         if (auto it = of.find(hold.account_); it != of.end() && --it->second == 0) of.erase(it);
         if (hold.kind_ == Kind::WorkerBody) --workersHeld_;
         bytesOf(hold.kind_).first -= hold.bytes_;
+        if (hold.kind_ == Kind::Answer) dischargeAnswerLocked(hold.account_, hold.bytes_);
     }
 
     const std::size_t perAccount_;
@@ -370,10 +433,41 @@ private:
     std::map<std::string, std::size_t> heldBy_;
     std::map<std::string, std::size_t> answersBy_;
     std::map<std::string, std::size_t> turnsBy_;
+    std::map<std::string, std::size_t> answerBytesBy_; // accounts holding answer bytes, never 0
     std::size_t workersHeld_ = 0;
 };
 
 using Hold = GuardedHttpServer::BodySlots::Hold;
+
+// Not in an unnamed namespace: the link holds them.
+namespace guarded {
+// A file an answer is read from, open while a piece of it waits to be sent.
+struct OpenFile
+{
+    explicit OpenFile(int fd) : fd(fd) {}
+    ~OpenFile()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+    const int fd;
+};
+
+// Part of an answer its client has not taken yet: bytes of its own (counted in the room),
+// shared bytes kept alive by `owner`, or a range of a file.
+struct Piece
+{
+    std::string own;
+    std::shared_ptr<const void> owner;
+    const char *shared = nullptr;
+    const OpenFile *file = nullptr; // owned by `owner`
+    std::size_t at = 0; // of the file
+    std::size_t size = 0;
+};
+} // namespace guarded
+using guarded::OpenFile;
+using guarded::Piece;
 
 // One client connection, handed between the waiting room and the workers.
 struct GuardedHttpServer::Link
@@ -436,7 +530,7 @@ struct GuardedHttpServer::Link
     std::size_t transferred = 0;
     // The rest of an answer the client has not taken yet, in the pieces it was written in (one
     // string of a long answer would grow by copies), the first one sent up to `outSent`.
-    std::deque<std::string> out;
+    std::deque<Piece> out;
     std::size_t outSent = 0;
     std::shared_ptr<Hold> answer; // the account's hold on it, once its socket was full
     std::string account; // whose turn a request waits for
@@ -445,12 +539,22 @@ struct GuardedHttpServer::Link
 
     // The time by which the body or answer must have gone through as far as it has, at the least
     // rate after the first seconds.
-    Clock::time_point rateDue(const ConnectionLimits &limits) const
+    Clock::time_point rateDue(const ConnectionLimits &limits) const { return rateDueOf(limits, transferred); }
+    Clock::time_point rateDueOf(const ConnectionLimits &limits, std::size_t bytes) const
     {
         if (limits.minTransferRate == 0) return Clock::time_point::max();
         return transferStart + limits.slowTransferGrace
-               + std::chrono::milliseconds(transferred / limits.minTransferRate * 1000
-                                           + transferred % limits.minTransferRate * 1000 / limits.minTransferRate);
+               + std::chrono::milliseconds(bytes / limits.minTransferRate * 1000
+                                           + bytes % limits.minTransferRate * 1000 / limits.minTransferRate);
+    }
+    // The same for an answer, by what its client has taken: what was written less what still
+    // waits in the socket. (The socket signals room only once a third of a buffer grown to
+    // megabytes is free: a client reading slowly but steadily went many seconds without it.)
+    Clock::time_point answerDue(const ConnectionLimits &limits) const
+    {
+        int queued = 0;
+        if (::ioctl(sock, SIOCOUTQ, &queued) != 0 || queued < 0) queued = 0;
+        return rateDueOf(limits, transferred - std::min(transferred, std::size_t(queued)));
     }
 
     // The body is due by its deadline, and a byte of it within the silence limit.
@@ -464,17 +568,30 @@ struct GuardedHttpServer::Link
         due = std::min({bodyDue, now + limits.ioTimeout, rateDue(limits)});
     }
 
-    // Sends what it can of the answer's rest at once; false when the connection failed.
-    bool sendHeld()
+    // Sends what it can of the answer's rest at once (a file's through `buffer`, of at least
+    // kFileRead bytes); false when the connection failed or a file could not be read.
+    bool sendHeld(char *buffer)
     {
         while (!out.empty()) {
-            const std::string &piece = out.front();
-            const ssize_t n = ::send(sock, piece.data() + outSent, piece.size() - outSent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            const Piece &piece = out.front();
+            ssize_t n;
+            if (piece.file) {
+                const std::size_t want = std::min(kFileRead, piece.size - outSent);
+                ssize_t got;
+                do {
+                    got = ::pread(piece.file->fd, buffer, want, off_t(piece.at + outSent));
+                } while (got < 0 && errno == EINTR);
+                if (got <= 0) return false;
+                n = ::send(sock, buffer, std::size_t(got), MSG_NOSIGNAL | MSG_DONTWAIT);
+            } else {
+                const char *data = piece.shared ? piece.shared : piece.own.data();
+                n = ::send(sock, data + outSent, piece.size - outSent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            }
             if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
             outSent += std::size_t(n);
             transferred += std::size_t(n);
-            if (answer) answer->discharge(std::size_t(n));
-            if (outSent < piece.size()) return true;
+            if (answer && !piece.own.empty()) answer->discharge(std::size_t(n));
+            if (outSent < piece.size) return true;
             out.pop_front();
             outSent = 0;
         }
@@ -672,12 +789,12 @@ private:
                     }
                 } else if (link.wait == Link::Wait::Answer) {
                     if (rc > 0 && fds[i + 1].revents != 0) {
-                        const std::size_t before = link.transferred;
-                        close = !link.sendHeld();
-                        if (link.transferred > before)
-                            link.due = std::min(now + server_.limits_.ioTimeout, link.rateDue(server_.limits_));
+                        close = !link.sendHeld(fileBuffer_.data());
                         if (!close && link.out.empty()) ready = answered(link, now, close);
                     }
+                    // Held to the least rate alone, by what its client has taken: a client on a
+                    // slow line takes long over a long answer, but takes some all the time.
+                    if (!close && !ready && now >= link.due) link.due = link.answerDue(server_.limits_);
                 } else if (rc > 0 && fds[i + 1].revents != 0
                            && (link.wait == Link::Wait::Drain || link.in.size() < room)) {
                     // Read what has come, up to what a request may bring before a worker
@@ -749,6 +866,7 @@ private:
     }
 
     GuardedHttpServer &server_;
+    std::vector<char> fileBuffer_ = std::vector<char>(kFileRead);
     std::unique_ptr<httplib::ThreadPool> pool_;
     std::mutex mutex_;
     bool stopped_ = false;
@@ -810,7 +928,18 @@ public:
         account_ = account;
         return !slots_.answersFull(account);
     }
-    void answerFromWorker() { fromWorker_ = true; }
+    void answerShared(std::shared_ptr<const void> owner, const char *data, std::size_t size)
+    {
+        shared_ = std::move(owner);
+        sharedData_ = data;
+        sharedSize_ = size;
+    }
+    // The next write is of the file's bytes [at, at + size), not of memory.
+    void answerFromFile(std::shared_ptr<const OpenFile> file, std::size_t at)
+    {
+        file_ = std::move(file);
+        fileAt_ = at;
+    }
     // Drops what the requests so far have read of the link's bytes.
     void consume()
     {
@@ -859,8 +988,9 @@ public:
             link_.transferStart = Clock::now();
             link_.transferred = 0;
         }
+        if (file_) return writeFile(size);
         std::size_t sent = 0;
-        if (!link_.out.empty() && !link_.sendHeld()) return fail();
+        if (!link_.out.empty() && !link_.sendHeld(fileBuffer())) return fail();
         if (link_.out.empty()) {
             // Sent at once when the socket has room, as it mostly has.
             const ssize_t n = sendNow(ptr, size);
@@ -868,30 +998,21 @@ public:
             sent = std::size_t(n);
             if (sent == size) return ssize_t(size);
         }
-        // The socket is full: the answer now counts among its account's that wait for their
-        // client, a few at a time. A client holding more is cut off rather than given a worker.
-        if (!link_.answer) {
-            link_.answer = slots_.take(account_.empty() ? "@" + link_.address : account_,
-                                       GuardedHttpServer::BodySlots::Kind::Answer);
-            if (!link_.answer) return fail();
-        }
-        // The rest waits on the link for the waiting room to send it, while the worker goes on.
+        if (!holdAnswer()) return fail();
+        // The rest waits on the link for the waiting room to send it, while the worker goes on:
+        // shared bytes as they are, others copied within the account's slice of the room. An
+        // answer with no room left is cut off; the worker never waits for its client.
         const std::size_t rest = size - sent;
-        if (!fromWorker_ && link_.answer->charge(rest)) {
-            link_.out.emplace_back(ptr + sent, rest);
-            return ssize_t(size);
+        Piece piece;
+        piece.size = rest;
+        if (sharedData_ && ptr >= sharedData_ && ptr + size <= sharedData_ + sharedSize_) {
+            piece.owner = shared_;
+            piece.shared = ptr + sent;
+        } else {
+            if (!link_.answer->charge(rest)) return fail();
+            piece.own.assign(ptr + sent, rest);
         }
-        // Not kept (a file read as it goes, or the room's bytes are taken): written here as the
-        // client takes it, within the answer's time.
-        while (!link_.out.empty()) {
-            if (!waitFor(POLLOUT, writeLimit()) || !link_.sendHeld()) return fail();
-        }
-        while (sent < size) {
-            const ssize_t n = sendNow(ptr + sent, size - sent);
-            if (n < 0) return fail();
-            if (n == 0 && !waitFor(POLLOUT, writeLimit())) return fail();
-            sent += std::size_t(n);
-        }
+        link_.out.push_back(std::move(piece));
         return ssize_t(size);
     }
 
@@ -909,13 +1030,66 @@ public:
     socket_t socket() const override { return link_.sock; }
 
 private:
+    static char *fileBuffer()
+    {
+        thread_local std::vector<char> buffer(kFileRead);
+        return buffer.data();
+    }
+
+    // The socket is full: the answer now counts among its account's that wait for their
+    // client, a few at a time. A client holding more is cut off rather than given a worker.
+    bool holdAnswer()
+    {
+        if (link_.answer) return true;
+        link_.answer =
+            slots_.take(account_.empty() ? "@" + link_.address : account_, GuardedHttpServer::BodySlots::Kind::Answer);
+        if (!link_.answer) return false;
+        // A send buffer grown to megabytes would hold that much more of each answer in the
+        // system's memory, for every client that does not read.
+        if (limits_.answerSendBuffer > 0) {
+            const int bytes = int(std::min<std::size_t>(limits_.answerSendBuffer, 64 * 1024 * 1024));
+            ::setsockopt(link_.sock, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+        }
+        return true;
+    }
+
+    // `size` bytes of the file, from where answerFromFile said: sent while the socket takes
+    // them, the rest left to the waiting room as a range of the file.
+    ssize_t writeFile(std::size_t size)
+    {
+        const auto file = std::move(file_);
+        file_.reset();
+        std::size_t done = 0;
+        if (!link_.out.empty() && !link_.sendHeld(fileBuffer())) return fail();
+        while (link_.out.empty() && done < size) {
+            char *buffer = fileBuffer();
+            ssize_t got;
+            do {
+                got = ::pread(file->fd, buffer, std::min(kFileRead, size - done), off_t(fileAt_ + done));
+            } while (got < 0 && errno == EINTR);
+            if (got <= 0) return fail();
+            const ssize_t n = sendNow(buffer, std::size_t(got));
+            if (n < 0) return fail();
+            done += std::size_t(n);
+            if (n < got) break;
+        }
+        if (done == size) return ssize_t(size);
+        if (!holdAnswer()) return fail();
+        Piece piece;
+        piece.owner = file;
+        piece.file = file.get();
+        piece.at = fileAt_ + done;
+        piece.size = size - done;
+        link_.out.push_back(std::move(piece));
+        return ssize_t(size);
+    }
+
     std::size_t buffered() const { return link_.in.size() - begin_; }
     // A body read here keeps the same least rate as one received in the waiting room.
     Clock::time_point readLimit() const
     {
         return std::min({deadline_, Clock::now() + limits_.ioTimeout, link_.rateDue(limits_)});
     }
-    Clock::time_point writeLimit() const { return std::min(Clock::now() + limits_.ioTimeout, link_.rateDue(limits_)); }
 
     // What the socket takes at once (0 when it is full); -1 when the connection failed.
     ssize_t sendNow(const char *ptr, std::size_t size)
@@ -962,7 +1136,11 @@ private:
     bool closing_ = false;
     bool broken_ = false;
     bool writing_ = false;
-    bool fromWorker_ = false;
+    std::shared_ptr<const void> shared_; // the bytes answerShared named
+    const char *sharedData_ = nullptr;
+    std::size_t sharedSize_ = 0;
+    std::shared_ptr<const OpenFile> file_; // the file of the next write
+    std::size_t fileAt_ = 0;
     std::string account_;
 };
 
@@ -1034,9 +1212,27 @@ bool GuardedHttpServer::answerFor(const std::string &account)
     return !current || current->answerFor(account);
 }
 
-void GuardedHttpServer::answerFromWorker()
+void GuardedHttpServer::answerShared(std::shared_ptr<const void> owner, const char *data, std::size_t size)
 {
-    if (current) current->answerFromWorker();
+    if (current) current->answerShared(std::move(owner), data, size);
+}
+
+GuardedHttpServer::FileWriter GuardedHttpServer::answerFromFile(int fd, std::size_t size)
+{
+    auto file = std::make_shared<const OpenFile>(fd);
+    return [file, size](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+        length = std::min(length, size - std::min(offset, size));
+        if (length == 0) return false;
+        if (current) {
+            // The stream sends it from the file; what it is handed here is never read.
+            static const char unread = 0;
+            current->answerFromFile(file, offset);
+            return sink.write(&unread, length);
+        }
+        std::vector<char> chunk(std::min(length, kFileRead));
+        const ssize_t got = ::pread(file->fd, chunk.data(), chunk.size(), off_t(offset));
+        return got > 0 && sink.write(chunk.data(), std::size_t(got));
+    };
 }
 
 void GuardedHttpServer::tuneAllocator()
@@ -1254,11 +1450,14 @@ void GuardedHttpServer::serve(std::shared_ptr<Link> link)
             }
         }
 
+        dropRanges(link->in);
         DeadlineStream stream(*link, limits_, svr_sock_, *slots_);
         current = &stream;
         stream.startHeader();
         bool closed = false;
-        const bool last = link->requestsLeft == 1;
+        // An HTTP/1.0 connection ends after its answer, which then says so.
+        const std::string_view requestLine(link->in.data(), link->in.find("\r\n"));
+        const bool last = link->requestsLeft == 1 || requestLine.ends_with(" HTTP/1.0");
         const bool ok = process_request(stream, last, closed, nullptr);
         current = nullptr;
         stream.consume();
@@ -1281,7 +1480,7 @@ void GuardedHttpServer::serve(std::shared_ptr<Link> link)
                           : (!ok || closed || last) ? Link::After::Close
                                                     : Link::After::Next;
             link->wait = Link::Wait::Answer;
-            link->due = std::min(Clock::now() + limits_.ioTimeout, link->rateDue(limits_));
+            link->due = link->answerDue(limits_);
             toRoom();
             return;
         }

@@ -10,9 +10,12 @@
 // and then waits in the waiting room as well, a few at a time per account; only a raw upload,
 // written to a file as it comes, is read by a worker. An answer goes out from the worker
 // while its client takes it; once the client's socket is full, the rest is handed to the
-// waiting room, which sends it as the client reads, and the worker is free. One account's
-// requests take turns on a quarter of the workers; the rest of a burst waits in the waiting
-// room, and is refused once the account's unread answers fill its share.
+// waiting room, which sends it as the client reads, and the worker is free: a worker never
+// waits for a client to take an answer. A kept answer waits there as a reference to its
+// shared bytes, a file as the file itself; the rest of any other is copied, within its
+// account's slice of the room. One account's requests take turns on a quarter of the
+// workers; the rest of a burst waits in the waiting room, and is refused once the account's
+// unread answers fill its share.
 #include <httplib.h>
 
 #include <atomic>
@@ -53,17 +56,26 @@ struct ConnectionLimits
     std::size_t maxWorkerBodies = 0;
     // Answers whose client has not taken them as fast as they were made: per account, those
     // whose socket is full (beyond, such an answer is cut off and its connection closed), and
-    // all of their rests held in the waiting room, which sends them as the clients read. An
-    // account holding its share is refused (503) before another request of it is worked on.
+    // all of their rests held in the waiting room, which sends them as the clients read. The
+    // room's bytes are shared out among the accounts holding some: each may hold its part
+    // (all of them over the number of such accounts); an answer that would go past it, or
+    // past the room, is cut off. An account holding its share of answers or of bytes is
+    // refused (503) before another request of it is worked on. The shared bytes of kept
+    // answers and files are not copied, and count as answers only.
     std::size_t maxAnswersPerAccount = 8;
     std::size_t maxWaitingAnswerBytes = 256 * 1024 * 1024;
+    // The send buffer of a connection whose answer waits in the room (0: the system's, which
+    // grows to megabytes). An answer's progress is what its client has taken of the socket,
+    // whatever the buffer.
+    std::size_t answerSendBuffer = 256 * 1024;
     // Requests of one account on workers at once (0: a quarter of the workers). The others
     // wait in the waiting room for their turn, up to ioTimeout (then 503): a burst of one
     // account's requests never takes every worker, nor starts more answers than the account
     // may leave unread.
     std::size_t maxWorkersPerAccount = 0;
     // A larger body or an answer that has to wait for its client goes at this many bytes a
-    // second at least, on average after its first seconds; a slower one is ended.
+    // second at least, on average after its first seconds; a slower one is ended. An answer
+    // is held to this alone: a client on a slow line may take minutes over a long list.
     std::chrono::milliseconds slowTransferGrace{10000};
     std::size_t minTransferRate = 8 * 1024;
 };
@@ -121,9 +133,16 @@ public:
     // for their clients as it may: the request is then to be refused (503, kBusyText) at once,
     // as building its answer would only cut it off at the end.
     [[nodiscard]] static bool answerFor(const std::string &account);
-    // Called while answering: the answer is read from a file as it goes out, so its rest is not
-    // held in memory when the client is slow; the worker writes it as the client takes it.
-    static void answerFromWorker();
+    // Called while answering: the bytes [data, data + size), held alive by `owner`, are what the
+    // answer's body is written from. What the client has not taken of them when its socket is
+    // full waits in the waiting room as a reference to them, never copied.
+    static void answerShared(std::shared_ptr<const void> owner, const char *data, std::size_t size);
+    // Called while answering: the answer's body is the file's bytes [offset, offset + size),
+    // written through the returned writer, which the content provider calls with the range
+    // the library asks for (false when it could not be read). What the client has not taken
+    // when its socket is full is read from the file by the waiting room as the client reads.
+    using FileWriter = std::function<bool(std::size_t offset, std::size_t length, httplib::DataSink &sink)>;
+    static FileWriter answerFromFile(int fd, std::size_t size);
     // After binding: the library listens with room for five connections not yet accepted.
     // A burst of new connections (a client opening its parallel ones at once) overflowed
     // that, and each connection dropped so waited a second for its first packet to be sent

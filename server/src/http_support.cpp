@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <regex>
 #include <stdexcept>
@@ -403,6 +404,23 @@ struct PendingArray
     }
 };
 
+namespace {
+// Whether a streamed answer goes without chunks, its end the connection's: HTTP/1.0 has none.
+bool unframed(const httplib::Request &req)
+{
+    return req.version == "HTTP/1.0";
+}
+
+bool framesOwnChunks()
+{
+    static const bool own = [] {
+        const char *setting = std::getenv("PUBLISHING_SERVER_OWN_CHUNKS");
+        return !setting || std::string_view(setting) != "0";
+    }();
+    return own;
+}
+} // namespace
+
 void Context::jsonArray(ElementWriter next)
 {
     auto array = std::make_shared<PendingArray>();
@@ -450,10 +468,10 @@ void Context::sendKept(std::shared_ptr<const KeptAnswer> answer)
     const bool gzip = choice.gzip;
     const std::string &body = gzip ? answer->gzipped(choice.threads) : answer->plain();
     if (gzip) res.set_header("Content-Encoding", "gzip");
-    // Written from the kept bytes, without a copy. A long one by the worker as its client takes
-    // it: left to the waiting room, its rest would be copied first, into fresh memory (for the
-    // journal, 90 MB: that took longer than reading the list afresh).
-    if (body.size() > kKeptUpTo) GuardedHttpServer::answerFromWorker();
+    // Written from the kept bytes, without a copy: what a slow client has not taken waits in
+    // the waiting room as a reference to them (a copy of the journal's 90 MB took longer than
+    // reading the list afresh).
+    GuardedHttpServer::answerShared(answer, body.data(), body.size());
     res.status = 200;
     res.set_content_provider(body.size(), "application/json; charset=utf-8",
                              [answer = std::move(answer), data = body.data()](std::size_t offset, std::size_t length,
@@ -498,7 +516,7 @@ void Context::sendArray(std::shared_ptr<PendingArray> array)
     lease_.reset();
     res.status = 200;
     res.set_header("Content-Encoding", "gzip");
-    res.set_chunked_content_provider("application/json; charset=utf-8", [g](std::size_t, httplib::DataSink &sink) {
+    auto provider = [g](std::size_t, httplib::DataSink &sink) {
         try {
             if (!g->array->closed) {
                 // One more piece read per call, then whatever is compressed goes out.
@@ -526,7 +544,16 @@ void Context::sendArray(std::shared_ptr<PendingArray> array)
             GuardedHttpServer::releaseMemoryAfterAnswer();
         }
         return true;
-    });
+    };
+    if (unframed(req)) return sendUnframed(std::move(provider));
+    res.set_chunked_content_provider("application/json; charset=utf-8", std::move(provider));
+}
+
+void Context::sendUnframed(std::function<bool(std::size_t, httplib::DataSink &)> provider)
+{
+    // HTTP/1.0 knows no chunks: the answer ends where the connection does.
+    GuardedHttpServer::closeAfterAnswer();
+    res.set_content_provider("application/json; charset=utf-8", std::move(provider));
 }
 
 void Context::sendInPieces(std::shared_ptr<PendingArray> array, std::size_t piece)
@@ -537,9 +564,11 @@ void Context::sendInPieces(std::shared_ptr<PendingArray> array, std::size_t piec
     // Framed here rather than by the library, which copies every piece twice into fresh
     // strings to put its size line and end around it: on a full load those copies and their
     // pages were nearly a fifth of the server's time. The size line goes out on its own, the
-    // piece from where it was written.
-    res.set_header("Transfer-Encoding", "chunked");
-    res.set_content_provider("application/json; charset=utf-8", [array, piece](std::size_t, httplib::DataSink &sink) {
+    // piece from where it was written. This leans on the library sending an answer without a
+    // length as it is written (PUBLISHING_SERVER_OWN_CHUNKS=0 leaves the framing to it).
+    const bool plain = unframed(req);
+    const bool frame = !plain && framesOwnChunks();
+    auto provider = [array, piece, frame](std::size_t, httplib::DataSink &sink) {
         try {
             archive::BusyCore busy;
             if (array->pending.empty()) array->fill(piece);
@@ -552,23 +581,31 @@ void Context::sendInPieces(std::shared_ptr<PendingArray> array, std::size_t piec
         // The end of the piece before goes with the size line of the next.
         char line[32];
         if (!array->pending.empty()) {
-            const int n =
-                std::snprintf(line, sizeof line, "%s%zx\r\n", array->sent ? "\r\n" : "", array->pending.size());
-            array->sent = true;
-            if (!sink.write(line, std::size_t(n))) return false;
+            if (frame) {
+                const int n =
+                    std::snprintf(line, sizeof line, "%s%zx\r\n", array->sent ? "\r\n" : "", array->pending.size());
+                array->sent = true;
+                if (!sink.write(line, std::size_t(n))) return false;
+            }
             if (!sink.write(array->pending.data(), array->pending.size())) return false;
             array->pending.clear();
         }
         if (array->closed) {
-            const int n = std::snprintf(line, sizeof line, "%s0\r\n\r\n", array->sent ? "\r\n" : "");
-            if (!sink.write(line, std::size_t(n))) return false;
+            if (frame) {
+                const int n = std::snprintf(line, sizeof line, "%s0\r\n\r\n", array->sent ? "\r\n" : "");
+                if (!sink.write(line, std::size_t(n))) return false;
+            }
             sink.done();
             // The pieces' blocks stay in the worker's heap while the answer is written
             // (tuneAllocatorForServing); once it is, they go back.
             GuardedHttpServer::releaseMemoryAfterAnswer();
         }
         return true;
-    });
+    };
+    if (plain) return sendUnframed(std::move(provider));
+    if (!frame) return res.set_chunked_content_provider("application/json; charset=utf-8", std::move(provider));
+    res.set_header("Transfer-Encoding", "chunked");
+    res.set_content_provider("application/json; charset=utf-8", std::move(provider));
 }
 
 void Context::jsonList(const Table &table, Order order)

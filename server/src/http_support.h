@@ -155,6 +155,8 @@ private:
     void sendInPieces(std::shared_ptr<PendingArray> array, std::size_t piece);
     // An array begun (some elements may be written): the rest of jsonArray.
     void sendArray(std::shared_ptr<PendingArray> array);
+    // A streamed answer without chunks, ended by closing the connection.
+    void sendUnframed(std::function<bool(std::size_t, httplib::DataSink &)> provider);
 
     std::optional<Database::Lease> lease_;
     const httplib::ContentReader *reader_;

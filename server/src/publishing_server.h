@@ -71,6 +71,11 @@ struct ServerConfig
     // average after its first seconds; a slower one is ended (0: no least rate).
     std::chrono::milliseconds slowTransferGrace = std::chrono::seconds(10);
     std::size_t minTransferRate = 8 * 1024; // bytes a second
+    // Answers whose clients have not taken them wait in memory up to this many bytes in all,
+    // shared out among the accounts they are for (the shared bytes of kept lists and files
+    // are not counted), with a send buffer of this size (0: the system's).
+    std::size_t waitingAnswerBytes = 256 * 1024 * 1024;
+    std::size_t answerSendBuffer = 256 * 1024;
     std::chrono::milliseconds backupCheckInterval = std::chrono::seconds(20); // the daily schedule's tick
     std::function<std::chrono::system_clock::time_point()> clock; // none: the system clock
 };

@@ -4,7 +4,10 @@
 #include "guarded_http.h"
 #include "http_support.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 #include <vector>
 
@@ -40,21 +43,17 @@ std::string nameIn(Context &ctx, const char *key)
 // Sent from the file in pieces as the client reads; never whole in memory.
 void download(Context &ctx, const std::filesystem::path &file)
 {
-    auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (!*in || ec) throw HttpError(404, "النسخة الاحتياطية غير موجودة");
-    // Kept in memory for a slow client, its rest would cost the file's size.
-    GuardedHttpServer::answerFromWorker();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st
+    {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        throw HttpError(404, "النسخة الاحتياطية غير موجودة");
+    }
+    // What a slow client has not taken is read from the file as it takes it, never held.
     ctx.res.status = 200;
-    ctx.res.set_content_provider(std::size_t(size), "application/octet-stream",
-                                 [in](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-                                     std::vector<char> chunk(std::min<std::size_t>(length, 256 * 1024));
-                                     in->seekg(std::streamoff(offset));
-                                     in->read(chunk.data(), std::streamsize(chunk.size()));
-                                     if (in->gcount() <= 0) return false;
-                                     return sink.write(chunk.data(), std::size_t(in->gcount()));
-                                 });
+    ctx.res.set_content_provider(std::size_t(st.st_size), "application/octet-stream",
+                                 GuardedHttpServer::answerFromFile(fd, std::size_t(st.st_size)));
 }
 
 // A restore replaces the database under every connection: the request gives its own back

@@ -88,6 +88,8 @@ ConnectionLimits limitsOf(const ServerConfig &config)
     limits.keepAliveMaxRequests = std::max<std::size_t>(1, config.keepAliveMaxRequests);
     limits.slowTransferGrace = config.slowTransferGrace;
     limits.minTransferRate = config.minTransferRate;
+    limits.maxWaitingAnswerBytes = config.waitingAnswerBytes;
+    limits.answerSendBuffer = config.answerSendBuffer;
     return limits;
 }
 
