@@ -341,7 +341,8 @@ public:
           answersPerAccount_(std::max<std::size_t>(1, limits.maxAnswersPerAccount)),
           turnsPerAccount_(limits.maxWorkersPerAccount > 0 ? limits.maxWorkersPerAccount
                                                            : std::max<std::size_t>(1, workers / 4)),
-          bodyBytes_{0, limits.maxWaitingBodyBytes}, answerBytes_{0, limits.maxWaitingAnswerBytes},
+          turnsInAll_(std::max<std::size_t>(1, workers / 2)), bodyBytes_{0, limits.maxWaitingBodyBytes},
+          answerBytes_{0, limits.maxWaitingAnswerBytes},
           inWorkers_(limits.maxWorkerBodies > 0 ? limits.maxWorkerBodies : std::max<std::size_t>(1, workers / 4))
     {}
 
@@ -356,6 +357,13 @@ public:
     }
     // True when `account` holds as many answers waiting for their clients as it may, or its
     // slice of the room's bytes.
+    // True when a request of `account` would wait for a turn on the workers.
+    bool turnsFull(const std::string &account)
+    {
+        if (atShare(account, Kind::Turn)) return true;
+        std::lock_guard lock(mutex_);
+        return turnsHeld_ >= turnsInAll_;
+    }
     bool answersFull(const std::string &account)
     {
         if (atShare(account, Kind::Answer)) return true;
@@ -372,6 +380,10 @@ public:
         std::size_t &ofAccount = of[account];
         bool full = ofAccount >= shareOf(kind);
         if (kind == Kind::WorkerBody) full = full || workersHeld_ >= inWorkers_;
+        // An account's first turn is always given: a second one only while the accounts'
+        // requests hold less than half the workers, so that many accounts asking at once
+        // leave workers free for the others (pings, logins) and no queue builds up behind them.
+        if (kind == Kind::Turn) full = full || (ofAccount > 0 && turnsHeld_ >= turnsInAll_);
         if (kind == Kind::RoomBody) full = full || bodyBytes_.first >= bodyBytes_.second;
         if (full) {
             if (ofAccount == 0) of.erase(account);
@@ -379,6 +391,7 @@ public:
         }
         ++ofAccount;
         if (kind == Kind::WorkerBody) ++workersHeld_;
+        if (kind == Kind::Turn) ++turnsHeld_;
         return std::make_shared<Hold>(*this, account, kind);
     }
 
@@ -419,6 +432,7 @@ private:
         auto &of = countsOf(hold.kind_);
         if (auto it = of.find(hold.account_); it != of.end() && --it->second == 0) of.erase(it);
         if (hold.kind_ == Kind::WorkerBody) --workersHeld_;
+        if (hold.kind_ == Kind::Turn) --turnsHeld_;
         bytesOf(hold.kind_).first -= hold.bytes_;
         if (hold.kind_ == Kind::Answer) dischargeAnswerLocked(hold.account_, hold.bytes_);
     }
@@ -426,6 +440,7 @@ private:
     const std::size_t perAccount_;
     const std::size_t answersPerAccount_;
     const std::size_t turnsPerAccount_;
+    const std::size_t turnsInAll_;
     std::pair<std::size_t, std::size_t> bodyBytes_; // held, bound
     std::pair<std::size_t, std::size_t> answerBytes_;
     const std::size_t inWorkers_;
@@ -435,6 +450,7 @@ private:
     std::map<std::string, std::size_t> turnsBy_;
     std::map<std::string, std::size_t> answerBytesBy_; // accounts holding answer bytes, never 0
     std::size_t workersHeld_ = 0;
+    std::size_t turnsHeld_ = 0;
 };
 
 using Hold = GuardedHttpServer::BodySlots::Hold;
@@ -1463,7 +1479,7 @@ void GuardedHttpServer::serve(std::shared_ptr<Link> link)
         stream.consume();
         link->slot.reset();
         if (link->turn) {
-            const bool othersWait = slots_->atShare(link->turn->account(), BodySlots::Kind::Turn);
+            const bool othersWait = slots_->turnsFull(link->turn->account());
             link->turn.reset();
             if (othersWait && room_) room_->nudge();
         }

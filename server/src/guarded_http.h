@@ -71,7 +71,8 @@ struct ConnectionLimits
     // Requests of one account on workers at once (0: a quarter of the workers). The others
     // wait in the waiting room for their turn, up to ioTimeout (then 503): a burst of one
     // account's requests never takes every worker, nor starts more answers than the account
-    // may leave unread.
+    // may leave unread. Past its first, an account's request also waits while the accounts'
+    // requests hold half the workers: many accounts at once leave the rest free.
     std::size_t maxWorkersPerAccount = 0;
     // A larger body or an answer that has to wait for its client goes at this many bytes a
     // second at least, on average after its first seconds; a slower one is ended. An answer
