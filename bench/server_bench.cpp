@@ -3,8 +3,12 @@
 // desktop client's Accept-Encoding; the saves also at a fixed rate. A plain HTTP client, so
 // that only the server is measured.
 //
-//   server_bench --data DIR [--scale S] [--seconds N] [--password P] [--only saves]
-//   server_bench --url http://HOST:PORT --password P [--pid PID] [--seconds N] [--only saves]
+//   server_bench --data DIR [--scale S] [--seconds N] [--password P] [--only saves|pieces]
+//   server_bench --url http://HOST:PORT --password P [--pid PID] [--seconds N] [--only saves|pieces]
+//
+// --only pieces: four long lists fetched at once, plain, each on a new connection, three
+// times: the time and the server's minor page faults (compare PUBLISHING_SERVER_OWN_CHUNKS=0
+// with the default).
 //
 // With --data the server runs in this process over DIR (generated at scale S first when DIR
 // holds no database); with --url a running server is measured (--pid: read its memory).
@@ -91,6 +95,16 @@ Work workOf(long pid)
     while (std::getline(io, line))
         if (line.rfind("wchar:", 0) == 0) w.written = std::atof(line.c_str() + 6);
     return w;
+}
+
+long minorFaults(long pid)
+{
+    std::ifstream stat(pid ? "/proc/" + std::to_string(pid) + "/stat" : std::string("/proc/self/stat"));
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream rest(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 1; i <= 8 && rest >> field; ++i) {}
+    return std::atol(field.c_str());
 }
 
 std::unique_ptr<httplib::Client> connect(const Target &t, bool keepAlive)
@@ -360,6 +374,7 @@ int main(int argc, char **argv)
     double scale = 1.0;
     double seconds = 5.0;
     bool savesOnly = false;
+    bool piecesOnly = false;
     Target target;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
@@ -376,12 +391,15 @@ int main(int argc, char **argv)
             seconds = std::atof(value.c_str());
         else if (arg == "--pid")
             target.pid = std::atol(value.c_str());
-        else if (arg == "--only")
+        else if (arg == "--only") {
             savesOnly = value == "saves";
+            piecesOnly = value == "pieces";
+        }
     }
     if (data.empty() == url.empty()) {
-        std::fputs("usage: server_bench --data DIR [--scale S] [--seconds N] [--password P] [--only saves]\n"
-                   "       server_bench --url http://HOST:PORT --password P [--pid PID] [--seconds N] [--only saves]\n",
+        std::fputs("usage: server_bench --data DIR [--scale S] [--seconds N] [--password P] [--only saves|pieces]\n"
+                   "       server_bench --url http://HOST:PORT --password P [--pid PID] [--seconds N] [--only "
+                   "saves|pieces]\n",
                    stderr);
         return 2;
     }
@@ -415,6 +433,36 @@ int main(int argc, char **argv)
     }
     const BenchDataset::Counts counts = BenchDataset::countsAt(scale);
     std::printf("load average: %s\n", PlainHttp::loadAverage().c_str());
+
+    if (piecesOnly) {
+        // The streamed lists, as the chunks around their pieces are framed.
+        const char *own = std::getenv("PUBLISHING_SERVER_OWN_CHUNKS");
+        std::printf("4 long lists at once, chunks framed by %s\n",
+                    own && std::string(own) == "0" ? "the library" : "the server");
+        std::atomic<int> failures{0};
+        for (int round = 0; round < 3; ++round) {
+            const long faults = minorFaults(target.pid);
+            const auto start = Clock::now();
+            std::atomic<std::size_t> bytes{0};
+            std::vector<std::thread> threads;
+            for (const char *path :
+                 {"/api/sales-invoices", "/api/purchase-invoices", "/api/sales-returns", "/api/client-transactions"})
+                threads.emplace_back([&, path] {
+                    auto client = connect(target, false);
+                    auto res = client->Get(path, headersOf(target, false));
+                    if (!res || res->status != 200) ++failures;
+                    if (res) bytes += res->body.size();
+                });
+            for (auto &thread : threads)
+                thread.join();
+            std::printf("  round %d: %.0f ms, %.1f MB, %ld minor page faults%s\n", round + 1, ms(Clock::now() - start),
+                        double(bytes) / 1e6, minorFaults(target.pid) - faults,
+                        target.pid || !data.empty() ? "" : " (no --pid: faults not known)");
+        }
+        Bench::check("list fetches failed", failures.load(), 0, "");
+        if (server) server->stop();
+        return Bench::verdict();
+    }
 
     // Full loads: each list's time and size once, then three more for the memory.
     if (!savesOnly) {
