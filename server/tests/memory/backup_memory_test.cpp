@@ -153,6 +153,13 @@ constexpr std::size_t kNameBytes = 256 * 1024;
 class BackupMemory : public ServerTest
 {
 protected:
+    // The kept journal reserves its longest answer (256 MB, pages never written are never
+    // faulted in) each time it reads the journal again, which it does after the writes here
+    // settle: counted by operator new, that read fell within a measured step wherever the
+    // timing put it (under the sanitizers, within the dump's making). It is not what is
+    // measured here.
+    void adjust(pubserver::ServerConfig &c) override { c.keptJournalBytes = 0; }
+
     std::filesystem::path backupDir() const { return dataDir / "backups"; }
 
     // Longer than the fixture waits: the sanitizer build on a busy machine is slow here.
