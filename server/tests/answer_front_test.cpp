@@ -362,3 +362,40 @@ TEST_F(ManyAccounts, LeavingLongAnswersUnreadHoldsNoWorker)
     EXPECT_EQ(begun.size(), std::size_t(kAccounts)) << "every account had some of its lists";
     EXPECT_GT(refused, 0);
 }
+
+// A backup's file, sent from the file itself: what a slow client has not taken is read from
+// it as the client takes it, by the waiting room, never by a worker waiting for the client.
+TEST_F(SlowLinks, ABackupDownloadedSlowlyArrivesWholeFromTheFile)
+{
+    // Longer than the sockets hold (the server's grows to 4 MB).
+    frontAddRecords(server->port(), token, "/api/books", 3 * kRecords, kRecordSize);
+    const Reply created = post("/backup/create-db", Json::object());
+    ASSERT_EQ(created.status, 200) << created.body;
+    const std::string name = created.json()["file"];
+    const Reply expected = get("/backup/download-db/" + name);
+    ASSERT_EQ(expected.status, 200);
+    ASSERT_GT(expected.body.size(), 8u * 1024 * 1024);
+
+    RawConnection reader(server->port(), "127.0.0.1", 16 * 1024);
+    ASSERT_TRUE(reader.send(frontGet("/api/backup/download-db/" + name, token)));
+    std::string bytes;
+    const auto started = FrontClock::now();
+    while (frontSince(started) < 4s) {
+        const std::string more = reader.readSome(3 * 1024, 2s);
+        if (more.empty()) break;
+        bytes += more;
+        std::this_thread::sleep_for(100ms);
+    }
+    // Meanwhile the workers are free: a ping is answered at once.
+    const auto ping = FrontClock::now();
+    EXPECT_EQ(get("/ping").status, 200);
+    EXPECT_LT(frontSince(ping), 1s * kSlowdown);
+    std::optional<std::string> body;
+    while (!(body = frontWholeBody(bytes)) && frontSince(started) < 60s * kSlowdown) {
+        const std::string more = reader.readSome(1 << 20, 5s);
+        if (more.empty()) break;
+        bytes += more;
+    }
+    ASSERT_TRUE(body) << bytes.size() << " bytes arrived";
+    EXPECT_TRUE(*body == expected.body);
+}
