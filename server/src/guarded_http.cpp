@@ -939,10 +939,15 @@ public:
     // The answer was cut off (its client took too little of it, or holds too many): the
     // connection ends.
     bool broken() const { return broken_; }
+    // The answer counts among its account's from here, not only once its socket is full: a
+    // request of the account arriving meanwhile must not take the place of one that is
+    // about to wait for its client, which would then be cut off.
     bool answerFor(const std::string &account)
     {
         account_ = account;
-        return !slots_.answersFull(account);
+        if (slots_.answersFull(account)) return false;
+        if (!link_.answer) link_.answer = slots_.take(account, GuardedHttpServer::BodySlots::Kind::Answer);
+        return link_.answer != nullptr;
     }
     void answerShared(std::shared_ptr<const void> owner, const char *data, std::size_t size)
     {
@@ -1056,13 +1061,14 @@ private:
     // client, a few at a time. A client holding more is cut off rather than given a worker.
     bool holdAnswer()
     {
-        if (link_.answer) return true;
-        link_.answer =
-            slots_.take(account_.empty() ? "@" + link_.address : account_, GuardedHttpServer::BodySlots::Kind::Answer);
+        if (!link_.answer)
+            link_.answer = slots_.take(account_.empty() ? "@" + link_.address : account_,
+                                       GuardedHttpServer::BodySlots::Kind::Answer);
         if (!link_.answer) return false;
         // A send buffer grown to megabytes would hold that much more of each answer in the
         // system's memory, for every client that does not read.
-        if (limits_.answerSendBuffer > 0) {
+        if (!capped_ && limits_.answerSendBuffer > 0) {
+            capped_ = true;
             const int bytes = int(std::min<std::size_t>(limits_.answerSendBuffer, 64 * 1024 * 1024));
             ::setsockopt(link_.sock, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
         }
@@ -1152,6 +1158,7 @@ private:
     bool closing_ = false;
     bool broken_ = false;
     bool writing_ = false;
+    bool capped_ = false; // the socket's send buffer is set to answerSendBuffer
     std::shared_ptr<const void> shared_; // the bytes answerShared named
     const char *sharedData_ = nullptr;
     std::size_t sharedSize_ = 0;

@@ -130,9 +130,10 @@ public:
     static void releaseMemoryAfterAnswer();
     // Called while answering, before the handler reads anything: whose answer it is (the
     // account's id), for the bound on answers pending per account. Unnamed, an answer counts
-    // for its client's address. False when the account already holds as many answers waiting
-    // for their clients as it may: the request is then to be refused (503, kBusyText) at once,
-    // as building its answer would only cut it off at the end.
+    // for its client's address. False when the account already holds as many answers being
+    // made or waiting for their clients as it may, or its slice of the room: the request is
+    // then to be refused (503, kBusyText) at once, as building its answer would only cut it
+    // off at the end. Else the answer counts among the account's until it is sent.
     [[nodiscard]] static bool answerFor(const std::string &account);
     // Called while answering: the bytes [data, data + size), held alive by `owner`, are what the
     // answer's body is written from. What the client has not taken of them when its socket is
