@@ -164,7 +164,7 @@ int main(int argc, char **argv)
             oneSize = pubserver::archive::gzip(body, 1).size();
             one.push_back(ms(Clock::now() - t));
             t = Clock::now();
-            piecesSize = pubserver::archive::gzipAnswer(body).size();
+            piecesSize = pubserver::gzipAnswer(body).size();
             pieces.push_back(ms(Clock::now() - t));
         }
         const double mb = double(body.size()) / 1e6;

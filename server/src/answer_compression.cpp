@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-namespace pubserver::archive {
+namespace pubserver {
 
 unsigned answerCompressionThreads()
 {
@@ -21,9 +21,9 @@ constexpr std::size_t kMinAnswerPiece = 128 * 1024;
 std::string gzipAnswer(std::string_view body, unsigned threads)
 {
     threads = std::clamp(threads, 1u, answerCompressionThreads());
-    if (body.size() < 2 * kMinAnswerPiece || threads == 1) return gzip(body, 1);
+    if (body.size() < 2 * kMinAnswerPiece || threads == 1) return archive::gzip(body, 1);
     const std::size_t piece = std::clamp<std::size_t>(body.size() / threads + 1, kMinAnswerPiece, 1024 * 1024);
-    return gzipInPieces(body, 1, piece, threads);
+    return archive::gzipInPieces(body, 1, piece, threads);
 }
 
-} // namespace pubserver::archive
+} // namespace pubserver

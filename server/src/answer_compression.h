@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace pubserver::archive {
+namespace pubserver {
 
 // The most threads one answer is compressed on, and the size of the pieces of a long answer
 // compressed as it is read.
@@ -14,4 +14,4 @@ inline constexpr std::size_t kAnswerGzipPiece = 512 * 1024;
 // up to `threads` threads.
 std::string gzipAnswer(std::string_view body, unsigned threads = answerCompressionThreads());
 
-} // namespace pubserver::archive
+} // namespace pubserver

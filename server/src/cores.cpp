@@ -12,7 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace pubserver::archive {
+namespace pubserver {
 
 namespace {
 std::atomic<unsigned> busyThreads{0};
@@ -143,4 +143,4 @@ unsigned spareCores()
     return busy >= double(usable) ? 0 : unsigned(double(usable) - busy);
 }
 
-} // namespace pubserver::archive
+} // namespace pubserver

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace pubserver::archive {
+namespace pubserver {
 
 // The cores this process may run on (its CPU affinity), and those of them nothing works on
 // now: each thread of this server answering a request or compressing holds one while it does
@@ -20,4 +20,4 @@ public:
     static unsigned count(); // threads marked now
 };
 
-} // namespace pubserver::archive
+} // namespace pubserver

@@ -269,8 +269,7 @@ GzipChoice chooseGzip(const AnswerFacts &facts)
     // zlib's fastest level makes 100 to 300 MB/s on one core, and a gigabit link carries 118
     // MB/s of payload: the pieces need cores of their own to keep ahead of it (with one, lists
     // of a few MB came slower than plain).
-    if (facts.spareCores >= kLeastSpareCores)
-        return {true, std::min(facts.spareCores, archive::answerCompressionThreads())};
+    if (facts.spareCores >= kLeastSpareCores) return {true, std::min(facts.spareCores, answerCompressionThreads())};
     if (facts.kept) return {true, 1};
     return {};
 }
@@ -290,7 +289,7 @@ bool acceptsGzip(const httplib::Request &req)
 
 unsigned spareCores(const ServerState &state)
 {
-    return state.config.spareCores ? state.config.spareCores() : archive::spareCores();
+    return state.config.spareCores ? state.config.spareCores() : pubserver::spareCores();
 }
 
 GzipChoice chooseGzip(const Context &ctx, std::size_t bytes, bool whole, bool kept = false)
@@ -364,7 +363,7 @@ void Context::jsonText(int status, std::string body)
 {
     res.status = status;
     if (const GzipChoice gzip = chooseGzip(*this, body.size(), true); gzip.gzip) {
-        body = archive::gzipAnswer(body, gzip.threads);
+        body = gzipAnswer(body, gzip.threads);
         res.set_header("Content-Encoding", "gzip");
     }
     // With its charset named the library leaves the answer as it is: it would otherwise answer
@@ -456,7 +455,7 @@ void Context::keptArray(const Table &table, const std::string &key, const std::f
 
 const std::string &KeptAnswer::gzipped(unsigned threads) const
 {
-    std::call_once(gzipping_, [this, threads] { gzipped_ = archive::gzipAnswer(plain_, threads); });
+    std::call_once(gzipping_, [this, threads] { gzipped_ = gzipAnswer(plain_, threads); });
     return gzipped_;
 }
 
@@ -483,7 +482,7 @@ void Context::sendKept(std::shared_ptr<const KeptAnswer> answer)
 void Context::sendArray(std::shared_ptr<PendingArray> array)
 {
     const std::size_t piece = std::max<std::size_t>(1, state.config.answerPieceSize);
-    constexpr std::size_t kPiece = archive::kAnswerGzipPiece;
+    constexpr std::size_t kPiece = kAnswerGzipPiece;
     // Judged before a row is read: a list that would go plain at any length goes exactly as it
     // goes to a peer that asked for plain bytes, its first bytes out as soon.
     if (!chooseGzip(*this, kPiece, false).gzip) {
@@ -521,7 +520,7 @@ void Context::sendArray(std::shared_ptr<PendingArray> array)
             if (!g->array->closed) {
                 // One more piece read per call, then whatever is compressed goes out.
                 {
-                    archive::BusyCore busy;
+                    BusyCore busy;
                     g->array->fill(kPiece);
                 }
                 if (!g->array->pending.empty()) g->gz.add(std::move(g->array->pending));
@@ -570,7 +569,7 @@ void Context::sendInPieces(std::shared_ptr<PendingArray> array, std::size_t piec
     const bool frame = !plain && framesOwnChunks();
     auto provider = [array, piece, frame](std::size_t, httplib::DataSink &sink) {
         try {
-            archive::BusyCore busy;
+            BusyCore busy;
             if (array->pending.empty()) array->fill(piece);
         } catch (const std::exception &error) {
             // The status has gone out: the answer can only break off (the client sees an
@@ -762,8 +761,8 @@ Router::Wrapped Router::wrap(const char *method, const std::string &path, RouteH
         [handler = std::move(handler), access, rawBody, limit = limitOf(method, path, rawBody), mayUseReserve, writes,
          deletes, rule = permissionFor(method, path),
          &state = state_](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader *reader) {
-            // The handler's thread works on a core (archive::spareCores).
-            archive::BusyCore busy;
+            // The handler's thread works on a core (spareCores).
+            BusyCore busy;
             bool bodyRead = false;
             for (int attempt = 0;; ++attempt) {
                 Context ctx(req, res, state, reader);

@@ -68,7 +68,7 @@ struct AnswerFacts
 {
     std::size_t bytes = 0; // the answer's length, or what has been read of a list so far
     bool whole = true; // false: a list still being read (at least `bytes` long)
-    unsigned spareCores = 0; // archive::spareCores: cores beyond those the server is working on
+    unsigned spareCores = 0; // spareCores: cores beyond those the server is working on
     bool peerTakesGzip = false; // its Accept-Encoding names gzip
     bool peerOnThisMachine = false;
     bool kept = false; // compressed once, then sent so to every peer after it

@@ -57,7 +57,7 @@ struct ServerConfig
     std::size_t keptJournalBytes = 256 * 1024 * 1024;
     std::chrono::milliseconds keptListQuiet = std::chrono::seconds(1);
     // Cores free to compress an answer (see chooseGzip); none given: the cores this process may
-    // run on less its threads working now (archive::spareCores).
+    // run on less its threads working now (spareCores).
     std::function<unsigned()> spareCores;
     // Connections: a worker serves one connection at a time, so slow or idle clients are
     // bounded by deadlines; 0 workers: four per core, at least 32.

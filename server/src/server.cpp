@@ -328,8 +328,8 @@ void Server::start()
     // stays resident: every full load served left the process larger.
     ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     // Starts watching what other processes use of the cores, so that the first answers already
-    // know it (archive::spareCores).
-    (void)archive::spareCores();
+    // know it (spareCores).
+    (void)spareCores();
 
     // The HTTP library writes to sockets without MSG_NOSIGNAL: a client that hangs up during
     // an answer would otherwise end the whole process (also a test process hosting us).

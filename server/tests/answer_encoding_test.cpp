@@ -260,7 +260,7 @@ TEST_F(PiecedAnswersTest, LongListsGoPlainWhileNoCoreIsSpare)
         ASSERT_EQ(post("/clients", party).status, 201);
     }
     const Json all = get("/clients").json();
-    ASSERT_GT(all.dump().size(), pubserver::archive::kAnswerGzipPiece);
+    ASSERT_GT(all.dump().size(), pubserver::kAnswerGzipPiece);
 
     const RawAnswer busy = rawGet(server->port(), "/clients", token);
     EXPECT_EQ(statusOf(busy.head), 200);
@@ -288,7 +288,7 @@ TEST_F(PiecedAnswersTest, LongListsGoPlainWhileNoCoreIsSpare)
 TEST(GzipChoiceTest, ByLengthSpareCoresAndPeer)
 {
     using pubserver::AnswerFacts;
-    const unsigned most = pubserver::archive::answerCompressionThreads();
+    const unsigned most = pubserver::answerCompressionThreads();
     struct Case
     {
         const char *what;
@@ -338,15 +338,15 @@ TEST(GzipChoiceTest, ByLengthSpareCoresAndPeer)
 // all are taken.
 TEST(GzipChoiceTest, SpareCoresCountTheServersWorkingThreads)
 {
-    namespace archive = pubserver::archive;
-    const unsigned usable = archive::usableCores();
+    using pubserver::BusyCore, pubserver::spareCores, pubserver::usableCores;
+    const unsigned usable = usableCores();
     ASSERT_GE(usable, 1u);
-    EXPECT_LE(archive::spareCores(), usable);
-    std::vector<std::unique_ptr<archive::BusyCore>> working;
+    EXPECT_LE(spareCores(), usable);
+    std::vector<std::unique_ptr<BusyCore>> working;
     for (unsigned i = 0; i < usable; ++i)
-        working.push_back(std::make_unique<archive::BusyCore>());
-    EXPECT_EQ(archive::spareCores(), 0u);
-    const unsigned marked = archive::BusyCore::count();
+        working.push_back(std::make_unique<BusyCore>());
+    EXPECT_EQ(spareCores(), 0u);
+    const unsigned marked = BusyCore::count();
     working.pop_back();
-    EXPECT_EQ(archive::BusyCore::count(), marked - 1);
+    EXPECT_EQ(BusyCore::count(), marked - 1);
 }
