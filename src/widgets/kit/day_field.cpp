@@ -3,6 +3,7 @@
 #include "domain/clock.h"
 
 #include <QCalendarWidget>
+#include <QChildEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
@@ -85,9 +86,16 @@ DayField::DayField(QWidget *parent) : QDateEdit(parent)
     setSpecialValueText(QStringLiteral("—"));
     setDate(kNoDay);
     connect(this, &QDateEdit::dateChanged, this, &DayField::dayChanged);
+}
+
+void DayField::childEvent(QChildEvent *event)
+{
     // The popup is given the field's range and day each time it opens; it then offers only
-    // the real days and, while the field is empty, opens on today instead of the marker.
-    calendarWidget()->parentWidget()->installEventFilter(this);
+    // the real days and, while the field is empty, opens on today instead of the marker. It is
+    // watched from when the box makes it, at its first opening: a calendar made with each
+    // box took most of the time a screen with day filters took to open.
+    if (event->added() && event->child()->isWidgetType()) event->child()->installEventFilter(this);
+    QDateEdit::childEvent(event);
 }
 
 QDate DayField::firstDay()
@@ -102,7 +110,9 @@ void DayField::setEmptyText(const QString &text)
 
 bool DayField::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Show && calendarWidget() && watched == calendarWidget()->parentWidget()) {
+    if (event->type() == QEvent::Show && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->windowType() == Qt::Popup && calendarWidget()
+        && watched == calendarWidget()->parentWidget()) {
         QCalendarWidget *calendar = calendarWidget();
         // Unheard by the popup, which would otherwise take the moved selection as a pick.
         const QSignalBlocker quiet(calendar);
