@@ -1485,6 +1485,9 @@ void GuardedHttpServer::serve(std::shared_ptr<Link> link)
         current = nullptr;
         stream.consume();
         link->slot.reset();
+        // A whole answer gives its place among its account's back at once: the client has it,
+        // and may already be asking again on another connection.
+        if (!stream.broken() && link->out.empty()) link->answer.reset();
         if (link->turn) {
             const bool othersWait = slots_->turnsFull(link->turn->account());
             link->turn.reset();
