@@ -1496,7 +1496,11 @@ void GuardedHttpServer::serve(std::shared_ptr<Link> link)
         --link->requestsLeft;
         if (releaseMemory) {
             releaseMemory = false;
+#if !defined(__SANITIZE_ADDRESS__)
+            // Not under AddressSanitizer: its allocator stands in for glibc's, whose trim then
+            // walks heaps that were never set up.
             ::malloc_trim(0);
+#endif
         }
         if (stream.broken()) return;
         if (!link->out.empty()) {

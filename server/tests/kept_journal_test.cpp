@@ -367,13 +367,24 @@ TEST(KeptListTest, AListAskedForWhileItIsReadIsReadOnce)
         {
             pubserver::Database db(file);
             std::atomic<int> rowsAsked{0};
-            // Slow rows: the askers come while a reading is under way.
+            std::atomic<int> stepped{0}; // rows read, by any reading
+            std::atomic<bool> askersDone{false};
+            // Slow rows: the askers come while a reading is under way. A stalling keeper holds
+            // its first row until the askers have their answers (or a long while), however
+            // slowly the machine runs.
             const pubserver::ListRows rows = [&](pubserver::Connection &connection) {
                 const bool stalls = ++rowsAsked == 1 && c.keeperStalls;
                 auto row = std::make_shared<pubserver::Statement>(connection.query("SELECT v FROM t ORDER BY rowid"));
-                return [row, stalls](std::string &out) {
-                    std::this_thread::sleep_for(stalls ? 20ms : 1ms);
+                return [row, stalls, first = true, &stepped, &askersDone](std::string &out) mutable {
+                    if (stalls && first) {
+                        const auto until = std::chrono::steady_clock::now() + kSlowdown * 10s;
+                        while (!askersDone && std::chrono::steady_clock::now() < until)
+                            std::this_thread::sleep_for(1ms);
+                    }
+                    first = false;
+                    std::this_thread::sleep_for(1ms);
                     if (!row->step()) return false;
+                    ++stepped;
                     out += '"' + row->text(0) + '"';
                     return true;
                 };
@@ -386,6 +397,13 @@ TEST(KeptListTest, AListAskedForWhileItIsReadIsReadOnce)
                 while (list.readingsBegun() == 0 && std::chrono::steady_clock::now() < until)
                     std::this_thread::sleep_for(1ms);
                 ASSERT_EQ(list.readingsBegun(), 1u);
+            }
+            // The keeper's reading has its view of the table (its first row read) before the write.
+            if (c.writeFirst) {
+                const auto until = std::chrono::steady_clock::now() + kSlowdown * 10s;
+                while (stepped == 0 && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(1ms);
+                ASSERT_GT(stepped.load(), 0);
             }
             if (c.writeFirst) {
                 auto lease = db.acquire(pubserver::Database::Use::Writing);
@@ -402,6 +420,7 @@ TEST(KeptListTest, AListAskedForWhileItIsReadIsReadOnce)
                         answers[std::size_t(i)] = answer ? answer->plain() : "none";
                     });
             }
+            askersDone = true;
             const pubserver::Json first = pubserver::Json::parse(answers[0]);
             EXPECT_EQ(first.size(), c.writeFirst ? 201u : 200u);
             EXPECT_EQ(first.back(), c.writeFirst ? "written" : "r199");
