@@ -1,6 +1,7 @@
 #include "widgets/system_print_service.h"
 
 #include "models/app_exception.h"
+#include "platform/print/printer_list.h"
 #include "platform/user_folders.h"
 #include "services/pdf/pdf_pages.h"
 #include "widgets/file_pickers.h"
@@ -50,9 +51,10 @@ void usePaperOf(QPrinter &printer, const QSizeF &points)
 }
 
 // The printer for the dialog, set to the document's own paper, and the document's page count
-// (0 when the bytes are no readable PDF). Made off the interface thread: a printer asks the
-// print system for its default printer, and with printers discovered on the network each
-// such question waits a quarter of a second or more.
+// (0 when the bytes are no readable PDF). Made off the interface thread: with printers
+// discovered on the network each reading of the print system's printer list waits a quarter
+// of a second or more. The list read here also answers the printer's and the dialog's own
+// readings.
 struct PreparedPrint
 {
     std::shared_ptr<QPrinter> printer;
@@ -61,6 +63,7 @@ struct PreparedPrint
 
 PreparedPrint preparePrint(const QByteArray &bytes, const QString &jobName)
 {
+    PrinterList::refresh();
     PreparedPrint prepared;
     prepared.printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     prepared.printer->setDocName(jobName);
@@ -311,7 +314,7 @@ QCoro::Task<bool> SystemPrintService::printPdf(QByteArray bytes, QString jobName
         accepted = dialogStandIn(printer, queue);
         progress.hide();
     } else {
-        // Building the dialog asks the print system for its printers again, on this thread.
+        // Building the dialog reads the printer list twice more, answered from the one just read.
         QPrintDialog dialog(&printer, over);
         dialog.setWindowTitle(QStringLiteral("طباعة"));
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);

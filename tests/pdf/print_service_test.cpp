@@ -5,6 +5,7 @@
 #include "models/app_exception.h"
 #include "platform/print/print_service.h"
 #include "platform/print/print_system.h"
+#include "platform/print/printer_list.h"
 #include "platform/user_folders.h"
 #include "services/pdf/pdf_document.h"
 #include "services/pdf/pdf_pages.h"
@@ -18,6 +19,7 @@
 #include "widgets/system_print_service.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,6 +30,7 @@
 #include <QPageRanges>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -864,6 +867,78 @@ private slots:
                  qPrintable(QStringLiteral("%1 -> %2").arg(shownHeight).arg(grownHeight)));
         QVERIFY(!printed);
         QVERIFY(queue.submissions.isEmpty() && queue.drawn.isEmpty());
+    }
+
+    // Each reading of the printer list can wait a quarter of a second for printers on the
+    // network. A print reads it once, before the dialog is built (off the interface thread);
+    // the printer's and the dialog's own readings get that list, the same printers the print
+    // system names. Turned off, each reading goes to the print system.
+    void printDialogReadsThePrintersOnce_data()
+    {
+        QTest::addColumn<QByteArray>("keep");
+        QTest::addColumn<bool>("once");
+        QTest::newRow("kept") << QByteArray() << true;
+        QTest::newRow("switched off") << QByteArray("0") << false;
+    }
+
+    void printDialogReadsThePrintersOnce()
+    {
+        QFETCH(QByteArray, keep);
+        QFETCH(bool, once);
+        const QByteArray before = qgetenv("PUBLISHING_KEEP_PRINTER_LIST");
+        qputenv("PUBLISHING_KEEP_PRINTER_LIST", "0");
+        const QStringList systemNames = QPrinterInfo::availablePrinterNames();
+        if (keep.isEmpty())
+            qunsetenv("PUBLISHING_KEEP_PRINTER_LIST");
+        else
+            qputenv("PUBLISHING_KEEP_PRINTER_LIST", keep);
+
+        const int readsBefore = PrinterList::reads();
+        int readsAtDialog = -1;
+        QStringList offered;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            poll.stop();
+            readsAtDialog = PrinterList::reads() - readsBefore;
+            // The dialog's printer box: the one whose entries include the system's printers,
+            // or the first box when there are none.
+            const QList<QComboBox *> boxes = dialog->findChildren<QComboBox *>();
+            for (QComboBox *box : boxes) {
+                QStringList items;
+                for (int i = 0; i < box->count(); ++i)
+                    items.append(box->itemText(i));
+                if (!systemNames.isEmpty() && !items.contains(systemNames.first())) continue;
+                for (const QString &item : items)
+                    if (systemNames.contains(item)) offered.append(item);
+                break;
+            }
+            dialog->reject();
+        });
+        poll.start();
+        RecordingPrintSystem queue;
+        PrintSystem::setInstance(&queue);
+        SystemPrintService system;
+        const bool printed =
+            await(system.printPdf(twoPageDocument(Pdf::PageSetup::a4Portrait()), QStringLiteral("job")));
+        PrintSystem::setInstance(nullptr);
+        if (before.isNull())
+            qunsetenv("PUBLISHING_KEEP_PRINTER_LIST");
+        else
+            qputenv("PUBLISHING_KEEP_PRINTER_LIST", before);
+
+        QVERIFY(!printed);
+        QVERIFY2(readsAtDialog >= 0, "the print dialog was not shown");
+        if (once)
+            QCOMPARE(readsAtDialog, 1);
+        else
+            QVERIFY2(readsAtDialog >= 3, qPrintable(QString::number(readsAtDialog)));
+        QStringList sortedOffered = offered, sortedSystem = systemNames;
+        sortedOffered.sort();
+        sortedSystem.sort();
+        QCOMPARE(sortedOffered, sortedSystem);
     }
 };
 
