@@ -44,6 +44,14 @@ public:
     QString kindName() const override { return QStringLiteral("TimeoutException"); }
 };
 
+// A create the server may or may not have stored: it did not answer in time, and asking for
+// the record afterwards settled nothing. Not reported as a failure.
+class UnknownOutcomeException : public TimeoutException
+{
+public:
+    using TimeoutException::TimeoutException;
+};
+
 // An answer that is not JSON, or a field of the wrong kind or missing.
 class FormatException : public AppException
 {

@@ -45,7 +45,8 @@ struct Pause
 };
 
 // After a create timed out: returns once the server holds the record under the id sent;
-// throws TimeoutException with unknownOutcomeText() when that is not seen within the limit.
+// throws UnknownOutcomeException with unknownOutcomeText() when that is not seen within the
+// limit.
 // A 404 proves nothing: a server held up answers the question and only then takes up the
 // create waiting in its queue (a clerk was told "failed" for an invoice stored a moment
 // later), so it is asked again until the limit passes.
@@ -69,7 +70,7 @@ QCoro::Task<void> storedAfterSilence(ApiRequest create)
         const Pause pause{std::min(kAskAgainMs, limit - int(asking.elapsed()))};
         co_await pause;
     }
-    throw TimeoutException(CreateRetries::unknownOutcomeText());
+    throw UnknownOutcomeException(CreateRetries::unknownOutcomeText());
 }
 } // namespace
 

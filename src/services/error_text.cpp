@@ -1,5 +1,4 @@
 #include "services/error_text.h"
-#include "services/create_retries.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -207,6 +206,5 @@ QString errorText(const std::exception_ptr &error)
 
 bool outcomeUnknown(const std::exception &e)
 {
-    const auto *timeout = dynamic_cast<const TimeoutException *>(&e);
-    return timeout && timeout->message() == CreateRetries::unknownOutcomeText();
+    return dynamic_cast<const UnknownOutcomeException *>(&e) != nullptr;
 }

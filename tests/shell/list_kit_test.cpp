@@ -307,7 +307,7 @@ private slots:
             ActionRunner::Work work = [&]() -> QCoro::Task<std::optional<QString>> {
                 co_await gate.wait();
                 if (answer == 2) throw ApiException(QStringLiteral("down"));
-                if (answer == 3) throw TimeoutException(CreateRetries::unknownOutcomeText());
+                if (answer == 3) throw UnknownOutcomeException(CreateRetries::unknownOutcomeText());
                 if (answer == 4) throw TimeoutException(QStringLiteral("لم يرد السيرفر خلال 0.6 ثانية"));
                 co_return answer == 1 ? std::optional<QString>(QStringLiteral("الاسم مسجل")) : std::nullopt;
             };
