@@ -2,12 +2,17 @@
 
 #include "domain/clock.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QChildEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 // The days a picker offers; the day just before them stands for "no day chosen".
@@ -54,6 +59,65 @@ private:
     }
 };
 
+// The calendar a box opens sizes its columns by their day names' advance alone, and drew the
+// longest one cut ("الخمي..." for "الخميس"): its popup is widened, within the screen, until every
+// name is whole.
+class WholeDayNames : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded) {
+            // The popup, made at the box's first opening.
+            QObject *child = static_cast<QChildEvent *>(event)->child();
+            if (child->isWidgetType()) child->installEventFilter(this);
+        } else if (event->type() == QEvent::Show && watched->isWidgetType()
+                   && static_cast<QWidget *>(watched)->windowType() == Qt::Popup) {
+            widen(static_cast<QWidget *>(watched));
+        }
+        return false;
+    }
+
+private:
+    static void widen(QWidget *popup)
+    {
+        auto *calendar = popup->findChild<QCalendarWidget *>();
+        auto *grid = calendar ? calendar->findChild<QAbstractItemView *>() : nullptr;
+        if (!grid || !grid->model()) return;
+        // As the item delegate lays a cell's text out: its margins, and the text's exact advance.
+        const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        constexpr int kAir = 4;
+        const QFontMetricsF metrics(grid->font());
+        int shortest = std::numeric_limits<int>::max();
+        int needed = 0, named = 0;
+        for (int column = 0; column < grid->model()->columnCount(); ++column) {
+            const QModelIndex header = grid->model()->index(0, column);
+            const QString name = header.data().toString();
+            if (name.isEmpty()) continue;
+            ++named;
+            shortest = std::min(shortest, grid->visualRect(header).width());
+            needed = std::max(needed, int(std::ceil(metrics.horizontalAdvance(name))) + margin + kAir);
+        }
+        if (named == 0 || needed <= shortest) return;
+        QRect area = popup->geometry();
+        const int wider = area.width() + named * (needed - shortest);
+        // Grown away from the box's side it opens on, then kept within the screen.
+        if (popup->isRightToLeft())
+            area.setLeft(area.right() + 1 - wider);
+        else
+            area.setWidth(wider);
+        if (const QScreen *screen = popup->screen()) {
+            const QRect available = screen->availableGeometry();
+            if (area.right() > available.right()) area.moveRight(available.right());
+            if (area.left() < available.left()) area.moveLeft(available.left());
+        }
+        popup->setGeometry(area);
+    }
+};
+
 void prepare(QDateEdit *box, const QString &format)
 {
     // Under right to left the box turns its format around as the format is set ("03/01/2025"
@@ -67,6 +131,7 @@ void prepare(QDateEdit *box, const QString &format)
     // A wheel passing over the box does not take the keyboard either.
     box->setFocusPolicy(Qt::StrongFocus);
     box->installEventFilter(new NoStepping(box));
+    box->installEventFilter(new WholeDayNames(box));
 }
 } // namespace
 

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <cmath>
+
 namespace {
 
 const QStringList kEgyptianMonths{QStringLiteral("يناير"),  QStringLiteral("فبراير"), QStringLiteral("مارس"),
@@ -229,6 +231,64 @@ private slots:
         TestSupport::dismissDayPicker(calendar);
         QTRY_VERIFY(!calendar->isVisible());
         QCOMPARE(editor->dateField()->date(), QDate(2026, 6, 17));
+    }
+
+    // Every day's name over the calendar's columns is whole ("الخميس" was cut to "الخمي..."),
+    // in an editor's day box and in a filter bound alike.
+    void theCalendarsDayNamesAreWhole_data()
+    {
+        QTest::addColumn<bool>("editor");
+        QTest::newRow("editor's day") << true;
+        QTest::newRow("filter bound") << false;
+    }
+
+    void theCalendarsDayNamesAreWhole()
+    {
+        QFETCH(bool, editor);
+        EditorWorld world;
+        ScreenTest::Session session;
+        QDateEdit *box = nullptr;
+        if (editor) {
+            SalesDocumentEditor *opened = world.openEditor();
+            QVERIFY(opened);
+            box = opened->dateField();
+        } else {
+            // The sales list's first bound, at the right edge of a right-to-left window.
+            auto *page = session.open<SalesInvoicePage>();
+            QVERIFY(page);
+            const QList<DayField *> fields = page->findChildren<DayField *>();
+            QVERIFY(!fields.isEmpty());
+            box = fields.first();
+            for (DayField *field : fields)
+                if (field->mapToGlobal(QPoint(field->width(), 0)).x() > box->mapToGlobal(QPoint(box->width(), 0)).x())
+                    box = field;
+        }
+        QCalendarWidget *calendar = TestSupport::openDayPicker(box);
+        QVERIFY(calendar);
+        auto *grid = calendar->findChild<QAbstractItemView *>();
+        QVERIFY(grid);
+        const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+        QStringList cut;
+        int named = 0;
+        for (int column = 0; column < grid->model()->columnCount(); ++column) {
+            const QModelIndex header = grid->model()->index(0, column);
+            const QString name = header.data().toString();
+            if (name.isEmpty()) continue;
+            ++named;
+            QFont font = grid->font();
+            if (const QVariant own = header.data(Qt::FontRole); own.isValid()) font = own.value<QFont>().resolve(font);
+            // Laid out at its exact advance, which the whole pixels of QFontMetrics round down.
+            const int needed = int(std::ceil(QFontMetricsF(font).horizontalAdvance(name))) + margin + 1;
+            const int width = grid->visualRect(header).width();
+            if (needed > width) cut << QStringLiteral("%1 needs %2 of %3").arg(name).arg(needed).arg(width);
+        }
+        QCOMPARE(named, 7);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+        // Within the screen, wider or not.
+        const QRect popup = calendar->window()->frameGeometry();
+        QVERIFY2(calendar->screen()->availableGeometry().contains(popup), "the calendar leaves the screen");
+        TestSupport::dismissDayPicker(calendar);
+        QTRY_VERIFY(!calendar->isVisible());
     }
 };
 
