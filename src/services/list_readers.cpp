@@ -264,6 +264,13 @@ void ListReaders::Readings::giveBack(std::unique_ptr<Reading> reading)
     m_spare.push_back(std::move(reading));
 }
 
+void ListReaders::learnReadingRoom()
+{
+    // A room sized at the login (or learned before) stays as it is.
+    std::size_t none = 0;
+    readingRoomBytes.compare_exchange_strong(none, kShareOfFullLoad);
+}
+
 void ListReaders::prepareReadingThread()
 {
     if (const std::size_t room = readingRoom()) LargeBlocks::prepareThreadHeap(room);

@@ -74,7 +74,9 @@ public:
     static void prepareForFirstLoad();
     // Each reading thread's room: its share of the records of the long lists last read (a
     // full load's records take about 5/4 of their answers' bytes), at most kShareOfFullLoad;
-    // none under kLeastRoom, nor before a login.
+    // none under kLeastRoom, nor before a login. Where the last start left nothing to size it
+    // by (a first start), kShareOfFullLoad once one answer has brought kLearnedRoomFrom: the
+    // threads that read after that make their room then, untouched.
     static std::size_t readingRoom();
     // That room for long lists of `bytes` in all.
     static std::size_t readingRoomFor(qsizetype bytes);
@@ -82,6 +84,9 @@ public:
     static constexpr std::size_t kShareOfFullLoad = 60 * 1024 * 1024;
     // Below it the room saved a few hundred page faults and cost its whole size at the peak.
     static constexpr std::size_t kLeastRoom = 16 * 1024 * 1024;
+    // One answer this long makes a large office of a first start: the longest list of a tenth
+    // of the reference office is some 6 MB, of a quarter some 16 MB.
+    static constexpr qsizetype kLearnedRoomFrom = 16 * 1024 * 1024;
     // The answers from this size on are kept from one start to the next (Preferences), by path.
     static constexpr qsizetype kLongListBytes = 1024 * 1024;
     // The answer's array (ApiResponse::array); its bytes are let go at once, so that a long
@@ -185,6 +190,8 @@ public:
     // Readies the calling thread of the pool for the records it reads: its heap made room for
     // its share of a full load at once (LargeBlocks::prepareThreadHeap).
     static void prepareReadingThread();
+    // A first start's room, learned as an answer passes kLearnedRoomFrom (readingRoom).
+    static void learnReadingRoom();
     // The objects of a JSON array; throws FormatException when an element is not an object.
     static QList<QJsonObject> objectsOf(const QJsonArray &array);
     // The integer under key; throws FormatException when it is absent or not an integer.
@@ -214,6 +221,10 @@ public:
     {
         const std::lock_guard lock(m_mutex);
         m_elementBytes += piece.piece.end - piece.piece.begin;
+        if (!m_roomLearned && m_elementBytes >= kLearnedRoomFrom) {
+            m_roomLearned = true;
+            learnReadingRoom();
+        }
         m_queue.push_back(Queued{std::move(piece), m_added++});
         if (m_running < m_threads) {
             ++m_running;
@@ -391,6 +402,7 @@ private:
     std::deque<Queued> m_queue;
     qsizetype m_added = 0;
     qsizetype m_elementBytes = 0;
+    bool m_roomLearned = false;
     std::shared_ptr<Readings> m_readings = Readings::shared();
     int m_running = 0;
     bool m_ended = false;

@@ -1,6 +1,7 @@
 // The reading threads' room is sized from the long lists of the last start: a long list's
 // answer size is kept in the preferences by its path, a short one is not, and the room those
-// sizes make is none for a small office and a quarter of a large one's records per thread.
+// sizes make is none for a small office and a quarter of a large one's records per thread; a
+// first start learns a large office's room from its first long answer.
 #include "models/transaction_models.h"
 #include "platform/preferences.h"
 #include "services/list_readers.h"
@@ -88,6 +89,29 @@ private slots:
         QCOMPARE(fetchMovements(QStringLiteral("/client-transactions")), qsizetype(10));
         QVERIFY2(!keptLists().join(QLatin1Char('|')).contains(QStringLiteral("/client-transactions")),
                  qPrintable(keptLists().join(QLatin1Char('|'))));
+    }
+
+    // A first start has no sizes to go by: a small office's answers leave the threads without
+    // room, and the first answer as long as a large office's gives them a large office's room.
+    void aFirstStartLearnsItsRoomFromALongAnswer()
+    {
+        ScriptedServer server;
+        ClientSandbox sandbox;
+        sandbox.connect(server.apiBase(), tokenFor(std::nullopt));
+        QCOMPARE(qsizetype(ListReaders::readingRoom()), qsizetype(0));
+        // About 13 MB, more than any list of a tenth of the reference office.
+        const QByteArray small = movementsAnswer(65000);
+        QVERIFY(small.size() < ListReaders::kLearnedRoomFrom);
+        server.script(QStringLiteral("GET"), QStringLiteral("/api/client-transactions"), 200, small);
+        QCOMPARE(fetchMovements(QStringLiteral("/client-transactions")), qsizetype(65000));
+        QCOMPARE(qsizetype(ListReaders::readingRoom()), qsizetype(0));
+
+        const QByteArray large = movementsAnswer(90000);
+        QVERIFY(large.size() > ListReaders::kLearnedRoomFrom);
+        server.clear();
+        server.script(QStringLiteral("GET"), QStringLiteral("/api/sales-returns"), 200, large);
+        QCOMPARE(fetchMovements(QStringLiteral("/sales-returns")), qsizetype(90000));
+        QCOMPARE(qsizetype(ListReaders::readingRoom()), qsizetype(ListReaders::kShareOfFullLoad));
     }
 };
 
