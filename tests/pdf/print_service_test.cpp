@@ -126,6 +126,26 @@ int pageOnCard()
         }
     return 0;
 }
+
+// The two-page document printed through the system service (its real dialog, driven by the
+// caller's timer) into a recording queue.
+struct DialogPrint
+{
+    bool printed = false;
+    bool queueUntouched = true;
+};
+
+DialogPrint printThroughTheDialog()
+{
+    RecordingPrintSystem queue;
+    PrintSystem::setInstance(&queue);
+    SystemPrintService system;
+    DialogPrint print;
+    print.printed = await(system.printPdf(twoPageDocument(Pdf::PageSetup::a4Portrait()), QStringLiteral("job")));
+    PrintSystem::setInstance(nullptr);
+    print.queueUntouched = queue.submissions.isEmpty() && queue.drawn.isEmpty();
+    return print;
+}
 }
 
 class PrintServiceTest : public QObject
@@ -855,18 +875,13 @@ private slots:
             QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         });
         poll.start();
-        RecordingPrintSystem queue;
-        PrintSystem::setInstance(&queue);
-        SystemPrintService system;
-        const bool printed =
-            await(system.printPdf(twoPageDocument(Pdf::PageSetup::a4Portrait()), QStringLiteral("job")));
-        PrintSystem::setInstance(nullptr);
+        const DialogPrint print = printThroughTheDialog();
         QVERIFY(seen);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QVERIFY2(grownHeight > shownHeight * 3 / 2,
                  qPrintable(QStringLiteral("%1 -> %2").arg(shownHeight).arg(grownHeight)));
-        QVERIFY(!printed);
-        QVERIFY(queue.submissions.isEmpty() && queue.drawn.isEmpty());
+        QVERIFY(!print.printed);
+        QVERIFY(print.queueUntouched);
     }
 
     // Each reading of the printer list can wait a quarter of a second for printers on the
@@ -918,18 +933,13 @@ private slots:
             dialog->reject();
         });
         poll.start();
-        RecordingPrintSystem queue;
-        PrintSystem::setInstance(&queue);
-        SystemPrintService system;
-        const bool printed =
-            await(system.printPdf(twoPageDocument(Pdf::PageSetup::a4Portrait()), QStringLiteral("job")));
-        PrintSystem::setInstance(nullptr);
+        const DialogPrint print = printThroughTheDialog();
         if (before.isNull())
             qunsetenv("PUBLISHING_KEEP_PRINTER_LIST");
         else
             qputenv("PUBLISHING_KEEP_PRINTER_LIST", before);
 
-        QVERIFY(!printed);
+        QVERIFY(!print.printed && print.queueUntouched);
         QVERIFY2(readsAtDialog >= 0, "the print dialog was not shown");
         if (once)
             QCOMPARE(readsAtDialog, 1);
