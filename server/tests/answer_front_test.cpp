@@ -19,11 +19,6 @@ using namespace std::chrono_literals;
 namespace {
 using FrontClock = std::chrono::steady_clock;
 
-std::chrono::milliseconds frontSince(FrontClock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(FrontClock::now() - start);
-}
-
 std::string frontHead(const std::string &answer)
 {
     return answer.substr(0, answer.find("\r\n\r\n"));
@@ -227,7 +222,7 @@ TEST_F(SlowLinks, AClientReadingAtThirtyKilobytesASecondGetsTheWholeList)
         ASSERT_TRUE(reader.send(frontGet(path, token)));
         std::string bytes;
         const auto started = FrontClock::now();
-        while (frontSince(started) < 5s) {
+        while (elapsedSince(started) < 5s) {
             const std::string more = reader.readSome(3 * 1024, 2s);
             if (more.empty()) break;
             bytes += more;
@@ -235,7 +230,7 @@ TEST_F(SlowLinks, AClientReadingAtThirtyKilobytesASecondGetsTheWholeList)
         }
         const std::size_t slowly = bytes.size();
         std::optional<std::string> body;
-        while (!(body = frontWholeBody(bytes)) && frontSince(started) < 60s * kSlowdown) {
+        while (!(body = frontWholeBody(bytes)) && elapsedSince(started) < 60s * kSlowdown) {
             const std::string more = reader.readSome(1 << 20, 5s);
             if (more.empty()) break;
             bytes += more;
@@ -259,14 +254,14 @@ TEST_F(SlowLinks, AClientThatStopsReadingIsCutOffAtTheLeastRate)
     const auto started = FrontClock::now();
     std::this_thread::sleep_for(4s);
     std::size_t more = 0;
-    while (frontSince(started) < 20s) {
+    while (elapsedSince(started) < 20s) {
         const std::string got = reader.readSome(1 << 20, 2s);
         if (got.empty()) break;
         more += got.size();
     }
-    std::cout << "[ measured ] an unread list ended after " << frontSince(started).count() << " ms, " << more
+    std::cout << "[ measured ] an unread list ended after " << elapsedSince(started).count() << " ms, " << more
               << " bytes after it\n";
-    EXPECT_LT(frontSince(started), 19s);
+    EXPECT_LT(elapsedSince(started), 19s);
     EXPECT_LT(more + 1, length) << "the list was cut off, not sent whole";
 }
 
@@ -315,13 +310,13 @@ TEST_F(ManyAccounts, LeavingLongAnswersUnreadHoldsNoWorker)
     int saves = 0;
     int savesDone = 0;
     const auto started = FrontClock::now();
-    for (int round = 0; frontSince(started) < 4s; ++round) {
+    for (int round = 0; elapsedSince(started) < 4s; ++round) {
         for (int p = 0; p < 5; ++p) {
             httplib::Client cli("127.0.0.1", server->port());
             cli.set_read_timeout(15s);
             const auto t = FrontClock::now();
             const auto result = cli.Get("/api/ping");
-            pings.push_back(frontSince(t));
+            pings.push_back(elapsedSince(t));
             EXPECT_TRUE(result && result->status == 200);
         }
         httplib::Client cli("127.0.0.1", server->port());
@@ -331,7 +326,7 @@ TEST_F(ManyAccounts, LeavingLongAnswersUnreadHoldsNoWorker)
         const auto result =
             cli.Post("/api/books", book("s-" + std::to_string(round), std::string(50 * 1024, 's'), 1).dump(),
                      "application/json");
-        slowestSave = std::max(slowestSave, frontSince(t));
+        slowestSave = std::max(slowestSave, elapsedSince(t));
         ++saves;
         if (result && result->status == 201) ++savesDone;
         std::this_thread::sleep_for(50ms);
@@ -380,7 +375,7 @@ TEST_F(SlowLinks, ABackupDownloadedSlowlyArrivesWholeFromTheFile)
     ASSERT_TRUE(reader.send(frontGet("/api/backup/download-db/" + name, token)));
     std::string bytes;
     const auto started = FrontClock::now();
-    while (frontSince(started) < 4s) {
+    while (elapsedSince(started) < 4s) {
         const std::string more = reader.readSome(3 * 1024, 2s);
         if (more.empty()) break;
         bytes += more;
@@ -389,9 +384,9 @@ TEST_F(SlowLinks, ABackupDownloadedSlowlyArrivesWholeFromTheFile)
     // Meanwhile the workers are free: a ping is answered at once.
     const auto ping = FrontClock::now();
     EXPECT_EQ(get("/ping").status, 200);
-    EXPECT_LT(frontSince(ping), 1s * kSlowdown);
+    EXPECT_LT(elapsedSince(ping), 1s * kSlowdown);
     std::optional<std::string> body;
-    while (!(body = frontWholeBody(bytes)) && frontSince(started) < 60s * kSlowdown) {
+    while (!(body = frontWholeBody(bytes)) && elapsedSince(started) < 60s * kSlowdown) {
         const std::string more = reader.readSome(1 << 20, 5s);
         if (more.empty()) break;
         bytes += more;

@@ -34,10 +34,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-std::chrono::milliseconds since(Clock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-}
 
 // {"k0":0,"k1":1,...} of `keys` keys.
 std::string objectOfKeys(std::size_t keys, const std::string &prefix = "k")
@@ -84,7 +80,7 @@ TEST_F(ManyKeysTest, ObjectsOfManyKeysAreRefusedAndOrdinaryOnesKeepTheirOrder)
         const auto started = Clock::now();
         const Reply reply = send("POST", c.path, c.body, *c.headers);
         EXPECT_EQ(reply.status, c.status) << reply.body.substr(0, 200);
-        EXPECT_LT(since(started), 5s);
+        EXPECT_LT(elapsedSince(started), 5s);
         EXPECT_EQ(send("GET", "/api/ping", std::nullopt, {}).status, 200);
     }
     // Up to the bound a record is kept as sent, its keys in their order.
@@ -120,7 +116,7 @@ TEST(JsonParsing, ParsesAsTheLibraryDoesInLinearTime)
         for (int i = 0; i < 3; ++i) {
             const auto started = Clock::now();
             EXPECT_TRUE(pubserver::parseStoredJson(text).is_structured());
-            best = std::min(best, since(started));
+            best = std::min(best, elapsedSince(started));
         }
         return best;
     };
@@ -174,7 +170,7 @@ TEST_F(TricklingClientsTest, PingsAreAnsweredWithinASecondWhileManyConnectionsTr
         std::chrono::milliseconds slowest{0};
         int pings = 0;
         // Well inside the header time, so that none of them has been let go meanwhile.
-        while (since(started) < kHeaderTime / 2) {
+        while (elapsedSince(started) < kHeaderTime / 2) {
             if (!c.trickle.empty() && Clock::now() - lastTrickle >= 2s) {
                 lastTrickle = Clock::now();
                 for (auto &connection : slow)
@@ -182,7 +178,7 @@ TEST_F(TricklingClientsTest, PingsAreAnsweredWithinASecondWhileManyConnectionsTr
             }
             const auto asked = Clock::now();
             ASSERT_EQ(send("GET", "/api/ping", std::nullopt, {}).status, 200);
-            slowest = std::max(slowest, since(asked));
+            slowest = std::max(slowest, elapsedSince(asked));
             ++pings;
             std::this_thread::sleep_for(100ms);
         }
@@ -217,12 +213,12 @@ TEST_F(LoginFloodTest, PingsAreAnsweredWhileLoginsWaitForTheirHash)
     for (int i = 0; i < 10; ++i, std::this_thread::sleep_for(50ms)) {
         const auto asked = Clock::now();
         ASSERT_EQ(send("GET", "/api/ping", std::nullopt, {}).status, 200);
-        quiet = std::max(quiet, since(asked));
+        quiet = std::max(quiet, elapsedSince(asked));
     }
     const std::string nobody = Json{{"username", "nobody"}, {"password", "x"}}.dump();
     const auto hashed = Clock::now();
     ASSERT_EQ(send("POST", "/api/auth/login", nobody, {{"Content-Type", "application/json"}}).status, 401);
-    const auto hash = since(hashed);
+    const auto hash = elapsedSince(hashed);
     // Long enough for several logins to be hashed one after another.
     const auto floodTime = std::max<std::chrono::milliseconds>(3s, 6 * hash);
     const auto answerWait = config.passwordHashWait + 4 * hash + 10s;
@@ -248,7 +244,7 @@ TEST_F(LoginFloodTest, PingsAreAnsweredWhileLoginsWaitForTheirHash)
                 const int status = statusOf(connection.readAll(answerWait));
                 if (status == 503) {
                     const std::lock_guard lock(busyMutex);
-                    busy.push_back(since(sent));
+                    busy.push_back(elapsedSince(sent));
                 } else if (status == 401 || status == 429) {
                     // Refused, or locked out once its name failed often enough: on a quick
                     // machine a name's hashes come round more than the brake allows.
@@ -262,10 +258,10 @@ TEST_F(LoginFloodTest, PingsAreAnsweredWhileLoginsWaitForTheirHash)
         });
     std::this_thread::sleep_for(300ms);
     std::chrono::milliseconds slowest{0};
-    for (auto started = Clock::now(); since(started) < floodTime; std::this_thread::sleep_for(100ms)) {
+    for (auto started = Clock::now(); elapsedSince(started) < floodTime; std::this_thread::sleep_for(100ms)) {
         const auto asked = Clock::now();
         EXPECT_EQ(send("GET", "/api/ping", std::nullopt, {}).status, 200);
-        slowest = std::max(slowest, since(asked));
+        slowest = std::max(slowest, elapsedSince(asked));
     }
     stop = true;
     for (std::thread &t : flood)
@@ -378,7 +374,7 @@ TEST_F(MalformedRequestsTest, AreAnsweredAtOnce)
         connection.send(c.request);
         const std::string answer = connection.readAll(2s);
         EXPECT_EQ(statusOf(answer), c.status) << answer.substr(0, 200);
-        EXPECT_LT(since(started), 1500ms);
+        EXPECT_LT(elapsedSince(started), 1500ms);
         EXPECT_TRUE(connection.closedWithin(3s));
         EXPECT_EQ(send("GET", "/api/ping", std::nullopt, {}).status, 200);
     }
@@ -471,7 +467,7 @@ protected:
     {
         std::ofstream(outer_ / "request.tmp") << content;
         std::filesystem::rename(outer_ / "request.tmp", outer_ / request);
-        for (auto started = Clock::now(); since(started) < 30s * kSlowdown; std::this_thread::sleep_for(20ms))
+        for (auto started = Clock::now(); elapsedSince(started) < 30s * kSlowdown; std::this_thread::sleep_for(20ms))
             if (std::filesystem::exists(outer_ / done)) {
                 std::filesystem::remove(outer_ / done);
                 return true;
@@ -495,7 +491,8 @@ protected:
         ASSERT_GT(pid_, 0) << "unshare could not be started";
         bool up = false;
         // The first start hashes two passwords.
-        for (auto started = Clock::now(); !up && since(started) < 60s * kSlowdown; std::this_thread::sleep_for(50ms)) {
+        for (auto started = Clock::now(); !up && elapsedSince(started) < 60s * kSlowdown;
+             std::this_thread::sleep_for(50ms)) {
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
                 pid_ = 0;
@@ -599,7 +596,7 @@ TEST_F(DiskFullTest, ADiskFilledByRecordsIsFreedByDeletingThem)
 
     // Once the deleted records' room is back on the disk.
     Reply again;
-    for (auto started = Clock::now(); since(started) < 60s * kSlowdown; std::this_thread::sleep_for(100ms)) {
+    for (auto started = Clock::now(); elapsedSince(started) < 60s * kSlowdown; std::this_thread::sleep_for(100ms)) {
         again = request("POST", "/api/books", book("n-1", "كتاب", 1));
         if (again.status == 201) break;
     }
@@ -607,7 +604,7 @@ TEST_F(DiskFullTest, ADiskFilledByRecordsIsFreedByDeletingThem)
     // Most of what the deletes freed is back on the disk.
     const std::uint64_t freed = std::uint64_t(deleting) * 100 * 1024;
     std::uint64_t free = room();
-    for (auto started = Clock::now(); free < freed && since(started) < 30s * kSlowdown;
+    for (auto started = Clock::now(); free < freed && elapsedSince(started) < 30s * kSlowdown;
          std::this_thread::sleep_for(100ms))
         free = room();
     EXPECT_GE(free, freed);

@@ -31,11 +31,6 @@ using namespace std::chrono_literals;
 namespace {
 using FilesClock = std::chrono::steady_clock;
 
-std::chrono::milliseconds elapsedFrom(FilesClock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(FilesClock::now() - start);
-}
-
 int unusedPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -91,7 +86,7 @@ public:
     // True once it answers a ping (the first start hashes the administrator's password).
     bool waitUntilUp()
     {
-        for (auto started = FilesClock::now(); elapsedFrom(started) < 60s * kSlowdown;
+        for (auto started = FilesClock::now(); elapsedSince(started) < 60s * kSlowdown;
              std::this_thread::sleep_for(50ms)) {
             int status = 0;
             if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) == pid_) return false;
@@ -149,7 +144,7 @@ TEST(OpenFilesTest, HeaderTricklersUpToTheLimitLeaveOtherRequestsAnswered)
         int answered = 0;
         int busy = 0; // of those, 503
         std::chrono::milliseconds slowest{0};
-        while (elapsedFrom(started) < 5s) {
+        while (elapsedSince(started) < 5s) {
             for (auto &connection : tricklers)
                 connection->send("X");
             httplib::Client cli("127.0.0.1", server.port());
@@ -157,7 +152,7 @@ TEST(OpenFilesTest, HeaderTricklersUpToTheLimitLeaveOtherRequestsAnswered)
             cli.set_read_timeout(3s);
             const auto asking = FilesClock::now();
             const auto result = cli.Get("/api/ping");
-            const auto took = elapsedFrom(asking);
+            const auto took = elapsedSince(asking);
             ++asked;
             slowest = std::max(slowest, took);
             if (result && (result->status == 200 || result->status == 503) && took < 2s) {
@@ -273,7 +268,7 @@ TEST(ConnectionBudgetTest, ANewConnectionIsAnswered503WhenNoneWaitsToMakeRoom)
     over.send(HoldingServer::kPing);
     const std::string answer = over.readAll(2s);
     EXPECT_EQ(statusOf(answer), 503) << answer;
-    EXPECT_LT(elapsedFrom(started), 1s);
+    EXPECT_LT(elapsedSince(started), 1s);
     server.release();
     for (auto &connection : held)
         EXPECT_EQ(statusOf(connection->readAll(2s)), 200);

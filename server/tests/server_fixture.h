@@ -28,6 +28,12 @@ struct Reply
 
 std::filesystem::path makeTempDir();
 
+// Whole milliseconds since `start`, on the steady clock.
+inline std::chrono::milliseconds elapsedSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
 // How many times longer the sanitizer build may take for the same work: OpenSSL's password
 // hash allocates on every round, and each allocation costs many times more under it (a
 // server's first start took 20 s instead of 1 s). Waits for work of a known size scale by it.

@@ -15,11 +15,6 @@ using namespace std::chrono_literals;
 namespace {
 using BodyClock = std::chrono::steady_clock;
 
-std::chrono::milliseconds elapsedSince(BodyClock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(BodyClock::now() - start);
-}
-
 // Pings asked while something else goes on: how many came back within a second, and the
 // slowest (a ping with no answer counts as its whole wait).
 struct PingTally

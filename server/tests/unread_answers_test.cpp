@@ -19,11 +19,6 @@ using namespace std::chrono_literals;
 namespace {
 using AnswerClock = std::chrono::steady_clock;
 
-std::chrono::milliseconds sinceStart(AnswerClock::time_point start)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(AnswerClock::now() - start);
-}
-
 // A client that takes a few KB of its socket at a time.
 constexpr int kSmallReceiveBuffer = 4096;
 
@@ -59,7 +54,7 @@ struct Promptness
         const auto result = cli.Get("/api/ping");
         ++pings;
         if (result && result->status == 200) ++pingsAnswered;
-        slowestPing = std::max(slowestPing, sinceStart(started));
+        slowestPing = std::max(slowestPing, elapsedSince(started));
     }
     void save(int port, const std::string &token, const std::string &id)
     {
@@ -73,7 +68,7 @@ struct Promptness
             cli.Post("/api/books", book(id, std::string(100 * 1024, 'a'), 1).dump(), "application/json");
         ++saves;
         if (result && result->status == 201) ++savesDone;
-        slowestSave = std::max(slowestSave, sinceStart(started));
+        slowestSave = std::max(slowestSave, elapsedSince(started));
     }
     std::string text() const
     {
@@ -167,7 +162,7 @@ TEST_F(UnreadAnswersTest, ClientsNotReadingALongListHoldNoWorker)
     // socket waits of the unread answers end.
     const auto started = AnswerClock::now();
     Promptness during;
-    for (int round = 0; sinceStart(started) < 5s; ++round) {
+    for (int round = 0; elapsedSince(started) < 5s; ++round) {
         during.ping(server->port());
         during.save(server->port(), token, "a-" + std::to_string(round));
         std::this_thread::sleep_for(200ms);
@@ -187,7 +182,7 @@ TEST_F(UnreadAnswersTest, ClientsNotReadingALongListHoldNoWorker)
         std::string bytes = taken[i];
         const auto readFrom = AnswerClock::now();
         std::optional<std::string> answer;
-        while (!answer && sinceStart(readFrom) < 30s) {
+        while (!answer && elapsedSince(readFrom) < 30s) {
             const std::string more = connection->readSome(256 * 1024, 2s);
             if (more.empty()) break;
             bytes += more;
@@ -214,7 +209,7 @@ TEST_F(UnreadAnswersTest, ASlowButSteadyReaderGetsItsAnswersWhole)
     std::string bytes;
     std::vector<std::string> answers;
     const auto started = AnswerClock::now();
-    while (answers.size() < 2 && sinceStart(started) < 60s) {
+    while (answers.size() < 2 && elapsedSince(started) < 60s) {
         const std::string more = reader.readSome(16 * 1024, 15s);
         if (more.empty()) break;
         bytes += more;
@@ -223,7 +218,7 @@ TEST_F(UnreadAnswersTest, ASlowButSteadyReaderGetsItsAnswersWhole)
         std::this_thread::sleep_for(5ms);
     }
     std::cout << "[ measured ] a list read 16 KB at a time: " << answers.size() << " answers in "
-              << sinceStart(started).count() << " ms\n";
+              << elapsedSince(started).count() << " ms\n";
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(statusOf(answers[0]), 200);
     const Json list = Json::parse(answers[0].substr(answers[0].find("\r\n\r\n") + 4));
@@ -254,7 +249,7 @@ TEST_F(UnreadAnswersTest, AnAccountHoldingItsShareIsRefusedBeforeAnyWork)
     auto readAnswer = [](RawConnection &connection, std::string bytes) {
         std::optional<std::string> answer = takeAnswer(bytes);
         const auto started = AnswerClock::now();
-        while (!answer && sinceStart(started) < 30s) {
+        while (!answer && elapsedSince(started) < 30s) {
             const std::string more = connection.readSome(256 * 1024, 5s);
             if (more.empty()) break;
             bytes += more;
@@ -268,7 +263,7 @@ TEST_F(UnreadAnswersTest, AnAccountHoldingItsShareIsRefusedBeforeAnyWork)
         const auto started = AnswerClock::now();
         connection.send(request);
         std::string answer = readAnswer(connection, {});
-        return std::make_pair(std::move(answer), sinceStart(started));
+        return std::make_pair(std::move(answer), elapsedSince(started));
     };
     const std::string smallBook = book("w-small", "small", 1).dump();
     // What the held account asks: each is refused at once with the server's busy text.
@@ -319,7 +314,7 @@ TEST_F(UnreadAnswersTest, AnAccountHoldingItsShareIsRefusedBeforeAnyWork)
         const auto started = AnswerClock::now();
         do {
             first = ask(refused[0].request);
-        } while (statusOf(first.first) == 200 && sinceStart(started) < 10s);
+        } while (statusOf(first.first) == 200 && elapsedSince(started) < 10s);
         ASSERT_EQ(statusOf(first.first), 503) << first.first.substr(0, 200);
 
         for (const Refused &c : refused) {
@@ -351,7 +346,7 @@ TEST_F(UnreadAnswersTest, AnAccountHoldingItsShareIsRefusedBeforeAnyWork)
             // Noticed as the waiting room next looks at those sockets, a moment later.
             int status = 0;
             const auto closed = AnswerClock::now();
-            while ((status = listServed(writer)) == 503 && sinceStart(closed) < 2s)
+            while ((status = listServed(writer)) == 503 && elapsedSince(closed) < 2s)
                 std::this_thread::sleep_for(20ms);
             EXPECT_EQ(status, 200);
         }
@@ -383,7 +378,7 @@ TEST_F(UnreadAnswersScenario, DISABLED_FortyUnreadListsForFortyFiveSeconds)
                 unread.back()->send(listRequest(keyless));
             }
             const auto opened = AnswerClock::now();
-            while (!over && sinceStart(opened) < 9s)
+            while (!over && elapsedSince(opened) < 9s)
                 std::this_thread::sleep_for(50ms);
         }
     });
@@ -391,7 +386,7 @@ TEST_F(UnreadAnswersScenario, DISABLED_FortyUnreadListsForFortyFiveSeconds)
     int pingsAsked = 0, savesAsked = 0;
     const auto started = AnswerClock::now();
     std::thread pinger([&] {
-        while (sinceStart(started) < 45s) {
+        while (elapsedSince(started) < 45s) {
             Promptness one;
             one.ping(port);
             ++pingsAsked;
@@ -399,7 +394,7 @@ TEST_F(UnreadAnswersScenario, DISABLED_FortyUnreadListsForFortyFiveSeconds)
         }
     });
     std::thread saver([&] {
-        for (int round = 0; sinceStart(started) < 45s; ++round) {
+        for (int round = 0; elapsedSince(started) < 45s; ++round) {
             Promptness one;
             one.save(port, token, "x-" + std::to_string(round));
             ++savesAsked;
@@ -459,7 +454,7 @@ TEST_F(UnreadAnswersScenario, ABurstOfOneAccountBeginsNoMoreListsThanItMayLeaveU
             ADD_FAILURE() << "unexpected answer: " << head;
     }
     std::cout << "[ measured ] a burst of " << kBurst << " unread lists of one account: " << begun << " begun, "
-              << refused << " refused, all answered in " << sinceStart(started).count() << " ms; " << meanwhile.text()
+              << refused << " refused, all answered in " << elapsedSince(started).count() << " ms; " << meanwhile.text()
               << "\n";
     // A few more than its share may begin: a turn goes on while the lists before it are on
     // their way to their clients' full sockets.
@@ -534,7 +529,7 @@ TEST_F(AccountTurnsTest, WaitForATurnWithoutHoldingOthersUp)
     auto trickle = [&](std::chrono::milliseconds span, RawConnection *until = nullptr) {
         const auto from = AnswerClock::now();
         std::string bytes;
-        while (sinceStart(from) < span) {
+        while (elapsedSince(from) < span) {
             for (auto &upload : uploads)
                 if (upload) upload->send(std::string(64, 'x'));
             if (until) {
@@ -556,13 +551,13 @@ TEST_F(AccountTurnsTest, WaitForATurnWithoutHoldingOthersUp)
     token = keyless;
     const auto asked = AnswerClock::now();
     EXPECT_EQ(get("/notes").status, 200);
-    EXPECT_LT(sinceStart(asked), kSlowdown * 1s);
+    EXPECT_LT(elapsedSince(asked), kSlowdown * 1s);
     EXPECT_EQ(trickle(1s, &waiting), "");
     // Past the longest wait of a read, it is refused with the busy text.
     const std::string refusal = trickle(5s, &waiting) + waiting.readAll(200ms);
     EXPECT_EQ(statusOf(refusal), 503) << refusal;
     EXPECT_NE(refusal.find("الخادم مشغول حالياً، حاول مرة أخرى بعد قليل"), std::string::npos) << refusal;
-    EXPECT_GE(sinceStart(sent), 1500ms);
+    EXPECT_GE(elapsedSince(sent), 1500ms);
 
     // Once one of the restores ends, a waiting request takes its turn at once.
     RawConnection next(port);
@@ -572,7 +567,7 @@ TEST_F(AccountTurnsTest, WaitForATurnWithoutHoldingOthersUp)
     const auto freed = AnswerClock::now();
     const std::string answer = trickle(5s, &next);
     EXPECT_EQ(statusOf(answer), 200) << answer;
-    EXPECT_LT(sinceStart(freed), kSlowdown * 1s);
+    EXPECT_LT(elapsedSince(freed), kSlowdown * 1s);
 }
 
 // Bodies of 8 MB declared, dripping after their first 70 KB.
@@ -650,7 +645,7 @@ TEST_F(SlowBodiesTest, AreAnsweredOnceTheyFallBelowTheLeastRate)
     const auto started = AnswerClock::now();
     std::vector<int> statuses(dripping.size(), 0);
     std::vector<std::string> answers(dripping.size());
-    while (sinceStart(started) < 30s
+    while (elapsedSince(started) < 30s
            && std::any_of(statuses.begin(), statuses.end(), [](int status) { return status == 0; })) {
         for (std::size_t i = 0; i < dripping.size(); ++i) {
             if (statuses[i] != 0) continue;
@@ -660,7 +655,7 @@ TEST_F(SlowBodiesTest, AreAnsweredOnceTheyFallBelowTheLeastRate)
         }
         std::this_thread::sleep_for(500ms);
     }
-    std::cout << "[ measured ] dripping bodies answered after " << sinceStart(started).count() << " ms\n";
+    std::cout << "[ measured ] dripping bodies answered after " << elapsedSince(started).count() << " ms\n";
     for (const int status : statuses)
         EXPECT_EQ(status, 400);
     // A large save at a steady pace goes through.
