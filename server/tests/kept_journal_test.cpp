@@ -369,14 +369,16 @@ TEST(KeptListTest, AListAskedForWhileItIsReadIsReadOnce)
             std::atomic<int> rowsAsked{0};
             std::atomic<int> stepped{0}; // rows read, by any reading
             std::atomic<bool> askersDone{false};
+            std::atomic<bool> stalling{false}; // the stalling keeper is held in its first row
             // Slow rows: the askers come while a reading is under way. A stalling keeper holds
             // its first row until the askers have their answers (or a long while), however
             // slowly the machine runs.
             const pubserver::ListRows rows = [&](pubserver::Connection &connection) {
                 const bool stalls = ++rowsAsked == 1 && c.keeperStalls;
                 auto row = std::make_shared<pubserver::Statement>(connection.query("SELECT v FROM t ORDER BY rowid"));
-                return [row, stalls, first = true, &stepped, &askersDone](std::string &out) mutable {
+                return [row, stalls, first = true, &stepped, &askersDone, &stalling](std::string &out) mutable {
                     if (stalls && first) {
+                        stalling = true;
                         const auto until = std::chrono::steady_clock::now() + kSlowdown * 10s;
                         while (!askersDone && std::chrono::steady_clock::now() < until)
                             std::this_thread::sleep_for(1ms);
@@ -397,6 +399,14 @@ TEST(KeptListTest, AListAskedForWhileItIsReadIsReadOnce)
                 while (list.readingsBegun() == 0 && std::chrono::steady_clock::now() < until)
                     std::this_thread::sleep_for(1ms);
                 ASSERT_EQ(list.readingsBegun(), 1u);
+            }
+            // Held in its first row before the askers come; on a busy machine the keeper could
+            // still be on its way there, and handed its reading to the first of them.
+            if (c.keeperStalls) {
+                const auto until = std::chrono::steady_clock::now() + kSlowdown * 10s;
+                while (!stalling && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(1ms);
+                ASSERT_TRUE(stalling.load());
             }
             // The keeper's reading has its view of the table (its first row read) before the write.
             if (c.writeFirst) {
