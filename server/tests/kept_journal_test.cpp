@@ -323,8 +323,12 @@ TEST(KeptListTest, AnAnswerStillHeldIsNeverWrittenOver)
             // Let the last but one go: its room may be taken again, the last's may not.
             if (held.size() >= 2) held[held.size() - 2].reset();
             write(next);
-            EXPECT_EQ(list.current(), nullptr) << "served after a write";
             expected += std::string(",\"") + next + "\"";
+            // Never the answer from before the write; on a busy machine the keeper may already
+            // have read the list again, with the write.
+            if (const auto after = list.current()) {
+                EXPECT_EQ(after->plain(), expected + "]") << "served after a write";
+            }
         }
         ASSERT_TRUE(kept());
         EXPECT_EQ(kept()->plain(), expected + "]");
