@@ -22,7 +22,7 @@ using FreeDests = void (*)(int, CupsDest *);
 
 // How long a list read serves the readings after it: the dialog is built within milliseconds
 // of the reading, and a printer added later is seen at the next print.
-constexpr qint64 keptForMs = 10'000;
+constexpr qint64 kKeptForMs = 10'000;
 
 struct Cups
 {
@@ -108,7 +108,7 @@ extern "C" __attribute__((visibility("default"))) int cupsGetDests(CupsDest **de
     if (PrinterList::kept()) {
         KeptList &list = keptList();
         QMutexLocker lock(&list.mutex);
-        if (list.readAt.isValid() && list.readAt.elapsed() < keptForMs) {
+        if (list.readAt.isValid() && list.readAt.elapsed() < kKeptForMs) {
             // A copy of libcups' own making, which the caller frees with cupsFreeDests.
             CupsDest *copy = nullptr;
             int copied = 0;
