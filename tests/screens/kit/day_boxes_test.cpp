@@ -246,7 +246,6 @@ private slots:
     {
         QFETCH(bool, editor);
         EditorWorld world;
-        ScreenTest::Session session;
         QDateEdit *box = nullptr;
         if (editor) {
             SalesDocumentEditor *opened = world.openEditor();
@@ -254,7 +253,7 @@ private slots:
             box = opened->dateField();
         } else {
             // The sales list's first bound, at the right edge of a right-to-left window.
-            auto *page = session.open<SalesInvoicePage>();
+            auto *page = world.startOn<SalesInvoicePage>();
             QVERIFY(page);
             const QList<DayField *> fields = page->findChildren<DayField *>();
             QVERIFY(!fields.isEmpty());
