@@ -73,28 +73,6 @@ std::string frontGet(const std::string &path, const std::string &token, const ch
     return "GET " + path + " " + version + "\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token + "\r\n\r\n";
 }
 
-// Adds `count` records of about `size` bytes each to `path`, several at a time.
-void frontAddRecords(int port, const std::string &token, const std::string &path, int count, std::size_t size)
-{
-    std::atomic<int> next{0};
-    std::atomic<int> failed{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 6; ++t)
-        threads.emplace_back([&] {
-            httplib::Client cli("127.0.0.1", port);
-            cli.set_bearer_token_auth(token.c_str());
-            for (int i = next++; i < count; i = next++) {
-                const std::string id = "r-" + std::to_string(i);
-                const Json record =
-                    path == "/api/books" ? book(id, std::string(size, 'n'), 1) : client(id, std::string(size, 'c'));
-                const auto result = cli.Post(path, record.dump(), "application/json");
-                if (!result || result->status != 201) ++failed;
-            }
-        });
-    for (auto &thread : threads)
-        thread.join();
-    ASSERT_EQ(failed.load(), 0);
-}
 } // namespace
 
 class RangeRequests : public ServerTest
@@ -157,7 +135,7 @@ protected:
 
 TEST_F(OldHttpClients, GetAStreamedListUnframedAndTheConnectionClosed)
 {
-    frontAddRecords(server->port(), token, "/api/clients", 60, 2048);
+    addRecords(server->port(), token, "/api/clients", 60, 2048);
     const Reply expected = get("/clients");
     ASSERT_EQ(expected.status, 200);
     ASSERT_GT(expected.body.size(), 100u * 1024);
@@ -208,8 +186,8 @@ protected:
 
 TEST_F(SlowLinks, AClientReadingAtThirtyKilobytesASecondGetsTheWholeList)
 {
-    frontAddRecords(server->port(), token, "/api/books", kRecords, kRecordSize);
-    frontAddRecords(server->port(), token, "/api/clients", kRecords, kRecordSize);
+    addRecords(server->port(), token, "/api/books", kRecords, kRecordSize);
+    addRecords(server->port(), token, "/api/clients", kRecords, kRecordSize);
     for (const char *path : {"/api/books", "/api/clients"}) {
         SCOPED_TRACE(path);
         const Reply expected = get(std::string(path).substr(4));
@@ -245,7 +223,7 @@ TEST_F(SlowLinks, AClientReadingAtThirtyKilobytesASecondGetsTheWholeList)
 
 TEST_F(SlowLinks, AClientThatStopsReadingIsCutOffAtTheLeastRate)
 {
-    frontAddRecords(server->port(), token, "/api/clients", kRecords, kRecordSize);
+    addRecords(server->port(), token, "/api/clients", kRecords, kRecordSize);
     const std::size_t length = get("/clients").body.size();
     RawConnection reader(server->port(), "127.0.0.1", 4096);
     ASSERT_TRUE(reader.send(frontGet("/api/clients", token)));
@@ -286,8 +264,8 @@ protected:
 
 TEST_F(ManyAccounts, LeavingLongAnswersUnreadHoldsNoWorker)
 {
-    frontAddRecords(server->port(), token, "/api/books", 700, 8 * 1024);
-    frontAddRecords(server->port(), token, "/api/clients", 700, 8 * 1024);
+    addRecords(server->port(), token, "/api/books", 700, 8 * 1024);
+    addRecords(server->port(), token, "/api/clients", 700, 8 * 1024);
     std::vector<std::string> keyless;
     for (int a = 0; a < kAccounts; ++a) {
         const std::string name = "keyless" + std::to_string(a);
@@ -363,7 +341,7 @@ TEST_F(ManyAccounts, LeavingLongAnswersUnreadHoldsNoWorker)
 TEST_F(SlowLinks, ABackupDownloadedSlowlyArrivesWholeFromTheFile)
 {
     // Longer than the sockets hold (the server's grows to 4 MB).
-    frontAddRecords(server->port(), token, "/api/books", 3 * kRecords, kRecordSize);
+    addRecords(server->port(), token, "/api/books", 3 * kRecords, kRecordSize);
     const Reply created = post("/backup/create-db", Json::object());
     ASSERT_EQ(created.status, 200) << created.body;
     const std::string name = created.json()["file"];

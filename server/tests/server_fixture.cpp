@@ -1,7 +1,10 @@
 #include "server_fixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include <httplib.h>
 
@@ -271,6 +274,28 @@ Json client(const std::string &id, const std::string &name, bool supplier)
                 {"mobile2", nullptr},
                 {"isWhatsApp2", 0},
                 {"isSupplier", supplier ? 1 : 0}};
+}
+
+void addRecords(int port, const std::string &token, const std::string &path, int count, std::size_t size)
+{
+    std::atomic<int> next{0};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&] {
+            httplib::Client cli("127.0.0.1", port);
+            cli.set_bearer_token_auth(token.c_str());
+            for (int i = next++; i < count; i = next++) {
+                const std::string id = "r-" + std::to_string(i);
+                const Json record =
+                    path == "/api/books" ? book(id, std::string(size, 'n'), 1) : client(id, std::string(size, 'c'));
+                const auto result = cli.Post(path, record.dump(), "application/json");
+                if (!result || result->status != 201) ++failed;
+            }
+        });
+    for (auto &thread : threads)
+        thread.join();
+    ASSERT_EQ(failed.load(), 0);
 }
 
 Json saleLine(const std::string &id, const std::string &bookId, int quantity, double price)

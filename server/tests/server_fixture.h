@@ -104,6 +104,9 @@ int statusOf(const std::string &answer);
 // Records as the client writes them.
 Json book(const std::string &id, const std::string &name, int quantity, double price = 100.0);
 Json client(const std::string &id, const std::string &name, bool supplier = false);
+// Adds `count` books ("/api/books") or clients ("/api/clients") of about `size` bytes each,
+// several at a time, ids "r-0" on; every one must be stored.
+void addRecords(int port, const std::string &token, const std::string &path, int count, std::size_t size);
 Json saleLine(const std::string &id, const std::string &bookId, int quantity, double price = 100.0);
 // A treasury movement as the treasury screen writes it ("إيراد" income, "مصاريف" expense).
 Json treasuryMovement(const std::string &id, const std::string &type, double amount, const std::string &date,

@@ -79,28 +79,6 @@ struct Promptness
     }
 };
 
-// Adds `count` books of about `size` bytes each, several at a time.
-void addBooks(int port, const std::string &token, int count, std::size_t size)
-{
-    std::atomic<int> next{0};
-    std::atomic<int> failed{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 6; ++t)
-        threads.emplace_back([&] {
-            httplib::Client cli("127.0.0.1", port);
-            cli.set_bearer_token_auth(token.c_str());
-            for (int i = next++; i < count; i = next++) {
-                const auto result =
-                    cli.Post("/api/books", book("b-" + std::to_string(i), std::string(size, 'n'), 1).dump(),
-                             "application/json");
-                if (!result || result->status != 201) ++failed;
-            }
-        });
-    for (auto &thread : threads)
-        thread.join();
-    ASSERT_EQ(failed.load(), 0);
-}
-
 // One answer with a length, taken off the front of `bytes`; nullopt while it is not all in.
 std::optional<std::string> takeAnswer(std::string &bytes)
 {
@@ -138,7 +116,7 @@ protected:
                        Json{{"id", "u-none"}, {"username", "keyless"}, {"password", "pw"}, {"permissions", "[]"}})
                       .status,
                   201);
-        addBooks(server->port(), token, books(), bookSize());
+        addRecords(server->port(), token, "/api/books", books(), bookSize());
     }
 };
 

@@ -153,6 +153,16 @@ PublishingSalesInvoice salesInvoice()
     return invoice;
 }
 
+PublishingSalesInvoice laterCreditSale(const QString &id)
+{
+    PublishingSalesInvoice invoice = salesInvoice();
+    invoice.id = id;
+    invoice.number = 18;
+    invoice.date = QStringLiteral("2025-01-05 11:00");
+    invoice.isCash = false;
+    return invoice;
+}
+
 PublishingSalesReturn salesReturn()
 {
     auto salesReturn = documentHeader<PublishingSalesReturn>(QStringLiteral("sr-1"), "2025-01-03 09:00", 100);

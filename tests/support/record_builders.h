@@ -139,6 +139,8 @@ PublishingSaleItem saleLine(const QString &id, const QString &bookId, int quanti
 // The documents below come with their lines and the totals these give.
 // Invoice 17 of client "cl-1": 3 copies of "b-1" at 100, 300 paid cash into the treasury.
 PublishingSalesInvoice salesInvoice();
+// salesInvoice() as a credit sale three days later, number 18, under `id`.
+PublishingSalesInvoice laterCreditSale(const QString &id);
 // Return 4 of invoice 17: one copy of "b-1" at 100, refunded through the bank.
 PublishingSalesReturn salesReturn();
 // One copy of "b-1" at 100.

@@ -437,11 +437,7 @@ private slots:
         await(ApiService::addClient(Records::client()));
         const PublishingSalesInvoice pounds = Records::salesInvoice(); // 300 pounds, cash
         await(ApiService::saveSalesInvoice(pounds, pounds.items));
-        PublishingSalesInvoice dollars = Records::salesInvoice();
-        dollars.id = QStringLiteral("inv-usd");
-        dollars.number = 18;
-        dollars.date = QStringLiteral("2025-01-05 11:00");
-        dollars.isCash = false;
+        PublishingSalesInvoice dollars = Records::laterCreditSale(QStringLiteral("inv-usd"));
         dollars.currencyName = QStringLiteral("USD");
         dollars.divideBy = 6; // 300 pounds: 50 dollars
         Records::workOutTotals(dollars);
@@ -485,11 +481,7 @@ private slots:
         await(ApiService::addClient(Records::client()));
         const PublishingSalesInvoice pounds = Records::salesInvoice(); // 300 pounds, cash
         await(ApiService::saveSalesInvoice(pounds, pounds.items));
-        PublishingSalesInvoice credit = Records::salesInvoice();
-        credit.id = QStringLiteral("inv-credit");
-        credit.number = 18;
-        credit.date = QStringLiteral("2025-01-05 11:00");
-        credit.isCash = false;
+        const PublishingSalesInvoice credit = Records::laterCreditSale(QStringLiteral("inv-credit"));
         await(ApiService::saveSalesInvoice(credit, credit.items));
         auto *page = s.open<PublishingClientTreasuryPage>();
         QVERIFY(page);
