@@ -47,6 +47,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <sys/mman.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -361,16 +362,45 @@ double bareFirstLoad(QProcess &server, const QTemporaryDir &dir, const QString &
     server.waitForFinished(10000);
     if (!Bench::startServerProcess(server, dir, serverPath, data, password)) return -1;
     await(ApiSession::login(QStringLiteral("admin"), password));
+    const QByteArray serverStat = QByteArray::number(server.processId());
+    const Cpu clientBefore = cpuOf("self"), serverBefore = cpuOf(serverStat.constData());
     QElapsedTimer clock;
     clock.start();
     qint64 bytes = 0;
     for (const QString &path : kFullLoadPaths)
         bytes += await(ApiTransport::send(ApiRequest::get(path).failure(QStringLiteral("fetch")))).bytes.size();
     const double ms = msSince(clock);
+    const Cpu client = cpuOf("self") - clientBefore, served = cpuOf(serverStat.constData()) - serverBefore;
     std::printf("a bare client's first load: %.0f ms for %lld bytes, the lists asked for one after another from a "
-                "server just started\n",
-                ms, qlonglong(bytes));
+                "server just started\n"
+                "  processor time: client %.0f ms (%.0f page faults), server %.0f ms\n",
+                ms, qlonglong(bytes), client.userMs + client.systemMs, client.faults, served.userMs + served.systemMs);
     return ms;
+}
+
+// What this machine charges for a fresh page: the first write to each 4 KB page of a new
+// anonymous mapping, the fastest of three rounds, in microseconds a page. A first start
+// writes its records into fresh pages (some 5,000 at a tenth of the reference office), and
+// the figure differs from machine to machine by several times (a virtual machine's shadow
+// page tables): the load's figures are read beside it.
+double firstTouchMicroseconds()
+{
+    constexpr std::size_t kBytes = 16 * 1024 * 1024;
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    double fastest = -1;
+    for (int round = 0; round < 3; ++round) {
+        void *block = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) return -1;
+        auto *bytes = static_cast<volatile char *>(block);
+        QElapsedTimer clock;
+        clock.start();
+        for (std::size_t at = 0; at < kBytes; at += page)
+            bytes[at] = 1;
+        const double us = double(clock.nsecsElapsed()) / 1e3 / double(kBytes / page);
+        munmap(block, kBytes);
+        fastest = fastest < 0 ? us : std::min(fastest, us);
+    }
+    return fastest;
 }
 
 } // namespace
@@ -480,6 +510,7 @@ int main(int argc, char **argv)
     if (seedScale > 0) seed(seedScale);
 
     std::printf("load average before: %s\n", qPrintable(loadAverage()));
+    std::printf("a fresh page's first touch on this machine: %.1f us\n", firstTouchMicroseconds());
     std::printf("resident before the load: %.1f MB\n", statusMb("VmRSS"));
 
     // The full load, as the program does it when the store is first read.
