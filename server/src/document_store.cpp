@@ -2,6 +2,11 @@
 
 #include "document_keys.h"
 
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <mutex>
+#include <stdexcept>
 #include <string_view>
 
 namespace pubserver {
@@ -22,7 +27,43 @@ std::string orderClause(Order order)
     return " ORDER BY seq";
 }
 
+std::mutex parsedMutex;
+std::map<std::string, std::uint64_t, std::less<>> parsedCounts;
+
+void countParsed(const Table &table, std::uint64_t bodies)
+{
+    if (bodies == 0) return;
+    std::lock_guard lock(parsedMutex);
+    parsedCounts[table.name] += bodies;
+}
+
+// The text of `key` in a body as SQL: the indexed column that holds it, else read from the
+// body (by SQLite, without parsing it here).
+std::string bodyKey(const Table &table, const char *key)
+{
+    const std::string_view name(key);
+    if (table.lookup && name == table.lookup) return "lookup";
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c); }))
+        throw std::logic_error("a body key in SQL must be a plain name");
+    return "json_extract(body, '$." + std::string(name) + "')";
+}
+
+// The body's text under the table's lookup key; none when it holds another kind of value.
+std::optional<std::string> lookupOf(const Table &table, const Json &body)
+{
+    auto it = body.find(table.lookup);
+    if (it == body.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
 } // namespace
+
+std::uint64_t DocumentStore::parsedBodies(const Table &table)
+{
+    std::lock_guard lock(parsedMutex);
+    auto it = parsedCounts.find(std::string_view(table.name));
+    return it == parsedCounts.end() ? 0 : it->second;
+}
 
 Statement DocumentStore::bodies(const Table &table, Order order)
 {
@@ -35,6 +76,22 @@ std::vector<Json> DocumentStore::list(const Table &table, Order order)
     std::vector<Json> out;
     while (stmt.step())
         out.push_back(parseStoredJson(stmt.textView(0)));
+    countParsed(table, out.size());
+    return out;
+}
+
+std::vector<Json> DocumentStore::listWhere(const Table &table, const std::vector<BodyKeyIs> &conditions)
+{
+    std::string sql = "SELECT body FROM " + t(table);
+    for (std::size_t i = 0; i < conditions.size(); ++i)
+        sql += (i == 0 ? " WHERE " : " AND ") + bodyKey(table, conditions[i].key) + " = ?";
+    Statement stmt = c_.prepare(sql + " ORDER BY seq");
+    for (std::size_t i = 0; i < conditions.size(); ++i)
+        stmt.bind(int(i) + 1, conditions[i].value);
+    std::vector<Json> out;
+    while (stmt.step())
+        out.push_back(parseStoredJson(stmt.textView(0)));
+    countParsed(table, out.size());
     return out;
 }
 
@@ -42,6 +99,7 @@ std::optional<Json> DocumentStore::find(const Table &table, const std::string &i
 {
     auto stmt = c_.query("SELECT body FROM " + t(table) + " WHERE id = ?", id);
     if (!stmt.step()) return std::nullopt;
+    countParsed(table, 1);
     return parseStoredJson(stmt.text(0));
 }
 
@@ -59,11 +117,13 @@ void DocumentStore::insert(const Table &table, const std::string &id, const Json
 {
     std::string sql = "INSERT INTO " + t(table) + " (id, body, number, party_id, date, source_id";
     if (table.flag) sql += ", flag";
+    if (table.lookup) sql += ", lookup";
     // Named only when set: a file's older schema steps write records without the column, and
     // a record's entry stays known whoever writes its row.
     if (keys.entryId) sql += ", entry_id";
     sql += ") VALUES (?, ?, ?, ?, ?, ?";
     if (table.flag) sql += ", ?";
+    if (table.lookup) sql += ", ?";
     if (keys.entryId) sql += ", ?";
     sql += ")";
     Statement stmt = c_.prepare(sql);
@@ -71,6 +131,7 @@ void DocumentStore::insert(const Table &table, const std::string &id, const Json
     stmt.bind(6, keys.sourceId);
     int next = 7;
     if (table.flag) stmt.bind(next++, std::int64_t(isFlagSet(body, table.flag)));
+    if (table.lookup) stmt.bind(next++, lookupOf(table, body));
     if (keys.entryId) stmt.bind(next, *keys.entryId);
     stmt.run();
 }
@@ -79,12 +140,14 @@ bool DocumentStore::update(const Table &table, const std::string &id, const Json
 {
     std::string sql = "UPDATE " + t(table) + " SET body = ?, number = ?, party_id = ?, date = ?, source_id = ?";
     if (table.flag) sql += ", flag = ?";
+    if (table.lookup) sql += ", lookup = ?";
     if (keys.entryId) sql += ", entry_id = ?";
     sql += " WHERE id = ?";
     Statement stmt = c_.prepare(sql);
     stmt.bind(1, body.dump()).bind(2, keys.number).bind(3, keys.partyId).bind(4, keys.date).bind(5, keys.sourceId);
     int next = 6;
     if (table.flag) stmt.bind(next++, std::int64_t(isFlagSet(body, table.flag)));
+    if (table.lookup) stmt.bind(next++, lookupOf(table, body));
     if (keys.entryId) stmt.bind(next++, *keys.entryId);
     stmt.bind(next, id).run();
     return c_.changes() > 0;
@@ -123,6 +186,7 @@ std::vector<Json> DocumentStore::listBySource(const Table &table, const std::str
     std::vector<Json> out;
     while (stmt.step())
         out.push_back(parseStoredJson(stmt.text(0)));
+    countParsed(table, out.size());
     return out;
 }
 

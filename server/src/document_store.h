@@ -1,6 +1,7 @@
 #pragma once
 // Records of the JSON-document tables: the body is kept as the client sent it; the indexed
-// columns (number, party, date, source) are what the server itself searches by.
+// columns (number, party, date, source, a table's flag and lookup) are what the server itself
+// searches by.
 #include "database.h"
 #include "json.h"
 #include "schema.h"
@@ -25,12 +26,23 @@ struct RecordKeys
 
 enum class Order { Inserted, NewestNumberFirst, ByDate };
 
+// A key of the stored body that holds `value` as a text (`DocumentStore::listWhere`). The key
+// is the code's own, never a request's.
+struct BodyKeyIs
+{
+    const char *key;
+    std::string value;
+};
+
 class DocumentStore
 {
 public:
     explicit DocumentStore(Connection &connection) : c_(connection) {}
 
     std::vector<Json> list(const Table &table, Order order = Order::Inserted);
+    // The bodies that meet every condition, in the order of insertion; only those are parsed.
+    // The table's lookup key (schema.h: books by "categoryId") is reached through its index.
+    std::vector<Json> listWhere(const Table &table, const std::vector<BodyKeyIs> &conditions);
     // The stored bodies one row at a time (column 0), in the list's order.
     Statement bodies(const Table &table, Order order = Order::Inserted);
     // The bodies whose flag (`Table::flag`) is `set`, in the order of insertion.
@@ -53,6 +65,10 @@ public:
     std::vector<Json> listBySource(const Table &table, const std::string &sourceId);
 
     Connection &connection() { return c_; }
+
+    // Bodies of `table` parsed through any store since the process started: how much of a
+    // table a request read.
+    static std::uint64_t parsedBodies(const Table &table);
 
 private:
     Connection &c_;

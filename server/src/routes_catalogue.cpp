@@ -1,7 +1,11 @@
 // Books, categories and the bulk price change.
 #include "http_support.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace pubserver {
 
@@ -22,9 +26,10 @@ void renameCategory(Context &ctx)
     (*category)["name"] = *name;
     store.update(tables::categories, id, *category);
     // Books carry their category's name: the new name reaches every book of the category
-    // in the same transaction, so the warehouse filters and reports find them under it.
-    for (Json book : store.list(tables::books)) {
-        if (textOf(book, "categoryId") != id || textOf(book, "categoryName") == name) continue;
+    // in the same transaction, so the warehouse filters and reports find them under it. They
+    // are reached through the books' index by category: the other books are not read.
+    for (Json book : store.listWhere(tables::books, {{"categoryId", id}})) {
+        if (textOf(book, "categoryName") == name) continue;
         book["categoryName"] = *name;
         store.update(tables::books, book["id"].get<std::string>(), book);
     }
@@ -60,13 +65,39 @@ double numberOr(const Json &object, const char *key, double fallback)
     return it != object.end() && it->is_number() ? it->get<double>() : fallback;
 }
 
-// A filter given as null (or absent) means "every book".
-bool matchesFilter(const Json &book, const Json &rule, const char *ruleKey, const char *bookKey)
+// The rule's filters by the book's key each reads; a filter given as null (or absent) means
+// "every book".
+struct Filter
 {
-    auto it = rule.find(ruleKey);
-    if (it == rule.end() || it->is_null()) return true;
-    if (!it->is_string()) throw HttpError(400, std::string(kBadPriceRule));
-    return textOf(book, bookKey).value_or("") == it->get<std::string>();
+    const char *ruleKey;
+    const char *bookKey;
+};
+constexpr Filter kFilters[] = {{"categoryId", "categoryId"},
+                               {"author", "authorName"},
+                               {"year", "publicationYear"},
+                               {"publisher", "publisherName"}};
+
+// The books the rule names, each parsed once. A filter by a text is asked of the database,
+// through the books' index when it is the category; a book without the key (or with another
+// kind of value) is taken for an empty text, which only an empty filter matches.
+std::vector<Json> booksOfRule(DocumentStore &store, const Json &rule)
+{
+    std::vector<std::pair<const Filter *, std::string>> filters;
+    std::vector<BodyKeyIs> asked;
+    for (const Filter &filter : kFilters) {
+        auto it = rule.find(filter.ruleKey);
+        if (it == rule.end() || it->is_null()) continue;
+        if (!it->is_string()) throw HttpError(400, std::string(kBadPriceRule));
+        filters.emplace_back(&filter, it->get<std::string>());
+        if (!filters.back().second.empty()) asked.push_back({filter.bookKey, filters.back().second});
+    }
+    std::vector<Json> books = store.listWhere(tables::books, asked);
+    std::erase_if(books, [&](const Json &book) {
+        return std::ranges::any_of(filters, [&](const auto &filter) {
+            return textOf(book, filter.first->bookKey).value_or("") != filter.second;
+        });
+    });
+    return books;
 }
 
 void bulkUpdatePrices(Context &ctx)
@@ -83,11 +114,7 @@ void bulkUpdatePrices(Context &ctx)
     DocumentStore store = ctx.store();
     Transaction tx(store.connection());
     int changed = 0;
-    for (Json book : store.list(tables::books)) {
-        if (!matchesFilter(book, rule, "categoryId", "categoryId") || !matchesFilter(book, rule, "author", "authorName")
-            || !matchesFilter(book, rule, "year", "publicationYear")
-            || !matchesFilter(book, rule, "publisher", "publisherName"))
-            continue;
+    for (Json &book : booksOfRule(store, rule)) {
         const double price = numberOr(book, "price", 0.0);
         double next = *method == "fixed" ? price + sign * amount : price * (1.0 + sign * amount / 100.0);
         // Whole piastres. A rule that would bring any matching book to zero or below is

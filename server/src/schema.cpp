@@ -153,11 +153,31 @@ void upgradeToVersion9(Connection &c)
     c.exec("DROP INDEX IF EXISTS journal_entries_source;");
 }
 
+// A category's rename reaches its own books through their "lookup" column, instead of parsing
+// every book inside its write (filled in here from the bodies already stored). A column kept
+// in step rather than an index of the body's key: a book's stock changes with every document
+// saved, and an index of the body would be written anew each time; a restore's scratch file
+// trusts no function of its schema, either. A file brought back to an older version by hand
+// may still hold the column.
+void upgradeToVersion10(Connection &c)
+{
+    for (const Table *table : {&tables::books}) {
+        const std::string name = table->name;
+        if (!c.query("SELECT 1 FROM pragma_table_info(?) WHERE name = 'lookup'", name).step())
+            c.exec("ALTER TABLE " + name + " ADD COLUMN lookup TEXT;");
+        const std::string key = std::string("'$.") + table->lookup + "'";
+        c.exec("UPDATE " + name + " SET lookup = CASE WHEN json_type(body, " + key
+               + ") = 'text' THEN json_extract(body, " + key + ") END;");
+        c.exec("CREATE INDEX IF NOT EXISTS " + name + "_lookup ON " + name + "(lookup);");
+    }
+}
+
 // Upgrade steps: entry i brings version i + 1 to version i + 2. A new file is made as
 // version 1 and then runs every step, so new and upgraded files end up alike.
 using Upgrade = void (*)(Connection &);
-constexpr Upgrade kUpgrades[] = {upgradeToVersion2, upgradeToVersion3, upgradeToVersion4, upgradeToVersion5,
-                                 upgradeToVersion6, upgradeToVersion7, upgradeToVersion8, upgradeToVersion9};
+constexpr Upgrade kUpgrades[] = {upgradeToVersion2, upgradeToVersion3, upgradeToVersion4,
+                                 upgradeToVersion5, upgradeToVersion6, upgradeToVersion7,
+                                 upgradeToVersion8, upgradeToVersion9, upgradeToVersion10};
 static_assert(std::size(kUpgrades) == kSchemaVersion - 1, "one upgrade step per schema version");
 
 bool hasVersionTable(Connection &c)

@@ -16,10 +16,13 @@ struct Table
     // A 0/1 key of the body that lists are filtered by, kept in the indexed column "flag"
     // (set as `isFlagSet` reads the key) so that a filtered list reads no bodies.
     const char *flag = nullptr;
+    // A text key of the body that records are reached by, kept in the indexed column "lookup"
+    // (its text, else NULL) so that finding them reads no other body.
+    const char *lookup = nullptr;
 };
 
 namespace tables {
-inline constexpr Table books{"books", false};
+inline constexpr Table books{"books", false, nullptr, "categoryId"};
 inline constexpr Table categories{"categories", false};
 inline constexpr Table clients{"clients", false, "isSupplier"};
 inline constexpr Table clientMovements{"client_movements", false};
@@ -57,7 +60,8 @@ inline bool posts(const Table &table)
 // Version 8: no index of the client and house movements by source.
 // Version 9: a posting record keeps its journal entry's id in entry_id; no index of the
 // journal entries by source.
-inline constexpr int kSchemaVersion = 9;
+// Version 10: books.lookup holds the book's "categoryId", indexed.
+inline constexpr int kSchemaVersion = 10;
 
 // Creates the tables of a new file, or brings an existing one up to kSchemaVersion
 // (throws DbError when the file was written by a newer server). Sets WAL mode.

@@ -1,5 +1,12 @@
 // Books, categories and the bulk price change.
+#include "document_store.h"
 #include "server_fixture.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 using namespace testing_server;
 using pubserver::Json;
@@ -74,6 +81,61 @@ TEST_F(CatalogueTest, RenamingACategoryRenamesItOnEveryBookOfIt)
     Json expected = book("b-2", "ب", 2);
     expected["categoryName"] = "روايات عربية";
     EXPECT_EQ(books[1], expected);
+}
+
+// A rename, or a price change by category, reaches the category's books through their index:
+// inside its write it parses no other book, and none for a category without books. A file made
+// before the index gains it at its next start.
+TEST_F(CatalogueTest, ACategorysChangesReadOnlyItsOwnBooks)
+{
+    using pubserver::DocumentStore;
+    for (const char *id : {"cat-1", "cat-2", "cat-empty"})
+        ASSERT_EQ(post("/books/categories", Json{{"id", id}, {"name", "تصنيف"}}).status, 201);
+    addRecords(server->port(), token, "/api/books", 300, 100); // of "cat-1"
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 7; ++i) {
+        Json b = book("h-" + std::to_string(i), "تاريخ", 1);
+        b["categoryId"] = "cat-2";
+        b["categoryName"] = "تاريخ";
+        ASSERT_EQ(post("/books", b).status, 201);
+    }
+    const auto booksParsedBy = [&](const std::string &path, const Json &body) {
+        const std::uint64_t before = DocumentStore::parsedBodies(pubserver::tables::books);
+        const Reply reply = put(path, body);
+        EXPECT_EQ(reply.status, 200) << path << ": " << reply.body;
+        return DocumentStore::parsedBodies(pubserver::tables::books) - before;
+    };
+    const auto namesOf = [&](const char *category) {
+        std::vector<std::string> names;
+        for (const Json &b : get("/books").json())
+            if (b["categoryId"] == category) names.push_back(b["categoryName"].get<std::string>());
+        return names;
+    };
+
+    EXPECT_EQ(booksParsedBy("/books/categories/cat-empty", Json{{"name", "شعر"}}), 0u);
+    EXPECT_EQ(booksParsedBy("/books/categories/cat-2", Json{{"name", "تاريخ مصر"}}), 7u);
+    EXPECT_EQ(namesOf("cat-2"), std::vector<std::string>(7, "تاريخ مصر"));
+    EXPECT_EQ(namesOf("cat-1"), std::vector<std::string>(300, "روايات")) << "the other books keep their name";
+    const Json rule{{"method", "fixed"}, {"amount", 5.0}, {"type", "increase"}, {"categoryId", "cat-2"}};
+    EXPECT_EQ(booksParsedBy("/books/bulk-update-prices", rule), 7u);
+    EXPECT_EQ(get("/books").json().back()["price"], 105.0);
+    const Json byAuthor{{"method", "fixed"}, {"amount", 5.0}, {"type", "increase"}, {"author", "طه"}};
+    EXPECT_EQ(booksParsedBy("/books/bulk-update-prices", byAuthor), 0u) << "no book of that author";
+
+    // Back to the file of the version before: the column is filled in at the next start.
+    stopServer();
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open((dataDir / "main.sqlite3").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "DROP INDEX books_lookup; ALTER TABLE books DROP COLUMN lookup;"
+                           "UPDATE schema_version SET version = 9;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    startServer();
+    token = login("admin", kAdminPassword);
+    EXPECT_EQ(booksParsedBy("/books/categories/cat-2", Json{{"name", "تاريخ"}}), 7u);
+    EXPECT_EQ(namesOf("cat-2"), std::vector<std::string>(7, "تاريخ"));
 }
 
 TEST_F(CatalogueTest, BulkPriceChangeFollowsMethodDirectionAndFilters)
