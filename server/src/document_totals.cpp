@@ -204,6 +204,7 @@ Figures check(Json &header, Json &items, Rule rule, const SoldLines *sold)
 
     double linesTotal = 0;
     double currencyLinesTotal = 0;
+    double goodsCost = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         Json &line = items[i];
         const double quantity = numberOr(line, keys::quantity, 0);
@@ -212,9 +213,14 @@ Figures check(Json &header, Json &items, Rule rule, const SoldLines *sold)
         const double product = quantity * price;
         const std::string name = lineName(line);
         if (price < 0) throw HttpError(400, std::string(kNegativePrice) + " (البند \"" + name + "\")");
-        for (const Keys *spellings : {&keys::cost, &keys::oldCost})
-            if (numberOr(line, *spellings, 0) < 0)
-                throw HttpError(400, std::string(kNegativeCost) + " (البند \"" + name + "\")");
+        // A line's cost of goods (its quantity times "cost", else "cost_", as it is posted) is
+        // bounded as its total is, and the document's as its total.
+        for (const Keys *spellings : {&keys::cost, &keys::oldCost}) {
+            const double cost = numberOr(line, *spellings, 0);
+            if (cost < 0) throw HttpError(400, std::string(kNegativeCost) + " (البند \"" + name + "\")");
+            held(quantity * cost, "التكلفة للبند \"" + name + "\"");
+        }
+        goodsCost += quantity * numberOr(line, keys::cost, numberOr(line, keys::oldCost, 0));
         linesTotal += total;
         // Quotation lines keep the product as typed; every other kind rounds it.
         if (!agrees(total, product) && !agrees(total, roundHalfAway(product)))
@@ -241,6 +247,7 @@ Figures check(Json &header, Json &items, Rule rule, const SoldLines *sold)
             if (quantity > 0) currencyLinesTotal += sent;
         }
     }
+    held(goodsCost, "تكلفة البضاعة");
     f.total = roundHalfAway(held(linesTotal, "إجمالي المستند"));
     const double c = roundHalfAway(cash);
     // Its net would be 0: the goods leave (or enter) the stock and nobody owes anything.

@@ -39,7 +39,8 @@ using SoldLines = std::vector<const Json *>;
 // Checks `header` against `items`; throws HttpError(400) with an Arabic text when the
 // document has no lines, a currency factor outside 10^-6..10^6, a negative cash discount or
 // one above the lines' total, a negative price or cost, a percentage outside 0-100, a
-// worked-out figure beyond the amounts the books hold, or a figure that disagrees. A return
+// worked-out figure beyond the amounts the books hold (a line's cost of goods and the
+// document's among them), or a figure that disagrees. A return
 // in a currency needs `sold` (its invoice's lines): its lines' currency prices are the
 // invoice lines'. On success the header's total, net and (with a currency) currency net hold
 // the worked-out figures, and a currency return's lines their currency price and total.

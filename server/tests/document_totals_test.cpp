@@ -396,6 +396,59 @@ TEST_F(DocumentTotalsTest, FiguresTheBooksCannotHoldAreRefused)
     expectBalancedTrialBalance();
 }
 
+// A line's cost of goods is bounded as the other figures are: each cost sent within the amount
+// bound, quantity times cost within it as a line's total is, and the document's cost of goods
+// as its total; refused with a text naming the figure, for every kind whose lines carry a cost.
+TEST_F(DocumentTotalsTest, LineCostsAreBoundedAsTheOtherFigures)
+{
+    struct Case
+    {
+        const char *what;
+        const char *key;
+        double cost;
+        int quantity;
+        int lines;
+        const char *refusal; // none: stored
+    };
+    const Case cases[] = {
+        {"10^13 a copy", "cost", 1e13, 1, 1, "التكلفة غير صالح"},
+        {"10^12 a copy, the most one copy may cost", "cost", 1e12, 1, 1, nullptr},
+        {"10^6 a copy for 10^6 copies", "cost", 1e6, 1000000, 1, nullptr},
+        {"10^7 a copy for 10^6 copies", "cost", 1e7, 1000000, 1, "التكلفة للبند \"كتاب\" يتجاوز الحد المسموح"},
+        {"10^7 a copy for 10^6 copies, as cost_", "cost_", 1e7, 1000000, 1,
+         "التكلفة للبند \"كتاب\" يتجاوز الحد المسموح"},
+        {"two lines of 6 x 10^11", "cost", 6e11, 1, 2, "تكلفة البضاعة يتجاوز الحد المسموح"},
+    };
+    int made = 0;
+    for (const TotalsKind *kind : {&kTotalsKinds[0], &kTotalsKinds[2], &kTotalsKinds[3]})
+        for (const Case &c : cases) {
+            // "cost_" is read on sales invoice and return lines only.
+            if (std::string(c.key) == "cost_" && std::string(kind->name) == "quotation") continue;
+            SCOPED_TRACE(std::string(kind->name) + ": " + c.what);
+            const std::string id = "d-" + std::to_string(++made);
+            Json body = totalsDocument(*kind, id, 100.0 * c.lines * c.quantity, 100.0 * c.lines * c.quantity);
+            Json line = body["items"][0];
+            body["items"] = Json::array();
+            for (int i = 0; i < c.lines; ++i) {
+                line["id"] = id + "-l" + std::to_string(i);
+                line["quantity"] = c.quantity;
+                line["total"] = 100.0 * c.quantity;
+                line.erase("cost");
+                line[c.key] = c.cost;
+                body["items"].push_back(line);
+            }
+            const Reply reply = post(kind->path, body);
+            if (!c.refusal) {
+                EXPECT_EQ(reply.status, 201) << reply.body;
+                continue;
+            }
+            EXPECT_EQ(reply.status, 400) << reply.body;
+            EXPECT_NE(reply.body.find(c.refusal), std::string::npos) << reply.body;
+        }
+    // The sales that passed posted their goods at the most the books hold.
+    expectBalancedTrialBalance();
+}
+
 // The figures of the check itself, where the bound meets the worked-out values.
 TEST(DocumentTotalsCheckTest, WorkedOutFiguresStayWithinTheAmountBound)
 {
