@@ -216,6 +216,26 @@ QStringList currencyChoices(const QList<std::optional<QString>> &names)
     return choices.choices();
 }
 
+QStringList currencyMenu(Side side, const QList<PublishingTransaction> &movements, const Documents &documents)
+{
+    // Gathered in place: a list of every document's and movement's currency was 150,000
+    // copies in a large office.
+    CurrencyChoices names;
+    if (side == Side::Clients) {
+        for (const auto &d : documents.salesInvoices)
+            names.add(d.currencyName);
+        for (const auto &d : documents.salesReturns)
+            names.add(d.currencyName);
+        for (const auto &d : documents.purchaseInvoices)
+            names.add(d.currencyName);
+        for (const auto &d : documents.purchaseReturns)
+            names.add(d.currencyName);
+    }
+    for (const PublishingTransaction &m : movements)
+        names.add(m.currencyName);
+    return names.choices();
+}
+
 QString partyName(const QString &clientId, const QList<PublishingClient> &parties)
 {
     for (const PublishingClient &p : parties)

@@ -4,6 +4,10 @@
 // two screens differ only where Side says so.
 #include "domain/list_filters.h"
 #include "models/publishing_client_model.h"
+#include "models/publishing_invoice_model.h"
+#include "models/publishing_purchase_invoice_model.h"
+#include "models/publishing_purchase_return_model.h"
+#include "models/publishing_sales_return_model.h"
 #include "models/transaction_models.h"
 
 #include <QHash>
@@ -113,6 +117,19 @@ public:
 private:
     QStringList m_choices{allCurrencies, pounds};
 };
+
+// The store's documents, of which the client side's currency menu offers every currency.
+struct Documents
+{
+    QList<PublishingSalesInvoice> salesInvoices;
+    QList<PublishingSalesReturn> salesReturns;
+    QList<PublishingPurchaseInvoice> purchaseInvoices;
+    QList<PublishingPurchaseReturn> purchaseReturns;
+};
+// The side's currency menu: on the client side the currencies of the sales invoices, sales
+// returns, purchase invoices, purchase returns and movements, in that order; on the supplier
+// side the movements' alone, so that it offers no currency no row of it can hold.
+QStringList currencyMenu(Side side, const QList<PublishingTransaction> &movements, const Documents &documents);
 
 // The party's company name, or "غير معروف".
 QString partyName(const QString &clientId, const QList<PublishingClient> &parties);

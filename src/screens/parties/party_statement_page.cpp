@@ -196,13 +196,15 @@ void PartyStatementPage::followStore()
                 fillParties();
                 startBuild({.rows = true});
             });
-    // The invoices give the cash rows' box: the marks are read again, the rows only when the
-    // chosen currency went with them.
+    // The invoices give the cash rows' box: the marks are read again. The client side's
+    // currency menu also offers every document's currency (the rows are built again only when
+    // the chosen currency went with them); the supplier side's comes from the movements alone.
+    const bool documentCurrencies = isClients(m_side);
     connect(m_store,
             isClients(m_side) ? &PublishingProvider::salesInvoicesChanged
                               : &PublishingProvider::purchaseInvoicesChanged,
-            this, [this] { startBuild({.bankMarks = true, .currencies = true}); });
-    if (isClients(m_side))
+            this, [this, documentCurrencies] { startBuild({.bankMarks = true, .currencies = documentCurrencies}); });
+    if (documentCurrencies)
         for (auto list : {&PublishingProvider::salesReturnsChanged, &PublishingProvider::purchaseInvoicesChanged,
                           &PublishingProvider::purchaseReturnsChanged})
             connect(m_store, list, this, [this] { startBuild({.currencies = true}); });
@@ -314,17 +316,13 @@ void PartyStatementPage::startBuild(Asked asked)
         f = filter();
         showClearButton();
     }
-    // The client side's currency menu also offers the currencies of every document.
-    const bool documentCurrencies = asked.currencies && clients;
-    QList<PublishingSalesInvoice> sales;
-    if (documentCurrencies || (asked.bankMarks && clients)) sales = m_store->salesInvoices();
-    QList<PublishingPurchaseInvoice> purchases;
-    if (documentCurrencies || (asked.bankMarks && !clients)) purchases = m_store->purchaseInvoices();
-    QList<PublishingSalesReturn> salesReturns;
-    QList<PublishingPurchaseReturn> purchaseReturns;
-    if (documentCurrencies) {
-        salesReturns = m_store->salesReturns();
-        purchaseReturns = m_store->purchaseReturns();
+    // The menu takes what it needs of the documents; the marks take the side's invoices.
+    Documents documents;
+    if (asked.currencies || (asked.bankMarks && clients)) documents.salesInvoices = m_store->salesInvoices();
+    if (asked.currencies || (asked.bankMarks && !clients)) documents.purchaseInvoices = m_store->purchaseInvoices();
+    if (asked.currencies) {
+        documents.salesReturns = m_store->salesReturns();
+        documents.purchaseReturns = m_store->purchaseReturns();
     }
 
     auto *watcher = new QFutureWatcher<Built>(this);
@@ -339,31 +337,15 @@ void PartyStatementPage::startBuild(Asked asked)
         if (rowsAsked != 0 && rowsAsked == m_rowsAsked) return showBuilt(std::move(built));
         if (marksShown) showBankMarks();
     });
-    watcher->setFuture(
-        QtConcurrent::run([side = m_side, asked, movements = std::move(movements), partyList = std::move(partyList), f,
-                           sales = std::move(sales), purchases = std::move(purchases),
-                           salesReturns = std::move(salesReturns), purchaseReturns = std::move(purchaseReturns)] {
-            Built built = asked.rows ? statementOf(side, movements, partyList, f) : Built{};
-            if (asked.bankMarks)
-                built.bankPaid = side == Side::Clients ? bankPaidInvoiceIds(sales) : bankPaidInvoiceIds(purchases);
-            if (asked.currencies) {
-                // Gathered in place: a list of every document's and movement's currency was
-                // 150,000 copies in a large office.
-                CurrencyChoices names;
-                for (const auto &d : sales)
-                    names.add(d.currencyName);
-                for (const auto &d : salesReturns)
-                    names.add(d.currencyName);
-                for (const auto &d : purchases)
-                    names.add(d.currencyName);
-                for (const auto &d : purchaseReturns)
-                    names.add(d.currencyName);
-                for (const PublishingTransaction &m : movements)
-                    names.add(m.currencyName);
-                built.currencies = names.choices();
-            }
-            return built;
-        }));
+    watcher->setFuture(QtConcurrent::run([side = m_side, asked, movements = std::move(movements),
+                                          partyList = std::move(partyList), f, documents = std::move(documents)] {
+        Built built = asked.rows ? statementOf(side, movements, partyList, f) : Built{};
+        if (asked.bankMarks)
+            built.bankPaid = side == Side::Clients ? bankPaidInvoiceIds(documents.salesInvoices)
+                                                   : bankPaidInvoiceIds(documents.purchaseInvoices);
+        if (asked.currencies) built.currencies = currencyMenu(side, movements, documents);
+        return built;
+    }));
 }
 
 void PartyStatementPage::showBuilt(Built built)

@@ -1,18 +1,20 @@
 // The account statement's rows built on a pool thread: the spinner until the first rows (the
 // print button greyed meanwhile), a build the store started never showing over rows of a
 // filter chosen after it, the cash rows' box following the invoices the store reads while the
-// statement is open, and a chosen currency that goes.
+// statement is open, a chosen currency that goes, and the supplier side's currency menu.
 #include "screens/screen_session.h"
 
 #include "domain/palette.h"
 #include "providers/publishing_provider.h"
 #include "screens/parties/publishing_client_treasury_page.h"
+#include "screens/parties/publishing_supplier_accounts_page.h"
 #include "support/local_server.h"
 #include "support/record_builders.h"
 #include "support/test_registry.h"
 #include "tables/record_table_model.h"
 #include "widgets/kit/filter_bar.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QTableView>
 #include <QThreadPool>
@@ -43,6 +45,30 @@ void saveTwoSales()
     await(ApiService::saveSalesInvoice(cash, cash.items));
     const PublishingSalesInvoice credit = Records::laterCreditSale(QStringLiteral("inv-credit"));
     await(ApiService::saveSalesInvoice(credit, credit.items));
+}
+
+// Purchase invoice `number` (Records::purchaseInvoice's lines) on `date`, on credit, in
+// `currency` (none: pounds).
+PublishingPurchaseInvoice purchaseIn(const QString &id, int number, const QString &date,
+                                     const std::optional<QString> &currency)
+{
+    PublishingPurchaseInvoice invoice = Records::purchaseInvoice();
+    invoice.id = id;
+    invoice.number = number;
+    invoice.date = date;
+    invoice.items.first().id = id + QStringLiteral("-l1");
+    invoice.currencyName = currency;
+    if (currency) invoice.divideBy = 50;
+    return Records::workOutTotals(invoice);
+}
+
+// The menu's entries as the user reads them, first to last.
+QString shownChoices(const QComboBox *box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts.join(QStringLiteral("، "));
 }
 
 // Every build under way ended and its answer delivered.
@@ -150,6 +176,58 @@ private slots:
         QCOMPARE(page->rows().size(), 2);
         QCOMPARE(page->debitFigure()->text(), QStringLiteral("300 ج.م"));
         QCOMPARE(page->creditFigure()->text(), QStringLiteral("300 ج.م"));
+    }
+
+    // The supplier side offers the currencies of the movements, in their order (the server
+    // lists movements by date and purchase invoices newest first), and none that only a
+    // purchase invoice holds, whichever purchase invoices the store reads meanwhile. A purchase
+    // invoice made out to no supplier puts no movement on any account.
+    void supplierCurrenciesComeFromTheMovements_data()
+    {
+        QTest::addColumn<std::optional<QString>>("unmadeOutCurrency");
+        QTest::newRow("pounds: the order") << std::optional<QString>();
+        QTest::newRow("a currency no movement holds") << std::optional<QString>(QStringLiteral("GBP"));
+    }
+    void supplierCurrenciesComeFromTheMovements()
+    {
+        QFETCH(std::optional<QString>, unmadeOutCurrency);
+        Session s;
+        const PublishingClient supplier =
+            Records::client(QStringLiteral("sup-1"), QStringLiteral("مطبعة الأمل"), /*isSupplier=*/true);
+        await(ApiService::addClient(supplier));
+        for (const PublishingPurchaseInvoice &invoice :
+             {purchaseIn(QStringLiteral("pi-eur"), 9, QStringLiteral("2025-01-02 10:00"), QStringLiteral("EUR")),
+              purchaseIn(QStringLiteral("pi-usd"), 10, QStringLiteral("2025-01-05 10:00"), QStringLiteral("USD"))}) {
+            const PublishingPurchaseInvoice bought = Records::withParty(invoice, supplier);
+            await(ApiService::savePurchaseInvoice(bought, bought.items));
+        }
+        auto *page = s.open<PublishingSupplierAccountsPage>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->rows().size(), 2);
+        settleBuilds();
+        const QString movementsOrder = QStringLiteral("الكل، ج.م، EUR، USD");
+        QCOMPARE(shownChoices(page->currencyBox()), movementsOrder);
+
+        // The store reads its purchase invoices again with one made out to no supplier; the
+        // movements read again after it are the same, and so is the menu.
+        await(s.publishing()->addPurchaseInvoice(
+            purchaseIn(QStringLiteral("pi-none"), 11, QStringLiteral("2025-01-06 10:00"), unmadeOutCurrency)));
+        QCOMPARE(s.publishing()->purchaseInvoices().size(), 3);
+        settleBuilds();
+        QCOMPARE(shownChoices(page->currencyBox()), movementsOrder);
+        QCOMPARE(page->currencyBox()->currentText(), QStringLiteral("الكل"));
+        QCOMPARE(page->rows().size(), 2);
+
+        // A supplier's purchase invoice in a new currency brings its movement, and with it the
+        // currency, after the others.
+        const PublishingPurchaseInvoice later =
+            Records::withParty(purchaseIn(QStringLiteral("pi-sar"), 12, QStringLiteral("2025-01-07 10:00"),
+                                          QStringLiteral("SAR")),
+                               supplier);
+        await(s.publishing()->addPurchaseInvoice(later));
+        QTRY_COMPARE(page->rows().size(), 3);
+        settleBuilds();
+        QCOMPARE(shownChoices(page->currencyBox()), movementsOrder + QStringLiteral("، SAR"));
     }
 };
 
