@@ -148,9 +148,8 @@ QList<SummaryRow> DocumentEditorState::summaryRows() const
     QList<SummaryRow> rows;
     const QString totalText = m_kind == Kind::SalesInvoice ? Money::shortest(t.total) : Money::fixed(t.total, 0);
     rows.append({QStringLiteral("الإجمالي قبل الخصم (ج.م):"), totalText + pound, Tone::Plain, false});
-    if (const DocumentMath::ShownDiscount discount = DocumentMath::shownDiscount(t.total, t.net); discount.shown)
-        rows.append(
-            {QStringLiteral("إجمالي الخصم (ج.م):"), Money::fixed(discount.amount, 0) + pound, Tone::Discount, false});
+    if (const std::optional<double> discount = DocumentMath::screenDiscount(t.total, t.net))
+        rows.append({QStringLiteral("إجمالي الخصم (ج.م):"), Money::fixed(*discount, 0) + pound, Tone::Discount, false});
     rows.append({QStringLiteral("الصافي النهائي (ج.م):"), Money::fixed(t.net, 0) + pound, Tone::Net, false});
     if (currencyOn && !currencyName.isEmpty()) {
         // The figures the saved document prints (PrintedDocument::totals): the total and net
@@ -159,7 +158,7 @@ QList<SummaryRow> DocumentEditorState::summaryRows() const
         const QString unitText = QLatin1Char(' ') + currencyName;
         rows.append({QStringLiteral("الإجمالي بـ %1:").arg(currencyName), Money::fixed(total, 0) + unitText,
                      Tone::Plain, true});
-        if (const DocumentMath::ShownDiscount discount = DocumentMath::shownDiscount(total, net); discount.shown)
+        if (const DocumentMath::PrintedDiscount discount = DocumentMath::printedDiscount(total, net); discount.shown)
             rows.append({QStringLiteral("إجمالي الخصم بـ %1:").arg(currencyName),
                          Money::fixed(discount.amount, 0) + unitText, Tone::Discount, false});
         rows.append({QStringLiteral("الصافي بـ %1:").arg(currencyName), Money::fixed(net, 0) + unitText,

@@ -40,9 +40,16 @@ double currencyAmount(double amount, double multiplyBy, double divideBy)
     return roundHalfAway((amount * factor(multiplyBy)) / factor(divideBy));
 }
 
-ShownDiscount shownDiscount(double total, double net)
+std::optional<double> screenDiscount(double total, double net)
 {
-    ShownDiscount d;
+    const double amount = total - net;
+    if (!(amount > 0)) return std::nullopt;
+    return amount;
+}
+
+PrintedDiscount printedDiscount(double total, double net)
+{
+    PrintedDiscount d;
     d.amount = total - net;
     d.percent = total > 0 ? int(Money::round(d.amount / total * 100, 0)) : 0;
     d.shown = d.amount > 0 && d.percent > 0;

@@ -30,17 +30,22 @@ NetTotal netTotal(double linesTotal, double cashDiscount, double percentDiscount
 
 double currencyAmount(double amount, double multiplyBy, double divideBy);
 
-// A currency summary's discount, from its total and net as shown in the currency: the
+// The discount row of a screen's summary (every editor's totals, every details dialog):
+// the total less the net, shown whenever that is above 0, however small against the total.
+// None when there is no row.
+std::optional<double> screenDiscount(double total, double net);
+
+// The discount row of a printed document, from its total and net as printed: the
 // difference, its percent of the total (rounded; 0 when the total is not above 0), and
-// whether the summary has a discount row: both above 0. The editors, the details dialogs and
-// the printed documents all decide by this.
-struct ShownDiscount
+// whether the row is printed: both above 0, so paper never prints a "0%" row. The screens'
+// currency rows show the printed currency figures and decide by this too.
+struct PrintedDiscount
 {
     double amount = 0;
     int percent = 0;
     bool shown = false;
 };
-ShownDiscount shownDiscount(double total, double net);
+PrintedDiscount printedDiscount(double total, double net);
 
 // Net of a return in the invoice's currency: the cash discount (in pounds, rounded) is
 // brought into the currency by one factor only — divided by d when d > 1, else multiplied

@@ -26,7 +26,7 @@ Totals totals(const Amounts &a)
         t.total = a.total;
         t.net = a.netTotal;
     }
-    const DocumentMath::ShownDiscount discount = DocumentMath::shownDiscount(t.total, t.net);
+    const DocumentMath::PrintedDiscount discount = DocumentMath::printedDiscount(t.total, t.net);
     t.discount = discount.amount;
     t.discountPercent = discount.percent;
     t.showDiscount = discount.shown;

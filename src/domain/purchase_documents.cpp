@@ -1,5 +1,6 @@
 #include "domain/purchase_documents.h"
 
+#include "domain/document_math.h"
 #include "domain/list_filters.h"
 #include "domain/money.h"
 
@@ -150,8 +151,8 @@ QList<SummaryRow> InvoiceDraft::summaryRows() const
     const DocumentMath::NetTotal t = totals();
     const QString pound = QStringLiteral(" ج.م");
     QList<SummaryRow> rows{{QStringLiteral("الإجمالي:"), Money::fixed(t.total, 0) + pound, Tone::Plain, false}};
-    if (t.total - t.net > 0)
-        rows.append({QStringLiteral("إجمالي الخصم:"), Money::fixed(t.total - t.net, 0) + pound, Tone::Discount, false});
+    if (const std::optional<double> discount = DocumentMath::screenDiscount(t.total, t.net))
+        rows.append({QStringLiteral("إجمالي الخصم:"), Money::fixed(*discount, 0) + pound, Tone::Discount, false});
     rows.append({QStringLiteral("الصافي النهائي:"), Money::fixed(t.net, 0) + pound, Tone::Net, false});
     return rows;
 }

@@ -1,5 +1,6 @@
 #include "domain/return_draft.h"
 
+#include "domain/document_math.h"
 #include "domain/money.h"
 
 using DocumentMath::roundHalfAway;
@@ -256,9 +257,8 @@ QList<SummaryRow> ReturnDraft<Side>::summaryRows() const
     const QString pound = QStringLiteral(" ج.م");
     rows.append({QStringLiteral("إجمالي المرتجع (قبل الخصم) ج.م:"), Money::fixed(t.total, 0) + pound, Tone::Plain,
                  hasCurrency()});
-    if (t.total - t.net > 0)
-        rows.append(
-            {QStringLiteral("إجمالي الخصم ج.م:"), Money::fixed(t.total - t.net, 0) + pound, Tone::Discount, false});
+    if (const std::optional<double> discount = DocumentMath::screenDiscount(t.total, t.net))
+        rows.append({QStringLiteral("إجمالي الخصم ج.م:"), Money::fixed(*discount, 0) + pound, Tone::Discount, false});
     rows.append({QStringLiteral("الصافي المستحق للمرتجع ج.م:"), Money::fixed(t.net, 0) + pound, Tone::Net, false});
     return rows;
 }

@@ -159,9 +159,12 @@ private slots:
             << "10" << false << "1" << QStringList{"1000.0" + p, "190" + p, "810" + p};
         QTest::newRow("no discount: no discount row") << "0"
                                                       << "0" << false << "1" << QStringList{"1000.0" + p, "1000" + p};
-        // As on paper: a discount that is under half a percent of the total has no row.
-        QTest::newRow("4 off 1000: no discount row") << "4"
-                                                     << "0" << false << "1" << QStringList{"1000.0" + p, "996" + p};
+        // Under half a percent of the total: its row on screen (paper leaves it out).
+        QTest::newRow("4 off 1000: its discount row")
+            << "4"
+            << "0" << false << "1" << QStringList{"1000.0" + p, "4" + p, "996" + p};
+        QTest::newRow("all of it off") << "1000"
+                                       << "0" << false << "1" << QStringList{"1000.0" + p, "1000" + p, "0" + p};
         QTest::newRow("texts that are not numbers count 0")
             << "x"
             << "" << false << "1" << QStringList{"1000.0" + p, "1000" + p};

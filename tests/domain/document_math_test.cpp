@@ -121,10 +121,34 @@ private slots:
         QFETCH(double, amount);
         QFETCH(int, percent);
         QFETCH(bool, shown);
-        const ShownDiscount d = shownDiscount(total, net);
+        const PrintedDiscount d = printedDiscount(total, net);
         QCOMPARE(d.amount, amount);
         QCOMPARE(d.percent, percent);
         QCOMPARE(d.shown, shown);
+    }
+
+    // A screen's pound discount row: whenever the total is above the net, unlike paper's
+    // (above: no row for 3 off 1000).
+    void screenDiscountRow_data()
+    {
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("net");
+        QTest::addColumn<double>("shown"); // -1: no row
+        QTest::newRow("4 off 1000") << 1000.0 << 996.0 << 4.0;
+        QTest::newRow("100 off 1000") << 1000.0 << 900.0 << 100.0;
+        QTest::newRow("all of it off") << 1000.0 << 0.0 << 1000.0;
+        QTest::newRow("a fraction off") << 1000.0 << 999.75 << 0.25;
+        QTest::newRow("nothing off") << 1000.0 << 1000.0 << -1.0;
+        QTest::newRow("net above total") << 10.0 << 12.0 << -1.0;
+        QTest::newRow("no total") << 0.0 << 0.0 << -1.0;
+        QTest::newRow("not a number") << qQNaN() << 0.0 << -1.0;
+    }
+    void screenDiscountRow()
+    {
+        QFETCH(double, total);
+        QFETCH(double, net);
+        QFETCH(double, shown);
+        QCOMPARE(screenDiscount(total, net).value_or(-1), shown);
     }
 
     void returnCurrencyNet_data()

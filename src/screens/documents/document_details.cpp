@@ -138,8 +138,8 @@ void fillReturn(QVBoxLayout *rows, const Return &r, const QString &partyLabel, c
         rows->addWidget(divider());
     }
     rows->addWidget(summaryRow(QStringLiteral("إجمالي المرتجع (قبل الخصم) ج.م:"), whole(r.total) + kPound));
-    if (DocumentMath::shownDiscount(r.total, r.netTotal).shown)
-        rows->addWidget(summaryRow(QStringLiteral("إجمالي الخصم ج.م:"), whole(r.total - r.netTotal) + kPound));
+    if (const std::optional<double> discount = DocumentMath::screenDiscount(r.total, r.netTotal))
+        rows->addWidget(summaryRow(QStringLiteral("إجمالي الخصم ج.م:"), whole(*discount) + kPound));
     rows->addWidget(summaryRow(QStringLiteral("الصافي المستحق ج.م:"), whole(r.netTotal) + kPound, kIndigo, true));
 }
 } // namespace
@@ -191,9 +191,8 @@ AppDialog *showSalesInvoiceDetails(QWidget *context, const PublishingSalesInvoic
                                   whole(line.total) + kPound, true));
     rows->addWidget(divider());
     rows->addWidget(summaryRow(QStringLiteral("الإجمالي قبل الخصم (ج.م):"), whole(inv.total) + kPound));
-    if (DocumentMath::shownDiscount(inv.total, inv.netTotal).shown)
-        rows->addWidget(
-            summaryRow(QStringLiteral("إجمالي الخصم (ج.م):"), whole(inv.total - inv.netTotal) + kPound, Theme::error));
+    if (const std::optional<double> discount = DocumentMath::screenDiscount(inv.total, inv.netTotal))
+        rows->addWidget(summaryRow(QStringLiteral("إجمالي الخصم (ج.م):"), whole(*discount) + kPound, Theme::error));
     rows->addWidget(summaryRow(QStringLiteral("الصافي النهائي (ج.م):"), whole(inv.netTotal) + kPound, kIndigo, true));
     // The currency figures the printed invoice shows.
     if (const PrintedDocument::Totals t = PrintedDocument::totals(inv); t.currencyMode) {
@@ -260,9 +259,8 @@ AppDialog *showPurchaseInvoiceDetails(QWidget *context, const PublishingPurchase
                                   DocumentLists::plainAmount(line.total) + kPound, true));
     rows->addWidget(divider());
     rows->addWidget(summaryRow(QStringLiteral("الإجمالي قبل الخصم:"), DocumentLists::plainAmount(inv.total) + kPound));
-    if (DocumentMath::shownDiscount(inv.total, inv.netTotal).shown)
-        rows->addWidget(
-            summaryRow(QStringLiteral("إجمالي الخصم:"), two(inv.total - inv.netTotal) + kPound, Theme::error));
+    if (const std::optional<double> discount = DocumentMath::screenDiscount(inv.total, inv.netTotal))
+        rows->addWidget(summaryRow(QStringLiteral("إجمالي الخصم:"), two(*discount) + kPound, Theme::error));
     rows->addWidget(summaryRow(QStringLiteral("الصافي النهائي:"), DocumentLists::plainAmount(inv.netTotal) + kPound,
                                kIndigo, true));
     addClose(dialog);
@@ -325,8 +323,8 @@ AppDialog *showQuotationDetails(QWidget *context, const PublishingQuotation &q)
         rows->addWidget(divider());
     }
     rows->addWidget(summaryRow(QStringLiteral("الإجمالي (ج.م):"), whole(q.total) + kPound));
-    if (DocumentMath::shownDiscount(q.total, q.netTotal).shown)
-        rows->addWidget(summaryRow(QStringLiteral("الخصم:"), whole(q.total - q.netTotal) + kPound, Theme::error));
+    if (const std::optional<double> discount = DocumentMath::screenDiscount(q.total, q.netTotal))
+        rows->addWidget(summaryRow(QStringLiteral("الخصم:"), whole(*discount) + kPound, Theme::error));
     rows->addWidget(summaryRow(QStringLiteral("الصافي (ج.م):"), whole(q.netTotal) + kPound, {}, true));
     addClose(dialog);
     dialog->open();

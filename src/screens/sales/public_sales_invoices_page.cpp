@@ -188,9 +188,8 @@ QCoro::Task<void> PublicSalesInvoicesPage::showDetails(Row row)
                                        whole(item.total) + pound));
         rows->addWidget(line());
         rows->addWidget(summaryRow(QStringLiteral("الإجمالي قبل الخصم:"), whole(inv.total) + pound));
-        if (inv.total - inv.netTotal > 0)
-            rows->addWidget(
-                summaryRow(QStringLiteral("إجمالي الخصم:"), whole(inv.total - inv.netTotal) + pound, Theme::error));
+        if (const std::optional<double> discount = DocumentMath::screenDiscount(inv.total, inv.netTotal))
+            rows->addWidget(summaryRow(QStringLiteral("إجمالي الخصم:"), whole(*discount) + pound, Theme::error));
         rows->addWidget(
             summaryRow(QStringLiteral("الصافي النهائي:"), whole(inv.netTotal) + pound, Theme::primary, true));
         // The currency figures the printed invoice shows.

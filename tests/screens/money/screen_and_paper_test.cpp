@@ -137,18 +137,22 @@ private slots:
                  qPrintable(all));
     }
 
-    // The pound discount row is shown where the paper prints it: not for 4 off 1000 (0 %).
-    void poundDiscountRowAsOnPaper_data()
+    // The details show the pound discount row whenever the total is above the net; the paper
+    // prints it only with a percent above 0, so not for 4 off 1000 (0 %).
+    void poundDiscountRowOnScreenAndOnPaper_data()
     {
         QTest::addColumn<double>("cash");
-        QTest::addColumn<bool>("shown");
-        QTest::newRow("100 off 1000") << 100.0 << true;
-        QTest::newRow("4 off 1000") << 4.0 << false;
+        QTest::addColumn<QString>("onScreen");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("100 off 1000") << 100.0 << QStringLiteral("100 ج.م") << true;
+        QTest::newRow("4 off 1000") << 4.0 << QStringLiteral("4 ج.م") << false;
+        QTest::newRow("nothing off") << 0.0 << QString() << false;
     }
-    void poundDiscountRowAsOnPaper()
+    void poundDiscountRowOnScreenAndOnPaper()
     {
         QFETCH(double, cash);
-        QFETCH(bool, shown);
+        QFETCH(QString, onScreen);
+        QFETCH(bool, printed);
         AppSettingsHelper::withdraw();
         PublishingSalesInvoice invoice = Records::salesInvoice();
         invoice.id = QStringLiteral("inv-31");
@@ -162,10 +166,10 @@ private slots:
         host.show();
         AppDialog *dialog = DocumentDetails::showSalesInvoiceDetails(&host, invoice);
         QVERIFY(dialog);
-        QCOMPARE(summaryOf(dialog).contains(QStringLiteral("إجمالي الخصم (ج.م):")), shown);
+        QCOMPARE(summaryOf(dialog).value(QStringLiteral("إجمالي الخصم (ج.م):")), onScreen);
         dialog->accept();
         const QStringList lines = TestSupport::pdftotextLines(await(DocumentDetails::salesInvoicePdf(invoice)));
-        QCOMPARE(!numbersOnLinesWith(lines, QStringLiteral("الخصم")).isEmpty(), shown);
+        QCOMPARE(!numbersOnLinesWith(lines, QStringLiteral("الخصم")).isEmpty(), printed);
     }
 
     void statementPrintsTheCellsAndCardsShown()
