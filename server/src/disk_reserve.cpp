@@ -1,5 +1,7 @@
 #include "disk_reserve.h"
 
+#include "sqlite_connection.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace pubserver {
@@ -95,15 +98,33 @@ bool DiskReserve::restore(bool now)
     return true;
 }
 
-bool DiskReserve::release()
+bool DiskReserve::release(std::string_view why)
 {
     std::lock_guard lock(mutex_);
     if (!inPlace_) return false;
     inPlace_ = false;
     lastTry_ = std::chrono::steady_clock::now();
     if (::unlink(file_.c_str()) != 0) return false;
-    std::fprintf(stderr, "publishing-server: the disk is full; the reserved space is given back to it\n");
+    std::fprintf(stderr, "publishing-server: the disk is full; the reserved space is given back to it%s%.*s\n",
+                 why.empty() ? "" : " ", int(why.size()), why.data());
     return true;
+}
+
+void openGivingReserveBack(DiskReserve &reserve, const std::function<void()> &open)
+{
+    try {
+        open();
+    } catch (const DbError &error) {
+        // SQLite's own word for it, or any failure while next to nothing is left on the disk
+        // (a log or its index that cannot grow).
+        const bool full = std::string_view(error.what()).find("database or disk is full") != std::string_view::npos
+                          || reserve.diskNearlyFull();
+        if (!full) throw;
+        const std::string why = std::string("so that the server can start (the database could not be opened: ")
+                                + error.what() + "); it is made again once the disk has room";
+        if (!reserve.release(why)) throw;
+        open();
+    }
 }
 
 bool DiskReserve::inPlace() const

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <string_view>
 
 namespace pubserver {
 
@@ -31,8 +33,9 @@ public:
     // Makes the reserve when it is missing and the disk has room for it twice over; looks at
     // the disk at most every few seconds unless `now`. True when it is in place.
     bool restore(bool now = false);
-    // Gives the reserve back to the disk; true when it was there.
-    bool release();
+    // Gives the reserve back to the disk and says so, with `why` when given; true when it was
+    // there.
+    bool release(std::string_view why = {});
     bool inPlace() const;
     // Less than a little is left on the disk for the server.
     bool diskNearlyFull() const;
@@ -54,5 +57,11 @@ private:
     std::atomic<bool> inPlace_{false};
     std::chrono::steady_clock::time_point lastTry_{};
 };
+
+// Runs `open`, which opens and prepares the database at a start. When it fails for a full
+// disk (DbError) while the reserve is in place, the reserve is given back and `open` runs once
+// more: a server stopped on a full disk starts again, and the requests that make room reach
+// it; the reserve is made again once the disk has room, as while running.
+void openGivingReserveBack(DiskReserve &reserve, const std::function<void()> &open);
 
 } // namespace pubserver

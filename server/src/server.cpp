@@ -298,17 +298,24 @@ void Server::start()
     d->state.dummyPasswordHash = crypto::hashPassword(crypto::randomBytes(16), config.passwordIterations);
 
     try {
-        d->state.database = std::make_unique<Database>(config.dataDir / (config.databaseName + ".sqlite3"));
-        d->state.database->cutLogWhen([reserve = d->state.reserve.get()] { return reserve->tight(); });
-        d->state.keptAnswers = std::make_unique<KeptAnswers>(d->state.database->versions(), kKeptAnswerBytes);
-        d->state.knownUsers = std::make_unique<KnownUsers>(d->state.database->versions());
-        if (!switchedOn(kKeptJournalSwitch)) config.keptJournalBytes = 0;
-        d->state.keptJournal = makeKeptJournal(*d->state.database, config);
-        auto connection = d->state.database->acquire();
-        prepareSchema(*connection);
-        switchOlderFile(*connection, config);
-        d->generatedPassword = ensureAdministrator(*connection, config);
-        ensureCreatedAt(*connection);
+        openGivingReserveBack(*d->state.reserve, [&] {
+            // A second try (on a full disk) starts afresh: what the first made goes, the database last.
+            d->state.keptJournal.reset();
+            d->state.knownUsers.reset();
+            d->state.keptAnswers.reset();
+            d->state.database.reset();
+            d->state.database = std::make_unique<Database>(config.dataDir / (config.databaseName + ".sqlite3"));
+            d->state.database->cutLogWhen([reserve = d->state.reserve.get()] { return reserve->tight(); });
+            d->state.keptAnswers = std::make_unique<KeptAnswers>(d->state.database->versions(), kKeptAnswerBytes);
+            d->state.knownUsers = std::make_unique<KnownUsers>(d->state.database->versions());
+            if (!switchedOn(kKeptJournalSwitch)) config.keptJournalBytes = 0;
+            d->state.keptJournal = makeKeptJournal(*d->state.database, config);
+            auto connection = d->state.database->acquire();
+            prepareSchema(*connection);
+            switchOlderFile(*connection, config);
+            d->generatedPassword = ensureAdministrator(*connection, config);
+            ensureCreatedAt(*connection);
+        });
     } catch (const DbError &error) {
         throw StartError(error.what());
     }

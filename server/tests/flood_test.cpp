@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -406,13 +407,18 @@ protected:
         outer_ = makeTempDir();
         std::filesystem::create_directories(outer_ / "disk");
         port_ = freePort();
-        // The shell mounts, starts the server, and fills or empties the disk when asked
-        // through files beside the mount point.
+        // The shell mounts, starts the server, and fills or empties the disk, or stops the server
+        // (by the signal asked for) and starts it again, when asked through files beside the
+        // mount point. The server started again writes its log to "again.log" there.
         const std::string script =
-            "set -u; o=\"$0\"; mount -t tmpfs -o size=24m tmpfs \"$o/disk\" || exit 3; mkdir \"$o/disk/data\";"
-            "\"$1\" --port \"$2\" --data-dir \"$o/disk/data\" --disk-reserve-mb 4 & pid=$!;"
+            "set -u; o=\"$0\"; b=\"$1\"; p=\"$2\";"
+            "mount -t tmpfs -o size=24m tmpfs \"$o/disk\" || exit 3; mkdir \"$o/disk/data\";"
+            "\"$b\" --port \"$p\" --data-dir \"$o/disk/data\" --disk-reserve-mb 4 & pid=$!;"
             "trap 'kill -TERM $pid; wait $pid; exit 0' TERM;"
             "while kill -0 $pid 2>/dev/null; do"
+            "  if [ -e \"$o/again\" ]; then s=$(cat \"$o/again\"); rm \"$o/again\"; kill -$s $pid; wait $pid;"
+            "    \"$b\" --port \"$p\" --data-dir \"$o/disk/data\" --disk-reserve-mb 4 2>>\"$o/again.log\" & pid=$!;"
+            "    touch \"$o/started\"; fi;"
             "  if [ -e \"$o/fill\" ]; then rm \"$o/fill\"; dd if=/dev/zero of=\"$o/disk/filler\" bs=64k 2>/dev/null;"
             "    touch \"$o/filled\"; fi;"
             "  if [ -e \"$o/empty\" ]; then rm -f \"$o/empty\" \"$o/disk/filler\" \"$o/disk/filler2\";"
@@ -483,6 +489,13 @@ protected:
         std::uint64_t blocks = 0, blockSize = 0;
         in >> blocks >> blockSize;
         return blocks * blockSize;
+    }
+
+    // What the server started again has written.
+    std::string log()
+    {
+        std::ifstream in(outer_ / "again.log");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     // Waits for the server and signs in; skips where no mount namespace can be made.
@@ -570,6 +583,53 @@ TEST_F(DiskFullTest, SavesAnswerDiskFullWhileDeletesAndABackupStillRun)
     ASSERT_TRUE(ask("empty", "emptied"));
     EXPECT_EQ(request("POST", "/api/books", book("n-after", "كتاب", 1)).status, 201);
     EXPECT_EQ(request("GET", "/api/books").json().size(), std::size_t(3 + saved));
+}
+
+// A server stopped on a disk its records filled, by kill -9 or by a clean stop, starts again: the
+// reserve is given back for the start, and said so; what was acknowledged is there, and a
+// delete makes room for the saves that follow.
+TEST_F(DiskFullTest, AServerStoppedOnAFullDiskStartsAgain)
+{
+    signIn();
+    if (IsSkipped() || HasFatalFailure()) return;
+    int saved = 0;
+    Reply full;
+    for (; saved < 1000; ++saved) {
+        full = request("POST", "/api/books", book("b-" + std::to_string(saved), std::string(200 * 1024, 'x'), 1));
+        if (full.status != 201) break;
+    }
+    ASSERT_EQ(full.status, 507) << full.body;
+
+    for (const char *signal : {"KILL", "TERM"}) {
+        SCOPED_TRACE(signal);
+        ASSERT_TRUE(ask("again", "started", std::string(signal) + "\n"));
+        Reply ping;
+        for (auto started = Clock::now(); ping.status != 200 && elapsedSince(started) < 60s * kSlowdown;
+             std::this_thread::sleep_for(100ms)) {
+            // The shell ends when its server does.
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                break;
+            }
+            ping = request("GET", "/api/ping");
+        }
+        ASSERT_EQ(ping.status, 200) << "the server did not start again: " << log();
+        const Reply list = request("GET", "/api/books");
+        ASSERT_EQ(list.status, 200);
+        EXPECT_EQ(list.json().size(), std::size_t(saved)) << "every save acknowledged is kept";
+    }
+    EXPECT_NE(log().find("reserved space is given back to it so that the server can start"), std::string::npos)
+        << log();
+
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(request("DELETE", "/api/books/b-" + std::to_string(i)).status, 200);
+    Reply again;
+    for (auto started = Clock::now(); elapsedSince(started) < 60s * kSlowdown; std::this_thread::sleep_for(100ms)) {
+        again = request("POST", "/api/books", book("n-1", "كتاب", 1));
+        if (again.status == 201) break;
+    }
+    EXPECT_EQ(again.status, 201) << again.body;
 }
 
 // A disk filled by the records themselves is freed from the program: every delete goes
