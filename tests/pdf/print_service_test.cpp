@@ -34,6 +34,8 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -882,6 +884,90 @@ private slots:
                  qPrintable(QStringLiteral("%1 -> %2").arg(shownHeight).arg(grownHeight)));
         QVERIFY(!print.printed);
         QVERIFY(print.queueUntouched);
+    }
+
+    // Each print's dialog starts from its own document, whatever the last print chose: through
+    // the real dialog, printed to a file, an A4 document with three copies of its page 2, then
+    // a landscape report accepted as shown: one copy, every page, its own paper.
+    void nextPrintStartsFromItsOwnDocument()
+    {
+        QTemporaryDir dir;
+        struct Seen
+        {
+            int copiesShown = -1;
+            bool everyPageShown = false;
+            int copies = -1;
+            QString pageRanges;
+            QSizeF paper;
+        };
+        QList<Seen> seen;
+        QString problem;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible()) return;
+            auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+            auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+            auto *copies = dialog->findChild<QSpinBox *>(QStringLiteral("copies"));
+            auto *everyPage = dialog->findChild<QRadioButton *>(QStringLiteral("printAll"));
+            auto *range = dialog->findChild<QRadioButton *>(QStringLiteral("printRange"));
+            auto *from = dialog->findChild<QSpinBox *>(QStringLiteral("from"));
+            auto *to = dialog->findChild<QSpinBox *>(QStringLiteral("to"));
+            auto *box = dialog->findChild<QDialogButtonBox *>();
+            if (!printers || !file || !copies || !everyPage || !range || !from || !to || !box) {
+                problem = QStringLiteral("the dialog's fields were not found");
+                dialog->reject();
+                return;
+            }
+            Seen print{.copiesShown = copies->value(), .everyPageShown = everyPage->isChecked()};
+            printers->setCurrentIndex(printers->count() - 1); // "Print to File (PDF)"
+            file->setText(dir.filePath(QStringLiteral("print-%1.pdf").arg(seen.size() + 1)));
+            if (seen.isEmpty()) {
+                copies->setValue(3);
+                range->setChecked(true);
+                from->setValue(2);
+                to->setValue(2);
+            }
+            QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            const QPrinter &printer = *dialog->printer();
+            print.copies = printer.copyCount();
+            print.pageRanges = printer.pageRanges().toString();
+            print.paper = printer.pageLayout().fullRect(QPageLayout::Point).size();
+            seen.append(print);
+        });
+        poll.start();
+        RecordingPrintSystem queue;
+        PrintSystem::setInstance(&queue);
+        SystemPrintService system;
+        const QByteArray a4 = twoPageDocument(Pdf::PageSetup::a4Portrait());
+        const QByteArray report = twoPageDocument(Pdf::PageSetup::a4Landscape());
+        const bool first = await(system.printPdf(a4, QStringLiteral("invoice")));
+        const bool second = await(system.printPdf(report, QStringLiteral("report")));
+        PrintSystem::setInstance(nullptr);
+        poll.stop();
+
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY(first && second);
+        QVERIFY(queue.submissions.isEmpty() && queue.drawn.isEmpty());
+        QCOMPARE(seen.size(), 2);
+        // The first print took its choice: three copies of page 2.
+        QCOMPARE(seen[0].copies, 3);
+        QCOMPARE(seen[0].pageRanges, QStringLiteral("2"));
+        QFile firstFile(dir.filePath(QStringLiteral("print-1.pdf")));
+        QVERIFY(firstFile.open(QIODevice::ReadOnly));
+        QCOMPARE(PdfReader(firstFile.readAll()).pageCount(), 1);
+        // The second starts afresh and prints its own document on its own paper.
+        QCOMPARE(seen[1].copiesShown, 1);
+        QVERIFY(seen[1].everyPageShown);
+        QCOMPARE(seen[1].copies, 1);
+        QCOMPARE(seen[1].pageRanges, QString());
+        QVERIFY2(std::abs(seen[1].paper.width() - Pdf::a4Height) <= 1
+                     && std::abs(seen[1].paper.height() - Pdf::a4Width) <= 1,
+                 qPrintable(QStringLiteral("%1x%2 pt").arg(seen[1].paper.width()).arg(seen[1].paper.height())));
+        QFile secondFile(dir.filePath(QStringLiteral("print-2.pdf")));
+        QVERIFY(secondFile.open(QIODevice::ReadOnly));
+        QCOMPARE(secondFile.readAll(), report);
     }
 
     // Each reading of the printer list can wait a quarter of a second for printers on the

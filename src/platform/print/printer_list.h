@@ -12,6 +12,10 @@
 // cupsGetDests, which the dynamic linker finds before libcups'), and the copies are made and
 // freed by libcups' own cupsCopyDest and cupsFreeDests. PUBLISHING_KEEP_PRINTER_LIST=0
 // turns it off: every reading then goes to libcups, where it is made.
+//
+// Not done at Qt's level: its print dialog takes no list from outside, and one dialog kept for
+// the program's run still reads it twice at its first print, then hands the next print the last
+// one's copies and paper (its fields follow the printer only when the printer is changed).
 namespace PrinterList {
 // Reads the list from the print system now, for what Qt's printing asks in the next seconds.
 // Blocks for as long as the print system takes: called from a worker thread.
