@@ -101,20 +101,26 @@ private:
             shortest = std::min(shortest, grid->visualRect(header).width());
             needed = std::max(needed, int(std::ceil(metrics.horizontalAdvance(name))) + margin + kAir);
         }
-        if (named == 0 || needed <= shortest) return;
+        if (named == 0) return;
         QRect area = popup->geometry();
-        const int wider = area.width() + named * (needed - shortest);
-        // Grown away from the box's side it opens on, then kept within the screen.
-        if (popup->isRightToLeft())
-            area.setLeft(area.right() + 1 - wider);
-        else
-            area.setWidth(wider);
+        if (needed > shortest) {
+            // Grown away from the box's side it opens on.
+            const int wider = area.width() + named * (needed - shortest);
+            if (popup->isRightToLeft())
+                area.setLeft(area.right() + 1 - wider);
+            else
+                area.setWidth(wider);
+        }
+        // Kept within the screen at every opening: the box places a popup it opens again by
+        // the narrower size it asks for, and the widened one kept its width.
         if (const QScreen *screen = popup->screen()) {
             const QRect available = screen->availableGeometry();
             if (area.right() > available.right()) area.moveRight(available.right());
             if (area.left() < available.left()) area.moveLeft(available.left());
+            if (area.bottom() > available.bottom()) area.moveBottom(available.bottom());
+            if (area.top() < available.top()) area.moveTop(available.top());
         }
-        popup->setGeometry(area);
+        if (area != popup->geometry()) popup->setGeometry(area);
     }
 };
 

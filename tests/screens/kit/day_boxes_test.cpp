@@ -4,9 +4,11 @@
 // as Egypt does, with Western digits.
 #include "screens/catalogue/publishing_statistics_page.h"
 #include "screens/editor_test_util.h"
+#include "screens/sales/quotation_page.h"
 #include "screens/sales/sales_document_editor.h"
 #include "screens/sales/sales_invoice_page.h"
 #include "screens/screen_session.h"
+#include "screens/treasury/bank_transactions_page.h"
 #include "shell/shell_fixture.h"
 #include "support/day_picker.h"
 #include "support/test_registry.h"
@@ -234,60 +236,81 @@ private slots:
     }
 
     // Every day's name over the calendar's columns is whole ("الخميس" was cut to "الخمي..."),
-    // in an editor's day box and in a filter bound alike.
+    // and the calendar lies within the screen's free area, at its first opening and at every
+    // later one (opened again, a filter bound's at the window's right edge ran off the screen):
+    // in an editor's day box and in the rightmost "من تاريخ" of the sales list, the
+    // quotations and the bank.
     void theCalendarsDayNamesAreWhole_data()
     {
-        QTest::addColumn<bool>("editor");
-        QTest::newRow("editor's day") << true;
-        QTest::newRow("filter bound") << false;
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("editor's day") << "editor";
+        QTest::newRow("sales list") << "sales";
+        QTest::newRow("quotations") << "quotations";
+        QTest::newRow("bank") << "bank";
     }
 
     void theCalendarsDayNamesAreWhole()
     {
-        QFETCH(bool, editor);
+        QFETCH(QString, screen);
         EditorWorld world;
         QDateEdit *box = nullptr;
-        if (editor) {
+        if (screen == QStringLiteral("editor")) {
             SalesDocumentEditor *opened = world.openEditor();
             QVERIFY(opened);
             box = opened->dateField();
         } else {
-            // The sales list's first bound, at the right edge of a right-to-left window.
-            auto *page = world.startOn<SalesInvoicePage>();
+            QWidget *page = nullptr;
+            if (screen == QStringLiteral("sales")) page = world.startOn<SalesInvoicePage>();
+            if (screen == QStringLiteral("quotations")) page = world.startOn<QuotationPage>();
+            if (screen == QStringLiteral("bank")) page = world.startOn<BankTransactionsPage>();
             QVERIFY(page);
+            page->window()->activateWindow();
+            // The first bound, at the right edge of a right-to-left window.
             const QList<DayField *> fields = page->findChildren<DayField *>();
             QVERIFY(!fields.isEmpty());
+            const auto rightEdge = [](QWidget *w) { return w->mapToGlobal(QPoint(w->width(), 0)).x(); };
             box = fields.first();
             for (DayField *field : fields)
-                if (field->mapToGlobal(QPoint(field->width(), 0)).x() > box->mapToGlobal(QPoint(box->width(), 0)).x())
-                    box = field;
+                if (field->isVisible() && rightEdge(field) > rightEdge(box)) box = field;
+            QVERIFY(box->isVisible());
+            QVERIFY(box->text().contains(QStringLiteral("من تاريخ")));
         }
-        QCalendarWidget *calendar = TestSupport::openDayPicker(box);
-        QVERIFY(calendar);
-        auto *grid = calendar->findChild<QAbstractItemView *>();
-        QVERIFY(grid);
-        const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
-        QStringList cut;
-        int named = 0;
-        for (int column = 0; column < grid->model()->columnCount(); ++column) {
-            const QModelIndex header = grid->model()->index(0, column);
-            const QString name = header.data().toString();
-            if (name.isEmpty()) continue;
-            ++named;
-            QFont font = grid->font();
-            if (const QVariant own = header.data(Qt::FontRole); own.isValid()) font = own.value<QFont>().resolve(font);
-            // Laid out at its exact advance, which the whole pixels of QFontMetrics round down.
-            const int needed = int(std::ceil(QFontMetricsF(font).horizontalAdvance(name))) + margin + 1;
-            const int width = grid->visualRect(header).width();
-            if (needed > width) cut << QStringLiteral("%1 needs %2 of %3").arg(name).arg(needed).arg(width);
+        for (int opening = 1; opening <= 3; ++opening) {
+            QCalendarWidget *calendar = TestSupport::openDayPicker(box);
+            QVERIFY(calendar);
+            auto *grid = calendar->findChild<QAbstractItemView *>();
+            QVERIFY(grid);
+            const int margin = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+            QStringList cut;
+            int named = 0;
+            for (int column = 0; column < grid->model()->columnCount(); ++column) {
+                const QModelIndex header = grid->model()->index(0, column);
+                const QString name = header.data().toString();
+                if (name.isEmpty()) continue;
+                ++named;
+                QFont font = grid->font();
+                if (const QVariant own = header.data(Qt::FontRole); own.isValid())
+                    font = own.value<QFont>().resolve(font);
+                // Laid out at its exact advance, which the whole pixels of QFontMetrics round down.
+                const int needed = int(std::ceil(QFontMetricsF(font).horizontalAdvance(name))) + margin + 1;
+                const int width = grid->visualRect(header).width();
+                if (needed > width) cut << QStringLiteral("%1 needs %2 of %3").arg(name).arg(needed).arg(width);
+            }
+            QCOMPARE(named, 7);
+            QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("opening %1: %2").arg(opening).arg(cut.join("; "))));
+            // Within the screen's free area, wider or not.
+            const QRect popup = calendar->window()->frameGeometry();
+            const QRect available = calendar->screen()->availableGeometry();
+            QVERIFY2(available.contains(popup),
+                     qPrintable(QStringLiteral("opening %1: the calendar at x %2 to %3 leaves the screen's %4 to %5")
+                                    .arg(opening)
+                                    .arg(popup.left())
+                                    .arg(popup.right())
+                                    .arg(available.left())
+                                    .arg(available.right())));
+            TestSupport::dismissDayPicker(calendar);
+            QTRY_VERIFY(!calendar->isVisible());
         }
-        QCOMPARE(named, 7);
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
-        // Within the screen, wider or not.
-        const QRect popup = calendar->window()->frameGeometry();
-        QVERIFY2(calendar->screen()->availableGeometry().contains(popup), "the calendar leaves the screen");
-        TestSupport::dismissDayPicker(calendar);
-        QTRY_VERIFY(!calendar->isVisible());
     }
 };
 
