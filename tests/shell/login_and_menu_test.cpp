@@ -91,6 +91,43 @@ private slots:
                  QStringLiteral("أحمد"));
     }
 
+    // What the user types as the login shows lands in the user name: at the program's start,
+    // with the window already active while the start gate checks the server, and after a
+    // logout, whose button took the focus away with its screen.
+    void theUserNameTakesWhatIsTyped_data()
+    {
+        QTest::addColumn<bool>("afterLogout");
+        QTest::newRow("at the start") << false;
+        QTest::newRow("after a logout") << true;
+    }
+    void theUserNameTakesWhatIsTyped()
+    {
+        QFETCH(bool, afterLogout);
+        ScriptedServer server; // outlives the client's connections
+        Environment env;
+        LoginPage *page = nullptr;
+        if (afterLogout) {
+            PublishingDashboardPage *dashboard = loginToDashboard(env, server, "admin", {});
+            QVERIFY(dashboard && activate(env.app->window()));
+            dashboard->logoutButton()->setFocus(Qt::TabFocusReason);
+            pressKey(Qt::Key_Return);
+            page = currentScreen<LoginPage>(*env.app);
+        } else {
+            server.script("GET", "/api/ping", {.status = 200, .body = "{}", .delayMs = 500});
+            env.saveServer(server.apiBase());
+            MyApp &app = env.start();
+            QVERIFY(activate(app.window()));
+            QTRY_VERIFY((page = app.window()->findChild<LoginPage *>()) != nullptr && page->isVisible());
+        }
+        QVERIFY(page && page->isVisible());
+        QTRY_VERIFY(page->userNameField()->isVisible());
+        QWidget *keys = QApplication::focusWidget();
+        QVERIFY2(keys, "no field takes the keys");
+        TestSupport::typeText(keys, QStringLiteral("أحمد"));
+        QCOMPARE(page->userNameField()->text(), QStringLiteral("أحمد"));
+        QVERIFY(page->passwordField()->text().isEmpty());
+    }
+
     void passwordVisibilityToggles()
     {
         ScriptedServer server; // outlives the client's connections

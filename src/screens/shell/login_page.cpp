@@ -204,9 +204,27 @@ void LoginPage::toggleObscure()
     render();
 }
 
+void LoginPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    giveUserNameTheKeyboard();
+}
+
+// The login shows with the user name taking what is typed: at the program's start, the window
+// may become active while another screen or the spinner stands (nothing then takes the keys),
+// and after a logout the focus went with the screen that held it.
+void LoginPage::giveUserNameTheKeyboard()
+{
+    if (!isVisible() || m_stack->currentWidget() != m_form) return;
+    const QWidget *focus = window()->focusWidget();
+    if (focus && m_form->isAncestorOf(focus)) return; // the user is already in the form
+    m_userName->setFocus(Qt::OtherFocusReason);
+}
+
 void LoginPage::render()
 {
     m_stack->setCurrentWidget(m_users->isLoading() && !m_users->usersLoaded() ? m_loading : m_form);
+    giveUserNameTheKeyboard();
     m_password->setEchoMode(m_obscurePassword ? QLineEdit::Password : QLineEdit::Normal);
     m_toggle->setIcon(
         Theme::icon(m_obscurePassword ? QStringLiteral("eye") : QStringLiteral("eye-off"), Theme::onSurfaceMuted, 20));

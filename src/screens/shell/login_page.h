@@ -39,6 +39,9 @@ signals:
     // A login succeeded; the home screen replaces this one next.
     void loggedIn();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWidget *buildLoadingView();
     QWidget *buildFormView();
@@ -49,6 +52,7 @@ private:
     void addErrorAndButtons(QFrame *card, QVBoxLayout *layout);
     void connectForm();
     void render();
+    void giveUserNameTheKeyboard();
     bool validate();
     void toggleObscure();
     void clearFieldError(QLineEdit *field, QLabel *error);
