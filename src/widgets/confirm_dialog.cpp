@@ -6,6 +6,27 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+// The question's width: from its least to its most, the narrowest at which the label needs no
+// more height than at the most. Its lines then run about evenly, and no paragraph ends on a
+// word left alone (the merge question's "2؟" stood by itself under a 320-px question). Asked
+// of the label itself, which breaks its lines as it measures them (its padding and indent
+// taken off, in its own font).
+int evenWidth(const QLabel *label, int least, int most)
+{
+    const int fewest = label->heightForWidth(most);
+    if (label->heightForWidth(least) <= fewest) return least;
+    while (most - least > 1) {
+        const int middle = (least + most) / 2;
+        if (label->heightForWidth(middle) <= fewest)
+            most = middle;
+        else
+            least = middle;
+    }
+    return most;
+}
+} // namespace
+
 ConfirmDialog::ConfirmDialog(QWidget *context, const QString &title, const QString &message, const QString &confirmText,
                              const QString &cancelText, bool destructive)
     : ConfirmDialog(context, title, message, confirmText, cancelText, destructive ? Tone::Destructive : Tone::Plain)
@@ -20,7 +41,10 @@ ConfirmDialog::ConfirmDialog(QWidget *context, const QString &title, const QStri
     m_message = new QLabel(message, this);
     m_message->setObjectName(QStringLiteral("DialogText"));
     m_message->setWordWrap(true);
-    m_message->setMinimumWidth(320);
+    // Measured once the style has given it its font and padding; held at that width, as the
+    // label's own guess at a good shape would widen or narrow it again.
+    ensurePolished();
+    m_message->setFixedWidth(evenWidth(m_message, 320, 520));
     contentLayout()->addWidget(m_message);
     m_cancel = addAction(cancelText);
     QString kind;

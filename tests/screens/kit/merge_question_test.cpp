@@ -1,5 +1,7 @@
 // The question a document editor asks when a book is added a second time, as it looks: its
-// title "الكتاب موجود بالفعل" and its "نعم، أضف العدد" drawn in orange.
+// title "الكتاب موجود بالفعل" and its "نعم، أضف العدد" drawn in orange, and its text laid out
+// with no paragraph ending on a word alone ("2؟" under the question).
+#include "domain/document_editor_state.h"
 #include "screens/editor_test_util.h"
 #include "screens/sales/sales_document_editor.h"
 #include "screens/sales/sales_invoice_page.h"
@@ -51,6 +53,51 @@ QString named(const QColor &c)
     return c.isValid() ? c.name() : QStringLiteral("none");
 }
 
+// The left and right ends of the letters of each line `label` draws, top to bottom: the bands
+// of its picture's rows that hold ink, a dot below its letters (a blank row or two under them)
+// counted with its line.
+QList<QPair<int, int>> inkedLines(QWidget *label)
+{
+    constexpr int kDotGap = 3;
+    const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor ground = TestSupport::dominantColour(image, image.rect());
+    QList<QPair<int, int>> lines;
+    int lastInked = -kDotGap - 2;
+    for (int y = 0; y < image.height(); ++y) {
+        int left = image.width(), right = -1;
+        for (int x = 0; x < image.width(); ++x)
+            if (TestSupport::contrast(QColor::fromRgb(image.pixel(x, y)), ground) > 1.5) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        if (right < 0) continue;
+        if (y - lastInked <= kDotGap + 1) {
+            lines.last().first = std::min(lines.last().first, left);
+            lines.last().second = std::max(lines.last().second, right);
+        } else {
+            lines.append({left, right});
+        }
+        lastInked = y;
+    }
+    return lines;
+}
+
+// The lines drawn shorter than a quarter of the longest (a word left alone, as "2؟" under
+// the question), or why none could be read.
+QString shortLines(QWidget *label)
+{
+    const QList<QPair<int, int>> lines = inkedLines(label);
+    if (lines.size() < 2) return QStringLiteral("%1 lines drawn").arg(lines.size());
+    int longest = 0;
+    for (const auto &[left, right] : lines)
+        longest = std::max(longest, right - left + 1);
+    QStringList found;
+    for (int i = 0; i < lines.size(); ++i)
+        if (const int width = lines.at(i).second - lines.at(i).first + 1; 4 * width < longest)
+            found << QStringLiteral("line %1 of %2: %3 px of %4").arg(i + 1).arg(lines.size()).arg(width).arg(longest);
+    return found.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 class MergeQuestionTest : public QObject
@@ -90,10 +137,62 @@ private slots:
         // "إلغاء" stays plain, and the question's text is not orange.
         QVERIFY(!near(inkOf(question->cancelButton()), Theme::deepOrange));
         QVERIFY(!near(inkOf(question->messageLabel()), Theme::deepOrange));
+        // The sum stays on the question's line.
+        QVERIFY2(shortLines(question->messageLabel()).isEmpty(), qPrintable(shortLines(question->messageLabel())));
 
         question->confirmButton()->click();
         QTRY_COMPARE(editor->state().lines().size(), 1);
         QCOMPARE(editor->state().lines().at(0).quantity, 2);
+    }
+
+    // The question's text for books of short and long names and counts of one to four
+    // digits, in an invoice and a quotation: kept as written, and no line left with a word
+    // alone.
+    void noParagraphEndsOnAWordAlone_data()
+    {
+        QTest::addColumn<bool>("quotation");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("more");
+        QTest::newRow("invoice, 1 and 1") << false << QStringLiteral("كثيب") << 1 << 1;
+        QTest::newRow("quotation, 1 and 1") << true << QStringLiteral("الأيام") << 1 << 1;
+        QTest::newRow("quotation, a short name") << true << QStringLiteral("كثيب") << 1 << 1;
+        QTest::newRow("invoice, 10 and 990") << false << QStringLiteral("الأيام") << 10 << 990;
+        QTest::newRow("invoice, a long name")
+            << false << QStringLiteral("موسوعة تاريخ الأدب العربي من الجاهلية إلى العصر الحديث") << 3 << 2;
+        QTest::newRow("quotation, a longer name")
+            << true
+            << QStringLiteral("الأعمال الكاملة للشاعر في مجلدات ثلاثة مع شروح وتعليقات وفهارس تفصيلية للأعلام والأماكن")
+            << 25 << 120;
+    }
+    void noParagraphEndsOnAWordAlone()
+    {
+        QFETCH(bool, quotation);
+        QFETCH(QString, name);
+        QFETCH(int, first);
+        QFETCH(int, more);
+        Theme::apply(*qApp); // the program's style sheet, as at its start
+        DocumentEditorState state(quotation ? DocumentEditorState::Kind::Quotation
+                                            : DocumentEditorState::Kind::SalesInvoice);
+        PublishingBook book;
+        book.id = QStringLiteral("b1");
+        book.bookName = name;
+        book.price = 50;
+        book.quantity = 5000;
+        int ids = 0;
+        const auto newId = [&ids] { return QStringLiteral("line-%1").arg(++ids); };
+        state.commit(state.prepareEntry(book, QString::number(first), QStringLiteral("50"), newId));
+        const LineEntry entry = state.prepareEntry(book, QString::number(more), QStringLiteral("50"), newId);
+        QCOMPARE(entry.outcome, LineEntry::Outcome::ConfirmMerge);
+
+        ConfirmDialog question(nullptr, QStringLiteral("الكتاب موجود بالفعل"), entry.message,
+                               QStringLiteral("نعم، أضف العدد"), QStringLiteral("إلغاء"), ConfirmDialog::Tone::Caution);
+        question.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&question));
+        QLabel *label = question.messageLabel();
+        QCOMPARE(label->text(), entry.message);
+        QVERIFY2(shortLines(label).isEmpty(), qPrintable(shortLines(label)));
+        QVERIFY(question.frameGeometry().width() <= question.screen()->availableGeometry().width());
     }
 };
 
