@@ -1,5 +1,7 @@
 #include "platform/large_blocks.h"
 
+#include "platform/switches.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -18,23 +20,13 @@
 #endif
 
 namespace LargeBlocks {
-namespace {
-// "0", "off" or "no" turns a piece off; anything else, or nothing, leaves it on.
-bool switchedOn(const char *variable)
-{
-    const char *value = std::getenv(variable);
-    if (!value) return true;
-    const std::string_view text(value);
-    return text != "0" && text != "off" && text != "no";
-}
-} // namespace
 
 bool enabled(Piece piece)
 {
     // Read once: a piece must not change its mind between a block's making and its freeing.
-    static const bool map = switchedOn("PUBLISHING_MAP_LARGE_BLOCKS");
-    static const bool room = switchedOn("PUBLISHING_HEAP_ROOM");
-    static const bool huge = switchedOn("PUBLISHING_HUGE_PAGES");
+    static const bool map = Switches::on(Switches::kMapLargeBlocks);
+    static const bool room = Switches::on(Switches::kHeapRoom);
+    static const bool huge = Switches::on(Switches::kHugePages);
     switch (piece) {
     case Piece::MapSeparately: return map;
     case Piece::HeapRoom: return room && map;

@@ -1,5 +1,7 @@
 #include "platform/print/printer_list.h"
 
+#include "platform/switches.h"
+
 #include <QElapsedTimer>
 #include <QLibrary>
 #include <QMutex>
@@ -88,7 +90,7 @@ void PrinterList::refresh()
 
 bool PrinterList::kept()
 {
-    return qEnvironmentVariable("PUBLISHING_KEEP_PRINTER_LIST") != QLatin1String("0");
+    return Switches::on(Switches::kKeepPrinterList);
 }
 
 int PrinterList::reads()
