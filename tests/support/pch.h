@@ -5,3 +5,5 @@
 #include <QtGui>
 #include <QtNetwork>
 #include <QtWidgets>
+
+#include "support/event_waits.h"

@@ -2,6 +2,8 @@
 // Registry of test classes so that one executable per folder can hold many QTest classes.
 // Use at file scope, at the start of a line:  PUBLISHING_TEST(MyTest)
 // (CMake scans for that pattern to create one ctest entry per class.)
+#include "support/event_waits.h"
+
 #include <QObject>
 #include <functional>
 #include <map>
